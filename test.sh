@@ -8,13 +8,14 @@
 #                test, stress and death tests included. Libraries at -O1, test
 #                code at -O0, line tables only (-g1).
 #   build/fuzz   clang with libFuzzer, AddressSanitizer and
-#                UndefinedBehaviorSanitizer: only the serialization, archive, mesh, renderer, shader, input, movie, render settings, 2D texture, image decoding, sprite, GLSL text and project text fuzz
-#                targets, run a few seconds each on the seeds they write.
+#                UndefinedBehaviorSanitizer: only the fuzz targets the modules
+#                declare (fuzz-targets.txt, with their memory limits), run a
+#                few seconds each on the seeds they write.
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
-# Before building: the include layers, the decisions page and the seams are
-# checked.
+# Before building: the decisions page and the seams are checked, and after
+# the configure the includes against the module graph it writes.
 #
 # ./test.sh --release instead builds build/release, the Release build that
 # ./run.sh makes, with the tests and the benchmarks turned on (every target),
@@ -29,8 +30,9 @@ esac
 
 bash scripts/install-deps.sh
 bash scripts/check-decisions.sh
-bash scripts/check-layers.sh
 bash scripts/check-seams.sh
+# Before building: the decisions page and the seams are checked, and after
+# the configure the includes against the module graph it writes.
 
 jobs="$(nproc)"
 fail() { echo "test.sh: $*" >&2; exit 1; }
@@ -39,6 +41,7 @@ if $release; then
     build=build/release
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=ON -DVELTO_BUILD_BENCHMARKS=ON \
         -DVELTO_CTEST_PER_TEST=OFF >/dev/null
+    bash scripts/check-layers.sh . "$build/module-graph.txt"
     cmake --build "$build" --parallel "$jobs"
     ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
     exit 0
@@ -54,6 +57,8 @@ configure() {
 # sanitizer does not need position independence.
 check=build/check
 configure "$check" -DVELTO_SANITIZE=address,undefined -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--compress-debug-sections=zlib"
+# The include direction, against the module graph this configure wrote.
+bash scripts/check-layers.sh . "$check/module-graph.txt"
 cmake --build "$check" --parallel "$jobs"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$check" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error
@@ -63,43 +68,17 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 fuzz=build/fuzz
 configure "$fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELTO_BUILD_FUZZERS=ON -DVELTO_WERROR=OFF \
     -DVELTO_SANITIZE=address,undefined -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF
-# The serialized-file reader may allocate no more than its input could justify.
-fuzzers=(Runtime/Serialize/Fuzz/SerializeTypeTreeFuzzer Runtime/Serialize/Fuzz/SerializeSafeReaderFuzzer
-    Runtime/Serialize/Persistent/Fuzz/SerializedFileFuzzer Runtime/Archive/Fuzz/ArchiveHeaderFuzzer
-    Runtime/Archive/Fuzz/ArchiveBlockFuzzer App/Media/Movies/Fuzz/MovieRiffWalkFuzzer App/Media/Movies/Fuzz/MovieAviReaderFuzzer
-    Runtime/Graphics/Mesh/Fuzz/MeshVertexDataFuzzer Runtime/Graphics/Mesh/Fuzz/MeshCompressedMeshFuzzer Runtime/Graphics/Mesh/Fuzz/MeshReadFuzzer
-    Runtime/Shaders/Fuzz/ShadersSerializedStateFuzzer
-    Runtime/Shaders/Fuzz/ShadersProgramDataFuzzer Runtime/Shaders/Fuzz/ShadersSubProgramFuzzer Runtime/Serialize/Managed/Fuzz/ManagedBinaryReadFuzzer
-    Runtime/Input/Fuzz/InputManagerFuzzer Runtime/Misc/PlayerSettings/Fuzz/PlayerSettingsReadFuzzer
-    Runtime/Serialize/Managed/Fuzz/ManagedSafeReadFuzzer Runtime/Serialize/Json/Fuzz/JsonTransferReaderFuzzer
-    Runtime/Serialize/Managed/Fuzz/ManagedJsonReadFuzzer Runtime/Graphics/RenderTexture/Fuzz/TextureSettingsReadFuzzer
-    Runtime/GfxDevice/opengles/Fuzz/GLESGlslTextFuzzer Host/iOS/Fuzz/UserDefaultsReaderFuzzer Runtime/Shaders/Material/Fuzz/MaterialReadFuzzer
-    Runtime/Camera/RenderSettings/Fuzz/RenderSettingsReadFuzzer Runtime/Graphics/Texture/Fuzz/Texture2DReadFuzzer
-    Runtime/Graphics/Renderer/Fuzz/RendererReadFuzzer Modules/ImageConversion/Fuzz/ImageDecodeMemoryFuzzer
-    Modules/ImageConversion/Fuzz/ImageDecoderFuzzer Runtime/2D/Common/Fuzz/SpriteReadFuzzer Modules/TextRendering/Fuzz/FontReadFuzzer
-    Modules/TextRendering/Fuzz/RichTextFuzzer Modules/TextRendering/Fuzz/DynamicFontFuzzer Modules/TextRendering/Fuzz/TextLayoutFuzzer
-    Runtime/Camera/Light/Fuzz/LightReadFuzzer Modules/TextRendering/Fuzz/TextComponentReadFuzzer
-    Runtime/Graphics/Mesh/SkinnedMesh/Fuzz/SkinnedMeshRendererReadFuzzer ScriptingApi/UI/Fuzz/FontDataReadFuzzer
-    App/Frames/Fuzz/FrameProjectTextFuzzer)
+# The fuzz targets and their memory limits come from the modules'
+# descriptors (velto_fuzz_target, cmake/Velto.cmake), listed by the configure.
+mapfile -t fuzz_lines < <(grep -v '^$' "$fuzz/fuzz-targets.txt" || true)
+[ ${#fuzz_lines[@]} -gt 0 ] || fail "no fuzz targets listed in $fuzz/fuzz-targets.txt"
+fuzzers=()
+for line in "${fuzz_lines[@]}"; do fuzzers+=("${line%% *}"); done
 cmake --build "$fuzz" --parallel "$jobs" --target "${fuzzers[@]##*/}"
-for fuzzer in "${fuzzers[@]}"; do
+for line in "${fuzz_lines[@]}"; do
+    fuzzer="${line%% *}"
+    read -r -a limits <<< "${line#* }"
     corpus="$fuzz/corpus/${fuzzer##*/}"
-    limits=(-rss_limit_mb=2048)
-    [[ "$fuzzer" == */SerializedFileFuzzer || "$fuzzer" == */MeshVertexDataFuzzer || "$fuzzer" == */MeshCompressedMeshFuzzer || "$fuzzer" == */ShadersSerializedStateFuzzer ||
-        "$fuzzer" == */ShadersProgramDataFuzzer || "$fuzzer" == */ShadersSubProgramFuzzer || "$fuzzer" == */ManagedBinaryReadFuzzer || "$fuzzer" == */InputManagerFuzzer ||
-        "$fuzzer" == */PlayerSettingsReadFuzzer || "$fuzzer" == */ManagedSafeReadFuzzer || "$fuzzer" == */ManagedJsonReadFuzzer ||
-        "$fuzzer" == */TextureSettingsReadFuzzer || "$fuzzer" == */UserDefaultsReaderFuzzer || "$fuzzer" == */MaterialReadFuzzer || "$fuzzer" == */RenderSettingsReadFuzzer ||
-        "$fuzzer" == */Texture2DReadFuzzer || "$fuzzer" == */RendererReadFuzzer || "$fuzzer" == */SpriteReadFuzzer ||
-        "$fuzzer" == */FontReadFuzzer || "$fuzzer" == */RichTextFuzzer || "$fuzzer" == */DynamicFontFuzzer || "$fuzzer" == */TextLayoutFuzzer ||
-        "$fuzzer" == */LightReadFuzzer || "$fuzzer" == */TextComponentReadFuzzer || "$fuzzer" == */SkinnedMeshRendererReadFuzzer ||
-        "$fuzzer" == */FontDataReadFuzzer || "$fuzzer" == */FrameProjectTextFuzzer ]] &&
-        limits+=(-malloc_limit_mb=64)
-    # A stored compressed mesh may decode to arrays up to the mesh readers'
-    # bound (2^31 bytes, plus a vertex block's tail); nothing past it.
-    [[ "$fuzzer" == */MeshReadFuzzer ]] && limits=(-rss_limit_mb=4096 -malloc_limit_mb=2049)
-    # The image decoders allocate by the header's size (that is their job):
-    # they keep the plain limit, as their harnesses skip headers of more than
-    # 16 million pixels.
     mkdir -p "$corpus"
     VELTO_FUZZ_WRITE_SEEDS="$corpus" "$fuzz/$fuzzer"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

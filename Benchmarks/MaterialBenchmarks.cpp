@@ -139,6 +139,28 @@ void BM_MaterialSetColorWhileShared(benchmark::State& state)
 }
 BENCHMARK(BM_MaterialSetColorWhileShared);
 
+void BM_MaterialSetColorSecondSetOnUnsharedCopy(benchmark::State& state)
+{
+    MaterialBench& bench = GetMaterialBench();
+    const FastPropertyName color("_Color");
+    // One holder takes the data, one set makes the material's own copy; every
+    // further set writes that copy in place.
+    SharedMaterialData* held = bench.material->AcquireSharedMaterialDataBuilt();
+    bench.material->SetColor(color, ColorRGBAf(0.0f, 0.5f, 0.25f, 1.0f));
+    const SharedMaterialData* copy = bench.material->PeekSharedMaterialData();
+    float red = 0.0f;
+    for (auto _ : state)
+    {
+        bench.material->SetColor(color, ColorRGBAf(red, 0.5f, 0.25f, 1.0f));
+        red += 1.0f / 1024.0f;
+    }
+    if (bench.material->PeekSharedMaterialData() != copy)
+        state.SkipWithError("a set on the unshared copy copied the data again");
+    held->Release();
+    state.counters["sheetBytes"] = static_cast<double>(copy->properties.GetDataSize());
+}
+BENCHMARK(BM_MaterialSetColorSecondSetOnUnsharedCopy);
+
 void BM_MaterialSetColorFloorSheetMemcpy(benchmark::State& state)
 {
     MaterialBench& bench = GetMaterialBench();

@@ -14,7 +14,8 @@
 
 // Loading 10,000 small named objects from one serialized file through the
 // persistent manager (open, metadata, create, read, register, awake), against
-// reading the same file's bytes into memory in the same run.
+// reading the same file's bytes into memory and against creating, naming and
+// awakening the same objects in code, in the same run.
 
 namespace
 {
@@ -104,3 +105,33 @@ static void BM_PersistentManager_ReadFileBytes(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
 }
 BENCHMARK(BM_PersistentManager_ReadFileBytes)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same 10,000 named objects created, named and awakened in code
+// (what loading does per object, without the file).
+static void BM_PersistentManager_CreateAndAwakeSameObjectsInCode(benchmark::State& state)
+{
+    PersistentBenchmarkFile& file = GetPersistentBenchmarkFile();
+    (void)file;
+    std::vector<std::string> names;
+    for (int i = 0; i < kObjectCount; ++i)
+        names.push_back(Format("object %d", i).c_str());
+    std::vector<NamedObject*> objects(kObjectCount);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            NamedObject* object = CreateObjectFromCode<NamedObject>();
+            object->SetName(names[i].c_str());
+            object->AwakeFromLoadThreaded();
+            object->AwakeAfterLoad(kAwakeLoadedByPersistentManager);
+            objects[i] = object;
+        }
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        for (NamedObject* object : objects)
+            Object::DeleteInstance(object);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
+}
+BENCHMARK(BM_PersistentManager_CreateAndAwakeSameObjectsInCode)->Unit(benchmark::kMillisecond);

@@ -89,7 +89,25 @@ struct BenchBehaviours
         }
     }
     ~BenchBehaviours() { DestroyObjectImmediate(gameObject); }
+
+    int64_t CountUpdates() const
+    {
+        int64_t updates = 0;
+        for (const managed::Ref<BenchUpdateScript>& script : scripts)
+            updates += script->m_Frames;
+        return updates;
+    }
 };
+
+// The Update calls a run made, against the calls it should have made: a path
+// that skipped its scripts fails instead of timing nothing.
+void ReportUpdates(benchmark::State& state, int64_t updates)
+{
+    state.counters["updates"] = static_cast<double>(updates);
+    if (updates != state.iterations() * kBehaviourCount)
+        state.SkipWithError("the behaviours' Update was not called once per behaviour and iteration");
+    state.SetItemsProcessed(updates);
+}
 } // namespace
 
 static void BM_ScriptComponent_Update1000_DirectVirtualCalls(benchmark::State& state)
@@ -105,7 +123,7 @@ static void BM_ScriptComponent_Update1000_DirectVirtualCalls(benchmark::State& s
             target->Update();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+    ReportUpdates(state, bench.CountUpdates());
 }
 BENCHMARK(BM_ScriptComponent_Update1000_DirectVirtualCalls);
 
@@ -118,7 +136,7 @@ static void BM_ScriptComponent_Update1000_ThroughUpdateManager(benchmark::State&
         manager.Update();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+    ReportUpdates(state, bench.CountUpdates());
 }
 BENCHMARK(BM_ScriptComponent_Update1000_ThroughUpdateManager);
 

@@ -12,10 +12,12 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
@@ -40,9 +42,11 @@
 // rest pose) standing on a 12 x 12 floor under a directional light casting
 // hard shadows, culled (Camera::Cull: the shadow-caster culling of the light)
 // and drawn (Camera::Render: the caster culling job, the shadow map's caster
-// pass, the forward pass whose receivers sample the map). Beside it, in the
-// same run, the same frame with the light's shadows off; the shadowed frame
-// reports the ratio of the two as "ratio".
+// pass, the camera depth texture, the screen-space pass that resolves the
+// map over the screen with cascaded shadow maps on in the tiers, and the
+// forward pass whose receivers read it). Beside it, in the same run, the same
+// frame with the light's shadows off; the shadowed frame reports the ratio
+// of the two as "ratio".
 namespace
 {
 constexpr int kShadowedFrameWidth = 320;
@@ -64,6 +68,9 @@ out mediump vec3 vs_NORMAL0;
 uniform highp mat4 velto_WorldToShadow0;
 out highp vec4 vs_TEXCOORD1;
 #endif
+#ifdef SHADOWS_SCREEN
+out highp vec4 vs_TEXCOORD1;
+#endif
 void main()
 {
     vs_NORMAL0 = normalize(mat3(velto_ObjectToWorld) * in_NORMAL0);
@@ -72,6 +79,9 @@ void main()
     vs_TEXCOORD1 = velto_WorldToShadow0 * world;
 #endif
     gl_Position = velto_MatrixVP * world;
+#ifdef SHADOWS_SCREEN
+    vs_TEXCOORD1 = gl_Position;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -84,6 +94,10 @@ uniform highp sampler2DShadow _ShadowMapTexture;
 uniform mediump vec4 _LightShadowData;
 in highp vec4 vs_TEXCOORD1;
 #endif
+#ifdef SHADOWS_SCREEN
+uniform lowp sampler2D _ShadowMapTexture;
+in highp vec4 vs_TEXCOORD1;
+#endif
 in mediump vec3 vs_NORMAL0;
 layout(location = 0) out mediump vec4 SV_Target0;
 void main()
@@ -92,6 +106,9 @@ void main()
 #ifdef SHADOWS_DEPTH
     highp vec3 coord = vs_TEXCOORD1.xyz / vs_TEXCOORD1.w;
     attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord));
+#endif
+#ifdef SHADOWS_SCREEN
+    attenuation = texture(_ShadowMapTexture, vs_TEXCOORD1.xy / vs_TEXCOORD1.w * 0.5 + 0.5).r;
 #endif
     float diffuse = max(dot(normalize(vs_NORMAL0), _WorldSpaceLightPos0.xyz), 0.0) * attenuation;
     SV_Target0 = vec4(_Color.rgb * (0.2 + _LightColor0.rgb * diffuse), 1.0);
@@ -123,6 +140,44 @@ void main()
 #endif
 )";
 
+// The screen-space pass of one cascade: the pixel's world position from the
+// far-corner ray and the camera depth texture, the map sampled there.
+constexpr char kScreenSpaceShadowProgram[] = R"(#version 300 es
+#ifdef VERTEX
+uniform highp mat4 velto_MatrixVP;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+in highp vec3 in_TEXCOORD1;
+out highp vec2 vs_TEXCOORD0;
+out highp vec3 vs_TEXCOORD1;
+void main()
+{
+    vs_TEXCOORD0 = in_TEXCOORD0;
+    vs_TEXCOORD1 = in_TEXCOORD1;
+    gl_Position = velto_MatrixVP * vec4(in_POSITION0.xy, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 velto_CameraToWorld;
+uniform highp mat4 velto_WorldToShadow0;
+uniform mediump vec4 _LightShadowData;
+in highp vec2 vs_TEXCOORD0;
+in highp vec3 vs_TEXCOORD1;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    highp float depth = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
+    highp vec3 view = vs_TEXCOORD1 / (_ZBufferParams.x * depth + _ZBufferParams.y);
+    highp vec4 coord = velto_WorldToShadow0 * (velto_CameraToWorld * vec4(view, 1.0));
+    SV_Target0 = vec4(mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord.xyz)));
+}
+#endif
+)";
+
 // The text with the keywords defined after its version line.
 std::string WithKeywords(const char* text, const std::vector<const char*>& keywords)
 {
@@ -136,7 +191,8 @@ std::string WithKeywords(const char* text, const std::vector<const char*>& keywo
 }
 
 // A shader of two passes: the forward base of the lit program (no keywords,
-// DIRECTIONAL, DIRECTIONAL with SHADOWS_DEPTH) and its shadow caster.
+// DIRECTIONAL, DIRECTIONAL with SHADOWS_DEPTH or SHADOWS_SCREEN) and its
+// shadow caster.
 Shader* CreateShadowedLitShader()
 {
     struct Variant
@@ -149,6 +205,7 @@ Shader* CreateShadowedLitShader()
         {0, kShadowedLitProgram, {}},
         {0, kShadowedLitProgram, {"DIRECTIONAL"}},
         {0, kShadowedLitProgram, {"DIRECTIONAL", "SHADOWS_DEPTH"}},
+        {0, kShadowedLitProgram, {"DIRECTIONAL", "SHADOWS_SCREEN"}},
         {1, kShadowCasterProgram, {}},
     };
     std::vector<std::vector<uint8_t>> entries;
@@ -206,6 +263,45 @@ Shader* CreateShadowedLitShader()
     colorProperty.m_Type = kSerializedPropertyColor;
     parsed.m_Props = {colorProperty};
     shader->SetName("Bench/ShadowedLit");
+    shader->SetBaked(true);
+    shader->EnsureBuilt();
+    return shader->IsSupported() ? shader : nullptr;
+}
+
+// The graphics settings' screen-space shadows shader: one pass over the
+// full-screen quad (position, texture coordinates 0 and 1).
+Shader* CreateScreenSpaceShadowShader()
+{
+    BinarySubProgramWriter entry;
+    entry.Header(kBinarySubProgramSamplerIndexVersion, 4).Word(0);
+    entry.String(kScreenSpaceShadowProgram);
+    entry.Word(0x31).Word(3).Int(0).Int(0).Int(4).Int(4).Int(5).Int(5).Word(0).Word(0);
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassNormal;
+    pass.m_State.m_Name = "COLLECT";
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.m_State.zClip = SerializedShaderFloatValue(1.0f);
+    pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);
+    for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+    {
+        SerializedSubProgram& subProgram = pass.m_Programs[slot].m_SubPrograms.emplace_back();
+        subProgram.m_GpuProgramType = 4;
+        subProgram.m_BlobIndex = 0;
+        subProgram.m_Channels.Bind(0, 0);
+        subProgram.m_Channels.Bind(4, 4);
+        subProgram.m_Channels.Bind(5, 5);
+    }
+    Shader* shader = CreateObjectFromCode<Shader>();
+    const std::vector<uint8_t> data = ProgramDataOf({entry.Data()});
+    shader->GetProgramData().assign(data.data(), data.data() + data.size());
+    SerializedSubShader subShader;
+    subShader.m_Passes = {pass};
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Bench/ScreenSpaceShadows";
+    parsed.m_SubShaders = {subShader};
+    shader->SetName("Bench/ScreenSpaceShadows");
     shader->SetBaked(true);
     shader->EnsureBuilt();
     return shader->IsSupported() ? shader : nullptr;
@@ -322,8 +418,28 @@ struct ShadowedFrameScene
         if (GetRenderManagerPtr() == nullptr)
             CreateRenderManager();
         Shader* shader = CreateShadowedLitShader();
-        if (shader == nullptr)
+        Shader* screenSpace = CreateScreenSpaceShadowShader();
+        if (shader == nullptr || screenSpace == nullptr)
             return;
+        // Cascaded shadow maps on every tier, resolved over the screen by the
+        // benchmark's screen-space shader.
+        if (FindTypeByName("GraphicsSettings") == nullptr)
+        {
+            RegisterClass_GraphicsSettings("Core");
+            InitializeTypeRegistry();
+        }
+        GraphicsSettings* graphics = GetGraphicsSettings();
+        if (graphics == nullptr)
+        {
+            graphics = CreateObjectFromCode<GraphicsSettings>();
+            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+        }
+        for (int tier = 0; tier < 3; ++tier)
+        {
+            graphics->GetTierSettingsAt(tier).renderingPath = kRenderingPathForward;
+            graphics->GetTierSettingsAt(tier).useCascadedShadowMaps = true;
+        }
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader = PPtr<Shader>(screenSpace);
 
         // One quality level with hard shadows of resolution level 2 and a
         // 20 m shadow distance, stable fit, one cascade.
@@ -396,9 +512,14 @@ struct ShadowedFrameScene
 
     void Frame()
     {
+        // The render manager's current camera, as its walk sets it: the
+        // camera-sized temporaries (depth texture, screen-space target) take
+        // its size.
+        GetRenderManager().SetCurrentCameraAndStack(camera, nullptr);
         CullResults results;
         camera->Cull(results, kCullFlagNeedsLighting | kCullFlagNeedsReflectionProbes);
         camera->Render(results, kRenderFlagSetRenderTarget, &DefaultPerformRenderFunction::Instance());
+        GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
         frame.device->GetApi().glFinish();
     }
 };
@@ -407,10 +528,12 @@ struct ShadowedFrameScene
 // gathers no receivers) had its main light shadowed by a map its receivers
 // sampled: a frame with shadows on that drew no map would measure nothing of
 // what it is meant to.
+// With cascades on, that is the screen-space texture.
 bool s_LoopSampledShadowMap = false;
 void ObserveShadowedLoop(const ForwardShaderRenderLoop& loop)
 {
-    s_LoopSampledShadowMap = s_LoopSampledShadowMap || (loop.mainShadow.light != nullptr && loop.mainShadow.shadowBinding.textureID != 0);
+    s_LoopSampledShadowMap = s_LoopSampledShadowMap || (loop.mainShadow.light != nullptr && loop.mainShadow.shadowBinding.textureID != 0 &&
+                                                        loop.mainShadow.screenSpaceShadowTexture != nullptr);
 }
 
 bool FrameDrewShadowMap(ShadowedFrameScene& scene)

@@ -8,6 +8,15 @@
 # *StressTests.cpp (concurrency stress tests) to a third, labelled "stress",
 # which test.sh also runs under ThreadSanitizer. velto_write_stress_targets
 # lists the stress executables for test.sh.
+#
+# A module's velto_module_group call is its descriptor: its folders, the
+# modules it depends on, its tests, and (velto_fuzz_target beside it) its fuzz
+# targets with their memory limits. From every descriptor the configure writes
+# the module graph (module-graph.txt in the build folder), which
+# scripts/check-layers.sh follows: a source includes headers of its own module
+# and of the modules it depends on (directly or through others) only, and the
+# dependencies form no cycle. Folders that belong to no module group (the
+# programs, the benchmarks) are declared with velto_program_folders.
 
 set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -17,9 +26,34 @@ set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 option(VELTO_CTEST_PER_TEST "One CTest test per GoogleTest test" ON)
 set(VELTO_TEST_SHARDS 4 CACHE STRING "Shards per test executable when VELTO_CTEST_PER_TEST is off")
 
-# velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
+# velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
+#                    [TEST_DEPENDS <target>...] [STARTUP <header> <function>]
+#                    [INTERNAL_CALLS <manifest>])
+# TEST_DEPENDS: what its tests' folders use beyond the group (linked into its
+# test executables). STARTUP: the module's registration function
+# (void <function>(ModuleRegistration&), declared in <header>, a path below the
+# checkout): its classes, player-loop systems, seam fills and shut-down
+# (Runtime/Misc/ModuleRegistration.h). INTERNAL_CALLS: a manifest of the
+# module's own internal calls, in the form of Runtime/Export's
+# (cmake/GenerateInternalCalls.cmake), relative to the calling folder. Both
+# make the player's composition (velto_compose_player) list the module.
 function(velto_module_group target)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP" ${ARGN})
+    if(ARG_STARTUP OR ARG_INTERNAL_CALLS)
+        set_property(GLOBAL APPEND PROPERTY VELTO_COMPOSED_MODULES ${target})
+        set_property(GLOBAL PROPERTY VELTO_STARTUP_${target} "${ARG_STARTUP}")
+        if(ARG_INTERNAL_CALLS)
+            get_filename_component(manifest ${ARG_INTERNAL_CALLS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+            set_property(GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${target} ${manifest})
+        endif()
+    endif()
+    velto_graph_unit(${target} library "" FOLDERS ${ARG_FOLDERS} TARGETS ${target})
+    set(test_folders "")
+    foreach(folder IN LISTS ARG_FOLDERS)
+        list(APPEND test_folders ${folder}/Tests)
+    endforeach()
+    velto_graph_unit(${target}.tests tests ${target} FOLDERS ${test_folders} DEPENDS ${target} ${ARG_TEST_DEPENDS})
+    set_property(GLOBAL PROPERTY VELTO_TEST_DEPENDS_${target} ${ARG_TEST_DEPENDS})
     set(sources "")
     foreach(folder IN LISTS ARG_FOLDERS)
         file(GLOB folder_sources CONFIGURE_DEPENDS
@@ -75,11 +109,13 @@ endfunction()
 function(velto_test_executable name library)
     add_executable(${name})
     velto_add_sources(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock GTest::gtest_main)
+    get_property(test_depends GLOBAL PROPERTY VELTO_TEST_DEPENDS_${library})
+    target_link_libraries(${name} PRIVATE ${library} ${test_depends} GTest::gtest GTest::gmock GTest::gtest_main)
     # Test code is compiled unoptimised in Debug builds: under the sanitizers the
     # optimiser spends most of its time on GoogleTest's expansions, and the
     # libraries under test keep their own level.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    set_property(GLOBAL APPEND PROPERTY VELTO_UNIT_${library}.tests_TARGETS ${name})
     set(labels ${library})
     if(name MATCHES "StressTests$")
         list(APPEND labels stress)
@@ -131,4 +167,275 @@ function(velto_generate_internal_calls target manifest output)
         COMMENT "Generating the internal-call list of ${manifest}"
         VERBATIM)
     target_sources(${target} PRIVATE ${output})
+endfunction()
+
+# The module graph. Each unit is a set of folders whose sources may include
+# each other's headers: a module group's folders (kind library), their Tests/
+# folders (kind tests, built into the group's test executables), a folder of
+# fuzz targets (kind fuzz), of programs (kind program) or of a test helper
+# library (kind helpers). Every kind but library may include the helpers
+# (tests and fuzz folders) of the libraries it depends on. A unit's
+# dependencies are what its targets link, read when every descriptor has been
+# read, plus those declared for targets this configuration does not make.
+#
+# velto_graph_unit(<unit> <kind> <library the tests are of, or "">
+#                  [FOLDERS <dir>...] [TARGETS <target>...] [DEPENDS <unit>...])
+function(velto_graph_unit unit kind of)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;TARGETS;DEPENDS" ${ARGN})
+    get_property(known GLOBAL PROPERTY VELTO_UNIT_${unit}_KIND SET)
+    if(NOT known)
+        set_property(GLOBAL APPEND PROPERTY VELTO_GRAPH_UNITS ${unit})
+        set_property(GLOBAL PROPERTY VELTO_UNIT_${unit}_KIND ${kind})
+        set_property(GLOBAL PROPERTY VELTO_UNIT_${unit}_OF "${of}")
+        file(RELATIVE_PATH descriptor ${VELTO_ROOT} ${CMAKE_CURRENT_LIST_FILE})
+        set_property(GLOBAL PROPERTY VELTO_UNIT_${unit}_FILE ${descriptor})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VELTO_UNIT_${unit}_FOLDERS ${ARG_FOLDERS})
+    set_property(GLOBAL APPEND PROPERTY VELTO_UNIT_${unit}_TARGETS ${ARG_TARGETS})
+    set_property(GLOBAL APPEND PROPERTY VELTO_UNIT_${unit}_DEPENDS ${ARG_DEPENDS})
+    if(kind STREQUAL "library" OR kind STREQUAL "helpers")
+        foreach(target IN LISTS ARG_TARGETS)
+            set_property(GLOBAL PROPERTY VELTO_TARGET_UNIT_${target} ${unit})
+        endforeach()
+    endif()
+endfunction()
+
+# velto_library_folders(<target> <dir>...)
+# Makes the folders of a test helper library made without velto_module_group
+# (a test double shared by several test executables) a unit of the graph
+# (kind helpers: like tests, it may use the tests' helpers of the modules it
+# links).
+function(velto_library_folders target)
+    velto_graph_unit(${target} helpers "" FOLDERS ${ARGN} TARGETS ${target})
+endfunction()
+
+# velto_fuzz_helpers(<dir> OF <library> [LINK <target>...])
+# Makes a folder of headers that fuzz targets of the modules above <library>
+# share a unit of the graph (kind fuzz, like the fuzz targets' own folders).
+function(velto_fuzz_helpers folder)
+    cmake_parse_arguments(ARG "" "OF" "LINK" ${ARGN})
+    velto_graph_unit(fuzz:${folder} fuzz ${ARG_OF} FOLDERS ${folder} DEPENDS ${ARG_OF} ${ARG_LINK})
+endfunction()
+
+# velto_program_folders(<unit> FOLDERS <dir>... TARGETS <target>...)
+# Makes the folders of programs (or benchmarks) a unit of the graph; their
+# sources include what the targets link.
+function(velto_program_folders unit)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;TARGETS" ${ARGN})
+    velto_graph_unit(${unit} program "" FOLDERS ${ARG_FOLDERS} TARGETS ${ARG_TARGETS})
+endfunction()
+
+# velto_fuzz_target(<name> SOURCES <file>... LINK <target>...
+#                   [RSS_LIMIT_MB <n>] [MALLOC_LIMIT_MB <n>])
+# A libFuzzer target of the calling folder (clang only; made when
+# VELTO_BUILD_FUZZERS is on, declared in the module graph always). test.sh
+# runs each target listed in fuzz-targets.txt in the build folder with its
+# limits: RSS_LIMIT_MB (default 2048) and, when given, MALLOC_LIMIT_MB (the
+# largest single allocation its input may justify).
+function(velto_fuzz_target name)
+    cmake_parse_arguments(ARG "" "RSS_LIMIT_MB;MALLOC_LIMIT_MB" "SOURCES;LINK" ${ARGN})
+    file(RELATIVE_PATH folder ${VELTO_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+    # Its folder's helpers serve the fuzz targets above its first library.
+    list(GET ARG_LINK 0 first)
+    velto_graph_unit(fuzz:${folder} fuzz ${first} FOLDERS ${folder} DEPENDS ${ARG_LINK})
+    if(NOT VELTO_BUILD_FUZZERS)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(NOT ARG_RSS_LIMIT_MB)
+        set(ARG_RSS_LIMIT_MB 2048)
+    endif()
+    set(line "${folder}/${name} -rss_limit_mb=${ARG_RSS_LIMIT_MB}")
+    if(ARG_MALLOC_LIMIT_MB)
+        string(APPEND line " -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VELTO_FUZZ_LINES "${line}")
+endfunction()
+
+# Writes module-graph.txt (read by scripts/check-layers.sh) and, with the
+# fuzzers on, fuzz-targets.txt (one target a line: its path in the build
+# folder, then its libFuzzer limits), when their text changes (called once,
+# after every descriptor).
+function(velto_write_module_graph)
+    get_property(units GLOBAL PROPERTY VELTO_GRAPH_UNITS)
+    set(text "# The module graph, written by the configure from the module descriptors\n")
+    string(APPEND text "# (cmake/Velto.cmake); read by scripts/check-layers.sh.\n")
+    string(APPEND text "# unit <name> <kind> <library of its tests or -> <descriptor file>\n")
+    string(APPEND text "# folder <dir> <unit>\n# depends <unit> <unit>...\n")
+    foreach(unit IN LISTS units)
+        get_property(kind GLOBAL PROPERTY VELTO_UNIT_${unit}_KIND)
+        get_property(of GLOBAL PROPERTY VELTO_UNIT_${unit}_OF)
+        get_property(descriptor GLOBAL PROPERTY VELTO_UNIT_${unit}_FILE)
+        get_property(folders GLOBAL PROPERTY VELTO_UNIT_${unit}_FOLDERS)
+        get_property(targets GLOBAL PROPERTY VELTO_UNIT_${unit}_TARGETS)
+        get_property(links GLOBAL PROPERTY VELTO_UNIT_${unit}_DEPENDS)
+        foreach(target IN LISTS targets)
+            if(NOT TARGET ${target})
+                continue()
+            endif()
+            get_target_property(type ${target} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(linked ${target} INTERFACE_LINK_LIBRARIES)
+            else()
+                get_target_property(linked ${target} LINK_LIBRARIES)
+            endif()
+            if(linked)
+                list(APPEND links ${linked})
+            endif()
+        endforeach()
+        set(depends "")
+        foreach(link IN LISTS links)
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+            get_property(linked_unit GLOBAL PROPERTY VELTO_TARGET_UNIT_${link})
+            if(linked_unit AND NOT linked_unit STREQUAL unit)
+                list(APPEND depends ${linked_unit})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES depends)
+        if(NOT of)
+            set(of "-")
+        endif()
+        string(APPEND text "unit ${unit} ${kind} ${of} ${descriptor}\n")
+        list(REMOVE_DUPLICATES folders)
+        foreach(folder IN LISTS folders)
+            string(APPEND text "folder ${folder} ${unit}\n")
+        endforeach()
+        if(depends)
+            list(JOIN depends " " depends)
+            string(APPEND text "depends ${unit} ${depends}\n")
+        endif()
+    endforeach()
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/module-graph.txt CONTENT "${text}")
+    if(VELTO_BUILD_FUZZERS)
+        get_property(lines GLOBAL PROPERTY VELTO_FUZZ_LINES)
+        list(JOIN lines "\n" fuzz_text)
+        file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${fuzz_text}\n")
+    endif()
+endfunction()
+
+# The modules a target reaches through what it links (memoised).
+function(velto_linked_closure target result)
+    get_property(done GLOBAL PROPERTY VELTO_CLOSURE_DONE_${target} SET)
+    if(done)
+        get_property(closure GLOBAL PROPERTY VELTO_CLOSURE_${target})
+        set(${result} "${closure}" PARENT_SCOPE)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY VELTO_CLOSURE_DONE_${target} TRUE)
+    set(closure "")
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(linked ${target} INTERFACE_LINK_LIBRARIES)
+    else()
+        get_target_property(linked ${target} LINK_LIBRARIES)
+    endif()
+    foreach(link IN LISTS linked)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        get_property(is_unit GLOBAL PROPERTY VELTO_TARGET_UNIT_${link} SET)
+        if(NOT is_unit OR NOT TARGET ${link})
+            continue()
+        endif()
+        list(APPEND closure ${link})
+        velto_linked_closure(${link} below)
+        list(APPEND closure ${below})
+    endforeach()
+    list(REMOVE_DUPLICATES closure)
+    set_property(GLOBAL PROPERTY VELTO_CLOSURE_${target} "${closure}")
+    set(${result} "${closure}" PARENT_SCOPE)
+endfunction()
+
+# The player's composition: every module whose descriptor names a
+# registration function or an internal-call manifest, in the order of the
+# module graph (a module after every module it reaches; otherwise in the order
+# the descriptors were read), written once into ModuleComposition.gen.cpp and
+# compiled into start-up (Runtime/Misc/Startup/ModuleComposition.h), which
+# links the modules. Called once, after every descriptor.
+function(velto_compose_player)
+    get_property(modules GLOBAL PROPERTY VELTO_COMPOSED_MODULES)
+    set(ordered "")
+    set(left ${modules})
+    while(left)
+        set(placed "")
+        foreach(module IN LISTS left)
+            velto_linked_closure(${module} reached)
+            set(ready TRUE)
+            foreach(other IN LISTS left)
+                if(NOT other STREQUAL module AND other IN_LIST reached)
+                    set(ready FALSE)
+                endif()
+            endforeach()
+            if(ready)
+                set(placed ${module})
+                break()
+            endif()
+        endforeach()
+        if(NOT placed)
+            # A cycle: the include check names it; keep the descriptors' order.
+            list(GET left 0 placed)
+        endif()
+        list(APPEND ordered ${placed})
+        list(REMOVE_ITEM left ${placed})
+    endwhile()
+
+    set(includes "")
+    set(declarations "")
+    set(entries "")
+    set(generated "")
+    foreach(module IN LISTS ordered)
+        get_property(startup GLOBAL PROPERTY VELTO_STARTUP_${module})
+        get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
+        set(registration "&RegisterNoModuleParts")
+        if(startup)
+            list(GET startup 0 header)
+            list(GET startup 1 function)
+            string(APPEND includes "#include \"${header}\"\n")
+            set(registration "&${function}")
+        endif()
+        set(native_calls "nullptr")
+        if(manifest)
+            set(output ${CMAKE_BINARY_DIR}/ModuleInternalCalls/${module}.gen.cpp)
+            execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUTPUT=${output}
+                    -DNAMESPACE=velto_module_calls_${module} -P ${VELTO_ROOT}/cmake/GenerateInternalCalls.cmake
+                RESULT_VARIABLE failed)
+            if(failed)
+                message(FATAL_ERROR "the internal-call manifest of ${module} (${manifest}) is refused")
+            endif()
+            set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+            list(APPEND generated ${output})
+            string(APPEND declarations "namespace velto_module_calls_${module}\n{\nvoid RegisterAllNativeCalls();\n}\n")
+            set(native_calls "&velto_module_calls_${module}::RegisterAllNativeCalls")
+        endif()
+        string(APPEND entries "    {\"${module}\", ${registration}, ${native_calls}},\n")
+    endforeach()
+    list(LENGTH ordered count)
+    if(count EQUAL 0)
+        set(entries "    {nullptr, nullptr, nullptr},\n")
+    endif()
+    set(text "// Written by the configure (velto_compose_player, cmake/Velto.cmake) from the
+// module descriptors: the player's modules with start-up parts, in graph order.
+#include \"Runtime/Misc/Startup/ModuleComposition.h\"
+${includes}
+${declarations}
+namespace
+{
+[[maybe_unused]] void RegisterNoModuleParts(ModuleRegistration&) {}
+
+const ComposedModule kComposedModules[] = {
+${entries}};
+} // namespace
+
+const ComposedModule* GetComposedModules(size_t& count)
+{
+    count = ${count};
+    return kComposedModules;
+}
+")
+    set(composition ${CMAKE_BINARY_DIR}/ModuleComposition.gen.cpp)
+    file(CONFIGURE OUTPUT ${composition} CONTENT "${text}")
+    target_sources(VeltoStartup PRIVATE ${composition} ${generated})
+    if(ordered)
+        target_link_libraries(VeltoStartup PUBLIC ${ordered})
+    endif()
 endfunction()

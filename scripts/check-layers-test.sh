@@ -1,61 +1,91 @@
 #!/usr/bin/env bash
-# Runs check-layers.sh over small trees made here: a downward include and
-# includes within one unit of folders pass; an upward include, an include
-# between two units of one layer and a folder without a layer each fail,
-# naming the offending line.
+# Configures small trees of module descriptors made here (with the build's own
+# cmake/Velto.cmake) and runs check-layers.sh over them: includes along the
+# declared dependencies and within one module of folders pass; an include
+# outside the declared edges, a cycle of dependencies, a folder without a
+# descriptor and an include of such a folder each fail, naming the line.
 set -euo pipefail
-check="$(cd "$(dirname "$0")" && pwd)/check-layers.sh"
+here="$(cd "$(dirname "$0")" && pwd)"
+check="$here/check-layers.sh"
+repo="$(cd "$here/.." && pwd)"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 
-mkdir -p "$tree/scripts" "$tree/Core/Low/Tests" "$tree/Core/High" "$tree/Core/Side"
-cat > "$tree/scripts/layers.txt" <<'TABLE'
-# layer folder
-10 Core/Low
-20 Core/High
-20 Core/Side
-TABLE
+mkdir -p "$tree/Core/Low/Tests" "$tree/Core/High" "$tree/Core/Side" "$tree/Core/Pair" "$tree/Core/Mate"
+cat > "$tree/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(LayerCheckTree LANGUAGES CXX)
+set(VELTO_BUILD_TESTS OFF)
+include($repo/cmake/Toolchain.cmake)
+include($repo/cmake/Velto.cmake)
+add_subdirectory(Core/Low)
+add_subdirectory(Core/High)
+add_subdirectory(Core/Side)
+add_subdirectory(Core/Pair)
+velto_write_module_graph()
+EOF
+descriptor() { # <folder> <name> <depends...>
+    local folder="$1" name="$2"
+    shift 2
+    printf '# The %s module.\nvelto_module_group(%s\n    FOLDERS\n        %s\n    DEPENDS %s)\n' \
+        "$name" "$name" "$folder" "$*" > "$tree/$folder/CMakeLists.txt"
+}
+descriptor Core/Low Low
+descriptor Core/High High Low
+descriptor Core/Side Side Low
+# One module of two folders that include each other.
+printf 'velto_module_group(Pair\n    FOLDERS\n        Core/Pair\n        Core/Mate\n    DEPENDS High)\n' > "$tree/Core/Pair/CMakeLists.txt"
+
 printf '#pragma once\n#include <vector>\n' > "$tree/Core/Low/Low.h"
 printf '#include "Core/Low/Low.h"\n' > "$tree/Core/Low/Low.cpp"
 printf '#include "Core/Low/Low.h"\n' > "$tree/Core/Low/Tests/LowTests.cpp"
 printf '#pragma once\n#include "Core/Low/Low.h"\n' > "$tree/Core/High/High.h"
-
-expect_pass() {
-    "$check" "$tree" > "$tree/out" 2>&1 || { cat "$tree/out"; echo "FAIL: $1 should pass"; exit 1; }
-}
-expect_fail() {
-    if "$check" "$tree" > "$tree/out" 2>&1; then
-        echo "FAIL: $1 should fail"
-        exit 1
-    fi
-    grep -q -- "$2" "$tree/out" || { cat "$tree/out"; echo "FAIL: $1 should report: $2"; exit 1; }
-}
-
-expect_pass "includes of lower layers"
-
-printf '#include "Core/Low/Low.h"\n  #  include "Core/High/High.h"\n' > "$tree/Core/Low/Tests/LowTests.cpp"
-expect_fail "an upward include" "Core/Low/Tests/LowTests.cpp:2: includes Core/High/High.h (layer 20"
-printf '#include "Core/Low/Low.h"\n' > "$tree/Core/Low/Tests/LowTests.cpp"
-
-printf '#include "Core/High/High.h"\n' > "$tree/Core/Side/Side.cpp"
-expect_fail "an include between folders of one layer" "Core/Side/Side.cpp:1: includes Core/High/High.h"
-rm "$tree/Core/Side/Side.cpp"
-
-mkdir -p "$tree/Core/New"
-printf '#include "Core/Low/Low.h"\n' > "$tree/Core/New/New.cpp"
-expect_fail "a folder without a layer" "Core/New (Core/New/New.cpp, ...): the folder has no layer"
-rm -r "$tree/Core/New"
-
-printf '#include "Core/Gone/Gone.h"\n' > "$tree/Core/High/High.cpp"
-expect_fail "an include of a folder without a layer" "Core/High/High.cpp:1: includes Core/Gone/Gone.h, whose folder has no layer"
-rm "$tree/Core/High/High.cpp"
-
-printf '60 Core/Pair Core/Mate\n' >> "$tree/scripts/layers.txt"
-mkdir -p "$tree/Core/Pair" "$tree/Core/Mate"
+printf '#include "Core/High/High.h"\n' > "$tree/Core/High/High.cpp"
+printf '#include "Core/Low/Low.h"\n' > "$tree/Core/Side/Side.cpp"
 printf '#pragma once\n#include "Core/Mate/Mate.h"\n' > "$tree/Core/Pair/Pair.h"
 printf '#pragma once\n#include "Core/High/High.h"\n' > "$tree/Core/Mate/Mate.h"
 printf '#include "Core/Pair/Pair.h"\n' > "$tree/Core/Mate/Mate.cpp"
-expect_pass "folders of one unit including each other"
+
+configure() {
+    cmake -S "$tree" -B "$tree/build/check" -G Ninja > "$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; echo "FAIL: the tree does not configure"; exit 1; }
+}
+run_check() {
+    configure
+    "$check" "$tree" "$tree/build/check/module-graph.txt" > "$tree/out" 2>&1
+}
+expect_pass() {
+    run_check || { cat "$tree/out"; echo "FAIL: $1 should pass"; exit 1; }
+}
+expect_fail() {
+    if run_check; then
+        echo "FAIL: $1 should fail"
+        exit 1
+    fi
+    grep -qF -- "$2" "$tree/out" || { cat "$tree/out"; echo "FAIL: $1 should report: $2"; exit 1; }
+}
+
+expect_pass "includes along the declared dependencies and within one module"
+
+printf '#include "Core/Low/Low.h"\n  #  include "Core/High/High.h"\n' > "$tree/Core/Low/Tests/LowTests.cpp"
+expect_fail "an upward include from a test" "Core/Low/Tests/LowTests.cpp:2: includes Core/High/High.h (High) from Low.tests, which does not depend on it"
+printf '#include "Core/Low/Low.h"\n' > "$tree/Core/Low/Tests/LowTests.cpp"
+
+printf '#include "Core/Low/Low.h"\n#include "Core/High/High.h"\n' > "$tree/Core/Side/Side.cpp"
+expect_fail "an include of a module not depended on" "Core/Side/Side.cpp:2: includes Core/High/High.h (High) from Side, which does not depend on it"
+printf '#include "Core/Low/Low.h"\n' > "$tree/Core/Side/Side.cpp"
+
+descriptor Core/Low Low High
+expect_fail "a cycle of dependencies" "Core/High/CMakeLists.txt:5: High depends on Low, which depends back on it (Low -> High -> Low)"
+descriptor Core/Low Low
+
+mkdir -p "$tree/Core/New"
+printf '#include "Core/Low/Low.h"\n' > "$tree/Core/New/New.cpp"
+expect_fail "a folder without a descriptor" "Core/New (Core/New/New.cpp, ...): the folder belongs to no module descriptor"
+rm -r "$tree/Core/New"
+
+printf '#include "Core/High/High.h"\n#include "Core/Gone/Gone.h"\n' > "$tree/Core/High/High.cpp"
+expect_fail "an include of a folder without a descriptor" "Core/High/High.cpp:2: includes Core/Gone/Gone.h, whose folder belongs to no module descriptor"
+printf '#include "Core/High/High.h"\n' > "$tree/Core/High/High.cpp"
 
 expect_pass "the tree restored"
 echo "check-layers: all cases behave"

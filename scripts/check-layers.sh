@@ -1,46 +1,130 @@
 #!/usr/bin/env bash
-# Checks the include direction: fails when a source includes a header of a
-# folder on its own layer or a higher one (other than a folder of its own
-# line of the table), or when a source or an included header lies in a folder
-# without a layer.
-# The layers are listed in scripts/layers.txt; Runtime/README.md explains them.
+# Checks the include direction against the module graph that the configure
+# writes from the module descriptors (the velto_module_group calls and their
+# kin, cmake/Velto.cmake): a source may include headers of its own unit and of
+# the units its unit depends on, directly or through others; the tests, fuzz
+# targets and programs above a module may also include its tests' helpers.
+# Fails, naming the line, on an include outside those edges, on a cycle of
+# dependencies, and on a source or an included header in a folder that no
+# descriptor names.
 #
-# Usage: check-layers.sh [root]   (default: this checkout)
+# Usage: check-layers.sh [root [graph]]
+#   root   the checkout (default: this one)
+#   graph  the module graph (default: <root>/build/check/module-graph.txt,
+#          brought up to date by a build of its no-op target first)
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
+graph="${2:-}"
 cd "$root"
+if [ -z "$graph" ]; then
+    build=build/check
+    [ -f "$build/build.ninja" ] || {
+        echo "check-layers.sh: $build is not configured; configure it first (./test.sh does) or name a module graph" >&2
+        exit 2
+    }
+    # Re-runs the configure when a descriptor changed since.
+    cmake --build "$build" --target velto-module-graph >/dev/null
+    graph="$build/module-graph.txt"
+fi
+[ -f "$graph" ] || { echo "check-layers.sh: no module graph at $graph" >&2; exit 2; }
 
 find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' -o -name '*.cpp' \) -print |
     sed 's|^\./||' | LC_ALL=C sort |
-    awk -v table=scripts/layers.txt '
+    awk -v graph="$graph" '
         function owner(path,    folder, best) {
             best = ""
-            for (folder in layer)
+            for (folder in unitOf)
                 if (index(path, folder "/") == 1 && length(folder) > length(best))
                     best = folder
             return best
         }
-        BEGIN {
-            while ((getline line < table) > 0) {
-                if (line ~ /^[ \t]*(#|$)/)
+        # The line of the descriptor of unit u that names unit d (else the
+        # descriptor call itself, else line 1).
+        function descriptorLine(u, d,    file, text, number, start, found) {
+            file = descriptorOf[u]
+            start = 0
+            found = 0
+            number = 0
+            while ((getline text < file) > 0) {
+                ++number
+                if (!start && text ~ ("\\(" u "([ \t)]|$)"))
+                    start = number
+                else if (start && !found && text ~ ("(^|[ \t])" d "([ \t)]|$)"))
+                    found = number
+            }
+            close(file)
+            return found ? found : (start ? start : 1)
+        }
+        # Depth-first walk that fills reach[u, v] and reports each cycle once.
+        function walk(u,    i, count, list, d, v) {
+            state[u] = 1
+            stack[++depth] = u
+            count = split(depends[u], list, " ")
+            for (i = 1; i <= count; ++i) {
+                d = list[i]
+                if (!(d in kind))
                     continue
-                sub(/^[ \t]+/, "", line)
+                if (state[d] == 1) {
+                    path = ""
+                    for (v = depth; v >= 1 && stack[v] != d; --v)
+                        ;
+                    for (; v <= depth; ++v)
+                        path = path stack[v] " -> "
+                    path = path d
+                    printf "%s:%d: %s depends on %s, which depends back on it (%s): module dependencies form no cycle\n",
+                        descriptorOf[u], descriptorLine(u, d), u, d, path
+                    bad = 1
+                    continue
+                }
+                if (state[d] == 0)
+                    walk(d)
+                reach[u, d] = 1
+                for (v in kind)
+                    if ((d, v) in reach)
+                        reach[u, v] = 1
+            }
+            --depth
+            state[u] = 2
+        }
+        function allowed(from, to) {
+            if (from == to || (from, to) in reach)
+                return 1
+            # Tests, fuzz targets, programs and test helper libraries above a
+            # module may use the helpers of its tests and fuzz targets.
+            return kind[from] != "library" && (kind[to] == "tests" || kind[to] == "fuzz") &&
+                (testsOf[to] == from || (from, testsOf[to]) in reach)
+        }
+        BEGIN {
+            while ((getline line < graph) > 0) {
                 count = split(line, field, /[ \t]+/)
-                ++units
-                for (i = 2; i <= count; ++i) {
-                    sub(/\/+$/, "", field[i])
-                    layer[field[i]] = field[1] + 0
-                    unit[field[i]] = units
-                    split(field[i], part, "/")
+                if (field[1] == "unit") {
+                    order[++units] = field[2]
+                    kind[field[2]] = field[3]
+                    testsOf[field[2]] = field[4]
+                    descriptorOf[field[2]] = field[5]
+                } else if (field[1] == "folder") {
+                    unitOf[field[2]] = field[3]
+                    split(field[2], part, "/")
                     top[part[1]] = 1
+                } else if (field[1] == "depends") {
+                    for (i = 3; i <= count; ++i)
+                        depends[field[2]] = depends[field[2]] " " field[i]
                 }
             }
-            if (length(layer) == 0) {
-                printf "%s: no layers listed\n", table
+            close(graph)
+            if (length(unitOf) == 0) {
+                printf "%s: no module folders listed\n", graph
                 bad = 1
                 exit
             }
+            # In the order of the descriptors, so a cycle is reported alike
+            # every run.
+            for (u in kind)
+                state[u] = 0
+            for (i = 1; i <= units; ++i)
+                if (state[order[i]] == 0)
+                    walk(order[i])
         }
         {
             file = $0
@@ -53,6 +137,7 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                     unplaced[folder] = file
                 next
             }
+            fromUnit = unitOf[from]
             number = 0
             while ((getline text < file) > 0) {
                 ++number
@@ -66,11 +151,11 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
                     continue
                 to = owner(included)
                 if (to == "") {
-                    printf "%s:%d: includes %s, whose folder has no layer in %s\n", file, number, included, table
+                    printf "%s:%d: includes %s, whose folder belongs to no module descriptor\n", file, number, included
                     bad = 1
-                } else if (unit[to] != unit[from] && layer[to] >= layer[from]) {
-                    printf "%s:%d: includes %s (layer %d, %s) from layer %d (%s): a folder includes only lower layers\n",
-                        file, number, included, layer[to], to, layer[from], from
+                } else if (!allowed(fromUnit, unitOf[to])) {
+                    printf "%s:%d: includes %s (%s) from %s, which does not depend on it: add the dependency to %s or include downward only\n",
+                        file, number, included, unitOf[to], fromUnit, descriptorOf[fromUnit]
                     bad = 1
                 }
             }
@@ -78,7 +163,7 @@ find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o -type f \
         }
         END {
             for (folder in unplaced) {
-                printf "%s (%s, ...): the folder has no layer in %s; see Runtime/README.md to place it\n", folder, unplaced[folder], table
+                printf "%s (%s, ...): the folder belongs to no module descriptor; see Runtime/README.md to add one\n", folder, unplaced[folder]
                 bad = 1
             }
             exit bad

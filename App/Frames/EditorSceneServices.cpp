@@ -190,5 +190,7 @@ FRAMES_EDITOR_SERVICE(EditorColliders)
 FRAMES_EDITOR_SERVICE(EditorUrlBridge)
 FRAMES_EDITOR_SERVICE(EditorSceneGeometry)
 FRAMES_EDITOR_SERVICE(EditorSpriteRenderer)
+FRAMES_EDITOR_SERVICE(EditorScreenCapture)
+FRAMES_EDITOR_SERVICE(EditorVideoRecorder)
 #undef FRAMES_EDITOR_SERVICE
 } // namespace Frames

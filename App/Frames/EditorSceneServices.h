@@ -7,6 +7,7 @@
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
@@ -28,6 +29,8 @@ class EditorAudioSource
 public:
     virtual ~EditorAudioSource() = default;
     virtual bool HasClip(VeltoEngine::GameObject*) { return false; }
+    // The clip's readiness to play (false without a clip).
+    virtual bool IsClipReady(VeltoEngine::GameObject*) { return false; }
     virtual bool IsPlaying(VeltoEngine::GameObject*) { return false; }
     virtual void Play(VeltoEngine::GameObject*) {}
     virtual void Stop(VeltoEngine::GameObject*) {}
@@ -206,6 +209,38 @@ public:
     virtual void SetSprite(VeltoEngine::GameObject* gameObject, VeltoEngine::Sprite* sprite);
     // Forgets every sprite the default was given.
     virtual void Forget();
+};
+
+// The engine's screenshot request (VeltoEngine.ScreenCapture), by default;
+// tests install a double that keeps the requested names.
+class EditorScreenCapture
+{
+public:
+    virtual ~EditorScreenCapture() = default;
+    virtual void CaptureScreenshot(managed::String* fileName, int32_t superSize);
+};
+
+// The video recording of a camera the record coroutines start and stop.
+struct EditorRecordingSettings
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t framerate = 0;
+    int32_t bitrate = 0;
+    int32_t keyframeInterval = 0;
+};
+
+// The default answers through the app's video recorder (Recording's
+// VideoRecorder) with a recording-finished handler bound to the editor
+// (its OnRecordingFinished) and no audio source; `editor` is a FrameEditorA
+// or a FrameEditorB.
+class EditorVideoRecorder
+{
+public:
+    virtual ~EditorVideoRecorder() = default;
+    virtual bool IsRecording();
+    virtual void StartRecording(VeltoEngine::Camera* camera, EditorRecordingSettings settings, VeltoEngine::MonoBehaviour* editor);
+    virtual void StopRecording();
 };
 
 template <class T> T& GetEditorService();

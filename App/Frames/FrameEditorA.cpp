@@ -335,6 +335,49 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::LoadSelectedPose>("LoadSelectedPose");
     d.Method<&FrameEditorA::PickProjectFile>("PickProjectFile").Params({"kind"});
     d.Method<&FrameEditorA::OnProjectFilePicked>("OnProjectFilePicked").Params({"path"});
+    d.Field("playViaMainButton", &FrameEditorA::playViaMainButton, kFieldPublic);
+    d.Field("playStepping", &FrameEditorA::playStepping, kFieldPublic);
+    d.Field("playStepperStarted", &FrameEditorA::playStepperStarted, kFieldPublic);
+    d.Field("playFrame", &FrameEditorA::playFrame, kFieldPublic);
+    d.Field("wait100ms", &FrameEditorA::wait100ms, kFieldPublic);
+    d.Field("startFramePushed", &FrameEditorA::startFramePushed, kFieldPublic);
+    d.Field("exportRunning", &FrameEditorA::exportRunning, kFieldPublic);
+    d.Field("exportPrefix", &FrameEditorA::exportPrefix, kFieldPublic);
+    d.Field("exportFolderName", &FrameEditorA::exportFolderName, kFieldPublic);
+    d.Field("exportFrameCounter", &FrameEditorA::exportFrameCounter, kFieldPublic);
+    d.Field("exportFrameRate", &FrameEditorA::exportFrameRate, kFieldPublic);
+    d.Field("exportSizeMultiplier", &FrameEditorA::exportSizeMultiplier, kFieldPublic);
+    d.Field("recordedVideoPath", &FrameEditorA::recordedVideoPath, kFieldPublic);
+    d.Field("frameCountEntry", &FrameEditorA::frameCountEntry, kFieldPublic);
+    d.Field("rendererGroup", &FrameEditorA::rendererGroup, kFieldPublic);
+    d.Field("playButton", &FrameEditorA::playButton, kFieldPublic);
+    d.Field("menuPlayButton", &FrameEditorA::menuPlayButton, kFieldPublic);
+    d.Field("menuObject", &FrameEditorA::menuObject, kFieldPublic);
+    d.Field("menuButtons", &FrameEditorA::menuButtons, kFieldPublic);
+    d.Field("modalOverlay", &FrameEditorA::modalOverlay, kFieldPublic);
+    d.Field("coroutineGroup", &FrameEditorA::coroutineGroup, kFieldPublic);
+    d.Field("recordIndicator", &FrameEditorA::recordIndicator, kFieldPublic);
+    d.Field("optionButton", &FrameEditorA::optionButton, kFieldPublic);
+    d.Field("resetObjects", &FrameEditorA::resetObjects, kFieldPublic);
+    d.Field("rootStartPosition", &FrameEditorA::rootStartPosition, kFieldPublic);
+    d.Method<&FrameEditorA::BeginPlayback>("BeginPlayback");
+    d.Method<&FrameEditorA::PlayAnimation>("PlayAnimation");
+    d.Method<&FrameEditorA::BeginVideoRecording>("BeginVideoRecording");
+    d.Method<&FrameEditorA::BeginFrameExport>("BeginFrameExport");
+    d.Method<&FrameEditorA::DeleteCurrentFrame>("DeleteCurrentFrame");
+    d.Method<&FrameEditorA::InsertFrame>("InsertFrame");
+    d.Method<&FrameEditorA::SetFrameCountFromInput>("SetFrameCountFromInput");
+    d.Method<&FrameEditorA::ResizeFrameList>("ResizeFrameList");
+    d.Method<&FrameEditorA::ResetCurrentPose>("ResetCurrentPose").Params({"confirmed"});
+    d.Method<&FrameEditorA::ResetProject>("ResetProject").Params({"confirmed"});
+    d.Method<&FrameEditorA::HandOverFrames>("HandOverFrames");
+    d.Method<&FrameEditorA::LeaveLater>("LeaveLater", kMethodPrivate);
+    d.Method<&FrameEditorA::PlaybackStepperHook>("PlaybackStepperHook");
+    d.Method<&FrameEditorA::OnRecordingFinished>("OnRecordingFinished").Params({"path"});
+    d.Method<&FrameEditorA::PlaybackRoutine>("PlaybackRoutine", kMethodPrivate);
+    d.Method<&FrameEditorA::FrameStepperRoutine>("FrameStepperRoutine", kMethodPrivate);
+    d.Method<&FrameEditorA::FrameExportRoutine>("FrameExportRoutine", kMethodPrivate);
+    d.Method<&FrameEditorA::VideoRecordRoutine>("VideoRecordRoutine", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(FrameEditorA)
 
@@ -364,6 +407,9 @@ FrameEditorA::FrameEditorA()
     countCutTexts = managed::New<managed::Collections::Generic::Stack<Ref<TextList>>>();
     modeName = String::Create(FrameEditorATexts::kDefaultModeName);
     stripItems = managed::New<managed::Collections::Generic::List<Ref<GameObject>>>();
+    wait100ms = managed::New<VeltoEngine::WaitForSeconds>(0.1f);
+    exportPrefix = String::Create(FrameEditorTexts::kExportPrefix);
+    exportFolderName = String::Create("");
 }
 
 void FrameEditorA::add_FrameChanged(FrameChangedHandler* value)

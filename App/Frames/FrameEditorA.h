@@ -18,6 +18,7 @@
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "ScriptingApi/UI/InputField.h"
 
 namespace Posing
 {
@@ -443,6 +444,76 @@ public:
     managed::Ref<managed::Collections::Generic::List<managed::Ref<VeltoEngine::GameObject>>> stripItems;
     bool libraryOpen = false;
     managed::Ref<managed::String> pickedKind;
+
+    // Playback, export, recording and the frame list edits
+    // (FrameEditorAPlayback.cpp). The entries start with the common guard: a
+    // running playback (or export or recording) is stopped instead.
+    void BeginPlayback();
+    void PlayAnimation();
+    void BeginVideoRecording();
+    void BeginFrameExport();
+    // The stop itself, which StopPlayback reaches through the hooks.
+    void StopPlaybackNow();
+    void DeleteCurrentFrame();
+    void InsertFrame();
+    void SetFrameCountFromInput();
+    void ResizeFrameList();
+    void ResetCurrentPose(bool confirmed);
+    void ResetProject(bool confirmed);
+    void HandOverFrames();
+    managed::Ref<managed::IEnumerator> LeaveLater();
+    // Run by Update once per frame: starts the frame stepper of a new
+    // playback.
+    void PlaybackStepperHook();
+    // The finished video's path: logged and kept in recordedVideoPath.
+    void OnRecordingFinished(managed::String* path);
+    managed::Ref<managed::IEnumerator> PlaybackRoutine();
+    managed::Ref<managed::IEnumerator> FrameStepperRoutine();
+    managed::Ref<managed::IEnumerator> FrameExportRoutine();
+    managed::Ref<managed::IEnumerator> VideoRecordRoutine();
+    void StartFrameStepper();
+
+    // Playback's state: the one-pass flag (the main play entry and the
+    // recording set it; it also picks the play button reset at the stop),
+    // the stepper's flags and next frame, its shared 0.1 s wait, whether the
+    // running playback pushed its start frame onto jumpHistory.
+    bool playViaMainButton = false;
+    bool playStepping = false;
+    bool playStepperStarted = false;
+    int32_t playFrame = 0;
+    managed::Ref<VeltoEngine::WaitForSeconds> wait100ms;
+    bool startFramePushed = false;
+    // The export: set from its start until its end; the folder's prefix (the
+    // app mode's name once start-up read it), the folder it chose, the
+    // screenshots it took, the frame rate named in the files, the size
+    // multiplier.
+    bool exportRunning = false;
+    managed::Ref<managed::String> exportPrefix;
+    managed::Ref<managed::String> exportFolderName;
+    int32_t exportFrameCounter = 0;
+    int32_t exportFrameRate = 12;
+    int32_t exportSizeMultiplier = 1;
+    managed::Ref<managed::String> recordedVideoPath;
+    // Scene-configured: the frame-count entry, the renderers whose layer
+    // playback switches, the two play buttons' animators, the menu object,
+    // the three menu buttons, the modal overlay, the controls the export and
+    // the recording switch off, the recording indicator, the overlay
+    // option's button, the nine objects start-over turns back (the part
+    // controllers on the first children of the first two are marked
+    // dragging).
+    managed::Ref<VeltoEngine::UI::InputField> frameCountEntry;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Component>>> rendererGroup;
+    managed::Ref<VeltoEngine::GameObject> playButton;
+    managed::Ref<VeltoEngine::GameObject> menuPlayButton;
+    managed::Ref<VeltoEngine::GameObject> menuObject;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> menuButtons;
+    managed::Ref<VeltoEngine::GameObject> modalOverlay;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> coroutineGroup;
+    managed::Ref<VeltoEngine::GameObject> recordIndicator;
+    managed::Ref<VeltoEngine::GameObject> optionButton;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> resetObjects;
+    // Where start-up found the root handle.
+    VeltoEngine::Vector3 rootStartPosition{0.0f, 0.0f, 0.0f};
 
 private:
     void LateUpdate();

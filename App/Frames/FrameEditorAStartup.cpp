@@ -189,6 +189,7 @@ void FrameEditorA::Start()
     backgroundQuad = AFindNamed(ANames::kBackdropName);
     blocker = AFindNamed(ANames::kBlockerName);
     rootHandle = AFindTagged(ANames::kRootHandleTag);
+    rootStartPosition = ATransformOf(rootHandle.Get())->get_position();
     freePart = AFindNamed(ANames::kFreePartName);
     anchorCache = ATransformOf(freePart.Get())->get_position();
 
@@ -295,7 +296,10 @@ void FrameEditorA::Start()
 
     // 17. The mode's name; the pose library's thumbnails.
     if (appMode >= 1 && appMode <= 5)
+    {
         modeName = String::Create(ATexts::kModeNames[appMode - 1]);
+        exportPrefix = modeName;
+    }
     const Ref<String> countKey = PoseCountKey();
     if (VeltoEngine::PlayerPrefs::HasKey(countKey.Get()))
         StartCoroutine(LoadThumbnailsRoutine().Get());
@@ -362,6 +366,8 @@ void FrameEditorA::Start()
 
 void FrameEditorA::Update()
 {
+    // A new playback's stepper starts on the frame after the toggle.
+    PlaybackStepperHook();
     // The hold buttons' released states last one frame.
     holdReleased = 0;
     // 1. The leave sequence, once per request.

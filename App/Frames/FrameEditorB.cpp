@@ -357,6 +357,28 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::StartInsertFrame>("StartInsertFrame").Params({"i"});
     d.Method<&FrameEditorB::StartDeleteFrame>("StartDeleteFrame").Params({"i"});
     d.Method<&FrameEditorB::StartRemoveEntry>("StartRemoveEntry").Params({"i"});
+    d.Field("startFramePushed", &FrameEditorB::startFramePushed, kFieldPublic);
+    d.Field("recordedVideoPath", &FrameEditorB::recordedVideoPath, kFieldPublic);
+    d.Method<&FrameEditorB::TogglePlayback>("TogglePlayback");
+    d.Method<&FrameEditorB::PlayCommand>("PlayCommand");
+    d.Method<&FrameEditorB::RecordCommand>("RecordCommand");
+    d.Method<&FrameEditorB::StopPlayback>("StopPlayback");
+    d.Method<&FrameEditorB::ExportImagesCommand>("ExportImagesCommand");
+    d.Method<&FrameEditorB::DeleteFrameCommand>("DeleteFrameCommand");
+    d.Method<&FrameEditorB::InsertFrameCommand>("InsertFrameCommand");
+    d.Method<&FrameEditorB::OpenFilePicker>("OpenFilePicker").Params({"kind"});
+    d.Method<&FrameEditorB::PickFile>("PickFile");
+    d.Method<&FrameEditorB::OnFilePicked>("OnFilePicked").Params({"path"});
+    d.Method<&FrameEditorB::PlaybackStepperHook>("PlaybackStepperHook");
+    d.Method<&FrameEditorB::OnRecordingFinished>("OnRecordingFinished").Params({"path"});
+    d.Method<&FrameEditorB::PlayToggleRoutine>("PlayToggleRoutine", kMethodPrivate);
+    d.Method<&FrameEditorB::FrameStepperRoutine>("FrameStepperRoutine", kMethodPrivate);
+    d.Method<&FrameEditorB::ImageExportRoutine>("ImageExportRoutine", kMethodPrivate);
+    d.Method<&FrameEditorB::RecordRoutine>("RecordRoutine", kMethodPrivate);
+    d.Method<&FrameEditorB::StartPlayToggle>("StartPlayToggle");
+    d.Method<&FrameEditorB::StartFrameStepper>("StartFrameStepper");
+    d.Method<&FrameEditorB::StartRecordCoroutine>("StartRecordCoroutine");
+    d.Method<&FrameEditorB::StartImageExport>("StartImageExport");
 }
 MANAGED_CLASS_DEFINE(FrameEditorB)
 

@@ -229,6 +229,40 @@ public:
     void StartDeleteFrame(int32_t i);
     managed::Ref<VeltoEngine::Coroutine> StartRemoveEntry(int32_t i);
 
+    // Playback, recording, export and the frame commands
+    // (FrameEditorBPlayback.cpp). Every command first stops a running
+    // playback (or export or recording) or closes an open popup.
+    void TogglePlayback();
+    void PlayCommand();
+    void RecordCommand();
+    // Ends playback, export or recording: the stop text, the sound, the
+    // play buttons, the editing tools, the layers, the menu panel, the
+    // platform frame rate, and the undo jump back to where a playback
+    // started (only a playback pushed that frame).
+    void StopPlayback();
+    void ExportImagesCommand();
+    void DeleteFrameCommand();
+    void InsertFrameCommand();
+    void OpenFilePicker(managed::String* kind);
+    void PickFile();
+    // The picked file goes to the project import.
+    void OnFilePicked(managed::String* path);
+    // Run by Update once per frame: starts the frame stepper of a new
+    // playback.
+    void PlaybackStepperHook();
+    // The finished video's path: logged and kept in recordedVideoPath.
+    void OnRecordingFinished(managed::String* path);
+    // The playback, export and record coroutines (FramePlaybackRoutines.cpp,
+    // FrameExportRoutine.cpp, FrameRecordRoutine.cpp) and their starters.
+    managed::Ref<managed::IEnumerator> PlayToggleRoutine();
+    managed::Ref<managed::IEnumerator> FrameStepperRoutine();
+    managed::Ref<managed::IEnumerator> ImageExportRoutine();
+    managed::Ref<managed::IEnumerator> RecordRoutine();
+    void StartPlayToggle();
+    void StartFrameStepper();
+    void StartRecordCoroutine();
+    void StartImageExport();
+
     // The names StoreFrame and ApplyFrame treat apart among the parts.
     static managed::Ref<managed::String> RootPartName();
     static managed::Ref<managed::String> YawPartName();
@@ -420,6 +454,10 @@ public:
     bool pendingImport = false;
     bool playStepperStarted = false;
     managed::Ref<VeltoEngine::WaitForSeconds> wait100ms;
+    // Set when a playback pushed its start frame onto jumpUndoStack; the
+    // stop's undo bookkeeping is for such a playback only.
+    bool startFramePushed = false;
+    managed::Ref<managed::String> recordedVideoPath;
 
 private:
     // The commands' shared guard: an open popup is closed, a running

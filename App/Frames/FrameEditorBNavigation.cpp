@@ -4,6 +4,7 @@
 
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorSeams.h"
+#include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -98,6 +99,11 @@ Ref<String> NumberText(int32_t value)
     return managed::Strings::ToString(value);
 }
 } // namespace
+
+int32_t ParseEntryInteger(const String* text)
+{
+    return ParseFrameCount(text);
+}
 
 Ref<String> FrameEditorB::TableText(const char* key)
 {

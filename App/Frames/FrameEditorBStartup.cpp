@@ -435,6 +435,8 @@ void FrameEditorB::ToggleToolPanel(GameObject* panel)
 
 void FrameEditorB::Update()
 {
+    // A new playback's stepper starts on the frame after the toggle.
+    PlaybackStepperHook();
     // 1. A cleanup runs once per request.
     if (cleanupRequested)
     {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "App/Frames/FrameSnapshot.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "ScriptingApi/Core/Vector.h"
 
 namespace VeltoEngine
@@ -61,9 +63,9 @@ public:
     virtual void ApplyFrame(FrameEditorA& editor, int32_t frame, bool skipBoneRotations);
     // FrameEditorA::ShowHandles.
     virtual void SetHandlesVisible(FrameEditorA& editor, bool visible);
-    // Ends a running playback; the editor's flags are the playback's to
-    // clear.
-    virtual void StopPlayback(FrameEditorA&) {}
+    // Ends a running playback, export or recording
+    // (FrameEditorA::StopPlaybackNow).
+    virtual void StopPlayback(FrameEditorA& editor);
     // One undo entry for the step just made, onto the scene's undo history
     // (FrameEditorA::PushUndoEntry).
     virtual void PushStepUndo(FrameEditorA& editor, FrameStepUndo kind);
@@ -101,14 +103,29 @@ public:
     // after start-up.
     virtual void RestoreStoredAnimation(FrameEditorA&) {}
     virtual void SetUpLater(FrameEditorA&) {}
-    // Playback's start from the play input button.
-    virtual void BeginPlayback(FrameEditorA&) {}
+    // Playback's start from the play input button (FrameEditorA::BeginPlayback).
+    virtual void BeginPlayback(FrameEditorA& editor);
+    // The figure rig's copy of the joint points after playback applied its
+    // first frame and after every exported frame: waits for body-part
+    // manipulation's figure rig, which sits above the editors; the default
+    // does nothing.
+    virtual void CaptureJointPoints(FrameEditorA&) {}
+    // Start-over's work on body-part manipulation: the part controller on the
+    // object marked dragging, the orientation holder's orientation vector
+    // zeroed. Wait for the controllers and the holder; the defaults do
+    // nothing.
+    virtual void MarkPartDragging(VeltoEngine::GameObject*) {}
+    virtual void ZeroOrientationHolder(FrameEditorA&) {}
+    // The animation handed to the hand-over component on the object: waits
+    // for that component; the default does nothing.
+    virtual void HandOverFrames(VeltoEngine::GameObject*, managed::Collections::Generic::List<managed::Ref<FrameSnapshot>>*) {}
 
     // The frame insert and delete coroutines: the current pose reset when
-    // the last remaining frame is deleted (not built yet), and the timelines
+    // the last remaining frame is deleted (FrameEditorA::ResetCurrentPose,
+    // confirmed), and the timelines
     // after a frame went in or out, through the display widgets as the
     // second editor's copies do, on this editor's play range.
-    virtual void ResetCurrentPose(FrameEditorA&) {}
+    virtual void ResetCurrentPose(FrameEditorA& editor);
     virtual void RefreshTimelinesAfterInsert(FrameEditorA& editor);
     virtual void RefreshTimelinesAfterDelete(FrameEditorA& editor);
 };

@@ -310,7 +310,8 @@ Ref<VeltoEngine::Coroutine> FrameEditorB::StartRemoveEntry(int32_t i)
 
 Ref<managed::IEnumerator> FrameEditorA::InsertFrameRoutine(int32_t i)
 {
-    return InsertFrame(*this, i);
+    // Qualified: the editor's InsertFrame entry hides the coroutine body.
+    return Frames::InsertFrame(*this, i);
 }
 
 Ref<managed::IEnumerator> FrameEditorA::DeleteFrameRoutine(int32_t i)

@@ -26,8 +26,6 @@ void FrameEditorBCommands::ClosePopup(FrameEditorB& editor)
 {
     editor.ClosePopup();
 }
-void FrameEditorBCommands::StopPlayback(FrameEditorB&) {}
-void FrameEditorBCommands::TogglePlayback(FrameEditorB&) {}
 void FrameEditorBCommands::SetEditingVisible(FrameEditorB& editor, bool visible)
 {
     editor.SetEditingVisible(visible);

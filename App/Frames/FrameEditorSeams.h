@@ -31,8 +31,8 @@ enum class FrameUndoAction : int32_t
 };
 
 // The editor's own answers by default (its undo push, message, popup close,
-// editing tools and coroutines); playback's end does nothing until playback
-// is built. Tests install recorders.
+// playback's stop and toggle, editing tools and coroutines). Tests install
+// recorders.
 class FrameEditorBCommands
 {
 public:

@@ -18,6 +18,11 @@ using EditorTextTable = managed::Collections::Generic::Dictionary<managed::Ref<m
 // given twice keeps its last text. A null source adds nothing.
 void FillTextTable(EditorTextTable& table, managed::String* source);
 
+// A decimal integer with optional surrounding blanks and an optional sign,
+// as the frame-count entries hold it: System.FormatException for anything
+// else, System.OverflowException outside the 32-bit range.
+int32_t ParseEntryInteger(const managed::String* text);
+
 // Lowers an open-panel count by one, never below 0: a lower with nothing open
 // must not leave the blocker shown.
 inline void LowerPanelCount(int32_t& count)

@@ -6,6 +6,7 @@
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ModeSwitchRecord.h"
 #include "App/Frames/ProjectFilePanel.h"
+#include "App/Frames/ScreenshotSequence.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/SpriteSwapButtons.h"
@@ -51,6 +52,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<FrameDial>();
     image.Register<SpriteSwapButton>();
     image.Register<SpriteSwapPlaceholder>();
+    image.Register<ScreenshotSequence>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

@@ -335,3 +335,65 @@ inline constexpr const char* kListContentName = "ProjectListContent";
 inline constexpr const char* kRowTemplateName = "ProjectRowTemplate";
 inline constexpr const char* kEntryFieldName = "ProjectNameEntry";
 } // namespace Frames::ProjectPanelTexts
+
+// Playback, image export, video recording and the screenshot sequence of
+// both frame editors: the text-table keys of their messages, the animator
+// parameters, the time stamp's three replacements, the folder separator, the
+// file-name formats, the group switch's fixed name part, the log lines and
+// the hand-over tag.
+namespace Frames::PlaybackTexts
+{
+inline constexpr const char* kPlayKey = "Play";
+inline constexpr const char* kStopKey = "Stop";
+inline constexpr const char* kDeleteKey = "DeleteFrame";
+inline constexpr const char* kInsertKey = "InsertFrame";
+inline constexpr const char* kResetPoseKey = "ResetPose";
+// Between the delete and insert messages and the frame number.
+inline constexpr const char* kFrameSeparator = " ";
+// The play buttons' play-state bool; the menu buttons' open bool (the
+// second menu button's decides the first one's return, the third one's the
+// menu panel's).
+inline constexpr const char* kPlayStateParameter = "Playing";
+inline constexpr const char* kMenuOpenParameter = "Open";
+inline constexpr const char* kMenuPanelParameter = "Open";
+// The timestamp: the default date-time text ("MM/dd/yyyy HH:mm:ss") with
+// "/", ":" and " " replaced, in this order, so that it is one file-name
+// element ("12-27-2026_23-05-09").
+inline constexpr const char* kStampFormat = "%m/%d/%Y %H:%M:%S";
+inline constexpr const char* kStampSlash = "/";
+inline constexpr const char* kStampSlashReplacement = "-";
+inline constexpr const char* kStampColon = ":";
+inline constexpr const char* kStampColonReplacement = "-";
+inline constexpr const char* kStampSpace = " ";
+inline constexpr const char* kStampSpaceReplacement = "_";
+inline constexpr const char* kFolderSeparator = "/";
+// A frame's file: {0} the folder, {1} the frame's number from 1 (four
+// digits, so that names sort in frame order), {2} the frame rate.
+inline constexpr const char* kExportFileFormat = "{0}/{1:D4}_{2}fps.png";
+// The group switch: an object whose name holds this text keeps active and
+// has its UI button switched instead (shown, but not pressable).
+inline constexpr const char* kGroupSwitchNamePart = "Keep";
+// Logs.
+inline constexpr const char* kClipReadyLog = "Playback: the sound's clip is ready to play: ";
+inline constexpr const char* kPlaybackStartLog = "Playback: starting at frame ";
+inline constexpr const char* kPlayOnceLog = "Playback: one pass: ";
+inline constexpr const char* kStepperFrameLog = "Playback: frame ";
+inline constexpr const char* kExportStartLog = "Export: writing the frames' images";
+inline constexpr const char* kRecordStartLog = "Record: preparing the recording";
+inline constexpr const char* kRecordPlayLog = "Record: playing the frames";
+inline constexpr const char* kRecordBeginLog = "Record: start requested";
+inline constexpr const char* kRecordingFinishedLog = "Record: the video is written to ";
+inline constexpr const char* kPickerLog = "File picker: asking for a file of kind ";
+inline constexpr const char* kCountEntryLog = "Frame count entry: ";
+inline constexpr const char* kCountBelowOneLog = "Frame count entry: below 1, set to 1";
+inline constexpr const char* kCountChangedLog = "Frame count entry: the count is now ";
+// The object the animation is handed over to, found by this tag.
+inline constexpr const char* kHandOverTag = "FrameReceiver";
+// The screenshot sequence: its folder's base name, its file format ({0} the
+// folder, {1} the shot's number, {2} the frame rate) and the capture frame
+// rate's two log lines (each followed by the rate).
+inline constexpr const char* kSequenceFolder = "Sequence";
+inline constexpr const char* kSequenceFileFormat = "{0}/{1:D4}_{2}fps.png";
+inline constexpr const char* kCaptureRateBeforeLog = "ScreenshotSequence: capture frame rate was ";
+inline constexpr const char* kCaptureRateAfterLog = "ScreenshotSequence: capture frame rate is now ";
+} // namespace Frames::PlaybackTexts

@@ -1,24 +1,18 @@
 #pragma once
 
 #include "App/Frames/FrameEditorSeams.h"
-#include "App/Screens/MainMenu.h"
+#include "App/Screens/OptionsPanelGUI.h"
 #include "App/Screens/OrbitCameras.h"
 #include "App/Screens/SwipeCarousel.h"
 
-// The immediate-mode GUI's answers to the app's seams: a menu style's normal
-// background, the carousel's image button, the frame editors' caption
-// button and the GUI's hot control for the orbit cameras, each through the managed GUI (the current skin's button style;
-// without a current skin the buttons are neither drawn nor clicked).
+// The immediate-mode GUI's answers to the app's seams: the carousel's image
+// button, the frame editors' caption button, the GUI's hot control for the
+// orbit cameras and the camera options panel's controls, each through the
+// managed GUI and its automatic layout (the current skin's styles; without a
+// current skin nothing is drawn, no button is clicked and every control
+// gives its value back).
 namespace Screens
 {
-class GUIStyleBackgrounds final : public MenuStyleBackgrounds
-{
-public:
-    // A VeltoEngine.GUIStyle's normal state shows the texture; any other
-    // object is left alone.
-    void SetNormalBackground(managed::Object* style, VeltoEngine::Texture2D* texture) override;
-};
-
 class GUICarouselButtons final : public CarouselButtons
 {
 public:
@@ -36,6 +30,24 @@ class GUIHotControl final : public GuiHotControl
 public:
     // GUIUtility.hotControl.
     int32_t HotControl() override;
+};
+
+class GUIOptionsPanel final : public OptionsPanelGUI
+{
+public:
+    bool Button(VeltoEngine::Rect position, const char* text) override;
+    void Box(VeltoEngine::Rect position, const char* text) override;
+    void BeginArea(VeltoEngine::Rect screenRect) override;
+    void EndArea() override;
+    VeltoEngine::Vector2 BeginScrollView(VeltoEngine::Vector2 scrollPosition) override;
+    void EndScrollView() override;
+    bool Toggle(bool value, const char* text, float width) override;
+    void Label(const char* text, float width) override;
+    float HorizontalSlider(float value, float leftValue, float rightValue, float width) override;
+    void Space(float pixels) override;
+    void BeginHorizontal() override;
+    void EndHorizontal() override;
+    void SetColor(VeltoEngine::Color color) override;
 };
 
 // Installs the four for the life of the process (the player does this when

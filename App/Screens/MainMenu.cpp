@@ -25,9 +25,6 @@ using VeltoEngine::Rect;
 
 namespace
 {
-MenuStyleBackgrounds s_NoStyleBackgrounds;
-MenuStyleBackgrounds* s_StyleBackgrounds = &s_NoStyleBackgrounds;
-
 Ref<String> MenuText(const char* text)
 {
     return String::Create(text);
@@ -40,20 +37,6 @@ VeltoEngine::GameObject& Present(const Ref<VeltoEngine::GameObject>& object)
     return *object;
 }
 } // namespace
-
-void MenuStyleBackgrounds::SetNormalBackground(managed::Object*, VeltoEngine::Texture2D*)
-{
-}
-
-MenuStyleBackgrounds& GetMenuStyleBackgrounds()
-{
-    return *s_StyleBackgrounds;
-}
-
-void InstallMenuStyleBackgrounds(MenuStyleBackgrounds* backgrounds)
-{
-    s_StyleBackgrounds = backgrounds != nullptr ? backgrounds : &s_NoStyleBackgrounds;
-}
 
 void MainMenuStatics::Describe(managed::ClassBuilder<MainMenuStatics>& d)
 {
@@ -99,7 +82,7 @@ MainMenu::MainMenu()
     buttonTextures = managed::NewArray<Ref<VeltoEngine::Texture2D>>(count);
     buttonRects = managed::NewArray<Rect>(count);
     pressedRects = managed::NewArray<Rect>(count);
-    buttonStyles = managed::NewArray<Ref<managed::Object>>(count);
+    buttonStyles = managed::NewArray<Ref<VeltoEngine::GUIStyle>>(count);
     pressedFlags = managed::NewArray<bool>(kPressedFlagCount);
 }
 
@@ -114,7 +97,7 @@ void MainMenu::Start()
     screenHeight = static_cast<float>(VeltoEngine::Screen::get_height());
 
     (*buttonTextures)[0] = Ref<VeltoEngine::Texture2D>();
-    (*buttonStyles)[0] = Ref<managed::Object>();
+    (*buttonStyles)[0] = Ref<VeltoEngine::GUIStyle>();
     (*buttonRects)[0] = Rect(0.0f, 0.0f, 0.0f, 0.0f);
     // Five buttons side by side across the width, a quarter of the height
     // down; a pressed button grows right and down from the same corner.
@@ -128,10 +111,10 @@ void MainMenu::Start()
         pressed = false;
     for (int32_t k = 1; k < get_ButtonCount(); ++k)
     {
-        Ref<managed::Object> style = (*buttonStyles)[k];
+        Ref<VeltoEngine::GUIStyle> style = (*buttonStyles)[k];
         if (!style)
             managed::RaiseNullReferenceException();
-        GetMenuStyleBackgrounds().SetNormalBackground(style.Get(), (*buttonTextures)[k].Get());
+        style->get_normal()->set_background((*buttonTextures)[k].Get());
     }
     Frames::PrefsStore::TrySetInt(MenuText(ContentNames::kMenuVisitedKey).Get(), false);
 }

@@ -9,23 +9,10 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Texture.h"
+#include "ScriptingApi/IMGUI/GUIStyle.h"
 
 namespace Screens
 {
-// What the menu asks of the immediate-mode GUI's button styles: a style's
-// normal state shows a texture as its background. Until the GUI module
-// installs its answer, nothing is set (the menu has still checked that the
-// style is there). The installer keeps the object alive while installed;
-// null puts the default back.
-class MenuStyleBackgrounds
-{
-public:
-    virtual ~MenuStyleBackgrounds() = default;
-    virtual void SetNormalBackground(managed::Object* style, VeltoEngine::Texture2D* texture);
-};
-MenuStyleBackgrounds& GetMenuStyleBackgrounds();
-void InstallMenuStyleBackgrounds(MenuStyleBackgrounds* backgrounds);
-
 // The menu scene's behaviour: the frame rate, the buttons' layout, the
 // loading indicators while a scene loads, quitting on escape, the two web
 // links, the movie screen, and the mode switch (OpenMode stores the mode and
@@ -59,8 +46,9 @@ public:
     managed::Ref<managed::Array<managed::Ref<VeltoEngine::Texture2D>>> buttonTextures;
     managed::Ref<managed::Array<VeltoEngine::Rect>> buttonRects;
     managed::Ref<managed::Array<VeltoEngine::Rect>> pressedRects;
-    // The immediate-mode GUI's styles, one per button.
-    managed::Ref<managed::Array<managed::Ref<managed::Object>>> buttonStyles;
+    // The immediate-mode GUI's styles, one per button (configured in the
+    // scene; Start gives each its button texture as the normal background).
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GUIStyle>>> buttonStyles;
     managed::Ref<managed::Array<bool>> pressedFlags;
     float screenWidth = 0.0f;
     float screenHeight = 0.0f;

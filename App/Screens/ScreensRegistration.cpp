@@ -11,6 +11,13 @@
 #include "App/Screens/OrbitCameras.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
+#include "App/Screens/Sequences/ScreenLabels.h"
+#include "App/Screens/Sequences/ScriptedSequence1.h"
+#include "App/Screens/Sequences/ScriptedSequence2.h"
+#include "App/Screens/Sequences/ScriptedSequence3.h"
+#include "App/Screens/Sequences/ScriptedSequence4.h"
+#include "App/Screens/Sequences/ScriptedSequence5.h"
+#include "App/Screens/Sequences/SequenceServices.h"
 #include "App/Screens/SketchOverlay.h"
 #include "App/Screens/SwipeCarousel.h"
 #include "App/Screens/ViewTurnBack.h"
@@ -87,6 +94,15 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<ViewTurnBack>();
     image.Register<ViewDragRotator>();
     RegisterSketchOverlayClasses(image);
+    InstallEditorSequenceTargets();
+    image.Register<ScriptedSequence1>();
+    image.Register<ScriptedSequence2>();
+    image.Register<ScriptedSequence3>();
+    image.Register<ScriptedSequence4>();
+    image.Register<ScriptedSequence5>();
+    image.Register<ViewportLabel>();
+    image.Register<CounterLabel>();
+    image.Register<AxisLookAt>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

@@ -37,6 +37,9 @@ constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 // Named layers (0 to 31); the others stay unnamed.
 constexpr NumberedName kLayers[] = {
     {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"},
+    // The frame editors' figure while it is edited and while its frames play
+    // back (or are exported or recorded).
+    {8, "FigureEditing"}, {9, "FigurePlayback"},
 };
 constexpr size_t kLayerCount = sizeof(kLayers) / sizeof(kLayers[0]);
 
@@ -44,6 +47,8 @@ constexpr const char* kUntaggedTag = "Untagged";
 constexpr const char* kMainCameraTag = "MainCamera";
 constexpr const char* kDefaultLayer = "Default";
 constexpr const char* kUILayer = "UI";
+constexpr const char* kEditingLayer = "FigureEditing";
+constexpr const char* kPlaybackLayer = "FigurePlayback";
 
 // Body-part manipulation: the names its scenes must give the objects, tags,
 // resources and axes the drag controllers and the figure rig look up.

@@ -236,7 +236,14 @@ void GUIUtility_Internal_SetKeyboardControl(int32_t value)
 ScriptingObjectRef GUIUtility_Internal_GetDefaultSkin(int32_t)
 {
     MonoBehaviour* skin = GetDefaultSkin();
-    return skin != nullptr ? skin->GetInstance() : nullptr;
+    if (skin == nullptr)
+    {
+        // Without its skin the GUI can draw nothing: this is its one fatal
+        // error.
+        EmitLog("Failed to find default skin in editor resources!", kLogModeError | kLogModeFatal, __FILE__, __LINE__);
+        return nullptr;
+    }
+    return skin->GetInstance();
 }
 
 void GUIUtility_Internal_ExitGUI() {}

@@ -83,6 +83,8 @@ void GUIUtility_Internal_SetHotControl(int32_t value);
 int32_t GUIUtility_Internal_GetKeyboardControl();
 void GUIUtility_Internal_SetKeyboardControl(int32_t value);
 // The built-in skin's managed object (GetDefaultSkin); the mode is not used.
+// A missing skin is a fatal error ("Failed to find default skin in editor
+// resources!"): the process stops.
 ScriptingObjectRef GUIUtility_Internal_GetDefaultSkin(int32_t skinMode);
 // Does nothing.
 void GUIUtility_Internal_ExitGUI();

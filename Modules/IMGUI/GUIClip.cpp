@@ -72,6 +72,7 @@ GUIDeviceTransform ComputeGUIDeviceTransform(const GUIClip& entry, const Matrix4
     const Matrix4x4f t = translate * scale;
 
     GUIDeviceTransform result;
+    result.screenSize = screenSize;
     result.viewport = Rectf(0.0f, 0.0f, std::round(screenSize.x), std::round(screenSize.y));
     const Vector2f b = TransformPerspective(absolute, Vector2f(-entry.scrollOffset.x, -entry.scrollOffset.y));
     const Matrix4x4f m = t * absolute;
@@ -119,7 +120,7 @@ void SetGUIClipRect(const Rectf& rect)
 {
     const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
     if (device.setClipTextureMatrix != nullptr)
-        device.setClipTextureMatrix(ComputeGUIClipTextureMatrix(rect));
+        device.setClipTextureMatrix(ComputeGUIClipTextureMatrix(AlignGUIRectToDevice(rect)));
 }
 
 GUIClipState::GUIClipState() : m_Clips(kMemEditorGui)
@@ -242,11 +243,17 @@ void GUIClipState::EndOnGUI(InputEventData& event)
     event.delta[1] = m_AbsoluteMousePosition.y - m_AbsoluteLastMousePosition.y;
     event.mousePosition[0] = m_AbsoluteMousePosition.x;
     event.mousePosition[1] = m_AbsoluteMousePosition.y;
+    if (const auto clear = GetGUIClipDeviceServices().clearScreenSize)
+        clear();
 }
 
 void GUIClipState::EndThroughException()
 {
     m_Clips.clear_dealloc();
+    // The call has ended as well; later drawing outside the GUI must not
+    // snap through this pass's matrices.
+    if (const auto clear = GetGUIClipDeviceServices().clearScreenSize)
+        clear();
 }
 
 Vector2f GUIClipState::ToClipSpace(const Vector2f& point) const
@@ -314,12 +321,17 @@ void GUIClipState::Apply(InputEventData& event)
     const GUIClipDeviceServices& device = GetGUIClipDeviceServices();
     if (device.screenSize != nullptr && device.setDeviceTransform != nullptr)
     {
-        const GUIClip top = m_Clips.empty() ? DefaultTopEntry() : m_Clips.back();
-        const float pixelsPerPoint = m_PixelsPerPoint != nullptr ? *m_PixelsPerPoint : 1.0f;
-        device.setDeviceTransform(ComputeGUIDeviceTransform(top, m_AbsoluteMatrix, device.screenSize(m_DisplayIndex), pixelsPerPoint));
+        // A target without pixels (no screen yet) gets no transform: the
+        // projection would divide by its size.
+        const Vector2f screenSize = device.screenSize(m_DisplayIndex);
+        if (screenSize.x > 0.0f && screenSize.y > 0.0f)
+        {
+            const GUIClip top = m_Clips.empty() ? DefaultTopEntry() : m_Clips.back();
+            const float pixelsPerPoint = m_PixelsPerPoint != nullptr ? *m_PixelsPerPoint : 1.0f;
+            device.setDeviceTransform(ComputeGUIDeviceTransform(top, m_AbsoluteMatrix, screenSize, pixelsPerPoint));
+        }
     }
-    if (device.setClipTextureMatrix != nullptr)
-        device.setClipTextureMatrix(ComputeGUIClipTextureMatrix(m_VisibleRect));
+    SetGUIClipRect(m_VisibleRect);
 }
 
 void GUIClipState::UpdateEventMouse(InputEventData& event)

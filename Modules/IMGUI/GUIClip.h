@@ -26,6 +26,8 @@ struct GUIClip
 // Where drawing in a clip's local coordinates lands during Repaint.
 struct GUIDeviceTransform
 {
+    // The target's size in pixels, as the screen size of pixel alignment.
+    Vector2f screenSize;
     Rectf viewport;
     Matrix4x4f projection;
 };
@@ -49,9 +51,11 @@ struct GUIClipDeviceServices
 {
     // The pixel size of the active render texture, or of the display.
     Vector2f (*screenSize)(int32_t displayIndex) = nullptr;
-    // Viewport, projection (view matrix identity) and the GUI matrices used
-    // for pixel alignment.
+    // Viewport, projection (view matrix identity) and the GUI matrices and
+    // screen size used for pixel alignment.
     void (*setDeviceTransform)(const GUIDeviceTransform& transform) = nullptr;
+    // The end of a GUI call: pixel alignment forgets the screen size.
+    void (*clearScreenSize)() = nullptr;
     // The built-in "velto_GUIClipTextureMatrix".
     void (*setClipTextureMatrix)(const Matrix4x4f& matrix) = nullptr;
     // The rect snapped to device pixels through the GUI matrices last set,
@@ -59,14 +63,19 @@ struct GUIClipDeviceServices
     Rectf (*alignRectToDevice)(const Rectf& rect, Rectf& pixelRect) = nullptr;
     Vector2f (*alignPointToDevice)(const Vector2f& point) = nullptr;
 };
-VELTO_SEAM(GUIClipDeviceServices, GetGUIClipDeviceServices, "the GUI repaint drawing")
+VELTO_SEAM(GUIClipDeviceServices, GetGUIClipDeviceServices, "")
+// The engine's graphics device and its screen-space texture drawing: the
+// active render texture's or the display's size, the device's viewport,
+// projection and view, its built-in clip-texture matrix, and the snapping of
+// the GUI texture drawing. The module's start-up installs them.
+GUIClipDeviceServices MakeEngineGUIClipDeviceServices();
 
 // Without a device (or outside Repaint) the rect stays as it is, and so does
 // its pixel rect.
 Rectf AlignGUIRectToDevice(const Rectf& rect, Rectf* pixelRect = nullptr);
 Vector2f AlignGUIPointToDevice(const Vector2f& point);
-// Points the clip texture at the rect (local clip coordinates) for what is
-// drawn next.
+// Points the clip texture at the rect (local clip coordinates, aligned to
+// device pixels first) for what is drawn next.
 void SetGUIClipRect(const Rectf& rect);
 
 // The clip stack of one display's GUI state: the GUI matrix, the event's

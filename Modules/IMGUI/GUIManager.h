@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Modules/IMGUI/GUIState.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/Seam.h"

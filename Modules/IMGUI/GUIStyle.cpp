@@ -116,6 +116,11 @@ MonoBehaviour* GetDefaultSkin()
     return skin;
 }
 
+void CacheDefaultSkin(MonoBehaviour* skin)
+{
+    s_DefaultSkin = skin != nullptr ? skin->GetInstanceID() : kInstanceIDNone;
+}
+
 Font* GUIStyle::GetCurrentFont() const
 {
     if (Font* font = m_Font.Get(); font != nullptr)

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/Seam.h"
@@ -22,33 +23,6 @@ class CachedTextMeshGenerator;
 class Font;
 struct CachedTextLayoutRequest;
 } // namespace TextRendering
-
-// Inner or outer spacing of a style, in points.
-struct RectOffset
-{
-    int32_t left = 0;
-    int32_t right = 0;
-    int32_t top = 0;
-    int32_t bottom = 0;
-
-    Rectf Remove(const Rectf& r) const
-    {
-        return Rectf(r.x + left, r.y + top, r.width - left - right, r.height - top - bottom);
-    }
-    Rectf Add(const Rectf& r) const
-    {
-        return Rectf(r.x - left, r.y - top, r.width + left + right, r.height + top + bottom);
-    }
-
-    static const char* GetTypeString() { return "RectOffset"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(left, "m_Left");
-        transfer.Transfer(right, "m_Right");
-        transfer.Transfer(top, "m_Top");
-        transfer.Transfer(bottom, "m_Bottom");
-    }
-};
 
 struct GUIStyleState
 {
@@ -218,3 +192,6 @@ void RemoveGUIStyleSerialization();
 // The built-in skin "GameSkin/GameSkin.guiskin", cached by instance id; null
 // when missing.
 MonoBehaviour* GetDefaultSkin();
+// Puts the skin in the cache GetDefaultSkin answers from while the skin
+// lives (a skin made in memory, as tests make theirs); null empties it.
+void CacheDefaultSkin(MonoBehaviour* skin);

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/StreamBinaryReader.h"
 #include "Runtime/Serialize/StreamBinaryWriter.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
@@ -74,6 +76,120 @@ void WriteGUIStyle(StreamBinaryWriter& writer, const void* nativeStyle)
     style.Transfer(writer);
 }
 
+void GUIStyleFromRecord(const GUIStyleRecord& record, void* nativeStyle);
+
+// What a stored style starts as before a converting read fills it: children
+// missing from the data keep these values.
+GUIStyle StoredFormDefault()
+{
+    GUIStyle style;
+    GUIStyleFromRecord(MakeStoredGUIStyleDefault(), &style);
+    return style;
+}
+
+void ReplaceStoredPart(const GUIStyle& read, void* nativeStyle)
+{
+    if (GUIStyle* target = static_cast<GUIStyle*>(nativeStyle))
+    {
+        GUIStyle style = read;
+        style.m_ClipOffset = target->m_ClipOffset;
+        *target = style;
+    }
+}
+
+bool SafeReadGUIStyle(SafeReader& reader, const char* name, void* nativeStyle)
+{
+    if (SafeReadEnterField(reader, name, GUIStyle::GetTypeString(), nullptr, kSafeReadAcceptAnyType) == kSafeReadNotFound)
+        return false;
+    GUIStyle style = StoredFormDefault();
+    style.Transfer(reader);
+    SafeReadLeaveField(reader);
+    ReplaceStoredPart(style, nativeStyle);
+    return true;
+}
+
+template <class T> void RemapReference(PPtrRemapTransfer& transfer, PPtr<T>& pointer)
+{
+    pointer = PPtr<T>::FromInstanceID(transfer.RemapInstanceID(pointer.GetInstanceID()));
+}
+
+void RemapGUIStyle(PPtrRemapTransfer& transfer, void* nativeStyle)
+{
+    GUIStyle& style = *static_cast<GUIStyle*>(nativeStyle);
+    for (GUIStyleState* state : {&style.m_Normal, &style.m_Hover, &style.m_Active, &style.m_Focused, &style.m_OnNormal, &style.m_OnHover,
+                                 &style.m_OnActive, &style.m_OnFocused})
+        RemapReference(transfer, state->m_Background);
+    RemapReference(transfer, style.m_Font);
+}
+
+// The stored part as the serialization's plain record, and back.
+void GUIStyleToRecord(const void* nativeStyle, GUIStyleRecord& record)
+{
+    const GUIStyle style = nativeStyle ? *static_cast<const GUIStyle*>(nativeStyle) : GUIStyle();
+    const GUIStyleState* states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
+                                     &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+    auto offset = [](const RectOffset& from, GUIStyleRecordOffset& to) { to = {from.left, from.right, from.top, from.bottom}; };
+    record.name = style.m_Name;
+    for (int i = 0; i < GUIStyleRecord::kStateCount; ++i)
+        record.states[i] = {states[i]->m_Background.GetInstanceID(), states[i]->m_TextColor};
+    offset(style.m_Border, record.border);
+    offset(style.m_Margin, record.margin);
+    offset(style.m_Padding, record.padding);
+    offset(style.m_Overflow, record.overflow);
+    record.font = style.m_Font.GetInstanceID();
+    record.fontSize = style.m_FontSize;
+    record.fontStyle = style.m_FontStyle;
+    record.alignment = style.m_Alignment;
+    record.wordWrap = style.m_WordWrap != 0;
+    record.richText = style.m_RichText != 0;
+    record.textClipping = style.m_TextClipping;
+    record.imagePosition = style.m_ImagePosition;
+    record.contentOffset = style.m_ContentOffset;
+    record.fixedWidth = style.m_FixedWidth;
+    record.fixedHeight = style.m_FixedHeight;
+    record.stretchWidth = style.m_StretchWidth != 0;
+    record.stretchHeight = style.m_StretchHeight != 0;
+}
+
+void GUIStyleFromRecord(const GUIStyleRecord& record, void* nativeStyle)
+{
+    GUIStyle* style = static_cast<GUIStyle*>(nativeStyle);
+    if (style == nullptr)
+        return;
+    GUIStyleState* states[] = {&style->m_Normal,   &style->m_Hover,   &style->m_Active,   &style->m_Focused,
+                               &style->m_OnNormal, &style->m_OnHover, &style->m_OnActive, &style->m_OnFocused};
+    auto offset = [](const GUIStyleRecordOffset& from, RectOffset& to)
+    {
+        to.left = from.left;
+        to.right = from.right;
+        to.top = from.top;
+        to.bottom = from.bottom;
+    };
+    style->m_Name = record.name;
+    for (int i = 0; i < GUIStyleRecord::kStateCount; ++i)
+    {
+        states[i]->m_Background = PPtr<Texture2D>::FromInstanceID(record.states[i].background);
+        states[i]->m_TextColor = record.states[i].textColor;
+    }
+    offset(record.border, style->m_Border);
+    offset(record.margin, style->m_Margin);
+    offset(record.padding, style->m_Padding);
+    offset(record.overflow, style->m_Overflow);
+    style->m_Font = PPtr<TextRendering::Font>::FromInstanceID(record.font);
+    style->m_FontSize = record.fontSize;
+    style->m_FontStyle = record.fontStyle;
+    style->m_Alignment = record.alignment;
+    style->m_WordWrap = record.wordWrap ? 1 : 0;
+    style->m_RichText = record.richText ? 1 : 0;
+    style->m_TextClipping = record.textClipping;
+    style->m_ImagePosition = record.imagePosition;
+    style->m_ContentOffset = record.contentOffset;
+    style->m_FixedWidth = record.fixedWidth;
+    style->m_FixedHeight = record.fixedHeight;
+    style->m_StretchWidth = record.stretchWidth ? 1 : 0;
+    style->m_StretchHeight = record.stretchHeight ? 1 : 0;
+}
+
 void BuildGUIStyleTree(TypeTreeBuilder& builder, const char* name, FieldMetaFlags metaFlags)
 {
     GUIStyle style;
@@ -88,6 +204,10 @@ void InstallGUIStyleSerialization()
     hooks.read = &ReadGUIStyle;
     hooks.write = &WriteGUIStyle;
     hooks.typeTree = &BuildGUIStyleTree;
+    hooks.safeRead = &SafeReadGUIStyle;
+    hooks.remap = &RemapGUIStyle;
+    hooks.toRecord = &GUIStyleToRecord;
+    hooks.fromRecord = &GUIStyleFromRecord;
     SetGUIStyleSerializationHooks(&hooks);
 }
 

@@ -1,6 +1,7 @@
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 
 #include "Host/ManagedRuntime/Exception.h"
+#include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -146,6 +147,7 @@ void InitializeIMGUIModule()
     s_Module = new IMGUIModule();
     SetIMGUIInterface(s_Module);
     InstallGUIStyleSerialization();
+    Seam<GUIClipDeviceServices>::Install(MakeEngineGUIClipDeviceServices());
     PlayerHooks& hooks = GetPlayerHooks();
     hooks.sendQueuedGUIEvents = &SendQueuedEventsHook;
     hooks.repaintGUI = &RepaintDisplayHook;
@@ -176,6 +178,7 @@ void CleanupIMGUIModule()
     }
     DestroyGUIStates();
     RemoveGUIStyleSerialization();
+    GetGUIClipDeviceServices() = GUIClipDeviceServices{};
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeDomainUnload.Unregister(&OnBeforeDomainUnload);
     callbacks.afterDomainLoaded.Unregister(&OnAfterDomainLoad);

@@ -388,16 +388,21 @@ void InitializeScreenCaptureModule()
     if (InstalledInterface() != nullptr)
         return;
     InstalledInterface() = new CaptureScreenshotImplementation();
-    GetPlayerHooks().captureScreenshot = &CaptureAtFrameEnd;
 }
 
 void CleanupScreenCaptureModule()
 {
     delete InstalledInterface();
     InstalledInterface() = nullptr;
-    if (GetPlayerHooks().captureScreenshot == &CaptureAtFrameEnd)
-        GetPlayerHooks().captureScreenshot = nullptr;
     PendingRequest() = ScreenshotRequest();
     DocumentsFolder() = DocumentsFolderCache();
     WaitForScreenshotWriter();
+}
+
+void RegisterScreenCaptureModule(ModuleRegistration& registration)
+{
+    // After the frame is complete and before it is presented: a pending
+    // request is captured (on the Metal device; others read the frame back at
+    // present).
+    registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateCaptureScreenshot", &CaptureAtFrameEnd);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Runtime/Graphics/Image/ImageView.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Utilities/CoreString.h"
 
 // Screenshots: a request (a file name in the documents folder, a super-size
@@ -68,7 +69,12 @@ bool ScreenCaptureWantsFrame();
 void ScreenCaptureGrabFrame();
 
 // Module life-cycle, from the engine's module list: initialise makes and
-// installs the interface and the per-frame capture hook; clean-up removes
-// them, drops a pending request and waits for the writer.
+// installs the interface; clean-up removes it, drops a pending request and
+// waits for the writer.
 void InitializeScreenCaptureModule();
 void CleanupScreenCaptureModule();
+
+// The module's start-up parts (its descriptor's STARTUP): the frame-end
+// capture joins "PostLateUpdate/UpdateCaptureScreenshot"; it does nothing
+// while the module is not initialised.
+void RegisterScreenCaptureModule(ModuleRegistration& registration);

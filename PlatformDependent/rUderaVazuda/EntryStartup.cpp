@@ -18,6 +18,7 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/ImageEffects/ImageEffects.h"
+#include "Runtime/Camera/RenderLoops/Forward/MotionVectorPass.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
@@ -248,6 +249,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     InstallForwardRenderLoopHooks();
     InstallPlayerBlitServices();
     InstallImageEffectServices();
+    InstallMotionVectorPassServices();
     InstallPlayerGUITextureServices();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;

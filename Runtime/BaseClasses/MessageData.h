@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 
 // The argument of a message: its type and its value. The type is the message
 // parameter type record: none (null), "int", "float", "bool", the 3D or 2D

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/ObjectRegistryInternal.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 
 Object::Object(MemLabelId label, ObjectCreationMode mode)

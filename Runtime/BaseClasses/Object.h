@@ -6,10 +6,10 @@
 #include <type_traits>
 
 #include "Runtime/Allocator/Memory.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The engine object base. Every engine class derives from Object, registers

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistryInternal.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"

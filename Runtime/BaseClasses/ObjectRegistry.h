@@ -1,6 +1,10 @@
 #pragma once
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include <cstddef>
+
+#include "Runtime/BaseClasses/InstanceID.h"
+
+class Object;
 
 // The object registry: every live engine object by instance id, under one
 // recursive mutex that the managed-wrapper binding takes too.
@@ -23,8 +27,8 @@ public:
     ObjectRegistryLock& operator=(const ObjectRegistryLock&) = delete;
 };
 
-// The map itself; read it only with the registry locked.
-const InstanceIDMap& GetInstanceIDMapLocked();
+// The id-to-object map itself is in InstanceIDMap.h; read it only with the
+// registry locked.
 
 // The next negative even id: the counter steps by -2 atomically. Scene handles
 // are taken from it too.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 
 // The registry's own steps, for the object base's creation and destruction.
 class ObjectRegistryAccess

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 // How an engine class states its persistent fields: once, in a member

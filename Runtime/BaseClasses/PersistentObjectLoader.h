@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+
+class Object;
 
 // What the object model asks of the persistent manager: load an object that
 // belongs to a file, convert between instance ids and file-local identifiers,

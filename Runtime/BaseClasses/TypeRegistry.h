@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/HashMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -15,23 +16,6 @@
 // Initialize numbers them. Lookups may come from any thread afterwards; only
 // LookupOrPlaceholderTypeByID changes the registry later, under its own lock.
 // Registration itself is not thread-safe and belongs to the main thread.
-
-using TypeCallback = void (*)();
-using TypeRegisteredCallback = void (*)(const Type* type);
-
-// What a class hands to the registry: where its record lives, what the record
-// starts with, and the hooks the registry runs for it.
-struct TypeRegistrationDesc
-{
-    Type* type = nullptr;
-    // Copied into *type: base, factory, names, persistent id, size, flags and
-    // attributes. The index fields are the registry's.
-    Type init;
-    TypeCallback initCallback = nullptr;         // once, at the end of engine initialisation
-    TypeCallback graphicsInitCallback = nullptr; // once, when the engine's graphics start
-    TypeCallback cleanupCallback = nullptr;      // once, at engine clean-up
-    TypeRegisteredCallback afterRegistration = nullptr;
-};
 
 class TypeRegistry
 {
@@ -103,29 +87,3 @@ private:
 
 // The engine's registry.
 TypeRegistry& GetTypeRegistry();
-
-void RegisterEngineType(const TypeRegistrationDesc& desc);
-void RegisterPseudoType(int32_t persistentTypeID, Type* record, const char* name, const char* classNamespace);
-// The twelve message parameter types, ids 100000 to 100011, in the order the
-// class registration list gives them.
-void RegisterMessageParameterTypes();
-void InitializeTypeRegistry();
-
-const Type* FindTypeByName(const char* name, bool caseInsensitive = false);
-const Type* FindTypeByPersistentTypeID(int32_t persistentTypeID);
-const Type* LookupOrPlaceholderTypeByID(int32_t persistentTypeID);
-void FindAllDerivedTypes(const Type* type, dynamic_array<const Type*>& out, bool onlyNonAbstract);
-
-// The interface an object's type declares for the key in its own attribute
-// table, as that attribute's function gives it for the object; null for a null
-// object, a type without the entry or an entry without a function.
-void* QueryTypeInterface(Object* object, const Type* key);
-
-// The message parameter pseudo types that have no C++ class of their own.
-struct Collision;
-struct Collision2D;
-struct MonoObject;
-struct RootMotionData;
-struct AudioMixerLiveUpdateFloat;
-struct AudioMixerLiveUpdateBool;
-struct Polygon2D;

@@ -31,7 +31,7 @@ enum : uint32_t
 // The component that gives a game object a shape in the physics world. The
 // concrete colliders add their geometry; the shape, its material, flags and
 // filter data, enable and activation, layer and message changes, bounds and
-// the ignore list live here. Without a rigid body the shape sits on a static
+// the ignore list (PhysicsManager::IgnoreCollision, IsPairIgnored) live here. Without a rigid body the shape sits on a static
 // actor of the collider's own. Every shape carries the collider's address in
 // words 1 and 3 of its filter data and in its user data, so that kit hits and
 // contacts lead back here.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Utilities/Seam.h"
 
 class GameObject;

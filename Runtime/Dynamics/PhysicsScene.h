@@ -5,7 +5,7 @@
 
 #include "Host/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Dynamics/PhysicsKitCallbacks.h"
 #include "Runtime/Dynamics/Public/PhysicsSceneHandle.h"

@@ -29,7 +29,10 @@ enum : int32_t
 // dynamic actor of the kit, whose user data is this body, keeps the body's
 // settings and moves the actor in and out of the physics scene of its game
 // object's scene. Colliders on the game object or below it attach their
-// shapes to the actor themselves.
+// shapes to the actor themselves (Collider::FindAttachedBody), at their pose
+// relative to the body. Constraints, poses, moves, the rotation check and the
+// root-motion handler are in RigidbodyPoses.cpp; the root-motion record is
+// Runtime/BaseClasses/RootMotionData.h's.
 //
 // Threads: main thread; every change waits for the physics jobs in flight.
 class Rigidbody : public Component

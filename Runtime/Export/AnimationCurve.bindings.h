@@ -8,6 +8,8 @@
 // one native curve (general heap) through m_Ptr. The calls taking the
 // managed object raise System.ArgumentNullException for "_velto_self" when
 // it is null or holds no curve, before anything else.
+// The curve is Runtime/Math/AnimationCurve's; keys cross through
+// KeyframeArrays.
 
 // A new curve: no keys, clamping before and after, rotation order 4, then the
 // keys set as by SetKeys (null: none). Returns its address.

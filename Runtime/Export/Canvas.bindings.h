@@ -12,6 +12,7 @@
 // null or destroyed one raises System.NullReferenceException with an empty
 // message before anything happens. Engine-object arguments that are null,
 // destroyed or of another class reach the canvas as null.
+// The canvas itself is Runtime/UI's.
 
 float CanvasGroup_get_alpha(ScriptingObjectPtr self);
 void CanvasGroup_set_alpha(ScriptingObjectPtr self, float value);

@@ -206,18 +206,25 @@ ScriptingObjectRef FindComponentsByManagedTypeOrRaise(const ComponentQuery& quer
 
 ScriptingObjectRef GetComponentByManagedType(GameObject& gameObject, ScriptingObjectPtr type)
 {
+    // The single, non-recursive query of every state, answered without the
+    // general search: the type resolves once and the first match returns
+    // without a match list.
     ScriptingClass klass = type != nullptr ? GetScriptingClassFromTypeObject(type) : nullptr;
-    ScriptingManager* manager = GetScriptingManager();
-    if (const Type* native = klass != nullptr && manager != nullptr ? manager->GetNativeTypeForClass(klass) : nullptr)
+    if (klass == nullptr)
     {
-        Component* component = gameObject.QueryComponentByType(native);
+        RaiseManagedException(CreateArgumentException("Type cannot be null.").Get());
+    }
+    const QueryMatcher matcher = MakeQueryMatcher(klass);
+    if (matcher.kind == QueryKind::kNative)
+    {
+        Component* component = gameObject.QueryComponentByType(matcher.nativeType);
         return component != nullptr ? GetOrCreateScriptingWrapper(component) : nullptr;
     }
-    ComponentQuery query;
-    query.gameObject = &gameObject;
-    query.type = type;
-    query.single = 1;
-    query.includeInactive = 1;
-    query.typedResult = 1;
-    return FindComponentsByManagedTypeOrRaise(query);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (matcher.Matches(component))
+            return GetOrCreateScriptingWrapper(&component);
+    }
+    return nullptr;
 }

@@ -8,6 +8,7 @@
 // native gradient through m_Ptr. Cleanup and Internal_Equals raise
 // System.ArgumentNullException for "_velto_self" when the managed object is
 // null or holds no gradient, before anything else.
+// The gradient is Runtime/Math/Gradient's.
 
 // A new default gradient (two white colour keys and two alpha keys of 1, at
 // times 0 and 65535); returns its address.

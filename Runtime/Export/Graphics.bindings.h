@@ -18,6 +18,9 @@ class Texture;
 // texture drawing and blits, and the graphics device's immediate mode. Main
 // thread only; the immediate-mode calls go to the main thread's device, which
 // records them for the render thread when rendering is threaded.
+// Start-up installs the engine's blits in ScriptingDrawingServices through
+// InstallPlayerBlitServices (GraphicsBlit.bindings.cpp); the texture draw is
+// not installed yet.
 
 // The screen manager's; 0 (and an empty safe area) without one.
 int32_t Screen_get_width();

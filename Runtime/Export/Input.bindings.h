@@ -19,6 +19,8 @@
 // table does not know raises System.ArgumentException "Input Key named: %s
 // is unknown". Mouse buttons 0 to 6 are the key codes 323 to 329; any other
 // index raises System.ArgumentException "Invalid mouse button index.".
+// The frame's touches are the platform layer's, read through
+// PlayerHooks::touchCount and copyTouch (none installed: no touch).
 bool Input_GetKeyInt(int32_t key);
 bool Input_GetKeyString(ScriptingStringPtr name);
 bool Input_GetKeyUpInt(int32_t key);

@@ -15,6 +15,8 @@
 // count the array cannot back (negative, or more bytes than it holds at the
 // element size the channel reads) raises System.ArgumentException and reads
 // nothing.
+// Channel writes to channel 12 and above are refused with "Mesh component
+// setting not implemented".
 
 // A new mesh (made for code, awoken) bound to the given shell.
 void Mesh_Internal_Create(ScriptingObjectPtr shell);

@@ -12,6 +12,7 @@
 // scene queries, answered by the physics manager's query object. A scene
 // travels as its 32-bit handle; an unknown handle answers false, 0 or an
 // empty array. Without a physics manager every query answers nothing.
+// VeltoEngine.Joint::set_connectedBody stays unregistered until joints exist.
 
 struct PhysicsSceneRecord
 {

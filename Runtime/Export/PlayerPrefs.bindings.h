@@ -7,6 +7,8 @@
 // The internal calls of VeltoEngine.PlayerPrefs: each converts its managed
 // strings and calls the platform's preference store (PlayerPrefs.h), which
 // the engine itself reads too.
+// "@" in keys becomes "_"; SynchronizeUserDefaults is run by the player's
+// pause, resume and shut-down.
 
 bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value);
 bool PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value);

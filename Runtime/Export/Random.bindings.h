@@ -7,6 +7,7 @@
 // The internal calls of VeltoEngine.Random, all on the engine's one global
 // generator. A float is the low 23 bits of a word times 1.1920930e-7, so both
 // 0 and exactly 1 can come.
+// Integer ranges go through RandomRangeIntFromGenerator.
 
 float Random_get_value();
 // f * min + (1 - f) * max for the next float f: both ends included.

@@ -38,46 +38,46 @@ void RectOffset_InternalDestroy(intptr_t record)
 
 int32_t RectOffset_get_left(ScriptingObjectPtr self)
 {
-    return SelfOffset(self).m_Left;
+    return SelfOffset(self).left;
 }
 
 int32_t RectOffset_get_right(ScriptingObjectPtr self)
 {
-    return SelfOffset(self).m_Right;
+    return SelfOffset(self).right;
 }
 
 int32_t RectOffset_get_top(ScriptingObjectPtr self)
 {
-    return SelfOffset(self).m_Top;
+    return SelfOffset(self).top;
 }
 
 int32_t RectOffset_get_bottom(ScriptingObjectPtr self)
 {
-    return SelfOffset(self).m_Bottom;
+    return SelfOffset(self).bottom;
 }
 
 int32_t RectOffset_get_horizontal(ScriptingObjectPtr self)
 {
     const RectOffset& offset = SelfOffset(self);
-    return offset.m_Left + offset.m_Right;
+    return offset.left + offset.right;
 }
 
 int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
 {
     const RectOffset& offset = SelfOffset(self);
-    return offset.m_Top + offset.m_Bottom;
+    return offset.top + offset.bottom;
 }
 
 void RectOffset_Add_Injected(ScriptingObjectPtr self, const Rectf* rect, Rectf* result)
 {
     const RectOffset& offset = SelfOffset(self);
-    *result = GrowByEdges(*rect, static_cast<float>(offset.m_Left), static_cast<float>(offset.m_Right), static_cast<float>(offset.m_Top),
-                          static_cast<float>(offset.m_Bottom));
+    *result = GrowByEdges(*rect, static_cast<float>(offset.left), static_cast<float>(offset.right), static_cast<float>(offset.top),
+                          static_cast<float>(offset.bottom));
 }
 
 void RectOffset_Remove_Injected(ScriptingObjectPtr self, const Rectf* rect, Rectf* result)
 {
     const RectOffset& offset = SelfOffset(self);
-    *result = GrowByEdges(*rect, -static_cast<float>(offset.m_Left), -static_cast<float>(offset.m_Right), -static_cast<float>(offset.m_Top),
-                          -static_cast<float>(offset.m_Bottom));
+    *result = GrowByEdges(*rect, -static_cast<float>(offset.left), -static_cast<float>(offset.right), -static_cast<float>(offset.top),
+                          -static_cast<float>(offset.bottom));
 }

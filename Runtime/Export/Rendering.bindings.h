@@ -4,6 +4,9 @@
 
 // The static internal calls of VeltoEngine.QualitySettings and of the
 // reflection-system classes of VeltoEngine.Experimental.Rendering.
+// QualitySettings.activeColorSpace answers the loaded player settings' space
+// (-1 without them); the reflection-system calls go over
+// ReflectionSystemServices (Runtime/Misc/ScriptingApiServices.h).
 
 // The loaded player settings' colour space (0 gamma, 1 linear); -1 while no
 // player settings are loaded.

@@ -13,6 +13,8 @@ class GameObject;
 // object for managed code, tags by name, and managed AddComponent.
 // Exceptions go back through a slot (set, the result null or -1), so
 // that the internal call raises them after releasing what it holds.
+// A behaviour class that no script asset names gets its script made first,
+// through CreateMonoScriptForClass.
 
 // A new game object named by `name` ("New Game Object" when null) with one
 // Transform, active.

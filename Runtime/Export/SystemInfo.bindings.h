@@ -7,6 +7,8 @@
 
 // The internal calls of VeltoEngine.SystemInfo, VeltoEngine.Cursor and
 // VeltoEngine.Handheld.
+// Format support is asked of ScriptingGraphicsCapsQueries, the format and usage
+// checked first; Handheld's movie step goes over FullScreenMovieServices.
 
 // The platform's processor count and physical memory (MB), installed by the
 // platform layer at start-up. Without it the processor count is the host's

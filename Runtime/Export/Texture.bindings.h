@@ -15,6 +15,9 @@ class Texture2D;
 // message) before any effect. Size, format and mip-level problems are the
 // texture's to log; these calls raise only for a missing receiver and for
 // pixel access to a texture that is not readable.
+// Pixel access on an unreadable texture raises VeltoEngine.VeltoException;
+// whiteTexture reads GetBuiltinWhiteTextureForScripts
+// (Runtime/Misc/ScriptingWhiteTexture.h).
 
 // What the engine's texture classes do not offer yet, with null defaults.
 struct TextureBindingServices

@@ -9,6 +9,9 @@
 // The managed keyboard keeps its native record in its first field; the
 // instance calls raise System.ArgumentNullException for "_velto_self" when
 // the keyboard is null or its record is 0, before anything else.
+// TouchScreenKeyboardServices is declared in
+// Runtime/Misc/ScriptingApiServices.h; the instance calls check the record in
+// m_Ptr like the other m_Ptr holders.
 
 // The managed argument record, field by field as the managed side lays it.
 struct TouchScreenKeyboardConstructorArguments

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // Function slots through which modules and the shell take part in the
-// player's frame without the player knowing them. Each slot is null until its
+// player's frame without the player knowing them. A new module adds no slot:
+// it joins player-loop systems and fills seams from its descriptor's
+// registration function (Runtime/Misc/ModuleRegistration.h). Each slot is null until its
 // owner installs a function; the player skips a null slot (the shell's slots
 // have the stated fallbacks).
 //
@@ -48,9 +50,6 @@ struct PlayerHooks
     void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
-    // After the frame is complete and before it is presented: the screenshot
-    // module's capture of a pending request.
-    void (*captureScreenshot)() = nullptr;
 
     // The skinned mesh renderers' skinning step, late in the frame after the
     // renderers' transform update.

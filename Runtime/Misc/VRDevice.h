@@ -40,6 +40,55 @@ public:
         (void)viewport;
         return false;
     }
+    // One eye's part of the target as the camera's stereo set-up asks for
+    // it: the eye (0 left, 1 right), the device's single-pass stereo mode
+    // and the camera's normalized viewport; false when the device has none.
+    virtual bool GetStereoEyeViewport(int eye, int stereoMode, const Rectf& cameraViewport, Rectf& viewport)
+    {
+        (void)eye;
+        (void)stereoMode;
+        (void)cameraViewport;
+        (void)viewport;
+        return false;
+    }
+    // What scaled eye viewports are divided by (the device's render scale).
+    virtual float GetRenderViewportScaleDivisor() { return 1.0f; }
+    // What a camera's stereo render asks: whether one pass may draw both
+    // eyes, the aspect of an eye's viewport, and the combined view and
+    // projection one cull for both eyes uses (false: the device has none).
+    virtual bool GrantsSinglePassRendering() { return false; }
+    virtual bool GetEyeAspect(int eye, const Rectf& viewport, float& aspect)
+    {
+        (void)eye;
+        (void)viewport;
+        (void)aspect;
+        return false;
+    }
+    virtual bool GetCullingMatrices(Matrix4x4f& view, Matrix4x4f& projection)
+    {
+        (void)view;
+        (void)projection;
+        return false;
+    }
+    // Around the eyes of a camera's stereo render: its eye textures for the
+    // target eyes (bit 0 left, bit 1 right) before a single-pass render and
+    // the end after it, or one eye's before and after that eye.
+    virtual void PrepareStereoTextures(Camera& camera, int targetEyes)
+    {
+        (void)camera;
+        (void)targetEyes;
+    }
+    virtual void FinishStereoRender(Camera& camera) { (void)camera; }
+    virtual void PrepareEye(Camera& camera, int eye)
+    {
+        (void)camera;
+        (void)eye;
+    }
+    virtual void FinishEye(Camera& camera, int eye)
+    {
+        (void)camera;
+        (void)eye;
+    }
     // Whether the texture is one the device renders an eye into, and
     // whether it holds both eyes side by side.
     virtual bool IsEyeTexture(const RenderTexture& texture)

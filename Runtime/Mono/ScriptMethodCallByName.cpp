@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -107,11 +108,16 @@ bool CallMessage(const Object& behaviour, ScriptingObjectPtr instance, Scripting
 {
     if (instance == nullptr || method == nullptr)
         return false;
-    ScriptingMethodCall call(instance, method);
-    call.instanceID = behaviour.GetInstanceID();
+    // A message takes no arguments: the method is invoked over a shared block
+    // of null argument pointers instead of a whole call record, the exception
+    // logged with the behaviour's instance id as the record would.
+    static void* s_NoArguments[kMaxScriptingArguments] = {};
     ScriptingExceptionRef exception;
-    call.Invoke(&exception);
-    return exception == nullptr;
+    InvokeScriptingMethod(method, instance, s_NoArguments, &exception);
+    if (exception == nullptr)
+        return true;
+    LogScriptingException(exception.Get(), behaviour.GetInstanceID(), nullptr, true);
+    return false;
 }
 
 bool CallMethodByName(const Object& behaviour, ScriptingObjectPtr instance, const char* name)

@@ -1,12 +1,14 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "Host/ManagedRuntime/Class.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
@@ -182,7 +184,21 @@ MonoScript* ScriptingManager::FindScriptByName(const core::string& name) const
 
 ScriptingManager* GetScriptingManager()
 {
-    return dynamic_cast<ScriptingManager*>(GetManagerFromSlot(kMonoManagerSlot));
+    // Asked for on every component query and wrapper made: the slot's usual
+    // holders (the player's MonoManager, a plain ScriptingManager where no
+    // player runs) are recognised by their exact class without the general
+    // cast's walk; anything else takes the cast.
+    Object* manager = GetManagerFromSlot(kMonoManagerSlot);
+    if (manager == nullptr)
+        return nullptr;
+    // The type records are compared by address only: a record that is not
+    // the very same (never the case within the one program) takes the cast.
+    const std::type_info* type = &typeid(*manager);
+    if (type == &typeid(MonoManager))
+        return static_cast<MonoManager*>(manager);
+    if (type == &typeid(ScriptingManager))
+        return static_cast<ScriptingManager*>(manager);
+    return dynamic_cast<ScriptingManager*>(manager);
 }
 
 namespace

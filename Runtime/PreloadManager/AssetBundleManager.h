@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Utilities/CoreString.h"

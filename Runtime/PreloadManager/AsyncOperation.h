@@ -7,7 +7,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 
 class Object;

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/PreloadManager/SpscChunkedQueue.h"
 #include "Runtime/Utilities/CoreString.h"

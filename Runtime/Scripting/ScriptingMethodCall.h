@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Misc/ManagedTempMem/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -90,8 +90,10 @@ struct ScriptingMethodCall : ScriptingArguments
     uint8_t logExceptions = 1;
 
     ScriptingMethodCall() = default;
-    explicit ScriptingMethodCall(ScriptingMethod methodToCall) { InitForMethod(methodToCall); }
-    ScriptingMethodCall(ScriptingObjectPtr object, ScriptingMethod methodToCall) { InitForObjectMethod(object, methodToCall); }
+    // A new record's arguments are already clear: the constructors set the
+    // method and target without clearing them a second time.
+    explicit ScriptingMethodCall(ScriptingMethod methodToCall) : method(methodToCall) {}
+    ScriptingMethodCall(ScriptingObjectPtr object, ScriptingMethod methodToCall) : method(methodToCall), target(object) {}
 
     // Each clears the arguments, sets log exceptions to 1 and the instance
     // id to 0.

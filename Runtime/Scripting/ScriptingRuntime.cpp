@@ -452,8 +452,11 @@ ScriptingObjectRef GetScriptingTypeObject(ScriptingClass klass)
 
 ScriptingClass GetScriptingClassFromTypeObject(ScriptingObjectPtr typeObject)
 {
-    managed::Ref<managed::Type> type = managed::As<managed::Type>(typeObject);
-    return type ? type->GetTypeClass() : nullptr;
+    // Borrowed for the read: the caller holds the type object.
+    // Type is final: a type object's class is Type's own.
+    if (typeObject == nullptr || typeObject->GetClass() != managed::Type::StaticClass())
+        return nullptr;
+    return static_cast<const managed::Type*>(typeObject)->GetTypeClass();
 }
 
 // ---- Methods ----

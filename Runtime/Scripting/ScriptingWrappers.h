@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // GC handles and the managed wrappers of engine objects. Every engine object

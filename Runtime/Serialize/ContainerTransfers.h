@@ -8,8 +8,7 @@
 
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/CoreString.h"
-#include "Runtime/Utilities/HashMap.h"
-#include "Runtime/Utilities/HashSet.h"
+#include "Runtime/Utilities/HashMapFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The transfers of the engine's containers. Every container is a field node

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 
 // What a scripted Material.SetPass leaves for the immediate-mode GL calls:
 // the instance id of the shader it applied (0 before any) and the vertex

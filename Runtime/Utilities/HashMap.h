@@ -7,6 +7,7 @@
 #endif
 
 #include "Runtime/Utilities/HashMapCore.h"
+#include "Runtime/Utilities/HashMapFwd.h"
 
 // Hash maps of the engine: the open-addressing table of HashMapCore.h with the
 // hash computed from the key. Insert leaves a present key's value unchanged;
@@ -47,7 +48,7 @@ struct PointerHasher
     }
 };
 
-template <class Key, class Value, class Hasher, class Equal = HashKeyEqual> class HashMap
+template <class Key, class Value, class Hasher, class Equal> class HashMap
 {
 public:
     using Table = HashTable<Key, Value, Equal>;

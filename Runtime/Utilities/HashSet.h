@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Runtime/Utilities/HashMapCore.h"
+#include "Runtime/Utilities/HashMapFwd.h"
 
 // Hash set of the engine: the open-addressing table of HashMapCore.h without
 // values. Inserting a present key leaves the set unchanged; iteration visits the
 // keys in table order.
-template <class Key, class Hasher, class Equal = HashKeyEqual> class HashSet
+template <class Key, class Hasher, class Equal> class HashSet
 {
 public:
     using Table = HashTable<Key, HashSetNoValue, Equal>;

@@ -11,6 +11,7 @@
 #include "ScriptingApi/Core/Graphics.h"
 #include "ScriptingApi/Core/GraphicsFormatUtility.h"
 #include "ScriptingApi/Core/ImageConversion.h"
+#include "ScriptingApi/Core/ScreenCapture.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
@@ -222,6 +223,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<GUILayer>();
     image.Register<SendMouseEvents>();
     image.Register<SendMouseEvents::HitInfo>();
+    image.Register<ScreenCapture>();
 }
 } // namespace
 

@@ -13,7 +13,6 @@
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
 #include "ScriptingApi/IMGUI/GUIUtility.h"
-#include "Runtime/Utilities/Seam.h"
 
 // The immediate-mode controls a script calls from OnGUI once per event, and
 // the GUI state they share: each control asks for an id from its kind's
@@ -44,18 +43,19 @@ struct GUIWindowFunctionTag
 // GUI/WindowFunction: the window id.
 using GUIWindowFunction = managed::DelegateOf<delegate_tags::GUIWindowFunctionTag, void(int32_t)>;
 
-// What a window's run asks of automatic layout until the layout engine
-// answers: the window's layout cache, the window group (its style, and the
-// fixed size when forced) and the window's layout pass. Null slots do
-// nothing.
+// What a window's run asks of automatic layout: the window's layout cache,
+// the window group (its style, and the fixed size when forced) and the
+// window's layout pass. The layout utility's by default (GUILayout.h); null
+// slots do nothing.
 struct GUIWindowLayoutHooks
 {
     void (*useLayoutCacheOf)(int32_t windowID, bool isWindow) = nullptr;
     void (*beginWindow)(int32_t windowID, GUIStyle* style, bool fixedSize, float width, float height) = nullptr;
     void (*layout)() = nullptr;
 };
-VELTO_SEAM(GUIWindowLayoutHooks, GetGUIWindowLayoutHooks, "the GUI layout engine")
+const GUIWindowLayoutHooks& GetGUIWindowLayoutHooks();
 // Null puts the default back.
+void InstallGUIWindowLayoutHooks(const GUIWindowLayoutHooks* hooks);
 
 // The clock of repeat buttons and slider paging: DateTime ticks (100 ns) of
 // the local time; tests set their own.

@@ -73,4 +73,23 @@ inline constexpr const char* kGUITextSkinMissingStyle1 = "Unable to find style '
 inline constexpr const char* kGUITextSkinMissingStyle2 = "' in skin '";
 inline constexpr const char* kGUITextSkinMissingStyle3 = "' ";
 inline constexpr const char* kGUITextSkinNoEvent = "<called outside OnGUI>";
+
+// Layout: the debug text's word for an entry without a style, and the three
+// pieces of the replay error ("No layout entry at index <cursor> of a group
+// of <count> entries in the event <raw event type>").
+inline constexpr const char* kGUITextLayoutNoStyle = "<no style>";
+inline constexpr const char* kGUITextLayoutGetNext1 = "No layout entry at index ";
+inline constexpr const char* kGUITextLayoutGetNext2 = " of a group of ";
+inline constexpr const char* kGUITextLayoutGetNext3 = " entries in the event ";
+
+// The layout utility's errors: ending a group with none open, laying out to
+// the screen without a top-level group, a group type that is not a layout
+// group, and a replay that finds an entry where a group was opened (the
+// event type follows); the text the horizontal slider is measured with.
+inline constexpr const char* kGUITextLayoutEndWithoutGroup = "EndLayoutGroup: there is no open layout group (every End must match a Begin)";
+inline constexpr const char* kGUITextLayoutNoTopLevel = "LayoutToScreen: there is no top-level layout group";
+inline constexpr const char* kGUITextLayoutWrongGroupType = "The type is not a layout group: it must derive from GUILayoutGroup";
+inline constexpr const char* kGUITextLayoutMismatch =
+    "The layout group opened here was not opened by the layout event (the controls changed between the events); event ";
+inline constexpr const char* kGUITextLayoutSliderSample = "mmmm";
 } // namespace VeltoEngine

@@ -1,4 +1,5 @@
 #include "ScriptingApi/IMGUI/GUIUtility.h"
+#include "ScriptingApi/IMGUI/GUILayout.h"
 
 #include <cstdlib>
 
@@ -44,8 +45,7 @@ GUIUtilityStatics& UtilityStatics()
     return *managed::GetStatics<GUIUtilityStatics>();
 }
 
-const GUIFrameLayoutHooks kNoLayoutHooks{};
-const GUIFrameLayoutHooks* s_LayoutHooks = &kNoLayoutHooks;
+const GUIFrameLayoutHooks* s_LayoutHooks = &kGUILayoutFrameHooks;
 } // namespace
 
 const GUIFrameLayoutHooks& GetGUIFrameLayoutHooks()
@@ -55,7 +55,7 @@ const GUIFrameLayoutHooks& GetGUIFrameLayoutHooks()
 
 void InstallGUIFrameLayoutHooks(const GUIFrameLayoutHooks* hooks)
 {
-    s_LayoutHooks = hooks != nullptr ? hooks : &kNoLayoutHooks;
+    s_LayoutHooks = hooks != nullptr ? hooks : &kGUILayoutFrameHooks;
 }
 
 ScopedGUIFrameLayoutHooks::ScopedGUIFrameLayoutHooks(const GUIFrameLayoutHooks& hooks) : m_Previous(s_LayoutHooks)

@@ -44,9 +44,9 @@ struct GUIEndContainerTag
 using GUIProcessEventCallback = managed::DelegateOf<delegate_tags::GUIProcessEventTag, bool(int32_t, intptr_t)>;
 using GUIEndContainerCallback = managed::DelegateOf<delegate_tags::GUIEndContainerTag, bool(managed::Exception*)>;
 
-// What automatic layout does at the frame's edges, until the layout engine
-// answers: begin a behaviour's layout, the layout passes and the choice of the
-// id list the layout reads. Null slots do nothing.
+// What automatic layout does at the frame's edges: begin a behaviour's
+// layout, the layout passes and the choice of the id list the layout reads.
+// The layout utility's by default (GUILayout.h); null slots do nothing.
 struct GUIFrameLayoutHooks
 {
     void (*begin)(int32_t instanceID) = nullptr;
@@ -55,7 +55,7 @@ struct GUIFrameLayoutHooks
     void (*selectIDList)(int32_t instanceID, bool isWindow) = nullptr;
 };
 const GUIFrameLayoutHooks& GetGUIFrameLayoutHooks();
-// Null puts the default back.
+// Null puts the layout utility's back.
 void InstallGUIFrameLayoutHooks(const GUIFrameLayoutHooks* hooks);
 class ScopedGUIFrameLayoutHooks
 {

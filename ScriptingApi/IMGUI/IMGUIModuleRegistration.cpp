@@ -2,6 +2,8 @@
 #include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/IMGUI/GUI.h"
 #include "ScriptingApi/IMGUI/GUIContent.h"
+#include "ScriptingApi/IMGUI/GUILayout.h"
+#include "ScriptingApi/IMGUI/GUILayoutEntries.h"
 #include "ScriptingApi/IMGUI/GUISkin.h"
 #include "ScriptingApi/IMGUI/GUISliders.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
@@ -44,6 +46,19 @@ void RegisterIMGUIModuleClasses(managed::Image& image)
     image.Register<ScrollViewState>();
     image.Register<SliderState>();
     image.Register<SliderHandler>();
+    // The layout engine and the layout API.
+    image.Register<GUILayoutOption>();
+    image.Register<GUILayoutOption::Type>();
+    image.Register<GUILayoutEntry>();
+    image.Register<GUILayoutEntryStatics>();
+    image.Register<GUILayoutGroup>();
+    image.Register<GUIScrollGroup>();
+    image.Register<GUIGridSizer>();
+    image.Register<GUIWordWrapSizer>();
+    image.Register<GUILayoutUtility>();
+    image.Register<GUILayoutUtility::LayoutTreeCache>();
+    image.Register<GUILayoutUtilityStatics>();
+    image.Register<GUILayout>();
 }
 } // namespace
 

@@ -13,6 +13,7 @@
 // between its layout and graphic stages. Elements queue themselves when they
 // change; the canvas will-render event runs every queued job once per stage,
 // just before the canvases are batched. Main thread only.
+// The registry hooks itself to Canvas.willRenderCanvases when first used.
 namespace VeltoEngine::UI
 {
 // The rebuild stages, in the order they run.

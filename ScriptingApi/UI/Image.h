@@ -17,6 +17,8 @@
 // sprite waits for its atlas are kept on one list and redrawn when an atlas
 // that can bind the sprite registers. The geometry goes through scratch
 // arrays shared by every image (ImageGeometry.cpp). Main thread only.
+// The geometry generators (ImageGeometry.cpp) work over scratch arrays in
+// Image/Statics.
 namespace VeltoEngine::UI
 {
 class Image : public MaskableGraphic, public ILayoutElement, public IRaycastFilter, public managed::ISerializationCallbackReceiver

@@ -12,6 +12,7 @@
 // The on/off control (a check box, or a radio button inside a toggle group)
 // and the group that keeps its members exclusive. A click or a submit flips
 // the toggle, fades its check mark and raises its event with the new state.
+// The check mark fades through CrossFadeAlpha.
 namespace VeltoEngine::UI
 {
 class ToggleGroup;

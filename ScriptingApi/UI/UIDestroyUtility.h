@@ -6,6 +6,8 @@
 // Destroys engine objects the way the running mode wants: while playing, at
 // the end of the frame, a game object first leaving its parent so that its
 // siblings and the layout stop seeing it at once.
+// The pointer positions across displays are DisplayPointerUtility.h's, over the
+// core module's ScreenQueries.
 namespace VeltoEngine::UI
 {
 class UIDestroyUtility final : public managed::Object

@@ -19,8 +19,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -28,12 +30,14 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/AssetKinds.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/DescriptionFields.h"
+#include "Tools/BundleMaker/Kinds/ShaderDescription.h"
 
 namespace
 {
@@ -50,6 +54,9 @@ constexpr const char* kDataArchiveFile = "data.velto3d";
 // of it fall back to the engine's modules, flagged so.
 constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 constexpr const char* kEngineModulePrefix = "VeltoEngine.";
+// The made shader the motion vectors draw with.
+constexpr const char* kMotionVectorShaderName = "Hidden/Internal-MotionVectors";
+constexpr const char* kScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
 constexpr int32_t kEngineModuleAssemblyType = 2;
 
 std::string LevelFileName(size_t scene)
@@ -333,6 +340,10 @@ private:
                            std::vector<std::pair<const ComponentDescription*, std::string>>& uses) const;
     bool SetUpScriptComponent(MonoBehaviour& behaviour, const ComponentDescription& description, const std::string& where);
     bool ApplyManagerOverrides();
+    // The graphics settings' built-in shader settings that name a made
+    // shader: the motion vectors' and the screen-space shadows' (unless a
+    // description turned them off or named its own).
+    void NameBuiltinSettingShaders();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources,
                     FileLayout& resources);
     bool ListResources();
@@ -551,6 +562,24 @@ bool DataFolderMaker::ApplyManagerOverrides()
             return false;
     }
     return true;
+}
+
+void DataFolderMaker::NameBuiltinSettingShaders()
+{
+    GraphicsSettings* graphics = GetGraphicsSettings();
+    if (graphics == nullptr)
+        return;
+    const std::pair<const char*, int> named[] = {{kMotionVectorShaderName, kBuiltinShaderMotionVectors},
+                                                 {kScreenSpaceShadowsShaderName, kBuiltinShaderScreenSpaceShadows}};
+    for (const auto& [name, type] : named)
+    {
+        const auto made = m_Assets.find(name);
+        if (made == m_Assets.end() || made->second == nullptr || !made->second->IsDerivedFrom<Shader>())
+            continue;
+        BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(type);
+        if (setting.mode != BuiltinShaderSettings::kModeDisabled && setting.shader.GetInstanceID() == kInstanceIDNone)
+            setting.shader = PPtr<Shader>(static_cast<Shader*>(made->second));
+    }
 }
 
 int DataFolderMaker::TagNumber(const std::string& tag) const
@@ -819,6 +848,7 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
         if (!MakeAssets(globalAssets, sharedAssets, builtinResources, resources) || !MakeScripts(globalAssets, *globalPreload) ||
             !ListResources())
             return false;
+        NameBuiltinSettingShaders();
         for (size_t i = 0; i < m_Description.assets.size(); ++i)
         {
             const AssetDescription& entry = m_Description.assets[i];

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -20,6 +20,8 @@
 void RegisterBundleMakerClasses()
 {
     RegisterAllClasses();
+    // The classes of the modules the player composes, as the player has them.
+    RegisterComposedModuleClasses();
 }
 
 void InitializeBundleMaker(void (*extraClasses)())
@@ -57,7 +59,7 @@ bool StartBundleMakerScripting(std::string& reason)
     // As in the player, every internal call is there when the scripts'
     // constructors run: a behaviour that asks the engine while it is made
     // (the screen's size, say) is made as the player makes it.
-    SetNativeCallRegistrationList(&RegisterAllNativeCalls);
+    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
     if (!StartScriptingRuntime("", "", 0, nullptr))
     {
         reason = "the managed runtime did not start (an assembly of this program could not be loaded)";

@@ -20,6 +20,7 @@
 #include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/ManipulationServices.h"
 #include "App/Manipulation/Controllers/PartPositionDrag.h"
+#include "App/Manipulation/Controllers/SequenceAnswers.h"
 #include "App/Manipulation/Menu/ClickOnSpaceKey.h"
 #include "App/Manipulation/Menu/DesktopMouse.h"
 #include "App/Manipulation/Menu/ModeButton.h"
@@ -48,6 +49,9 @@ void RegisterPartControllerClasses(managed::Image& image)
     // The frame editors below reach the figure controller through their
     // follower hook.
     InstallEditorFollowerAnswer();
+    // The guided sequences of the screens below drive the rig, the
+    // controllers and the selection display through their targets.
+    InstallSequenceAnswers();
     image.Register<SegmentFollower>();
     image.Register<TransformFollower>();
     image.Register<FigureRig>();

@@ -29,12 +29,11 @@ using VeltoEngine::Rect;
 namespace texts = Screens::ScreensTexts;
 
 // Every style whose background the menu set, with the texture, in order.
-class RecordingStyleBackgrounds : public Screens::MenuStyleBackgrounds
+// The native texture a style's normal state shows (none: 0).
+InstanceID NormalBackground(VeltoEngine::GUIStyle* style)
 {
-public:
-    void SetNormalBackground(managed::Object* style, VeltoEngine::Texture2D* texture) override { set.emplace_back(style, texture); }
-    std::vector<std::pair<managed::Object*, VeltoEngine::Texture2D*>> set;
-};
+    return reinterpret_cast<const ::GUIStyleState*>(style->get_normal()->m_NativeRef)->m_Background.GetInstanceID();
+}
 
 std::vector<std::string>* s_NativeCalls = nullptr;
 
@@ -44,7 +43,8 @@ void RecordNativeOpen(const char* url)
 }
 
 // The menu scene: the two loading indicators and the movie screen, active,
-// and the menu with a style object in entries 1 to 5.
+// and the menu with a style in entries 1 to 5, each over a texture of its
+// own.
 class MainMenuTest : public screenstest::ScreensTest
 {
 protected:
@@ -56,9 +56,14 @@ protected:
         m_Screen = &MakeGameObject("MovieScreen");
         m_Menu = AddComponent<MainMenu>(MakeGameObject("Menu"));
         for (int32_t k = 1; k < MainMenu::get_ButtonCount(); ++k)
-            (*m_Menu->buttonStyles)[k] = Ref<managed::Object>(managed::String::Create(("style " + std::to_string(k)).c_str()));
+        {
+            (*m_Menu->buttonStyles)[k] = VeltoEngine::GUIStyle::Create();
+            ::Texture2D* texture = CreateObjectFromCode<::Texture2D>();
+            m_Made.push_back(texture->GetInstanceID());
+            m_Textures.push_back(texture->GetInstanceID());
+            (*m_Menu->buttonTextures)[k] = managed::Cast<VeltoEngine::Texture2D>(GetOrCreateScriptingWrapper(texture).Get());
+        }
         m_Menu->movieScreen = Shell(*m_Screen);
-        Screens::InstallMenuStyleBackgrounds(&m_Backgrounds);
         s_NativeCalls = &EngineDoubles().calls;
         Screens::SetOpenUrlNative(&RecordNativeOpen);
         InitSceneManager();
@@ -68,7 +73,6 @@ protected:
     {
         CleanupSceneManager();
         Screens::SetOpenUrlNative(nullptr);
-        Screens::InstallMenuStyleBackgrounds(nullptr);
         ScreensTest::TearDown();
     }
     static Ref<VeltoEngine::GameObject> Shell(GameObject& gameObject)
@@ -84,7 +88,16 @@ protected:
     GameObject* m_IndicatorB = nullptr;
     GameObject* m_Screen = nullptr;
     Ref<MainMenu> m_Menu;
-    RecordingStyleBackgrounds m_Backgrounds;
+    std::vector<InstanceID> m_Textures;
+    // How many of the styles show their button's texture.
+    size_t StylesWithTheirTextures() const
+    {
+        size_t count = 0;
+        for (int32_t k = 1; k < MainMenu::get_ButtonCount(); ++k)
+            if ((*m_Menu->buttonStyles)[k] && NormalBackground((*m_Menu->buttonStyles)[k].Get()) == m_Textures[k - 1])
+                ++count;
+        return count;
+    }
 };
 
 void ExpectMenuRect(const Rect& actual, const Rect& expected, const std::string& what)
@@ -130,41 +143,22 @@ TEST_F(MainMenuTest, StartSetsTheRateHidesTheIndicatorsLaysOutFiveButtonsAndClea
     }
     ExpectMenuRect((*m_Menu->pressedRects)[3], Rect(400, 125, 222, 220), "pressed 3");
     EXPECT_EQ(Flags(), std::vector<bool>(15, false));
-    ASSERT_EQ(m_Backgrounds.set.size(), 5u);
-    for (int32_t k = 1; k <= 5; ++k)
-        EXPECT_EQ(m_Backgrounds.set[k - 1].first, (*m_Menu->buttonStyles)[k].Get()) << k;
+    EXPECT_EQ(StylesWithTheirTextures(), 5u);
     EXPECT_EQ(EngineDoubles().prefWrites, (std::vector<std::string>{std::string(ContentNames::kMenuVisitedKey) + "=0"}));
 }
 
-TEST_F(MainMenuTest, WithTheGUIsAnswerTheMenuStylesShowTheirButtonTexturesAsNormalBackgrounds)
+TEST_F(MainMenuTest, TheMenuStylesShowTheirButtonTexturesAsNormalBackgrounds)
 {
-    Screens::GUIStyleBackgrounds backgrounds;
-    Screens::InstallMenuStyleBackgrounds(&backgrounds);
-    std::vector<InstanceID> textures;
-    for (int32_t k = 1; k < MainMenu::get_ButtonCount(); ++k)
-    {
-        (*m_Menu->buttonStyles)[k] = Ref<managed::Object>(VeltoEngine::GUIStyle::Create().Get());
-        ::Texture2D* texture = CreateObjectFromCode<::Texture2D>();
-        m_Made.push_back(texture->GetInstanceID());
-        textures.push_back(texture->GetInstanceID());
-        (*m_Menu->buttonTextures)[k] = managed::Cast<VeltoEngine::Texture2D>(GetOrCreateScriptingWrapper(texture).Get());
-    }
     m_Menu->Start();
     for (int32_t k = 1; k < MainMenu::get_ButtonCount(); ++k)
-    {
-        auto* style = static_cast<VeltoEngine::GUIStyle*>((*m_Menu->buttonStyles)[k].Get());
-        const ::GUIStyleState& normal = *reinterpret_cast<const ::GUIStyleState*>(style->get_normal()->m_NativeRef);
-        EXPECT_EQ(normal.m_Background.GetInstanceID(), textures[k - 1]) << k;
-    }
-    // Anything but a style is left alone.
-    backgrounds.SetNormalBackground(managed::String::Create("not a style").Get(), nullptr);
+        EXPECT_EQ(NormalBackground((*m_Menu->buttonStyles)[k].Get()), m_Textures[k - 1]) << k;
 }
 
 TEST_F(MainMenuTest, StartStopsWithANullReferenceAtAMissingStyleOrIndicator)
 {
-    (*m_Menu->buttonStyles)[3] = Ref<managed::Object>();
+    (*m_Menu->buttonStyles)[3] = Ref<VeltoEngine::GUIStyle>();
     EXPECT_EQ(RaisedClass([&] { m_Menu->Start(); }), "System.NullReferenceException");
-    EXPECT_EQ(m_Backgrounds.set.size(), 2u);
+    EXPECT_EQ(StylesWithTheirTextures(), 2u);
     EXPECT_TRUE(EngineDoubles().prefWrites.empty());
 
     m_IndicatorB->Deactivate();

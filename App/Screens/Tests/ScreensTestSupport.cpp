@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -191,6 +192,8 @@ void EnsureScreensTestEnvironment()
         RegisterClass_Texture2D("Core");
         RegisterClass_Canvas("UI");
         RegisterClass_CanvasRenderer("UI");
+        // The counter label's number.
+        RegisterClass_TextMesh("TextRendering");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         // The core record misses the classes of modules not loaded here.
@@ -200,6 +203,7 @@ void EnsureScreensTestEnvironment()
         Camera::InitializeClass();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
+        TextMesh::InitializeClass();
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIState.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Graphics/GUITexture/GUITextureDrawing.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/InputEventData.h"
@@ -249,5 +253,91 @@ TEST(GUIClipGeometryTest, TheDeviceTransformPutsTheClipOnItsPixels)
     EXPECT_FLOAT_EQ(topLeft.y, 1.0f);
     EXPECT_FLOAT_EQ(bottomRight.x, 1.0f);
     EXPECT_FLOAT_EQ(bottomRight.y, -1.0f);
+}
+} // namespace
+
+namespace
+{
+Vector2f ScreenOf200By100(int32_t)
+{
+    return Vector2f(200, 100);
+}
+
+// The engine's device side over a recording device: a Repaint loads the
+// viewport, the projection and the clip-texture matrix, and the GUI texture
+// drawing snaps through the pass's matrices until the call ends.
+class GUIClipDeviceTest : public GUIClipTest
+{
+    Seam<GUIClipDeviceServices>::ScopedOverride m_GUIClipDeviceServicesSeam;
+protected:
+    void SetUp() override
+    {
+        InitBuiltinShaderParamNames();
+        m_Device.SetRenderer(kGfxRendererNull);
+        m_Previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+        SetGfxDevice(&m_Device);
+        m_GUIClipDeviceServicesSeam.Install(MakeEngineGUIClipDeviceServices());
+        m_GUIClipDeviceServicesSeam->screenSize = &ScreenOf200By100;
+    }
+    void TearDown() override
+    {
+        m_GUIClipDeviceServicesSeam.Install(GUIClipDeviceServices{});
+        SetGUIScreenSize(0, 0);
+        SetGfxDevice(m_Previous);
+        CleanupBuiltinShaderParamNames();
+    }
+    RecordingGfxDevice m_Device;
+    GfxDevice* m_Previous = nullptr;
+};
+
+TEST_F(GUIClipDeviceTest, ARepaintLoadsTheDeviceAndTheClipRectUntilTheCallEnds)
+{
+    Begin(kGUIEventRepaint, 0, 0);
+    EXPECT_GE(m_Device.CountCalls(kGfxOpSetViewport), 1);
+    EXPECT_GE(m_Device.CountCalls(kGfxOpSetProjectionMatrix), 1);
+    EXPECT_GE(m_Device.CountCalls(kGfxOpSetViewMatrix), 1);
+    const dynamic_array<core::string> lines = m_Device.GetOuterCallLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), core::string("SetViewport(0,0,200,100)")), lines.end())
+        << m_Device.GetLogText().c_str();
+
+    Push(Rectf(10.3f, 20, 100, 50));
+    // The clip texture is pointed at the visible rect snapped to whole
+    // pixels: the clip's left edge at 10.3 lands on pixel 10, 0.3 left of the
+    // clip's local origin.
+    int32_t index = -1;
+    ASSERT_TRUE(FindBuiltinMatrix("velto_GUIClipTextureMatrix", &index));
+    const Matrix4x4f& clip = m_Device.GetBuiltinShaderValues().matrices[index];
+    const Rectf visible = m_Clip.GetVisibleRect();
+    EXPECT_EQ(visible, Rectf(0, 0, 100, 50));
+    Rectf pixels;
+    const Rectf snapped = SnapGUIRectToPixels(visible, &pixels);
+    EXPECT_NEAR(snapped.x, -0.3f, 1e-3f);
+    EXPECT_NEAR(snapped.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(pixels.x, 10.0f, 1e-3f);
+    const Vector3f corner = clip.MultiplyPoint3(Vector3f(snapped.x, snapped.y, 0));
+    EXPECT_NEAR(corner.x, 0.0625f, 1e-5f);
+    EXPECT_NEAR(corner.y, 0.0625f, 1e-5f);
+    EXPECT_TRUE(m_Device.GetBuiltinShaderValues().isDirty);
+    m_Clip.Pop(m_Event);
+
+    m_Clip.EndOnGUI(m_Event);
+    // Outside a GUI call nothing snaps.
+    EXPECT_EQ(SnapGUIRectToPixels(Rectf(0.2f, 0.2f, 10.6f, 10.6f), nullptr), Rectf(0.2f, 0.2f, 10.6f, 10.6f));
+}
+
+TEST_F(GUIClipDeviceTest, ATargetWithoutPixelsGetsNoTransformAndOtherEventsLeaveTheDevice)
+{
+    Seam<GUIClipDeviceServices>::ScopedOverride gUIClipDeviceServicesSeam;
+    Begin(kGUIEventLayout, 0, 0);
+    Push(Rectf(0, 0, 50, 50));
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpSetViewport), 0);
+    m_Clip.Pop(m_Event);
+    m_Clip.EndOnGUI(m_Event);
+
+    gUIClipDeviceServicesSeam->screenSize = [](int32_t) { return Vector2f(0, 0); };
+    Begin(kGUIEventRepaint, 0, 0);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpSetProjectionMatrix), 0);
+    EXPECT_EQ(SnapGUIRectToPixels(Rectf(0.2f, 0.2f, 1, 1), nullptr), Rectf(0.2f, 0.2f, 1, 1));
+    m_Clip.EndOnGUI(m_Event);
 }
 } // namespace

@@ -71,20 +71,27 @@ TEST_F(ScreenCaptureTest, ALaterRequestReplacesAPendingOneAndTheCaptureEndsIt)
     EXPECT_EQ(readBacks, 1);
 }
 
-TEST_F(ScreenCaptureTest, TheInterfaceAndTheHookLiveBetweenInitialiseAndCleanup)
+TEST_F(ScreenCaptureTest, TheInterfaceLivesBetweenInitialiseAndCleanupAndTheFrameEndSystemIsTheModules)
 {
+    ModuleRegistration registration("VeltoScreenCapture");
+    RegisterScreenCaptureModule(registration);
+    ASSERT_EQ(registration.GetPlayerLoopSystems().size(), 1u);
+    EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "PostLateUpdate/UpdateCaptureScreenshot");
+    ModuleRegistration::Function captureAtFrameEnd = registration.GetPlayerLoopSystems()[0].function;
+
     ASSERT_NE(GetScreenshotInterface(), nullptr);
-    EXPECT_NE(GetPlayerHooks().captureScreenshot, nullptr);
     ScreenCapture::RequestCapture("a.png", 0, 1);
     EXPECT_TRUE(GetScreenshotInterface()->IsScreenshotRequested());
-    // The per-frame hook captures only on the Metal device.
-    GetPlayerHooks().captureScreenshot();
+    // The frame-end system captures only on the Metal device.
+    captureAtFrameEnd();
     EXPECT_TRUE(IsScreenshotRequested());
     CleanupScreenCaptureModule();
     EXPECT_EQ(GetScreenshotInterface(), nullptr);
-    EXPECT_EQ(GetPlayerHooks().captureScreenshot, nullptr);
     EXPECT_FALSE(IsScreenshotRequested());
     EXPECT_FALSE(ScreenCaptureWantsFrame());
+    // Without the module's interface the system does nothing.
+    captureAtFrameEnd();
+    EXPECT_FALSE(IsScreenshotRequested());
     InitializeScreenCaptureModule();
 }
 

@@ -315,6 +315,15 @@ public:
     // returns to the pool at the end of its render), null without one.
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     void SetDepthTexture(RenderTexture* texture) { m_DepthTexture = texture; }
+    // The frame's "Camera DepthNormalsTexture" and "Camera ODSWorldTexture",
+    // temporaries as the depth texture.
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    void SetDepthNormalsTexture(RenderTexture* texture) { m_DepthNormalsTexture = texture; }
+    RenderTexture* GetODSWorldTexture() const { return m_ODSWorldTexture; }
+    void SetODSWorldTexture(RenderTexture* texture) { m_ODSWorldTexture = texture; }
+    // The omni-directional stereo world-position shader, looked up once.
+    const PPtr<Shader>& GetODSWorldShader() const { return m_ODSWorldShader; }
+    void SetODSWorldShader(const PPtr<Shader>& shader) { m_ODSWorldShader = shader; }
     int32_t GetCameraType() const { return m_CameraType; }
     void SetCameraType(int32_t type) { m_CameraType = type; }
     int32_t GetStereoViewMatrixMode() const { return m_StereoViewMatrixMode; }
@@ -411,6 +420,11 @@ public:
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     void SetCurrentlyRendering(bool rendering) { m_IsRendering = rendering; }
     bool IsRenderingStereoTarget() const { return m_IsRenderingStereo; }
+    bool GetImplicitStereoProjectionMatrices() const { return m_ImplicitStereoProjectionMatrices; }
+    // Both eyes through the VR device (CameraStereo.cpp): one cull for both
+    // eyes or one per eye, then one single-pass render or one render per
+    // target eye with the eye render function. Nothing without a VR device.
+    void StereoRender(uint32_t renderFlags, PerformEyeRenderFunction& eyes);
     void SetRenderingStereoTarget(bool stereo) { m_IsRenderingStereo = stereo; }
     bool IsStandaloneRender() const { return m_IsStandaloneRender; }
     void SetStandaloneRender(bool standalone) { m_IsStandaloneRender = standalone; }

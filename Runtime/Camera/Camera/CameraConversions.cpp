@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Physics2DInterface.h"
@@ -27,6 +28,52 @@ bool CameraConversionsIsStereoEye(int eye)
     return eye == kStereoscopicEyeLeft || eye == kStereoscopicEyeRight;
 }
 
+// The matrices a conversion derives from the camera's world-to-camera and
+// projection matrices. They are pure functions of those two, so a conversion
+// repeated with the camera unchanged (a loop over points) takes them from
+// here instead of inverting again; the inputs are compared bit for bit, so
+// the results are the ones a fresh computation gives. One entry per thread.
+struct DerivedCameraMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f worldToClip;
+    Matrix4x4f clipToWorld;
+    bool valid = false;
+    bool hasClipToWorld = false;
+};
+
+thread_local DerivedCameraMatrices t_DerivedCameraMatrices;
+
+bool SameMatrixBits(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
+
+const DerivedCameraMatrices& DeriveCameraMatrices(Camera& camera, bool needClipToWorld)
+{
+    DerivedCameraMatrices& derived = t_DerivedCameraMatrices;
+    const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    if (!derived.valid || !SameMatrixBits(derived.worldToCamera, worldToCamera) || !SameMatrixBits(derived.projection, projection))
+    {
+        derived.worldToCamera = worldToCamera;
+        derived.projection = projection;
+        // The products of GetCameraToWorldMatrix and GetWorldToClipMatrix.
+        Matrix4x4f::InvertFull(worldToCamera, derived.cameraToWorld);
+        MultiplyMatrices4x4(&projection, &worldToCamera, &derived.worldToClip);
+        derived.valid = true;
+        derived.hasClipToWorld = false;
+    }
+    if (needClipToWorld && !derived.hasClipToWorld)
+    {
+        Matrix4x4f::InvertFull(derived.worldToClip, derived.clipToWorld);
+        derived.hasClipToWorld = true;
+    }
+    return derived;
+}
+
 // What projecting a world point needs: where the eye is and how it sees.
 void CameraConversionsProjectionMatrices(Camera& camera, int eye, Matrix4x4f& cameraToWorld, Matrix4x4f& worldToClip)
 {
@@ -36,8 +83,9 @@ void CameraConversionsProjectionMatrices(Camera& camera, int eye, Matrix4x4f& ca
         worldToClip = camera.GetStereoViewProjectionMatrix(eye);
         return;
     }
-    cameraToWorld = camera.GetCameraToWorldMatrix();
-    worldToClip = camera.GetWorldToClipMatrix();
+    const DerivedCameraMatrices& derived = DeriveCameraMatrices(camera, false);
+    cameraToWorld = derived.cameraToWorld;
+    worldToClip = derived.worldToClip;
 }
 
 // What unprojecting a screen point needs.
@@ -49,8 +97,9 @@ void CameraConversionsUnprojectionMatrices(Camera& camera, int eye, Matrix4x4f& 
         Matrix4x4f::InvertAffine(camera.GetStereoViewMatrix(eye), cameraToWorld);
         return;
     }
-    Matrix4x4f::InvertFull(camera.GetWorldToClipMatrix(), clipToWorld);
-    cameraToWorld = camera.GetCameraToWorldMatrix();
+    const DerivedCameraMatrices& derived = DeriveCameraMatrices(camera, true);
+    clipToWorld = derived.clipToWorld;
+    cameraToWorld = derived.cameraToWorld;
 }
 
 // The inverse of the projection the eye sees through.

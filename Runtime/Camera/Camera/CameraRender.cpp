@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
+#include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingCameraInfo.h"
@@ -110,13 +111,13 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
 void SetupStereo(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags)
 {
     if (auto setup = GetCameraDepthStereoServices().setupStereo)
-        setup(camera, passContext, renderFlags);
+        setup(camera, passContext, renderFlags, false);
 }
 
-void EndStereo(Camera& camera, ShaderPassContext& passContext)
+void EndStereo(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags)
 {
     if (auto end = GetCameraDepthStereoServices().endStereo)
-        end(camera, passContext);
+        end(camera, passContext, renderFlags);
 }
 
 void FireCameraEventWithFreshQueue(Camera& camera, int32_t event, ShaderPassContext& passContext)
@@ -573,10 +574,15 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         if (hooks.prepareRenderLoop != nullptr && m_RenderLoop != nullptr)
             hooks.prepareRenderLoop(*this, *m_RenderLoop, sharedScene);
         SetupStereo(*this, passContext, renderFlags);
+        // The first camera of a stack drawing through an intermediate
+        // texture that does not clear colour draws over what its
+        // destination already shows.
+        if (stack != nullptr && StackTargetNeedsInitialization(*stack))
+            CopyTargetIntoIntermediate();
         if (renderFunction != nullptr)
             (*renderFunction)(*this, GetRenderingPath(), &results);
         SendPostRenderCallbacks(renderFlags);
-        EndStereo(*this, passContext);
+        EndStereo(*this, passContext, renderFlags);
         if (device != nullptr)
             device->SetInvertedWinding(false);
     }
@@ -591,7 +597,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
             setMode(!GetStereoEnabled() ? 0 : (device != nullptr && device->GetSinglePassStereo() != 0 ? 2 : 1));
         if (hooks.renderFinalImageEffects != nullptr && m_RenderLoop != nullptr)
             hooks.renderFinalImageEffects(*m_RenderLoop);
-        EndStereo(*this, passContext);
+        EndStereo(*this, passContext, renderFlags);
     }
     if (hooks.releaseRenderLoop != nullptr && m_RenderLoop != nullptr)
         hooks.releaseRenderLoop(*m_RenderLoop);
@@ -606,7 +612,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         {
             SetupStereo(*this, passContext, renderFlags);
             RenderGUILayer(passContext, renderFlags);
-            EndStereo(*this, passContext);
+            EndStereo(*this, passContext, renderFlags);
         }
         FireCameraEventWithFreshQueue(*this, kCameraEventAfterEverything, passContext);
     }
@@ -657,7 +663,7 @@ void Camera::RenderWithScriptableRenderPipeline(ShaderPassContext& passContext, 
     m_IsRendering = false;
     SetupStereo(*this, passContext, renderFlags);
     RenderGUILayer(passContext, renderFlags);
-    EndStereo(*this, passContext);
+    EndStereo(*this, passContext, renderFlags);
     FireCameraEventWithFreshQueue(*this, kCameraEventAfterEverything, passContext);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -13,6 +13,7 @@ class Camera;
 class PerformRenderFunction;
 class PerformEyeRenderFunction;
 class RenderNodeQueue;
+class RenderTexture;
 class ShaderPassContext;
 struct CameraRenderLoop;
 struct CameraStack;
@@ -49,6 +50,11 @@ struct CameraRenderHooks
     void (*releaseRenderLoop)(CameraRenderLoop& loop) = nullptr;
     void (*runRenderLoop)(Camera& camera, CameraRenderLoop& loop, int32_t renderingPath, CullResults& results, ShadowCache* shadowCache) = nullptr;
     void (*renderFinalImageEffects)(CameraRenderLoop& loop) = nullptr;
+    // A plain copy of one texture into another through the default blit
+    // material (installed with the image effects); the previous target's
+    // content of another format reaches the stack's intermediate texture
+    // through it. Null: that content is not copied.
+    void (*blitTexture)(RenderTexture* source, RenderTexture* destination) = nullptr;
 
     // Observers of the walk's stacks, after the published state is set up
     // (first stack of the walk or not) and before its temporaries go back.
@@ -77,8 +83,11 @@ struct CameraDepthStereoServices
 {
     void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
     void (*renderODSWorldTexture)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
-    void (*setupStereo)(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags) = nullptr;
-    void (*endStereo)(Camera& camera, ShaderPassContext& passContext) = nullptr;
+    // scaled: the eye viewports are divided by the device's render scale
+    // (the depth texture's set-up).
+    void (*setupStereo)(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags, bool scaled) = nullptr;
+    // renderFlags: the flags the set-up was given.
+    void (*endStereo)(Camera& camera, ShaderPassContext& passContext, uint32_t renderFlags) = nullptr;
     // The camera's single-pass stereo mode (0 none, 1 double-wide, 2
     // instancing, 3 multiview).
     int32_t (*singlePassStereoMode)(Camera& camera) = nullptr;

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -150,10 +151,21 @@ void Camera::SetCameraShaderProperties(ShaderPassContext& passContext, const Cam
     builtins.vectors[kVectorScreenParams] = Vector4f(pixels.width, pixels.height, 1.0f + 1.0f / pixels.width, 1.0f + 1.0f / pixels.height);
 
     const float ratio = farPlane / nearPlane;
+    Vector4f zBufferParams;
     if (GetGraphicsCaps().usesReverseZ)
-        builtins.vectors[kVectorZBufferParams] = Vector4f(ratio - 1.0f, 1.0f, (ratio - 1.0f) / farPlane, 1.0f / farPlane);
+        zBufferParams = Vector4f(ratio - 1.0f, 1.0f, (ratio - 1.0f) / farPlane, 1.0f / farPlane);
     else
-        builtins.vectors[kVectorZBufferParams] = Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / farPlane, ratio / farPlane);
+        zBufferParams = Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / farPlane, ratio / farPlane);
+    // An OpenGL device drawing with the 0..w clip depth (no OpenGL
+    // conventions) still maps -1..1 to the depth range: the buffer holds
+    // 0.5 + 0.5 x that depth, and depth textures read it so. The values
+    // linearize what is stored: d = 2 x stored - 1.
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    const bool halfDepthRange = !GetGraphicsCaps().usesOpenGLConventions &&
+                                (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore);
+    if (halfDepthRange)
+        zBufferParams = Vector4f(2.0f * zBufferParams.x, zBufferParams.y - zBufferParams.x, 2.0f * zBufferParams.z, zBufferParams.w - zBufferParams.z);
+    builtins.vectors[kVectorZBufferParams] = zBufferParams;
 
     const Matrix4x4f& projection = matrices.projection;
     const bool orthographic =
@@ -339,20 +351,43 @@ void Camera::CopyTargetIntoIntermediate()
     RenderTexture* intermediate = m_CurrentTargetTexture;
     if (intermediate == nullptr || intermediate == target || !HasGfxDevice())
         return;
-    // A copy of another shape goes through a temporary blitted into the
-    // intermediate texture; no blit helper exists yet, so only a target of
-    // the intermediate's own anti-aliasing and format is copied.
+    RectInt rect = RoundRectToPixels(GetPixelRect(true));
+    if (target != nullptr && !GetGraphicsCaps().usesOpenGLConventions)
+        rect.y = target->GetScaledHeight() - rect.y - rect.height;
+    // A target of the intermediate's own anti-aliasing and format is copied
+    // straight into it; anything else (the back buffer included) goes
+    // through a temporary of the rectangle's size that is then blitted in.
     const bool sameShape =
         target != nullptr && target->GetAntiAliasing() == intermediate->GetAntiAliasing() && target->GetColorFormat() == intermediate->GetColorFormat();
+    RenderTexture* copy = intermediate;
     if (!sameShape)
-        return;
-    RectInt rect = RoundRectToPixels(GetPixelRect(true));
-    if (!GetGraphicsCaps().usesOpenGLConventions)
-        rect.y = target->GetScaledHeight() - rect.y - rect.height;
+    {
+        RenderBufferManager* pool = GetRenderBufferManager();
+        void (*blit)(RenderTexture*, RenderTexture*) = GetCameraRenderHooks().blitTexture;
+        if (pool == nullptr || blit == nullptr || rect.width <= 0 || rect.height <= 0)
+            return;
+        copy = pool->GetTempTexture(rect.width, rect.height, kDepthFormatNone, intermediate->GetColorFormat(), 0, 0,
+                                    target != nullptr ? target->GetAntiAliasing() : 1, 0);
+        if (copy == nullptr)
+            return;
+        if (!copy->Create())
+        {
+            pool->ReleaseTempBuffer(copy);
+            return;
+        }
+    }
     RenderTexture* remembered = RenderTexture::GetActive(0);
     RenderTexture::SetActive(target);
-    intermediate->CopyFromActiveTarget(rect.x, rect.y, std::min(rect.width, intermediate->GetScaledWidth()),
-                                       std::min(rect.height, intermediate->GetScaledHeight()));
+    copy->CopyFromActiveTarget(rect.x, rect.y, std::min(rect.width, copy->GetScaledWidth()),
+                               std::min(rect.height, copy->GetScaledHeight()));
+    if (copy != intermediate)
+    {
+        // Read from the back buffer, the copy stands the right way up.
+        if (target == nullptr)
+            copy->SetTexelSizeYSign(true);
+        GetCameraRenderHooks().blitTexture(copy, intermediate);
+        GetRenderBufferManager()->ReleaseTempBuffer(copy);
+    }
     if (m_ClearFlags == kCameraClearNothing)
     {
         RenderTexture::SetActive(intermediate);

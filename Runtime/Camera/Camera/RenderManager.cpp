@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/Camera/CameraStereo.h"
 
 #include <algorithm>
 
@@ -464,6 +465,7 @@ void DestroyRenderManager()
 void InstallRenderManagerHooks()
 {
     InstallCameraDepthTextureServices();
+    InstallCameraStereoServices();
     GraphicsSettingsServices& graphics = GetGraphicsSettingsServices();
     graphics.createRenderManager = &CreateRenderManager;
     graphics.destroyRenderManager = &DestroyRenderManager;

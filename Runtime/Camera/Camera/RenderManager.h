@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"

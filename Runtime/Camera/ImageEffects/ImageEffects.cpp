@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
@@ -267,9 +268,16 @@ RenderTexture* RenderCameraImageEffects(Camera& camera, bool opaque)
         return current;
     return opaque ? RenderImageEffectsOpaque(loop->GetImageFilters()) : RenderImageEffectsFinal(loop->GetImageFilters());
 }
+
+void BlitIntoTexture(RenderTexture* source, RenderTexture* destination)
+{
+    BlitTexture(GetDefaultPassContext(), source, destination, SliceFor(destination), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f),
+                kBlitSetRenderTarget);
+}
 } // namespace
 
 void InstallImageEffectServices()
 {
     GetRenderLoopPassServices().renderImageEffects = &RenderCameraImageEffects;
+    GetCameraRenderHooks().blitTexture = &BlitIntoTexture;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Math/AABB.h"

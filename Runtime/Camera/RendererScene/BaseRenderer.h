@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"

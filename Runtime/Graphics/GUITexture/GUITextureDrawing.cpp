@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -70,6 +71,21 @@ void WriteGridIndices(uint16_t* indices)
             for (uint16_t index : cell)
                 indices[at++] = index;
         }
+}
+
+// The GUI vertex layout. A static format declared after graphics started is
+// only resolved at the next start, so until then the layout comes from the
+// format manager directly (without it every quad would go out without a
+// vertex declaration and draw nothing).
+MeshVertexFormat* GetGUIVertexFormat()
+{
+    if (s_State.format == nullptr)
+        s_State.format = DeclareStaticVertexFormat(kGUIVertexChannels);
+    if (s_State.format != nullptr && s_State.format->GetFormat() != nullptr)
+        return s_State.format->GetFormat();
+    VertexChannelsInfo channels{};
+    BuildVertexChannelsDefault(channels, kGUIVertexChannels, 0);
+    return GetMeshVertexFormatManager().GetMeshVertexFormat(channels);
 }
 
 bool IsPowerOfTwo(int value)
@@ -253,8 +269,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     const int32_t passCount = drawn->GetPassCount();
     if (pass >= passCount)
         ErrorString(Format("Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass, drawn->GetName(), passCount).c_str());
-    if (s_State.format == nullptr)
-        s_State.format = DeclareStaticVertexFormat(kGUIVertexChannels);
+    MeshVertexFormat* format = GetGUIVertexFormat();
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)
         return;
@@ -264,7 +279,6 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
             continue;
         if (drawn->SetPass(i, *context) == 0xFFFFFFFFu)
             continue;
-        MeshVertexFormat* format = s_State.format != nullptr ? s_State.format->GetFormat() : nullptr;
         vbo->DrawChunk(format != nullptr ? format->GetVertexDeclaration(device, kGUIVertexChannels) : nullptr);
     }
 }

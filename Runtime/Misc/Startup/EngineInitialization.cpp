@@ -19,7 +19,6 @@
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/Export/RectTransform.bindings.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -36,6 +35,7 @@
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
@@ -147,12 +147,14 @@ bool InitializeEngine()
     SetCurrentThreadAsMainThread();
     CreateJobQueues();
     StartBatchDeleteThread();
+    FillComposedModuleSeams();
     RegisterAllClasses();
+    RegisterComposedModuleClasses();
     InitializeTypeRegistry();
     CreateClassScriptingKindTable();
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
-    SetNativeCallRegistrationList(&RegisterAllNativeCalls);
+    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
     InstallAsyncOperationBindings();
     InstallScriptComponentAddRules();
     InstallSceneLightingSources();
@@ -176,6 +178,7 @@ bool InitializeEngine()
     GetTypeRegistry().CallInitializeClassHooks();
     InstallPlayerLoopSystemFunctions();
     InstallPhysicsPlayerLoopSystemFunctions();
+    InstallComposedModulePlayerLoopSystems();
     // The last frame-start hook is the player's own.
     GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;
     return true;
@@ -241,6 +244,7 @@ void CleanupEngine()
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().FinishCommands();
     CleanupAllObjects();
+    ShutDownComposedModules();
     CleanupSceneManager();
     SetSceneLoadHooks(nullptr);
     SetPreloadManagerHooks(nullptr);

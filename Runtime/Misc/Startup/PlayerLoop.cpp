@@ -246,6 +246,17 @@ void SetPlayerLoopFunction(PlayerLoopSlot slot, PlayerLoopUpdateFunction functio
     s_PlayerLoopSlots[slot] = function;
 }
 
+bool FindPlayerLoopSlot(const char* systemName, PlayerLoopSlot& slot)
+{
+    for (const DefaultPlayerLoopEntry& entry : kDefaultPlayerLoopEntries)
+        if (entry.slot >= 0 && std::strcmp(entry.name, systemName) == 0)
+        {
+            slot = static_cast<PlayerLoopSlot>(entry.slot);
+            return true;
+        }
+    return false;
+}
+
 const dynamic_array<PlayerLoopSystemRecord>& GetDefaultPlayerLoop()
 {
     PlayerLoopState& state = GetPlayerLoopState();

@@ -201,6 +201,9 @@ void PlayerLoop();
 // The slot of a default system; modules install their functions here.
 PlayerLoopUpdateFunction GetPlayerLoopFunction(PlayerLoopSlot slot);
 void SetPlayerLoopFunction(PlayerLoopSlot slot, PlayerLoopUpdateFunction function);
+// The slot of the default system named "Phase/System"; false for a name the
+// default tree does not have (a phase included).
+bool FindPlayerLoopSlot(const char* systemName, PlayerLoopSlot& slot);
 
 // Engine initialisation's last step: stores the player's own system
 // functions in their slots (the rest are the modules').

@@ -277,12 +277,6 @@ void PlayerSendFrameCompleteSystem()
         hook();
 }
 
-void UpdateCaptureScreenshotSystem()
-{
-    if (void (*hook)() = GetPlayerHooks().captureScreenshot)
-        hook();
-}
-
 void PresentAfterDrawSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -390,7 +384,6 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFrameComplete, &PlayerSendFrameCompleteSystem},
-    {kPlayerLoopPostLateUpdateUpdateCaptureScreenshot, &UpdateCaptureScreenshotSystem},
     {kPlayerLoopPostLateUpdatePresentAfterDraw, &PresentAfterDrawSystem},
     {kPlayerLoopPostLateUpdateClearImmediateRenderers, &ClearImmediateRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFramePostPresent, &PlayerSendFramePostPresentSystem},

@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerUtilities.h"
 #include "Runtime/Misc/VRDevice.h"
@@ -96,7 +96,7 @@ void PlayerRuntimeSetup()
     RunInitializeCallbacks();
     // The managed runtime starts before the engine initialises and registers
     // the internal calls as it starts, so it must know the list by then.
-    SetNativeCallRegistrationList(&RegisterAllNativeCalls);
+    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
 }
 
 void PlayerRuntimeTeardown()

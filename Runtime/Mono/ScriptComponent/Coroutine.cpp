@@ -50,11 +50,14 @@ bool DropCoroutineReference(Coroutine* record)
     if (--record->m_RefCount > 0)
         return false;
     record->m_Done = 1;
-    if (Coroutine* waiter = record->m_Waiter)
+    // The waiter is let go last: dropping it may end it, and its enumerator's
+    // release can drop the managed object that owns this record, which then
+    // frees it.
+    Coroutine* waiter = record->m_Waiter;
+    if (waiter != nullptr)
     {
         record->m_Waiter = nullptr;
         waiter->m_AwaitedCoroutine = nullptr;
-        DropCoroutineReference(waiter);
     }
     if (Coroutine* awaited = record->m_AwaitedCoroutine)
     {
@@ -74,6 +77,8 @@ bool DropCoroutineReference(Coroutine* record)
     record->m_Enumerator.Release();
     if (record->m_OwnedByManagedObject == 0)
         delete record;
+    if (waiter != nullptr)
+        DropCoroutineReference(waiter);
     return true;
 }
 

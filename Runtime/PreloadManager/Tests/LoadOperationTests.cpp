@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/PreloadManager/PreloadManager.h"

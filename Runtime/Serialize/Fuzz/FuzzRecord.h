@@ -6,6 +6,8 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTreeIO.h"
 #include "Runtime/Utilities/Fuzz/FuzzSupport.h"
+#include "Runtime/Utilities/HashMap.h"
+#include "Runtime/Utilities/HashSet.h"
 
 // The record the fuzz targets read: a class that uses every part of the
 // transfer interface (versions, alignment points, strings, arrays of plain

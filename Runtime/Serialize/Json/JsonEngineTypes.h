@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Math/RectOffset.h"
 
 class JsonTransferWriter;
 
@@ -39,16 +40,6 @@ struct PropertyName
     int32_t id;
     bool operator==(const PropertyName& o) const { return id == o.id; }
 };
-// Padding of a box on its four sides.
-struct RectOffset
-{
-    int32_t m_Left = 0, m_Right = 0, m_Top = 0, m_Bottom = 0;
-    bool operator==(const RectOffset& o) const
-    {
-        return m_Left == o.m_Left && m_Right == o.m_Right && m_Top == o.m_Top && m_Bottom == o.m_Bottom;
-    }
-};
-
 // The JSON form of each engine type: its members, written into the writer's
 // current value (an object). A "serializedVersion" comes first where the
 // type has one.

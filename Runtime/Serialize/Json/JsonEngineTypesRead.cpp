@@ -112,10 +112,10 @@ void TransferJsonRead(JsonTransferReader& reader, PropertyName& value)
 
 void TransferJsonRead(JsonTransferReader& reader, RectOffset& value)
 {
-    reader.Transfer(value.m_Left, "m_Left");
-    reader.Transfer(value.m_Right, "m_Right");
-    reader.Transfer(value.m_Top, "m_Top");
-    reader.Transfer(value.m_Bottom, "m_Bottom");
+    reader.Transfer(value.left, "m_Left");
+    reader.Transfer(value.right, "m_Right");
+    reader.Transfer(value.top, "m_Top");
+    reader.Transfer(value.bottom, "m_Bottom");
 }
 
 void TransferJsonRead(JsonTransferReader& reader, Keyframe& value)

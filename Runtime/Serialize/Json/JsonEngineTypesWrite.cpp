@@ -110,10 +110,10 @@ void TransferJsonWrite(JsonTransferWriter& writer, const PropertyName& value)
 
 void TransferJsonWrite(JsonTransferWriter& writer, const RectOffset& value)
 {
-    writer.Transfer(value.m_Left, "m_Left");
-    writer.Transfer(value.m_Right, "m_Right");
-    writer.Transfer(value.m_Top, "m_Top");
-    writer.Transfer(value.m_Bottom, "m_Bottom");
+    writer.Transfer(value.left, "m_Left");
+    writer.Transfer(value.right, "m_Right");
+    writer.Transfer(value.top, "m_Top");
+    writer.Transfer(value.bottom, "m_Bottom");
 }
 
 void TransferJsonWrite(JsonTransferWriter& writer, const Keyframe& value)

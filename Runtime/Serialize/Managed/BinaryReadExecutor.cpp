@@ -166,10 +166,10 @@ template <class Value> void BinaryReadNativeValue(StreamBinaryReader& reader, Va
 {
     if constexpr (std::is_same_v<Value, RectOffset>)
     {
-        reader.GetCachedReader().Read(value.m_Left);
-        reader.GetCachedReader().Read(value.m_Right);
-        reader.GetCachedReader().Read(value.m_Top);
-        reader.GetCachedReader().Read(value.m_Bottom);
+        reader.GetCachedReader().Read(value.left);
+        reader.GetCachedReader().Read(value.right);
+        reader.GetCachedReader().Read(value.top);
+        reader.GetCachedReader().Read(value.bottom);
     }
     else
         reader.Transfer(value, "data");

@@ -129,10 +129,10 @@ template <class Value> void BinaryWriteNativeValue(StreamBinaryWriter& writer, S
     Value value = native ? *native : Value();
     if constexpr (std::is_same_v<Value, RectOffset>)
     {
-        writer.GetCachedWriter().Write(value.m_Left);
-        writer.GetCachedWriter().Write(value.m_Right);
-        writer.GetCachedWriter().Write(value.m_Top);
-        writer.GetCachedWriter().Write(value.m_Bottom);
+        writer.GetCachedWriter().Write(value.left);
+        writer.GetCachedWriter().Write(value.right);
+        writer.GetCachedWriter().Write(value.top);
+        writer.GetCachedWriter().Write(value.bottom);
     }
     else
         writer.Transfer(value, "data");

@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Json/JsonTransferReader.h"
+#include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/Managed/JsonExecutorValues.h"
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
@@ -123,6 +124,66 @@ template <class Value> void JsonReadWrapperArray(const FieldDescription& descrip
         }
         CopyIntoManagedNativePart(element.Get(), values[i]);
     }
+}
+
+// Styles: a present member replaces the stored part of the field's style
+// (made, constructor run, when null), then its after-load step; a missing
+// member leaves the field and calls nothing.
+void JsonReadGUIStyle(const FieldDescription& description, CommandTarget& target)
+{
+    JsonTransferReader& reader = JsonReaderOf(target);
+    ScriptingObjectRef object;
+    reader.TransferWith(description.fieldName, description.metaFlags, "GUIStyle",
+                        [&]
+                        {
+                            object = GetOrCreateFieldObject(description, target, true);
+                            GUIStyleRecord record = MakeStoredGUIStyleDefault();
+                            ReadGUIStyleRecordJson(reader, record);
+                            if (void* native = object ? GetManagedNativePart(object.Get()) : nullptr)
+                                GetGUIStyleSerializationHooks()->fromRecord(record, native);
+                        });
+    if (object)
+        InvokeGUIStyleAfterDeserialize(object.Get());
+}
+
+void JsonReadGUIStyleArray(const FieldDescription& description, CommandTarget& target)
+{
+    JsonTransferReader& reader = JsonReaderOf(target);
+    bool read = false;
+    reader.TransferWith(description.fieldName, description.metaFlags, "vector",
+                        [&]
+                        {
+                            const JsonValue* array = reader.GetCurrentNode();
+                            if (!array->IsNull() && !array->IsArray())
+                            {
+                                reader.LogUnexpectedNode();
+                                return;
+                            }
+                            const int32_t count = array->IsArray() ? static_cast<int32_t>(array->Size()) : 0;
+                            ResizeManagedArraySlot(target.arraySlot, description.valueClass, count);
+                            read = true;
+                            const char* savedTypeName = reader.GetCurrentTypeName();
+                            reader.SetCurrentTypeName("GUIStyle");
+                            for (int32_t i = 0; i < count && target.arraySlot.array != nullptr; ++i)
+                            {
+                                ScriptingObjectRef element =
+                                    *reinterpret_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtrAddress(target.arraySlot.array, i));
+                                if (!element)
+                                {
+                                    element = NewScriptingObjectWithConstructor(description.valueClass);
+                                    SetScriptingArrayElementPtr(target.arraySlot.array, i, element.Get());
+                                }
+                                reader.SetCurrentNode(&(*array)[static_cast<rapidjson::SizeType>(i)]);
+                                GUIStyleRecord record = MakeStoredGUIStyleDefault();
+                                ReadGUIStyleRecordJson(reader, record);
+                                if (void* native = GetManagedNativePart(element.Get()))
+                                    GetGUIStyleSerializationHooks()->fromRecord(record, native);
+                            }
+                            reader.SetCurrentNode(array);
+                            reader.SetCurrentTypeName(savedTypeName);
+                        });
+    for (int32_t i = 0; read && target.arraySlot.array != nullptr && i < target.arraySlot.length; ++i)
+        InvokeGUIStyleAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtrAddress(target.arraySlot.array, i)));
 }
 
 void JsonReadReference(const FieldDescription& description, CommandTarget& target)
@@ -251,6 +312,8 @@ void SetupJsonReadExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
+    if (const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks(); hooks != nullptr && hooks->fromRecord != nullptr)
+        AppendGUIStyleTypeEntry(executor, &JsonReadGUIStyle, &JsonReadGUIStyleArray);
     executor.callbackCommand = &JsonReadCallback;
     executor.arrayField = &RunArrayFieldAndStore;
     executor.nestedObject.scalar = &JsonReadNested;

@@ -5,6 +5,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Serialize/Json/JsonTransferWriter.h"
+#include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/Managed/JsonExecutorValues.h"
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
@@ -109,6 +110,42 @@ template <class Value> void JsonWriteWrapperArray(const FieldDescription& descri
             values[static_cast<size_t>(i)] = *native;
     }
     JsonWriterOf(target).TransferArray(values, description.fieldName, description.metaFlags);
+}
+
+// Styles: the style's members (a new style's for a null field, which stays
+// null); an array's null elements write a default style.
+void JsonWriteGUIStyle(const FieldDescription& description, CommandTarget& target)
+{
+    ScriptingObjectPtr object = GetManagedFieldObject(target, description);
+    ScriptingObjectRef fresh;
+    if (object == nullptr)
+    {
+        fresh = NewScriptingObjectWithConstructor(description.fieldClass);
+        object = fresh.Get();
+    }
+    const void* native = object != nullptr ? GetManagedNativePart(object) : nullptr;
+    JsonTransferWriter& writer = JsonWriterOf(target);
+    GUIStyleRecord record;
+    GetGUIStyleSerializationHooks()->toRecord(native, record);
+    writer.TransferWith(description.fieldName, description.metaFlags, [&] { WriteGUIStyleRecordJson(writer, record); });
+}
+
+void JsonWriteGUIStyleArray(const FieldDescription& description, CommandTarget& target)
+{
+    const int32_t length = JsonWrittenLength(target.arraySlot);
+    JsonTransferWriter& writer = JsonWriterOf(target);
+    writer.TransferArrayWith(description.fieldName, description.metaFlags,
+                             [&]
+                             {
+                                 for (int32_t i = 0; i < length; ++i)
+                                 {
+                                     ScriptingObjectPtr element = JsonArrayReferenceAt(target.arraySlot, i);
+                                     const void* native = element != nullptr ? GetManagedNativePart(element) : nullptr;
+                                     GUIStyleRecord record;
+                                     GetGUIStyleSerializationHooks()->toRecord(native, record);
+                                     writer.TransferWith("data", kNoFieldMetaFlags, [&] { WriteGUIStyleRecordJson(writer, record); });
+                                 }
+                             });
 }
 
 JsonManagedReference JsonReferenceTo(ScriptingObjectPtr object)
@@ -219,6 +256,8 @@ void SetupJsonWriteExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
+    if (const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks(); hooks != nullptr && hooks->toRecord != nullptr)
+        AppendGUIStyleTypeEntry(executor, &JsonWriteGUIStyle, &JsonWriteGUIStyleArray);
     executor.callbackCommand = &JsonWriteCallback;
     executor.arrayField = &RunArrayFieldNoStore;
     executor.nestedObject.scalar = &JsonWriteNested;

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/PPtr.h"

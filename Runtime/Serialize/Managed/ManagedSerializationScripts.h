@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class MonoScriptCache;

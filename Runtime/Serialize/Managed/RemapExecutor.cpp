@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -82,6 +83,49 @@ void RemapReferenceArray(const FieldDescription& description, CommandTarget& tar
     }
 }
 
+// Styles: the nine references of the style (a null field's is a new
+// default style's) go to the functor under the field's meta flags; with
+// write-back the style keeps the answers and the field holds it.
+void RemapGUIStyle(const FieldDescription& description, CommandTarget& target)
+{
+    PPtrRemapTransfer& transfer = RemapTransferOf(target);
+    if (target.base == nullptr)
+        return;
+    ScriptingObjectRef style = GetManagedFieldObject(target, description);
+    if (!style)
+        style = NewScriptingObjectWithConstructor(description.fieldClass);
+    if (!style)
+        return;
+    {
+        RemapMetaFlagsScope flags(transfer, description.metaFlags);
+        if (void* native = GetManagedNativePart(style.Get()))
+            GetGUIStyleSerializationHooks()->remap(transfer, native);
+    }
+    if (transfer.IsWritingBack())
+        StoreManagedFieldObject(target, description.fieldOffset, style.Get());
+}
+
+void RemapGUIStyleArray(const FieldDescription& description, CommandTarget& target)
+{
+    PPtrRemapTransfer& transfer = RemapTransferOf(target);
+    const ManagedArraySlot& slot = target.arraySlot;
+    if (slot.array == nullptr || slot.length <= 0)
+        return;
+    RemapMetaFlagsScope flags(transfer, description.metaFlags);
+    for (int32_t i = 0; i < slot.length; ++i)
+    {
+        ScriptingObjectRef element = *reinterpret_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtrAddress(slot.array, i));
+        if (!element)
+        {
+            element = NewScriptingObjectWithConstructor(description.valueClass);
+            if (transfer.IsWritingBack())
+                SetScriptingArrayElementPtr(slot.array, i, element.Get());
+        }
+        if (void* native = element ? GetManagedNativePart(element.Get()) : nullptr)
+            GetGUIStyleSerializationHooks()->remap(transfer, native);
+    }
+}
+
 // A field without an array walks an empty one, which only write-back
 // stores: a null array or list then holds an empty one.
 void RemapArrayField(const FieldDescription& description, CommandTarget& target)
@@ -138,6 +182,8 @@ void SetupRemapExecutor(SerializationExecutor& executor)
     }
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
+    if (const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks(); hooks != nullptr && hooks->remap != nullptr)
+        AppendGUIStyleTypeEntry(executor, &RemapGUIStyle, &RemapGUIStyleArray);
     executor.callbackCommand = &RemapCallback;
     executor.arrayField = &RemapArrayField;
     executor.nestedObject.scalar = &RemapNestedObject;

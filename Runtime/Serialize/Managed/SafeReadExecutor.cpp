@@ -6,6 +6,7 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/ManagedExecutors.h"
 #include "Runtime/Serialize/SafeReader.h"
@@ -307,6 +308,46 @@ template <class Value> void SafeReadNativeArray(const FieldDescription& descript
     }
 }
 
+// Styles: the stored record replaces the native part of the field's style
+// (made, constructor run, when the field is null), then its after-load step;
+// an array's elements all get theirs once the array is read.
+void SafeReadGUIStyle(const FieldDescription& description, CommandTarget& target)
+{
+    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    SafeReader& reader = SafeReaderOf(target);
+    // Only a stored field makes a null field's style.
+    if (SafeReadEnterField(reader, description.fieldName, "GUIStyle", nullptr, kSafeReadAnyType) == kSafeReadNotFound)
+        return;
+    SafeReadLeaveField(reader);
+    ScriptingObjectRef object = GetOrCreateFieldObject(description, target, true);
+    hooks->safeRead(reader, description.fieldName, GetManagedNativePart(object.Get()));
+    InvokeGUIStyleAfterDeserialize(object.Get());
+}
+
+void SafeReadGUIStyleArray(const FieldDescription& description, CommandTarget& target)
+{
+    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    SafeReader& reader = SafeReaderOf(target);
+    bool arrayEntered = false;
+    const int32_t count = SafeReadEnterStoredArray(reader, description.fieldName, "vector", arrayEntered);
+    if (count < 0)
+        return;
+    ResizeManagedArraySlot(target.arraySlot, description.valueClass, count);
+    for (int32_t i = 0; i < count && target.arraySlot.array != nullptr && !reader.GetCachedReader().IsOutOfBounds(); ++i)
+    {
+        ScriptingObjectRef element = *reinterpret_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtrAddress(target.arraySlot.array, i));
+        if (!element)
+        {
+            element = NewScriptingObjectWithConstructor(description.valueClass);
+            SetScriptingArrayElementPtr(target.arraySlot.array, i, element.Get());
+        }
+        hooks->safeRead(reader, "data", GetManagedNativePart(element.Get()));
+    }
+    SafeReadLeaveStoredArray(reader, arrayEntered);
+    for (int32_t i = 0; i < count && target.arraySlot.array != nullptr; ++i)
+        InvokeGUIStyleAfterDeserialize(*reinterpret_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtrAddress(target.arraySlot.array, i)));
+}
+
 // ---- Object references ----
 
 // The id of a stored reference (0 before reading); false when not stored.
@@ -468,6 +509,8 @@ void SetupSafeReadExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
+    if (const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks(); hooks != nullptr && hooks->safeRead != nullptr)
+        AppendGUIStyleTypeEntry(executor, &SafeReadGUIStyle, &SafeReadGUIStyleArray);
     executor.callbackCommand = &SafeReadCallback;
     executor.arrayField = &SafeReadArrayField;
     executor.nestedObject.scalar = &SafeReadNestedObject;

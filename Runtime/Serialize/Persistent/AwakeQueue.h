@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

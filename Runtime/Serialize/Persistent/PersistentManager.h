@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"

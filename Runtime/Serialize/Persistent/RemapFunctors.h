@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

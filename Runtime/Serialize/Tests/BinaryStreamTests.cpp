@@ -8,6 +8,8 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Utilities/HashMap.h"
+#include "Runtime/Utilities/HashSet.h"
 #include "Runtime/Utilities/StringMaps.h"
 
 namespace

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Type.h"
 #include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -67,6 +68,7 @@ struct TestBehaviour
 const std::function<void()>* s_OnGUI = nullptr;
 GUIApiTest* s_Test = nullptr;
 ve::GUISkin* s_Skin = nullptr;
+bool s_UsesLayout = false;
 
 bool CallTestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skinMode, int32_t displayIndex)
 {
@@ -106,7 +108,7 @@ bool CallTestBehaviour(MonoBehaviour& behaviour, int32_t useLayout, int32_t skin
 
 const GUIBehaviourAccess kTestAccess = {
     [](MonoBehaviour&) { return 1; },
-    [](MonoBehaviour&) { return false; },
+    [](MonoBehaviour&) { return s_UsesLayout; },
     [](MonoBehaviour&) { return kBehaviourID; },
     &CallTestBehaviour,
     [](MonoBehaviour& b) { return &reinterpret_cast<TestBehaviour*>(&b)->controlIDs; },
@@ -171,6 +173,9 @@ void GUIApiTest::SetUp()
     GetGUIManagerIfExists()->AddBehaviour(behaviour.node);
     skin = MakeSkin();
     s_Skin = skin.Get();
+    // The test's skin stands as the built-in one, which a missing skin would
+    // make a fatal error.
+    CacheDefaultSkin(dynamic_cast<MonoBehaviour*>(GetCachedNativePointer(skin.Get())));
 }
 
 void GUIApiTest::TearDown()
@@ -178,6 +183,7 @@ void GUIApiTest::TearDown()
     for (TestBehaviour& behaviour : s_Behaviours)
         behaviour.node.RemoveFromList();
     s_Behaviours.clear();
+    CacheDefaultSkin(nullptr);
     s_Skin = nullptr;
     skin = nullptr;
     for (InstanceID id : m_Made)
@@ -194,13 +200,15 @@ void GUIApiTest::TearDown()
     SetIsWorldPlaying(false);
 }
 
-bool GUIApiTest::RunGUI(InputEventData& event, const std::function<void()>& onGUI, int32_t)
+bool GUIApiTest::RunGUI(InputEventData& event, const std::function<void()>& onGUI, int32_t useLayout)
 {
     s_OnGUI = &onGUI;
+    s_UsesLayout = useLayout != 0;
     lastException.clear();
     lastExceptionHandled = false;
     GetGUIManagerIfExists()->DoGUIEvent(event, event.type != kGUIEventRepaint);
     s_OnGUI = nullptr;
+    s_UsesLayout = false;
     return event.type == kGUIEventUsed;
 }
 

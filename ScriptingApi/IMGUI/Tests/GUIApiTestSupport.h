@@ -41,7 +41,8 @@ protected:
 
     // One GUI call of the test behaviour for the event (display 0), as the
     // engine runs it; answers whether the event ended used. The event's type
-    // afterwards is in `event`.
+    // afterwards is in `event`. With useLayout the behaviour uses automatic
+    // layout: the engine runs a layout event before the event.
     bool RunGUI(InputEventData& event, const std::function<void()>& onGUI, int32_t useLayout = 0);
     bool RunGUI(int32_t type, float x, float y, const std::function<void()>& onGUI);
     // A new skin (its cache built), destroyed after the test.

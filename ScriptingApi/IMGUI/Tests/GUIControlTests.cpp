@@ -253,8 +253,7 @@ const ve::GUIWindowLayoutHooks kWindowHooks = {
 
 TEST_F(GUIControlTest, AWindowRunsItsFunctionInItsSkinAndItsGroupTakesTheEmptyStyleOutsideLayout)
 {
-    Seam<VeltoEngine::GUIWindowLayoutHooks>::ScopedOverride guiWindowLayoutHooksSeam;
-    guiWindowLayoutHooksSeam.Install(&kWindowHooks);
+    ve::InstallGUIWindowLayoutHooks(&kWindowHooks);
     s_WindowCalls.clear();
     Ref<ve::GUISkin> windowSkin = MakeSkin();
     Ref<ve::GUIStyle> windowStyle = MakeStyle();
@@ -276,7 +275,7 @@ TEST_F(GUIControlTest, AWindowRunsItsFunctionInItsSkinAndItsGroupTakesTheEmptySt
     RunGUI(8, 0, 0, run);
     EXPECT_EQ(s_WindowGroupStyle, windowStyle.Get());
     EXPECT_EQ(s_WindowCalls, (std::vector<std::string>{"cache 3 window", "begin 120", "layout"}));
-    guiWindowLayoutHooksSeam.Install(nullptr);
+    ve::InstallGUIWindowLayoutHooks(nullptr);
 
     // Without a window list the window keeps the rect it was given.
     ve::Rect rect;

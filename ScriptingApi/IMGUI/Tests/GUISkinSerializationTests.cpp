@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Host/ManagedRuntime/Array.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
@@ -173,4 +176,105 @@ TEST_F(GUISkinSerializationTest, TheStyleRecordsTreeHasTheStoredFieldsInOrder)
         "m_StretchHeight"};
     EXPECT_EQ(names, expected);
 }
+class GUISkinStoredFormTest : public GUISkinSerializationTest
+{
+protected:
+    Ref<ve::GUISkin> FilledSkin(Ref<managed::Array<Ref<ve::GUIStyle>>>& custom);
+};
+
+// A skin with distinct values in every style and two custom styles.
+Ref<ve::GUISkin> GUISkinStoredFormTest::FilledSkin(Ref<managed::Array<Ref<ve::GUIStyle>>>& custom)
+{
+    Ref<ve::GUISkin> skin = MakeSkin();
+    for (int i = 0; i < ve::GUISkin::kBuiltinStyleCount; ++i)
+        FillStyle(Native(skin->GetBuiltinStyle(i).Get()), i);
+    custom = managed::Array<Ref<ve::GUIStyle>>::Create(2);
+    (*custom)[0] = ve::GUIStyle::Create();
+    (*custom)[1] = ve::GUIStyle::Create();
+    FillStyle(Native((*custom)[0].Get()), 40);
+    FillStyle(Native((*custom)[1].Get()), 41);
+    Native((*custom)[1].Get()).m_Normal.m_Background = PPtr<Texture2D>::FromInstanceID(77);
+    Native((*custom)[1].Get()).m_Font = PPtr<TextRendering::Font>::FromInstanceID(78);
+    skin->set_customStyles(custom.Get());
+    return skin;
+}
+
+void ExpectSameSkin(ve::GUISkin* written, ve::GUISkin* read)
+{
+    for (int i = 0; i < ve::GUISkin::kBuiltinStyleCount; ++i)
+        ExpectSameRecord(Native(written->GetBuiltinStyle(i).Get()), Native(read->GetBuiltinStyle(i).Get()), i);
+    ASSERT_TRUE(read->get_customStyles());
+    ASSERT_EQ(read->get_customStyles()->GetLength(), 2);
+    for (int i = 0; i < 2; ++i)
+        ExpectSameRecord(Native((*written->get_customStyles())[i].Get()), Native((*read->get_customStyles())[i].Get()), 40 + i);
+}
+
+// The converting read (data stored under its own type tree) gives every
+// stored field back, the custom array's elements included.
+TEST_F(GUISkinStoredFormTest, AConvertingReadOfAStoredSkinKeepsEveryStyleField)
+{
+    Ref<managed::Array<Ref<ve::GUIStyle>>> custom;
+    Ref<ve::GUISkin> written = FilledSkin(custom);
+    const std::vector<uint8_t> bytes =
+        WriteBinaryWith([&](StreamBinaryWriter& writer) { TransferManagedObject(writer, written.Get(), written->GetClass(), nullptr); });
+    // The tree as a script component stores it: the fields under "Base".
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, kNoTransferFlags);
+        builder.SetNativeRange(written.Get(), 16);
+        builder.SetManagedRange(written.Get(), written->GetClass()->GetInstanceSize());
+        builder.EnterField("Base", "MonoBehaviour", nullptr, kNoFieldMetaFlags);
+        TransferManagedObject(builder, written.Get(), written->GetClass(), nullptr);
+        builder.LeaveField();
+    }
+
+    Ref<ve::GUISkin> read = MakeSkin();
+    read->set_customStyles(nullptr);
+    BytesCache cache(bytes);
+    SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    SafeReadEnterField(reader, "Base", "MonoBehaviour", nullptr, kSafeReadAcceptAnyType);
+    SafeReadSetFrameTypeName(reader, read->GetClass()->GetName());
+    TransferManagedObject(reader, read.Get(), read->GetClass(), nullptr);
+    SafeReadLeaveField(reader);
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    ExpectSameSkin(written.Get(), read.Get());
+}
+
+class ReplacingFunctor final : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t instanceID, FieldMetaFlags) override
+    {
+        seen.push_back(instanceID);
+        return instanceID == 0 ? 0 : instanceID + 1000;
+    }
+    std::vector<int32_t> seen;
+};
+
+// A remap hands each style's nine references to the functor (the eight
+// backgrounds, then the font) and, writing back, the styles keep the answers.
+TEST_F(GUISkinStoredFormTest, ARemapRewritesTheStylesBackgroundsAndFont)
+{
+    Ref<managed::Array<Ref<ve::GUIStyle>>> custom;
+    Ref<ve::GUISkin> skin = FilledSkin(custom);
+    Native(skin->get_button().Get()).m_Hover.m_Background = PPtr<Texture2D>::FromInstanceID(5);
+    ReplacingFunctor functor;
+    PPtrRemapTransfer transfer(kNoTransferFlags, true);
+    transfer.SetGenerateIDFunctor(&functor);
+    TransferManagedObject(transfer, skin.Get(), skin->GetClass(), nullptr);
+    EXPECT_EQ(Native(skin->get_button().Get()).m_Hover.m_Background.GetInstanceID(), 1005);
+    EXPECT_EQ(Native((*custom)[1].Get()).m_Normal.m_Background.GetInstanceID(), 1077);
+    EXPECT_EQ(Native((*custom)[1].Get()).m_Font.GetInstanceID(), 1078);
+    EXPECT_EQ(std::count(functor.seen.begin(), functor.seen.end(), 77), 1);
+    // The skin's font, then twenty-two styles of nine references each.
+    EXPECT_EQ(functor.seen.size(), 1u + 22u * 9u);
+
+    // Without write-back the styles keep their references.
+    PPtrRemapTransfer look(kNoTransferFlags, false);
+    look.SetGenerateIDFunctor(&functor);
+    TransferManagedObject(look, skin.Get(), skin->GetClass(), nullptr);
+    EXPECT_EQ(Native(skin->get_button().Get()).m_Hover.m_Background.GetInstanceID(), 1005);
+}
+
 } // namespace

@@ -16,6 +16,9 @@
 // linear searches: an ordered set with constant-time membership and removal,
 // a pool of idle objects and one pool of lists per element type. Main thread
 // only; none of them locks.
+// The generic classes are C++ templates described here over definitions made in
+// Collections.cpp; IndexedSet keeps a managed List<T> and a Dictionary<T, int>
+// of each element's index.
 namespace VeltoEngine::UI
 {
 namespace collections_detail

@@ -4,13 +4,14 @@
 
 // The built-in GUI skin kind "BuiltinGUISkin": one entry, named
 // "GameSkin/GameSkin.guiskin", made into "velto default resources" at its
-// table id with its script asset "GUISkin" at that one's. The skin is the
-// managed GUISkin of the GUI module, its twenty built-in styles named as the
-// skin names them (the scrollbars' parts by their suffixes) and given the
-// default look of the GUI (spacing, alignment, fixed sizes, text colours; no
-// background textures, no font: the styles fall back to the built-in font),
-// no custom styles; written through the managed serialization. No
-// parameters ({}).
+// table id with its script asset "GUISkin" at that one's and the skin's 26
+// textures ("GameSkin/box.png" .. "GameSkin/textfield hover.png") at theirs.
+// The skin is the managed GUISkin of the GUI module, its twenty built-in
+// styles named as the skin names them (the scrollbars' parts by their
+// suffixes) and given the default look of the GUI (spacing, alignment, fixed
+// sizes, text colours, the textures as their states' backgrounds; no font:
+// the styles fall back to the built-in font), no custom styles; written
+// through the managed serialization. No parameters ({}).
 inline constexpr const char* kBuiltinGUISkinAssetKind = "BuiltinGUISkin";
 inline constexpr const char* kBuiltinGUISkinName = "GameSkin/GameSkin.guiskin";
 

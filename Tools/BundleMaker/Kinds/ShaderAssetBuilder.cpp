@@ -196,6 +196,13 @@ bool MakeShaderVariantSource(std::string_view text, const std::vector<std::strin
     return true;
 }
 
+std::vector<std::string> GetShaderVariantDefines(const ShaderPassDescription& pass, const std::vector<std::string>& keywords)
+{
+    std::vector<std::string> defines = pass.defines;
+    defines.insert(defines.end(), keywords.begin(), keywords.end());
+    return defines;
+}
+
 ParserBindChannels FindShaderVertexInputs(std::string_view text)
 {
     const std::string vertexText = StageText(text, "VERTEX");
@@ -213,51 +220,56 @@ bool BuildShaderAsset(const ShaderDescription& description, Shader& shader, Shad
     form = SerializedShader();
     form.m_Name = description.name.c_str();
     FillProperties(description, form);
-    SerializedSubShader& subShader = form.m_SubShaders.emplace_back();
-    subShader.m_LOD = description.lod;
-    for (const auto& tag : description.subShaderTags)
-        subShader.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
-    for (const ShaderPassDescription& passDescription : description.passes)
-        FillPassState(passDescription, subShader.m_Passes.emplace_back());
+    const std::vector<ShaderSubShaderDescription> subShaders = GetSubShaderDescriptions(description);
+    for (const ShaderSubShaderDescription& subShaderDescription : subShaders)
+    {
+        SerializedSubShader& subShader = form.m_SubShaders.emplace_back();
+        subShader.m_LOD = subShaderDescription.lod;
+        for (const auto& tag : subShaderDescription.tags)
+            subShader.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
+        for (const ShaderPassDescription& passDescription : subShaderDescription.passes)
+            FillPassState(passDescription, subShader.m_Passes.emplace_back());
+    }
 
     for (const ShaderPlatformTarget& target : kShaderPlatformTargets)
     {
         std::vector<std::vector<uint8_t>> entries;
-        for (size_t passIndex = 0; passIndex < description.passes.size(); ++passIndex)
-        {
-            const ShaderPassDescription& passDescription = description.passes[passIndex];
-            const std::string fileName = passDescription.source + target.fileSuffix;
-            const ShaderSourceText* source = FindShaderSourceText(fileName);
-            if (source == nullptr)
+        for (size_t subShaderIndex = 0; subShaderIndex < subShaders.size(); ++subShaderIndex)
+            for (size_t passIndex = 0; passIndex < subShaders[subShaderIndex].passes.size(); ++passIndex)
             {
-                error = "the shader \"" + description.name + "\" needs the GLSL text \"" + fileName + "\", which the tool does not have";
-                return false;
-            }
-            const ParserBindChannels channels = FindShaderVertexInputs(source->text);
-            SerializedPass& pass = subShader.m_Passes[passIndex];
-            for (const std::vector<std::string>& keywords : passDescription.variants)
-            {
-                std::string code;
-                if (!MakeShaderVariantSource(source->text, keywords, code))
+                const ShaderPassDescription& passDescription = subShaders[subShaderIndex].passes[passIndex];
+                const std::string fileName = passDescription.source + target.fileSuffix;
+                const ShaderSourceText* source = FindShaderSourceText(fileName);
+                if (source == nullptr)
                 {
-                    error = "the GLSL text \"" + fileName + "\" does not start with its \"#version\" line";
+                    error = "the shader \"" + description.name + "\" needs the GLSL text \"" + fileName + "\", which the tool does not have";
                     return false;
                 }
-                const uint32_t blobIndex = static_cast<uint32_t>(entries.size());
-                entries.push_back(MakeShaderEntry(target.gpuProgramType, keywords, code, channels));
-                // The one text holds both stages: the vertex and the fragment
-                // program name the same entry.
-                for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+                const ParserBindChannels channels = FindShaderVertexInputs(source->text);
+                SerializedPass& pass = form.m_SubShaders[subShaderIndex].m_Passes[passIndex];
+                for (const std::vector<std::string>& keywords : passDescription.variants)
                 {
-                    SerializedSubProgram& subProgram = pass.m_Programs[slot].m_SubPrograms.emplace_back();
-                    subProgram.m_GpuProgramType = target.gpuProgramType;
-                    subProgram.m_BlobIndex = blobIndex;
-                    subProgram.m_Channels = channels;
-                    for (const std::string& keyword : keywords)
-                        subProgram.m_KeywordSet.Enable(ShaderKeyword::Find(keyword.c_str()));
+                    std::string code;
+                    if (!MakeShaderVariantSource(source->text, GetShaderVariantDefines(passDescription, keywords), code))
+                    {
+                        error = "the GLSL text \"" + fileName + "\" does not start with its \"#version\" line";
+                        return false;
+                    }
+                    const uint32_t blobIndex = static_cast<uint32_t>(entries.size());
+                    entries.push_back(MakeShaderEntry(target.gpuProgramType, keywords, code, channels));
+                    // The one text holds both stages: the vertex and the fragment
+                    // program name the same entry.
+                    for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+                    {
+                        SerializedSubProgram& subProgram = pass.m_Programs[slot].m_SubPrograms.emplace_back();
+                        subProgram.m_GpuProgramType = target.gpuProgramType;
+                        subProgram.m_BlobIndex = blobIndex;
+                        subProgram.m_Channels = channels;
+                        for (const std::string& keyword : keywords)
+                            subProgram.m_KeywordSet.Enable(ShaderKeyword::Find(keyword.c_str()));
+                    }
                 }
             }
-        }
         if (!CompressProgramBlock(target.platform, MakeProgramBlock(entries), blobs))
         {
             error = "the programs of the shader \"" + description.name + "\" could not be compressed";

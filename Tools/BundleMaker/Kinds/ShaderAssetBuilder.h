@@ -36,17 +36,21 @@ uint32_t GetShaderEntryVersion();
 // text does not start with "#version".
 bool MakeShaderVariantSource(std::string_view text, const std::vector<std::string>& keywords, std::string& code);
 
+// The names a variant's code defines: the pass's own defines, then the
+// variant's keywords.
+std::vector<std::string> GetShaderVariantDefines(const ShaderPassDescription& pass, const std::vector<std::string>& keywords);
+
 // The vertex channels a text's vertex stage reads, bound to themselves, by
 // the vertex input names the graphics device binds.
 ParserBindChannels FindShaderVertexInputs(std::string_view text);
 
-// Builds the shader's parsed form (properties, one subshader with its tags,
-// the passes with state, LightMode tag and one sub-program per platform and
-// variant in both the vertex and fragment programs, each naming its entry)
-// and the program blobs: per platform one entry per pass and variant, the
-// block (count, {offset, size} pairs, entries) compressed with LZ4. Same
-// description, same result. False with the reason (a missing or malformed
-// GLSL text).
+// Builds the shader's parsed form (properties, the subshaders with their
+// tags, the passes with state, LightMode tag and one sub-program per platform
+// and variant in both the vertex and fragment programs, each naming its
+// entry) and the program blobs: per platform one entry per pass and variant
+// in subshader order, the block (count, {offset, size} pairs, entries)
+// compressed with LZ4. Same description, same result. False with the reason
+// (a missing or malformed GLSL text).
 bool BuildShaderAsset(const ShaderDescription& description, Shader& shader, ShaderProgramBlobs& blobs, std::string& error);
 
 // Writes the shader's stored form, as the engine's own write does, with the

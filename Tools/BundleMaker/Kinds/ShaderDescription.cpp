@@ -84,7 +84,7 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     standard.subShaderTags = {{"RenderType", "Opaque"}};
     standard.lod = 200;
     ShaderPassDescription& forward = standard.passes.emplace_back(Pass("FORWARD", "ForwardBase", "Standard"));
-    forward.variants = {{}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}};
+    forward.variants = {{}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}, {"DIRECTIONAL", "SHADOWS_SCREEN"}};
     forward.srcBlendProperty = "_SrcBlend";
     forward.destBlendProperty = "_DstBlend";
     forward.zWriteProperty = "_ZWrite";
@@ -97,6 +97,37 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     forwardAdd.srcBlend = 1;
     forwardAdd.destBlend = 1;
     forwardAdd.zWrite = 0;
+
+    // A directional light's cascaded shadow map resolved over the screen from
+    // the camera depth texture: the graphics settings' screen-space shadows
+    // shader. The pass picks a subshader by its "ShadowmapFilter" tag: the
+    // first, untagged, takes hard shadows seen through the usual projection
+    // (the position from the far-corner ray); soft shadows filter the map
+    // with a kernel of comparisons; a projection set explicitly has the
+    // position unprojected from the depth with the inverse projection.
+    ShaderDescription& screenSpaceShadows = shaders.emplace_back();
+    screenSpaceShadows.name = "Hidden/Internal-ScreenSpaceShadows";
+    screenSpaceShadows.properties = {TextureProperty("_ShadowMapTexture", "Shadow Map")};
+    const auto collectPass = [](std::vector<std::string> defines)
+    {
+        ShaderPassDescription collect = Pass("COLLECT", "Always", "ScreenSpaceShadows");
+        collect.culling = 0;
+        collect.zTest = 8;
+        collect.zWrite = 0;
+        collect.variants = {{}, {"SHADOWS_SINGLE_CASCADE"}, {"SHADOWS_SPLIT_SPHERES"}, {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE"}};
+        collect.defines = std::move(defines);
+        return collect;
+    };
+    screenSpaceShadows.passes = {collectPass({})};
+    const struct
+    {
+        const char* filter;
+        std::vector<std::string> defines;
+    } filters[] = {{"PCF_SOFT", {"SHADOWMAP_PCF_SOFT"}},
+                   {"PCF_SOFT_FORCE_INV_PROJECTION_IN_PS", {"SHADOWMAP_PCF_SOFT", "SHADOWS_INV_PROJECTION"}},
+                   {"HardShadow_FORCE_INV_PROJECTION_IN_PS", {"SHADOWS_INV_PROJECTION"}}};
+    for (const auto& filter : filters)
+        screenSpaceShadows.moreSubShaders.push_back(ShaderSubShaderDescription{{{"ShadowmapFilter", filter.filter}}, 0, {collectPass(filter.defines)}});
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";
@@ -201,6 +232,21 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     rounded->properties.push_back(VectorProperty("_BorderWidths", "Border Widths"));
     addGUIShader("Hidden/Internal-GUITexture", "GUITexture", false);
 
+    // Motion vectors: pass 0 draws a moved object's own motion (its light
+    // mode is the one the motion pass looks for), passes 1 and 2 the
+    // camera's motion over the whole screen (sharing the camera's depth, or
+    // with a depth of their own).
+    ShaderDescription& motion = shaders.emplace_back();
+    motion.name = "Hidden/Internal-MotionVectors";
+    motion.passes.push_back(Pass("MOTIONVECTORS", "MotionVectors", "MotionVectorsObject"));
+    for (const char* name : {"CAMERA", "CAMERA_OWN_DEPTH"})
+    {
+        ShaderPassDescription& cameraMotion = motion.passes.emplace_back(Pass(name, "Always", "MotionVectorsCamera"));
+        cameraMotion.culling = 0;
+        cameraMotion.zTest = 8;
+        cameraMotion.zWrite = 0;
+    }
+
     // The app's camera recording copies the camera's image into frames of
     // the recording's shape ("_FrameScale": the frame's size over the
     // image's, x and y).
@@ -211,6 +257,18 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     frameCopy.culling = 0;
     frameCopy.zTest = 8;
     frameCopy.zWrite = 0;
+
+    // The player tests' image effect: its source with every colour channel
+    // inverted, drawn as the blit's quad. Made only when a description names
+    // it.
+    ShaderDescription& invert = shaders.emplace_back();
+    invert.name = "Hidden/Tests/InvertColors";
+    invert.onRequest = true;
+    invert.properties = {TextureProperty("_MainTex", "Texture")};
+    ShaderPassDescription& inverted = invert.passes.emplace_back(Pass("INVERT", "Always", "TestsInvertColors"));
+    inverted.culling = 0;
+    inverted.zTest = 8;
+    inverted.zWrite = 0;
 
     // The app's sketch strokes: vertex colours blended over the rendered
     // frame, seen from both sides, leaving depth alone.
@@ -237,6 +295,14 @@ const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions()
 const std::string& GetShaderAssetName(const ShaderDescription& description)
 {
     return description.resourceName.empty() ? description.name : description.resourceName;
+}
+
+std::vector<ShaderSubShaderDescription> GetSubShaderDescriptions(const ShaderDescription& description)
+{
+    std::vector<ShaderSubShaderDescription> subShaders;
+    subShaders.push_back(ShaderSubShaderDescription{description.subShaderTags, description.lod, description.passes});
+    subShaders.insert(subShaders.end(), description.moreSubShaders.begin(), description.moreSubShaders.end());
+    return subShaders;
 }
 
 const ShaderDescription* FindBuiltinShaderDescription(std::string_view assetName)

@@ -65,9 +65,21 @@ struct ShaderPassDescription
     // One compiled variant per keyword set; an empty set is the variant
     // without keywords.
     std::vector<std::vector<std::string>> variants{{}};
+    // Macros every variant's code defines (after the version line, before
+    // the keywords) without being keywords: passes of different subshaders
+    // share one text this way.
+    std::vector<std::string> defines;
     // The GLSL texts: "<source>.es300.glsl" and "<source>.es100.glsl" of
     // Tools/BundleMaker/Shaders.
     std::string source;
+};
+
+// A subshader after a shader's first: its tags, level of detail and passes.
+struct ShaderSubShaderDescription
+{
+    std::vector<std::pair<std::string, std::string>> tags;
+    int32_t lod = 0;
+    std::vector<ShaderPassDescription> passes;
 };
 
 struct ShaderDescription
@@ -76,13 +88,19 @@ struct ShaderDescription
     // map find it by).
     std::string name;
     std::vector<ShaderPropertyDescription> properties;
+    // The first subshader.
     std::vector<std::pair<std::string, std::string>> subShaderTags;
     int32_t lod = 0;
     std::vector<ShaderPassDescription> passes;
+    // The subshaders after it, in order.
+    std::vector<ShaderSubShaderDescription> moreSubShaders;
     // A built-in resource's name and its local id in "velto default
     // resources"; empty and 0 for a shader of the shared assets.
     std::string resourceName;
     int64_t resourceLocalID = 0;
+    // Made only for a description that names it (the player tests' own
+    // shaders); the built-in default leaves it out.
+    bool onRequest = false;
 };
 
 // What each asset carries, per platform: the shader compiler platform, the
@@ -98,7 +116,8 @@ struct ShaderPlatformTarget
 inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300.glsl"}, {5, 5, ".es100.glsl"}};
 
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
-// "Standard", "Hidden/BlitCopy", the error shader
+// "Standard", "Hidden/Internal-ScreenSpaceShadows" (the graphics settings'
+// screen-space shadows shader), "Hidden/BlitCopy", the error shader
 // ("Internal-ErrorShader.shader" of the built-in resources) and the font
 // shader ("Font.shader" of the built-in resources, named "Hidden/Font"), the
 // two UI shaders "UI/Default" and "UI/DefaultETC1", the immediate-mode
@@ -112,3 +131,6 @@ const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions();
 const ShaderDescription* FindBuiltinShaderDescription(std::string_view assetName);
 // The asset name of a description.
 const std::string& GetShaderAssetName(const ShaderDescription& description);
+// Every subshader of a description in order: the first (its own tags, level
+// of detail and passes), then the further ones.
+std::vector<ShaderSubShaderDescription> GetSubShaderDescriptions(const ShaderDescription& description);

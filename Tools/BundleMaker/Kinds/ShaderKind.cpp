@@ -64,6 +64,8 @@ void AddBuiltinShaderAssets(DataFolderDescription& description)
 {
     for (const ShaderDescription& shader : GetBuiltinShaderDescriptions())
     {
+        if (shader.onRequest)
+            continue;
         AssetDescription& asset = description.assets.emplace_back();
         asset.kind = shader.resourceName.empty() ? kShaderAssetKind : kBuiltinShaderAssetKind;
         asset.name = GetShaderAssetName(shader);

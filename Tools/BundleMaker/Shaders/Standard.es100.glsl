@@ -3,7 +3,8 @@
 // ambient light, and with the DIRECTIONAL keyword one directional light
 // (Lambert). Position, normal and one UV, as static and skinned meshes give.
 // OpenGL ES 2.0 has no depth-comparison sampler, so the SHADOWS_DEPTH variant
-// draws the light unshadowed here.
+// draws the light unshadowed here, and so does SHADOWS_SCREEN (the resolved
+// texture is never shadowed on this platform).
 
 varying mediump vec2 xlv_TEXCOORD0;
 varying mediump vec3 xlv_NORMAL0;

@@ -4,7 +4,9 @@
 // (Lambert). Position, normal and one UV, as static and skinned meshes give.
 // With SHADOWS_DEPTH the light is shadowed by its shadow map, sampled with
 // depth comparison at the world position through "velto_WorldToShadow0";
-// "_LightShadowData".x is the shadow's darkness (1 - strength).
+// "_LightShadowData".x is the shadow's darkness (1 - strength). With
+// SHADOWS_SCREEN the light's shadow was resolved into a screen-sized texture
+// ("_ShadowMapTexture" then holds the attenuation), read at the pixel.
 
 #ifdef VERTEX
 uniform highp mat4 velto_ObjectToWorld;
@@ -20,6 +22,9 @@ out mediump vec3 vs_NORMAL0;
 uniform highp mat4 velto_WorldToShadow0;
 out highp vec4 vs_TEXCOORD1;
 #endif
+#ifdef SHADOWS_SCREEN
+out highp vec4 vs_TEXCOORD1;
+#endif
 
 void main()
 {
@@ -31,6 +36,9 @@ void main()
     vs_TEXCOORD1 = velto_WorldToShadow0 * world;
 #endif
     gl_Position = velto_MatrixVP * world;
+#ifdef SHADOWS_SCREEN
+    vs_TEXCOORD1 = gl_Position;
+#endif
 }
 #endif
 
@@ -48,6 +56,10 @@ uniform highp sampler2DShadow _ShadowMapTexture;
 uniform mediump vec4 _LightShadowData;
 in highp vec4 vs_TEXCOORD1;
 #endif
+#ifdef SHADOWS_SCREEN
+uniform lowp sampler2D _ShadowMapTexture;
+in highp vec4 vs_TEXCOORD1;
+#endif
 in highp vec2 vs_TEXCOORD0;
 in mediump vec3 vs_NORMAL0;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -62,6 +74,9 @@ void main()
 #ifdef SHADOWS_DEPTH
     highp vec3 coord = vs_TEXCOORD1.xyz / vs_TEXCOORD1.w;
     attenuation = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord));
+#endif
+#ifdef SHADOWS_SCREEN
+    attenuation = texture(_ShadowMapTexture, vs_TEXCOORD1.xy / vs_TEXCOORD1.w * 0.5 + 0.5).r;
 #endif
     light += _LightColor0.rgb * (max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0) * attenuation);
 #endif

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,13 +8,22 @@
 #include "App/Shared/ContentNames.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Blit/Blit.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderLoop.h"
+#include "Runtime/Camera/Camera/CameraStack.h"
+#include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/ImageEffects/ImageEffects.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -261,5 +271,234 @@ TEST_F(BlitMesaTest, TheRecordingCopyFitsTheImageIntoAFrameOfAnotherShape)
             expected.insert(expected.end(), pixel, pixel + 4);
     EXPECT_EQ(ReadDestination(), expected);
     EXPECT_EQ(console.text, "");
+}
+} // namespace
+
+namespace
+{
+constexpr int kStackWidth = 32;
+constexpr int kStackHeight = 24;
+std::vector<int32_t> s_StackTypes;
+
+// The cameras' loop: each clears as told; the second then draws a green
+// rectangle (x 8..23, y 6..17).
+void StackLoop(Camera& camera, CameraRenderLoop&, int32_t, CullResults&, ShadowCache*)
+{
+    CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraStack();
+    s_StackTypes.push_back(state != nullptr ? state->targetType : -1);
+    camera.Clear();
+    if (camera.GetClearFlags() != kCameraClearDepthOnly)
+        return;
+    GetGfxDevice().SetScissorRect(RectInt(8, 6, 16, 12));
+    ClearRenderTarget(kClearTargetColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0, nullptr);
+    GetGfxDevice().DisableScissor();
+}
+
+// The final image effects of the camera being drawn, on the stack's targets.
+void StackFinalEffects(CameraRenderLoop& loop)
+{
+    Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (camera != nullptr)
+        camera->SetCurrentTargetTexture(RenderImageEffectsFinal(loop.GetImageFilters()));
+}
+
+// An image effect copying its source into its destination.
+void CopyEffect(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    BlitTexture(*GetGlobalShaderPassContext(), source, destination, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+}
+
+// Two HDR cameras drawing into one LDR render texture form one camera stack
+// of an intermediate texture; the second carries an effect. Its final chain
+// brings the intermediate texture, holding both cameras' contents, into the
+// target through the effect and the made copy.
+TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarget)
+{
+    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    const CameraRenderHooks savedHooks = GetCameraRenderHooks();
+    const bool ownManager = GetRenderManagerPtr() == nullptr;
+    if (ownManager)
+    {
+        InstallRenderManagerHooks();
+        CreateRenderManager();
+    }
+    const bool ownPool = GetRenderBufferManager() == nullptr;
+    if (ownPool)
+        CreateRenderBufferManager();
+    cameraRenderHooksSeam->runRenderLoop = &StackLoop;
+    cameraRenderHooksSeam->renderFinalImageEffects = &StackFinalEffects;
+    GraphicsSettings* graphics = GetGraphicsSettings();
+    ASSERT_NE(graphics, nullptr);
+    const int tier = std::clamp(GetGraphicsCaps().activeTier, 0, GraphicsSettings::kTierCount - 1);
+    const TierGraphicsSettings savedTier = graphics->GetTierSettingsAt(tier);
+    graphics->GetTierSettingsAt(tier).useHDR = true;
+    graphics->GetTierSettingsAt(tier).hdrMode = 1;
+    s_StackTypes.clear();
+    GetGfxDevice().BeginFrame();
+
+    RenderTexture* target = CreateObjectFromCode<RenderTexture>();
+    m_Objects.push_back(target);
+    target->SetWidth(kStackWidth);
+    target->SetHeight(kStackHeight);
+    target->SetSRGBReadWrite(false);
+    ASSERT_TRUE(target->Create());
+    std::vector<GameObject*> holders;
+    const auto makeCamera = [&](const char* name, uint32_t clearFlags) -> Camera&
+    {
+        GameObject* holder = CreateGameObject(name, "Transform", nullptr);
+        holders.push_back(holder);
+        Camera* camera = CreateObjectFromCode<Camera>();
+        camera->SetTargetTexture(target);
+        camera->SetClearFlags(clearFlags);
+        camera->SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        camera->SetAllowHDR(true);
+        holder->AddComponentInternal(camera);
+        return *camera;
+    };
+    makeCamera("First", kCameraClearSolidColor);
+    Camera& second = makeCamera("Second", kCameraClearDepthOnly);
+    ImageFilter effect;
+    effect.component = &second;
+    effect.callback = &CopyEffect;
+    second.GetRenderLoop()->GetImageFilters().AddImageFilter(effect);
+    GetRenderManager().ApplyPendingChanges();
+    GetRenderManager().RenderOffscreenCameras();
+    EXPECT_EQ(s_StackTypes, (std::vector<int32_t>{kStackTargetIntermediate, kStackTargetIntermediate}));
+
+    std::vector<uint8_t> pixels(static_cast<size_t>(kStackWidth) * kStackHeight * 4, 0);
+    RenderTexture::SetActive(target);
+    ASSERT_TRUE(m_Session.device->ReadbackImage(0, 0, kStackWidth, kStackHeight, pixels.data()));
+    // Flat colours away from the rectangle's edges and the image's border
+    // (the software driver's filtered copies mix the texels next to an edge).
+    int wrong = 0, checked = 0;
+    for (int y = 1; y < kStackHeight - 1; ++y)
+        for (int x = 1; x < kStackWidth - 1; ++x)
+        {
+            const bool nearEdge = (x >= 7 && x <= 8) || (x >= 23 && x <= 24) || (y >= 5 && y <= 6) || (y >= 17 && y <= 18);
+            if (nearEdge)
+                continue;
+            const bool inside = x >= 8 && x < 24 && y >= 6 && y < 18;
+            const uint8_t* pixel = &pixels[(static_cast<size_t>(y) * kStackWidth + x) * 4];
+            const uint8_t expected[4] = {uint8_t(inside ? 0 : 255), uint8_t(inside ? 255 : 0), 0, 255};
+            wrong += std::memcmp(pixel, expected, 4) != 0;
+            ++checked;
+        }
+    EXPECT_GT(checked, 300);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(GetRenderManager().GetCurrentCameraStack(), nullptr);
+    EXPECT_EQ(console.text, "");
+
+    second.GetRenderLoop()->GetImageFilters().RemoveImageFilter(&second, &CopyEffect);
+    for (GameObject* holder : holders)
+        DestroyObjectImmediate(holder);
+    GetGfxDevice().EndFrame();
+    graphics->GetTierSettingsAt(tier) = savedTier;
+    RenderTexture::ResetActiveToBackBuffer();
+    if (ownPool)
+        DestroyRenderBufferManager();
+    if (ownManager)
+        DestroyRenderManager();
+    cameraRenderHooksSeam.Install(savedHooks);
+}
+} // namespace
+
+namespace
+{
+Material* s_InvertMaterial = nullptr;
+
+// An image effect drawing its source through the inverting material.
+void InvertEffect(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    BlitTextureWithMaterial(*GetGlobalShaderPassContext(), source, destination, 0, *s_InvertMaterial, -1, kBlitSetRenderTarget, -1,
+                            Vector2f(1, 1), Vector2f(0, 0));
+}
+
+// The effect chain on the device: an inverting effect in place goes through
+// a temporary and the made copy back; two of them from one texture into
+// another give the source back. Held in flat colours: away from the colour
+// edge and the border, where each of the software driver's filtered copies
+// mixes in one more neighbouring texel.
+TEST_F(BlitMesaTest, AnInvertingEffectChainMatchesTheInvertedImageInFlatColours)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    const bool ownPool = GetRenderBufferManager() == nullptr;
+    if (ownPool)
+        CreateRenderBufferManager();
+    constexpr int kSize = 32;
+    // Pixels next to an edge left out: each filtered copy widens the mix by one.
+    constexpr int kMargin = 5;
+    Texture2D* source = CreateObjectFromCode<Texture2D>();
+    m_Objects.push_back(source);
+    ASSERT_TRUE(source->InitTexture(kSize, kSize, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    source->SetFilterMode(0);
+    ImageView view;
+    ASSERT_TRUE(source->GetWritableImageReference(view, 0, 0));
+    const uint8_t flat[2][4] = {{255, 0, 0, 255}, {0, 255, 255, 255}};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            std::memcpy(view.GetRow(y) + x * 4, flat[x < kSize / 2 ? 0 : 1], 4);
+    source->UploadTexture(false);
+    const auto makeTarget = [&]
+    {
+        RenderTexture* texture = CreateObjectFromCode<RenderTexture>();
+        m_Objects.push_back(texture);
+        texture->SetWidth(kSize);
+        texture->SetHeight(kSize);
+        texture->SetDepthFormat(0);
+        EXPECT_TRUE(texture->Create());
+        return texture;
+    };
+    RenderTexture* first = makeTarget();
+    RenderTexture* second = makeTarget();
+    GetScriptingDrawingServices().blit(source, first, 0, true);
+    s_InvertMaterial = Material::CreateMaterial(MakeInvertShader(), 0);
+    m_Objects.push_back(s_InvertMaterial);
+    const auto effects = [](int count)
+    {
+        dynamic_array<ImageFilter> list(kMemTempAlloc);
+        for (int i = 0; i < count; ++i)
+        {
+            ImageFilter filter;
+            filter.callback = &InvertEffect;
+            list.push_back(filter);
+        }
+        return list;
+    };
+    // Counts the flat pixels of `texture` that differ from the halves
+    // inverted (or not).
+    const auto wrongPixels = [&](RenderTexture* texture, bool inverted)
+    {
+        RenderTexture::SetActive(texture);
+        std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+        EXPECT_TRUE(m_Session.device->ReadbackImage(0, 0, kSize, kSize, pixels.data()));
+        int wrong = 0;
+        for (int y = kMargin; y < kSize - kMargin; ++y)
+            for (int x = kMargin; x < kSize - kMargin; ++x)
+            {
+                if (x >= kSize / 2 - kMargin && x < kSize / 2 + kMargin)
+                    continue;
+                const uint8_t* colour = flat[x < kSize / 2 ? 0 : 1];
+                for (int c = 0; c < 3; ++c)
+                    wrong += pixels[(y * kSize + x) * 4 + c] != (inverted ? 255 - colour[c] : colour[c]);
+            }
+        return wrong;
+    };
+
+    const uint32_t made = GetRenderBufferManager()->GetCreatedCount();
+    ImageFilters::DoRender(*GetGlobalShaderPassContext(), first, first, effects(1));
+    EXPECT_EQ(wrongPixels(first, true), 0) << "in place";
+    ImageFilters::DoRender(*GetGlobalShaderPassContext(), first, second, effects(2));
+    EXPECT_EQ(wrongPixels(second, true), 0) << "inverted twice, from one texture into another";
+    EXPECT_EQ(GetRenderBufferManager()->GetCreatedCount(), made + 1) << "one temporary, taken again by the second run";
+    EXPECT_EQ(console.text, "");
+    s_InvertMaterial = nullptr;
+    RenderTexture::ResetActiveToBackBuffer();
+    if (ownPool)
+        DestroyRenderBufferManager();
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
@@ -22,6 +23,11 @@ TEST_F(BundleMakerTest, GraphicsSettingsAreMadeWithTheirDefaults)
     // Forward on every tier, so the made lit shader draws.
     for (int tier = 0; tier < 3; ++tier)
         EXPECT_EQ(1, settings->GetTierSettingsAt(tier).renderingPath) << tier;
+    // The made screen-space shadows shader fills its setting.
+    const Shader* screenSpace = settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.Get();
+    ASSERT_NE(screenSpace, nullptr);
+    EXPECT_STREQ(screenSpace->GetName(), "Hidden/Internal-ScreenSpaceShadows");
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.Get(), nullptr);
 }
 
 // A graphics settings override appended to the default description is applied

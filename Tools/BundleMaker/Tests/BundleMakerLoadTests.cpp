@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Input/InputManager.h"
@@ -81,10 +82,11 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        // PreloadData, the thirteen built-in shaders of the shared assets (the
-        // two UI shaders, the five GUI shaders and the app's camera copy and
-        // sketch line among them) and the two default materials.
-        {"globalgamemanagers.assets", 16, {"library/velto default resources"}},
+        // PreloadData, the fifteen built-in shaders of the shared assets (the
+        // two UI shaders, the five GUI shaders, the motion vectors', the
+        // screen-space shadows' and the app's camera copy and sketch line
+        // among them) and the two default materials.
+        {"globalgamemanagers.assets", 18, {"library/velto default resources"}},
         // Velto, Scene with the cube, Interface, the main camera and the
         // directional light: six game objects with their transforms, the
         // cube's filter and renderer, the camera and the light.
@@ -153,9 +155,14 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 5);
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    // Start-up preloads the thirteen built-in shaders of the shared assets
+    // Start-up preloads the fifteen built-in shaders of the shared assets
     // and the two default materials.
-    EXPECT_EQ(preload->m_Assets.size(), 15u);
+    EXPECT_EQ(preload->m_Assets.size(), 17u);
+    // The motion vectors draw with the made motion shader.
+    ASSERT_NE(GetGraphicsSettings(), nullptr);
+    const Shader* motion = GetGraphicsSettings()->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader.Get();
+    ASSERT_NE(motion, nullptr);
+    EXPECT_STREQ(motion->GetName(), "Hidden/Internal-MotionVectors");
     ASSERT_NE(LoadAt<PreloadData>("sharedassets0.assets", 1), nullptr);
 
     GameObject* root = FindLoadedRoot(ContentNames::kRootObjectName);

@@ -8,6 +8,8 @@
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 // The made "Unlit/Color" material drawn by the OpenGL ES device on Mesa's
@@ -211,6 +214,57 @@ TEST_F(BundleMakerMaterialMesaTest, TheGUIShadersAreMadeAndBuildOnTheDevice)
         EXPECT_NE(material->SetPass(0, context), 0xFFFFFFFFu) << console.text;
         DestroyObjectImmediate(material);
     }
+    EXPECT_EQ(console.text, "");
+}
+} // namespace
+
+namespace
+{
+// The made screen-space shadows shader carries the subshader each filter
+// choice of the pass looks for, and every variant of each builds on the
+// device.
+TEST_F(BundleMakerMaterialMesaTest, TheScreenSpaceShadowsShaderHasEachFilterSubShaderAndEveryVariantBuilds)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    Shader* shader = GetScriptMapper().FindShader("Hidden/Internal-ScreenSpaceShadows");
+    ASSERT_NE(shader, nullptr);
+    ASSERT_TRUE(shader->IsSupported()) << console.text;
+    const struct
+    {
+        bool soft;
+        bool customPerspective;
+        int32_t subShader;
+        const char* filter;
+    } cases[] = {{false, false, 0, nullptr},
+                 {true, false, 1, "PCF_SOFT"},
+                 {true, true, 2, "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS"},
+                 {false, true, 3, "HardShadow_FORCE_INV_PROJECTION_IN_PS"}};
+    const ShaderTagID filterTag = GetShaderTagID("ShadowmapFilter");
+    Material* material = Material::CreateMaterial(shader, 0);
+    ASSERT_NE(material, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.subShader);
+        EXPECT_EQ(FindScreenSpaceShadowSubShader(*shader, c.soft, c.customPerspective), c.subShader);
+        if (c.filter != nullptr)
+        {
+            EXPECT_EQ(shader->FindSubShaderWithTag(filterTag, GetShaderTagID(c.filter)), c.subShader);
+        }
+        // The pass draws with "SHADOWS_DEPTH" on, and the cascade keywords
+        // as the light's set-up leaves them.
+        for (const std::vector<const char*>& keywords : std::vector<std::vector<const char*>>{
+                 {}, {"SHADOWS_SINGLE_CASCADE"}, {"SHADOWS_SPLIT_SPHERES"}, {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE"}})
+        {
+            ShaderPassContext context(kMemShader);
+            context.keywords.Enable(kKeywordShadowsDepth);
+            for (const char* keyword : keywords)
+                context.keywords.Enable(ShaderKeyword::Find(keyword));
+            EXPECT_NE(material->SetPass(0, context, c.subShader), 0xFFFFFFFFu) << keywords.size() << "\n" << console.text;
+        }
+    }
+    DestroyObjectImmediate(material);
     EXPECT_EQ(console.text, "");
 }
 } // namespace

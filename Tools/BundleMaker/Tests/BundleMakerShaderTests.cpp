@@ -19,7 +19,9 @@
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderProgramData.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Tools/BundleMaker/Kinds/ShaderAssetBuilder.h"
+#include "Tools/BundleMaker/Kinds/ShaderKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderSources.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -101,7 +103,16 @@ protected:
 TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly)
 {
     const PlatformCase platform = GetParam();
-    Make(MakeDefaultDataFolderDescription());
+    // The default with the shaders made only on request as well.
+    DataFolderDescription described = MakeDefaultDataFolderDescription();
+    for (const ShaderDescription& shader : GetBuiltinShaderDescriptions())
+        if (shader.onRequest)
+        {
+            AssetDescription& asset = described.assets.emplace_back();
+            asset.kind = kShaderAssetKind;
+            asset.name = shader.name;
+        }
+    Make(described);
     for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
         ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
 
@@ -127,45 +138,56 @@ TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly
         // Every entry of this platform reads back to the variant the tool
         // made: its keywords, its code and the channels of its inputs.
         size_t entries = 0;
-        ASSERT_EQ(loaded.parsedForm.m_SubShaders.size(), 1u);
-        const SerializedSubShader& subShader = loaded.parsedForm.m_SubShaders[0];
-        ASSERT_EQ(subShader.m_Passes.size(), description.passes.size());
-        for (size_t p = 0; p < description.passes.size(); ++p)
+        const std::vector<ShaderSubShaderDescription> subShaders = GetSubShaderDescriptions(description);
+        ASSERT_EQ(loaded.parsedForm.m_SubShaders.size(), subShaders.size());
+        for (size_t s = 0; s < subShaders.size(); ++s)
         {
-            const ShaderPassDescription& passDescription = description.passes[p];
-            const SerializedPass& pass = subShader.m_Passes[p];
-            const std::string fileName =
-                passDescription.source + (platform.platform == 9 ? kShaderPlatformTargets[0] : kShaderPlatformTargets[1]).fileSuffix;
-            const ShaderSourceText* source = FindShaderSourceText(fileName);
-            ASSERT_NE(source, nullptr) << fileName;
-            for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+            const SerializedSubShader& subShader = loaded.parsedForm.m_SubShaders[s];
+            EXPECT_EQ(subShader.m_Tags.tags.size(), subShaders[s].tags.size());
+            for (const auto& tag : subShaders[s].tags)
             {
-                size_t variant = 0;
-                for (const SerializedSubProgram& record : pass.m_Programs[slot].m_SubPrograms)
+                const auto found = subShader.m_Tags.tags.find(GetShaderTagID(tag.first.c_str()));
+                ASSERT_NE(found, subShader.m_Tags.tags.end()) << tag.first;
+                EXPECT_EQ(found->second, GetShaderTagID(tag.second.c_str())) << tag.first;
+            }
+            ASSERT_EQ(subShader.m_Passes.size(), subShaders[s].passes.size());
+            for (size_t p = 0; p < subShaders[s].passes.size(); ++p)
+            {
+                const ShaderPassDescription& passDescription = subShaders[s].passes[p];
+                const SerializedPass& pass = subShader.m_Passes[p];
+                const std::string fileName =
+                    passDescription.source + (platform.platform == 9 ? kShaderPlatformTargets[0] : kShaderPlatformTargets[1]).fileSuffix;
+                const ShaderSourceText* source = FindShaderSourceText(fileName);
+                ASSERT_NE(source, nullptr) << fileName;
+                for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
                 {
-                    if (record.m_GpuProgramType != platform.gpuProgramType)
-                        continue;
-                    ASSERT_LT(variant, passDescription.variants.size());
-                    const std::vector<std::string>& keywords = passDescription.variants[variant++];
-                    const uint8_t* bytes = nullptr;
-                    uint32_t size = 0;
-                    ASSERT_TRUE(GetProgramDataEntry(loaded.programData, record.m_BlobIndex, bytes, size));
-                    std::unique_ptr<SerializedSubProgram> parsed(ParseBinarySubProgram(bytes, bytes + size));
-                    ASSERT_NE(parsed, nullptr);
-                    entries += slot == kShaderSlotVertex;
-                    EXPECT_EQ(parsed->m_GpuProgramType, platform.gpuProgramType);
-                    ShaderKeywordSet expectedKeywords;
-                    for (const std::string& keyword : keywords)
-                        expectedKeywords.Enable(ShaderKeyword::Find(keyword.c_str()));
-                    EXPECT_TRUE(parsed->m_KeywordSet == expectedKeywords);
-                    EXPECT_TRUE(record.m_KeywordSet == expectedKeywords);
-                    std::string code;
-                    ASSERT_TRUE(MakeShaderVariantSource(source->text, keywords, code));
-                    EXPECT_EQ(std::string(parsed->m_ProgramCode.begin(), parsed->m_ProgramCode.end()), code);
-                    EXPECT_EQ(parsed->m_Channels.m_SourceMap, record.m_Channels.m_SourceMap);
-                    EXPECT_EQ(parsed->m_Channels.m_Channels.size(), record.m_Channels.m_Channels.size());
+                    size_t variant = 0;
+                    for (const SerializedSubProgram& record : pass.m_Programs[slot].m_SubPrograms)
+                    {
+                        if (record.m_GpuProgramType != platform.gpuProgramType)
+                            continue;
+                        ASSERT_LT(variant, passDescription.variants.size());
+                        const std::vector<std::string>& keywords = passDescription.variants[variant++];
+                        const uint8_t* bytes = nullptr;
+                        uint32_t size = 0;
+                        ASSERT_TRUE(GetProgramDataEntry(loaded.programData, record.m_BlobIndex, bytes, size));
+                        std::unique_ptr<SerializedSubProgram> parsed(ParseBinarySubProgram(bytes, bytes + size));
+                        ASSERT_NE(parsed, nullptr);
+                        entries += slot == kShaderSlotVertex;
+                        EXPECT_EQ(parsed->m_GpuProgramType, platform.gpuProgramType);
+                        ShaderKeywordSet expectedKeywords;
+                        for (const std::string& keyword : keywords)
+                            expectedKeywords.Enable(ShaderKeyword::Find(keyword.c_str()));
+                        EXPECT_TRUE(parsed->m_KeywordSet == expectedKeywords);
+                        EXPECT_TRUE(record.m_KeywordSet == expectedKeywords);
+                        std::string code;
+                        ASSERT_TRUE(MakeShaderVariantSource(source->text, GetShaderVariantDefines(passDescription, keywords), code));
+                        EXPECT_EQ(std::string(parsed->m_ProgramCode.begin(), parsed->m_ProgramCode.end()), code);
+                        EXPECT_EQ(parsed->m_Channels.m_SourceMap, record.m_Channels.m_SourceMap);
+                        EXPECT_EQ(parsed->m_Channels.m_Channels.size(), record.m_Channels.m_Channels.size());
+                    }
+                    EXPECT_EQ(variant, passDescription.variants.size());
                 }
-                EXPECT_EQ(variant, passDescription.variants.size());
             }
         }
         const uint32_t* count = reinterpret_cast<const uint32_t*>(loaded.programData.data());
@@ -318,25 +340,33 @@ TEST(BundleMakerShaderSourceTest, EveryShippedTextAndVariantPassesTheGlslValidat
 {
     // Two texts (ES 3.00 and ES 1.00) for every source a pass names.
     std::set<std::string> sources;
+    std::vector<ShaderPassDescription> passes;
     for (const ShaderDescription& description : GetBuiltinShaderDescriptions())
-        for (const ShaderPassDescription& pass : description.passes)
-            sources.insert(pass.source);
+        for (const ShaderSubShaderDescription& subShader : GetSubShaderDescriptions(description))
+            for (const ShaderPassDescription& pass : subShader.passes)
+            {
+                sources.insert(pass.source);
+                passes.push_back(pass);
+            }
     ASSERT_EQ(GetShaderSourceTexts().size(), 2 * sources.size());
     for (const ShaderSourceText& source : GetShaderSourceTexts())
         ExpectTextValidates(source.fileName, source.text);
-    for (const ShaderDescription& description : GetBuiltinShaderDescriptions())
-        for (const ShaderPassDescription& pass : description.passes)
-            for (const ShaderPlatformTarget& target : kShaderPlatformTargets)
-                for (const std::vector<std::string>& keywords : pass.variants)
-                {
-                    if (keywords.empty())
-                        continue;
-                    const ShaderSourceText* source = FindShaderSourceText(pass.source + target.fileSuffix);
-                    ASSERT_NE(source, nullptr);
-                    std::string code;
-                    ASSERT_TRUE(MakeShaderVariantSource(source->text, keywords, code));
-                    ExpectTextValidates(pass.source + "-" + keywords.front() + target.fileSuffix, code);
-                }
+    for (const ShaderPassDescription& pass : passes)
+        for (const ShaderPlatformTarget& target : kShaderPlatformTargets)
+            for (const std::vector<std::string>& keywords : pass.variants)
+            {
+                const std::vector<std::string> defines = GetShaderVariantDefines(pass, keywords);
+                if (defines.empty())
+                    continue;
+                const ShaderSourceText* source = FindShaderSourceText(pass.source + target.fileSuffix);
+                ASSERT_NE(source, nullptr);
+                std::string code;
+                ASSERT_TRUE(MakeShaderVariantSource(source->text, defines, code));
+                std::string name = pass.source;
+                for (const std::string& define : defines)
+                    name += "-" + define;
+                ExpectTextValidates(name + target.fileSuffix, code);
+            }
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@
 // over Mesa's software driver: the figure's shadow map is culled and drawn
 // with the made "Standard" shader's caster pass, and the floor samples it.
 // The last frame is held against the reference image beside this file; the
-// same frame with the light's shadows off does not pass for it.
+// same frame with the light's shadows off does not pass for it. With cascaded
+// shadow maps on in the tiers the map is resolved over the screen from the
+// camera depth texture by the made screen-space shadows shader first
+// ("...Screen.png"); a soft-shadowed light's map is filtered there
+// ("...Soft.png").
 namespace
 {
 constexpr int kShadowFrameWidth = 320;
@@ -53,7 +58,15 @@ protected:
     // The mannequin on its floor; the light casts hard shadows when asked.
     // With `spot` the light is a spot light above the front left aimed at
     // the figure's feet, drawn by the made "Standard" shader's additive pass.
-    static DataFolderDescription Describe(bool shadows, bool spot = false)
+    // With `screenSpace` every tier uses cascaded shadow maps: the directional
+    // light's map is resolved over the screen from the camera depth texture
+    // by the made screen-space shadows shader, and receivers read that.
+    // With `screenSpaceOff` as well the graphics settings turn the screen-space
+    // shadows setting off: the pass warns and receivers sample the map.
+    // With `soft` the light casts soft shadows and the quality level allows
+    // them: the screen-space pass filters the map.
+    static DataFolderDescription Describe(bool shadows, bool spot = false, bool screenSpace = false, bool screenSpaceOff = false,
+                                          bool soft = false)
     {
         DataFolderDescription description = MakeMannequinSceneDescription();
         std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
@@ -83,8 +96,9 @@ protected:
         if (light != nullptr)
         {
             light->localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(30.0f), 0.0f), kOrderDefault);
-            light->components[0].fields = shadows ? R"({"m_Type": 1, "m_Shadows": {"m_Type": 1, "m_Strength": 0.8}})"
-                                                  : R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})";
+            light->components[0].fields = !shadows ? R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})"
+                                          : soft   ? R"({"m_Type": 1, "m_Shadows": {"m_Type": 2, "m_Strength": 0.8}})"
+                                                   : R"({"m_Type": 1, "m_Shadows": {"m_Type": 1, "m_Strength": 0.8}})";
             if (spot)
             {
                 // 4 m back along the directional light's line from the
@@ -98,16 +112,26 @@ protected:
         }
         ManagerOverride quality;
         quality.className = "QualitySettings";
-        quality.fields = R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Shadowed", "pixelLightCount": 2, "shadows": 1,)"
+        quality.fields = std::string(R"({"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Shadowed", "pixelLightCount": 2, "shadows": )") +
+                         (soft ? "2," : "1,") +
                          R"( "shadowResolution": 2, "shadowProjection": 1, "shadowCascades": 1, "shadowDistance": 20, "lodBias": 1}]})";
         description.managers.push_back(quality);
+        if (screenSpace)
+        {
+            ManagerOverride cascades;
+            cascades.className = "GraphicsSettings";
+            cascades.fields = R"({"m_TierSettings_Tier1": {"useCascadedShadowMaps": true}, "m_TierSettings_Tier2": {"useCascadedShadowMaps": true},)"
+                              R"( "m_TierSettings_Tier3": {"useCascadedShadowMaps": true})";
+            cascades.fields += screenSpaceOff ? R"(, "m_ScreenSpaceShadows": {"m_Mode": 0}})" : "}";
+            description.managers.push_back(cascades);
+        }
         description.assets.push_back(AssetDescription{"Mesh", "Floor Plane", 0, R"({"generator": "plane", "width": 12, "depth": 12})"});
         description.assets.push_back(
             AssetDescription{"Material", "Floor Material", 0, R"({"shader": "Standard", "colors": {"_Color": [0.7, 0.7, 0.65, 1]}})"});
         return description;
     }
 
-    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name)
+    std::vector<uint8_t> RenderFrame(const DataFolderDescription& description, const std::string& name, std::string* log = nullptr)
     {
         std::string error;
         EXPECT_EQ(MakeDataFolder(description, "test", Path(name), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
@@ -118,6 +142,8 @@ protected:
                 std::to_string(kShadowFrameWidth) + "x" + std::to_string(kShadowFrameHeight) + "@1 --read-back '" + readBack + "'",
             Path("."));
         EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (log != nullptr)
+            *log = run.err;
         EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
         std::vector<uint8_t> pixels;
         int width = 0, height = 0;
@@ -160,6 +186,30 @@ TEST_F(ShadowedMannequinFrameMesaTest, TheFigureCastsItsShadowOnTheFloorAndTheUn
 }
 } // namespace
 
+TEST_F(ShadowedMannequinFrameMesaTest, TheShadowResolvedOverTheScreenFallsOnTheFloorAndTheUnshadowedFrameDoesNotPass)
+{
+    const std::vector<uint8_t> shadowed = RenderFrame(Describe(true, false, true), "screen-shadowed");
+    ASSERT_FALSE(shadowed.empty());
+    ReferenceImages::ExpectMatchesReference(shadowed, kShadowFrameWidth, kShadowFrameHeight, ReferencePath("Screen"), "shadowed-mannequin-screen");
+
+    const std::vector<uint8_t> unshadowed = RenderFrame(Describe(false, false, true), "screen-unshadowed");
+    ASSERT_FALSE(unshadowed.empty());
+    const int allowed = kShadowFrameWidth * kShadowFrameHeight -
+                        static_cast<int>(std::ceil(kShadowFrameWidth * kShadowFrameHeight * ReferenceImages::kMatchingShare));
+    EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
+}
+
+TEST_F(ShadowedMannequinFrameMesaTest, WithTheScreenSpaceSettingOffTheWarningIsLoggedAndTheReceiversSampleTheMap)
+{
+    std::string log;
+    const std::vector<uint8_t> shadowed = RenderFrame(Describe(true, false, true, true), "screen-off-shadowed", &log);
+    ASSERT_FALSE(shadowed.empty());
+    EXPECT_NE(log.find("Screenspace cascaded shadow map support is disabled in graphics settings"), std::string::npos) << log;
+    // The map filters bilinearly with cascades on, as the resolved frame's
+    // does: the two frames agree.
+    ReferenceImages::ExpectMatchesReference(shadowed, kShadowFrameWidth, kShadowFrameHeight, ReferencePath("Screen"), "shadowed-mannequin-screen-off");
+}
+
 TEST_F(ShadowedMannequinFrameMesaTest, ASpotLightCastsTheFiguresShadowAndTheUnshadowedFrameDoesNotPass)
 {
     const std::vector<uint8_t> shadowed = RenderFrame(Describe(true, true), "spot-shadowed");
@@ -171,4 +221,85 @@ TEST_F(ShadowedMannequinFrameMesaTest, ASpotLightCastsTheFiguresShadowAndTheUnsh
     const int allowed = kShadowFrameWidth * kShadowFrameHeight -
                         static_cast<int>(std::ceil(kShadowFrameWidth * kShadowFrameHeight * ReferenceImages::kMatchingShare));
     EXPECT_GT(CountShadowFramePixelsOff(shadowed, unshadowed), allowed);
+}
+
+// Over the floor pixels of the unshadowed frame (one lit colour), the hard
+// shadow's frame holds that colour or the shadowed floor's, stepping between
+// them within a texel; the soft frame fades: many floor pixels lie between
+// the two colours where the hard frame holds one of them, and hardly any the
+// other way round.
+TEST_F(ShadowedMannequinFrameMesaTest, ASoftShadowsEdgeFadesWhereTheHardOneSteps)
+{
+    const std::vector<uint8_t> soft = RenderFrame(Describe(true, false, true, false, true), "screen-soft");
+    ASSERT_FALSE(soft.empty());
+    ReferenceImages::ExpectMatchesReference(soft, kShadowFrameWidth, kShadowFrameHeight, ReferencePath("Soft"), "shadowed-mannequin-soft");
+    const std::vector<uint8_t> hard = RenderFrame(Describe(true, false, true), "screen-hard");
+    const std::vector<uint8_t> unshadowed = RenderFrame(Describe(false, false, true), "screen-unlit");
+    ASSERT_FALSE(hard.empty());
+    ASSERT_FALSE(unshadowed.empty());
+
+    const auto colourAt = [](const std::vector<uint8_t>& frame, size_t at)
+    { return (static_cast<uint32_t>(frame[at]) << 16) | (static_cast<uint32_t>(frame[at + 1]) << 8) | frame[at + 2]; };
+    const auto mostCommon = [](const std::map<uint32_t, int>& counts)
+    {
+        std::pair<uint32_t, int> best{0, 0};
+        for (const auto& entry : counts)
+            if (entry.second > best.second)
+                best = entry;
+        return best.first;
+    };
+    // The lit floor: the unshadowed frame's most common colour; the
+    // shadowed floor: the hard frame's most common other colour there.
+    std::map<uint32_t, int> colours;
+    for (size_t at = 0; at + 4 <= unshadowed.size(); at += 4)
+        ++colours[colourAt(unshadowed, at)];
+    const uint32_t lit = mostCommon(colours);
+    std::vector<size_t> floor;
+    std::map<uint32_t, int> shadowColours;
+    for (size_t at = 0; at + 4 <= unshadowed.size(); at += 4)
+        if (colourAt(unshadowed, at) == lit)
+        {
+            floor.push_back(at);
+            if (colourAt(hard, at) != lit)
+                ++shadowColours[colourAt(hard, at)];
+        }
+    ASSERT_FALSE(shadowColours.empty());
+    const uint32_t shadowed = mostCommon(shadowColours);
+    const auto near = [](const std::vector<uint8_t>& frame, size_t at, uint32_t colour)
+    {
+        for (int channel = 0; channel < 3; ++channel)
+            if (std::abs(static_cast<int>(frame[at + channel]) - static_cast<int>((colour >> (16 - 8 * channel)) & 0xFF)) >
+                ReferenceImages::kChannelTolerance)
+                return false;
+        return true;
+    };
+    // Between: neither colour, and every channel between the two.
+    const auto between = [&](const std::vector<uint8_t>& frame, size_t at)
+    {
+        if (near(frame, at, lit) || near(frame, at, shadowed))
+            return false;
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            const int low = static_cast<int>((shadowed >> (16 - 8 * channel)) & 0xFF);
+            const int high = static_cast<int>((lit >> (16 - 8 * channel)) & 0xFF);
+            if (frame[at + channel] < std::min(low, high) || frame[at + channel] > std::max(low, high))
+                return false;
+        }
+        return true;
+    };
+    const auto stepped = [&](const std::vector<uint8_t>& frame, size_t at) { return near(frame, at, lit) || near(frame, at, shadowed); };
+    int fadedOnlyInSoft = 0;
+    int fadedOnlyInHard = 0;
+    int shadowedInHard = 0;
+    for (size_t at : floor)
+    {
+        fadedOnlyInSoft += between(soft, at) && stepped(hard, at);
+        fadedOnlyInHard += between(hard, at) && stepped(soft, at);
+        shadowedInHard += near(hard, at, shadowed);
+    }
+    // The shadow on the floor is a few hundred pixels; its soft edge a good
+    // share of that.
+    EXPECT_GT(shadowedInHard, 200);
+    EXPECT_GT(fadedOnlyInSoft, 150);
+    EXPECT_LT(fadedOnlyInHard * 10, fadedOnlyInSoft);
 }

@@ -83,11 +83,20 @@ TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventi
         bool reversedDepth;
         Vector4f projectionParams;
         Vector4f zBufferParams;
+        GfxDeviceRenderer renderer = kGfxRendererNull;
+        bool openGLConventions = false;
     };
+    // An OpenGL ES device drawing with 0..w clip depth stores 0.5 + 0.5 x
+    // that depth: the values linearize what it stores (x and z doubled, y
+    // and w less the old x and z).
     const Case cases[] = {
         {"plain", false, false, {1.0f, 1.0f, 101.0f, 1.0f / 101.0f}, {-100.0f, 101.0f, -100.0f / 101.0f, 1.0f}},
         {"inverted projection", true, false, {-1.0f, 1.0f, 101.0f, 1.0f / 101.0f}, {-100.0f, 101.0f, -100.0f / 101.0f, 1.0f}},
         {"reversed depth", false, true, {1.0f, 1.0f, 101.0f, 1.0f / 101.0f}, {100.0f, 1.0f, 100.0f / 101.0f, 1.0f / 101.0f}},
+        {"OpenGL ES, 0..w clip depth", false, false, {1.0f, 1.0f, 101.0f, 1.0f / 101.0f},
+         {-200.0f, 201.0f, -200.0f / 101.0f, 1.0f + 100.0f / 101.0f}, kGfxRendererOpenGLES3x},
+        {"OpenGL ES, OpenGL conventions", false, false, {1.0f, 1.0f, 101.0f, 1.0f / 101.0f}, {-100.0f, 101.0f, -100.0f / 101.0f, 1.0f},
+         kGfxRendererOpenGLES3x, true},
     };
     Camera& camera = MakeCamera();
     camera.SetNear(1.0f);
@@ -97,11 +106,14 @@ TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventi
         SCOPED_TRACE(c.what);
         m_Device.SetInvertProjectionMatrix(c.invertProjection);
         GetGraphicsCaps().usesReverseZ = c.reversedDepth;
+        GetGraphicsCaps().usesOpenGLConventions = c.openGLConventions;
+        m_Device.SetRenderer(c.renderer);
         camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), 0);
         ExpectVectorNear(c.projectionParams, Vector("_ProjectionParams"), 1e-3f);
         ExpectVectorNear(c.zBufferParams, Vector("_ZBufferParams"), 2e-3f);
     }
     m_Device.SetInvertProjectionMatrix(false);
+    m_Device.SetRenderer(kGfxRendererNull);
 }
 
 // What the set-up hands the billboard renderers.

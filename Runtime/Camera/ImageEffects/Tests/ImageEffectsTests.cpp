@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/ImageEffects/ImageEffects.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/GfxDevice/Tests/TestDynamicVBO.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -387,5 +388,64 @@ TEST_F(ImageEffectsTest, AnIntermediateStacksLastCameraBringsTheSharedTextureToT
     EXPECT_EQ(CopyCount(), 1u);
     GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
     ReleaseBuiltinTempTextures(state);
+}
+} // namespace
+
+namespace
+{
+// A camera whose stack draws through an intermediate texture and that clears
+// no colour starts from its destination's picture: a destination of another
+// format than the intermediate's (or the back buffer) goes through a
+// temporary of the camera's rectangle, grabbed, blitted in and given back.
+TEST_F(ImageEffectsTest, APreviousTargetOfAnotherFormatReachesTheIntermediateThroughABlittedTemporary)
+{
+    Seam<RenderLoopPassServices>::ScopedOverride renderLoopPassServicesSeam;
+    SetTierHDR(true);
+    const RenderLoopPassServices savedPasses = GetRenderLoopPassServices();
+    InstallImageEffectServices();
+    struct Case
+    {
+        const char* what;
+        bool toTexture;
+    };
+    const Case cases[] = {
+        {"an HDR intermediate over an LDR target", true},
+        {"the back buffer", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderTexture* target = c.toTexture ? &NewTarget(16, 8) : nullptr;
+        Camera& camera = MakeCamera("First");
+        camera.SetTargetTexture(target);
+        camera.SetAllowHDR(c.toTexture);
+        camera.SetForceIntoRT(true);
+        camera.SetClearFlags(kCameraClearDepthOnly);
+        CameraStackRenderingState state;
+        GetRenderManager().SetCurrentCameraAndStack(&camera, &state);
+        state.InitFromCamera(camera);
+        ASSERT_EQ(state.targetType, kStackTargetIntermediate);
+        RenderTexture* intermediate = camera.GetCurrentTargetTexture();
+        ASSERT_NE(intermediate, nullptr);
+        ASSERT_NE(intermediate, target);
+        ASSERT_TRUE(StackTargetNeedsInitialization(state));
+        const uint32_t created = Created();
+        const size_t blits = CopyCount();
+        m_Device.ClearLog();
+        camera.CopyTargetIntoIntermediate();
+        int grabs = 0;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            grabs += call.GetOperation() == kGfxOpGrabIntoRenderTexture;
+        EXPECT_EQ(grabs, 1);
+        EXPECT_EQ(CopyCount() - blits, 1u) << "the temporary blitted in";
+        EXPECT_EQ(Created() - created, 1u);
+        // The temporary went back: a second copy makes none.
+        camera.CopyTargetIntoIntermediate();
+        EXPECT_EQ(Created() - created, 1u);
+        GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
+        ReleaseBuiltinTempTextures(state);
+        camera.SetEnabled(false);
+    }
+    renderLoopPassServicesSeam.Install(savedPasses);
 }
 } // namespace

@@ -22,6 +22,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
@@ -671,7 +673,21 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     if (steps.invokeCommandBuffers != nullptr)
         steps.invokeCommandBuffers(camera, opaque ? kEventAfterForwardOpaque : kEventAfterForwardAlpha, eventQueue);
 
-    // Release.
+    // Release: the screen-space textures this loop owns (single-pass stereo
+    // cameras keep them out of the shadow cache), then the caster jobs.
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+    {
+        auto releaseOwned = [pool](ShadowedLight& entry)
+        {
+            if (entry.release != 0 && entry.screenSpaceShadowTexture != nullptr)
+                pool->ReleaseTempBuffer(static_cast<RenderTexture*>(entry.screenSpaceShadowTexture));
+            entry.screenSpaceShadowTexture = nullptr;
+            entry.release = 0;
+        };
+        releaseOwned(loop->mainShadow);
+        for (ShadowedLight& entry : loop->otherShadows)
+            releaseOwned(entry);
+    }
     if (GetForwardShadowServices().releaseCasterCulling != nullptr)
     {
         if (loop->mainShadow.casterCullingJob != nullptr)

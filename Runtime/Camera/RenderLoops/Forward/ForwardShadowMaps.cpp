@@ -1,16 +1,22 @@
 #include <algorithm>
+#include <cmath>
 
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/Camera/Shadows/ShadowMapRender.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/MathConstants.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -51,6 +57,89 @@ const QualitySetting& CurrentLevel()
     if (quality == nullptr || quality->GetCurrentIndex() < 0 || static_cast<size_t>(quality->GetCurrentIndex()) >= quality->GetLevels().size())
         return defaults;
     return quality->GetCurrent();
+}
+
+bool RendersSinglePassStereo(Camera& camera)
+{
+    int32_t (*mode)(Camera&) = GetCameraDepthStereoServices().singlePassStereoMode;
+    return mode != nullptr && mode(camera) != 0;
+}
+
+// The far-plane corner rays of the camera's viewport in view space (z the
+// far distance) and how it projects.
+ScreenSpaceShadowCamera MakeScreenSpaceShadowCamera(Camera& camera, bool singlePassStereo)
+{
+    ScreenSpaceShadowCamera out;
+    const float farDistance = camera.GetFar();
+    const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
+    const float corners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corners[i][0], corners[i][1], farDistance), kStereoscopicEyeMono);
+        Vector3f view = worldToCamera.MultiplyPoint3(world);
+        view.z = -view.z;
+        out.farCorners[i] = view;
+    }
+    if (camera.GetProjectionMatrixMode() == kProjectionModeCustom)
+    {
+        const Matrix4x4f& projection = camera.GetProjectionMatrix();
+        out.customPerspective =
+            projection.Get(3, 0) != 0.0f || projection.Get(3, 1) != 0.0f || projection.Get(3, 2) != 0.0f || projection.Get(3, 3) != 1.0f;
+    }
+    out.singlePassStereo = singlePassStereo;
+    out.allowDynamicResolution = camera.GetAllowDynamicResolution();
+    if (!singlePassStereo)
+        return out;
+    // Each eye's far-plane corners: from the field of view for implicit eye
+    // projections, else unprojected through the eye's own projection at
+    // depth 0.95 and scaled to the far distance.
+    const float ndc[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        if (camera.GetImplicitStereoProjectionMatrices())
+        {
+            const float halfHeight = farDistance * std::tan(Deg2Rad(camera.GetFieldOfView()) * 0.5f);
+            const float halfWidth = camera.GetAspect() * halfHeight;
+            for (int i = 0; i < 4; ++i)
+                out.eyeFarCorners[eye][i] = Vector3f(ndc[i][0] * halfWidth, ndc[i][1] * halfHeight, farDistance);
+            continue;
+        }
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertFull(camera.GetStereoProjectionMatrix(eye), inverse);
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector4f clip(ndc[i][0], ndc[i][1], 0.95f, 1.0f);
+            const float w = Dot(inverse.GetRow(3), clip);
+            Vector3f corner(0.0f, 0.0f, 0.0f);
+            if (std::fabs(w) > 1e-7f)
+                corner = Vector3f(Dot(inverse.GetRow(0), clip) / w, Dot(inverse.GetRow(1), clip) / w, -Dot(inverse.GetRow(2), clip) / w);
+            if (corner.z != 0.0f)
+                corner *= farDistance / corner.z;
+            out.eyeFarCorners[eye][i] = corner;
+        }
+    }
+    return out;
+}
+
+// The directional light's cascaded map resolved into the screen-space
+// texture (from the camera depth texture); the entry then binds that
+// texture. Null (the entry keeps the map) when the pass is off.
+RenderTexture* CollectScreenSpaceShadows(RenderLoopContext& context, ShadowedLight& entry, RenderTexture* shadowMap, bool singlePassStereo)
+{
+    Camera& camera = *context.camera;
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    if (steps.renderSetup != nullptr)
+        steps.renderSetup(camera, 0);
+    if (!HasGfxDevice())
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& shared = GetSharedShaderPassContext();
+    const QualitySetting& level = CurrentLevel();
+    const bool soft = AreSoftShadowsEnabled(true, true, level.shadows, GetCurrentShadowDistance());
+    // The receiver values of the light, on the device's own built-ins.
+    SetupShadowParams(entry, device.GetBuiltinShaderValues(), shared, level.shadowProjection, soft, camera.GetFar());
+    ScreenSpaceShadowCamera view = MakeScreenSpaceShadowCamera(camera, singlePassStereo);
+    return RenderScreenSpaceShadows(view, *entry.light->lightData, shadowMap, entry.shadowType, level.shadowProjection, shared, 0);
 }
 
 void RenderLightShadowMap(RenderLoopContext& context, ShadowedLight& entry)
@@ -105,8 +194,39 @@ void RenderLightShadowMap(RenderLoopContext& context, ShadowedLight& entry)
     entry.screenSpaceShadowTexture = nullptr;
     entry.release = 0;
 
-    // Receivers sample the map itself: the keywords are set again per
-    // object by the chunks.
+    // A directional light with cascaded shadow maps on is resolved over the
+    // screen when its map was just rendered (or the camera renders single-
+    // pass stereo); a cached record already holds its screen-space texture.
+    // Without that pass receivers sample the map itself.
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    const bool cascades = graphics != nullptr && graphics->GetTierSettings().useCascadedShadowMaps;
+    if (cascades && record.shadowMap != nullptr && light.lightType == kLightDirectional && context.camera != nullptr)
+    {
+        const bool stereo = RendersSinglePassStereo(*context.camera);
+        if (stereo || !cached)
+        {
+            if (RenderTexture* screen = CollectScreenSpaceShadows(context, entry, record.shadowMap, stereo))
+            {
+                FillTextureBindingFromTexture(entry.shadowBinding, screen, false);
+                entry.shadowTexture = entry.shadowBinding.textureID;
+                entry.screenSpaceShadowTexture = screen;
+                if (stereo)
+                    entry.release = 1;
+                else
+                {
+                    // The map went back to the pool: the record keeps the
+                    // screen-space texture in its place.
+                    record.shadowMap = screen;
+                    if (header != nullptr)
+                        header->renderedMap = screen;
+                }
+            }
+        }
+        else if (!record.shadowMap->IsDepthTexture())
+            entry.screenSpaceShadowTexture = record.shadowMap;
+    }
+
+    // The keywords are set again per object by the chunks.
     ClearShadowKeywords(shared);
     if (!cached && record.shadowMap != nullptr && context.shadowCache != nullptr && header != nullptr)
     {

@@ -66,6 +66,7 @@ struct RenderLoopPassServices
     void (*setBufferStereoMode)(int32_t mode) = nullptr;
 };
 VELTO_SEAM(RenderLoopPassServices, GetRenderLoopPassServices, "")
-// Fills the depth-texture entries with the render loops' depth pass
-// (start-up, with the loop's hooks); the depth-normals entry stays null.
+// Fills the depth-texture entries with the render loops' depth pass and the
+// depth-normals entry with their replacement pass (start-up, with the loop's
+// hooks; ForwardDepthPasses.cpp).
 void InstallForwardDepthPassServices();

@@ -84,7 +84,7 @@ protected:
         s_Batches.clear();
         s_Layout = TestInstancingLayout();
         material = SharedMaterialData::Create(kMemShader);
-        m_SavedServices = &GetMaterialServices();
+        m_SavedServices = GetMaterialServices();
     }
     void TearDown() override
     {
@@ -109,7 +109,7 @@ protected:
 
     void UseInstancing()
     {
-        m_Services = *m_SavedServices;
+        m_Services = m_SavedServices;
         m_Services.isInstancingSupported = [] { return true; };
         m_MaterialServicesSeam.Install(&m_Services);
         SetInstancingStateFactory([]() -> InstancingState* { return new TestInstancingState(); });
@@ -142,7 +142,8 @@ protected:
     ShaderPassContext context{kMemShader};
     RenderNodeQueue queue{kMemRenderer};
     SharedMaterialData* material = nullptr;
-    const MaterialServices* m_SavedServices = nullptr;
+    // The services as the test found them.
+    MaterialServices m_SavedServices;
     MaterialServices m_Services;
 };
 

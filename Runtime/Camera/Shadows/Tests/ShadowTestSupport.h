@@ -130,7 +130,7 @@ protected:
         RenderLoopTesting::s_BatcherCalls.clear();
         RenderLoopTesting::s_Batches.clear();
         RenderLoopTesting::s_Layout = RenderLoopTesting::TestInstancingLayout();
-        m_SavedMaterialServices = &GetMaterialServices();
+        m_SavedMaterialServices = GetMaterialServices();
         GraphicsCaps& caps = GetGraphicsCaps();
         m_SavedMaxRT = caps.maxRenderTextureSize;
         m_SavedCube = caps.maxCubeMapSize;
@@ -190,7 +190,7 @@ protected:
     // instancing layout.
     void UseInstancing()
     {
-        m_MaterialServices = *m_SavedMaterialServices;
+        m_MaterialServices = m_SavedMaterialServices;
         m_MaterialServices.isInstancingSupported = [] { return true; };
         m_MaterialServicesSeam.Install(&m_MaterialServices);
         SetInstancingStateFactory([]() -> InstancingState* { return new RenderLoopTesting::TestInstancingState(); });
@@ -282,7 +282,7 @@ protected:
     std::vector<ShadowMapJobHeader*> m_Headers;
     std::vector<Object*> m_Created;
     GpuProgramStateSnapshot m_SavedPrograms;
-    const MaterialServices* m_SavedMaterialServices = nullptr;
+    MaterialServices m_SavedMaterialServices;
     MaterialServices m_MaterialServices;
     bool m_Instancing = false;
     std::vector<SharedMaterialData*> m_Materials;

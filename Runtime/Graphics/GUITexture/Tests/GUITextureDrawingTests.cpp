@@ -168,6 +168,10 @@ TEST_F(GUITextureDrawingTest, RadiiAreLimitedByTheRectAndZeroWidthsFillIt)
 
 TEST_F(GUITextureDrawingTest, APassOutsideTheMaterialIsReportedAndDrawsNothingWhileMinusOneDrawsEveryPass)
 {
+    // The device's declaration for any layout (a stand-in address only
+    // compared).
+    alignas(16) static unsigned char s_Declaration[64];
+    m_Device.SetAnswer(kGfxOpGetVertexDeclaration, reinterpret_cast<VertexDeclaration*>(s_Declaration));
     Shader* shader = ListShader("Test/TwoPasses", 2);
     Material& material = NewMaterial(shader, "Two");
     TestTexture& texture = NewTexture("Two");
@@ -183,6 +187,9 @@ TEST_F(GUITextureDrawingTest, APassOutsideTheMaterialIsReportedAndDrawsNothingWh
     EXPECT_EQ(draw.vertexCount, 4u);
     EXPECT_EQ(draw.indexCount, 6u);
     EXPECT_EQ(draw.vertexStride, 24u);
+    // The quads carry their layout although its static format was declared
+    // after graphics started.
+    EXPECT_EQ(draw.vertexDecl, reinterpret_cast<VertexDeclaration*>(s_Declaration));
     DrawGUITextureSimple(Rectf(0, 0, 8, 8), &texture, ColorRGBA32(255, 255, 255, 255), &material, 1);
     EXPECT_EQ(DrawCount(), 3u);
 }
@@ -232,5 +239,46 @@ TEST_F(GUITextureDrawingTest, AMissingTextureOrMaterialIsReportedAndNothingIsDra
     DrawGUITextureSimple(Rectf(0, 0, 8, 8), &texture, ColorRGBA32(255, 255, 255, 255), nullptr, -1);
     EXPECT_EQ(DrawCount(), 1u);
     ASSERT_NE(GetGUITextureMaterial(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GUITextureDrawingTest, ATextureStoredUpsideDownHasItsVCoordinatesNegated)
+{
+    Material& material = NewMaterial(ListShader("Test/Flip", 1), "Flip");
+    struct Vertex
+    {
+        float x, y, z;
+        ColorRGBA32 color;
+        float u, v;
+    };
+    struct Case
+    {
+        const char* what;
+        bool upsideDown;
+        float vMin, vMax;
+    };
+    const Case cases[] = {{"stored the right way up", false, 0.25f, 0.75f}, {"stored upside down", true, -0.25f, -0.75f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A texel size times size of 1 per axis; the sign marks the rows'
+        // order.
+        TestTexture& texture = NewTexture("Rows");
+        texture.width = 1;
+        texture.height = 1;
+        texture.SetTexelSizeYSign(!c.upsideDown);
+        ASSERT_EQ(texture.GetTexelSize().y < 0.0f, c.upsideDown);
+        DrawGUITexture(Rectf(0, 0, 8, 8), &texture, Rectf(0.0f, 0.25f, 1.0f, 0.5f), 0, 0, 0, 0, ColorRGBA32(255, 255, 255, 255),
+                       Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), &material, 0);
+        ASSERT_GE(DrawCount(), 1u);
+        const TestDynamicVBO::Draw& draw = TestDynamicVBO::Of(m_Device).draws.back();
+        ASSERT_EQ(draw.vertexCount, 4u);
+        const Vertex* vertices = reinterpret_cast<const Vertex*>(draw.vertices.data());
+        EXPECT_FLOAT_EQ(vertices[0].v, c.vMin) << "the bottom-left corner";
+        EXPECT_FLOAT_EQ(vertices[2].v, c.vMax) << "the top-left corner";
+        EXPECT_FLOAT_EQ(vertices[1].u, 1.0f);
+    }
 }
 } // namespace

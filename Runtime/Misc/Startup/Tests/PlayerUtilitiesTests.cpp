@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/Startup/PlayerUtilities.h"

@@ -236,7 +236,7 @@ TEST_F(BinaryExecutorTest, EveryRowRoundTrips)
     EXPECT_EQ(copy->sULong, ~uint64_t(0));
     ASSERT_TRUE(copy->sCurve);
     EXPECT_EQ(copy->sCurve->m_Ptr->GetKeyCount(), 1);
-    EXPECT_EQ(copy->sOffset->m_Ptr->m_Top, 12);
+    EXPECT_EQ(copy->sOffset->m_Ptr->top, 12);
     EXPECT_EQ(copy->aInt->GetLength(), 2);
     EXPECT_EQ((*copy->aInt)[1], -5);
     EXPECT_EQ(copy->lV3->GetCount(), 1);

@@ -212,9 +212,9 @@ TEST_F(JsonExecutorTest, WrappersReadWholeIntoNewOrExistingObjects)
 
     ReadJsonText(R"({"aOffset":[{"m_Top":5},null]})", rows.Get());
     ASSERT_EQ(rows->aOffset->GetLength(), 2);
-    EXPECT_EQ((*rows->aOffset)[0]->m_Ptr->m_Top, 5);
+    EXPECT_EQ((*rows->aOffset)[0]->m_Ptr->top, 5);
     ASSERT_TRUE((*rows->aOffset)[1]);
-    EXPECT_EQ((*rows->aOffset)[1]->m_Ptr->m_Top, 0);
+    EXPECT_EQ((*rows->aOffset)[1]->m_Ptr->top, 0);
 }
 
 TEST_F(JsonExecutorTest, NestedObjectsAndTheirArrays)

@@ -121,7 +121,7 @@ inline Ref<AllRows> MakeFilledAllRows(Object* native)
     source->sCurve->m_Ptr->AddKey(Keyframe(1.0f, 2.0f));
     source->sGradient = managed::New<GradientWrapper>();
     source->sOffset = managed::New<RectOffsetWrapper>();
-    source->sOffset->m_Ptr->m_Top = 12;
+    source->sOffset->m_Ptr->top = 12;
     source->sSByte = -7;
     source->sUShort = 60000;
     source->sUInt = 4000000000u;

@@ -187,7 +187,7 @@ TEST_F(SafeReadExecutorTest, EveryRowReadsBackUnderItsOwnTree)
     EXPECT_EQ(copy->asset.Get(), source->asset.Get());
     ASSERT_TRUE(copy->sCurve);
     EXPECT_EQ(copy->sCurve->m_Ptr->GetKeyCount(), 1);
-    EXPECT_EQ(copy->sOffset->m_Ptr->m_Top, 12);
+    EXPECT_EQ(copy->sOffset->m_Ptr->top, 12);
     EXPECT_EQ(copy->fixed.buffer.elements[2], 8.5f);
     Object::DeleteInstance(native);
 }
@@ -209,10 +209,10 @@ TEST_F(SafeReadExecutorTest, StoredValuesReplaceEngineValuesWhole)
     }
     Ref<AllRows> target = managed::New<AllRows>();
     target->sOffset = managed::New<RectOffsetWrapper>();
-    target->sOffset->m_Ptr->m_Top = 12;
+    target->sOffset->m_Ptr->top = 12;
     EXPECT_FALSE(ConvertingRead(offsetOnly, target.Get()));
-    EXPECT_EQ(target->sOffset->m_Ptr->m_Left, 3);
-    EXPECT_EQ(target->sOffset->m_Ptr->m_Top, 0);
+    EXPECT_EQ(target->sOffset->m_Ptr->left, 3);
+    EXPECT_EQ(target->sOffset->m_Ptr->top, 0);
 }
 
 TEST_F(SafeReadExecutorTest, CallbacksFollowTheFlags)

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "App/Assemblies/AppAssemblies.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Kinds/GUISkinKind.h"
@@ -42,6 +44,22 @@ TEST_F(GUISkinPlayerTest, TheDefaultDescriptionHoldsTheBuiltinSkin)
             EXPECT_EQ(asset.name, kBuiltinGUISkinName);
         }
     EXPECT_EQ(skins, 1);
+}
+
+// The skin's textures sit at their table ids under their table names (the
+// player run below draws the button's).
+TEST_F(GUISkinPlayerTest, TheSkinsTexturesSitAtTheirTableIDs)
+{
+    Make(MakeDefaultDataFolderDescription());
+    for (int64_t id = 11001; id <= 11026; ++id)
+    {
+        Texture2D* texture = LoadAt<Texture2D>("velto default resources", id);
+        ASSERT_NE(texture, nullptr) << id;
+        EXPECT_EQ(FindBuiltinResourceLocalID(texture->GetName(), "Texture2D"), id) << texture->GetName();
+        EXPECT_GE(texture->GetDataWidth(), 8);
+    }
+    EXPECT_STREQ(LoadAt<Texture2D>("velto default resources", 11006)->GetName(), "GameSkin/button.png");
+    EXPECT_NE(LoadAt<MonoBehaviour>("velto default resources", 11000), nullptr);
 }
 
 TEST_F(GUISkinPlayerTest, AnOnGUIButtonWithTheDefaultSkinRunsInThePlayerWithoutAnError)

@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -13,16 +15,23 @@
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Sharing/FilePicker.h"
+#include "App/Screens/CameraOptionsPanel.h"
+#include "App/Screens/ConfigurableOrbitCamera.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/Recorder/NativeRecorder.h"
+#include "Host/iOS/Application.h"
 #include "Runtime/Logging/MainThread.h"
 #include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Graphics.h"
+#include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
+#include "ScriptingApi/IMGUI/GUI.h"
+#include "ScriptingApi/IMGUI/GUILayout.h"
 
 namespace PlayerProbes
 {
@@ -37,6 +46,11 @@ void RegisterProbeClasses(managed::Image& image)
 {
     image.Register<ExportProbe>();
     image.Register<RecorderProbe>();
+    image.Register<RecordedFrameProbe>();
+    image.Register<InvertEffectProbe>();
+    image.Register<GUIProbe>();
+    image.Register<URLProbe>();
+    image.Register<PanelProbe>();
 }
 
 std::string ThreadName()
@@ -94,6 +108,45 @@ void ExportProbe::Start()
                                                 (CurrentThreadIsMainThread() ? "the main thread" : "another thread"));
                                         })
                                         .Get());
+}
+
+MANAGED_CLASS_DEFINE(GUIProbe)
+
+void GUIProbe::Describe(managed::ClassBuilder<GUIProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "GUIProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&GUIProbe::OnGUI>("OnGUI", kMethodPrivate);
+}
+
+void GUIProbe::OnGUI()
+{
+    using VeltoEngine::GUI;
+    using VeltoEngine::Rect;
+    GUI::Box(Rect(kGUIBox[0], kGUIBox[1], kGUIBox[2], kGUIBox[3]), managed::String::Create("Box").Get());
+    GUI::Label(Rect(kGUILabel[0], kGUILabel[1], kGUILabel[2], kGUILabel[3]), managed::String::Create("Label").Get());
+    if (GUI::Button(Rect(kGUIButton[0], kGUIButton[1], kGUIButton[2], kGUIButton[3]), managed::String::Create("Press").Get()))
+        Log(kPressedLine);
+}
+
+MANAGED_CLASS_DEFINE(URLProbe)
+
+void URLProbe::Describe(managed::ClassBuilder<URLProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "URLProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("reported", &URLProbe::reported, kFieldPrivate);
+    d.Method<&URLProbe::Update>("Update", kMethodPrivate);
+}
+
+void URLProbe::Update()
+{
+    const ios::Application* application = ios::Application::Shared();
+    if (application == nullptr)
+        return;
+    const std::vector<std::string>& opened = application->OpenedURLs();
+    for (; reported < static_cast<int32_t>(opened.size()); ++reported)
+        Log(kOpenedLine + opened[static_cast<size_t>(reported)]);
 }
 
 MANAGED_CLASS_DEFINE(RecorderProbe)
@@ -183,6 +236,100 @@ void RecorderProbe::Update()
     ++committed;
 }
 
+namespace
+{
+std::mutex s_FrameFileLock;
+std::string s_FrameFile;
+
+// Reads through the default and keeps the frame, rows turned to run from
+// the top.
+bool FrameWritingReader(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
+{
+    if (!nativerecorder::ReadCurrentContextTexture(frameHandle, width, height, rgba))
+        return false;
+    std::lock_guard<std::mutex> lock(s_FrameFileLock);
+    std::ofstream out(s_FrameFile, std::ios::binary | std::ios::trunc);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int32_t y = height - 1; y >= 0; --y)
+        out.write(reinterpret_cast<const char*>(rgba + static_cast<size_t>(y) * row), static_cast<std::streamsize>(row));
+    return true;
+}
+} // namespace
+
+MANAGED_CLASS_DEFINE(RecordedFrameProbe)
+
+void RecordedFrameProbe::Describe(managed::ClassBuilder<RecordedFrameProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "RecordedFrameProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("frames", &RecordedFrameProbe::frames, kFieldPrivate);
+    d.Field("stopped", &RecordedFrameProbe::stopped, kFieldPrivate);
+    d.Method<&RecordedFrameProbe::Start>("Start", kMethodPrivate);
+    d.Method<&RecordedFrameProbe::Update>("Update", kMethodPrivate);
+}
+
+void RecordedFrameProbe::Start()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_FrameFileLock);
+        s_FrameFile = std::string(managed::String::ToUTF8(VeltoEngine::Application::get_temporaryCachePath().Get()).c_str()) + "/" +
+                      kRecordedFrameFile;
+    }
+    nativerecorder::SetTextureReader(&FrameWritingReader);
+    managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+    if (!camera)
+    {
+        Log("RecordedFrameProbe: no camera beside the probe");
+        return;
+    }
+    Recording::VideoRecorder::StartRecording(camera.Get(), Recording::RecordingConfiguration::Make(kFrameProbeWidth, kFrameProbeHeight, 30),
+                                             Recording::RecordingFinishedHandler::Create([](managed::String*) {}).Get(), nullptr);
+    if (!Recording::VideoRecorder::get_IsRecording())
+        Log("RecordedFrameProbe: the recording did not start");
+}
+
+void RecordedFrameProbe::Update()
+{
+    if (stopped || !Recording::VideoRecorder::get_IsRecording())
+        return;
+    if (++frames < 10)
+        return;
+    Recording::VideoRecorder::StopRecording();
+    stopped = true;
+    Log(std::string(kFrameProbeStoppedLine) + std::to_string(frames) + " frames");
+}
+
+MANAGED_CLASS_DEFINE(InvertEffectProbe)
+
+void InvertEffectProbe::Describe(managed::ClassBuilder<InvertEffectProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "InvertEffectProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("material", &InvertEffectProbe::material, kFieldPrivate);
+    d.Method<&InvertEffectProbe::Start>("Start", kMethodPrivate);
+    d.Method<&InvertEffectProbe::OnRenderImage>("OnRenderImage", kMethodPrivate).Params({"source", "destination"});
+}
+
+void InvertEffectProbe::Start()
+{
+    managed::Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(managed::String::Create(kInvertShaderName).Get());
+    if (!shader)
+    {
+        Log(std::string(kNoInvertShaderLine) + kInvertShaderName);
+        return;
+    }
+    material = managed::New<VeltoEngine::Material>();
+    material->Construct(shader.Get());
+}
+
+void InvertEffectProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
+{
+    if (material)
+        VeltoEngine::Graphics::Blit(source, destination, material.Get());
+    else
+        VeltoEngine::Graphics::Blit(source, destination);
+}
+
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
 {
     static const std::vector<managed::AssemblyRegistration> assemblies = []
@@ -192,6 +339,59 @@ std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
         return list;
     }();
     return assemblies;
+}
+
+MANAGED_CLASS_DEFINE(PanelProbe)
+
+void PanelProbe::Describe(managed::ClassBuilder<PanelProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "PanelProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&PanelProbe::Awake>("Awake", kMethodPrivate);
+    d.Method<&PanelProbe::Update>("Update", kMethodPrivate);
+}
+
+void PanelProbe::Awake()
+{
+    Log(kPanelAwakeLine);
+    managed::Ref<Screens::CameraOptionsPanel> panel = GetComponent<Screens::CameraOptionsPanel>();
+    managed::Ref<Screens::ConfigurableOrbitCamera> camera = GetComponent<Screens::ConfigurableOrbitCamera>();
+    if (!panel || !camera)
+    {
+        Log("PanelProbe: no panel or camera beside the probe");
+        return;
+    }
+    panel->camera = camera;
+}
+
+void PanelProbe::Update()
+{
+    managed::Ref<Screens::CameraOptionsPanel> panel = GetComponent<Screens::CameraOptionsPanel>();
+    if (!panel || !panel->camera)
+        return;
+    if (panel->panelHeight != height)
+    {
+        height = panel->panelHeight;
+        Log(kPanelHeightLine + std::to_string(height));
+    }
+    if ((panel->camera->invertX ? 1 : 0) != invertX)
+    {
+        invertX = panel->camera->invertX ? 1 : 0;
+        Log(kPanelInvertXLine + std::string(invertX != 0 ? "true" : "false"));
+    }
+    if (panel->camera->xSpeed != xSpeed)
+    {
+        xSpeed = panel->camera->xSpeed;
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.3f", static_cast<double>(xSpeed));
+        Log(kPanelXSpeedLine + std::string(text));
+    }
+    if (++frames % 20 == 0 && std::getenv("VELTO_PANEL_PROBE_TREE") != nullptr)
+    {
+        managed::Ref<VeltoEngine::GUILayoutUtility::LayoutTreeCache> cache =
+            VeltoEngine::GUILayoutUtility::UseLayoutCacheOf(panel->GetInstanceID(), false);
+        Log("PanelProbe: tree\n" + std::string(managed::String::ToUTF8(cache->windows->ToString().Get()).c_str()));
+    }
 }
 } // namespace PlayerProbes
 

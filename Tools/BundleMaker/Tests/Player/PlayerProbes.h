@@ -6,6 +6,8 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Texture.h"
 
 // Scene scripts made only for the player tests' Data folders: the test build
 // of the player ("velto-probe-player") and the tests that make its data both
@@ -72,6 +74,105 @@ public:
     int32_t committed = 0;
     int64_t firstTimestamp = 0;
     bool stopped = false;
+};
+
+// The recorded-frame probe's frames: the screen's size; the file each copied
+// frame is written to (RGBA rows from the top) in the temporary cache folder,
+// and the log line the probe writes when it stops.
+inline constexpr int kFrameProbeWidth = 320;
+inline constexpr int kFrameProbeHeight = 240;
+inline constexpr const char* kRecordedFrameFile = "recorded-frame.rgba";
+inline constexpr const char* kFrameProbeStoppedLine = "RecordedFrameProbe: stopped after ";
+
+// On the main camera: starts a camera recording of the camera's images on
+// "Start" (so the recorder's copy effect joins the camera); a texture reader
+// around the native recorder's default writes every frame it copies to
+// kRecordedFrameFile; "Update" stops the recording after ten frames.
+class RecordedFrameProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(RecordedFrameProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    RecordedFrameProbe() = default;
+    void Start();
+    void Update();
+
+    int32_t frames = 0;
+    bool stopped = false;
+};
+
+// On a camera: an image effect drawing the camera's picture through a
+// material of kInvertShaderName (made on "Start"; the log line below when the
+// shader is missing).
+inline constexpr const char* kInvertShaderName = "Hidden/Tests/InvertColors";
+inline constexpr const char* kNoInvertShaderLine = "InvertEffectProbe: no shader ";
+class InvertEffectProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(InvertEffectProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    InvertEffectProbe() = default;
+    void Start();
+    void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
+
+    managed::Ref<VeltoEngine::Material> material;
+};
+
+// The GUI probe's controls, in GUI points: a box behind a label and a
+// button; each press the button answers logs kPressedLine once.
+inline constexpr float kGUIBox[4] = {10.0f, 10.0f, 220.0f, 140.0f};
+inline constexpr float kGUILabel[4] = {20.0f, 20.0f, 200.0f, 30.0f};
+inline constexpr float kGUIButton[4] = {20.0f, 60.0f, 200.0f, 60.0f};
+inline constexpr const char* kPressedLine = "GUIProbe: pressed";
+
+// Draws a GUI.Box, a GUI.Label and a GUI.Button with the default skin in
+// "OnGUI".
+class GUIProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(GUIProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    GUIProbe() = default;
+    void OnGUI();
+};
+
+// Beside a camera options panel and an orbit camera: "Awake" logs
+// kPanelAwakeLine (once per load of the scene) and hands the panel the
+// camera; each "Update" logs the panel's height, the camera's x inversion
+// and its x speed when they change (kPanelHeightLine, kPanelInvertXLine,
+// kPanelXSpeedLine and the value). With VELTO_PANEL_PROBE_TREE set, the
+// panel's laid-out tree is logged once (to find the controls' rects).
+inline constexpr const char* kPanelAwakeLine = "PanelProbe: awake";
+inline constexpr const char* kPanelHeightLine = "PanelProbe: height ";
+inline constexpr const char* kPanelInvertXLine = "PanelProbe: invertX ";
+inline constexpr const char* kPanelXSpeedLine = "PanelProbe: xSpeed ";
+class PanelProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(PanelProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    PanelProbe() = default;
+    void Awake();
+    void Update();
+
+    int32_t height = -1;
+    int32_t invertX = -1;
+    float xSpeed = -1.0f;
+    int32_t frames = 0;
+};
+
+// Each "Update" logs the URLs the stand-in application opened since the
+// last, one kOpenedLine and the URL a line.
+inline constexpr const char* kOpenedLine = "URLProbe: opened ";
+class URLProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(URLProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    URLProbe() = default;
+    void Update();
+
+    int32_t reported = 0;
 };
 
 // The engine's and the app's assemblies followed by the probes'.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -11,9 +15,12 @@
 #include "App/Media/Recording/RecordingNames.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
+#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
@@ -162,5 +169,293 @@ TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
         EXPECT_TRUE(recordertest::Near(movie.topColours[i], wanted)) << "frame " << i;
         EXPECT_TRUE(recordertest::Near(movie.bottomColours[i], wanted)) << "frame " << i;
     }
+}
+// The camera recorder's copy effect on the mannequin scene: the frames it
+// hands the native recorder (read before encoding) show the screen's frame.
+TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScreensFrame)
+{
+    DataFolderDescription description = MakeMannequinSceneDescription();
+    GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+    ASSERT_NE(camera, nullptr);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.RecordedFrameProbe";
+    camera->components.push_back(probe);
+    const std::string readBack = Path("screen.png");
+    const player_tests::ProgramRun run =
+        RunPlayer(description, "--frames 20 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
+                                   std::to_string(PlayerProbes::kFrameProbeHeight) + "@1 --read-back '" + readBack + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(log.find(Recording::Messages::kNoCopyShader), std::string::npos) << log;
+    for (const char* refusal : {"no camera beside", "did not start"})
+        EXPECT_EQ(log.find(refusal), std::string::npos) << log;
+    ASSERT_NE(log.find(PlayerProbes::kFrameProbeStoppedLine), std::string::npos) << log;
+
+    std::vector<uint8_t> screen;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(readBack, screen, width, height)) << log;
+    ASSERT_EQ(width, PlayerProbes::kFrameProbeWidth);
+    ASSERT_EQ(height, PlayerProbes::kFrameProbeHeight);
+    std::string framePath;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("home")))
+        if (entry.path().filename() == PlayerProbes::kRecordedFrameFile)
+            framePath = entry.path().string();
+    ASSERT_FALSE(framePath.empty()) << "no frame was copied; " << log;
+    const std::string frameBytes = ReadWhole(framePath);
+    ASSERT_EQ(frameBytes.size(), screen.size());
+    const std::vector<uint8_t> frame(frameBytes.begin(), frameBytes.end());
+    int matching = 0, worst = 0;
+    for (size_t at = 0; at + 4 <= frame.size(); at += 4)
+    {
+        int pixelWorst = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            pixelWorst = std::max(pixelWorst, std::abs(static_cast<int>(frame[at + channel]) - static_cast<int>(screen[at + channel])));
+        matching += pixelWorst <= ReferenceImages::kChannelTolerance;
+        worst = std::max(worst, pixelWorst);
+    }
+    const int pixels = width * height;
+    // The reference tests' share of pixels within the channel tolerance. Their
+    // worst-difference bound is not held: the recorder's copy mixes about a
+    // quarter of the neighbouring pixels in along contrast edges (some 300
+    // pixels here), which the screen's copy does not.
+    EXPECT_GE(matching, static_cast<int>(std::ceil(pixels * ReferenceImages::kMatchingShare))) << worst;
+    // The scene is drawn at all: the frame is not one flat colour.
+    EXPECT_NE(std::count(frame.begin(), frame.end(), frame[0]), static_cast<std::ptrdiff_t>(frame.size()));
+}
+// A camera carrying an image effect that draws its picture through an
+// inverting material: the screen shows the inverted picture of the same scene
+// without it, exactly wherever the picture is flat (a pixel whose eight
+// neighbours have its colour), the effect's shader made into the data.
+TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColours)
+{
+    const std::string size = std::to_string(PlayerProbes::kFrameProbeWidth) + "x" + std::to_string(PlayerProbes::kFrameProbeHeight) + "@1";
+    const auto render = [&](bool inverted, std::vector<uint8_t>& pixels)
+    {
+        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        if (inverted)
+        {
+            GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+            ASSERT_NE(camera, nullptr);
+            ComponentDescription probe;
+            probe.script = "PlayerProbes.InvertEffectProbe";
+            camera->components.push_back(probe);
+            AssetDescription& shader = description.assets.emplace_back();
+            shader.kind = "Shader";
+            shader.name = PlayerProbes::kInvertShaderName;
+        }
+        std::filesystem::remove_all(DataFolder());
+        const std::string readBack = Path(inverted ? "inverted.png" : "plain.png");
+        const player_tests::ProgramRun run = RunPlayer(description, "--frames 3 --screen " + size + " --read-back '" + readBack + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ((run.err + run.out).find(PlayerProbes::kNoInvertShaderLine), std::string::npos) << run.err;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+        ASSERT_EQ(width, PlayerProbes::kFrameProbeWidth);
+        ASSERT_EQ(height, PlayerProbes::kFrameProbeHeight);
+    };
+    std::vector<uint8_t> plain, inverted;
+    render(false, plain);
+    render(true, inverted);
+    ASSERT_FALSE(HasFatalFailure());
+    const int width = PlayerProbes::kFrameProbeWidth, height = PlayerProbes::kFrameProbeHeight;
+    const auto at = [&](const std::vector<uint8_t>& pixels, int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    int flat = 0, wrong = 0;
+    std::set<uint32_t> colours;
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 1; x < width - 1; ++x)
+        {
+            const uint8_t* centre = at(plain, x, y);
+            bool same = true;
+            for (int dy = -1; dy <= 1 && same; ++dy)
+                for (int dx = -1; dx <= 1 && same; ++dx)
+                    same = std::memcmp(at(plain, x + dx, y + dy), centre, 3) == 0;
+            if (!same)
+                continue;
+            ++flat;
+            colours.insert(uint32_t(centre[0]) << 16 | uint32_t(centre[1]) << 8 | centre[2]);
+            const uint8_t* shown = at(inverted, x, y);
+            for (int c = 0; c < 3; ++c)
+                wrong += shown[c] != 255 - centre[c];
+        }
+    EXPECT_GT(flat, width * height / 2);
+    EXPECT_GE(colours.size(), 2u) << "the cube and the background";
+    EXPECT_EQ(wrong, 0) << "of " << flat << " flat pixels";
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// The GUI probe's Box, Label and Button with the default skin on a 240 x 160
+// screen of one pixel a point: the frame read back shows the skin's box and
+// button pictures with their texts over the sky, and a scripted tap on the
+// button raises its press once.
+TEST_F(ProbePlayerTest, TheDefaultSkinsBoxLabelAndButtonAreSeenAndATapPressesTheButtonOnce)
+{
+    const std::string feedPath = Path("feed.txt");
+    std::ofstream(feedPath) << "0.5 touch began id=1 x=120 y=90\n"
+                               "0.6 touch ended id=1 x=120 y=90\n"
+                               "1.5 quit\n";
+    const std::string readBack = Path("read-back.png");
+    const player_tests::ProgramRun run =
+        RunPlayer(DescribeWith("PlayerProbes.GUIProbe"), "--screen 240x160@1 --events '" + feedPath + "' --read-back '" + readBack + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(Count(log, PlayerProbes::kPressedLine), 1u) << log;
+    for (const char* text : {"default skin", "could not be loaded", "DrawGUITexture", "Exception: "})
+        EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+    ASSERT_EQ(width, 240);
+    ASSERT_EQ(height, 160);
+    auto pixel = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; };
+    auto grey = [&](int x, int y, int level)
+    {
+        const uint8_t* p = pixel(x, y);
+        return std::abs(p[0] - level) <= 8 && std::abs(p[1] - level) <= 8 && std::abs(p[2] - level) <= 8;
+    };
+    // Bright text pixels inside a rect.
+    auto bright = [&](int x0, int y0, int x1, int y1)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += pixel(x, y)[0] > 160 && pixel(x, y)[1] > 160 && pixel(x, y)[2] > 160 ? 1 : 0;
+        return count;
+    };
+    // The button's picture fills its rect (away from its text and corners).
+    EXPECT_TRUE(grey(30, 70, 72)) << int(pixel(30, 70)[0]) << " " << int(pixel(30, 70)[1]) << " " << int(pixel(30, 70)[2]);
+    EXPECT_TRUE(grey(210, 110, 72));
+    // The sky shows outside the box; the box's half-transparent dark picture
+    // darkens it inside.
+    const uint8_t* sky = pixel(235, 155);
+    const uint8_t* box = pixel(15, 140);
+    EXPECT_GT(sky[2], box[2] + 20);
+    EXPECT_FALSE(grey(15, 140, 72));
+    // "Press" in the button's middle and "Label" at the label's left.
+    EXPECT_GT(bright(90, 80, 150, 100), 10);
+    EXPECT_GT(bright(20, 20, 80, 50), 10);
+    EXPECT_EQ(bright(160, 130, 240, 160), 0);
+    ReferenceImages::ExpectMatchesReference(pixels, width, height, std::string(VELTO_TESTS_SOURCE_DIR) + "/GUIProbePlayerTests.png",
+                                            "gui-probe");
+}
+
+// The frame editors' web link button in the player: a tap inside (20, 20,
+// 200, 60) opens its page through the stand-in application exactly once; a
+// tap outside, and a tap that slides out before it ends, open nothing.
+TEST_F(ProbePlayerTest, TheWebLinkButtonOpensItsPageOnceForATapInsideOnly)
+{
+    DataFolderDescription description = DescribeWith("PlayerProbes.URLProbe");
+    GameObjectDescription link;
+    link.name = "Link";
+    ComponentDescription button;
+    button.script = "Frames.WebLinkButton";
+    link.components.push_back(button);
+    description.scenes[0].roots.push_back(link);
+    const std::string feedPath = Path("feed.txt");
+    std::ofstream(feedPath) << "0.4 touch began id=1 x=260 y=150\n"
+                               "0.5 touch ended id=1 x=260 y=150\n"
+                               "0.8 touch began id=2 x=100 y=50\n"
+                               "0.9 touch moved id=2 x=260 y=150\n"
+                               "1.0 touch ended id=2 x=260 y=150\n"
+                               "1.3 touch began id=3 x=100 y=50\n"
+                               "1.4 touch ended id=3 x=100 y=50\n"
+                               "2.0 quit\n";
+    const player_tests::ProgramRun run = RunPlayer(description, "--screen 320x200@1 --events '" + feedPath + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(Count(log, PlayerProbes::kOpenedLine), 1u) << log;
+    EXPECT_EQ(LineAfter(log, PlayerProbes::kOpenedLine), "https://velto3d.example/") << log;
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// The camera options panel through the player on a 1000 x 800 screen: the
+// reload button loads the scene again, the main group's toggle opens the
+// group, a toggle row flips the camera's x inversion and a slider drag
+// changes its x speed; with the panel's object inactive none of these
+// happen.
+class PanelPlayerTest : public ProbePlayerTest
+{
+protected:
+    static DataFolderDescription DescribePanel(bool active)
+    {
+        DataFolderDescription description = MakeDefaultDataFolderDescription();
+        GameObjectDescription panel;
+        panel.name = "Panel";
+        panel.active = active;
+        for (const char* script : {"Screens.ConfigurableOrbitCamera", "Screens.CameraOptionsPanel", "PlayerProbes.PanelProbe"})
+        {
+            ComponentDescription component;
+            component.script = script;
+            panel.components.push_back(component);
+        }
+        description.scenes[0].roots.push_back(panel);
+        return description;
+    }
+};
+
+TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive)
+{
+    // In screen points: the reload button (W - 105, 5, 100, 50), the main
+    // group's heading toggle at the scroll view's top, and once the group is
+    // open the x inversion's toggle (its row's toggle at (100, 757, 15, 22))
+    // and the x speed's slider (100, 46, 180, 12).
+    const std::string feedPath = Path("feed.txt");
+    std::ofstream(feedPath) << "0.5 touch began id=1 x=945 y=30\n"
+                               "0.6 touch ended id=1 x=945 y=30\n"
+                               "1.2 touch began id=2 x=40 y=27\n"
+                               "1.3 touch ended id=2 x=40 y=27\n"
+                               "1.8 touch began id=3 x=107 y=767\n"
+                               "1.9 touch ended id=3 x=107 y=767\n"
+                               "2.4 touch began id=4 x=110 y=52\n"
+                               "2.5 touch moved id=4 x=180 y=52\n"
+                               "2.6 touch moved id=4 x=250 y=52\n"
+                               "2.7 touch ended id=4 x=250 y=52\n"
+                               "3.4 quit\n";
+    // The software renderer's driver keeps a few allocations of its own.
+    const std::string suppressions = Path("lsan.supp");
+    std::ofstream(suppressions) << "leak:swrast_dri.so\n";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    for (const bool active : {true, false})
+    {
+        // Each run on a Data folder of its own.
+        if (!active)
+            std::filesystem::remove_all(DataFolder());
+        const player_tests::ProgramRun run = RunPlayer(DescribePanel(active), "--screen 1000x800@1 --events '" + feedPath + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = run.err + run.out;
+        // Opening a group mid-pass raises no layout error: the toggle used its
+        // event.
+        EXPECT_EQ(log.find("Exception: "), std::string::npos) << log;
+        if (!active)
+        {
+            for (const char* line : {PlayerProbes::kPanelAwakeLine, PlayerProbes::kPanelHeightLine, PlayerProbes::kPanelInvertXLine,
+                                     PlayerProbes::kPanelXSpeedLine})
+                EXPECT_EQ(Count(log, line), 0u) << line << "\n" << log;
+            continue;
+        }
+        // The reload loads the scene a second time; each load starts closed.
+        EXPECT_EQ(Count(log, PlayerProbes::kPanelAwakeLine), 2u) << log;
+        EXPECT_EQ(Count(log, std::string(PlayerProbes::kPanelHeightLine) + "204"), 2u) << log;
+        // The heading opens the main group once; the toggle row flips the x
+        // inversion, and the drag changes the x speed.
+        EXPECT_EQ(Count(log, std::string(PlayerProbes::kPanelHeightLine) + "774"), 1u) << log;
+        const size_t opened = log.find(std::string(PlayerProbes::kPanelHeightLine) + "774");
+        const size_t flipped = log.find(std::string(PlayerProbes::kPanelInvertXLine) + "true");
+        ASSERT_NE(flipped, std::string::npos) << log;
+        EXPECT_GT(flipped, opened);
+        EXPECT_EQ(Count(log, std::string(PlayerProbes::kPanelInvertXLine) + "true"), 1u) << log;
+        const size_t lastLoad = log.rfind(PlayerProbes::kPanelAwakeLine);
+        const std::string afterLoad = log.substr(lastLoad);
+        // 1.000 at the load, then the values the drag gave.
+        EXPECT_GE(Count(afterLoad, PlayerProbes::kPanelXSpeedLine), 2u) << afterLoad;
+        EXPECT_EQ(afterLoad.find(std::string(PlayerProbes::kPanelXSpeedLine) + "1.000"), afterLoad.find(PlayerProbes::kPanelXSpeedLine))
+            << afterLoad;
+        EXPECT_NE(LineAfter(afterLoad.substr(afterLoad.rfind(PlayerProbes::kPanelXSpeedLine)), PlayerProbes::kPanelXSpeedLine), "1.000");
+    }
+    unsetenv("LSAN_OPTIONS");
 }
 } // namespace probeplayer

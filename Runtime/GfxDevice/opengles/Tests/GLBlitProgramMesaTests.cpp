@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/GfxDevice/opengles/GLBlitProgram.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
@@ -11,12 +11,12 @@
 // render target reads back texel for texel.
 namespace
 {
-class GLBlitProgramMesaTest : public MesaGLSuite<GLBlitProgramMesaTest>
+class GLBlitProgramMesaTest : public GLContextSuite<GLBlitProgramMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         GLESConsoleCapture console;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/GfxDevice/ComputeKernelResources.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -15,7 +15,7 @@
 // the shell's API 4, an OpenGL ES 3.1 level.
 namespace
 {
-class GfxDeviceGLESComputeMesaTest : public MesaGLSuite<GfxDeviceGLESComputeMesaTest>
+class GfxDeviceGLESComputeMesaTest : public GLContextSuite<GfxDeviceGLESComputeMesaTest>
 {
     Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
@@ -23,7 +23,7 @@ class GfxDeviceGLESComputeMesaTest : public MesaGLSuite<GfxDeviceGLESComputeMesa
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = &ShellAPI4;

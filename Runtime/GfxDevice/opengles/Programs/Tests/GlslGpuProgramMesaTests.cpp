@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
@@ -13,12 +13,12 @@
 // skipped when no EGL display can be made.
 namespace
 {
-class GlslGpuProgramMesaTest : public MesaGLSuite<GlslGpuProgramMesaTest>
+class GlslGpuProgramMesaTest : public GLContextSuite<GlslGpuProgramMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         InitializeShaderPropertyNames();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslReflection.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
@@ -12,12 +12,12 @@
 // driver at ES 3.0 and ES 3.1; skipped when no EGL display can be made.
 namespace
 {
-class GlslReflectionMesaTest : public MesaGLSuite<GlslReflectionMesaTest>
+class GlslReflectionMesaTest : public GLContextSuite<GlslReflectionMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         InitializeShaderPropertyNames();

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
@@ -15,7 +15,7 @@
 // buffers and the device asks the current program for its stages.
 namespace
 {
-class GlslProgramDeviceMesaTest : public MesaGLSuite<GlslProgramDeviceMesaTest>
+class GlslProgramDeviceMesaTest : public GLContextSuite<GlslProgramDeviceMesaTest>
 {
     Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
@@ -24,7 +24,7 @@ class GlslProgramDeviceMesaTest : public MesaGLSuite<GlslProgramDeviceMesaTest>
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         GfxDeviceSetupServices& setup = *m_GfxDeviceSetupServicesSeam;

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
@@ -17,18 +16,13 @@ namespace
 class MesaGLResourcesTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        s_HaveContext = CreateMasterGLContext(3);
-    }
-    static void TearDownTestSuite() { DestroyMasterGLContext(); }
+    static void SetUpTestSuite() { s_HaveContext = OpenGLTestContext(); }
+    static void TearDownTestSuite() { CloseGLTestContext(); }
     void SetUp() override
     {
         if (!s_HaveContext)
             GTEST_SKIP() << "no EGL display";
-        ASSERT_TRUE(MakeMasterGLContextCurrent());
+        ASSERT_TRUE(MakeGLTestContextCurrent());
         int level = kGLContextLevelES31AEP;
         GLESConsoleCapture quiet;
         ASSERT_TRUE(GLApi::Init(api, fixture.caps, level));

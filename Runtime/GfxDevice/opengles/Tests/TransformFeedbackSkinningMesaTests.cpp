@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -15,14 +15,14 @@
 // by two known bones through each way of handing the matrices over.
 namespace
 {
-class TransformFeedbackSkinningMesaTest : public MesaGLSuite<TransformFeedbackSkinningMesaTest>
+class TransformFeedbackSkinningMesaTest : public GLContextSuite<TransformFeedbackSkinningMesaTest>
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
 
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = &ShellAPI3;

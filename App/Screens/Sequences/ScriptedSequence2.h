@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "App/Frames/FrameEditorB.h"
+#include "App/Screens/Sequences/SequenceCore.h"
+#include "App/Screens/Sequences/SequenceScript.h"
+#include "App/Screens/Sequences/SequenceServices.h"
+#include "Host/ManagedRuntime/Enumerator.h"
+#include "ScriptingApi/UI/Graphic.h"
+
+namespace Screens
+{
+// The guided demonstration of app mode 2: tapping and dragging a part and
+// orbiting, the next frame, posing with three part controllers, playback,
+// then the hand-over. Its script is the table of ScriptedSequence2Script.cpp.
+class ScriptedSequence2 final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(ScriptedSequence2, VeltoEngine::MonoBehaviour)
+
+public:
+    static constexpr int32_t kPointers = 1;
+    static constexpr bool kTrailing = false;
+    static constexpr int32_t kExtraTrailKind = -1;
+
+    ScriptedSequence2() = default;
+
+    void Begin();
+    managed::Ref<managed::IEnumerator> RunScript();
+    managed::Ref<managed::IEnumerator> MovePointer(int32_t kind);
+    managed::Ref<managed::IEnumerator> FadeCover(VeltoEngine::UI::Graphic* graphic);
+    void ApplyDefaults();
+    void Start() {}
+
+    static std::span<const Step> Script();
+
+    ISequenceCameraRig& Rig();
+    // Slot 4 PartDragController10, 5 PartDragController11, 6
+    // PartDragController01.
+    ISequenceDragSlot& Slot(int32_t kind);
+    ISequenceSelection& Selection();
+    ISequenceEditor& Editor();
+    void DriveSlot(int32_t kind, const GlidePoints& points);
+
+    VeltoEngine::Vector2 pointerPosition{0.0f, 0.0f};
+    VeltoEngine::Vector2 pointerTarget{0.0f, 0.0f};
+    float stepFraction = 0.0f;
+    // The scene's OrbitCameraRig.
+    managed::Ref<VeltoEngine::MonoBehaviour> cameraRig;
+    managed::Ref<VeltoEngine::GameObject> dragPart10;
+    managed::Ref<VeltoEngine::GameObject> selectionHud;
+    managed::Ref<Frames::FrameEditorB> frameEditor;
+    managed::Ref<VeltoEngine::GameObject> confirmButton;
+    managed::Ref<GameObjectArray> captions;
+    managed::Ref<VeltoEngine::GameObject> cover;
+    managed::Ref<VeltoEngine::GameObject> dragPart11;
+    managed::Ref<VeltoEngine::GameObject> dragPart01;
+    managed::Ref<managed::Array<float>> aspectRatios;
+    float fadeFrom = 0.0f;
+    float fadeTo = 0.0f;
+    float fadeDuration = 0.0f;
+    float fadeStartTime = 0.0f;
+    int32_t aspectIndex = 0;
+};
+} // namespace Screens

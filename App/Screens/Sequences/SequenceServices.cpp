@@ -1,0 +1,127 @@
+#include "App/Screens/Sequences/SequenceServices.h"
+
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorB.h"
+#include "Host/ManagedRuntime/Cast.h"
+
+namespace Screens
+{
+namespace
+{
+ISequenceCameraRig s_NoRig;
+ISequenceDragSlot s_NoSlot;
+ISequenceSelection s_NoSelection;
+ISequenceEditor s_NoEditor;
+SequenceTargets s_NoTargets;
+SequenceTargets* s_Targets = &s_NoTargets;
+
+// The second editor's calls that it has built; the rest stay the default's.
+class SecondEditorCalls final : public ISequenceEditor
+{
+public:
+    void GoToNextFrame() override { m_Editor->GoToNextFrame(); }
+    void GoToPreviousFrame() override { m_Editor->GoToPreviousFrame(); }
+    void TogglePlayback() override { m_Editor->TogglePlayback(); }
+    void ResetCurrentPose(bool confirmed) override { m_Editor->ResetCurrentPose(confirmed); }
+    VeltoEngine::GameObject* NumberPanel() override { return m_Editor->numberPanel.Get(); }
+    void ToggleSidePanel() override { m_Editor->ToggleSidePanel(); }
+    void CloseSidePanel() override { m_Editor->CloseSidePanel(); }
+    void SetIkEnabled(bool enabled) override { m_Editor->ikComponent->set_enabled(enabled); }
+    void UpdateIk() override { m_Editor->ikComponent->UpdateSolver(); }
+
+    // Borrowed for the call that follows.
+    Frames::FrameEditorB* m_Editor = nullptr;
+};
+
+class FirstEditorCalls final : public ISequenceEditor
+{
+public:
+    void GoToNextFrame() override { m_Editor->GoToNextFrame(); }
+    void GoToPreviousFrame() override { m_Editor->GoToPreviousFrame(); }
+    // The first editor's play entry stops a running playback instead, so it
+    // toggles.
+    void TogglePlayback() override { m_Editor->BeginPlayback(); }
+    void LoadPendingModeScene() override { m_Editor->LoadPendingModeScene(); }
+
+    Frames::FrameEditorA* m_Editor = nullptr;
+};
+
+SecondEditorCalls s_SecondEditor;
+FirstEditorCalls s_FirstEditor;
+EditorSequenceTargets s_EditorTargets;
+} // namespace
+
+const char* SlotControllerName(SlotController controller)
+{
+    switch (controller)
+    {
+    case SlotController::Part01:
+        return "PartDragController01";
+    case SlotController::Part05:
+        return "PartDragController05";
+    case SlotController::Part06:
+        return "PartDragController06";
+    case SlotController::Part07:
+        return "PartDragController07";
+    case SlotController::Part08:
+        return "PartDragController08";
+    case SlotController::Part09:
+        return "PartDragController09";
+    case SlotController::Part10:
+        return "PartDragController10";
+    case SlotController::Part11:
+        return "PartDragController11";
+    }
+    return "";
+}
+
+ISequenceCameraRig& SequenceTargets::CameraRig(VeltoEngine::MonoBehaviour*)
+{
+    return s_NoRig;
+}
+
+ISequenceDragSlot& SequenceTargets::DragSlot(VeltoEngine::GameObject*, SlotController)
+{
+    return s_NoSlot;
+}
+
+ISequenceSelection& SequenceTargets::Selection(VeltoEngine::GameObject*)
+{
+    return s_NoSelection;
+}
+
+ISequenceEditor& SequenceTargets::Editor(VeltoEngine::MonoBehaviour*)
+{
+    return s_NoEditor;
+}
+
+ISequenceEditor& EditorSequenceTargets::Editor(VeltoEngine::MonoBehaviour* editor)
+{
+    if (managed::Ref<Frames::FrameEditorB> second = managed::As<Frames::FrameEditorB>(editor))
+    {
+        s_SecondEditor.m_Editor = second.Get();
+        return s_SecondEditor;
+    }
+    if (managed::Ref<Frames::FrameEditorA> first = managed::As<Frames::FrameEditorA>(editor))
+    {
+        s_FirstEditor.m_Editor = first.Get();
+        return s_FirstEditor;
+    }
+    return s_NoEditor;
+}
+
+SequenceTargets& GetSequenceTargets()
+{
+    return *s_Targets;
+}
+
+void InstallSequenceTargets(SequenceTargets* targets)
+{
+    s_Targets = targets != nullptr ? targets : &s_NoTargets;
+}
+
+void InstallEditorSequenceTargets()
+{
+    InstallSequenceTargets(&s_EditorTargets);
+}
+} // namespace Screens

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// What a module adds to the player, stated by the registration function its
+// descriptor names (velto_module_group STARTUP <header> <function>,
+// cmake/Velto.cmake). The configure lists every such function once, in the
+// order of the module graph (a module after those it depends on), in the
+// player's composition (Runtime/Misc/Startup/ModuleComposition.h); engine
+// start-up runs each function once and applies what it added: the seams it
+// fills first, its classes after the engine's class list, its internal calls
+// (the descriptor's INTERNAL_CALLS manifest) after the engine's, its
+// player-loop systems after the player's own; at clean-up its shut-down
+// functions, modules in the reverse order.
+//
+// Threads: main thread only, at start-up and clean-up.
+class ModuleRegistration
+{
+public:
+    using ClassRegistration = void (*)(const char* moduleName);
+    using Function = void (*)();
+
+    explicit ModuleRegistration(const char* moduleName) : m_ModuleName(moduleName) {}
+
+    const char* GetModuleName() const { return m_ModuleName; }
+
+    // A class of the module: its RegisterClass_<Class> entry
+    // (VELTO_IMPLEMENT_OBJECT_CLASS), called with the module's name.
+    void AddClass(ClassRegistration registerClass) { m_Classes.push_back(registerClass); }
+    // A default player-loop system the module runs, by its name
+    // ("PostLateUpdate/UpdateAudio").
+    void JoinPlayerLoopSystem(const char* systemName, Function function) { m_Systems.push_back({systemName, function}); }
+    // Stores the module's functions in a seam of a module below it.
+    void FillSeam(Function install) { m_SeamFills.push_back(install); }
+    // Undoes the module's start-up at engine clean-up.
+    void AtShutdown(Function shutdown) { m_Shutdowns.push_back(shutdown); }
+
+    struct PlayerLoopSystem
+    {
+        const char* name;
+        Function function;
+    };
+    const std::vector<ClassRegistration>& GetClasses() const { return m_Classes; }
+    const std::vector<PlayerLoopSystem>& GetPlayerLoopSystems() const { return m_Systems; }
+    const std::vector<Function>& GetSeamFills() const { return m_SeamFills; }
+    const std::vector<Function>& GetShutdowns() const { return m_Shutdowns; }
+
+private:
+    const char* m_ModuleName;
+    std::vector<ClassRegistration> m_Classes;
+    std::vector<PlayerLoopSystem> m_Systems;
+    std::vector<Function> m_SeamFills;
+    std::vector<Function> m_Shutdowns;
+};
+
+using ModuleRegistrationFunction = void (*)(ModuleRegistration& registration);

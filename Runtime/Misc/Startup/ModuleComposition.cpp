@@ -1,0 +1,73 @@
+#include "Runtime/Misc/Startup/ModuleComposition.h"
+
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+const std::vector<ModuleRegistration>& GetComposedModuleRegistrations()
+{
+    static const std::vector<ModuleRegistration> registrations = []
+    {
+        std::vector<ModuleRegistration> made;
+        size_t count = 0;
+        const ComposedModule* modules = GetComposedModules(count);
+        made.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            made.emplace_back(modules[i].name);
+            modules[i].registration(made.back());
+        }
+        return made;
+    }();
+    return registrations;
+}
+
+void FillComposedModuleSeams()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function install : registration.GetSeamFills())
+            install();
+}
+
+void RegisterComposedModuleClasses()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::ClassRegistration registerClass : registration.GetClasses())
+            registerClass(registration.GetModuleName());
+}
+
+void InstallComposedModulePlayerLoopSystems()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (const ModuleRegistration::PlayerLoopSystem& system : registration.GetPlayerLoopSystems())
+        {
+            PlayerLoopSlot slot;
+            if (!FindPlayerLoopSlot(system.name, slot))
+            {
+                ErrorString(Format("The module %s joins the player-loop system \"%s\", which the default player loop does not have",
+                                   registration.GetModuleName(), system.name)
+                                .c_str());
+                continue;
+            }
+            SetPlayerLoopFunction(slot, system.function);
+        }
+}
+
+void RegisterPlayerNativeCalls()
+{
+    RegisterAllNativeCalls();
+    size_t count = 0;
+    const ComposedModule* modules = GetComposedModules(count);
+    for (size_t i = 0; i < count; ++i)
+        if (modules[i].registerNativeCalls != nullptr)
+            modules[i].registerNativeCalls();
+}
+
+void ShutDownComposedModules()
+{
+    const std::vector<ModuleRegistration>& registrations = GetComposedModuleRegistrations();
+    for (size_t i = registrations.size(); i-- > 0;)
+        for (ModuleRegistration::Function shutdown : registrations[i].GetShutdowns())
+            shutdown();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Runtime/Misc/ModuleRegistration.h"
+
+// The player's composition of the modules whose descriptors name a
+// registration function (Runtime/Misc/ModuleRegistration.h): the configure
+// writes the list, in the order of the module graph, into the build folder
+// (ModuleComposition.gen.cpp, from cmake/Velto.cmake); nothing else lists
+// them. Engine start-up and clean-up call the steps below.
+struct ComposedModule
+{
+    const char* name;
+    ModuleRegistrationFunction registration;
+    // The registration of the module's internal-call manifest; null without one.
+    void (*registerNativeCalls)();
+};
+
+// The list, in graph order (written by the configure).
+const ComposedModule* GetComposedModules(size_t& count);
+
+// Each module's registration, made once on first use, in graph order.
+const std::vector<ModuleRegistration>& GetComposedModuleRegistrations();
+
+// Start-up steps, each in graph order: the seams the modules fill; their
+// classes (after the engine's class list); their player-loop systems (after
+// the player's own; a name the default tree lacks is an error naming the
+// module and the system).
+void FillComposedModuleSeams();
+void RegisterComposedModuleClasses();
+void InstallComposedModulePlayerLoopSystems();
+
+// The internal calls the managed runtime registers as it starts: the
+// engine's manifest, then each module's.
+void RegisterPlayerNativeCalls();
+
+// Clean-up: the modules' shut-down functions, the last module first.
+void ShutDownComposedModules();

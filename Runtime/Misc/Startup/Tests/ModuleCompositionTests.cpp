@@ -1,0 +1,86 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
+#include "Runtime/Misc/Startup/PlayerLoop.h"
+
+namespace
+{
+struct NamedSlot
+{
+    const char* name;
+    bool found;
+    PlayerLoopSlot slot;
+};
+
+TEST(ModuleCompositionTest, PlayerLoopSystemsAreFoundByTheirDefaultNamesAndPhasesAreNot)
+{
+    const NamedSlot cases[] = {
+        {"Initialization/PlayerUpdateTime", true, kPlayerLoopInitializationPlayerUpdateTime},
+        {"PreUpdate/SendMouseEvents", true, kPlayerLoopPreUpdateSendMouseEvents},
+        {"PostLateUpdate/ProfilerEndFrame", true, kPlayerLoopPostLateUpdateProfilerEndFrame},
+        {"PreUpdate", false, kPlayerLoopSlotCount},
+        {"PreUpdate/NoSuchSystem", false, kPlayerLoopSlotCount},
+        {"", false, kPlayerLoopSlotCount},
+    };
+    for (const NamedSlot& named : cases)
+    {
+        PlayerLoopSlot slot = kPlayerLoopSlotCount;
+        EXPECT_EQ(FindPlayerLoopSlot(named.name, slot), named.found) << named.name;
+        EXPECT_EQ(slot, named.slot) << named.name;
+    }
+}
+
+void NoteUpdate() {}
+void NoteSeam() {}
+void RegisterNothing(const char*) {}
+
+TEST(ModuleCompositionTest, ARegistrationKeepsWhatItsModuleAddsInOrder)
+{
+    ModuleRegistration registration("VeltoExample");
+    registration.AddClass(&RegisterNothing);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &NoteUpdate);
+    registration.FillSeam(&NoteSeam);
+    registration.AtShutdown(&NoteSeam);
+    EXPECT_STREQ(registration.GetModuleName(), "VeltoExample");
+    ASSERT_EQ(registration.GetClasses().size(), 1u);
+    ASSERT_EQ(registration.GetPlayerLoopSystems().size(), 1u);
+    EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "PostLateUpdate/UpdateAudio");
+    EXPECT_EQ(registration.GetPlayerLoopSystems()[0].function, &NoteUpdate);
+    EXPECT_EQ(registration.GetSeamFills().size(), 1u);
+    EXPECT_EQ(registration.GetShutdowns().size(), 1u);
+}
+
+TEST(ModuleCompositionTest, TheCompositionListsOneRegistrationPerComposedModule)
+{
+    size_t count = 0;
+    const ComposedModule* modules = GetComposedModules(count);
+    ASSERT_NE(modules, nullptr);
+    ASSERT_EQ(GetComposedModuleRegistrations().size(), count);
+    bool screenCapture = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        EXPECT_STREQ(GetComposedModuleRegistrations()[i].GetModuleName(), modules[i].name);
+        screenCapture = screenCapture || std::strcmp(modules[i].name, "VeltoScreenCapture") == 0;
+    }
+    EXPECT_TRUE(screenCapture);
+}
+
+// The screenshot module's frame-end capture takes its system's slot once the
+// composition's systems are installed, after the player's own.
+TEST(ModuleCompositionTest, TheComposedSystemsTakeTheirSlotsAfterThePlayersOwn)
+{
+    PlayerLoopUpdateFunction saved[kPlayerLoopSlotCount];
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        saved[slot] = GetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot));
+    SetPlayerLoopFunction(kPlayerLoopPostLateUpdateUpdateCaptureScreenshot, nullptr);
+    InstallPlayerLoopSystemFunctions();
+    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPostLateUpdateUpdateCaptureScreenshot), nullptr);
+    InstallComposedModulePlayerLoopSystems();
+    EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopPostLateUpdateUpdateCaptureScreenshot), nullptr);
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        SetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot), saved[slot]);
+}
+} // namespace

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Adds a module (a library with a class, an internal call, a player-loop
+# system and a seam it fills, its test and its fuzz target) to a scratch copy
+# of the checkout, touching no file outside the module's folder, then
+# configures the copy, checks its includes, compiles the player's composition
+# with it and builds and runs the module's test; an include of a
+# module the new one does not depend on then fails the include check, naming
+# the line.
+#
+# Usage: add-module-test.sh <checkout> [cmake -D options of the build]
+# (the build's own options, so that the shared compiler cache serves the copy).
+set -euo pipefail
+repo="$(cd "$1" && pwd)"
+shift
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+# The checkout's files as they stand (the build folders left out).
+(cd "$repo" && git ls-files -z --cached --others --exclude-standard |
+    tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$scratch"
+git -C "$scratch" init -q
+printf 'build/\n' > "$scratch/.git/info/exclude"
+git -C "$scratch" add -A
+git -C "$scratch" -c user.name=t -c user.email=t@t commit -q -m before
+
+module="$scratch/Modules/ProbeModule"
+mkdir -p "$module/Tests" "$module/Fuzz"
+cat > "$module/CMakeLists.txt" <<'TEXT'
+# A probe module made by scripts/add-module-test.sh: a class, an internal
+# call, a player-loop system, a seam it fills, a test and a fuzz target.
+velto_module_group(VeltoProbeModule
+    FOLDERS
+        Modules/ProbeModule
+    DEPENDS VeltoBaseClasses
+    STARTUP Modules/ProbeModule/ProbeModule.h RegisterProbeModule
+    INTERNAL_CALLS InternalCalls.txt)
+add_subdirectory(Fuzz)
+TEXT
+cat > "$module/ProbeModule.h" <<'TEXT'
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+class ProbeThing : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(ProbeThing, NamedObject)
+
+public:
+    static constexpr int32_t kPersistentTypeID = 1902000001;
+    ProbeThing(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+void RegisterClass_ProbeThing(const char* moduleName);
+
+size_t ProbeCount(const char* text, size_t size);
+int32_t ProbeModule_CountFrames();
+void ProbeUpdate();
+void ProbeResetParticles();
+void RegisterProbeModule(ModuleRegistration& registration);
+TEXT
+cat > "$module/ProbeModule.cpp" <<'TEXT'
+#include "Modules/ProbeModule/ProbeModule.h"
+
+#include "Runtime/Misc/PlayerHooks.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS(ProbeThing, ProbeThing::kPersistentTypeID, "")
+
+namespace
+{
+int32_t s_Frames = 0;
+}
+
+size_t ProbeCount(const char* text, size_t size)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < size; ++i)
+        count += text[i] == 'p';
+    return count;
+}
+
+int32_t ProbeModule_CountFrames()
+{
+    return s_Frames;
+}
+
+void ProbeUpdate()
+{
+    ++s_Frames;
+}
+
+void ProbeResetParticles()
+{
+    s_Frames = 0;
+}
+
+void RegisterProbeModule(ModuleRegistration& registration)
+{
+    registration.AddClass(&RegisterClass_ProbeThing);
+    registration.JoinPlayerLoopSystem("EarlyUpdate/UpdateKinect", &ProbeUpdate);
+    registration.FillSeam([] { GetPlayerHooks().resetParticlesForNewScene = &ProbeResetParticles; });
+    registration.AtShutdown([] { GetPlayerHooks().resetParticlesForNewScene = nullptr; });
+}
+TEXT
+cat > "$module/InternalCalls.txt" <<'TEXT'
+VeltoEngine.ProbeModule::CountFrames  ProbeModule_CountFrames  Modules/ProbeModule/ProbeModule.h
+TEXT
+cat > "$module/Tests/ProbeModuleTests.cpp" <<'TEXT'
+#include <gtest/gtest.h>
+
+#include "Modules/ProbeModule/ProbeModule.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/PlayerHooks.h"
+
+namespace
+{
+TEST(ProbeModuleTest, CountsItsLetter)
+{
+    EXPECT_EQ(ProbeCount("pop", 3), 2u);
+}
+
+TEST(ProbeModuleTest, ItsRegistrationNamesItsClassSystemSeamAndShutDown)
+{
+    ModuleRegistration registration("VeltoProbeModule");
+    RegisterProbeModule(registration);
+    ASSERT_EQ(registration.GetPlayerLoopSystems().size(), 1u);
+    EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "EarlyUpdate/UpdateKinect");
+    EXPECT_EQ(registration.GetPlayerLoopSystems()[0].function, &ProbeUpdate);
+
+    ASSERT_EQ(registration.GetSeamFills().size(), 1u);
+    registration.GetSeamFills()[0]();
+    EXPECT_EQ(GetPlayerHooks().resetParticlesForNewScene, &ProbeResetParticles);
+    ASSERT_EQ(registration.GetShutdowns().size(), 1u);
+    registration.GetShutdowns()[0]();
+    EXPECT_EQ(GetPlayerHooks().resetParticlesForNewScene, nullptr);
+
+    ASSERT_EQ(registration.GetClasses().size(), 1u);
+    RegisterClass_EditorExtension("Core");
+    RegisterClass_NamedObject("Core");
+    registration.GetClasses()[0](registration.GetModuleName());
+    InitializeTypeRegistry();
+    const Type* probe = FindTypeByName("ProbeThing");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_STREQ(probe->GetModule(), "VeltoProbeModule");
+    EXPECT_TRUE(probe->IsDerivedFrom(FindTypeByName("NamedObject")));
+}
+} // namespace
+TEXT
+cat > "$module/Fuzz/CMakeLists.txt" <<'TEXT'
+velto_fuzz_target(ProbeModuleFuzzer SOURCES ProbeModuleFuzzer.cpp LINK VeltoProbeModule MALLOC_LIMIT_MB 64)
+TEXT
+cat > "$module/Fuzz/ProbeModuleFuzzer.cpp" <<'TEXT'
+#include <cstddef>
+#include <cstdint>
+
+#include "Modules/ProbeModule/ProbeModule.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ProbeCount(reinterpret_cast<const char*>(data), size);
+    return 0;
+}
+TEXT
+
+changed="$(git -C "$scratch" status --porcelain --untracked-files=all | grep -v ' Modules/ProbeModule/' || true)"
+[ -z "$changed" ] || { echo "FAIL: adding the module changed files outside its folder:"; echo "$changed"; exit 1; }
+
+build="$scratch/build/check"
+cmake -S "$scratch" -B "$build" -G Ninja -DVELTO_CTEST_PER_TEST=OFF "$@" > "$scratch/configure.log" 2>&1 ||
+    { tail -20 "$scratch/configure.log"; echo "FAIL: the copy with the new module does not configure"; exit 1; }
+grep -q '^unit VeltoProbeModule library - Modules/ProbeModule/CMakeLists.txt$' "$build/module-graph.txt" ||
+    { echo "FAIL: the module graph has no VeltoProbeModule"; exit 1; }
+grep -q '^unit fuzz:Modules/ProbeModule/Fuzz fuzz VeltoProbeModule ' "$build/module-graph.txt" ||
+    { echo "FAIL: the module graph has no ProbeModule fuzz folder"; exit 1; }
+grep -qF '{"VeltoProbeModule", &RegisterProbeModule, &velto_module_calls_VeltoProbeModule::RegisterAllNativeCalls}' \
+    "$build/ModuleComposition.gen.cpp" ||
+    { cat "$build/ModuleComposition.gen.cpp"; echo "FAIL: the player's composition does not list the module"; exit 1; }
+bash "$scratch/scripts/check-layers.sh" "$scratch" "$build/module-graph.txt" ||
+    { echo "FAIL: the include check refuses the new module"; exit 1; }
+# The module's test, and start-up's objects that compose it (the composition
+# and the module's internal-call list): start-up itself, which links every
+# engine module, is not built again here.
+objects="$(ninja -C "$build" -t targets all | sed -n 's/^\(.*\(ModuleComposition\|ModuleInternalCalls\/VeltoProbeModule\)\.gen\.cpp\.o\):.*/\1/p')"
+[ "$(printf '%s\n' "$objects" | grep -c .)" = 2 ] || { echo "FAIL: no composition objects among the build's targets: $objects"; exit 1; }
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel 4 --target VeltoProbeModuleTests $objects > "$scratch/build.log" 2>&1 ||
+    { grep -m20 -B2 -A8 "error" "$scratch/build.log" || tail -30 "$scratch/build.log"; echo "FAIL: the new module's test or its composition does not build"; exit 1; }
+"$build/Modules/ProbeModule/VeltoProbeModuleTests" --gtest_brief=1 ||
+    { echo "FAIL: the new module's test fails"; exit 1; }
+
+# An include of a module it does not depend on.
+printf '#include "Modules/ProbeModule/ProbeModule.h"\n#include "Shell/VeltoAppController.h"\n' > "$module/Tests/ProbeReachTests.cpp"
+if bash "$scratch/scripts/check-layers.sh" "$scratch" "$build/module-graph.txt" > "$scratch/out" 2>&1; then
+    echo "FAIL: an include outside the new module's edges passes the include check"
+    exit 1
+fi
+grep -qF "Modules/ProbeModule/Tests/ProbeReachTests.cpp:2: includes Shell/VeltoAppController.h (VeltoShell) from VeltoProbeModule.tests, which does not depend on it" "$scratch/out" ||
+    { cat "$scratch/out"; echo "FAIL: the include check does not name the line"; exit 1; }
+echo "add-module: the new module builds and joins the composition with no file outside its folder changed"
