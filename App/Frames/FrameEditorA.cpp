@@ -338,6 +338,7 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("playViaMainButton", &FrameEditorA::playViaMainButton, kFieldPublic);
     d.Field("playStepping", &FrameEditorA::playStepping, kFieldPublic);
     d.Field("playStepperStarted", &FrameEditorA::playStepperStarted, kFieldPublic);
+    d.Field("playbackNumber", &FrameEditorA::playbackNumber, kFieldPublic);
     d.Field("playFrame", &FrameEditorA::playFrame, kFieldPublic);
     d.Field("wait100ms", &FrameEditorA::wait100ms, kFieldPublic);
     d.Field("startFramePushed", &FrameEditorA::startFramePushed, kFieldPublic);

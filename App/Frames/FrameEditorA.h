@@ -480,6 +480,9 @@ public:
     bool playViaMainButton = false;
     bool playStepping = false;
     bool playStepperStarted = false;
+    // Counts the playbacks handed to a stepper; a stepper ends once it is
+    // not the current one's.
+    int32_t playbackNumber = 0;
     int32_t playFrame = 0;
     managed::Ref<VeltoEngine::WaitForSeconds> wait100ms;
     bool startFramePushed = false;

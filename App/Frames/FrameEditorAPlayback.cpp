@@ -86,8 +86,10 @@ void FrameEditorA::BeginFrameExport()
 {
     if (StopPlaybackInstead() || frameCount < 2 || isModal)
         return;
-    StartCoroutine(FrameExportRoutine().Get());
+    // Set before the export's first step, which clears it again when the
+    // export cannot start.
     exportRunning = true;
+    StartCoroutine(FrameExportRoutine().Get());
 }
 
 void FrameEditorA::StopPlaybackNow()

@@ -252,6 +252,7 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Field("recordIndicator", &FrameEditorB::recordIndicator, kFieldPublic);
     d.Field("pendingImport", &FrameEditorB::pendingImport, kFieldPublic);
     d.Field("playStepperStarted", &FrameEditorB::playStepperStarted, kFieldPublic);
+    d.Field("playbackNumber", &FrameEditorB::playbackNumber, kFieldPublic);
     d.Field("wait100ms", &FrameEditorB::wait100ms, kFieldPublic);
     d.Method<&FrameEditorB::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorB::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});

@@ -453,6 +453,9 @@ public:
     managed::Ref<VeltoEngine::GameObject> recordIndicator;
     bool pendingImport = false;
     bool playStepperStarted = false;
+    // Counts the playbacks handed to a stepper; a stepper ends once it is
+    // not the current one's.
+    int32_t playbackNumber = 0;
     managed::Ref<VeltoEngine::WaitForSeconds> wait100ms;
     // Set when a playback pushed its start frame onto jumpUndoStack; the
     // stop's undo bookkeeping is for such a playback only.

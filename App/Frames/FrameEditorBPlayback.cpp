@@ -82,8 +82,10 @@ void FrameEditorB::ExportImagesCommand()
 {
     if (playback::RefusesPlaybackB(*this, true))
         return;
-    StartImageExport();
+    // Set before the export's first step, which clears it again when the
+    // export cannot start.
     exportRunning = true;
+    StartImageExport();
 }
 
 void FrameEditorB::DeleteFrameCommand()

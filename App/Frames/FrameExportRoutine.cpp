@@ -95,16 +95,50 @@ template <class E> void ShowInterfaceAgain(E& e)
     SwitchGroup(P::Group(e), true);
 }
 
+// The export's end: the figure back on the editing layer, the interface,
+// the menu objects and the ghosts' refresh back, playing and exportRunning
+// clear.
+template <class E> void EndExport(E& e)
+{
+    using P = PlaybackOps<E>;
+    P::SetFigureLayer(e, EditingLayer());
+    Audio().Stop(e.get_gameObject().Get());
+    P::Playing(e) = false;
+    e.exportRunning = false;
+    ShowInterfaceAgain(e);
+    P::SetEditingVisible(e, true);
+    e.ghostsDirty = true;
+}
+
 template <class E> Ref<managed::IEnumerator> ImageExport(E& e)
 {
     using P = PlaybackOps<E>;
-    // 1 to 4. The folder.
-    const std::string stamp = ExportTimeStamp();
-    Log(PlaybackTexts::kExportStartLog);
-    const std::string prefix = e.exportPrefix ? String::ToUTF8(e.exportPrefix.Get()).c_str() : "";
-    const std::string folder = FreeFolderName(prefix + stamp, prefix);
-    e.exportFolderName = Text(folder.c_str());
-    CreateFolder(folder);
+    // 1 to 4. The folder. An export whose folder cannot be looked for or
+    // made does not start: the failure is logged and what the end restores
+    // is back, exportRunning clear among it.
+    bool started = true;
+    try
+    {
+        const std::string stamp = ExportTimeStamp();
+        Log(PlaybackTexts::kExportStartLog);
+        const std::string prefix = e.exportPrefix ? String::ToUTF8(e.exportPrefix.Get()).c_str() : "";
+        const std::string folder = FreeFolderName(prefix + stamp, prefix);
+        e.exportFolderName = Text(folder.c_str());
+        CreateFolder(folder);
+    }
+    catch (const managed::ManagedException& failure)
+    {
+        const Ref<managed::Exception> error = failure.GetException();
+        if (!managed::As<managed::IOException>(error.Get()))
+            throw;
+        VeltoEngine::Debug::LogError(managed::Strings::Concat(Text(PlaybackTexts::kExportFailedLog).Get(), error->GetMessage().Get()).Get());
+        started = false;
+    }
+    if (!started)
+    {
+        EndExport(e);
+        co_return;
+    }
     e.exportFrameCounter = 0;
     // 5, 6. The interface hidden (the first editor shows its overlay before
     // it switches the group off).
@@ -147,14 +181,7 @@ template <class E> Ref<managed::IEnumerator> ImageExport(E& e)
         co_yield managed::New<VeltoEngine::WaitForSeconds>(0.092f);
     }
 
-    // The end.
-    P::SetFigureLayer(e, EditingLayer());
-    Audio().Stop(e.get_gameObject().Get());
-    P::Playing(e) = false;
-    e.exportRunning = false;
-    ShowInterfaceAgain(e);
-    P::SetEditingVisible(e, true);
-    e.ghostsDirty = true;
+    EndExport(e);
 }
 } // namespace playback
 

@@ -215,7 +215,8 @@ template <class E> void HideGhosts(E& e)
 
 // The stop of playback, export or recording, the same for both editors:
 // steps 1 to 7, the undo bookkeeping only for a playback that pushed the
-// frame it started from (an export or a recording pushes none).
+// frame it started from (an export or a recording pushes none), then the
+// running playback's stepper and play toggle ended.
 template <class E> void StopPlaybackSteps(E& e)
 {
     using P = PlaybackOps<E>;
@@ -241,5 +242,9 @@ template <class E> void StopPlaybackSteps(E& e)
     }
     VeltoEngine::Application::set_targetFrameRate(-1);
     Audio().Stop(e.get_gameObject().Get());
+    // The stop ends the running playback's stepper and play toggle: a
+    // stepper still in its wait must not step beside the next playback's.
+    e.playStepping = false;
+    ++e.playbackNumber;
 }
 } // namespace Frames::playback

@@ -86,14 +86,21 @@ template <class E> Ref<managed::IEnumerator> PlayToggle(E& e)
     e.currentFrame = e.playFrame = P::First(e);
     e.playStepping = true;
     e.playStepperStarted = false;
-    // The end test, after the first step and at every end of frame.
+    const int32_t playback = ++e.playbackNumber;
+    // The end test, after the first step and at every end of frame. A stop
+    // (or a newer playback) that ended this playback already did what the
+    // end does to the playback state, which may be a newer one's by now.
     for (;;)
     {
-        if (!P::Playing(e) || (e.currentFrame >= P::Last(e) && P::PlayOnce(e)))
+        const bool ended = playback != e.playbackNumber;
+        if (ended || !P::Playing(e) || (e.currentFrame >= P::Last(e) && P::PlayOnce(e)))
         {
-            e.playStepping = false;
-            if (P::PlayOnce(e))
-                P::Stop(e);
+            if (!ended)
+            {
+                e.playStepping = false;
+                if (P::PlayOnce(e))
+                    P::Stop(e);
+            }
             e.ghostsDirty = true;
             co_return;
         }
@@ -101,11 +108,17 @@ template <class E> Ref<managed::IEnumerator> PlayToggle(E& e)
     }
 }
 
+// A stepper belongs to the playback that was current when it started: one
+// still waiting when a stop ended that playback ends there, before it
+// touches the frame of a playback or recording started since.
 template <class E> Ref<managed::IEnumerator> FrameStepper(E& e)
 {
     using P = PlaybackOps<E>;
+    const int32_t playback = e.playbackNumber;
     for (bool resumed = false;; resumed = true)
     {
+        if (playback != e.playbackNumber)
+            co_return;
         if (resumed)
             ++e.playFrame;
         if (!e.playStepping)

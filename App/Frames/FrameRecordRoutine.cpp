@@ -56,9 +56,20 @@ template <class E> Ref<managed::IEnumerator> Record(E& e)
     e.currentFrame = e.playFrame = 1;
     e.playStepping = true;
     e.playStepperStarted = false;
-    // The end test, at every end of frame.
-    while (P::Playing(e) && !(e.currentFrame >= P::Last(e) && P::PlayOnce(e)))
+    const int32_t recording = ++e.playbackNumber;
+    // The end test, at every end of frame. A stop raises the playback number:
+    // when a new playback started in the same frame, playing is set again and
+    // belongs to it, so the recording ends without touching its state.
+    while (recording == e.playbackNumber && P::Playing(e) && !(e.currentFrame >= P::Last(e) && P::PlayOnce(e)))
         co_yield managed::New<VeltoEngine::WaitForEndOfFrame>();
+    if (recording != e.playbackNumber && P::Playing(e))
+    {
+        co_yield managed::New<VeltoEngine::WaitForSeconds>(0.1f);
+        recorder.StopRecording();
+        if (VeltoEngine::GameObject* indicator = P::RecordIndicator(e))
+            indicator->SetActive(false);
+        co_return;
+    }
     e.playStepping = false;
     P::PlayOnce(e) = false;
     P::Playing(e) = false;

@@ -379,6 +379,7 @@ inline constexpr const char* kPlaybackStartLog = "Playback: starting at frame ";
 inline constexpr const char* kPlayOnceLog = "Playback: one pass: ";
 inline constexpr const char* kStepperFrameLog = "Playback: frame ";
 inline constexpr const char* kExportStartLog = "Export: writing the frames' images";
+inline constexpr const char* kExportFailedLog = "Export: the folder could not be made: ";
 inline constexpr const char* kRecordStartLog = "Record: preparing the recording";
 inline constexpr const char* kRecordPlayLog = "Record: playing the frames";
 inline constexpr const char* kRecordBeginLog = "Record: start requested";

@@ -57,7 +57,14 @@
 #include "App/Posing/Solvers/LookAtSolver.h"
 #include "App/Posing/Solvers/ThreeBoneSolver.h"
 #include "App/Posing/Tools/DemoToolBehaviours.h"
+#include "App/Posing/Tools/EffectTools.h"
+#include "App/Posing/Tools/EffectorAnchorModifier.h"
+#include "App/Posing/Tools/IkSettingsTools.h"
 #include "App/Posing/Tools/MotionOffsetModifier.h"
+#include "App/Posing/Tools/OffsetEffects.h"
+#include "App/Posing/Tools/OffsetModifierRecords.h"
+#include "App/Posing/Tools/PoseFollowers.h"
+#include "App/Posing/Tools/WeightedBehaviourBase.h"
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
@@ -190,6 +197,31 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<PickUpPivotFacing>();
     image.Register<PickUpPivotTwoHanded>();
     image.Register<ShoulderRotator>();
+    // The effector offset tools.
+    image.Register<OffsetLimits>();
+    image.Register<EffectorAnchor>();
+    image.Register<EffectorAnchorModifier>();
+    image.Register<InertiaBody>();
+    image.Register<InertiaBody::EffectorLink>();
+    image.Register<OffsetPoseEntry>();
+    image.Register<OffsetPose>();
+    image.Register<BodyTiltEffect>();
+    image.Register<InertiaModifier>();
+    image.Register<EffectorOffsetsEffect>();
+    image.Register<BlastEffect>();
+    image.Register<ThreeBoneBendGoal>();
+    image.Register<TargetPositionFeeder>();
+    image.Register<TripleFloatSettings>();
+    image.Register<EmptySettings>();
+    image.Register<LimbSettings>();
+    image.Register<FullBodySettings>();
+    image.Register<LimbBendGoal>();
+    image.Register<AnimatorCurveEffector>();
+    image.Register<IkUpdateSequence>();
+    image.Register<NamedPoseFollower>();
+    image.Register<NamedPoseFollower::BoneMap>();
+    image.Register<IndexedPoseFollower>();
+    image.Register<ObjectSwitcherGui>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -92,4 +92,21 @@ inline constexpr const char* kGUITextLayoutWrongGroupType = "The type is not a l
 inline constexpr const char* kGUITextLayoutMismatch =
     "The layout group opened here was not opened by the layout event (the controls changed between the events); event ";
 inline constexpr const char* kGUITextLayoutSliderSample = "mmmm";
+
+// The text editor: a pasted CR LF pair becomes one space in a single-line
+// editor (before any lone CR or LF becomes a space of its own).
+inline constexpr const char16_t* kGUITextEditorLineBreak = u"\r\n";
+inline constexpr const char16_t* kGUITextEditorLineBreakReplacement = u" ";
+// The log for an operation value without a member; the value follows.
+inline constexpr const char* kGUITextEditorUnknownOperation = "Unimplemented text editing operation: ";
+// The key descriptions K1 to K52 of the editor's bindings ("#" shift, "^"
+// control, "&" alt, "%" command, then the key's name), K1 first.
+inline constexpr const char* kGUITextEditorKeys[52] = {
+    "#left",     "#right",      "#up",     "#down",   "#backspace", "%left",   "%right",  "&left",   "&right",  "&up",
+    "&down",     "^left",       "^right",  "%up",     "%down",      "#home",   "#end",    "#^left",  "#^right", "#&up",
+    "#&down",    "#&left",      "#&right", "#^up",    "#^down",     "#%left",  "#%right", "#%up",    "#%down",  "%a",
+    "%x",        "%c",          "%v",      "^d",      "^h",         "^b",      "^f",      "^a",      "^e",      "&delete",
+    "&backspace", "%backspace", "^up",     "^down",   "^delete",    "^backspace", "^x",   "^c",      "^v",      "#delete",
+    "^insert",   "#insert",
+};
 } // namespace VeltoEngine

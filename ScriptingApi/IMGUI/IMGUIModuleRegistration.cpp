@@ -9,6 +9,7 @@
 #include "ScriptingApi/IMGUI/GUIStyle.h"
 #include "ScriptingApi/IMGUI/GUIUtility.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
+#include "ScriptingApi/IMGUI/TextEditor.h"
 
 namespace VeltoEngine
 {
@@ -59,6 +60,11 @@ void RegisterIMGUIModuleClasses(managed::Image& image)
     image.Register<GUILayoutUtility::LayoutTreeCache>();
     image.Register<GUILayoutUtilityStatics>();
     image.Register<GUILayout>();
+    // The text editor.
+    image.Register<TextEditor>();
+    image.Register<TextEditor::ClickSnapping>();
+    image.Register<TextEditor::TextEditOperation>();
+    image.Register<TextEditorStatics>();
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -794,6 +795,112 @@ TEST_F(FramePlaybackTest, ExportWritesOneShotPerFrameIntoANewFolderAndPutsTheInt
         {
             EXPECT_EQ(hooks.jointCaptures, 4) << "the figure rig captures every exported frame";
         }
+    }
+}
+
+// A stepper still in its 0.1 s wait when playback stops belongs to that
+// playback: a playback or a recording started before it resumes steps alone.
+TEST_F(FramePlaybackTest, AStoppedPlaybacksStepperDoesNotStepBesideTheNextOne)
+{
+    for (const bool second : kEditors)
+    {
+        for (const bool recording : {false, true})
+        {
+            SCOPED_TRACE(std::string(EditorName(second)) + (recording ? ", then a recording" : ", then a playback"));
+            MakeAnimations(6);
+            SetRange(second, 1, 4);
+            PlayLooping(second);
+            // Frames without reading the figure, which stays posed as the
+            // next playback's start saves it.
+            for (int f = 0; f < 3; ++f)
+                Tick();
+            ASSERT_TRUE(Stepping(second));
+            Stop(second);
+            if (recording)
+                Record(second);
+            else
+                PlayLooping(second);
+            ASSERT_TRUE(Playing(second));
+            Settle(second);
+            RunSeconds(recording ? 0.95f : 0.85f);
+            std::vector<float> times;
+            const std::vector<int32_t> shown = TakeShown(second, &times);
+            if (recording)
+            {
+                EXPECT_EQ(shown, (std::vector<int32_t>{1, 2, 3, 4}));
+                EXPECT_FALSE(Playing(second));
+                recorder.recording = false;
+            }
+            else
+            {
+                ASSERT_GE(shown.size(), 8u);
+                EXPECT_EQ(std::vector<int32_t>(shown.begin(), shown.begin() + 8), (std::vector<int32_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+                Stop(second);
+            }
+            EXPECT_TRUE(EvenlySpaced(times, 0.1f));
+            RunSeconds(0.5f);
+        }
+    }
+}
+
+// A recording stopped by a command that starts a playback in the same call
+// ends its recording and leaves the new playback's state alone.
+TEST_F(FramePlaybackTest, ARecordingStoppedByANewPlaybackEndsWithoutEndingThePlayback)
+{
+    for (const bool second : kEditors)
+    {
+        SCOPED_TRACE(EditorName(second));
+        MakeAnimations(4);
+        SetRange(second, 1, 4);
+        recorder = RecorderDouble();
+        Record(second);
+        Settle(second);
+        RunSeconds(0.6f);
+        ASSERT_TRUE(Playing(second));
+        Stop(second);
+        PlayLooping(second);
+        ASSERT_TRUE(Playing(second));
+        Settle(second);
+        RunSeconds(0.85f);
+        EXPECT_EQ(recorder.stops, 1) << "the recording ended";
+        EXPECT_TRUE(Playing(second)) << "the new playback runs on";
+        EXPECT_FALSE(TakeShown(second).empty());
+        EXPECT_EQ(FigureLayer(second), kPlaybackLayerNumber);
+        Stop(second);
+        recorder.recording = false;
+        RunSeconds(0.5f);
+    }
+}
+
+// An export whose folder cannot be made does not start: the failure is
+// logged, exportRunning is clear and the interface is as the end leaves it.
+TEST_F(FramePlaybackTest, AnExportThatCannotMakeItsFolderLogsItAndLeavesExportRunningClear)
+{
+    {
+        std::ofstream blocker(Persistent() + "/Blocker");
+        blocker << "a file where the export's folder would go";
+    }
+    for (const bool second : kEditors)
+    {
+        SCOPED_TRACE(EditorName(second));
+        (second ? editor->exportPrefix : first->exportPrefix) = Text("Blocker/Export");
+        MakeAnimations(3);
+        capture.names.clear();
+        framestest::LogCapture log;
+        Export(second);
+        EXPECT_FALSE(second ? editor->exportRunning : first->exportRunning);
+        EXPECT_FALSE(Playing(second));
+        EXPECT_FALSE((second ? editor->modalOverlay : first->modalOverlay)->get_activeSelf());
+        EXPECT_TRUE((second ? editor->menuObject : first->menuObject)->get_activeSelf());
+        EXPECT_TRUE((second ? editor->keyToggleObject : first->guideObject)->get_activeSelf());
+        EXPECT_TRUE((*(second ? editor->coroutineGroup : first->coroutineGroup))[0]->get_activeSelf());
+        EXPECT_EQ(FigureLayer(second), kEditingLayerNumber);
+        const bool logged = std::any_of(log.records.begin(), log.records.end(), [](const framestest::LoggedRecord& r)
+                                        { return r.type == kLogTypeError && r.message.rfind(Frames::PlaybackTexts::kExportFailedLog, 0) == 0; });
+        EXPECT_TRUE(logged);
+        RunSeconds(0.5f);
+        EXPECT_TRUE(capture.names.empty());
+        EXPECT_FALSE(second ? editor->exportRunning : first->exportRunning);
     }
 }
 

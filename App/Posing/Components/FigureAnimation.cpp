@@ -32,6 +32,11 @@ void FigureAnimation::CrossFadeState(VeltoEngine::Behaviour*, managed::String*, 
 
 void FigureAnimation::CrossFadeLegacyState(VeltoEngine::Behaviour*, managed::String*, float, int32_t, bool) {}
 
+FigureAnimation::StateInfo FigureAnimation::GetCurrentState(VeltoEngine::Behaviour*, int32_t, managed::String*)
+{
+    return StateInfo{};
+}
+
 FigureAnimation& GetFigureAnimation()
 {
     return s_InstalledFigureAnimation != nullptr ? *s_InstalledFigureAnimation : s_NoFigureAnimation;

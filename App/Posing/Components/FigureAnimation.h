@@ -62,6 +62,16 @@ public:
     virtual void CrossFadeLegacyState(VeltoEngine::Behaviour* legacyAnimation, managed::String* stateName, float seconds,
                                       int32_t layer, bool fromStart);
 
+    // The animator's current state of the layer: whether it is the named
+    // state, and its normalized time (whole loops included). The base knows
+    // no state: not in it, time 0.
+    struct StateInfo
+    {
+        bool isNamedState = false;
+        float normalizedTime = 0.0f;
+    };
+    virtual StateInfo GetCurrentState(VeltoEngine::Behaviour* animator, int32_t layer, managed::String* stateName);
+
     static constexpr int32_t kUpdateModeNormal = 0;
     static constexpr int32_t kUpdateModePhysics = 1;
     static constexpr float kDefaultFadeLength = 0.3f;

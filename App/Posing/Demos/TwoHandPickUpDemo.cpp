@@ -1,11 +1,17 @@
 #include "App/Posing/Demos/TwoHandPickUpDemo.h"
 
+#include "App/Posing/Demos/DemoGUI.h"
+
 #include "App/Posing/Interaction/InteractionEvents.h"
 #include "App/Posing/Interaction/InteractionObjectComponent.h"
 #include "App/Posing/Interaction/InteractionSystemComponent.h"
 #include "App/Posing/Kit/Hierarchy.h"
+#include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/Core/Mathf.h"
+#include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
 namespace Posing
@@ -13,6 +19,7 @@ namespace Posing
 namespace
 {
 constexpr int32_t kLeftHand = 5;
+constexpr int32_t kRightHand = 6;
 } // namespace
 
 void TwoHandPickUpDemo::Describe(managed::ClassBuilder<TwoHandPickUpDemo>& d)
@@ -31,11 +38,16 @@ void TwoHandPickUpDemo::Describe(managed::ClassBuilder<TwoHandPickUpDemo>& d)
     d.Field("pickUpRotation", &TwoHandPickUpDemo::pickUpRotation, kFieldPrivate | kFieldNotSerialized);
     d.Method<&TwoHandPickUpDemo::PrepareHold>("PrepareHold", kMethodFamily | kMethodVirtual | kMethodAbstract);
     d.Method<&TwoHandPickUpDemo::SetUpEntry>("SetUpEntry");
+    d.Method<&TwoHandPickUpDemo::OnGui>("OnGui");
+    d.Method<&TwoHandPickUpDemo::FrameEntry>("FrameEntry");
     d.Method<&TwoHandPickUpDemo::DestroyEntry>("DestroyEntry");
+    d.Method<&TwoHandPickUpDemo::IsHolding>("IsHolding");
     d.Method<&TwoHandPickUpDemo::OnStarted>("OnStarted").Params({"effectorKind", "object"});
     d.Method<&TwoHandPickUpDemo::OnPaused>("OnPaused").Params({"effectorKind", "object"});
     d.Method<&TwoHandPickUpDemo::OnResumed>("OnResumed").Params({"effectorKind", "object"});
     d.Method<&TwoHandPickUpDemo::Start>("Start", kMethodPrivate);
+    d.Method<&TwoHandPickUpDemo::OnGUI>("OnGUI", kMethodPrivate);
+    d.Method<&TwoHandPickUpDemo::Update>("Update", kMethodPrivate);
     d.Method<&TwoHandPickUpDemo::OnDestroy>("OnDestroy", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(TwoHandPickUpDemo)
@@ -65,6 +77,51 @@ void TwoHandPickUpDemo::DestroyEntry()
                                                                InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnPaused).Get());
     system.interactionResumed = InteractionEventHandler::Remove(system.interactionResumed.Get(),
                                                                 InteractionEventHandler::Create(this, &TwoHandPickUpDemo::OnResumed).Get());
+}
+
+bool TwoHandPickUpDemo::IsHolding()
+{
+    if (!IsPresent(interactionSystem.Get()))
+        managed::RaiseNullReferenceException();
+    return interactionSystem->IsEffectorPaused(kLeftHand);
+}
+
+void TwoHandPickUpDemo::OnGui()
+{
+    DemoGUI& gui = GetDemoGUI();
+    gui.BeginHorizontal();
+    gui.Space(guiIndent);
+    const bool holding = IsHolding();
+    if (!IsPresent(interactionObject.Get()))
+        managed::RaiseNullReferenceException();
+    const core::string label =
+        core::string(holding ? KitTexts::kPickUpDemoDropButton : KitTexts::kPickUpDemoPickUpButton) +
+        managed::String::ToUTF8(interactionObject->get_name().Get());
+    if (gui.Button(label.c_str()))
+    {
+        if (holding)
+        {
+            interactionSystem->ResumeAll();
+        }
+        else
+        {
+            interactionSystem->StartInteraction(kLeftHand, interactionObject.Get(), false);
+            interactionSystem->StartInteraction(kRightHand, interactionObject.Get(), false);
+        }
+    }
+    gui.EndHorizontal();
+}
+
+void TwoHandPickUpDemo::FrameEntry()
+{
+    if (!IsHolding())
+        return;
+    if (!IsPresent(interactionObject.Get()) || !IsPresent(holdPoint.Get()))
+        managed::RaiseNullReferenceException();
+    holdBlend = VeltoEngine::Mathf::SmoothDampWithFrameTime(holdBlend, 1.0f, holdBlendVelocity, holdSmoothTime);
+    const managed::Ref<VeltoEngine::Transform> held = TransformOf(interactionObject.Get());
+    held->set_position(VeltoEngine::Vector3::Lerp(pickUpPosition, holdPoint->get_position(), holdBlend));
+    held->set_rotation(VeltoEngine::Quaternion::Lerp(pickUpRotation, holdPoint->get_rotation(), holdBlend));
 }
 
 bool TwoHandPickUpDemo::IsOwnLeftHand(int32_t effectorKind, InteractionObjectComponent* object) const

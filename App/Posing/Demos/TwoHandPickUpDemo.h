@@ -19,17 +19,26 @@ class InteractionSystemComponent;
 // events for the left hand (kind 5) on its object: at the start the
 // subclass turns the object's pivot for the grip (PrepareHold) and the hold
 // point takes the object's rotation; when the hands have reached the object
-// it is carried by the figure (kinematic while held); when they let go it
-// is let loose again. The handlers are removed when the demo is destroyed
-// while its interaction system is still there. Main thread only.
+// it is carried by the figure (kinematic while held) and blends from where
+// it was picked up to the hold point; when they let go it is let loose
+// again. One button picks it up or drops it. The handlers are removed when
+// the demo is destroyed while its interaction system is still there. Main
+// thread only.
 class TwoHandPickUpDemo : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(TwoHandPickUpDemo, VeltoEngine::MonoBehaviour)
 
 public:
-    // The engine-run entries ("Start", "OnDestroy").
+    // The engine-run entries ("Start", "OnGUI", "Update", "OnDestroy").
     void SetUpEntry();
+    // The pick-up or drop button, after guiIndent of space.
+    void OnGui();
+    // While held, blends the object from its pick-up pose to the hold point.
+    void FrameEntry();
     void DestroyEntry();
+
+    // Whether the left hand's interaction is paused on an object.
+    bool IsHolding();
 
     // The interaction event handlers; each acts only for kind 5 and the
     // demo's own object.
@@ -58,6 +67,8 @@ protected:
 private:
     bool IsOwnLeftHand(int32_t effectorKind, InteractionObjectComponent* object) const;
     void Start() { SetUpEntry(); }
+    void OnGUI() { OnGui(); }
+    void Update() { FrameEntry(); }
     void OnDestroy() { DestroyEntry(); }
 };
 } // namespace Posing

@@ -327,4 +327,25 @@ inline constexpr const char* kPickUpPivotTwoHandedManualUrl = "https://velto.dev
 inline constexpr const char* kPickUpPivotTwoHandedReferenceUrl = "https://velto.dev/reference/posing/PickUpPivotTwoHanded";
 inline constexpr const char* kShoulderRotatorManualUrl = "https://velto.dev/manual/posing/shoulder-rotator";
 inline constexpr const char* kShoulderRotatorReferenceUrl = "https://velto.dev/reference/posing/ShoulderRotator";
+// The two-handed pick-up demo's button, followed by the object's name.
+inline constexpr const char* kPickUpDemoPickUpButton = "Pick Up ";
+inline constexpr const char* kPickUpDemoDropButton = "Drop ";
+// The three-bone bend goal's line about itself.
+inline constexpr const char* kThreeBoneBendGoalAbout =
+    "Three-bone bend goal: every frame the limb IK bends its middle bone toward this object's position, by the weight.";
+// The full-body settings' line at its start and the limb bend goal's line
+// about itself.
+inline constexpr const char* kFullBodySettingsAbout =
+    "Full body settings: the limb and body settings are written into the Full Body Biped IK solver.";
+inline constexpr const char* kLimbBendGoalAbout =
+    "Limb bend goal: every frame the limb's chain of the Full Body Biped IK bends toward this object, by the weight.";
+// The animator state in which the animator curve effector reaches.
+inline constexpr const char* kAnimatorCurveEffectorState = "Reach";
+// The indexed pose follower's warning when the two hierarchies differ in
+// size.
+inline constexpr const char* kIndexedPoseFollowerSizes =
+    "Indexed pose follower: the source hierarchy and this one have different numbers of bones, so no bone can be paired by its "
+    "order; nothing is copied.";
+// The object switcher's four buttons.
+inline constexpr const char* kObjectSwitcherButtons[4] = {"Object 1", "Object 2", "Object 3", "Object 4"};
 } // namespace Posing::KitTexts

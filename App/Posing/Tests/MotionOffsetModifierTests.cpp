@@ -199,7 +199,8 @@ TEST_F(MotionOffsetModifierTest, TheModifierPushesBeforeEachSolveOnceTheTimeMove
     // Recorded after the modifier's push, before the solve uses it.
     s_MotionBodyOffsets.clear();
     s_MotionSolver = m_FullBody->solver.Get();
-    Frame();
+    // Hooked at the start, first step at the next frame's time.
+    Frames(2);
     ASSERT_TRUE(m_FullBody->solver->beforeUpdate);
     EXPECT_EQ(m_FullBody->solver->beforeUpdate->GetInvocationCount(), 1);
     m_FullBody->solver->beforeUpdate = Posing::SolverUpdateHandler::Combine(
@@ -213,7 +214,7 @@ TEST_F(MotionOffsetModifierTest, TheModifierPushesBeforeEachSolveOnceTheTimeMove
     ASSERT_EQ(s_MotionBodyOffsets.size(), 2u);
     ExpectMotionVector(s_MotionBodyOffsets[0], 0.4f, 0.0f, 0.0f);
     ExpectMotionVector(s_MotionBodyOffsets[1], 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(modifier->lastTime, VeltoEngine::Time::get_time());
+    EXPECT_EQ(modifier->lastModifyTime, VeltoEngine::Time::get_time());
 
     DestroyObjectImmediate(&behaviour);
     ASSERT_TRUE(m_FullBody->solver->beforeUpdate);
@@ -248,9 +249,11 @@ TEST_F(MotionOffsetModifierTest, WeightZeroSkipsTheStep)
     modifier->bodies = managed::NewArray<Ref<MotionOffsetBody>>(1);
     Ref<MotionOffsetBody> body = MakeBody({{0, 1.0f}}, 1.0f, 1.0f, 0.0f);
     (*modifier->bodies)[0] = body;
-    Frames(2);
+    Frame();
+    const float hooked = VeltoEngine::Time::get_time();
+    Frame();
     EXPECT_TRUE(body->firstUpdate);
-    EXPECT_EQ(modifier->lastTime, 0.0f);
+    EXPECT_EQ(modifier->lastModifyTime, hooked) << "the time noted at the hook";
 }
 } // namespace
 } // namespace posingtest

@@ -1,4 +1,5 @@
 #include "App/Posing/Components/BipedFigureBuilder.h"
+#include "App/Posing/Demos/DemoGUI.h"
 #include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
 #include "App/Posing/Interaction/InteractionObjectComponent.h"
 #include "App/Posing/Interaction/InteractionSystemComponent.h"
@@ -13,7 +14,12 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Scripting/ScriptingObjectLayout.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/Mathf.h"
 #include "ScriptingApi/Core/Quaternion.h"
+
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace posingtest
 {
@@ -223,6 +229,110 @@ TEST_F(PickUpDemoTest, PickUpPivotTwoHandedLooksFromBetweenTheHandsAtTheCrate)
     const Vector3 expected = Vector3::Normalize(Vector3::op_Subtraction(Vector3(0.4f, 0.6f, 0.8f), between));
     ExpectNear(TransformShell(*m_Pivot)->get_forward(), expected);
     EXPECT_NEAR(TransformShell(*m_Pivot)->get_right().y, 0.0f, 1e-5f) << "level: world up";
+}
+
+// Records what the demo draws and clicks the button whose label it is told.
+class RecordingDemoGUI final : public Posing::DemoGUI
+{
+public:
+    bool Button(const char* text) override
+    {
+        calls.push_back(std::string("button:") + text);
+        return press == text;
+    }
+    bool Toggle(bool value, const char* text) override
+    {
+        calls.push_back(std::string("toggle:") + text);
+        return value;
+    }
+    void Space(float pixels) override { calls.push_back("space:" + std::to_string(static_cast<int>(pixels))); }
+    void BeginHorizontal() override { calls.push_back("begin"); }
+    void EndHorizontal() override { calls.push_back("end"); }
+
+    std::string press;
+    std::vector<std::string> calls;
+};
+
+// The button picks the crate up with both hands without interrupting what a
+// hand already does; while the left hand holds, it drops it.
+TEST_F(PickUpDemoTest, TheButtonPicksUpWithBothHandsWithoutInterruptingAndDropsWhileHolding)
+{
+    Ref<Posing::PickUpPivotFacing> demo = MakeDemo<Posing::PickUpPivotFacing>(Vector3f(0.0f, 1.0f, 0.6f));
+    demo->guiIndent = 40.0f;
+    GameObject& other = MakeGameObject("Other Crate", nullptr, Vector3f(1.0f, 1.0f, 0.6f));
+    AddKitComponent<Posing::InteractionTargetComponent>(MakeGameObject("Other Grip", &other))->effectorKind = kLeftHand;
+    Ref<Posing::InteractionObjectComponent> otherObject = AddKitComponent<Posing::InteractionObjectComponent>(other);
+    Frame();
+
+    RecordingDemoGUI gui;
+    Posing::ScopedDemoGUI installed(gui);
+    demo->OnGui();
+    EXPECT_EQ(gui.calls, (std::vector<std::string>{"begin", "space:40", "button:Pick Up Crate", "end"}));
+    EXPECT_FALSE(m_System->IsInteracting()) << "nothing pressed";
+
+    ASSERT_TRUE(m_System->StartInteraction(kLeftHand, otherObject.Get(), false));
+    gui.press = "Pick Up Crate";
+    demo->OnGui();
+    EXPECT_EQ(m_System->GetInteractionObject(kLeftHand).Get(), otherObject.Get()) << "not interrupted";
+    EXPECT_EQ(m_System->GetInteractionObject(kRightHand).Get(), m_Object.Get());
+    m_System->StopAll();
+    m_System->StopInteraction(kLeftHand);
+    m_System->StopInteraction(kRightHand);
+    Frames(8);
+
+    demo->OnGui();
+    EXPECT_EQ(m_System->GetInteractionObject(kLeftHand).Get(), m_Object.Get());
+    m_System->PauseInteraction(kLeftHand);
+    m_System->PauseInteraction(kRightHand);
+    ASSERT_TRUE(demo->IsHolding());
+    gui.calls.clear();
+    gui.press = "Drop Crate";
+    demo->OnGui();
+    EXPECT_EQ(gui.calls, (std::vector<std::string>{"begin", "space:40", "button:Drop Crate", "end"}));
+    EXPECT_FALSE(demo->IsHolding()) << "resumed";
+    EXPECT_FALSE(TransformShell(*m_Crate)->get_parent()) << "let loose";
+}
+
+TEST_F(PickUpDemoTest, WithoutAnInstalledGUITheDemoDrawsAndPressesNothing)
+{
+    Ref<Posing::PickUpPivotFacing> demo = MakeDemo<Posing::PickUpPivotFacing>(Vector3f(0.0f, 1.0f, 0.6f));
+    Frame();
+    demo->OnGui();
+    EXPECT_FALSE(m_System->IsInteracting());
+}
+
+// Held, the crate blends by the smoothed holdBlend from where the hands took
+// it to the hold point, position and rotation; not held, it stays put.
+TEST_F(PickUpDemoTest, WhileHoldingTheCrateBlendsFromItsPickUpPoseToTheHoldPoint)
+{
+    Ref<Posing::PickUpPivotFacing> demo = MakeDemo<Posing::PickUpPivotFacing>(Vector3f(0.0f, 1.0f, 0.6f));
+    Frame();
+    const Ref<VeltoEngine::Transform> crate = TransformShell(*m_Crate);
+    const Ref<VeltoEngine::Transform> hold = TransformShell(*m_HoldPoint);
+    crate->set_position(Vector3(0.3f, 0.8f, 0.9f));
+    Frames(2);
+    ExpectNear(crate->get_position(), Vector3(0.3f, 0.8f, 0.9f));
+    EXPECT_EQ(demo->holdBlend, 0.0f) << "not holding";
+
+    ASSERT_TRUE(m_System->StartInteraction(kLeftHand, m_Object.Get(), true));
+    m_System->PauseInteraction(kLeftHand);
+    hold->set_rotation(Quaternion::AngleAxis(60.0f, Vector3(0.0f, 1.0f, 0.0f)));
+    float expectedBlend = 0.0f;
+    float velocity = 0.0f;
+    float previous = 0.0f;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Frame();
+        expectedBlend = VeltoEngine::Mathf::SmoothDamp(expectedBlend, 1.0f, velocity, demo->holdSmoothTime, std::numeric_limits<float>::infinity(), 0.25f);
+        EXPECT_NEAR(demo->holdBlend, expectedBlend, 1e-5f);
+        EXPECT_GT(demo->holdBlend, previous);
+        previous = demo->holdBlend;
+        ExpectNear(crate->get_position(), Vector3::Lerp(demo->pickUpPosition, hold->get_position(), demo->holdBlend));
+        const Quaternion blended = Quaternion::Lerp(demo->pickUpRotation, hold->get_rotation(), demo->holdBlend);
+        EXPECT_LT(Quaternion::Angle(crate->get_rotation(), blended), 0.05f);
+    }
+    EXPECT_GT(demo->holdBlend, 0.9f);
 }
 
 // A hand that held the crate through a pose follower lets go of the grip's

@@ -44,6 +44,13 @@ float FrameTimeDouble()
     return s_FrameTime;
 }
 
+int32_t s_KeyDown = -1;
+
+bool KeyDownDouble(int32_t key)
+{
+    return key == s_KeyDown;
+}
+
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
 // and physics modules.
 ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
@@ -56,6 +63,11 @@ ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nam
 void SetFrameTime(float seconds)
 {
     s_FrameTime = seconds;
+}
+
+void SetKeyDown(int32_t key)
+{
+    s_KeyDown = key;
 }
 
 int FrameTimeReads()
@@ -83,6 +95,7 @@ void EnsurePosingTestEnvironment()
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
         return true;
     }();
     (void)ready;
@@ -96,6 +109,7 @@ void PosingTest::SetUp()
     Posing::testing::ResetWarningShown();
     s_FrameTime = 0.0f;
     s_FrameTimeReads = 0;
+    s_KeyDown = -1;
 }
 
 void PosingTest::TearDown()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,8 @@ void EnsurePosingTestEnvironment();
 // The frame time the kit reads, and how often it read it.
 void SetFrameTime(float seconds);
 int FrameTimeReads();
+// The one key that reads as gone down this frame (-1: none).
+void SetKeyDown(int32_t key);
 
 // The managed exception a call raised, as "Namespace.Class"; empty when it
 // raised none.

@@ -17,56 +17,6 @@ namespace Posing
 using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 
-void WeightedBehaviourBase::Describe(managed::ClassBuilder<WeightedBehaviourBase>& d)
-{
-    using namespace managed;
-    d.Name(kPosingNamespace, "WeightedBehaviourBase", kAppAssembly).Flags(kTypeAbstract);
-    d.Field("weight", &WeightedBehaviourBase::weight, kFieldPublic);
-    d.Field("fullBodyIk", &WeightedBehaviourBase::fullBodyIk, kFieldPublic);
-    d.Field("lastTime", &WeightedBehaviourBase::lastTime, kFieldPrivate | kFieldNotSerialized);
-    d.Field("hookedSolver", &WeightedBehaviourBase::hookedSolver, kFieldPrivate | kFieldNotSerialized);
-    d.Method<&WeightedBehaviourBase::GetElapsed>("GetElapsed");
-    d.Method<&WeightedBehaviourBase::ModifyOffset>("ModifyOffset", kMethodFamily | kMethodVirtual | kMethodAbstract);
-    d.Method<&WeightedBehaviourBase::StepBeforeSolve>("StepBeforeSolve", kMethodPrivate);
-    d.Method<&WeightedBehaviourBase::Start>("Start", kMethodPrivate);
-    d.Method<&WeightedBehaviourBase::Update>("Update", kMethodPrivate);
-    d.Method<&WeightedBehaviourBase::OnDestroy>("OnDestroy", kMethodPrivate);
-}
-MANAGED_CLASS_DEFINE(WeightedBehaviourBase)
-
-float WeightedBehaviourBase::GetElapsed()
-{
-    return VeltoEngine::Time::get_time() - lastTime;
-}
-
-void WeightedBehaviourBase::Hook()
-{
-    if (hookedSolver || !IsPresent(fullBodyIk.Get()) || !fullBodyIk->solver)
-        return;
-    hookedSolver = fullBodyIk->solver;
-    hookedSolver->beforeUpdate = SolverUpdateHandler::Combine(
-        hookedSolver->beforeUpdate.Get(), SolverUpdateHandler::Create(this, &WeightedBehaviourBase::StepBeforeSolve).Get());
-}
-
-void WeightedBehaviourBase::Unhook()
-{
-    if (!hookedSolver)
-        return;
-    hookedSolver->beforeUpdate = SolverUpdateHandler::Remove(
-        hookedSolver->beforeUpdate.Get(), SolverUpdateHandler::Create(this, &WeightedBehaviourBase::StepBeforeSolve).Get());
-    hookedSolver = nullptr;
-}
-
-void WeightedBehaviourBase::StepBeforeSolve()
-{
-    // A NaN weight counts as 0.
-    if (!get_enabled() || !(weight > 0.0f) || GetElapsed() <= 0.0f || !IsPresent(fullBodyIk.Get()))
-        return;
-    weight = IkSolverBase::ClampWeight(weight);
-    ModifyOffset();
-    lastTime = VeltoEngine::Time::get_time();
-}
-
 void EffectorLink::Describe(managed::ClassBuilder<EffectorLink>& d)
 {
     using namespace managed;
@@ -166,7 +116,7 @@ void MotionOffsetModifier::ModifyOffset()
     }
     if (!component.solver)
         managed::RaiseNullReferenceException();
-    const float dt = GetElapsed();
+    const float dt = get_DeltaTime();
     const int32_t count = bodies ? bodies->GetLength() : 0;
     for (int32_t i = 0; i < count; ++i)
         if (MotionOffsetBody* body = (*bodies)[i].Get())

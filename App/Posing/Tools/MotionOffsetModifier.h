@@ -4,6 +4,7 @@
 
 #include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
 #include "App/Posing/FullBody/FullBodySolver.h"
+#include "App/Posing/Tools/WeightedBehaviourBase.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Object.h"
@@ -14,42 +15,6 @@
 
 namespace Posing
 {
-// The base of the behaviours that push a "Full Body Biped IK" figure's
-// effectors before each of its solves: the step runs from the solver's
-// before-update callback, once per solve in which the game time moved on,
-// while the behaviour is enabled, its weight is above 0 and the component
-// is present.
-class WeightedBehaviourBase : public VeltoEngine::MonoBehaviour
-{
-    MANAGED_CLASS(WeightedBehaviourBase, VeltoEngine::MonoBehaviour)
-
-public:
-    // The game time since the last step.
-    float GetElapsed();
-
-    float weight = 1.0f;
-    managed::Ref<FullBodyBipedIkComponent> fullBodyIk;
-    float lastTime = 0.0f;
-    // The solver the step is hooked to; null while not hooked.
-    managed::Ref<FullBodySolver> hookedSolver;
-
-protected:
-    WeightedBehaviourBase() = default;
-
-    // The subclass's push, called with the weight clamped to 0..1.
-    virtual void ModifyOffset() = 0;
-
-private:
-    void StepBeforeSolve();
-    void Hook();
-    void Unhook();
-
-    void Start() { Hook(); }
-    // A component assigned after the start is hooked at the next frame.
-    void Update() { Hook(); }
-    void OnDestroy() { Unhook(); }
-};
-
 // One effector pushed by a measured motion, and how strongly.
 class EffectorLink final : public managed::Object
 {

@@ -418,6 +418,11 @@ void Camera::SetTargetBuffers(int count, RenderSurfaceBase* const* colors, Rende
     }
     manager->RemoveCamera(this);
     manager->AddCamera(this);
+    // Moving between the lists is no removal: the camera being drawn stays
+    // the current one, so what is sized by the current camera (the
+    // temporaries asked for at the camera's size) still finds it.
+    if (wasCurrent)
+        manager->SetCurrentCameraAndStack(this, stack);
 }
 
 void Camera::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)

@@ -264,6 +264,13 @@ void FillLimits(GLCapsRules& rules)
     const bool anisotropic = rules.Unclamped(kGL_EXT_texture_filter_anisotropic) ||
                              (!rules.clamped && HasWebGLExtension(kWEBKIT_EXT_texture_filter_anisotropic));
     caps.maxAnisoLevel = anisotropic ? std::max(rules.Query(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT), 1) : 1;
+    // Mesa's software rasteriser filters anisotropically over a footprint
+    // that takes in the neighbouring texels even at one texel per pixel, so
+    // every filtered copy (a blit, an image effect, a glyph) would blur a
+    // fifth to a quarter of each neighbour into it: its textures are
+    // filtered isotropically.
+    if (Contains(caps.rendererString, "llvmpipe"))
+        caps.maxAnisoLevel = 1;
     caps.hasAnisoFilter = caps.maxAnisoLevel > 1;
 }
 

@@ -78,7 +78,7 @@ TEST_F(SerializedShaderTest, FullParsedFormWritesReadsAndWritesTheSameBytes)
     EXPECT_EQ(std::string_view(sub.m_ConstantBufferBindings[0].m_Name), "CB");
     EXPECT_TRUE(sub.m_KeywordSet.IsEnabled(ShaderKeyword::Find("FOG_LINEAR")));
     EXPECT_EQ(sub.m_KeywordSet.Count(), 1);
-    // Names in the Part's order: values, matrices, textures, buffers, then
+    // Names in the stored order: values, matrices, textures, buffers, then
     // bindings (already known) and the keyword.
     const std::vector<std::pair<std::string, int32_t>> expected = {
         {"CB", 3}, {"FOG_LINEAR", 4}, {"_Color", 0}, {"_MainTex", 2}, {"velto_MatrixVP", 1}};

@@ -371,22 +371,17 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
     std::vector<uint8_t> pixels(static_cast<size_t>(kStackWidth) * kStackHeight * 4, 0);
     RenderTexture::SetActive(target);
     ASSERT_TRUE(m_Session.device->ReadbackImage(0, 0, kStackWidth, kStackHeight, pixels.data()));
-    // Flat colours away from the rectangle's edges and the image's border
-    // (the software driver's filtered copies mix the texels next to an edge).
-    int wrong = 0, checked = 0;
-    for (int y = 1; y < kStackHeight - 1; ++y)
-        for (int x = 1; x < kStackWidth - 1; ++x)
+    // Every pixel, the rectangle's edges and the image's border included:
+    // each copy on the way samples its texels at their centres.
+    int wrong = 0;
+    for (int y = 0; y < kStackHeight; ++y)
+        for (int x = 0; x < kStackWidth; ++x)
         {
-            const bool nearEdge = (x >= 7 && x <= 8) || (x >= 23 && x <= 24) || (y >= 5 && y <= 6) || (y >= 17 && y <= 18);
-            if (nearEdge)
-                continue;
             const bool inside = x >= 8 && x < 24 && y >= 6 && y < 18;
             const uint8_t* pixel = &pixels[(static_cast<size_t>(y) * kStackWidth + x) * 4];
             const uint8_t expected[4] = {uint8_t(inside ? 0 : 255), uint8_t(inside ? 255 : 0), 0, 255};
             wrong += std::memcmp(pixel, expected, 4) != 0;
-            ++checked;
         }
-    EXPECT_GT(checked, 300);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(GetRenderManager().GetCurrentCameraStack(), nullptr);
     EXPECT_EQ(console.text, "");
@@ -418,10 +413,9 @@ void InvertEffect(Object*, RenderTexture* source, RenderTexture* destination)
 
 // The effect chain on the device: an inverting effect in place goes through
 // a temporary and the made copy back; two of them from one texture into
-// another give the source back. Held in flat colours: away from the colour
-// edge and the border, where each of the software driver's filtered copies
-// mixes in one more neighbouring texel.
-TEST_F(BlitMesaTest, AnInvertingEffectChainMatchesTheInvertedImageInFlatColours)
+// another give the source back. Every pixel holds, the colour edge and the
+// border included: each filtered copy samples its texels at their centres.
+TEST_F(BlitMesaTest, AnInvertingEffectChainMatchesTheInvertedImageExactly)
 {
     if (Stopped())
         return;
@@ -430,8 +424,6 @@ TEST_F(BlitMesaTest, AnInvertingEffectChainMatchesTheInvertedImageInFlatColours)
     if (ownPool)
         CreateRenderBufferManager();
     constexpr int kSize = 32;
-    // Pixels next to an edge left out: each filtered copy widens the mix by one.
-    constexpr int kMargin = 5;
     Texture2D* source = CreateObjectFromCode<Texture2D>();
     m_Objects.push_back(source);
     ASSERT_TRUE(source->InitTexture(kSize, kSize, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
@@ -469,19 +461,17 @@ TEST_F(BlitMesaTest, AnInvertingEffectChainMatchesTheInvertedImageInFlatColours)
         }
         return list;
     };
-    // Counts the flat pixels of `texture` that differ from the halves
-    // inverted (or not).
+    // Counts the pixels of `texture` that differ from the halves inverted
+    // (or not).
     const auto wrongPixels = [&](RenderTexture* texture, bool inverted)
     {
         RenderTexture::SetActive(texture);
         std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
         EXPECT_TRUE(m_Session.device->ReadbackImage(0, 0, kSize, kSize, pixels.data()));
         int wrong = 0;
-        for (int y = kMargin; y < kSize - kMargin; ++y)
-            for (int x = kMargin; x < kSize - kMargin; ++x)
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
             {
-                if (x >= kSize / 2 - kMargin && x < kSize / 2 + kMargin)
-                    continue;
                 const uint8_t* colour = flat[x < kSize / 2 ? 0 : 1];
                 for (int c = 0; c < 3; ++c)
                     wrong += pixels[(y * kSize + x) * 4 + c] != (inverted ? 255 - colour[c] : colour[c]);
@@ -500,5 +490,172 @@ TEST_F(BlitMesaTest, AnInvertingEffectChainMatchesTheInvertedImageInFlatColours)
     RenderTexture::ResetActiveToBackBuffer();
     if (ownPool)
         DestroyRenderBufferManager();
+}
+} // namespace
+
+namespace
+{
+// A bilinear copy at one texel per pixel gives every texel back, with clamp
+// and with repeat, under the anisotropy the quality levels may force on
+// every filtered texture.
+TEST_F(BlitMesaTest, ABilinearCopyUnderForcedAnisotropyGivesEveryTexelBack)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    const int savedMode = Texture::GetAnisotropicFilteringMode();
+    Texture::SetAnisotropicFilteringMode(2, true);
+    for (int wrap : {kTexWrapClamp, kTexWrapRepeat})
+    {
+        SCOPED_TRACE(wrap == kTexWrapClamp ? "clamp" : "repeat");
+        std::vector<uint8_t> bytes;
+        Texture2D* source = MakeSource(bytes);
+        source->SetFilterMode(kTexFilterBilinear);
+        source->SetWrapMode(wrap);
+        RenderTexture* destination = MakeDestination();
+        GetScriptingDrawingServices().blit(source, destination, 0, true);
+        EXPECT_EQ(ReadDestination(), bytes);
+        // The render texture, bilinear by default, copied on.
+        RenderTexture* again = MakeDestination();
+        GetScriptingDrawingServices().blit(destination, again, 0, true);
+        EXPECT_EQ(ReadDestination(), bytes);
+    }
+    Texture::SetAnisotropicFilteringMode(savedMode, true);
+    EXPECT_EQ(console.text, "");
+}
+} // namespace
+
+namespace
+{
+// Plain OpenGL ES on Mesa's context, none of the engine: a 4 x 4 texture of
+// distinct bytes drawn bilinearly into a 4 x 4 target, each pixel sampling
+// its texel's centre. Returns the largest byte difference from the texels
+// at the given maximum anisotropy (-1 when something could not be made).
+int RawBilinearCopyDifference(float maxAnisotropy)
+{
+#define VELTO_RAW_GL(ret, name, args) const auto name = reinterpret_cast<ret(GL_APIENTRY*) args>(LookupGLProc(#name))
+    VELTO_RAW_GL(void, glGenTextures, (GLsizei, GLuint*));
+    VELTO_RAW_GL(void, glDeleteTextures, (GLsizei, const GLuint*));
+    VELTO_RAW_GL(void, glBindTexture, (GLenum, GLuint));
+    VELTO_RAW_GL(void, glTexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*));
+    VELTO_RAW_GL(void, glTexParameteri, (GLenum, GLenum, GLint));
+    VELTO_RAW_GL(void, glTexParameterf, (GLenum, GLenum, GLfloat));
+    VELTO_RAW_GL(void, glGenFramebuffers, (GLsizei, GLuint*));
+    VELTO_RAW_GL(void, glDeleteFramebuffers, (GLsizei, const GLuint*));
+    VELTO_RAW_GL(void, glBindFramebuffer, (GLenum, GLuint));
+    VELTO_RAW_GL(void, glFramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint));
+    VELTO_RAW_GL(GLenum, glCheckFramebufferStatus, (GLenum));
+    VELTO_RAW_GL(GLuint, glCreateShader, (GLenum));
+    VELTO_RAW_GL(void, glShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*));
+    VELTO_RAW_GL(void, glCompileShader, (GLuint));
+    VELTO_RAW_GL(void, glDeleteShader, (GLuint));
+    VELTO_RAW_GL(GLuint, glCreateProgram, ());
+    VELTO_RAW_GL(void, glAttachShader, (GLuint, GLuint));
+    VELTO_RAW_GL(void, glLinkProgram, (GLuint));
+    VELTO_RAW_GL(void, glGetProgramiv, (GLuint, GLenum, GLint*));
+    VELTO_RAW_GL(void, glUseProgram, (GLuint));
+    VELTO_RAW_GL(void, glDeleteProgram, (GLuint));
+    VELTO_RAW_GL(void, glGenVertexArrays, (GLsizei, GLuint*));
+    VELTO_RAW_GL(void, glDeleteVertexArrays, (GLsizei, const GLuint*));
+    VELTO_RAW_GL(void, glBindVertexArray, (GLuint));
+    VELTO_RAW_GL(void, glActiveTexture, (GLenum));
+    VELTO_RAW_GL(void, glViewport, (GLint, GLint, GLsizei, GLsizei));
+    VELTO_RAW_GL(void, glDrawArrays, (GLenum, GLint, GLsizei));
+    VELTO_RAW_GL(void, glReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*));
+    VELTO_RAW_GL(GLenum, glGetError, ());
+#undef VELTO_RAW_GL
+    constexpr int kSize = 4;
+    uint8_t texels[kSize * kSize * 4];
+    for (int i = 0; i < kSize * kSize * 4; ++i)
+        texels[i] = static_cast<uint8_t>(i * 13 + 7);
+    GLuint textures[2] = {0, 0};
+    GLuint framebuffer = 0;
+    GLuint vertexArray = 0;
+    glGenTextures(2, textures);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
+    // One triangle over the target; each pixel samples at its own centre.
+    const char* vertexText =
+        "#version 300 es\n"
+        "void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }\n";
+    const char* fragmentText = "#version 300 es\nprecision highp float;\nuniform sampler2D tex;\nout vec4 color;\n"
+                               "void main() { color = texture(tex, gl_FragCoord.xy / 4.0); }\n";
+    const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+    const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(vertex, 1, &vertexText, nullptr);
+    glShaderSource(fragment, 1, &fragmentText, nullptr);
+    glCompileShader(vertex);
+    glCompileShader(fragment);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    int worst = -1;
+    if (linked != 0 && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        glUseProgram(program);
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+        glViewport(0, 0, kSize, kSize);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        uint8_t pixels[kSize * kSize * 4] = {};
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        worst = 0;
+        for (int i = 0; i < kSize * kSize * 4; ++i)
+            worst = std::max(worst, std::abs(int(pixels[i]) - int(texels[i])));
+        if (glGetError() != GL_NO_ERROR)
+            worst = -1;
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(2, textures);
+    return worst;
+}
+
+class MesaAnisotropicSamplingTest : public MesaGLSuite<MesaAnisotropicSamplingTest>
+{
+};
+
+// Why the device offers the software rasteriser no anisotropy: the driver
+// itself, with no engine in between, gives the texel back from a bilinear
+// sample at its centre, but with any anisotropy above 1 it blends in the
+// neighbours (a fifth or more of them). While it does, the device made on
+// it must report no anisotropic filtering, so that a quality level forcing
+// anisotropy leaves the filtered copies exact.
+TEST_F(MesaAnisotropicSamplingTest, TheDriverBlendsNeighboursUnderAnisotropySoTheDeviceOffersNone)
+{
+    if (Stopped())
+        return;
+    EXPECT_EQ(RawBilinearCopyDifference(1.0f), 0);
+    const int anisotropic = RawBilinearCopyDifference(16.0f);
+    ASSERT_GE(anisotropic, 0);
+    MesaGLESDeviceSession session;
+    ASSERT_TRUE(session.Start());
+    if (anisotropic > 0)
+    {
+        EXPECT_FALSE(GetGraphicsCaps().hasAnisoFilter) << "the driver blends " << anisotropic << " of 255 under anisotropy";
+        EXPECT_EQ(GetGraphicsCaps().maxAnisoLevel, 1);
+    }
+    session.Stop();
 }
 } // namespace

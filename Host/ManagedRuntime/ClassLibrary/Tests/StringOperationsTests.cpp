@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/CharClasses.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/ClassLibrary/Formattable.h"
@@ -225,3 +226,19 @@ TEST_F(StringOperationsTest, StringMembersAreMethodsOfTheStringClass)
     EXPECT_EQ(Text(managed::Cast<String>(formatted.Get())), "<1.5>");
 }
 } // namespace
+
+TEST_F(StringOperationsTest, CharacterClassesOfWhiteSpaceAndLettersOrDigits)
+{
+    using managed::Chars;
+    for (char16_t c : {u'\t', u'\n', u'\v', u'\f', u'\r', u' ', char16_t(133), char16_t(160), char16_t(0x2000), char16_t(0x2028),
+                       char16_t(0x3000)})
+        EXPECT_TRUE(Chars::IsWhiteSpace(c)) << int(c);
+    for (char16_t c : {u'a', u'\'', u'_', char16_t(8), char16_t(0x200B), char16_t(0xD800)})
+        EXPECT_FALSE(Chars::IsWhiteSpace(c)) << int(c);
+    for (char16_t c : {u'0', u'9', u'A', u'z', char16_t(0xE9), char16_t(0x3B1), char16_t(0x416), char16_t(0x4E2D), char16_t(0x663)})
+        EXPECT_TRUE(Chars::IsLetterOrDigit(c)) << int(c);
+    for (char16_t c : {u' ', u'\'', u',', u'_', char16_t(0xD7), char16_t(0xF7), char16_t(0xD83D), char16_t(0xDE00)})
+        EXPECT_FALSE(Chars::IsLetterOrDigit(c)) << int(c);
+    EXPECT_TRUE(Chars::IsWhiteSpace(S("a b").Get(), 1));
+    EXPECT_FALSE(Chars::IsWhiteSpace(S("a b").Get(), 0));
+}

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
@@ -80,4 +81,24 @@ TEST_F(CameraTest, AddingToTheManagerStartsVelocityAndThePreviousViewProjection)
     expected.Get(2, 3) = 0.5f * projection.Get(2, 3);
     ExpectMatrixNear(expected * camera.GetWorldToCameraMatrix(), camera.GetCurrentViewProjection(), 1e-4f);
     ExpectMatrixNear(camera.GetCurrentViewProjection(), camera.GetPreviousViewProjection());
+}
+
+// A target change that moves the camera being drawn between the on-screen
+// and off-screen lists keeps it the current camera (and the stack), so what
+// is sized by the current camera still finds it; a removal does not.
+TEST_F(CameraTest, ATargetChangeMovesTheCurrentCameraWithoutUnsettingIt)
+{
+    Camera& camera = MakeCamera("Drawn");
+    RenderManager& manager = GetRenderManager();
+    CameraStackRenderingState state;
+    state.InitFromCamera(camera);
+    manager.SetCurrentCameraAndStack(&camera, &state);
+    camera.SetTargetTexture(&MakeTarget(64, 32));
+    camera.SetTargetTexture(nullptr);
+    EXPECT_EQ(camera.GetInstanceID(), manager.GetOnscreenCameras()[0]);
+    EXPECT_EQ(manager.GetCurrentCamera(), &camera);
+    EXPECT_EQ(manager.GetCurrentCameraStack(), &state);
+    manager.RemoveCamera(&camera);
+    EXPECT_EQ(manager.GetCurrentCamera(), nullptr);
+    manager.SetCurrentCameraAndStack(nullptr, nullptr);
 }

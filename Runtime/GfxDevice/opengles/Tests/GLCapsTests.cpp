@@ -133,6 +133,22 @@ TEST_F(GLCapsTest, VendorFlagsFollowTheRendererAndVendor)
     EXPECT_TRUE(gl.isAMDVega && gl.isPowerVR && gl.hasTextureSwizzle);
 }
 
+// Mesa's software rasteriser blends neighbouring texels into an anisotropic
+// sample even at one texel per pixel: it is offered no anisotropy, whatever
+// limit it reports; another renderer of the same profile keeps its limit.
+TEST_F(GLCapsTest, TheSoftwareRasteriserGetsNoAnisotropicFiltering)
+{
+    Init(fakegl::MesaLlvmpipeES32(), kGLContextLevelES31AEP);
+    EXPECT_EQ(caps.maxAnisoLevel, 1);
+    EXPECT_FALSE(caps.hasAnisoFilter);
+
+    DriverProfile hardware = fakegl::MesaLlvmpipeES32();
+    hardware.renderer = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)";
+    Init(hardware, kGLContextLevelES31AEP);
+    EXPECT_EQ(caps.maxAnisoLevel, 16);
+    EXPECT_TRUE(caps.hasAnisoFilter);
+}
+
 TEST_F(GLCapsTest, ForceClampedKeepsExtensionFeaturesOff)
 {
     SetGLESTestCommandLine({"-force-clamped"});

@@ -73,7 +73,7 @@ TEST(MeshVertexFormat, SlotAndSlotMaskByRequest)
         {"TexCoord2 missing", own | ChannelBit(kVertexChannelTexCoord2), 4, own | 0xF0},
         {"TexCoord5 missing", ChannelBit(kVertexChannelTexCoord5), 6, own | 0xFF0},
         {"Normal missing", own | ChannelBit(kVertexChannelNormal), 1, own | 0xE},
-        {"the Part's case", ChannelBit(kVertexChannelPosition) | ChannelBit(kVertexChannelNormal) | 0x70, 5, own | 0xE | 0xF0},
+        {"the documented case", ChannelBit(kVertexChannelPosition) | ChannelBit(kVertexChannelNormal) | 0x70, 5, own | 0xE | 0xF0},
         {"bones asked", ChannelBit(kVertexChannelPosition) | ChannelBit(kVertexChannelBlendWeights), 8, own},
         {"everything", kVertexChannelMaskAll, 15, own | 0xFFE},
     };

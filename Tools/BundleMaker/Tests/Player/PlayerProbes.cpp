@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "App/Assemblies/AppAssemblies.h"
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorAGhost.h"
+#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameSnapshot.h"
+#include "App/Frames/ScreenshotSequence.h"
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Sharing/FilePicker.h"
@@ -29,6 +34,7 @@
 #include "ScriptingApi/Core/Graphics.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
+#include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "ScriptingApi/IMGUI/GUI.h"
 #include "ScriptingApi/IMGUI/GUILayout.h"
@@ -50,6 +56,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<InvertEffectProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
+    image.Register<FrameExportProbe>();
     image.Register<PanelProbe>();
 }
 
@@ -328,6 +335,117 @@ void InvertEffectProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoE
         VeltoEngine::Graphics::Blit(source, destination, material.Get());
     else
         VeltoEngine::Graphics::Blit(source, destination);
+}
+
+MANAGED_CLASS_DEFINE(FrameExportProbe)
+
+void FrameExportProbe::Describe(managed::ClassBuilder<FrameExportProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "FrameExportProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("editor", &FrameExportProbe::editor, kFieldPrivate);
+    d.Field("ended", &FrameExportProbe::ended, kFieldPrivate);
+    d.Field("framesSinceEnd", &FrameExportProbe::framesSinceEnd, kFieldPrivate);
+    d.Method<&FrameExportProbe::Start>("Start", kMethodPrivate);
+    d.Method<&FrameExportProbe::Update>("Update", kMethodPrivate);
+}
+
+namespace
+{
+// The editor's pose work: frame n turns the figure by 60 n degrees about the
+// vertical and moves it sideways; nothing else of the pose work is needed.
+class ExportPoseHooks final : public Frames::FrameEditorHooks
+{
+public:
+    void CaptureFrame(Frames::FrameEditorA&, int32_t) override {}
+    void SetHandlesVisible(Frames::FrameEditorA&, bool) override {}
+    void CaptureJointPoints(Frames::FrameEditorA&) override {}
+    void ApplyFrame(Frames::FrameEditorA&, int32_t frame, bool) override
+    {
+        managed::Ref<VeltoEngine::GameObject> figure = VeltoEngine::GameObject::Find(managed::String::Create(kExportedFigure).Get());
+        if (!figure)
+        {
+            Log(std::string("FrameExportProbe: no figure ") + kExportedFigure);
+            return;
+        }
+        managed::Ref<VeltoEngine::Transform> transform = managed::As<VeltoEngine::Transform>(figure->get_transform().Get());
+        transform->set_rotation(VeltoEngine::Quaternion::Euler(0.0f, 60.0f * static_cast<float>(frame), 0.0f));
+        const VeltoEngine::Vector3 at = transform->get_position();
+        transform->set_position(VeltoEngine::Vector3(0.3f * static_cast<float>(frame - 2), at.y, at.z));
+    }
+};
+
+managed::Ref<VeltoEngine::GameObject> MadeObject(const char* name, bool active = true)
+{
+    managed::Ref<VeltoEngine::GameObject> made = VeltoEngine::GameObject::Create(managed::String::Create(name).Get());
+    made->SetActive(active);
+    return made;
+}
+
+managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> MadeObjects(const char* name, int32_t count)
+{
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> objects = managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*objects)[i] = MadeObject((std::string(name) + std::to_string(i)).c_str());
+    return objects;
+}
+} // namespace
+
+void FrameExportProbe::Start()
+{
+    static ExportPoseHooks hooks;
+    Frames::InstallFrameEditorHooks(&hooks);
+    managed::Ref<Frames::FrameEditorA> first = get_gameObject()->AddComponent<Frames::FrameEditorA>();
+    first->set_enabled(false);
+    editor = first;
+    first->rendererGroup = managed::NewArray<managed::Ref<VeltoEngine::Component>>(1);
+    (*first->rendererGroup)[0] = MadeObject("ExportRenderer")->get_transform();
+    first->playButton = MadeObject("ExportPlayButton");
+    first->menuPlayButton = MadeObject("ExportMenuPlayButton");
+    first->optionOverlay = MadeObject("ExportOptionOverlay", false);
+    first->optionButton = MadeObject("ExportOptionButton");
+    first->guideObject = MadeObject("ExportKeyToggle");
+    first->menuObject = MadeObject("ExportMenu");
+    first->menuButtons = MadeObjects("ExportMenuButton", 3);
+    first->modalOverlay = MadeObject("ExportOverlay", false);
+    first->coroutineGroup = MadeObjects("ExportGroupTool", 1);
+    first->serviceObject = MadeObject("ExportService");
+    first->ghosts = managed::NewArray<managed::Ref<Frames::FrameEditorAGhost>>(4);
+    for (int32_t g = 0; g < 4; ++g)
+    {
+        managed::Ref<Frames::FrameEditorAGhost> ghost = managed::New<Frames::FrameEditorAGhost>();
+        ghost->figure = MadeObject(("ExportGhost" + std::to_string(g)).c_str(), false);
+        (*first->ghosts)[g] = ghost;
+    }
+    while (first->frames->GetCount() <= kFrameExportFrames)
+    {
+        first->frames->Add(managed::New<Frames::FrameSnapshot>());
+        first->frameTexts->Add(managed::String::Create(""));
+    }
+    first->frameCount = kFrameExportFrames;
+    first->currentFrame = 1;
+    first->exportPrefix = managed::String::Create(kFrameExportPrefix);
+    first->BeginFrameExport();
+}
+
+void FrameExportProbe::Update()
+{
+    managed::Ref<Frames::FrameEditorA> first = managed::As<Frames::FrameEditorA>(editor.Get());
+    if (ended)
+    {
+        // The PNG coroutine writes at the end of the frame it was started
+        // in; a few frames later the player may leave.
+        if (++framesSinceEnd == 5)
+            VeltoEngine::Application::Quit();
+        return;
+    }
+    if (!first || first->exportRunning)
+        return;
+    ended = true;
+    Log(std::string(kFrameExportEndedLine) + " " + managed::String::ToUTF8(first->exportFolderName.Get()).c_str());
+    Log(std::string(kPersistentFolderLine) + managed::String::ToUTF8(VeltoEngine::Application::get_persistentDataPath().Get()).c_str());
+    managed::Ref<Frames::ScreenshotSequence> sequence = MadeObject(kScreenPictureObject)->AddComponent<Frames::ScreenshotSequence>();
+    sequence->StartCoroutine(sequence->CaptureScreenshotPng().Get());
 }
 
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()

@@ -175,6 +175,41 @@ public:
     int32_t reported = 0;
 };
 
+// The frame-export probe: the first frame editor's image export of three
+// frames, the figure named kExportedFigure turned and moved a different way
+// in each, through the engine's screenshot capture; the folder's prefix and
+// the log line it writes once the export has ended.
+inline constexpr const char* kExportedFigure = "Mannequin";
+inline constexpr const char* kFrameExportPrefix = "ProbeExport";
+// The export's folder follows the end line; the persistent data folder
+// follows the second line.
+inline constexpr const char* kFrameExportEndedLine = "FrameExportProbe: the export ended";
+inline constexpr const char* kPersistentFolderLine = "FrameExportProbe: persistent data folder ";
+inline constexpr int kFrameExportFrames = 3;
+// Once the export has ended, a screenshot sequence on an object of this name
+// writes the screen through its PNG coroutine.
+inline constexpr const char* kScreenPictureObject = "ProbeScreenPicture";
+
+// On "Start": a disabled first frame editor beside it with the objects its
+// export hides and shows again made in code, three frames, and the export
+// begun through BeginFrameExport; the editor's pose work is a hook that
+// poses the figure for each frame. "Update" logs the end line once
+// exportRunning has cleared, starts the screenshot sequence's PNG coroutine
+// and quits the player five frames later.
+class FrameExportProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(FrameExportProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    FrameExportProbe() = default;
+    void Start();
+    void Update();
+
+    managed::Ref<VeltoEngine::MonoBehaviour> editor;
+    bool ended = false;
+    int32_t framesSinceEnd = 0;
+};
+
 // The engine's and the app's assemblies followed by the probes'.
 std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies();
 } // namespace PlayerProbes

@@ -215,9 +215,12 @@ TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScree
     }
     const int pixels = width * height;
     // The reference tests' share of pixels within the channel tolerance. Their
-    // worst-difference bound is not held: the recorder's copy mixes about a
-    // quarter of the neighbouring pixels in along contrast edges (some 300
-    // pixels here), which the screen's copy does not.
+    // worst-difference bound is not held, though the copies themselves are
+    // exact: while recording, the camera (with the recorder's effect) draws
+    // into the stack's multisampled intermediate texture (the quality
+    // level's antialiasing), so the recorded silhouettes carry coverage
+    // blends in quarters (some 370 pixels here); the screen is read after
+    // the recording stopped, drawn straight into the one-sample back buffer.
     EXPECT_GE(matching, static_cast<int>(std::ceil(pixels * ReferenceImages::kMatchingShare))) << worst;
     // The scene is drawn at all: the frame is not one flat colour.
     EXPECT_NE(std::count(frame.begin(), frame.end(), frame[0]), static_cast<std::ptrdiff_t>(frame.size()));
@@ -280,6 +283,84 @@ TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColou
     EXPECT_GT(flat, width * height / 2);
     EXPECT_GE(colours.size(), 2u) << "the cube and the background";
     EXPECT_EQ(wrong, 0) << "of " << flat << " flat pixels";
+}
+// The first frame editor's image export in the player, over the mannequin
+// scene with the figure posed differently in each of three frames: one new
+// folder under the persistent data folder holds three PNGs of the screen's
+// size numbered 1 to 3, and frame 1's picture differs from frame 2's where
+// the figure stands.
+TEST_F(ProbePlayerTest, TheFrameExportWritesOneScreenSizedPngPerFrameIntoOneNewFolder)
+{
+    DataFolderDescription description = MakeMannequinSceneDescription();
+    GameObjectDescription probe;
+    probe.name = "Probe";
+    ComponentDescription component;
+    component.script = "PlayerProbes.FrameExportProbe";
+    probe.components.push_back(component);
+    description.scenes[0].roots.push_back(probe);
+    ASSERT_STREQ(kMannequinObjectName, PlayerProbes::kExportedFigure);
+    const player_tests::ProgramRun run = RunPlayer(description, "--seconds 60 --screen 320x240@1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    ASSERT_NE(log.find(PlayerProbes::kFrameExportEndedLine), std::string::npos) << log;
+    EXPECT_EQ(log.find("FrameExportProbe: no figure"), std::string::npos) << log;
+
+    const std::string documents = LineAfter(log, PlayerProbes::kPersistentFolderLine);
+    ASSERT_EQ(documents.rfind(Path("home"), 0), 0u) << "the persistent data folder lies in the player's home; " << log;
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+        if (entry.is_directory() && entry.path().filename().string().rfind(PlayerProbes::kFrameExportPrefix, 0) == 0)
+            folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u) << log;
+    EXPECT_EQ(LineAfter(log, std::string(PlayerProbes::kFrameExportEndedLine) + " "), folders[0].filename().string());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folders[0]))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"0001_12fps.png", "0002_12fps.png", "0003_12fps.png"})) << log;
+
+    std::vector<uint8_t> pictures[3];
+    for (int n = 0; n < 3; ++n)
+    {
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReferenceImages::ReadPng((folders[0] / names[n]).string(), pictures[n], width, height)) << names[n];
+        EXPECT_EQ(width, 320) << names[n];
+        EXPECT_EQ(height, 240) << names[n];
+    }
+    // The figure stands at the middle of the screen; the pictures differ
+    // there and agree at the screen's corners, where only the background is.
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    const auto differs = [&](int x, int y)
+    {
+        const size_t at = (static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 4;
+        for (int channel = 0; channel < 3; ++channel)
+            if (std::abs(static_cast<int>(pictures[0][at + channel]) - static_cast<int>(pictures[1][at + channel])) > ReferenceImages::kChannelTolerance)
+                return true;
+        return false;
+    };
+    int middle = 0;
+    for (int y = 40; y < 200; ++y)
+        for (int x = 80; x < 240; ++x)
+            middle += differs(x, y);
+    EXPECT_GT(middle, 100) << "frame 1 and frame 2 look alike where the figure stands";
+    int corners = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            corners += differs(x, y) + differs(319 - x, y);
+    EXPECT_EQ(corners, 0);
+
+    // The screenshot sequence's PNG coroutine wrote the screen after the
+    // export, named after its object.
+    std::vector<uint8_t> screen;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(documents + "/" + PlayerProbes::kScreenPictureObject, screen, width, height)) << log;
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    int figure = 0;
+    for (int y = 40; y < 200; ++y)
+        for (int x = 80; x < 240; ++x)
+            figure += std::memcmp(&screen[(static_cast<size_t>(y) * 320 + x) * 4], &screen[0], 3) != 0;
+    EXPECT_GT(figure, 100) << "the picture shows more than the background";
 }
 } // namespace probeplayer
 

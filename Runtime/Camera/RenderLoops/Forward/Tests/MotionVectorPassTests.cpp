@@ -160,8 +160,11 @@ TEST_F(MotionVectorPassTest, ACameraTargetOfOneSampleSharesItsDepthWithTheMotion
         const char* what;
         int samples; // 0: no target texture
         bool ownDepth;
+        int width, height; // the camera's: its target's, or the screen's
     };
-    const Case cases[] = {{"one sample", 1, false}, {"multisampled", 4, true}};
+    // The screen's case last: taking the target away moves the camera being
+    // drawn between the manager's lists, and it stays the one sized.
+    const Case cases[] = {{"one sample", 1, false, 64, 32}, {"multisampled", 4, true, 64, 32}, {"no target texture", 0, true, 1024, 768}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -184,6 +187,8 @@ TEST_F(MotionVectorPassTest, ACameraTargetOfOneSampleSharesItsDepthWithTheMotion
         ASSERT_NE(motion, nullptr);
         EXPECT_EQ(motion->GetDepthFormat() != kDepthFormatNone, c.ownDepth);
         EXPECT_EQ(motion->GetColorFormat(), 13);
+        EXPECT_EQ(motion->GetDataWidth(), c.width);
+        EXPECT_EQ(motion->GetDataHeight(), c.height);
     }
 }
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+// The immediate-mode layout calls the kit's demo controls make: laid-out
+// buttons and toggles, spaces and horizontal groups. It waits for the
+// managed immediate-mode GUI's layout (ScriptingApi/IMGUI), which installs
+// its answers; until then the base draws nothing, presses no button and
+// gives every toggle its value back. A test installs its double through
+// ScopedDemoGUI. Main thread only.
+namespace Posing
+{
+class DemoGUI
+{
+public:
+    virtual ~DemoGUI() = default;
+    // True in the pass in which the button was clicked.
+    virtual bool Button(const char* text);
+    // The new value.
+    virtual bool Toggle(bool value, const char* text);
+    virtual void Space(float pixels);
+    virtual void BeginHorizontal();
+    virtual void EndHorizontal();
+};
+
+// The installed implementation, or the base.
+DemoGUI& GetDemoGUI();
+// Null restores the base. The caller keeps the object alive while it is
+// installed.
+void SetDemoGUI(DemoGUI* gui);
+
+// Installs a GUI for its lifetime and puts the previous one back.
+class ScopedDemoGUI
+{
+public:
+    explicit ScopedDemoGUI(DemoGUI& gui);
+    ~ScopedDemoGUI();
+    ScopedDemoGUI(const ScopedDemoGUI&) = delete;
+    ScopedDemoGUI& operator=(const ScopedDemoGUI&) = delete;
+
+private:
+    DemoGUI* m_Previous;
+};
+} // namespace Posing
