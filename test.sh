@@ -14,8 +14,8 @@
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
-# Before building: the decisions page is checked, and after the configure the
-# includes against the module graph it writes.
+# Before building: the decisions page and the seams are checked, and after
+# the configure the includes against the module graph it writes.
 #
 # ./test.sh --release instead builds build/release, the Release build that
 # ./run.sh makes, with the tests and the benchmarks turned on (every target),
@@ -30,6 +30,9 @@ esac
 
 bash scripts/install-deps.sh
 bash scripts/check-decisions.sh
+bash scripts/check-seams.sh
+# Before building: the decisions page and the seams are checked, and after
+# the configure the includes against the module graph it writes.
 
 jobs="$(nproc)"
 fail() { echo "test.sh: $*" >&2; exit 1; }

@@ -148,12 +148,6 @@ void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* col
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
 }
 
-DisplayEngineServices& RawDisplayEngineServices()
-{
-    static DisplayEngineServices services;
-    return services;
-}
-
 template <class Slot> void FillSlot(Slot& slot, Slot fallback)
 {
     if (slot == nullptr)
@@ -163,7 +157,7 @@ template <class Slot> void FillSlot(Slot& slot, Slot fallback)
 
 DisplayEngineServices& GetDisplayEngineServices()
 {
-    DisplayEngineServices& services = RawDisplayEngineServices();
+    DisplayEngineServices& services = Seam<DisplayEngineServices>::Get();
     FillSlot(services.qualityAntiAliasing, &DefaultQualityAntiAliasing);
     FillSlot(services.isLinearColorSpace, &DefaultIsLinearColorSpace);
     FillSlot(services.playerDisableDepthAndStencil, &DefaultPlayerDisableDepthAndStencil);
@@ -178,11 +172,6 @@ DisplayEngineServices& GetDisplayEngineServices()
     FillSlot(services.screenCaptureWantsFrame, &ScreenCaptureWantsFrame);
     FillSlot(services.screenCaptureGrabFrame, &ScreenCaptureGrabFrame);
     return services;
-}
-
-void ResetDisplayEngineServices()
-{
-    RawDisplayEngineServices() = DisplayEngineServices();
 }
 
 void NoteDisplaySurfaceFramebuffer(const RenderSurfaceBase* color, const RenderSurfaceBase* depth, uint32_t framebuffer)

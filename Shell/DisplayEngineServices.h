@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Shell/DisplaySurface.h"
+#include "Runtime/Utilities/Seam.h"
 
 // What the display surfaces need of the engine: the rendering settings they
 // are made for and the engine surfaces over the shell's own GL objects. The
@@ -42,9 +43,11 @@ struct DisplayEngineServices
     bool (*screenCaptureWantsFrame)() = nullptr;
     void (*screenCaptureGrabFrame)() = nullptr;
 };
-// The services with every empty slot filled with its default.
+// The services with every empty slot filled with its default (the getter is
+// written by hand: it fills the slots first).
+VELTO_SEAM_FILLED(DisplayEngineServices, GetDisplayEngineServices,
+                  "the OpenGL ES device's engine surfaces, the quality settings' anti-aliasing, the camera code's detach")
 DisplayEngineServices& GetDisplayEngineServices();
-void ResetDisplayEngineServices();
 
 // The default engine surfaces: a record of the GL object and its
 // description, with the framebuffer the shell attached it to, so that the

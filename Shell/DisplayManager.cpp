@@ -524,7 +524,7 @@ void InstallScriptDisplayQueries()
     ShellDisplayQueries queries;
     queries.systemSize = &ScriptDisplaySystemSize;
     queries.renderingSize = &ScriptDisplayRenderingSize;
-    SetShellDisplayQueries(&queries);
+    Seam<ShellDisplayQueries>::Install(&queries);
 }
 
 void EnsureDisplaySurface(DisplayConnection& connection)

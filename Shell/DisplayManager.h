@@ -135,20 +135,21 @@ void ReleaseDisplaysEngineSurfaces();
 // the engine sets one.
 float ScreenScaleFactor(ios::Screen* screen);
 
-// The per-API steps the re-make, present and tear-down call by role. Tests
-// wrap them to count what is re-made.
+// The per-API steps the re-make, present and tear-down call by role (a
+// table of the API's own functions, every entry set). Tests wrap them to
+// count what is re-made.
 struct DisplaySurfaceSteps
 {
-    void (*makeSystemBuffers)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*freeSystemBuffers)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*makeTargetBuffers)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*freeTargetBuffers)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*makeDepthBuffer)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*freeDepthBuffer)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*makeEngineSurfaces)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*freeEngineSurfaces)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*preparePresent)(VeltoDisplaySurfaceBase& surface) = nullptr;
-    void (*presentSurface)(VeltoDisplaySurfaceBase& surface) = nullptr;
+    void (*makeSystemBuffers)(VeltoDisplaySurfaceBase& surface);
+    void (*freeSystemBuffers)(VeltoDisplaySurfaceBase& surface);
+    void (*makeTargetBuffers)(VeltoDisplaySurfaceBase& surface);
+    void (*freeTargetBuffers)(VeltoDisplaySurfaceBase& surface);
+    void (*makeDepthBuffer)(VeltoDisplaySurfaceBase& surface);
+    void (*freeDepthBuffer)(VeltoDisplaySurfaceBase& surface);
+    void (*makeEngineSurfaces)(VeltoDisplaySurfaceBase& surface);
+    void (*freeEngineSurfaces)(VeltoDisplaySurfaceBase& surface);
+    void (*preparePresent)(VeltoDisplaySurfaceBase& surface);
+    void (*presentSurface)(VeltoDisplaySurfaceBase& surface);
 };
 // The OpenGL ES steps by default.
 DisplaySurfaceSteps& GetGLESDisplaySurfaceSteps();

@@ -23,12 +23,6 @@ ShellSurfaceSteps& GetShellSurfaceSteps()
     return steps;
 }
 
-ShellKeyboardHooks& GetShellKeyboardHooks()
-{
-    static ShellKeyboardHooks hooks;
-    return hooks;
-}
-
 void ShellKeyboardStartReorientation()
 {
     if (GetShellKeyboardHooks().startReorientation != nullptr)

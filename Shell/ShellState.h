@@ -5,6 +5,7 @@
 
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Object.h"
+#include "Runtime/Utilities/Seam.h"
 
 class VeltoAppController;
 
@@ -62,7 +63,7 @@ struct ShellKeyboardHooks
     void (*startReorientation)() = nullptr;
     void (*finishReorientation)() = nullptr;
 };
-ShellKeyboardHooks& GetShellKeyboardHooks();
+VELTO_SEAM(ShellKeyboardHooks, GetShellKeyboardHooks, "")
 void ShellKeyboardStartReorientation();
 void ShellKeyboardFinishReorientation();
 

@@ -37,18 +37,6 @@ core::string& HeldSystemCopyBuffer()
 }
 } // namespace
 
-GUIWindowCalls& GetGUIWindowCalls()
-{
-    static GUIWindowCalls calls;
-    return calls;
-}
-
-GUIClipboardServices& GetGUIClipboardServices()
-{
-    static GUIClipboardServices services;
-    return services;
-}
-
 // ---- GUI ----
 
 void GUI_get_color_Injected(ColorRGBAf* ret)

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GUIState;
 struct GUIContent;
@@ -26,7 +27,7 @@ struct GUIWindowCalls
     Rectf (*getWindowRect)(GUIState& state, int32_t windowID) = nullptr;
     void (*moveWindow)(GUIState& state, int32_t windowID, const Rectf& rect) = nullptr;
 };
-GUIWindowCalls& GetGUIWindowCalls();
+VELTO_SEAM(GUIWindowCalls, GetGUIWindowCalls, "GUI windows")
 
 // The system copy buffer: the shell's pasteboard once installed, a text held
 // in memory before.
@@ -35,7 +36,7 @@ struct GUIClipboardServices
     core::string (*get)() = nullptr;
     void (*set)(const core::string& text) = nullptr;
 };
-GUIClipboardServices& GetGUIClipboardServices();
+VELTO_SEAM(GUIClipboardServices, GetGUIClipboardServices, "")
 
 void GUI_get_color_Injected(ColorRGBAf* ret);
 void GUI_set_color_Injected(const ColorRGBAf* value);

@@ -100,12 +100,6 @@ Matrix4x4f ComputeGUIClipTextureMatrix(const Rectf& rect)
     return m;
 }
 
-GUIClipDeviceServices& GetGUIClipDeviceServices()
-{
-    static GUIClipDeviceServices services;
-    return services;
-}
-
 Rectf AlignGUIRectToDevice(const Rectf& rect, Rectf* pixelRect)
 {
     Rectf pixels = rect;

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 struct InputEventData;
 
@@ -62,7 +63,7 @@ struct GUIClipDeviceServices
     Rectf (*alignRectToDevice)(const Rectf& rect, Rectf& pixelRect) = nullptr;
     Vector2f (*alignPointToDevice)(const Vector2f& point) = nullptr;
 };
-GUIClipDeviceServices& GetGUIClipDeviceServices();
+VELTO_SEAM(GUIClipDeviceServices, GetGUIClipDeviceServices, "")
 // The engine's graphics device and its screen-space texture drawing: the
 // active render texture's or the display's size, the device's viewport,
 // projection and view, its built-in clip-texture matrix, and the snapping of

@@ -99,12 +99,6 @@ void SetGUIBehaviourAccess(const GUIBehaviourAccess* access)
     s_BehaviourAccess = access != nullptr ? access : &kScriptBehaviourAccess;
 }
 
-GUIWindowPasses& GetGUIWindowPasses()
-{
-    static GUIWindowPasses passes;
-    return passes;
-}
-
 // ---- States and the current-display stack ----
 
 void CreateGUIStates()

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Seam.h"
 
 class MonoBehaviour;
 class FixedBlockPool;
@@ -41,7 +42,7 @@ struct GUIWindowPasses
     // The control ids of the focused window; null without one.
     ControlIDList* (*focusedWindowControlIDs)(GUIState& state) = nullptr;
 };
-GUIWindowPasses& GetGUIWindowPasses();
+VELTO_SEAM(GUIWindowPasses, GetGUIWindowPasses, "GUI windows")
 
 // One behaviour in the order of a pass, with the depth its GUI code left.
 struct GUIDepthNode : ListElement

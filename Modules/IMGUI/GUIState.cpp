@@ -89,12 +89,6 @@ int32_t CycleKeyboardControl(ControlIDList* const* lists, size_t count, bool for
 
 // ---- The state ----
 
-GUIWindowStateServices& GetGUIWindowStateServices()
-{
-    static GUIWindowStateServices services;
-    return services;
-}
-
 GUIState::GUIState(int32_t displayIndex, GUIGlobalState& global) : m_Global(&global), m_DisplayIndex(displayIndex)
 {
     m_CanvasGUIState.clipState.Attach(displayIndex, &m_PixelsPerPoint);

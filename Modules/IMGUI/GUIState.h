@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 struct InputEventData;
 class GUIWindowState;
@@ -122,7 +123,7 @@ struct GUIWindowStateServices
 {
     void (*releaseScriptReferences)(GUIWindowState& windows) = nullptr;
 };
-GUIWindowStateServices& GetGUIWindowStateServices();
+VELTO_SEAM(GUIWindowStateServices, GetGUIWindowStateServices, "GUI windows")
 
 // The working state of one display's GUI while OnGUI code runs.
 class GUIState

@@ -9,6 +9,7 @@
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/UTF16String.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GUIState;
 class Material;
@@ -168,7 +169,7 @@ struct GUIStyleDrawingServices
     void (*drawTexture)(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material,
                         int32_t pass) = nullptr;
 };
-GUIStyleDrawingServices& GetGUIStyleDrawingServices();
+VELTO_SEAM(GUIStyleDrawingServices, GetGUIStyleDrawingServices, "")
 
 // The built-in font "Arial.ttf" (cached by instance id); null, with
 // "Couldn't load default font or font material!", when there is none.

@@ -59,12 +59,6 @@ void DrawGUIStyleText(TextRendering::CachedTextMeshGenerator& generator, const V
 }
 } // namespace
 
-GUIStyleDrawingServices& GetGUIStyleDrawingServices()
-{
-    static GUIStyleDrawingServices services;
-    return services;
-}
-
 GUIContentRects CalcContentRects(const Rectf& r, const Vector2f& imageSize, const Vector2f& text, int32_t imagePosition, int32_t alignment,
                                  const Vector2f& contentOffset)
 {

@@ -147,7 +147,7 @@ void InitializeIMGUIModule()
     s_Module = new IMGUIModule();
     SetIMGUIInterface(s_Module);
     InstallGUIStyleSerialization();
-    GetGUIClipDeviceServices() = MakeEngineGUIClipDeviceServices();
+    Seam<GUIClipDeviceServices>::Install(MakeEngineGUIClipDeviceServices());
     PlayerHooks& hooks = GetPlayerHooks();
     hooks.sendQueuedGUIEvents = &SendQueuedEventsHook;
     hooks.repaintGUI = &RepaintDisplayHook;

@@ -248,7 +248,6 @@ std::unique_ptr<ImageBuffer> CaptureSuperSampled(const RectInt& rect, int superS
     GetAnisoLimits(anisoMinimum, anisoMaximum);
     SetAnisoLimits(16, 16);
 
-    ScreenCapture::ScreenCaptureServices& services = ScreenCapture::GetScreenCaptureServices();
     GfxDevice& device = GetGfxDevice();
     bool read = true;
     for (int row = 0; row < superSize && read; ++row)
@@ -256,9 +255,9 @@ std::unique_ptr<ImageBuffer> CaptureSuperSampled(const RectInt& rect, int superS
         for (int column = 0; column < superSize && read; ++column)
         {
             OffsetCameraProjections(cameras, column, row, superSize);
-            services.beginFrame();
-            services.renderAllCameras();
-            services.endFrame();
+            DefaultBeginFrame();
+            DefaultRenderAllCameras();
+            DefaultEndFrame();
             read = device.ReadbackImage(rect.x, rect.y, rect.width, rect.height, tile.pixels);
             if (!read)
                 break;
@@ -321,18 +320,6 @@ void RequestCapture(const char* fileName, int32_t superSize, int32_t stereoMode)
     request.superSize = superSize < 0 ? 0 : (superSize > kMaxSuperSize ? kMaxSuperSize : superSize);
     request.stereoMode = stereoMode;
     request.pending = true;
-}
-
-ScreenCaptureServices& GetScreenCaptureServices()
-{
-    static ScreenCaptureServices services;
-    if (services.beginFrame == nullptr)
-        services.beginFrame = &DefaultBeginFrame;
-    if (services.renderAllCameras == nullptr)
-        services.renderAllCameras = &DefaultRenderAllCameras;
-    if (services.endFrame == nullptr)
-        services.endFrame = &DefaultEndFrame;
-    return services;
 }
 } // namespace ScreenCapture
 

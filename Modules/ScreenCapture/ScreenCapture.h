@@ -39,16 +39,6 @@ void RequestCapture(const char* fileName, int32_t superSize, int32_t stereoMode)
 // The largest super-size factor.
 constexpr int32_t kMaxSuperSize = 16;
 
-// What the super-sampled capture needs of the frame: the frame-start hooks,
-// every camera's drawing and the frame-complete hook. Tests replace them;
-// null slots take the player's.
-struct ScreenCaptureServices
-{
-    void (*beginFrame)() = nullptr;
-    void (*renderAllCameras)() = nullptr;
-    void (*endFrame)() = nullptr;
-};
-ScreenCaptureServices& GetScreenCaptureServices();
 } // namespace ScreenCapture
 
 bool IsScreenshotRequested();

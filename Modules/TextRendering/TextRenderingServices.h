@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace TextRendering
 {
@@ -46,6 +47,5 @@ struct TextRenderingServices
     void (*textureRebuilt)(Font& font) = nullptr;
 };
 // Null restores the defaults.
-void SetTextRenderingServices(const TextRenderingServices* services);
-const TextRenderingServices& GetTextRenderingServices();
+VELTO_SEAM(TextRenderingServices, GetTextRenderingServices, "")
 } // namespace TextRendering

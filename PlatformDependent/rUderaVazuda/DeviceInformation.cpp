@@ -277,12 +277,6 @@ bool AbortOnScriptException()
     return false;
 }
 
-AdvertisingManagerSeam& GetAdvertisingManagerSeam()
-{
-    static AdvertisingManagerSeam seam;
-    return seam;
-}
-
 void SetProcessorCountQuery(ProcessorCountQuery query)
 {
     DeviceCache().processorQuery = query;

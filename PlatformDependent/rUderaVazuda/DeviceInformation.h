@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 #include <string>
 
 // What the shell answers about the device and the app's folders. Text
@@ -60,7 +62,7 @@ struct AdvertisingManagerSeam
 {
     bool (*query)(std::string* identifier, bool* trackingEnabled) = nullptr;
 };
-AdvertisingManagerSeam& GetAdvertisingManagerSeam();
+VELTO_SEAM(AdvertisingManagerSeam, GetAdvertisingManagerSeam, "the advertising identifier framework")
 // The processor-count query (sysconf by default); a negative answer is a
 // failure.
 using ProcessorCountQuery = int (*)();

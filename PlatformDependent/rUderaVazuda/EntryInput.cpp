@@ -97,12 +97,6 @@ void VeltoSetTouchViewMode(void* view, int mode)
     SetViewTouchMode(static_cast<ios::View*>(view), mode);
 }
 
-ShellKeyboard& GetShellKeyboard()
-{
-    static ShellKeyboard keyboard;
-    return keyboard;
-}
-
 void RequestKeyboardShow()
 {
     g_KeyboardShowRequested = true;

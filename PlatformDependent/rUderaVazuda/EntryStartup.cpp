@@ -114,18 +114,6 @@ EntryLayerState& GetEntryLayerState()
     return state;
 }
 
-ShellCallbacks& GetShellCallbacks()
-{
-    static ShellCallbacks callbacks;
-    return callbacks;
-}
-
-PlatformSeams& GetPlatformSeams()
-{
-    static PlatformSeams seams;
-    return seams;
-}
-
 namespace
 {
 IPlatformGLESDevice* s_GLESDevice = nullptr;

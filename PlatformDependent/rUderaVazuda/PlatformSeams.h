@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Utilities/Seam.h"
 
 class FileSystemHandler;
 
@@ -51,7 +52,7 @@ struct ShellCallbacks
     // The connected game controllers' names, in the shell's order. Null: none.
     std::vector<std::string> (*gameControllerNames)() = nullptr;
 };
-ShellCallbacks& GetShellCallbacks();
+VELTO_SEAM(ShellCallbacks, GetShellCallbacks, "")
 
 // The shell's on-screen keyboard as the engine drives it (the shell installs
 // these with its callbacks; each null slot does nothing and answers the
@@ -72,7 +73,7 @@ struct ShellKeyboard
     void (*getSelection)(int32_t* location, int32_t* length) = nullptr;
     void (*setSelection)(int32_t location, int32_t length) = nullptr;
 };
-ShellKeyboard& GetShellKeyboard();
+VELTO_SEAM(ShellKeyboard, GetShellKeyboard, "")
 
 // Engine parts the entry layer calls that are not in this build yet, or
 // that tests replace to reach a failure. Each slot has a default.
@@ -92,7 +93,7 @@ struct PlatformSeams
     // player's frame rendering with end-and-present.
     void (*renderLoadingFrame)() = nullptr;
 };
-PlatformSeams& GetPlatformSeams();
+VELTO_SEAM(PlatformSeams, GetPlatformSeams, "")
 
 // The OpenGL ES device's entries for the shell's surfaces; the device
 // installs its implementation when it lands. The base answers no extension

@@ -130,12 +130,6 @@ const char* const* GetSystemFontFallbackList()
     return FallbackFontNames();
 }
 
-ShellMoviePlayer& GetShellMoviePlayer()
-{
-    static ShellMoviePlayer player;
-    return player;
-}
-
 std::string ResolveFullScreenMovieLocation(const char* path, bool* isURL)
 {
     const std::string given = path != nullptr ? path : "";
@@ -210,7 +204,7 @@ void InstallTouchScreenKeyboardServices()
     services.setHideInput = &TouchScreenKeyboardSetHideInput;
     services.getSelection = &TouchScreenKeyboardGetSelection;
     services.setSelection = &TouchScreenKeyboardSetSelection;
-    SetTouchScreenKeyboardServices(&services);
+    Seam<TouchScreenKeyboardServices>::Install(&services);
 }
 
 void InstallFullScreenMovieServices()
@@ -219,5 +213,5 @@ void InstallFullScreenMovieServices()
     services.isPlaying = &ShellMovieIsPlaying;
     services.dropKeyboardFocus = &TouchScreenKeyboardHide;
     services.play = &PlayShellMovie;
-    SetFullScreenMovieServices(&services);
+    Seam<FullScreenMovieServices>::Install(&services);
 }

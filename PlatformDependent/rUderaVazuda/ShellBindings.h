@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The engine-side ends of the managed APIs whose work the shell does: the
 // touch-screen keyboard, the system clipboard. Each converts the engine's
@@ -81,7 +82,7 @@ struct ShellMoviePlayer
     // over the background colour (RGBA, 0 to 1).
     void (*play)(const char* location, bool isURL, const float* backgroundRGBA, int32_t controlMode, int32_t scalingMode) = nullptr;
 };
-ShellMoviePlayer& GetShellMoviePlayer();
+VELTO_SEAM(ShellMoviePlayer, GetShellMoviePlayer, "the shell's full-screen movie player")
 // The shell's movie locations: a path containing "://" is a URL as given; one
 // starting with "/" is appended unchanged to the bundle folder; any other is
 // "Data/Raw/<path>" inside the bundle folder.

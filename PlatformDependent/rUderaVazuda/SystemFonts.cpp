@@ -142,7 +142,7 @@ void InstallSystemFontServices()
     services.findInstalledFont = &FindInstalledFont;
     services.getInstalledFonts = &GetInstalledFonts;
     services.preferredLanguageFallbackFonts = &GetSystemFontFallbackList;
-    TextRendering::SetTextRenderingServices(&services);
+    Seam<TextRendering::TextRenderingServices>::Install(&services);
 }
 
 void ReleaseSystemFontConfiguration()

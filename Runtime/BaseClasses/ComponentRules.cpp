@@ -45,8 +45,6 @@ ComponentRuleTables& RuleTables()
     return s_Tables;
 }
 
-ScriptComponentAddRules s_ScriptRules;
-
 const dynamic_array<const Type*>& EmptyTypeList()
 {
     static const dynamic_array<const Type*> s_Empty(kMemDynamicArray);
@@ -182,7 +180,7 @@ size_t CountComponentsOfKind(const GameObject& gameObject, Component& component)
         Component& other = gameObject.GetComponentAtIndex(i);
         if (other.GetRuntimeTypeIndex() != component.GetRuntimeTypeIndex())
             continue;
-        if (!scriptHost || &other == &component || (s_ScriptRules.sameScript != nullptr && s_ScriptRules.sameScript(other, component)))
+        if (!scriptHost || &other == &component || (GetScriptComponentAddRules().sameScript != nullptr && GetScriptComponentAddRules().sameScript(other, component)))
             ++count;
     }
     return count;
@@ -190,8 +188,8 @@ size_t CountComponentsOfKind(const GameObject& gameObject, Component& component)
 
 core::string ComponentDisplayName(Component& component)
 {
-    if (IsScriptComponentTypeIndex(component.GetRuntimeTypeIndex()) && s_ScriptRules.scriptClassName != nullptr)
-        return Format("%s (Script)", s_ScriptRules.scriptClassName(component));
+    if (IsScriptComponentTypeIndex(component.GetRuntimeTypeIndex()) && GetScriptComponentAddRules().scriptClassName != nullptr)
+        return Format("%s (Script)", GetScriptComponentAddRules().scriptClassName(component));
     return ExactTypeOf(component)->GetName();
 }
 } // namespace
@@ -229,16 +227,6 @@ bool IsMultipleInstanceType(const Type* type)
         if (each == type)
             return true;
     return false;
-}
-
-void SetScriptComponentAddRules(const ScriptComponentAddRules& rules)
-{
-    s_ScriptRules = rules;
-}
-
-const ScriptComponentAddRules& GetScriptComponentAddRules()
-{
-    return s_ScriptRules;
 }
 
 Component* FindConflictingComponent(const GameObject& gameObject, const Type* type)
@@ -307,8 +295,8 @@ bool CollectComponentsToAdd(GameObject& gameObject, const Type* type, const mana
     pending.push_back({type, scriptClass});
     if (!CollectRequiredEngineTypes(gameObject, type, addList, pending, error))
         return false;
-    if (IsScriptComponentTypeIndex(type->GetRuntimeTypeIndex()) && s_ScriptRules.collectScriptRequirements != nullptr &&
-        !s_ScriptRules.collectScriptRequirements(gameObject, scriptClass, addList, pending, error))
+    if (IsScriptComponentTypeIndex(type->GetRuntimeTypeIndex()) && GetScriptComponentAddRules().collectScriptRequirements != nullptr &&
+        !GetScriptComponentAddRules().collectScriptRequirements(gameObject, scriptClass, addList, pending, error))
         return false;
     addList.push_back({type, scriptClass});
     return true;

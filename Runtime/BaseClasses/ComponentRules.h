@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 struct EngineModuleTypeTable;
 namespace managed
@@ -71,8 +72,7 @@ struct ScriptComponentAddRules
     // Whether two script hosts run the same script.
     bool (*sameScript)(Component& first, Component& second) = nullptr;
 };
-void SetScriptComponentAddRules(const ScriptComponentAddRules& rules);
-const ScriptComponentAddRules& GetScriptComponentAddRules();
+VELTO_SEAM(ScriptComponentAddRules, GetScriptComponentAddRules, "")
 
 // The ordered checks of one addition: true when it may proceed, with the
 // requirements (before what needs them) and the type itself appended to the

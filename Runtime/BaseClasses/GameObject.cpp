@@ -14,7 +14,6 @@
 namespace
 {
 GameObjectDestructionHook s_GameObjectDestructionHook = nullptr;
-SceneHooks s_SceneHooks;
 
 GameObject* GameObjectOfTransform(Transform* transform)
 {
@@ -36,16 +35,6 @@ void SetGameObjectDestructionHook(GameObjectDestructionHook hook)
 GameObjectDestructionHook GetGameObjectDestructionHook()
 {
     return s_GameObjectDestructionHook;
-}
-
-void SetSceneHooks(const SceneHooks* hooks)
-{
-    s_SceneHooks = hooks != nullptr ? *hooks : SceneHooks();
-}
-
-const SceneHooks& GetSceneHooks()
-{
-    return s_SceneHooks;
 }
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
@@ -425,8 +414,8 @@ SceneHandle GameObject::GetSceneHandle() const
 {
     if (m_Transform != nullptr && m_Transform->GetScene() != nullptr)
         return m_Transform->GetSceneHandle();
-    if (s_SceneHooks.getActiveSceneHandle != nullptr)
-        return s_SceneHooks.getActiveSceneHandle();
+    if (GetSceneHooks().getActiveSceneHandle != nullptr)
+        return GetSceneHooks().getActiveSceneHandle();
     return kSceneHandleNone;
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 class MessageIdentifier;
 class Transform;
@@ -264,5 +265,4 @@ struct SceneHooks
     SceneHandle (*getActiveSceneHandle)() = nullptr;
 };
 // Null restores the empty hooks.
-void SetSceneHooks(const SceneHooks* hooks);
-const SceneHooks& GetSceneHooks();
+VELTO_SEAM(SceneHooks, GetSceneHooks, "")

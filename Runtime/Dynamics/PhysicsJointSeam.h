@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GameObject;
 
@@ -23,5 +24,4 @@ public:
 };
 
 // The installed seam (the null default when none, or after installing null).
-PhysicsJointSeam& GetPhysicsJointSeam();
-void SetPhysicsJointSeam(PhysicsJointSeam* seam);
+VELTO_SEAM(PhysicsJointSeam, GetPhysicsJointSeam, "the joint components")

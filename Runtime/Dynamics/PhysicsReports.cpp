@@ -19,9 +19,6 @@ constexpr uint32_t kTriggerStatusFound = physkit::kEventTouchFound;
 constexpr uint32_t kTriggerStatusLost = physkit::kEventTouchLost;
 constexpr uint32_t kContactsOnStack = 64;
 
-PhysicsJointSeam s_NullJointSeam;
-PhysicsJointSeam* s_JointSeam = &s_NullJointSeam;
-
 Rigidbody* BodyOfActor(physkit::Actor* actor)
 {
     return actor != nullptr && actor->IsRigidDynamic() != nullptr ? static_cast<Rigidbody*>(actor->userData) : nullptr;
@@ -272,16 +269,6 @@ template <class Match> void TrackStayWhere(PhysicsSceneData& scene, Match matche
         TrackPair(scene, scene.m_TriggerStayPairs, key, pair.trigger, pair.other);
 }
 } // namespace
-
-PhysicsJointSeam& GetPhysicsJointSeam()
-{
-    return *s_JointSeam;
-}
-
-void SetPhysicsJointSeam(PhysicsJointSeam* seam)
-{
-    s_JointSeam = seam != nullptr ? seam : &s_NullJointSeam;
-}
 
 void SimulationCallbackReceiver::OnConstraintBreak(physkit::ConstraintInfo* constraints, uint32_t count)
 {

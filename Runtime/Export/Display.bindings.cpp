@@ -2,8 +2,6 @@
 
 namespace
 {
-ShellDisplayQueries s_ShellDisplayQueries;
-
 void AskShellDisplay(bool (*query)(void*, int32_t*, int32_t*), void* nativeDisplay, int32_t* width, int32_t* height)
 {
     if (nativeDisplay == nullptr || query == nullptr)
@@ -18,24 +16,14 @@ void AskShellDisplay(bool (*query)(void*, int32_t*, int32_t*), void* nativeDispl
 }
 } // namespace
 
-void SetShellDisplayQueries(const ShellDisplayQueries* queries)
-{
-    s_ShellDisplayQueries = queries != nullptr ? *queries : ShellDisplayQueries();
-}
-
-const ShellDisplayQueries& GetShellDisplayQueries()
-{
-    return s_ShellDisplayQueries;
-}
-
 void Display_GetSystemExtImpl(void* nativeDisplay, int32_t* width, int32_t* height)
 {
-    AskShellDisplay(s_ShellDisplayQueries.systemSize, nativeDisplay, width, height);
+    AskShellDisplay(GetShellDisplayQueries().systemSize, nativeDisplay, width, height);
 }
 
 void Display_GetRenderingExtImpl(void* nativeDisplay, int32_t* width, int32_t* height)
 {
-    AskShellDisplay(s_ShellDisplayQueries.renderingSize, nativeDisplay, width, height);
+    AskShellDisplay(GetShellDisplayQueries().renderingSize, nativeDisplay, width, height);
 }
 
 int32_t Display_RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 #include <cstdint>
 
 // The internal calls of VeltoEngine.Display over the shell's display
@@ -17,8 +19,7 @@ struct ShellDisplayQueries
     bool (*renderingSize)(void* nativeDisplay, int32_t* width, int32_t* height) = nullptr;
 };
 // Null puts the empty table back.
-void SetShellDisplayQueries(const ShellDisplayQueries* queries);
-const ShellDisplayQueries& GetShellDisplayQueries();
+VELTO_SEAM(ShellDisplayQueries, GetShellDisplayQueries, "")
 
 void Display_GetSystemExtImpl(void* nativeDisplay, int32_t* width, int32_t* height);
 void Display_GetRenderingExtImpl(void* nativeDisplay, int32_t* width, int32_t* height);

@@ -18,8 +18,6 @@ namespace
 {
 constexpr int32_t kMaxDrawMeshInstanceCount = 1023;
 
-ScriptingDrawingServices s_DrawingServices;
-
 // The native object of a shell when it is of the class; null otherwise.
 template <class T> T* GraphicsArgumentNative(ScriptingObjectPtr shell)
 {
@@ -60,16 +58,6 @@ int ImmediatePrimitiveOfGLMode(int32_t mode)
 }
 } // namespace
 
-void SetScriptingDrawingServices(const ScriptingDrawingServices* services)
-{
-    s_DrawingServices = services != nullptr ? *services : ScriptingDrawingServices();
-}
-
-const ScriptingDrawingServices& GetScriptingDrawingServices()
-{
-    return s_DrawingServices;
-}
-
 int32_t Screen_get_width()
 {
     ScreenManager* screen = GetScreenManager();
@@ -106,8 +94,8 @@ void DrawTexture(const DrawTextureArguments& arguments, ColorRGBA32 color)
         ErrorString("DrawGUITexture: texture is null");
         return;
     }
-    if (s_DrawingServices.drawTexture != nullptr)
-        s_DrawingServices.drawTexture(arguments, color);
+    if (GetScriptingDrawingServices().drawTexture != nullptr)
+        GetScriptingDrawingServices().drawTexture(arguments, color);
 }
 
 void Graphics_Internal_DrawTexture(ScriptingDrawTextureArguments* arguments)
@@ -149,8 +137,8 @@ void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPt
         RaiseManagedException(CreateArgumentNullException("mat").Get());
     Texture* sourceTexture = GraphicsArgumentNative<Texture>(source);
     RenderTexture* destTexture = GraphicsArgumentNative<RenderTexture>(dest);
-    if (s_DrawingServices.blitWithMaterial != nullptr)
-        s_DrawingServices.blitWithMaterial(sourceTexture, destTexture, BlitDepthSlice(sourceTexture), material, pass, setRT, Vector2f(1.0f, 1.0f),
+    if (GetScriptingDrawingServices().blitWithMaterial != nullptr)
+        GetScriptingDrawingServices().blitWithMaterial(sourceTexture, destTexture, BlitDepthSlice(sourceTexture), material, pass, setRT, Vector2f(1.0f, 1.0f),
                                            Vector2f(0.0f, 0.0f));
 }
 
@@ -158,8 +146,8 @@ void Graphics_Blit2(ScriptingObjectPtr source, ScriptingObjectPtr dest)
 {
     Texture* sourceTexture = GraphicsArgumentNative<Texture>(source);
     RenderTexture* destTexture = GraphicsArgumentNative<RenderTexture>(dest);
-    if (s_DrawingServices.blit != nullptr)
-        s_DrawingServices.blit(sourceTexture, destTexture, BlitDepthSlice(sourceTexture), true);
+    if (GetScriptingDrawingServices().blit != nullptr)
+        GetScriptingDrawingServices().blit(sourceTexture, destTexture, BlitDepthSlice(sourceTexture), true);
 }
 
 void GL_Vertex3(float x, float y, float z)

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Material;
 class RenderTexture;
@@ -82,8 +83,7 @@ struct ScriptingDrawingServices
                              Vector2f scale, Vector2f offset) = nullptr;
 };
 // Null puts the empty table back.
-void SetScriptingDrawingServices(const ScriptingDrawingServices* services);
-const ScriptingDrawingServices& GetScriptingDrawingServices();
+VELTO_SEAM(ScriptingDrawingServices, GetScriptingDrawingServices, "")
 // Installs the engine's blits (the shared pass context, scale (1, 1), offset
 // (0, 0); the target set only when setRT asks) and keeps the texture drawing
 // entry as it is. Start-up calls it.

@@ -40,7 +40,7 @@ void InstallPlayerBlitServices()
     ScriptingDrawingServices services = GetScriptingDrawingServices();
     services.blit = &ScriptBlit;
     services.blitWithMaterial = &ScriptBlitWithMaterial;
-    SetScriptingDrawingServices(&services);
+    Seam<ScriptingDrawingServices>::Install(&services);
 }
 
 void InstallPlayerGUITextureServices()
@@ -48,5 +48,5 @@ void InstallPlayerGUITextureServices()
     InitializeGUITextureDrawing();
     ScriptingDrawingServices services = GetScriptingDrawingServices();
     services.drawTexture = &ScriptDrawGUITexture;
-    SetScriptingDrawingServices(&services);
+    Seam<ScriptingDrawingServices>::Install(&services);
 }

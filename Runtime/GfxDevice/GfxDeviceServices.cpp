@@ -1,13 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 
-
 #include "Runtime/Threads/Time.h"
-
-GfxDeviceServices& GetGfxDeviceServices()
-{
-    static GfxDeviceServices s_Services;
-    return s_Services;
-}
 
 DeviceResourceCallbackLists& GetDeviceResourceCallbackLists()
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Utilities/CallbackArray.h"
+#include "Runtime/Utilities/Seam.h"
 
 class ComputeBuffer;
 class Matrix4x4f;
@@ -88,7 +89,7 @@ struct GfxDeviceServices
     double (*timeSinceStartup)() = nullptr;
 };
 
-GfxDeviceServices& GetGfxDeviceServices();
+VELTO_SEAM(GfxDeviceServices, GetGfxDeviceServices, "")
 
 // The two engine-wide lists on which owners of device resources hear of the
 // device's resources: `recreate` runs after the device has recreated them

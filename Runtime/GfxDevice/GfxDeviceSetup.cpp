@@ -16,7 +16,6 @@
 
 namespace
 {
-GfxDeviceSetupServices s_SetupServices;
 std::atomic<bool> s_NullDeviceForNoGraphics{false};
 
 // The device options: the three forcing switches, the multithreading veto,
@@ -47,11 +46,6 @@ void CallSetupService(void (*service)())
         service();
 }
 } // namespace
-
-GfxDeviceSetupServices& GetGfxDeviceSetupServices()
-{
-    return s_SetupServices;
-}
 
 void SetNullGfxDeviceForNoGraphics(bool enabled)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Making, synchronising and destroying "the" graphics device: the renderer
 // from the shell's rendering API, the threading mode from the boot options,
@@ -52,7 +53,7 @@ struct GfxDeviceSetupServices
     void (*gfxInited)() = nullptr;
 };
 
-GfxDeviceSetupServices& GetGfxDeviceSetupServices();
+VELTO_SEAM(GfxDeviceSetupServices, GetGfxDeviceSetupServices, "")
 
 // Runs without graphics: while set, renderer 4 (no API) gets the null device
 // as its back end; otherwise renderer 4 has no back end and creation fails.

@@ -62,11 +62,11 @@ GfxPlayerDevice s_GfxPlayerDevice;
 void InstallPlayerGfxDeviceOverGfxDevice()
 {
     if (!IsPlayerGfxDeviceInstalled())
-        SetPlayerGfxDevice(&s_GfxPlayerDevice);
+        Seam<IPlayerGfxDevice>::Install(&s_GfxPlayerDevice);
 }
 
 void RemovePlayerGfxDeviceOverGfxDevice()
 {
     if (&GetPlayerGfxDevice() == &s_GfxPlayerDevice)
-        SetPlayerGfxDevice(nullptr);
+        Seam<IPlayerGfxDevice>::Install(nullptr);
 }

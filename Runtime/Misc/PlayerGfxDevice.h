@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 #include <cstdint>
 
 // The graphics device as the player's start-up, frame and shut-down steps use
@@ -55,8 +57,9 @@ public:
 };
 
 // The installed device, or the null default; never null.
-IPlayerGfxDevice& GetPlayerGfxDevice();
-// Null puts the default back.
-void SetPlayerGfxDevice(IPlayerGfxDevice* device);
+VELTO_SEAM(IPlayerGfxDevice, GetPlayerGfxDevice, "")
 // Whether a device other than the null default is installed.
-bool IsPlayerGfxDeviceInstalled();
+inline bool IsPlayerGfxDeviceInstalled()
+{
+    return Seam<IPlayerGfxDevice>::IsInstalled();
+}

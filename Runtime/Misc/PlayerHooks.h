@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 #include <cstdint>
 
 // Function slots through which modules and the shell take part in the
@@ -66,7 +68,7 @@ struct PlayerHooks
     void (*stopPlatformServices)() = nullptr;
 };
 
-PlayerHooks& GetPlayerHooks();
+VELTO_SEAM(PlayerHooks, GetPlayerHooks, "")
 
 // The two places in the player loop where the graphics device may wait for
 // its frame work: after the scripts' update and after their late update.
@@ -77,7 +79,7 @@ struct PlayerLoopDeviceHooks
     void (*afterScriptLateUpdate)() = nullptr;
 };
 
-PlayerLoopDeviceHooks& GetPlayerLoopDeviceHooks();
+VELTO_SEAM(PlayerLoopDeviceHooks, GetPlayerLoopDeviceHooks, "")
 
 // What the player asks of the shell.
 struct PlayerShellFunctions
@@ -97,7 +99,7 @@ struct PlayerShellFunctions
     void (*showDebuggerWaitDialog)(const char* message) = nullptr;
 };
 
-PlayerShellFunctions& GetPlayerShellFunctions();
+VELTO_SEAM(PlayerShellFunctions, GetPlayerShellFunctions, "")
 
 // Stores the scripts' target frame rate and tells the shell the stored value.
 void SetPlayerTargetFrameRate(int32_t frameRate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 // The modules the player tells when it pauses or quits: audio and the
 // playable graphs. Each installs its implementation when it lands; the null
 // defaults do nothing.
@@ -22,7 +24,5 @@ public:
     virtual void SetAllGraphsPaused(bool paused) { (void)paused; }
 };
 
-IPlayerAudio& GetPlayerAudio();
-void SetPlayerAudio(IPlayerAudio* audio);
-IPlayerPlayables& GetPlayerPlayables();
-void SetPlayerPlayables(IPlayerPlayables* playables);
+VELTO_SEAM(IPlayerAudio, GetPlayerAudio, "Audio")
+VELTO_SEAM(IPlayerPlayables, GetPlayerPlayables, "Director playables")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 // What the player's start-up, frame, scene-reset and shut-down steps need of
 // the rendering modules that are not in the engine yet, one small interface
 // per module. Each module installs its implementation when it lands; the null
@@ -92,15 +94,10 @@ public:
     virtual void UpdateCustomRenderTextures() {}
 };
 
-// Each getter answers the installed implementation or the null default; a
-// null argument puts the default back.
-IPlayerImageServices& GetPlayerImageServices();
-void SetPlayerImageServices(IPlayerImageServices* services);
-IPlayerShaderServices& GetPlayerShaderServices();
-void SetPlayerShaderServices(IPlayerShaderServices* services);
-IPlayerMeshServices& GetPlayerMeshServices();
-void SetPlayerMeshServices(IPlayerMeshServices* services);
-IPlayerCameraServices& GetPlayerCameraServices();
-void SetPlayerCameraServices(IPlayerCameraServices* services);
-IPlayerTextureServices& GetPlayerTextureServices();
-void SetPlayerTextureServices(IPlayerTextureServices* services);
+// Each getter answers the installed implementation or the null default;
+// Seam<T>::Install(nullptr) puts the default back.
+VELTO_SEAM(IPlayerImageServices, GetPlayerImageServices, "")
+VELTO_SEAM(IPlayerShaderServices, GetPlayerShaderServices, "")
+VELTO_SEAM(IPlayerMeshServices, GetPlayerMeshServices, "")
+VELTO_SEAM(IPlayerCameraServices, GetPlayerCameraServices, "")
+VELTO_SEAM(IPlayerTextureServices, GetPlayerTextureServices, "render textures, texture streaming, custom render textures")

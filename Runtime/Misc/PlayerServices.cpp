@@ -5,110 +5,58 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 
-// The player's service slots with their null defaults.
-
-#define VELTO_PLAYER_SERVICE_SLOT(Interface, getter, setter)                                                                               \
-    namespace                                                                                                                              \
-    {                                                                                                                                      \
-    Interface s_Null##Interface;                                                                                                           \
-    Interface* s_Installed##Interface = nullptr;                                                                                           \
-    }                                                                                                                                      \
-    Interface& getter()                                                                                                                    \
-    {                                                                                                                                      \
-        return s_Installed##Interface != nullptr ? *s_Installed##Interface : s_Null##Interface;                                            \
-    }                                                                                                                                      \
-    void setter(Interface* installed)                                                                                                      \
-    {                                                                                                                                      \
-        s_Installed##Interface = installed;                                                                                                \
-    }
-
-VELTO_PLAYER_SERVICE_SLOT(IPlayerGfxDevice, GetPlayerGfxDevice, SetPlayerGfxDevice)
-VELTO_PLAYER_SERVICE_SLOT(IPlayerImageServices, GetPlayerImageServices, SetPlayerImageServices)
-VELTO_PLAYER_SERVICE_SLOT(IPlayerShaderServices, GetPlayerShaderServices, SetPlayerShaderServices)
-VELTO_PLAYER_SERVICE_SLOT(IPlayerMeshServices, GetPlayerMeshServices, SetPlayerMeshServices)
-VELTO_PLAYER_SERVICE_SLOT(IPlayerCameraServices, GetPlayerCameraServices, SetPlayerCameraServices)
-VELTO_PLAYER_SERVICE_SLOT(IPlayerTextureServices, GetPlayerTextureServices, SetPlayerTextureServices)
-VELTO_PLAYER_SERVICE_SLOT(IPlayerAudio, GetPlayerAudio, SetPlayerAudio)
-VELTO_PLAYER_SERVICE_SLOT(IPlayerPlayables, GetPlayerPlayables, SetPlayerPlayables)
-
-#undef VELTO_PLAYER_SERVICE_SLOT
-
 namespace
 {
-PlayerHooks s_PlayerHooks;
-PlayerShellFunctions s_PlayerShellFunctions;
-
 ScreenManagerFactory s_ScreenManagerFactory = nullptr;
 ScreenManagerDestroyer s_ScreenManagerDestroyer = nullptr;
 IPlayerScreenManager* s_ScreenManager = nullptr;
 } // namespace
 
-PlayerHooks& GetPlayerHooks()
-{
-    return s_PlayerHooks;
-}
-
-PlayerLoopDeviceHooks& GetPlayerLoopDeviceHooks()
-{
-    static PlayerLoopDeviceHooks s_Hooks;
-    return s_Hooks;
-}
-
-bool IsPlayerGfxDeviceInstalled()
-{
-    return s_InstalledIPlayerGfxDevice != nullptr;
-}
-
-PlayerShellFunctions& GetPlayerShellFunctions()
-{
-    return s_PlayerShellFunctions;
-}
-
 void SetPlayerTargetFrameRate(int32_t frameRate)
 {
     SetTargetFrameRateValue(frameRate);
-    if (s_PlayerShellFunctions.framerateChanged != nullptr)
-        s_PlayerShellFunctions.framerateChanged(GetTargetFrameRate());
+    if (GetPlayerShellFunctions().framerateChanged != nullptr)
+        GetPlayerShellFunctions().framerateChanged(GetTargetFrameRate());
 }
 
 void CallRenderDisplayHook(int displayIndex)
 {
-    if (s_PlayerHooks.renderDisplay != nullptr)
-        s_PlayerHooks.renderDisplay(displayIndex);
+    if (GetPlayerHooks().renderDisplay != nullptr)
+        GetPlayerHooks().renderDisplay(displayIndex);
 }
 
 void CallRepaintGUIHook(int displayIndex)
 {
-    if (s_PlayerHooks.repaintGUI != nullptr)
-        s_PlayerHooks.repaintGUI(displayIndex);
+    if (GetPlayerHooks().repaintGUI != nullptr)
+        GetPlayerHooks().repaintGUI(displayIndex);
 }
 
 void CallDrawOverlayHook(int displayIndex)
 {
-    if (s_PlayerHooks.drawOverlay != nullptr)
-        s_PlayerHooks.drawOverlay(displayIndex);
+    if (GetPlayerHooks().drawOverlay != nullptr)
+        GetPlayerHooks().drawOverlay(displayIndex);
 }
 
 void CallUpdateCanvasesHooks()
 {
-    if (s_PlayerHooks.updateCanvasesFirst != nullptr)
-        s_PlayerHooks.updateCanvasesFirst();
-    if (s_PlayerHooks.updateCanvasesSecond != nullptr)
-        s_PlayerHooks.updateCanvasesSecond();
+    if (GetPlayerHooks().updateCanvasesFirst != nullptr)
+        GetPlayerHooks().updateCanvasesFirst();
+    if (GetPlayerHooks().updateCanvasesSecond != nullptr)
+        GetPlayerHooks().updateCanvasesSecond();
 }
 
 void CallUpdateCanvasRectTransformsHook()
 {
-    if (s_PlayerHooks.updateCanvasRectTransforms != nullptr)
-        s_PlayerHooks.updateCanvasRectTransforms();
+    if (GetPlayerHooks().updateCanvasRectTransforms != nullptr)
+        GetPlayerHooks().updateCanvasRectTransforms();
 }
 
 void CallEmitCanvasGeometryHooks()
 {
-    if (s_PlayerHooks.emitCanvasGeometryFirst != nullptr)
-        s_PlayerHooks.emitCanvasGeometryFirst();
-    if (s_PlayerHooks.emitCanvasGeometrySecond != nullptr)
-        s_PlayerHooks.emitCanvasGeometrySecond();
+    if (GetPlayerHooks().emitCanvasGeometryFirst != nullptr)
+        GetPlayerHooks().emitCanvasGeometryFirst();
+    if (GetPlayerHooks().emitCanvasGeometrySecond != nullptr)
+        GetPlayerHooks().emitCanvasGeometrySecond();
 }
 
 void SetScreenManagerFactory(ScreenManagerFactory create, ScreenManagerDestroyer destroy)

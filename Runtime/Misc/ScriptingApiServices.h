@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 // What the scripting API's internal calls ask of engine modules that are not
 // part of this build yet. Each table is installed by the module that answers
-// it; an entry left null gives the answer stated beside it. Set...(nullptr)
+// it; an entry left null gives the answer stated beside it. Seam<T>::Install(nullptr)
 // puts the empty table back.
 //
 // Threads: main thread.
@@ -21,8 +22,7 @@ struct ReflectionSystemServices
     // Null: nothing.
     void (*markSettingsDirty)() = nullptr;
 };
-void SetReflectionSystemServices(const ReflectionSystemServices* services);
-const ReflectionSystemServices& GetReflectionSystemServices();
+VELTO_SEAM(ReflectionSystemServices, GetReflectionSystemServices, "reflection probes")
 
 // The graphics capabilities as scripts ask them, by the managed format
 // numbers. Null entries answer false.
@@ -33,8 +33,7 @@ struct ScriptingGraphicsCapsQueries
     // Called only for graphics formats 1 to 146 and usages 0 to 31.
     bool (*isFormatSupported)(int32_t graphicsFormat, int32_t usage) = nullptr;
 };
-void SetScriptingGraphicsCapsQueries(const ScriptingGraphicsCapsQueries* queries);
-const ScriptingGraphicsCapsQueries& GetScriptingGraphicsCapsQueries();
+VELTO_SEAM(ScriptingGraphicsCapsQueries, GetScriptingGraphicsCapsQueries, "")
 
 // The shell's full-screen video player and the on-screen keyboard's focus.
 struct FullScreenMovieServices
@@ -47,8 +46,7 @@ struct FullScreenMovieServices
     // Null: plays nothing.
     void (*play)(const char* path, const float* backgroundRGBA, int32_t controlMode, int32_t scalingMode) = nullptr;
 };
-void SetFullScreenMovieServices(const FullScreenMovieServices* services);
-const FullScreenMovieServices& GetFullScreenMovieServices();
+VELTO_SEAM(FullScreenMovieServices, GetFullScreenMovieServices, "")
 
 // The shell's on-screen keyboard, as the managed keyboard object drives it.
 // A keyboard object owns one record the platform makes and frees; the other
@@ -77,8 +75,7 @@ struct TouchScreenKeyboardServices
     void (*getSelection)(int32_t* start, int32_t* length) = nullptr;
     void (*setSelection)(int32_t start, int32_t length) = nullptr;
 };
-void SetTouchScreenKeyboardServices(const TouchScreenKeyboardServices* services);
-const TouchScreenKeyboardServices& GetTouchScreenKeyboardServices();
+VELTO_SEAM(TouchScreenKeyboardServices, GetTouchScreenKeyboardServices, "")
 
 // The legacy GUI layer's hit test (waits for the GUI layer component of the
 // sprites and GUI elements module): the GUI element under a screen point on
@@ -89,5 +86,4 @@ struct GUILayerServices
 {
     Object* (*hitTest)(Object& layer, const Vector2f& screenPosition) = nullptr;
 };
-void SetGUILayerServices(const GUILayerServices* services);
-const GUILayerServices& GetGUILayerServices();
+VELTO_SEAM(GUILayerServices, GetGUILayerServices, "the GUI layer component")

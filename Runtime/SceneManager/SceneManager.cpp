@@ -637,14 +637,14 @@ void InitSceneManager()
     if (s_SceneManager != nullptr)
         return;
     s_SceneManager = new (VELTO_MALLOC_ALIGNED(kMemSceneManager, sizeof(RuntimeSceneManager), alignof(RuntimeSceneManager))) RuntimeSceneManager();
-    SetSceneHooks(&s_SceneManagerHooks);
+    Seam<SceneHooks>::Install(&s_SceneManagerHooks);
 }
 
 void CleanupSceneManager()
 {
     if (s_SceneManager == nullptr)
         return;
-    SetSceneHooks(nullptr);
+    Seam<SceneHooks>::Install(nullptr);
     s_SceneManager->~RuntimeSceneManager();
     VELTO_FREE(kMemSceneManager, s_SceneManager);
     s_SceneManager = nullptr;

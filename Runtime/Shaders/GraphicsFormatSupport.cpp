@@ -55,5 +55,5 @@ void InstallGraphicsFormatSupportQueries()
     queries.hasRenderTexture = &HasRenderTextureFormatSupport;
     queries.supportsTextureFormat = &HasTextureFormatSampleSupport;
     queries.isFormatSupported = &HasGraphicsFormatUsageSupport;
-    SetScriptingGraphicsCapsQueries(&queries);
+    Seam<ScriptingGraphicsCapsQueries>::Install(&queries);
 }

@@ -86,12 +86,6 @@ float ClampTimeValuesDelta(float delta)
 }
 } // namespace
 
-GrabPassHooks& GetGrabPassHooks()
-{
-    static GrabPassHooks s_Hooks;
-    return s_Hooks;
-}
-
 uint32_t ComputeStatePropertyHash(const dynamic_array<int32_t>& names, const ShaderPropertySheet* first, const ShaderPropertySheet* second)
 {
     if (names.empty())

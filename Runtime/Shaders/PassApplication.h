@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GrabPassMap;
 class Shader;
@@ -56,7 +57,7 @@ struct GrabPassHooks
     void (*applyPreparedGrabPass)(const FastPropertyName* name, ShaderPassContext& context, GrabPassMap& map) = nullptr;
     void (*grabPassImmediate)(const FastPropertyName* name, ShaderPassContext& context) = nullptr;
 };
-GrabPassHooks& GetGrabPassHooks();
+VELTO_SEAM(GrabPassHooks, GetGrabPassHooks, "")
 
 // XXH32 (the engine's seed) over the float value of each name, resolved from
 // the first sheet, then the second, in list order; 0 for an empty list.

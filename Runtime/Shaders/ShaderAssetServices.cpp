@@ -7,8 +7,6 @@
 
 namespace
 {
-ShaderAssetServices s_DefaultShaderAssetServices;
-ShaderAssetServices* s_ShaderAssetServices = &s_DefaultShaderAssetServices;
 BuiltinShaderLoader s_BuiltinShaderLoader = nullptr;
 } // namespace
 
@@ -83,16 +81,6 @@ void ShaderAssetServices::ReplaceShaderInAllMaterials(Shader*)
 void ShaderAssetServices::ForgetSetPassShader(InstanceID shaderInstanceID)
 {
     ForgetScriptingSetPassShader(shaderInstanceID);
-}
-
-ShaderAssetServices& GetShaderAssetServices()
-{
-    return *s_ShaderAssetServices;
-}
-
-void SetShaderAssetServices(ShaderAssetServices* services)
-{
-    s_ShaderAssetServices = services != nullptr ? services : &s_DefaultShaderAssetServices;
 }
 
 void SetBuiltinShaderLoader(BuiltinShaderLoader loader)

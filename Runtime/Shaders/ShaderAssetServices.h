@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Shader;
 class ShaderPropertySheet;
@@ -60,8 +61,7 @@ public:
 
 // The installed services (the do-nothing defaults until one is installed);
 // null reinstalls the defaults. Main thread.
-ShaderAssetServices& GetShaderAssetServices();
-void SetShaderAssetServices(ShaderAssetServices* services);
+VELTO_SEAM(ShaderAssetServices, GetShaderAssetServices, "")
 
 // Loads a shader of the built-in resources by name ("Internal-ErrorShader.shader"
 // has local id 17, "Internal-Clear.shader" 68); null when absent. Until the

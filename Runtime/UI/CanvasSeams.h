@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 #include <cstdint>
 
 // The canvas work done outside the canvas update: the batch build (sorting,
@@ -39,7 +41,7 @@ struct CanvasSeams
     void (*emit)(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerLoop) = nullptr;
 };
 
-CanvasSeams& GetCanvasSeams();
+VELTO_SEAM(CanvasSeams, GetCanvasSeams, "(tests)")
 
 // The batch build.
 void BuildCanvasBatches(Canvas& canvas, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,

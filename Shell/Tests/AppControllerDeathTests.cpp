@@ -74,11 +74,12 @@ bool Ready()
 
 TEST_F(ShellScenarioTest, LaunchStartsOnceFromTheFirstActivationAndPresentsOneFrame)
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
             PresentingDevice device;
-            SetPlayerGfxDevice(&device);
+            playerGfxDeviceSeam.Install(&device);
             GetShellSurfaceSteps().presentDisplays = &CountPresent;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
@@ -102,7 +103,7 @@ TEST_F(ShellScenarioTest, LaunchStartsOnceFromTheFirstActivationAndPresentsOneFr
                 EXPECT_STREQ(assertion.what(), "[VeltoAppController startVelto:] called after Velto has been initialized");
             }
             VeltoShutdown();
-            SetPlayerGfxDevice(nullptr);
+            playerGfxDeviceSeam.Install(nullptr);
         });
 }
 
@@ -278,9 +279,11 @@ public:
 
 TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
+    Seam<PlatformSeams>::ScopedOverride platformSeamsSeam;
     EXPECT_EXIT(
         {
-            GetPlatformSeams().startScriptingRuntime = &FailToStartScripting;
+            platformSeamsSeam->startScriptingRuntime = &FailToStartScripting;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
         },
@@ -303,7 +306,7 @@ TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
     EXPECT_EXIT(
         {
             UnsupportedGpu device;
-            SetPlayerGfxDevice(&device);
+            playerGfxDeviceSeam.Install(&device);
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
             RunPasses(10);
@@ -328,9 +331,10 @@ GfxDevice* MakeOldDriverDevice()
 
 TEST_F(ShellScenarioTest, TheStartupRefusesAGPUBelowTheRequirements)
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
     EXPECT_EXIT(
         {
-            GetGfxDeviceSetupServices().createGfxDeviceGLES = &MakeOldDriverDevice;
+            gfxDeviceSetupServicesSeam->createGfxDeviceGLES = &MakeOldDriverDevice;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {apiOpenGLES3});
             RunPasses(10);
@@ -348,15 +352,18 @@ bool RefuseMasterContext(int)
 
 GfxDevice* MakeDeviceWithoutContext()
 {
-    GetGLPlatformServices().createMasterContext = &RefuseMasterContext;
+    // Runs in the death test's child, which ends with the failed start-up.
+    static Seam<GLPlatformServices>::ScopedOverride platform;
+    platform->createMasterContext = &RefuseMasterContext;
     return CreateGfxDeviceGLESForSelectedAPI();
 }
 
 TEST_F(ShellScenarioTest, AnOpenGLESDeviceWithoutAContextFailsStartUpWithItsText)
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
     EXPECT_EXIT(
         {
-            GetGfxDeviceSetupServices().createGfxDeviceGLES = &MakeDeviceWithoutContext;
+            gfxDeviceSetupServicesSeam->createGfxDeviceGLES = &MakeDeviceWithoutContext;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {apiOpenGLES3});
             RunPasses(10);

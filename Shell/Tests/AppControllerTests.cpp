@@ -22,13 +22,15 @@ void ThrowOnAssertion(const ios::AssertionFailure& failure)
 
 class AppControllerTest : public ::testing::Test
 {
+    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override { ios::AssertionHandler::SetHandler(&ThrowOnAssertion); }
     void TearDown() override
     {
         ios::AssertionHandler::SetHandler(nullptr);
         ios::NotificationCenter::Default().Reset();
-        GetShellCallbacks() = ShellCallbacks();
+        m_ShellCallbacksSeam.Install(ShellCallbacks());
         ResetShellState();
         ios::Application::Shutdown();
         ios::RunLoop::Main().Reset();

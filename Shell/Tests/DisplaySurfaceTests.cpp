@@ -125,6 +125,8 @@ RenderingSurfaceParams Params(int samples, int width = -1, int height = -1, int 
 // a real Mesa context of the test's API.
 class DisplaySurfaceTest : public ::testing::Test
 {
+    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override { Start(apiOpenGLES3); }
 
@@ -134,7 +136,7 @@ protected:
         s_TestApi = api;
         s_Assertions.clear();
         s_Steps = StepCounts();
-        GetShellCallbacks().selectedRenderingAPI = &TestSelectedApi;
+        m_ShellCallbacksSeam->selectedRenderingAPI = &TestSelectedApi;
         ios::Screen::ResetScreens(ios::ScreenSpec{100.0, 50.0, 2.0, 60});
         m_Master = ios::EAGLContext::Create(api);
         if (!m_Master)
@@ -153,13 +155,12 @@ protected:
     void TearDown() override
     {
         DisplayManager::Destroy();
-        ResetDisplayEngineServices();
         GetGLESDisplaySurfaceSteps() = OriginalSteps();
         SetPlatformGLESDevice(nullptr);
         ios::AssertionHandler::SetHandler(nullptr);
         ios::EAGLContext::SetCurrent(nullptr);
         GetShellState() = ShellState();
-        GetShellCallbacks() = ShellCallbacks();
+        m_ShellCallbacksSeam.Install(ShellCallbacks());
         m_Master = nullptr;
         ios::NotificationCenter::Default().Reset();
     }
@@ -337,6 +338,7 @@ TEST_F(DisplaySurfaceGLES2Test, MissingExtensionsSwitchFeaturesOff)
 
 TEST_F(DisplaySurfaceTest, ScreensReachTheEngineMainFirstAndAtMostEight)
 {
+    Seam<DisplayEngineServices>::ScopedOverride displayEngineServicesSeam;
     ios::AssertionHandler::SetHandler(&RecordAssertion);
     Main().RecreateSurface(Params(1));
     std::vector<ios::Ref<ios::Screen>> extra;
@@ -350,7 +352,7 @@ TEST_F(DisplaySurfaceTest, ScreensReachTheEngineMainFirstAndAtMostEight)
 
     // A screen that never had a surface goes with only the list refresh.
     static int detached = 0;
-    GetDisplayEngineServices().detachCamerasFromDisplay = [](RenderSurfaceBase*, RenderSurfaceBase*) { ++detached; };
+    displayEngineServicesSeam->detachCamerasFromDisplay = [](RenderSurfaceBase*, RenderSurfaceBase*) { ++detached; };
     ASSERT_TRUE(ios::Screen::Disconnect(extra[0].Get()));
     EXPECT_EQ(detached, 0);
     EXPECT_EQ(DisplayManager::Instance().DisplayCount(), 8u);
@@ -373,6 +375,7 @@ TEST_F(DisplaySurfaceTest, ScreensReachTheEngineMainFirstAndAtMostEight)
 
 TEST_F(DisplaySurfaceTest, ScriptsMeasureConnectedScreensOnlyByTheirHandles)
 {
+    Seam<ShellDisplayQueries>::ScopedOverride shellDisplayQueriesSeam;
     ios::AssertionHandler::SetHandler(&RecordAssertion);
     InstallScriptDisplayQueries();
     ios::Ref<ios::Screen> second = ios::Screen::Connect(ios::ScreenSpec{640.0, 480.0, 1.0, 60});
@@ -403,7 +406,7 @@ TEST_F(DisplaySurfaceTest, ScriptsMeasureConnectedScreensOnlyByTheirHandles)
         EXPECT_EQ(height, c.height) << c.name;
     }
     EXPECT_TRUE(s_Assertions.empty()) << "no handle is looked up as a screen key";
-    SetShellDisplayQueries(nullptr);
+    shellDisplayQueriesSeam.Install(nullptr);
 }
 
 TEST_F(DisplaySurfaceTest, MisuseIsReportedWithItsText)
@@ -525,6 +528,7 @@ RenderSurfaceBase* WrapAndClearGreen(RenderSurfaceBase* existing, bool color, ui
 
 TEST_F(DisplaySurfaceTest, ScreenshotsAreThePresentedPixels)
 {
+    Seam<DisplayEngineServices>::ScopedOverride displayEngineServicesSeam;
     char pattern[] = "/tmp/velto-shots-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = std::string(pattern) + "/made";
@@ -532,7 +536,7 @@ TEST_F(DisplaySurfaceTest, ScreenshotsAreThePresentedPixels)
     ASSERT_TRUE(PrepareScreenshotFolder(folder, &error)) << error;
     WriteScreenshotsEvery(folder, 1);
     s_DefaultWrap = GetDisplayEngineServices().wrapGLSurface;
-    GetDisplayEngineServices().wrapGLSurface = &WrapAndClearGreen;
+    displayEngineServicesSeam->wrapGLSurface = &WrapAndClearGreen;
 
     Main().RecreateSurface(Params(1));
     Main().Present();

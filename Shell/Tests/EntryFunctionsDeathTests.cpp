@@ -66,10 +66,11 @@ void StartEngineOn(const std::string& dataFolder, const std::string& home)
 
 TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItFinish)
 {
+    Seam<PlatformSeams>::ScopedOverride platformSeamsSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
-            PlatformSeams& seams = GetPlatformSeams();
+            PlatformSeams& seams = *platformSeamsSeam;
             seams.splashScreenShows = &SplashShows;
             seams.splashScreenState = &SplashState;
             seams.renderLoadingFrame = &CountLoadingFrame;

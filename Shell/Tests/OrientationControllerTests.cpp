@@ -200,9 +200,10 @@ TEST_F(ViewControllerTest, NotificationsFollowTheSuperclassWithTheRootController
 
 TEST_F(ViewControllerTest, ALockedControllerIgnoresATransitionToAnotherOrientation)
 {
+    Seam<ShellKeyboardHooks>::ScopedOverride shellKeyboardHooksSeam;
     LaunchApplication();
     static int started = 0;
-    GetShellKeyboardHooks().startReorientation = [] { ++started; };
+    shellKeyboardHooksSeam->startReorientation = [] { ++started; };
     ios::Ref<ios::ViewController> portrait = m_Controller->CreateRootViewControllerForOrientation(1);
     ios::Ref<ios::TransitionCoordinator> coordinator = ios::MakeRef<ios::TransitionCoordinator>(RotationByDegrees(90));
     portrait->ViewWillTransitionToSize({667, 375}, coordinator.Get());

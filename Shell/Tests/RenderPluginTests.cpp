@@ -86,6 +86,7 @@ TEST_F(RenderPluginTest, ObserversFollowTheAnswersAndLeaveWithTheDelegate)
 
 TEST_F(RenderPluginTest, OpenURLOpensLaterAndOnlyWhatCanBeOpened)
 {
+    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
     ios::Application& application = LaunchApplication();
     ShellOpenURL("https://example.org/a?b=1");
     EXPECT_TRUE(application.OpenedURLs().empty());
@@ -100,7 +101,7 @@ TEST_F(RenderPluginTest, OpenURLOpensLaterAndOnlyWhatCanBeOpened)
     EXPECT_EQ(application.OpenedURLs(), (std::vector<std::string>{"https://example.org/a?b=1", "mailto:someone@example.org"}));
 
     // The engine's URL opening reaches the same host call through the shell's callback.
-    GetShellCallbacks().openURL = &ShellOpenURL;
+    shellCallbacksSeam->openURL = &ShellOpenURL;
     OpenURL("https://example.org/pose");
     EXPECT_EQ(application.OpenedURLs().size(), 2u);
     for (int pass = 0; pass < 4; ++pass)

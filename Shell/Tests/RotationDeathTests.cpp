@@ -42,11 +42,11 @@ void NoteRotationStep(const char* step)
                                ios::View::AreAnimationsEnabled(), ios::Application::Shared()->StatusBarOrientation()});
 }
 
-void WatchRotations()
+void WatchRotations(const Seam<ShellKeyboardHooks>::ScopedOverride& hooks)
 {
     s_RotationSteps.clear();
-    GetShellKeyboardHooks().startReorientation = [] { NoteRotationStep("start"); };
-    GetShellKeyboardHooks().finishReorientation = [] { NoteRotationStep("finish"); };
+    hooks->startReorientation = [] { NoteRotationStep("start"); };
+    hooks->finishReorientation = [] { NoteRotationStep("finish"); };
 }
 
 bool GameUIShown()
@@ -74,6 +74,7 @@ constexpr int kLandscapeLeft = 8;
 
 TEST_F(ShellScenarioTest, AutorotationFollowsTheDeviceWithinTheAllowedOrientations)
 {
+    Seam<ShellKeyboardHooks>::ScopedOverride shellKeyboardHooksSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
@@ -88,7 +89,7 @@ TEST_F(ShellScenarioTest, AutorotationFollowsTheDeviceWithinTheAllowedOrientatio
             EXPECT_EQ(shell.controller->GetRootViewController()->SupportedInterfaceOrientations(), 2 | 8 | 16);
             const int before = shell.application->StatusBarOrientation();
 
-            WatchRotations();
+            WatchRotations(shellKeyboardHooksSeam);
             GetPlatformPlayerSettings().useOSAutorotation = false;
             shell.application->DeviceOrientationChanged(4);
             ASSERT_EQ(s_RotationSteps.size(), 2u);
@@ -124,6 +125,7 @@ TEST_F(ShellScenarioTest, AutorotationFollowsTheDeviceWithinTheAllowedOrientatio
 
 TEST_F(ShellScenarioTest, ARequestTurnsTheInterfaceThroughTheLockedController)
 {
+    Seam<ShellKeyboardHooks>::ScopedOverride shellKeyboardHooksSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
@@ -137,7 +139,7 @@ TEST_F(ShellScenarioTest, ARequestTurnsTheInterfaceThroughTheLockedController)
             GetScreenManager()->RequestOrientation(1);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
 
-            WatchRotations();
+            WatchRotations(shellKeyboardHooksSeam);
             RunPasses(5); // no request: nothing
             EXPECT_TRUE(s_RotationSteps.empty());
 

@@ -40,6 +40,8 @@ inline void ThrowOnShellAssertion(const ios::AssertionFailure& failure)
 
 class ShellUnitTest : public ::testing::Test
 {
+    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override
     {
@@ -62,7 +64,7 @@ protected:
     {
         ios::AssertionHandler::SetHandler(nullptr);
         ios::NotificationCenter::Default().Reset();
-        GetShellCallbacks() = ShellCallbacks();
+        m_ShellCallbacksSeam.Install(ShellCallbacks());
         ResetShellState();
         ResetPlatformScreenState();
         ScreenManager::Destroy();

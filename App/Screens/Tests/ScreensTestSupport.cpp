@@ -273,8 +273,8 @@ void ScreensTest::SetUp()
     InputManager::InitializeClass();
     m_Input = CreateObjectFromCode<InputManager>();
     s_Touches.clear();
-    GetPlayerHooks().touchCount = &ScreensTouchCount;
-    GetPlayerHooks().copyTouch = &ScreensCopyTouch;
+    m_PlayerHooksSeam->touchCount = &ScreensTouchCount;
+    m_PlayerHooksSeam->copyTouch = &ScreensCopyTouch;
     SetMainDisplaySizeQuery(&ScreensScreenSize);
     ScreenManager::Create();
     CreateRenderManager();
@@ -290,8 +290,6 @@ void ScreensTest::TearDown()
     DestroyRenderManager();
     ScreenManager::Destroy();
     SetMainDisplaySizeQuery(nullptr);
-    GetPlayerHooks().touchCount = nullptr;
-    GetPlayerHooks().copyTouch = nullptr;
     s_Touches.clear();
     Object::DeleteInstance(m_Input);
     InputManager::CleanupClass();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Misc/PlayerHooks.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +90,9 @@ inline int CountOf(const LogCapture& log, const std::string& message, LogType ty
 
 class ScreensTest : public ::testing::Test
 {
+    // The touch queries the fixture answers.
+    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -268,6 +268,7 @@ Vector2f ScreenOf200By100(int32_t)
 // drawing snaps through the pass's matrices until the call ends.
 class GUIClipDeviceTest : public GUIClipTest
 {
+    Seam<GUIClipDeviceServices>::ScopedOverride m_GUIClipDeviceServicesSeam;
 protected:
     void SetUp() override
     {
@@ -275,12 +276,12 @@ protected:
         m_Device.SetRenderer(kGfxRendererNull);
         m_Previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(&m_Device);
-        GetGUIClipDeviceServices() = MakeEngineGUIClipDeviceServices();
-        GetGUIClipDeviceServices().screenSize = &ScreenOf200By100;
+        m_GUIClipDeviceServicesSeam.Install(MakeEngineGUIClipDeviceServices());
+        m_GUIClipDeviceServicesSeam->screenSize = &ScreenOf200By100;
     }
     void TearDown() override
     {
-        GetGUIClipDeviceServices() = GUIClipDeviceServices{};
+        m_GUIClipDeviceServicesSeam.Install(GUIClipDeviceServices{});
         SetGUIScreenSize(0, 0);
         SetGfxDevice(m_Previous);
         CleanupBuiltinShaderParamNames();
@@ -326,13 +327,14 @@ TEST_F(GUIClipDeviceTest, ARepaintLoadsTheDeviceAndTheClipRectUntilTheCallEnds)
 
 TEST_F(GUIClipDeviceTest, ATargetWithoutPixelsGetsNoTransformAndOtherEventsLeaveTheDevice)
 {
+    Seam<GUIClipDeviceServices>::ScopedOverride gUIClipDeviceServicesSeam;
     Begin(kGUIEventLayout, 0, 0);
     Push(Rectf(0, 0, 50, 50));
     EXPECT_EQ(m_Device.CountCalls(kGfxOpSetViewport), 0);
     m_Clip.Pop(m_Event);
     m_Clip.EndOnGUI(m_Event);
 
-    GetGUIClipDeviceServices().screenSize = [](int32_t) { return Vector2f(0, 0); };
+    gUIClipDeviceServicesSeam->screenSize = [](int32_t) { return Vector2f(0, 0); };
     Begin(kGUIEventRepaint, 0, 0);
     EXPECT_EQ(m_Device.CountCalls(kGfxOpSetProjectionMatrix), 0);
     EXPECT_EQ(SnapGUIRectToPixels(Rectf(0.2f, 0.2f, 1, 1), nullptr), Rectf(0.2f, 0.2f, 1, 1));

@@ -78,6 +78,8 @@ const GUIBehaviourAccess kTestAccess = {
 
 class GUIManagerTest : public testing::Test
 {
+    Seam<GUIWindowPasses>::ScopedOverride m_GUIWindowPassesSeam;
+
 protected:
     void SetUp() override
     {
@@ -97,7 +99,7 @@ protected:
     }
     void TearDown() override
     {
-        GetGUIWindowPasses() = GUIWindowPasses();
+        m_GUIWindowPassesSeam.Install(GUIWindowPasses());
         SetGUIBehaviourAccess(nullptr);
         GetGUIEventManager().Clear();
         DestroyGUIStates();
@@ -152,11 +154,12 @@ TEST_F(GUIManagerTest, WithoutBehavioursAnEventPassesThroughUntouched)
 
 TEST_F(GUIManagerTest, BehavioursRunByDepthWithTheWindowsBetweenThem)
 {
+    Seam<GUIWindowPasses>::ScopedOverride guiWindowPassesSeam;
     Add("front", 0);
     Add("back", 2);
     Add("front2", 0);
     Add("direct", 1, false);
-    GUIWindowPasses& windows = GetGUIWindowPasses();
+    GUIWindowPasses& windows = *guiWindowPassesSeam;
     windows.doWindowForEvent = [](GUIState&, bool ignoreModal) { s_Calls.push_back(ignoreModal ? "window step" : "modal step"); };
     windows.processWindows = [](GUIState& state, bool) { s_Calls.push_back("windows:" + std::to_string(state.GetEvent().type)); };
 
@@ -182,9 +185,10 @@ TEST_F(GUIManagerTest, BehavioursRunByDepthWithTheWindowsBetweenThem)
 
 TEST_F(GUIManagerTest, AModalWindowOpensTheWindowPassBeforeTheFirstBehaviour)
 {
+    Seam<GUIWindowPasses>::ScopedOverride guiWindowPassesSeam;
     Add("a", 0);
     Add("b", 0);
-    GUIWindowPasses& windows = GetGUIWindowPasses();
+    GUIWindowPasses& windows = *guiWindowPassesSeam;
     windows.hasModalWindow = [](GUIState&) { return true; };
     windows.doWindowForEvent = [](GUIState&, bool ignoreModal) { s_Calls.push_back(ignoreModal ? "window step" : "modal step"); };
     windows.processWindows = [](GUIState&, bool) { s_Calls.push_back("windows"); };
@@ -373,7 +377,8 @@ TEST_F(GUIManagerTest, QueuedEventsAreSentOnceAndUsedOnesLeaveTheQueue)
 
 TEST(IMGUIModuleTest, TheModuleInstallsItsHooksAndTheirAbsenceIsTheModuleMissing)
 {
-    ScriptComponentModules& modules = GetScriptComponentModules();
+    Seam<ScriptComponentModules>::ScopedOverride scriptComponentModulesSeam;
+    ScriptComponentModules& modules = *scriptComponentModulesSeam;
     ASSERT_EQ(GetIMGUIInterface(), nullptr);
     InitializeIMGUIModule();
     ASSERT_NE(GetIMGUIInterface(), nullptr);

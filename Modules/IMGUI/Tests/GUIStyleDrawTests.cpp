@@ -40,6 +40,9 @@ void RecordClipMatrix(const Matrix4x4f& matrix)
 
 class GUIStyleDrawTest : public GUITextTest
 {
+    Seam<GUIClipDeviceServices>::ScopedOverride m_GUIClipDeviceServicesSeam;
+    Seam<GUIStyleDrawingServices>::ScopedOverride m_GUIStyleDrawingServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -47,8 +50,8 @@ protected:
         CreateGlobalShaderPassContext();
         TextRendering::CreateTextRenderingModule();
         m_Style.m_Font = &MakeLayoutFont();
-        GetGUIStyleDrawingServices() = GUIStyleDrawingServices{&RecordQuad};
-        GetGUIClipDeviceServices().setClipTextureMatrix = &RecordClipMatrix;
+        m_GUIStyleDrawingServicesSeam.Install(GUIStyleDrawingServices{&RecordQuad});
+        m_GUIClipDeviceServicesSeam->setClipTextureMatrix = &RecordClipMatrix;
         s_Quads.clear();
         s_ClipMatrices.clear();
         // A Layout pass: the visible rect is the whole limit rect.
@@ -58,8 +61,8 @@ protected:
     void TearDown() override
     {
         m_State.m_CanvasGUIState.clipState.EndOnGUI(m_Event);
-        GetGUIStyleDrawingServices() = GUIStyleDrawingServices{};
-        GetGUIClipDeviceServices() = GUIClipDeviceServices{};
+        m_GUIStyleDrawingServicesSeam.Install(GUIStyleDrawingServices{});
+        m_GUIClipDeviceServicesSeam.Install(GUIClipDeviceServices{});
         for (Material* material : {GetGUIBlendMaterial(), GetGUITextMaterial()})
             m_Objects.push_back(material);
         m_Objects.push_back(GetGUIClipTexture());

@@ -26,7 +26,6 @@ protected:
         GUITextTest::TearDown();
     }
 
-
     GUIGlobalState m_Global;
     GUIState m_State{0, m_Global};
     GUIStyle m_Style;
@@ -317,16 +316,17 @@ Rectf AlignToHalfPoints(const Rectf& rect, Rectf& pixelRect)
 
 TEST(GUIPixelAlignmentTest, TheDeviceAlignmentGivesWholePixelSizes)
 {
+    Seam<GUIClipDeviceServices>::ScopedOverride guiClipDeviceServicesSeam;
     int32_t width = -1, height = -1;
     // Without a device the rect and its size stay.
     EXPECT_EQ(AlignRectToDevice(Rectf(1.25f, 2, 10.7f, 5.5f), width, height), Rectf(1.25f, 2, 10.7f, 5.5f));
     EXPECT_EQ(width, 10);
     EXPECT_EQ(height, 5);
 
-    GetGUIClipDeviceServices().alignRectToDevice = &AlignToHalfPoints;
+    guiClipDeviceServicesSeam->alignRectToDevice = &AlignToHalfPoints;
     EXPECT_EQ(AlignRectToDevice(Rectf(1.3f, 2, 10.7f, 5.3f), width, height), Rectf(1, 2, 11, 5.5f));
     EXPECT_EQ(width, 21);
     EXPECT_EQ(height, 10);
-    GetGUIClipDeviceServices() = GUIClipDeviceServices{};
+    guiClipDeviceServicesSeam.Install(GUIClipDeviceServices{});
 }
 } // namespace

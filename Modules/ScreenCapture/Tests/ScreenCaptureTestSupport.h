@@ -18,6 +18,8 @@
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/File/PlatformFolders.h"
+#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
 
 // The screenshot module initialised over the camera tests' world (a recording
 // device, a screen of the size the test sets, a render manager), with a
@@ -39,17 +41,15 @@ protected:
         SetScreen(4, 2);
         s_Current = this;
         m_Device.SetHook(kGfxOpReadbackImage, &ReadBack, this);
-        m_SavedServices = ScreenCapture::GetScreenCaptureServices();
-        ScreenCapture::ScreenCaptureServices& services = ScreenCapture::GetScreenCaptureServices();
-        services.beginFrame = [] { ++s_Current->beginFrames; };
-        services.renderAllCameras = [] { s_Current->OnRender(); };
-        services.endFrame = [] { ++s_Current->endFrames; };
+        // A frame's start and completion, and every camera's drawing.
+        m_PlayerHooks->frameStarted[0] = [] { ++s_Current->beginFrames; };
+        m_PlayerHooks->frameComplete = [] { ++s_Current->endFrames; };
+        m_Cameras.Install(&m_RenderingCameras);
         InitializeScreenCaptureModule();
     }
     void TearDown() override
     {
         CleanupScreenCaptureModule();
-        ScreenCapture::GetScreenCaptureServices() = m_SavedServices;
         s_Current = nullptr;
         SetApplicationHomeFolder(nullptr);
         std::error_code code;
@@ -114,7 +114,13 @@ private:
     }
 
     static inline ScreenCaptureTest* s_Current = nullptr;
-    ScreenCapture::ScreenCaptureServices m_SavedServices;
+    struct RenderingCameraServices final : IPlayerCameraServices
+    {
+        void RenderOffscreenCameras() override { s_Current->OnRender(); }
+    };
+    RenderingCameraServices m_RenderingCameras;
+    Seam<PlayerHooks>::ScopedOverride m_PlayerHooks;
+    Seam<IPlayerCameraServices>::ScopedOverride m_Cameras;
 };
 
 // A PNG file's header fields and its pixels as RGB rows from the top.

@@ -34,11 +34,13 @@ const char kTextDrawProgram[] = "#version 300 es\n"
 
 class CachedTextMeshGeneratorMesaTest : public MesaGLESDeviceSuite<CachedTextMeshGeneratorMesaTest>
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     void BeforeDevice() override
     {
         EnsureFontClassesForTests();
-        SetTextRenderingServices(nullptr);
+        m_TextRenderingServicesSeam.Install(nullptr);
     }
     void SetUp() override
     {

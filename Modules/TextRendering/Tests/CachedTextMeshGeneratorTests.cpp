@@ -325,13 +325,15 @@ TEST_F(CachedTextTest, AFontThatNoLongerResolvesGivesNoQuads)
 
 class CachedTextDrawTest : public CachedTextTest
 {
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     // A device of its own, so that its dynamic buffer is made and destroyed
     // while the test buffer maker is installed.
     void SetUp() override
     {
         CachedTextTest::SetUp();
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         m_DrawDevice = std::make_unique<RecordingGfxDevice>();
         m_DrawDevice->SetRenderer(kGfxRendererNull);
         SetGfxDevice(m_DrawDevice.get());

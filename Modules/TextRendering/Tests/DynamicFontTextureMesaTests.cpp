@@ -15,11 +15,13 @@ namespace
 {
 class DynamicFontTextureMesaTest : public MesaGLESDeviceSuite<DynamicFontTextureMesaTest>
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     void BeforeDevice() override
     {
         EnsureFontClassesForTests();
-        SetTextRenderingServices(nullptr);
+        m_TextRenderingServicesSeam.Install(nullptr);
         m_SavedCaps = GetGraphicsCaps();
     }
     void TearDown() override

@@ -33,6 +33,8 @@ struct Notifications
 
 class DynamicFontTextureTest : public FontTest
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -45,7 +47,7 @@ protected:
         TextRenderingServices services;
         services.regenerateTextMeshes = &Notifications::Changed;
         services.textureRebuilt = &Notifications::Managed;
-        SetTextRenderingServices(&services);
+        m_TextRenderingServicesSeam.Install(&services);
     }
     void TearDown() override
     {

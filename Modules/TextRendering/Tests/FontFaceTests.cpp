@@ -43,6 +43,8 @@ struct PlatformRequests
 // files only. The process's installed-font index starts empty for each test.
 class FontFaceTest : public FontTest
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     static void SetUpTestSuite()
     {
@@ -69,7 +71,7 @@ protected:
         TextRenderingServices services = GetTextRenderingServices();
         PlatformRequests::s_Real = services.findInstalledFont;
         services.findInstalledFont = &PlatformRequests::Find;
-        SetTextRenderingServices(&services);
+        m_TextRenderingServicesSeam.Install(&services);
         PlatformRequests::Log().clear();
     }
 
@@ -223,8 +225,9 @@ TEST_F(FontFaceTest, RenderingModesPickTheLoadFlags)
 
 TEST_F(FontFaceTest, SyntheticBoldAndItalic)
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride textRenderingServicesSeam;
     // Without installed fonts the regular face is the only one.
-    SetTextRenderingServices(nullptr);
+    textRenderingServicesSeam.Install(nullptr);
     Font& font = MakeDynamicFont();
     FontImpl& impl = font.GetImpl();
     const Glyph plain = Render(impl, 'l', 20, 0);

@@ -15,6 +15,7 @@ struct Cleared
 
 TEST_F(FontTest, TheModuleExistsBetweenCreationAndDestruction)
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride textRenderingServicesSeam;
     EXPECT_EQ(GetTextRenderingModule(), nullptr);
     CreateTextRenderingModule();
     ITextRendering* module = GetTextRenderingModule();
@@ -28,7 +29,7 @@ TEST_F(FontTest, TheModuleExistsBetweenCreationAndDestruction)
 
     TextRenderingServices services;
     services.clearCachedTextGenerators = &Cleared::Clear;
-    SetTextRenderingServices(&services);
+    textRenderingServicesSeam.Install(&services);
     Cleared::count = 0;
     lists.release.Invoke();
     EXPECT_EQ(Cleared::count, 1);

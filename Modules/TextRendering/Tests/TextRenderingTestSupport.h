@@ -119,6 +119,8 @@ struct DeviceTexelMirror
 // services cleared, and every object made here destroyed when the test ends.
 class FontTest : public testing::Test
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -128,14 +130,14 @@ protected:
         SetGfxDevice(&m_Device);
         GetGraphicsCaps().maxTextureSize = 4096;
         GetGraphicsCaps().updatesTexturesThroughPixelCopy = false;
-        TextRendering::SetTextRenderingServices(nullptr);
+        m_TextRenderingServicesSeam.Install(nullptr);
     }
     void TearDown() override
     {
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             Object::DeleteInstance(*it);
         m_Objects.clear();
-        TextRendering::SetTextRenderingServices(nullptr);
+        m_TextRenderingServicesSeam.Install(nullptr);
         SetGfxDevice(nullptr);
     }
 

@@ -46,6 +46,9 @@ void StackTestLoop(Camera& camera, CameraRenderLoop&, int32_t, CullResults&, Sha
 
 class CameraStackMesaTest : public MesaGLESDeviceSuite<CameraStackMesaTest>
 {
+    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+    Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
+
 protected:
     void BeforeDevice() override { EnsureCameraClassForMesaTests(); }
     void SetUp() override
@@ -59,7 +62,7 @@ protected:
         InstallRenderManagerHooks();
         CreateRenderManager();
         CreateRenderBufferManager();
-        GetCameraRenderHooks().runRenderLoop = &StackTestLoop;
+        m_CameraRenderHooksSeam->runRenderLoop = &StackTestLoop;
         s_SeenTypes.clear();
         device->BeginFrame();
         target = CreateObjectFromCode<RenderTexture>();
@@ -83,8 +86,8 @@ protected:
             device->EndFrame();
             DestroyRenderBufferManager();
             DestroyRenderManager();
-            GetCameraRenderHooks() = m_SavedHooks;
-            GetRenderTextureCameraServices() = m_SavedTextureServices;
+            m_CameraRenderHooksSeam.Install(m_SavedHooks);
+            m_RenderTextureCameraServicesSeam.Install(m_SavedTextureServices);
         }
         MesaGLESDeviceSuite::TearDown();
     }

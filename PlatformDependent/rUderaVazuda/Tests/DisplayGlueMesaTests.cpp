@@ -284,9 +284,10 @@ std::vector<PresentStatistics>& HandedStatistics()
 
 TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
 {
+    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
     ShellCallbacks saved = GetShellCallbacks();
     HandedStatistics().clear();
-    GetShellCallbacks().present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
+    shellCallbacksSeam->present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
     GfxDeviceStats& stats = m_Session.device->GetFrameStats();
     stats.timingOpen = false;
     stats.draw.drawCalls = 7;
@@ -298,7 +299,7 @@ TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
     EXPECT_TRUE(PresentGLFrame());
     stats.draw.drawCalls = 9;
     EXPECT_TRUE(PresentGLFrame());
-    GetShellCallbacks() = saved;
+    shellCallbacksSeam.Install(saved);
 
     ASSERT_EQ(HandedStatistics().size(), 2u);
     const PresentStatistics& first = HandedStatistics()[0];

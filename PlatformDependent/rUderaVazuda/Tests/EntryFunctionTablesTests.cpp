@@ -104,19 +104,21 @@ float ScreenRate(void*)
 
 class DisplayTableTest : public ::testing::Test
 {
+    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override
     {
         GetEntryLayerState() = EntryLayerState();
-        GetShellCallbacks().displaySurfaceSize = &ScreenSize;
-        GetShellCallbacks().displayRefreshRate = &ScreenRate;
+        m_ShellCallbacksSeam->displaySurfaceSize = &ScreenSize;
+        m_ShellCallbacksSeam->displayRefreshRate = &ScreenRate;
         s_SizeQueries = 0;
         for (intptr_t i = 1; i <= 9; ++i)
             m_Screens.push_back(reinterpret_cast<void*>(i));
     }
     void TearDown() override
     {
-        GetShellCallbacks() = ShellCallbacks();
+        m_ShellCallbacksSeam.Install(ShellCallbacks());
         GetEntryLayerState() = EntryLayerState();
     }
     std::vector<void*> m_Screens;

@@ -73,6 +73,8 @@ bool DecodePng(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, int
 
 class ManagedFrameExportMesaTest : public MesaGLESDeviceSuite<ManagedFrameExportMesaTest>
 {
+    Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_ScriptingGraphicsCapsQueriesSeam;
+
 protected:
     void BeforeDevice() override { EnsureManagedTexturesOverMesa(); }
     void SetUp() override
@@ -93,7 +95,7 @@ protected:
                     Object::DeleteInstance(native);
             m_Textures.clear();
             DestroyRenderBufferManager();
-            SetScriptingGraphicsCapsQueries(nullptr);
+            m_ScriptingGraphicsCapsQueriesSeam.Install(nullptr);
         }
         MesaGLESDeviceSuite::TearDown();
     }

@@ -42,29 +42,33 @@ int AskedStatusDone()
 
 class ManagedKeyboardTest : public ::testing::Test
 {
+    Seam<TouchScreenKeyboardServices>::ScopedOverride m_TouchScreenKeyboardServicesSeam;
+    Seam<ShellKeyboard>::ScopedOverride m_ShellKeyboardSeam;
+
 protected:
     void SetUp() override
     {
         EnsureManagedApiOverThePlatform();
         m_SavedKeyboard = GetShellKeyboard();
-        GetShellKeyboard() = ShellKeyboard();
+        m_ShellKeyboardSeam.Install(ShellKeyboard());
         g_ShellKeyboardAsked.clear();
         InstallTouchScreenKeyboardServices();
     }
     void TearDown() override
     {
         RunDeferredShellRequests();
-        GetShellKeyboard() = m_SavedKeyboard;
-        SetTouchScreenKeyboardServices(nullptr);
+        m_ShellKeyboardSeam.Install(m_SavedKeyboard);
+        m_TouchScreenKeyboardServicesSeam.Install(nullptr);
     }
     ShellKeyboard m_SavedKeyboard;
 };
 
 TEST_F(ManagedKeyboardTest, OpeningConfiguresTheShellKeyboardAndAKeyboardNeverCreatedReportsCancelled)
 {
-    GetShellKeyboard().create = &AskedCreate;
-    GetShellKeyboard().setCharacterLimit = &AskedLimit;
-    GetShellKeyboard().show = &AskedShow;
+    Seam<ShellKeyboard>::ScopedOverride shellKeyboardSeam;
+    shellKeyboardSeam->create = &AskedCreate;
+    shellKeyboardSeam->setCharacterLimit = &AskedLimit;
+    shellKeyboardSeam->show = &AskedShow;
     managed::Ref<ve::TouchScreenKeyboard> keyboard =
         ve::TouchScreenKeyboard::Open(managed::String::Create("Pose 1").Get(), ve::TouchScreenKeyboardType::ASCIICapable, true, false, false,
                                       true, managed::String::Create("Name").Get(), 20);
@@ -78,7 +82,7 @@ TEST_F(ManagedKeyboardTest, OpeningConfiguresTheShellKeyboardAndAKeyboardNeverCr
 
     // No status from the shell: its keyboard was never made.
     EXPECT_EQ(keyboard->get_status(), ve::TouchScreenKeyboard::Status::Canceled);
-    GetShellKeyboard().status = &AskedStatusDone;
+    shellKeyboardSeam->status = &AskedStatusDone;
     EXPECT_EQ(keyboard->get_status(), ve::TouchScreenKeyboard::Status::Done);
     keyboard->Destroy();
     EXPECT_EQ(keyboard->nativeKeyboard, 0);

@@ -16,19 +16,21 @@
 // active GL API.
 class MesaShellDeviceServices
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 public:
     using CreateDevice = GfxDevice* (*)();
 
     void Select(CreateDevice create = &CreateGfxDeviceGLESForSelectedAPI)
     {
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+        GfxDeviceSetupServices& setup = *m_GfxDeviceSetupServicesSeam;
         setup.selectedRenderingAPI = &ShellAPI3;
         setup.createGfxDeviceGLES = create;
     }
 
     void Restore()
     {
-        GetGfxDeviceSetupServices() = m_Saved;
+        m_GfxDeviceSetupServicesSeam.Install(m_Saved);
         gActiveGLApi = nullptr;
     }
 
@@ -46,6 +48,9 @@ private:
 // formats forget the device's vertex declarations.
 class MesaGLESDeviceSession
 {
+    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
+    Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
+
 public:
     using CreateDevice = MesaShellDeviceServices::CreateDevice;
 
@@ -78,8 +83,8 @@ public:
         // The shared mesh formats would hand the next session's draws this
         // device's freed declarations.
         GetMeshVertexFormatManager().ForgetDeviceDeclarations();
-        GetGLProgramHooks() = m_SavedHooks;
-        GetGlslProgramDeviceServices() = m_SavedServices;
+        m_GLProgramHooksSeam.Install(m_SavedHooks);
+        m_GlslProgramDeviceServicesSeam.Install(m_SavedServices);
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
         m_Services.Restore();
     }

@@ -25,6 +25,8 @@ namespace
 {
 class PlatformInputFeedTest : public ios::test::PlatformTest
 {
+    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+
 protected:
     void SetUp() override
     {
@@ -40,7 +42,7 @@ protected:
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         GetGUIEventManager().Clear();
-        GetShellCallbacks() = ShellCallbacks();
+        m_ShellCallbacksSeam.Install(ShellCallbacks());
         ios::AlertController::SetHeadlessDelayForTesting(1);
         ios::Application::Shutdown();
         PlatformTest::TearDown();
@@ -93,6 +95,7 @@ TEST_F(PlatformInputFeedTest, KeysReachTheKeyStateTheGuiAndTheTypedText)
 
 TEST_F(PlatformInputFeedTest, JoystickAxesAndNames)
 {
+    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
     SetJoystickAxis(1, 2, 0.5f);
     EXPECT_EQ(m_Input->GetJoystickAxisValue(1, 2), 0.5f);
     for (auto indices : {std::pair<int, int>{17, 0}, {-1, 0}, {0, 28}, {0, -1}})
@@ -102,7 +105,7 @@ TEST_F(PlatformInputFeedTest, JoystickAxesAndNames)
     std::vector<core::string> names = {"one", "two", "three"};
     GetJoystickNames(names);
     EXPECT_TRUE(names.empty()) << "no controller names from the shell";
-    GetShellCallbacks().gameControllerNames = [] { return std::vector<std::string>{"Pad A", "Pad B"}; };
+    shellCallbacksSeam->gameControllerNames = [] { return std::vector<std::string>{"Pad A", "Pad B"}; };
     names = {"one", "two", "three"};
     GetJoystickNames(names);
     EXPECT_EQ(names, (std::vector<core::string>{"Pad A", "Pad B"}));
@@ -112,9 +115,10 @@ std::vector<std::string> s_OpenedURLs;
 
 TEST_F(PlatformInputFeedTest, UrlsGoToTheShell)
 {
+    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
     s_OpenedURLs.clear();
     OpenURL("https://example.org/pose");
-    GetShellCallbacks().openURL = [](const char* url) { s_OpenedURLs.push_back(url); };
+    shellCallbacksSeam->openURL = [](const char* url) { s_OpenedURLs.push_back(url); };
     OpenURL("https://example.org/pose");
     OpenURL(nullptr);
     EXPECT_EQ(s_OpenedURLs, std::vector<std::string>{"https://example.org/pose"});
@@ -153,8 +157,9 @@ namespace
 {
 TEST_F(PlatformInputFeedTest, TheNativeDebuggerWaitShowsItsAlertOncePerRun)
 {
+    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
     ResetDebuggerWaitOffersForTesting();
-    GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
+    playerShellFunctionsSeam->showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
     GetBootConfigData().Clear();
     GetBootConfigData().Append("wait-for-native-debugger", "1");
     testing::internal::CaptureStderr();
@@ -163,7 +168,7 @@ TEST_F(PlatformInputFeedTest, TheNativeDebuggerWaitShowsItsAlertOncePerRun)
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed, "Debug\nYou can attach a native debugger now if you want\n");
     GetBootConfigData().Clear();
-    GetPlayerShellFunctions().showDebuggerWaitDialog = nullptr;
+    playerShellFunctionsSeam->showDebuggerWaitDialog = nullptr;
     ResetDebuggerWaitOffersForTesting();
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 // Screenshots on the OpenGL ES device over Mesa's software driver: a 320 x
@@ -64,7 +66,6 @@ protected:
         m_Home = pattern;
         SetApplicationHomeFolder(m_Home.c_str());
         std::filesystem::create_directories(m_Home + "/Documents");
-        m_SavedServices = ScreenCapture::GetScreenCaptureServices();
         // The camera on the screen, clearing it; a tile's drawing is its
         // set-up and clear.
         GameObject* gameObject = CreateGameObject("Camera", "Transform", nullptr);
@@ -74,7 +75,8 @@ protected:
         s_Camera->SetTargetTexture(nullptr);
         s_Camera->SetClearFlags(kCameraClearSolidColor);
         s_Camera->SetBackgroundColor(kClearColor);
-        ScreenCapture::GetScreenCaptureServices().renderAllCameras = &DrawCamera;
+        // Every camera's drawing is the one camera's.
+        m_Cameras.emplace(&m_DrawingCamera);
         InitializeScreenCaptureModule();
     }
     void TearDown() override
@@ -82,7 +84,7 @@ protected:
         if (m_Session.device != nullptr)
         {
             CleanupScreenCaptureModule();
-            ScreenCapture::GetScreenCaptureServices() = m_SavedServices;
+            m_Cameras.reset();
             if (m_GameObject != nullptr)
                 DestroyObjectImmediate(m_GameObject);
             s_Camera = nullptr;
@@ -158,7 +160,12 @@ protected:
     static inline Camera* s_Camera = nullptr;
     GameObject* m_GameObject = nullptr;
     std::string m_Home;
-    ScreenCapture::ScreenCaptureServices m_SavedServices;
+    struct DrawingCameraServices final : IPlayerCameraServices
+    {
+        void RenderOnscreenCameras(int) override { DrawCamera(); }
+    };
+    DrawingCameraServices m_DrawingCamera;
+    std::optional<Seam<IPlayerCameraServices>::ScopedOverride> m_Cameras;
 };
 
 TEST_F(ScreenCaptureMesaTest, TheClearedScreenIsWrittenAsRGBAtItsSizeOrThreeTimesIt)

@@ -52,21 +52,25 @@ void RecordKeyboardLimit(int32_t limit)
 
 class ShellBindingsTest : public ::testing::Test
 {
+    Seam<FullScreenMovieServices>::ScopedOverride m_FullScreenMovieServicesSeam;
+    Seam<ShellKeyboard>::ScopedOverride m_ShellKeyboardSeam;
+    Seam<ShellMoviePlayer>::ScopedOverride m_ShellMoviePlayerSeam;
+
 protected:
     void SetUp() override
     {
         m_SavedKeyboard = GetShellKeyboard();
-        GetShellKeyboard() = ShellKeyboard();
+        m_ShellKeyboardSeam.Install(ShellKeyboard());
         g_ShellKeyboardCalls = RecordedShellKeyboard();
         RunDeferredShellRequests();
         ios::Pasteboard::General().Reset();
     }
     void TearDown() override
     {
-        GetShellKeyboard() = m_SavedKeyboard;
+        m_ShellKeyboardSeam.Install(m_SavedKeyboard);
         RunDeferredShellRequests();
-        GetShellMoviePlayer() = ShellMoviePlayer();
-        SetFullScreenMovieServices(nullptr);
+        m_ShellMoviePlayerSeam.Install(ShellMoviePlayer());
+        m_FullScreenMovieServicesSeam.Install(nullptr);
         ios::Bundle::SetMainPath("");
         ResetDeviceInformationForTests();
         ios::Pasteboard::General().Reset();
@@ -76,9 +80,10 @@ protected:
 
 TEST_F(ShellBindingsTest, AKeyboardCreatedInAFrameOpensAtTheNextDeferredRequestRunNotBefore)
 {
-    GetShellKeyboard().create = &RecordKeyboardCreate;
-    GetShellKeyboard().show = &RecordKeyboardShow;
-    GetShellKeyboard().setCharacterLimit = &RecordKeyboardLimit;
+    Seam<ShellKeyboard>::ScopedOverride shellKeyboardSeam;
+    shellKeyboardSeam->create = &RecordKeyboardCreate;
+    shellKeyboardSeam->show = &RecordKeyboardShow;
+    shellKeyboardSeam->setCharacterLimit = &RecordKeyboardLimit;
 
     TouchScreenKeyboardRecord record;
     TouchScreenKeyboardCreate(record, "a long enough text for the heap", 4, true, false, true, false, "name", 12);
@@ -119,8 +124,9 @@ TEST_F(ShellBindingsTest, WithoutAKeyboardTheStatusIsCancelledAndTheSelectionEmp
 
 TEST_F(ShellBindingsTest, SettingActiveShowsOrLosesFocus)
 {
-    GetShellKeyboard().show = &RecordKeyboardShow;
-    GetShellKeyboard().hide = &RecordKeyboardHide;
+    Seam<ShellKeyboard>::ScopedOverride shellKeyboardSeam;
+    shellKeyboardSeam->show = &RecordKeyboardShow;
+    shellKeyboardSeam->hide = &RecordKeyboardHide;
     TouchScreenKeyboardSetActive(true);
     TouchScreenKeyboardSetActive(false);
     TouchScreenKeyboardHide();
@@ -176,12 +182,14 @@ void RecordShellMovie(const char* location, bool isURL, const float* rgba, int32
 
 TEST_F(ShellBindingsTest, MoviesLoseTheKeyboardFocusFirstAndFollowTheShellsPathRules)
 {
+    Seam<ShellKeyboard>::ScopedOverride shellKeyboardSeam;
+    Seam<ShellMoviePlayer>::ScopedOverride shellMoviePlayerSeam;
     managed::InitializeRuntime();
     ios::Bundle::SetMainPath("/apps/Pose.app");
     ResetDeviceInformationForTests();
     InstallFullScreenMovieServices();
-    GetShellKeyboard().hide = &RecordKeyboardHide;
-    GetShellMoviePlayer().play = &RecordShellMovie;
+    shellKeyboardSeam->hide = &RecordKeyboardHide;
+    shellMoviePlayerSeam->play = &RecordShellMovie;
     g_PlayedShellMovies.clear();
     const auto play = [](const char* path, ColorRGBA32 bytes)
     {

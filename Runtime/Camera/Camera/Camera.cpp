@@ -496,8 +496,3 @@ DefaultPerformEyeRenderFunction& DefaultPerformEyeRenderFunction::Instance()
     return s_Instance;
 }
 
-CameraRenderHooks& GetCameraRenderHooks()
-{
-    static CameraRenderHooks s_Hooks;
-    return s_Hooks;
-}

@@ -146,36 +146,6 @@ void DestroyCameraRenderLoop(CameraRenderLoop* loop)
     delete loop;
 }
 
-CameraDepthStereoServices& GetCameraDepthStereoServices()
-{
-    static CameraDepthStereoServices s_Services;
-    return s_Services;
-}
-
-CameraFlareServices& GetCameraFlareServices()
-{
-    static CameraFlareServices s_Services;
-    return s_Services;
-}
-
-CameraGUILayerServices& GetCameraGUILayerServices()
-{
-    static CameraGUILayerServices s_Services;
-    return s_Services;
-}
-
-CameraCommandBufferServices& GetCameraCommandBufferServices()
-{
-    static CameraCommandBufferServices s_Services;
-    return s_Services;
-}
-
-CameraCullingGroupServices& GetCameraCullingGroupServices()
-{
-    static CameraCullingGroupServices s_Services;
-    return s_Services;
-}
-
 // ---- Culling ----
 
 namespace

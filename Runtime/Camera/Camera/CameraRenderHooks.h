@@ -7,6 +7,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Camera;
 class PerformRenderFunction;
@@ -73,7 +74,7 @@ struct CameraRenderHooks
     void (*removeLODCrossFade)(InstanceID camera) = nullptr;
 };
 
-CameraRenderHooks& GetCameraRenderHooks();
+VELTO_SEAM(CameraRenderHooks, GetCameraRenderHooks, "")
 
 // Depth textures, the omni-directional stereo world texture and stereo
 // rendering (null: no depth textures, no stereo set-up, the temporary
@@ -94,7 +95,7 @@ struct CameraDepthStereoServices
     // single-pass.
     void (*setBufferStereoMode)(int32_t mode) = nullptr;
 };
-CameraDepthStereoServices& GetCameraDepthStereoServices();
+VELTO_SEAM(CameraDepthStereoServices, GetCameraDepthStereoServices, "")
 
 // Flares (null: the camera has no flare layer).
 struct CameraFlareServices
@@ -102,7 +103,7 @@ struct CameraFlareServices
     bool (*hasEnabledFlareLayer)(Camera& camera) = nullptr;
     void (*renderFlares)(Camera& camera, const Matrix4x4f& worldToCamera) = nullptr;
 };
-CameraFlareServices& GetCameraFlareServices();
+VELTO_SEAM(CameraFlareServices, GetCameraFlareServices, "")
 
 // The legacy GUI layer (null: the camera has none).
 struct CameraGUILayerServices
@@ -110,7 +111,7 @@ struct CameraGUILayerServices
     bool (*hasEnabledGUILayer)(Camera& camera) = nullptr;
     void (*renderGUILayer)(Camera& camera, uint32_t cullingMask, const Rectf& pixelRect) = nullptr;
 };
-CameraGUILayerServices& GetCameraGUILayerServices();
+VELTO_SEAM(CameraGUILayerServices, GetCameraGUILayerServices, "")
 
 // The camera's 25 command-buffer lists (null: every list is empty).
 struct CameraCommandBufferServices
@@ -121,7 +122,7 @@ struct CameraCommandBufferServices
     // At least one buffer is attached to any list.
     bool (*anyAttached)(Camera& camera) = nullptr;
 };
-CameraCommandBufferServices& GetCameraCommandBufferServices();
+VELTO_SEAM(CameraCommandBufferServices, GetCameraCommandBufferServices, "command buffers")
 
 // The billboard renderers' values for one camera: their face-camera-position
 // keyword and the billboard vectors, from the camera's view matrix and
@@ -131,7 +132,7 @@ struct CameraBillboardServices
     void (*setBillboardCameraParams)(ShaderPassContext& passContext, bool faceCameraPosition, const Matrix4x4f& worldToCamera,
                                      const Vector3f& position) = nullptr;
 };
-CameraBillboardServices& GetCameraBillboardServices();
+VELTO_SEAM(CameraBillboardServices, GetCameraBillboardServices, "billboard renderers")
 
 // The culling groups a camera cull evaluates (null: no group exists). The
 // reflection-probe anchors are brought up to date through the node
@@ -140,7 +141,7 @@ struct CameraCullingGroupServices
 {
     void (*evaluateCullingGroups)(const CullingParameters& parameters, InstanceID camera, CullResults& results) = nullptr;
 };
-CameraCullingGroupServices& GetCameraCullingGroupServices();
+VELTO_SEAM(CameraCullingGroupServices, GetCameraCullingGroupServices, "culling groups")
 
 // The occlusion query of a cull whose results use occlusion, as jobs into
 // the results' occlusion fence: one job when the job queue has fewer than 3

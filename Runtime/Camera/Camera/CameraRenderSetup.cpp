@@ -123,12 +123,6 @@ void Camera::SetupRender(ShaderPassContext& passContext, const CameraMatrices& m
     }
 }
 
-CameraBillboardServices& GetCameraBillboardServices()
-{
-    static CameraBillboardServices s_Services;
-    return s_Services;
-}
-
 void Camera::SetCameraShaderProperties(ShaderPassContext& passContext, const CameraMatrices& matrices)
 {
     if (!HasGfxDevice())

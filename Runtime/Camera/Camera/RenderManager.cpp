@@ -478,7 +478,7 @@ void InstallRenderManagerHooks()
     textures.textureReleased = &Camera::OnRenderTextureReleased;
     textures.targetTextureDestroyed = &RenderManagerTargetTextureDestroyed;
     textures.currentCameraTargetSize = &RenderManagerCurrentCameraTargetSize;
-    SetPlayerCameraServices(&s_RenderManagerPlayerServices);
+    Seam<IPlayerCameraServices>::Install(&s_RenderManagerPlayerServices);
     CameraRenderHooks& hooks = GetCameraRenderHooks();
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;

@@ -2,12 +2,6 @@
 
 #include "Runtime/Allocator/Memory.h"
 
-SharedRendererSceneServices& GetSharedRendererSceneServices()
-{
-    static SharedRendererSceneServices services;
-    return services;
-}
-
 SharedRendererScene::SharedRendererScene(MemLabelId label) : memoryLabel(label), nodeQueue(label), loopNodeQueue(label) {}
 
 SharedRendererScene::~SharedRendererScene()

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 struct CullResults;
 struct LightmapSceneData;
@@ -106,4 +107,4 @@ struct SharedRendererSceneServices
     bool (*isRealtimeGIEnabled)(const LightmapSceneData& data) = nullptr;
 };
 
-SharedRendererSceneServices& GetSharedRendererSceneServices();
+VELTO_SEAM(SharedRendererSceneServices, GetSharedRendererSceneServices, "")

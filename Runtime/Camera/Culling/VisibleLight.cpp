@@ -1,11 +1,5 @@
 #include "Runtime/Camera/Culling/VisibleLight.h"
 
-LightRenderDataServices& GetLightRenderDataServices()
-{
-    static LightRenderDataServices services;
-    return services;
-}
-
 void RetainLightRenderData(LightRenderData* light)
 {
     const LightRenderDataServices& services = GetLightRenderDataServices();

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The light's shared, reference-counted render record (the light module's).
 class LightRenderData;
@@ -129,7 +130,7 @@ struct LightRenderDataServices
     void (*spotProjection)(const LightRenderData* light, Matrix4x4f& worldToLocal, float& cotangentHalfAngle) = nullptr;
 };
 
-LightRenderDataServices& GetLightRenderDataServices();
+VELTO_SEAM(LightRenderDataServices, GetLightRenderDataServices, "")
 
 // Through the services; nothing while they are not installed or for null.
 void RetainLightRenderData(LightRenderData* light);

@@ -19,8 +19,6 @@ VELTO_IMPLEMENT_OBJECT_JSON_READ(GraphicsSettings)
 
 namespace
 {
-GraphicsSettingsServices s_GraphicsSettingsServices;
-
 // The render pipeline's default-material kind of the 2D material.
 constexpr int kRenderPipelineDefault2DMaterial = 7;
 // The hide flags of the materials the custom render paths create.
@@ -32,11 +30,6 @@ void CallGraphicsManagerHook(void (*hook)())
         hook();
 }
 } // namespace
-
-GraphicsSettingsServices& GetGraphicsSettingsServices()
-{
-    return s_GraphicsSettingsServices;
-}
 
 GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode, kGraphicsSettingsSlot)
 {

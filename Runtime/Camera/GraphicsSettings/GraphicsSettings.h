@@ -8,6 +8,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/ContainerTransfers.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Material;
 class MonoBehaviour;
@@ -129,7 +130,7 @@ struct GraphicsSettingsServices
     void (*createFlareManager)() = nullptr;
     void (*destroyFlareManager)() = nullptr;
 };
-GraphicsSettingsServices& GetGraphicsSettingsServices();
+VELTO_SEAM(GraphicsSettingsServices, GetGraphicsSettingsServices, "")
 
 // The project-wide graphics settings (manager slot 6): the shaders of the
 // engine's own rendering features, the always-included shaders, the shader

@@ -20,12 +20,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Light, Light::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Light)
 VELTO_IMPLEMENT_OBJECT_JSON_READ(Light)
 
-LightModules& GetLightModules()
-{
-    static LightModules modules;
-    return modules;
-}
-
 namespace
 {
 bool LightUsesLinearIntensity()

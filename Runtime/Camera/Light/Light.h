@@ -9,6 +9,7 @@
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Transform;
 
@@ -51,7 +52,7 @@ struct LightModules
     void (*initializeAnimatedProperties)() = nullptr;
     void (*cleanupAnimatedProperties)() = nullptr;
 };
-LightModules& GetLightModules();
+VELTO_SEAM(LightModules, GetLightModules, "animation bindings")
 
 // "m_Flare": a reference to a flare asset, stored as the flare class's
 // pointer type.

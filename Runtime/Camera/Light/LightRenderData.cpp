@@ -13,12 +13,6 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Transform/Transform.h"
 
-LightRenderDataModules& GetLightRenderDataModules()
-{
-    static LightRenderDataModules modules;
-    return modules;
-}
-
 void RefreshGILightRecord(GILightRecord& record)
 {
     VeltoInputLightFalloffTable* table = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Texture;
 class Transform;
@@ -173,7 +174,7 @@ struct LightRenderDataModules
     // The runtime's table, or null while the runtime does not exist.
     VeltoInputLightFalloffTable* (*getSharedFalloffTable)() = nullptr;
 };
-LightRenderDataModules& GetLightRenderDataModules();
+VELTO_SEAM(LightRenderDataModules, GetLightRenderDataModules, "command buffers, real-time GI")
 
 // The record's reference to the runtime's falloff table follows the runtime:
 // takes a reference to its table (when it exists) and releases the one held.

@@ -283,12 +283,6 @@ int32_t GetObjectLightingMode(uint32_t loopLightingFlags, const RenderNode& node
     return probesAvailable ? kObjectLightingProbes : kObjectLightingAmbient;
 }
 
-ObjectReflectionProbeServices& GetObjectReflectionProbeServices()
-{
-    static ObjectReflectionProbeServices services;
-    return services;
-}
-
 void GetObjectReflectionProbeData(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
                                   const float defaults[kObjectReflectionProbeValueCount], float out[kObjectReflectionProbeValueCount])
 {

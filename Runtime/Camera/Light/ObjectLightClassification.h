@@ -6,6 +6,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 class ShaderPropertySheet;
 struct PerObjectLightEntry;
@@ -96,6 +97,6 @@ struct ObjectReflectionProbeServices
     void (*computeRendererReflectionData)(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
                                           float out[kObjectReflectionProbeValueCount]) = nullptr;
 };
-ObjectReflectionProbeServices& GetObjectReflectionProbeServices();
+VELTO_SEAM(ObjectReflectionProbeServices, GetObjectReflectionProbeServices, "reflection-probe blending")
 void GetObjectReflectionProbeData(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
                                   const float defaults[kObjectReflectionProbeValueCount], float out[kObjectReflectionProbeValueCount]);

@@ -134,12 +134,6 @@ void ReleaseNodeProducers(RenderNodeProducerList& producers)
     producers.clear_dealloc();
 }
 
-PrepareRenderNodesServices& GetPrepareRenderNodesServices()
-{
-    static PrepareRenderNodesServices services;
-    return services;
-}
-
 void DefaultPrepareRenderNodesJobStep(PrepareRenderNodesContext& context)
 {
     const uint32_t type = context.GetSceneNode(context.position).renderer->GetRendererType();

@@ -8,6 +8,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 class JobBatch;
 class RenderNodeQueue;
@@ -184,7 +185,7 @@ struct PrepareRenderNodesServices
     int32_t (*addProjectorRenderNode)(int32_t projector, RenderNodeQueue& queue, int32_t index) = nullptr;
 };
 
-PrepareRenderNodesServices& GetPrepareRenderNodesServices();
+VELTO_SEAM(PrepareRenderNodesServices, GetPrepareRenderNodesServices, "")
 
 // Starts a preparation of the visible lists into the queue, which must be
 // empty: reserves exactly visible + extraNodeCount (+ the projectors with

@@ -156,12 +156,6 @@ void AddTrilightCube(SphericalHarmonicsL2& probe, const ColorRGBAf& sky, const C
 }
 } // namespace
 
-RenderSettingsServices& GetRenderSettingsServices()
-{
-    static RenderSettingsServices s_Services;
-    return s_Services;
-}
-
 RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 
 void RenderSettings::InitializeClass()

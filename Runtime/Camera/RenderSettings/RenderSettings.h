@@ -8,6 +8,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Cubemap;
 class Light;
@@ -26,7 +27,7 @@ struct RenderSettingsServices
     // the layer mask.
     Object* (*findMainDirectionalLight)(bool onlyShadowed, int32_t layerMask) = nullptr;
 };
-RenderSettingsServices& GetRenderSettingsServices();
+VELTO_SEAM(RenderSettingsServices, GetRenderSettingsServices, "")
 
 enum FogMode : int32_t
 {

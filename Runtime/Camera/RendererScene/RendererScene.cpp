@@ -293,5 +293,5 @@ void WriteLoadedSceneOfHierarchy(GameObject& gameObject, FindRendererOfGameObjec
 
 void InstallRendererScenePlayerServices()
 {
-    SetPlayerCameraServices(&s_RendererScenePlayerServices);
+    Seam<IPlayerCameraServices>::Install(&s_RendererScenePlayerServices);
 }

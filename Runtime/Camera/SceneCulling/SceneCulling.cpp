@@ -337,12 +337,6 @@ void CullReflectionProbes(CullResults& results)
 }
 } // namespace
 
-SceneCullingServices& GetSceneCullingServices()
-{
-    static SceneCullingServices services;
-    return services;
-}
-
 int32_t SplitPostCullingScan(int32_t visibleCount, JobRange* ranges)
 {
     if (visibleCount <= 0)

@@ -7,6 +7,7 @@
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 class LightListEntry;
 class LightRenderData;
@@ -134,4 +135,4 @@ struct SceneCullingServices
     void (*addTerrainNodeSources)(CullResults& results) = nullptr;
 };
 
-SceneCullingServices& GetSceneCullingServices();
+VELTO_SEAM(SceneCullingServices, GetSceneCullingServices, "")

@@ -24,7 +24,6 @@ using namespace RenderLoopBuiltins;
 
 namespace
 {
-ShadowRenderServices s_Services;
 ShadowMapRenderStats s_Stats;
 
 constexpr int32_t kVectorWorldSpaceLightPos0 = 34;
@@ -60,8 +59,8 @@ bool NoNormalBias(const RenderNode& node)
 
 void InvokeLightEvent(const ShadowMapJobHeader& header, int32_t event, int32_t mask, ShaderPassContext& passContext)
 {
-    if (s_Services.invokeLightEvent != nullptr && header.light != nullptr)
-        s_Services.invokeLightEvent(*header.light, event, mask, passContext);
+    if (GetShadowRenderServices().invokeLightEvent != nullptr && header.light != nullptr)
+        GetShadowRenderServices().invokeLightEvent(*header.light, event, mask, passContext);
 }
 
 void ClearMap(ShaderPassContext& passContext)
@@ -139,14 +138,14 @@ float ClipDepthScale(const ShadowDeviceCaps& caps)
 // header's queue with their own ranges.
 void AddExtraCasterNodes(ShadowMapJobHeader& header, int32_t passes)
 {
-    if (s_Services.addTerrainCasterNodes == nullptr)
+    if (GetShadowRenderServices().addTerrainCasterNodes == nullptr)
         return;
     for (int32_t pass = 0; pass < passes && pass < 6; ++pass)
     {
         if (header.passExtraCasters[pass].empty())
             continue;
         const int32_t before = static_cast<int32_t>(header.nodeQueue.GetNodeCount());
-        const int32_t added = s_Services.addTerrainCasterNodes(header, pass, header.nodeQueue);
+        const int32_t added = GetShadowRenderServices().addTerrainCasterNodes(header, pass, header.nodeQueue);
         for (int32_t i = 0; i < added; ++i)
         {
             const uint32_t index = static_cast<uint32_t>(before + i);
@@ -177,19 +176,14 @@ Matrix4x4f TileMatrix(const ShadowMapJobHeader& header, int32_t cascade)
 }
 } // namespace
 
-ShadowRenderServices& GetShadowRenderServices()
+ScopedShadowRenderServicesOverride::ScopedShadowRenderServicesOverride(const ShadowRenderServices& services) : m_Saved(GetShadowRenderServices())
 {
-    return s_Services;
-}
-
-ScopedShadowRenderServicesOverride::ScopedShadowRenderServicesOverride(const ShadowRenderServices& services) : m_Saved(s_Services)
-{
-    s_Services = services;
+    GetShadowRenderServices() = services;
 }
 
 ScopedShadowRenderServicesOverride::~ScopedShadowRenderServicesOverride()
 {
-    s_Services = m_Saved;
+    GetShadowRenderServices() = m_Saved;
 }
 
 const ShadowMapRenderStats& GetLastShadowMapRenderStats()

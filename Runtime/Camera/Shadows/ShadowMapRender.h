@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/Seam.h"
 
 class RenderTexture;
 class ShaderPassContext;
@@ -67,7 +68,7 @@ struct ShadowRenderServices
     // to the queue and answers how many.
     int32_t (*addTerrainCasterNodes)(ShadowMapJobHeader& header, int32_t pass, RenderNodeQueue& queue) = nullptr;
 };
-ShadowRenderServices& GetShadowRenderServices();
+VELTO_SEAM(ShadowRenderServices, GetShadowRenderServices, "")
 class ScopedShadowRenderServicesOverride
 {
 public:

@@ -399,8 +399,9 @@ public:
 
 TEST_F(SteppingFixture, ABrokenJointTellsItsActiveGameObjectAndIsDestroyed)
 {
+    Seam<PhysicsJointSeam>::ScopedOverride physicsJointSeam;
     TestJointSeam seam;
-    SetPhysicsJointSeam(&seam);
+    physicsJointSeam.Install(&seam);
     for (const bool active : {true, false})
     {
         Received().clear();
@@ -425,7 +426,7 @@ TEST_F(SteppingFixture, ABrokenJointTellsItsActiveGameObjectAndIsDestroyed)
         EXPECT_TRUE(seam.destroyed) << "destroyed in the same step";
         EXPECT_TRUE(DefaultScene().m_BrokenJoints.empty());
     }
-    SetPhysicsJointSeam(nullptr);
+    physicsJointSeam.Install(nullptr);
 }
 
 TEST_F(SteppingFixture, AutoSimulationAndPlayingDecideWhatTheFixedUpdateDoes)

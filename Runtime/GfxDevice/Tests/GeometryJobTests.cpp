@@ -122,13 +122,14 @@ TEST_F(GeometryJobTest, MappedRangesReachTheJobDataAndEndWithTheWrittenBytes)
 
 TEST_F(GeometryJobTest, ComputeJobsCopyTheirBlockThroughTheSeam)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     static std::vector<uint8_t> s_Copied;
     static ComputeBuffer* s_Buffer;
     static std::vector<JobFence> s_Fences;
     s_Copied.clear();
     s_Buffer = nullptr;
     s_Fences.clear();
-    GetGfxDeviceServices().setComputeBufferData = [](ComputeBuffer* buffer, const void* data, uint32_t size) {
+    gfxDeviceServicesSeam->setComputeBufferData = [](ComputeBuffer* buffer, const void* data, uint32_t size) {
         s_Buffer = buffer;
         s_Copied.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     };

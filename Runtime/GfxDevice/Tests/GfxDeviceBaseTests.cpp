@@ -51,9 +51,10 @@ std::vector<std::string> OperationsWithDepth(const RecordingGfxDevice& device)
 
 TEST(GfxDeviceBase, StartsWithTheDocumentedState)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     s_BaseEvents.clear();
-    GetGfxDeviceServices().registerShaderPropertyName = &RegisterNameForTest;
+    gfxDeviceServicesSeam->registerShaderPropertyName = &RegisterNameForTest;
     NullGfxDevice device;
     EXPECT_TRUE(device.IsConstructed());
     EXPECT_EQ(-1, device.GetForcedCullMode());
@@ -171,13 +172,14 @@ TEST(GfxDeviceBase, UnsupportedOperationsLogTheirTexts)
 
 TEST(GfxDeviceBase, ReloadDeviceResourcesRunsEveryBit)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     LogCapture capture;
     static int s_Textures = 0;
     static int s_RenderTextures = 0;
     s_Textures = s_RenderTextures = 0;
-    GetGfxDeviceServices().reloadTextures = [] { ++s_Textures; };
-    GetGfxDeviceServices().reloadRenderTextures = [] { ++s_RenderTextures; };
+    gfxDeviceServicesSeam->reloadTextures = [] { ++s_Textures; };
+    gfxDeviceServicesSeam->reloadRenderTextures = [] { ++s_RenderTextures; };
 
     ReloadDeviceResources(7);
     EXPECT_EQ(1, s_Textures);
@@ -260,9 +262,10 @@ TEST(GfxDeviceBase, ConstantBufferBlocksAreUploadedAndFreed)
 
 TEST(GfxDeviceBase, StatisticsAreSavedRestoredAndTimed)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     static double s_Now = 10.0;
-    GetGfxDeviceServices().timeSinceStartup = [] { return s_Now; };
+    gfxDeviceServicesSeam->timeSinceStartup = [] { return s_Now; };
     NullGfxDevice device;
     device.CountSetPassCall();
     device.CountSetPassCall();
@@ -285,6 +288,7 @@ TEST(GfxDeviceBase, StatisticsAreSavedRestoredAndTimed)
 
 TEST(GfxDeviceBase, ServicesAreUsedWhenInstalled)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     static int s_Released = 0;
     static int s_Forwarded = 0;
@@ -297,7 +301,7 @@ TEST(GfxDeviceBase, ServicesAreUsedWhenInstalled)
     EXPECT_EQ(nullptr, device.CreateGpuProgram(1, nullptr, 0, nullptr));
     EXPECT_EQ(nullptr, device.GetDynamicVBO());
 
-    GfxDeviceServices& services = GetGfxDeviceServices();
+    GfxDeviceServices& services = *gfxDeviceServicesSeam;
     services.releaseGpuProgram = [](GpuProgram*) { ++s_Released; };
     services.forwardToVRDevice = [](IVRDevice*, uint32_t a, uint32_t b) { s_Forwarded += int(a + b); };
     services.callNativePluginDeviceEventHandlers = [](int eventType) { s_DeviceEvents += eventType; };
@@ -322,11 +326,12 @@ TEST(GfxDeviceBase, ServicesAreUsedWhenInstalled)
 
 TEST(GfxDeviceBase, DynamicVBOIsMadeOnceAndDestroyedWithTheDevice)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     static int s_Made = 0;
     static int s_Destroyed = 0;
     s_Made = s_Destroyed = 0;
-    GfxDeviceServices& services = GetGfxDeviceServices();
+    GfxDeviceServices& services = *gfxDeviceServicesSeam;
     services.createDynamicVBO = [](GfxDevice&, MemLabelId) {
         ++s_Made;
         return reinterpret_cast<DynamicVBO*>(&s_Made);
@@ -344,11 +349,12 @@ TEST(GfxDeviceBase, DynamicVBOIsMadeOnceAndDestroyedWithTheDevice)
 
 TEST(GfxDeviceBase, AReleasedDynamicVBOIsDestroyedOnceAndNotAgainWithTheDevice)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     static int s_Made = 0;
     static int s_Destroyed = 0;
     s_Made = s_Destroyed = 0;
-    GfxDeviceServices& services = GetGfxDeviceServices();
+    GfxDeviceServices& services = *gfxDeviceServicesSeam;
     services.createDynamicVBO = [](GfxDevice&, MemLabelId) {
         ++s_Made;
         return reinterpret_cast<DynamicVBO*>(&s_Made);

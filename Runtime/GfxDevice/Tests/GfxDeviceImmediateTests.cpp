@@ -20,15 +20,17 @@ VertexDeclaration* const kImmediateDecl = reinterpret_cast<VertexDeclaration*>(u
 // A device drawing through a TestDynamicVBO with a program bound.
 class ImmediateModeTest : public ::testing::Test
 {
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     ImmediateModeTest()
     {
-        TestDynamicVBO::Install();
-        GetGfxDeviceServices().immediateVertexDeclaration = [](GfxDevice&, uint32_t mask) {
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
+        m_GfxDeviceServicesSeam->immediateVertexDeclaration = [](GfxDevice&, uint32_t mask) {
             return reinterpret_cast<VertexDeclaration*>(uintptr_t(0x5000) + (mask == 1 ? 0 : mask));
         };
         // Batched vertices are plain positions, copied untransformed.
-        GetGfxDeviceServices().transformBatchVertexData = [](const uint8_t* source, uint32_t firstVertex, uint32_t count,
+        m_GfxDeviceServicesSeam->transformBatchVertexData = [](const uint8_t* source, uint32_t firstVertex, uint32_t count,
                                                              const VertexStreamsLayout&, const Matrix4x4f&, uint32_t, uint8_t* destination) {
             std::memcpy(destination, source + firstVertex * 12u, count * 12u);
         };

@@ -392,12 +392,13 @@ TEST(RenderPasses, EmulatedActionsFollowFirstAndLastUse)
 
 TEST(RenderPasses, EachSubpassBecomesATargetSetUpWithItsClearsAndInputs)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     static std::vector<std::pair<int32_t, Texture*>> s_Inputs;
     s_Inputs.clear();
-    GetGfxDeviceServices().registerShaderPropertyName = [](const char* name) { return name[13] == '0' ? 100 : 101; };
-    GetGfxDeviceServices().findTextureByID = [](TextureID id) { return reinterpret_cast<Texture*>(uintptr_t(id.m_ID) * 16); };
-    GetGfxDeviceServices().setGlobalShaderTexture = [](int32_t property, Texture* texture, uint32_t) {
+    gfxDeviceServicesSeam->registerShaderPropertyName = [](const char* name) { return name[13] == '0' ? 100 : 101; };
+    gfxDeviceServicesSeam->findTextureByID = [](TextureID id) { return reinterpret_cast<Texture*>(uintptr_t(id.m_ID) * 16); };
+    gfxDeviceServicesSeam->setGlobalShaderTexture = [](int32_t property, Texture* texture, uint32_t) {
         s_Inputs.emplace_back(property, texture);
     };
     RecordingGfxDevice device;

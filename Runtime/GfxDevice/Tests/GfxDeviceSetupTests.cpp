@@ -112,6 +112,9 @@ bool CaptureConsole(void*, const char* format, va_list args)
 
 class GfxDeviceSetupTest : public ::testing::Test
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+    Seam<PlayerLoopDeviceHooks>::ScopedOverride m_PlayerLoopDeviceHooksSeam;
+
 protected:
     void SetUp() override
     {
@@ -123,7 +126,7 @@ protected:
         s_SetupProcessors = 4;
         s_FailBackend = false;
         GetBootConfigData().Clear();
-        GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+        GfxDeviceSetupServices& services = *m_GfxDeviceSetupServicesSeam;
         services = GfxDeviceSetupServices();
         services.selectedRenderingAPI = [] { return s_SetupApi; };
         services.processorCount = [] { return s_SetupProcessors; };
@@ -142,8 +145,8 @@ protected:
         SetConsoleHook(nullptr, nullptr);
         GetGlobalCallbacks().beforeGfxDeviceCreated.Unregister(&BeforeDevice);
         GetGlobalCallbacks().graphicsCapsReady.Unregister(&CapsReady);
-        GetGfxDeviceSetupServices() = m_SavedServices;
-        GetPlayerLoopDeviceHooks() = PlayerLoopDeviceHooks();
+        m_GfxDeviceSetupServicesSeam.Install(m_SavedServices);
+        m_PlayerLoopDeviceHooksSeam.Install(PlayerLoopDeviceHooks());
         SetThreadingMode(m_SavedMode);
         SetNullGfxDeviceForNoGraphics(false);
         GetBootConfigData().Clear();
@@ -305,7 +308,8 @@ TEST_F(GfxDeviceSetupTest, MetalAndUnknownAPIs)
 
 TEST_F(GfxDeviceSetupTest, ClientFactory)
 {
-    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
+    GfxDeviceSetupServices& services = *gfxDeviceSetupServicesSeam;
     services.constructDeviceClient = &ConstructClient;
     services.attachBackendToClient = &AttachBackend;
     services.destroyDeviceClient = &DestroyClient;
@@ -379,11 +383,12 @@ TEST_F(GfxDeviceSetupTest, WaitPointOption)
     EXPECT_EQ(device.GetFrameWaitPoint(), 7);
 }
 
-
 TEST_F(GfxDeviceSetupTest, SyncAtWaitPointSteps)
 {
-    GetGfxDeviceSetupServices().releaseFrameGeometryBuffers = [] { PushEvent("release buffers"); };
-    GetGfxDeviceServices().pollGPUFences = [] { PushEvent("poll"); };
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
+    gfxDeviceSetupServicesSeam->releaseFrameGeometryBuffers = [] { PushEvent("release buffers"); };
+    gfxDeviceServicesSeam->pollGPUFences = [] { PushEvent("poll"); };
     RecordingGfxDevice device;
     device.SetAnswer(kGfxOpInsertCPUFence, 77u);
     device.SetHook(
@@ -424,7 +429,8 @@ TEST_F(GfxDeviceSetupTest, SyncAtWaitPointSteps)
 
 TEST_F(GfxDeviceSetupTest, DestroyReleasesWhatCreationMade)
 {
-    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
+    GfxDeviceSetupServices& services = *gfxDeviceSetupServicesSeam;
     services.createRendererGlobals = [] { PushEvent("globals"); };
     services.destroyRendererGlobals = [] { PushEvent("globals gone"); };
     services.createGPUFenceManager = [] { PushEvent("fences"); };
@@ -454,6 +460,7 @@ class UnsupportedTestGpu : public IPlayerGfxDevice
 
 TEST_F(GfxDeviceSetupTest, ThePlayersViewChecksTheGPU)
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     SetOptions({"-force-gfx-direct"});
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -469,11 +476,11 @@ TEST_F(GfxDeviceSetupTest, ThePlayersViewChecksTheGPU)
 
     // A view the player installed itself stays.
     UnsupportedTestGpu own;
-    SetPlayerGfxDevice(&own);
+    playerGfxDeviceSeam.Install(&own);
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     EXPECT_EQ(&GetPlayerGfxDevice(), &own);
     DestroyGfxDevice();
     EXPECT_EQ(&GetPlayerGfxDevice(), &own);
-    SetPlayerGfxDevice(nullptr);
+    playerGfxDeviceSeam.Install(nullptr);
 }
 } // namespace

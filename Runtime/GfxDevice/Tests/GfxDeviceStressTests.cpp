@@ -87,9 +87,10 @@ std::atomic<int> s_StressVBOsMade{0};
 
 TEST(GfxDeviceStress, DynamicVBOIsMadeOnceForConcurrentCallers)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     s_StressVBOsMade = 0;
-    GfxDeviceServices& services = GetGfxDeviceServices();
+    GfxDeviceServices& services = *gfxDeviceServicesSeam;
     services.createDynamicVBO = [](GfxDevice&, MemLabelId) {
         s_StressVBOsMade.fetch_add(1);
         StressDynamicVBO* vbo = new StressDynamicVBO;

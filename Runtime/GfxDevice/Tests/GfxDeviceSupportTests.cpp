@@ -76,8 +76,9 @@ TEST(VertexDeclarationMRUCache, DeviceHasFourCaches)
 
 TEST(DynamicResolutionRegistry, ReallocatesSurfacesOnlyOffUnitScale)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
-    GetGfxDeviceServices().currentQualityLevelValue = [] { return 3; };
+    gfxDeviceServicesSeam->currentQualityLevelValue = [] { return 3; };
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     {

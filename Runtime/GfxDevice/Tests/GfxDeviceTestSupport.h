@@ -12,11 +12,13 @@
 // Restores the device services table and the graphics caps when a test ends.
 class ScopedGfxDeviceEnvironment
 {
+    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+
 public:
     ScopedGfxDeviceEnvironment() : m_Services(GetGfxDeviceServices()), m_Caps(new GraphicsCaps(GetGraphicsCaps())) {}
     ~ScopedGfxDeviceEnvironment()
     {
-        GetGfxDeviceServices() = m_Services;
+        m_GfxDeviceServicesSeam.Install(m_Services);
         GetGraphicsCaps() = *m_Caps;
     }
     ScopedGfxDeviceEnvironment(const ScopedGfxDeviceEnvironment&) = delete;

@@ -26,11 +26,12 @@ int32_t RegisterPropertyNameDouble(const char* name)
 
 TEST(PropertyNameLookup, NullNoninitAndRepeatedText)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     ScopedGfxDeviceEnvironment environment;
     s_PropertyNames.clear();
     EXPECT_EQ(PropertyNameTextToID("_MainTex"), -1) << "no shader module";
 
-    GetGfxDeviceServices().registerShaderPropertyName = &RegisterPropertyNameDouble;
+    gfxDeviceServicesSeam->registerShaderPropertyName = &RegisterPropertyNameDouble;
     EXPECT_EQ(PropertyNameTextToID(nullptr), -1);
     EXPECT_TRUE(s_PropertyNames.empty()) << "null registers nothing";
     const int32_t color = PropertyNameTextToID("_Color");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +24,31 @@ public:
         VertexDeclaration* vertexDecl;
     };
 
-    explicit TestDynamicVBO(GfxDevice& device) : DynamicVBO(device) {}
+    explicit TestDynamicVBO(GfxDevice& device) : DynamicVBO(device), m_Owner(device) { LiveOwners().push_back(&device); }
+    ~TestDynamicVBO() override
+    {
+        std::vector<GfxDevice*>& owners = LiveOwners();
+        for (size_t i = 0; i < owners.size(); ++i)
+            if (owners[i] == &m_Owner)
+            {
+                owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+    }
+
+    // The guard for a test that installs the maker: when its scope ends it
+    // first frees the VBOs the maker made (while their release is still
+    // installed), then puts the services back.
+    class ScopedMaker : public Seam<GfxDeviceServices>::ScopedOverride
+    {
+    public:
+        ScopedMaker() = default;
+        ~ScopedMaker()
+        {
+            while (!LiveOwners().empty())
+                LiveOwners().back()->ReleaseDynamicVBO();
+        }
+    };
 
     bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology, void** outVertices,
                   void** outIndices) override
@@ -60,11 +85,17 @@ public:
 
     void ReleaseRetiredBuffers() override {}
 
-    // Installs the maker: every device then draws through a TestDynamicVBO.
-    static void Install()
+    // Installs the maker through the test's guard: every device then draws
+    // through a TestDynamicVBO until the guard's scope ends.
+    static void Install(const Seam<GfxDeviceServices>::ScopedOverride& services)
     {
-        GetGfxDeviceServices().createDynamicVBO = [](GfxDevice& device, MemLabelId) -> DynamicVBO* { return new TestDynamicVBO(device); };
-        GetGfxDeviceServices().destroyDynamicVBO = [](DynamicVBO* vbo, MemLabelId) { delete vbo; };
+        services->createDynamicVBO = [](GfxDevice& device, MemLabelId) -> DynamicVBO* { return new TestDynamicVBO(device); };
+        services->destroyDynamicVBO = [](DynamicVBO* vbo, MemLabelId) { delete vbo; };
+    }
+    static std::vector<GfxDevice*>& LiveOwners()
+    {
+        static std::vector<GfxDevice*> owners;
+        return owners;
     }
     static TestDynamicVBO& Of(GfxDevice& device) { return *static_cast<TestDynamicVBO*>(device.GetDynamicVBO()); }
 
@@ -79,4 +110,5 @@ private:
     uint32_t m_Stride = 0;
     int m_Topology = 0;
     Draw m_Released{};
+    GfxDevice& m_Owner;
 };

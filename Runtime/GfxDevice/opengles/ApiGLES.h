@@ -9,6 +9,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The OpenGL ES layer: the GL entry-point table resolved by name at run time,
 // the extension sets, the context levels, and the GL state cache that skips
@@ -483,5 +484,5 @@ struct GLPlatformServices
     // nothing.
     void (*releasePlatformState)() = nullptr;
 };
-GLPlatformServices& GetGLPlatformServices();
+VELTO_SEAM(GLPlatformServices, GetGLPlatformServices, "")
 uintptr_t GetCurrentGLContextHandle();

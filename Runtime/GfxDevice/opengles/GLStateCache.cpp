@@ -19,12 +19,6 @@ const void* OffsetPointer(uint64_t offset)
 
 GLApi::GLApi() : m_Caps(&GetGraphicsCaps()), m_OwnerThread(GetCurrentThreadID()) {}
 
-GLPlatformServices& GetGLPlatformServices()
-{
-    static GLPlatformServices services;
-    return services;
-}
-
 uintptr_t GetCurrentGLContextHandle()
 {
     GLPlatformServices& services = GetGLPlatformServices();

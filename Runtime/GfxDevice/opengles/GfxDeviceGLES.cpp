@@ -94,12 +94,6 @@ int GetRequestedGLContextLevelOfLastInit()
     return s_RequestedGLContextLevel;
 }
 
-GLProgramHooks& GetGLProgramHooks()
-{
-    static GLProgramHooks hooks;
-    return hooks;
-}
-
 GfxDevice* CreateGfxDeviceGLES(int renderer)
 {
     const int level = GetRequestedGLContextLevel(renderer, SelectedRenderingAPI());

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The display name of a context level (" <OpenGL ES 3.0>"), with
 // " (no extensions)" inside the brackets under "force-clamped".
@@ -70,7 +71,7 @@ struct GLProgramHooks
     // The engine topology a geometry stage takes, -1 without one. Null: -1.
     int (*geometryInputTopology)(GpuProgram* program) = nullptr;
 };
-GLProgramHooks& GetGLProgramHooks();
+VELTO_SEAM(GLProgramHooks, GetGLProgramHooks, "")
 
 // Memory-barrier kinds (indices of the device state's last-barrier stamps)
 // and their GL bits.

@@ -4,8 +4,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/InitCleanup.h"
 
-static ImagePixelBlockServices s_ImagePixelBlockServices;
-
 namespace
 {
 // The texture pixel access is registered from here, the unit every caller of
@@ -17,16 +15,11 @@ void InstallTexturePixelAccessCallback(void*)
 
 void UninstallTexturePixelAccessCallback(void*)
 {
-    s_ImagePixelBlockServices = ImagePixelBlockServices();
+    GetImagePixelBlockServices() = ImagePixelBlockServices();
 }
 } // namespace
 
 REGISTER_INIT_CLEANUP(InstallTexturePixelAccessCallback, UninstallTexturePixelAccessCallback, 0);
-
-ImagePixelBlockServices& GetImagePixelBlockServices()
-{
-    return s_ImagePixelBlockServices;
-}
 
 bool SetImagePixelBlock(uint8_t* data, int width, int height, TextureFormat format, int x, int y, int blockWidth, int blockHeight,
                         int colorCount, const ColorRGBAf* colors)

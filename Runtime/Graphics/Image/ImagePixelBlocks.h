@@ -4,6 +4,7 @@
 
 #include "Runtime/Graphics/TextureFormat/FormatTypes.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Reading and writing rectangles of one image level as colours, and bilinear
 // samples of it. The level is given as its pixels, width, height and format
@@ -29,7 +30,7 @@ struct ImagePixelBlockServices
                                    float v) = nullptr;
 };
 
-ImagePixelBlockServices& GetImagePixelBlockServices();
+VELTO_SEAM(ImagePixelBlockServices, GetImagePixelBlockServices, "")
 
 bool SetImagePixelBlock(uint8_t* data, int width, int height, TextureFormat format, int x, int y, int blockWidth, int blockHeight,
                         int colorCount, const ColorRGBAf* colors);

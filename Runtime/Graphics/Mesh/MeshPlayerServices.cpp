@@ -17,5 +17,5 @@ MeshPlayerServices s_MeshPlayerServices;
 
 void InstallPlayerMeshServices()
 {
-    SetPlayerMeshServices(&s_MeshPlayerServices);
+    Seam<IPlayerMeshServices>::Install(&s_MeshPlayerServices);
 }

@@ -121,12 +121,6 @@ void CreateBuiltinQualityLevels(QualitySetting (&levels)[kBuiltinQualityLevelCou
     }
 }
 
-QualitySettingsServices& GetQualitySettingsServices()
-{
-    static QualitySettingsServices s_Services;
-    return s_Services;
-}
-
 void SetQualityPreferenceReader(QualityPreferenceReader reader)
 {
     s_QualityPreferenceReader = reader;

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 // One quality level: the rendering trade-offs the engine reads of the current
 // level. Defaults are the "Very Low" level.
@@ -75,7 +76,7 @@ struct QualitySettingsServices
     // frame.
     void (*applyStreamingSettings)(bool active, uint64_t memoryBudgetBytes, int renderersPerFrame) = nullptr;
 };
-QualitySettingsServices& GetQualitySettingsServices();
+VELTO_SEAM(QualitySettingsServices, GetQualitySettingsServices, "LOD groups, texture streaming")
 
 // Reads the saved quality level ("VeltoGraphicsQuality") from the preference
 // store; without a reader installed the default comes back.

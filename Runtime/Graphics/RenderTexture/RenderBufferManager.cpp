@@ -467,5 +467,5 @@ RenderBufferPlayerServices s_RenderBufferPlayerServices;
 
 void InstallPlayerRenderBufferServices()
 {
-    SetPlayerImageServices(&s_RenderBufferPlayerServices);
+    Seam<IPlayerImageServices>::Install(&s_RenderBufferPlayerServices);
 }

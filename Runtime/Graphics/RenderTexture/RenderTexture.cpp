@@ -99,12 +99,6 @@ void RenderTexture::PrepareForDestruction()
     Super::PrepareForDestruction();
 }
 
-RenderTextureCameraServices& GetRenderTextureCameraServices()
-{
-    static RenderTextureCameraServices s_Services;
-    return s_Services;
-}
-
 void RenderTexture::SanitizeDescriptor(RenderTextureDesc& desc)
 {
     if (desc.width < 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Utilities/Seam.h"
 
 struct RenderSurfaceBase;
 class RenderTexture;
@@ -26,4 +27,4 @@ struct RenderTextureCameraServices
     bool (*currentCameraTargetSize)(int& outWidth, int& outHeight) = nullptr;
 };
 
-RenderTextureCameraServices& GetRenderTextureCameraServices();
+VELTO_SEAM(RenderTextureCameraServices, GetRenderTextureCameraServices, "")

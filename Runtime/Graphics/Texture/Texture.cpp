@@ -76,12 +76,6 @@ void SetGlobalShaderTextureForDevice(int32_t propertyID, Texture* texture, uint3
 }
 } // namespace
 
-TextureServices& GetTextureServices()
-{
-    static TextureServices s_Services;
-    return s_Services;
-}
-
 CappedSemaphore& GetTextureUploadSemaphore()
 {
     static CappedSemaphore s_Semaphore(1);

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/TextureFormat/FormatTypes.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GfxDevice;
 class Texture;
@@ -103,7 +104,7 @@ struct TextureServices
     void (*streamingTextureUploaded)(Texture& texture) = nullptr;
 };
 
-TextureServices& GetTextureServices();
+VELTO_SEAM(TextureServices, GetTextureServices, "asynchronous texture upload, sprites, the quality level's upload settings")
 
 // One upload of a 2D texture's levels from memory. Crunched data (a crunched
 // format, or upload flag 0x4) is unpacked first; top levels are skipped by the

@@ -4,13 +4,6 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-static GraphicsFormatImageServices s_GraphicsFormatImageServices;
-
-GraphicsFormatImageServices& GetGraphicsFormatImageServices()
-{
-    return s_GraphicsFormatImageServices;
-}
-
 size_t ComputeGraphicsFormatRowSize(int width, GraphicsFormat format)
 {
     const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Converting images between two graphics formats. The pixel work is done by
 // the image operations (blits between texture formats) and the block
@@ -21,7 +22,7 @@ struct GraphicsFormatImageServices
                              void* destination) = nullptr;
 };
 
-GraphicsFormatImageServices& GetGraphicsFormatImageServices();
+VELTO_SEAM(GraphicsFormatImageServices, GetGraphicsFormatImageServices, "")
 
 // Converts imageCount images of width x height from the source format into the
 // destination, whose rows are destinationRowBytes apart. A compressed source is

@@ -231,7 +231,7 @@ bool CleanupEngineGraphics()
     // While the device still exists: what the list releases goes through it.
     GetGlobalCallbacks().graphicsShutdown.Invoke();
     CleanupBuiltinResources();
-    SetScriptingGraphicsCapsQueries(nullptr);
+    Seam<ScriptingGraphicsCapsQueries>::Install(nullptr);
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().StopRenderThread();

@@ -11,7 +11,8 @@ namespace
 {
 TEST(PlayerServices, NullDefaultsAnswerAsNoDevice)
 {
-    IPlayerGfxDevice& device = GetPlayerGfxDevice();
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
+    IPlayerGfxDevice& device = *playerGfxDeviceSeam;
     EXPECT_FALSE(device.Exists());
     EXPECT_TRUE(device.IsValidState());
     EXPECT_FALSE(device.CanRestore());
@@ -30,11 +31,12 @@ struct AnsweringDevice : IPlayerGfxDevice
 
 TEST(PlayerServices, InstalledServiceIsAnsweredUntilRemoved)
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     AnsweringDevice device;
-    SetPlayerGfxDevice(&device);
+    playerGfxDeviceSeam.Install(&device);
     EXPECT_TRUE(GetPlayerGfxDevice().Exists());
     EXPECT_EQ(GetPlayerGfxDevice().GetPresentAnswer(), 0);
-    SetPlayerGfxDevice(nullptr);
+    playerGfxDeviceSeam.Install(nullptr);
     EXPECT_FALSE(GetPlayerGfxDevice().Exists());
 }
 
@@ -75,7 +77,8 @@ std::vector<int> s_HookCalls;
 
 TEST(PlayerServices, HookWrappersSkipEmptySlotsAndCallPairsInOrder)
 {
-    PlayerHooks& hooks = GetPlayerHooks();
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    PlayerHooks& hooks = *playerHooksSeam;
     CallRenderDisplayHook(0);
     CallUpdateCanvasesHooks();
     hooks.updateCanvasesFirst = [] { s_HookCalls.push_back(1); };

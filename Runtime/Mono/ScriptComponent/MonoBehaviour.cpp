@@ -485,12 +485,6 @@ void MonoBehaviour::SetAudioFilterBypass(bool bypass)
         modules.setAudioFilterBypass(m_AudioFilter, bypass);
 }
 
-ScriptComponentModules& GetScriptComponentModules()
-{
-    static ScriptComponentModules s_Modules;
-    return s_Modules;
-}
-
 bool IsObjectMonoBehaviour(const Object* object)
 {
     return object != nullptr && object->GetInstanceID() != kInstanceIDNone && object->IsDerivedFrom<MonoBehaviour>();

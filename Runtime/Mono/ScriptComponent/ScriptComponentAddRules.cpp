@@ -216,5 +216,5 @@ void InstallScriptComponentAddRules()
     rules.componentMatchesClass = &ComponentMatchesManagedClass;
     rules.scriptClassName = &ScriptClassNameOf;
     rules.sameScript = &RunSameScript;
-    SetScriptComponentAddRules(rules);
+    Seam<ScriptComponentAddRules>::Install(rules);
 }

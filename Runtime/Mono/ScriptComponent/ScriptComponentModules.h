@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Seam.h"
 
 class MonoBehaviour;
 class AsyncOperation;
@@ -66,4 +67,4 @@ struct ScriptComponentModules
     void (*unregisterPropertyBinding)(int32_t bindingKind) = nullptr;
 };
 
-ScriptComponentModules& GetScriptComponentModules();
+VELTO_SEAM(ScriptComponentModules, GetScriptComponentModules, "")

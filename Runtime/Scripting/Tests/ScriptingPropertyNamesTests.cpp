@@ -31,7 +31,8 @@ using ScriptingPropertyNamesTest = ScriptingTest;
 
 TEST_F(ScriptingPropertyNamesTest, NullEmptyNoninitAndRepeatedStrings)
 {
-    GfxDeviceServices& services = GetGfxDeviceServices();
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    GfxDeviceServices& services = *gfxDeviceServicesSeam;
     const auto saved = services.registerShaderPropertyName;
     services.registerShaderPropertyName = &RegisterScriptingPropertyNameDouble;
     s_ScriptingPropertyNames.clear();

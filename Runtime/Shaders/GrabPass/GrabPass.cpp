@@ -87,12 +87,6 @@ void GrabPassImmediateHook(const FastPropertyName* name, ShaderPassContext& cont
 }
 } // namespace
 
-GrabPassCameraServices& GetGrabPassCameraServices()
-{
-    static GrabPassCameraServices s_Services;
-    return s_Services;
-}
-
 GrabPassMap::~GrabPassMap()
 {
     for (auto& entry : m_Records)

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Camera;
 class ShaderPassContext;
@@ -40,7 +41,7 @@ struct GrabPassCameraServices
     // The camera's setting that allows dynamic scaling (description flag 0x400).
     bool (*allowsDynamicScale)(Camera& camera) = nullptr;
 };
-GrabPassCameraServices& GetGrabPassCameraServices();
+VELTO_SEAM(GrabPassCameraServices, GetGrabPassCameraServices, "the camera module's current-camera queries")
 
 // Flags of a grab record.
 enum GrabRecordFlags : uint8_t

@@ -22,9 +22,6 @@ namespace
 constexpr int32_t kInstancingOnKeyword = 25;
 constexpr int32_t kProceduralInstancingOnKeyword = 26;
 
-const MaterialServices s_NoMaterialServices;
-const MaterialServices* s_MaterialServices = &s_NoMaterialServices;
-
 Shader* ResolveMaterialShader(PPtr<Shader> shader)
 {
     return shader.Get();
@@ -40,16 +37,6 @@ bool SheetHoldsAnyKind(const ShaderPropertySheet& sheet, FastPropertyName name)
     return sheet.HasProperty(name);
 }
 } // namespace
-
-void SetMaterialServices(const MaterialServices* services)
-{
-    s_MaterialServices = services != nullptr ? services : &s_NoMaterialServices;
-}
-
-const MaterialServices& GetMaterialServices()
-{
-    return *s_MaterialServices;
-}
 
 Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
 {

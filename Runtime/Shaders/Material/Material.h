@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Shader;
 class Texture;
@@ -186,7 +187,6 @@ struct MaterialServices
 };
 // Null restores the defaults (no streaming, no render pipeline, no
 // instancing).
-void SetMaterialServices(const MaterialServices* services);
-const MaterialServices& GetMaterialServices();
+VELTO_SEAM(MaterialServices, GetMaterialServices, "texture streaming, render pipelines, GPU instancing")
 
 void RegisterClass_Material(const char* moduleName);

@@ -201,14 +201,14 @@ Material* Material::GetMissingMaterial()
 void Material::InitializeClass()
 {
     GetGlobalCallbacks().graphicsInitialized.Register(&CreateMissingMaterialWhenGraphicsStart);
-    SetShaderAssetServices(&s_MaterialShaderAssetServices);
+    Seam<ShaderAssetServices>::Install(&s_MaterialShaderAssetServices);
 }
 
 void Material::CleanupClass()
 {
     GetGlobalCallbacks().graphicsInitialized.Unregister(&CreateMissingMaterialWhenGraphicsStart);
     if (&GetShaderAssetServices() == &s_MaterialShaderAssetServices)
-        SetShaderAssetServices(nullptr);
+        Seam<ShaderAssetServices>::Install(nullptr);
     s_DefaultMaterial = nullptr;
     s_StencilWriteMaterial = nullptr;
     s_MissingMaterial = nullptr;

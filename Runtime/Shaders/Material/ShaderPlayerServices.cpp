@@ -29,5 +29,5 @@ ShaderPlayerServices s_ShaderPlayerServices;
 
 void InstallPlayerShaderServices()
 {
-    SetPlayerShaderServices(&s_ShaderPlayerServices);
+    Seam<IPlayerShaderServices>::Install(&s_ShaderPlayerServices);
 }

@@ -14,13 +14,15 @@ namespace
 // The caps as a double: every format starts with no usage at all.
 class GraphicsFormatSupportTest : public testing::Test
 {
+    Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_ScriptingGraphicsCapsQueriesSeam;
+
 protected:
     void SetUp() override
     {
         for (uint32_t& bits : GetGraphicsCaps().formatCaps)
             bits = 0;
     }
-    void TearDown() override { SetScriptingGraphicsCapsQueries(nullptr); }
+    void TearDown() override { m_ScriptingGraphicsCapsQueriesSeam.Install(nullptr); }
     static void Grant(int format, uint32_t usageBits) { GetGraphicsCaps().formatCaps[format] |= usageBits; }
 
     ScopedGfxDeviceEnvironment m_Environment;

@@ -53,6 +53,8 @@ public:
 // test's channel mask.
 class PassApplicationTest : public RuntimeShaderTest
 {
+    Seam<GrabPassHooks>::ScopedOverride m_GrabPassHooksSeam;
+
 protected:
     void SetUp() override
     {
@@ -64,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        GetGrabPassHooks() = m_SavedHooks;
+        m_GrabPassHooksSeam.Install(m_SavedHooks);
         RuntimeShaderTest::TearDown();
     }
 
@@ -152,9 +154,10 @@ GrabCalls s_GrabCalls;
 
 TEST_F(PassApplicationTest, GrabPassesGrabByTheirRoadAndReturnNothingToDraw)
 {
+    Seam<GrabPassHooks>::ScopedOverride grabPassHooksSeam;
     s_GrabCalls = GrabCalls();
-    GetGrabPassHooks().grabPassImmediate = [](const FastPropertyName*, ShaderPassContext&) { ++s_GrabCalls.immediate; };
-    GetGrabPassHooks().applyPreparedGrabPass = [](const FastPropertyName*, ShaderPassContext&, GrabPassMap& map)
+    grabPassHooksSeam->grabPassImmediate = [](const FastPropertyName*, ShaderPassContext&) { ++s_GrabCalls.immediate; };
+    grabPassHooksSeam->applyPreparedGrabPass = [](const FastPropertyName*, ShaderPassContext&, GrabPassMap& map)
     {
         ++s_GrabCalls.prepared;
         s_GrabCalls.map = &map;

@@ -32,11 +32,13 @@ inline Shader* BuildShaderFromParsedForm(Shader* shader, const SerializedShader&
 // and the program factories are restored afterwards.
 class RuntimeShaderTest : public ShaderAssetTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     void SetUp() override
     {
         ShaderAssetTest::SetUp();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         m_SavedPrograms.Take();
         device.SetRenderer(kGfxRendererNull);
         SetGfxDevice(&device);

@@ -132,12 +132,14 @@ private:
 // set of shader globals.
 class ShaderAssetTest : public ShaderRegistriesTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     void SetUp() override
     {
         ShaderRegistriesTest::SetUp();
         EnsureShaderClassesForTests();
-        SetShaderAssetServices(&services);
+        m_ShaderAssetServicesSeam.Install(&services);
         SetBuiltinShaderLoader(nullptr);
     }
     void TearDown() override
@@ -147,7 +149,7 @@ protected:
         Shader::ProcessPendingUnsupported();
         Shader::CleanupClass();
         SetBuiltinShaderLoader(nullptr);
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBackendGfxDevice(nullptr);
         ShaderRegistriesTest::TearDown();
     }

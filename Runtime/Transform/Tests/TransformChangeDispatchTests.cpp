@@ -300,6 +300,7 @@ std::vector<std::string> s_SceneEvents;
 
 TEST_F(TransformChangeDispatchTest, SceneHandlesComeFromTheRootsSceneThroughTheHooks)
 {
+    Seam<SceneHooks>::ScopedOverride sceneHooksSeam;
     Transform& a = Root("InA");
     Transform& b = Root("InB");
     Transform& moved = MakeTestChild(a.GetGameObject(), "Moved").GetTransform();
@@ -311,7 +312,7 @@ TEST_F(TransformChangeDispatchTest, SceneHandlesComeFromTheRootsSceneThroughTheH
     hooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
     hooks.addRootToScene = [](Scene&, Transform& root) { s_SceneEvents.push_back(std::string("add:") + root.GetName()); };
     hooks.removeRootFromScene = [](Scene&, Transform& root) { s_SceneEvents.push_back(std::string("remove:") + root.GetName()); };
-    SetSceneHooks(&hooks);
+    sceneHooksSeam.Install(&hooks);
     a.SetSceneOfRoot(kSceneA);
     b.SetSceneOfRoot(kSceneB);
     static std::vector<SceneHandle> s_ChangedFrom;
@@ -333,7 +334,7 @@ TEST_F(TransformChangeDispatchTest, SceneHandlesComeFromTheRootsSceneThroughTheH
     EXPECT_EQ(kDefaultCameraSceneHandle, sceneless.GetSceneHandle()) << "without a scene of its own: the active scene";
 
     GetGlobalCallbacks().gameObjectChangedScene.Unregister(changed);
-    SetSceneHooks(nullptr);
+    sceneHooksSeam.Install(nullptr);
     a.SetSceneOfRoot(nullptr);
     b.SetSceneOfRoot(nullptr);
     moved.SetSceneOfRoot(nullptr);

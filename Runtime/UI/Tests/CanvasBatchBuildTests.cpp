@@ -287,11 +287,13 @@ namespace
 {
 class CanvasUpdateBatchTest : public CanvasTest
 {
+    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+
 protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
-        CanvasSeams& seams = GetCanvasSeams();
+        CanvasSeams& seams = *m_CanvasSeamsSeam;
         seams.buildBatches = nullptr;
         seams.releaseBatches = nullptr;
         seams.waitBatches = nullptr;

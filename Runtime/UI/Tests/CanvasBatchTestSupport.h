@@ -57,13 +57,15 @@ public:
 // the batch build itself runs.
 class ScopedCanvasMemoryDevice
 {
+    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+
 public:
     ScopedCanvasMemoryDevice()
     {
         m_Previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(&device);
         GetGeometryJobTable().TakeJobCount();
-        CanvasSeams& seams = GetCanvasSeams();
+        CanvasSeams& seams = *m_CanvasSeamsSeam;
         seams.buildBatches = nullptr;
         seams.releaseBatches = nullptr;
         seams.waitBatches = nullptr;

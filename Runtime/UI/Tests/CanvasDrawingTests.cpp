@@ -40,6 +40,9 @@ struct DrawnBatch
 // the forward tests' recording device with shaders built for it.
 class CanvasDrawingTest : public ForwardLoopTest
 {
+    Seam<SceneHooks>::ScopedOverride m_SceneHooksSeam;
+    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+
 protected:
     void SetUp() override
     {
@@ -57,9 +60,9 @@ protected:
         Canvas::InitializeClass();
         CanvasRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
-        GetCanvasSeams() = CanvasSeams();
+        m_CanvasSeamsSeam.Install(CanvasSeams());
         m_Hooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-        SetSceneHooks(&m_Hooks);
+        m_SceneHooksSeam.Install(&m_Hooks);
         m_Device.SetHook(kGfxOpDrawBuffers, &CaptureDraw, this);
         m_Device.SetHook(kGfxOpSetProjectionMatrix, &CaptureProjection, this);
         m_Shader = MakeShader("UI/Test", {"FORWARDBASE"});
@@ -76,7 +79,7 @@ protected:
         m_Objects.clear();
         for (GfxBuffer* buffer : m_Buffers)
             delete buffer;
-        SetSceneHooks(nullptr);
+        m_SceneHooksSeam.Install(nullptr);
         if (m_OwnsPassContext)
             DestroyGlobalShaderPassContext();
         CanvasRenderer::CleanupClass();
@@ -174,6 +177,7 @@ protected:
 
 TEST_F(CanvasDrawingTest, AnOverlayCanvasDrawsEachBatchThroughTheDisplaysProjection)
 {
+    Seam<SceneHooks>::ScopedOverride sceneHooksSeam;
     Canvas& canvas = MakeCanvas("Overlay", nullptr, Canvas::kScreenSpaceOverlay);
     canvas.GetGameObject().GetTransform().SetLocalPosition(Vector3f(512, 384, 0));
     canvas.GetGameObject().GetTransform().SetLocalScale(Vector3f(2, 2, 2));
@@ -214,7 +218,7 @@ TEST_F(CanvasDrawingTest, AnOverlayCanvasDrawsEachBatchThroughTheDisplaysProject
     // Outside the default scene value nothing is drawn.
     m_Drawn.clear();
     m_Hooks.getActiveSceneHandle = [] { return SceneHandle(5); };
-    SetSceneHooks(&m_Hooks);
+    sceneHooksSeam.Install(&m_Hooks);
     DrawOverlayCanvas(canvas);
     EXPECT_TRUE(m_Drawn.empty());
 }

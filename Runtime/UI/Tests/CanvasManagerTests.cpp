@@ -211,8 +211,9 @@ std::vector<std::string>& EmittedWithSource()
 
 TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSkipsItsOwnType)
 {
+    Seam<CanvasSeams>::ScopedOverride canvasSeamsSeam;
     EmittedWithSource().clear();
-    GetCanvasSeams().emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
+    canvasSeamsSeam->emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
     {
         EmittedWithSource().push_back(canvas.GetGameObject().GetName() + std::string(" ") + camera.GetGameObject().GetName() +
                                       (fromPlayerLoop ? " 1" : " 0"));
@@ -237,6 +238,7 @@ TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSki
 
 TEST_F(CanvasManagerTest, TheDisplayIsClearedAndSizedBeforeItsFirstOverlayCanvas)
 {
+    Seam<CanvasSeams>::ScopedOverride canvasSeamsSeam;
     InitBuiltinShaderParamNames();
     CreateGlobalShaderPassContext();
     static RecordingGfxDevice* s_Device = nullptr;
@@ -244,7 +246,7 @@ TEST_F(CanvasManagerTest, TheDisplayIsClearedAndSizedBeforeItsFirstOverlayCanvas
     std::vector<size_t> callsAtDraw;
     s_Device = &m_Device;
     s_CallsAtDraw = &callsAtDraw;
-    GetCanvasSeams().drawOverlay = [](Canvas&) { s_CallsAtDraw->push_back(s_Device->GetCallCount()); };
+    canvasSeamsSeam->drawOverlay = [](Canvas&) { s_CallsAtDraw->push_back(s_Device->GetCallCount()); };
     MakeCanvas("First");
     MakeCanvas("Second");
     m_Device.ClearLog();

@@ -22,6 +22,9 @@ void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, float to
 
 class CanvasPlacementTest : public CanvasTest
 {
+    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+    Seam<PlayerShellFunctions>::ScopedOverride m_PlayerShellFunctionsSeam;
+
 protected:
     void SetUp() override
     {
@@ -29,11 +32,11 @@ protected:
         m_SavedShell = GetPlayerShellFunctions();
         // The camera placement runs for real; nested canvases are still
         // visited through the recording slot.
-        GetCanvasSeams().placeInFrontOfCamera = nullptr;
+        m_CanvasSeamsSeam->placeInFrontOfCamera = nullptr;
     }
     void TearDown() override
     {
-        GetPlayerShellFunctions() = m_SavedShell;
+        m_PlayerShellFunctionsSeam.Install(m_SavedShell);
         CanvasTest::TearDown();
     }
     static RectTransform& RectOf(Canvas& canvas) { return *canvas.GetGameObject().QueryComponent<RectTransform>(); }
@@ -43,6 +46,7 @@ protected:
 
 TEST_F(CanvasPlacementTest, AnOverlayCanvasCoversItsDisplayAtItsScaleFactor)
 {
+    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
     CameraTestScreen::width = 2048;
     CameraTestScreen::height = 1536;
     Canvas& canvas = MakeCanvas("Overlay");
@@ -65,8 +69,8 @@ TEST_F(CanvasPlacementTest, AnOverlayCanvasCoversItsDisplayAtItsScaleFactor)
 
     // Target display 1 takes that display's record; without the shell's
     // record the size is 0.
-    GetPlayerShellFunctions().displayCount = [] { return 2; };
-    GetPlayerShellFunctions().displaySize = [](int index, int32_t* width, int32_t* height)
+    playerShellFunctionsSeam->displayCount = [] { return 2; };
+    playerShellFunctionsSeam->displaySize = [](int index, int32_t* width, int32_t* height)
     {
         if (index != 1)
             return false;
@@ -81,7 +85,7 @@ TEST_F(CanvasPlacementTest, AnOverlayCanvasCoversItsDisplayAtItsScaleFactor)
     EXPECT_EQ(Vector2f(800, 600), GetDisplaySize(1));
     EXPECT_EQ(Vector2f(2048, 1536), GetDisplaySize(0));
     EXPECT_EQ(Vector2f(2048, 1536), GetDisplaySize(2));
-    GetPlayerShellFunctions().displaySize = nullptr;
+    playerShellFunctionsSeam->displaySize = nullptr;
     EXPECT_EQ(Vector2f(0, 0), GetDisplaySize(1));
 }
 

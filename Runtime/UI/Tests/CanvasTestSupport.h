@@ -65,11 +65,11 @@ struct CanvasSeamJournal
 
     static std::string Name(Canvas& canvas) { return canvas.GetGameObjectPtr() != nullptr ? canvas.GetGameObject().GetName() : "?"; }
 
-    static void Install()
+    static void Install(const Seam<CanvasSeams>::ScopedOverride& guard)
     {
         Entries().clear();
         LastRecords().clear();
-        CanvasSeams& seams = GetCanvasSeams();
+        CanvasSeams& seams = *guard;
         seams = CanvasSeams();
         seams.buildBatches = [](Canvas& canvas, const CanvasInstruction* records, int32_t count, uint32_t vertices, uint32_t indices,
                                 const CanvasBatchSettings& settings)
@@ -103,6 +103,8 @@ struct CanvasSeamJournal
 // the canvas classes initialised; all of it undone when the test ends.
 class CanvasTest : public CameraTest
 {
+    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+
 protected:
     void SetUp() override
     {
@@ -111,7 +113,7 @@ protected:
         Canvas::InitializeClass();
         CanvasRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
-        CanvasSeamJournal::Install();
+        CanvasSeamJournal::Install(m_CanvasSeamsSeam);
     }
     void TearDown() override
     {
@@ -123,7 +125,7 @@ protected:
         m_Assets.clear();
         CanvasRenderer::CleanupClass();
         Canvas::CleanupClass();
-        GetCanvasSeams() = CanvasSeams();
+        m_CanvasSeamsSeam.Install(CanvasSeams());
         CameraTest::TearDown();
     }
 

@@ -130,6 +130,7 @@ TEST_F(ApplicationApiTest, SmoothDampShortFormsUseTheFrameDeltaTime)
 
 TEST_F(ApplicationApiTest, FactsQuitAndTargetFrameRate)
 {
+    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
     EXPECT_EQ(ve::Application::get_platform(), ve::ApplicationPlatform::IPhonePlayer);
     EXPECT_EQ(static_cast<int32_t>(ve::Application::get_platform()), 8);
     EXPECT_TRUE(ve::Application::get_isPlaying());
@@ -147,11 +148,11 @@ TEST_F(ApplicationApiTest, FactsQuitAndTargetFrameRate)
     const int32_t previous = GetTargetFrameRate();
     static int32_t s_Told = -100;
     void (*previousHook)(int) = GetPlayerShellFunctions().framerateChanged;
-    GetPlayerShellFunctions().framerateChanged = [](int rate) { s_Told = rate; };
+    playerShellFunctionsSeam->framerateChanged = [](int rate) { s_Told = rate; };
     ve::Application::set_targetFrameRate(0);
     EXPECT_EQ(ve::Application::get_targetFrameRate(), 0);
     EXPECT_EQ(s_Told, 0);
-    GetPlayerShellFunctions().framerateChanged = previousHook;
+    playerShellFunctionsSeam->framerateChanged = previousHook;
     SetTargetFrameRateValue(previous);
 }
 

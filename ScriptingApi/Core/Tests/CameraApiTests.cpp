@@ -288,9 +288,10 @@ TEST_F(CameraApiTest, RenderCallbacksRunInSubscriptionOrder)
 
 TEST_F(CameraApiTest, ACameraRenderFiresTheManagedCallbacksAroundItsCullAndRender)
 {
+    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
     CreateJobQueues(2);
     LightManager::Initialize();
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
     const CameraRenderHooks saved = hooks;
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;

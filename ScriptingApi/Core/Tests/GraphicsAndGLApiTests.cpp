@@ -80,6 +80,8 @@ bool PixelScreen640x480(int* width, int* height)
 
 class GraphicsApiTest : public apitest::ScriptingApiTest
 {
+    Seam<ScriptingDrawingServices>::ScopedOverride m_ScriptingDrawingServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -90,14 +92,14 @@ protected:
         services.drawTexture = &RecordDraw;
         services.blit = &RecordBlit;
         services.blitWithMaterial = &RecordMaterialBlit;
-        SetScriptingDrawingServices(&services);
+        m_ScriptingDrawingServicesSeam.Install(&services);
         m_Texture = Keep(CreateObjectFromCode<Texture2D>());
         m_Target = Keep(CreateObjectFromCode<RenderTexture>());
         m_Material = Keep(CreateObjectFromCode<Material>());
     }
     void TearDown() override
     {
-        SetScriptingDrawingServices(nullptr);
+        m_ScriptingDrawingServicesSeam.Install(nullptr);
         for (Object* object : m_Objects)
             Object::DeleteInstance(object);
         m_Objects.clear();

@@ -67,6 +67,8 @@ bool CopyPublishedTouch(uint32_t index, ::Touch& touch)
 
 class InputApiTest : public apitest::ScriptingApiTest
 {
+    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+
 protected:
     void SetUp() override
     {
@@ -74,13 +76,13 @@ protected:
         InputManager::InitializeClass();
         m_Input = CreateObjectFromCode<InputManager>();
         Published() = PublishedTouches();
-        GetPlayerHooks().touchCount = &PublishedTouchCount;
-        GetPlayerHooks().copyTouch = &CopyPublishedTouch;
+        m_PlayerHooksSeam->touchCount = &PublishedTouchCount;
+        m_PlayerHooksSeam->copyTouch = &CopyPublishedTouch;
     }
     void TearDown() override
     {
-        GetPlayerHooks().touchCount = nullptr;
-        GetPlayerHooks().copyTouch = nullptr;
+        m_PlayerHooksSeam->touchCount = nullptr;
+        m_PlayerHooksSeam->copyTouch = nullptr;
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         ScriptingApiTest::TearDown();
@@ -203,6 +205,7 @@ TEST_F(InputApiTest, CompositionStateIsStoredAndReadWithoutChecks)
 
 TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
 {
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
     EXPECT_EQ(ve::Input::get_touchCount(), 0);
     EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(0); }), "System.ArgumentException: Index out of bounds.");
     EXPECT_EQ(ve::Input::get_touches()->GetLength(), 0);
@@ -238,8 +241,8 @@ TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
     Published().refuseCopies = true;
     EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(0); }), "System.ArgumentException: Internal error.");
 
-    GetPlayerHooks().touchCount = nullptr;
-    GetPlayerHooks().copyTouch = nullptr;
+    playerHooksSeam->touchCount = nullptr;
+    playerHooksSeam->copyTouch = nullptr;
     EXPECT_EQ(ve::Input::get_touchCount(), 0) << "no platform layer: no touch";
 }
 } // namespace

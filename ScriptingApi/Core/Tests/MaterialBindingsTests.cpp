@@ -60,13 +60,15 @@ Shader* s_ErrorShaderForTests = nullptr;
 
 class MaterialBindingsTest : public apitest::ScriptingApiTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
         ShaderRegistriesTest::ResetShaderRegistries();
         SetActiveColorSpace(kGammaColorSpace);
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetGfxDevice(&m_Device);

@@ -27,12 +27,14 @@ using managed::Ref;
 
 class RenderPipelineApiTest : public apitest::ScriptingApiTest
 {
+    Seam<ReflectionSystemServices>::ScopedOverride m_ReflectionSystemServicesSeam;
+
 protected:
     void TearDown() override
     {
         rendering::RenderPipelineManager::CleanupRenderPipeline();
         rendering::ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(nullptr);
-        SetReflectionSystemServices(nullptr);
+        m_ReflectionSystemServicesSeam.Install(nullptr);
         ScriptingApiTest::TearDown();
     }
     static apitest::CountingPipeline* Current()
@@ -110,6 +112,8 @@ TEST_F(RenderPipelineApiTest, TheReflectionSystemSetterDisposesOnlyWhatItReplace
 
 class ImageConversionApiTest : public apitest::ScriptingApiTest
 {
+    Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_ScriptingGraphicsCapsQueriesSeam;
+
 protected:
     void SetUp() override
     {
@@ -127,7 +131,7 @@ protected:
             if (Object* native = GetCachedNativePointer(texture.Get()))
                 Object::DeleteInstance(native);
         m_Textures.clear();
-        SetScriptingGraphicsCapsQueries(nullptr);
+        m_ScriptingGraphicsCapsQueriesSeam.Install(nullptr);
         SetGfxDevice(nullptr);
         ScriptingApiTest::TearDown();
     }

@@ -26,12 +26,14 @@ using apitest::CallAndCatch;
 
 class RenderingApiTest : public apitest::ScriptingApiTest
 {
+    Seam<ReflectionSystemServices>::ScopedOverride m_ReflectionSystemServicesSeam;
+
 protected:
     void TearDown() override
     {
         rendering::SupportedRenderingFeatures::set_active(managed::New<rendering::SupportedRenderingFeatures>().Get());
         rendering::ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(nullptr);
-        SetReflectionSystemServices(nullptr);
+        m_ReflectionSystemServicesSeam.Install(nullptr);
         ScriptingApiTest::TearDown();
     }
     static bool BakeType(int32_t type) { return rendering::SupportedRenderingFeatures::IsLightmapBakeTypeSupported(type); }
@@ -117,6 +119,7 @@ int s_DirtyMarks = 0;
 
 TEST_F(RenderingApiTest, TheWrapperTicksTheStoredSystemAndTheBuiltInOneAsksTheProbes)
 {
+    Seam<ReflectionSystemServices>::ScopedOverride reflectionSystemServicesSeam;
     Ref<rendering::ScriptableRuntimeReflectionSystemWrapper> wrapper =
         rendering::ScriptableRuntimeReflectionSystemSettings::get_Internal_ScriptableRuntimeReflectionSystemSettings_instance();
     ASSERT_TRUE(wrapper);
@@ -129,7 +132,7 @@ TEST_F(RenderingApiTest, TheWrapperTicksTheStoredSystemAndTheBuiltInOneAsksThePr
     s_DirtyMarks = 0;
     ReflectionSystemServices services;
     services.markSettingsDirty = [] { ++s_DirtyMarks; };
-    SetReflectionSystemServices(&services);
+    reflectionSystemServicesSeam.Install(&services);
     Ref<AnsweringReflectionSystem> system = managed::New<AnsweringReflectionSystem>();
     rendering::ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(system.Get());
     EXPECT_EQ(s_DirtyMarks, 1);
@@ -143,7 +146,7 @@ TEST_F(RenderingApiTest, TheWrapperTicksTheStoredSystemAndTheBuiltInOneAsksThePr
         rendering::BuiltinRuntimeReflectionSystem::Internal_BuiltinRuntimeReflectionSystem_New();
     EXPECT_FALSE(builtin->TickRealtimeProbes()) << "no probe system";
     services.updateProbes = [] { return true; };
-    SetReflectionSystemServices(&services);
+    reflectionSystemServicesSeam.Install(&services);
     rendering::ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(builtin.Get());
     wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(&ticked);
     EXPECT_TRUE(ticked);
@@ -156,11 +159,14 @@ TEST_F(RenderingApiTest, WithoutPlayerSettingsTheColorSpaceIsUninitialized)
 
 class SystemInfoApiTest : public apitest::ScriptingApiTest
 {
+    Seam<FullScreenMovieServices>::ScopedOverride m_FullScreenMovieServicesSeam;
+    Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_ScriptingGraphicsCapsQueriesSeam;
+
 protected:
     void TearDown() override
     {
-        SetScriptingGraphicsCapsQueries(nullptr);
-        SetFullScreenMovieServices(nullptr);
+        m_ScriptingGraphicsCapsQueriesSeam.Install(nullptr);
+        m_FullScreenMovieServicesSeam.Install(nullptr);
         SetSystemInfoPlatformFacts(nullptr);
         ScriptingApiTest::TearDown();
     }
@@ -170,6 +176,7 @@ int s_CapsQuestions = 0;
 
 TEST_F(SystemInfoApiTest, DeviceFactsAndFormatChecks)
 {
+    Seam<ScriptingGraphicsCapsQueries>::ScopedOverride scriptingGraphicsCapsQueriesSeam;
     EXPECT_EQ(ve::SystemInfo::get_operatingSystemFamily(), ve::OperatingSystemFamily::Other);
     const int32_t processors = ve::SystemInfo::get_processorCount();
     EXPECT_EQ(processors, ios::ProcessInfo::ProcessorCount());
@@ -187,7 +194,7 @@ TEST_F(SystemInfoApiTest, DeviceFactsAndFormatChecks)
     caps.hasRenderTexture = [](int32_t format) { return ++s_CapsQuestions, format != 5; };
     caps.supportsTextureFormat = [](int32_t format) { return ++s_CapsQuestions, format != 4; };
     caps.isFormatSupported = [](int32_t, int32_t) { return ++s_CapsQuestions, true; };
-    SetScriptingGraphicsCapsQueries(&caps);
+    scriptingGraphicsCapsQueriesSeam.Install(&caps);
     for (int32_t usage = 0; usage <= 13; ++usage)
         EXPECT_FALSE(ve::SystemInfo::IsFormatSupported(rendering::GraphicsFormat{0}, rendering::FormatUsage{usage})) << usage;
     // Outside the capability table: refused without asking.
@@ -266,6 +273,7 @@ bool s_Playing = false;
 
 TEST_F(SystemInfoApiTest, MoviesReachTheShellsPlayerWithTheColourAsBytes)
 {
+    Seam<FullScreenMovieServices>::ScopedOverride fullScreenMovieServicesSeam;
     s_Played.clear();
     s_FocusDrops = 0;
     s_Playing = false;
@@ -275,7 +283,7 @@ TEST_F(SystemInfoApiTest, MoviesReachTheShellsPlayerWithTheColourAsBytes)
     movies.play = [](const char* path, const float* rgba, int32_t control, int32_t scaling) {
         s_Played.push_back({path, {rgba[0], rgba[1], rgba[2], rgba[3]}, control, scaling});
     };
-    SetFullScreenMovieServices(&movies);
+    fullScreenMovieServicesSeam.Install(&movies);
 
     EXPECT_TRUE(ve::Handheld::PlayFullScreenMovieWithDefaults(managed::String::Create("").Get()));
     EXPECT_TRUE(ve::Handheld::PlayFullScreenMovieWithDefaults(nullptr));

@@ -94,6 +94,8 @@ void* Handle(uintptr_t value)
 
 class ScreenAndDisplayApiTest : public apitest::ScriptingApiTest
 {
+    Seam<ShellDisplayQueries>::ScopedOverride m_ShellDisplayQueriesSeam;
+
 protected:
     void SetUp() override
     {
@@ -103,7 +105,7 @@ protected:
         ShellDisplayQueries queries;
         queries.systemSize = &ShellSystemSize;
         queries.renderingSize = &ShellRenderingSize;
-        SetShellDisplayQueries(&queries);
+        m_ShellDisplayQueriesSeam.Install(&queries);
     }
     void TearDown() override
     {
@@ -111,7 +113,7 @@ protected:
         Ref<ve::Display::NativeHandleArray> none = ve::Display::NativeHandleArray::Create(1);
         ve::Display::RecreateDisplayList(none.Get());
         ve::Display::onDisplaysUpdated() = Ref<ve::Display::DisplaysUpdatedDelegate>();
-        SetShellDisplayQueries(nullptr);
+        m_ShellDisplayQueriesSeam.Install(nullptr);
         ve::SetScreenQueries(nullptr);
         if (GetScreenManager() != nullptr)
             ScreenManager::Destroy();

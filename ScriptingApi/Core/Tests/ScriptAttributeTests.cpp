@@ -158,6 +158,7 @@ TEST_F(ScriptAttributeTest, WalksFindTheMostBasicSingleClassTheEditModeAndTheOrd
 
 TEST_F(ScriptAttributeTest, ASecondScriptOfASingleInstanceClassIsRefusedWithItsMessage)
 {
+    Seam<ScriptComponentAddRules>::ScopedOverride scriptComponentAddRulesSeam;
     // No module registration or script manager start runs here: the engine's
     // own tables (script hosts take several instances) without module
     // requirements, and the attribute caches the script manager would make.
@@ -193,7 +194,7 @@ TEST_F(ScriptAttributeTest, ASecondScriptOfASingleInstanceClassIsRefusedWithItsM
     core::string error;
     EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << error.c_str();
     EXPECT_NE(AddComponent(plain, ::TypeOf<MonoBehaviour>(), RequireMore::StaticClass(), &error), nullptr) << "no single-instance class";
-    SetScriptComponentAddRules(ScriptComponentAddRules());
+    scriptComponentAddRulesSeam.Install(ScriptComponentAddRules());
     DestroyManagedAttributeCaches();
 }
 
@@ -213,6 +214,7 @@ MonoScript& ListScript(const char* nameSpace, const char* className, const manag
 
 TEST_F(ScriptAttributeTest, ScriptsAreFoundByNameAndAddedOnlyWhenTheirStatusAllows)
 {
+    Seam<ScriptComponentAddRules>::ScopedOverride scriptComponentAddRulesSeam;
     BuildComponentRuleTables(nullptr, 0);
     CreateManagedAttributeCaches();
     InstallScriptComponentAddRules();
@@ -256,7 +258,7 @@ TEST_F(ScriptAttributeTest, ScriptsAreFoundByNameAndAddedOnlyWhenTheirStatusAllo
 
     for (MonoScript* script : scripts)
         Object::DeleteInstance(script);
-    SetScriptComponentAddRules(ScriptComponentAddRules());
+    scriptComponentAddRulesSeam.Install(ScriptComponentAddRules());
     DestroyManagedAttributeCaches();
 }
 } // namespace

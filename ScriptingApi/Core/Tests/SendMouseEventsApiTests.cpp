@@ -299,6 +299,7 @@ Object* HitElementAt(Object&, const Vector2f& position)
 
 TEST_F(SendMouseEventsTest, TheGUILayersHitTestAnswersTheElementsWrapperOrNull)
 {
+    Seam<GUILayerServices>::ScopedOverride guiLayerServicesSeam;
     const Vector2f left(10.0f, 0.0f);
     const Vector2f right(90.0f, 0.0f);
     EXPECT_EQ(apitest::CallAndCatch([&] { GUILayer_HitTest_Injected(nullptr, &left); }), "System.NullReferenceException: ");
@@ -310,10 +311,10 @@ TEST_F(SendMouseEventsTest, TheGUILayersHitTestAnswersTheElementsWrapperOrNull)
     s_HitElement = &element;
     GUILayerServices services;
     services.hitTest = &HitElementAt;
-    SetGUILayerServices(&services);
+    guiLayerServicesSeam.Install(&services);
     EXPECT_EQ(GUILayer_HitTest_Injected(layer, &left).Get(), ShellOf(&element).Get());
     EXPECT_EQ(GUILayer_HitTest_Injected(layer, &right).Get(), nullptr);
-    SetGUILayerServices(nullptr);
+    guiLayerServicesSeam.Install(nullptr);
     s_HitElement = nullptr;
 }
 } // namespace

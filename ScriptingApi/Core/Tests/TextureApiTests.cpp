@@ -62,6 +62,8 @@ template <class F> std::string RaisedNaming(F&& call)
 
 class TextureApiTest : public apitest::ScriptingApiTest
 {
+    Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_ScriptingGraphicsCapsQueriesSeam;
+
 protected:
     void SetUp() override
     {
@@ -87,7 +89,7 @@ protected:
         m_Textures.clear();
         if (GetRenderBufferManager() != nullptr)
             DestroyRenderBufferManager();
-        SetScriptingGraphicsCapsQueries(nullptr);
+        m_ScriptingGraphicsCapsQueriesSeam.Install(nullptr);
         SetGfxDevice(nullptr);
         ScriptingApiTest::TearDown();
     }

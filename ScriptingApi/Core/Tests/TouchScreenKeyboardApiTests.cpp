@@ -74,6 +74,8 @@ Ref<managed::String> Text(const char* text)
 
 class TouchScreenKeyboardApiTest : public ::testing::Test
 {
+    Seam<TouchScreenKeyboardServices>::ScopedOverride m_TouchScreenKeyboardServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -89,9 +91,9 @@ protected:
         services.setSelection = &DoubleSetSelection;
         services.setCharacterLimit = &DoubleSetLimit;
         services.setHideInput = &DoubleSetHideInput;
-        SetTouchScreenKeyboardServices(&services);
+        m_TouchScreenKeyboardServicesSeam.Install(&services);
     }
-    void TearDown() override { SetTouchScreenKeyboardServices(nullptr); }
+    void TearDown() override { m_TouchScreenKeyboardServicesSeam.Install(nullptr); }
 };
 
 TEST_F(TouchScreenKeyboardApiTest, OpenHandsTheParametersToThePlatformAsNumbers)
@@ -141,12 +143,13 @@ TEST_F(TouchScreenKeyboardApiTest, DestroyFreesTheRecordOnceAndLeavesTheKeyboard
 
 TEST_F(TouchScreenKeyboardApiTest, StatusWithoutAShellKeyboardIsCancelledAndWithoutAPlatformThereIsNoRecord)
 {
+    Seam<TouchScreenKeyboardServices>::ScopedOverride touchScreenKeyboardServicesSeam;
     Ref<ve::TouchScreenKeyboard> keyboard = ve::TouchScreenKeyboard::Open(Text("a").Get(), ve::TouchScreenKeyboardType::Default, false, false, false);
     EXPECT_EQ(keyboard->get_status(), ve::TouchScreenKeyboard::Status::Canceled);
     EXPECT_FALSE(keyboard->get_active());
     keyboard->Destroy();
 
-    SetTouchScreenKeyboardServices(nullptr);
+    touchScreenKeyboardServicesSeam.Install(nullptr);
     Ref<ve::TouchScreenKeyboard> none = ve::TouchScreenKeyboard::Open(Text("a").Get(), ve::TouchScreenKeyboardType::Default, false, false, false);
     EXPECT_EQ(none->nativeKeyboard, 0);
     EXPECT_EQ(none->get_selection().start, 0);

@@ -304,16 +304,18 @@ ColorRGBAf SampleRgba32Bilinear(const uint8_t* data, int width, int height, Text
 
 class ImageAlphaTest : public ImageTest
 {
+    Seam<ImagePixelBlockServices>::ScopedOverride m_ImagePixelBlockServicesSeam;
+
 protected:
     void SetUp() override
     {
         ImageTest::SetUp();
         m_SavedPixelServices = GetImagePixelBlockServices();
-        GetImagePixelBlockServices().getPixelBilinear = &SampleRgba32Bilinear;
+        m_ImagePixelBlockServicesSeam->getPixelBilinear = &SampleRgba32Bilinear;
     }
     void TearDown() override
     {
-        GetImagePixelBlockServices() = m_SavedPixelServices;
+        m_ImagePixelBlockServicesSeam.Install(m_SavedPixelServices);
         ImageTest::TearDown();
     }
 

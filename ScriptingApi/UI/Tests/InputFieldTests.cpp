@@ -100,12 +100,14 @@ ui::GUIEvent Key(int32_t keyCode, int32_t modifiers = 0, char16_t character = 0)
 
 class InputFieldTest : public ControlsTest
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
         TextRendering::Font::InitializeClass();
-        TextRendering::SetTextRenderingServices(nullptr);
+        m_TextRenderingServicesSeam.Install(nullptr);
         m_SavedMaxTextureSize = GetGraphicsCaps().maxTextureSize;
         GetGraphicsCaps().maxTextureSize = 4096;
         // Edits in place unless a test says otherwise.
@@ -809,7 +811,6 @@ TEST_F(InputFieldTest, TheCaretObjectAppearsAtTheFirstRebuildBesideTheText)
     EXPECT_NE(field->m_Mesh, mesh);
 }
 
-
 TEST_F(InputFieldTest, ACaretIsOneQuadAndASelectionOverTwoLinesTwo)
 {
     Ref<InputField> field = MakeField(LineType::MultiLineNewline);
@@ -1080,6 +1081,8 @@ void KeyboardSetSelection(int32_t start, int32_t length)
 // This device: the on-screen keyboard edits every field.
 class InputFieldKeyboardTest : public InputFieldTest
 {
+    Seam<TouchScreenKeyboardServices>::ScopedOverride m_TouchScreenKeyboardServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -1096,11 +1099,11 @@ protected:
         services.status = &KeyboardStatus;
         services.getSelection = &KeyboardGetSelection;
         services.setSelection = &KeyboardSetSelection;
-        SetTouchScreenKeyboardServices(&services);
+        m_TouchScreenKeyboardServicesSeam.Install(&services);
     }
     void TearDown() override
     {
-        SetTouchScreenKeyboardServices(nullptr);
+        m_TouchScreenKeyboardServicesSeam.Install(nullptr);
         InputFieldTest::TearDown();
     }
     // A click and the next late update.

@@ -109,12 +109,14 @@ void ConvertingRead(managed::Object* written, managed::Object* instance)
 
 class TextTest : public uitest::UIToolkitTest
 {
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     void SetUp() override
     {
         UIToolkitTest::SetUp();
         TextRendering::Font::InitializeClass();
-        TextRendering::SetTextRenderingServices(nullptr);
+        m_TextRenderingServicesSeam.Install(nullptr);
         // Room for a font texture to grow.
         m_SavedMaxTextureSize = GetGraphicsCaps().maxTextureSize;
         GetGraphicsCaps().maxTextureSize = 4096;

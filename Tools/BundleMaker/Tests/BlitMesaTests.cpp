@@ -73,6 +73,9 @@ void main()
 
 class BlitMesaTest : public BundleMakerTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<ScriptingDrawingServices>::ScopedOverride m_ScriptingDrawingServicesSeam;
+
 protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
@@ -100,7 +103,7 @@ protected:
     {
         if (!IsSkipped())
         {
-            SetScriptingDrawingServices(&m_SavedDrawing);
+            m_ScriptingDrawingServicesSeam.Install(&m_SavedDrawing);
             for (int index = 0; index < kBlitMaterialCount; ++index)
                 if (GetScriptMapper().FindShader(GetBlitShaderName(index)) != nullptr)
                     m_Objects.push_back(GetBlitMaterial(index));
@@ -113,7 +116,7 @@ protected:
                 DestroyGlobalShaderPassContext();
             UnloadEverythingLoaded();
             Shader::CleanupClass();
-            SetShaderAssetServices(nullptr);
+            m_ShaderAssetServicesSeam.Install(nullptr);
             ClearStaticVertexFormats();
             // The device takes its dynamic buffer with it while the maker
             // is still installed.
@@ -311,6 +314,7 @@ void CopyEffect(Object*, RenderTexture* source, RenderTexture* destination)
 // target through the effect and the made copy.
 TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarget)
 {
+    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
     if (Stopped())
         return;
     GLESConsoleCapture console;
@@ -324,8 +328,8 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
     const bool ownPool = GetRenderBufferManager() == nullptr;
     if (ownPool)
         CreateRenderBufferManager();
-    GetCameraRenderHooks().runRenderLoop = &StackLoop;
-    GetCameraRenderHooks().renderFinalImageEffects = &StackFinalEffects;
+    cameraRenderHooksSeam->runRenderLoop = &StackLoop;
+    cameraRenderHooksSeam->renderFinalImageEffects = &StackFinalEffects;
     GraphicsSettings* graphics = GetGraphicsSettings();
     ASSERT_NE(graphics, nullptr);
     const int tier = std::clamp(GetGraphicsCaps().activeTier, 0, GraphicsSettings::kTierCount - 1);
@@ -392,7 +396,7 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
         DestroyRenderBufferManager();
     if (ownManager)
         DestroyRenderManager();
-    GetCameraRenderHooks() = savedHooks;
+    cameraRenderHooksSeam.Install(savedHooks);
 }
 } // namespace
 

@@ -74,6 +74,8 @@ GfxDevice* CreateStateCountingGLESDevice()
 
 class BundleMakerMaterialMesaTest : public BundleMakerTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
@@ -97,7 +99,7 @@ protected:
         // The shaders' programs go while their device still exists.
         UnloadEverythingLoaded();
         Shader::CleanupClass();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         m_Session.Stop();
         BundleMakerTest::TearDown();
     }

@@ -18,17 +18,19 @@ public:
 
 class BundleMakerMaterialTest : public BundleMakerTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     void SetUp() override
     {
         BundleMakerTest::SetUp();
-        SetShaderAssetServices(&m_Services);
+        m_ShaderAssetServicesSeam.Install(&m_Services);
     }
     void TearDown() override
     {
         UnloadEverythingLoaded();
         Shader::CleanupClass();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         BundleMakerTest::TearDown();
     }
 

@@ -36,6 +36,8 @@ constexpr int kCubeMesaSize = 8;
 
 class BundleMakerMeshRendererMesaTest : public FileTestFolder
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
@@ -82,7 +84,7 @@ protected:
             CleanupPreloadManager();
             UnloadEverything();
             Shader::CleanupClass();
-            SetShaderAssetServices(nullptr);
+            m_ShaderAssetServicesSeam.Install(nullptr);
             UninstallMeshGpuUpload();
             m_Session.Stop();
             CleanupSceneManager();

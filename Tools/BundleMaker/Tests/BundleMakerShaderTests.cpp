@@ -73,13 +73,15 @@ struct PlatformCase
 
 class BundleMakerShaderTest : public BundleMakerTest, public ::testing::WithParamInterface<PlatformCase>
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     void SetUp() override
     {
         BundleMakerTest::SetUp();
         m_Device.SetRenderer(GetParam().renderer);
         SetBackendGfxDevice(&m_Device);
-        SetShaderAssetServices(&m_Services);
+        m_ShaderAssetServicesSeam.Install(&m_Services);
         s_BuiltinResourceManager = m_Manager;
         SetBuiltinShaderLoader(&LoadBuiltinResourceShader);
     }
@@ -89,7 +91,7 @@ protected:
         Shader::CleanupClass();
         SetBuiltinShaderLoader(nullptr);
         s_BuiltinResourceManager = nullptr;
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBackendGfxDevice(nullptr);
         BundleMakerTest::TearDown();
     }

@@ -52,6 +52,8 @@ struct Rgba
 // what Begin made and drops the default UI materials.
 class MesaCanvasFrameStage
 {
+    Seam<SceneHooks>::ScopedOverride m_SceneHooksSeam;
+
 public:
     void Begin(bool (*displaySize)(int* width, int* height))
     {
@@ -66,7 +68,7 @@ public:
         if (m_OwnsJobQueues)
             CreateJobQueues(2);
         m_SceneHooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-        SetSceneHooks(&m_SceneHooks);
+        m_SceneHooksSeam.Install(&m_SceneHooks);
         Canvas::InitializeClass();
         CanvasRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
@@ -76,7 +78,7 @@ public:
         UI::ForgetDefaultUIMaterials();
         CanvasRenderer::CleanupClass();
         Canvas::CleanupClass();
-        SetSceneHooks(nullptr);
+        m_SceneHooksSeam.Install(nullptr);
         if (m_OwnsJobQueues)
         {
             ShutdownJobQueues();
@@ -98,6 +100,8 @@ private:
 
 class CanvasMesaTest : public BundleMakerTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
@@ -146,7 +150,7 @@ protected:
             // The shaders' programs go while their device still exists.
             UnloadEverythingLoaded();
             Shader::CleanupClass();
-            SetShaderAssetServices(nullptr);
+            m_ShaderAssetServicesSeam.Install(nullptr);
             m_Session.Stop();
         }
         BundleMakerTest::TearDown();

@@ -69,6 +69,9 @@ Matrix4x4f FrameWorldToCamera()
 
 class ForwardLitFrameMesaTest : public BundleMakerTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<ForwardLightServices>::ScopedOverride m_ForwardLightServicesSeam;
+
 protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
@@ -109,14 +112,14 @@ protected:
         for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
             ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
         m_SavedLights = GetForwardLightServices();
-        GetForwardLightServices() = ForwardLightServices();
+        m_ForwardLightServicesSeam.Install(ForwardLightServices());
         m_Started = true;
     }
     void TearDown() override
     {
         if (m_Started)
         {
-            GetForwardLightServices() = m_SavedLights;
+            m_ForwardLightServicesSeam.Install(m_SavedLights);
             if (m_Scene != nullptr)
             {
                 for (VisibleLight& light : m_Scene->visibleLights)
@@ -139,7 +142,7 @@ protected:
             for (Object* texture : m_BuiltinTextures)
                 Object::DeleteInstance(texture);
             Shader::CleanupClass();
-            SetShaderAssetServices(nullptr);
+            m_ShaderAssetServicesSeam.Install(nullptr);
             UninstallMeshGpuUpload();
             m_Session.Stop();
         }

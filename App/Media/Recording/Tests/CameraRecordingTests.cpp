@@ -60,6 +60,8 @@ public:
 // steps, and a recording clock stepped with it.
 class CameraRecordingTest : public RecorderTest
 {
+    Seam<ScriptingDrawingServices>::ScopedOverride m_ScriptingDrawingServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -67,7 +69,7 @@ protected:
         s_Now = kClockStart;
         Recording::SetRecordingClock(&TestClock);
         static const ScriptingDrawingServices services = {nullptr, &RecordBlit, &RecordMaterialBlit};
-        SetScriptingDrawingServices(&services);
+        m_ScriptingDrawingServicesSeam.Install(&services);
         Blits().clear();
         m_Time = CreateObjectFromCode<TimeManager>();
         m_Time->Reset();
@@ -91,7 +93,7 @@ protected:
         VeltoEngine::RenderTexture::ReleaseTemporary(m_Destination.Get());
         VeltoEngine::Object::DestroyImmediateNoAssets(m_Holder.Get());
         Object::DeleteInstance(m_Time);
-        SetScriptingDrawingServices(nullptr);
+        m_ScriptingDrawingServicesSeam.Install(nullptr);
         Recording::SetAudioMixerOutput(nullptr);
         Recording::SetRecordingClock(nullptr);
         SetScreen(1024, 768, -1);

@@ -30,6 +30,8 @@ struct CapturedDraw
 
 class SpriteRendererNodesTest : public SpriteTest
 {
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -38,7 +40,7 @@ protected:
             InitializeShaderPropertyNames();
         InitializeSpriteRendererDrawing();
         SetSpriteRendererSourceLookup(&FindTestSpriteRenderer);
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         m_Device.SetHook(kGfxOpSetShaderProperties, &CaptureProperties, this);
         // Any non-null declaration: the device has a vertex layout.
         m_Device.SetAnswer(kGfxOpGetVertexDeclaration, reinterpret_cast<VertexDeclaration*>(0x40));

@@ -44,6 +44,9 @@ struct QuadVertex
 // dynamic VBO that keeps what it draws.
 class BlitTest : public TextureTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -58,9 +61,9 @@ protected:
         caps.hasRenderTo3DTexture = true;
         caps.has3DTextures = true;
         caps.shaderCaps |= (1u << 10) | (1u << 13);
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);

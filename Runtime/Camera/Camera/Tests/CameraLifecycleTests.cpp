@@ -16,12 +16,14 @@ std::vector<InstanceID>& CulledCameras()
 
 TEST_F(CameraTest, ThePlayersCameraStepsDriveTheManager)
 {
+    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<IPlayerCameraServices>::ScopedOverride playerCameraServicesSeam;
     Camera& onscreen = MakeCamera("On");
     Camera& offscreen = MakeCamera("Off");
     RenderTexture& target = MakeTarget(8, 8);
     offscreen.SetTargetTexture(&target);
     alignas(16) static unsigned char results[8];
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
     hooks.createCullResults = [] { return reinterpret_cast<CullResults*>(results); };
     hooks.destroyCullResults = nullptr;
     hooks.cull = [](Camera& camera, CullResults&, uint32_t) { CulledCameras().push_back(camera.GetInstanceID()); };
@@ -29,7 +31,7 @@ TEST_F(CameraTest, ThePlayersCameraStepsDriveTheManager)
     hooks.render = [](Camera&, CullResults&, uint32_t, PerformRenderFunction*, void (*)()) {};
     CulledCameras().clear();
 
-    IPlayerCameraServices& player = GetPlayerCameraServices();
+    IPlayerCameraServices& player = *playerCameraServicesSeam;
     player.RenderOffscreenCameras();
     player.RenderOnscreenCameras(0);
     EXPECT_EQ((std::vector<InstanceID>{offscreen.GetInstanceID(), onscreen.GetInstanceID()}), CulledCameras());

@@ -26,6 +26,8 @@ namespace
 // renderer scene) and no render loop.
 class CameraRenderSetupTest : public CameraTest
 {
+    Seam<CameraDepthStereoServices>::ScopedOverride m_CameraDepthStereoServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -39,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        GetCameraDepthStereoServices() = m_SavedDepthStereo;
+        m_CameraDepthStereoServicesSeam.Install(m_SavedDepthStereo);
         GetGraphicsCaps() = m_SavedCaps;
         LightManager::Cleanup();
         ShutdownJobQueues();
@@ -126,9 +128,10 @@ struct BillboardCall
 
 TEST_F(CameraRenderSetupTest, TheSetUpHandsTheBillboardsTheQualityLevelsFacingTheViewMatrixAndThePosition)
 {
+    Seam<CameraBillboardServices>::ScopedOverride cameraBillboardServicesSeam;
     BillboardCall::count = 0;
     const CameraBillboardServices saved = GetCameraBillboardServices();
-    GetCameraBillboardServices().setBillboardCameraParams = [](ShaderPassContext& context, bool face, const Matrix4x4f& view, const Vector3f& position)
+    cameraBillboardServicesSeam->setBillboardCameraParams = [](ShaderPassContext& context, bool face, const Matrix4x4f& view, const Vector3f& position)
     {
         ++BillboardCall::count;
         BillboardCall::context = &context;
@@ -159,7 +162,7 @@ TEST_F(CameraRenderSetupTest, TheSetUpHandsTheBillboardsTheQualityLevelsFacingTh
     camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), 0);
     EXPECT_EQ(1, BillboardCall::count);
     EXPECT_FALSE(BillboardCall::faceCameraPosition) << "no quality settings: the billboards face the view plane";
-    GetCameraBillboardServices() = saved;
+    cameraBillboardServicesSeam.Install(saved);
 }
 
 TEST_F(CameraRenderSetupTest, OrthoParamsScreenParamsAndTheCameraMatrices)
@@ -362,6 +365,7 @@ TEST_F(CameraRenderSetupTest, OnlyColourDropsDepthAndStencil)
 
 TEST_F(CameraRenderSetupTest, AStandaloneRenderRestoresTheDeviceAndTheDepthTextureEntries)
 {
+    Seam<CameraDepthStereoServices>::ScopedOverride cameraDepthStereoServicesSeam;
     Camera& camera = MakeCamera("Standalone");
     RenderTexture& previous = MakeTarget(16, 16);
     RenderTexture& target = MakeTarget(32, 32);
@@ -392,7 +396,7 @@ TEST_F(CameraRenderSetupTest, AStandaloneRenderRestoresTheDeviceAndTheDepthTextu
     static const FastPropertyName depthNormalsName("_CameraDepthNormalsTexture");
     context.properties.SetTextureID(depthName, 11, kTexDim2D, 0);
     context.properties.SetTextureID(depthNormalsName, 12, kTexDim2D, 0);
-    GetCameraDepthStereoServices().renderDepthTextures = [](Camera&, CullResults&, ShaderPassContext& passContext)
+    cameraDepthStereoServicesSeam->renderDepthTextures = [](Camera&, CullResults&, ShaderPassContext& passContext)
     {
         passContext.properties.SetTextureID(depthName, 99, kTexDim2D, 0);
         passContext.properties.SetTextureID(depthNormalsName, 98, kTexDim2D, 0);
@@ -627,10 +631,11 @@ TEST_F(CameraRenderSetupTest, SinglePassStereoClearsSetTwoEyeScissorsFromTheRend
 // event's command buffers.
 TEST_F(CameraRenderSetupTest, CameraEventsRunTheNativeCallbacksOfTheirStageThenTheCommandBuffers)
 {
+    Seam<CameraCommandBufferServices>::ScopedOverride cameraCommandBufferServicesSeam;
     static std::vector<std::string> s_Calls;
     s_Calls.clear();
     const CameraCommandBufferServices saved = GetCameraCommandBufferServices();
-    GetCameraCommandBufferServices().executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
+    cameraCommandBufferServicesSeam->executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
     { s_Calls.push_back("buffers " + std::to_string(event)); };
     Camera& camera = MakeCamera();
     auto note = [](Camera&, void* userData) { s_Calls.push_back(static_cast<const char*>(userData)); };
@@ -657,7 +662,7 @@ TEST_F(CameraRenderSetupTest, CameraEventsRunTheNativeCallbacksOfTheirStageThenT
         camera.FireCameraEvent(c.event, GetDefaultPassContext(), queue);
         EXPECT_EQ(c.calls, s_Calls);
     }
-    GetCameraCommandBufferServices() = saved;
+    cameraCommandBufferServicesSeam.Install(saved);
 }
 
 TEST_F(CameraRenderSetupTest, TheTargetFormatFollowsTheTiersHDRModeAndTheFormatsTheDeviceRendersTo)

@@ -68,6 +68,11 @@ inline void EnsureGraphicsSettingsClassForTests()
 // the test ends.
 class CameraTest : public TextureTest
 {
+    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+    Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
+    Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
+    Seam<ScriptComponentModules>::ScopedOverride m_ScriptComponentModulesSeam;
+
 protected:
     void SetUp() override
     {
@@ -97,10 +102,10 @@ protected:
         SetScreenCameraAspectReset(nullptr);
         ScreenManager::Destroy();
         SetMainDisplaySizeQuery(nullptr);
-        GetCameraRenderHooks() = m_SavedHooks;
-        SetPlayerCameraServices(nullptr);
-        GetScriptComponentModules() = m_SavedScriptModules;
-        GetRenderTextureCameraServices() = m_SavedTextureServices;
+        m_CameraRenderHooksSeam.Install(m_SavedHooks);
+        m_IPlayerCameraServicesSeam.Install(nullptr);
+        m_ScriptComponentModulesSeam.Install(m_SavedScriptModules);
+        m_RenderTextureCameraServicesSeam.Install(m_SavedTextureServices);
         RenderTexture::ResetActiveToBackBuffer();
         TextureTest::TearDown();
     }

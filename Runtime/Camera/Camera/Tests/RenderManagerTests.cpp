@@ -33,9 +33,9 @@ std::string NameOf(const Camera* camera)
     return camera != nullptr ? camera->GetGameObject().GetName() : "";
 }
 
-void InstallRecordingHooks()
+void InstallRecordingHooks(const Seam<CameraRenderHooks>::ScopedOverride& guard)
 {
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CameraRenderHooks& hooks = *guard;
     hooks.createCullResults = [] { return reinterpret_cast<CullResults*>(RenderManagerRecord::results); };
     hooks.destroyCullResults = nullptr;
     hooks.cull = [](Camera& camera, CullResults&, uint32_t options)
@@ -66,13 +66,15 @@ private:
 
 class RenderManagerTest : public CameraTest
 {
+    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+
 protected:
     void SetUp() override
     {
         CameraTest::SetUp();
         RenderManagerRecord::calls.clear();
         RenderManagerRecord::disableInCull.clear();
-        InstallRecordingHooks();
+        InstallRecordingHooks(m_CameraRenderHooksSeam);
     }
 
     // An enabled camera at the depth, added to the manager now.
@@ -178,10 +180,11 @@ TEST_F(RenderManagerTest, DisablingACameraInsideItsCullLeavesTheListsAfterTheWal
 
 TEST_F(RenderManagerTest, PendingRemovalsApplyBeforeAdditions)
 {
+    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
     Camera& a = CameraAtDepth("A", 0.0f);
     RenderManagerRecord::disableInCull = "none";
     RenderManager& manager = GetRenderManager();
-    GetCameraRenderHooks().cull = [](Camera& camera, CullResults&, uint32_t)
+    cameraRenderHooksSeam->cull = [](Camera& camera, CullResults&, uint32_t)
     {
         // Removed then added again within the walk: it stays listed.
         GetRenderManager().RemoveCamera(&camera);
@@ -291,13 +294,14 @@ public:
 
 TEST_F(RenderManagerTest, OnScreenStereoCamerasDrawThroughTheStereoRender)
 {
+    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
     CameraAtDepth("Eyes", 0.0f);
     Camera& textured = CameraAtDepth("Textured", 0.0f);
     RenderTexture& target = MakeTarget(8, 8);
     textured.SetTargetTexture(&target);
     RenderManagerTestVRDevice device;
     SetVRDeviceInterface(&device);
-    GetCameraRenderHooks().renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
+    cameraRenderHooksSeam->renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
     {
         EXPECT_EQ(&eyes, &DefaultPerformEyeRenderFunction::Instance());
         RenderManagerRecord::calls.push_back({"stereo", NameOf(&camera), 0, NameOf(GetRenderManager().GetCurrentCamera())});

@@ -117,16 +117,19 @@ LightmapSceneData* CullResultsLightmapData()
 
 class CullResultsTest : public ::testing::Test
 {
+    Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
+    Seam<SharedRendererSceneServices>::ScopedOverride m_SharedRendererSceneServicesSeam;
+
 protected:
     void SetUp() override
     {
         CreateJobQueues(3);
         m_SavedLightServices = GetLightRenderDataServices();
         m_SavedSceneServices = GetSharedRendererSceneServices();
-        LightRenderDataServices& lights = GetLightRenderDataServices();
+        LightRenderDataServices& lights = *m_LightRenderDataServicesSeam;
         lights.retain = CullResultsRetainLight;
         lights.release = CullResultsReleaseLight;
-        SharedRendererSceneServices& services = GetSharedRendererSceneServices();
+        SharedRendererSceneServices& services = *m_SharedRendererSceneServicesSeam;
         services.prepareSceneRenderNodes = CullResultsTestPrepareNodes;
         s_PreparedCalls = 0;
         s_PreparedOptions = 0;
@@ -134,8 +137,8 @@ protected:
     }
     void TearDown() override
     {
-        GetLightRenderDataServices() = m_SavedLightServices;
-        GetSharedRendererSceneServices() = m_SavedSceneServices;
+        m_LightRenderDataServicesSeam.Install(m_SavedLightServices);
+        m_SharedRendererSceneServicesSeam.Install(m_SavedSceneServices);
         SetReflectionProbeTables(nullptr);
         DestroyJobQueues();
     }
@@ -283,7 +286,8 @@ TEST_F(CullResultsTest, PerObjectListsAreScheduledOnlyWhenAsked)
 
 TEST_F(CullResultsTest, SharedSceneSnapshotsTheProbeTablesAndAsksTheSceneServices)
 {
-    SharedRendererSceneServices& services = GetSharedRendererSceneServices();
+    Seam<SharedRendererSceneServices>::ScopedOverride sharedRendererSceneServicesSeam;
+    SharedRendererSceneServices& services = *sharedRendererSceneServicesSeam;
     services.fillRendererLightingData = [](SharedRendererScene&) { ++s_ServiceCalls.lightingData; };
     services.copyLightProbeProxyVolumes = [](SharedRendererScene&) { ++s_ServiceCalls.proxyVolumes; };
     services.copySortingGroups = [](SharedRendererScene&) { ++s_ServiceCalls.sortingGroups; };
@@ -333,7 +337,8 @@ TEST_F(CullResultsTest, SharedSceneSnapshotsTheProbeTablesAndAsksTheSceneService
 
 TEST_F(CullResultsTest, WithoutServicesTheSharedSceneHasNoNodes)
 {
-    GetSharedRendererSceneServices() = SharedRendererSceneServices();
+    Seam<SharedRendererSceneServices>::ScopedOverride sharedRendererSceneServicesSeam;
+    sharedRendererSceneServicesSeam.Install(SharedRendererSceneServices());
     CullResults results;
     FillCull(results);
     SharedRendererScene& scene = results.GetOrCreateSharedRendererScene();

@@ -72,11 +72,13 @@ VisibleLight MakeObjectLight(LightType type, const Vector3f& position, float ran
 
 class ObjectLightAssignmentTest : public testing::Test
 {
+    Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
+
 protected:
     void SetUp() override
     {
         m_SavedServices = GetLightRenderDataServices();
-        LightRenderDataServices& services = GetLightRenderDataServices();
+        LightRenderDataServices& services = *m_LightRenderDataServicesSeam;
         services.hasShadows = [](const LightRenderData* light) { return ObjectLightsTestData(light).shadows; };
         services.areaRange = [](const LightRenderData* light) { return ObjectLightsTestData(light).areaRange; };
         services.renderModeBias = [](const LightRenderData* light) { return ObjectLightsTestData(light).bias; };
@@ -92,7 +94,7 @@ protected:
         queue.Clear(false);
         ShutdownJobQueues();
         DestroyJobQueues();
-        GetLightRenderDataServices() = m_SavedServices;
+        m_LightRenderDataServicesSeam.Install(m_SavedServices);
     }
 
     void AddNode(const RenderNode& node) { queue.GetNodes().push_back(node); }
@@ -162,6 +164,7 @@ TEST_F(ObjectLightAssignmentTest, ScoresAndOrderByLightType)
 
 TEST_F(ObjectLightAssignmentTest, AreaLightsAttenuateOverTheirAreaRange)
 {
+    Seam<LightRenderDataServices>::ScopedOverride lightRenderDataServicesSeam;
     ObjectLightsTestLightData area;
     area.areaRange = 10.0f;
     lights.push_back(MakeObjectLight(kLightRectangle, Vector3f(0, 0, 0), 2.0f, 1.0f, ObjectLightsTestHandle(area)));
@@ -172,7 +175,7 @@ TEST_F(ObjectLightAssignmentTest, AreaLightsAttenuateOverTheirAreaRange)
     EXPECT_FLOAT_EQ(list[0].score, 1.0f / (1.0f + 25.0f * 16.0f / 100.0f));
 
     // Without the light module the record's range stands in.
-    GetLightRenderDataServices().areaRange = nullptr;
+    lightRenderDataServicesSeam->areaRange = nullptr;
     AddObjectLight(lights.data(), point, 0, list);
     EXPECT_FLOAT_EQ(list[1].score, 1.0f / (1.0f + 25.0f * 16.0f / 4.0f));
 }

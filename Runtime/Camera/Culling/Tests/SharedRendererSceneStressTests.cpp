@@ -37,10 +37,11 @@ void HoldSharedSceneJob(void* data, unsigned)
 
 TEST(SharedRendererSceneStressTest, ReferencesDroppedOnJobsWhileTheCullIsDestroyedFreeTheSceneOnce)
 {
+    Seam<LightRenderDataServices>::ScopedOverride lightRenderDataServicesSeam;
     CreateJobQueues(3);
     const LightRenderDataServices saved = GetLightRenderDataServices();
-    GetLightRenderDataServices().retain = RetainStressLight;
-    GetLightRenderDataServices().release = ReleaseStressLight;
+    lightRenderDataServicesSeam->retain = RetainStressLight;
+    lightRenderDataServicesSeam->release = ReleaseStressLight;
     int lightTags[3] = {};
     for (int round = 0; round < 20; ++round)
     {
@@ -65,7 +66,7 @@ TEST(SharedRendererSceneStressTest, ReferencesDroppedOnJobsWhileTheCullIsDestroy
         SyncFence(fence);
         EXPECT_EQ(s_StressLightReferences.load(), 0) << round;
     }
-    GetLightRenderDataServices() = saved;
+    lightRenderDataServicesSeam.Install(saved);
     DestroyJobQueues();
 }
 } // namespace

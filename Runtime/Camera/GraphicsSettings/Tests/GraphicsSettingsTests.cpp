@@ -68,6 +68,8 @@ template <class T> void RegisterGraphicsSettingsTestRecord(const char* name, int
 
 class GraphicsSettingsTest : public MaterialTest
 {
+    Seam<GraphicsSettingsServices>::ScopedOverride m_GraphicsSettingsServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -92,7 +94,7 @@ protected:
         for (const std::unique_ptr<CountingGraphicsLight>& light : lights)
             GetLightManager()->RemoveLight(*light);
         LightManager::Cleanup();
-        GetGraphicsSettingsServices() = m_SavedServices;
+        m_GraphicsSettingsServicesSeam.Install(m_SavedServices);
         GetGraphicsCaps().activeTier = m_SavedTier;
         MaterialTest::TearDown();
         InitializeManagerContext();
@@ -339,6 +341,7 @@ TEST_F(GraphicsSettingsTest, TheBinaryReadDetectsLightSwitchChangesToo)
 
 TEST_F(GraphicsSettingsTest, BuiltinTypesTiersAndTheSpriteMaterial)
 {
+    Seam<GraphicsSettingsServices>::ScopedOverride graphicsSettingsServicesSeam;
     for (int type = 0; type < kBuiltinShaderTypeCount; ++type)
         settings->GetBuiltinShaderSettings(type).mode = 10 + type;
     EXPECT_EQ(&settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred), &settings->GetBuiltinShaderSettings(9));
@@ -355,9 +358,9 @@ TEST_F(GraphicsSettingsTest, BuiltinTypesTiersAndTheSpriteMaterial)
     settings->SetSpritesDefaultMaterial(77);
     EXPECT_EQ(kInstanceIDNone, settings->GetDefaultSpriteMaterial(1));
     EXPECT_EQ(77, settings->GetDefaultSpriteMaterial(0));
-    GetGraphicsSettingsServices().getRenderPipelineDefaultMaterial = [](int kind) { return kind == 7 ? 88 : 0; };
+    graphicsSettingsServicesSeam->getRenderPipelineDefaultMaterial = [](int kind) { return kind == 7 ? 88 : 0; };
     EXPECT_EQ(88, settings->GetDefaultSpriteMaterial(0));
-    GetGraphicsSettingsServices().getRenderPipelineDefaultMaterial = [](int) { return kInstanceIDNone; };
+    graphicsSettingsServicesSeam->getRenderPipelineDefaultMaterial = [](int) { return kInstanceIDNone; };
     EXPECT_EQ(77, settings->GetDefaultSpriteMaterial(0));
 }
 
@@ -470,9 +473,10 @@ TEST_F(GraphicsSettingsTest, CustomRenderPathShaderPassesAndMaterialCache)
 
 TEST_F(GraphicsSettingsTest, ClassHooksCreateTheManagersInOrderAndDestroyThemInReverse)
 {
+    Seam<GraphicsSettingsServices>::ScopedOverride graphicsSettingsServicesSeam;
     GraphicsSettings::InitializeClass();
     GraphicsSettings::CleanupClass();
-    GraphicsSettingsServices& services = GetGraphicsSettingsServices();
+    GraphicsSettingsServices& services = *graphicsSettingsServicesSeam;
     s_GraphicsManagerHookCalls.clear();
     services.createRenderManager = [] { s_GraphicsManagerHookCalls.push_back(1); };
     services.createHaloManager = [] { s_GraphicsManagerHookCalls.push_back(2); };
@@ -488,6 +492,7 @@ TEST_F(GraphicsSettingsTest, ClassHooksCreateTheManagersInOrderAndDestroyThemInR
 
 TEST_F(GraphicsSettingsTest, WarmUpTakesTheEntriesThatResolveToACollection)
 {
+    Seam<GraphicsSettingsServices>::ScopedOverride graphicsSettingsServicesSeam;
     static std::vector<InstanceID> s_WarmedUp;
     s_WarmedUp.clear();
     Shader* collection = BuildPropertyShader("Test/StandsForACollection");
@@ -497,8 +502,8 @@ TEST_F(GraphicsSettingsTest, WarmUpTakesTheEntriesThatResolveToACollection)
     settings->GetPreloadedShaders().push_back({PPtr<Object>::FromInstanceID(collection->GetInstanceID())});
     // Without the collections' module nothing is warmed up.
     settings->WarmUpPreloadedShaders();
-    GetGraphicsSettingsServices().isShaderVariantCollection = [](const Object& object) { return object.IsDerivedFrom(TypeOf<Shader>()); };
-    GetGraphicsSettingsServices().warmUpShaderVariantCollection = [](Object& object) { s_WarmedUp.push_back(object.GetInstanceID()); };
+    graphicsSettingsServicesSeam->isShaderVariantCollection = [](const Object& object) { return object.IsDerivedFrom(TypeOf<Shader>()); };
+    graphicsSettingsServicesSeam->warmUpShaderVariantCollection = [](Object& object) { s_WarmedUp.push_back(object.GetInstanceID()); };
     settings->WarmUpPreloadedShaders();
     EXPECT_EQ(std::vector<InstanceID>{collection->GetInstanceID()}, s_WarmedUp);
 }

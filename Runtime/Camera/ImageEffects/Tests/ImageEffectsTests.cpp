@@ -65,6 +65,9 @@ void RecordEffect(Object* component, RenderTexture* source, RenderTexture* desti
 // recording device, with a dynamic VBO that keeps what the copies draw.
 class ImageEffectsTest : public CameraTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -73,9 +76,9 @@ protected:
         EnsureImageEffectClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
@@ -396,6 +399,7 @@ namespace
 // temporary of the camera's rectangle, grabbed, blitted in and given back.
 TEST_F(ImageEffectsTest, APreviousTargetOfAnotherFormatReachesTheIntermediateThroughABlittedTemporary)
 {
+    Seam<RenderLoopPassServices>::ScopedOverride renderLoopPassServicesSeam;
     SetTierHDR(true);
     const RenderLoopPassServices savedPasses = GetRenderLoopPassServices();
     InstallImageEffectServices();
@@ -442,6 +446,6 @@ TEST_F(ImageEffectsTest, APreviousTargetOfAnotherFormatReachesTheIntermediateThr
         ReleaseBuiltinTempTextures(state);
         camera.SetEnabled(false);
     }
-    GetRenderLoopPassServices() = savedPasses;
+    renderLoopPassServicesSeam.Install(savedPasses);
 }
 } // namespace

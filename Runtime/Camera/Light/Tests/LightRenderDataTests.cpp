@@ -81,9 +81,10 @@ TEST_F(LightRenderDataTest, NewRecordHoldsTheResetValuesAndResetKeepsTheBakingOu
 
 TEST_F(LightRenderDataTest, CopyTakesEveryFieldTheBlockAndTheBuffersAndEachRecordFreesItsOwnOnce)
 {
+    Seam<LightRenderDataModules>::ScopedOverride lightRenderDataModulesSeam;
     LightRecordBufferCounts::copies = LightRecordBufferCounts::destroyed = 0;
-    GetLightRenderDataModules().copyCommandBuffers = &CopyCountedBuffers;
-    GetLightRenderDataModules().destroyCommandBuffers = &DestroyCountedBuffers;
+    lightRenderDataModulesSeam->copyCommandBuffers = &CopyCountedBuffers;
+    lightRenderDataModulesSeam->destroyCommandBuffers = &DestroyCountedBuffers;
     static int token = 0;
     LightRenderData* source = LightRenderData::Create(kMemLight);
     source->commandBuffers = reinterpret_cast<LightCommandBufferLists*>(&token);
@@ -258,12 +259,13 @@ TEST_F(LightRenderDataTest, SpotTermsAndAreaRangeFollowTheSettings)
 
 TEST_F(LightRenderDataTest, ServicesCountReferencesAndAnswerFromTheRecord)
 {
+    Seam<LightRenderDataServices>::ScopedOverride lightRenderDataServicesSeam;
     LightRenderData* data = LightRenderData::Create(kMemLight);
     data->shadows.type = 2;
     data->areaRange = 4.5f;
     data->renderMode = 2;
     data->cotanHalfSpotAngle = 0.75f;
-    LightRenderDataServices& services = GetLightRenderDataServices();
+    LightRenderDataServices& services = *lightRenderDataServicesSeam;
     RetainLightRenderData(data);
     EXPECT_EQ(2, data->GetRefCount());
     ReleaseLightRenderData(data);
@@ -349,6 +351,7 @@ TEST_F(LightRenderDataTest, EffectiveLightsAndShadowBakeKinds)
 
 TEST_F(LightRenderDataTest, FalloffTableHoldsTheAttenuationAtItsDistances)
 {
+    Seam<LightRenderDataModules>::ScopedOverride lightRenderDataModulesSeam;
     VeltoInputLightFalloffTable* table = new VeltoInputLightFalloffTable();
     FillLightFalloffTable(*table);
     const float expected[16] = {0.0f,      0.0f,     0.07932f,  0.122807f, 0.169184f, 0.21875f,  0.271845f, 0.328859f,
@@ -359,11 +362,11 @@ TEST_F(LightRenderDataTest, FalloffTableHoldsTheAttenuationAtItsDistances)
     // A light's GI record holds a reference while the runtime exists.
     static VeltoInputLightFalloffTable* s_Shared = nullptr;
     s_Shared = table;
-    GetLightRenderDataModules().getSharedFalloffTable = [] { return s_Shared; };
+    lightRenderDataModulesSeam->getSharedFalloffTable = [] { return s_Shared; };
     Light& light = MakeLight();
     EXPECT_EQ(table, light.GetRenderData().giRecord.falloffTable);
     EXPECT_EQ(2, table->GetRefCount());
-    GetLightRenderDataModules().getSharedFalloffTable = nullptr;
+    lightRenderDataModulesSeam->getSharedFalloffTable = nullptr;
     light.RefreshGILightData();
     EXPECT_EQ(nullptr, light.GetRenderData().giRecord.falloffTable);
     EXPECT_EQ(1, table->GetRefCount());

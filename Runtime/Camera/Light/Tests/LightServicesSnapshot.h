@@ -11,6 +11,11 @@
 // settings' services) as Take found them; Restore puts them back.
 struct LightServicesSnapshot
 {
+    Seam<LightModules>::ScopedOverride m_LightModulesSeam;
+    Seam<LightRenderDataModules>::ScopedOverride m_LightRenderDataModulesSeam;
+    Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
+    Seam<RenderSettingsServices>::ScopedOverride m_RenderSettingsServicesSeam;
+    Seam<SceneCullingServices>::ScopedOverride m_SceneCullingServicesSeam;
     void Take()
     {
         modules = GetLightModules();
@@ -21,11 +26,11 @@ struct LightServicesSnapshot
     }
     void Restore() const
     {
-        GetLightModules() = modules;
-        GetLightRenderDataModules() = dataModules;
-        GetLightRenderDataServices() = dataServices;
-        GetSceneCullingServices() = culling;
-        GetRenderSettingsServices() = settings;
+        m_LightModulesSeam.Install(modules);
+        m_LightRenderDataModulesSeam.Install(dataModules);
+        m_LightRenderDataServicesSeam.Install(dataServices);
+        m_SceneCullingServicesSeam.Install(culling);
+        m_RenderSettingsServicesSeam.Install(settings);
     }
 
     LightModules modules;

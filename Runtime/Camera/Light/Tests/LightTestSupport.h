@@ -102,6 +102,8 @@ public:
 // the engine starts it; everything undone at the end.
 class LightTest : public TextureTest
 {
+    Seam<LightModules>::ScopedOverride m_LightModulesSeam;
+
 protected:
     void SetUp() override
     {
@@ -138,8 +140,8 @@ protected:
     }
     void InstallHaloFlareManagers()
     {
-        GetLightModules().haloManager = &managers;
-        GetLightModules().flareManager = &managers;
+        m_LightModulesSeam->haloManager = &managers;
+        m_LightModulesSeam->flareManager = &managers;
     }
     TestTexture& MakeCookie(int width, int height, TextureDimension dimension = kTexDim2D)
     {

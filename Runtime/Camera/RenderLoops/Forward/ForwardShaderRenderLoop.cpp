@@ -42,8 +42,6 @@ constexpr int32_t kEventAfterForwardAlpha = 17;
 constexpr uint32_t kRendererReceiveShadows = 1u << 8;
 constexpr size_t kLightBlockBytesPerObject = 176;
 
-ForwardLightServices s_LightServices;
-ForwardShadowServices s_ShadowServices;
 ForwardLoopStats s_LastStats;
 ForwardLoopObserver s_Observer = nullptr;
 
@@ -256,25 +254,15 @@ void AddOtherShadowedLight(ForwardShaderRenderLoop& loop, const VisibleLight& li
 
 void PrepareShadowEntry(ForwardShaderRenderLoop& loop, ShadowedLight& entry, CullResults& results)
 {
-    if (s_ShadowServices.findCachedShadowMap != nullptr)
-        entry.cachedShadowMap = s_ShadowServices.findCachedShadowMap(loop.context->shadowCache, *entry.light);
-    if (entry.cachedShadowMap == nullptr && s_ShadowServices.startCasterCulling != nullptr)
+    if (GetForwardShadowServices().findCachedShadowMap != nullptr)
+        entry.cachedShadowMap = GetForwardShadowServices().findCachedShadowMap(loop.context->shadowCache, *entry.light);
+    if (entry.cachedShadowMap == nullptr && GetForwardShadowServices().startCasterCulling != nullptr)
     {
         const Vector3f grow(0.01f, 0.01f, 0.01f);
-        entry.casterCullingJob = s_ShadowServices.startCasterCulling(*entry.light, results, entry.receiverMin - grow, entry.receiverMax + grow);
+        entry.casterCullingJob = GetForwardShadowServices().startCasterCulling(*entry.light, results, entry.receiverMin - grow, entry.receiverMax + grow);
     }
 }
 } // namespace
-
-ForwardLightServices& GetForwardLightServices()
-{
-    return s_LightServices;
-}
-
-ForwardShadowServices& GetForwardShadowServices()
-{
-    return s_ShadowServices;
-}
 
 const ForwardLoopStats& GetLastForwardLoopStats()
 {
@@ -491,8 +479,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         // The real-time shadow fade raises every light's occlusion.
         const float shadowFade = node.lightProbeProxyVolumeIndex != -1 ? 1.0f : 0.0f;
         const ShaderPropertySheet* sheet = RenderLoopBatcher::GetPropertySheetEntry(node, object.subMeshIndex).sheet;
-        if (s_LightServices.classifyObjectLights != nullptr)
-            loop->lightBlockOffsets[i] = s_LightServices.classifyObjectLights(loop->lightBlocks, list, listCount, scene.visibleLights.data(), input,
+        if (GetForwardLightServices().classifyObjectLights != nullptr)
+            loop->lightBlockOffsets[i] = GetForwardLightServices().classifyObjectLights(loop->lightBlocks, list, listCount, scene.visibleLights.data(), input,
                                                                               sheet, options, settings, shadowFade);
         else
             loop->lightBlockOffsets[i] = AppendUnlitLightsBlock(loop->lightBlocks, probeMode, lighting.ambientSH);
@@ -591,13 +579,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     const bool hasShadowEntries = loop->mainShadow.light != nullptr || !loop->otherShadows.empty();
     if (hasShadowEntries)
         loop->flags |= kForwardLoopHasShadows;
-    if (s_ShadowServices.renderLightShadowMap != nullptr)
+    if (GetForwardShadowServices().renderLightShadowMap != nullptr)
     {
         if (loop->mainShadow.light != nullptr)
-            s_ShadowServices.renderLightShadowMap(context, loop->mainShadow);
+            GetForwardShadowServices().renderLightShadowMap(context, loop->mainShadow);
         for (ShadowedLight& entry : loop->otherShadows)
             if (entry.cachedShadowMap != nullptr || entry.casterCullingJob != nullptr)
-                s_ShadowServices.renderLightShadowMap(context, entry);
+                GetForwardShadowServices().renderLightShadowMap(context, entry);
     }
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     if (hasShadowEntries && steps.renderSetup != nullptr)
@@ -700,13 +688,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         for (ShadowedLight& entry : loop->otherShadows)
             releaseOwned(entry);
     }
-    if (s_ShadowServices.releaseCasterCulling != nullptr)
+    if (GetForwardShadowServices().releaseCasterCulling != nullptr)
     {
         if (loop->mainShadow.casterCullingJob != nullptr)
-            s_ShadowServices.releaseCasterCulling(loop->mainShadow.casterCullingJob);
+            GetForwardShadowServices().releaseCasterCulling(loop->mainShadow.casterCullingJob);
         for (ShadowedLight& entry : loop->otherShadows)
             if (entry.casterCullingJob != nullptr)
-                s_ShadowServices.releaseCasterCulling(entry.casterCullingJob);
+                GetForwardShadowServices().releaseCasterCulling(entry.casterCullingJob);
     }
     if (device != nullptr)
         device->ReleaseThreadSharedObject(loop);

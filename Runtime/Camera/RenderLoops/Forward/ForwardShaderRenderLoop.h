@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Utilities/Seam.h"
 
 class RenderLoopBatcher;
 class ShaderPassContext;
@@ -44,7 +45,7 @@ struct ForwardLightServices
     decltype(&SetupForwardAddLight) setupForwardAddLight = &SetupForwardAddLight;
     decltype(&SetLightScissorRect) setLightScissorRect = &SetLightScissorRect;
 };
-ForwardLightServices& GetForwardLightServices();
+VELTO_SEAM(ForwardLightServices, GetForwardLightServices, "(tests)")
 
 // The sorted unit of the forward loop.
 struct RenderPassData
@@ -108,7 +109,7 @@ struct ForwardShadowServices
     void (*renderLightShadowMap)(RenderLoopContext& context, ShadowedLight& entry) = nullptr;
     void (*releaseCasterCulling)(void* job) = nullptr;
 };
-ForwardShadowServices& GetForwardShadowServices();
+VELTO_SEAM(ForwardShadowServices, GetForwardShadowServices, "")
 
 // Loop flag bits.
 enum ForwardLoopFlags : uint8_t

@@ -36,20 +36,18 @@ constexpr int32_t kEventAfterSkybox = 15;
 constexpr uint32_t kRenderSetupFlagsAfterPass = 4;
 constexpr uint32_t kRenderSetupFlagsKeepTargets = 32;
 
-RenderLoopCameraSteps s_CameraSteps;
-RenderLoopPassServices s_PassServices;
 DeferredRenderLoopFunction s_DeferredLoops[4] = {};
 
 void InvokeEvent(Camera& camera, int32_t event, RenderNodeQueue& queue)
 {
-    if (s_CameraSteps.invokeCommandBuffers != nullptr)
-        s_CameraSteps.invokeCommandBuffers(camera, event, queue);
+    if (GetRenderLoopCameraSteps().invokeCommandBuffers != nullptr)
+        GetRenderLoopCameraSteps().invokeCommandBuffers(camera, event, queue);
 }
 
 void RerunRenderSetup(Camera& camera, uint32_t flags)
 {
-    if (s_CameraSteps.renderSetup != nullptr)
-        s_CameraSteps.renderSetup(camera, flags);
+    if (GetRenderLoopCameraSteps().renderSetup != nullptr)
+        GetRenderLoopCameraSteps().renderSetup(camera, flags);
 }
 
 uint32_t NodeSheetWord(const RenderNode& node, int32_t slot)
@@ -93,16 +91,6 @@ private:
     bool m_Saved = false;
 };
 } // namespace
-
-RenderLoopCameraSteps& GetRenderLoopCameraSteps()
-{
-    return s_CameraSteps;
-}
-
-RenderLoopPassServices& GetRenderLoopPassServices()
-{
-    return s_PassServices;
-}
 
 void RegisterDeferredRenderLoop(int32_t renderingPath, DeferredRenderLoopFunction function)
 {
@@ -401,16 +389,16 @@ void RenderLateDepthTextures(RenderLoopContext& context, void* depthHolder, void
         return;
     Camera& camera = *context.camera;
     const uint32_t setupFlags = kRenderSetupFlagsAfterPass | (forLeftovers ? 0u : kRenderSetupFlagsKeepTargets);
-    const bool supportsDepth = s_PassServices.supportsDepthTextures != nullptr && s_PassServices.supportsDepthTextures();
-    if (!skipDepth && supportsDepth && (camera.GetDepthTextureMode() & 1u) != 0 && s_PassServices.renderDepthPass != nullptr)
+    const bool supportsDepth = GetRenderLoopPassServices().supportsDepthTextures != nullptr && GetRenderLoopPassServices().supportsDepthTextures();
+    if (!skipDepth && supportsDepth && (camera.GetDepthTextureMode() & 1u) != 0 && GetRenderLoopPassServices().renderDepthPass != nullptr)
     {
-        s_PassServices.renderDepthPass(context, objects, depthHolder, separateDepthHolder);
+        GetRenderLoopPassServices().renderDepthPass(context, objects, depthHolder, separateDepthHolder);
         RerunRenderSetup(camera, setupFlags);
     }
     GraphicsSettings* graphics = GetGraphicsSettings();
-    if (depthNormals != nullptr && (camera.GetDepthTextureMode() & 2u) != 0 && graphics != nullptr && s_PassServices.renderDepthNormalsPass != nullptr)
+    if (depthNormals != nullptr && (camera.GetDepthTextureMode() & 2u) != 0 && graphics != nullptr && GetRenderLoopPassServices().renderDepthNormalsPass != nullptr)
     {
-        s_PassServices.renderDepthNormalsPass(context, objects, depthNormals);
+        GetRenderLoopPassServices().renderDepthNormalsPass(context, objects, depthNormals);
         RerunRenderSetup(camera, setupFlags);
     }
 }
@@ -426,8 +414,8 @@ void RenderOpaqueImageEffectsWithEvents(CameraRenderLoop& loop, bool opaque)
     shared.keywords.Disable(kKeywordStereoCubemapRender);
     RenderNodeQueue queue(kMemTempJobAlloc);
     InvokeEvent(camera, opaque ? kEventBeforeImageEffectsOpaque : 18, queue);
-    if (s_PassServices.renderImageEffects != nullptr)
-        camera.SetCurrentTargetTexture(s_PassServices.renderImageEffects(camera, opaque));
+    if (GetRenderLoopPassServices().renderImageEffects != nullptr)
+        camera.SetCurrentTargetTexture(GetRenderLoopPassServices().renderImageEffects(camera, opaque));
     RerunRenderSetup(camera, kRenderSetupFlagsAfterPass);
     InvokeEvent(camera, opaque ? kEventAfterImageEffectsOpaque : 19, queue);
     if (stereoCubemap)
@@ -436,7 +424,7 @@ void RenderOpaqueImageEffectsWithEvents(CameraRenderLoop& loop, bool opaque)
 
 void RenderCameraHalos(CullResults& results, Camera&, const RenderLoopContext& context)
 {
-    if (s_PassServices.hasHalosFor == nullptr || !s_PassServices.hasHalosFor(results) || s_PassServices.renderHalos == nullptr)
+    if (GetRenderLoopPassServices().hasHalosFor == nullptr || !GetRenderLoopPassServices().hasHalosFor(results) || GetRenderLoopPassServices().renderHalos == nullptr)
         return;
     GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
     if (device != nullptr && device->GetSinglePassStereo() != 0)
@@ -445,12 +433,12 @@ void RenderCameraHalos(CullResults& results, Camera&, const RenderLoopContext& c
         for (int eye = 0; eye < 2; ++eye)
         {
             device->SetStereoEyeMask(1 << eye);
-            s_PassServices.renderHalos(results, context.cameraData.stereoView[eye]);
+            GetRenderLoopPassServices().renderHalos(results, context.cameraData.stereoView[eye]);
         }
         device->SetStereoEyeMask(saved);
         return;
     }
-    s_PassServices.renderHalos(results, context.worldToCamera);
+    GetRenderLoopPassServices().renderHalos(results, context.worldToCamera);
 }
 
 void LoadCameraMatricesToDevice(const RenderLoopContext& context, bool jittered)
@@ -501,25 +489,25 @@ void DoRenderLoop(CameraRenderLoop& loop, int32_t renderingPath, CullResults& re
     else
         DoForwardShaderRenderLoop(*context, context->opaqueObjects, results, true, false, true, 0);
 
-    if (camera.GetClearFlags() == kCameraClearSkybox && s_CameraSteps.hasSkyMaterial != nullptr && s_CameraSteps.hasSkyMaterial(camera))
+    if (camera.GetClearFlags() == kCameraClearSkybox && GetRenderLoopCameraSteps().hasSkyMaterial != nullptr && GetRenderLoopCameraSteps().hasSkyMaterial(camera))
     {
         RenderNodeQueue queue(kMemTempJobAlloc);
         InvokeEvent(camera, kEventBeforeSkybox, queue);
-        if (s_CameraSteps.drawSky != nullptr)
-            s_CameraSteps.drawSky(camera);
+        if (GetRenderLoopCameraSteps().drawSky != nullptr)
+            GetRenderLoopCameraSteps().drawSky(camera);
         InvokeEvent(camera, kEventAfterSkybox, queue);
     }
-    if (s_PassServices.renderCameraMotionVectors != nullptr)
-        s_PassServices.renderCameraMotionVectors(*context, results);
+    if (GetRenderLoopPassServices().renderCameraMotionVectors != nullptr)
+        GetRenderLoopPassServices().renderCameraMotionVectors(*context, results);
     RenderCameraHalos(results, camera, *context);
 
     GfxDevice* device = HasGfxDevice() ? &GetGfxDevice() : nullptr;
     const int32_t stereoMode = !camera.IsRenderingStereoTarget() ? 0 : (device != nullptr && device->GetSinglePassStereo() != 0 ? 2 : 1);
-    if (s_PassServices.setBufferStereoMode != nullptr)
-        s_PassServices.setBufferStereoMode(stereoMode);
+    if (GetRenderLoopPassServices().setBufferStereoMode != nullptr)
+        GetRenderLoopPassServices().setBufferStereoMode(stereoMode);
     RenderOpaqueImageEffectsWithEvents(loop, true);
-    if (s_PassServices.setBufferStereoMode != nullptr)
-        s_PassServices.setBufferStereoMode(0);
+    if (GetRenderLoopPassServices().setBufferStereoMode != nullptr)
+        GetRenderLoopPassServices().setBufferStereoMode(0);
 
     // The camera keeps no jitter flag for transparent objects: they use the
     // matrices without jitter.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
+#include "Runtime/Utilities/Seam.h"
 
 class RenderTexture;
 
@@ -25,7 +26,7 @@ struct RenderLoopCameraSteps
     bool (*hasSkyMaterial)(Camera& camera) = nullptr;
     void (*drawSky)(Camera& camera) = nullptr;
 };
-RenderLoopCameraSteps& GetRenderLoopCameraSteps();
+VELTO_SEAM(RenderLoopCameraSteps, GetRenderLoopCameraSteps, "")
 
 // Fills the camera's render-loop hooks (context, loop, final image effects)
 // and the camera steps above with the camera's own clear, set-up, events and
@@ -64,7 +65,7 @@ struct RenderLoopPassServices
     // single-pass).
     void (*setBufferStereoMode)(int32_t mode) = nullptr;
 };
-RenderLoopPassServices& GetRenderLoopPassServices();
+VELTO_SEAM(RenderLoopPassServices, GetRenderLoopPassServices, "")
 // Fills the depth-texture entries with the render loops' depth pass and the
 // depth-normals entry with their replacement pass (start-up, with the loop's
 // hooks; ForwardDepthPasses.cpp).

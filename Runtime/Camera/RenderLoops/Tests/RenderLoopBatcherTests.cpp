@@ -192,6 +192,7 @@ TEST_F(RenderLoopBatcherTest, CanExtendBatchGivesEachOfItsReasons)
 
 TEST_F(RenderLoopBatcherTest, InstancingVariantKeywordsFollowTheDrawFlags)
 {
+    Seam<MaterialServices>::ScopedOverride materialServicesSeam;
     UseInstancing();
     SerializedSubProgram variant = MakeVariant(9);
     variant.m_Channels.m_SourceMap = 1;
@@ -225,7 +226,7 @@ TEST_F(RenderLoopBatcherTest, InstancingVariantKeywordsFollowTheDrawFlags)
         EXPECT_EQ(context.keywords.IsEnabled(26), c.on26);
     }
     // Without the device's support nothing is instanced.
-    SetMaterialServices(m_SavedServices);
+    materialServicesSeam.Install(m_SavedServices);
     RenderLoopBatcher plain(context, queue, true, true, false);
     plain.ApplyPass(context, *material, shader, FirstPass(shader), 0, kRenderNodeDrawMayInstance, false, false);
     EXPECT_FALSE(context.keywords.IsEnabled(25));

@@ -74,6 +74,8 @@ public:
 // renderer.
 class RenderLoopBatcherTest : public RuntimeShaderTest
 {
+    Seam<MaterialServices>::ScopedOverride m_MaterialServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -82,12 +84,12 @@ protected:
         s_Batches.clear();
         s_Layout = TestInstancingLayout();
         material = SharedMaterialData::Create(kMemShader);
-        m_SavedServices = &GetMaterialServices();
+        m_SavedServices = GetMaterialServices();
     }
     void TearDown() override
     {
         SetInstancingStateFactory(nullptr);
-        SetMaterialServices(m_SavedServices);
+        m_MaterialServicesSeam.Install(m_SavedServices);
         queue.GetNodes().clear();
         material->Release();
         RuntimeShaderTest::TearDown();
@@ -107,9 +109,9 @@ protected:
 
     void UseInstancing()
     {
-        m_Services = *m_SavedServices;
+        m_Services = m_SavedServices;
         m_Services.isInstancingSupported = [] { return true; };
-        SetMaterialServices(&m_Services);
+        m_MaterialServicesSeam.Install(&m_Services);
         SetInstancingStateFactory([]() -> InstancingState* { return new TestInstancingState(); });
         material->SetFlag(SharedMaterialData::kInstancingVariantsEnabled, true);
     }
@@ -140,7 +142,8 @@ protected:
     ShaderPassContext context{kMemShader};
     RenderNodeQueue queue{kMemRenderer};
     SharedMaterialData* material = nullptr;
-    const MaterialServices* m_SavedServices = nullptr;
+    // The services as the test found them.
+    MaterialServices m_SavedServices;
     MaterialServices m_Services;
 };
 

@@ -21,6 +21,8 @@ constexpr uint32_t kPlainType = 10;
 
 class RenderNodePreparationTest : public ::testing::Test
 {
+    Seam<PrepareRenderNodesServices>::ScopedOverride m_PrepareRenderNodesServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -33,7 +35,7 @@ protected:
     {
         RegisterRendererPrepareCallbacks(kDeferringType, nullptr, nullptr);
         RegisterRendererPrepareCallbacks(kJobType, nullptr, nullptr);
-        GetPrepareRenderNodesServices() = PrepareRenderNodesServices();
+        m_PrepareRenderNodesServicesSeam.Install(PrepareRenderNodesServices());
         queue.Clear(false);
         ShutdownJobQueues();
         DestroyJobQueues();
@@ -105,7 +107,8 @@ TEST_F(RenderNodePreparationTest, NothingVisibleAndNoExtraNodesGivesNullAndFalse
 
 TEST_F(RenderNodePreparationTest, ExtraNodesAloneRunNoJobAndStillAppendSourcesAndProjectors)
 {
-    PrepareRenderNodesServices& services = GetPrepareRenderNodesServices();
+    Seam<PrepareRenderNodesServices>::ScopedOverride prepareRenderNodesServicesSeam;
+    PrepareRenderNodesServices& services = *prepareRenderNodesServicesSeam;
     services.getProjectorCount = &TwoProjectors;
     services.addProjectorRenderNode = &AddFirstProjectorOnly;
     TestNodeSource source(2);
@@ -242,7 +245,8 @@ void FreeTestLightingData(RendererLightingData* data)
 
 TEST_F(RenderNodePreparationTest, TheFramesLightingDataReachesTheSourcesOnlyWithTheProbeOption)
 {
-    PrepareRenderNodesServices& services = GetPrepareRenderNodesServices();
+    Seam<PrepareRenderNodesServices>::ScopedOverride prepareRenderNodesServicesSeam;
+    PrepareRenderNodesServices& services = *prepareRenderNodesServicesSeam;
     services.createRendererLightingData = &MakeTestLightingData;
     services.destroyRendererLightingData = &FreeTestLightingData;
     scene.Add(0, kJobType);

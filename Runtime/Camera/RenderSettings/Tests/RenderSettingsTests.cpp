@@ -72,6 +72,8 @@ void ExpectVector(const Vector4f& expected, const Vector4f& actual, const char* 
 
 class RenderSettingsTest : public ShaderRegistriesTest
 {
+    Seam<RenderSettingsServices>::ScopedOverride m_RenderSettingsServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -88,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        GetRenderSettingsServices() = m_SavedServices;
+        m_RenderSettingsServicesSeam.Install(m_SavedServices);
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             Object::DeleteInstance(*it);
         RenderSettings::CleanupClass();
@@ -637,9 +639,10 @@ Object* FindTestMainLight(bool onlyShadowed, int32_t layerMask)
 
 TEST_F(RenderSettingsTest, WithoutASunTheMainDirectionalLightIsAsked)
 {
+    Seam<RenderSettingsServices>::ScopedOverride renderSettingsServicesSeam;
     EXPECT_EQ(nullptr, settings->GetSun(-1)) << "no lights module";
     s_MainLight = Make<Material>();
-    GetRenderSettingsServices().findMainDirectionalLight = &FindTestMainLight;
+    renderSettingsServicesSeam->findMainDirectionalLight = &FindTestMainLight;
     EXPECT_EQ(s_MainLight, settings->GetSun(0x30));
     EXPECT_EQ(0x30, s_SunLayerMask);
     settings->SetSun(s_MainLight->GetInstanceID());
@@ -656,6 +659,7 @@ void RecordDefaultReflection(Texture* cubemap, float intensity)
 
 TEST_F(RenderSettingsTest, IndirectSpecularColourAndDefaultReflection)
 {
+    Seam<RenderSettingsServices>::ScopedOverride renderSettingsServicesSeam;
     SphericalHarmonicsL2 probe = ZeroProbe();
     probe.GetCoefficient(0, 0) = 0.5f;
     probe.GetCoefficient(1, 0) = 0.25f;
@@ -673,7 +677,7 @@ TEST_F(RenderSettingsTest, IndirectSpecularColourAndDefaultReflection)
     settings->UpdateIndirectSpecularColor();
     EXPECT_EQ(ColorRGBAf(0.25f, 0.125f, 0.0625f, 0.5f), settings->GetIndirectSpecularColor());
 
-    GetRenderSettingsServices().setDefaultReflection = &RecordDefaultReflection;
+    renderSettingsServicesSeam->setDefaultReflection = &RecordDefaultReflection;
     settings->ApplyDefaultReflection();
     EXPECT_EQ(reinterpret_cast<Texture*>(1), s_ReflectionTexture) << "only the active object";
     MakeActive();

@@ -379,6 +379,7 @@ SceneHandle TestActiveScene()
 
 TEST(RendererSceneLoadedScene, TheSceneChangedWalkWritesRenderersInTheSceneDepthFirst)
 {
+    Seam<SceneHooks>::ScopedOverride sceneHooksSeam;
     EnsureObjectModelForTests();
     RendererScene& scene = GetRendererScene();
     ASSERT_EQ(scene.GetNodeCount(), 0u);
@@ -398,7 +399,7 @@ TEST(RendererSceneLoadedScene, TheSceneChangedWalkWritesRenderersInTheSceneDepth
     RenderersOfGameObjects() = {{&first, &inHierarchy}, {&grandchild, &notInScene}, {&second, &laterChild}};
     SceneHooks hooks;
     hooks.getActiveSceneHandle = &TestActiveScene;
-    SetSceneHooks(&hooks);
+    sceneHooksSeam.Install(&hooks);
 
     WriteLoadedSceneOfHierarchy(root, &FindTestRenderer);
     EXPECT_EQ(VisitedGameObjects(), (std::vector<std::string>{"root", "first", "grandchild", "second"}));
@@ -406,7 +407,7 @@ TEST(RendererSceneLoadedScene, TheSceneChangedWalkWritesRenderersInTheSceneDepth
     EXPECT_EQ(scene.GetNodes()[laterChild.handle].loadedScene, 42);
     EXPECT_EQ(scene.GetNodes()[elsewhere.handle].loadedScene, kSceneNodeNoLoadedScene);
 
-    SetSceneHooks(nullptr);
+    sceneHooksSeam.Install(nullptr);
     RenderersOfGameObjects().clear();
     DestroyObjectChecked(&root);
     laterChild.Disable();
@@ -420,6 +421,7 @@ namespace
 {
 TEST(RendererScenePlayerServices, ThePlayersFrameStepsReachTheScene)
 {
+    Seam<IPlayerCameraServices>::ScopedOverride playerCameraServicesSeam;
     RendererScene& scene = GetRendererScene();
     ASSERT_EQ(scene.GetNodeCount(), 0u);
     std::vector<std::string> journal;
@@ -434,7 +436,7 @@ TEST(RendererScenePlayerServices, ThePlayersFrameStepsReachTheScene)
     GetPlayerCameraServices().NotifyInvisibleRenderers();
     GetPlayerCameraServices().NotifyInvisibleRenderers();
     GetPlayerCameraServices().ClearOneFrameRenderers();
-    SetPlayerCameraServices(nullptr);
+    playerCameraServicesSeam.Install(nullptr);
 
     EXPECT_EQ(journal, (std::vector<std::string>{"renderer.visible", "renderer.invisible"}));
     EXPECT_EQ(destroyed, 1);

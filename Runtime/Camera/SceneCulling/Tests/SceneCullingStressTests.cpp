@@ -24,6 +24,7 @@ void IgnoreVisibleSprites(BaseRenderer* const*, int, const CullingCameraInfo&) {
 // node queue's pages only through their fences.
 TEST(SceneCullingStress, RoundsOfCullsKeepTheScanListsInVisibleOrder)
 {
+    Seam<SharedRendererSceneServices>::ScopedOverride sharedRendererSceneServicesSeam;
     EnsureObjectModelForTests();
     CreateJobQueues(7);
     InstallSceneCullingServices();
@@ -69,7 +70,7 @@ TEST(SceneCullingStress, RoundsOfCullsKeepTheScanListsInVisibleOrder)
     for (auto& renderer : renderers)
         scene.RemoveRenderer(renderer->GetRendererSceneHandle());
     GetGlobalCallbacks().visibleRenderersType3.Unregister(&IgnoreVisibleSprites);
-    GetSharedRendererSceneServices() = SharedRendererSceneServices();
+    sharedRendererSceneServicesSeam.Install(SharedRendererSceneServices());
     ShutdownJobQueues();
     DestroyJobQueues();
 }

@@ -154,6 +154,9 @@ RendererTypeUpdateContext* NoteTypeUpdate(void*)
 
 class SceneCullingTest : public ::testing::Test
 {
+    Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
+    Seam<SceneCullingServices>::ScopedOverride m_SceneCullingServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -174,8 +177,8 @@ protected:
         for (auto& light : lights)
             GetLightManager()->RemoveLight(*light);
         GetGlobalCallbacks().sceneCulled.Unregister(&NoteSceneCulled);
-        GetSceneCullingServices() = SceneCullingServices();
-        GetLightRenderDataServices() = LightRenderDataServices();
+        m_SceneCullingServicesSeam.Install(SceneCullingServices());
+        m_LightRenderDataServicesSeam.Install(LightRenderDataServices());
         LightManager::Cleanup();
         ShutdownJobQueues();
         DestroyJobQueues();
@@ -199,13 +202,13 @@ protected:
     }
     void InstallLightModuleDouble()
     {
-        SceneCullingServices& services = GetSceneCullingServices();
+        SceneCullingServices& services = *m_SceneCullingServicesSeam;
         services.collectLight = &CollectTestLight;
         services.setupDirectionalLights = &SetupTestDirectionalLights;
         services.scheduleLightCulling = &ScheduleTestLightCulling;
         services.finishLightCulling = &FinishTestLightCulling;
         services.scheduleShadowCasterCulling = &ScheduleTestShadowCasterCulling;
-        LightRenderDataServices& lightData = GetLightRenderDataServices();
+        LightRenderDataServices& lightData = *m_LightRenderDataServicesSeam;
         lightData.retain = &RetainTestLight;
         lightData.release = &ReleaseTestLight;
         lightData.hasShadows = &TestLightHasShadows;
@@ -321,6 +324,7 @@ TEST_F(SceneCullingTest, OnWillRenderObjectRunsAfterRendererCullingAndBeforeTheT
 
 TEST_F(SceneCullingTest, NoLightAndNoLightCullingCallbackLeaveTheActiveLightCountsAtZero)
 {
+    Seam<SceneCullingServices>::ScopedOverride sceneCullingServicesSeam;
     struct Case
     {
         const char* name;
@@ -344,7 +348,7 @@ TEST_F(SceneCullingTest, NoLightAndNoLightCullingCallbackLeaveTheActiveLightCoun
         EXPECT_TRUE(cull.lightCullingFinishFence.IsEmpty()) << c.name;
         EXPECT_TRUE(cull.visibleLights.empty()) << c.name;
         results.reset();
-        GetSceneCullingServices() = SceneCullingServices();
+        sceneCullingServicesSeam.Install(SceneCullingServices());
     }
 }
 
@@ -463,6 +467,7 @@ TEST_F(SceneCullingTest, ReflectionProbesOutsideTheCamerasLayersAreNeverCulledNo
 
 TEST_F(SceneCullingTest, TheSharedSceneIsPreparedFromTheCullThroughTheInstalledService)
 {
+    Seam<SharedRendererSceneServices>::ScopedOverride sharedRendererSceneServicesSeam;
     InstallSceneCullingServices();
     AddRenderer(kRendererMesh);
     AddRenderer(kRendererMesh);
@@ -475,6 +480,6 @@ TEST_F(SceneCullingTest, TheSharedSceneIsPreparedFromTheCullThroughTheInstalledS
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(static_cast<int32_t>(i), scene.nodeQueue.GetNode(i).instanceID);
     EXPECT_EQ(3, scene.nodeQueue.preparedCount);
-    GetSharedRendererSceneServices() = SharedRendererSceneServices();
+    sharedRendererSceneServicesSeam.Install(SharedRendererSceneServices());
 }
 } // namespace

@@ -92,6 +92,7 @@ TEST_F(ScreenSpaceShadowsTest, ADisabledSettingWarnsOnceAnswersNullAndLeavesTheM
 
 TEST_F(ScreenSpaceShadowsTest, ThePassResolvesIntoAScreenTextureWithTheCornerRaysAndSwitchesReceiversToScreenSpace)
 {
+    Seam<RenderTextureCameraServices>::ScopedOverride renderTextureCameraServicesSeam;
     Shader* shader = BuildShader(MakeParsedShader("Screen-space shadows", {MakeSubShader({MakePass("Collect", "ALWAYS")})}));
     graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader = PPtr<Shader>(shader);
     RenderBufferManager& pool = *GetRenderBufferManager();
@@ -103,7 +104,7 @@ TEST_F(ScreenSpaceShadowsTest, ThePassResolvesIntoAScreenTextureWithTheCornerRay
     for (int i = 0; i < 4; ++i)
         camera.farCorners[i] = Vector3f(i == 1 || i == 2 ? 57.7f : -57.7f, i >= 2 ? 43.3f : -43.3f, 100.0f);
     // The current camera's size is 320 x 240.
-    RenderTextureCameraServices& cameras = GetRenderTextureCameraServices();
+    RenderTextureCameraServices& cameras = *renderTextureCameraServicesSeam;
     const RenderTextureCameraServices saved = cameras;
     cameras.currentCameraTargetSize = [](int& width, int& height)
     {
@@ -162,10 +163,11 @@ TEST_F(ScreenSpaceShadowsTest, ThePassResolvesIntoAScreenTextureWithTheCornerRay
 
 TEST_F(ScreenSpaceShadowsTest, ASinglePassStereoCameraDrawsOneQuadPerEyeAndKeepsItsMap)
 {
+    Seam<RenderTextureCameraServices>::ScopedOverride renderTextureCameraServicesSeam;
     Shader* shader = BuildShader(MakeParsedShader("Screen-space shadows", {MakeSubShader({MakePass("Collect", "ALWAYS")})}));
     graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader = PPtr<Shader>(shader);
     RenderBufferManager& pool = *GetRenderBufferManager();
-    RenderTextureCameraServices& cameras = GetRenderTextureCameraServices();
+    RenderTextureCameraServices& cameras = *renderTextureCameraServicesSeam;
     const RenderTextureCameraServices saved = cameras;
     cameras.currentCameraTargetSize = [](int& width, int& height)
     {

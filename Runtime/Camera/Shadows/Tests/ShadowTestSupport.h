@@ -112,13 +112,16 @@ inline void EnsureShadowClassesForTests()
 
 class ShadowTest : public TextureTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<MaterialServices>::ScopedOverride m_MaterialServicesSeam;
+
 protected:
     void SetUp() override
     {
         TextureTest::SetUp();
         EnsureShadowClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
@@ -127,7 +130,7 @@ protected:
         RenderLoopTesting::s_BatcherCalls.clear();
         RenderLoopTesting::s_Batches.clear();
         RenderLoopTesting::s_Layout = RenderLoopTesting::TestInstancingLayout();
-        m_SavedMaterialServices = &GetMaterialServices();
+        m_SavedMaterialServices = GetMaterialServices();
         GraphicsCaps& caps = GetGraphicsCaps();
         m_SavedMaxRT = caps.maxRenderTextureSize;
         m_SavedCube = caps.maxCubeMapSize;
@@ -165,7 +168,7 @@ protected:
         caps.hasNativeShadowCubemap = m_SavedCubeShadows;
         s_Test = nullptr;
         SetInstancingStateFactory(nullptr);
-        SetMaterialServices(m_SavedMaterialServices);
+        m_MaterialServicesSeam.Install(m_SavedMaterialServices);
         for (Object* object : m_Created)
             Object::DeleteInstance(object);
         m_Created.clear();
@@ -187,9 +190,9 @@ protected:
     // instancing layout.
     void UseInstancing()
     {
-        m_MaterialServices = *m_SavedMaterialServices;
+        m_MaterialServices = m_SavedMaterialServices;
         m_MaterialServices.isInstancingSupported = [] { return true; };
-        SetMaterialServices(&m_MaterialServices);
+        m_MaterialServicesSeam.Install(&m_MaterialServices);
         SetInstancingStateFactory([]() -> InstancingState* { return new RenderLoopTesting::TestInstancingState(); });
         m_Instancing = true;
     }
@@ -279,7 +282,7 @@ protected:
     std::vector<ShadowMapJobHeader*> m_Headers;
     std::vector<Object*> m_Created;
     GpuProgramStateSnapshot m_SavedPrograms;
-    const MaterialServices* m_SavedMaterialServices = nullptr;
+    MaterialServices m_SavedMaterialServices;
     MaterialServices m_MaterialServices;
     bool m_Instancing = false;
     std::vector<SharedMaterialData*> m_Materials;

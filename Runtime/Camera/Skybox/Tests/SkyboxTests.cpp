@@ -59,13 +59,16 @@ alignas(16) uint8_t s_FakeBuffers[2][16];
 // and the device's buffer creation, uploads and draws kept for the test.
 class SkyboxTest : public CameraTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<RenderSettingsServices>::ScopedOverride m_RenderSettingsServicesSeam;
+
 protected:
     void SetUp() override
     {
         CameraTest::SetUp();
         EnsureSkyboxClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
@@ -73,7 +76,7 @@ protected:
         InstallGpuProgramDeviceServices();
         CreateGlobalShaderPassContext();
         m_SavedSettingsServices = GetRenderSettingsServices();
-        GetRenderSettingsServices().findMainDirectionalLight = nullptr;
+        m_RenderSettingsServicesSeam->findMainDirectionalLight = nullptr;
         m_Device.SetHook(kGfxOpCreateBuffer, &OnCreateBuffer, this);
         m_Device.SetHook(kGfxOpUpdateBuffer, &OnUpdateBuffer, this);
         m_Device.SetHook(kGfxOpDrawBuffers, &OnDrawBuffers, this);
@@ -87,7 +90,7 @@ protected:
         ReleaseSkyboxBuffers();
         SetSkyboxSunSuppressed(false);
         SetManagerInSlot(kRenderSettingsSlot, nullptr);
-        GetRenderSettingsServices() = m_SavedSettingsServices;
+        m_RenderSettingsServicesSeam.Install(m_SavedSettingsServices);
         for (auto it = created.rbegin(); it != created.rend(); ++it)
             Object::DeleteInstance(*it);
         created.clear();
@@ -524,9 +527,10 @@ TEST_F(SkyboxTest, ReleasingTheBuffersDeletesEachOnceAndTheNextDrawMakesThemAgai
 // the two sky events, only while the camera clears to its sky.
 TEST_F(SkyboxTest, TheCamerasSkyStepDrawsBetweenItsEventsOnlyWhenClearingToTheSky)
 {
+    Seam<CameraCommandBufferServices>::ScopedOverride cameraCommandBufferServicesSeam;
     static std::vector<int32_t> s_Events;
     const CameraCommandBufferServices saved = GetCameraCommandBufferServices();
-    GetCameraCommandBufferServices().executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
+    cameraCommandBufferServicesSeam->executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
     { s_Events.push_back(event); };
     struct Case
     {
@@ -556,7 +560,7 @@ TEST_F(SkyboxTest, TheCamerasSkyStepDrawsBetweenItsEventsOnlyWhenClearingToTheSk
         EXPECT_EQ(c.draws, draws.size());
         EXPECT_EQ(c.events, s_Events);
     }
-    GetCameraCommandBufferServices() = saved;
+    cameraCommandBufferServicesSeam.Install(saved);
 }
 
 // With a sky material the clear leaves the colour to the sky, unless the

@@ -95,12 +95,6 @@ int32_t BindVertexInputAttributes(GLApi& api, GLuint program, const char* vertex
     return mask;
 }
 
-GlslProgramDeviceServices& GetGlslProgramDeviceServices()
-{
-    static GlslProgramDeviceServices services;
-    return services;
-}
-
 GlslGpuProgramGLES::GlslGpuProgramGLES(GLApi& api, const core::string& text, GpuProgramCreationRecord& record) : m_Api(api)
 {
     m_KindWord = kGpuProgramKindGLSL;

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Stage slots of a GLSL program, in the order the one-text program names them.
 enum GlslStage : int32_t
@@ -54,7 +55,7 @@ struct GlslProgramDeviceServices
     // Creates the device's constant buffer of a uniform block when absent.
     void (*createConstantBuffer)(int32_t nameID, int32_t size) = nullptr;
 };
-GlslProgramDeviceServices& GetGlslProgramDeviceServices();
+VELTO_SEAM(GlslProgramDeviceServices, GetGlslProgramDeviceServices, "")
 
 // A shader variant as one GLSL text with "#ifdef <STAGE>" sections, linked
 // once per instancing array size (the default variant has size 0).

@@ -55,12 +55,6 @@ bool DriverListsBinaryFormat(GLApi& api, GLenum format)
 }
 } // namespace
 
-ProgramBinaryCacheSettings& GetProgramBinaryCacheSettings()
-{
-    static ProgramBinaryCacheSettings settings;
-    return settings;
-}
-
 core::string ProgramBinaryCacheFolder()
 {
     const ProgramBinaryCacheSettings& settings = GetProgramBinaryCacheSettings();

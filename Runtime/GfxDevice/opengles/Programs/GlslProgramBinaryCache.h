@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The program binary cache: one file per program holding the 32-bit binary
 // format word (host byte order) followed by the driver's program binary. It
@@ -18,7 +19,7 @@ struct ProgramBinaryCacheSettings
     core::string (*folder)() = nullptr;
     core::string (*key)(const core::string* stageTexts) = nullptr;
 };
-ProgramBinaryCacheSettings& GetProgramBinaryCacheSettings();
+VELTO_SEAM(ProgramBinaryCacheSettings, GetProgramBinaryCacheSettings, "(tests)")
 core::string ProgramBinaryCacheFolder();
 core::string ProgramBinaryCacheKey(const core::string* stageTexts);
 

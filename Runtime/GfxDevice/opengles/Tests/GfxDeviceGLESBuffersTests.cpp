@@ -243,7 +243,8 @@ int32_t StereoNameID(const char* name)
 
 TEST_F(GfxDeviceGLESBuffersTest, StereoConstantBlocksLiveInTheDevicesConstantBuffers)
 {
-    GfxDeviceServices& services = GetGfxDeviceServices();
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    GfxDeviceServices& services = *gfxDeviceServicesSeam;
     const GfxDeviceServices saved = services;
     services.registerShaderPropertyName = &StereoNameID;
     std::vector<uint8_t> block(1088, 0);

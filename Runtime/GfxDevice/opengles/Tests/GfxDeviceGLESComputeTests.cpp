@@ -27,10 +27,12 @@ fakegl::DriverProfile ComputeProfile()
 
 class GfxDeviceGLESComputeTest : public ::testing::Test
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     GfxDeviceGLESComputeTest() : fake(ComputeProfile())
     {
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI4;
+        m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = &ShellAPI4;
         GLESConsoleCapture console;
         device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
     }
@@ -39,7 +41,7 @@ protected:
         for (GfxBuffer* buffer : buffers)
             device->DeleteBuffer(buffer);
         DeleteGfxDevice(device);
-        GetGfxDeviceSetupServices().selectedRenderingAPI = m_SavedApi;
+        m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = m_SavedApi;
     }
     static int ShellAPI4() { return 4; }
 

@@ -8,16 +8,18 @@
 // 3 (a level-2 device), destroyed afterwards.
 class GfxDeviceGLESFakeTest : public ::testing::Test
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     explicit GfxDeviceGLESFakeTest(const fakegl::DriverProfile& profile = fakegl::MesaLlvmpipeES32()) : fake(profile)
     {
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI3;
+        m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = &ShellAPI3;
         device = MakeDevice(kGfxRendererOpenGLES3x);
     }
     ~GfxDeviceGLESFakeTest() override
     {
         DeleteGfxDevice(device);
-        GetGfxDeviceSetupServices().selectedRenderingAPI = m_SavedApi;
+        m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = m_SavedApi;
     }
 
 public:

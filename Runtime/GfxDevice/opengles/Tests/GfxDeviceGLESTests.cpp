@@ -42,9 +42,11 @@ TEST(GfxDeviceGLESCreationTest, LevelNamesAndTheirClampedForms)
 
 class GfxDeviceGLESCreation : public ::testing::Test
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     GfxDeviceGLESCreation() : fake(fakegl::MesaLlvmpipeES32()) {}
-    ~GfxDeviceGLESCreation() override { GetGfxDeviceSetupServices() = saved; }
+    ~GfxDeviceGLESCreation() override { m_GfxDeviceSetupServicesSeam.Install(saved); }
     static int API2() { return 2; }
     static int API3() { return 3; }
 
@@ -55,14 +57,15 @@ protected:
 
 TEST_F(GfxDeviceGLESCreation, ShellAPIsGiveTheirLevelsAndRenderers)
 {
-    GetGfxDeviceSetupServices().selectedRenderingAPI = &API3;
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
+    gfxDeviceSetupServicesSeam->selectedRenderingAPI = &API3;
     GfxDevice* es3 = GfxDeviceGLESFakeTest::MakeDevice(kGfxRendererOpenGLES3x);
     ASSERT_NE(es3, nullptr);
     EXPECT_EQ(es3->GetRenderer(), kGfxRendererOpenGLES3x);
     EXPECT_EQ(es3->GetBackendLevel(), kGLContextLevelES30);
     DeleteGfxDevice(es3);
 
-    GetGfxDeviceSetupServices().selectedRenderingAPI = &API2;
+    gfxDeviceSetupServicesSeam->selectedRenderingAPI = &API2;
     GfxDevice* es2 = GfxDeviceGLESFakeTest::MakeDevice(kGfxRendererOpenGLES3x);
     ASSERT_NE(es2, nullptr);
     EXPECT_EQ(es2->GetRenderer(), kGfxRendererOpenGLES20);
@@ -72,7 +75,8 @@ TEST_F(GfxDeviceGLESCreation, ShellAPIsGiveTheirLevelsAndRenderers)
 
 TEST_F(GfxDeviceGLESCreation, ConsoleLineNamesTheVersionLevelAndTheHandlesLow32Bits)
 {
-    GetGfxDeviceSetupServices().selectedRenderingAPI = &API3;
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
+    gfxDeviceSetupServicesSeam->selectedRenderingAPI = &API3;
     fake->currentContext = 0x100001234ull;
     for (bool clamped : {false, true})
     {
@@ -92,8 +96,9 @@ TEST_F(GfxDeviceGLESCreation, ConsoleLineNamesTheVersionLevelAndTheHandlesLow32B
 
 TEST_F(GfxDeviceGLESCreation, WithoutAContextNoDeviceIsMadeAndStartUpFails)
 {
-    GetGfxDeviceSetupServices().selectedRenderingAPI = &API3;
-    GetGfxDeviceSetupServices().createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
+    gfxDeviceSetupServicesSeam->selectedRenderingAPI = &API3;
+    gfxDeviceSetupServicesSeam->createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
     fake->currentContext = kNoGLContextHandle;
     GLESLogCapture log;
     EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x), nullptr);

@@ -17,13 +17,15 @@ namespace
 {
 class TransformFeedbackSkinningMesaTest : public GLContextSuite<TransformFeedbackSkinningMesaTest>
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     void SetUp() override
     {
         GLContextSuite::SetUp();
         if (Stopped())
             return;
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI3;
+        m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = &ShellAPI3;
         GLESConsoleCapture console;
         device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
@@ -42,7 +44,7 @@ protected:
             device->DestroyRenderSurface(target);
         if (device != nullptr)
             DeleteGfxDevice(device);
-        GetGfxDeviceSetupServices() = m_SavedSetup;
+        m_GfxDeviceSetupServicesSeam.Install(m_SavedSetup);
         gActiveGLApi = nullptr;
     }
     static int ShellAPI3() { return 3; }

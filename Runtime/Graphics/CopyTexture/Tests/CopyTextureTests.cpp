@@ -64,6 +64,9 @@ void EnsureCopyTextureClassesForTests()
 // with, on the recording device.
 class CopyTextureTest : public CameraTest
 {
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -73,9 +76,9 @@ protected:
         ShaderRegistriesTest::ResetShaderRegistries();
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
         GetGraphicsCaps().copyTextureSupport = 31;
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);

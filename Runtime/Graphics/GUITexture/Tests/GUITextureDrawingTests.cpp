@@ -32,6 +32,9 @@ void EnsureGUITextureClassesForTests()
 // "Hidden/Internal-GUITexture" and a dynamic VBO that keeps what it draws.
 class GUITextureDrawingTest : public TextureTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -39,8 +42,8 @@ protected:
         EnsureGUITextureClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
-        TestDynamicVBO::Install();
-        SetShaderAssetServices(nullptr);
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);

@@ -124,7 +124,8 @@ TEST_F(RenderTargetClearTest, ClearsTheDeviceCannotDoAreDrawnAndNothingIsDrawnWi
 
 TEST_F(RenderTargetClearTest, TheFlippedQuadExchangesOnlyV)
 {
-    TestDynamicVBO::Install();
+    TestDynamicVBO::ScopedMaker gfxDeviceServicesSeam;
+    TestDynamicVBO::Install(gfxDeviceServicesSeam);
     RecordingGfxDevice device;
     struct Vertex
     {

@@ -22,8 +22,9 @@ bool PixelBlocksRecordGet32(const uint8_t*, int width, int height, TextureFormat
 
 TEST(ImagePixelBlocks, WithoutCodecsEveryOperationFailsWithAnError)
 {
+    Seam<ImagePixelBlockServices>::ScopedOverride imagePixelBlockServicesSeam;
     const ImagePixelBlockServices saved = GetImagePixelBlockServices();
-    GetImagePixelBlockServices() = ImagePixelBlockServices();
+    imagePixelBlockServicesSeam.Install(ImagePixelBlockServices());
     uint8_t pixels[16] = {};
     ColorRGBAf color(0.5f, 0.5f, 0.5f, 0.5f);
     ColorRGBA32 color32(0, 0, 0, 0);
@@ -36,13 +37,14 @@ TEST(ImagePixelBlocks, WithoutCodecsEveryOperationFailsWithAnError)
     EXPECT_EQ(1.0f, sample.r);
     EXPECT_EQ(1.0f, sample.a);
     EXPECT_EQ(0, pixels[0]);
-    GetImagePixelBlockServices() = saved;
+    imagePixelBlockServicesSeam.Install(saved);
 }
 
 TEST(ImagePixelBlocks, InstalledCodecsReceiveTheLevelAndRectangle)
 {
+    Seam<ImagePixelBlockServices>::ScopedOverride imagePixelBlockServicesSeam;
     const ImagePixelBlockServices saved = GetImagePixelBlockServices();
-    GetImagePixelBlockServices().getPixelBlock32 = &PixelBlocksRecordGet32;
+    imagePixelBlockServicesSeam->getPixelBlock32 = &PixelBlocksRecordGet32;
     g_PixelBlockCalls = 0;
     uint8_t pixels[64] = {};
     ColorRGBA32 color(0, 0, 0, 0);
@@ -52,6 +54,6 @@ TEST(ImagePixelBlocks, InstalledCodecsReceiveTheLevelAndRectangle)
     EXPECT_EQ(3, color.g);
     EXPECT_EQ(kTexFormatRGBA32, color.b);
     EXPECT_EQ(7, color.a);
-    GetImagePixelBlockServices() = saved;
+    imagePixelBlockServicesSeam.Install(saved);
 }
 } // namespace

@@ -557,8 +557,9 @@ TEST(TexturePixelAccess, BilinearSamplesBlendFourNeighboursWithTheWrapModes)
 
 TEST(TexturePixelAccess, InstalledServicesCarryTheOperationsAndTheWrapModes)
 {
+    Seam<ImagePixelBlockServices>::ScopedOverride imagePixelBlockServicesSeam;
     const ImagePixelBlockServices saved = GetImagePixelBlockServices();
-    GetImagePixelBlockServices() = ImagePixelBlockServices();
+    imagePixelBlockServicesSeam.Install(ImagePixelBlockServices());
     InstallTexturePixelAccess();
     const std::vector<uint8_t> floats = PixelFloats({0, 0, 0, 1, 4, 0, 0, 1, 0, 8, 0, 1, 4, 8, 0, 1});
     // Wrap mode 1 clamps; repeat (0), mirror (2) and mirror once (3) repeat.
@@ -576,7 +577,7 @@ TEST(TexturePixelAccess, InstalledServicesCarryTheOperationsAndTheWrapModes)
     ColorRGBA32 read32;
     EXPECT_TRUE(GetImagePixelBlock32(level, 2, 1, kTexFormatR8, 1, 0, 1, 1, &read32));
     ExpectPixelColor32(ColorRGBA32(0, 255, 255, 255), read32);
-    GetImagePixelBlockServices() = saved;
+    imagePixelBlockServicesSeam.Install(saved);
 }
 
 // Records the block decodes asked for; each decoded pixel carries the first
@@ -625,14 +626,14 @@ bool PixelAccessRecordDecode(TextureFormat source, TextureFormat destination, in
 
 class TexturePixelAccessDecodeTest : public ::testing::Test
 {
+    Seam<GraphicsFormatImageServices>::ScopedOverride m_GraphicsFormatImageServicesSeam;
+
 protected:
     void SetUp() override
     {
-        m_Saved = GetGraphicsFormatImageServices();
-        GetGraphicsFormatImageServices().decompressImages = &PixelAccessRecordDecode;
+        m_GraphicsFormatImageServicesSeam->decompressImages = &PixelAccessRecordDecode;
         g_PixelDecodes = PixelDecodeRecord();
     }
-    void TearDown() override { GetGraphicsFormatImageServices() = m_Saved; }
 
     // Blocks numbered by their first byte.
     std::vector<uint8_t>& MakeLevel(int width, int height, TextureFormat format, int edge)
@@ -654,7 +655,6 @@ protected:
         EXPECT_EQ(offset, call.offset);
     }
 
-    GraphicsFormatImageServices m_Saved;
     std::vector<uint8_t> m_Level;
 };
 
@@ -722,13 +722,14 @@ TEST_F(TexturePixelAccessDecodeTest, WholeImageFormatsDecodeOnlyWholeImages)
 
 TEST_F(TexturePixelAccessDecodeTest, ARefusedDecodeFailsWithoutReadingTheBuffer)
 {
+    Seam<GraphicsFormatImageServices>::ScopedOverride graphicsFormatImageServicesSeam;
     const std::vector<uint8_t>& level = MakeLevel(8, 8, kTexFormatETC2_RGBA8Crunched, 4);
     for (const bool installed : {true, false})
     {
         SCOPED_TRACE(installed ? "refusing decoder" : "no decoder");
         g_PixelDecodes.refuse = true;
         if (!installed)
-            GetGraphicsFormatImageServices().decompressImages = nullptr;
+            graphicsFormatImageServicesSeam->decompressImages = nullptr;
         ColorRGBAf colors[4];
         colors[0] = ColorRGBAf(9, 9, 9, 9);
         ColorRGBA32 colors32(9, 9, 9, 9);

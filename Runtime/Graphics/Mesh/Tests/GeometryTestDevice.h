@@ -199,6 +199,9 @@ private:
 // it put back when the test ends.
 class ScopedDynamicGeometry
 {
+    Seam<GfxDeviceServices>::ScopedOverride m_GfxDeviceServicesSeam;
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 public:
     explicit ScopedDynamicGeometry(GfxDevice& device, bool persistentBuffers = false)
         : m_Services(GetGfxDeviceServices()), m_Setup(GetGfxDeviceSetupServices()), m_Caps(new GraphicsCaps(GetGraphicsCaps()))
@@ -216,8 +219,8 @@ public:
         DestroyGeometryBuffers();
         CleanupThreadGeometryBuffers();
         SetGfxDevice(m_Previous);
-        GetGfxDeviceServices() = m_Services;
-        GetGfxDeviceSetupServices() = m_Setup;
+        m_GfxDeviceServicesSeam.Install(m_Services);
+        m_GfxDeviceSetupServicesSeam.Install(m_Setup);
         GetGraphicsCaps() = *m_Caps;
     }
     ScopedDynamicGeometry(const ScopedDynamicGeometry&) = delete;

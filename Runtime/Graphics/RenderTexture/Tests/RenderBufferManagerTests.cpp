@@ -26,6 +26,8 @@ bool CameraTarget1920x1080(int& width, int& height)
 
 class RenderBufferManagerTest : public TextureTest
 {
+    Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -42,7 +44,7 @@ protected:
     void TearDown() override
     {
         m_Pool.Cleanup();
-        GetRenderTextureCameraServices() = m_Cameras;
+        m_RenderTextureCameraServicesSeam.Install(m_Cameras);
         TextureTest::TearDown();
     }
 
@@ -107,8 +109,9 @@ TEST_F(RenderBufferManagerTest, FreeTexturesLiveFifteenFramesAndCollectionWithZe
 
 TEST_F(RenderBufferManagerTest, CameraRelativeSizesAndRefusedRequests)
 {
+    Seam<RenderTextureCameraServices>::ScopedOverride renderTextureCameraServicesSeam;
     EXPECT_EQ(Request(-2, -2), nullptr); // no camera
-    GetRenderTextureCameraServices().currentCameraTargetSize = &CameraTarget1920x1080;
+    renderTextureCameraServicesSeam->currentCameraTargetSize = &CameraTarget1920x1080;
     RenderTexture* half = Request(-2, -2);
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->GetDataWidth(), 960);
@@ -267,6 +270,7 @@ TEST_F(RenderBufferManagerTest, BuffersComeBackNewestFirstAndCounterTargetsGetAC
 
 TEST_F(RenderBufferManagerTest, PlayerStartAndShutDownMakeAndDestroyThePool)
 {
+    Seam<IPlayerImageServices>::ScopedOverride playerImageServicesSeam;
     InstallPlayerRenderBufferServices();
     GetPlayerImageServices().CreateRenderBufferManager();
     RenderBufferManager* manager = GetRenderBufferManager();
@@ -276,7 +280,7 @@ TEST_F(RenderBufferManagerTest, PlayerStartAndShutDownMakeAndDestroyThePool)
     EXPECT_EQ(GetPlayerImageServices().ReleaseRenderBuffers(0), 1);
     GetPlayerImageServices().DeleteRenderBufferManager();
     EXPECT_EQ(GetRenderBufferManager(), nullptr);
-    SetPlayerImageServices(nullptr);
+    playerImageServicesSeam.Install(nullptr);
 }
 
 TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUntilTheWaitPoint)

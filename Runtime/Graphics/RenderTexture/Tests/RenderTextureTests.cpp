@@ -541,6 +541,7 @@ TEST_F(RenderTextureTest, SurfacesAreRegisteredWithTheirOwnerWhileCreated)
 
 TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
 {
+    Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
     const GfxDeviceSetupServices saved = GetGfxDeviceSetupServices();
     RenderSurfaceOwners::InstallDeviceHooks();
     const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
@@ -555,7 +556,7 @@ TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
     services.createRenderSurfaceOwners();
     EXPECT_EQ(RenderSurfaceOwners::GetCount(), 0u);
     EXPECT_EQ(RenderSurfaceOwners::Find(&surface), nullptr);
-    GetGfxDeviceSetupServices() = saved;
+    gfxDeviceSetupServicesSeam.Install(saved);
 }
 
 TEST_F(RenderTextureTest, ActiveTargetFollowsTheDeviceAndResolvesLeavingTextures)

@@ -99,26 +99,29 @@ bool PixelsDecompress(TextureFormat sourceFormat, TextureFormat destinationForma
 
 class Texture2DPixelsTest : public TextureTest
 {
+    Seam<GraphicsFormatImageServices>::ScopedOverride m_GraphicsFormatImageServicesSeam;
+    Seam<ImagePixelBlockServices>::ScopedOverride m_ImagePixelBlockServicesSeam;
+
 protected:
     void SetUp() override
     {
         TextureTest::SetUp();
         m_PixelServices = GetImagePixelBlockServices();
         m_FormatServices = GetGraphicsFormatImageServices();
-        ImagePixelBlockServices& services = GetImagePixelBlockServices();
+        ImagePixelBlockServices& services = *m_ImagePixelBlockServicesSeam;
         services.setPixelBlock = &PixelsSetBlock;
         services.getPixelBlock = &PixelsGetBlock;
         services.getPixelBlock32 = &PixelsGetBlock32;
         services.getPixelBilinear = &PixelsBilinear;
         InstallImageGraphicsFormatServices();
-        GetGraphicsFormatImageServices().decompressImages = &PixelsDecompress;
+        m_GraphicsFormatImageServicesSeam->decompressImages = &PixelsDecompress;
         g_PixelsCodecCall = PixelsCodecCall();
         GetGraphicsCaps().npotSupport = 2;
     }
     void TearDown() override
     {
-        GetImagePixelBlockServices() = m_PixelServices;
-        GetGraphicsFormatImageServices() = m_FormatServices;
+        m_ImagePixelBlockServicesSeam.Install(m_PixelServices);
+        m_GraphicsFormatImageServicesSeam.Install(m_FormatServices);
         TextureTest::TearDown();
     }
 
@@ -605,11 +608,13 @@ TEST_F(Texture2DPixelsTest, ResizeReinitialisesUncompressedReadableTextures)
 // pass installs it.
 class Texture2DPixelAccessTest : public Texture2DPixelsTest
 {
+    Seam<ImagePixelBlockServices>::ScopedOverride m_ImagePixelBlockServicesSeam;
+
 protected:
     void SetUp() override
     {
         Texture2DPixelsTest::SetUp();
-        GetImagePixelBlockServices() = ImagePixelBlockServices();
+        m_ImagePixelBlockServicesSeam.Install(ImagePixelBlockServices());
         InstallTexturePixelAccess();
     }
 };

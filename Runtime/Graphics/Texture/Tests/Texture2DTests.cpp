@@ -539,9 +539,10 @@ struct Texture2DQueuedUpload
 
 TEST_F(Texture2DTest, AStreamedTextureDescribesItsAsynchronousUpload)
 {
+    Seam<TextureServices>::ScopedOverride textureServicesSeam;
     GetGraphicsCaps().npotSupport = 0;
     Texture2DQueuedUpload::Get() = Texture2DQueuedUpload();
-    TextureServices& services = GetTextureServices();
+    TextureServices& services = *textureServicesSeam;
     services.queueUpload = &Texture2DQueuedUpload::Queue;
     services.isUploadDone = [](const TextureUploadHandle&) { return true; };
     services.streamingMipsToSkip = [] { return 1; };

@@ -34,7 +34,8 @@ protected:
 
 TEST_F(TextureGlobalSheetTest, TheDevicesTextureSetterAndADestroyedTextureReachTheGlobalSheet)
 {
-    GfxDeviceServices& services = GetGfxDeviceServices();
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    GfxDeviceServices& services = *gfxDeviceServicesSeam;
     ASSERT_NE(services.setGlobalShaderTexture, nullptr);
     TestTexture& texture = NewTexture();
     const int32_t id = static_cast<int32_t>(texture.GetTextureID().m_ID);

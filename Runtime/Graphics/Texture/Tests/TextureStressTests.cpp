@@ -18,8 +18,9 @@ TextureUploadHandle QueueForTest(const StreamingInfo&, const TextureUploadReques
 
 TEST_F(TextureTest, UploadFinishedOnAnotherThreadWakesTheWaiter)
 {
-    GetTextureServices().queueUpload = &QueueForTest;
-    GetTextureServices().isUploadDone = [](const TextureUploadHandle&) { return false; };
+    Seam<TextureServices>::ScopedOverride textureServicesSeam;
+    textureServicesSeam->queueUpload = &QueueForTest;
+    textureServicesSeam->isUploadDone = [](const TextureUploadHandle&) { return false; };
     TestTexture& texture = NewTexture();
     texture.GetStreamData().path = "archive:/CAB-1/CAB-1.resS";
     ASSERT_TRUE(texture.StartAsyncUpload(1, true));
@@ -47,8 +48,9 @@ TEST_F(TextureTest, UploadFinishedOnAnotherThreadWakesTheWaiter)
 
 TEST_F(TextureTest, FinishedUploadNeedsNoWait)
 {
-    GetTextureServices().queueUpload = &QueueForTest;
-    GetTextureServices().isUploadDone = [](const TextureUploadHandle& handle) { return handle.version == 7; };
+    Seam<TextureServices>::ScopedOverride textureServicesSeam;
+    textureServicesSeam->queueUpload = &QueueForTest;
+    textureServicesSeam->isUploadDone = [](const TextureUploadHandle& handle) { return handle.version == 7; };
     TestTexture& texture = NewTexture();
     texture.GetStreamData().path = "archive:/CAB-1/CAB-1.resS";
     ASSERT_TRUE(texture.StartAsyncUpload(1, false));

@@ -65,6 +65,8 @@ inline void EnsureTextureClassesForTests()
 // policies restored, and every texture made here destroyed, when the test ends.
 class TextureTest : public testing::Test
 {
+    Seam<TextureServices>::ScopedOverride m_TextureServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -81,7 +83,7 @@ protected:
         Texture::SetAnisotropicFilteringMode(1, false);
         SetAnisoLimits(m_AnisoMin, m_AnisoMax);
         Texture::SetGlobalMipSkip(0, false);
-        GetTextureServices() = m_Services;
+        m_TextureServicesSeam.Install(m_Services);
         SetActiveColorSpace(kGammaColorSpace);
         SetGfxDevice(nullptr);
     }

@@ -123,6 +123,7 @@ TEST_F(TextureTest, AnisotropicModeSetsTheLimitsAndReappliesEveryTexture)
 
 TEST_F(TextureTest, GlobalMipSkipUnloadsFencesThenUploadsTheKeptTexturesInOrder)
 {
+    Seam<TextureServices>::ScopedOverride textureServicesSeam;
     TestTexture& a = NewTexture("a");
     a.SetMips(7);
     TestTexture& flat = NewTexture("flat");
@@ -134,7 +135,7 @@ TEST_F(TextureTest, GlobalMipSkipUnloadsFencesThenUploadsTheKeptTexturesInOrder)
     int sprites = 0;
     static int* s_Sprites = nullptr;
     s_Sprites = &sprites;
-    GetTextureServices().refreshSpriteRenderData = [] { ++*s_Sprites; };
+    textureServicesSeam->refreshSpriteRenderData = [] { ++*s_Sprites; };
     struct Fence
     {
         std::vector<std::string>* journal;
@@ -185,9 +186,10 @@ TEST_F(TextureTest, ReloadAllVisitsTexturesByInstanceIdAndTheDeviceReloadCallsIt
 
 TEST_F(TextureTest, DestructionFreesTheIdAndDropsItFromTheIdMapAndTheGlobalProperties)
 {
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
     static std::vector<uint32_t> s_Cleared;
     s_Cleared.clear();
-    GetGfxDeviceServices().clearGlobalShaderTextureID = [](TextureID id) { s_Cleared.push_back(id.m_ID); };
+    gfxDeviceServicesSeam->clearGlobalShaderTextureID = [](TextureID id) { s_Cleared.push_back(id.m_ID); };
     TestTexture& texture = NewTexture();
     const TextureID id = texture.GetTextureID();
     Texture::InsertIntoTextureIdMap(id, &texture);

@@ -41,18 +41,17 @@ bool RecordDecompress(TextureFormat sourceFormat, TextureFormat destinationForma
 // Installs the recording image operations for the test's duration.
 class ConversionFixture : public ::testing::Test
 {
+    Seam<GraphicsFormatImageServices>::ScopedOverride m_GraphicsFormatImageServicesSeam;
+
 protected:
     void SetUp() override
     {
-        m_Saved = GetGraphicsFormatImageServices();
-        GetGraphicsFormatImageServices().blitImage = &RecordBlit;
-        GetGraphicsFormatImageServices().decompressImages = &RecordDecompress;
+        m_GraphicsFormatImageServicesSeam->blitImage = &RecordBlit;
+        m_GraphicsFormatImageServicesSeam->decompressImages = &RecordDecompress;
         g_ImageCalls.clear();
         g_ImageCallsSucceed = true;
     }
-    void TearDown() override { GetGraphicsFormatImageServices() = m_Saved; }
 
-    GraphicsFormatImageServices m_Saved;
     uint8_t m_Source[4096] = {};
     uint8_t m_Destination[8192] = {};
 };
@@ -100,12 +99,13 @@ TEST_F(ConversionFixture, CompressedSourceGoesToTheDecompressor)
 
 TEST_F(ConversionFixture, FailuresAreReported)
 {
+    Seam<GraphicsFormatImageServices>::ScopedOverride graphicsFormatImageServicesSeam;
     g_ImageCallsSucceed = false;
     EXPECT_FALSE(ConvertGraphicsFormatImages(kFormatRGBA8_UNorm, m_Source, kFormatRGBA8_UNorm, m_Destination, 16, 4, 4, 3));
     EXPECT_EQ(1u, g_ImageCalls.size()); // stops at the first failed image
 
     LogCapture log;
-    GetGraphicsFormatImageServices() = GraphicsFormatImageServices();
+    graphicsFormatImageServicesSeam.Install(GraphicsFormatImageServices());
     EXPECT_FALSE(ConvertGraphicsFormatImages(kFormatRGBA8_UNorm, m_Source, kFormatRGBA8_UNorm, m_Destination, 16, 4, 4, 1));
     EXPECT_FALSE(ConvertGraphicsFormatImages(kFormatRGBA_DXT1_UNorm, m_Source, kFormatRGBA8_UNorm, m_Destination, 16, 4, 4, 1));
     EXPECT_TRUE(log.Contains("ConvertGraphicsFormatImages: no image operations are installed"));

@@ -17,6 +17,8 @@ namespace
 {
 class PlayerSettingsTest : public testing::Test
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
+
 protected:
     void SetUp() override
     {
@@ -28,7 +30,7 @@ protected:
         for (Object* object : m_Objects)
             Object::DeleteInstance(object);
         ParseCommandLine(0, nullptr);
-        SetPlayerGfxDevice(nullptr);
+        m_IPlayerGfxDeviceSeam.Install(nullptr);
     }
 
     template <class T> T& Make()
@@ -529,6 +531,7 @@ TEST_F(PlayerSettingsTest, AwakePushesTheStackTracePoliciesUnderTheCommandLineOv
 
 TEST_F(PlayerSettingsTest, DefaultCursorOnlyInLoadModesOneAndTwoWithADevice)
 {
+    Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
     TestCursorTexture& texture = Make<TestCursorTexture>();
     PlayerSettings& settings = Make<PlayerSettings>();
     StoredSettings<CursorFields> stored;
@@ -541,7 +544,7 @@ TEST_F(PlayerSettingsTest, DefaultCursorOnlyInLoadModesOneAndTwoWithADevice)
     EXPECT_EQ(CurrentDefaultCursor().textureInstanceID, before) << "no graphics device";
 
     ExistingGfxDevice device;
-    SetPlayerGfxDevice(&device);
+    playerGfxDeviceSeam.Install(&device);
     for (AwakeFromLoadMode mode : {kAwakeCreated, kAwakeLoadedByPersistentManager, kAwakeCreatedFromCode})
     {
         settings.AwakeAfterLoad(mode);

@@ -329,6 +329,7 @@ TEST_P(DebuggerWaitDeathTest, EachWaitIsOfferedAtMostOnce)
     EXPECT_SCENARIO_PASSES(
         []
         {
+            Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
             const DebuggerWaitCase& wait = GetParam();
             GetBootConfigData().Clear();
             if (wait.nativeOption != nullptr)
@@ -340,7 +341,7 @@ TEST_P(DebuggerWaitDeathTest, EachWaitIsOfferedAtMostOnce)
             else
                 unsetenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
             static std::vector<std::string> dialogs;
-            GetPlayerShellFunctions().showDebuggerWaitDialog = [](const char* message) { dialogs.push_back(message); };
+            playerShellFunctionsSeam->showDebuggerWaitDialog = [](const char* message) { dialogs.push_back(message); };
 
             for (int i = 0; i < 2; ++i)
             {

@@ -30,11 +30,13 @@ protected:
 
 TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWaitPoint)
 {
-    GetPlayerHooks().renderDisplay = [](int display) { Note("hook.renderDisplay", display); };
-    GetPlayerHooks().drawOverlay = [](int display) { Note("hook.drawOverlay", display); };
-    GetPlayerHooks().repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
+    playerHooksSeam->renderDisplay = [](int display) { Note("hook.renderDisplay", display); };
+    playerHooksSeam->drawOverlay = [](int display) { Note("hook.drawOverlay", display); };
+    playerHooksSeam->repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
     // Two displays; the engine renders only the main one.
-    GetPlayerShellFunctions().displayCount = [] { return 2; };
+    playerShellFunctionsSeam->displayCount = [] { return 2; };
     services.device.sRGBWrite = true;
 
     PlayerRenderFrame(false);
@@ -62,11 +64,12 @@ TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWai
 
 TEST_F(PlayerFrameTest, OverlayKeepsTheSRGBModeAndRunsOncePerEyeInStereo)
 {
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
     RecordingPlayerServices::Screen()->stereoscopic = true;
     services.camera.scriptablePipeline = true;
     services.device.insideFrame = true;
 
-    GetPlayerHooks().repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
+    playerHooksSeam->repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
     PlayerRenderFrame(true);
 
     EXPECT_EQ(IndexOf("device.BeginFrame"), -1);
@@ -109,7 +112,8 @@ TEST_F(PlayerFrameTest, LostDeviceSkipsTheFrameUnlessItRestores)
 
 TEST_F(PlayerFrameTest, PresentDecisionFollowsTheDeviceAnswer)
 {
-    GetPlayerHooks().present = [](int phase) { Note("hook.present", phase); };
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    playerHooksSeam->present = [](int phase) { Note("hook.present", phase); };
     const std::vector<std::string> presented = {"hook.present 1", "device.PresentFrame", "hook.present 0"};
 
     // Answer 0: only the first frame is presented by the player.
@@ -145,8 +149,9 @@ TEST_F(PlayerFrameTest, PresentBeforeUpdatePresentsALeftOverFrameWithAnswerZero)
 
 TEST_F(PlayerFrameTest, TargetFrameRateReachesTheShell)
 {
+    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
     static int told = 0;
-    GetPlayerShellFunctions().framerateChanged = [](int frameRate) { told = frameRate; };
+    playerShellFunctionsSeam->framerateChanged = [](int frameRate) { told = frameRate; };
     SetPlayerTargetFrameRate(30);
     EXPECT_EQ(GetTargetFrameRate(), 30);
     EXPECT_EQ(told, 30);

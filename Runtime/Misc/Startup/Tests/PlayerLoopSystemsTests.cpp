@@ -86,15 +86,20 @@ void RunSystem(PlayerLoopSlot slot)
 
 class PlayerLoopSystemsTest : public testing::Test
 {
+    Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
+    Seam<IPlayerImageServices>::ScopedOverride m_IPlayerImageServicesSeam;
+    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+
 protected:
     void SetUp() override
     {
         EnsureEngineClassesForTests();
         s_SystemCalls.clear();
         InstallPlayerLoopSystemFunctions();
-        SetPlayerGfxDevice(&m_Device);
-        SetPlayerImageServices(&m_Images);
-        SetPlayerCameraServices(&m_Cameras);
+        m_IPlayerGfxDeviceSeam.Install(&m_Device);
+        m_IPlayerImageServicesSeam.Install(&m_Images);
+        m_IPlayerCameraServicesSeam.Install(&m_Cameras);
         SetScreenManagerFactory([]() -> IPlayerScreenManager* { return &s_RecordingScreen; }, [](IPlayerScreenManager*) {});
         CreateScreenManager();
     }
@@ -102,10 +107,10 @@ protected:
     {
         DestroyScreenManager();
         SetScreenManagerFactory(nullptr, nullptr);
-        SetPlayerGfxDevice(nullptr);
-        SetPlayerImageServices(nullptr);
-        SetPlayerCameraServices(nullptr);
-        GetPlayerHooks() = PlayerHooks();
+        m_IPlayerGfxDeviceSeam.Install(nullptr);
+        m_IPlayerImageServicesSeam.Install(nullptr);
+        m_IPlayerCameraServicesSeam.Install(nullptr);
+        m_PlayerHooksSeam.Install(PlayerHooks());
         SetIsBatchMode(false);
         SetFrameRenderingEnabled(true);
         for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
@@ -233,7 +238,8 @@ TEST_F(PlayerLoopSystemsTest, TheFrameIsRenderedAndPresentedOutsideBatchModeOnly
 
 TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)
 {
-    PlayerHooks& hooks = GetPlayerHooks();
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    PlayerHooks& hooks = *playerHooksSeam;
     hooks.frameStarted[0] = [] { s_SystemCalls.push_back("frame started 1"); };
     hooks.frameStarted[3] = [] { s_SystemCalls.push_back("frame started 4"); };
     hooks.frameComplete = [] { s_SystemCalls.push_back("frame complete"); };
@@ -288,10 +294,11 @@ TEST_F(PlayerLoopSystemsTest, InputSystemsDriveTheInputManager)
 
 TEST_F(PlayerLoopSystemsTest, TheQueuedGUIEventsStepCallsTheGUIHookOnce)
 {
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
     RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
     EXPECT_TRUE(s_SystemCalls.empty());
 
-    GetPlayerHooks().sendQueuedGUIEvents = [] { s_SystemCalls.push_back("gui events"); };
+    playerHooksSeam->sendQueuedGUIEvents = [] { s_SystemCalls.push_back("gui events"); };
     RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
     EXPECT_EQ(s_SystemCalls, std::vector<std::string>{"gui events"});
 }

@@ -96,9 +96,10 @@ TEST_F(PlayerPauseTest, WithoutBuildSettingsPauseAndFocusOnlyTouchTheScreen)
 
 TEST_F(PlayerPauseTest, FocusChangesOnceUnlessForced)
 {
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
     static int touchResets = 0;
     touchResets = 0;
-    GetPlayerHooks().resetTouches = [] { ++touchResets; };
+    playerHooksSeam->resetTouches = [] { ++touchResets; };
     SetPlayerFocus(true, true);
     EXPECT_TRUE(GetPlayerFocus());
     SetPlayerFocus(false, false);
@@ -120,13 +121,14 @@ using namespace startup_tests;
 
 TEST(ResetEngineForNewSceneTest, RunsTheSceneResetListThenTheModulesResets)
 {
+    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
     EnsureEngineClassesForTests();
     RecordingPlayerServices services;
     static bool sceneResetFirst = false;
     sceneResetFirst = false;
     void (*recordReset)() = [] { sceneResetFirst = Journal().empty(); };
     GetGlobalCallbacks().sceneReset.Register(recordReset);
-    GetPlayerHooks().resetParticlesForNewScene = [] { Note("particles.Reset"); };
+    playerHooksSeam->resetParticlesForNewScene = [] { Note("particles.Reset"); };
 
     ResetEngineForNewScene();
     GetGlobalCallbacks().sceneReset.Unregister(recordReset);

@@ -104,20 +104,21 @@ TEST(PlayerStartupDeathTest, AnUnsupportedGpuStopsTheGraphicsStage)
     EXPECT_SCENARIO_PASSES(
         []
         {
+            Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
             struct UnsupportedDevice : RecordingGfxDevice
             {
                 const char* GetUnsupportedGpuReason() override { return "no compute shaders"; }
             };
             RecordingPlayerServices services;
             UnsupportedDevice device;
-            SetPlayerGfxDevice(&device);
+            playerGfxDeviceSeam.Install(&device);
             PlayerRuntimeSetup();
             InitializeEngine();
 
             ConsoleRecorder console;
             EXPECT_FALSE(PlayerInitEngineGraphics());
             EXPECT_EQ(console.CountOf("PlayerInitEngineGraphics: GPU not supported; no compute shaders\n"), 1);
-            SetPlayerGfxDevice(nullptr);
+            playerGfxDeviceSeam.Install(nullptr);
         });
 }
 } // namespace

@@ -188,6 +188,16 @@ struct RecordingScreenManager : IPlayerScreenManager
 // through its factory); the journal starts empty.
 struct RecordingPlayerServices
 {
+    Seam<IPlayerAudio>::ScopedOverride m_IPlayerAudioSeam;
+    Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
+    Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
+    Seam<IPlayerImageServices>::ScopedOverride m_IPlayerImageServicesSeam;
+    Seam<IPlayerMeshServices>::ScopedOverride m_IPlayerMeshServicesSeam;
+    Seam<IPlayerPlayables>::ScopedOverride m_IPlayerPlayablesSeam;
+    Seam<IPlayerShaderServices>::ScopedOverride m_IPlayerShaderServicesSeam;
+    Seam<IPlayerTextureServices>::ScopedOverride m_IPlayerTextureServicesSeam;
+    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+    Seam<PlayerShellFunctions>::ScopedOverride m_PlayerShellFunctionsSeam;
     RecordingGfxDevice device;
     RecordingImageServices image;
     RecordingShaderServices shader;
@@ -202,14 +212,14 @@ struct RecordingPlayerServices
     RecordingPlayerServices()
     {
         Journal().clear();
-        SetPlayerGfxDevice(&device);
-        SetPlayerImageServices(&image);
-        SetPlayerShaderServices(&shader);
-        SetPlayerMeshServices(&mesh);
-        SetPlayerCameraServices(&camera);
-        SetPlayerTextureServices(&texture);
-        SetPlayerAudio(&audio);
-        SetPlayerPlayables(&playables);
+        m_IPlayerGfxDeviceSeam.Install(&device);
+        m_IPlayerImageServicesSeam.Install(&image);
+        m_IPlayerShaderServicesSeam.Install(&shader);
+        m_IPlayerMeshServicesSeam.Install(&mesh);
+        m_IPlayerCameraServicesSeam.Install(&camera);
+        m_IPlayerTextureServicesSeam.Install(&texture);
+        m_IPlayerAudioSeam.Install(&audio);
+        m_IPlayerPlayablesSeam.Install(&playables);
         SetBuiltinShaderLoader(
             [](const char* resourceName) -> Shader*
             {
@@ -232,17 +242,17 @@ struct RecordingPlayerServices
     {
         DestroyScreenManager();
         SetScreenManagerFactory(nullptr, nullptr);
-        SetPlayerGfxDevice(nullptr);
-        SetPlayerImageServices(nullptr);
-        SetPlayerShaderServices(nullptr);
-        SetPlayerMeshServices(nullptr);
-        SetPlayerCameraServices(nullptr);
-        SetPlayerTextureServices(nullptr);
-        SetPlayerAudio(nullptr);
-        SetPlayerPlayables(nullptr);
+        m_IPlayerGfxDeviceSeam.Install(nullptr);
+        m_IPlayerImageServicesSeam.Install(nullptr);
+        m_IPlayerShaderServicesSeam.Install(nullptr);
+        m_IPlayerMeshServicesSeam.Install(nullptr);
+        m_IPlayerCameraServicesSeam.Install(nullptr);
+        m_IPlayerTextureServicesSeam.Install(nullptr);
+        m_IPlayerAudioSeam.Install(nullptr);
+        m_IPlayerPlayablesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
-        GetPlayerHooks() = PlayerHooks();
-        GetPlayerShellFunctions() = PlayerShellFunctions();
+        m_PlayerHooksSeam.Install(PlayerHooks());
+        m_PlayerShellFunctionsSeam.Install(PlayerShellFunctions());
     }
     RecordingPlayerServices(const RecordingPlayerServices&) = delete;
     RecordingPlayerServices& operator=(const RecordingPlayerServices&) = delete;

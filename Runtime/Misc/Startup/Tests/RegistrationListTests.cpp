@@ -203,6 +203,7 @@ TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
 
 TEST(ModuleListTest, TheGUIModuleDrawsStyleQuadsThroughTheScreenTextureDrawing)
 {
+    Seam<ScriptingDrawingServices>::ScopedOverride scriptingDrawingServicesSeam;
     DestroyEngineLifecycleCallbacks();
     RegisterAllModules();
     EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
@@ -213,7 +214,7 @@ TEST(ModuleListTest, TheGUIModuleDrawsStyleQuadsThroughTheScreenTextureDrawing)
 
     ScriptingDrawingServices recording;
     recording.drawTexture = &RecordTextureDraw;
-    SetScriptingDrawingServices(&recording);
+    scriptingDrawingServicesSeam.Install(&recording);
     s_DrawCount = 0;
     Texture* texture = reinterpret_cast<Texture*>(&s_DrawCount);
     Material* material = reinterpret_cast<Material*>(&s_DrawnColor);
@@ -230,7 +231,7 @@ TEST(ModuleListTest, TheGUIModuleDrawsStyleQuadsThroughTheScreenTextureDrawing)
     EXPECT_EQ(s_DrawnArguments.pass, -1);
     EXPECT_EQ(s_DrawnArguments.texture, texture);
     EXPECT_EQ(s_DrawnArguments.material, material);
-    SetScriptingDrawingServices(nullptr);
+    scriptingDrawingServicesSeam.Install(nullptr);
 
     callbacks.cleanup.Invoke();
     EXPECT_EQ(GetGUIStyleDrawingServices().drawTexture, nullptr);

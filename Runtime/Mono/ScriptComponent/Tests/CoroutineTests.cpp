@@ -231,7 +231,8 @@ TEST_F(CoroutineTest, YieldingAFinishedCoroutineResumesInTheSameStep)
 
 TEST_F(CoroutineTest, AnAsynchronousOperationResumesItsOneCoroutineWhenDone)
 {
-    ScriptComponentModules& modules = GetScriptComponentModules();
+    Seam<ScriptComponentModules>::ScopedOverride scriptComponentModulesSeam;
+    ScriptComponentModules& modules = *scriptComponentModulesSeam;
     modules.isAsyncOperationDone = [](AsyncOperation& operation) { return Fake(operation).done; };
     modules.hasCoroutineCallback = [](AsyncOperation& operation) { return Fake(operation).callback != nullptr; };
     modules.setCoroutineCallback = [](AsyncOperation& operation, int (*callback)(Object*, void*), MonoBehaviour* behaviour, void* record,

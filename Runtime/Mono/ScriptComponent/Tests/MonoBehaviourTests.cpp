@@ -163,11 +163,12 @@ TEST_F(MonoBehaviourTest, AScriptableObjectAwakesEnablesAndRunsItsCoroutinesUnti
 
 TEST_F(MonoBehaviourTest, GUIAndRenderObjectHooksStartTheScriptFirst)
 {
+    Seam<ScriptComponentModules>::ScopedOverride scriptComponentModulesSeam;
     static std::vector<ListNode<MonoBehaviour>*> s_GUIList;
     static std::vector<ListNode<MonoBehaviour>*> s_RenderList;
     s_GUIList.clear();
     s_RenderList.clear();
-    ScriptComponentModules& modules = GetScriptComponentModules();
+    ScriptComponentModules& modules = *scriptComponentModulesSeam;
     GameObject* stripped = MakeGameObject("Stripped");
     std::string console;
     SetConsoleHook(
@@ -207,6 +208,7 @@ TEST_F(MonoBehaviourTest, GUIAndRenderObjectHooksStartTheScriptFirst)
 
 TEST_F(MonoBehaviourTest, TheAudioFilterIsMadeOnDemandAndBypassedWhileTheBehaviourIsOff)
 {
+    Seam<ScriptComponentModules>::ScopedOverride scriptComponentModulesSeam;
     struct FakeFilter
     {
         int made = 0;
@@ -215,7 +217,7 @@ TEST_F(MonoBehaviourTest, TheAudioFilterIsMadeOnDemandAndBypassedWhileTheBehavio
     };
     static FakeFilter s_Filter;
     s_Filter = FakeFilter();
-    ScriptComponentModules& modules = GetScriptComponentModules();
+    ScriptComponentModules& modules = *scriptComponentModulesSeam;
     modules.createAudioFilter = [](MonoBehaviour&) -> void* { ++s_Filter.made; return &s_Filter; };
     modules.audioFilterDSP = [](void* filter) -> void* { return static_cast<char*>(filter) + 1; };
     modules.setAudioFilterBypass = [](void* filter, bool bypass) { static_cast<FakeFilter*>(filter)->bypass.push_back(bypass); };

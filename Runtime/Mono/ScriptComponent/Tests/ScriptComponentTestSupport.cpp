@@ -388,7 +388,6 @@ void ScriptComponentTest::TearDown()
             DestroyObjectImmediate(gameObject);
     m_GameObjects.clear();
     CoroutineScript::s_Awaited = nullptr;
-    GetScriptComponentModules() = ScriptComponentModules();
     Object::DeleteInstance(m_Calls);
     Object::DeleteInstance(m_Time);
 }

@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Serialize/Managed/Tests/Support/ManagedSerializeTestClasses.h"
 
 class DelayedCallManager;
@@ -186,6 +187,9 @@ void EnsureScriptComponentTestEnvironment();
 
 class ScriptComponentTest : public ::testing::Test
 {
+    // The modules the tests install; put back after each test.
+    Seam<ScriptComponentModules>::ScopedOverride m_ScriptComponentModulesSeam;
+
 protected:
     void SetUp() override;
     void TearDown() override;

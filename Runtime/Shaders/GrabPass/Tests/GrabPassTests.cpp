@@ -35,9 +35,9 @@ Camera* GrabCameraHandle()
     return reinterpret_cast<Camera*>(&s_GrabCamera);
 }
 
-void InstallFakeGrabCamera()
+void InstallFakeGrabCamera(const Seam<GrabPassCameraServices>::ScopedOverride& guard)
 {
-    GrabPassCameraServices& services = GetGrabPassCameraServices();
+    GrabPassCameraServices& services = *guard;
     services.currentCamera = []() { return s_GrabCamera.current ? GrabCameraHandle() : nullptr; };
     services.pixelRect = [](Camera&) { return s_GrabCamera.pixelRect; };
     services.currentTargetTexture = [](Camera&) { return s_GrabCamera.target; };
@@ -83,6 +83,8 @@ GrabPassPtr MakeRuntimeGrabPass(const char* textureName)
 
 class GrabPassTest : public TextureTest
 {
+    Seam<GrabPassCameraServices>::ScopedOverride m_GrabPassCameraServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -98,7 +100,7 @@ protected:
         m_SavedCamera = GetGrabPassCameraServices();
         s_GrabCamera = FakeGrabCamera();
         s_GrabCamera.colorFormat = static_cast<int>(m_Device.GetDefaultRTFormat());
-        InstallFakeGrabCamera();
+        InstallFakeGrabCamera(m_GrabPassCameraServicesSeam);
         CreateRenderBufferManager();
         CreateGlobalShaderPassContext();
     }
@@ -109,7 +111,7 @@ protected:
         DestroyGlobalShaderPassContext();
         DestroyRenderBufferManager();
         RenderTexture::ResetActiveToBackBuffer();
-        GetGrabPassCameraServices() = m_SavedCamera;
+        m_GrabPassCameraServicesSeam.Install(m_SavedCamera);
         GetGraphicsCaps() = m_SavedCaps;
         TextureTest::TearDown();
     }
@@ -298,6 +300,7 @@ TEST_F(GrabPassTest, ReleasingReturnsEveryGrabTextureToThePoolOnce)
 
 TEST_F(GrabPassTest, PassApplicationReachesTheImmediateRoadOnceInstalled)
 {
+    Seam<GrabPassHooks>::ScopedOverride grabPassHooksSeam;
     const GrabPassHooks saved = GetGrabPassHooks();
     InstallGrabPasses();
     GrabPassPtr named = MakeRuntimeGrabPass("_Behind");
@@ -305,5 +308,5 @@ TEST_F(GrabPassTest, PassApplicationReachesTheImmediateRoadOnceInstalled)
     EXPECT_EQ(named->ApplyPass(0, nullptr, context, nullptr, 0, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(GrabCopies(m_Device).size(), 1u);
     EXPECT_GT(BoundTextureID(context.properties, "_Behind"), 0);
-    GetGrabPassHooks() = saved;
+    grabPassHooksSeam.Install(saved);
 }

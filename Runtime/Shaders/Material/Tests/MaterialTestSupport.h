@@ -58,12 +58,15 @@ inline SerializedProperty MakeShaderProperty(const char* name, int32_t type, flo
 // and the globals restored when the test ends.
 class MaterialTest : public ShaderRegistriesTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<MaterialServices>::ScopedOverride m_MaterialServicesSeam;
+
 protected:
     void SetUp() override
     {
         ShaderRegistriesTest::SetUp();
         EnsureMaterialClassesForTests();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         device.SetRenderer(kGfxRendererNull);
@@ -81,7 +84,7 @@ protected:
         Shader::ProcessPendingUnsupported();
         Shader::CleanupClass();
         DestroyGlobalShaderPassContext();
-        SetMaterialServices(nullptr);
+        m_MaterialServicesSeam.Install(nullptr);
         SetGfxDevice(nullptr);
         SetBackendGfxDevice(nullptr);
         m_SavedPrograms.Restore();

@@ -38,6 +38,7 @@ TEST_F(MaterialPropertiesTest, BuildingSavesEveryDeclaredPropertyKeepingSavedVal
 
 TEST_F(MaterialPropertiesTest, ShutDownClearsBuiltPropertiesButKeepsSavedOnes)
 {
+    Seam<IPlayerShaderServices>::ScopedOverride playerShaderServicesSeam;
     Shader* shader = BuildPropertyShader();
     Material* material = NewMaterial(shader);
     const FastPropertyName glossiness("_Glossiness");
@@ -48,7 +49,7 @@ TEST_F(MaterialPropertiesTest, ShutDownClearsBuiltPropertiesButKeepsSavedOnes)
     GetPlayerShaderServices().ClearMaterialShaderState(*material);
     // Anything else handed over is left as it is.
     GetPlayerShaderServices().ClearMaterialShaderState(*shader);
-    SetPlayerShaderServices(nullptr);
+    playerShaderServicesSeam.Install(nullptr);
 
     EXPECT_FALSE(material->IsBuilt());
     EXPECT_EQ(material->GetSavedProperties().m_Floats.at(glossiness), 0.25f);

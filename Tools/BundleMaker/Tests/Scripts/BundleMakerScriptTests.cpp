@@ -379,6 +379,7 @@ TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
     // undone with what the test made however it ends.
     struct PlayerScope
     {
+        Seam<ScriptComponentAddRules>::ScopedOverride m_ScriptComponentAddRulesSeam;
         PlayerScope()
         {
             InstallScriptComponentAddRules();
@@ -392,7 +393,7 @@ TEST_F(BundleMakerScriptTest, AScriptAddsABehaviourClassThatNoScriptAssetNames)
                 if (MonoScript* made = scripts->FindScriptByClass(TestAddedLater::StaticClass()))
                     DestroyObjectImmediate(made);
             SetIsWorldPlaying(false);
-            SetScriptComponentAddRules(ScriptComponentAddRules());
+            m_ScriptComponentAddRulesSeam.Install(ScriptComponentAddRules());
         }
         InstanceID holderID = kInstanceIDNone;
     } scope;

@@ -185,6 +185,9 @@ void ExpectMatchesReferenceImage(const std::vector<uint8_t>& topFirst, const std
 
 class TextMesaTest : public BundleMakerTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
+
 protected:
     static void SetUpTestSuite() { s_HaveMesaContext = OpenMesaGLContext(); }
     static void TearDownTestSuite() { CloseMesaGLContext(); }
@@ -235,7 +238,7 @@ protected:
         SetManagerInSlot(kMonoManagerSlot, scripts);
         for (const char* file : {"globalgamemanagers.assets", "velto default resources"})
             ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
-        TextRendering::SetTextRenderingServices(nullptr);
+        m_TextRenderingServicesSeam.Install(nullptr);
         m_Stage.Begin(&QueryDisplay);
         SetIsWorldPlaying(true);
         m_Font = LoadAt<TextRendering::Font>("velto default resources", 10102);
@@ -266,7 +269,7 @@ protected:
             TextRendering::ClearCachedTextGenerators();
             UnloadEverythingLoaded();
             Shader::CleanupClass();
-            SetShaderAssetServices(nullptr);
+            m_ShaderAssetServicesSeam.Install(nullptr);
             ClearStaticVertexFormats();
             // The device takes its dynamic vertex buffer with it while the
             // mesh class's hooks are still installed.

@@ -59,6 +59,9 @@ const ::testing::Environment* const s_CameraClassEnvironment = ::testing::AddGlo
 
 class CameraRenderOrderTest : public sctest::ScriptComponentTest
 {
+    Seam<CameraCommandBufferServices>::ScopedOverride m_CameraCommandBufferServicesSeam;
+    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+
 protected:
     void SetUp() override
     {
@@ -74,12 +77,12 @@ protected:
         RenderOrderRecord::actIn.clear();
         RenderOrderRecord::action = nullptr;
         sctest::CameraHookScript::s_Action = &ScriptAction;
-        GetCameraRenderHooks().runRenderLoop = [](Camera&, CameraRenderLoop&, int32_t path, CullResults&, ShadowCache*)
+        m_CameraRenderHooksSeam->runRenderLoop = [](Camera&, CameraRenderLoop&, int32_t path, CullResults&, ShadowCache*)
         {
             RenderOrderRecord::paths.push_back(path);
             sctest::Events().push_back("render loop");
         };
-        GetCameraCommandBufferServices().executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
+        m_CameraCommandBufferServicesSeam->executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
         { sctest::Events().push_back("event " + std::to_string(event)); };
     }
     void TearDown() override
@@ -88,8 +91,8 @@ protected:
         sctest::CameraHookScript::s_Action = nullptr;
         DestroyRenderManager();
         GetGraphicsCaps() = m_SavedCaps;
-        GetCameraCommandBufferServices() = m_SavedCommandBuffers;
-        GetCameraRenderHooks() = m_SavedHooks;
+        m_CameraCommandBufferServicesSeam.Install(m_SavedCommandBuffers);
+        m_CameraRenderHooksSeam.Install(m_SavedHooks);
         LightManager::Cleanup();
         ShutdownJobQueues();
         DestroyJobQueues();
@@ -234,6 +237,8 @@ TEST_F(CameraRenderOrderTest, ACullStartedFromTheCamerasOwnPreCullIsRefusedAndTh
 
 TEST_F(CameraRenderOrderTest, ACullEvaluatesTheCullingGroupsThenTheProbeAnchorsBeforeCullingTheScene)
 {
+    Seam<CameraCullingGroupServices>::ScopedOverride cameraCullingGroupServicesSeam;
+    Seam<PrepareRenderNodesServices>::ScopedOverride prepareRenderNodesServicesSeam;
     Camera& camera = MakeScriptedCamera("Eye");
     static InstanceID s_GroupCamera = kInstanceIDNone;
     static CullResults* s_GroupResults = nullptr;
@@ -241,22 +246,22 @@ TEST_F(CameraRenderOrderTest, ACullEvaluatesTheCullingGroupsThenTheProbeAnchorsB
     s_GroupResults = nullptr;
     const CameraCullingGroupServices savedGroups = GetCameraCullingGroupServices();
     const PrepareRenderNodesServices savedPreparation = GetPrepareRenderNodesServices();
-    GetCameraCullingGroupServices().evaluateCullingGroups = [](const CullingParameters& parameters, InstanceID id, CullResults& results)
+    cameraCullingGroupServicesSeam->evaluateCullingGroups = [](const CullingParameters& parameters, InstanceID id, CullResults& results)
     {
         EXPECT_EQ(&parameters, &results.parameters);
         s_GroupCamera = id;
         s_GroupResults = &results;
         sctest::Events().push_back("culling groups");
     };
-    GetPrepareRenderNodesServices().updateReflectionProbeAnchors = [] { sctest::Events().push_back("probe anchors"); };
+    prepareRenderNodesServicesSeam->updateReflectionProbeAnchors = [] { sctest::Events().push_back("probe anchors"); };
     auto sceneCulled = [](const IndexList*, const RendererCullData*) { sctest::Events().push_back("scene culled"); };
     GetGlobalCallbacks().sceneCulled.Register(sceneCulled);
 
     CullResults results;
     camera.Cull(results, static_cast<uint32_t>(kCullFlagNeedsLighting));
     GetGlobalCallbacks().sceneCulled.Unregister(sceneCulled);
-    GetPrepareRenderNodesServices() = savedPreparation;
-    GetCameraCullingGroupServices() = savedGroups;
+    prepareRenderNodesServicesSeam.Install(savedPreparation);
+    cameraCullingGroupServicesSeam.Install(savedGroups);
 
     EXPECT_EQ(sctest::Events(), (Strings{"Eye.OnPreCull", "culling groups", "probe anchors", "scene culled"}));
     EXPECT_EQ(camera.GetInstanceID(), s_GroupCamera);
@@ -307,6 +312,7 @@ TEST_F(CameraRenderOrderTest, ACameraWithAnEmptyViewportIsNeitherCulledNorRender
 
 TEST_F(CameraRenderOrderTest, TheImageEffectSlotsPutABehavioursEffectOnItsCameraByKindAndPosition)
 {
+    Seam<ScriptComponentModules>::ScopedOverride scriptComponentModulesSeam;
     Camera& camera = MakeScriptedCamera("Eye");
     GameObject& gameObject = camera.GetGameObject();
     // Transform, Camera, the camera script, then this one.
@@ -323,7 +329,7 @@ TEST_F(CameraRenderOrderTest, TheImageEffectSlotsPutABehavioursEffectOnItsCamera
     };
     using Behaviours = std::vector<const Object*>;
 
-    ScriptComponentModules& modules = GetScriptComponentModules();
+    ScriptComponentModules& modules = *scriptComponentModulesSeam;
     modules.registerImageEffect(*later, false, 1);
     modules.registerImageEffect(earlier, false, 1);
     EXPECT_EQ(list(filters.filters), (Behaviours{&earlier, later})) << "by component position";

@@ -81,7 +81,8 @@ TEST_F(ForwardLoopTest, ProjectorsRunAtTheirQueuePlace)
 
 TEST_F(ForwardLoopTest, PointLightAdditivePassIsScissoredAndTheScissorComesBack)
 {
-    GetForwardLightServices().setLightScissorRect = &TestScissorRect;
+    Seam<ForwardLightServices>::ScopedOverride forwardLightServicesSeam;
+    forwardLightServicesSeam->setLightScissorRect = &TestScissorRect;
     SharedMaterialData* material = MakeMaterial(MakeShader("Lit", {"FORWARDBASE", "FORWARDADD"}));
     AddNode(material, 2000, 5.0f, 1);
     m_Device.SetAnswer(kGfxOpIsScissorEnabled, false);
@@ -169,6 +170,8 @@ TEST(ForwardLightsBlockEqual, EveryValueTheLightsAreSetFromCounts)
 // as a camera's cull keeps them, with the loop's own light functions.
 class ForwardRealLightsTest : public ForwardLoopTest
 {
+    Seam<ForwardLightServices>::ScopedOverride m_ForwardLightServicesSeam;
+
 protected:
     struct DrawValues
     {
@@ -205,7 +208,7 @@ protected:
         m_SavedLightServices.Take();
         Light::InitializeClass();
         LightManager::Initialize();
-        GetForwardLightServices() = ForwardLightServices();
+        m_ForwardLightServicesSeam.Install(ForwardLightServices());
         s_DrawValues.clear();
     }
     void TearDown() override

@@ -116,13 +116,18 @@ inline void EnsureForwardLoopClassesForTests()
 // (the null renderer's programs).
 class ForwardLoopTest : public CameraTest
 {
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<ForwardLightServices>::ScopedOverride m_ForwardLightServicesSeam;
+    Seam<RenderLoopCameraSteps>::ScopedOverride m_RenderLoopCameraStepsSeam;
+    Seam<RenderLoopPassServices>::ScopedOverride m_RenderLoopPassServicesSeam;
+
 protected:
     void SetUp() override
     {
         CameraTest::SetUp();
         EnsureForwardLoopClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
-        SetShaderAssetServices(nullptr);
+        m_ShaderAssetServicesSeam.Install(nullptr);
         SetBuiltinShaderLoader(nullptr);
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
@@ -149,8 +154,8 @@ protected:
         m_SavedLights = GetForwardLightServices();
         m_SavedSteps = GetRenderLoopCameraSteps();
         m_SavedPasses = GetRenderLoopPassServices();
-        GetForwardLightServices().classifyObjectLights = &BuildTestLightsBlock;
-        GetForwardLightServices().setupForwardAddLight = &RecordAddLight;
+        m_ForwardLightServicesSeam->classifyObjectLights = &BuildTestLightsBlock;
+        m_ForwardLightServicesSeam->setupForwardAddLight = &RecordAddLight;
         s_OtherShadows.clear();
         SetForwardLoopObserver(
             [](const ForwardShaderRenderLoop& loop)
@@ -187,14 +192,14 @@ protected:
         SetManagerInSlot(kQualitySettingsSlot, nullptr);
         SetManagerInSlot(kRenderSettingsSlot, nullptr);
         SetForwardLoopObserver(nullptr);
-        GetForwardLightServices() = m_SavedLights;
+        m_ForwardLightServicesSeam.Install(m_SavedLights);
         for (LightRenderData*& data : m_LightData)
         {
             data->Release();
             data = nullptr;
         }
-        GetRenderLoopCameraSteps() = m_SavedSteps;
-        GetRenderLoopPassServices() = m_SavedPasses;
+        m_RenderLoopCameraStepsSeam.Install(m_SavedSteps);
+        m_RenderLoopPassServicesSeam.Install(m_SavedPasses);
         RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, nullptr);
         RegisterDeferredRenderLoop(kRenderingPathDeferredShading, nullptr);
         for (Object* object : created)

@@ -34,12 +34,14 @@ void SeeDraw(const RenderObjectData& object, const ShaderPropertySheet& sheet)
 // mode "MOTIONVECTORS") and the render buffer pool.
 class MotionVectorPassTest : public ForwardLoopTest
 {
+    TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
         ForwardLoopTest::SetUp();
         EnsureGraphicsSettingsClassForTests();
-        TestDynamicVBO::Install();
+        TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
         CreateRenderBufferManager();
         graphics = CreateObjectFromCode<GraphicsSettings>();

@@ -10,9 +10,9 @@ namespace
 bool s_HasSky = false;
 bool s_Leftover = false;
 
-void InstallRecordingSteps()
+void InstallRecordingSteps(const Seam<RenderLoopCameraSteps>::ScopedOverride& guard)
 {
-    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    RenderLoopCameraSteps& steps = *guard;
     steps.clear = [](Camera&) { s_Steps.push_back("clear"); };
     steps.renderSetup = [](Camera&, uint32_t flags) { s_Steps.push_back("setup " + std::to_string(flags)); };
     steps.invokeCommandBuffers = [](Camera&, int32_t event, RenderNodeQueue&)
@@ -24,7 +24,11 @@ void InstallRecordingSteps()
     };
     steps.hasSkyMaterial = [](Camera&) { return s_HasSky; };
     steps.drawSky = [](Camera&) { s_Steps.push_back("sky"); };
-    GetRenderLoopPassServices().renderImageEffects = [](Camera& camera, bool opaque)
+}
+
+void InstallRecordingImageEffects(const Seam<RenderLoopPassServices>::ScopedOverride& passes)
+{
+    passes->renderImageEffects = [](Camera& camera, bool opaque)
     {
         s_Steps.push_back(opaque ? "effects opaque" : "effects");
         return camera.GetCurrentTargetTexture();
@@ -42,13 +46,17 @@ DeferredLoopResult RecordDeferred(RenderLoopContext&, dynamic_array<RenderObject
 
 class RenderLoopDispatchTest : public ForwardLoopTest
 {
+    Seam<RenderLoopCameraSteps>::ScopedOverride m_RenderLoopCameraStepsSeam;
+    Seam<RenderLoopPassServices>::ScopedOverride m_RenderLoopPassServicesSeam;
+
 protected:
     void SetUp() override
     {
         ForwardLoopTest::SetUp();
         s_HasSky = false;
         s_Leftover = false;
-        InstallRecordingSteps();
+        InstallRecordingSteps(m_RenderLoopCameraStepsSeam);
+        InstallRecordingImageEffects(m_RenderLoopPassServicesSeam);
         settings = CreateObjectFromCode<RenderSettings>();
         created.push_back(settings);
         settings->SetUseFog(true);
@@ -154,9 +162,10 @@ TEST_F(RenderLoopDispatchTest, PathsWithoutARegisteredLoopRunForward)
 
 TEST_F(RenderLoopDispatchTest, TheInstalledHooksRunTheLoopOnTheCamerasOwnRecordWithTheCamerasOwnSteps)
 {
+    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
     const CameraRenderHooks savedHooks = GetCameraRenderHooks();
     InstallForwardRenderLoopHooks();
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
     CameraRenderLoop& own = *camera->GetRenderLoop();
     camera->SetClearFlags(kCameraClearSolidColor);
     hooks.prepareRenderLoop(*camera, own, *scene);
@@ -167,6 +176,6 @@ TEST_F(RenderLoopDispatchTest, TheInstalledHooksRunTheLoopOnTheCamerasOwnRecordW
     EXPECT_EQ(1, m_Device.CountCalls(kGfxOpClear)) << "the opaque pass clears through the camera";
     hooks.releaseRenderLoop(own);
     EXPECT_EQ(own.context, nullptr);
-    GetCameraRenderHooks() = savedHooks;
+    cameraRenderHooksSeam.Install(savedHooks);
 }
 } // namespace

@@ -38,6 +38,10 @@ LightingData* s_TestLightingData = nullptr;
 
 class SceneLightingTest : public RuntimeShaderTest
 {
+    // InstallSceneLightingSources fills these; each test puts them back.
+    Seam<PrepareRenderNodesServices>::ScopedOverride m_PrepareRenderNodesServicesSeam;
+    Seam<SharedRendererSceneServices>::ScopedOverride m_SharedRendererSceneServicesSeam;
+
 protected:
     void SetUp() override
     {
@@ -178,8 +182,6 @@ void UninstallSceneLightingSources()
 {
     SetBuiltinWhiteTextureSource(nullptr);
     SetDefaultProxyVolumeTextureSource(nullptr);
-    GetPrepareRenderNodesServices() = PrepareRenderNodesServices();
-    GetSharedRendererSceneServices() = SharedRendererSceneServices();
 }
 
 TEST_F(SceneLightingTest, TheFallbackTexturesAreNoneWithoutBuiltinTextures)

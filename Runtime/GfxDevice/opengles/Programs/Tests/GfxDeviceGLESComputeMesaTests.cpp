@@ -17,13 +17,16 @@ namespace
 {
 class GfxDeviceGLESComputeMesaTest : public GLContextSuite<GfxDeviceGLESComputeMesaTest>
 {
+    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+
 protected:
     void SetUp() override
     {
         GLContextSuite::SetUp();
         if (Stopped())
             return;
-        GetGfxDeviceSetupServices().selectedRenderingAPI = &ShellAPI4;
+        m_GfxDeviceSetupServicesSeam->selectedRenderingAPI = &ShellAPI4;
         GLESConsoleCapture console;
         device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
@@ -32,8 +35,8 @@ protected:
     {
         if (device != nullptr)
             DeleteGfxDevice(device);
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        GetGLProgramHooks() = m_SavedHooks;
+        m_GfxDeviceSetupServicesSeam.Install(m_SavedSetup);
+        m_GLProgramHooksSeam.Install(m_SavedHooks);
         gActiveGLApi = nullptr;
     }
     static int ShellAPI4() { return 4; }
@@ -97,8 +100,9 @@ TEST_F(GfxDeviceGLESComputeMesaTest, AKernelDoublingSixtyFourFloatsReadsBackDoub
 }
 TEST_F(GfxDeviceGLESComputeMesaTest, TheKernelListsComeFromTheProgramAndAnUpdateKeepsTheEntries)
 {
+    Seam<GLProgramHooks>::ScopedOverride glProgramHooksSeam;
     InitializeShaderPropertyNames();
-    GetGLProgramHooks().resolveComputeResources = &ResolveGlslComputeResources;
+    glProgramHooksSeam->resolveComputeResources = &ResolveGlslComputeResources;
     const char text[] = "#version 310 es\nlayout(local_size_x = 8, local_size_y = 4) in;\nuniform mat4 transform;\n"
                         "layout(std430, binding = 2) buffer Points { vec4 points[]; };\n"
                         "layout(rgba8, binding = 1) writeonly uniform highp image2D Result;\n"

@@ -20,6 +20,8 @@ const char kTwoStageText[] = "#version 300 es\n"
 
 class GlslGpuProgramFakeTest : public ::testing::Test
 {
+    Seam<ProgramBinaryCacheSettings>::ScopedOverride m_ProgramBinaryCacheSettingsSeam;
+
 protected:
     void SetUp() override
     {
@@ -27,7 +29,7 @@ protected:
         InitGLOnFake(api, fixture.caps, kGLContextLevelES31AEP);
         fake->ClearLog();
     }
-    void TearDown() override { GetProgramBinaryCacheSettings() = ProgramBinaryCacheSettings(); }
+    void TearDown() override { m_ProgramBinaryCacheSettingsSeam.Install(ProgramBinaryCacheSettings()); }
 
     std::unique_ptr<GlslGpuProgramGLES> Build(const std::string& text, const char* name = "Test/Shader")
     {
@@ -218,13 +220,14 @@ TEST_F(GlslGpuProgramFakeTest, SetNameLabelsEveryVariantAndKeepsTheNameForLaterO
 
 TEST_F(GlslGpuProgramFakeTest, TheBinaryCacheIsNeverTouchedWhileItsCapabilityIsOff)
 {
+    Seam<ProgramBinaryCacheSettings>::ScopedOverride programBinaryCacheSettingsSeam;
     static int asked = 0;
     asked = 0;
-    GetProgramBinaryCacheSettings().folder = [] {
+    programBinaryCacheSettingsSeam->folder = [] {
         ++asked;
         return core::string("/nonexistent/");
     };
-    GetProgramBinaryCacheSettings().key = [](const core::string*) {
+    programBinaryCacheSettingsSeam->key = [](const core::string*) {
         ++asked;
         return core::string("key");
     };
@@ -238,12 +241,13 @@ TEST_F(GlslGpuProgramFakeTest, TheBinaryCacheIsNeverTouchedWhileItsCapabilityIsO
 
 TEST_F(GlslGpuProgramFakeTest, AForcedBinaryCacheLoadsAListedFormatAndMissesOnAShortFile)
 {
+    Seam<ProgramBinaryCacheSettings>::ScopedOverride programBinaryCacheSettingsSeam;
     char folder[] = "/tmp/velto-glsl-cacheXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     static std::string s_Folder;
     s_Folder = std::string(folder) + "/";
-    GetProgramBinaryCacheSettings().folder = [] { return core::string(s_Folder.c_str()); };
-    GetProgramBinaryCacheSettings().key = [](const core::string*) { return core::string("0123456789abcdef0123456789abcdef-cut"); };
+    programBinaryCacheSettingsSeam->folder = [] { return core::string(s_Folder.c_str()); };
+    programBinaryCacheSettingsSeam->key = [](const core::string*) { return core::string("0123456789abcdef0123456789abcdef-cut"); };
     fixture.caps.gles.programBinaryCache = true;
     fake->profile.integers[GL_NUM_PROGRAM_BINARY_FORMATS] = 1;
     fake->profile.integers[GL_PROGRAM_BINARY_FORMATS] = 0x1234;

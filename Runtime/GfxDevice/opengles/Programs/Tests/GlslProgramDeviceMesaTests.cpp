@@ -17,22 +17,26 @@ namespace
 {
 class GlslProgramDeviceMesaTest : public GLContextSuite<GlslProgramDeviceMesaTest>
 {
+    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+    Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
+
 protected:
     void SetUp() override
     {
         GLContextSuite::SetUp();
         if (Stopped())
             return;
-        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+        GfxDeviceSetupServices& setup = *m_GfxDeviceSetupServicesSeam;
         setup.selectedRenderingAPI = &ShellAPI3;
         setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
         InitializeShaderPropertyNames();
     }
     void TearDown() override
     {
-        GetGfxDeviceSetupServices() = m_SavedSetup;
-        GetGLProgramHooks() = m_SavedHooks;
-        GetGlslProgramDeviceServices() = m_SavedServices;
+        m_GfxDeviceSetupServicesSeam.Install(m_SavedSetup);
+        m_GLProgramHooksSeam.Install(m_SavedHooks);
+        m_GlslProgramDeviceServicesSeam.Install(m_SavedServices);
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
         gActiveGLApi = nullptr;
     }

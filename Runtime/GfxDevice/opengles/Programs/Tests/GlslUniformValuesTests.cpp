@@ -167,6 +167,9 @@ TEST_F(GlslUniformCacheTest, ConstantBufferMembersTakeTheirBlockSlots)
 // A device and a GLSL program on the fake, whose driver reports the uniforms.
 class GlslUniformDeviceTest : public GfxDeviceGLESFakeTest
 {
+    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
+    Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
+
 protected:
     GlslUniformDeviceTest()
     {
@@ -184,8 +187,8 @@ protected:
     }
     ~GlslUniformDeviceTest() override
     {
-        GetGLProgramHooks() = m_SavedHooks;
-        GetGlslProgramDeviceServices() = m_SavedServices;
+        m_GLProgramHooksSeam.Install(m_SavedHooks);
+        m_GlslProgramDeviceServicesSeam.Install(m_SavedServices);
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
     }
 

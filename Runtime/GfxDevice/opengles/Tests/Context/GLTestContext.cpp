@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 #include "Host/iOS/EAGL.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
@@ -10,8 +11,8 @@
 namespace
 {
 ios::Ref<ios::EAGLContext> s_Master;
-GLPlatformServices s_SavedServices;
-bool s_Installed = false;
+// The platform services while the context is open; closing puts them back.
+std::optional<Seam<GLPlatformServices>::ScopedOverride> s_Platform;
 std::atomic<uint64_t> s_PresentedFrames{0};
 
 uintptr_t CurrentNativeContext()
@@ -50,17 +51,15 @@ bool OpenGLTestContext()
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    if (!s_Installed)
+    if (!s_Platform)
     {
-        s_SavedServices = GetGLPlatformServices();
-        GLPlatformServices& services = GetGLPlatformServices();
+        GLPlatformServices& services = *s_Platform.emplace();
         services.currentNativeContext = &CurrentNativeContext;
         services.createMasterContext = &CreateMasterContext;
         services.makeMasterContextCurrent = &MakeGLTestContextCurrent;
         services.clearCurrentContext = &ClearCurrentContext;
         services.queryContextLost = &QueryContextLost;
         services.presentFrame = &PresentFrame;
-        s_Installed = true;
     }
     return CreateMasterContext(3);
 }
@@ -70,11 +69,7 @@ void CloseGLTestContext()
     if (ios::EAGLContext::Current() == s_Master.Get())
         ios::EAGLContext::SetCurrent(nullptr);
     s_Master = nullptr;
-    if (s_Installed)
-    {
-        GetGLPlatformServices() = s_SavedServices;
-        s_Installed = false;
-    }
+    s_Platform.reset();
 }
 
 bool MakeGLTestContextCurrent()

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/Fake/FakeGL.h"
 
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -9,7 +10,8 @@ namespace fakegl
 namespace
 {
 FakeGL* gFake = nullptr;
-GLPlatformServices gSavedServices;
+// The platform services the fake replaces, put back by Uninstall.
+std::optional<Seam<GLPlatformServices>::ScopedOverride> gPlatformServices;
 
 enum FakeEntryId : int
 {
@@ -377,10 +379,10 @@ FakeGL& FakeGL::Install(const DriverProfile& profile)
     for (size_t index = 0; index < profile.extensions.size(); ++index)
         fake.joinedExtensions += (index == 0 ? "" : " ") + profile.extensions[index];
     if (gFake == nullptr)
-        gSavedServices = GetGLPlatformServices();
+        gPlatformServices.emplace();
     gFake = &fake;
     SetGLProcResolver(&ResolveFakeProc);
-    GetGLPlatformServices().currentNativeContext = &FakeCurrentContext;
+    (*gPlatformServices)->currentNativeContext = &FakeCurrentContext;
     return fake;
 }
 
@@ -389,7 +391,7 @@ void FakeGL::Uninstall()
     if (gFake == nullptr)
         return;
     SetGLProcResolver(nullptr);
-    GetGLPlatformServices() = gSavedServices;
+    gPlatformServices.reset();
     gFake = nullptr;
     ClearGLExtensions();
 }

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Checks the seams (Runtime/Utilities/Seam.h):
+#   - a seam that no file but its own (its header and the .cpp of the same
+#     name) installs names, in its VELTO_SEAM declaration, the module it
+#     waits for, or "(tests)" when its null default is the real work and only
+#     tests put doubles in (then some test must override it);
+#   - a test (a file under a Tests/ folder) changes a seam only through
+#     Seam<T>::ScopedOverride: no Install, no write through the getter, no
+#     mutable reference bound to it, no saved copy put back;
+#   - a table of null function pointers with a getter is declared with
+#     VELTO_SEAM.
+# Prints each violation with its file and line; exits 1 when there is one.
+# With a directory argument, checks that tree instead of this repository.
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+exec python3 - "$root" <<'PY'
+import os
+import re
+import subprocess
+import sys
+
+root = sys.argv[1]
+try:
+    files = subprocess.check_output(["git", "-C", root, "ls-files", "-co", "--exclude-standard", "*.h", "*.cpp"], text=True).split()
+except subprocess.CalledProcessError:
+    files = [os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs if f.endswith((".h", ".cpp"))]
+files = [f for f in files if not f.startswith("build") and os.path.isfile(os.path.join(root, f))]
+
+
+def strip_comments(text):
+    # Keeps line numbers: comments become blanks, strings stay.
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append(re.sub(r"[^\n]", " ", text[i:j]))
+            i = j
+        elif c == '"':
+            j = i + 1
+            while j < n and text[j] != '"' and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i : j + 1])
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+sources = {}
+for f in files:
+    with open(os.path.join(root, f), errors="replace") as handle:
+        sources[f] = strip_comments(handle.read())
+
+declaration = re.compile(r'^\s*VELTO_SEAM(?:_FILLED)?\(\s*([\w:]+)\s*,\s*(\w+)\s*,\s*"([^"]*)"\s*\)', re.M)
+seams = []
+for f, text in sources.items():
+    if f in ("Runtime/Utilities/Seam.h", "Runtime/Utilities/Tests/SeamTests.cpp"):
+        continue
+    for m in declaration.finditer(text):
+        seams.append((m.group(1), m.group(2), m.group(3), f, text.count("\n", 0, m.start()) + 1))
+
+
+def is_test(path):
+    return "/Tests/" in path or path.startswith("Tests/")
+
+
+def own_files(header):
+    stem = os.path.splitext(header)[0]
+    return {header, stem + ".cpp"}
+
+
+def line_of(text, index):
+    return text.count("\n", 0, index) + 1
+
+
+errors = []
+for type_name, getter, waits, header, line in seams:
+    short = type_name.split("::")[-1]
+    seam_type = r"Seam<\s*(?:[\w:]*::)?" + short + r"\s*>"
+    body = re.search(r"(?:class|struct)\s+" + short + r"\b[^;{]*\{(.*?)^\};", sources[header], re.S | re.M)
+    interface = body is not None and "virtual" in body.group(1)
+    installs = [
+        re.compile(seam_type + r"::Install\s*\("),
+        re.compile(r"(?:\b" + getter + r"\(\)|" + seam_type + r"::Get\(\))\s*(?:\.\s*\w+\s*(?:\[[^\]]*\]\s*)*)?=(?!=)"),
+        re.compile(r"(?<!const )\b(?:auto|(?:[\w:]*::)?" + short + r")\s*&\s*\w+\s*=\s*(?:" + getter + r"\(\)|" + seam_type + r"::Get\(\))"),
+    ]
+    if interface:
+        # An interface seam changes only through Install; its getter's
+        # reference is the provider's, to call.
+        installs = installs[:1]
+    outside = False
+    overridden = False
+    for f, text in sources.items():
+        if short not in text and getter not in text:
+            continue
+        if is_test(f) and re.search(seam_type + r"::ScopedOverride", text):
+            overridden = True
+        hits = [m.start() for pattern in installs for m in pattern.finditer(text)]
+        if not hits:
+            continue
+        if is_test(f):
+            for hit in sorted(hits):
+                errors.append(f"{f}:{line_of(text, hit)}: a test changes the seam {short} without Seam<{short}>::ScopedOverride")
+        elif f not in own_files(header) and "/Fuzz/" not in f and not f.startswith("Benchmarks/"):
+            outside = True
+    if waits == "(tests)":
+        if not overridden:
+            errors.append(f"{header}:{line}: the seam {short} is declared for tests but no test overrides it: remove the seam and call directly")
+    elif not outside and not waits:
+        errors.append(f"{header}:{line}: the seam {short} is installed only by its own files: name the module it waits for in its "
+                      "VELTO_SEAM declaration, or remove the seam and call directly")
+
+# A table of null function pointers with a getter, not declared as a seam.
+table = re.compile(r"^(?:struct|class) (\w+)\s*\n\{(.*?)^\};", re.S | re.M)
+declared = {t.split("::")[-1] for t, *_ in seams}
+for f, text in sources.items():
+    if not f.endswith(".h") or is_test(f):
+        continue
+    for m in table.finditer(text):
+        name = m.group(1)
+        if name in declared or not re.search(r"\(\*\s*\w+(?:\[\w*\])?\)\s*\([^;{}]*\)\s*=\s*(?:nullptr|\{\})\s*;", m.group(2)):
+            continue
+        getter = re.search(r"^\s*" + name + r"\s*&\s*(Get\w+)\(\)\s*;", text, re.M)
+        if getter:
+            errors.append(f"{f}:{line_of(text, m.start())}: {name} (with {getter.group(1)}) is a seam: declare it with VELTO_SEAM")
+
+for error in errors:
+    print(error)
+if errors:
+    print(f"check-seams: {len(errors)} problem(s) in {len(seams)} seams", file=sys.stderr)
+    sys.exit(1)
+print(f"check-seams: {len(seams)} seams, all named and overridden through the scoped guard")
+PY
