@@ -855,7 +855,10 @@ TEST_F(FramePlaybackTest, ARecordingStoppedByANewPlaybackEndsWithoutEndingThePla
         recorder = RecorderDouble();
         Record(second);
         Settle(second);
-        RunSeconds(0.6f);
+        // Frames without reading the figure, which stays posed as the next
+        // playback's start saves it.
+        for (int f = 0; f < 36; ++f)
+            Tick();
         ASSERT_TRUE(Playing(second));
         Stop(second);
         PlayLooping(second);
@@ -864,8 +867,12 @@ TEST_F(FramePlaybackTest, ARecordingStoppedByANewPlaybackEndsWithoutEndingThePla
         RunSeconds(0.85f);
         EXPECT_EQ(recorder.stops, 1) << "the recording ended";
         EXPECT_TRUE(Playing(second)) << "the new playback runs on";
-        EXPECT_FALSE(TakeShown(second).empty());
         EXPECT_EQ(FigureLayer(second), kPlaybackLayerNumber);
+        std::vector<float> times;
+        const std::vector<int32_t> shown = TakeShown(second, &times);
+        ASSERT_GE(shown.size(), 8u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(std::vector<int32_t>(shown.begin(), shown.begin() + 8), (std::vector<int32_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+        EXPECT_TRUE(EvenlySpaced(times, 0.1f));
         Stop(second);
         recorder.recording = false;
         RunSeconds(0.5f);
