@@ -338,10 +338,10 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("playViaMainButton", &FrameEditorA::playViaMainButton, kFieldPublic);
     d.Field("playStepping", &FrameEditorA::playStepping, kFieldPublic);
     d.Field("playStepperStarted", &FrameEditorA::playStepperStarted, kFieldPublic);
-    d.Field("playbackNumber", &FrameEditorA::playbackNumber, kFieldPublic);
+    d.Field("playbackNumber", &FrameEditorA::playbackNumber, kFieldPrivate | kFieldNotSerialized);
     d.Field("playFrame", &FrameEditorA::playFrame, kFieldPublic);
     d.Field("wait100ms", &FrameEditorA::wait100ms, kFieldPublic);
-    d.Field("startFramePushed", &FrameEditorA::startFramePushed, kFieldPublic);
+    d.Field("startFramePushed", &FrameEditorA::startFramePushed, kFieldPrivate | kFieldNotSerialized);
     d.Field("exportRunning", &FrameEditorA::exportRunning, kFieldPublic);
     d.Field("exportPrefix", &FrameEditorA::exportPrefix, kFieldPublic);
     d.Field("exportFolderName", &FrameEditorA::exportFolderName, kFieldPublic);

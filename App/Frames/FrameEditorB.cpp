@@ -252,7 +252,7 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Field("recordIndicator", &FrameEditorB::recordIndicator, kFieldPublic);
     d.Field("pendingImport", &FrameEditorB::pendingImport, kFieldPublic);
     d.Field("playStepperStarted", &FrameEditorB::playStepperStarted, kFieldPublic);
-    d.Field("playbackNumber", &FrameEditorB::playbackNumber, kFieldPublic);
+    d.Field("playbackNumber", &FrameEditorB::playbackNumber, kFieldPrivate | kFieldNotSerialized);
     d.Field("wait100ms", &FrameEditorB::wait100ms, kFieldPublic);
     d.Method<&FrameEditorB::add_FrameChanged>("add_FrameChanged", kStatic).Params({"value"});
     d.Method<&FrameEditorB::remove_FrameChanged>("remove_FrameChanged", kStatic).Params({"value"});
@@ -358,7 +358,7 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::StartInsertFrame>("StartInsertFrame").Params({"i"});
     d.Method<&FrameEditorB::StartDeleteFrame>("StartDeleteFrame").Params({"i"});
     d.Method<&FrameEditorB::StartRemoveEntry>("StartRemoveEntry").Params({"i"});
-    d.Field("startFramePushed", &FrameEditorB::startFramePushed, kFieldPublic);
+    d.Field("startFramePushed", &FrameEditorB::startFramePushed, kFieldPrivate | kFieldNotSerialized);
     d.Field("recordedVideoPath", &FrameEditorB::recordedVideoPath, kFieldPublic);
     d.Method<&FrameEditorB::TogglePlayback>("TogglePlayback");
     d.Method<&FrameEditorB::PlayCommand>("PlayCommand");
