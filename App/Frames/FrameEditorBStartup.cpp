@@ -571,5 +571,4 @@ void FrameEditorB::RequestCleanup()
         cleanupRequested = true;
 }
 
-void FrameEditorB::ImportProjectFile(String*) {}
 } // namespace Frames
