@@ -118,6 +118,8 @@ void ImportProject(FrameEditorB& editor, const std::string& text)
                                          .Get());
         return;
     }
+    for (int32_t flag : read.flags)
+        VeltoEngine::Debug::Log(ProjectText(Texts::kFlagReadLog + std::to_string(flag)).Get());
     ApplySoundLine(editor, read.sound.Get());
     editor.frames->Clear();
     editor.frameLines->Clear();

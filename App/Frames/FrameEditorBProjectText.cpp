@@ -17,7 +17,6 @@
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
-#include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -181,7 +180,7 @@ void AppendRotations(std::string_view section, FrameSnapshot& record, String* fo
 }
 
 // One cleaned frame line into the record; answers the line rebuilt.
-std::string ReadFrameLine(std::string_view text, FrameSnapshot& record)
+std::string ReadFrameLine(std::string_view text, FrameSnapshot& record, std::vector<int32_t>& flags)
 {
     const Ref<String> format = String::Create(FrameEditorTexts::kNumberFormat);
     const std::vector<std::string_view> sections = Split(text, FrameEditorTexts::kSectionSeparator);
@@ -212,7 +211,7 @@ std::string ReadFrameLine(std::string_view text, FrameSnapshot& record)
         default:
         {
             const int32_t flag = ReadInteger(section);
-            VeltoEngine::Debug::Log(managed::Strings::Concat(String::Create(Texts::kFlagReadLog).Get(), managed::Strings::ToString(flag).Get()).Get());
+            flags.push_back(flag);
             if (flag == 1)
             {
                 record.edited = true;
@@ -269,10 +268,15 @@ ProjectTextB ReadProjectTextB(const std::string& text, FrameSnapshot* startPose,
         result.frameCount = ReadInteger(nextLine());
         result.recordCount = ReadInteger(nextLine());
         result.sound = String::Create(nextLine());
-        if (result.recordCount < 2 || result.frameCount < 1 || result.frameCount > result.recordCount - 1)
+        if (result.recordCount < 2 || result.recordCount > FrameEditorB::kMaxFrames + 1)
         {
-            result.errorLine = result.recordCount < 2 ? 2 : 1;
-            Refuse(result.recordCount < 2 ? Texts::kTooFewRecords : Texts::kBadFrameCount);
+            result.errorLine = 2;
+            Refuse(result.recordCount < 2 ? Texts::kTooFewRecords : Texts::kTooManyRecords);
+        }
+        if (result.frameCount < 1 || result.frameCount > result.recordCount - 1)
+        {
+            result.errorLine = 1;
+            Refuse(Texts::kBadFrameCount);
         }
         result.frames = managed::New<SnapshotList>();
         result.lines = managed::New<LineList>();
@@ -281,7 +285,7 @@ ProjectTextB ReadProjectTextB(const std::string& text, FrameSnapshot* startPose,
         for (int32_t i = 1; i < result.recordCount; ++i)
         {
             Ref<FrameSnapshot> record = managed::New<FrameSnapshot>();
-            const std::string line = ReadFrameLine(nextLine(), *record.Get());
+            const std::string line = ReadFrameLine(nextLine(), *record.Get(), result.flags);
             result.frames->Add(record);
             result.lines->Add(String::Create(line));
         }
@@ -293,6 +297,7 @@ ProjectTextB ReadProjectTextB(const std::string& text, FrameSnapshot* startPose,
             result.errorLine = static_cast<int32_t>(next);
         result.frames = nullptr;
         result.lines = nullptr;
+        result.flags.clear();
     }
     return result;
 }

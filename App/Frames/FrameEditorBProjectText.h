@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "App/Frames/FrameEditorB.h"
 #include "Host/ManagedRuntime/Array.h"
@@ -28,6 +29,8 @@ struct ProjectTextB
     managed::Ref<managed::String> sound;
     managed::Ref<SnapshotList> frames;
     managed::Ref<LineList> lines;
+    // The fifth section's integer of each frame line read, in order.
+    std::vector<int32_t> flags;
     std::string error;
     int32_t errorLine = 0;
 };

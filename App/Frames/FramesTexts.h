@@ -323,6 +323,7 @@ inline constexpr const char* kImportRefusedLog = "FrameEditorB: the project was 
 inline constexpr const char* kImportLineLog = " (line ";
 inline constexpr const char* kImportLineEnd = ")";
 inline constexpr const char* kTooFewRecords = "it holds fewer than two frame records";
+inline constexpr const char* kTooManyRecords = "it holds more frame records than an animation has";
 inline constexpr const char* kBadFrameCount = "its frame count is outside 1 to the records after frame 0";
 // The leave flag the save-and-leave command sets (the first editor's key).
 inline constexpr const char* kLeaveFlagKey = FrameEditorATexts::kReturningFlagKey;

@@ -280,6 +280,7 @@ TEST_F(FrameEditorBProjectTest, ARefusedProjectChangesNothing)
     const Case cases[] = {
         {"a header that is no integer", "three\n3\nNoSound\n" + good + "\n", 1},
         {"a record count below 2", "1\n1\nNoSound\n", 2},
+        {"more records than an animation holds", "1\n1001\nNoSound\n" + good + "\n", 2},
         {"a frame count past the records", "4\n3\nNoSound\n" + good + "\n" + good + "\n", 1},
         {"a value that is no number", "2\n3\nNoSound\n" + good + "\n1,2,x,0,90,0#0.5,1,1.5#0,0,0,1#0,0,0,1#1\n", 5},
         {"an item of five values", "1\n3\nNoSound\n" + good + "\n1,2,3,0,90#0.5,1,1.5#0,0,0,1#0,0,0,1#1\n", 5},
