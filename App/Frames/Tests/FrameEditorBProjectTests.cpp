@@ -13,6 +13,7 @@
 #include "App/Frames/EditorPartDragServices.h"
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorBProjectText.h"
+#include "App/Frames/FrameEditorHooks.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "App/Shared/ContentNames.h"
@@ -22,6 +23,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "Runtime/BaseClasses/TagManager.h"
 
 namespace
 {
@@ -378,6 +380,38 @@ TEST_F(FrameEditorBProjectTest, ResetProjectLeavesOneFrameAndPutsEverythingBack)
     EXPECT_FALSE(strokes.enabled) << "and disabled again";
 }
 
+// The list the receiver's component is given.
+class HandOver final : public Frames::FrameEditorHooks
+{
+public:
+    void HandOverFrames(GameObjectShell* receiver, managed::Collections::Generic::List<Ref<Frames::FrameSnapshot>>* frames) override
+    {
+        receiverName = Utf8(receiver->get_name().Get());
+        list = Ref<Frames::SnapshotList>(frames);
+    }
+    std::string receiverName;
+    Ref<Frames::SnapshotList> list;
+};
+
+TEST_F(FrameEditorBProjectTest, TheReceiverGetsANewListOfTheSameRecords)
+{
+    HandOver handOver;
+    Frames::InstallFrameEditorHooks(&handOver);
+    constexpr int kReceiverTagNumber = 21;
+    m_Tags->SetTag(kReceiverTagNumber, ContentNames::kFrameReceiverTag);
+    SetTag(MakeObject("Receiver"), kReceiverTagNumber);
+    MakeDistinctFrames(3, 2);
+    editor->HandFramesToReceiver();
+    Frames::InstallFrameEditorHooks(nullptr);
+    EXPECT_EQ(handOver.receiverName, "Receiver");
+    EXPECT_EQ(Utf8(editor->frameListReceiver->get_name().Get()), "Receiver");
+    ASSERT_TRUE(handOver.list);
+    EXPECT_NE(handOver.list.Get(), editor->frames.Get()) << "a list of its own";
+    ASSERT_EQ(handOver.list->GetCount(), 4);
+    EXPECT_EQ(handOver.list->GetItem(2).Get(), editor->frames->GetItem(2).Get()) << "the same records";
+    EXPECT_EQ(editor->frames->GetItem(0)->frameCount, 3) << "frame 0 carries the frame count";
+}
+
 class FrameEditorBModeSwitchTest : public FrameEditorBProjectTest
 {
 protected:
@@ -454,6 +488,23 @@ TEST_F(FrameEditorBModeSwitchTest, TheProjectListWantsOneFingerUnlessASwitchIsPe
     EXPECT_EQ(editor->openPanelCount, 1) << "the dialog opened its list";
     EXPECT_TRUE(editor->touchTaken);
     touches.clear();
+}
+
+TEST_F(FrameEditorBModeSwitchTest, TheSaveDialogStoresTheFrameAndLocksTheKeys)
+{
+    MakeDistinctFrames(2, 2);
+    const Ref<GameObjectShell> panel = MakeObject("EntryPanel");
+    panel->SetActive(false);
+    TransformOf((*editor->positionParts)[0])->set_position(Vector3(7.0f, 0.0f, 0.0f));
+    editor->OpenSaveDialog(panel.Get());
+    EXPECT_FALSE(panel->get_activeSelf()) << "no finger on the screen";
+    framestest::Doubles().touches.assign(1, {});
+    editor->OpenSaveDialog(panel.Get());
+    EXPECT_TRUE(panel->get_activeSelf());
+    EXPECT_EQ(editor->openPanelCount, 1);
+    EXPECT_TRUE(editor->inputLockB);
+    EXPECT_FLOAT_EQ(MarkOf(2), 7.0f) << "the current frame stored";
+    framestest::Doubles().touches.clear();
 }
 
 TEST_F(FrameEditorBModeSwitchTest, SaveAndLeaveEndsInTheCleanupRequest)
