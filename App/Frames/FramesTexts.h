@@ -333,7 +333,7 @@ inline constexpr const char* kReceiverTag = ContentNames::kFrameReceiverTag;
 // flag flash's name, the object it highlights, the counter's preference.
 inline constexpr const char* kGuidedDemoRoutine = "GuidedDemo";
 inline constexpr const char* kFlagFlashRoutine = "FlagFlashRoutine";
-inline constexpr const char* kDemoHighlightName = "DemoHighlight";
+inline constexpr const char* kDemoHighlightName = ContentNames::kDemoHighlightName;
 inline constexpr const char* kDemoRunCountKey = FrameEditorBTexts::kDemoRunCountKey;
 // The sound loader: the list's title, the load coroutine's name, the local
 // file URL's prefix length.
