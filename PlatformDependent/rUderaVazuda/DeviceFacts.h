@@ -14,8 +14,8 @@
 
 // Seconds since the device booted: the wall clock minus the boot time (the
 // boot time is read again only when more than 33,000 microseconds passed
-// since the previous call). Under the virtual clock: a fixed boot offset plus
-// the virtual time.
+// since the previous call). Under the virtual clock: a fixed boot offset
+// (3,600 s) plus the virtual time.
 double GetUptime();
 // Seconds since the first call (which answers 0); a restart of the platform
 // clock (a launch, a test) starts the count again.
@@ -47,8 +47,8 @@ bool IsIPhoneModel();
 
 // The running program's path.
 std::string GetExecutablePath();
-// The paths of the loaded code images in load order, without the program
-// itself.
+// The paths of the loaded code images in load order (dl_iterate_phdr's),
+// without the unnamed main program and the executable itself.
 std::vector<std::string> GetLoadedImagePaths();
 bool IsARKitLoaded();
 
