@@ -80,7 +80,8 @@ const char* GetLaunchStoryboardName();
 
 // 0 not reachable, 1 through the carrier's network, 2 through a local area
 // network: 2 while a network interface other than loopback is up with an
-// address, else 0 (never 1 here). A test may set the answer.
+// address, else 0 (never 1 here). A test may set the answer. The managed
+// API's reachability query is installed over it at VeltoStartRuntime.
 int32_t GetInternetReachability();
 // -1 lifts a test's answer.
 void SetInternetReachabilityForTesting(int32_t reachability);
