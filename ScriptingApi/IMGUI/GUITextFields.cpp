@@ -60,13 +60,17 @@ bool UsesOnScreenKeyboard()
     return platform.hasOnScreenKeyboard != nullptr ? platform.hasOnScreenKeyboard() : TouchScreenKeyboard::IsOnScreenKeyboardPlatform();
 }
 
-// The style's font, or the skin's when the style has none or it was destroyed.
-Font& FieldFont(GUIStyle& style)
+// Whether the style's font, or the skin's when the style has none or it was
+// destroyed, can show the character. Without either the engine draws with
+// its built-in font, which this side cannot ask: the character is taken.
+bool FieldFontHas(GUIStyle& style, char16_t c)
 {
     Ref<Font> font = style.get_font();
     if (!Object::op_Implicit(font.Get()))
         font = GUI::get_skin()->get_font();
-    return NonNull(font.Get());
+    if (!Object::op_Implicit(font.Get()))
+        return true;
+    return font->HasCharacter(c);
 }
 } // namespace
 
@@ -228,7 +232,7 @@ void GUI::TextFieldEventDesktop(Rect position, int32_t id, GUIContent* content, 
             return;
         if (c == u'\n' && !multiline && !event->get_alt())
             return;
-        if (c == u'\n' || (c != 0 && FieldFont(NonNull(style)).HasCharacter(c)))
+        if (c == u'\n' || (c != 0 && FieldFontHas(NonNull(style), c)))
         {
             editor->Insert(c);
             changed = true;

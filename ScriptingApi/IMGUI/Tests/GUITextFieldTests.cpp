@@ -268,9 +268,17 @@ TEST_F(GUITextFieldTest, OnTheDesktopPathTabNeverEntersAndNewlineEntersASingleLi
     {
         FocusAtEnd(++id, "ab");
         Ref<ve::GUIContent> content = Content("ab");
+        GetGUIState(0)->m_Changed = 0;
         EXPECT_EQ(Field(c.event, id, content, c.multiline, -1, true), c.used) << c.name;
         EXPECT_EQ(Utf8(content->get_text().Get()), c.text) << c.name;
+        EXPECT_EQ(GetGUIState(0)->m_Changed != 0, c.used) << c.name << ": GUI.changed follows the text";
     }
+    // With no font to ask the character is taken.
+    skin->m_Font = nullptr;
+    FocusAtEnd(9419, "ab");
+    Ref<ve::GUIContent> fontless = Content("ab");
+    EXPECT_TRUE(Field(Key(u'\u00e9'), 9419, fontless, false, -1, true));
+    EXPECT_EQ(Utf8(fontless->get_text().Get()), "ab\xC3\xA9");
     // Without the keyboard the field ignores keys.
     FocusAtEnd(9420, "ab");
     Ref<ve::GUIContent> content = Content("ab");
