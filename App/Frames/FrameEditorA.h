@@ -136,6 +136,24 @@ public:
     void LoadPoseThumbnails();
     managed::Ref<managed::IEnumerator> LoadThumbnailsRoutine();
     managed::Ref<managed::IEnumerator> ApplyLoadedPoseRoutine();
+    // The thumbnail capture and the stored-frame restore
+    // (FrameEditorThumbnails.cpp), the second editor's copies on this
+    // editor's members; the hooks' StartThumbnailCapture and
+    // RestoreStoredAnimation start them.
+    void StartThumbnailCapture();
+    void StartScreenGrab(int32_t width, int32_t height);
+    managed::Ref<managed::IEnumerator> ThumbnailCaptureRoutine();
+    managed::Ref<managed::IEnumerator> ScreenGrabRoutine(int32_t width, int32_t height);
+    managed::Ref<managed::IEnumerator> StoredFrameRestoreRoutine();
+    // Set from the capture texture's creation until the interface shows
+    // again. Scene-configured: the follower and the object hidden while the
+    // screen is grabbed (none: nothing is hidden there).
+    bool captureRunning = false;
+    managed::Ref<VeltoEngine::GameObject> follower;
+    managed::Ref<VeltoEngine::GameObject> captureHideObject;
+    // The rotary dial's jump (FrameEditorHandlers.cpp): the second editor's
+    // JumpToFrame on this editor's members.
+    void JumpToFrame(int32_t frame);
 
     // Project files: the animation written to a file (replacing it) and
     // read back, or read from a text shipped with the app (reference yaws

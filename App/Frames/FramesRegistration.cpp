@@ -17,6 +17,7 @@
 namespace Frames
 {
 void RegisterPoseStripHandler(managed::Image& image);
+void RegisterPoseEntryButtons(managed::Image& image);
 namespace
 {
 // The frame classes stand on the posing kit's: a program without the rest of
@@ -53,6 +54,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<SpriteSwapButton>();
     image.Register<SpriteSwapPlaceholder>();
     image.Register<ScreenshotSequence>();
+    RegisterPoseEntryButtons(image);
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};
