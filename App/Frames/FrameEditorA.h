@@ -452,6 +452,10 @@ public:
     void ShowPosePanel(int32_t pose);
     void ShowDeletePanel(int32_t index);
     void LoadSelectedPose();
+    // After a delete: strip item `index` gone, the items after it renamed,
+    // pictured and bound to their new indices, the strip laid out again
+    // (nothing when the strip has no such item).
+    void CloseStripGap(int32_t index);
     void PickProjectFile(managed::String* kind);
     void OnProjectFilePicked(managed::String* path);
     managed::Ref<VeltoEngine::GameObject> posePanel;

@@ -331,7 +331,10 @@ void FrameEditorA::DeleteLibraryPose()
     const int32_t d = ParseLabelNumber(label->get_text().Get());
     Log(FramesTexts::kDeletingPoseLog, Decimal(d).Get());
 
-    VeltoEngine::Object::DestroyWithoutDelay(poseThumbnails->GetItem(d).Get());
+    // The placeholder stands in for every missing file and stays.
+    const Ref<Texture2D> removed = poseThumbnails->GetItem(d);
+    if (removed.Get() != placeholderThumbnail.Get())
+        VeltoEngine::Object::DestroyWithoutDelay(removed.Get());
     poseThumbnails->RemoveAt(d);
     poseCount = poseCount - 1;
     PlayerPrefs::SetInt(PoseCountKey().Get(), poseCount);
@@ -348,6 +351,7 @@ void FrameEditorA::DeleteLibraryPose()
     }
     for (int32_t k = 1; k <= 5; ++k)
         PlayerPrefs::DeleteKey(PoseKey(k, poseCount + 1).Get());
+    CloseStripGap(d);
 }
 
 namespace

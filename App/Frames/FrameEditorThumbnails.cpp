@@ -418,5 +418,6 @@ void DescribeFrameEditorAThumbnails(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ScreenGrabRoutine>("ScreenGrabRoutine", kMethodPrivate).Params({"width", "height"});
     d.Method<&FrameEditorA::StoredFrameRestoreRoutine>("StoredFrameRestoreRoutine", kMethodPrivate);
     d.Method<&FrameEditorA::JumpToFrame>("JumpToFrame").Params({"frame"});
+    d.Method<&FrameEditorA::CloseStripGap>("CloseStripGap").Params({"index"});
 }
 } // namespace Frames

@@ -513,3 +513,46 @@ TEST_F(FrameEditorBPoseLibraryTest, TheFirstEditorsDialJumpIsTheSecondEditorsJum
     Frames::InstallFrameEditorHooks(nullptr);
 }
 } // namespace
+
+namespace
+{
+// The first editor's strip after a delete: the item goes, the later ones
+// move down with their new numbers, the strip shrinks.
+TEST_F(FrameEditorBPoseLibraryTest, TheFirstEditorsDeleteClosesTheGapInItsStrip)
+{
+    const Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("StripEditor"));
+    first->set_enabled(false);
+    first->appMode = 6;
+    first->messageLabel = MakeLabel("StripMessage");
+    first->deletePanelLabel = MakeLabel("StripDeleteLabel");
+    first->posePanelLabel = MakeLabel("StripPoseLabel");
+    first->posePanel = MakeObject("StripPosePanel");
+    first->deletePanel = MakeObject("StripDeletePanel");
+    first->libraryStrip = MakeObject("StripShown");
+    first->stripTemplate = editor->poseStripTemplate;
+    first->stripContent = editor->poseStrip;
+    first->placeholderThumbnail = NewTexture(3, 3);
+    for (int32_t pose = 1; pose <= 3; ++pose)
+        first->poseThumbnails->Add(pose == 2 ? first->placeholderThumbnail : NewTexture(10 + pose, 6));
+    first->poseCount = 3;
+    PlayerPrefs::SetInt(first->PoseCountKey().Get(), 3);
+    first->BuildPoseStrip();
+    ASSERT_EQ(first->stripItems->GetCount(), 3);
+    const Ref<ShellObject> last = first->stripItems->GetItem(2);
+
+    first->ShowDeletePanel(1);
+    first->DeleteLibraryPose();
+    ASSERT_EQ(first->stripItems->GetCount(), 2);
+    EXPECT_EQ(first->stripItems->GetItem(1).Get(), last.Get());
+    EXPECT_EQ(Utf8(last->get_name().Get()), "1");
+    EXPECT_TRUE(ve::Object::op_Implicit(first->placeholderThumbnail.Get())) << "the placeholder is not destroyed";
+    auto press = [&](int32_t item, int32_t child) {
+        TransformOf(first->stripItems->GetItem(item))->GetChild(child)->get_gameObject()->GetComponent<ve::UI::Button>()->get_onClick()->Invoke();
+    };
+    press(1, 0);
+    EXPECT_EQ(TextOf(first->posePanelLabel), "2");
+    press(1, 1);
+    EXPECT_EQ(TextOf(first->deletePanelLabel), "1");
+    EXPECT_NEAR(StripRect()->get_rect().get_width(), 2 * 153.6f, 1e-3f);
+}
+} // namespace
