@@ -311,3 +311,48 @@ TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsThumbnailsLoadAtItsOwnSizeOneFi
         m_Textures.push_back(texture);
 }
 } // namespace
+
+namespace
+{
+std::vector<std::string> s_RestoreAsked;
+
+class RestoreHooks final : public Frames::FrameEditorHooks
+{
+public:
+    void ApplyFrame(Frames::FrameEditorA&, int32_t frame, bool) override { s_RestoreAsked.push_back("apply " + std::to_string(frame)); }
+};
+
+// The first editor's copy: its start-state value is the launch counter, its
+// first ghost's figure the onion figure.
+TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsRestoreReadsItsStartStatesFrames)
+{
+    RestoreHooks hooks;
+    Frames::InstallFrameEditorHooks(&hooks);
+    s_RestoreAsked.clear();
+    const Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("RestoringEditor"));
+    first->set_enabled(false);
+    first->startState = 10;
+    const Ref<Frames::FrameEditorAGhost> ghost = managed::New<Frames::FrameEditorAGhost>();
+    ghost->figure = MakeObject("FirstGhost");
+    MakeObject(Frames::FrameEditorTexts::kRootPartName, TransformOf(ghost->figure).Get());
+    first->ghosts = managed::NewArray<Ref<Frames::FrameEditorAGhost>>(4);
+    for (int32_t g = 0; g < 4; ++g)
+        (*first->ghosts)[g] = ghost;
+    PlayerPrefs::SetInt(Text("StoredFrameCount10").Get(), 2);
+    Ref<managed::Array<Vector3>> positions = managed::NewArray<Vector3>(3);
+    (*positions)[0] = Vector3(8.0f, 0.0f, 0.0f);
+    PrefsStore::SetVector3Array(Text((std::string(LibraryTexts::kRestoreKeyPrefixes[0]) + "210").c_str()).Get(), positions.Get());
+
+    Frames::GetFrameEditorHooks().RestoreStoredAnimation(*first);
+    EXPECT_EQ(first->frameCount, 2);
+    EXPECT_EQ(first->currentFrame, 1);
+    ASSERT_EQ(first->frames->GetCount(), 3);
+    EXPECT_EQ(first->frameTexts->GetCount(), 3);
+    EXPECT_EQ((*first->frames->GetItem(2)->partPositions)[0].x, 8.0f);
+    EXPECT_EQ(first->frames->GetItem(2)->partPositions->GetLength(), FrameSnapshot::kPartCapacity) << "read into the record's own array";
+    RunFor(0.02f);
+    EXPECT_EQ(s_RestoreAsked, std::vector<std::string>{"apply 1"});
+    EXPECT_FALSE(ve::Object::op_Implicit(ghost->figure.Get()));
+    Frames::InstallFrameEditorHooks(nullptr);
+}
+} // namespace
