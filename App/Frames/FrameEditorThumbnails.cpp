@@ -152,13 +152,7 @@ template <> struct ThumbnailOps<FrameEditorA>
     static GameObject* Follower(FrameEditorA& e) { return e.follower.Get(); }
     static GameObject* HiddenObject(FrameEditorA& e) { return e.captureHideObject.Get(); }
     static GameObject* FrameLabel(FrameEditorA& e) { return TRequire(e.frameLabel.Get(), "The frame label is missing."); }
-    static GameObject* FigureRoot(FrameEditorA& e)
-    {
-        const Ref<Transform> root = TTransformOf(TRequire(e.figure.Get(), "The figure is missing."))->Find(String::Create(FramesTexts::kRootPartName).Get());
-        if (!root)
-            managed::RaiseNullReferenceException("The figure's root part is missing.");
-        return root->get_gameObject().Get();
-    }
+    static GameObject* FigureRoot(FrameEditorA& e) { return TRequire(e.rootHandle.Get(), "The root handle is missing."); }
     static void StartShrink(FrameEditorA& e) { e.ShowCapturePreview(); }
     static void Store(FrameEditorA& e, VeltoEngine::Texture2D* image) { e.SaveCapturedImage(image); }
     static int32_t LaunchCounter(FrameEditorA& e) { return e.startState; }

@@ -147,9 +147,8 @@ TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsCaptureEndsInItsImageStore)
 {
     const Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("FirstEditor"));
     first->set_enabled(false);
-    first->figure = MakeObject("FirstFigure");
-    Ref<ShellObject> root = MakeObject(Frames::FramesTexts::kRootPartName, TransformOf(first->figure).Get());
-    TransformOf(root)->set_position(Vector3(1.0f, 0.0f, 0.0f));
+    first->rootHandle = MakeObject("FirstRootHandle");
+    TransformOf(first->rootHandle)->set_position(Vector3(1.0f, 0.0f, 0.0f));
     first->frameLabel = MakeObject("FirstLabel");
     first->guideObject = MakeObject("FirstGuide");
     first->coroutineGroup = managed::NewArray<Ref<ShellObject>>(0);
@@ -167,7 +166,7 @@ TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsCaptureEndsInItsImageStore)
     RunFor(0.06f);
     Frame();
     ASSERT_EQ(screen.reads.size(), 1u);
-    EXPECT_NEAR(screen.reads[0].source.get_x(), 200.0f, 1e-3f) << "the figure's root at screen x 500";
+    EXPECT_NEAR(screen.reads[0].source.get_x(), 200.0f, 1e-3f) << "the root handle at screen x 500";
     EXPECT_TRUE(first->previewVisible);
     EXPECT_FALSE(first->captureRunning);
     EXPECT_TRUE(first->frameLabel->get_activeSelf());
