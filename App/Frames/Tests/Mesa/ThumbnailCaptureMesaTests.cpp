@@ -1,35 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "App/Frames/EditorSceneServices.h"
+#include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorThumbnails.h"
+#include "App/Frames/FramesTexts.h"
+#include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ManagedApiTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/Graphics/Image/ImageBlit.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
-#include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Texture.h"
 
-// The thumbnail capture's screen read on the OpenGL ES device over Mesa's
-// software driver: a frame with a block in the figure's colour in the
-// middle of the background, read by the capture's own reader into a texture
-// of the capture's size at (0, 5) from 0.15 of the height up, then encoded
-// as the save encodes a thumbnail (JPG, quality 5).
+// The second editor's pose save on the OpenGL ES device over Mesa's software
+// driver: the screen holds a block in the figure's colour around the
+// figure's place on a background; the save's capture reads the screen with
+// its own reader (no double) and writes the pose's thumbnail, a JPG that
+// decodes to an image of the capture's size whose middle is the figure's
+// colour.
 namespace
 {
 namespace ve = VeltoEngine;
+using framestest::Text;
+using framestest::TransformOf;
+using framestest::Utf8;
 using managed::Ref;
 
 constexpr int kScreenWidth = 200;
@@ -38,110 +44,146 @@ constexpr int kScreenHeight = 160;
 constexpr int kCaptureWidth = kScreenWidth * 11 / 20;
 constexpr int kCaptureHeight = kScreenHeight * 17 / 20;
 
-ScriptingClass FindCoreModuleClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+// The frame editor's scene on the GL layer's test context: every test is
+// skipped when no EGL display can be made.
+template <class Suite> class FramesGLContext : public framestest::FrameEditorSceneTest
 {
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {ve::kCoreModuleAssembly});
-}
+protected:
+    static void SetUpTestSuite() { s_HaveContext = OpenGLTestContext(); }
+    static void TearDownTestSuite() { CloseGLTestContext(); }
+    void SetUp() override
+    {
+        if (!s_HaveContext)
+            GTEST_SKIP() << "no EGL display";
+        ASSERT_TRUE(MakeGLTestContextCurrent());
+        FrameEditorSceneTest::SetUp();
+        m_SceneSetUp = true;
+    }
+    void TearDownScene()
+    {
+        if (m_SceneSetUp)
+            FrameEditorSceneTest::TearDown();
+        m_SceneSetUp = false;
+    }
+    bool Stopped() const { return IsSkipped() || HasFatalFailure(); }
 
-// The managed API with a script manager, so that engine textures get their
-// managed wrappers; the type tables are built again for each test.
-void EnsureManagedTexturesOverMesa()
+    static inline bool s_HaveContext = false;
+    bool m_SceneSetUp = false;
+};
+
+// The main camera's projection: world x to screen 100 + 10 x.
+class ProjectionDouble final : public Frames::EditorSceneGeometry
 {
-    EnsureTextureClassesForMesaTests();
-    EnsureManagedApiOverThePlatform();
-    static ScriptingManager& manager = StartScriptingForTests(&FindCoreModuleClass);
-    manager.BuildScriptingTypeTables();
-}
+public:
+    ve::Vector3 WorldToScreenPoint(ve::Camera*, ve::Vector3 point) override { return ve::Vector3(100.0f + 10.0f * point.x, 80.0f, point.z); }
+    void SetFirstMaterialAlpha(ve::GameObject*, float) override {}
+};
 
-class ThumbnailCaptureMesaTest : public MesaGLESDeviceSuite<ThumbnailCaptureMesaTest>
+class ThumbnailCaptureMesaTest : public GLESDeviceSuite<ThumbnailCaptureMesaTest, FramesGLContext<ThumbnailCaptureMesaTest>>
 {
     Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_CapsQueries;
+    ProjectionDouble m_Projection;
+    Frames::ScopedEditorService<Frames::EditorSceneGeometry> m_ProjectionInstall{m_Projection};
 
 protected:
     void BeforeDevice() override
     {
-        EnsureManagedTexturesOverMesa();
+        ::Texture::InitializeClass();
+        ::Texture2D::InitializeClass();
         // The read converts the screen's RGBA rows into the capture's RGB.
         InstallImageGraphicsFormatServices();
     }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         InstallGraphicsFormatSupportQueries();
         CreateBackBuffer(kScreenWidth, kScreenHeight);
+        framestest::Doubles().screenWidth = kScreenWidth;
+        framestest::Doubles().screenHeight = kScreenHeight;
+        editor->appMode = 2;
+        editor->captureHideObject = MakeObject("CaptureHide");
+        editor->coroutineGroup = managed::NewArray<Ref<ve::GameObject>>(0);
+        editor->menuButtons = managed::NewArray<Ref<ve::GameObject>>(3);
+        for (int32_t b = 0; b < 3; ++b)
+            (*editor->menuButtons)[b] = MakeObject("MenuButton");
+        // The figure in the middle of the screen.
+        editor->figureRoot = MakeObject("FigureRoot");
+        std::error_code ignored;
+        std::filesystem::create_directories(Utf8(ve::Application::get_persistentDataPath().Get()) + Frames::FrameEditorBTexts::kThumbnailFolder,
+                                            ignored);
     }
     void TearDown() override
     {
-        if (m_Session.device != nullptr)
+        if (m_Session.device != nullptr && editor)
         {
+            std::vector<::Object*> natives;
+            if (::Object* native = GetCachedNativePointer(editor->captureTexture.Get()))
+                natives.push_back(native);
+            for (const Ref<ve::Texture>& texture : *editor->thumbnails)
+                if (::Object* native = GetCachedNativePointer(texture.Get()))
+                    natives.push_back(native);
             for (const Ref<ve::Texture2D>& texture : m_Textures)
-                if (Object* native = GetCachedNativePointer(texture.Get()))
-                    Object::DeleteInstance(native);
+                if (::Object* native = GetCachedNativePointer(texture.Get()))
+                    natives.push_back(native);
+            for (::Object* native : natives)
+                ::Object::DeleteInstance(native);
             m_Textures.clear();
             m_CapsQueries.Install(nullptr);
         }
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
+        TearDownScene();
     }
-    Ref<ve::Texture2D> NewTexture(int width, int height)
+
+    // One engine frame over a drawn screen: the background, and the
+    // figure's block around the capture's middle (the region starts at 0.2
+    // of the width for a figure in the middle and at 0.15 of the height, so
+    // the capture's middle (55, 68) shows the screen's (95, 87)).
+    void DrawnFrame()
     {
-        Ref<ve::Texture2D> texture = managed::New<ve::Texture2D>();
-        texture->ConstructWithFormat(width, height, ve::TextureFormat::RGB24, false);
-        m_Textures.push_back(texture);
-        return texture;
+        GfxDeviceGLES& device = *m_Session.device;
+        device.BeginFrame();
+        device.Clear(1, ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f), 1.0f, 0);
+        device.SetScissorRect(RectInt(80, 60, 40, 60));
+        device.Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        device.DisableScissor();
+        Frame();
+        device.EndFrame();
     }
 
     std::vector<Ref<ve::Texture2D>> m_Textures;
 };
 
-TEST_F(ThumbnailCaptureMesaTest, TheGrabbedRegionEncodesToAJpgOfTheCapturesSizeShowingTheFigure)
+TEST_F(ThumbnailCaptureMesaTest, ASavedPosesThumbnailIsAJpgOfTheCapturesSizeShowingTheFigure)
 {
     if (Stopped())
         return;
-    GfxDeviceGLES& device = *m_Session.device;
+    MakeDistinctFrames(2, 1);
     LogCapture log;
-    device.BeginFrame();
-    // The background, and the figure's block around the region's middle:
-    // the region starts at 0.2 of the width for a figure in the middle and
-    // at 0.15 of the height, so the capture's middle (55, 68) shows the
-    // screen's (95, 87).
-    device.Clear(1, ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f), 1.0f, 0);
-    device.SetScissorRect(RectInt(80, 60, 40, 60));
-    device.Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-    device.DisableScissor();
-
-    const float left = Frames::ThumbnailLeftEdge(100.0f, kScreenWidth);
-    ASSERT_EQ(left, 40.0f);
-    Ref<ve::Texture2D> capture = NewTexture(kCaptureWidth, kCaptureHeight);
-    Frames::GetThumbnailScreenReader().ReadScreen(
-        capture.Get(), ve::Rect(left, 0.15f * kScreenHeight, static_cast<float>(kCaptureWidth), static_cast<float>(kScreenHeight)), 0, 5);
-    device.EndFrame();
+    editor->SavePoseCommand();
+    const std::string path = Utf8(editor->PoseThumbnailPath(1).Get());
+    for (int frame = 0; frame < 30 && editor->thumbnails->GetCount() == 0; ++frame)
+        DrawnFrame();
     EXPECT_EQ(0u, log.Count(kLogTypeError)) << (log.Count() != 0 ? log.Messages()[0] : std::string());
+    ASSERT_EQ(editor->thumbnails->GetCount(), 1) << "the capture ended in the image store";
 
-    // Rows 0 to 4 are not read; row 5 is the region's bottom row (the
-    // screen's row 24), the background; the middle shows the figure.
-    const Ref<managed::Array<ve::Color32>> raw = capture->GetPixels32();
-    const ve::Color32 unread = raw->Data()[4 * kCaptureWidth + 2];
-    const ve::Color32 bottom = raw->Data()[5 * kCaptureWidth + 2];
-    const ve::Color32 figure = raw->Data()[68 * kCaptureWidth + 55];
-    EXPECT_FALSE(unread.r == bottom.r && unread.g == bottom.g && unread.b == bottom.b);
-    EXPECT_NEAR(bottom.r, 26, 2);
-    EXPECT_NEAR(bottom.g, 51, 2);
-    EXPECT_NEAR(bottom.b, 77, 2);
-    EXPECT_EQ(figure.r, 255);
-    EXPECT_EQ(figure.g, 0);
-
-    Ref<managed::Array<uint8_t>> jpg = ve::ImageConversion::EncodeToJPG(capture.Get(), 5);
-    ASSERT_TRUE(jpg);
-    Ref<ve::Texture2D> decoded = NewTexture(2, 2);
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 2u);
+    Ref<managed::Array<uint8_t>> jpg = managed::NewArray<uint8_t>(static_cast<int32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), jpg->begin());
+    Ref<ve::Texture2D> decoded = managed::New<ve::Texture2D>();
+    decoded->ConstructWithFormat(2, 2, ve::TextureFormat::RGB24, false);
+    m_Textures.push_back(decoded);
     ASSERT_TRUE(ve::ImageConversion::LoadImageDefault(decoded.Get(), jpg.Get()));
     EXPECT_EQ(decoded->get_width(), kCaptureWidth);
     EXPECT_EQ(decoded->get_height(), kCaptureHeight);
     const Ref<managed::Array<ve::Color32>> pixels = decoded->GetPixels32();
     const ve::Color32 middle = pixels->Data()[(kCaptureHeight / 2) * kCaptureWidth + kCaptureWidth / 2];
-    const ve::Color32 corner = pixels->Data()[(kCaptureHeight - 2) * kCaptureWidth + 2];
+    const ve::Color32 beside = pixels->Data()[(kCaptureHeight - 2) * kCaptureWidth + 2];
     EXPECT_GT(middle.r, 150) << "the figure's colour, not the background's";
-    EXPECT_LT(corner.r, 80) << "the background beside it";
+    EXPECT_LT(middle.b, 100);
+    EXPECT_LT(beside.r, 80) << "the background beside it";
 }
 } // namespace
