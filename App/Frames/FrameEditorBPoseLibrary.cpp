@@ -249,10 +249,11 @@ Ref<String> FrameEditorB::PoseKey(int32_t k, int32_t poseNumber)
 
 Ref<String> FrameEditorB::PoseThumbnailPath(int32_t poseNumber)
 {
-    const Ref<String> folder = managed::Strings::Concat(VeltoEngine::Application::get_persistentDataPath().Get(),
-                                                        LText(FrameEditorBTexts::kThumbnailFolder).Get(),
-                                                        LText(LibraryTexts::kThumbnailSeparator).Get());
-    const Ref<String> name = managed::Strings::Concat(LDecimal(appMode).Get(), LDecimal(poseNumber).Get(), LText(FramesTexts::kThumbnailExtension).Get());
+    const Ref<String> folder =
+        managed::Strings::Concat(VeltoEngine::Application::get_persistentDataPath().Get(), LText(FrameEditorBTexts::kThumbnailFolder).Get(),
+                                 LText(LibraryTexts::kThumbnailSeparator).Get());
+    const Ref<String> name =
+        managed::Strings::Concat(LDecimal(appMode).Get(), LDecimal(poseNumber).Get(), LText(FramesTexts::kThumbnailExtension).Get());
     return managed::Strings::Concat(folder.Get(), name.Get());
 }
 
@@ -298,7 +299,8 @@ void FrameEditorB::SavePoseToLibrary()
         FrameSnapshot& frame = *frames->GetItem(currentFrame).Get();
         // The table's order; each store that took its entry is logged with
         // the frame and the key.
-        auto stored = [&](int32_t k, bool took) {
+        auto stored = [&](int32_t k, bool took)
+        {
             if (took)
                 VeltoEngine::Debug::Log(managed::Strings::Concat(managed::Strings::Concat(LText(LibraryTexts::kPoseKeyStoredLog).Get(),
                                                                                           LDecimal(currentFrame).Get(),
@@ -479,7 +481,8 @@ void FrameEditorB::BuildPoseStrip()
     for (int32_t i = 0; i < libraryCount; ++i)
     {
         if (poseStripEntries->GetCount() < i + 1)
-            poseStripEntries->Add(VeltoEngine::Object::Instantiate<GameObject>(LRequire(poseStripTemplate, "The pose strip has no entry template.")));
+            poseStripEntries->Add(
+                VeltoEngine::Object::Instantiate<GameObject>(LRequire(poseStripTemplate, "The pose strip has no entry template.")));
         GameObject* entry = poseStripEntries->GetItem(i).Get();
         entry->set_name(LDecimal(i).Get());
         LTransformOf(entry)->SetParent(strip.Get(), true);
@@ -499,7 +502,8 @@ void FrameEditorB::LayOutPoseStrip()
     const float width = static_cast<float>(poseStripEntries->GetCount()) * kStripEntryWidth;
     const float own = rect->get_rect().get_width();
     const Ref<Transform> parent = rect->get_parent();
-    const Ref<VeltoEngine::UI::ScrollRect> view = parent ? parent->get_gameObject()->GetComponent<VeltoEngine::UI::ScrollRect>() : Ref<VeltoEngine::UI::ScrollRect>();
+    const Ref<VeltoEngine::UI::ScrollRect> view =
+        parent ? parent->get_gameObject()->GetComponent<VeltoEngine::UI::ScrollRect>() : Ref<VeltoEngine::UI::ScrollRect>();
     if (!view)
         managed::RaiseNullReferenceException("The pose strip's parent has no scroll view.");
     view->set_enabled(own < width);

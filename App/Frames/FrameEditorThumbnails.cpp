@@ -114,7 +114,8 @@ template <class T> void TCopyInto(const Ref<managed::Array<T>>& stored, managed:
 
 Ref<String> RestoreKey(int32_t which, int32_t frame, int32_t launch)
 {
-    return managed::Strings::Concat(String::Create(PoseLibraryTexts::kRestoreKeyPrefixes[which - 1]).Get(), TDecimal(frame).Get(), TDecimal(launch).Get());
+    return managed::Strings::Concat(String::Create(PoseLibraryTexts::kRestoreKeyPrefixes[which - 1]).Get(), TDecimal(frame).Get(),
+                                    TDecimal(launch).Get());
 }
 } // namespace
 
@@ -126,12 +127,16 @@ template <> struct ThumbnailOps<FrameEditorB>
     static bool ShrinkRunning(FrameEditorB& e) { return e.shrinkActive == 1; }
     // The objects the grab hides: all four must be there.
     static GameObject* Follower(FrameEditorB& e) { return TRequire(e.follower.Get(), "The follower is missing."); }
-    static GameObject* HiddenObject(FrameEditorB& e) { return TRequire(e.captureHideObject.Get(), "The capture's hidden object is missing."); }
+    static GameObject* HiddenObject(FrameEditorB& e)
+    {
+        return TRequire(e.captureHideObject.Get(), "The capture's hidden object is missing.");
+    }
     static GameObject* FrameLabel(FrameEditorB& e) { return TRequire(e.frameLabel.Get(), "The frame label is missing."); }
     static GameObject* FigureRoot(FrameEditorB& e) { return TRequire(e.figureRoot.Get(), "The figure's root part is missing."); }
     static void StartShrink(FrameEditorB& e)
     {
-        e.shrinkSize = VeltoEngine::Vector2(static_cast<float>(VeltoEngine::Screen::get_width()), static_cast<float>(VeltoEngine::Screen::get_height()));
+        e.shrinkSize = VeltoEngine::Vector2(static_cast<float>(VeltoEngine::Screen::get_width()),
+                                            static_cast<float>(VeltoEngine::Screen::get_height()));
         e.shrinkPosition = VeltoEngine::Vector2(0.0f, 0.0f);
         e.shrinkActive = 1;
     }
@@ -230,10 +235,9 @@ template <class E> Ref<managed::IEnumerator> ScreenGrab(E& e, int32_t width, int
     // The screen is rendered once without the interface.
     co_yield managed::New<VeltoEngine::WaitForEndOfFrame>();
 
-    GetThumbnailScreenReader().ReadScreen(e.captureTexture.Get(),
-                                          VeltoEngine::Rect(left, 0.15f * static_cast<float>(height), static_cast<float>(textureWidth),
-                                                            static_cast<float>(height)),
-                                          0, 5);
+    GetThumbnailScreenReader().ReadScreen(
+        e.captureTexture.Get(),
+        VeltoEngine::Rect(left, 0.15f * static_cast<float>(height), static_cast<float>(textureWidth), static_cast<float>(height)), 0, 5);
     e.ShowTableMessage(PoseLibraryTexts::kPoseCapturedKey);
     ShowInterfaceAgain(e);
     T::StartShrink(e);
@@ -249,7 +253,8 @@ template <class E> Ref<managed::IEnumerator> StoredFrameRestore(E& e)
 {
     using T = ThumbnailOps<E>;
     const int32_t launch = T::LaunchCounter(e);
-    const Ref<String> countKey = managed::Strings::Concat(String::Create(PoseLibraryTexts::kRestoreCountPrefix).Get(), TDecimal(launch).Get());
+    const Ref<String> countKey =
+        managed::Strings::Concat(String::Create(PoseLibraryTexts::kRestoreCountPrefix).Get(), TDecimal(launch).Get());
     if (!VeltoEngine::PlayerPrefs::HasKey(countKey.Get()))
         co_return;
     const int32_t stored = VeltoEngine::PlayerPrefs::GetInt(countKey.Get(), 0);
@@ -329,7 +334,8 @@ Ref<managed::IEnumerator> FrameEditorB::LibraryLoadRoutine()
         {
             if (!managed::As<managed::IOException>(failure.GetException().Get()))
                 throw;
-            VeltoEngine::Debug::LogError(managed::Strings::Concat(String::Create(PoseLibraryTexts::kThumbnailUnreadable).Get(), path.Get()).Get());
+            VeltoEngine::Debug::LogError(
+                managed::Strings::Concat(String::Create(PoseLibraryTexts::kThumbnailUnreadable).Get(), path.Get()).Get());
         }
         // The file's read stands for its download: the next file waits for
         // the next frame.

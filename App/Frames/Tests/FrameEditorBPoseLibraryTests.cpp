@@ -23,10 +23,18 @@ protected:
     // The strip entry's picture (0) or delete (1) button pressed.
     void Press(int32_t entry, int32_t child)
     {
-        TransformOf(editor->poseStripEntries->GetItem(entry))->GetChild(child)->get_gameObject()->GetComponent<ve::UI::Button>()->get_onClick()->Invoke();
+        TransformOf(editor->poseStripEntries->GetItem(entry))
+            ->GetChild(child)
+            ->get_gameObject()
+            ->GetComponent<ve::UI::Button>()
+            ->get_onClick()
+            ->Invoke();
     }
     Ref<ve::RectTransform> StripRect() { return managed::Cast<ve::RectTransform>(TransformOf(editor->poseStrip).Get()); }
-    bool StripScrolls() { return TransformOf(editor->poseStrip)->get_parent()->get_gameObject()->GetComponent<ve::UI::ScrollRect>()->get_enabled(); }
+    bool StripScrolls()
+    {
+        return TransformOf(editor->poseStrip)->get_parent()->get_gameObject()->GetComponent<ve::UI::ScrollRect>()->get_enabled();
+    }
     // A library of `count` poses (seeds 1, 2, ...), each with its thumbnail
     // texture (10 + pose pixels wide) and JPG file, and the strip built.
     void MakeLibrary(int32_t count)
@@ -546,8 +554,14 @@ TEST_F(FrameEditorBPoseLibraryTest, TheFirstEditorsDeleteClosesTheGapInItsStrip)
     EXPECT_EQ(first->stripItems->GetItem(1).Get(), last.Get());
     EXPECT_EQ(Utf8(last->get_name().Get()), "1");
     EXPECT_TRUE(ve::Object::op_Implicit(first->placeholderThumbnail.Get())) << "the placeholder is not destroyed";
-    auto press = [&](int32_t item, int32_t child) {
-        TransformOf(first->stripItems->GetItem(item))->GetChild(child)->get_gameObject()->GetComponent<ve::UI::Button>()->get_onClick()->Invoke();
+    auto press = [&](int32_t item, int32_t child)
+    {
+        TransformOf(first->stripItems->GetItem(item))
+            ->GetChild(child)
+            ->get_gameObject()
+            ->GetComponent<ve::UI::Button>()
+            ->get_onClick()
+            ->Invoke();
     };
     press(1, 0);
     EXPECT_EQ(TextOf(first->posePanelLabel), "2");

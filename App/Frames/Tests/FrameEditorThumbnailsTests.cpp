@@ -28,9 +28,10 @@ protected:
     }
     bool InterfaceHidden()
     {
-        return !editor->follower->get_activeSelf() && !editor->captureHideObject->get_activeSelf() && !editor->frameLabel->get_activeSelf() &&
-               !editor->keyToggleObject->get_activeSelf() && !(*editor->coroutineGroup)[0]->get_activeSelf() &&
-               !(*editor->menuButtons)[0]->get_activeSelf() && !editor->menuPanelObject->get_activeSelf();
+        return !editor->follower->get_activeSelf() && !editor->captureHideObject->get_activeSelf() &&
+               !editor->frameLabel->get_activeSelf() && !editor->keyToggleObject->get_activeSelf() &&
+               !(*editor->coroutineGroup)[0]->get_activeSelf() && !(*editor->menuButtons)[0]->get_activeSelf() &&
+               !editor->menuPanelObject->get_activeSelf();
     }
 };
 
@@ -41,9 +42,9 @@ TEST(ThumbnailLeftEdgeTest, TheLeftEdgeFollowsTheFigureAcrossTheScreen)
         float x;
         float edge;
     };
-    const Case cases[] = {{500.0f, 200.0f}, {400.0f, 270.0f}, {50.0f, 0.005f}, {1200.0f, 100.0f}, {70.0f, 0.005f},  {100.0f, 0.07f},
-                          {249.0f, 90.0f},  {300.0f, 150.0f}, {450.0f, 200.0f}, {600.0f, 200.0f},  {700.0f, 270.0f}, {800.0f, 350.0f},
-                          {900.0f, 400.0f}, {1000.0f, 445.0f}, {350.0f, 270.0f}};
+    const Case cases[] = {{500.0f, 200.0f}, {400.0f, 270.0f}, {50.0f, 0.005f},  {1200.0f, 100.0f}, {70.0f, 0.005f},
+                          {100.0f, 0.07f},  {249.0f, 90.0f},  {300.0f, 150.0f}, {450.0f, 200.0f},  {600.0f, 200.0f},
+                          {700.0f, 270.0f}, {800.0f, 350.0f}, {900.0f, 400.0f}, {1000.0f, 445.0f}, {350.0f, 270.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(Frames::ThumbnailLeftEdge(c.x, 1000), c.edge, 1e-3f) << "x = " << c.x;
 }

@@ -95,7 +95,10 @@ public:
 class ProjectionDouble final : public Frames::EditorSceneGeometry
 {
 public:
-    Vector3 WorldToScreenPoint(ve::Camera*, Vector3 point) override { return Vector3(400.0f + 100.0f * point.x, 300.0f + 100.0f * point.y, point.z); }
+    Vector3 WorldToScreenPoint(ve::Camera*, Vector3 point) override
+    {
+        return Vector3(400.0f + 100.0f * point.x, 300.0f + 100.0f * point.y, point.z);
+    }
     void SetFirstMaterialAlpha(ShellObject*, float) override {}
 };
 
@@ -158,7 +161,8 @@ protected:
     void TearDown() override
     {
         std::set<::Object*> natives;
-        auto keep = [&](ve::Texture* texture) {
+        auto keep = [&](ve::Texture* texture)
+        {
             if (texture != nullptr)
                 if (::Object* native = GetCachedNativePointer(texture))
                     natives.insert(native);
@@ -204,7 +208,9 @@ protected:
         MonoScript* asset = CreateObjectFromCode<MonoScript>();
         asset->Rebuild(managed::ClassOf<T>::Get());
         m_Scripts.push_back(asset);
-        static_cast<MonoBehaviour*>(GetCachedNativePointer(component.Get()))->GetMonoBehaviourReference().SetScriptInstanceID(asset->GetInstanceID());
+        static_cast<MonoBehaviour*>(GetCachedNativePointer(component.Get()))
+            ->GetMonoBehaviourReference()
+            .SetScriptInstanceID(asset->GetInstanceID());
     }
 
     Ref<ve::Texture2D> NewTexture(int32_t width, int32_t height, uint8_t shade = 90)

@@ -75,7 +75,10 @@ protected:
 class ProjectionDouble final : public Frames::EditorSceneGeometry
 {
 public:
-    ve::Vector3 WorldToScreenPoint(ve::Camera*, ve::Vector3 point) override { return ve::Vector3(100.0f + 10.0f * point.x, 80.0f, point.z); }
+    ve::Vector3 WorldToScreenPoint(ve::Camera*, ve::Vector3 point) override
+    {
+        return ve::Vector3(100.0f + 10.0f * point.x, 80.0f, point.z);
+    }
     void SetFirstMaterialAlpha(ve::GameObject*, float) override {}
 };
 
@@ -111,8 +114,8 @@ protected:
         // The figure in the middle of the screen.
         editor->figureRoot = MakeObject("FigureRoot");
         std::error_code ignored;
-        std::filesystem::create_directories(Utf8(ve::Application::get_persistentDataPath().Get()) + Frames::FrameEditorBTexts::kThumbnailFolder,
-                                            ignored);
+        std::filesystem::create_directories(
+            Utf8(ve::Application::get_persistentDataPath().Get()) + Frames::FrameEditorBTexts::kThumbnailFolder, ignored);
     }
     void TearDown() override
     {
