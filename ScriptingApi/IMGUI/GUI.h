@@ -59,6 +59,13 @@ const GUIWindowLayoutHooks& GetGUIWindowLayoutHooks();
 // Null puts the default back.
 void InstallGUIWindowLayoutHooks(const GUIWindowLayoutHooks* hooks);
 
+// The clock of repeat buttons and slider paging: DateTime ticks (100 ns) of
+// the local time; tests set their own.
+using GUIClockFunction = int64_t (*)();
+void SetGUIClockFunction(GUIClockFunction function);
+int64_t GetGUIClockTicks();
+constexpr int64_t kGUITicksPerMillisecond = 10000;
+
 // Whether text fields take the on-screen keyboard's path. Null: the
 // platform's answer (TouchScreenKeyboard.IsOnScreenKeyboardPlatform, true on
 // this device); tests ask for the desktop path here.
@@ -67,13 +74,6 @@ struct GUITextFieldPlatform
     bool (*hasOnScreenKeyboard)() = nullptr;
 };
 VELTO_SEAM(GUITextFieldPlatform, GetGUITextFieldPlatform, "(tests)")
-
-// The clock of repeat buttons and slider paging: DateTime ticks (100 ns) of
-// the local time; tests set their own.
-using GUIClockFunction = int64_t (*)();
-void SetGUIClockFunction(GUIClockFunction function);
-int64_t GetGUIClockTicks();
-constexpr int64_t kGUITicksPerMillisecond = 10000;
 
 class GUI final : public managed::Object
 {
