@@ -57,6 +57,7 @@ protected:
     // (32 to 126) 10 wide and no other glyph. It becomes every style's font
     // and the test skin's; the text module runs until the test ends.
     TextRendering::Font& UseFixedAdvanceFont();
+    bool m_TextModule = false;
 
 public:
     // The exception that escaped the last OnGUI and whether the frame driver
@@ -67,7 +68,6 @@ public:
     Logged logged;
     managed::Ref<VeltoEngine::GUISkin> skin;
     std::vector<InstanceID> m_Made;
-    bool m_TextModule = false;
 };
 
 // The skin the test's OnGUI calls make current first.
