@@ -68,6 +68,8 @@
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
+#include "App/Posing/Tools/HitReaction.h"
+#include "App/Posing/Demos/HitReactionDemo.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -222,6 +224,13 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<NamedPoseFollower::BoneMap>();
     image.Register<IndexedPoseFollower>();
     image.Register<ObjectSwitcherGui>();
+    image.Register<HitPoint>();
+    image.Register<HitBoneLink>();
+    image.Register<BoneHitPoint>();
+    image.Register<HitEffectorLink>();
+    image.Register<EffectorHitPoint>();
+    image.Register<HitReaction>();
+    image.Register<HitReactionDemo>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -348,4 +348,11 @@ inline constexpr const char* kIndexedPoseFollowerSizes =
     "order; nothing is copied.";
 // The object switcher's four buttons.
 inline constexpr const char* kObjectSwitcherButtons[4] = {"Object 1", "Object 2", "Object 3", "Object 4"};
+// The hit reaction's errors, and its demo's two labels (the second
+// followed by the name of the collider hit last).
+inline constexpr const char* kHitReactionNoIk = "Hit reaction: no Full Body Biped IK component is set, so the hit does nothing.";
+inline constexpr const char* kHitPointNoLength =
+    "Hit reaction: the hit point's curves have no keys after time 0, so the reaction would last no time; the hit does nothing.";
+inline constexpr const char* kHitReactionDemoInstruction = "Click a part of the figure to hit it.";
+inline constexpr const char* kHitReactionDemoLastHit = "Last hit: ";
 } // namespace Posing::KitTexts
