@@ -231,6 +231,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<EffectorHitPoint>();
     image.Register<HitReaction>();
     image.Register<HitReactionDemo>();
+    image.Register<AnimatorIkComparison>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
