@@ -68,6 +68,7 @@
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
+#include "App/Posing/Tools/HandHoldingTools.h"
 #include "App/Posing/Tools/HitReaction.h"
 #include "App/Posing/Demos/HitReactionDemo.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -232,6 +233,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<HitReaction>();
     image.Register<HitReactionDemo>();
     image.Register<AnimatorIkComparison>();
+    image.Register<HandTargetsFollower>();
+    image.Register<TwoHandGrip>();
+    image.Register<SharedCarriedObject>();
+    image.Register<HandPoseAttacher>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
