@@ -71,6 +71,7 @@
 #include "App/Posing/Tools/HandHoldingTools.h"
 #include "App/Posing/Tools/HitReaction.h"
 #include "App/Posing/Demos/HitReactionDemo.h"
+#include "App/Posing/Demos/InteractionDemoControls.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -237,6 +238,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<TwoHandGrip>();
     image.Register<SharedCarriedObject>();
     image.Register<HandPoseAttacher>();
+    image.Register<SharedObjectDemo>();
+    image.Register<InteractionButtonsDemo>();
+    image.Register<ObjectInteractionButtons>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
