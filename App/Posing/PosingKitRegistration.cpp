@@ -72,6 +72,8 @@
 #include "App/Posing/Tools/HitReaction.h"
 #include "App/Posing/Demos/HitReactionDemo.h"
 #include "App/Posing/Demos/InteractionDemoControls.h"
+#include "App/Posing/Demos/MutualIkDemo.h"
+#include "App/Posing/Demos/EffectorFadeDemos.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -241,6 +243,11 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<SharedObjectDemo>();
     image.Register<InteractionButtonsDemo>();
     image.Register<ObjectInteractionButtons>();
+    image.Register<MutualIkFigure>();
+    image.Register<MutualIkDemo>();
+    image.Register<FadeItem>();
+    image.Register<EffectorPoseFade>();
+    image.Register<AnimatedWeightDemo>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
