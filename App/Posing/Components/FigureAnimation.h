@@ -63,8 +63,9 @@ public:
                                       int32_t layer, bool fromStart);
 
     // The animator's current state of the layer: whether it is the named
-    // state, and its normalized time (whole loops included). The base knows
-    // no state: not in it, time 0.
+    // state (never for a null name, which asks for the time alone), and its
+    // normalized time (whole loops included). The base knows no state: not
+    // in it, time 0.
     struct StateInfo
     {
         bool isNamedState = false;

@@ -9,6 +9,7 @@
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Random.h"
@@ -85,6 +86,8 @@ void EffectorPoseFade::Describe(managed::ClassBuilder<EffectorPoseFade>& d)
     d.Method<&EffectorPoseFade::Run>("Run", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(EffectorPoseFade)
+
+EffectorPoseFade::EffectorPoseFade() : fadeItems(managed::NewArray<managed::Ref<FadeItem>>(0)) {}
 
 FullBodySolver* EffectorPoseFade::Solver()
 {

@@ -45,7 +45,8 @@ class EffectorPoseFade final : public VeltoEngine::MonoBehaviour
 public:
     using FadeItemArray = managed::Array<managed::Ref<FadeItem>>;
 
-    EffectorPoseFade() = default;
+    // Starts with no items.
+    EffectorPoseFade();
 
     // Starts a fade unless one runs (fadeValue above 0); a scene event or a
     // button calls it.

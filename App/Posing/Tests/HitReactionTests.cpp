@@ -59,8 +59,6 @@ protected:
         MakeFullBodyFigure();
         m_Reaction = AddKitComponent<Posing::HitReaction>(*m_FigureObject);
         m_Reaction->fullBodyIk = m_FullBody;
-        m_Reaction->effectorHitPoints = managed::NewArray<Ref<Posing::EffectorHitPoint>>(0);
-        m_Reaction->boneHitPoints = managed::NewArray<Ref<Posing::BoneHitPoint>>(0);
         m_ChestObject = &MakeGameObject("Chest", m_FigureObject, Vector3f(0.0f, 1.2f, 0.0f));
         m_ChestObject->AddComponentInternal(CreateObjectFromCode<BoxCollider>());
         m_Chest = TransformShell(*m_ChestObject)->GetComponent<VeltoEngine::Collider>();

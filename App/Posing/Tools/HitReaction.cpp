@@ -5,6 +5,7 @@
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -131,6 +132,8 @@ void BoneHitPoint::Describe(managed::ClassBuilder<BoneHitPoint>& d)
 }
 MANAGED_CLASS_DEFINE(BoneHitPoint)
 
+BoneHitPoint::BoneHitPoint() : boneLinks(managed::NewArray<managed::Ref<HitBoneLink>>(0)) {}
+
 float BoneHitPoint::GetLength()
 {
     return HitCurveLastKeyTime(aroundCenterOfMass.Get());
@@ -197,6 +200,8 @@ void EffectorHitPoint::Describe(managed::ClassBuilder<EffectorHitPoint>& d)
 }
 MANAGED_CLASS_DEFINE(EffectorHitPoint)
 
+EffectorHitPoint::EffectorHitPoint() : effectorLinks(managed::NewArray<managed::Ref<HitEffectorLink>>(0)) {}
+
 float EffectorHitPoint::GetLength()
 {
     return Mathf::Max(HitCurveLastKeyTime(offsetInForceDirection.Get()), HitCurveLastKeyTime(offsetInUpDirection.Get()));
@@ -244,6 +249,12 @@ void HitReaction::Describe(managed::ClassBuilder<HitReaction>& d)
     d.Method<&HitReaction::ModifyOffset>("ModifyOffset", kMethodFamily | kMethodVirtual);
 }
 MANAGED_CLASS_DEFINE(HitReaction)
+
+HitReaction::HitReaction()
+    : effectorHitPoints(managed::NewArray<managed::Ref<EffectorHitPoint>>(0)),
+      boneHitPoints(managed::NewArray<managed::Ref<BoneHitPoint>>(0))
+{
+}
 
 void HitReaction::Hit(VeltoEngine::Collider* hitCollider, Vector3 hitForce, Vector3 hitPoint)
 {

@@ -78,7 +78,8 @@ class BoneHitPoint final : public HitPoint
     MANAGED_CLASS(BoneHitPoint, HitPoint)
 
 public:
-    BoneHitPoint() = default;
+    // Starts with empty lists.
+    BoneHitPoint();
 
     managed::Ref<VeltoEngine::AnimationCurve> aroundCenterOfMass;
     managed::Ref<managed::Array<managed::Ref<HitBoneLink>>> boneLinks;
@@ -110,7 +111,8 @@ class EffectorHitPoint final : public HitPoint
     MANAGED_CLASS(EffectorHitPoint, HitPoint)
 
 public:
-    EffectorHitPoint() = default;
+    // Starts with empty lists.
+    EffectorHitPoint();
 
     managed::Ref<VeltoEngine::AnimationCurve> offsetInForceDirection;
     managed::Ref<VeltoEngine::AnimationCurve> offsetInUpDirection;
@@ -127,7 +129,8 @@ class HitReaction final : public WeightedBehaviourBase
     MANAGED_CLASS(HitReaction, WeightedBehaviourBase)
 
 public:
-    HitReaction() = default;
+    // Starts with empty lists.
+    HitReaction();
 
     // Starts every hit point bound to the collider; without the IK
     // component logs an error and starts nothing.
