@@ -9,7 +9,6 @@
 #include "App/Posing/Kit/KitTexts.h"
 #include "App/Posing/PosingKit.h"
 #include "Host/ManagedRuntime/Exception.h"
-#include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Vector.h"
@@ -158,8 +157,6 @@ void ObjectInteractionButtons::Describe(managed::ClassBuilder<ObjectInteractionB
     d.Method<&ObjectInteractionButtons::OnGUI>("OnGUI", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(ObjectInteractionButtons)
-
-ObjectInteractionButtons::ObjectInteractionButtons() : effectorKinds(managed::NewArray<int32_t>(0)) {}
 
 void ObjectInteractionButtons::SetUpEntry()
 {

@@ -75,12 +75,11 @@ class ObjectInteractionButtons final : public VeltoEngine::MonoBehaviour
 public:
     using KindArray = managed::Array<int32_t>;
 
-    // Starts with no kinds.
-    ObjectInteractionButtons();
+    ObjectInteractionButtons() = default;
 
     // The engine-run entries ("Start", "OnGUI"). The set-up finds the
     // interaction system on the component's own object; without one the GUI
-    // draws nothing.
+    // draws nothing; a missing kind array is the null-reference failure.
     void SetUpEntry();
     void OnGui();
 

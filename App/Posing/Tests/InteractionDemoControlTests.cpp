@@ -168,8 +168,7 @@ TEST_F(InteractionDemoControlTest, TheObjectButtonsWithNoKindsLogAndStartNothing
     lonely->interactionObject = box;
     Frame();
     ASSERT_EQ(buttons->interactionSystem.Get(), m_System.Get());
-    ASSERT_TRUE(buttons->effectorKinds);
-    EXPECT_EQ(buttons->effectorKinds->GetLength(), 0);
+    buttons->effectorKinds = managed::NewArray<int32_t>(0);
 
     DrawRecorder gui;
     Posing::ScopedDemoGUI installed(gui);
