@@ -15,7 +15,10 @@ ISequenceEditor s_NoEditor;
 SequenceTargets s_NoTargets;
 SequenceTargets* s_Targets = &s_NoTargets;
 
-// The second editor's calls that it has built; the rest stay the default's.
+// The second editor's calls that it has built; the rest (BeginPlayback,
+// ShowFrameCountMessage, ShowFrameNumber, OnTouchStrip, OnTouchPanel and the
+// panel button's Confirm) have no operation on the editor yet and stay the
+// default's.
 class SecondEditorCalls final : public ISequenceEditor
 {
 public:
@@ -23,9 +26,17 @@ public:
     void GoToPreviousFrame() override { m_Editor->GoToPreviousFrame(); }
     void TogglePlayback() override { m_Editor->TogglePlayback(); }
     void ResetCurrentPose(bool confirmed) override { m_Editor->ResetCurrentPose(confirmed); }
+    // The first popup panel.
+    void TogglePanel() override { m_Editor->TogglePopupA(); }
+    // A panel's button object (or the number panel) is closed by name.
+    void OnButtonObject(VeltoEngine::GameObject* button) override { m_Editor->ClosePanelObject(button); }
     VeltoEngine::GameObject* NumberPanel() override { return m_Editor->numberPanel.Get(); }
     void ToggleSidePanel() override { m_Editor->ToggleSidePanel(); }
+    void OpenNumberPanel(int32_t number) override { m_Editor->OpenNumberPanel(number); }
     void CloseSidePanel() override { m_Editor->CloseSidePanel(); }
+    // The tool animator's panel.
+    void ToggleAnimationPanel() override { m_Editor->ToggleToolAnimatorPanel(); }
+    void LoadPendingModeScene() override { m_Editor->LoadPendingModeScene(); }
     void SetIkEnabled(bool enabled) override { m_Editor->ikComponent->set_enabled(enabled); }
     void UpdateIk() override { m_Editor->ikComponent->UpdateSolver(); }
 

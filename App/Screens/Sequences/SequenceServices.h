@@ -53,8 +53,12 @@ public:
 
 // The frame editor's calls the scripts make, on either editor, with the
 // panel button's confirm and the figure's IK component the editor holds.
-// Waits for the editors' playback, panels and guided-demonstration calls;
-// the default does nothing.
+// Where the editor names an operation otherwise, the answer calls it by its
+// own name: TogglePanel is the first popup's toggle, OnButtonObject the
+// panel close by object, ToggleAnimationPanel the tool animator panel's
+// toggle. Waits for the second editor's BeginPlayback, ShowFrameCountMessage,
+// ShowFrameNumber, OnTouchStrip, OnTouchPanel and the panel button's
+// Confirm; the default does nothing.
 class ISequenceEditor
 {
 public:
