@@ -2,6 +2,12 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
+#include "App/Screens/Sequences/ScriptedSequence1.h"
+#include "App/Screens/Sequences/ScriptedSequence2.h"
+#include "App/Screens/Sequences/ScriptedSequence3.h"
+#include "App/Screens/Sequences/ScriptedSequence4.h"
+#include "App/Screens/Sequences/ScriptedSequence5.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Cast.h"
 
 namespace Screens
@@ -60,6 +66,15 @@ public:
 SecondEditorCalls s_SecondEditor;
 FirstEditorCalls s_FirstEditor;
 EditorSequenceTargets s_EditorTargets;
+GuidedSequenceStarter s_Starter;
+
+template <class Member> void BeginOn(VeltoEngine::GameObject* host)
+{
+    managed::Ref<Member> member = host != nullptr ? host->GetComponent<Member>() : managed::Ref<Member>();
+    if (!member)
+        managed::RaiseNullReferenceException("The sequence host has no guided sequence of the app mode.");
+    member->Begin();
+}
 } // namespace
 
 const char* SlotControllerName(SlotController controller)
@@ -134,5 +149,33 @@ void InstallSequenceTargets(SequenceTargets* targets)
 void InstallEditorSequenceTargets()
 {
     InstallSequenceTargets(&s_EditorTargets);
+}
+void GuidedSequenceStarter::Begin(VeltoEngine::GameObject* host, int32_t mode)
+{
+    switch (mode)
+    {
+    case 1:
+        BeginOn<ScriptedSequence1>(host);
+        break;
+    case 2:
+        BeginOn<ScriptedSequence2>(host);
+        break;
+    case 3:
+        BeginOn<ScriptedSequence3>(host);
+        break;
+    case 4:
+        BeginOn<ScriptedSequence4>(host);
+        break;
+    case 5:
+        BeginOn<ScriptedSequence5>(host);
+        break;
+    default:
+        break;
+    }
+}
+
+void InstallGuidedSequenceStarter()
+{
+    Frames::InstallEditorService<Frames::EditorGuidedSequences>(&s_Starter);
 }
 } // namespace Screens

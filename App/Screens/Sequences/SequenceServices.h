@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "App/Frames/EditorSceneServices.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 // What the guided sequences drive in the layers above the screens: the
@@ -140,4 +141,15 @@ public:
     ISequenceEditor& Editor(VeltoEngine::MonoBehaviour* editor) override;
 };
 void InstallEditorSequenceTargets();
+
+// The editors' start-up after a mode switch: Begin of ScriptedSequence1 to
+// ScriptedSequence5 for app mode 1 to 5, on that component of the host; a
+// host without it (or no host) raises the null-reference failure, another
+// mode begins nothing. The screens' registration installs it.
+class GuidedSequenceStarter final : public Frames::EditorGuidedSequences
+{
+public:
+    void Begin(VeltoEngine::GameObject* host, int32_t mode) override;
+};
+void InstallGuidedSequenceStarter();
 } // namespace Screens

@@ -3,6 +3,7 @@
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/ModeSwitchRecord.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
+#include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/Tests/SequenceTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/New.h"
@@ -143,6 +144,32 @@ TEST_F(EditorSequenceTargetsTest, TheScriptsLastCallReachesTheEditorTheMemberHol
     // The member's editor step for the end of the script.
     sequence->Editor().LoadPendingModeScene();
     EXPECT_FALSE(m_Editor->modeSwitchRecord->pending);
+    sequence = nullptr;
+}
+// The second editor's start-up after a mode switch begins the app mode's
+// sequence on its host through the starter the screens install.
+TEST_F(EditorSequenceTargetsTest, TheEditorsStartUpBeginsTheAppModesSequenceOnItsHost)
+{
+    Screens::GuidedSequenceStarter starter;
+    Frames::ScopedEditorService<Frames::EditorGuidedSequences> install(starter);
+    Ref<Screens::ScriptedSequence2> sequence = AddComponent<Screens::ScriptedSequence2>(*m_Pointer);
+    sequence->ApplyDefaults();
+    sequence->cover = Shell(*m_Cover);
+    sequence->pointerPosition = VeltoEngine::Vector2(5.0f, 5.0f);
+    m_Pointer->Deactivate();
+    const Ref<GameObject> host = Shell(*m_Pointer);
+    // Modes 6 and 7 have no sequence.
+    Frames::GetEditorService<Frames::EditorGuidedSequences>().Begin(host.Get(), 6);
+    EXPECT_FALSE(m_Pointer->IsActive());
+    Frames::GetEditorService<Frames::EditorGuidedSequences>().Begin(host.Get(), 2);
+    EXPECT_TRUE(m_Pointer->IsActive());
+    EXPECT_EQ(sequence->pointerPosition.x, 0.0f);
+    EXPECT_TRUE(m_Cover->IsActive());
+    // A host without the mode's member stops the start-up with the
+    // null-reference failure.
+    EXPECT_ANY_THROW(Frames::GetEditorService<Frames::EditorGuidedSequences>().Begin(host.Get(), 3));
+    EXPECT_ANY_THROW(Frames::GetEditorService<Frames::EditorGuidedSequences>().Begin(nullptr, 1));
+    sequence->StopAllCoroutines();
     sequence = nullptr;
 }
 } // namespace
