@@ -6,6 +6,9 @@
 #include "App/Screens/Sequences/ScriptedSequence3.h"
 #include "App/Screens/Sequences/ScriptedSequence4.h"
 #include "App/Screens/Sequences/ScriptedSequence5.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence3Runs.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence4Runs.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence5Runs.h"
 #include "App/Screens/Sequences/Tests/SequenceTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 
@@ -362,5 +365,33 @@ TEST_F(ScriptedSequence5Test, PartDragsFollowAtEightTenthsAndSlotFourAtThePointe
     StepGlide(4);
     ASSERT_EQ(m_Targets.Glides("slot10.DragTo").size(), 10u);
     EXPECT_NEAR(m_Targets.Glides("slot10.DragTo").back().b, 10.0f, 1e-4f);
+}
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence3Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    ASSERT_TRUE(RunToTheEnd());
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence3Runs);
+}
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence4Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    // The camera the aim at a part goes through, as above.
+    GameObject& cameraObject = MakeGameObject("Camera", nullptr, Vector3f(0.0f, 0.0f, -10.0f));
+    AddCamera(cameraObject);
+    cameraObject.SetTag(5);
+    ASSERT_TRUE(RunToTheEnd());
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence4Runs);
+}
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence5Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    ASSERT_TRUE(RunToTheEnd());
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence5Runs);
 }
 } // namespace
