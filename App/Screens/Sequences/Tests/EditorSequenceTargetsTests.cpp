@@ -1,5 +1,6 @@
 #include <string>
 
+#include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/ModeSwitchRecord.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
@@ -123,15 +124,22 @@ TEST_F(EditorSequenceTargetsTest, ToggleAnimationPanelOpensTheToolAnimatorsPanel
     EXPECT_FALSE(m_Editor->toolAnimatorObject->GetComponent<VeltoEngine::UI::Button>()->get_interactable());
 }
 
-TEST_F(EditorSequenceTargetsTest, TheHandOverIsTheSecondEditorsPendingModeLoad)
+TEST_F(EditorSequenceTargetsTest, TheHandOverIsEachEditorsPendingModeLoad)
 {
     Screens::ScopedSequenceTargets targets(m_EditorTargets);
-    m_Editor->modeSwitchRecord = managed::New<Frames::ModeSwitchRecord>();
-    m_Editor->modeSwitchRecord->pending = true;
-    // Target mode 0 names no scene: the record changes and nothing loads.
-    Reached().LoadPendingModeScene();
-    EXPECT_FALSE(m_Editor->modeSwitchRecord->pending);
-    EXPECT_TRUE(m_Editor->modeSwitchRecord->openFrame);
+    const Ref<Frames::FrameEditorA> first = managed::New<Frames::FrameEditorA>();
+    const Ref<Frames::ModeSwitchRecord> records[] = {managed::New<Frames::ModeSwitchRecord>(), managed::New<Frames::ModeSwitchRecord>()};
+    m_Editor->modeSwitchRecord = records[0];
+    first->modeSwitchRecord = records[1];
+    VeltoEngine::MonoBehaviour* const editors[] = {m_Editor.Get(), first.Get()};
+    for (int e = 0; e < 2; ++e)
+    {
+        records[e]->pending = true;
+        // Target mode 0 names no scene: the record changes and nothing loads.
+        Screens::GetSequenceTargets().Editor(editors[e]).LoadPendingModeScene();
+        EXPECT_FALSE(records[e]->pending) << e;
+        EXPECT_TRUE(records[e]->openFrame) << e;
+    }
 }
 
 TEST_F(EditorSequenceTargetsTest, TheScriptsLastCallReachesTheEditorTheMemberHolds)
