@@ -7,6 +7,7 @@
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
+#include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/OrbitCameras.h"
 #include "App/Screens/PinchPanCamera.h"
@@ -19,7 +20,10 @@
 #include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Screens/Sequences/SequenceServices.h"
 #include "App/Screens/SketchOverlay.h"
+#include "App/Screens/SmallBehaviours.h"
+#include "App/Screens/SplashSequence.h"
 #include "App/Screens/SwipeCarousel.h"
+#include "App/Screens/TouchScripts.h"
 #include "App/Screens/ViewTurnBack.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -103,6 +107,24 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<ViewportLabel>();
     image.Register<CounterLabel>();
     image.Register<AxisLookAt>();
+    image.Register<SwipeSpinner>();
+    image.Register<LiftProp>();
+    image.Register<SpinProp>();
+    image.Register<LookAtTarget>();
+    image.Register<DataPathLabel>();
+    image.Register<PoseKeeper>();
+    image.Register<CounterRotator>();
+    image.Register<IdleHint>();
+    image.Register<PersistentGuard>();
+    image.Register<MessageLogger>();
+    image.Register<MouseZoomOrbitCamera>();
+    image.Register<SelectHighlighter>();
+    image.Register<PartTouchHighlighter>();
+    image.Register<ObjectDragWithUndo>();
+    image.Register<SampleProjectButton>();
+    image.Register<SplashSequence>();
+    image.Register<SampleFramesLoader>();
+    image.Register<SampleFramesApplier>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};
