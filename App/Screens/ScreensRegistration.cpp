@@ -10,6 +10,7 @@
 #include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/OrbitCameras.h"
+#include "App/Screens/RangeSelector.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/Sequences/ScreenLabels.h"
@@ -125,6 +126,8 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<SplashSequence>();
     image.Register<SampleFramesLoader>();
     image.Register<SampleFramesApplier>();
+    image.Register<RangeSelector>();
+    image.Register<RangeHandleDrag>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

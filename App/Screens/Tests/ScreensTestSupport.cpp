@@ -47,6 +47,7 @@
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/Events/UIAssembly.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 #include <cstring>
 
@@ -172,6 +173,9 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        // The UI toolkit: the range selector's inputs, labels and drag
+        // handlers.
+        managed::LoadAssembly(VeltoEngine::kUIRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kIMGUIModuleRegistration);
         // The screens with the frame editors they read (the sketch overlay).
