@@ -22,6 +22,7 @@
 #include "App/Screens/Sequences/SequenceServices.h"
 #include "App/Screens/SketchOverlay.h"
 #include "App/Screens/SmallBehaviours.h"
+#include "App/Screens/SmallSceneScripts.h"
 #include "App/Screens/SplashSequence.h"
 #include "App/Screens/SwipeCarousel.h"
 #include "App/Screens/TouchScripts.h"
@@ -128,6 +129,17 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<SampleFramesApplier>();
     image.Register<RangeSelector>();
     image.Register<RangeHandleDrag>();
+    image.Register<TargetCircler>();
+    image.Register<FollowTargetX>();
+    image.Register<DragMoveHighlight>();
+    image.Register<ResetConfirmButton>();
+    image.Register<TaggedNotices>();
+    image.Register<LeaderLineLabel>();
+    image.Register<DpiFontScaler>();
+    image.Register<LimbAxisSet>();
+    image.Register<LimbAxisPresets>();
+    image.Register<LimbAxisRecord>();
+    image.Register<SceneMarker>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

@@ -207,7 +207,8 @@ void SampleFramesLoader::Load()
         copy->Add(frames->GetItem(i));
     editor->frames = copy;
     editor->currentFrame = 1;
-    editor->ApplyFrame(editor->currentFrame);
+    SplashRequired(editorObject)
+        ->SendMessage(SplashText(Texts::kEditorOpenRequestedFrame).Get(), nullptr, VeltoEngine::SendMessageOptions::RequireReceiver);
     editor->RefreshTimelines();
     SplashLogSecondPoint(frames->GetItem(1).Get());
 }

@@ -11,6 +11,7 @@
 #include "App/Screens/OrbitCameras.h"
 #include "App/Screens/SceneScriptsTexts.h"
 #include "App/Screens/SmallBehaviours.h"
+#include "App/Screens/SmallSceneScripts.h"
 #include "App/Screens/SplashSequence.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Screens/TouchScripts.h"
@@ -19,6 +20,9 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "ScriptingApi/IMGUI/GUIStyle.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Input.h"
@@ -59,6 +63,62 @@ void TouchControl::Describe(managed::ClassBuilder<TouchControl>& d)
 }
 MANAGED_CLASS_DEFINE(TouchControl)
 
+// The behaviour the drag highlight switches on its companion.
+class DragIndicator final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(DragIndicator, VeltoEngine::MonoBehaviour)
+
+public:
+    DragIndicator() = default;
+};
+
+void DragIndicator::Describe(managed::ClassBuilder<DragIndicator>& d)
+{
+    d.Name("", ContentNames::kDragBehaviourTypeName, "SceneScriptsTests.dll");
+}
+MANAGED_CLASS_DEFINE(DragIndicator)
+
+// Writes down the editor commands that reach the editor object by name.
+class EditorCommandProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(EditorCommandProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    EditorCommandProbe() = default;
+    void ResetProject(bool confirmed) { Commands().push_back(confirmed ? "reset project" : "reset project refused"); }
+    void OpenRequestedFrame() { Commands().push_back("open requested frame"); }
+    static std::vector<std::string>& Commands()
+    {
+        static std::vector<std::string> commands;
+        return commands;
+    }
+};
+
+void EditorCommandProbe::Describe(managed::ClassBuilder<EditorCommandProbe>& d)
+{
+    d.Name("SceneScriptsTests", "EditorCommandProbe", "SceneScriptsTests.dll");
+    d.Method<&EditorCommandProbe::ResetProject>(Texts::kEditorResetProject).Params({"confirmed"});
+    d.Method<&EditorCommandProbe::OpenRequestedFrame>(Texts::kEditorOpenRequestedFrame);
+}
+MANAGED_CLASS_DEFINE(EditorCommandProbe)
+
+float s_Dpi = 0.0f;
+float DpiDouble()
+{
+    return s_Dpi;
+}
+
+class LineDouble final : public Screens::LeaderLineRenderer
+{
+public:
+    void SetPosition(VeltoEngine::GameObject*, int32_t index, Vector3 point) override
+    {
+        points.push_back(std::to_string(index) + " " + screenstest::GLNumber(point.x) + " " + screenstest::GLNumber(point.y) + " " +
+                         screenstest::GLNumber(point.z));
+    }
+    std::vector<std::string> points;
+};
+
 class CountingUndo final : public Frames::EditorUndoManager
 {
 public:
@@ -88,7 +148,13 @@ protected:
         ScreensTest::SetUp();
         static const bool ready = []
         {
-            managed::LoadAssembly({"SceneScriptsTests.dll", [](managed::Image& image) { image.Register<TouchControl>(); }});
+            managed::LoadAssembly({"SceneScriptsTests.dll", [](managed::Image& image)
+                                   {
+                                       image.Register<TouchControl>();
+                                       image.Register<DragIndicator>();
+                                       image.Register<EditorCommandProbe>();
+                                   }});
+            managed::AddInternalCall("VeltoEngine.Screen::get_dpi()", &DpiDouble);
             return true;
         }();
         (void)ready;
@@ -98,6 +164,7 @@ protected:
         m_EditorObject = &MakeGameObject("Editor");
         m_EditorObject->SetTag(kEditorTag);
         m_Editor = AddComponent<Frames::FrameEditorB>(*m_EditorObject);
+        EditorCommandProbe::Commands().clear();
     }
     static Ref<VeltoEngine::GameObject> Shell(GameObject& gameObject)
     {
@@ -573,5 +640,286 @@ TEST_F(SceneScriptsTest, TheSampleProjectInModeZeroStoresTheStartValueAndTheFlag
     EngineDoubles().intPrefs[ContentNames::kSampleProjectKey] = 0;
     button->ShowByFlag();
     EXPECT_FALSE(target.IsActive());
+}
+
+// ---- Small scripts ----
+
+TEST_F(SceneScriptsTest, FontSizesFollowTheScreensDiagonalAndDpi)
+{
+    const float diagonal = Screens::DpiFontScaler::Diagonal(750, 1334, 326.0f);
+    EXPECT_NEAR(diagonal, 4.6944f, 1e-3f);
+    const struct
+    {
+        bool emphasisA;
+        bool emphasisB;
+        int32_t a;
+        int32_t b;
+    } cases[] = {{false, false, 66, 72}, {true, false, 74, 72}, {false, true, 66, 81}, {true, true, 74, 81}};
+    for (const auto& c : cases)
+    {
+        const Screens::DpiFontScaler::FontSizes sizes = Screens::DpiFontScaler::Sizes(diagonal, 326.0f, c.emphasisA, c.emphasisB);
+        EXPECT_EQ(sizes.a, c.a) << c.emphasisA << c.emphasisB;
+        EXPECT_EQ(sizes.b, c.b) << c.emphasisA << c.emphasisB;
+    }
+    EXPECT_EQ(Screens::DpiFontScaler::MeasuredDpi(0.0f), 220.0f);
+    EXPECT_EQ(Screens::DpiFontScaler::MeasuredDpi(326.0f), 326.0f);
+
+    // A screen that reports 0 is measured at 220 (the texts are missing
+    // here, so the frame ends with the null-reference failure after it).
+    Ref<Screens::DpiFontScaler> scaler = AddComponent<Screens::DpiFontScaler>(MakeGameObject("Scaler"));
+    s_Dpi = 0.0f;
+    LogCapture quiet;
+    EXPECT_EQ(RaisedClass([&] { scaler->Update(); }), "System.NullReferenceException");
+    EXPECT_EQ(scaler->dotsPerInch, 220.0f);
+    EXPECT_FLOAT_EQ(scaler->diagonal, Screens::DpiFontScaler::Diagonal(1024, 768, 220.0f));
+}
+
+TEST_F(SceneScriptsTest, EmphasisFlipsTheChosenTextsForAFifthOfASecond)
+{
+    Ref<Screens::DpiFontScaler> scaler = AddComponent<Screens::DpiFontScaler>(MakeGameObject("Scaler"));
+    scaler->Emphasize(1, 0);
+    EXPECT_TRUE(scaler->emphasisA);
+    EXPECT_FALSE(scaler->emphasisB);
+    for (int frame = 0; frame < 5; ++frame)
+        RunFrame();
+    EXPECT_FALSE(scaler->emphasisA);
+}
+
+TEST_F(SceneScriptsTest, NoticeFiveShowsNothingAndHidesNothing)
+{
+    std::vector<GameObject*> notices;
+    for (int i = 0; i < 4; ++i)
+    {
+        m_Tags->SetTag(50 + i, ContentNames::kNoticeTags[i]);
+        notices.push_back(&MakeGameObject(ContentNames::kNoticeTags[i]));
+        notices.back()->SetTag(50 + i);
+    }
+    Ref<Screens::TaggedNotices> shown = AddComponent<Screens::TaggedNotices>(MakeGameObject("Notices"));
+    shown->Start();
+    for (GameObject* notice : notices)
+        EXPECT_FALSE(notice->IsActive());
+    notices[2]->Activate();
+    shown->Show(5);
+    for (int i : {0, 1, 3})
+        EXPECT_FALSE(notices[i]->IsActive()) << i;
+    for (int frame = 0; frame < 20; ++frame)
+        RunFrame();
+    EXPECT_TRUE(notices[2]->IsActive()) << "the coroutine of 5 hides nothing";
+
+    shown->Show(1);
+    EXPECT_TRUE(notices[1]->IsActive());
+    for (int frame = 0; frame < 20; ++frame)
+        RunFrame();
+    EXPECT_FALSE(notices[1]->IsActive()) << "one second later it is hidden";
+    EXPECT_TRUE(notices[2]->IsActive());
+}
+
+TEST_F(SceneScriptsTest, ALabelOnItsTargetStaysThereAndDrawsFromTheWorldOrigin)
+{
+    LineDouble lines;
+    Seam<Screens::LeaderLineRenderer>::ScopedOverride guard(&lines);
+    GameObject& target = MakeGameObject("Target", nullptr, Vector3f(1, 2, 3));
+    GameObject& aim = MakeGameObject("Aim", nullptr, Vector3f(1, 2, -10));
+    GameObject& label = MakeGameObject("Label", nullptr, Vector3f(1, 2, 3));
+    label.AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
+    MakeGameObject("Line", &label);
+    Ref<Screens::LeaderLineLabel> leader = AddComponent<Screens::LeaderLineLabel>(label);
+    leader->target = TransformShell(target);
+    leader->aim = TransformShell(aim);
+    leader->Start();
+    leader->Update();
+    EXPECT_EQ(label.GetTransform().GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(lines.points, (std::vector<std::string>{"0 0 0 0", "1 1 2 3"}));
+
+    // Away from the target, three units along its first direction.
+    GameObject& far = MakeGameObject("FarLabel", nullptr, Vector3f(1, 4, 3));
+    far.AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
+    MakeGameObject("Line", &far);
+    Ref<Screens::LeaderLineLabel> farLeader = AddComponent<Screens::LeaderLineLabel>(far);
+    farLeader->target = TransformShell(target);
+    farLeader->aim = TransformShell(aim);
+    farLeader->Start();
+    farLeader->Update();
+    EXPECT_TRUE(Near(far.GetTransform().GetPosition(), Vector3f(1, 5, 3)));
+}
+
+class DragMoveHighlightTest : public SceneScriptsTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneScriptsTest::SetUp();
+        GameObject& cameraObject = MakeGameObject("Main", nullptr, Vector3f(0, 0, -25));
+        cameraObject.SetTag(TagManager::kMainCameraTag);
+        AddCamera(cameraObject);
+        m_Moved = &MakeGameObject("Moved", nullptr, Vector3f(0, 0, 4));
+        GameObject& highlighted = MakeGameObject("Highlighted");
+        highlighted.AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
+        m_Companion = &MakeGameObject(Texts::kDragCompanionName);
+        for (const char* name : {"ChildA", "ChildB"})
+            MakeGameObject(name, m_Companion).AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
+        m_Indicator = AddComponent<DragIndicator>(*m_Companion);
+        m_Indicator->set_enabled(false);
+        m_Drag = AddComponent<Screens::DragMoveHighlight>(MakeGameObject("Drag"));
+        m_Drag->movedObject = TransformShell(*m_Moved);
+        m_Drag->highlightedObject = Shell(highlighted);
+        m_Drag->companionObject = Shell(*m_Companion);
+        m_Drag->editorObject = Shell(*m_EditorObject);
+    }
+    void Fingers(float x, float y, int count)
+    {
+        Touches().clear();
+        for (int i = 0; i < count; ++i)
+            Touches().push_back(MakeTouch(i, x + 40.0f * i, y, 0, 0, ::Touch::kPhaseMoved));
+    }
+
+    GameObject* m_Moved = nullptr;
+    GameObject* m_Companion = nullptr;
+    Ref<DragIndicator> m_Indicator;
+    Ref<Screens::DragMoveHighlight> m_Drag;
+};
+
+TEST_F(DragMoveHighlightTest, OneFingerMovesTheObjectAndASecondFreezesItWithoutEndingTheDrag)
+{
+    m_Editor->poseDirty = false;
+    m_Editor->updatedSinceStep = false;
+    Fingers(512, 384, 1);
+    m_Drag->Press();
+    EXPECT_TRUE(m_Drag->dragging);
+    EXPECT_TRUE(m_Indicator->get_enabled());
+    EXPECT_TRUE(m_Editor->poseDirty);
+    EXPECT_TRUE(m_Editor->updatedSinceStep);
+    Fingers(612, 384, 1);
+    m_Drag->Drag();
+    const Vector3f moved = m_Moved->GetTransform().GetPosition();
+    EXPECT_GT(moved.x, 0.0f);
+    EXPECT_FLOAT_EQ(moved.z, 4.0f) << "the object keeps its depth";
+
+    Fingers(700, 300, 2);
+    m_Drag->Drag();
+    EXPECT_EQ(m_Moved->GetTransform().GetPosition(), moved);
+    EXPECT_TRUE(m_Drag->dragging);
+    Fingers(700, 300, 2);
+    m_Drag->Press();
+    EXPECT_TRUE(m_Drag->dragging);
+
+    LogCapture quiet;
+    m_Drag->Release();
+    EXPECT_FALSE(m_Drag->dragging);
+    EXPECT_FALSE(m_Indicator->get_enabled());
+}
+
+TEST_F(SceneScriptsTest, TheResetButtonResetsTheProjectOrThePoseByItsDialogAndClosesIt)
+{
+    AddComponent<EditorCommandProbe>(*m_EditorObject);
+    GameObject& panel = MakeGameObject(Texts::kResetPanelName);
+    GameObject& projectDialog = MakeGameObject(Texts::kResetProjectDialogName);
+    GameObject& button = MakeGameObject("Yes", &projectDialog);
+    Ref<Screens::ResetConfirmButton> reset = AddComponent<Screens::ResetConfirmButton>(MakeGameObject("Reset"));
+    reset->Start();
+    reset->Confirm(Shell(button).Get());
+    EXPECT_EQ(EditorCommandProbe::Commands(), (std::vector<std::string>{"reset project"}));
+    EXPECT_FALSE(panel.IsActive());
+    EXPECT_FALSE(projectDialog.IsActive());
+    EXPECT_EQ(button.GetTransform().GetLocalScale(), Vector3f(1, 1, 1));
+}
+
+TEST_F(SceneScriptsTest, TheLimbPresetsHoldTheirDirections)
+{
+    Ref<Screens::LimbAxisPresets> forward = Screens::LimbAxisPresets::ForwardPreset();
+    EXPECT_EQ(forward->limb2->third.z, -1.0f);
+    EXPECT_EQ(forward->limb4->third.y, -1.0f);
+    Ref<Screens::LimbAxisPresets> down = Screens::LimbAxisPresets::DownPreset();
+    EXPECT_EQ(down->limb1->first.y, -1.0f);
+    EXPECT_EQ(down->limb2->third.y, 1.0f);
+    EXPECT_EQ(down->limb3->third.z, -1.0f);
+}
+
+// ---- Sample frames and the menu-visited flag ----
+
+class SampleFramesTest : public SceneScriptsTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneScriptsTest::SetUp();
+        AddComponent<EditorCommandProbe>(*m_EditorObject);
+        m_Editor->follower = Shell(MakeGameObject("Follower"));
+        m_Editor->frames = managed::New<Frames::SnapshotList>();
+        m_Loader = AddComponent<Screens::SampleFramesLoader>(MakeGameObject("Loader"));
+        m_Loader->editorObject = Shell(*m_EditorObject);
+    }
+    Ref<Frames::FrameSnapshot> Snapshot(int32_t count)
+    {
+        Ref<Frames::FrameSnapshot> snapshot = managed::New<Frames::FrameSnapshot>();
+        snapshot->frameCount = count;
+        snapshot->partPositions = managed::NewArray<Vector3>(2);
+        return snapshot;
+    }
+
+    Ref<Screens::SampleFramesLoader> m_Loader;
+};
+
+TEST_F(SampleFramesTest, FrameZerosCountOfFiveGivesFiveFramesAndFrameOneWhateverTheListsLength)
+{
+    for (int length : {2, 3, 7})
+    {
+        SCOPED_TRACE(length);
+        m_Loader->frames->Clear();
+        m_Loader->frames->Add(Snapshot(5));
+        for (int i = 1; i < length; ++i)
+            m_Loader->frames->Add(Snapshot(i));
+        m_Editor->currentFrame = 4;
+        EditorCommandProbe::Commands().clear();
+        LogCapture quiet;
+        m_Loader->Load();
+        EXPECT_EQ(m_Editor->frameCount, 5);
+        EXPECT_EQ(m_Editor->currentFrame, 1);
+        ASSERT_EQ(m_Editor->frames->GetCount(), length);
+        EXPECT_NE(m_Editor->frames.Get(), m_Loader->frames.Get()) << "a copy of the list";
+        EXPECT_EQ(m_Editor->frames->GetItem(1).Get(), m_Loader->frames->GetItem(1).Get()) << "of the same snapshots";
+        EXPECT_EQ(EditorCommandProbe::Commands(), (std::vector<std::string>{"open requested frame"}));
+    }
+}
+
+TEST_F(SampleFramesTest, FewerThanTwoFramesFailOnlyInTheFinalLogStep)
+{
+    m_Loader->frames->Add(Snapshot(3));
+    LogCapture quiet;
+    const std::string raised = RaisedClass([&] { m_Loader->Load(); });
+    EXPECT_TRUE(raised == "System.ArgumentOutOfRangeException" || raised == "System.IndexOutOfRangeException") << raised;
+    EXPECT_EQ(m_Editor->frameCount, 3);
+    EXPECT_EQ(m_Editor->currentFrame, 1);
+    EXPECT_EQ(EditorCommandProbe::Commands(), (std::vector<std::string>{"open requested frame"}));
+
+    // A second frame whose first position array holds one entry fails there
+    // too.
+    m_Loader->frames->Add(Snapshot(1));
+    m_Loader->frames->GetItem(1)->partPositions = managed::NewArray<Vector3>(1);
+    EXPECT_EQ(RaisedClass([&] { m_Loader->Load(); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(m_Editor->frameCount, 3);
+}
+
+TEST_F(SceneScriptsTest, TheMenuVisitedFlagIsOneAfterTheSplashAndZeroOnceTheMenuStarted)
+{
+    Ref<Screens::SplashSequence> splash = AddComponent<Screens::SplashSequence>(MakeGameObject("Splash"));
+    splash->screenA = Shell(MakeGameObject("A"));
+    splash->screenB = Shell(MakeGameObject("B"));
+    splash->screenC = Shell(MakeGameObject("C"));
+    splash->Start();
+    EXPECT_EQ(EngineDoubles().intPrefs[ContentNames::kMenuVisitedKey], 1);
+
+    MakeGameObject(ContentNames::kLoadingIndicatorAName);
+    MakeGameObject(ContentNames::kLoadingIndicatorBName);
+    Ref<Screens::MainMenu> menu = AddComponent<Screens::MainMenu>(MakeGameObject("Menu"));
+    for (int32_t k = 1; k < Screens::MainMenu::get_ButtonCount(); ++k)
+    {
+        (*menu->buttonStyles)[k] = VeltoEngine::GUIStyle::Create();
+        ::Texture2D* texture = CreateObjectFromCode<::Texture2D>();
+        m_Made.push_back(texture->GetInstanceID());
+        (*menu->buttonTextures)[k] = managed::Cast<VeltoEngine::Texture2D>(GetOrCreateScriptingWrapper(texture).Get());
+    }
+    menu->Start();
+    EXPECT_EQ(EngineDoubles().intPrefs[ContentNames::kMenuVisitedKey], 0);
 }
 } // namespace scenescriptstest
