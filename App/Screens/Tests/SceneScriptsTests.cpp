@@ -6,6 +6,7 @@
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Posing/Components/BipedIkComponent.h"
+#include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OrbitCameras.h"
@@ -331,6 +332,50 @@ TEST_F(SceneScriptsTest, TheDataPathLabelSpansTheTopOfTheScreen)
     EXPECT_FLOAT_EQ(label.rects[0].get_height(), 768 * 0.075f);
     EXPECT_EQ(label.rects[0].get_x(), 0.0f);
     EXPECT_EQ(label.texts[0], managed::String::ToUTF8(VeltoEngine::Application::get_persistentDataPath().Get()).c_str());
+}
+
+TEST_F(SceneScriptsTest, ThePoseKeeperCapturesATenthOfASecondLaterAndThenHoldsItsPose)
+{
+    GameObject& parent = MakeGameObject("Parent", nullptr, Vector3f(1, 0, 0));
+    GameObject& kept = MakeGameObject("Kept", &parent, Vector3f(1, 2, 0));
+    Ref<Screens::PoseKeeper> keeper = AddComponent<Screens::PoseKeeper>(kept);
+    LogCapture quiet;
+    RunFrame();
+    EXPECT_TRUE(keeper->IsInvoking(managed::String::Create(Texts::kPoseKeeperCapture).Get()));
+    EXPECT_FALSE(keeper->captured);
+    // Invokes run on the fixed clock where it is behind the frame's: the
+    // fixed steps of each frame run first.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        while (m_Time->StepFixedTime() != 0)
+        {
+        }
+        RunFrame();
+    }
+    ASSERT_TRUE(keeper->captured);
+    TransformShell(parent)->set_eulerAngles(Vector3(0, 90, 0));
+    TransformShell(parent)->set_position(Vector3(5, 0, 0));
+    keeper->Update();
+    EXPECT_TRUE(Near(kept.GetTransform().GetPosition(), Vector3f(5, 2, 0)));
+    EXPECT_NEAR(TransformShell(kept)->get_eulerAngles().y, 0.0f, 1e-3f);
+}
+
+TEST_F(SceneScriptsTest, ThePressOfTheSpinnerMarksTheStripSwipedAndItsDragTurnsIt)
+{
+    GameObject& spinnerObject = MakeGameObject("Spinner");
+    Ref<Screens::SwipeSpinner> spinner = AddComponent<Screens::SwipeSpinner>(spinnerObject);
+    spinner->Start();
+    m_Editor->scrubbing = false;
+    spinner->Press();
+    EXPECT_TRUE(m_Editor->scrubbing);
+    m_Input->SetMouseDelta(Vector2f(10, 0));
+    m_Input->UpdateAxes(1.0f / 16.0f);
+    const float axis = Axis(ContentNames::kDragHorizontalAxis);
+    spinner->Drag();
+    float yaw = TransformShell(spinnerObject)->get_eulerAngles().y;
+    if (yaw > 180.0f)
+        yaw -= 360.0f;
+    EXPECT_NEAR(yaw, -5.0f * axis, 1e-3f);
 }
 
 // ---- Mouse zoom orbit ----
