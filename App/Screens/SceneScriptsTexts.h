@@ -48,10 +48,6 @@ inline constexpr const char* kResetProjectDialogName = "ResetProjectDialog";
 inline constexpr const char* kLeaderNearName = "LeaderLabelNear";
 inline constexpr const char* kLeaderMiddleTextA = "Inner";
 inline constexpr const char* kLeaderMiddleTextB = "Close";
-// The second editor's commands the reset button and the sample frames reach
-// by name.
-inline constexpr const char* kEditorResetProject = "ResetProject";
-inline constexpr const char* kEditorOpenRequestedFrame = "OpenRequestedFrame";
 inline constexpr const char* kNoticeHideLater = "HideLater";
 inline constexpr const char* kFontScalerMeasured = "Font scaler: diagonal ";
 inline constexpr const char* kFontScalerDpi = " inches at dpi ";

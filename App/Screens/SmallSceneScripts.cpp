@@ -256,8 +256,7 @@ void ResetConfirmButton::Confirm(GameObject* button)
     Ref<GameObject> dialogObject = ScriptRequired(dialog)->get_gameObject();
     const std::string dialogName = managed::String::ToUTF8(dialogObject->get_name().Get()).c_str();
     if (dialogName == Texts::kResetProjectDialogName)
-        ScriptRequired(editorObject)
-            ->SendMessage(ScriptText(Texts::kEditorResetProject).Get(), managed::Box(true).Get(), VeltoEngine::SendMessageOptions::RequireReceiver);
+        ScriptEditor(editorObject)->ResetProject(true);
     else
         ScriptEditor(editorObject)->ResetCurrentPose(true);
     ScriptRequired(panel)->SetActive(false);

@@ -207,8 +207,7 @@ void SampleFramesLoader::Load()
         copy->Add(frames->GetItem(i));
     editor->frames = copy;
     editor->currentFrame = 1;
-    SplashRequired(editorObject)
-        ->SendMessage(SplashText(Texts::kEditorOpenRequestedFrame).Get(), nullptr, VeltoEngine::SendMessageOptions::RequireReceiver);
+    editor->OpenRequestedFrame();
     editor->RefreshTimelines();
     SplashLogSecondPoint(frames->GetItem(1).Get());
 }

@@ -79,30 +79,6 @@ void DragIndicator::Describe(managed::ClassBuilder<DragIndicator>& d)
 }
 MANAGED_CLASS_DEFINE(DragIndicator)
 
-// Writes down the editor commands that reach the editor object by name.
-class EditorCommandProbe final : public VeltoEngine::MonoBehaviour
-{
-    MANAGED_CLASS(EditorCommandProbe, VeltoEngine::MonoBehaviour)
-
-public:
-    EditorCommandProbe() = default;
-    void ResetProject(bool confirmed) { Commands().push_back(confirmed ? "reset project" : "reset project refused"); }
-    void OpenRequestedFrame() { Commands().push_back("open requested frame"); }
-    static std::vector<std::string>& Commands()
-    {
-        static std::vector<std::string> commands;
-        return commands;
-    }
-};
-
-void EditorCommandProbe::Describe(managed::ClassBuilder<EditorCommandProbe>& d)
-{
-    d.Name("SceneScriptsTests", "EditorCommandProbe", "SceneScriptsTests.dll");
-    d.Method<&EditorCommandProbe::ResetProject>(Texts::kEditorResetProject).Params({"confirmed"});
-    d.Method<&EditorCommandProbe::OpenRequestedFrame>(Texts::kEditorOpenRequestedFrame);
-}
-MANAGED_CLASS_DEFINE(EditorCommandProbe)
-
 float s_Dpi = 0.0f;
 float DpiDouble()
 {
@@ -153,7 +129,6 @@ protected:
                                    {
                                        image.Register<TouchControl>();
                                        image.Register<DragIndicator>();
-                                       image.Register<EditorCommandProbe>();
                                    }});
             managed::AddInternalCall("VeltoEngine.Screen::get_dpi()", &DpiDouble);
             return true;
@@ -165,7 +140,6 @@ protected:
         m_EditorObject = &MakeGameObject("Editor");
         m_EditorObject->SetTag(kEditorTag);
         m_Editor = AddComponent<Frames::FrameEditorB>(*m_EditorObject);
-        EditorCommandProbe::Commands().clear();
     }
     static Ref<VeltoEngine::GameObject> Shell(GameObject& gameObject)
     {
@@ -854,19 +828,42 @@ TEST_F(DragMoveHighlightTest, OneFingerMovesTheObjectAndASecondFreezesItWithoutE
     EXPECT_FALSE(m_Indicator->get_enabled());
 }
 
-TEST_F(SceneScriptsTest, TheResetButtonResetsTheProjectOrThePoseByItsDialogAndClosesIt)
+TEST_F(SceneScriptsTest, TheResetButtonResetsThePoseOrTheProjectByItsDialogAndClosesIt)
 {
-    AddComponent<EditorCommandProbe>(*m_EditorObject);
     GameObject& panel = MakeGameObject(Texts::kResetPanelName);
-    GameObject& projectDialog = MakeGameObject(Texts::kResetProjectDialogName);
-    GameObject& button = MakeGameObject("Yes", &projectDialog);
     Ref<Screens::ResetConfirmButton> reset = AddComponent<Screens::ResetConfirmButton>(MakeGameObject("Reset"));
     reset->Start();
-    reset->Confirm(Shell(button).Get());
-    EXPECT_EQ(EditorCommandProbe::Commands(), (std::vector<std::string>{"reset project"}));
+    std::vector<GameObject*> ghosts;
+    for (const char* name : {"GhostA", "GhostB", "GhostC", "GhostD"})
+        ghosts.push_back(&MakeGameObject(name));
+    m_Editor->ghostFigureA = Shell(*ghosts[0]);
+    m_Editor->ghostFigureB = Shell(*ghosts[1]);
+    m_Editor->ghostFigureC = Shell(*ghosts[2]);
+    m_Editor->ghostFigureD = Shell(*ghosts[3]);
+
+    // The pose dialog: the editor's pose reset (refused here while its
+    // escape panel is open), then the panel and the dialog close and the
+    // button's scale is back.
+    GameObject& escape = MakeGameObject("Escape");
+    m_Editor->escapePanel = Shell(escape);
+    GameObject& poseDialog = MakeGameObject("ResetPoseDialog");
+    GameObject& poseButton = MakeGameObject("Yes", &poseDialog);
+    reset->Confirm(Shell(poseButton).Get());
     EXPECT_FALSE(panel.IsActive());
-    EXPECT_FALSE(projectDialog.IsActive());
-    EXPECT_EQ(button.GetTransform().GetLocalScale(), Vector3f(1, 1, 1));
+    EXPECT_FALSE(poseDialog.IsActive());
+    EXPECT_EQ(poseButton.GetTransform().GetLocalScale(), Vector3f(1, 1, 1));
+    EXPECT_TRUE(ghosts[0]->IsActive()) << "the pose reset leaves the ghosts";
+
+    // The project dialog: the editor's project reset, whose first step hides
+    // the ghost figures (this bare editor's frame list is empty, so the reset
+    // then ends with the list's range error and the dialog stays).
+    panel.Activate();
+    GameObject& projectDialog = MakeGameObject(Texts::kResetProjectDialogName);
+    GameObject& projectButton = MakeGameObject("Yes", &projectDialog);
+    EXPECT_EQ(RaisedClass([&] { reset->Confirm(Shell(projectButton).Get()); }), "System.ArgumentOutOfRangeException");
+    for (GameObject* ghost : ghosts)
+        EXPECT_FALSE(ghost->IsActive());
+    EXPECT_TRUE(projectDialog.IsActive());
 }
 
 TEST_F(SceneScriptsTest, TheLimbPresetsHoldTheirDirections)
@@ -888,8 +885,18 @@ protected:
     void SetUp() override
     {
         SceneScriptsTest::SetUp();
-        AddComponent<EditorCommandProbe>(*m_EditorObject);
+        // What opening frame 1 touches: no parts, the IK component's pelvis
+        // record, the ghosts, the service object and the blocker.
         m_Editor->follower = Shell(MakeGameObject("Follower"));
+        m_Editor->rotationParts = managed::NewArray<Ref<VeltoEngine::GameObject>>(0);
+        m_Editor->positionParts = managed::NewArray<Ref<VeltoEngine::GameObject>>(0);
+        m_Editor->ikComponent = AddComponent<Posing::BipedIkComponent>(MakeGameObject("Figure"));
+        m_Editor->ghostFigureA = Shell(MakeGameObject("GhostA"));
+        m_Editor->ghostFigureB = Shell(MakeGameObject("GhostB"));
+        m_Editor->ghostFigureC = Shell(MakeGameObject("GhostC"));
+        m_Editor->ghostFigureD = Shell(MakeGameObject("GhostD"));
+        m_Editor->serviceObject = TransformShell(MakeGameObject("Service"));
+        m_Editor->blocker = Shell(MakeGameObject("Blocker"));
         m_Editor->frames = managed::New<Frames::SnapshotList>();
         m_Loader = AddComponent<Screens::SampleFramesLoader>(MakeGameObject("Loader"));
         m_Loader->editorObject = Shell(*m_EditorObject);
@@ -915,7 +922,7 @@ TEST_F(SampleFramesTest, FrameZerosCountOfFiveGivesFiveFramesAndFrameOneWhatever
         for (int i = 1; i < length; ++i)
             m_Loader->frames->Add(Snapshot(i));
         m_Editor->currentFrame = 4;
-        EditorCommandProbe::Commands().clear();
+        m_Editor->poseDirty = false;
         LogCapture quiet;
         m_Loader->Load();
         EXPECT_EQ(m_Editor->frameCount, 5);
@@ -923,7 +930,7 @@ TEST_F(SampleFramesTest, FrameZerosCountOfFiveGivesFiveFramesAndFrameOneWhatever
         ASSERT_EQ(m_Editor->frames->GetCount(), length);
         EXPECT_NE(m_Editor->frames.Get(), m_Loader->frames.Get()) << "a copy of the list";
         EXPECT_EQ(m_Editor->frames->GetItem(1).Get(), m_Loader->frames->GetItem(1).Get()) << "of the same snapshots";
-        EXPECT_EQ(EditorCommandProbe::Commands(), (std::vector<std::string>{"open requested frame"}));
+        EXPECT_TRUE(m_Editor->poseDirty) << "frame 1 was opened";
     }
 }
 
@@ -932,10 +939,10 @@ TEST_F(SampleFramesTest, FewerThanTwoFramesFailOnlyInTheFinalLogStep)
     m_Loader->frames->Add(Snapshot(3));
     LogCapture quiet;
     const std::string raised = RaisedClass([&] { m_Loader->Load(); });
-    EXPECT_TRUE(raised == "System.ArgumentOutOfRangeException" || raised == "System.IndexOutOfRangeException") << raised;
+    // The list's index error: frame 1 is past its end.
+    EXPECT_EQ(raised, "System.ArgumentOutOfRangeException");
     EXPECT_EQ(m_Editor->frameCount, 3);
     EXPECT_EQ(m_Editor->currentFrame, 1);
-    EXPECT_EQ(EditorCommandProbe::Commands(), (std::vector<std::string>{"open requested frame"}));
 
     // A second frame whose first position array holds one entry fails there
     // too.
