@@ -146,9 +146,8 @@ Ref<managed::IEnumerator> SplashSequence::FadeScreens()
     RestartFadeClock();
     while (fadeProgress < 1.0f)
     {
-        const float alpha = FadeAlpha(1.0f, 0.0f);
-        SplashSetAlpha(screenA, alpha);
-        SplashSetAlpha(screenB, 1.0f - alpha);
+        SplashSetAlpha(screenA, FadeAlpha(1.0f, 0.0f));
+        SplashSetAlpha(screenB, VeltoEngine::Mathf::SmoothStep(0.0f, 1.0f, fadeProgress));
         co_yield nullptr;
     }
     SplashSetAlpha(screenA, 0.0f);

@@ -4,6 +4,7 @@
 
 #include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Posing/Kit/Hierarchy.h"
 #include "App/Screens/MainMenu.h"
@@ -337,9 +338,10 @@ void SampleProjectButton::Describe(managed::ClassBuilder<SampleProjectButton>& d
 }
 MANAGED_CLASS_DEFINE(SampleProjectButton)
 
+// The flag the frame editors set when they leave for the menu.
 void SampleProjectButton::ShowByFlag()
 {
-    TouchRequired(target)->SetActive(Frames::PrefsStore::GetFlag(TouchText(ContentNames::kSampleProjectKey).Get()));
+    TouchRequired(target)->SetActive(Frames::PrefsStore::GetFlag(TouchText(Frames::FrameEditorATexts::kReturningFlagKey).Get()));
 }
 
 void SampleProjectButton::OpenSampleProject()

@@ -4,6 +4,7 @@
 
 #include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorB.h"
+#include "App/Frames/FramesTexts.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Screens/ImmediateGUIAnswers.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
+#include "ScriptingApi/UI/Image.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Input.h"
@@ -529,6 +531,45 @@ TEST_F(SceneScriptsTest, TheSplashShowsBAndCAtOneAndAHalfSecondsAndLoadsTheMenuA
     EXPECT_EQ(EngineDoubles().sceneLoads[0].rfind(ContentNames::kMainMenuSceneName, 0), 0u);
 }
 
+TEST_F(SceneScriptsTest, TheFadingFormFadesTheScreensInTurnAndLoadsTheMenu)
+{
+    std::vector<Ref<VeltoEngine::UI::Image>> images;
+    std::vector<GameObject*> screens;
+    for (const char* name : {"A", "B", "C"})
+    {
+        screens.push_back(&MakeGameObject(name));
+        images.push_back(AddComponent<VeltoEngine::UI::Image>(*screens.back()));
+    }
+    Ref<Screens::SplashSequence> splash = AddComponent<Screens::SplashSequence>(MakeGameObject("Splash"));
+    splash->screenA = Shell(*screens[0]);
+    splash->screenB = Shell(*screens[1]);
+    splash->screenC = Shell(*screens[2]);
+    LogCapture quiet;
+    // The engine starts the splash's own sequence first; the fading form
+    // takes over from it.
+    RunFrame();
+    splash->StopAllCoroutines();
+    screens[1]->Activate();
+    screens[2]->Activate();
+    EngineDoubles().sceneLoads.clear();
+    splash->StartCoroutine(splash->FadeScreens().Get());
+    bool aShown = false;
+    bool cShown = false;
+    for (int frame = 0; frame < 200 && EngineDoubles().sceneLoads.empty(); ++frame)
+    {
+        RunFrame();
+        aShown = aShown || images[0]->get_color().a == 1.0f;
+        cShown = cShown || images[2]->get_color().a == 1.0f;
+    }
+    EXPECT_TRUE(aShown);
+    EXPECT_TRUE(cShown);
+    EXPECT_EQ(images[0]->get_color().a, 0.0f);
+    EXPECT_EQ(images[1]->get_color().a, 1.0f);
+    EXPECT_EQ(images[2]->get_color().a, 0.0f);
+    EXPECT_EQ(images[1]->get_color().r, 1.0f);
+    ASSERT_EQ(EngineDoubles().sceneLoads.size(), 1u) << ::testing::PrintToString(quiet.Messages());
+}
+
 // ---- Highlights, drag and sample project ----
 
 TEST_F(SceneScriptsTest, EachPressMovesThePartsBaseUpOrDownByTwoTenths)
@@ -652,13 +693,14 @@ TEST_F(SceneScriptsTest, TheSampleProjectInModeZeroStoresTheStartValueAndTheFlag
     EXPECT_EQ(EngineDoubles().calls, (std::vector<std::string>{"prefs EditorStart=2", "prefs LoadSampleProject=1", "unload", "prefs AppMode=2",
                                                                 std::string("scene ") + ContentNames::kModeSceneNames[2]}));
 
+    // The target shows after a frame editor left for the menu.
     GameObject& target = MakeGameObject("Target");
     button->target = Shell(target);
     button->ShowByFlag();
-    EXPECT_TRUE(target.IsActive());
-    EngineDoubles().intPrefs[ContentNames::kSampleProjectKey] = 0;
-    button->ShowByFlag();
     EXPECT_FALSE(target.IsActive());
+    EngineDoubles().intPrefs[Frames::FrameEditorATexts::kReturningFlagKey] = 1;
+    button->ShowByFlag();
+    EXPECT_TRUE(target.IsActive());
 }
 
 // ---- Small scripts ----
