@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Core/PlayerPrefs.h"
 
 namespace
 {
@@ -124,5 +125,13 @@ TEST_F(PrefsStoreElementTest, EachElementReaderAppendsOneElementFromItsValuesInO
     Ref<List<Vector2>> none = managed::New<List<Vector2>>();
     EXPECT_EQ(RaisedClass([&] { PrefsStore::ReadVector2Element(*none, late); }), "System.IndexOutOfRangeException");
     EXPECT_EQ(none->GetCount(), 0);
+}
+TEST_F(PrefsStoreElementTest, AMissingOrEmptyPreferenceLogsNoType)
+{
+    framestest::LogCapture log;
+    PrefsStore::LogStoredType(framestest::Text("neverStored").Get());
+    VeltoEngine::PlayerPrefs::SetString(framestest::Text("emptyEntry").Get(), framestest::Text("").Get());
+    PrefsStore::LogStoredType(framestest::Text("emptyEntry").Get());
+    EXPECT_TRUE(log.records.empty());
 }
 } // namespace

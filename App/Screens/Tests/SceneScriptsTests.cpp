@@ -908,6 +908,45 @@ TEST_F(SceneScriptsTest, TheResetButtonResetsThePoseOrTheProjectByItsDialogAndCl
     EXPECT_TRUE(projectDialog.IsActive());
 }
 
+TEST_F(SceneScriptsTest, TheFollowerTakesTheNamedObjectsXAndTheCirclerSlidesSidewaysFacingItsTarget)
+{
+    GameObject& followed = MakeGameObject(Texts::kFollowedObjectName, nullptr, Vector3f(7, 1, 1));
+    GameObject& follower = MakeGameObject("Follower", nullptr, Vector3f(0, 2, 3));
+    Ref<Screens::FollowTargetX> follow = AddComponent<Screens::FollowTargetX>(follower);
+    follow->Start();
+    follow->Update();
+    EXPECT_EQ(follower.GetTransform().GetPosition(), Vector3f(7, 2, 3));
+    followed.GetTransform().SetPosition(Vector3f(-4, 0, 0));
+    follow->Update();
+    EXPECT_EQ(follower.GetTransform().GetPosition(), Vector3f(-4, 2, 3));
+
+    GameObject& target = MakeGameObject("Target");
+    GameObject& circler = MakeGameObject("Circler", nullptr, Vector3f(0, 0, -10));
+    Ref<Screens::TargetCircler> circle = AddComponent<Screens::TargetCircler>(circler);
+    circle->target = TransformShell(target);
+    const float dt = VeltoEngine::Time::get_deltaTime();
+    circle->Update();
+    // Facing +z from (0, 0, -10), its right is +x.
+    EXPECT_TRUE(Near(circler.GetTransform().GetPosition(), Vector3f(5.0f * dt, 0, -10)));
+}
+
+TEST_F(SceneScriptsTest, TheSelectHighlighterShowsItsChildAndUntintsOnceTheChildIsHidden)
+{
+    GameObject& part = MakeGameObject("Part");
+    part.AddComponentInternal(CreateObjectFromCode<MeshRenderer>());
+    GameObject& child = MakeGameObject("Child", &part);
+    child.Deactivate();
+    Ref<Screens::SelectHighlighter> select = AddComponent<Screens::SelectHighlighter>(part);
+    select->Press();
+    EXPECT_TRUE(select->highlighted);
+    EXPECT_TRUE(child.IsActive());
+    select->Refresh();
+    EXPECT_TRUE(select->highlighted) << "the child still shows";
+    child.Deactivate();
+    select->Refresh();
+    EXPECT_FALSE(select->highlighted);
+}
+
 TEST_F(SceneScriptsTest, TheLimbPresetsHoldTheirDirections)
 {
     Ref<Screens::LimbAxisPresets> forward = Screens::LimbAxisPresets::ForwardPreset();
