@@ -12,6 +12,7 @@
 #include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OrbitCameras.h"
 #include "App/Screens/SceneScriptsTexts.h"
+#include "App/Screens/ScreensKit.h"
 #include "App/Screens/SmallBehaviours.h"
 #include "App/Screens/SmallSceneScripts.h"
 #include "App/Screens/SplashSequence.h"
@@ -20,6 +21,7 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -157,6 +159,25 @@ protected:
     GameObject* m_EditorObject = nullptr;
     Ref<Frames::FrameEditorB> m_Editor;
 };
+
+// A field left undescribed would be skipped by the collector's tracing and
+// by the stored form of a scene's scripts.
+TEST(SceneScriptsLayoutTest, EveryScreensClassIsFullyDescribed)
+{
+    screenstest::EnsureScreensTestEnvironment();
+    const managed::Image* image = managed::FindImage(Screens::kAppAssembly);
+    ASSERT_NE(image, nullptr);
+    int audited = 0;
+    for (const managed::Class* klass : image->GetClasses())
+    {
+        if (std::string(klass->GetFullName().c_str()).rfind("Screens.", 0) != 0)
+            continue;
+        core::string problems;
+        EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
+        ++audited;
+    }
+    EXPECT_GT(audited, 40);
+}
 
 // ---- Props and helpers ----
 
