@@ -26,6 +26,36 @@ set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 option(VELTO_CTEST_PER_TEST "One CTest test per GoogleTest test" ON)
 set(VELTO_TEST_SHARDS 4 CACHE STRING "Shards per test executable when VELTO_CTEST_PER_TEST is off")
 
+# velto_add_descriptor_folders()
+# Adds every folder below the calling one that holds a CMakeLists.txt (a
+# module's descriptor, or a folder of fuzz targets) and lies in no deeper such
+# folder, in path order: a new module folder needs no line in its parent's
+# CMakeLists.txt. A folder so added adds its own sub-folders the same way.
+function(velto_add_descriptor_folders)
+    file(GLOB_RECURSE descriptors CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    set(folders "")
+    foreach(descriptor IN LISTS descriptors)
+        get_filename_component(folder ${descriptor} DIRECTORY)
+        list(APPEND folders ${folder})
+    endforeach()
+    list(SORT folders)
+    foreach(folder IN LISTS folders)
+        # Nested in another descriptor folder below this one: that one adds it.
+        get_filename_component(parent ${folder} DIRECTORY)
+        set(nested FALSE)
+        while(NOT parent STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+            if(EXISTS ${parent}/CMakeLists.txt)
+                set(nested TRUE)
+                break()
+            endif()
+            get_filename_component(parent ${parent} DIRECTORY)
+        endwhile()
+        if(NOT nested)
+            add_subdirectory(${folder})
+        endif()
+    endforeach()
+endfunction()
+
 # velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
 #                    [TEST_DEPENDS <target>...] [STARTUP <header> <function>]
 #                    [INTERNAL_CALLS <manifest>])
@@ -46,6 +76,9 @@ function(velto_module_group target)
             get_filename_component(manifest ${ARG_INTERNAL_CALLS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
             set_property(GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${target} ${manifest})
         endif()
+    endif()
+    if(ARG_INTERNAL_CALLS AND NOT ARG_FOLDERS)
+        message(FATAL_ERROR "${target}: a module with internal calls has folders")
     endif()
     velto_graph_unit(${target} library "" FOLDERS ${ARG_FOLDERS} TARGETS ${target})
     set(test_folders "")
@@ -71,6 +104,14 @@ function(velto_module_group target)
     velto_add_sources(${target} ${sources})
     target_include_directories(${target} PUBLIC ${VELTO_ROOT})
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    if(ARG_INTERNAL_CALLS)
+        # The module's own registration list, in its library: the player's
+        # composition runs it after the engine's, a test of the module calls
+        # it by the names VELTO_MODULE_INTERNAL_CALLS(<target>) declares
+        # (Runtime/Export/RegisterInternalCalls.h).
+        velto_generate_internal_calls(${target} ${manifest}
+            ${CMAKE_CURRENT_BINARY_DIR}/ModuleInternalCalls/${target}.gen.cpp velto_module_calls_${target})
+    endif()
     set_property(TARGET ${target} PROPERTY VELTO_FOLDERS ${ARG_FOLDERS})
 
     if(VELTO_BUILD_TESTS)
@@ -382,7 +423,6 @@ function(velto_compose_player)
     set(includes "")
     set(declarations "")
     set(entries "")
-    set(generated "")
     foreach(module IN LISTS ordered)
         get_property(startup GLOBAL PROPERTY VELTO_STARTUP_${module})
         get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
@@ -393,28 +433,22 @@ function(velto_compose_player)
             string(APPEND includes "#include \"${header}\"\n")
             set(registration "&${function}")
         endif()
-        set(native_calls "nullptr")
         if(manifest)
-            set(output ${CMAKE_BINARY_DIR}/ModuleInternalCalls/${module}.gen.cpp)
-            execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUTPUT=${output}
-                    -DNAMESPACE=velto_module_calls_${module} -P ${VELTO_ROOT}/cmake/GenerateInternalCalls.cmake
-                RESULT_VARIABLE failed)
-            if(failed)
-                message(FATAL_ERROR "the internal-call manifest of ${module} (${manifest}) is refused")
-            endif()
-            set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
-            list(APPEND generated ${output})
-            string(APPEND declarations "namespace velto_module_calls_${module}\n{\nvoid RegisterAllNativeCalls();\n}\n")
-            set(native_calls "&velto_module_calls_${module}::RegisterAllNativeCalls")
+            # Compiled into the module's library (velto_module_group).
+            string(APPEND declarations "VELTO_MODULE_INTERNAL_CALLS(${module})\n")
+            set(native_calls "&velto_module_calls_${module}::RegisterAllNativeCalls, &velto_module_calls_${module}::GetInternalCallManifest")
+        else()
+            set(native_calls "nullptr, nullptr")
         endif()
         string(APPEND entries "    {\"${module}\", ${registration}, ${native_calls}},\n")
     endforeach()
     list(LENGTH ordered count)
     if(count EQUAL 0)
-        set(entries "    {nullptr, nullptr, nullptr},\n")
+        set(entries "    {nullptr, nullptr, nullptr, nullptr},\n")
     endif()
     set(text "// Written by the configure (velto_compose_player, cmake/Velto.cmake) from the
 // module descriptors: the player's modules with start-up parts, in graph order.
+#include \"Runtime/Export/RegisterInternalCalls.h\"
 #include \"Runtime/Misc/Startup/ModuleComposition.h\"
 ${includes}
 ${declarations}
@@ -434,7 +468,7 @@ const ComposedModule* GetComposedModules(size_t& count)
 ")
     set(composition ${CMAKE_BINARY_DIR}/ModuleComposition.gen.cpp)
     file(CONFIGURE OUTPUT ${composition} CONTENT "${text}")
-    target_sources(VeltoStartup PRIVATE ${composition} ${generated})
+    target_sources(VeltoStartup PRIVATE ${composition})
     if(ordered)
         target_link_libraries(VeltoStartup PUBLIC ${ordered})
     endif()

@@ -33,6 +33,10 @@
 #include "ScriptingApi/Physics/PhysicsQueries.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+
 // 10,000 closest-hit raycasts against 1,000 box colliders on a grid, in one
 // run: through the managed Physics.Raycast (the app's pick: defaults, the
 // direction check, the internal call, the query), through
@@ -93,6 +97,9 @@ struct PhysicsApiWorld
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindPhysicsBenchClass);
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
         PhysicMaterial::InitializeClass();
         PhysicsManager::InitializeClass();
         manager = CreateObjectFromCode<PhysicsManager>();

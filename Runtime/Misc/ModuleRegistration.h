@@ -10,7 +10,8 @@
 // player's composition (Runtime/Misc/Startup/ModuleComposition.h); engine
 // start-up runs each function once and applies what it added: the seams it
 // fills first, its classes after the engine's class list, its internal calls
-// (the descriptor's INTERNAL_CALLS manifest) after the engine's, its
+// (the descriptor's INTERNAL_CALLS manifest) after the engine's, its engine
+// module's work when the engine's module list initialises that record, its
 // player-loop systems after the player's own; at clean-up its shut-down
 // functions, modules in the reverse order.
 //
@@ -26,8 +27,19 @@ public:
     const char* GetModuleName() const { return m_ModuleName; }
 
     // A class of the module: its RegisterClass_<Class> entry
-    // (VELTO_IMPLEMENT_OBJECT_CLASS), called with the module's name.
+    // (VELTO_IMPLEMENT_OBJECT_CLASS), called with GetClassModuleName().
     void AddClass(ClassRegistration registerClass) { m_Classes.push_back(registerClass); }
+    // The module's record in the engine's module list
+    // (Runtime/Misc/Startup/RegisterModules.h), by its name there
+    // ("TextRendering"): the module's classes register under that name, and
+    // initialize and cleanup (either may be null) run inside the record's
+    // initialise and clean-up, as the record's own work.
+    void SetEngineModule(const char* engineModuleName, Function initialize, Function cleanup)
+    {
+        m_EngineModuleName = engineModuleName;
+        m_EngineModuleInitialize = initialize;
+        m_EngineModuleCleanup = cleanup;
+    }
     // A default player-loop system the module runs, by its name
     // ("PostLateUpdate/UpdateAudio").
     void JoinPlayerLoopSystem(const char* systemName, Function function) { m_Systems.push_back({systemName, function}); }
@@ -42,12 +54,21 @@ public:
         Function function;
     };
     const std::vector<ClassRegistration>& GetClasses() const { return m_Classes; }
+    // The engine module's name when one is set, otherwise the module's.
+    const char* GetClassModuleName() const { return m_EngineModuleName != nullptr ? m_EngineModuleName : m_ModuleName; }
+    // Null when the module names no record of the engine's list.
+    const char* GetEngineModuleName() const { return m_EngineModuleName; }
+    Function GetEngineModuleInitialize() const { return m_EngineModuleInitialize; }
+    Function GetEngineModuleCleanup() const { return m_EngineModuleCleanup; }
     const std::vector<PlayerLoopSystem>& GetPlayerLoopSystems() const { return m_Systems; }
     const std::vector<Function>& GetSeamFills() const { return m_SeamFills; }
     const std::vector<Function>& GetShutdowns() const { return m_Shutdowns; }
 
 private:
     const char* m_ModuleName;
+    const char* m_EngineModuleName = nullptr;
+    Function m_EngineModuleInitialize = nullptr;
+    Function m_EngineModuleCleanup = nullptr;
     std::vector<ClassRegistration> m_Classes;
     std::vector<PlayerLoopSystem> m_Systems;
     std::vector<Function> m_SeamFills;

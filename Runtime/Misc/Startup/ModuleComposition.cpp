@@ -1,5 +1,7 @@
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 
+#include <cstring>
+
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -34,7 +36,7 @@ void RegisterComposedModuleClasses()
 {
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         for (ModuleRegistration::ClassRegistration registerClass : registration.GetClasses())
-            registerClass(registration.GetModuleName());
+            registerClass(registration.GetClassModuleName());
 }
 
 void InstallComposedModulePlayerLoopSystems()
@@ -62,6 +64,28 @@ void RegisterPlayerNativeCalls()
     for (size_t i = 0; i < count; ++i)
         if (modules[i].registerNativeCalls != nullptr)
             modules[i].registerNativeCalls();
+}
+
+namespace
+{
+bool NamesEngineModule(const ModuleRegistration& registration, const char* engineModuleName)
+{
+    return registration.GetEngineModuleName() != nullptr && std::strcmp(registration.GetEngineModuleName(), engineModuleName) == 0;
+}
+} // namespace
+
+void InitializeComposedEngineModule(const char* engineModuleName)
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        if (NamesEngineModule(registration, engineModuleName) && registration.GetEngineModuleInitialize() != nullptr)
+            registration.GetEngineModuleInitialize()();
+}
+
+void CleanupComposedEngineModule(const char* engineModuleName)
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        if (NamesEngineModule(registration, engineModuleName) && registration.GetEngineModuleCleanup() != nullptr)
+            registration.GetEngineModuleCleanup()();
 }
 
 void ShutDownComposedModules()

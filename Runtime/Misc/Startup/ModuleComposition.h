@@ -4,6 +4,8 @@
 
 #include "Runtime/Misc/ModuleRegistration.h"
 
+struct InternalCallManifestEntry;
+
 // The player's composition of the modules whose descriptors name a
 // registration function (Runtime/Misc/ModuleRegistration.h): the configure
 // writes the list, in the order of the module graph, into the build folder
@@ -13,8 +15,10 @@ struct ComposedModule
 {
     const char* name;
     ModuleRegistrationFunction registration;
-    // The registration of the module's internal-call manifest; null without one.
+    // The registration of the module's internal-call manifest and its list;
+    // null without one.
     void (*registerNativeCalls)();
+    const InternalCallManifestEntry* (*internalCallManifest)(size_t& count);
 };
 
 // The list, in graph order (written by the configure).
@@ -34,6 +38,11 @@ void InstallComposedModulePlayerLoopSystems();
 // The internal calls the managed runtime registers as it starts: the
 // engine's manifest, then each module's.
 void RegisterPlayerNativeCalls();
+
+// The engine module list's record of this name (RegisterModules.h): the
+// initialise and clean-up work of the modules that name it, in graph order.
+void InitializeComposedEngineModule(const char* engineModuleName);
+void CleanupComposedEngineModule(const char* engineModuleName);
 
 // Clean-up: the modules' shut-down functions, the last module first.
 void ShutDownComposedModules();

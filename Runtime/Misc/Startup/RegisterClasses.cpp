@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/GUIText.h"
-#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
@@ -165,7 +162,11 @@ public:
      &ProduceObject<EmptyLevelGameManager<&TypeContainer<Class>::rtti>>}
 
 // One line a class, in registration order. When a class's code lands, its
-// line becomes VELTO_CLASS_BUILT (and its header is included above).
+// line becomes VELTO_CLASS_BUILT (and its header is included above), or the
+// line goes and the class's module registers it from its descriptor
+// (ModuleRegistration::AddClass: the text-rendering module's GUIText,
+// TextMesh and Font); the order does not change the numbering (the type
+// registry numbers classes by name).
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(Behaviour, 8, "Core", Component, ""),
     VELTO_CLASS_BUILT(Component, 2, "Core", EditorExtension, "Velto"),
@@ -210,10 +211,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
-    VELTO_CLASS_BUILT(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
-    VELTO_CLASS_BUILT(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
-    {"Font", 128, "TextRendering", "TextRendering", &TypeContainer<TextRendering::Font>::rtti, TypeOf<NamedObject>(), EngineClassKind::kBuilt,
-     &TextRendering::RegisterClass_Font, nullptr},
     VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),
     VELTO_CLASS_BUILT(Collider, 56, "Physics", Component, ""),
     VELTO_CLASS_BUILT(CapsuleCollider, 136, "Physics", Collider, ""),

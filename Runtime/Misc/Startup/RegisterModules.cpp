@@ -4,11 +4,10 @@
 
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/Public/IMGUIModule.h"
-#include "Modules/ScreenCapture/ScreenCapture.h"
-#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/PhysicsCollision.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/PreloadManager/AssetBundleManager.h"
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 
@@ -168,7 +167,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"ParticleSystem", PairTable(kParticleSystemRequiredComponents)},
     {"Physics", PairTable(kPhysicsRequiredComponents), &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule},
     {"Physics2D", PairTable(kPhysics2DRequiredComponents)},
-    {"TextRendering", PairTable(kTextRenderingRequiredComponents), &TextRendering::CreateTextRenderingModule, &TextRendering::DestroyTextRenderingModule},
+    {"TextRendering", PairTable(kTextRenderingRequiredComponents)},
     {"UI", PairTable(kUIRequiredComponents)},
     {"VeltoConnect", kNoPairs},
     {"IMGUI", kNoPairs, &InitializeIMGUIModuleWithDrawing, &CleanupIMGUIModuleWithDrawing},
@@ -176,7 +175,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"TLS", kNoPairs},
     {"VeltoWebRequest", kNoPairs},
     {"VeltoWebRequestUnit2", kNoPairs},
-    {"ScreenCapture", kNoPairs, &InitializeScreenCaptureModule, &CleanupScreenCaptureModule},
+    {"ScreenCapture", kNoPairs},
     {"GameCenter", kNoPairs},
     {"VeltoAnalyticsRemoteConfig", kNoPairs},
     {"VeltoWebRequestUnit3", kNoPairs},
@@ -197,6 +196,7 @@ template <size_t Index> void InitializeListedModule()
     s_EngineModuleLoaded[Index] = true;
     if (kEngineModuleList[Index].initialize != nullptr)
         kEngineModuleList[Index].initialize();
+    InitializeComposedEngineModule(kEngineModuleList[Index].name);
 }
 
 template <size_t Index> void CleanupListedModule()
@@ -204,6 +204,7 @@ template <size_t Index> void CleanupListedModule()
     if (!s_EngineModuleLoaded[Index])
         return;
     s_EngineModuleLoaded[Index] = false;
+    CleanupComposedEngineModule(kEngineModuleList[Index].name);
     if (kEngineModuleList[Index].cleanup != nullptr)
         kEngineModuleList[Index].cleanup();
 }

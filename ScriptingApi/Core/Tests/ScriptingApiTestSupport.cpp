@@ -40,6 +40,9 @@
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+
 namespace apitest
 {
 namespace
@@ -88,6 +91,8 @@ void EnsureScriptingApiTestEnvironment()
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
         return true;
     }();
     (void)ready;

@@ -36,6 +36,10 @@
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+
 namespace guitest
 {
 namespace
@@ -142,6 +146,9 @@ void EnsureGUIApiEnvironment()
         StartScriptingForTests(&FindGUIApiClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
         return true;
     }();
     (void)ready;

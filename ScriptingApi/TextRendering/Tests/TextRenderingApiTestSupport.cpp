@@ -18,6 +18,10 @@
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+
 namespace textapitest
 {
 namespace
@@ -71,6 +75,9 @@ void EnsureTextRenderingApiEnvironment()
         LogCapture quiet;
         StartScriptingForTests(&FindTextApiClass);
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.TextGenerator::Populate_Internal_Injected", &CountingPopulate);
         managed::AddInternalCall("VeltoEngine.TextGenerator::GetVerticesInternal", &CountingVertexCopy);
         return true;

@@ -54,6 +54,10 @@
 #include "ScriptingApi/UI/Events/UIAssembly.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+
 namespace partdragtest
 {
 namespace
@@ -263,6 +267,9 @@ void EnsurePartDragTestEnvironment()
         MonoBehaviour::InitializeClass();
         Camera::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &TouchDouble);

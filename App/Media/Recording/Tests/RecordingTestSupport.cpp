@@ -32,6 +32,10 @@
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+
 namespace recordingtest
 {
 namespace
@@ -127,6 +131,9 @@ void EnsureRecordingTestEnvironment()
         Texture2D::InitializeClass();
         Camera::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_targetFrameRate()", &TargetFrameRateDouble);
