@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Blit/Blit.h"
+#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Graphics/GUITexture/GUITextureDrawing.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -49,4 +50,11 @@ void InstallPlayerGUITextureServices()
     ScriptingDrawingServices services = GetScriptingDrawingServices();
     services.drawTexture = &ScriptDrawGUITexture;
     Seam<ScriptingDrawingServices>::Install(&services);
+}
+
+void RegisterExportModule(ModuleRegistration& registration)
+{
+    registration.FillSeam(&InstallAsyncOperationBindings);
+    registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
+    registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);
 }

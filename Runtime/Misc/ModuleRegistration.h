@@ -8,8 +8,9 @@
 // cmake/Velto.cmake). The configure lists every such function once, in the
 // order of the module graph (a module after those it depends on), in the
 // player's composition (Runtime/Misc/Startup/ModuleComposition.h); engine
-// start-up runs each function once and applies what it added: the seams it
-// fills first, its classes after the engine's class list, its internal calls
+// start-up runs each function once and applies what it added: the player
+// services it fills when the player's platform entry starts, before the
+// engine; as the engine initialises, the seams it fills first, its classes after the engine's class list, its internal calls
 // (the descriptor's INTERNAL_CALLS manifest) after the engine's, its engine
 // module's work when the engine's module list initialises that record, its
 // player-loop systems after the player's own; at clean-up its shut-down
@@ -43,8 +44,13 @@ public:
     // A default player-loop system the module runs, by its name
     // ("PostLateUpdate/UpdateAudio").
     void JoinPlayerLoopSystem(const char* systemName, Function function) { m_Systems.push_back({systemName, function}); }
-    // Stores the module's functions in a seam of a module below it.
+    // Stores the module's functions in a seam of a module below it, as the
+    // engine initialises.
     void FillSeam(Function install) { m_SeamFills.push_back(install); }
+    // The same for a player service that the player's platform entry
+    // installs before the engine starts (FillComposedModuleSeamsAtPlayerStart),
+    // which tests of the engine alone replace with doubles.
+    void FillSeamAtPlayerStart(Function install) { m_PlayerStartSeamFills.push_back(install); }
     // Undoes the module's start-up at engine clean-up.
     void AtShutdown(Function shutdown) { m_Shutdowns.push_back(shutdown); }
 
@@ -62,6 +68,7 @@ public:
     Function GetEngineModuleCleanup() const { return m_EngineModuleCleanup; }
     const std::vector<PlayerLoopSystem>& GetPlayerLoopSystems() const { return m_Systems; }
     const std::vector<Function>& GetSeamFills() const { return m_SeamFills; }
+    const std::vector<Function>& GetPlayerStartSeamFills() const { return m_PlayerStartSeamFills; }
     const std::vector<Function>& GetShutdowns() const { return m_Shutdowns; }
 
 private:
@@ -72,6 +79,7 @@ private:
     std::vector<ClassRegistration> m_Classes;
     std::vector<PlayerLoopSystem> m_Systems;
     std::vector<Function> m_SeamFills;
+    std::vector<Function> m_PlayerStartSeamFills;
     std::vector<Function> m_Shutdowns;
 };
 

@@ -32,6 +32,13 @@ void FillComposedModuleSeams()
             install();
 }
 
+void FillComposedModuleSeamsAtPlayerStart()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function install : registration.GetPlayerStartSeamFills())
+            install();
+}
+
 void RegisterComposedModuleClasses()
 {
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())

@@ -32,6 +32,9 @@ const std::vector<ModuleRegistration>& GetComposedModuleRegistrations();
 // the player's own; a name the default tree lacks is an error naming the
 // module and the system).
 void FillComposedModuleSeams();
+// The player services the modules fill (FillSeamAtPlayerStart), in graph
+// order: the player's platform entry runs it before the engine starts.
+void FillComposedModuleSeamsAtPlayerStart();
 void RegisterComposedModuleClasses();
 void InstallComposedModulePlayerLoopSystems();
 
