@@ -58,7 +58,8 @@ endfunction()
 
 # velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
 #                    [TEST_DEPENDS <target>...] [STARTUP <header> <function>]
-#                    [INTERNAL_CALLS <manifest>])
+#                    [INTERNAL_CALLS <manifest>] [SEAMS <type>...]
+#                    [BENCHMARKS <file>...])
 # TEST_DEPENDS: what its tests' folders use beyond the group (linked into its
 # test executables). STARTUP: the module's registration function
 # (void <function>(ModuleRegistration&), declared in <header>, a path below the
@@ -67,8 +68,14 @@ endfunction()
 # module's own internal calls, in the form of Runtime/Export's
 # (cmake/GenerateInternalCalls.cmake), relative to the calling folder. Both
 # make the player's composition (velto_compose_player) list the module.
+# SEAMS: the seams of modules below it (VELTO_SEAM, Runtime/Utilities/Seam.h)
+# that the module installs into or fills; scripts/check-seams.sh checks that
+# each is declared elsewhere and named by the module's sources. BENCHMARKS:
+# the module's benchmark sources among the benchmark program's
+# (Benchmarks/*.cpp, paths below the checkout); the program links the module
+# for them.
 function(velto_module_group target)
-    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP" ${ARGN})
+    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP;SEAMS;BENCHMARKS" ${ARGN})
     if(ARG_STARTUP OR ARG_INTERNAL_CALLS)
         set_property(GLOBAL APPEND PROPERTY VELTO_COMPOSED_MODULES ${target})
         set_property(GLOBAL PROPERTY VELTO_STARTUP_${target} "${ARG_STARTUP}")
@@ -81,6 +88,16 @@ function(velto_module_group target)
         message(FATAL_ERROR "${target}: a module with internal calls has folders")
     endif()
     velto_graph_unit(${target} library "" FOLDERS ${ARG_FOLDERS} TARGETS ${target})
+    set_property(GLOBAL PROPERTY VELTO_UNIT_${target}_SEAMS ${ARG_SEAMS})
+    foreach(benchmark IN LISTS ARG_BENCHMARKS)
+        if(NOT benchmark MATCHES "^Benchmarks/[^/]+\\.cpp$" OR NOT EXISTS ${VELTO_ROOT}/${benchmark})
+            message(FATAL_ERROR "${target}: the benchmark ${benchmark} is no source of the benchmark program (Benchmarks/*.cpp)")
+        endif()
+    endforeach()
+    if(ARG_BENCHMARKS)
+        set_property(GLOBAL PROPERTY VELTO_UNIT_${target}_BENCHMARKS ${ARG_BENCHMARKS})
+        set_property(GLOBAL APPEND PROPERTY VELTO_BENCHMARK_MODULES ${target})
+    endif()
     set(test_folders "")
     foreach(folder IN LISTS ARG_FOLDERS)
         list(APPEND test_folders ${folder}/Tests)
@@ -305,6 +322,7 @@ function(velto_write_module_graph)
     string(APPEND text "# (cmake/Velto.cmake); read by scripts/check-layers.sh.\n")
     string(APPEND text "# unit <name> <kind> <library of its tests or -> <descriptor file>\n")
     string(APPEND text "# folder <dir> <unit>\n# depends <unit> <unit>...\n")
+    string(APPEND text "# seams <unit> <seam>... (what it installs into or fills)\n# benchmarks <unit> <file>...\n")
     foreach(unit IN LISTS units)
         get_property(kind GLOBAL PROPERTY VELTO_UNIT_${unit}_KIND)
         get_property(of GLOBAL PROPERTY VELTO_UNIT_${unit}_OF)
@@ -346,6 +364,16 @@ function(velto_write_module_graph)
         if(depends)
             list(JOIN depends " " depends)
             string(APPEND text "depends ${unit} ${depends}\n")
+        endif()
+        get_property(seams GLOBAL PROPERTY VELTO_UNIT_${unit}_SEAMS)
+        if(seams)
+            list(JOIN seams " " seams)
+            string(APPEND text "seams ${unit} ${seams}\n")
+        endif()
+        get_property(benchmarks GLOBAL PROPERTY VELTO_UNIT_${unit}_BENCHMARKS)
+        if(benchmarks)
+            list(JOIN benchmarks " " benchmarks)
+            string(APPEND text "benchmarks ${unit} ${benchmarks}\n")
         endif()
     endforeach()
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/module-graph.txt CONTENT "${text}")
