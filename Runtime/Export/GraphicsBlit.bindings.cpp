@@ -1,3 +1,4 @@
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
@@ -52,8 +53,41 @@ void InstallPlayerGUITextureServices()
     Seam<ScriptingDrawingServices>::Install(&services);
 }
 
+namespace
+{
+// GUI styles draw their quads through the engine's one screen-space texture
+// drawing, the same the scripts' texture drawing takes.
+void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material, int32_t pass)
+{
+    DrawTextureArguments arguments;
+    arguments.screenRect = rect;
+    arguments.sourceRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    arguments.leftBorder = borders.left;
+    arguments.rightBorder = borders.right;
+    arguments.topBorder = borders.top;
+    arguments.bottomBorder = borders.bottom;
+    arguments.color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
+    arguments.pass = pass;
+    arguments.texture = texture;
+    arguments.material = material;
+    DrawTexture(arguments, color);
+}
+
+void InstallGUIStyleTextureDrawing()
+{
+    GetGUIStyleDrawingServices().drawTexture = &DrawGUIStyleTexture;
+}
+
+void RemoveGUIStyleTextureDrawing()
+{
+    GetGUIStyleDrawingServices().drawTexture = nullptr;
+}
+} // namespace
+
 void RegisterExportModule(ModuleRegistration& registration)
 {
+    // Once the GUI module is initialised, until its clean-up.
+    registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
     registration.FillSeam(&InstallAsyncOperationBindings);
     registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
     registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);

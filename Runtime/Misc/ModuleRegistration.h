@@ -38,8 +38,15 @@ public:
     void SetEngineModule(const char* engineModuleName, Function initialize, Function cleanup)
     {
         m_EngineModuleName = engineModuleName;
-        m_EngineModuleInitialize = initialize;
-        m_EngineModuleCleanup = cleanup;
+        AddEngineModuleWork(engineModuleName, initialize, cleanup);
+    }
+    // Work of the module inside another module's record: initialize after
+    // that of the modules before it in the composition, cleanup before
+    // theirs (the GUI style drawing that the scripting bridge fills into the
+    // "IMGUI" record's module once it is initialised).
+    void AddEngineModuleWork(const char* engineModuleName, Function initialize, Function cleanup)
+    {
+        m_EngineModuleWork.push_back({engineModuleName, initialize, cleanup});
     }
     // A default player-loop system the module runs, by its name
     // ("PostLateUpdate/UpdateAudio").
@@ -64,8 +71,13 @@ public:
     const char* GetClassModuleName() const { return m_EngineModuleName != nullptr ? m_EngineModuleName : m_ModuleName; }
     // Null when the module names no record of the engine's list.
     const char* GetEngineModuleName() const { return m_EngineModuleName; }
-    Function GetEngineModuleInitialize() const { return m_EngineModuleInitialize; }
-    Function GetEngineModuleCleanup() const { return m_EngineModuleCleanup; }
+    struct EngineModuleWork
+    {
+        const char* engineModuleName;
+        Function initialize;
+        Function cleanup;
+    };
+    const std::vector<EngineModuleWork>& GetEngineModuleWork() const { return m_EngineModuleWork; }
     const std::vector<PlayerLoopSystem>& GetPlayerLoopSystems() const { return m_Systems; }
     const std::vector<Function>& GetSeamFills() const { return m_SeamFills; }
     const std::vector<Function>& GetPlayerStartSeamFills() const { return m_PlayerStartSeamFills; }
@@ -74,8 +86,7 @@ public:
 private:
     const char* m_ModuleName;
     const char* m_EngineModuleName = nullptr;
-    Function m_EngineModuleInitialize = nullptr;
-    Function m_EngineModuleCleanup = nullptr;
+    std::vector<EngineModuleWork> m_EngineModuleWork;
     std::vector<ClassRegistration> m_Classes;
     std::vector<PlayerLoopSystem> m_Systems;
     std::vector<Function> m_SeamFills;

@@ -73,26 +73,24 @@ void RegisterPlayerNativeCalls()
             modules[i].registerNativeCalls();
 }
 
-namespace
-{
-bool NamesEngineModule(const ModuleRegistration& registration, const char* engineModuleName)
-{
-    return registration.GetEngineModuleName() != nullptr && std::strcmp(registration.GetEngineModuleName(), engineModuleName) == 0;
-}
-} // namespace
-
 void InitializeComposedEngineModule(const char* engineModuleName)
 {
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
-        if (NamesEngineModule(registration, engineModuleName) && registration.GetEngineModuleInitialize() != nullptr)
-            registration.GetEngineModuleInitialize()();
+        for (const ModuleRegistration::EngineModuleWork& work : registration.GetEngineModuleWork())
+            if (work.initialize != nullptr && std::strcmp(work.engineModuleName, engineModuleName) == 0)
+                work.initialize();
 }
 
 void CleanupComposedEngineModule(const char* engineModuleName)
 {
-    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
-        if (NamesEngineModule(registration, engineModuleName) && registration.GetEngineModuleCleanup() != nullptr)
-            registration.GetEngineModuleCleanup()();
+    const std::vector<ModuleRegistration>& registrations = GetComposedModuleRegistrations();
+    for (size_t i = registrations.size(); i-- > 0;)
+    {
+        const std::vector<ModuleRegistration::EngineModuleWork>& works = registrations[i].GetEngineModuleWork();
+        for (size_t w = works.size(); w-- > 0;)
+            if (works[w].cleanup != nullptr && std::strcmp(works[w].engineModuleName, engineModuleName) == 0)
+                works[w].cleanup();
+    }
 }
 
 void ShutDownComposedModules()

@@ -43,7 +43,8 @@ void InstallComposedModulePlayerLoopSystems();
 void RegisterPlayerNativeCalls();
 
 // The engine module list's record of this name (RegisterModules.h): the
-// initialise and clean-up work of the modules that name it, in graph order.
+// initialise work of the modules that name it, in graph order, and their
+// clean-up work in the reverse order.
 void InitializeComposedEngineModule(const char* engineModuleName);
 void CleanupComposedEngineModule(const char* engineModuleName);
 

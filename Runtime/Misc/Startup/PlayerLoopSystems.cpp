@@ -25,7 +25,9 @@
 #include "Runtime/Threads/EndOfFrameCallbacks.h"
 
 // The systems that belong to the player itself. Engine modules install the
-// others when they initialise; "EarlyUpdate/GpuTimestamp" and both
+// others when they initialise or join them from their descriptors
+// (ModuleRegistration::JoinPlayerLoopSystem: the GUI's queued events, the
+// screenshot capture); "EarlyUpdate/GpuTimestamp" and both
 // "ClearLines" systems do nothing and keep their slots empty.
 
 namespace
@@ -307,12 +309,6 @@ void TriggerEndOfFrameCallbacksSystem()
     RunEndOfFrameCallbacks();
 }
 
-void IMGUISendQueuedEventsSystem()
-{
-    if (void (*hook)() = GetPlayerHooks().sendQueuedGUIEvents)
-        hook();
-}
-
 void GUIClearEventsSystem()
 {
     GetGUIEventManager().Clear();
@@ -364,7 +360,6 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdateSystem},
     {kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRateSystem},
     {kPlayerLoopPreUpdateCheckTexFieldInput, &CheckTexFieldInputSystem},
-    {kPlayerLoopPreUpdateIMGUISendQueuedEvents, &IMGUISendQueuedEventsSystem},
     {kPlayerLoopPreUpdateSendMouseEvents, &SendMouseEventsSystem},
     {kPlayerLoopUpdateScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdateSystem},
     {kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},

@@ -2,10 +2,7 @@
 
 #include <utility>
 
-#include "Modules/IMGUI/GUIStyle.h"
-#include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/PreloadManager/AssetBundleManager.h"
@@ -130,36 +127,6 @@ template <size_t N> constexpr EngineModuleTypeTable PairTable(const EngineModule
 }
 constexpr EngineModuleTypeTable kNoPairs = {nullptr, 0};
 
-// GUI styles draw their quads through the engine's one screen-space texture
-// drawing, the same the scripts' texture drawing takes.
-void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material, int32_t pass)
-{
-    DrawTextureArguments arguments;
-    arguments.screenRect = rect;
-    arguments.sourceRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
-    arguments.leftBorder = borders.left;
-    arguments.rightBorder = borders.right;
-    arguments.topBorder = borders.top;
-    arguments.bottomBorder = borders.bottom;
-    arguments.color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
-    arguments.pass = pass;
-    arguments.texture = texture;
-    arguments.material = material;
-    DrawTexture(arguments, color);
-}
-
-void InitializeIMGUIModuleWithDrawing()
-{
-    InitializeIMGUIModule();
-    GetGUIStyleDrawingServices().drawTexture = &DrawGUIStyleTexture;
-}
-
-void CleanupIMGUIModuleWithDrawing()
-{
-    GetGUIStyleDrawingServices().drawTexture = nullptr;
-    CleanupIMGUIModule();
-}
-
 constexpr EngineModuleRecord kEngineModuleList[] = {
     {"Core", PairTable(kCoreRequiredComponents)},
     {"Animation", PairTable(kAnimationRequiredComponents)},
@@ -170,7 +137,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"TextRendering", PairTable(kTextRenderingRequiredComponents)},
     {"UI", PairTable(kUIRequiredComponents)},
     {"VeltoConnect", kNoPairs},
-    {"IMGUI", kNoPairs, &InitializeIMGUIModuleWithDrawing, &CleanupIMGUIModuleWithDrawing},
+    {"IMGUI", kNoPairs},
     {"ImageConversion", kNoPairs},
     {"TLS", kNoPairs},
     {"VeltoWebRequest", kNoPairs},

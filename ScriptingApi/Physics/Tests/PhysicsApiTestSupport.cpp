@@ -44,6 +44,7 @@
 VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
 VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
 
 namespace physicsapitest
 {
@@ -171,6 +172,7 @@ void EnsurePhysicsApiTestEnvironment()
         velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
         velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
         velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         RegisterCountingQueryCalls();
         InstallPhysicsScriptingModule();
         {

@@ -21,6 +21,7 @@
 VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
 VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
 
 namespace textapitest
 {
@@ -78,6 +79,7 @@ void EnsureTextRenderingApiEnvironment()
         velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
         velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
         velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.TextGenerator::Populate_Internal_Injected", &CountingPopulate);
         managed::AddInternalCall("VeltoEngine.TextGenerator::GetVerticesInternal", &CountingVertexCopy);
         return true;

@@ -57,6 +57,7 @@
 VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
 VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
 
 namespace partdragtest
 {
@@ -270,6 +271,7 @@ void EnsurePartDragTestEnvironment()
         velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
         velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
         velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetTouch_Injected(System.Int32,VeltoEngine.Touch&)", &TouchDouble);

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
 
@@ -292,13 +293,20 @@ TEST_F(PlayerLoopSystemsTest, InputSystemsDriveTheInputManager)
 }
 } // namespace
 
-TEST_F(PlayerLoopSystemsTest, TheQueuedGUIEventsStepCallsTheGUIHookOnce)
+// The queued GUI events' step is the GUI module's (its registration joins the
+// system); the player's own systems leave its slot to it.
+TEST_F(PlayerLoopSystemsTest, TheQueuedGUIEventsStepIsTheGUIModules)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    PlayerLoopUpdateFunction saved[kPlayerLoopSlotCount];
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        saved[slot] = GetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot));
+    SetPlayerLoopFunction(kPlayerLoopPreUpdateIMGUISendQueuedEvents, nullptr);
+    InstallPlayerLoopSystemFunctions();
+    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPreUpdateIMGUISendQueuedEvents), nullptr);
+    InstallComposedModulePlayerLoopSystems();
+    // The module is not initialised: its step does nothing.
     RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
     EXPECT_TRUE(s_SystemCalls.empty());
-
-    playerHooksSeam->sendQueuedGUIEvents = [] { s_SystemCalls.push_back("gui events"); };
-    RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
-    EXPECT_EQ(s_SystemCalls, std::vector<std::string>{"gui events"});
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        SetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot), saved[slot]);
 }

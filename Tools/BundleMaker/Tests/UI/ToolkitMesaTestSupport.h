@@ -25,6 +25,7 @@
 VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
 VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
 VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
 
 // The UI toolkit over the data maker's engine, for the canvas frames drawn on
 // Mesa: the managed runtime, started once for the process, and script
@@ -73,6 +74,7 @@ inline void EnsureToolkitOverTheEngine()
         velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
         velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
         velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         return true;
     }();
     (void)ready;
