@@ -96,7 +96,8 @@ void InstallPlayerGUITextureServices();
 
 // The module's start-up parts (its descriptor's STARTUP): the GUI styles'
 // texture drawing (the screen-space texture drawing) while the engine module
-// "IMGUI" is initialised; it fills the asynchronous operations' bindings
+// "IMGUI" is initialised, the scripting side of physics
+// (PhysicsCollision.h) while "Physics" is; it fills the asynchronous operations' bindings
 // (AsyncOperation.bindings.h) as the engine initialises, and the scripts' blits (InstallPlayerBlitServices), then the
 // GUI texture drawing (InstallPlayerGUITextureServices) when the player
 // starts, before the engine (FillSeamAtPlayerStart).

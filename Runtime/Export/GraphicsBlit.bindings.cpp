@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/Graphics/GUITexture/GUITextureDrawing.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -88,6 +89,8 @@ void RegisterExportModule(ModuleRegistration& registration)
 {
     // Once the GUI module is initialised, until its clean-up.
     registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
+    // The scripting side of physics (collision reports, the joint seam).
+    registration.AddEngineModuleWork("Physics", &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule);
     registration.FillSeam(&InstallAsyncOperationBindings);
     registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
     registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);

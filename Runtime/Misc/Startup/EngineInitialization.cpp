@@ -173,7 +173,6 @@ bool InitializeEngine()
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
     InstallPlayerLoopSystemFunctions();
-    InstallPhysicsPlayerLoopSystemFunctions();
     InstallComposedModulePlayerLoopSystems();
     // The last frame-start hook is the player's own.
     GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;

@@ -400,10 +400,3 @@ void InstallPlayerLoopSystemFunctions()
     for (const PlayerSystemFunction& entry : kPlayerSystemFunctions)
         SetPlayerLoopFunction(entry.slot, entry.function);
 }
-
-void InstallPhysicsPlayerLoopSystemFunctions()
-{
-    SetPlayerLoopFunction(kPlayerLoopFixedUpdatePhysicsFixedUpdate, &PhysicsFixedUpdateSystem);
-    SetPlayerLoopFunction(kPlayerLoopPreUpdatePhysicsUpdate, &PhysicsUpdateSystem);
-    SetPlayerLoopFunction(kPlayerLoopEarlyUpdatePhysicsResetInterpolatedTransformPosition, &PhysicsResetInterpolatedTransformPositionSystem);
-}

@@ -22,14 +22,7 @@
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
-#include "Runtime/Dynamics/BoxCollider.h"
-#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Dynamics/DynamicsRegistration.h"
-#include "Runtime/Dynamics/PhysicMaterial.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/GUIElement/GUIElement.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -165,7 +158,7 @@ public:
 // line becomes VELTO_CLASS_BUILT (and its header is included above), or the
 // line goes and the class's module registers it from its descriptor
 // (ModuleRegistration::AddClass: the text-rendering module's GUIText,
-// TextMesh and Font); the order does not change the numbering (the type
+// TextMesh and Font, the physics module's seven); the order does not change the numbering (the type
 // registry numbers classes by name).
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(Behaviour, 8, "Core", Component, ""),
@@ -211,10 +204,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
-    VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),
-    VELTO_CLASS_BUILT(Collider, 56, "Physics", Component, ""),
-    VELTO_CLASS_BUILT(CapsuleCollider, 136, "Physics", Collider, ""),
-    VELTO_CLASS_BUILT(BoxCollider, 65, "Physics", Collider, ""),
     VELTO_CLASS_NO_FACTORY(Joint, 57, "Physics", Component, "Velto"),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
@@ -227,9 +216,7 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),
-    VELTO_CLASS_BUILT(PhysicMaterial, 134, "Physics", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshCollider, 64, "Physics", Collider, ""),
-    VELTO_CLASS_BUILT(SphereCollider, 135, "Physics", Collider, ""),
     VELTO_CLASS_BUILT(SkinnedMeshRenderer, 137, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(FixedJoint, 138, "Physics", Joint, "Velto"),
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
@@ -242,7 +229,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(ResourceManager, 147, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(RuntimeInitializeOnLoadManager, 300, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(ScriptMapper, 94, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_BUILT(PhysicsManager, 55, "Physics", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(MonoManager, 116, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(MonoScript, 115, "Core", TextAsset, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),

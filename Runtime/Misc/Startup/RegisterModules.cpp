@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/PreloadManager/AssetBundleManager.h"
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
@@ -132,7 +131,7 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"Animation", PairTable(kAnimationRequiredComponents)},
     {"Audio", PairTable(kAudioRequiredComponents)},
     {"ParticleSystem", PairTable(kParticleSystemRequiredComponents)},
-    {"Physics", PairTable(kPhysicsRequiredComponents), &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule},
+    {"Physics", PairTable(kPhysicsRequiredComponents)},
     {"Physics2D", PairTable(kPhysics2DRequiredComponents)},
     {"TextRendering", PairTable(kTextRenderingRequiredComponents)},
     {"UI", PairTable(kUIRequiredComponents)},

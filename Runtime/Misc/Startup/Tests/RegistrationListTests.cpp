@@ -28,7 +28,8 @@ namespace
 std::vector<const Type*> ComposedModuleClasses()
 {
     std::vector<const Type*> types;
-    for (const char* name : {"GUIText", "TextMesh", "Font"})
+    for (const char* name : {"GUIText", "TextMesh", "Font", "Rigidbody", "Collider", "CapsuleCollider", "BoxCollider",
+                             "PhysicMaterial", "SphereCollider", "PhysicsManager"})
         if (const Type* type = FindTypeByName(name))
             types.push_back(type);
     return types;
@@ -75,13 +76,13 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t count = 0;
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list and the classes the composed modules register
-    // (the text-rendering module's three).
-    ASSERT_EQ(count, 92u);
+    // (the text-rendering module's three, the physics module's seven).
+    ASSERT_EQ(count, 85u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 3u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 3u);
+    ASSERT_EQ(composedClasses, 10u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 10u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
