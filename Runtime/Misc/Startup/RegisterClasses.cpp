@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "Runtime/2D/Common/Sprite.h"
-#include "Runtime/2D/Common/SpritesRegistration.h"
-#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -34,7 +31,6 @@
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -158,7 +154,8 @@ public:
 // line becomes VELTO_CLASS_BUILT (and its header is included above), or the
 // line goes and the class's module registers it from its descriptor
 // (ModuleRegistration::AddClass: the text-rendering module's GUIText,
-// TextMesh and Font, the physics module's seven); the order does not change the numbering (the type
+// TextMesh and Font, the physics module's seven, the sprites' two, the input
+// manager); the order does not change the numbering (the type
 // registry numbers classes by name).
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(Behaviour, 8, "Core", Component, ""),
@@ -195,8 +192,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(RectTransform, 224, "Core", Transform, "UI"),
     VELTO_CLASS_BUILT(Transform, 4, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(SpriteRenderer, 212, "Core", Renderer, ""),
-    VELTO_CLASS_BUILT(Sprite, 213, "Core", NamedObject, ""),
-    VELTO_CLASS_BUILT(SpriteAtlas, 687078895, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
     VELTO_CLASS_NO_FACTORY(AudioClip, 83, "Audio", SampleClip, ""),
@@ -222,7 +217,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(GraphicsSettings, 30, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(DelayedCallManager, 98, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_BUILT(InputManager, 13, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(BuildSettings, 141, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PlayerSettings, 129, "Core", GlobalGameManager, ""),

@@ -4,8 +4,6 @@
 
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
-#include "Runtime/PreloadManager/AssetBundleManager.h"
-#include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 
 class Transform;
 class RectTransform;
@@ -145,8 +143,8 @@ constexpr EngineModuleRecord kEngineModuleList[] = {
     {"GameCenter", kNoPairs},
     {"VeltoAnalyticsRemoteConfig", kNoPairs},
     {"VeltoWebRequestUnit3", kNoPairs},
-    {"AssetBundle", kNoPairs, &InstallAssetBundleInterface, &RemoveAssetBundleInterface},
-    {"JSONSerialize", kNoPairs, &JsonModuleInitialize, &JsonModuleCleanup},
+    {"AssetBundle", kNoPairs},
+    {"JSONSerialize", kNoPairs},
     {"VeltoAnalytics", kNoPairs},
     {"AnimationRuntimeData", kNoPairs},
 };

@@ -128,7 +128,11 @@ TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
     EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopInitializationPlayerUpdateTime), nullptr);
     EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopPostLateUpdateMemoryFrameMaintenance), nullptr);
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopEarlyUpdateGpuTimestamp), nullptr);
-    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopFixedUpdatePhysicsFixedUpdate), nullptr);
+    // The modules' systems are joined from their registrations.
+    for (PlayerLoopSlot slot : {kPlayerLoopFixedUpdatePhysicsFixedUpdate, kPlayerLoopEarlyUpdateUpdateInputManager,
+                                kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate, kPlayerLoopPostLateUpdateSortingGroupsUpdate,
+                                kPlayerLoopEarlyUpdateUpdatePreloading})
+        EXPECT_EQ(GetPlayerLoopFunction(slot), nullptr) << slot;
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPreLateUpdateUpdateHighLevelNetworking), nullptr);
     // Both dynamic-frame-rate systems share one function.
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate),
@@ -137,6 +141,7 @@ TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
 
 TEST_F(PlayerLoopSystemsTest, TheEarlyUpdateDispatchesTheAtlasRequests)
 {
+    InstallComposedModulePlayerLoopSystems();
     Sprite* sprite = CreateObjectFromCode<Sprite>();
     sprite->GetAtlasTags().push_back(core::string("ui"));
     SpriteAtlasManager& manager = GetSpriteAtlasManager();
@@ -174,6 +179,7 @@ public:
 
 TEST_F(PlayerLoopSystemsTest, TheLateUpdateUpdatesTheSortingGroups)
 {
+    InstallComposedModulePlayerLoopSystems();
     RunSystem(kPlayerLoopPostLateUpdateSortingGroupsUpdate); // no tracker: nothing to do
     CreateSortingGroupTracker();
     GameObject* owner = CreateObjectFromCode<GameObject>();
@@ -264,6 +270,7 @@ TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)
 }
 TEST_F(PlayerLoopSystemsTest, InputSystemsDriveTheInputManager)
 {
+    InstallComposedModulePlayerLoopSystems();
     // Without an input manager the systems do nothing.
     for (PlayerLoopSlot slot : {kPlayerLoopEarlyUpdateUpdateInputManager, kPlayerLoopPreUpdateCheckTexFieldInput,
                                 kPlayerLoopPostLateUpdateInputEndFrame, kPlayerLoopPostLateUpdateResetInputAxis})

@@ -20,6 +20,7 @@
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+#include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ std::vector<const Type*> ComposedModuleClasses()
 {
     std::vector<const Type*> types;
     for (const char* name : {"GUIText", "TextMesh", "Font", "Rigidbody", "Collider", "CapsuleCollider", "BoxCollider",
-                             "PhysicMaterial", "SphereCollider", "PhysicsManager"})
+                             "PhysicMaterial", "SphereCollider", "PhysicsManager", "Sprite", "SpriteAtlas", "InputManager"})
         if (const Type* type = FindTypeByName(name))
             types.push_back(type);
     return types;
@@ -76,13 +77,14 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t count = 0;
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list and the classes the composed modules register
-    // (the text-rendering module's three, the physics module's seven).
-    ASSERT_EQ(count, 85u);
+    // (the text-rendering module's three, the physics module's seven, the
+    // sprites' two, the input manager).
+    ASSERT_EQ(count, 82u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 10u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 10u);
+    ASSERT_EQ(composedClasses, 13u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 13u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -262,12 +264,14 @@ TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
     // record's mark as well.
     EXPECT_NE(TextRendering::GetTextRenderingModule(), nullptr);
     EXPECT_NE(GetScreenshotInterface(), nullptr);
+    EXPECT_TRUE(IsJsonModuleInitialized());
     callbacks.cleanup.Invoke();
     for (size_t i = 0; i < count; ++i)
         EXPECT_FALSE(IsEngineModuleLoaded(i)) << i;
     EXPECT_EQ(GetAssetBundleInterface(), nullptr);
     EXPECT_EQ(TextRendering::GetTextRenderingModule(), nullptr);
     EXPECT_EQ(GetScreenshotInterface(), nullptr);
+    EXPECT_FALSE(IsJsonModuleInitialized());
     DestroyEngineLifecycleCallbacks();
 }
 
