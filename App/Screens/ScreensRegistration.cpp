@@ -101,6 +101,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<ViewDragRotator>();
     RegisterSketchOverlayClasses(image);
     InstallEditorSequenceTargets();
+    InstallGuidedSequenceStarter();
     image.Register<ScriptedSequence1>();
     image.Register<ScriptedSequence2>();
     image.Register<ScriptedSequence3>();
