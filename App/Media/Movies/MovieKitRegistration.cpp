@@ -3,6 +3,7 @@
 #include "App/Media/Movies/AudioTrackDecoder.h"
 #include "App/Media/Movies/AviContainerReader.h"
 #include "App/Media/Movies/AviContainerWriter.h"
+#include "App/Media/Movies/LiveSources.h"
 #include "App/Media/Movies/SequenceReaders.h"
 #include "App/Media/Movies/VideoTrackDecoder.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -29,6 +30,7 @@ void RegisterMovieKitClasses(managed::Image& image)
     RegisterWriterClasses(image);
     RegisterVideoDecoderClasses(image);
     RegisterSequenceReaderClasses(image);
+    RegisterLiveSourceClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};
