@@ -76,6 +76,7 @@
 #include "App/Posing/Demos/EffectorFadeDemos.h"
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/OrbitCamera.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -257,6 +258,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<RigidbodyCharacterBase>();
     image.Register<DemoCharacter>();
     image.Register<CharacterAnimationBase>();
+    image.Register<CameraUpdateMode>();
+    image.Register<TargetOrbitCamera>();
+    image.Register<PointerLookRotator>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -18,6 +18,7 @@ void CharacterAnimationBase::Describe(managed::ClassBuilder<CharacterAnimationBa
     using namespace managed;
     d.Name(kPosingNamespace, "CharacterAnimationBase", kAppAssembly).Flags(kTypeAbstract);
     d.Field("character", &CharacterAnimationBase::character, kFieldPublic);
+    d.Field("cameraController", &CharacterAnimationBase::cameraController, kFieldPublic);
     d.Field("smoothFollow", &CharacterAnimationBase::smoothFollow, kFieldPublic);
     d.Field("smoothFollowSpeed", &CharacterAnimationBase::smoothFollowSpeed, kFieldPublic);
     d.Field("groundedAnimation", &CharacterAnimationBase::groundedAnimation, kFieldPrivate | kFieldNotSerialized);
@@ -29,6 +30,7 @@ void CharacterAnimationBase::Describe(managed::ClassBuilder<CharacterAnimationBa
     d.Method<&CharacterAnimationBase::set_groundedAnimation>("set_groundedAnimation", kMethodPublic).Params({"value"});
     d.Method<&CharacterAnimationBase::SignedYawTo>("SignedYawTo", kMethodPublic).Params({"direction"});
     d.Method<&CharacterAnimationBase::SmoothFollow>("SmoothFollow", kMethodFamily);
+    d.Method<&CharacterAnimationBase::DriveCamera>("DriveCamera", kMethodFamily);
 }
 MANAGED_CLASS_DEFINE(CharacterAnimationBase)
 
@@ -39,11 +41,25 @@ RigidbodyCharacterBase& CharacterAnimationBase::Character()
     return *character;
 }
 
-void CharacterAnimationBase::Start() {}
+void CharacterAnimationBase::Start()
+{
+    if (!IsPresent(cameraController.Get()))
+        managed::RaiseNullReferenceException();
+    cameraController->set_enabled(false);
+}
 
 void CharacterAnimationBase::LateUpdate()
 {
     SmoothFollow();
+    DriveCamera();
+}
+
+void CharacterAnimationBase::DriveCamera()
+{
+    if (!IsPresent(cameraController.Get()))
+        managed::RaiseNullReferenceException();
+    cameraController->UpdateInput();
+    cameraController->UpdateTransform();
 }
 
 float CharacterAnimationBase::SignedYawTo(Vector3 direction)

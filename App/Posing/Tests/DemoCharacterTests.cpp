@@ -36,6 +36,9 @@ class RecordingCharacterDriver final : public Posing::CharacterAnimationBase
     MANAGED_CLASS(RecordingCharacterDriver, Posing::CharacterAnimationBase)
 
 public:
+    // No camera to drive and no figure apart from the body.
+    void Start() override {}
+    void LateUpdate() override {}
     Vector3 GetPivotPoint() override { return TransformOf(character.Get())->get_position(); }
     void UpdateState(CharacterAnimState state) override
     {
@@ -52,6 +55,8 @@ public:
 void RecordingCharacterDriver::Describe(managed::ClassBuilder<RecordingCharacterDriver>& d)
 {
     d.Name("PosingTests", "RecordingCharacterDriver", "PosingCharacterTests.dll");
+    d.Method<&RecordingCharacterDriver::Start>("Start", managed::kMethodFamily | managed::kMethodVirtual);
+    d.Method<&RecordingCharacterDriver::LateUpdate>("LateUpdate", managed::kMethodFamily | managed::kMethodVirtual);
     d.Method<&RecordingCharacterDriver::GetPivotPoint>("GetPivotPoint", managed::kMethodPublic | managed::kMethodVirtual);
     d.Method<&RecordingCharacterDriver::UpdateState>("UpdateState", managed::kMethodPublic | managed::kMethodVirtual).Params({"state"});
 }
