@@ -15,6 +15,7 @@
 #include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -182,6 +183,15 @@ ComponentDescription PartCollider(size_t bone, FigurePartCollider shape)
                   });
 }
 
+// The behaviour the controller switches on while its part is dragged: off
+// until then.
+ComponentDescription DragIndicatorOff()
+{
+    ComponentDescription indicator = Script("Manipulation.DragIndicator");
+    indicator.configure = [](Component& component, const DescribedObjects&) { static_cast<Behaviour&>(component).SetEnabled(false); };
+    return indicator;
+}
+
 void SetControllerHolders(Manipulation::PartDragController& controller, const DescribedObjects& objects, const std::string& path)
 {
     controller.highlightObject = GameObjectAt(objects, path);
@@ -224,6 +234,7 @@ void FitOutBones(GameObjectDescription& bone, const std::string& parentPath, int
         bone.components.push_back(PartRenderer("Standard Material"));
         bone.components.push_back(PartCollider(index, setup->collider));
         bone.components.push_back(Script("Frames.FrameEditorLink"));
+        bone.components.push_back(DragIndicatorOff());
         bone.components.push_back(PartControllerOf(*setup, path));
     }
     for (GameObjectDescription& child : bone.children)
@@ -313,6 +324,7 @@ GameObjectDescription MakeWholeFigureHandle(const char* name, const char* tag, V
     handle.components.push_back(PartRenderer("Standard Material"));
     handle.components.push_back(BoxColliderOf(Vector3f::zero, Vector3f::one));
     handle.components.push_back(Script("Frames.FrameEditorLink"));
+    handle.components.push_back(DragIndicatorOff());
     const std::string path = name;
     handle.components.push_back(Script<Manipulation::PartDragController03>(
         "Manipulation.PartDragController03",
@@ -339,6 +351,7 @@ GameObjectDescription MakeGoal(const char* name, Vector3f position, int layer)
     goal.components.push_back(PartRenderer("Standard Material"));
     goal.components.push_back(BoxColliderOf(Vector3f::zero, Vector3f::one));
     goal.components.push_back(Script("Frames.FrameEditorLink"));
+    goal.components.push_back(DragIndicatorOff());
     const std::string path = GoalPath(name);
     goal.components.push_back(Script<Manipulation::PartDragController101>(
         "Manipulation.PartDragController101",

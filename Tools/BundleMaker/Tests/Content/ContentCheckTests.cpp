@@ -72,22 +72,49 @@ void CollectNames(const std::vector<GameObjectDescription>& objects, std::set<st
     }
 }
 
+// A log line without the program's name and process number.
+std::string WithoutProcess(const std::string& line)
+{
+    const size_t mark = line.find("] ");
+    return line.rfind("velto-player[", 0) == 0 && mark != std::string::npos ? line.substr(mark + 2) : line;
+}
+
+std::set<std::string> LinesOf(const std::string& log)
+{
+    std::set<std::string> lines;
+    std::istringstream stream(log);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.insert(WithoutProcess(line));
+    return lines;
+}
+
 // The log lines that fail the check: errors, exceptions and what the app's
-// scripts say when a name finds nothing.
-std::vector<std::string> FaultLines(const std::string& log)
+// scripts say when a name finds nothing, beyond what the player logs for a
+// folder without the app's scenes (its own start-up's lines).
+std::vector<std::string> FaultLines(const std::string& log, const std::set<std::string>& baseline)
 {
     static const char* const kFaultMarks[] = {"error", "Error", "ERROR", "xception", "has no ", "missing", "Missing", "not found", "Unable to find"};
     std::vector<std::string> faults;
     std::istringstream lines(log);
     std::string line;
     while (std::getline(lines, line))
+    {
+        if (baseline.count(WithoutProcess(line)) != 0)
+            continue;
         for (const char* mark : kFaultMarks)
             if (line.find(mark) != std::string::npos)
             {
                 faults.push_back(line);
                 break;
             }
+    }
     return faults;
+}
+
+player_tests::ProgramRun RunPlayer(const std::string& data, const std::string& home, const std::string& folder)
+{
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM, "--home '" + home + "' --data '" + data + "' --headless --api none --frames 30", folder);
 }
 
 class ContentCheckTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
@@ -111,12 +138,13 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
     const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
     std::string error;
     ASSERT_EQ(MakeDataFolder(scene.describe(), "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
-    if (const char* keep = getenv("VELTO_CONTENT_KEEP_TMP"))
-        std::system(("rm -rf " + std::string(keep) + " && cp -r '" + DataFolder() + "' " + keep).c_str());
-    const player_tests::ProgramRun run = player_tests::RunProgram(
-        VELTO_PLAYER_PROGRAM, "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api none --frames 30", Path("."));
+    const player_tests::ProgramRun run = RunPlayer(DataFolder(), Path("home"), Path("."));
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.out + run.err);
+    // The player's own lines, on the cube folder.
+    ASSERT_EQ(MakeDataFolder(MakeCubeDataFolderDescription(), "test", Path("Cube"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    const player_tests::ProgramRun plain = RunPlayer(Path("Cube"), Path("cube-home"), Path("."));
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::vector<std::string> faults = FaultLines(run.out + run.err, LinesOf(plain.out + plain.err));
     EXPECT_TRUE(faults.empty()) << scene.title << ": " << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0])
                                 << "\n" << run.err;
 }
