@@ -1,0 +1,377 @@
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+
+#include <string>
+#include <vector>
+
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FramesTexts.h"
+#include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/Timeline/FrameTimeline.h"
+#include "App/Manipulation/UndoAndSelectionTexts.h"
+#include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Tools/BundleMaker/AppFigure.h"
+#include "Tools/BundleMaker/AppSceneParts.h"
+#include "Tools/BundleMaker/Kinds/TextAssetKind.h"
+
+using namespace AppScene;
+
+namespace
+{
+namespace Names = ContentNames;
+namespace ATexts = Frames::FrameEditorATexts;
+namespace PTexts = Frames::PlaybackTexts;
+
+int LayerNumber(const char* name)
+{
+    for (const Names::NumberedName& layer : Names::kLayers)
+        if (std::string(layer.name) == name)
+            return layer.number;
+    return 0;
+}
+
+// The view camera stands before the figure, a little above its middle, and
+// looks at it along +z.
+const Vector3f kViewCameraPosition(0.0f, 0.95f, -3.2f);
+
+ComponentDescription MeshOf(const char* mesh)
+{
+    return Engine("MeshFilter",
+                  [mesh](Component& component, const DescribedObjects& objects)
+                  {
+                      ::Object* found = objects.FindAsset(mesh);
+                      static_cast<MeshFilter&>(component).SetMeshReference(found != nullptr ? found->GetInstanceID() : kInstanceIDNone);
+                  });
+}
+
+ComponentDescription RendererWith(const char* material)
+{
+    return Engine("MeshRenderer",
+                  [material](Component& component, const DescribedObjects& objects)
+                  {
+                      MeshRenderer& renderer = static_cast<MeshRenderer&>(component);
+                      ::Object* found = objects.FindAsset(material);
+                      renderer.SetMaterialCount(1);
+                      renderer.SetMaterial(found != nullptr ? found->GetInstanceID() : kInstanceIDNone, 0);
+                  });
+}
+
+GameObjectDescription MakeViewCamera()
+{
+    GameObjectDescription camera = Described(Names::kMainCameraObjectName, Names::kMainCameraTag, kViewCameraPosition);
+    // The frame strip's layer is the strip camera's alone.
+    const uint32_t stripLayerBit = 1u << LayerNumber(Names::kUILayer);
+    camera.components.push_back(Engine("Camera", [stripLayerBit](Component& component, const DescribedObjects&)
+                                       { static_cast<Camera&>(component).SetCullingMask(~stripLayerBit); }));
+    camera.components.push_back(Script("Manipulation.UndoHistory"));
+    // The goal drag's press-area camera sees what the view camera sees; it
+    // draws nothing itself.
+    GameObjectDescription goalCamera = Described("GoalBoxCamera", Names::kGoalBoxCameraTag);
+    goalCamera.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
+                                           { static_cast<Camera&>(component).SetEnabled(false); }));
+    camera.children.push_back(goalCamera);
+    // The orbit camera the knobs ask for, drawing over the view camera.
+    GameObjectDescription second = Described(Names::kCameraCompanionObjectName, Names::kSecondCameraTag);
+    second.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
+                                       { static_cast<Camera&>(component).SetEnabled(false); }));
+    camera.children.push_back(second);
+    return camera;
+}
+
+GameObjectDescription MakeLight()
+{
+    GameObjectDescription light = Described(Names::kDirectionalLightObjectName, Names::kUntaggedTag, Vector3f(0.0f, 3.0f, -3.0f));
+    light.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(-30.0f), 0.0f), kOrderDefault);
+    light.components.push_back(Engine("Light", nullptr, R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})"));
+    return light;
+}
+
+GameObjectDescription MakeEditorObject()
+{
+    GameObjectDescription editor = Described("FrameEditor", Names::kFrameEditorTag);
+    editor.components.push_back(Script<Frames::FrameEditorA>(
+        "Frames.FrameEditorA",
+        [](Frames::FrameEditorA& instance, const DescribedObjects& objects)
+        {
+            // The parts whose positions each frame keeps: the figure's root,
+            // the root handle and the free part (the anchor, third).
+            instance.positionedParts =
+                TransformsAt(objects, {PosableFigureBonePath("Root"), Names::kMoveHandleName, Names::kFreePartName});
+        }));
+    return editor;
+}
+
+// A ghost: the mannequin again, its counter label under its first child.
+GameObjectDescription MakeGhost(const char* name, float x, int layer)
+{
+    GameObjectDescription ghost = MakeFigureObjectDescription(name, "");
+    ghost.localPosition = Vector3f(x, 0.0f, 0.3f);
+    ghost.layer = layer;
+    if (!ghost.children.empty())
+    {
+        GameObjectDescription label = Described(Names::kGhostLabelName, Names::kUntaggedTag, Vector3f(0.0f, 2.0f, 0.0f), layer);
+        label.components.push_back(Engine("TextMesh"));
+        ghost.children.front().children.push_back(label);
+    }
+    return ghost;
+}
+
+// The background quad behind the figure (a plane stood up to face the
+// camera) and the blocking panel, whose box the editor sizes.
+GameObjectDescription MakeBackdrop()
+{
+    GameObjectDescription backdrop = Described(Names::kBackdropName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, 2.0f));
+    backdrop.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(-90.0f), 0.0f, 0.0f), kOrderDefault);
+    backdrop.components = {MeshOf("New-Plane.fbx"), RendererWith("Standard Material")};
+    return backdrop;
+}
+
+GameObjectDescription MakeBlocker()
+{
+    GameObjectDescription blocker = Described(Names::kBlockerName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, -1.0f));
+    blocker.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(-90.0f), 0.0f, 0.0f), kOrderDefault);
+    blocker.components.push_back(Engine("BoxCollider"));
+    return blocker;
+}
+
+GameObjectDescription MakeSelectionHud()
+{
+    GameObjectDescription hud = Described(Names::kSelectionHudObjectName);
+    const std::string frame = std::string(Names::kSelectionHudObjectName) + "/SelectionFrame";
+    hud.components.push_back(Script<Manipulation::SelectionHud>(
+        "Manipulation.SelectionHud",
+        [frame](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
+        {
+            selection.highlight = GameObjectAt(objects, frame);
+            selection.indicatorA = GameObjectAt(objects, std::string(Names::kSelectionHudObjectName) + "/IndicatorT");
+            selection.indicatorB = GameObjectAt(objects, std::string(Names::kSelectionHudObjectName) + "/IndicatorR");
+            GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName);
+            if (camera != nullptr)
+                selection.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
+            for (auto* parts : {&selection.partsA, &selection.partsB, &selection.pairedParts, &selection.visualsA, &selection.visualsB,
+                                &selection.pairedVisuals})
+                *parts = GameObjectsAt(objects, {});
+        }));
+    hud.children = {Described("SelectionFrame"), Described("IndicatorT"), Described("IndicatorR")};
+    return hud;
+}
+
+// The frame strip along the bottom of the screen, seen only by its own
+// camera (orthographic, drawn over the view): the start and end knobs of the
+// play range with their counter labels, the bar between them and the marker
+// they share. Far below the figure, on the UI layer.
+const Vector3f kStripOrigin(0.0f, -50.0f, 0.0f);
+constexpr float kStripViewHeight = 0.12f;
+
+GameObjectDescription Labelled(GameObjectDescription object, const char* label)
+{
+    GameObjectDescription text = Described(label, Names::kUntaggedTag, Vector3f(0.0f, 0.0f, -0.1f), object.layer);
+    text.components.push_back(Engine("TextMesh"));
+    object.children.insert(object.children.begin(), text);
+    return object;
+}
+
+GameObjectDescription StripQuad(const char* name, Vector3f position, Vector3f scale, int layer)
+{
+    GameObjectDescription quad = Described(name, Names::kUntaggedTag, kStripOrigin + position, layer);
+    quad.localScale = scale;
+    quad.components = {MeshOf("Cube.fbx"), RendererWith("Standard Material")};
+    return quad;
+}
+
+std::vector<GameObjectDescription> MakeFrameStrip()
+{
+    const int layer = LayerNumber(Names::kUILayer);
+    GameObjectDescription camera = Described(Names::kStripCameraObjectName, Names::kUntaggedTag, kStripOrigin + Vector3f(0.0f, 0.0f, -5.0f), layer);
+    camera.components.push_back(Engine("Camera", [layer](Component& component, const DescribedObjects&)
+                                       {
+                                           Camera& strip = static_cast<Camera&>(component);
+                                           strip.SetOrthographic(true);
+                                           strip.SetOrthographicSize(0.5f);
+                                           strip.SetDepth(1.0f);
+                                           strip.SetClearFlags(kCameraClearDepthOnly);
+                                           strip.SetCullingMask(1u << layer);
+                                           strip.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, kStripViewHeight));
+                                       }));
+    const Vector3f knobScale(0.25f, 0.6f, 0.05f);
+    GameObjectDescription endKnob = Labelled(StripQuad(Names::kFrameTimelineName, Vector3f(2.0f, 0.0f, 0.0f), knobScale, layer), "EndKnobLabel");
+    endKnob.components.push_back(Engine("BoxCollider"));
+    endKnob.components.push_back(Script<Manipulation::FrameTimeline>(
+        "Manipulation.FrameTimeline",
+        [](Manipulation::FrameTimeline& knob, const DescribedObjects& objects)
+        {
+            knob.rangeBar = GameObjectAt(objects, "RangeBar");
+            knob.startKnobObject = GameObjectAt(objects, Names::kFrameTimelineBName);
+        }));
+    GameObjectDescription startKnob = Labelled(StripQuad(Names::kFrameTimelineBName, Vector3f(-2.0f, 0.0f, 0.0f), knobScale, layer), "StartKnobLabel");
+    startKnob.components.push_back(Engine("BoxCollider"));
+    startKnob.components.push_back(Script<Manipulation::FrameTimelineB>(
+        "Manipulation.FrameTimelineB", [](Manipulation::FrameTimelineB& knob, const DescribedObjects& objects)
+        { knob.endKnobObject = GameObjectAt(objects, Names::kFrameTimelineName); }));
+    return {camera,
+            StripQuad("RangeBar", Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
+            StripQuad(Names::kRangeMarkerObjectName, Vector3f(0.0f, 0.35f, 0.0f), Vector3f(0.05f, 0.1f, 0.02f), layer),
+            startKnob,
+            endKnob};
+}
+
+// The objects the start-up finds by name and shows or hides; the labels
+// carry a text.
+GameObjectDescription Named(const char* name, std::vector<ComponentDescription> components = {})
+{
+    GameObjectDescription object = Described(name);
+    object.components = std::move(components);
+    return object;
+}
+
+std::vector<GameObjectDescription> MakeEditorOverlays()
+{
+    const int ui = LayerNumber(Names::kUILayer);
+    std::vector<GameObjectDescription> objects = {
+        Named(Names::kDimBackgroundName, {}),
+        Named(Names::kSequenceHostName),
+        Named(Names::kLeavingOverlayName),
+        Named(Names::kLoadingOverlayName),
+        Named(Names::kSavingOverlayName),
+        Named(Names::kMessageLabelName, {}),
+        Named(Names::kButtonParentName),
+        Named(Names::kFrameLabelName, {}),
+        Named(Names::kSketchOverlayName),
+        Named(Names::kPopupNames[0]),
+        Named(Names::kPopupNames[1]),
+        Named(Names::kPopupNames[2]),
+        Named(Names::kPopupNames[3]),
+        Named(Names::kPoseStripName),
+        Named(Names::kLibraryPanelName),
+        Named(Names::kDeletePanelLabelName, {}),
+        Named(Names::kGuideSwitchName),
+        Named(Names::kKeyToggleObjectName),
+        Named(Names::kHandleButtonTName),
+        Named(Names::kHandleButtonRName),
+        Named(Names::kFeedbackGraphicTName, {}),
+        Named(Names::kFeedbackGraphicRName, {}),
+        Named(Names::kAlternateGraphicTName, {}),
+        Named(Names::kAlternateGraphicRName, {}),
+        Named(Names::kDragFeedbackObjectName, {}),
+        Named(Names::kProjectPanelObjectName),
+        Named(Names::kMaxReachedPopupName),
+        Named(Names::kSettingsObjectName),
+        Named(Names::kEscapePanelName),
+    };
+    for (GameObjectDescription& object : objects)
+        object.layer = ui;
+    return objects;
+}
+} // namespace
+
+const char* FrameEditorScenePath()
+{
+    return "Assets/Scenes/FrameEditor.velto";
+}
+
+SceneDescription MakeFrameEditorSceneDescription()
+{
+    const int editing = LayerNumber(Names::kEditingLayer);
+    const int playback = LayerNumber(Names::kPlaybackLayer);
+    SceneDescription scene;
+    scene.path = FrameEditorScenePath();
+    GameObjectDescription record = Described(Names::kModeSwitchRecordObjectName);
+    record.components.push_back(Script("Frames.ModeSwitchRecord"));
+    scene.roots.push_back(record);
+    scene.roots.push_back(MakeViewCamera());
+    scene.roots.push_back(MakeLight());
+    for (GameObjectDescription& object : MakePosableFigureObjects(editing))
+        scene.roots.push_back(std::move(object));
+    scene.roots.push_back(MakeEditorObject());
+    const float ghostOffsets[] = {-0.9f, 0.0f, 0.9f, 1.8f};
+    for (int g = 0; g < 4; ++g)
+        scene.roots.push_back(MakeGhost(Names::kGhostFigureNames[g], ghostOffsets[g], playback));
+    scene.roots.push_back(MakeBackdrop());
+    scene.roots.push_back(MakeBlocker());
+    scene.roots.push_back(MakeSelectionHud());
+    for (GameObjectDescription& object : MakeFrameStrip())
+        scene.roots.push_back(std::move(object));
+    for (GameObjectDescription& object : MakeEditorOverlays())
+        scene.roots.push_back(std::move(object));
+    return scene;
+}
+
+const char* FrameEditorTextTable()
+{
+    static const std::string table = []
+    {
+        const struct
+        {
+            const char* key;
+            const char* text;
+        } lines[] = {
+            {Frames::FramesTexts::kNextFrameKey, "Next frame"},
+            {Frames::FramesTexts::kNewFrameKey, "New frame"},
+            {Frames::FramesTexts::kPreviousFrameKey, "Previous frame"},
+            {Frames::FramesTexts::kDeletingPoseKey, "Deleting the pose"},
+            {ATexts::kWaitKey, "Please wait"},
+            {ATexts::kNothingToUndoKey, "Nothing to undo"},
+            {ATexts::kSwitchOnKey, "Guide on"},
+            {ATexts::kSwitchOffKey, "Guide off"},
+            {ATexts::kGhostsOnKey, "Ghosts on"},
+            {ATexts::kGhostsOffKey, "Ghosts off"},
+            {ATexts::kSketchOnKey, "Sketch on"},
+            {ATexts::kSketchOffKey, "Sketch off"},
+            {ATexts::kCameraLockedKey, "Camera locked"},
+            {ATexts::kCameraUnlockedKey, "Camera unlocked"},
+            {ATexts::kSavingKey, "Saving"},
+            {ATexts::kLoadingPoseKey, "Loading the pose"},
+            {ATexts::kViewRestoredKey, "View restored"},
+            {ATexts::kMenuOpenKey, "Menu"},
+            {ATexts::kSoundOnKey, "Sound on"},
+            {ATexts::kSoundOffKey, "Sound off"},
+            {ATexts::kOptionOnKey, "Option on"},
+            {ATexts::kOptionOffKey, "Option off"},
+            {PTexts::kPlayKey, "Play"},
+            {PTexts::kStopKey, "Stop"},
+            {PTexts::kDeleteKey, "Frame deleted"},
+            {PTexts::kInsertKey, "Frame inserted"},
+            {PTexts::kResetPoseKey, "Pose reset"},
+            {Manipulation::UndoAndSelectionTexts::kUndoMessageKey, "Undone"},
+        };
+        std::string text;
+        for (const auto& line : lines)
+            text += std::string(line.key) + ":" + line.text + "\n";
+        return text;
+    }();
+    return table.c_str();
+}
+
+void AddFrameEditorSceneAssets(DataFolderDescription& description)
+{
+    AssetDescription& texts = description.assets.emplace_back();
+    texts.kind = kTextAssetKind;
+    texts.name = "FrameEditorTexts";
+    texts.resourcePath = Names::kFrameEditorTextsResource;
+    std::string escaped;
+    for (const char* c = FrameEditorTextTable(); *c != '\0'; ++c)
+    {
+        if (*c == '\n')
+            escaped += "\\n";
+        else if (*c == '"' || *c == '\\')
+            escaped += std::string("\\") + *c;
+        else
+            escaped += *c;
+    }
+    texts.parameters = "{\"text\": \"" + escaped + "\"}";
+    AddFigureHighlightMaterials(description);
+}
+
+DataFolderDescription MakeFrameEditorDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeFrameEditorSceneDescription());
+    AddDefaultDataFolderSettings(description);
+    AddFrameEditorSceneAssets(description);
+    return description;
+}
