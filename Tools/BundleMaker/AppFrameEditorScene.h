@@ -8,6 +8,34 @@
 // camera with the undo history, the ghosts, the editor's overlay objects and
 // buttons, and a light.
 
+#include <cstddef>
+
+#include "Runtime/Math/Vector2.h"
+
+// The editor's overlay canvas: its object's name and its reference size in
+// points (the canvas scales with the screen, matched between width and
+// height).
+inline constexpr const char* kFrameEditorCanvasName = "EditorCanvas";
+inline const Vector2f kFrameEditorCanvasSize(900.0f, 600.0f);
+
+// The editor's buttons, top to bottom in a column at the canvas's right
+// edge, each calling one handler of the editor (with true, when confirmed
+// is set).
+struct FrameEditorButton
+{
+    const char* name;
+    const char* caption;
+    const char* handler;
+    bool confirmed;
+};
+extern const FrameEditorButton kFrameEditorButtons[];
+extern const size_t kFrameEditorButtonCount;
+inline const Vector2f kFrameEditorButtonSize(96.0f, 40.0f);
+inline constexpr float kFrameEditorButtonMargin = 10.0f;
+inline constexpr float kFrameEditorButtonGap = 6.0f;
+// Button `index`'s centre in canvas points from the lower left corner.
+Vector2f FrameEditorButtonCentre(size_t index);
+
 // The scene's project path ("Assets/Scenes/FrameEditor.velto": its loaded
 // name is the mode-5 scene's).
 const char* FrameEditorScenePath();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <span>
@@ -32,6 +34,9 @@ struct SceneUnderCheck
     std::vector<const char*> objectNames;
     std::vector<const char*> tags;
     std::vector<const char*> resources;
+    // The app mode the scene opens in (the menu stores it before loading
+    // the scene); 0 for none.
+    int appMode;
 };
 
 const std::vector<SceneUnderCheck>& ScenesUnderCheck()
@@ -56,7 +61,8 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
           Names::kSpineGoalName,              Names::kBodyGoalName,        Names::kResetGoalsName},
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
           Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag},
-         {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath}},
+         {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath},
+         5},
     };
     return scenes;
 }
@@ -138,6 +144,13 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
     const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
     std::string error;
     ASSERT_EQ(MakeDataFolder(scene.describe(), "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    if (scene.appMode != 0)
+    {
+        // The preference store the player keeps under its home.
+        std::filesystem::create_directories(Path("home/Library/Preferences"));
+        std::ofstream(Path("home/Library/Preferences/velto-user-defaults.json"))
+            << R"({"format":"velto-user-defaults","version":1,"entries":{")" << Names::kAppModeKey << R"(":{"i":)" << scene.appMode << "}}}";
+    }
     const player_tests::ProgramRun run = RunPlayer(DataFolder(), Path("home"), Path("."));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The player's own lines, on the cube folder.
@@ -173,6 +186,24 @@ TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
             resources.insert(asset.resourcePath);
     for (const char* resource : scene.resources)
         EXPECT_EQ(resources.count(resource), 1u) << scene.title << " has no resource " << resource;
+}
+
+TEST_P(ContentCheckTest, TwoMakingsOfTheSceneGiveTheSameBytes)
+{
+    const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
+    std::vector<MadeFile> first;
+    std::vector<MadeFile> second;
+    std::string error;
+    ASSERT_TRUE(MakeDataFolderFiles(scene.describe(), "test", ArchiveMode::kNone, first, error)) << error;
+    ASSERT_TRUE(MakeDataFolderFiles(scene.describe(), "test", ArchiveMode::kNone, second, error)) << error;
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_EQ(first[i].name, second[i].name);
+        EXPECT_TRUE(first[i].bytes.size() == second[i].bytes.size() &&
+                    std::equal(first[i].bytes.begin(), first[i].bytes.end(), second[i].bytes.begin()))
+            << first[i].name << " differs between two makings";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, 1),
