@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+
+#include "Runtime/Math/Vector2.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 // The first frame editor's scene "FrameEditor" (ContentNames::kModeSceneNames[5]):
@@ -7,10 +10,6 @@
 // start-up finds by name or tag, the posable figure (AppFigure.h), the view
 // camera with the undo history, the ghosts, the editor's overlay objects and
 // buttons, and a light.
-
-#include <cstddef>
-
-#include "Runtime/Math/Vector2.h"
 
 // The editor's overlay canvas: its object's name and its reference size in
 // points (the canvas scales with the screen, matched between width and
