@@ -396,6 +396,15 @@ std::string PosableFigureBonePath(const char* bone)
     return index == BipedFigure::kNoParent ? std::string() : PosableFigurePath() + "/" + BonePathBelowFigure(static_cast<size_t>(index));
 }
 
+void MatchPosableFigureBones(GameObjectDescription& bone)
+{
+    for (GameObjectDescription& child : bone.children)
+        MatchPosableFigureBones(child);
+    for (const auto& rig : kRigJoints)
+        if (bone.name == rig.bone)
+            bone.children.push_back(Described(std::string(rig.joint) + "Place", ContentNames::kUntaggedTag, Vector3f::zero, bone.layer));
+}
+
 std::vector<GameObjectDescription> MakePosableFigureObjects(int layer)
 {
     std::vector<GameObjectDescription> roots;

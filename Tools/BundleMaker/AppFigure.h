@@ -52,6 +52,13 @@ std::string PosableFigureBonePath(const char* bone);
 // the IK goal markers. Objects drawn while editing are on `layer`.
 std::vector<GameObjectDescription> MakePosableFigureObjects(int layer);
 
+// Gives the bone objects of another mannequin (a ghost, from
+// MakeFigureObjectDescription) the same transforms below its root bone, in
+// the same order, as the posable figure's, so that the figure's bones and
+// the other's pair up by index: a place holder ("<joint>Place") where the
+// figure has a rig joint.
+void MatchPosableFigureBones(GameObjectDescription& rootBone);
+
 // The highlight materials as resources: "Materials/PartHighlight" (a
 // pressed part) and "Materials/SelectionHighlight" (the selection display).
 void AddFigureHighlightMaterials(DataFolderDescription& description);

@@ -109,7 +109,8 @@ GameObjectDescription MakeEditorObject()
     return editor;
 }
 
-// A ghost: the mannequin again, its counter label under its first child.
+// A ghost: the mannequin again, its transforms below its root bone those of
+// the edited figure (they pair up by index), its counter label after them.
 GameObjectDescription MakeGhost(const char* name, float x, int layer)
 {
     GameObjectDescription ghost = MakeFigureObjectDescription(name, "");
@@ -117,9 +118,15 @@ GameObjectDescription MakeGhost(const char* name, float x, int layer)
     ghost.layer = layer;
     if (!ghost.children.empty())
     {
+        GameObjectDescription& root = ghost.children.front();
+        MatchPosableFigureBones(root);
         GameObjectDescription label = Described(Names::kGhostLabelName, Names::kUntaggedTag, Vector3f(0.0f, 2.0f, 0.0f), layer);
-        label.components.push_back(Engine("TextMesh"));
-        ghost.children.front().children.push_back(label);
+        // Read from the view camera, which looks along -z.
+        label.localRotation = kViewCameraRotation;
+        TextMeshSettings settings;
+        settings.characterSize = 0.05f;
+        AddTextMesh(label, settings);
+        root.children.push_back(label);
     }
     return ghost;
 }
@@ -142,17 +149,23 @@ GameObjectDescription MakeBlocker()
     return blocker;
 }
 
+// The selection display: its highlight frame is placed in screen fractions
+// over the selected part (anchors), its two indicators show the handle modes.
 GameObjectDescription MakeSelectionHud()
 {
-    GameObjectDescription hud = Described(Names::kSelectionHudObjectName);
-    const std::string frame = std::string(Names::kSelectionHudObjectName) + "/SelectionFrame";
+    RectTransformDescription whole;
+    whole.anchorMin = Vector2f(0.0f, 0.0f);
+    whole.anchorMax = Vector2f(1.0f, 1.0f);
+    whole.sizeDelta = Vector2f(0.0f, 0.0f);
+    GameObjectDescription hud = MakeUIObjectDescription(Names::kSelectionHudObjectName, whole);
+    const std::string path = std::string(kFrameEditorCanvasName) + "/" + Names::kSelectionHudObjectName;
     hud.components.push_back(Script<Manipulation::SelectionHud>(
         "Manipulation.SelectionHud",
-        [frame](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
+        [path](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
         {
-            selection.highlight = GameObjectAt(objects, frame);
-            selection.indicatorA = GameObjectAt(objects, std::string(Names::kSelectionHudObjectName) + "/IndicatorT");
-            selection.indicatorB = GameObjectAt(objects, std::string(Names::kSelectionHudObjectName) + "/IndicatorR");
+            selection.highlight = GameObjectAt(objects, path + "/SelectionFrame");
+            selection.indicatorA = GameObjectAt(objects, path + "/IndicatorT");
+            selection.indicatorB = GameObjectAt(objects, path + "/IndicatorR");
             GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName);
             if (camera != nullptr)
                 selection.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
@@ -160,7 +173,19 @@ GameObjectDescription MakeSelectionHud()
                                 &selection.pairedVisuals})
                 *parts = GameObjectsAt(objects, {});
         }));
-    hud.children = {Described("SelectionFrame"), Described("IndicatorT"), Described("IndicatorR")};
+    RectTransformDescription frame;
+    frame.anchorMin = Vector2f(0.45f, 0.45f);
+    frame.anchorMax = Vector2f(0.55f, 0.55f);
+    frame.sizeDelta = Vector2f(0.0f, 0.0f);
+    GameObjectDescription highlight = MakeUIObjectDescription("SelectionFrame", frame);
+    AddImage(highlight, ColorRGBAf(0.2f, 0.65f, 1.0f, 0.25f), {}, false);
+    RectTransformDescription indicator;
+    indicator.anchorMin = indicator.anchorMax = indicator.pivot = Vector2f(0.0f, 0.0f);
+    indicator.sizeDelta = Vector2f(24.0f, 24.0f);
+    GameObjectDescription indicatorT = MakeUIObjectDescription("IndicatorT", indicator);
+    indicator.anchoredPosition = Vector2f(28.0f, 0.0f);
+    GameObjectDescription indicatorR = MakeUIObjectDescription("IndicatorR", indicator);
+    hud.children = {highlight, indicatorT, indicatorR};
     return hud;
 }
 
@@ -174,7 +199,9 @@ constexpr float kStripViewHeight = 0.12f;
 GameObjectDescription Labelled(GameObjectDescription object, const char* label)
 {
     GameObjectDescription text = Described(label, Names::kUntaggedTag, Vector3f(0.0f, 0.0f, -0.1f), object.layer);
-    text.components.push_back(Engine("TextMesh"));
+    TextMeshSettings settings;
+    settings.characterSize = 0.05f;
+    AddTextMesh(text, settings);
     object.children.insert(object.children.begin(), text);
     return object;
 }
@@ -379,6 +406,7 @@ GameObjectDescription MakeEditorCanvas()
         WithCaption(Panel(Names::kHandleButtonRName, Placed(bottomLeft, Vector2f(76.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "R"),
         WithCaption(Panel(Names::kGuideSwitchName, Placed(bottomLeft, Vector2f(140.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "?"),
         MakeUIObjectDescription(Names::kKeyToggleObjectName, Placed(bottomLeft, Vector2f(204.0f, 84.0f), Vector2f(56.0f, 40.0f))),
+        MakeSelectionHud(),
         MakeButtonColumn(),
         // The panels and popups, in the middle; the start-up hides them.
         WithCaption(Panel(Names::kPopupNames[0], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
@@ -427,7 +455,6 @@ SceneDescription MakeFrameEditorSceneDescription()
         scene.roots.push_back(MakeGhost(Names::kGhostFigureNames[g], ghostOffsets[g], playback));
     scene.roots.push_back(MakeBackdrop());
     scene.roots.push_back(MakeBlocker());
-    scene.roots.push_back(MakeSelectionHud());
     for (GameObjectDescription& object : MakeFrameStrip())
         scene.roots.push_back(std::move(object));
     scene.roots.push_back(Described(Names::kSketchOverlayName));

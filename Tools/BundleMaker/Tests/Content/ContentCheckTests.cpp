@@ -151,6 +151,8 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
         std::ofstream(Path("home/Library/Preferences/velto-user-defaults.json"))
             << R"({"format":"velto-user-defaults","version":1,"entries":{")" << Names::kAppModeKey << R"(":{"i":)" << scene.appMode << "}}}";
     }
+    if (const char* keep = getenv("VELTO_CONTENT_KEEP_TMP"))
+        std::system(("rm -rf " + std::string(keep) + " && cp -r '" + DataFolder() + "' " + keep).c_str());
     const player_tests::ProgramRun run = RunPlayer(DataFolder(), Path("home"), Path("."));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The player's own lines, on the cube folder.
