@@ -37,7 +37,40 @@ struct SceneUnderCheck
     // The app mode the scene opens in (the menu stores it before loading
     // the scene); 0 for none.
     int appMode;
+    // Scripted touches of a second run (the player's events), empty for
+    // none.
+    std::string (*touches)();
 };
+
+// The player's screen in the checks: 900 x 600 points at scale 1, the size
+// of the editor canvas's reference.
+constexpr const char* kCheckScreen = "900x600@1";
+
+// A tap at the centre of the frame editor's button `index` (screen points
+// from the top left corner; the canvas is the screen's size).
+std::string TapFrameEditorButton(size_t index, float at)
+{
+    const Vector2f centre = FrameEditorButtonCentre(index);
+    const std::string x = std::to_string(static_cast<int>(centre.x));
+    const std::string y = std::to_string(static_cast<int>(kFrameEditorCanvasSize.y - centre.y));
+    return std::to_string(at) + " touch began id=1 x=" + x + " y=" + y + "\n" + std::to_string(at + 0.1f) + " touch ended id=1 x=" + x + " y=" + y + "\n";
+}
+
+size_t FrameEditorButtonIndex(const char* handler)
+{
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].handler) == handler)
+            return i;
+    return kFrameEditorButtonCount;
+}
+
+// Next frame twice, previous once: the editor steps, stores and shows its
+// ghosts.
+std::string FrameEditorSteps()
+{
+    return TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 0.4f) + TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 0.7f) +
+           TapFrameEditorButton(FrameEditorButtonIndex("GoToPreviousFrame"), 1.0f);
+}
 
 const std::vector<SceneUnderCheck>& ScenesUnderCheck()
 {
@@ -62,7 +95,8 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
           Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag},
          {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath},
-         5},
+         5,
+         &FrameEditorSteps},
     };
     return scenes;
 }
@@ -118,9 +152,23 @@ std::vector<std::string> FaultLines(const std::string& log, const std::set<std::
     return faults;
 }
 
-player_tests::ProgramRun RunPlayer(const std::string& data, const std::string& home, const std::string& folder)
+// `length` is the run's end: "--frames N" or "--seconds T".
+player_tests::ProgramRun RunPlayer(const std::string& data, const std::string& home, const std::string& folder, const std::string& events = {},
+                                   const std::string& length = "--frames 30")
 {
-    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM, "--home '" + home + "' --data '" + data + "' --headless --api none --frames 30", folder);
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--home '" + home + "' --data '" + data + "' --headless --api none " + length + " --screen " + kCheckScreen +
+                                        (events.empty() ? std::string() : " --events '" + events + "'"),
+                                    folder);
+}
+
+// The preference store the player keeps under its home, holding the app
+// mode.
+void StoreAppMode(const std::string& home, int mode)
+{
+    std::filesystem::create_directories(home + "/Library/Preferences");
+    std::ofstream(home + "/Library/Preferences/velto-user-defaults.json")
+        << R"({"format":"velto-user-defaults","version":1,"entries":{")" << Names::kAppModeKey << R"(":{"i":)" << mode << "}}}";
 }
 
 class ContentCheckTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
@@ -145,23 +193,30 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
     std::string error;
     ASSERT_EQ(MakeDataFolder(scene.describe(), "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     if (scene.appMode != 0)
-    {
-        // The preference store the player keeps under its home.
-        std::filesystem::create_directories(Path("home/Library/Preferences"));
-        std::ofstream(Path("home/Library/Preferences/velto-user-defaults.json"))
-            << R"({"format":"velto-user-defaults","version":1,"entries":{")" << Names::kAppModeKey << R"(":{"i":)" << scene.appMode << "}}}";
-    }
-    if (const char* keep = getenv("VELTO_CONTENT_KEEP_TMP"))
-        std::system(("rm -rf " + std::string(keep) + " && cp -r '" + DataFolder() + "' " + keep).c_str());
+        StoreAppMode(Path("home"), scene.appMode);
     const player_tests::ProgramRun run = RunPlayer(DataFolder(), Path("home"), Path("."));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The player's own lines, on the cube folder.
     ASSERT_EQ(MakeDataFolder(MakeCubeDataFolderDescription(), "test", Path("Cube"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     const player_tests::ProgramRun plain = RunPlayer(Path("Cube"), Path("cube-home"), Path("."));
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    const std::vector<std::string> faults = FaultLines(run.out + run.err, LinesOf(plain.out + plain.err));
+    const std::set<std::string> baseline = LinesOf(plain.out + plain.err);
+    const std::vector<std::string> faults = FaultLines(run.out + run.err, baseline);
     EXPECT_TRUE(faults.empty()) << scene.title << ": " << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0])
                                 << "\n" << run.err;
+    if (scene.touches == nullptr)
+        return;
+    // Again with the scene's scripted touches.
+    const std::string events = Path("touches.txt");
+    std::ofstream(events) << scene.touches();
+    if (scene.appMode != 0)
+        StoreAppMode(Path("touched-home"), scene.appMode);
+    // Past the last touch on the run's virtual clock.
+    const player_tests::ProgramRun touched = RunPlayer(DataFolder(), Path("touched-home"), Path("."), events, "--seconds 2");
+    EXPECT_EQ(touched.exitCode, 0) << touched.err;
+    const std::vector<std::string> touchFaults = FaultLines(touched.out + touched.err, baseline);
+    EXPECT_TRUE(touchFaults.empty()) << scene.title << " touched: " << touchFaults.size() << " fault lines, the first: "
+                                     << (touchFaults.empty() ? "" : touchFaults[0]) << "\n" << touched.err;
 }
 
 TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
