@@ -194,8 +194,6 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
     ASSERT_EQ(MakeDataFolder(scene.describe(), "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
     if (scene.appMode != 0)
         StoreAppMode(Path("home"), scene.appMode);
-    if (const char* keep = getenv("VELTO_CONTENT_KEEP_TMP"))
-        std::system(("rm -rf " + std::string(keep) + " && cp -r '" + DataFolder() + "' " + keep).c_str());
     const player_tests::ProgramRun run = RunPlayer(DataFolder(), Path("home"), Path("."));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The player's own lines, on the cube folder.
