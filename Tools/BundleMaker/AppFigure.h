@@ -46,6 +46,10 @@ extern const size_t kFigurePartSetupCount;
 std::string PosableFigurePath();
 std::string PosableFigureBonePath(const char* bone);
 
+// The middle of a body part's mesh at rest, in the scene (the figure stands
+// at the origin).
+Vector3f PosableFigurePartCentre(const char* bone);
+
 // The figure's root objects in scene order: the orientation holder with the
 // figure and the rig points under it, the handle root with the part
 // handles, the move and turn handles, the free part, the pivot reference and

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,16 @@ int LayerNumber(const char* name)
     return 0;
 }
 
-// The view camera stands before the figure (which faces +z), a little above
-// its middle, and looks back at it along -z.
-const Vector3f kViewCameraPosition(0.0f, 0.95f, 2.4f);
-const Quaternionf kViewCameraRotation = EulerToQuaternion(Vector3f(0.0f, Deg2Rad(180.0f), 0.0f), kOrderDefault);
+// The view camera stands 2.4 m before the figure (which faces +z) at the
+// height of its middle, 30 degrees to the figure's left, and looks at it:
+// a three-quarter view, where turns toward and away from the camera show.
+constexpr float kViewCameraYaw = 30.0f;
+constexpr float kViewCameraDistance = 2.4f;
+const Vector3f kViewCameraPosition(kViewCameraDistance * std::sin(Deg2Rad(kViewCameraYaw)), 0.95f,
+                                   kViewCameraDistance * std::cos(Deg2Rad(kViewCameraYaw)));
+const Quaternionf kViewCameraRotation = EulerToQuaternion(Vector3f(0.0f, Deg2Rad(180.0f + kViewCameraYaw), 0.0f), kOrderDefault);
+// The camera's own (the engine's default) vertical field of view.
+constexpr float kViewCameraFieldOfView = 60.0f;
 
 ComponentDescription MeshOf(const char* mesh)
 {
@@ -121,7 +128,7 @@ GameObjectDescription MakeGhost(const char* name, float x, int layer)
         GameObjectDescription& root = ghost.children.front();
         MatchPosableFigureBones(root);
         GameObjectDescription label = Described(Names::kGhostLabelName, Names::kUntaggedTag, Vector3f(0.0f, 2.0f, 0.0f), layer);
-        // Read from the view camera, which looks along -z.
+        // Read from the view camera.
         label.localRotation = kViewCameraRotation;
         TextMeshSettings settings;
         settings.characterSize = 0.05f;
@@ -431,6 +438,18 @@ GameObjectDescription MakeEditorCanvas()
     return canvas;
 }
 } // namespace
+
+Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen)
+{
+    // In the camera's space (x right, y up, z ahead).
+    const Vector3f local = RotateVectorByQuat(Inverse(kViewCameraRotation), world - kViewCameraPosition);
+    const float right = local.x;
+    const float up = local.y;
+    const float ahead = local.z;
+    const float halfHeight = ahead * std::tan(Deg2Rad(0.5f * kViewCameraFieldOfView));
+    const float halfWidth = halfHeight * screen.x / screen.y;
+    return Vector2f(0.5f * screen.x * (1.0f + right / halfWidth), 0.5f * screen.y * (1.0f - up / halfHeight));
+}
 
 const char* FrameEditorScenePath()
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 // The first frame editor's scene "FrameEditor" (ContentNames::kModeSceneNames[5]):
@@ -34,6 +35,12 @@ inline constexpr float kFrameEditorButtonMargin = 10.0f;
 inline constexpr float kFrameEditorButtonGap = 6.0f;
 // Button `index`'s centre in canvas points from the lower left corner.
 Vector2f FrameEditorButtonCentre(size_t index);
+
+// Where the view camera shows a point of the scene on a screen of the size
+// (points from the top left corner, as touches give them): it stands 2.4 m
+// before the figure, 30 degrees to its left, at the height of its middle,
+// looking at it with a vertical field of view of 60 degrees.
+Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen);
 
 // The scene's project path ("Assets/Scenes/FrameEditor.velto": its loaded
 // name is the mode-5 scene's).

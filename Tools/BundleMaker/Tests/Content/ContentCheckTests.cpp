@@ -64,12 +64,25 @@ size_t FrameEditorButtonIndex(const char* handler)
     return kFrameEditorButtonCount;
 }
 
-// Next frame twice, previous once: the editor steps, stores and shows its
+// A finger on the part's middle moving `rise` points up in 20 steps of 0.05 s.
+std::string DragFigurePart(const char* bone, float at, float rise)
+{
+    const Vector2f start = FrameEditorScreenPoint(PosableFigurePartCentre(bone), kFrameEditorCanvasSize);
+    const auto point = [&](float y) { return " x=" + std::to_string(static_cast<int>(start.x)) + " y=" + std::to_string(static_cast<int>(y)) + "\n"; };
+    std::string feed = std::to_string(at) + " touch began id=1" + point(start.y);
+    for (int step = 1; step <= 20; ++step)
+        feed += std::to_string(at + 0.05f * static_cast<float>(step)) + " touch moved id=1" + point(start.y - rise * static_cast<float>(step) / 20.0f);
+    return feed + std::to_string(at + 1.1f) + " touch ended id=1" + point(start.y - rise);
+}
+
+// A part turned about its pivot and a segment turned about its own axes,
+// next frame twice and previous once: the editor steps, stores and shows its
 // ghosts.
 std::string FrameEditorSteps()
 {
-    return TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 0.4f) + TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 0.7f) +
-           TapFrameEditorButton(FrameEditorButtonIndex("GoToPreviousFrame"), 1.0f);
+    return DragFigurePart("LeftUpperLeg", 0.3f, 60.0f) + DragFigurePart("RightForearm", 1.6f, 40.0f) +
+           TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 2.9f) + TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 3.2f) +
+           TapFrameEditorButton(FrameEditorButtonIndex("GoToPreviousFrame"), 3.5f);
 }
 
 const std::vector<SceneUnderCheck>& ScenesUnderCheck()
@@ -212,7 +225,7 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
     if (scene.appMode != 0)
         StoreAppMode(Path("touched-home"), scene.appMode);
     // Past the last touch on the run's virtual clock.
-    const player_tests::ProgramRun touched = RunPlayer(DataFolder(), Path("touched-home"), Path("."), events, "--seconds 2");
+    const player_tests::ProgramRun touched = RunPlayer(DataFolder(), Path("touched-home"), Path("."), events, "--seconds 4");
     EXPECT_EQ(touched.exitCode, 0) << touched.err;
     const std::vector<std::string> touchFaults = FaultLines(touched.out + touched.err, baseline);
     EXPECT_TRUE(touchFaults.empty()) << scene.title << " touched: " << touchFaults.size() << " fault lines, the first: "
