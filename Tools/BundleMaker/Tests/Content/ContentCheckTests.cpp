@@ -13,6 +13,7 @@
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -57,6 +58,7 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
           Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag},
          {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath}},
+        {"MainMenu", &MakeMainMenuDataFolderDescription, {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName}, {Names::kMainCameraTag}, {}},
     };
     return scenes;
 }
@@ -175,6 +177,6 @@ TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
         EXPECT_EQ(resources.count(resource), 1u) << scene.title << " has no resource " << resource;
 }
 
-INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, 1),
+INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, 2),
                          [](const ::testing::TestParamInfo<size_t>& info) { return std::string(ScenesUnderCheck()[info.param].title); });
 } // namespace
