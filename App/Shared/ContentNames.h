@@ -8,8 +8,14 @@
 // and the app include the same spelling.
 namespace ContentNames
 {
-// Scenes, in build order: scene i is written as "level%d" with i.
+// Scenes, in build order: scene i is written as "level%d" with i. A scene
+// loads by its name, the file name of its path without the extension.
+// The cube scene of the data maker's own tests.
 constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
+// The app's scene 0: the main menu, whose mode buttons open the mode scenes
+// (kModeSceneNames below).
+constexpr const char* kMainMenuSceneName = "MainMenu";
+constexpr const char* kMainMenuScenePath = "Assets/Scenes/MainMenu.velto";
 
 // Objects of the main scene, found by their paths.
 constexpr const char* kRootObjectName = "Velto";

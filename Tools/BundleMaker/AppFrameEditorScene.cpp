@@ -260,7 +260,7 @@ std::vector<GameObjectDescription> MakeFrameStrip()
 // The editor's overlay canvas (900 x 600 reference points, matched between
 // width and height): the objects its start-up finds by name, the feedback
 // graphics, the labels and the button column.
-RectTransformDescription Stretched()
+RectTransformDescription WholeParent()
 {
     RectTransformDescription layout;
     layout.anchorMin = Vector2f(0.0f, 0.0f);
@@ -304,13 +304,13 @@ GameObjectDescription Label(const char* name, const RectTransformDescription& la
 // the list content's third ancestor, hidden at start.
 GameObjectDescription MakeProjectPanel()
 {
-    GameObjectDescription panel = MakeUIObjectDescription(Names::kProjectPanelObjectName, Stretched());
+    GameObjectDescription panel = MakeUIObjectDescription(Names::kProjectPanelObjectName, WholeParent());
     panel.components.push_back(Script("Frames.ProjectFilePanel"));
     GameObjectDescription list = Panel("ProjectList", Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(420.0f, 320.0f)),
                                        ColorRGBAf(0.12f, 0.13f, 0.16f, 0.92f));
-    GameObjectDescription view = MakeUIObjectDescription("ProjectListView", Stretched());
-    GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", Stretched());
-    GameObjectDescription content = MakeUIObjectDescription(Frames::ProjectPanelTexts::kListContentName, Stretched());
+    GameObjectDescription view = MakeUIObjectDescription("ProjectListView", WholeParent());
+    GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", WholeParent());
+    GameObjectDescription content = MakeUIObjectDescription(Frames::ProjectPanelTexts::kListContentName, WholeParent());
     content.children.push_back(Label(Frames::ProjectPanelTexts::kRowTemplateName,
                                      Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -8.0f), Vector2f(400.0f, 32.0f)), "", 18));
     viewport.children.push_back(content);
@@ -322,7 +322,7 @@ GameObjectDescription MakeProjectPanel()
 
 GameObjectDescription WithCaption(GameObjectDescription panel, const std::string& caption, int fontSize = 20)
 {
-    panel.children.push_back(Label((std::string(panel.name) + "Caption").c_str(), Stretched(), caption, fontSize));
+    panel.children.push_back(Label((std::string(panel.name) + "Caption").c_str(), WholeParent(), caption, fontSize));
     return panel;
 }
 
@@ -355,7 +355,7 @@ namespace
 {
 GameObjectDescription MakeButtonColumn()
 {
-    GameObjectDescription column = MakeUIObjectDescription(Names::kButtonParentName, Stretched());
+    GameObjectDescription column = MakeUIObjectDescription(Names::kButtonParentName, WholeParent());
     const std::string columnPath = std::string(kFrameEditorCanvasName) + "/" + Names::kButtonParentName;
     for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
     {
@@ -378,7 +378,7 @@ GameObjectDescription MakeButtonColumn()
             listener.boolValue = true;
         }
         AddButton(button, {listener}, columnPath + "/" + entry.name);
-        button.children.push_back(Label((std::string(entry.name) + "Label").c_str(), Stretched(), entry.caption, 18));
+        button.children.push_back(Label((std::string(entry.name) + "Label").c_str(), WholeParent(), entry.caption, 18));
         column.children.push_back(button);
     }
     return column;
@@ -397,8 +397,8 @@ GameObjectDescription MakeEditorCanvas()
     const Vector2f topCentre(0.5f, 1.0f);
     const Vector2f bottomLeft(0.0f, 0.0f);
     canvas.children = {
-        Panel(Names::kDimBackgroundName, Stretched(), shade),
-        MakeUIObjectDescription(Names::kSequenceHostName, Stretched()),
+        Panel(Names::kDimBackgroundName, WholeParent(), shade),
+        MakeUIObjectDescription(Names::kSequenceHostName, WholeParent()),
         Label(Names::kFrameLabelName, Placed(topLeft, Vector2f(12.0f, -8.0f), Vector2f(120.0f, 48.0f)), "1", 36, 0),
         Label(Names::kMessageLabelName, Placed(topCentre, Vector2f(0.0f, -12.0f), Vector2f(480.0f, 36.0f)), "", 20),
         // The feedback graphics at the left edge: white, their alpha the
@@ -431,9 +431,9 @@ GameObjectDescription MakeEditorCanvas()
             return library;
         }(),
         MakeProjectPanel(),
-        WithCaption(Panel(Names::kLoadingOverlayName, Stretched(), shade), "Loading", 28),
-        WithCaption(Panel(Names::kSavingOverlayName, Stretched(), shade), "Saving", 28),
-        WithCaption(Panel(Names::kLeavingOverlayName, Stretched(), shade), "Please wait", 28),
+        WithCaption(Panel(Names::kLoadingOverlayName, WholeParent(), shade), "Loading", 28),
+        WithCaption(Panel(Names::kSavingOverlayName, WholeParent(), shade), "Saving", 28),
+        WithCaption(Panel(Names::kLeavingOverlayName, WholeParent(), shade), "Please wait", 28),
     };
     return canvas;
 }

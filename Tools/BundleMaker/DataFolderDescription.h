@@ -143,6 +143,11 @@ SceneDescription MakeCubeSceneDescription();
 void AddDefaultDataFolderSettings(DataFolderDescription& description);
 // The cube scene alone with the default settings and assets.
 DataFolderDescription MakeCubeDataFolderDescription();
-// The description BundleMaker makes without one: for now the cube's
-// (MakeCubeDataFolderDescription).
+// The app: scene 0 the main menu (AppMainMenuScene.h), scene 1 the mode-5
+// scene "FrameEditor" (AppFrameEditorScene.h), with the default settings and
+// assets and what the two scenes use. Making it needs the app's assemblies
+// in the process's list (VeltoApp::GetPlayerAssemblies).
+DataFolderDescription MakeAppDataFolderDescription();
+// The description BundleMaker makes without one: the app's
+// (MakeAppDataFolderDescription).
 DataFolderDescription MakeDefaultDataFolderDescription();

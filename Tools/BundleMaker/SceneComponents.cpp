@@ -213,10 +213,12 @@ void AddTextMesh(GameObjectDescription& object, const TextMeshSettings& settings
     };
     object.components.push_back(std::move(renderer));
     const ColorRGBA32 colour(settings.colour);
-    const uint32_t rgba = uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24;
+    // The JSON form of a byte colour names its channels.
+    const std::string bytes = "{\"r\": " + std::to_string(colour.r) + ", \"g\": " + std::to_string(colour.g) + ", \"b\": " +
+                              std::to_string(colour.b) + ", \"a\": " + std::to_string(colour.a) + "}";
     object.components.push_back(Engine(
         "TextMesh", "{\"m_Text\": " + Text(settings.text) + ", \"m_CharacterSize\": " + Number(settings.characterSize) +
                         ", \"m_FontSize\": " + std::to_string(settings.fontSize) + ", \"m_Anchor\": " + std::to_string(settings.anchor) +
                         ", \"m_Alignment\": " + std::to_string(settings.alignment) + ", \"m_Font\": " + AssetReference(settings.font) +
-                        ", \"m_Color\": {\"rgba\": " + std::to_string(rgba) + "}}"));
+                        ", \"m_Color\": " + bytes + "}"));
 }

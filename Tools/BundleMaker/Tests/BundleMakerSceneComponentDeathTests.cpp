@@ -244,6 +244,8 @@ TEST_F(BundleMakerSceneComponentDeathTest, MadePiecesLoadInThePlayerAndAClickedB
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(std::string(text->GetText().c_str()), "Frame 1");
             EXPECT_EQ(text->m_FontSize, 32);
+            EXPECT_EQ(text->m_Color.r, 255);
+            EXPECT_EQ(text->m_Color.b, 0);
             ASSERT_NE(text->m_Font.Get(), nullptr);
             ASSERT_NE(sign->QueryComponent<MeshRenderer>(), nullptr);
             EXPECT_EQ(sign->QueryComponent<MeshRenderer>()->GetMaterial(0), text->m_Font->m_DefaultMaterial.GetInstanceID());

@@ -15,6 +15,7 @@
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -110,6 +111,8 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
          {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath},
          5,
          &FrameEditorSteps},
+        {"MainMenu", &MakeMainMenuDataFolderDescription, {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName}, {Names::kMainCameraTag}, {}, 0,
+         nullptr},
     };
     return scenes;
 }
@@ -276,6 +279,6 @@ TEST_P(ContentCheckTest, TwoMakingsOfTheSceneGiveTheSameBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, 1),
+INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, 2),
                          [](const ::testing::TestParamInfo<size_t>& info) { return std::string(ScenesUnderCheck()[info.param].title); });
 } // namespace
