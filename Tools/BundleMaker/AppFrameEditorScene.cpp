@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/Timeline/FrameTimeline.h"
@@ -36,6 +37,8 @@ int LayerNumber(const char* name)
             return layer.number;
     return 0;
 }
+
+constexpr const char* kRecordIndicatorName = "RecordIndicator";
 
 // The view camera stands 2.4 m before the figure (which faces +z) at the
 // height of its middle, 30 degrees to the figure's left, and looks at it:
@@ -101,17 +104,45 @@ GameObjectDescription MakeLight()
     return light;
 }
 
+// The editor's object: its frame link first (the editor takes it), then the
+// editor with what the scene gives it: the parts whose positions each frame
+// keeps (the figure's root, the root handle and the free part, the anchor,
+// third), the figure's part renderers that playback moves to the playback
+// layer, the play button, the interface the export hides (the button column,
+// its first three buttons, the handle-mode buttons and the guide switch), the
+// modal overlay, the recording indicator and the menu panel with its button.
 GameObjectDescription MakeEditorObject()
 {
     GameObjectDescription editor = Described("FrameEditor", Names::kFrameEditorTag);
+    editor.components.push_back(Script("Frames.FrameEditorLink"));
     editor.components.push_back(Script<Frames::FrameEditorA>(
         "Frames.FrameEditorA",
         [](Frames::FrameEditorA& instance, const DescribedObjects& objects)
         {
-            // The parts whose positions each frame keeps: the figure's root,
-            // the root handle and the free part (the anchor, third).
+            const std::string canvas = std::string(kFrameEditorCanvasName) + "/";
+            const std::string column = canvas + Names::kButtonParentName + "/";
+            instance.editorLink = ScriptAt<Frames::FrameEditorLink>(objects, "FrameEditor");
             instance.positionedParts =
                 TransformsAt(objects, {PosableFigureBonePath("Root"), Names::kMoveHandleName, Names::kFreePartName});
+            std::vector<managed::Ref<VeltoEngine::Component>> renderers;
+            for (size_t i = 0; i < kFigurePartSetupCount; ++i)
+                if (GameObject* part = objects.FindGameObject(PosableFigureBonePath(kFigurePartSetups[i].bone).c_str()))
+                    if (MeshRenderer* renderer = part->QueryComponent<MeshRenderer>())
+                        renderers.push_back(managed::As<VeltoEngine::Component>(GetOrCreateScriptingWrapper(renderer).Get()));
+            instance.rendererGroup = managed::NewArray<managed::Ref<VeltoEngine::Component>>(static_cast<int32_t>(renderers.size()));
+            for (size_t i = 0; i < renderers.size(); ++i)
+                (*instance.rendererGroup)[static_cast<int32_t>(i)] = renderers[i];
+            instance.playButton = GameObjectAt(objects, column + "PlayButton");
+            instance.menuPlayButton = GameObjectAt(objects, column + "PlayButton");
+            instance.menuObject = GameObjectAt(objects, canvas + Names::kButtonParentName);
+            instance.menuButtons = GameObjectsAt(objects, {column + "PreviousFrameButton", column + "NextFrameButton", column + "PlayButton"});
+            instance.modalOverlay = GameObjectAt(objects, canvas + Names::kModalOverlayName);
+            instance.coroutineGroup =
+                GameObjectsAt(objects, {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName, canvas + Names::kGuideSwitchName});
+            instance.recordIndicator = GameObjectAt(objects, canvas + kRecordIndicatorName);
+            instance.optionOverlay = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
+            instance.menuPanel = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
+            instance.optionButton = GameObjectAt(objects, column + "MenuButton");
         }));
     return editor;
 }
@@ -431,6 +462,27 @@ GameObjectDescription MakeEditorCanvas()
             return library;
         }(),
         MakeProjectPanel(),
+        [&]
+        {
+            // Over the editor while an export or a recording runs.
+            GameObjectDescription modal = Panel(Names::kModalOverlayName, WholeParent(), clear);
+            modal.active = false;
+            return modal;
+        }(),
+        [&]
+        {
+            GameObjectDescription indicator =
+                Panel(kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)), ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
+            indicator.active = false;
+            return indicator;
+        }(),
+        [&]
+        {
+            GameObjectDescription menuPanel =
+                WithCaption(Panel(Names::kMenuPanelObjectName, Placed(centre, Vector2f::zero, Vector2f(300.0f, 200.0f)), panel), "Menu");
+            menuPanel.active = false;
+            return menuPanel;
+        }(),
         WithCaption(Panel(Names::kLoadingOverlayName, WholeParent(), shade), "Loading", 28),
         WithCaption(Panel(Names::kSavingOverlayName, WholeParent(), shade), "Saving", 28),
         WithCaption(Panel(Names::kLeavingOverlayName, WholeParent(), shade), "Please wait", 28),
