@@ -15,7 +15,9 @@
 #include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Core/Material.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -40,11 +42,11 @@ const FigurePartSetup kFigurePartSetups[] = {
     {"Spine", FigurePartController::kOwnAxes, FigurePartCollider::kBox},
     {"Chest", FigurePartController::kTurnAboutPivot, FigurePartCollider::kBox},
     {"LeftShoulder", FigurePartController::kOwnAxes, FigurePartCollider::kBox},
-    {"LeftUpperArm", FigurePartController::kTurnAboutPivot, FigurePartCollider::kCapsule},
+    {"LeftUpperArm", FigurePartController::kOwnAxes, FigurePartCollider::kCapsule},
     {"LeftForearm", FigurePartController::kOwnAxes, FigurePartCollider::kCapsule},
     {"LeftHand", FigurePartController::kOwnAxes, FigurePartCollider::kBox},
     {"RightShoulder", FigurePartController::kOwnAxes, FigurePartCollider::kBox},
-    {"RightUpperArm", FigurePartController::kTurnAboutPivot, FigurePartCollider::kCapsule},
+    {"RightUpperArm", FigurePartController::kOwnAxes, FigurePartCollider::kCapsule},
     {"RightForearm", FigurePartController::kOwnAxes, FigurePartCollider::kCapsule},
     {"RightHand", FigurePartController::kOwnAxes, FigurePartCollider::kBox},
     {"Neck", FigurePartController::kOwnAxes, FigurePartCollider::kBox},
@@ -198,6 +200,23 @@ void SetControllerHolders(Manipulation::PartDragController& controller, const De
     controller.dragBehaviourHolder = GameObjectAt(objects, path);
 }
 
+// What the members without a set-up of their own take from the scene: the
+// editor's object, the view camera, the highlight material and the part's
+// own materials to give back, the selection display.
+void SetSceneAssignedMembers(Manipulation::PartDragController& controller, const DescribedObjects& objects, const std::string& path)
+{
+    controller.editorObject = GameObjectAt(objects, "FrameEditor");
+    if (GameObject* camera = objects.FindGameObject(ContentNames::kMainCameraObjectName))
+        if (Camera* view = camera->QueryComponent<Camera>())
+            controller.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(view).Get());
+    if (::Object* highlight = objects.FindAsset(ContentNames::kHighlightMaterialPath))
+        controller.highlightMaterial = managed::As<VeltoEngine::Material>(GetOrCreateScriptingWrapper(highlight).Get());
+    controller.restMaterials = managed::NewArray<managed::Ref<VeltoEngine::Material>>(1);
+    if (::Object* standard = objects.FindAsset("Standard Material"))
+        (*controller.restMaterials)[0] = managed::As<VeltoEngine::Material>(GetOrCreateScriptingWrapper(standard).Get());
+    (void)path;
+}
+
 ComponentDescription PartControllerOf(const FigurePartSetup& setup, const std::string& path)
 {
     if (setup.controller == FigurePartController::kOwnAxes)
@@ -211,6 +230,7 @@ ComponentDescription PartControllerOf(const FigurePartSetup& setup, const std::s
                                                       [path, pivotPath, handlePath](Manipulation::PartDragController01& controller, const DescribedObjects& objects)
                                                       {
                                                           SetControllerHolders(controller, objects, path);
+                                                          SetSceneAssignedMembers(controller, objects, path);
                                                           controller.movedObject = TransformAt(objects, path);
                                                           controller.referenceObject = TransformAt(objects, path);
                                                           controller.pivotJoint = TransformAt(objects, pivotPath);
@@ -390,10 +410,24 @@ std::string PosableFigurePath()
     return std::string(ContentNames::kOrientationHolderName) + "/" + ContentNames::kFigureName;
 }
 
+Vector3f PosableFigurePartCentre(const char* bone)
+{
+    return PartCentre(bone);
+}
+
 std::string PosableFigureBonePath(const char* bone)
 {
     const int index = BoneIndex(bone);
     return index == BipedFigure::kNoParent ? std::string() : PosableFigurePath() + "/" + BonePathBelowFigure(static_cast<size_t>(index));
+}
+
+void MatchPosableFigureBones(GameObjectDescription& bone)
+{
+    for (GameObjectDescription& child : bone.children)
+        MatchPosableFigureBones(child);
+    for (const auto& rig : kRigJoints)
+        if (bone.name == rig.bone)
+            bone.children.push_back(Described(std::string(rig.joint) + "Place", ContentNames::kUntaggedTag, Vector3f::zero, bone.layer));
 }
 
 std::vector<GameObjectDescription> MakePosableFigureObjects(int layer)

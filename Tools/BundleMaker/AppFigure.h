@@ -46,11 +46,22 @@ extern const size_t kFigurePartSetupCount;
 std::string PosableFigurePath();
 std::string PosableFigureBonePath(const char* bone);
 
+// The middle of a body part's mesh at rest, in the scene (the figure stands
+// at the origin).
+Vector3f PosableFigurePartCentre(const char* bone);
+
 // The figure's root objects in scene order: the orientation holder with the
 // figure and the rig points under it, the handle root with the part
 // handles, the move and turn handles, the free part, the pivot reference and
 // the IK goal markers. Objects drawn while editing are on `layer`.
 std::vector<GameObjectDescription> MakePosableFigureObjects(int layer);
+
+// Gives the bone objects of another mannequin (a ghost, from
+// MakeFigureObjectDescription) the same transforms below its root bone, in
+// the same order, as the posable figure's, so that the figure's bones and
+// the other's pair up by index: a place holder ("<joint>Place") where the
+// figure has a rig joint.
+void MatchPosableFigureBones(GameObjectDescription& rootBone);
 
 // The highlight materials as resources: "Materials/PartHighlight" (a
 // pressed part) and "Materials/SelectionHighlight" (the selection display).

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 
 using namespace AppScene;
 
@@ -35,9 +37,16 @@ int LayerNumber(const char* name)
     return 0;
 }
 
-// The view camera stands before the figure, a little above its middle, and
-// looks at it along +z.
-const Vector3f kViewCameraPosition(0.0f, 0.95f, -3.2f);
+// The view camera stands 2.4 m before the figure (which faces +z) at the
+// height of its middle, 30 degrees to the figure's left, and looks at it:
+// a three-quarter view, where turns toward and away from the camera show.
+constexpr float kViewCameraYaw = 30.0f;
+constexpr float kViewCameraDistance = 2.4f;
+const Vector3f kViewCameraPosition(kViewCameraDistance * std::sin(Deg2Rad(kViewCameraYaw)), 0.95f,
+                                   kViewCameraDistance * std::cos(Deg2Rad(kViewCameraYaw)));
+const Quaternionf kViewCameraRotation = EulerToQuaternion(Vector3f(0.0f, Deg2Rad(180.0f + kViewCameraYaw), 0.0f), kOrderDefault);
+// The camera's own (the engine's default) vertical field of view.
+constexpr float kViewCameraFieldOfView = 60.0f;
 
 ComponentDescription MeshOf(const char* mesh)
 {
@@ -64,6 +73,7 @@ ComponentDescription RendererWith(const char* material)
 GameObjectDescription MakeViewCamera()
 {
     GameObjectDescription camera = Described(Names::kMainCameraObjectName, Names::kMainCameraTag, kViewCameraPosition);
+    camera.localRotation = kViewCameraRotation;
     // The frame strip's layer is the strip camera's alone.
     const uint32_t stripLayerBit = 1u << LayerNumber(Names::kUILayer);
     camera.components.push_back(Engine("Camera", [stripLayerBit](Component& component, const DescribedObjects&)
@@ -85,8 +95,8 @@ GameObjectDescription MakeViewCamera()
 
 GameObjectDescription MakeLight()
 {
-    GameObjectDescription light = Described(Names::kDirectionalLightObjectName, Names::kUntaggedTag, Vector3f(0.0f, 3.0f, -3.0f));
-    light.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(-30.0f), 0.0f), kOrderDefault);
+    GameObjectDescription light = Described(Names::kDirectionalLightObjectName, Names::kUntaggedTag, Vector3f(0.0f, 3.0f, 3.0f));
+    light.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(150.0f), 0.0f), kOrderDefault);
     light.components.push_back(Engine("Light", nullptr, R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})"));
     return light;
 }
@@ -106,17 +116,24 @@ GameObjectDescription MakeEditorObject()
     return editor;
 }
 
-// A ghost: the mannequin again, its counter label under its first child.
+// A ghost: the mannequin again, its transforms below its root bone those of
+// the edited figure (they pair up by index), its counter label after them.
 GameObjectDescription MakeGhost(const char* name, float x, int layer)
 {
     GameObjectDescription ghost = MakeFigureObjectDescription(name, "");
-    ghost.localPosition = Vector3f(x, 0.0f, 0.3f);
+    ghost.localPosition = Vector3f(x, 0.0f, -0.3f);
     ghost.layer = layer;
     if (!ghost.children.empty())
     {
+        GameObjectDescription& root = ghost.children.front();
+        MatchPosableFigureBones(root);
         GameObjectDescription label = Described(Names::kGhostLabelName, Names::kUntaggedTag, Vector3f(0.0f, 2.0f, 0.0f), layer);
-        label.components.push_back(Engine("TextMesh"));
-        ghost.children.front().children.push_back(label);
+        // Read from the view camera.
+        label.localRotation = kViewCameraRotation;
+        TextMeshSettings settings;
+        settings.characterSize = 0.05f;
+        AddTextMesh(label, settings);
+        root.children.push_back(label);
     }
     return ghost;
 }
@@ -125,31 +142,37 @@ GameObjectDescription MakeGhost(const char* name, float x, int layer)
 // camera) and the blocking panel, whose box the editor sizes.
 GameObjectDescription MakeBackdrop()
 {
-    GameObjectDescription backdrop = Described(Names::kBackdropName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, 2.0f));
-    backdrop.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(-90.0f), 0.0f, 0.0f), kOrderDefault);
+    GameObjectDescription backdrop = Described(Names::kBackdropName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, -2.0f));
+    backdrop.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(90.0f), 0.0f, 0.0f), kOrderDefault);
     backdrop.components = {MeshOf("New-Plane.fbx"), RendererWith("Standard Material")};
     return backdrop;
 }
 
 GameObjectDescription MakeBlocker()
 {
-    GameObjectDescription blocker = Described(Names::kBlockerName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, -1.0f));
-    blocker.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(-90.0f), 0.0f, 0.0f), kOrderDefault);
+    GameObjectDescription blocker = Described(Names::kBlockerName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, 1.0f));
+    blocker.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(90.0f), 0.0f, 0.0f), kOrderDefault);
     blocker.components.push_back(Engine("BoxCollider"));
     return blocker;
 }
 
+// The selection display: its highlight frame is placed in screen fractions
+// over the selected part (anchors), its two indicators show the handle modes.
 GameObjectDescription MakeSelectionHud()
 {
-    GameObjectDescription hud = Described(Names::kSelectionHudObjectName);
-    const std::string frame = std::string(Names::kSelectionHudObjectName) + "/SelectionFrame";
+    RectTransformDescription whole;
+    whole.anchorMin = Vector2f(0.0f, 0.0f);
+    whole.anchorMax = Vector2f(1.0f, 1.0f);
+    whole.sizeDelta = Vector2f(0.0f, 0.0f);
+    GameObjectDescription hud = MakeUIObjectDescription(Names::kSelectionHudObjectName, whole);
+    const std::string path = std::string(kFrameEditorCanvasName) + "/" + Names::kSelectionHudObjectName;
     hud.components.push_back(Script<Manipulation::SelectionHud>(
         "Manipulation.SelectionHud",
-        [frame](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
+        [path](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
         {
-            selection.highlight = GameObjectAt(objects, frame);
-            selection.indicatorA = GameObjectAt(objects, std::string(Names::kSelectionHudObjectName) + "/IndicatorT");
-            selection.indicatorB = GameObjectAt(objects, std::string(Names::kSelectionHudObjectName) + "/IndicatorR");
+            selection.highlight = GameObjectAt(objects, path + "/SelectionFrame");
+            selection.indicatorA = GameObjectAt(objects, path + "/IndicatorT");
+            selection.indicatorB = GameObjectAt(objects, path + "/IndicatorR");
             GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName);
             if (camera != nullptr)
                 selection.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
@@ -157,7 +180,19 @@ GameObjectDescription MakeSelectionHud()
                                 &selection.pairedVisuals})
                 *parts = GameObjectsAt(objects, {});
         }));
-    hud.children = {Described("SelectionFrame"), Described("IndicatorT"), Described("IndicatorR")};
+    RectTransformDescription frame;
+    frame.anchorMin = Vector2f(0.45f, 0.45f);
+    frame.anchorMax = Vector2f(0.55f, 0.55f);
+    frame.sizeDelta = Vector2f(0.0f, 0.0f);
+    GameObjectDescription highlight = MakeUIObjectDescription("SelectionFrame", frame);
+    AddImage(highlight, ColorRGBAf(0.2f, 0.65f, 1.0f, 0.25f), {}, false);
+    RectTransformDescription indicator;
+    indicator.anchorMin = indicator.anchorMax = indicator.pivot = Vector2f(0.0f, 0.0f);
+    indicator.sizeDelta = Vector2f(24.0f, 24.0f);
+    GameObjectDescription indicatorT = MakeUIObjectDescription("IndicatorT", indicator);
+    indicator.anchoredPosition = Vector2f(28.0f, 0.0f);
+    GameObjectDescription indicatorR = MakeUIObjectDescription("IndicatorR", indicator);
+    hud.children = {highlight, indicatorT, indicatorR};
     return hud;
 }
 
@@ -171,7 +206,9 @@ constexpr float kStripViewHeight = 0.12f;
 GameObjectDescription Labelled(GameObjectDescription object, const char* label)
 {
     GameObjectDescription text = Described(label, Names::kUntaggedTag, Vector3f(0.0f, 0.0f, -0.1f), object.layer);
-    text.components.push_back(Engine("TextMesh"));
+    TextMeshSettings settings;
+    settings.characterSize = 0.05f;
+    AddTextMesh(text, settings);
     object.children.insert(object.children.begin(), text);
     return object;
 }
@@ -220,54 +257,199 @@ std::vector<GameObjectDescription> MakeFrameStrip()
             endKnob};
 }
 
-// The objects the start-up finds by name and shows or hides; the labels
-// carry a text.
-GameObjectDescription Named(const char* name, std::vector<ComponentDescription> components = {})
+// The editor's overlay canvas (900 x 600 reference points, matched between
+// width and height): the objects its start-up finds by name, the feedback
+// graphics, the labels and the button column.
+RectTransformDescription WholeParent()
 {
-    GameObjectDescription object = Described(name);
-    object.components = std::move(components);
-    return object;
+    RectTransformDescription layout;
+    layout.anchorMin = Vector2f(0.0f, 0.0f);
+    layout.anchorMax = Vector2f(1.0f, 1.0f);
+    layout.sizeDelta = Vector2f(0.0f, 0.0f);
+    return layout;
 }
 
-std::vector<GameObjectDescription> MakeEditorOverlays()
+// A rectangle of the size whose pivot sits at the anchor (both the same
+// fraction of the parent), moved by the offset.
+RectTransformDescription Placed(Vector2f anchor, Vector2f offset, Vector2f size)
 {
-    const int ui = LayerNumber(Names::kUILayer);
-    std::vector<GameObjectDescription> objects = {
-        Named(Names::kDimBackgroundName, {}),
-        Named(Names::kSequenceHostName),
-        Named(Names::kLeavingOverlayName),
-        Named(Names::kLoadingOverlayName),
-        Named(Names::kSavingOverlayName),
-        Named(Names::kMessageLabelName, {}),
-        Named(Names::kButtonParentName),
-        Named(Names::kFrameLabelName, {}),
-        Named(Names::kSketchOverlayName),
-        Named(Names::kPopupNames[0]),
-        Named(Names::kPopupNames[1]),
-        Named(Names::kPopupNames[2]),
-        Named(Names::kPopupNames[3]),
-        Named(Names::kPoseStripName),
-        Named(Names::kLibraryPanelName),
-        Named(Names::kDeletePanelLabelName, {}),
-        Named(Names::kGuideSwitchName),
-        Named(Names::kKeyToggleObjectName),
-        Named(Names::kHandleButtonTName),
-        Named(Names::kHandleButtonRName),
-        Named(Names::kFeedbackGraphicTName, {}),
-        Named(Names::kFeedbackGraphicRName, {}),
-        Named(Names::kAlternateGraphicTName, {}),
-        Named(Names::kAlternateGraphicRName, {}),
-        Named(Names::kDragFeedbackObjectName, {}),
-        Named(Names::kProjectPanelObjectName),
-        Named(Names::kMaxReachedPopupName),
-        Named(Names::kSettingsObjectName),
-        Named(Names::kEscapePanelName),
+    RectTransformDescription layout;
+    layout.anchorMin = anchor;
+    layout.anchorMax = anchor;
+    layout.pivot = anchor;
+    layout.anchoredPosition = offset;
+    layout.sizeDelta = size;
+    return layout;
+}
+
+GameObjectDescription Panel(const char* name, const RectTransformDescription& layout, const ColorRGBAf& colour, bool raycastTarget = true)
+{
+    GameObjectDescription panel = MakeUIObjectDescription(name, layout);
+    AddImage(panel, colour, {}, raycastTarget);
+    return panel;
+}
+
+GameObjectDescription Label(const char* name, const RectTransformDescription& layout, const std::string& text, int fontSize, int alignment = 4)
+{
+    GameObjectDescription label = MakeUIObjectDescription(name, layout);
+    TextSettings settings;
+    settings.text = text;
+    settings.fontSize = fontSize;
+    settings.alignment = alignment;
+    AddText(label, settings);
+    return label;
+}
+
+// The project file panel and the list its start-up finds: the list panel is
+// the list content's third ancestor, hidden at start.
+GameObjectDescription MakeProjectPanel()
+{
+    GameObjectDescription panel = MakeUIObjectDescription(Names::kProjectPanelObjectName, WholeParent());
+    panel.components.push_back(Script("Frames.ProjectFilePanel"));
+    GameObjectDescription list = Panel("ProjectList", Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(420.0f, 320.0f)),
+                                       ColorRGBAf(0.12f, 0.13f, 0.16f, 0.92f));
+    GameObjectDescription view = MakeUIObjectDescription("ProjectListView", WholeParent());
+    GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", WholeParent());
+    GameObjectDescription content = MakeUIObjectDescription(Frames::ProjectPanelTexts::kListContentName, WholeParent());
+    content.children.push_back(Label(Frames::ProjectPanelTexts::kRowTemplateName,
+                                     Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -8.0f), Vector2f(400.0f, 32.0f)), "", 18));
+    viewport.children.push_back(content);
+    view.children.push_back(viewport);
+    list.children.push_back(view);
+    panel.children.push_back(list);
+    return panel;
+}
+
+GameObjectDescription WithCaption(GameObjectDescription panel, const std::string& caption, int fontSize = 20)
+{
+    panel.children.push_back(Label((std::string(panel.name) + "Caption").c_str(), WholeParent(), caption, fontSize));
+    return panel;
+}
+
+} // namespace
+
+// The editor's buttons, top to bottom in the column at the canvas's right
+// edge: each a UI button calling one handler of the editor.
+const FrameEditorButton kFrameEditorButtons[] = {
+    {"PreviousFrameButton", "Previous", "GoToPreviousFrame", false},
+    {"NextFrameButton", "Next", "GoToNextFrame", false},
+    {"PlayButton", "Play", "PlayAnimation", false},
+    {"ExportButton", "Export", "BeginFrameExport", false},
+    {"RecordButton", "Record", "BeginVideoRecording", false},
+    {"UndoButton", "Undo", "RequestUndo", false},
+    {"InsertFrameButton", "Insert", "InsertFrame", false},
+    {"DeleteFrameButton", "Delete", "DeleteCurrentFrame", false},
+    {"ResetPoseButton", "Reset", "ResetCurrentPose", true},
+    {"MenuButton", "Menu", "LeaveToMenu", false},
+};
+const size_t kFrameEditorButtonCount = sizeof(kFrameEditorButtons) / sizeof(kFrameEditorButtons[0]);
+
+Vector2f FrameEditorButtonCentre(size_t index)
+{
+    return Vector2f(kFrameEditorCanvasSize.x - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.x,
+                    kFrameEditorCanvasSize.y - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.y -
+                        static_cast<float>(index) * (kFrameEditorButtonSize.y + kFrameEditorButtonGap));
+}
+
+namespace
+{
+GameObjectDescription MakeButtonColumn()
+{
+    GameObjectDescription column = MakeUIObjectDescription(Names::kButtonParentName, WholeParent());
+    const std::string columnPath = std::string(kFrameEditorCanvasName) + "/" + Names::kButtonParentName;
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+    {
+        const FrameEditorButton& entry = kFrameEditorButtons[i];
+        const Vector2f centre = FrameEditorButtonCentre(i);
+        // Placed from the canvas's lower left corner by its centre.
+        RectTransformDescription layout;
+        layout.anchorMin = Vector2f(0.0f, 0.0f);
+        layout.anchorMax = Vector2f(0.0f, 0.0f);
+        layout.anchoredPosition = centre;
+        layout.sizeDelta = kFrameEditorButtonSize;
+        GameObjectDescription button = Panel(entry.name, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+        PersistentListenerDescription listener;
+        listener.targetObject = "FrameEditor";
+        listener.targetComponent = "Frames.FrameEditorA";
+        listener.method = entry.handler;
+        if (entry.confirmed)
+        {
+            listener.argument = PersistentListenerDescription::Argument::kBool;
+            listener.boolValue = true;
+        }
+        AddButton(button, {listener}, columnPath + "/" + entry.name);
+        button.children.push_back(Label((std::string(entry.name) + "Label").c_str(), WholeParent(), entry.caption, 18));
+        column.children.push_back(button);
+    }
+    return column;
+}
+
+GameObjectDescription MakeEditorCanvas()
+{
+    CanvasSettings settings;
+    settings.referenceResolution = kFrameEditorCanvasSize;
+    GameObjectDescription canvas = MakeCanvasObjectDescription(kFrameEditorCanvasName, settings);
+    const ColorRGBAf clear(1.0f, 1.0f, 1.0f, 0.0f);
+    const ColorRGBAf shade(0.0f, 0.0f, 0.0f, 0.6f);
+    const ColorRGBAf panel(0.12f, 0.13f, 0.16f, 0.92f);
+    const Vector2f centre(0.5f, 0.5f);
+    const Vector2f topLeft(0.0f, 1.0f);
+    const Vector2f topCentre(0.5f, 1.0f);
+    const Vector2f bottomLeft(0.0f, 0.0f);
+    canvas.children = {
+        Panel(Names::kDimBackgroundName, WholeParent(), shade),
+        MakeUIObjectDescription(Names::kSequenceHostName, WholeParent()),
+        Label(Names::kFrameLabelName, Placed(topLeft, Vector2f(12.0f, -8.0f), Vector2f(120.0f, 48.0f)), "1", 36, 0),
+        Label(Names::kMessageLabelName, Placed(topCentre, Vector2f(0.0f, -12.0f), Vector2f(480.0f, 36.0f)), "", 20),
+        // The feedback graphics at the left edge: white, their alpha the
+        // drag's feedback.
+        Panel(Names::kFeedbackGraphicTName, Placed(Vector2f(0.0f, 0.5f), Vector2f(12.0f, 40.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kFeedbackGraphicRName, Placed(Vector2f(0.0f, 0.5f), Vector2f(12.0f, -8.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kAlternateGraphicTName, Placed(Vector2f(0.0f, 0.5f), Vector2f(56.0f, 40.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kAlternateGraphicRName, Placed(Vector2f(0.0f, 0.5f), Vector2f(56.0f, -8.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kDragFeedbackObjectName, Placed(Vector2f(0.0f, 0.5f), Vector2f(12.0f, -56.0f), Vector2f(80.0f, 36.0f)), clear, false),
+        // The handle-mode buttons and the guide switch above the frame strip.
+        WithCaption(Panel(Names::kHandleButtonTName, Placed(bottomLeft, Vector2f(12.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "T"),
+        WithCaption(Panel(Names::kHandleButtonRName, Placed(bottomLeft, Vector2f(76.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "R"),
+        WithCaption(Panel(Names::kGuideSwitchName, Placed(bottomLeft, Vector2f(140.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "?"),
+        MakeUIObjectDescription(Names::kKeyToggleObjectName, Placed(bottomLeft, Vector2f(204.0f, 84.0f), Vector2f(56.0f, 40.0f))),
+        MakeSelectionHud(),
+        MakeButtonColumn(),
+        // The panels and popups, in the middle; the start-up hides them.
+        WithCaption(Panel(Names::kPopupNames[0], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kPopupNames[1], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kPopupNames[2], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kPopupNames[3], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kMaxReachedPopupName, Placed(centre, Vector2f::zero, Vector2f(360.0f, 120.0f)), panel), "999 frames at most"),
+        WithCaption(Panel(Names::kSettingsObjectName, Placed(centre, Vector2f::zero, Vector2f(420.0f, 300.0f)), panel), ""),
+        WithCaption(Panel(Names::kEscapePanelName, Placed(centre, Vector2f::zero, Vector2f(360.0f, 160.0f)), panel), "Leave the editor?"),
+        Panel(Names::kPoseStripName, Placed(Vector2f(0.5f, 0.0f), Vector2f(0.0f, 132.0f), Vector2f(600.0f, 96.0f)), panel),
+        [&]
+        {
+            GameObjectDescription library = MakeUIObjectDescription(Names::kLibraryPanelName, Placed(centre, Vector2f::zero, Vector2f(420.0f, 300.0f)));
+            library.children.push_back(Label(Names::kDeletePanelLabelName, Placed(centre, Vector2f::zero, Vector2f(200.0f, 40.0f)), "", 20));
+            return library;
+        }(),
+        MakeProjectPanel(),
+        WithCaption(Panel(Names::kLoadingOverlayName, WholeParent(), shade), "Loading", 28),
+        WithCaption(Panel(Names::kSavingOverlayName, WholeParent(), shade), "Saving", 28),
+        WithCaption(Panel(Names::kLeavingOverlayName, WholeParent(), shade), "Please wait", 28),
     };
-    for (GameObjectDescription& object : objects)
-        object.layer = ui;
-    return objects;
+    return canvas;
 }
 } // namespace
+
+Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen)
+{
+    // In the camera's space (x right, y up, z ahead).
+    const Vector3f local = RotateVectorByQuat(Inverse(kViewCameraRotation), world - kViewCameraPosition);
+    const float right = local.x;
+    const float up = local.y;
+    const float ahead = local.z;
+    const float halfHeight = ahead * std::tan(Deg2Rad(0.5f * kViewCameraFieldOfView));
+    const float halfWidth = halfHeight * screen.x / screen.y;
+    return Vector2f(0.5f * screen.x * (1.0f + right / halfWidth), 0.5f * screen.y * (1.0f - up / halfHeight));
+}
 
 const char* FrameEditorScenePath()
 {
@@ -287,17 +469,19 @@ SceneDescription MakeFrameEditorSceneDescription()
     scene.roots.push_back(MakeLight());
     for (GameObjectDescription& object : MakePosableFigureObjects(editing))
         scene.roots.push_back(std::move(object));
-    scene.roots.push_back(MakeEditorObject());
     const float ghostOffsets[] = {-0.9f, 0.0f, 0.9f, 1.8f};
     for (int g = 0; g < 4; ++g)
         scene.roots.push_back(MakeGhost(Names::kGhostFigureNames[g], ghostOffsets[g], playback));
     scene.roots.push_back(MakeBackdrop());
     scene.roots.push_back(MakeBlocker());
-    scene.roots.push_back(MakeSelectionHud());
     for (GameObjectDescription& object : MakeFrameStrip())
         scene.roots.push_back(std::move(object));
-    for (GameObjectDescription& object : MakeEditorOverlays())
-        scene.roots.push_back(std::move(object));
+    scene.roots.push_back(Described(Names::kSketchOverlayName));
+    scene.roots.push_back(MakeEditorCanvas());
+    scene.roots.push_back(MakeEventSystemObjectDescription("EventSystem"));
+    // Last: its start-up runs after its partners' (the knobs take the editor
+    // object at theirs, which the editor's first capture asks them for).
+    scene.roots.push_back(MakeEditorObject());
     return scene;
 }
 
