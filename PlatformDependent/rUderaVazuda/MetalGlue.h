@@ -92,7 +92,7 @@ public:
 void SetPlatformMetalDevice(IPlatformMetalDevice* device);
 IPlatformMetalDevice* GetPlatformMetalDevice();
 
-// The native plug-ins' Metal table, in its fixed order.
+// The native plug-ins' Metal table, its ten entries in their fixed order.
 struct MetalPluginInterface
 {
     void* (*MetalBundle)();

@@ -134,7 +134,7 @@ TEST_F(BundleMakerAppTest, TheBuildListsTheMenuThenTheFrameEditorAndTheMenuButto
 // The menu draws its mode-5 button where the scene's camera sees it; a touch
 // there (its position projected from the described camera and button) plays
 // the press and opens the frame editor, whose frame no longer shows the
-// menu's clear colour. Without the touch the menu stays, without an error.
+// button. Without the touch the menu stays, without an error.
 TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEditor)
 {
     Make(MakeDefaultDataFolderDescription());
@@ -185,6 +185,12 @@ TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEdit
     std::string editorLog;
     const ios::FrameImage atEditor = lastFrame(events, Path("editor"), editorLog);
     ASSERT_EQ(std::make_pair(atEditor.width, atEditor.height), std::make_pair(kWidth, kHeight));
-    EXPECT_NE(pixel(atEditor, 5, 5), clear) << editorLog;
+    // The button is gone from where it was, and the frame is another one.
+    EXPECT_NE(pixel(atEditor, x, y + 20), pixel(atMenu, x, y + 20)) << editorLog;
+    int changed = 0;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px)
+            changed += pixel(atEditor, px, py) != pixel(atMenu, px, py);
+    EXPECT_GT(changed, kWidth * kHeight / 100) << editorLog;
 }
 } // namespace
