@@ -102,6 +102,9 @@ constexpr const char* kRigJointLastName = "RigJointLast";
 // The figure's turn and move handles.
 constexpr const char* kTurnHandleName = "TurnHandle";
 constexpr const char* kMoveHandleName = "MoveHandle";
+// The group over the turn handle: a figure move carries the turn handle's
+// parent.
+constexpr const char* kFigureHandlesObjectName = "FigureHandles";
 // The figure whose biped IK component holds its place outside the first
 // editor's scenes, the handles switched together, the object holding the
 // figure's position in those scenes and the two leg controllers that take
@@ -131,6 +134,7 @@ constexpr const char* kResetGoalsName = "ResetGoals";
 // converts the finger for the press-area box.
 constexpr const char* kGoalReferenceBodyTag = "GoalReferenceBody";
 constexpr const char* kGoalBoxCameraTag = "GoalBoxCamera";
+constexpr const char* kGoalBoxCameraObjectName = "GoalBoxCamera";
 
 // The frame-editing rotators and position drags. A held-rotation turn
 // (PartDragController43) reads its part's name: the yaw fragment turns it

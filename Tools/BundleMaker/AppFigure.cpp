@@ -120,6 +120,11 @@ std::string GoalPath(const char* goal)
     return std::string(kGoalsObjectName) + "/" + goal;
 }
 
+std::string TurnHandlePath()
+{
+    return std::string(ContentNames::kFigureHandlesObjectName) + "/" + ContentNames::kTurnHandleName;
+}
+
 managed::Ref<Posing::BipedIkComponent> FigureIk(const DescribedObjects& objects)
 {
     return ScriptAt<Posing::BipedIkComponent>(objects, PosableFigurePath());
@@ -336,7 +341,9 @@ GameObjectDescription MakeHandleRoot(int layer)
     return root;
 }
 
-GameObjectDescription MakeWholeFigureHandle(const char* name, const char* tag, Vector3f position, int layer)
+// `path`: where the handle lies in the scene (the turn handle under the
+// handle group, whose position the move carries).
+GameObjectDescription MakeWholeFigureHandle(const char* name, const std::string& path, const char* tag, Vector3f position, int layer)
 {
     GameObjectDescription handle = Described(name, tag, position, layer);
     handle.localScale = Vector3f(0.3f, 0.02f, 0.3f);
@@ -345,19 +352,24 @@ GameObjectDescription MakeWholeFigureHandle(const char* name, const char* tag, V
     handle.components.push_back(BoxColliderOf(Vector3f::zero, Vector3f::one));
     handle.components.push_back(Script("Frames.FrameEditorLink"));
     handle.components.push_back(DragIndicatorOff());
-    const std::string path = name;
     handle.components.push_back(Script<Manipulation::PartDragController03>(
         "Manipulation.PartDragController03",
         [path](Manipulation::PartDragController03& controller, const DescribedObjects& objects)
         {
             SetControllerHolders(controller, objects, path);
-            controller.turnHandle = GameObjectAt(objects, ContentNames::kTurnHandleName);
+            controller.turnHandle = GameObjectAt(objects, TurnHandlePath());
             controller.figurePivot = GameObjectAt(objects, ContentNames::kOrientationHolderName);
-            controller.carriedObjects = GameObjectsAt(objects, {GoalPath(ContentNames::kLeftFootGoalName), GoalPath(ContentNames::kRightFootGoalName),
-                                                                GoalPath(ContentNames::kLeftHandGoalName), GoalPath(ContentNames::kRightHandGoalName)});
+            // The eight objects placed about the figure that go with it: the
+            // limb and reset goals, the part handles, the free part and the
+            // move handle (the turn handle goes with its group).
+            controller.carriedObjects = GameObjectsAt(
+                objects, {GoalPath(ContentNames::kLeftFootGoalName), GoalPath(ContentNames::kRightFootGoalName), GoalPath(ContentNames::kLeftHandGoalName),
+                          GoalPath(ContentNames::kRightHandGoalName), GoalPath(ContentNames::kResetGoalsName), ContentNames::kHandleRootName,
+                          ContentNames::kFreePartName, ContentNames::kMoveHandleName});
             controller.carriedFirst = GameObjectAt(objects, GoalPath(ContentNames::kSpineGoalName));
             controller.carriedLast = GameObjectAt(objects, GoalPath(ContentNames::kBodyGoalName));
-            controller.optionalGroup = GameObjectsAt(objects, {});
+            // No optional group: five entries, the first unset.
+            controller.optionalGroup = managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(Manipulation::PartDragController03::kOptionalCount);
             controller.segmentFollowerObjects = GameObjectsAt(objects, {});
         }));
     return handle;
@@ -415,6 +427,11 @@ Vector3f PosableFigurePartCentre(const char* bone)
     return PartCentre(bone);
 }
 
+Vector3f PosableFigureBonePosition(const char* bone)
+{
+    return RestPoint(bone, Vector3f::zero);
+}
+
 std::string PosableFigureBonePath(const char* bone)
 {
     const int index = BoneIndex(bone);
@@ -435,8 +452,12 @@ std::vector<GameObjectDescription> MakePosableFigureObjects(int layer)
     std::vector<GameObjectDescription> roots;
     roots.push_back(MakeOrientationHolder(layer));
     roots.push_back(MakeHandleRoot(layer));
-    roots.push_back(MakeWholeFigureHandle(ContentNames::kMoveHandleName, ContentNames::kRootHandleTag, Vector3f(0.0f, 0.01f, 0.0f), layer));
-    roots.push_back(MakeWholeFigureHandle(ContentNames::kTurnHandleName, ContentNames::kFigureHandleGroupTag, Vector3f(0.0f, 0.01f, 0.45f), layer));
+    roots.push_back(MakeWholeFigureHandle(ContentNames::kMoveHandleName, ContentNames::kMoveHandleName, ContentNames::kRootHandleTag,
+                                          Vector3f(0.0f, 0.01f, 0.0f), layer));
+    GameObjectDescription handles = Described(ContentNames::kFigureHandlesObjectName, ContentNames::kUntaggedTag, Vector3f::zero, layer);
+    handles.children.push_back(MakeWholeFigureHandle(ContentNames::kTurnHandleName, TurnHandlePath(), ContentNames::kFigureHandleGroupTag,
+                                                     Vector3f(0.0f, 0.01f, 0.45f), layer));
+    roots.push_back(handles);
     roots.push_back(Described(ContentNames::kFreePartName, ContentNames::kUntaggedTag, Vector3f(0.0f, 0.0f, -0.45f), layer));
     roots.push_back(Described(ContentNames::kPivotReferenceName, ContentNames::kUntaggedTag, Vector3f::zero, layer));
     roots.push_back(MakeGoals(layer));

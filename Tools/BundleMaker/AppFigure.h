@@ -49,6 +49,8 @@ std::string PosableFigureBonePath(const char* bone);
 // The middle of a body part's mesh at rest, in the scene (the figure stands
 // at the origin).
 Vector3f PosableFigurePartCentre(const char* bone);
+// A bone object's position at rest, in the scene.
+Vector3f PosableFigureBonePosition(const char* bone);
 
 // The figure's root objects in scene order: the orientation holder with the
 // figure and the rig points under it, the handle root with the part

@@ -82,18 +82,42 @@ GameObjectDescription MakeViewCamera()
     camera.components.push_back(Engine("Camera", [stripLayerBit](Component& component, const DescribedObjects&)
                                        { static_cast<Camera&>(component).SetCullingMask(~stripLayerBit); }));
     camera.components.push_back(Script("Manipulation.UndoHistory"));
-    // The goal drag's press-area camera sees what the view camera sees; it
-    // draws nothing itself.
-    GameObjectDescription goalCamera = Described("GoalBoxCamera", Names::kGoalBoxCameraTag);
-    goalCamera.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
-                                           { static_cast<Camera&>(component).SetEnabled(false); }));
-    camera.children.push_back(goalCamera);
     // The orbit camera the knobs ask for, drawing over the view camera.
     GameObjectDescription second = Described(Names::kCameraCompanionObjectName, Names::kSecondCameraTag);
     second.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
                                        { static_cast<Camera&>(component).SetEnabled(false); }));
     camera.children.push_back(second);
     return camera;
+}
+
+// The goal drag's press area: `PartDragController101` goes on with a step
+// only while the finger, taken through this camera 25 m ahead, lies in a
+// box about the reference body ("Chest": 0.1 of its height below to 0.38
+// above, 0.375 of its width left to 0.35 right). The camera is orthographic,
+// 25 m before the chest, and shows that box's height over the screen above
+// the frame strip (the bottom 12 %) and all of its width: a goal follows the
+// finger anywhere over the figure's view. It draws nothing.
+constexpr float kGoalBoxBodyHeight = 0.225f;
+constexpr float kGoalBoxBelow = 0.1f * kGoalBoxBodyHeight;
+constexpr float kGoalBoxAbove = 0.38f * kGoalBoxBodyHeight;
+constexpr float kGoalBoxStrip = 0.12f;
+constexpr float kGoalBoxHalfHeight = (kGoalBoxAbove + kGoalBoxBelow) / (2.0f - 2.0f * kGoalBoxStrip);
+
+GameObjectDescription MakeGoalBoxCamera()
+{
+    const Vector3f chest = PosableFigureBonePosition("Chest");
+    const float middle = kGoalBoxAbove - kGoalBoxHalfHeight;
+    GameObjectDescription goalCamera =
+        Described(Names::kGoalBoxCameraObjectName, Names::kGoalBoxCameraTag, Vector3f(chest.x, chest.y + middle, chest.z - 25.0f));
+    goalCamera.components.push_back(Engine("Camera",
+                                           [](Component& component, const DescribedObjects&)
+                                           {
+                                               Camera& camera = static_cast<Camera&>(component);
+                                               camera.SetOrthographic(true);
+                                               camera.SetOrthographicSize(kGoalBoxHalfHeight);
+                                               camera.SetEnabled(false);
+                                           }));
+    return goalCamera;
 }
 
 GameObjectDescription MakeLight()
@@ -518,6 +542,7 @@ SceneDescription MakeFrameEditorSceneDescription()
     record.components.push_back(Script("Frames.ModeSwitchRecord"));
     scene.roots.push_back(record);
     scene.roots.push_back(MakeViewCamera());
+    scene.roots.push_back(MakeGoalBoxCamera());
     scene.roots.push_back(MakeLight());
     for (GameObjectDescription& object : MakePosableFigureObjects(editing))
         scene.roots.push_back(std::move(object));
