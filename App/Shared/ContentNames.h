@@ -8,8 +8,14 @@
 // and the app include the same spelling.
 namespace ContentNames
 {
-// Scenes, in build order: scene i is written as "level%d" with i.
+// Scenes, in build order: scene i is written as "level%d" with i. A scene
+// loads by its name, the file name of its path without the extension.
+// The cube scene of the data maker's own tests.
 constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
+// The app's scene 0: the main menu, whose mode buttons open the mode scenes
+// (kModeSceneNames below).
+constexpr const char* kMainMenuSceneName = "MainMenu";
+constexpr const char* kMainMenuScenePath = "Assets/Scenes/MainMenu.velto";
 
 // Objects of the main scene, found by their paths.
 constexpr const char* kRootObjectName = "Velto";
@@ -98,6 +104,9 @@ constexpr const char* kRigJointLastName = "RigJointLast";
 // The figure's turn and move handles.
 constexpr const char* kTurnHandleName = "TurnHandle";
 constexpr const char* kMoveHandleName = "MoveHandle";
+// The group over the turn handle: a figure move carries the turn handle's
+// parent.
+constexpr const char* kFigureHandlesObjectName = "FigureHandles";
 // The figure whose biped IK component holds its place outside the first
 // editor's scenes, the handles switched together, the object holding the
 // figure's position in those scenes and the two leg controllers that take
@@ -127,6 +136,7 @@ constexpr const char* kResetGoalsName = "ResetGoals";
 // converts the finger for the press-area box.
 constexpr const char* kGoalReferenceBodyTag = "GoalReferenceBody";
 constexpr const char* kGoalBoxCameraTag = "GoalBoxCamera";
+constexpr const char* kGoalBoxCameraObjectName = "GoalBoxCamera";
 
 // The frame-editing rotators and position drags. A held-rotation turn
 // (PartDragController43) reads its part's name: the yaw fragment turns it
