@@ -79,6 +79,7 @@ class ContainerReader : public managed::Object
     MANAGED_CLASS(ContainerReader, managed::Object)
 
 public:
+
     Ref<VideoTrackInfo> GetVideoTrack() const { return m_VideoTrack; }
     void SetVideoTrack(VideoTrackInfo* track) { m_VideoTrack = track; }
     Ref<AudioTrackInfo> GetAudioTrack() const { return m_AudioTrack; }
