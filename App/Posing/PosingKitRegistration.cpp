@@ -74,6 +74,7 @@
 #include "App/Posing/Demos/InteractionDemoControls.h"
 #include "App/Posing/Demos/MutualIkDemo.h"
 #include "App/Posing/Demos/EffectorFadeDemos.h"
+#include "App/Posing/Demos/AnimatorCharacter.h"
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
 #include "App/Posing/Demos/OrbitCamera.h"
@@ -264,6 +265,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<AnimatorCharacterAnimation>();
     image.Register<LegacyCharacterAnimation>();
     image.Register<PassThroughCharacterAnimation>();
+    image.Register<AnimatorCharacter>();
+    image.Register<AnimatorCharacterWithIk>();
+    image.Register<ThirdPersonInput>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

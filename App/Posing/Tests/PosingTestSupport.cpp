@@ -60,6 +60,7 @@ bool KeyDownDouble(int32_t key)
 }
 
 std::map<std::string, float> s_Axes;
+std::map<std::string, float> s_RawAxes;
 uint32_t s_ButtonsHeld = 0;
 
 float AxisDouble(managed::String* name)
@@ -68,6 +69,14 @@ float AxisDouble(managed::String* name)
         return 0.0f;
     auto found = s_Axes.find(managed::String::ToUTF8(name).c_str());
     return found != s_Axes.end() ? found->second : 0.0f;
+}
+
+float RawAxisDouble(managed::String* name)
+{
+    if (name == nullptr)
+        return 0.0f;
+    auto found = s_RawAxes.find(managed::String::ToUTF8(name).c_str());
+    return found != s_RawAxes.end() ? found->second : 0.0f;
 }
 
 bool ButtonHeldDouble(int32_t button)
@@ -99,6 +108,11 @@ void SetAxis(const char* name, float value)
     s_Axes[name] = value;
 }
 
+void SetRawAxis(const char* name, float value)
+{
+    s_RawAxes[name] = value;
+}
+
 void SetPointerButtonsHeld(uint32_t buttons)
 {
     s_ButtonsHeld = buttons;
@@ -107,6 +121,7 @@ void SetPointerButtonsHeld(uint32_t buttons)
 void ResetInput()
 {
     s_Axes.clear();
+    s_RawAxes.clear();
     s_ButtonsHeld = 0;
 }
 
@@ -142,6 +157,7 @@ void EnsurePosingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetAxisRaw(System.String)", &RawAxisDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &ButtonHeldDouble);
         return true;
     }();
