@@ -78,6 +78,7 @@
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
 #include "App/Posing/Demos/OrbitCamera.h"
+#include "App/Posing/Demos/StateLocomotion.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -268,6 +269,11 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<AnimatorCharacter>();
     image.Register<AnimatorCharacterWithIk>();
     image.Register<ThirdPersonInput>();
+    image.Register<LocomotionTurnMode>();
+    image.Register<LocomotionState>();
+    image.Register<LocomotionInput>();
+    image.Register<StateLocomotion>();
+    image.Register<AnimatedStateLocomotion>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -59,6 +59,13 @@ bool KeyDownDouble(int32_t key)
     return key == s_KeyDown;
 }
 
+int32_t s_KeyHeld = -1;
+
+bool KeyHeldDouble(int32_t key)
+{
+    return key == s_KeyHeld;
+}
+
 std::map<std::string, float> s_Axes;
 std::map<std::string, float> s_RawAxes;
 uint32_t s_ButtonsHeld = 0;
@@ -103,6 +110,11 @@ void SetKeyDown(int32_t key)
     s_KeyDown = key;
 }
 
+void SetKeyHeld(int32_t key)
+{
+    s_KeyHeld = key;
+}
+
 void SetAxis(const char* name, float value)
 {
     s_Axes[name] = value;
@@ -122,6 +134,7 @@ void ResetInput()
 {
     s_Axes.clear();
     s_RawAxes.clear();
+    s_KeyHeld = -1;
     s_ButtonsHeld = 0;
 }
 
@@ -156,6 +169,7 @@ void EnsurePosingTestEnvironment()
         velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyHeldDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetAxisRaw(System.String)", &RawAxisDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &ButtonHeldDouble);
