@@ -86,6 +86,9 @@ constexpr const char* kDragFeedbackObjectName = "DragFeedback";
 constexpr const char* kDragHorizontalAxis = "Mouse X";
 constexpr const char* kDragVerticalAxis = "Mouse Y";
 constexpr const char* kScrollWheelAxis = "Mouse ScrollWheel";
+// The movement axes of the posing kit's demo characters.
+constexpr const char* kHorizontalMoveAxis = "Horizontal";
+constexpr const char* kVerticalMoveAxis = "Vertical";
 // A bend controller whose parent's name holds this bends it further.
 constexpr const char* kWideBendNameKeyword = "Torso";
 // A part (or a curl controller) whose name holds this sits on the figure's
