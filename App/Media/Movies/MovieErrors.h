@@ -99,6 +99,7 @@ inline constexpr const char* kUnknownContainer = "Unknown movie format: the stre
 inline constexpr const char* kUnsupportedUrl = "Unsupported movie URL: %s";
 inline constexpr const char* kPayloadTooLarge = "The movie's %s payload of %lld bytes cannot be extracted into one array.";
 inline constexpr const char* kPayloadPastTotal = "The movie's %s frames run past the track's total size of %lld bytes.";
+inline constexpr const char* kAtlasNotPacked = "The engine packed no atlas: texture packing is not available.";
 inline constexpr const char* kAtlasNoFrames = "An atlas needs at least one frame; the movie has %d.";
 inline constexpr const char* kAtlasBadFrameSize = "An atlas cannot hold frames of %d x %d.";
 inline constexpr const char* kAtlasTooManyFrames = "%d frames of %d x %d do not fit an atlas of 2048 x 2048 (room for %lld).";

@@ -4,6 +4,7 @@
 #include "App/Media/Movies/AviContainerReader.h"
 #include "App/Media/Movies/AviContainerWriter.h"
 #include "App/Media/Movies/LiveSources.h"
+#include "App/Media/Movies/MovieOpener.h"
 #include "App/Media/Movies/SequenceReaders.h"
 #include "App/Media/Movies/VideoTrackDecoder.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -31,6 +32,7 @@ void RegisterMovieKitClasses(managed::Image& image)
     RegisterVideoDecoderClasses(image);
     RegisterSequenceReaderClasses(image);
     RegisterLiveSourceClasses(image);
+    RegisterMovieOpenerClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};
