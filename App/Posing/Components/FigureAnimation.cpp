@@ -26,6 +26,11 @@ bool FigureAnimation::AddMixingTransform(VeltoEngine::Behaviour*, managed::Strin
 
 void FigureAnimation::CrossFade(VeltoEngine::Behaviour*, managed::String*) {}
 
+VeltoEngine::Vector3 FigureAnimation::GetDeltaPosition(VeltoEngine::Behaviour*)
+{
+    return VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
+}
+
 void FigureAnimation::SetApplyRootMotion(VeltoEngine::Behaviour*, bool) {}
 
 void FigureAnimation::CrossFadeState(VeltoEngine::Behaviour*, managed::String*, float, int32_t, float) {}

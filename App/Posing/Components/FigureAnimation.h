@@ -49,6 +49,9 @@ public:
     // fade length (kDefaultFadeLength); the base does nothing.
     virtual void CrossFade(VeltoEngine::Behaviour* legacyAnimation, managed::String* clipName);
 
+    // The animator's root motion of the last evaluation: the displacement
+    // of the figure's root in world space. The base has none: zero.
+    virtual VeltoEngine::Vector3 GetDeltaPosition(VeltoEngine::Behaviour* animator);
     // Switches the animator's root motion on or off; the base does nothing.
     virtual void SetApplyRootMotion(VeltoEngine::Behaviour* animator, bool apply);
     // Cross-fades the animator to the named state of the layer over the
