@@ -204,7 +204,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
     EXPECT_EQ(internalCallCount, 761u);
-    EXPECT_EQ(realInternalCalls, 596);
+    EXPECT_EQ(realInternalCalls, 643);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
