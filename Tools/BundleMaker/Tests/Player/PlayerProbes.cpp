@@ -247,9 +247,11 @@ namespace
 {
 std::mutex s_FrameFileLock;
 std::string s_FrameFile;
+int32_t s_FrameCopies = 0;
+int32_t s_LastCopiedFrame = -1;
 
 // Reads through the default and keeps the frame, rows turned to run from
-// the top.
+// the top, with the frame count it was copied in.
 bool FrameWritingReader(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
 {
     if (!nativerecorder::ReadCurrentContextTexture(frameHandle, width, height, rgba))
@@ -259,6 +261,8 @@ bool FrameWritingReader(intptr_t frameHandle, int32_t width, int32_t height, uin
     const size_t row = static_cast<size_t>(width) * 4;
     for (int32_t y = height - 1; y >= 0; --y)
         out.write(reinterpret_cast<const char*>(rgba + static_cast<size_t>(y) * row), static_cast<std::streamsize>(row));
+    ++s_FrameCopies;
+    s_LastCopiedFrame = VeltoEngine::Time::get_frameCount();
     return true;
 }
 } // namespace
@@ -269,10 +273,9 @@ void RecordedFrameProbe::Describe(managed::ClassBuilder<RecordedFrameProbe>& d)
 {
     using namespace managed;
     d.Name(kProbeNamespace, "RecordedFrameProbe", kProbeAssembly).Flags(kTypeSealed);
-    d.Field("frames", &RecordedFrameProbe::frames, kFieldPrivate);
     d.Field("stopped", &RecordedFrameProbe::stopped, kFieldPrivate);
     d.Method<&RecordedFrameProbe::Start>("Start", kMethodPrivate);
-    d.Method<&RecordedFrameProbe::Update>("Update", kMethodPrivate);
+    d.Method<&RecordedFrameProbe::OnApplicationQuit>("OnApplicationQuit", kMethodPrivate);
 }
 
 void RecordedFrameProbe::Start()
@@ -281,6 +284,8 @@ void RecordedFrameProbe::Start()
         std::lock_guard<std::mutex> lock(s_FrameFileLock);
         s_FrameFile = std::string(managed::String::ToUTF8(VeltoEngine::Application::get_temporaryCachePath().Get()).c_str()) + "/" +
                       kRecordedFrameFile;
+        s_FrameCopies = 0;
+        s_LastCopiedFrame = -1;
     }
     nativerecorder::SetTextureReader(&FrameWritingReader);
     managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
@@ -295,15 +300,20 @@ void RecordedFrameProbe::Start()
         Log("RecordedFrameProbe: the recording did not start");
 }
 
-void RecordedFrameProbe::Update()
+void RecordedFrameProbe::OnApplicationQuit()
 {
     if (stopped || !Recording::VideoRecorder::get_IsRecording())
         return;
-    if (++frames < 10)
-        return;
     Recording::VideoRecorder::StopRecording();
     stopped = true;
-    Log(std::string(kFrameProbeStoppedLine) + std::to_string(frames) + " frames");
+    int32_t copies = 0, lastCopied = -1;
+    {
+        std::lock_guard<std::mutex> lock(s_FrameFileLock);
+        copies = s_FrameCopies;
+        lastCopied = s_LastCopiedFrame;
+    }
+    Log(std::string(kFrameProbeStoppedLine) + std::to_string(copies) + " copies, the last in frame " + std::to_string(lastCopied) +
+        ", quitting in frame " + std::to_string(VeltoEngine::Time::get_frameCount()));
 }
 
 MANAGED_CLASS_DEFINE(InvertEffectProbe)

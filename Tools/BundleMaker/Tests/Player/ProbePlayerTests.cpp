@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -169,8 +170,12 @@ TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
         EXPECT_TRUE(recordertest::Near(movie.bottomColours[i], wanted)) << "frame " << i;
     }
 }
-// The camera recorder's copy effect on the mannequin scene: the frames it
-// hands the native recorder (read before encoding) show the screen's frame.
+// The camera recorder's copy effect on the mannequin scene: the frame it
+// hands the native recorder (read before encoding) equals the screen's
+// frame within the reference tests' tolerance. The recording runs to the end
+// of the run, so the screen read back at the last frame comes from the same
+// drawing as the last copy: the camera's picture in the stack's multisampled
+// intermediate texture, copied once to the screen and once into the frame.
 TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScreensFrame)
 {
     DataFolderDescription description = MakeMannequinSceneDescription();
@@ -181,14 +186,21 @@ TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScree
     camera->components.push_back(probe);
     const std::string readBack = Path("screen.png");
     const player_tests::ProgramRun run =
-        RunPlayer(description, "--frames 20 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
+        RunPlayer(description, "--frames 10 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
                                    std::to_string(PlayerProbes::kFrameProbeHeight) + "@1 --read-back '" + readBack + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(log.find(Recording::Messages::kNoCopyShader), std::string::npos) << log;
-    for (const char* refusal : {"no camera beside", "did not start"})
+    for (const char* refusal : {"no camera beside", "did not start", "could not be read back"})
         EXPECT_EQ(log.find(refusal), std::string::npos) << log;
-    ASSERT_NE(log.find(PlayerProbes::kFrameProbeStoppedLine), std::string::npos) << log;
+    // The recorder copied a frame in every drawn frame (the run may draw one
+    // more after its count), the last in the frame the run ends in.
+    const std::string stopped = LineAfter(log, PlayerProbes::kFrameProbeStoppedLine);
+    int copies = 0, lastCopied = 0, quitting = 0;
+    ASSERT_EQ(std::sscanf(stopped.c_str(), "%d copies, the last in frame %d, quitting in frame %d", &copies, &lastCopied, &quitting), 3)
+        << log;
+    EXPECT_GE(copies, 10) << stopped;
+    EXPECT_EQ(lastCopied, quitting) << stopped;
 
     std::vector<uint8_t> screen;
     int width = 0, height = 0;
@@ -203,24 +215,8 @@ TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScree
     const std::string frameBytes = ReadWhole(framePath);
     ASSERT_EQ(frameBytes.size(), screen.size());
     const std::vector<uint8_t> frame(frameBytes.begin(), frameBytes.end());
-    int matching = 0, worst = 0;
-    for (size_t at = 0; at + 4 <= frame.size(); at += 4)
-    {
-        int pixelWorst = 0;
-        for (int channel = 0; channel < 3; ++channel)
-            pixelWorst = std::max(pixelWorst, std::abs(static_cast<int>(frame[at + channel]) - static_cast<int>(screen[at + channel])));
-        matching += pixelWorst <= ReferenceImages::kChannelTolerance;
-        worst = std::max(worst, pixelWorst);
-    }
-    const int pixels = width * height;
-    // The reference tests' share of pixels within the channel tolerance. Their
-    // worst-difference bound is not held, though the copies themselves are
-    // exact: while recording, the camera (with the recorder's effect) draws
-    // into the stack's multisampled intermediate texture (the quality
-    // level's antialiasing), so the recorded silhouettes carry coverage
-    // blends in quarters (some 370 pixels here); the screen is read after
-    // the recording stopped, drawn straight into the one-sample back buffer.
-    EXPECT_GE(matching, static_cast<int>(std::ceil(pixels * ReferenceImages::kMatchingShare))) << worst;
+    // The reference tests' tolerance, held against the screen as reference.
+    ReferenceImages::ExpectMatchesImage(frame, screen, width, height, "recorded-frame");
     // The scene is drawn at all: the frame is not one flat colour.
     EXPECT_NE(std::count(frame.begin(), frame.end(), frame[0]), static_cast<std::ptrdiff_t>(frame.size()));
 }
