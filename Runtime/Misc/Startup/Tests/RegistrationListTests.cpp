@@ -135,8 +135,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
     int realInternalCalls = 0;
     for (size_t i = 0; i < internalCallCount; ++i)
         realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
-    EXPECT_EQ(internalCallCount, 761u);
-    EXPECT_EQ(realInternalCalls, 596);
+    EXPECT_EQ(internalCallCount, 766u);
+    EXPECT_EQ(realInternalCalls, 601);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
