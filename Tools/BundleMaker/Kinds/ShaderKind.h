@@ -26,7 +26,9 @@
 // "Hidden/Sketch/Line" (vertex colours blended over the frame, for
 // immediate-mode strokes), named in App/Shared/ContentNames.h.
 // "Hidden/Tests/InvertColors" (every colour channel inverted, the player
-// tests' image effect) is made only for a description that names it.
+// tests' image effect) and "Hidden/Tests/ShowMotion" (red where the camera's
+// motion vectors hold motion, black elsewhere) are made only for a
+// description that names them.
 //
 // Each shader is described in C++ (ShaderDescription.cpp: name, properties,
 // subshader tags and LOD, passes with state, LightMode tag and keyword

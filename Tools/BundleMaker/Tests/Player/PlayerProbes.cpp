@@ -22,11 +22,14 @@
 #include "App/Media/Sharing/FilePicker.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
+#include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/Recorder/NativeRecorder.h"
 #include "Host/iOS/Application.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -54,6 +57,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<RecorderProbe>();
     image.Register<RecordedFrameProbe>();
     image.Register<InvertEffectProbe>();
+    image.Register<MotionProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
     image.Register<FrameExportProbe>();
@@ -340,6 +344,57 @@ void InvertEffectProbe::Start()
 }
 
 void InvertEffectProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
+{
+    if (material)
+        VeltoEngine::Graphics::Blit(source, destination, material.Get());
+    else
+        VeltoEngine::Graphics::Blit(source, destination);
+}
+
+MANAGED_CLASS_DEFINE(MotionProbe)
+
+void MotionProbe::Describe(managed::ClassBuilder<MotionProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "MotionProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("material", &MotionProbe::material, kFieldPrivate);
+    d.Field("updates", &MotionProbe::updates, kFieldPrivate);
+    d.Method<&MotionProbe::Start>("Start", kMethodPrivate);
+    d.Method<&MotionProbe::Update>("Update", kMethodPrivate);
+    d.Method<&MotionProbe::OnRenderImage>("OnRenderImage", kMethodPrivate).Params({"source", "destination"});
+}
+
+void MotionProbe::Start()
+{
+    managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+    if (::Object* native = camera ? GetCachedNativePointer(camera.Get()) : nullptr)
+        static_cast<::Camera*>(native)->SetDepthTextureMode(kDepthTexDepthBit | kDepthTexMotionVectorsBit);
+    managed::Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(managed::String::Create(kShowMotionShaderName).Get());
+    if (!shader)
+    {
+        Log(std::string(kNoShowMotionShaderLine) + kShowMotionShaderName);
+        return;
+    }
+    material = managed::New<VeltoEngine::Material>();
+    material->Construct(shader.Get());
+}
+
+void MotionProbe::Update()
+{
+    // The first frame draws the cube where it stands, so that it has a
+    // last-frame position to move from.
+    if (++updates < 2)
+        return;
+    managed::Ref<VeltoEngine::GameObject> cube = VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kCubeObjectName).Get());
+    if (!cube)
+        return;
+    managed::Ref<VeltoEngine::Transform> transform = managed::As<VeltoEngine::Transform>(cube->get_transform().Get());
+    VeltoEngine::Vector3 position = transform->get_position();
+    position.x += kMotionStep;
+    transform->set_position(position);
+}
+
+void MotionProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
 {
     if (material)
         VeltoEngine::Graphics::Blit(source, destination, material.Get());

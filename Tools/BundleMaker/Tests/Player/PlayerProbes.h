@@ -120,6 +120,29 @@ public:
     managed::Ref<VeltoEngine::Material> material;
 };
 
+// On the main camera: asks the camera for depth and motion vectors on
+// "Start", moves the scene's cube kMotionStep to the right on every
+// "Update" from the second frame on, and as its image effect draws the
+// motion vectors through a material of kShowMotionShaderName (red where
+// there is motion, black where there is none); the log line below when the
+// shader is missing.
+inline constexpr const char* kShowMotionShaderName = "Hidden/Tests/ShowMotion";
+inline constexpr const char* kNoShowMotionShaderLine = "MotionProbe: no shader ";
+inline constexpr float kMotionStep = 0.05f;
+class MotionProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(MotionProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    MotionProbe() = default;
+    void Start();
+    void Update();
+    void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
+
+    managed::Ref<VeltoEngine::Material> material;
+    int32_t updates = 0;
+};
+
 // The GUI probe's controls, in GUI points: a box behind a label and a
 // button; each press the button answers logs kPressedLine once.
 inline constexpr float kGUIBox[4] = {10.0f, 10.0f, 220.0f, 140.0f};

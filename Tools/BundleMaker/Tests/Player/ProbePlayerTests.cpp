@@ -279,6 +279,52 @@ TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColou
     EXPECT_GE(colours.size(), 2u) << "the cube and the background";
     EXPECT_EQ(wrong, 0) << "of " << flat << " flat pixels";
 }
+// The camera's motion vectors on Mesa: the scene's cube moves to the right
+// every frame under a camera asking for depth and motion vectors, and an
+// image effect shows the motion texture (red where it holds motion, black
+// where none). The cube's pixels carry motion; the background, which the
+// still camera sees unmoved, carries none.
+TEST_F(ProbePlayerTest, TheMotionTextureHoldsMotionWhereTheCubeMovedAndNoneElsewhere)
+{
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+    ASSERT_NE(camera, nullptr);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.MotionProbe";
+    camera->components.push_back(probe);
+    AssetDescription& shader = description.assets.emplace_back();
+    shader.kind = "Shader";
+    shader.name = PlayerProbes::kShowMotionShaderName;
+    const std::string readBack = Path("motion.png");
+    const player_tests::ProgramRun run =
+        RunPlayer(description, "--frames 6 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
+                                   std::to_string(PlayerProbes::kFrameProbeHeight) + "@1 --read-back '" + readBack + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(log.find(PlayerProbes::kNoShowMotionShaderLine), std::string::npos) << log;
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << log;
+    ASSERT_EQ(width, PlayerProbes::kFrameProbeWidth);
+    ASSERT_EQ(height, PlayerProbes::kFrameProbeHeight);
+    int moved = 0, still = 0, other = 0;
+    for (size_t at = 0; at + 4 <= pixels.size(); at += 4)
+    {
+        if (pixels[at] == 255 && pixels[at + 1] == 0 && pixels[at + 2] == 0)
+            ++moved;
+        else if (pixels[at] == 0 && pixels[at + 1] == 0 && pixels[at + 2] == 0)
+            ++still;
+        else
+            ++other;
+    }
+    const auto at = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    EXPECT_EQ(at(width / 2, height / 2), 255) << "the cube at the centre moved";
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{width - 3, 2}, std::pair{2, height - 3}, std::pair{width - 3, height - 3}})
+        EXPECT_EQ(at(x, y), 0) << "nothing moved at the corner " << x << ", " << y;
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(still, width * height / 2);
+}
 // The first frame editor's image export in the player, over the mannequin
 // scene with the figure posed differently in each of three frames: one new
 // folder under the persistent data folder holds three PNGs of the screen's
