@@ -21,6 +21,9 @@ using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 namespace Texts = FrameEditorTexts;
 
+// The saved-pose library's methods (FrameEditorBPoseLibrary.cpp).
+void DescribeFrameEditorBPoseLibrary(managed::ClassBuilder<FrameEditorB>& d);
+
 namespace
 {
 FrameEditorBStatics& EditorBStatics()
@@ -292,6 +295,7 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::StartStartupDelay>("StartStartupDelay");
     d.Method<&FrameEditorB::ImportProjectFile>("ImportProjectFile").Params({"path"});
     d.Method<&FrameEditorB::BuildPoseStrip>("BuildPoseStrip");
+    DescribeFrameEditorBPoseLibrary(d);
     d.Method<&FrameEditorB::RequestUndo>("RequestUndo");
     d.Method<&FrameEditorB::UndoNextStep>("UndoNextStep");
     d.Method<&FrameEditorB::UndoAddFrame>("UndoAddFrame");
@@ -301,6 +305,20 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::UndoPoseChange>("UndoPoseChange");
     d.Method<&FrameEditorB::UndoDeleteFrame>("UndoDeleteFrame");
     d.Method<&FrameEditorB::ResetCurrentPose>("ResetCurrentPose").Params({"confirmed"});
+    d.Method<&FrameEditorB::ExportProject>("ExportProject").Params({"path"});
+    d.Method<&FrameEditorB::ImportProjectText>("ImportProjectText").Params({"content"});
+    d.Method<&FrameEditorB::ResetProject>("ResetProject").Params({"confirmed"});
+    d.Method<&FrameEditorB::OpenModeSwitch>("OpenModeSwitch").Params({"choice"});
+    d.Method<&FrameEditorB::LoadPendingModeScene>("LoadPendingModeScene");
+    d.Method<&FrameEditorB::OpenRequestedFrame>("OpenRequestedFrame");
+    d.Method<&FrameEditorB::ToggleProjectList>("ToggleProjectList");
+    d.Method<&FrameEditorB::OpenSaveDialog>("OpenSaveDialog").Params({"panel"});
+    d.Method<&FrameEditorB::SaveAndLeave>("SaveAndLeave");
+    d.Method<&FrameEditorB::HandFramesToReceiver>("HandFramesToReceiver");
+    d.Method<&FrameEditorB::GuidedDemo>(FrameEditorBProjectTexts::kGuidedDemoRoutine, kMethodPrivate);
+    d.Method<&FrameEditorB::FlagFlashRoutine>(FrameEditorBProjectTexts::kFlagFlashRoutine, kMethodPrivate).Params({"index"});
+    d.Method<&FrameEditorB::StartFlagFlash>("StartFlagFlash").Params({"index"});
+    d.Method<&FrameEditorB::SkipGuidedDemo>("SkipGuidedDemo");
     d.Method<&FrameEditorB::ShowMessage>("ShowMessage").Params({"text"});
     d.Method<&FrameEditorB::UpdateBlocker>("UpdateBlocker");
     d.Method<&FrameEditorB::ClosePopup>("ClosePopup");

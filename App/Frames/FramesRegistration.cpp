@@ -7,6 +7,7 @@
 #include "App/Frames/ModeSwitchRecord.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/ScreenshotSequence.h"
+#include "App/Frames/SoundLoader.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/SpriteSwapButtons.h"
@@ -17,6 +18,7 @@
 namespace Frames
 {
 void RegisterPoseStripHandler(managed::Image& image);
+void RegisterPoseEntryButtons(managed::Image& image);
 namespace
 {
 // The frame classes stand on the posing kit's: a program without the rest of
@@ -53,6 +55,8 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<SpriteSwapButton>();
     image.Register<SpriteSwapPlaceholder>();
     image.Register<ScreenshotSequence>();
+    image.Register<SoundLoader>();
+    RegisterPoseEntryButtons(image);
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};
