@@ -7,6 +7,11 @@
 // goes into the motion texture's own depth, so that the moved objects drawn
 // after it are hidden where the scene hides them.
 
+// The extension is asked for before any declaration.
+#if defined(FRAGMENT) && defined(GL_EXT_frag_depth)
+#extension GL_EXT_frag_depth : enable
+#endif
+
 varying highp vec2 xlv_TEXCOORD0;
 
 #ifdef VERTEX
@@ -22,9 +27,6 @@ void main()
 #endif
 
 #ifdef FRAGMENT
-#ifdef GL_EXT_frag_depth
-#extension GL_EXT_frag_depth : enable
-#endif
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp mat4 velto_CameraInvProjection;

@@ -1,13 +1,12 @@
 #version 300 es
 // Hidden/Internal-MotionVectors, camera pass with a depth of its own: the
 // motion the camera's own movement gives the static world, over the whole
-// screen, writing the scene's depth from "_CameraDepthTexture" into the
-// motion texture's own depth, so that the moved objects drawn after it are
-// hidden where the scene hides them. Each pixel's
-// world position comes back from "_CameraDepthTexture" through the camera's
-// inverse projection and its camera-to-world matrix, and is taken through
-// the previous view-projection ("_PreviousVP") and this frame's
-// non-jittered one ("_NonJitteredVP"). Drawn as the full-screen quad.
+// screen. Each pixel's world position comes back from "_CameraDepthTexture"
+// through the camera's inverse projection and its camera-to-world matrix,
+// and is taken through the previous view-projection ("_PreviousVP") and this
+// frame's non-jittered one ("_NonJitteredVP"); the pixel's depth goes into
+// the motion texture's own depth, so that the moved objects drawn after it
+// are hidden where the scene hides them. Drawn as the full-screen quad.
 
 #ifdef VERTEX
 uniform highp mat4 velto_MatrixVP;
