@@ -490,3 +490,8 @@ dynamic_array<Camera*>& GetAllCamerasList()
 {
     return *s_AllCameras;
 }
+
+void RegisterCameraModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallRenderManagerHooks);
+}

@@ -19,3 +19,8 @@ void InstallPlayerMeshServices()
 {
     Seam<IPlayerMeshServices>::Install(&s_MeshPlayerServices);
 }
+
+void RegisterMeshModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallPlayerMeshServices);
+}

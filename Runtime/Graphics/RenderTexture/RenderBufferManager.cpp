@@ -469,3 +469,8 @@ void InstallPlayerRenderBufferServices()
 {
     Seam<IPlayerImageServices>::Install(&s_RenderBufferPlayerServices);
 }
+
+void RegisterRenderTextureModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallPlayerRenderBufferServices);
+}

@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
-#include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -16,7 +15,6 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/SceneManager.bindings.h"
@@ -40,7 +38,6 @@
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
@@ -147,6 +144,8 @@ bool InitializeEngine()
     SetCurrentThreadAsMainThread();
     CreateJobQueues();
     StartBatchDeleteThread();
+    // The player's modules fill their seams (the composition's order:
+    // ModuleComposition.gen.cpp).
     FillComposedModuleSeams();
     RegisterAllClasses();
     RegisterComposedModuleClasses();
@@ -155,9 +154,6 @@ bool InitializeEngine()
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
     SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
-    InstallAsyncOperationBindings();
-    InstallScriptComponentAddRules();
-    InstallSceneLightingSources();
     // Null until graphics start-up makes the built-in textures.
     SetBuiltinWhiteTextureGetter(&GetBuiltinWhiteTexture);
     GetProfilerStatsMarkers();
@@ -177,7 +173,6 @@ bool InitializeEngine()
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
     InstallPlayerLoopSystemFunctions();
-    InstallPhysicsPlayerLoopSystemFunctions();
     InstallComposedModulePlayerLoopSystems();
     // The last frame-start hook is the player's own.
     GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;

@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-#include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/GUIText.h"
-#include "Modules/TextRendering/Public/TextMesh.h"
-#include "Runtime/2D/Common/Sprite.h"
-#include "Runtime/2D/Common/SpritesRegistration.h"
-#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -25,14 +19,7 @@
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
-#include "Runtime/Dynamics/BoxCollider.h"
-#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Dynamics/DynamicsRegistration.h"
-#include "Runtime/Dynamics/PhysicMaterial.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/GUIElement/GUIElement.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -44,7 +31,6 @@
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -165,7 +151,12 @@ public:
      &ProduceObject<EmptyLevelGameManager<&TypeContainer<Class>::rtti>>}
 
 // One line a class, in registration order. When a class's code lands, its
-// line becomes VELTO_CLASS_BUILT (and its header is included above).
+// line becomes VELTO_CLASS_BUILT (and its header is included above), or the
+// line goes and the class's module registers it from its descriptor
+// (ModuleRegistration::AddClass: the text-rendering module's GUIText,
+// TextMesh and Font, the physics module's seven, the sprites' two, the input
+// manager); the order does not change the numbering (the type
+// registry numbers classes by name).
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(Behaviour, 8, "Core", Component, ""),
     VELTO_CLASS_BUILT(Component, 2, "Core", EditorExtension, "Velto"),
@@ -201,8 +192,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_BUILT(RectTransform, 224, "Core", Transform, "UI"),
     VELTO_CLASS_BUILT(Transform, 4, "Core", Component, ""),
     VELTO_CLASS_NO_FACTORY(SpriteRenderer, 212, "Core", Renderer, ""),
-    VELTO_CLASS_BUILT(Sprite, 213, "Core", NamedObject, ""),
-    VELTO_CLASS_BUILT(SpriteAtlas, 687078895, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
     VELTO_CLASS_NO_FACTORY(AudioClip, 83, "Audio", SampleClip, ""),
@@ -210,14 +199,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
-    VELTO_CLASS_BUILT(GUIText, 132, "TextRendering", GUIElement, "TextRenderingPrivate"),
-    VELTO_CLASS_BUILT(TextMesh, 102, "TextRendering", Component, "TextRenderingPrivate"),
-    {"Font", 128, "TextRendering", "TextRendering", &TypeContainer<TextRendering::Font>::rtti, TypeOf<NamedObject>(), EngineClassKind::kBuilt,
-     &TextRendering::RegisterClass_Font, nullptr},
-    VELTO_CLASS_BUILT(Rigidbody, 54, "Physics", Component, ""),
-    VELTO_CLASS_BUILT(Collider, 56, "Physics", Component, ""),
-    VELTO_CLASS_BUILT(CapsuleCollider, 136, "Physics", Collider, ""),
-    VELTO_CLASS_BUILT(BoxCollider, 65, "Physics", Collider, ""),
     VELTO_CLASS_NO_FACTORY(Joint, 57, "Physics", Component, "Velto"),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
@@ -230,22 +211,18 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),
-    VELTO_CLASS_BUILT(PhysicMaterial, 134, "Physics", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(MeshCollider, 64, "Physics", Collider, ""),
-    VELTO_CLASS_BUILT(SphereCollider, 135, "Physics", Collider, ""),
     VELTO_CLASS_BUILT(SkinnedMeshRenderer, 137, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(FixedJoint, 138, "Physics", Joint, "Velto"),
     VELTO_CLASS_BUILT(TagManager, 78, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(GraphicsSettings, 30, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(DelayedCallManager, 98, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_BUILT(InputManager, 13, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(TimeManager, 5, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(BuildSettings, 141, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(PlayerSettings, 129, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(ResourceManager, 147, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(RuntimeInitializeOnLoadManager, 300, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(ScriptMapper, 94, "Core", GlobalGameManager, ""),
-    VELTO_CLASS_BUILT(PhysicsManager, 55, "Physics", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(MonoManager, 116, "Core", GlobalGameManager, ""),
     VELTO_CLASS_BUILT(MonoScript, 115, "Core", TextAsset, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),

@@ -7,7 +7,9 @@
 
 // The engine's class registration list: which engine classes exist in this
 // build, with their persistent ids, modules, bases and namespaces. Engine
-// initialisation runs it once, before the type registry numbers the classes.
+// initialisation runs it once, then the classes of the composed modules
+// (RegisterComposedModuleClasses, ModuleComposition.h), before the type
+// registry numbers the classes.
 //
 // A class whose code is built registers through its own RegisterClass_<Class>
 // (factory, size, hooks). A class whose code is not built yet still

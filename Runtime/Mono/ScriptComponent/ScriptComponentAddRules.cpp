@@ -218,3 +218,8 @@ void InstallScriptComponentAddRules()
     rules.sameScript = &RunSameScript;
     Seam<ScriptComponentAddRules>::Install(rules);
 }
+
+void RegisterScriptComponentModule(ModuleRegistration& registration)
+{
+    registration.FillSeam(&InstallScriptComponentAddRules);
+}

@@ -31,3 +31,8 @@ void InstallPlayerShaderServices()
 {
     Seam<IPlayerShaderServices>::Install(&s_ShaderPlayerServices);
 }
+
+void RegisterMaterialModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallPlayerShaderServices);
+}

@@ -68,6 +68,42 @@ TEST(ModuleCompositionTest, TheCompositionListsOneRegistrationPerComposedModule)
     EXPECT_TRUE(screenCapture);
 }
 
+size_t ComposedIndexOf(const char* name)
+{
+    size_t count = 0;
+    const ComposedModule* modules = GetComposedModules(count);
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(modules[i].name, name) == 0)
+            return i;
+    return count;
+}
+
+// The engine modules that fill the player's services do so from their
+// registrations, in the graph's order: the camera module's camera services
+// replace the renderer scene's, so the scene comes first. The player's
+// services are filled when the player starts; the rest as the engine
+// initialises.
+TEST(ModuleCompositionTest, ThePlayersServiceModulesFillTheirSeamsInGraphOrder)
+{
+    size_t count = 0;
+    GetComposedModules(count);
+    for (const char* name : {"VeltoScreenManager", "VeltoRenderTexture", "VeltoMaterial", "VeltoMesh", "VeltoShaderGrabPass", "VeltoRendererScene",
+                             "VeltoCamera", "VeltoForwardRenderLoop", "VeltoExport", "VeltoImageEffects"})
+    {
+        const size_t index = ComposedIndexOf(name);
+        ASSERT_LT(index, count) << name;
+        EXPECT_FALSE(GetComposedModuleRegistrations()[index].GetPlayerStartSeamFills().empty()) << name;
+    }
+    for (const char* name : {"VeltoExport", "VeltoScriptComponent", "VeltoRenderLoopSceneLighting"})
+    {
+        const size_t index = ComposedIndexOf(name);
+        ASSERT_LT(index, count) << name;
+        EXPECT_FALSE(GetComposedModuleRegistrations()[index].GetSeamFills().empty()) << name;
+    }
+    EXPECT_LT(ComposedIndexOf("VeltoRendererScene"), ComposedIndexOf("VeltoCamera"));
+    EXPECT_LT(ComposedIndexOf("VeltoCamera"), ComposedIndexOf("VeltoForwardRenderLoop"));
+}
+
 // The screenshot module's frame-end capture takes its system's slot once the
 // composition's systems are installed, after the player's own.
 TEST(ModuleCompositionTest, TheComposedSystemsTakeTheirSlotsAfterThePlayersOwn)
