@@ -537,10 +537,6 @@ TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive
                                "2.6 touch moved id=4 x=250 y=52\n"
                                "2.7 touch ended id=4 x=250 y=52\n"
                                "3.4 quit\n";
-    // The software renderer's driver keeps a few allocations of its own.
-    const std::string suppressions = Path("lsan.supp");
-    std::ofstream(suppressions) << "leak:swrast_dri.so\n";
-    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
     for (const bool active : {true, false})
     {
         // Each run on a Data folder of its own.
@@ -578,6 +574,5 @@ TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive
             << afterLoad;
         EXPECT_NE(LineAfter(afterLoad.substr(afterLoad.rfind(PlayerProbes::kPanelXSpeedLine)), PlayerProbes::kPanelXSpeedLine), "1.000");
     }
-    unsetenv("LSAN_OPTIONS");
 }
 } // namespace probeplayer
