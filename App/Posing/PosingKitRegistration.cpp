@@ -74,6 +74,9 @@
 #include "App/Posing/Demos/InteractionDemoControls.h"
 #include "App/Posing/Demos/MutualIkDemo.h"
 #include "App/Posing/Demos/EffectorFadeDemos.h"
+#include "App/Posing/Demos/CharacterAnimation.h"
+#include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/OrbitCamera.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -248,6 +251,19 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<FadeItem>();
     image.Register<EffectorPoseFade>();
     image.Register<AnimatedWeightDemo>();
+    image.Register<CharacterUserState>();
+    image.Register<CharacterAnimState>();
+    image.Register<MovementStyle>();
+    image.Register<DemoCharacterTuning>();
+    image.Register<RigidbodyCharacterBase>();
+    image.Register<DemoCharacter>();
+    image.Register<CharacterAnimationBase>();
+    image.Register<CameraUpdateMode>();
+    image.Register<TargetOrbitCamera>();
+    image.Register<PointerLookRotator>();
+    image.Register<AnimatorCharacterAnimation>();
+    image.Register<LegacyCharacterAnimation>();
+    image.Register<PassThroughCharacterAnimation>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

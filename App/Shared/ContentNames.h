@@ -75,9 +75,11 @@ constexpr const char* kHighlightMaterialPath = "Materials/PartHighlight";
 constexpr const char* kDragBehaviourTypeName = "DragIndicator";
 // The own feedback graphic of the controllers that have one.
 constexpr const char* kDragFeedbackObjectName = "DragFeedback";
-// The pointer-motion axes that drive the turns.
+// The pointer-motion axes that drive the turns (and the posing kit's demo
+// cameras' orbit and look), and the scroll wheel's axis (their zoom).
 constexpr const char* kDragHorizontalAxis = "Mouse X";
 constexpr const char* kDragVerticalAxis = "Mouse Y";
+constexpr const char* kScrollWheelAxis = "Mouse ScrollWheel";
 // A bend controller whose parent's name holds this bends it further.
 constexpr const char* kWideBendNameKeyword = "Torso";
 // A part (or a curl controller) whose name holds this sits on the figure's

@@ -268,6 +268,8 @@ void VeltoStartGraphics()
     if (!PlayerInitEngineGraphics())
         FailStartupStage("gfx intialization failed");
     InitializeIOSInput();
+    if (!GetPlatformPlayerSettings().disableOldInputManagerSupport && GetShellCallbacks().startMotionSensors != nullptr)
+        GetShellCallbacks().startMotionSensors();
 }
 
 void VeltoLoadFirstScene()

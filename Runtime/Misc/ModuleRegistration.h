@@ -11,9 +11,10 @@
 // start-up runs each function once and applies what it added: the player
 // services it fills when the player's platform entry starts, before the
 // engine; as the engine initialises, the seams it fills first, its classes after the engine's class list, its internal calls
-// (the descriptor's INTERNAL_CALLS manifest) after the engine's, its engine
-// module's work when the engine's module list initialises that record, its
-// player-loop systems after the player's own; at clean-up its shut-down
+// (the descriptor's INTERNAL_CALLS manifest) after the engine's, its own
+// lifecycle callbacks after the module list's, its engine module's work when
+// the engine's module list initialises that record, its player-loop systems
+// after the player's own; at clean-up its shut-down
 // functions, modules in the reverse order.
 //
 // Threads: main thread only, at start-up and clean-up.
@@ -58,6 +59,12 @@ public:
     // installs before the engine starts (FillComposedModuleSeamsAtPlayerStart),
     // which tests of the engine alone replace with doubles.
     void FillSeamAtPlayerStart(Function install) { m_PlayerStartSeamFills.push_back(install); }
+    // Registers the module's own engine start-up and clean-up callbacks
+    // (EngineLifecycleCallbacks), once the engine's module list has
+    // registered its records' and before any of them initialises: the
+    // module's callbacks run after every record's (the sprites' sorting-group
+    // tracker and drawing).
+    void AfterEngineModuleList(Function registerCallbacks) { m_LifecycleRegistrations.push_back(registerCallbacks); }
     // Undoes the module's start-up at engine clean-up.
     void AtShutdown(Function shutdown) { m_Shutdowns.push_back(shutdown); }
 
@@ -81,6 +88,7 @@ public:
     const std::vector<PlayerLoopSystem>& GetPlayerLoopSystems() const { return m_Systems; }
     const std::vector<Function>& GetSeamFills() const { return m_SeamFills; }
     const std::vector<Function>& GetPlayerStartSeamFills() const { return m_PlayerStartSeamFills; }
+    const std::vector<Function>& GetLifecycleRegistrations() const { return m_LifecycleRegistrations; }
     const std::vector<Function>& GetShutdowns() const { return m_Shutdowns; }
 
 private:
@@ -91,6 +99,7 @@ private:
     std::vector<PlayerLoopSystem> m_Systems;
     std::vector<Function> m_SeamFills;
     std::vector<Function> m_PlayerStartSeamFills;
+    std::vector<Function> m_LifecycleRegistrations;
     std::vector<Function> m_Shutdowns;
 };
 

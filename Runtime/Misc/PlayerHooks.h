@@ -49,10 +49,6 @@ struct PlayerHooks
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
 
-    // The skinned mesh renderers' skinning step, late in the frame after the
-    // renderers' transform update.
-    void (*updateAllSkinnedMeshes)() = nullptr;
-
     // The particle module's reset for a new scene (no particle module yet).
     void (*resetParticlesForNewScene)() = nullptr;
 

@@ -3,6 +3,7 @@
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/PreloadManager/AssetBundleManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 
 namespace
 {
@@ -18,4 +19,6 @@ void RegisterLoadingModule(ModuleRegistration& registration)
     // record is the work it does.
     registration.AddEngineModuleWork("AssetBundle", &InstallAssetBundleInterface, &RemoveAssetBundleInterface);
     registration.JoinPlayerLoopSystem("EarlyUpdate/UpdatePreloading", &UpdatePreloadingSystem);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_PreloadData);
 }

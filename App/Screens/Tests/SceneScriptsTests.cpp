@@ -1,11 +1,15 @@
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/FramesTexts.h"
 #include "App/Frames/FrameSnapshot.h"
+#include "App/Frames/FramesTexts.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Screens/ImmediateGUIAnswers.h"
 #include "App/Screens/MainMenu.h"
@@ -21,17 +25,22 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Host/ManagedRuntime/InternalCall.h"
-#include "ScriptingApi/IMGUI/GUIStyle.h"
-#include "ScriptingApi/UI/Image.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Renderer.h"
+#include "ScriptingApi/IMGUI/GUIStyle.h"
+#include "ScriptingApi/UI/Image.h"
 
 namespace scenescriptstest
 {
@@ -183,7 +192,6 @@ TEST(SceneScriptsLayoutTest, EveryScreensClassIsFullyDescribed)
 
 TEST_F(SceneScriptsTest, TheLiftStepsAtMostFiveHundredthsAndStaysBetweenZeroAndFourTenths)
 {
-    EXPECT_FLOAT_EQ(Screens::LiftProp::StepFor(1.0f), 0.05f);
     EXPECT_FLOAT_EQ(Screens::LiftProp::StepFor(-1.0f), -0.05f);
     EXPECT_FLOAT_EQ(Screens::LiftProp::StepFor(0.1f), 0.021f);
 
@@ -197,18 +205,31 @@ TEST_F(SceneScriptsTest, TheLiftStepsAtMostFiveHundredthsAndStaysBetweenZeroAndF
     prop->Start();
     prop->Press();
     model.GetTransform().SetPosition(Vector3f(9, 9, 9));
+    // A drag with the vertical pointer axis at the value (the mouse axis is
+    // 0.1 per pixel).
+    const auto dragWithAxis = [&](float axis)
+    {
+        m_Input->SetMouseDelta(Vector2f(0, axis * 10.0f));
+        m_Input->UpdateAxes(1.0f / 16.0f);
+        EXPECT_FLOAT_EQ(Axis(ContentNames::kDragVerticalAxis), axis);
+        LogCapture quiet;
+        prop->Drag();
+    };
 
-    EXPECT_FALSE(prop->TakeStep(-0.05f)) << "from 0 a step down is refused";
-    EXPECT_EQ(prop->lift, 0.0f);
-    EXPECT_TRUE(prop->TakeStep(0.05f));
-    EXPECT_FLOAT_EQ(prop->lift, 0.05f);
+    dragWithAxis(-1.0f);
+    EXPECT_EQ(prop->lift, 0.0f) << "from 0 a step down is refused";
+    EXPECT_EQ(lifted.GetTransform().GetPosition(), Vector3f(0, 0, 0));
+    EXPECT_EQ(model.GetTransform().GetPosition(), Vector3f(9, 9, 9)) << "a refused step moves nothing";
+    dragWithAxis(1.0f);
+    EXPECT_FLOAT_EQ(prop->lift, 0.05f) << "an axis of 1 steps 0.05, clamped from 0.21";
     EXPECT_FLOAT_EQ(lifted.GetTransform().GetPosition().y, 0.05f);
     EXPECT_FLOAT_EQ(lifted.GetTransform().GetPosition().z, -0.025f);
     EXPECT_EQ(model.GetTransform().GetPosition(), Vector3f(1, 2, 3)) << "the model goes back to where the press found it";
 
     prop->lift = 0.35f;
-    EXPECT_FALSE(prop->TakeStep(0.05f)) << "0.35 + 0.1 is not below 0.4";
-    EXPECT_FLOAT_EQ(prop->lift, 0.35f);
+    dragWithAxis(1.0f);
+    EXPECT_FLOAT_EQ(prop->lift, 0.35f) << "0.35 + 0.1 is not below 0.4";
+    EXPECT_FLOAT_EQ(lifted.GetTransform().GetPosition().y, 0.05f);
 }
 
 TEST_F(SceneScriptsTest, TwoFingersNeitherPressNorTurnTheSpinProp)
@@ -282,27 +303,109 @@ TEST_F(SceneScriptsTest, EveryHintVariantMovesOutAndBackToWhereItStarted)
     }
 }
 
-TEST_F(SceneScriptsTest, ASecondGuardedCopyDestroysItselfAndTheFirstStays)
+const char* const kGuardedScenes[] = {"Assets/Guarded.velto"};
+
+BuildSceneList MakeGuardedScenes()
 {
-    Screens::PersistentGuard::InstanceExists() = false;
-    GameObject& first = MakeGameObject("Guarded");
-    Ref<Screens::PersistentGuard> firstGuard = AddComponent<Screens::PersistentGuard>(first);
-    if (!Screens::PersistentGuard::InstanceExists())
-        firstGuard->Awake();
-    ASSERT_TRUE(Screens::PersistentGuard::InstanceExists());
-    GameObject& second = MakeGameObject("Guarded");
-    const InstanceID secondId = second.GetInstanceID();
-    const InstanceID firstId = first.GetInstanceID();
-    Ref<Screens::PersistentGuard> secondGuard = AddComponent<Screens::PersistentGuard>(second);
-    if (InstanceIDToObjectIfLoaded(secondId) != nullptr)
+    BuildSceneList list;
+    list.getSceneCount = [] { return 1; };
+    list.getScenePath = [](int32_t index) { return kGuardedScenes[index]; };
+    list.getSceneIndex = [](const char* name) { return std::string(name) == "Guarded" ? 0 : -1; };
+    return list;
+}
+const BuildSceneList s_GuardedScenes = MakeGuardedScenes();
+
+// Real single-mode loads through the engine's scene manager of a stored
+// scene of one root object "GuardedSceneRoot"; the scene's own guarded copy
+// is made in code once the load is done, as the load's awakening would.
+class PersistentGuardLoadTest : public SceneScriptsTest
+{
+protected:
+    void SetUp() override
     {
-        secondGuard->Awake();
-        RunFrame();
-        RunFrame();
+        SceneScriptsTest::SetUp();
+        Screens::PersistentGuard::InstanceExists() = false;
+        InitializeAsyncReadManager();
+        InitPersistentManager();
+        InitSceneManager();
+        SetBuildSceneList(&s_GuardedScenes);
+        m_Folder = std::filesystem::temp_directory_path() / ("velto-guard-load-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Folder);
+        WriteGuardedScene();
     }
-    EXPECT_EQ(InstanceIDToObjectIfLoaded(secondId), nullptr);
-    EXPECT_NE(InstanceIDToObjectIfLoaded(firstId), nullptr);
-    Screens::PersistentGuard::InstanceExists() = false;
+    void TearDown() override
+    {
+        CleanupPreloadManager();
+        SetBuildSceneList(nullptr);
+        CleanupSceneManager();
+        CleanupPersistentManager();
+        CleanupAsyncReadManager();
+        std::filesystem::remove_all(m_Folder);
+        Screens::PersistentGuard::InstanceExists() = false;
+        SceneScriptsTest::TearDown();
+    }
+    void WriteGuardedScene()
+    {
+        ::GameObject* root = CreateObjectFromCode<::GameObject>();
+        root->SetName("GuardedSceneRoot");
+        root->AddComponentInternal(CreateObjectFromCode<::Transform>());
+        root->Activate();
+        SerializedFileWriter writer;
+        writer.MapInstanceID(root->GetInstanceID(), 0, 1);
+        writer.MapInstanceID(root->GetTransform().GetInstanceID(), 0, 2);
+        writer.AddObject(1, *root);
+        writer.AddObject(2, root->GetTransform());
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        writer.Write(bytes);
+        DestroyObjectImmediate(root);
+        const std::string path = (m_Folder / "level0").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        GetPersistentManager().SetPathRemap("level0", path.c_str());
+    }
+    // The scene loaded anew, then its own guarded copy woken in it.
+    InstanceID LoadWithItsCopy()
+    {
+        // The second editor of the fixture logs that the loaded scene has no
+        // mode-switch record.
+        LogCapture quiet;
+        VeltoEngine::Application::LoadLevelByName(managed::String::Create("Guarded").Get());
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(VeltoEngine::GameObject::Find(managed::String::Create("GuardedSceneRoot").Get())) << "the scene is loaded";
+        GameObject& copy = MakeGameObject("Guarded");
+        GetSceneManager().AddRootToScene(*GetSceneManager().GetActiveScene(), copy.GetTransform());
+        const InstanceID id = copy.GetInstanceID();
+        Ref<Screens::PersistentGuard> guard = AddComponent<Screens::PersistentGuard>(copy);
+        EXPECT_TRUE(Screens::PersistentGuard::InstanceExists());
+        RunFrame();
+        return id;
+    }
+
+    std::filesystem::path m_Folder;
+};
+
+TEST_F(PersistentGuardLoadTest, LoadingTheSceneTwiceDestroysEachNewCopyAndKeepsTheFirst)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    Scene* opening = scenes.CreateEmptyActiveScene();
+    GameObject& first = MakeGameObject("Guarded");
+    scenes.AddRootToScene(*opening, first.GetTransform());
+    const InstanceID firstId = first.GetInstanceID();
+    AddComponent<Screens::PersistentGuard>(first);
+    ASSERT_TRUE(Screens::PersistentGuard::InstanceExists()) << "the first copy's wake sets the flag";
+    EXPECT_EQ(first.GetTransform().GetScene(), &scenes.GetDontDestroyOnLoadScene());
+
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE(load);
+        const InstanceID copyId = LoadWithItsCopy();
+        EXPECT_EQ(InstanceIDToObjectIfLoaded(copyId), nullptr) << "the new copy destroys itself";
+        ASSERT_NE(InstanceIDToObjectIfLoaded(firstId), nullptr) << "the first survives the load";
+        EXPECT_EQ(first.GetTransform().GetScene(), &scenes.GetDontDestroyOnLoadScene());
+    }
+    Ref<VeltoEngine::GameObject> found = VeltoEngine::GameObject::Find(managed::String::Create("Guarded").Get());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->GetInstanceID(), firstId);
 }
 
 TEST_F(SceneScriptsTest, TheCounterRotatorTakesBackTheParentsTurnInTheSameFrame)
@@ -711,8 +814,9 @@ TEST_F(SceneScriptsTest, TheSampleProjectInModeZeroStoresTheStartValueAndTheFlag
     // The test world has no scene to replace: the load is written down, then
     // the scene manager refuses it.
     RaisedClass([&] { button->OpenSampleProject(); });
-    EXPECT_EQ(EngineDoubles().calls, (std::vector<std::string>{"prefs EditorStart=2", "prefs LoadSampleProject=1", "unload", "prefs AppMode=2",
-                                                                std::string("scene ") + ContentNames::kModeSceneNames[2]}));
+    EXPECT_EQ(EngineDoubles().calls,
+              (std::vector<std::string>{"prefs EditorStart=2", "prefs LoadSampleProject=1", "unload", "prefs AppMode=2",
+                                        std::string("scene ") + ContentNames::kModeSceneNames[2]}));
 
     // The target shows after a frame editor left for the menu.
     GameObject& target = MakeGameObject("Target");

@@ -2,6 +2,7 @@
 
 #include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Misc/ModuleRegistration.h"
@@ -22,4 +23,6 @@ void RegisterSpritesModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_SpriteAtlas);
     registration.JoinPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate", &UpdateSpriteAtlasManager);
     registration.JoinPlayerLoopSystem("PostLateUpdate/SortingGroupsUpdate", &UpdateSortingGroupTracker);
+    registration.AfterEngineModuleList(&RegisterSortingGroupTrackerCallbacks);
+    registration.AfterEngineModuleList(&RegisterSpriteRendererDrawingCallbacks);
 }

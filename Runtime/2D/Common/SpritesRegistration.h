@@ -14,5 +14,7 @@ class ModuleRegistration;
 // the engine module "Core", and the two systems of the player loop it runs,
 // "EarlyUpdate/SpriteAtlasManagerUpdate" (the atlas requests; nothing before
 // the atlas manager is first used) and "PostLateUpdate/SortingGroupsUpdate"
-// (nothing outside the tracker's life from engine start-up to clean-up).
+// (nothing outside the tracker's life from engine start-up to clean-up); the
+// tracker's and the sprite drawing's engine lifecycle callbacks, after the
+// module list's.
 void RegisterSpritesModule(ModuleRegistration& registration);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 namespace
 {
@@ -23,4 +24,6 @@ void InstallPlayerMeshServices()
 void RegisterMeshModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallPlayerMeshServices);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Mesh);
 }

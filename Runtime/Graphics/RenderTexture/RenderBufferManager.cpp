@@ -16,6 +16,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/xxHash.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 
 namespace
 {
@@ -473,4 +474,6 @@ void InstallPlayerRenderBufferServices()
 void RegisterRenderTextureModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallPlayerRenderBufferServices);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_RenderTexture);
 }

@@ -25,8 +25,6 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
-#include "Runtime/2D/Common/SortingGroupTracker.h"
-#include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
@@ -167,8 +165,7 @@ bool InitializeEngine()
     RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
-    RegisterSortingGroupTrackerCallbacks();
-    RegisterSpriteRendererDrawingCallbacks();
+    RegisterComposedModuleLifecycleCallbacks();
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();

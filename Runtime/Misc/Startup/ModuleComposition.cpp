@@ -46,6 +46,13 @@ void RegisterComposedModuleClasses()
             registerClass(registration.GetClassModuleName());
 }
 
+void RegisterComposedModuleLifecycleCallbacks()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function registerCallbacks : registration.GetLifecycleRegistrations())
+            registerCallbacks();
+}
+
 void InstallComposedModulePlayerLoopSystems()
 {
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())

@@ -36,6 +36,10 @@ void FillComposedModuleSeams();
 // order: the player's platform entry runs it before the engine starts.
 void FillComposedModuleSeamsAtPlayerStart();
 void RegisterComposedModuleClasses();
+// The modules' own engine lifecycle callbacks (AfterEngineModuleList), in
+// graph order, right after the engine's module list has registered its
+// records.
+void RegisterComposedModuleLifecycleCallbacks();
 void InstallComposedModulePlayerLoopSystems();
 
 // The internal calls the managed runtime registers as it starts: the

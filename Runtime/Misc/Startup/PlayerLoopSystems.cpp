@@ -23,7 +23,7 @@
 // The systems that belong to the player itself. Engine modules install the
 // others when they initialise or join them from their descriptors
 // (ModuleRegistration::JoinPlayerLoopSystem: the GUI's queued events, the
-// screenshot capture, physics, input, preloading, the sprite atlases and sorting groups); "EarlyUpdate/GpuTimestamp" and both
+// screenshot capture, physics, input, preloading, the sprite atlases and sorting groups, skinning); "EarlyUpdate/GpuTimestamp" and both
 // "ClearLines" systems do nothing and keep their slots empty.
 
 namespace
@@ -204,13 +204,6 @@ void UpdateAllRenderersSystem()
     cameras.ResetLightProbeProxyVolumes();
 }
 
-void UpdateAllSkinnedMeshesSystem()
-{
-    if (void (*step)() = GetPlayerHooks().updateAllSkinnedMeshes)
-        if (IsFrameRenderingEnabled() && GetPlayerGfxDevice().IsValidState())
-            step();
-}
-
 void FinishFrameRenderingSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -322,7 +315,6 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
-    {kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &UpdateAllSkinnedMeshesSystem},
     // Messages by name that native code queued, to their game objects.
     {kPlayerLoopPostLateUpdateProcessWebSendMessages, &DeliverQueuedScriptMessages},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},

@@ -222,4 +222,6 @@ void InstallScriptComponentAddRules()
 void RegisterScriptComponentModule(ModuleRegistration& registration)
 {
     registration.FillSeam(&InstallScriptComponentAddRules);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_MonoBehaviour);
 }

@@ -35,4 +35,6 @@ void InstallPlayerShaderServices()
 void RegisterMaterialModule(ModuleRegistration& registration)
 {
     registration.FillSeamAtPlayerStart(&InstallPlayerShaderServices);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Material);
 }

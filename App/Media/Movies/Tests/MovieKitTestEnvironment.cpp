@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "App/Media/Movies/MovieKitRegistration.h"
-#include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
+#include "App/Media/Movies/Tests/MovieKitTestSupport.h"
 #include "Host/ManagedRuntime/Runtime.h"
 
 namespace
 {
+// The engine under the kit's tests, started once for the program.
 class MovieKitEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        managed::InitializeRuntime();
-        managed::LoadAssembly(MovieKit::kMovieKitAssembly);
-        // Statics made on first use would count as left behind by that test.
-        managed::Encoding::GetUTF8();
-    }
+    void SetUp() override { movietest::StartMovieKitEngine(); }
     void TearDown() override { managed::ShutdownRuntime(); }
 };
 

@@ -18,7 +18,6 @@
 namespace
 {
 using managed::Ref;
-using VeltoEngine::GameObject;
 
 class EditorSequenceTargetsTest : public sequencetest::SequenceTest
 {
@@ -43,9 +42,9 @@ protected:
         SequenceTest::TearDown();
     }
 
-    Ref<GameObject> Panel(const char* name, bool active)
+    Ref<VeltoEngine::GameObject> Panel(const char* name, bool active)
     {
-        Ref<GameObject> panel = Shell(MakeRectObject(name, false));
+        Ref<VeltoEngine::GameObject> panel = Shell(MakeRectObject(name, false));
         panel->SetActive(active);
         return panel;
     }
@@ -83,7 +82,7 @@ TEST_F(EditorSequenceTargetsTest, TheNumberPanelOpensWithTheNumberAndClosesAsThe
 TEST_F(EditorSequenceTargetsTest, AButtonObjectIsClosedByTheEditorLoweringTheCount)
 {
     Screens::ScopedSequenceTargets targets(m_EditorTargets);
-    Ref<GameObject> button = Panel("ResetPanel", true);
+    Ref<VeltoEngine::GameObject> button = Panel("ResetPanel", true);
     m_Editor->openPanelCount = 2;
     m_Editor->modalOpen = true;
     Reached().OnButtonObject(button.Get());
@@ -95,7 +94,7 @@ TEST_F(EditorSequenceTargetsTest, AButtonObjectIsClosedByTheEditorLoweringTheCou
 TEST_F(EditorSequenceTargetsTest, TogglePanelOpensAndClosesTheFirstPopup)
 {
     Screens::ScopedSequenceTargets targets(m_EditorTargets);
-    m_Editor->popupPanels = managed::NewArray<Ref<GameObject>>(1);
+    m_Editor->popupPanels = managed::NewArray<Ref<VeltoEngine::GameObject>>(1);
     (*m_Editor->popupPanels)[0] = Panel("PopupA", false);
     Reached().TogglePanel();
     EXPECT_TRUE((*m_Editor->popupPanels)[0]->get_activeSelf());
@@ -114,7 +113,7 @@ TEST_F(EditorSequenceTargetsTest, ToggleAnimationPanelOpensTheToolAnimatorsPanel
     ::GameObject& animated = MakeRectObject("ToolAnimator", false);
     AddScript(animated, managed::ClassOf<VeltoEngine::UI::Button>::Get());
     m_Editor->toolAnimatorObject = Shell(animated);
-    Ref<GameObject> toggle = Panel("ToolToggle", false);
+    Ref<VeltoEngine::GameObject> toggle = Panel("ToolToggle", false);
     m_Editor->toolToggle = toggle->get_transform();
     Reached().ToggleAnimationPanel();
     EXPECT_TRUE(m_Editor->modalOpen);
@@ -165,7 +164,7 @@ TEST_F(EditorSequenceTargetsTest, TheEditorsStartUpBeginsTheAppModesSequenceOnIt
     sequence->cover = Shell(*m_Cover);
     sequence->pointerPosition = VeltoEngine::Vector2(5.0f, 5.0f);
     m_Pointer->Deactivate();
-    const Ref<GameObject> host = Shell(*m_Pointer);
+    const Ref<VeltoEngine::GameObject> host = Shell(*m_Pointer);
     // Modes 6 and 7 have no sequence.
     Frames::GetEditorService<Frames::EditorGuidedSequences>().Begin(host.Get(), 6);
     EXPECT_FALSE(m_Pointer->IsActive());

@@ -131,7 +131,7 @@ TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
     // The modules' systems are joined from their registrations.
     for (PlayerLoopSlot slot : {kPlayerLoopFixedUpdatePhysicsFixedUpdate, kPlayerLoopEarlyUpdateUpdateInputManager,
                                 kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate, kPlayerLoopPostLateUpdateSortingGroupsUpdate,
-                                kPlayerLoopEarlyUpdateUpdatePreloading})
+                                kPlayerLoopEarlyUpdateUpdatePreloading, kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes})
         EXPECT_EQ(GetPlayerLoopFunction(slot), nullptr) << slot;
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPreLateUpdateUpdateHighLevelNetworking), nullptr);
     // Both dynamic-frame-rate systems share one function.

@@ -24,14 +24,20 @@
 
 namespace
 {
-// The classes the composed modules register from their descriptors, by their
-// records once registered.
+// The classes the composed modules register from their descriptors: every
+// numbered class but the root and the engine list's records.
 std::vector<const Type*> ComposedModuleClasses()
 {
+    size_t count = 0;
+    const EngineClassListEntry* list = GetEngineClassList(count);
+    std::set<const Type*> listed;
+    for (size_t i = 0; i < count; ++i)
+        listed.insert(list[i].record);
     std::vector<const Type*> types;
-    for (const char* name : {"GUIText", "TextMesh", "Font", "Rigidbody", "Collider", "CapsuleCollider", "BoxCollider",
-                             "PhysicMaterial", "SphereCollider", "PhysicsManager", "Sprite", "SpriteAtlas", "InputManager"})
-        if (const Type* type = FindTypeByName(name))
+    const TypeRegistry& registry = GetTypeRegistry();
+    for (uint32_t i = 0; i < registry.GetRuntimeTypeCount(); ++i)
+        if (const Type* type = registry.GetTypeByRuntimeIndex(i);
+            type != nullptr && type != registry.GetRootType() && listed.count(type) == 0)
             types.push_back(type);
     return types;
 }
@@ -76,15 +82,14 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EnsureEngineClassesForTests();
     size_t count = 0;
     const EngineClassListEntry* list = GetEngineClassList(count);
-    // The engine's list and the classes the composed modules register
-    // (the text-rendering module's three, the physics module's seven, the
-    // sprites' two, the input manager).
-    ASSERT_EQ(count, 82u);
+    // The engine's list (the classes not built) and the classes the composed
+    // modules register.
+    ASSERT_EQ(count, 38u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 13u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 13u);
+    ASSERT_EQ(composedClasses, 57u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 57u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -165,10 +170,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     int withFactory = 0;
     int built = 0;
     for (size_t i = 0; i < count; ++i)
-    {
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
-        built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
-    }
     // The composed modules' classes are built classes.
     for (const Type* type : ComposedModuleClasses())
     {
