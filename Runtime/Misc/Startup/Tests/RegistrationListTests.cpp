@@ -203,8 +203,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
+    // 766 calls, 648 of them bound: the audio, microphone and webcam calls
+    // and the five texture copy and convert calls among them.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 601);
+    EXPECT_EQ(realInternalCalls, 648);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
