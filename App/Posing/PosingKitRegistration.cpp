@@ -74,9 +74,11 @@
 #include "App/Posing/Demos/InteractionDemoControls.h"
 #include "App/Posing/Demos/MutualIkDemo.h"
 #include "App/Posing/Demos/EffectorFadeDemos.h"
+#include "App/Posing/Demos/AnimatorCharacter.h"
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
 #include "App/Posing/Demos/OrbitCamera.h"
+#include "App/Posing/Demos/StateLocomotion.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -264,6 +266,14 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<AnimatorCharacterAnimation>();
     image.Register<LegacyCharacterAnimation>();
     image.Register<PassThroughCharacterAnimation>();
+    image.Register<AnimatorCharacter>();
+    image.Register<AnimatorCharacterWithIk>();
+    image.Register<ThirdPersonInput>();
+    image.Register<LocomotionTurnMode>();
+    image.Register<LocomotionState>();
+    image.Register<LocomotionInput>();
+    image.Register<StateLocomotion>();
+    image.Register<AnimatedStateLocomotion>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

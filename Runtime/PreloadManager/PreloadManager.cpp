@@ -20,6 +20,27 @@ const PreloadManagerHooks& PreloadHooks()
     return hooks != nullptr ? *hooks : s_NoPreloadManagerHooks;
 }
 
+// One of the preload thread's waits, declared to the managed runtime.
+class NativeWait
+{
+public:
+    NativeWait() : m_Hooks(PreloadHooks())
+    {
+        if (m_Hooks.beginNativeWait != nullptr)
+            m_Hooks.beginNativeWait();
+    }
+    ~NativeWait()
+    {
+        if (m_Hooks.endNativeWait != nullptr)
+            m_Hooks.endNativeWait();
+    }
+    NativeWait(const NativeWait&) = delete;
+    NativeWait& operator=(const NativeWait&) = delete;
+
+private:
+    const PreloadManagerHooks& m_Hooks;
+};
+
 float PreloadTicksToMs(uint64_t ticks)
 {
     return static_cast<float>(TicksToSeconds(static_cast<int64_t>(ticks)) * 1000.0);
@@ -136,7 +157,10 @@ void PreloadManager::ThreadLoop()
         hooks.attachThreadToManagedDomain(m_ManagedDomain);
     for (;;)
     {
-        m_WorkSemaphore.WaitForSignal();
+        {
+            NativeWait waiting;
+            m_WorkSemaphore.WaitForSignal();
+        }
         bool quit = false;
         {
             ManagedTempMemScope temporaryMemory;
@@ -173,7 +197,10 @@ void PreloadManager::PerformNextOperation()
     const bool overlap = operation->CanPerformWhileIntegrating();
     operation->SetState(PreloadManagerOperation::kPerformed);
     if (!overlap)
+    {
+        NativeWait waiting;
         m_IntegrationSemaphore.WaitForSignal();
+    }
 }
 
 bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int budgetMs)

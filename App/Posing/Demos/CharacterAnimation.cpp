@@ -94,7 +94,7 @@ void CharacterAnimationBase::SmoothFollow()
 
 namespace
 {
-managed::Ref<managed::String> Name(const char* text)
+managed::Ref<managed::String> DriverParameterName(const char* text)
 {
     return managed::String::Create(text);
 }
@@ -168,26 +168,26 @@ void AnimatorCharacterAnimation::UpdateState(CharacterAnimState state)
     FigureAnimation& animation = GetFigureAnimation();
     VeltoEngine::Behaviour* figureAnimator = Animator();
 
-    groundedAnimation = animation.GetCurrentState(figureAnimator, 0, Name(KitTexts::kGroundedStateName).Get()).isNamedState ||
-                        animation.GetCurrentState(figureAnimator, 0, Name(KitTexts::kGroundedStrafeStateName).Get()).isNamedState;
+    groundedAnimation = animation.GetCurrentState(figureAnimator, 0, DriverParameterName(KitTexts::kGroundedStateName).Get()).isNamedState ||
+                        animation.GetCurrentState(figureAnimator, 0, DriverParameterName(KitTexts::kGroundedStrafeStateName).Get()).isNamedState;
     // The leg to jump from would follow the leg cycle (the state's time plus
     // legCycleOffset); it is set to minus the forward amount whatever the
     // cycle.
     if (state.jump)
-        animation.SetFloat(figureAnimator, Name(KitTexts::kCharacterJumpLegParameter).Get(), -state.moveDirection.z);
+        animation.SetFloat(figureAnimator, DriverParameterName(KitTexts::kCharacterJumpLegParameter).Get(), -state.moveDirection.z);
 
     VeltoEngine::Transform& own = *TransformOf(this);
     const float angle = -SignedYawTo(lastForward);
     lastForward = own.get_forward();
     const float turn = Mathf::Clamp(turnInputGain * 0.01f * angle / dt, -1.0f, 1.0f);
-    managed::Ref<managed::String> turnName = Name(KitTexts::kCharacterTurnParameter);
+    managed::Ref<managed::String> turnName = DriverParameterName(KitTexts::kCharacterTurnParameter);
     animation.SetFloat(figureAnimator, turnName.Get(), Mathf::Lerp(animation.GetFloat(figureAnimator, turnName.Get()), turn, dt * turnSmoothing));
 
-    animation.SetFloat(figureAnimator, Name(KitTexts::kCharacterForwardParameter).Get(), state.moveDirection.z);
-    animation.SetFloat(figureAnimator, Name(KitTexts::kCharacterRightParameter).Get(), state.moveDirection.x);
-    animation.SetBool(figureAnimator, Name(KitTexts::kCharacterCrouchParameter).Get(), state.crouch);
-    animation.SetBool(figureAnimator, Name(KitTexts::kCharacterOnGroundParameter).Get(), state.onGround);
-    animation.SetBool(figureAnimator, Name(KitTexts::kCharacterStrafeParameter).Get(), state.strafing);
+    animation.SetFloat(figureAnimator, DriverParameterName(KitTexts::kCharacterForwardParameter).Get(), state.moveDirection.z);
+    animation.SetFloat(figureAnimator, DriverParameterName(KitTexts::kCharacterRightParameter).Get(), state.moveDirection.x);
+    animation.SetBool(figureAnimator, DriverParameterName(KitTexts::kCharacterCrouchParameter).Get(), state.crouch);
+    animation.SetBool(figureAnimator, DriverParameterName(KitTexts::kCharacterOnGroundParameter).Get(), state.onGround);
+    animation.SetBool(figureAnimator, DriverParameterName(KitTexts::kCharacterStrafeParameter).Get(), state.strafing);
 
     if (state.onGround)
     {
@@ -195,7 +195,7 @@ void AnimatorCharacterAnimation::UpdateState(CharacterAnimState state)
     }
     else
     {
-        animation.SetFloat(figureAnimator, Name(KitTexts::kCharacterVerticalSpeedParameter).Get(), state.verticalSpeed);
+        animation.SetFloat(figureAnimator, DriverParameterName(KitTexts::kCharacterVerticalSpeedParameter).Get(), state.verticalSpeed);
         animation.SetSpeed(figureAnimator, 1.0f);
     }
 }

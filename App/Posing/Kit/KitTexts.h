@@ -381,4 +381,11 @@ inline constexpr const char* kCharacterOnGroundParameter = "OnGround";
 inline constexpr const char* kCharacterStrafeParameter = "IsStrafing";
 inline constexpr const char* kGroundedStateName = "Grounded";
 inline constexpr const char* kGroundedStrafeStateName = "Grounded Strafe";
+// The animator character's parameters (sideways and forward input, whether
+// it is asked to move) and the two lines of instructions of its IK variant.
+inline constexpr const char* kAnimatorCharacterRightParameter = "X";
+inline constexpr const char* kAnimatorCharacterForwardParameter = "Z";
+inline constexpr const char* kAnimatorCharacterMovingParameter = "IsMoving";
+inline constexpr const char* kAnimatorCharacterIkInstruction = "Press F to switch the IK on and off.";
+inline constexpr const char* kAnimatorCharacterCameraInstruction = "Press C to switch the head camera on and off.";
 } // namespace Posing::KitTexts
