@@ -203,8 +203,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // 766 calls, 648 of them bound: the audio, microphone and webcam calls
-    // and the five texture copy and convert calls among them.
+    // The engine's 761 calls (643 bound) and the five texture copy and
+    // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
     EXPECT_EQ(realInternalCalls, 648);
 }
