@@ -11,6 +11,7 @@ namespace
 const NativeRecorderEntries kPlatformEntries = {
     &NativeRecorderSetCallbacks, &NativeRecorderStart,       &NativeRecorderStop, &NativeRecorderIsRecording,
     &NativeRecorderEncodeFrame,  &NativeRecorderEncodeFramePixels, &NativeRecorderEncodeSamples, &NativeRecorderGetRenderEventFunction,
+    &nativerecorder::WaitForFinishedFiles,
 };
 
 std::atomic<const NativeRecorderEntries*> s_Entries{&kPlatformEntries};
