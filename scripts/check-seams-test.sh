@@ -3,8 +3,8 @@
 # module's file, a seam that names what it waits for and a test that changes a
 # seam through its guard pass; a seam installed only by its own files without
 # a waits name, a test that writes a seam through its getter or installs it,
-# and a null-pointer table with a getter not declared as a seam each fail,
-# naming the offending line.
+# a null-pointer table with a getter not declared as a seam, and a descriptor
+# listing a seam it does not fill, each fail, naming the offending line.
 set -euo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/check-seams.sh"
 tree="$(mktemp -d)"
@@ -62,5 +62,19 @@ expect fail "Low/Tests/FrameTests.cpp:8: a test changes the seam FrameServices w
 write_base
 printf 'struct LooseHooks\n{\n    void (*run)() = nullptr;\n};\nLooseHooks& GetLooseHooks();\n' > "$tree/Low/Loose.h"
 expect fail "Low/Loose.h:1: LooseHooks (with GetLooseHooks) is a seam"
+
+# A descriptor's SEAMS: a seam of a module below that the module's sources
+# fill passes; an undeclared seam, the module's own seam and a seam its
+# sources never name fail, naming the descriptor line.
+write_base
+printf 'velto_module_group(High\n    FOLDERS\n        High\n    SEAMS FrameServices)\n' > "$tree/High/CMakeLists.txt"
+expect pass ""
+printf 'velto_module_group(High\n    FOLDERS\n        High\n    SEAMS NoSuchServices)\n' > "$tree/High/CMakeLists.txt"
+expect fail "High/CMakeLists.txt:1: High lists the seam NoSuchServices, which no VELTO_SEAM declares"
+printf 'velto_module_group(Low\n    FOLDERS\n        Low\n    SEAMS FrameServices)\n' > "$tree/High/CMakeLists.txt"
+expect fail "High/CMakeLists.txt:1: Low lists its own seam FrameServices"
+printf 'velto_module_group(High\n    FOLDERS\n        High\n    SEAMS WaitingServices)\n' > "$tree/High/CMakeLists.txt"
+expect fail "High/CMakeLists.txt:1: High lists the seam WaitingServices, which its sources do not name"
+rm "$tree/High/CMakeLists.txt"
 
 echo "check-seams-test: all cases behave"

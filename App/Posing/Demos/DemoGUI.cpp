@@ -24,6 +24,8 @@ void DemoGUI::BeginHorizontal() {}
 
 void DemoGUI::EndHorizontal() {}
 
+void DemoGUI::Label(const char*) {}
+
 DemoGUI& GetDemoGUI()
 {
     return s_DemoGUI != nullptr ? *s_DemoGUI : s_BaseDemoGUI;

@@ -35,5 +35,8 @@ public:
                                              MovieKit::PcmReaderCallback* read, MovieKit::PcmSetPositionCallback* setPosition) override;
     bool IsAlive(managed::Object* clip) override;
     void DestroyWithoutDelay(managed::Object* clip) override;
+
+    // Destroy calls so far.
+    int destroyed = 0;
 };
 } // namespace movietest
