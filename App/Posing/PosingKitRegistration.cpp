@@ -261,6 +261,9 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<CameraUpdateMode>();
     image.Register<TargetOrbitCamera>();
     image.Register<PointerLookRotator>();
+    image.Register<AnimatorCharacterAnimation>();
+    image.Register<LegacyCharacterAnimation>();
+    image.Register<PassThroughCharacterAnimation>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -368,4 +368,17 @@ inline constexpr const char* kObjectInteractionResume = "Resume ";
 inline constexpr const char* kObjectInteractionNoKinds =
     "Object interaction buttons: no effector kinds are set, so the button starts nothing; add the kinds of the effectors that "
     "should interact.";
+// The character drivers' animator parameters and the two states of
+// grounded locomotion. The vertical speed shares its name with the user
+// control's jump button.
+inline constexpr const char* kCharacterForwardParameter = "Forward";
+inline constexpr const char* kCharacterTurnParameter = "Turn";
+inline constexpr const char* kCharacterRightParameter = "Right";
+inline constexpr const char* kCharacterJumpLegParameter = "JumpLeg";
+inline constexpr const char* kCharacterVerticalSpeedParameter = "Jump";
+inline constexpr const char* kCharacterCrouchParameter = "Crouch";
+inline constexpr const char* kCharacterOnGroundParameter = "OnGround";
+inline constexpr const char* kCharacterStrafeParameter = "IsStrafing";
+inline constexpr const char* kGroundedStateName = "Grounded";
+inline constexpr const char* kGroundedStrafeStateName = "Grounded Strafe";
 } // namespace Posing::KitTexts
