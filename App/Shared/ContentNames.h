@@ -184,12 +184,11 @@ constexpr const char* kModeGateKey = "ModesUnlocked";
 constexpr const char* kEditorStartKey = "EditorStart";
 constexpr const char* kSampleProjectKey = "LoadSampleProject";
 constexpr const char* kMenuVisitedKey = "MenuVisited";
-// The small scene scripts: the scene the splash leads to, the main menu's
-// tag (its object carries the MainMenu), the app mode the sample project
-// opens in, and the tags the scripts find their objects by: the spin prop's
-// hint, the four notices, the two texts the font scaler sizes and the range
-// selector's low handle.
-constexpr const char* kMainMenuSceneName = "MainMenu";
+// The small scene scripts: the scene the splash leads to (kMainMenuSceneName
+// above), the main menu's tag (its object carries the MainMenu), the app mode
+// the sample project opens in, and the tags the scripts find their objects
+// by: the spin prop's hint, the four notices, the two texts the font scaler
+// sizes and the range selector's low handle.
 constexpr const char* kMainMenuTag = "MainMenu";
 constexpr const char* kSampleProjectModeKey = "SampleProjectMode";
 constexpr const char* kSpinHintTag = "SpinHint";
