@@ -74,6 +74,7 @@
 #include "App/Posing/Demos/InteractionDemoControls.h"
 #include "App/Posing/Demos/MutualIkDemo.h"
 #include "App/Posing/Demos/EffectorFadeDemos.h"
+#include "App/Posing/Demos/AimRig.h"
 #include "App/Posing/Demos/AnimatorCharacter.h"
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
@@ -274,6 +275,8 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LocomotionInput>();
     image.Register<StateLocomotion>();
     image.Register<AnimatedStateLocomotion>();
+    image.Register<FirstPersonAimRig>();
+    image.Register<AimRigDemo>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
