@@ -80,6 +80,7 @@
 #include "App/Posing/Demos/DemoCharacter.h"
 #include "App/Posing/Demos/OrbitCamera.h"
 #include "App/Posing/Demos/StateLocomotion.h"
+#include "App/Posing/Demos/Walker.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -277,6 +278,10 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<AnimatedStateLocomotion>();
     image.Register<FirstPersonAimRig>();
     image.Register<AimRigDemo>();
+    image.Register<WalkerBody>();
+    image.Register<WalkerLeg>();
+    image.Register<WalkerController>();
+    image.Register<WalkerThrusterEffect>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
