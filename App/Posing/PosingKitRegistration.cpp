@@ -78,6 +78,7 @@
 #include "App/Posing/Demos/AnimatorCharacter.h"
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/LinkageRig.h"
 #include "App/Posing/Demos/OrbitCamera.h"
 #include "App/Posing/Demos/StateLocomotion.h"
 #include "App/Posing/Demos/Walker.h"
@@ -282,6 +283,7 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<WalkerLeg>();
     image.Register<WalkerController>();
     image.Register<WalkerThrusterEffect>();
+    image.Register<LinkageRigDemo>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};
