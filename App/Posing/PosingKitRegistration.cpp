@@ -74,11 +74,14 @@
 #include "App/Posing/Demos/InteractionDemoControls.h"
 #include "App/Posing/Demos/MutualIkDemo.h"
 #include "App/Posing/Demos/EffectorFadeDemos.h"
+#include "App/Posing/Demos/AimRig.h"
 #include "App/Posing/Demos/AnimatorCharacter.h"
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/LinkageRig.h"
 #include "App/Posing/Demos/OrbitCamera.h"
 #include "App/Posing/Demos/StateLocomotion.h"
+#include "App/Posing/Demos/Walker.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -274,6 +277,13 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<LocomotionInput>();
     image.Register<StateLocomotion>();
     image.Register<AnimatedStateLocomotion>();
+    image.Register<FirstPersonAimRig>();
+    image.Register<AimRigDemo>();
+    image.Register<WalkerBody>();
+    image.Register<WalkerLeg>();
+    image.Register<WalkerController>();
+    image.Register<WalkerThrusterEffect>();
+    image.Register<LinkageRigDemo>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -26,6 +26,8 @@ void DemoGUI::EndHorizontal() {}
 
 void DemoGUI::Label(const char*) {}
 
+void DemoGUI::LabelInRect(float, float, float, float, const char*) {}
+
 DemoGUI& GetDemoGUI()
 {
     return s_DemoGUI != nullptr ? *s_DemoGUI : s_BaseDemoGUI;

@@ -388,4 +388,6 @@ inline constexpr const char* kAnimatorCharacterForwardParameter = "Z";
 inline constexpr const char* kAnimatorCharacterMovingParameter = "IsMoving";
 inline constexpr const char* kAnimatorCharacterIkInstruction = "Press F to switch the IK on and off.";
 inline constexpr const char* kAnimatorCharacterCameraInstruction = "Press C to switch the head camera on and off.";
+// The aim rig demo's label.
+inline constexpr const char* kAimRigDemoInstruction = "Hold the right mouse button to aim down the sights.";
 } // namespace Posing::KitTexts
