@@ -886,7 +886,11 @@ void SystemImpl::MixBlock()
                         mix[f * outputs + c] += dsp.scratch.Data()[f * outputs + c] * gain;
             }
         }
-        else if (channel->sound != nullptr && channel->sound->frames > 0)
+        else if (channel->sound != nullptr && channel->sound->frames == 0)
+        {
+            endsHere = true; // nothing to play (a bank's container)
+        }
+        else if (channel->sound != nullptr)
         {
             const SoundImpl& sound = *channel->sound;
             const bool loop = (channel->mode & kModeLoopNormal) != 0;

@@ -201,6 +201,25 @@ Bytes MakeXm()
     return out;
 }
 
+// A bank of the given images: "VKB1", the count, (offset, length) per entry,
+// then the images.
+Bytes MakeBank(const std::vector<Bytes>& images)
+{
+    Bytes out;
+    PutText(out, "VKB1", 4);
+    Put32(out, static_cast<uint32_t>(images.size()));
+    uint32_t offset = 8 + static_cast<uint32_t>(images.size()) * 8;
+    for (const Bytes& image : images)
+    {
+        Put32(out, offset);
+        Put32(out, static_cast<uint32_t>(image.size()));
+        offset += static_cast<uint32_t>(image.size());
+    }
+    for (const Bytes& image : images)
+        out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
 class KitDecoderTest : public KitTest
 {
 protected:
@@ -317,6 +336,50 @@ TEST_F(KitDecoderTest, AFileOnDiskOpensThroughItsPathAndOffset)
     info.fileOffset = 0;
     EXPECT_EQ(kErrFormat, system->CreateSound(path, kModeCreateSample, &info, &sound)) << "the prefix is no sound";
     std::remove(path);
+}
+TEST_F(KitDecoderTest, ABankHoldsItsEntriesAsSubSounds)
+{
+    Sound* bank = nullptr;
+    ASSERT_EQ(kOk, Open(MakeBank({MakeWav(100), MakeOgg(4410), MakeWav(300)}), &bank));
+    SoundType type = kSoundUnknown;
+    ASSERT_EQ(kOk, bank->GetFormat(&type, nullptr, nullptr, nullptr));
+    EXPECT_EQ(type, kSoundBank);
+    int count = 0;
+    ASSERT_EQ(kOk, bank->GetNumSubSounds(&count));
+    ASSERT_EQ(count, 3);
+    const uint32_t lengths[] = {100, 4410, 300};
+    for (int i = 0; i < 3; ++i)
+    {
+        Sound* sub = nullptr;
+        ASSERT_EQ(kOk, bank->GetSubSound(i, &sub));
+        uint32_t frames = 0;
+        ASSERT_EQ(kOk, sub->GetLength(&frames, kTimePCM));
+        EXPECT_EQ(frames, lengths[i]) << i;
+    }
+    Sound* sub = nullptr;
+    EXPECT_EQ(kErrInvalidParam, bank->GetSubSound(3, &sub));
+    ASSERT_EQ(kOk, bank->GetSubSound(2, &sub));
+    Channel* channel = Play(sub);
+    EXPECT_NE(channel, nullptr);
+    EXPECT_EQ(kOk, bank->Release()) << "its sub-sounds and their channels go with it";
+    bool playing = true;
+    EXPECT_EQ(kOk, channel->IsPlaying(&playing));
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(kOk, system->Update());
+
+    // An empty bank; a cut one; one holding another kind of image.
+    ASSERT_EQ(kOk, Open(MakeBank({}), &bank));
+    ASSERT_EQ(kOk, bank->GetNumSubSounds(&count));
+    EXPECT_EQ(count, 0);
+    Channel* empty = Play(bank);
+    ASSERT_NE(empty, nullptr);
+    Mix();
+    EXPECT_EQ(kOk, empty->IsPlaying(&playing));
+    EXPECT_FALSE(playing) << "a sound without frames ends at once";
+    EXPECT_EQ(kOk, bank->Release());
+    const Bytes whole = MakeBank({MakeWav(100), MakeWav(200)});
+    EXPECT_EQ(kErrFileEOF, Open(Bytes(whole.begin(), whole.end() - 10), &bank));
+    EXPECT_EQ(kErrFormat, Open(MakeBank({MakeMp3(2)}), &bank));
 }
 } // namespace
 } // namespace audiokit
