@@ -113,6 +113,43 @@ struct ChannelImpl : Channel
     ChannelCallback callback = nullptr;
     bool isVirtual = false;
     std::vector<DSPImpl*> dsps;
+
+    Result Stop() override;
+    Result SetPaused(bool paused) override;
+    Result GetPaused(bool* paused) override;
+    Result SetVolume(float volume) override;
+    Result GetVolume(float* volume) override;
+    Result SetFrequency(float frequency) override;
+    Result GetFrequency(float* frequency) override;
+    Result SetPan(float pan) override;
+    Result SetMute(bool mute) override;
+    Result GetMute(bool* mute) override;
+    Result SetPriority(int priority) override;
+    Result GetPriority(int* priority) override;
+    Result SetMode(uint32_t mode) override;
+    Result GetMode(uint32_t* mode) override;
+    Result SetPosition(uint32_t position, uint32_t unit) override;
+    Result GetPosition(uint32_t* position, uint32_t unit) override;
+    Result SetDelay(int kind, uint32_t high, uint32_t low) override;
+    Result GetDelay(int kind, uint32_t* high, uint32_t* low) override;
+    Result Set3DAttributes(const Vector* position, const Vector* velocity) override;
+    Result Get3DAttributes(Vector* position, Vector* velocity) override;
+    Result Set3DMinMaxDistance(float minDistance, float maxDistance) override;
+    Result Get3DMinMaxDistance(float* minDistance, float* maxDistance) override;
+    Result Set3DPanLevel(float level) override;
+    Result Set3DSpread(float degrees) override;
+    Result SetReverbProperties(const ReverbChannelProperties* properties) override;
+    Result GetReverbProperties(ReverbChannelProperties* properties) override;
+    Result SetChannelGroup(ChannelGroup* group) override;
+    Result GetChannelGroup(ChannelGroup** group) override;
+    Result SetUserData(void* userData) override;
+    Result GetUserData(void** userData) override;
+    Result SetCallback(ChannelCallback callback) override;
+    Result IsPlaying(bool* playing) override;
+    Result IsVirtual(bool* isVirtual) override;
+    Result GetCurrentSound(Sound** sound) override;
+    Result GetIndex(int* index) override;
+    Result AddDSP(DSP* dsp) override;
 };
 
 struct ChannelGroupImpl : ChannelGroup
