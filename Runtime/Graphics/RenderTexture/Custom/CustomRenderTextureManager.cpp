@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -67,8 +68,10 @@ CustomRenderTextureManager::CustomRenderTextureManager()
 
 CustomRenderTextureManager::~CustomRenderTextureManager()
 {
-    if (m_BlitMaterial != nullptr)
-        Object::DeleteInstance(m_BlitMaterial);
+    // The engine's clean-up deletes every object, the hidden blit material
+    // with them, before the module's clean-up destroys the manager.
+    if (Object* material = InstanceIDToObjectIfLoaded(m_BlitMaterialID))
+        Object::DeleteInstance(material);
 }
 
 void CustomRenderTextureManager::Create()
@@ -158,7 +161,11 @@ void CustomRenderTextureManager::CreateResources()
     m_ResourcesCreated = 1;
     if (m_BlitMaterial == nullptr)
         if (Shader* shader = GetScriptMapper().FindShader("Hidden/BlitCopy"))
+        {
             m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject);
+            if (m_BlitMaterial != nullptr)
+                m_BlitMaterialID = m_BlitMaterial->GetInstanceID();
+        }
     GfxDepthState depth = {};
     depth.depthWrite = 0;
     depth.depthFunc = kCustomTextureDepthAlways;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -72,6 +73,7 @@ private:
     uint8_t m_ResourcesCreated = 0;
     uint8_t m_StandingUpdatesNeedSort = 0;
     Material* m_BlitMaterial = nullptr;
+    InstanceID m_BlitMaterialID = kInstanceIDNone;
     const DeviceDepthState* m_DepthState = nullptr;
 
     FastPropertyName m_Centers;
