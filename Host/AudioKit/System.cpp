@@ -830,7 +830,6 @@ void SystemImpl::MixBlock()
     int realLeft = realVoices;
     const uint64_t blockStart = clock;
     const uint64_t blockEnd = clock + length;
-    float gains[8];
 
     for (ChannelImpl* channel : order)
     {
@@ -899,7 +898,16 @@ void SystemImpl::MixBlock()
             const double step = static_cast<double>(channel->frequency) * GroupPitch(channel->group) / sampleRate;
             double position = channel->position;
             bool finished = false;
-            for (uint32_t f = first; f < last; ++f)
+            // The speaker gains of each source channel, once per block.
+            const int sourceChannels = std::min(sound.channels, 8);
+            float sourceGains[8][8];
+            for (int c = 0; c < sourceChannels; ++c)
+                SourceGains(c, sound.channels, pan, outputs, gain, sourceGains[c]);
+            const bool mixing = real && mix != nullptr;
+            const float* samples = sound.samples.Data();
+            const size_t stride = static_cast<size_t>(sound.channels);
+            uint32_t f = first;
+            while (f < last)
             {
                 const uint32_t frame = static_cast<uint32_t>(position);
                 if (frame >= sound.frames || (loop && frame > loopEnd))
@@ -910,7 +918,40 @@ void SystemImpl::MixBlock()
                         break;
                     }
                     position = loopStart + std::fmod(position - loopStart, static_cast<double>(loopEnd - loopStart + 1));
-                    --f;
+                    continue;
+                }
+                if (step == 1.0 && position == static_cast<double>(frame))
+                {
+                    // At the output rate on a whole frame: a run of frames read
+                    // as they are, up to the block's, the loop's or the sound's end.
+                    const uint32_t runEnd = loop ? loopEnd + 1 : sound.frames;
+                    const uint32_t count = std::min(last - f, runEnd - frame);
+                    if (mixing)
+                    {
+                        const float* source = samples + static_cast<size_t>(frame) * stride;
+                        float* target = mix + static_cast<size_t>(f) * static_cast<size_t>(outputs);
+                        if (sourceChannels == 2 && outputs == 2)
+                        {
+                            const float ll = sourceGains[0][0], lr = sourceGains[0][1], rl = sourceGains[1][0], rr = sourceGains[1][1];
+                            for (uint32_t i = 0; i < count; ++i)
+                            {
+                                const float left = source[2 * i];
+                                const float right = source[2 * i + 1];
+                                target[2 * i] += left * ll + right * rl;
+                                target[2 * i + 1] += left * lr + right * rr;
+                            }
+                        }
+                        else
+                        {
+                            for (uint32_t i = 0; i < count; ++i)
+                                for (int c = 0; c < sourceChannels; ++c)
+                                    for (int o = 0; o < outputs; ++o)
+                                        target[i * static_cast<uint32_t>(outputs) + static_cast<uint32_t>(o)] +=
+                                            source[i * stride + static_cast<size_t>(c)] * sourceGains[c][o];
+                        }
+                    }
+                    position += count;
+                    f += count;
                     continue;
                 }
                 uint32_t next = frame + 1;
@@ -919,17 +960,17 @@ void SystemImpl::MixBlock()
                 else if (next >= sound.frames)
                     next = frame;
                 const float t = static_cast<float>(position - frame);
-                if (real && mix != nullptr)
+                if (mixing)
                 {
-                    for (int s = 0; s < sound.channels; ++s)
+                    for (int c = 0; c < sourceChannels; ++c)
                     {
-                        const float value = SampleAt(sound, frame, s) * (1.0f - t) + SampleAt(sound, next, s) * t;
-                        SourceGains(s, sound.channels, pan, outputs, gain, gains);
-                        for (int c = 0; c < outputs; ++c)
-                            mix[f * outputs + c] += value * gains[c];
+                        const float value = SampleAt(sound, frame, c) * (1.0f - t) + SampleAt(sound, next, c) * t;
+                        for (int o = 0; o < outputs; ++o)
+                            mix[f * static_cast<uint32_t>(outputs) + static_cast<uint32_t>(o)] += value * sourceGains[c][o];
                     }
                 }
                 position += step;
+                ++f;
             }
             channel->position = position;
             if (finished)
