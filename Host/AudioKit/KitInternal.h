@@ -13,6 +13,7 @@
 namespace audiokit
 {
 struct SystemImpl;
+struct ChannelImpl;
 struct ChannelGroupImpl;
 
 // Blocks of sample data and mixer buffers through the memory hooks.
@@ -66,6 +67,34 @@ struct SoundImpl : Sound
     bool hasInfo = false;
     std::vector<uint8_t> pendingData;
     std::string pendingName;
+
+    // A user stream: its frames come from the read callback on the stream
+    // thread into a ring of frames [ringStart, ringStart + ringCount) of the
+    // channel's running frame count (a loop keeps counting; the callback's
+    // position is that count modulo the length).
+    bool streaming = false;
+    std::vector<float> ring;
+    uint32_t ringCapacity = 0;
+    uint64_t ringStart = 0;
+    uint32_t ringCount = 0;
+    uint64_t readFrame = 0;
+    bool streamReset = false;
+    uint64_t streamGeneration = 0;
+    uint32_t frameBytes = 0;
+    uint32_t chunkFrames = 0;
+    ChannelImpl* streamChannel = nullptr;
+    // The stream thread is inside one of the sound's callbacks.
+    bool streamBusy = false;
+
+    // Starts the ring again at a frame (a new play, a position change).
+    void RestartStream(uint64_t frame)
+    {
+        ringStart = frame;
+        ringCount = 0;
+        readFrame = frame;
+        streamReset = true;
+        ++streamGeneration;
+    }
 };
 
 struct DSPImpl : DSP
@@ -212,6 +241,8 @@ struct SystemImpl : System
 
     // The no-sound output's mixer thread and the non-blocking opener.
     Thread mixerThread;
+    Thread streamThread;
+    std::condition_variable_any streamIdle;
     Thread openerThread;
     std::mutex openerLock;
     std::condition_variable openerWake;
@@ -220,6 +251,8 @@ struct SystemImpl : System
 
     int OutputChannels() const { return SpeakerModeChannels(speakerMode); }
     void MixBlock();
+    // One pass of the stream thread: refills the rings of playing streams.
+    void FeedStreams();
     void StartThreads();
     void StopThreads();
     Result OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info);

@@ -135,6 +135,27 @@ Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t 
             return kErrInvalidParam;
         const uint32_t frameBytes = static_cast<uint32_t>(BytesPerSample(info->format) * info->numChannels);
         const uint32_t length = info->length - info->length % frameBytes;
+        if ((mode & kModeCreateStream) != 0 && info->pcmReadCallback != nullptr)
+        {
+            // Read while it plays, by the stream thread.
+            if (length == 0)
+                return kErrInvalidParam;
+            sound.streaming = true;
+            sound.frameBytes = frameBytes;
+            sound.channels = info->numChannels;
+            sound.format = info->format;
+            sound.bits = BytesPerSample(info->format) * 8;
+            sound.frames = length / frameBytes;
+            const uint32_t chunk = info->decodeBufferSize != 0 ? info->decodeBufferSize : 16384;
+            sound.chunkFrames = std::max<uint32_t>(chunk / frameBytes, 64);
+            sound.ringCapacity = std::max<uint32_t>(4 * bufferLength, 2 * sound.chunkFrames);
+            sound.ring.assign(static_cast<size_t>(sound.ringCapacity) * static_cast<size_t>(sound.channels), 0.0f);
+            sound.type = kSoundUser;
+            sound.defaultFrequency = static_cast<float>(info->defaultFrequency);
+            sound.loopStart = 0;
+            sound.loopEnd = sound.frames - 1;
+            return kOk;
+        }
         std::vector<uint8_t> bytes(length, 0);
         if (info->pcmReadCallback != nullptr)
         {
@@ -307,7 +328,9 @@ Result Sound::Release()
         system->openerWake.wait(guard, [&]
                                 { return std::find(system->openQueue.begin(), system->openQueue.end(), self) == system->openQueue.end(); });
     }
-    Guard guard(system->lock);
+    std::unique_lock<std::recursive_mutex> guard(system->lock);
+    // Not while the stream thread is inside one of its callbacks.
+    system->streamIdle.wait(guard, [&] { return !self->streamBusy; });
     for (SoundImpl* sub : self->subSounds)
     {
         system->DetachSound(sub);
@@ -696,6 +719,8 @@ Result ChannelImpl::SetPosition(uint32_t position, uint32_t unit)
     if (frames >= self->sound->frames && self->sound->frames > 0)
         return kErrInvalidPosition;
     self->position = frames;
+    if (self->sound->streaming)
+        self->sound->RestartStream(static_cast<uint64_t>(frames));
     return kOk;
 }
 
@@ -708,7 +733,9 @@ Result ChannelImpl::GetPosition(uint32_t* position, uint32_t unit)
     const SoundImpl* sound = self->sound;
     if (sound == nullptr)
         return self->generator != nullptr ? kErrUnsupported : kOk;
-    const uint32_t frames = static_cast<uint32_t>(self->position);
+    const uint32_t frames = sound->streaming && sound->frames > 0
+                                ? static_cast<uint32_t>(static_cast<uint64_t>(self->position) % sound->frames)
+                                : static_cast<uint32_t>(self->position);
     switch (unit)
     {
     case kTimePCM:

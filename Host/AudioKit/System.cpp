@@ -589,8 +589,87 @@ void* OpenerThreadEntry(void* userData)
 }
 } // namespace
 
+namespace
+{
+void* StreamThreadEntry(void* userData)
+{
+    SystemImpl& system = *static_cast<SystemImpl*>(userData);
+    while (!system.streamThread.IsQuitSignaled())
+    {
+        system.FeedStreams();
+        Thread::Sleep(0.001);
+    }
+    return nullptr;
+}
+} // namespace
+
+void SystemImpl::FeedStreams()
+{
+    struct Request
+    {
+        SoundImpl* sound;
+        uint64_t firstFrame;
+        uint32_t frames;
+        bool reset;
+        uint64_t generation;
+    };
+    std::vector<Request> requests;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        for (SoundImpl* sound : sounds)
+        {
+            if (!sound->streaming || sound->streamChannel == nullptr || !sound->streamChannel->live || sound->streamChannel->sound != sound)
+                continue;
+            const uint64_t readEnd = sound->ringStart + sound->ringCount;
+            const uint32_t space = sound->ringCapacity - sound->ringCount;
+            if (space < sound->chunkFrames || sound->readFrame != readEnd)
+                continue;
+            const bool loop = (sound->streamChannel->mode & kModeLoopNormal) != 0;
+            uint32_t frames = sound->chunkFrames;
+            const uint64_t inFile = sound->readFrame % sound->frames;
+            if (!loop && sound->readFrame >= sound->frames)
+                continue;
+            frames = static_cast<uint32_t>(std::min<uint64_t>(frames, sound->frames - inFile));
+            requests.push_back(
+                {sound, sound->readFrame, frames, sound->streamReset || (inFile == 0 && sound->readFrame > 0), sound->streamGeneration});
+            sound->streamReset = false;
+            sound->streamBusy = true;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    std::vector<float> floats;
+    for (const Request& request : requests)
+    {
+        SoundImpl& sound = *request.sound;
+        bytes.assign(static_cast<size_t>(request.frames) * sound.frameBytes, 0);
+        if (request.reset && sound.info.pcmSetPositionCallback != nullptr)
+            sound.info.pcmSetPositionCallback(&sound, 0, static_cast<uint32_t>(request.firstFrame % sound.frames), kTimePCM);
+        const Result result = sound.info.pcmReadCallback(&sound, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        SoundImpl converted;
+        const bool ok = (result == kOk || result == kErrFileEOF) &&
+                        ConvertRawSamples(converted, bytes.data(), bytes.size(), sound.format, sound.channels) == kOk;
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (ok && sound.streamGeneration == request.generation && sound.ringStart + sound.ringCount == request.firstFrame)
+        {
+            const size_t channels = static_cast<size_t>(sound.channels);
+            for (uint32_t f = 0; f < converted.frames; ++f)
+            {
+                const uint64_t frame = request.firstFrame + f;
+                std::memcpy(sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * channels,
+                            converted.samples.Data() + static_cast<size_t>(f) * channels, channels * sizeof(float));
+            }
+            sound.ringCount += converted.frames;
+            sound.readFrame = request.firstFrame + converted.frames;
+        }
+        sound.streamBusy = false;
+        streamIdle.notify_all();
+    }
+}
+
 void SystemImpl::StartThreads()
 {
+    streamThread.SetName("FMOD stream thread");
+    streamThread.Run(&StreamThreadEntry, this, 128 * 1024);
     openerQuit = false;
     openerThread.SetName("FMOD nonblocking thread (0)");
     openerThread.Run(&OpenerThreadEntry, this, 128 * 1024);
@@ -605,6 +684,8 @@ void SystemImpl::StopThreads()
 {
     if (mixerThread.IsRunning())
         mixerThread.WaitForExit(true);
+    if (streamThread.IsRunning())
+        streamThread.WaitForExit(true);
     if (openerThread.IsRunning())
     {
         {
@@ -679,6 +760,8 @@ Result System::PlaySound(int channelIndex, Sound* sound, bool paused, Channel** 
         return source->openResult != kOk ? source->openResult : kErrFormat;
     if (source->channels > self->maxInputChannels)
         return kErrFormat;
+    if (source->streaming && source->streamChannel != nullptr && source->streamChannel->live && source->streamChannel->sound == source)
+        return kErrUnsupported; // a stream plays on one channel at a time
     ChannelImpl* taken = self->TakeChannel();
     if (taken == nullptr)
         return kErrChannelAlloc;
@@ -690,6 +773,11 @@ Result System::PlaySound(int channelIndex, Sound* sound, bool paused, Channel** 
     played.index = index;
     played.live = true;
     played.sound = source;
+    if (source->streaming)
+    {
+        source->streamChannel = &played;
+        source->RestartStream(0);
+    }
     played.group = self->master;
     played.serial = self->nextSerial++;
     played.frequency = source->defaultFrequency;
@@ -883,6 +971,54 @@ void SystemImpl::MixBlock()
                 for (uint32_t f = first; f < last; ++f)
                     for (int c = 0; c < outputs; ++c)
                         mix[f * outputs + c] += dsp.scratch.Data()[f * outputs + c] * gain;
+            }
+        }
+        else if (channel->sound != nullptr && channel->sound->streaming)
+        {
+            SoundImpl& sound = *channel->sound;
+            const bool loop = (channel->mode & kModeLoopNormal) != 0;
+            const double step = static_cast<double>(channel->frequency) * GroupPitch(channel->group) / sampleRate;
+            const int sourceChannels = std::min(sound.channels, 8);
+            float sourceGains[8][8];
+            for (int c = 0; c < sourceChannels; ++c)
+                SourceGains(c, sound.channels, pan, outputs, gain, sourceGains[c]);
+            double position = channel->position;
+            for (uint32_t f = first; f < last; ++f)
+            {
+                const uint64_t frame = static_cast<uint64_t>(position);
+                if (!loop && frame >= sound.frames)
+                {
+                    endsHere = true;
+                    break;
+                }
+                const bool lastFrame = !loop && frame + 1 >= sound.frames;
+                const uint64_t next = lastFrame ? frame : frame + 1;
+                // Frames not read yet: the stream starves, the channel waits.
+                if (frame < sound.ringStart || next >= sound.ringStart + sound.ringCount)
+                    break;
+                const float t = static_cast<float>(position - static_cast<double>(frame));
+                if (real && mix != nullptr)
+                {
+                    const float* a =
+                        sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                    const float* b =
+                        sound.ring.data() + static_cast<size_t>(next % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                    for (int c = 0; c < sourceChannels; ++c)
+                    {
+                        const float value = a[c] * (1.0f - t) + b[c] * t;
+                        for (int o = 0; o < outputs; ++o)
+                            mix[f * static_cast<uint32_t>(outputs) + static_cast<uint32_t>(o)] += value * sourceGains[c][o];
+                    }
+                }
+                position += step;
+            }
+            channel->position = position;
+            // The frames behind the position are free for the stream thread.
+            const uint64_t consumed = std::min<uint64_t>(static_cast<uint64_t>(position), sound.ringStart + sound.ringCount);
+            if (consumed > sound.ringStart)
+            {
+                sound.ringCount -= static_cast<uint32_t>(consumed - sound.ringStart);
+                sound.ringStart = consumed;
             }
         }
         else if (channel->sound != nullptr && channel->sound->frames == 0)
