@@ -241,6 +241,10 @@ struct SystemImpl : System
 
     // The no-sound output's mixer thread and the non-blocking opener.
     Thread mixerThread;
+    // The device output (SDL's device id, 0 when none) and the mixed frames
+    // it has not taken yet.
+    uint32_t device = 0;
+    std::vector<float> deviceFifo;
     Thread streamThread;
     std::condition_variable_any streamIdle;
     Thread openerThread;
@@ -282,6 +286,14 @@ inline DSPImpl* Impl(DSP* dsp)
 {
     return static_cast<DSPImpl*>(dsp);
 }
+
+// The device output over SDL2 audio: opened (false when no device answers),
+// started after Init, closed; the number of output devices.
+bool OpenDeviceOutput(SystemImpl& system);
+void StartDeviceOutput(SystemImpl& system);
+void CloseDeviceOutput(SystemImpl& system);
+int CountDeviceDrivers();
+bool DeviceDriverName(int index, char* name, int length);
 
 // Decodes a whole file or memory image into the sound: the sound types the
 // decoders know; kErrFormat for anything else.

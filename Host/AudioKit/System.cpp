@@ -152,7 +152,7 @@ Result System::GetNumDrivers(int* count)
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     // The no-sound and memory outputs have one driver of their own; a device
     // output lists the devices it can open.
-    *count = self->output == kOutputDevice ? 0 : 1;
+    *count = self->output == kOutputDevice ? CountDeviceDrivers() : 1;
     return kOk;
 }
 
@@ -163,6 +163,10 @@ Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t gui
     if (driver < 0 || driver >= count)
         return kErrInvalidParam;
     SystemImpl* self = Impl(this);
+    if (guid != nullptr)
+        std::memset(guid, 0, 16);
+    if (self->output == kOutputDevice)
+        return DeviceDriverName(driver, name, nameLength) ? kOk : kErrInvalidParam;
     const char* text = self->output == kOutputMemory ? "Memory output" : "No sound";
     if (name != nullptr && nameLength > 0)
     {
@@ -359,16 +363,24 @@ Result System::Init(int virtualVoices, uint32_t, void*)
             return kErrInitialized;
         if (virtualVoices < 1 || virtualVoices > 4095)
             return kErrInvalidParam;
-        // A device output is not built in: auto and device open the
-        // no-sound output, which keeps the clock in real time.
-        if (self->output == kOutputDevice)
-            return kErrOutputInit;
+        // Auto takes a device when one opens, else the no-sound output,
+        // which keeps the clock in real time.
         self->openedOutput = self->output == kOutputMemory ? kOutputMemory : kOutputNoSound;
+        if (self->output == kOutputDevice || self->output == kOutputAuto)
+        {
+            if (OpenDeviceOutput(*self))
+                self->openedOutput = kOutputDevice;
+            else if (self->output == kOutputDevice)
+                return kErrOutputInit;
+        }
         self->virtualVoices = virtualVoices;
         self->clock = 0;
         const size_t blockSize = static_cast<size_t>(self->bufferLength) * static_cast<size_t>(self->OutputChannels());
         if (!self->lastBlock.Resize(blockSize))
+        {
+            CloseDeviceOutput(*self);
             return kErrMemory;
+        }
         self->master = new ChannelGroupImpl();
         self->master->system = self;
         self->master->name = "master";
@@ -376,12 +388,15 @@ Result System::Init(int virtualVoices, uint32_t, void*)
         self->initialized = true;
     }
     self->StartThreads();
+    StartDeviceOutput(*self);
     return kOk;
 }
 
 Result System::Close()
 {
     SystemImpl* self = Impl(this);
+    // The device's thread mixes under the lock: closed before the rest.
+    CloseDeviceOutput(*self);
     self->StopThreads();
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->initialized)

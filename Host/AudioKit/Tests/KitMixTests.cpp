@@ -490,3 +490,73 @@ TEST_F(KitTest, AUserStreamIsReadByTheStreamThreadAndHeardFrameByFrame)
 }
 } // namespace
 } // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+// SDL_AUDIODRIVER for the length of a scope.
+class ScopedAudioDriver
+{
+public:
+    explicit ScopedAudioDriver(const char* driver)
+    {
+        if (const char* previous = std::getenv("SDL_AUDIODRIVER"))
+            m_Previous = previous;
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+    ~ScopedAudioDriver()
+    {
+        if (m_Previous.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", m_Previous.c_str(), 1);
+    }
+
+private:
+    std::string m_Previous;
+};
+
+TEST(AudioKitOutputs, AutoOpensTheDeviceSDLOffersElseNoSound)
+{
+    struct Case
+    {
+        const char* driver;
+        int output;
+        Result result;
+        int opened;
+    };
+    const Case cases[] = {
+        {"dummy", kOutputAuto, kOk, kOutputDevice},
+        {"dummy", kOutputDevice, kOk, kOutputDevice},
+        {"velto-no-such-driver", kOutputAuto, kOk, kOutputNoSound},
+        {"velto-no-such-driver", kOutputDevice, kErrOutputInit, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.driver << " " << c.output);
+        ScopedAudioDriver driver(c.driver);
+        System* system = nullptr;
+        ASSERT_EQ(kOk, System::Create(&system));
+        ASSERT_EQ(kOk, system->SetOutput(c.output));
+        ASSERT_EQ(kOk, system->SetDSPBufferSize(256, 4));
+        ASSERT_EQ(c.result, system->Init(8, 0, nullptr));
+        if (c.result == kOk)
+        {
+            int output = -1;
+            ASSERT_EQ(kOk, system->GetOutput(&output));
+            EXPECT_EQ(output, c.opened);
+            uint32_t high = 0;
+            uint32_t low = 0;
+            for (int i = 0; i < 400 && low == 0; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_EQ(kOk, system->GetDSPClock(&high, &low));
+            }
+            EXPECT_GT(low, 0u) << "the output mixes";
+        }
+        EXPECT_EQ(kOk, system->Release());
+    }
+}
+} // namespace
+} // namespace audiokit
