@@ -356,6 +356,17 @@ public:
     Result SetActive(bool active);
     Result GetActive(bool* active);
     Result GetInfo(char* name, uint32_t* version, int* channels);
+    // Connections: an input's output joins this unit's input at the
+    // connection's mix. A channel group's head sums its channels, its groups
+    // and its inputs. No loops.
+    Result AddInput(DSP* input, float mix);
+    Result GetNumInputs(int* count);
+    Result GetInput(int index, DSP** input, float* mix);
+    Result SetInputMix(int index, float mix);
+    Result GetNumOutputs(int* count);
+    Result GetOutput(int index, DSP** output);
+    Result DisconnectFrom(DSP* other);
+    Result DisconnectAll(bool inputs, bool outputs);
     Result Remove();
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);

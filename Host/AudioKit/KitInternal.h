@@ -107,6 +107,16 @@ struct DSPImpl : DSP
     ChannelGroupImpl* group = nullptr;
     void* userData = nullptr;
     KitBuffer scratch{kMemoryDSPBuffer};
+    struct Connection
+    {
+        DSPImpl* unit;
+        float mix;
+    };
+    std::vector<Connection> inputs;
+    std::vector<DSPImpl*> outputs;
+    // The block whose output scratch holds (one run per block).
+    uint64_t processedClock = ~0ull;
+    KitBuffer sum{kMemoryDSPBuffer};
 };
 
 struct ChannelImpl : Channel
@@ -264,6 +274,9 @@ struct SystemImpl : System
     void ReleaseGroup(ChannelGroupImpl* group);
     ChannelImpl* TakeChannel();
     void DeliverEnd(ChannelImpl* channel);
+    // A unit's output for the current block (its inputs summed at their mix,
+    // then its read callback), run once per block; null without a buffer.
+    const float* ProcessDSP(DSPImpl& dsp, size_t blockSize);
 };
 
 inline SystemImpl* Impl(System* system)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Host/AudioKit/KitInternal.h"
 
@@ -410,6 +411,14 @@ Result System::Close()
     self->channelPool.clear();
     for (SoundImpl* sound : std::vector<SoundImpl*>(self->sounds))
         sound->Release();
+    // Group heads go with their groups, before the other units.
+    for (ChannelGroupImpl* group : self->groups)
+        if (DSPImpl* head = std::exchange(group->head, nullptr))
+        {
+            head->DisconnectAll(true, true);
+            self->dspUnits.erase(std::remove(self->dspUnits.begin(), self->dspUnits.end(), head), self->dspUnits.end());
+            delete head;
+        }
     for (DSPImpl* dsp : std::vector<DSPImpl*>(self->dspUnits))
         dsp->Release();
     for (ChannelGroupImpl* group : self->groups)
@@ -911,6 +920,29 @@ inline float SampleAt(const SoundImpl& sound, uint32_t frame, int channel)
 }
 } // namespace
 
+const float* SystemImpl::ProcessDSP(DSPImpl& dsp, size_t blockSize)
+{
+    if (dsp.processedClock == clock && dsp.scratch.Size() == blockSize)
+        return dsp.scratch.Data();
+    if (!dsp.sum.Resize(blockSize) || !dsp.scratch.Resize(blockSize))
+        return nullptr;
+    dsp.processedClock = clock;
+    float* sum = dsp.sum.Data();
+    std::memset(sum, 0, blockSize * sizeof(float));
+    for (const DSPImpl::Connection& input : dsp.inputs)
+        if (const float* output = ProcessDSP(*input.unit, blockSize))
+            for (size_t i = 0; i < blockSize; ++i)
+                sum[i] += output[i] * input.mix;
+    const int outputs = OutputChannels();
+    if (dsp.active && !dsp.bypass && dsp.description.read != nullptr)
+        dsp.description.read(&dsp.state, sum, dsp.scratch.Data(), bufferLength, outputs, outputs);
+    else
+        std::memcpy(dsp.scratch.Data(), sum, blockSize * sizeof(float));
+    if (!dsp.active)
+        std::memset(dsp.scratch.Data(), 0, blockSize * sizeof(float));
+    return dsp.scratch.Data();
+}
+
 void SystemImpl::MixBlock()
 {
     if (!initialized)
@@ -1162,6 +1194,12 @@ void SystemImpl::MixBlock()
         float* mix = group->mix.Data();
         if (mix == nullptr)
             continue;
+        // Units connected to the group's head join its mix.
+        if (group->head != nullptr)
+            for (const DSPImpl::Connection& input : group->head->inputs)
+                if (const float* output = ProcessDSP(*input.unit, blockSize))
+                    for (size_t i = 0; i < blockSize; ++i)
+                        mix[i] += output[i] * input.mix;
         for (DSPImpl* dsp : group->dsps)
         {
             if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))

@@ -560,3 +560,71 @@ TEST(AudioKitOutputs, AutoOpensTheDeviceSDLOffersElseNoSound)
 }
 } // namespace
 } // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+Result ConstantRead(DSPState*, float*, float* out, uint32_t length, int, int outChannels)
+{
+    for (uint32_t i = 0; i < length * static_cast<uint32_t>(outChannels); ++i)
+        out[i] = 0.1f;
+    return kOk;
+}
+
+Result DoubleEffect(DSPState*, float* in, float* out, uint32_t length, int, int outChannels)
+{
+    for (uint32_t i = 0; i < length * static_cast<uint32_t>(outChannels); ++i)
+        out[i] = 2.0f * in[i];
+    return kOk;
+}
+
+TEST_F(KitTest, UnitsConnectedToAGroupHeadJoinItsMixAtTheirConnectionMix)
+{
+    DSPDescription source{};
+    source.read = &ConstantRead;
+    DSPDescription effect{};
+    effect.read = &DoubleEffect;
+    DSP* generator = nullptr;
+    DSP* doubler = nullptr;
+    ASSERT_EQ(kOk, system->CreateDSP(&source, &generator));
+    ASSERT_EQ(kOk, system->CreateDSP(&effect, &doubler));
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kOk, system->GetMasterChannelGroup(&master));
+    DSP* head = nullptr;
+    ASSERT_EQ(kOk, master->GetDSPHead(&head));
+    ASSERT_EQ(kOk, head->AddInput(generator, 0.5f));
+    EXPECT_NEAR(Mix()[0], 0.05f, kTolerance);
+
+    // The generator also feeds the doubler, which feeds the head: each runs
+    // once per block.
+    ASSERT_EQ(kOk, doubler->AddInput(generator, 1.0f));
+    ASSERT_EQ(kOk, head->AddInput(doubler, 1.0f));
+    EXPECT_NEAR(Mix()[1], 0.05f + 0.2f, kTolerance);
+    EXPECT_EQ(kErrInvalidParam, generator->AddInput(doubler, 1.0f)) << "no loops";
+    int count = 0;
+    ASSERT_EQ(kOk, head->GetNumInputs(&count));
+    EXPECT_EQ(count, 2);
+    DSP* input = nullptr;
+    float mix = 0.0f;
+    ASSERT_EQ(kOk, head->GetInput(0, &input, &mix));
+    EXPECT_EQ(input, generator);
+    EXPECT_EQ(mix, 0.5f);
+    ASSERT_EQ(kOk, generator->GetNumOutputs(&count));
+    EXPECT_EQ(count, 2);
+    DSP* output = nullptr;
+    ASSERT_EQ(kOk, doubler->GetOutput(0, &output));
+    EXPECT_EQ(output, head);
+
+    // Cut from its outputs, the generator is heard nowhere.
+    ASSERT_EQ(kOk, generator->DisconnectAll(false, true));
+    EXPECT_EQ(Mix()[0], 0.0f);
+    ASSERT_EQ(kOk, doubler->GetNumInputs(&count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(kOk, generator->Release());
+    EXPECT_EQ(kOk, doubler->Release());
+    ASSERT_EQ(kOk, head->GetNumInputs(&count));
+    EXPECT_EQ(count, 0) << "a released unit leaves its connections";
+}
+} // namespace
+} // namespace audiokit
