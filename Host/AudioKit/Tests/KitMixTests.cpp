@@ -628,3 +628,45 @@ TEST_F(KitTest, UnitsConnectedToAGroupHeadJoinItsMixAtTheirConnectionMix)
 }
 } // namespace
 } // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+TEST_F(KitTest, AThreeDChannelPansTowardsWhereItLiesAroundTheListener)
+{
+    Sound* mono = FloatSound(Constant(8192, 1, 1.0f), 1, kRate, kMode3D);
+    Channel* channel = Play(mono);
+    // Listener at the origin facing +z with +y up: +x is its right.
+    const Vector forward{0, 0, 1};
+    const Vector up{0, 1, 0};
+    ASSERT_EQ(kOk, system->Set3DListenerAttributes(0, nullptr, nullptr, &forward, &up));
+    struct Case
+    {
+        Vector position;
+        float level;
+        float spread;
+        float left;
+        float right;
+    };
+    const Case cases[] = {
+        {{5, 0, 0}, 1.0f, 0.0f, 0.0f, 1.0f},
+        {{-5, 0, 0}, 1.0f, 0.0f, 1.0f, 0.0f},
+        {{0, 0, 5}, 1.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)},
+        {{5, 0, 0}, 0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)},   // 2D: the channel's own pan
+        {{5, 0, 0}, 1.0f, 360.0f, std::sqrt(0.5f), std::sqrt(0.5f)}, // spread all round
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.position.x << " " << c.position.z << " level " << c.level << " spread " << c.spread);
+        ASSERT_EQ(kOk, channel->Set3DAttributes(&c.position, nullptr));
+        ASSERT_EQ(kOk, channel->Set3DPanLevel(c.level));
+        ASSERT_EQ(kOk, channel->Set3DSpread(c.spread));
+        const std::vector<float> block = Mix();
+        EXPECT_NEAR(block[0], c.left, 1e-4f);
+        EXPECT_NEAR(block[1], c.right, 1e-4f);
+    }
+    EXPECT_EQ(kErrInvalidParam, channel->Set3DSpread(400.0f)) << "the kit takes 0 to 360";
+}
+} // namespace
+} // namespace audiokit
