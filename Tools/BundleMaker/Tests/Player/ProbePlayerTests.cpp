@@ -21,7 +21,6 @@
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
-#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -393,12 +392,7 @@ std::string JsonBytes(const std::string& bytes)
 // late show the movie's first frame and a later one on the cube.
 TEST_F(ProbePlayerTest, AHelpMovieStoredAsTextPlaysOnTheCubeThroughTheSwitchersPlayer)
 {
-    constexpr int kHelpMovieTagNumber = 20033;
     DataFolderDescription description = MakeCubeDataFolderDescription();
-    ManagerOverride tags;
-    tags.className = "TagManager";
-    tags.apply = [](::Object& manager) { static_cast<TagManager&>(manager).SetTag(kHelpMovieTagNumber, ContentNames::kHelpMovieTag); };
-    description.managers.push_back(tags);
     AssetDescription& material = description.assets.emplace_back();
     material.kind = "Material";
     material.name = "Help Movie Material";
