@@ -255,6 +255,17 @@ struct SystemImpl : System
     // it has not taken yet.
     uint32_t device = 0;
     std::vector<float> deviceFifo;
+    // Recordings running, one per driver at most.
+    struct Recording
+    {
+        int driver;
+        uint32_t device;
+        SoundImpl* sound;
+        bool loop;
+        bool active;
+        uint64_t written;
+    };
+    std::vector<std::unique_ptr<Recording>> recordings;
     Thread streamThread;
     std::condition_variable_any streamIdle;
     Thread openerThread;
@@ -307,6 +318,11 @@ void StartDeviceOutput(SystemImpl& system);
 void CloseDeviceOutput(SystemImpl& system);
 int CountDeviceDrivers();
 bool DeviceDriverName(int index, char* name, int length);
+// Recording through SDL2's capture devices.
+int CountRecordDrivers();
+bool RecordDriverName(int index, char* name, int length);
+bool OpenRecordDevice(SystemImpl& system, SystemImpl::Recording& recording);
+void CloseRecordDevice(SystemImpl::Recording& recording);
 
 // Decodes a whole file or memory image into the sound: the sound types the
 // decoders know; kErrFormat for anything else.

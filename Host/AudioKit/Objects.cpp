@@ -322,6 +322,20 @@ Result Sound::Release()
     SystemImpl* system = self->system;
     if (self->parent != nullptr)
         return kErrUnsupported;
+    // A recording into the sound ends with it.
+    for (;;)
+    {
+        int driver = -1;
+        {
+            Guard guard(system->lock);
+            for (const std::unique_ptr<SystemImpl::Recording>& recording : system->recordings)
+                if (recording->sound == self)
+                    driver = recording->driver;
+        }
+        if (driver < 0)
+            break;
+        system->RecordStop(driver);
+    }
     {
         // A sound being opened is released once its open has finished.
         std::unique_lock<std::mutex> guard(system->openerLock);

@@ -670,3 +670,76 @@ TEST_F(KitTest, AThreeDChannelPansTowardsWhereItLiesAroundTheListener)
 }
 } // namespace
 } // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+TEST(AudioKitRecording, ARecordingFillsItsSoundFromTheCaptureDevice)
+{
+    // SDL's disk driver captures from a file of float samples.
+    char input[] = "/tmp/velto-capture-XXXXXX";
+    const int descriptor = mkstemp(input);
+    ASSERT_GE(descriptor, 0);
+    std::vector<float> ramp(20000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) / 20000.0f;
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(ramp.data(), sizeof(float), ramp.size(), file);
+    std::fclose(file);
+    ScopedAudioDriver driver("disk");
+    setenv("SDL_DISKAUDIOFILEIN", input, 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+
+    System* system = nullptr;
+    ASSERT_EQ(kOk, System::Create(&system));
+    ASSERT_EQ(kOk, system->SetOutput(kOutputMemory));
+    ASSERT_EQ(kOk, system->SetSpeakerMode(kSpeakerMono));
+    ASSERT_EQ(kOk, system->SetSoftwareFormat(16000, kFormatPCMFloat, 0, 8, 0));
+    ASSERT_EQ(kOk, system->SetDSPBufferSize(256, 4));
+    ASSERT_EQ(kOk, system->Init(8, 0, nullptr));
+    int drivers = 0;
+    ASSERT_EQ(kOk, system->GetRecordNumDrivers(&drivers));
+    ASSERT_GE(drivers, 1);
+    char name[512] = {};
+    uint8_t guid[16] = {};
+    ASSERT_EQ(kOk, system->GetRecordDriverInfo(0, name, sizeof(name), guid));
+    EXPECT_NE(name[0], '\0');
+    uint32_t caps = 0;
+    ASSERT_EQ(kOk, system->GetRecordDriverCaps(0, &caps, nullptr, nullptr));
+    EXPECT_NE(caps & kRecordCapsPCM16, 0u);
+
+    // Half a second at 16 kHz, 16-bit, as the engine asks for it.
+    CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = 8000 * 2;
+    info.numChannels = 1;
+    info.defaultFrequency = 16000;
+    info.format = kFormatPCM16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOk, system->CreateSound(nullptr, kModeOpenUser | kModeSoftware | kMode3D, &info, &sound));
+    ASSERT_EQ(kOk, system->RecordStart(0, sound, false));
+    bool recording = true;
+    for (int i = 0; i < 1000 && recording; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(kOk, system->IsRecording(0, &recording));
+    }
+    EXPECT_FALSE(recording) << "a recording without loop stops at the sound's end";
+    ASSERT_EQ(kOk, system->RecordStop(0));
+
+    // Played back, the sound holds the captured samples from the start.
+    Channel* channel = nullptr;
+    ASSERT_EQ(kOk, system->PlaySound(-1, sound, false, &channel));
+    ASSERT_EQ(kOk, system->MixBlocks(1));
+    const float* mixed = nullptr;
+    ASSERT_EQ(kOk, system->GetMixedBlock(&mixed, nullptr, nullptr));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR(mixed[i], ramp[static_cast<size_t>(i)], 1e-6f) << i;
+    EXPECT_EQ(kOk, system->Release());
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::remove(input);
+}
+} // namespace
+} // namespace audiokit
