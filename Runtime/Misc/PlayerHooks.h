@@ -32,9 +32,6 @@ struct PlayerHooks
     void (*framePostPresent)() = nullptr;
     // (0, how many render buffers the per-frame release freed).
     void (*textRenderingReleased)(int value, int releasedCount) = nullptr;
-    // Lets the text-rendering module drop its objects before the object
-    // registry is locked at clean-up.
-    void (*textRenderingCleanup)() = nullptr;
     // The script component's managed-object clean-up, run on every script
     // component that is not in its managers when all objects are destroyed.
     void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
