@@ -68,10 +68,14 @@ CustomRenderTextureManager::CustomRenderTextureManager()
 
 CustomRenderTextureManager::~CustomRenderTextureManager()
 {
-    // The engine's clean-up deletes every object, the hidden blit material
-    // with them, before the module's clean-up destroys the manager.
-    if (Object* material = InstanceIDToObjectIfLoaded(m_BlitMaterialID))
+    if (Material* material = GetBlitMaterial())
         Object::DeleteInstance(material);
+}
+
+Material* CustomRenderTextureManager::GetBlitMaterial() const
+{
+    Object* object = m_BlitMaterial == kInstanceIDNone ? nullptr : InstanceIDToObjectNoLoad(m_BlitMaterial);
+    return object != nullptr && object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
 }
 
 void CustomRenderTextureManager::Create()
@@ -159,13 +163,9 @@ void CustomRenderTextureManager::QueueInitialize(CustomRenderTexture& texture)
 void CustomRenderTextureManager::CreateResources()
 {
     m_ResourcesCreated = 1;
-    if (m_BlitMaterial == nullptr)
+    if (GetBlitMaterial() == nullptr)
         if (Shader* shader = GetScriptMapper().FindShader("Hidden/BlitCopy"))
-        {
-            m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject);
-            if (m_BlitMaterial != nullptr)
-                m_BlitMaterialID = m_BlitMaterial->GetInstanceID();
-        }
+            m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject)->GetInstanceID();
     GfxDepthState depth = {};
     depth.depthWrite = 0;
     depth.depthFunc = kCustomTextureDepthAlways;
@@ -266,11 +266,11 @@ void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& texture, R
     {
         GetGfxDevice().Clear(kClearTargetColor, texture.GetInitializationColor(), 1.0f, 0);
     }
-    else if (m_BlitMaterial != nullptr && context != nullptr)
+    else if (Material* blit = context != nullptr ? GetBlitMaterial() : nullptr)
     {
-        m_BlitMaterial->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
-        m_BlitMaterial->SetTexture(FastPropertyName("_MainTex"), source);
-        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *m_BlitMaterial, 0, 0, face, Vector2f(1.0f, 1.0f),
+        blit->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
+        blit->SetTexture(FastPropertyName("_MainTex"), source);
+        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *blit, 0, 0, face, Vector2f(1.0f, 1.0f),
                                 Vector2f(0.0f, 0.0f));
     }
 }
