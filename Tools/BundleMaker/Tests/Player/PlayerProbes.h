@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Runtime.h"
@@ -184,6 +185,28 @@ public:
     int32_t invertX = -1;
     float xSpeed = -1.0f;
     int32_t frames = 0;
+};
+
+// On the guided tour's canvas: each "Update" logs what of the tour changed
+// since the last (the frame count first): the pointer's anchored position
+// and whether it shows (kTourPointerLine "(x, y) shown|hidden", two
+// decimals), the active caption panels (kTourCaptionsLine and their indices,
+// "none" for none) and the cover (kTourCoverLine "off" or "on" and its alpha,
+// two decimals).
+inline constexpr const char* kTourPointerLine = "TourProbe: pointer ";
+inline constexpr const char* kTourCaptionsLine = "TourProbe: captions ";
+inline constexpr const char* kTourCoverLine = "TourProbe: cover ";
+class TourProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(TourProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    TourProbe() = default;
+    void Update();
+
+    std::string pointer;
+    std::string captions;
+    std::string cover;
 };
 
 // Each "Update" logs the URLs the stand-in application opened since the
