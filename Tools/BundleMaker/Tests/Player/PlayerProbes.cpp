@@ -604,6 +604,7 @@ void TourProbe::Describe(managed::ClassBuilder<TourProbe>& d)
     using namespace managed;
     d.Name(kProbeNamespace, "TourProbe", kProbeAssembly).Flags(kTypeSealed);
     d.Method<&TourProbe::Update>("Update", kMethodPrivate);
+    d.Method<&TourProbe::OnDestroy>("OnDestroy", kMethodPrivate);
 }
 
 namespace
@@ -619,10 +620,40 @@ std::string Decimals(float value)
     std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(value));
     return text;
 }
+
+std::string FigureSum()
+{
+    managed::Ref<VeltoEngine::GameObject> figure =
+        VeltoEngine::GameObject::FindWithTag(managed::String::Create(ContentNames::kPosedFigureTag).Get());
+    if (!figure)
+        return "none";
+    double sum = 0.0;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> parts = figure->GetComponentsInChildren<VeltoEngine::Transform>();
+    for (int32_t i = 0; i < parts->GetLength(); ++i)
+    {
+        VeltoEngine::Transform& part = *(*parts)[i].Get();
+        const VeltoEngine::Vector3 p = part.get_position();
+        const VeltoEngine::Quaternion q = part.get_rotation();
+        sum += (i + 1) * (p.x + 2.0 * p.y + 3.0 * p.z + q.x + 2.0 * q.y + 3.0 * q.z + 4.0 * q.w);
+    }
+    char text[48];
+    std::snprintf(text, sizeof(text), "%.4f", sum);
+    return text;
+}
 } // namespace
+
+void TourProbe::OnDestroy()
+{
+    Log(std::string(kTourFigureLine) + "end " + FigureSum());
+}
 
 void TourProbe::Update()
 {
+    if (!started)
+    {
+        started = true;
+        Log(std::string(kTourFigureLine) + "start " + FigureSum());
+    }
     VeltoEngine::Transform& canvas = *managed::Cast<VeltoEngine::Transform>(get_transform().Get());
     const std::string frame = "frame " + std::to_string(VeltoEngine::Time::get_frameCount()) + " ";
     if (managed::Ref<VeltoEngine::Transform> found = ChildNamed(canvas, ContentNames::kSequenceHostName))

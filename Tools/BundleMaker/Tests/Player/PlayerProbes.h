@@ -196,6 +196,10 @@ public:
 inline constexpr const char* kTourPointerLine = "TourProbe: pointer ";
 inline constexpr const char* kTourCaptionsLine = "TourProbe: captions ";
 inline constexpr const char* kTourCoverLine = "TourProbe: cover ";
+// On its first "Update" and when it is destroyed (the scene's unload): a sum
+// over the posed figure's transforms of their positions and rotations (four
+// decimals), kTourFigureLine "start " or "end " and the sum.
+inline constexpr const char* kTourFigureLine = "TourProbe: figure ";
 class TourProbe final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(TourProbe, VeltoEngine::MonoBehaviour)
@@ -203,10 +207,12 @@ class TourProbe final : public VeltoEngine::MonoBehaviour
 public:
     TourProbe() = default;
     void Update();
+    void OnDestroy();
 
     std::string pointer;
     std::string captions;
     std::string cover;
+    bool started = false;
 };
 
 // Each "Update" logs the URLs the stand-in application opened since the

@@ -329,3 +329,127 @@ TEST_F(TourPlayerTest, ASecondRunGivesTheSameProbeLinesAndCapturesByteForByte)
             << "capture " << i << " at " << kCaptureTimes[i] << " s differs between the runs";
 }
 } // namespace
+
+namespace
+{
+// The second editor's tour of app mode 2: its scene "PoseModeTwo" alone
+// (AppTourScene.h), its mode-switch record set as the first editor's
+// autosave leaves it (a tour pending, back to mode 2), the app mode 2 in the
+// preferences and the tour probe on the tour's canvas; the null renderer.
+// The editor's start-up begins sequence 2, which runs its whole script from
+// the cover fade to the hand-over: the scene is loaded again for mode 2.
+constexpr float kSecondTourEnd = 40.0f;
+
+std::filesystem::path& SecondRoot()
+{
+    static std::filesystem::path root;
+    return root;
+}
+
+std::string SecondPath(const std::string& name)
+{
+    return (SecondRoot() / name).string();
+}
+
+player_tests::ProgramRun RunSecondTour(const std::string& home)
+{
+    std::filesystem::create_directories(SecondPath(home + "/Library/Preferences"));
+    std::ofstream(SecondPath(home + "/Library/Preferences/velto-user-defaults.json"))
+        << R"({"format":"velto-user-defaults","version":1,"entries":{"AppMode":{"i":2}}})";
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--data '" + SecondPath("Data") + "' --headless --api none --screen " + kScreenOption + " --seconds " +
+                                        Seconds(kSecondTourEnd) + " --home '" + SecondPath(home) + "'",
+                                    SecondRoot().string());
+}
+
+class SecondTourPlayerTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+        if (s_First != nullptr)
+            return;
+        SecondRoot() = std::filesystem::temp_directory_path() / ("velto-tour-two-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(SecondRoot());
+        std::filesystem::create_directories(SecondRoot());
+        DataFolderDescription description = MakeSecondEditorTourDataFolderDescription();
+        bool probed = false;
+        bool recorded = false;
+        for (GameObjectDescription& root : description.scenes[0].roots)
+        {
+            if (root.name == kTourCanvasName)
+            {
+                ComponentDescription probe;
+                probe.script = "PlayerProbes.TourProbe";
+                root.components.push_back(probe);
+                probed = true;
+            }
+            for (ComponentDescription& component : root.components)
+                if (component.script == "Frames.ModeSwitchRecord")
+                {
+                    component.fields = R"({"pending": true, "targetMode": 2})";
+                    recorded = true;
+                }
+        }
+        ASSERT_TRUE(probed && recorded) << "the scene has no tour canvas or no mode-switch record";
+        std::string error;
+        ASSERT_EQ(MakeDataFolder(description, "test", SecondPath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+            << error;
+        s_First = new player_tests::ProgramRun(RunSecondTour("home"));
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_First;
+        s_First = nullptr;
+        std::filesystem::remove_all(SecondRoot());
+    }
+
+    static player_tests::ProgramRun* s_First;
+};
+
+player_tests::ProgramRun* SecondTourPlayerTest::s_First = nullptr;
+
+TEST_F(SecondTourPlayerTest, SequenceTwoRunsFromTheCoverToTheHandOverAndMovesTheFigure)
+{
+    ASSERT_NE(s_First, nullptr);
+    const player_tests::ProgramRun& run = *s_First;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+
+    // The hand-over loaded the mode's scene again.
+    EXPECT_EQ(Count(run.err, "UnloadTime: "), 2u) << run.err;
+    const std::vector<std::string> lines = ProbeLines(run.err);
+    // Every caption of the script showed, in order.
+    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
+    auto at = captions.begin();
+    for (const char* shown : {"0", "1", "2", "3", "4", "5", "6"})
+    {
+        at = std::find_if(at, captions.end(),
+                          [&](const std::string& value)
+                          { return (" " + value + " ").find(std::string(" ") + shown + " ") != std::string::npos; });
+        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
+    }
+    // The pointer glided: many places, every one shown (the member never
+    // hides it).
+    const std::vector<std::string> pointer = ValuesOf(lines, PlayerProbes::kTourPointerLine);
+    EXPECT_GT(pointer.size(), 100u);
+    // The tour's scene ended with the figure moved from its start.
+    std::vector<std::string> figure;
+    for (const std::string& line : lines)
+        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
+            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
+    ASSERT_GE(figure.size(), 2u) << run.err;
+    EXPECT_EQ(figure[0].rfind("start ", 0), 0u);
+    EXPECT_EQ(figure[1].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[0].substr(6), figure[1].substr(4)) << "the parts did not move";
+}
+} // namespace
