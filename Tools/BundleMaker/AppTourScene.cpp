@@ -107,9 +107,8 @@ std::vector<std::string> CaptionPaths(size_t count)
 GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, bool demoButton)
 {
     CanvasSettings settings;
-    settings.renderMode = 1;
-    settings.camera = Names::kMainCameraObjectName;
-    settings.planeDistance = 1.0f;
+    // Over the editor's overlay canvas (sorting order 0).
+    settings.sortingOrder = 1;
     settings.referenceResolution = kTourCanvasSize;
     GameObjectDescription canvas = MakeCanvasObjectDescription(kTourCanvasName, settings);
 

@@ -6,8 +6,8 @@
 
 // The guided tour's objects in a frame editor's scene: the canvas the
 // guided sequence draws on (1024 x 768 reference points, scaled with the
-// screen, matched half between width and height, drawn by the view camera
-// "Main Camera" 1 m before it), holding, back to front,
+// screen, matched half between width and height, an overlay over the
+// editor's), holding, back to front,
 // - "TourCover": the cover the script fades between chapters, black over
 //   the whole canvas, inactive;
 // - "TourCaptions": one caption panel "Caption<i>" per text of the member's

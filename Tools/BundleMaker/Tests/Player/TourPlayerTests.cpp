@@ -26,8 +26,8 @@
 // whose first chapter fades the cover in, sets the camera rig's preset and
 // orbits it, fades the cover out, shows the first caption and glides the
 // pointer to the first part. The probe logs the pointer, the captions and
-// the cover as they change; frames are captured before the demo, as the
-// tour's scene has loaded and after the orbit. The run ends before the
+// the cover as they change; frames are captured before the demo, under the
+// cover as the tour's scene has loaded and after the orbit. The run ends before the
 // script's first part drag. The virtual clock makes a second run give the
 // same log lines and pictures byte for byte.
 namespace
@@ -37,9 +37,8 @@ constexpr const char* kScreenOption = "900x600@1";
 // The menu's mode-5 button where its camera shows it (the road's tap).
 const Vector2f kModeButton(450.0f, 340.0f);
 constexpr float kDemoTap = 3.0f;
-// Captures: the editor before the demo, the tour's scene just loaded (the
-// cover fading in, the rig not moved yet), and after the rig's preset and
-// orbit with the first caption up.
+// Captures: the editor before the demo, the tour's scene under its cover,
+// and after the rig's preset and orbit with the first caption up.
 constexpr float kCaptureTimes[] = {2.9f, 3.6f, 4.9f};
 // Before the first position drag of the script.
 constexpr float kQuit = 5.0f;
@@ -118,6 +117,30 @@ std::vector<uint8_t> ReadRgba(const std::filesystem::path& path, uint32_t* width
     *width = image.width;
     *height = image.height;
     return rgba;
+}
+
+// The pixels within 12 levels of the pointer's colour in every channel.
+size_t PointerPixels(const std::vector<uint8_t>& rgba)
+{
+    const int pointer[3] = {static_cast<int>(std::lround(255.0f * kTourPointerColour.r)),
+                            static_cast<int>(std::lround(255.0f * kTourPointerColour.g)),
+                            static_cast<int>(std::lround(255.0f * kTourPointerColour.b))};
+    size_t count = 0;
+    for (size_t at = 0; at + 3 < rgba.size(); at += 4)
+        if (std::abs(int(rgba[at]) - pointer[0]) <= 12 && std::abs(int(rgba[at + 1]) - pointer[1]) <= 12 &&
+            std::abs(int(rgba[at + 2]) - pointer[2]) <= 12)
+            ++count;
+    return count;
+}
+
+// The share of pixels below 8 levels in every channel.
+double BlackShare(const std::vector<uint8_t>& rgba)
+{
+    size_t black = 0;
+    for (size_t at = 0; at + 3 < rgba.size(); at += 4)
+        if (rgba[at] < 8 && rgba[at + 1] < 8 && rgba[at + 2] < 8)
+            ++black;
+    return rgba.empty() ? 0.0 : static_cast<double>(black) / static_cast<double>(rgba.size() / 4);
 }
 
 // The share of pixels that differ by more than 8 levels in a channel.
@@ -307,14 +330,15 @@ TEST_F(TourPlayerTest, TheDemoButtonReloadsTheEditorWhoseTourFadesGlidesOrbitsAn
         EXPECT_EQ(width, static_cast<uint32_t>(kScreen.x)) << capture;
         EXPECT_EQ(height, static_cast<uint32_t>(kScreen.y)) << capture;
     }
-    // The tour's scene shows the editor's view as it was before the demo
-    // (the rig waits behind the cover) ...
-    const double reloaded = DifferingShare(frames[0], frames[1]);
-    EXPECT_GE(reloaded, 0.0);
-    EXPECT_LT(reloaded, 0.01) << "the tour's scene before the rig moved";
-    // ... then the rig's preset and orbit show the figure from its side:
-    // most of the figure's view changed.
-    EXPECT_GT(DifferingShare(frames[1], frames[2]), 0.05) << "the rig turned the view camera";
+    // Before the demo no pointer shows; as the tour's scene has loaded the
+    // cover hides the scene and the pointer shows over it; after the rig's
+    // preset and orbit the view has turned (most of it changed) and the
+    // pointer (48 x 48 points, about 40 x 40 pixels here) shows.
+    EXPECT_EQ(PointerPixels(frames[0]), 0u);
+    EXPECT_GT(BlackShare(frames[1]), 0.9) << "the cover over the tour's scene";
+    EXPECT_GT(PointerPixels(frames[1]), 1000u);
+    EXPECT_GT(DifferingShare(frames[0], frames[2]), 0.05) << "the rig turned the view camera";
+    EXPECT_GT(PointerPixels(frames[2]), 1000u);
 }
 
 TEST_F(TourPlayerTest, ASecondRunGivesTheSameProbeLinesAndCapturesByteForByte)
