@@ -89,8 +89,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 57u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 57u);
+    ASSERT_EQ(composedClasses, 58u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 58u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -119,8 +119,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EXPECT_EQ(FindTypeByName("TextMesh")->GetBaseClass(), FindTypeByName("Component"));
     EXPECT_EQ(FindTypeByPersistentTypeID(128), FindTypeByName("Font"));
     EXPECT_EQ(FindTypeByName("Font")->GetBaseClass(), FindTypeByName("NamedObject"));
-    // The root, the 95 classes; the pseudo types take no index.
-    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 96u);
+    // The root, the 96 classes; the pseudo types take no index.
+    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 97u);
 
     EXPECT_TRUE(FindTypeByName("Cubemap")->IsDerivedFrom(FindTypeByName("Texture")));
     EXPECT_TRUE(FindTypeByName("FixedJoint")->IsDerivedFrom(FindTypeByName("Component")));
@@ -148,7 +148,7 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
             perNamespace[type->GetNamespace()].insert(type->GetName());
     }
     const std::map<std::string, int> expectedModules = {
-        {"Core", 57}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
+        {"Core", 58}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
         {"UI", 3},    {"ParticleSystem", 2}, {"VeltoConnect", 1},  {"Physics2D", 3},
     };
     EXPECT_EQ(perModule, expectedModules);
@@ -178,8 +178,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 57);
-    EXPECT_EQ(withFactory, 57);
+    EXPECT_EQ(built, 58);
+    EXPECT_EQ(withFactory, 58);
 
     // The engine's manifest and the composed modules' own.
     std::vector<std::pair<const InternalCallManifestEntry*, size_t>> manifests;
