@@ -104,6 +104,8 @@ enum TimeUnit : uint32_t
 enum SoundType : int
 {
     kSoundUnknown = 0,
+    kSoundAIFF = 1,
+    kSoundFLAC = 6,
     kSoundBank = 8,
     kSoundIT = 10,
     kSoundMOD = 12,

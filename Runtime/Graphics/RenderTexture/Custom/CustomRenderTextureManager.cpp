@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -67,8 +68,14 @@ CustomRenderTextureManager::CustomRenderTextureManager()
 
 CustomRenderTextureManager::~CustomRenderTextureManager()
 {
-    if (m_BlitMaterial != nullptr)
-        Object::DeleteInstance(m_BlitMaterial);
+    if (Material* material = GetBlitMaterial())
+        Object::DeleteInstance(material);
+}
+
+Material* CustomRenderTextureManager::GetBlitMaterial() const
+{
+    Object* object = m_BlitMaterial == kInstanceIDNone ? nullptr : InstanceIDToObjectNoLoad(m_BlitMaterial);
+    return object != nullptr && object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
 }
 
 void CustomRenderTextureManager::Create()
@@ -156,9 +163,9 @@ void CustomRenderTextureManager::QueueInitialize(CustomRenderTexture& texture)
 void CustomRenderTextureManager::CreateResources()
 {
     m_ResourcesCreated = 1;
-    if (m_BlitMaterial == nullptr)
+    if (GetBlitMaterial() == nullptr)
         if (Shader* shader = GetScriptMapper().FindShader("Hidden/BlitCopy"))
-            m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject);
+            m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject)->GetInstanceID();
     GfxDepthState depth = {};
     depth.depthWrite = 0;
     depth.depthFunc = kCustomTextureDepthAlways;
@@ -259,11 +266,11 @@ void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& texture, R
     {
         GetGfxDevice().Clear(kClearTargetColor, texture.GetInitializationColor(), 1.0f, 0);
     }
-    else if (m_BlitMaterial != nullptr && context != nullptr)
+    else if (Material* blit = context != nullptr ? GetBlitMaterial() : nullptr)
     {
-        m_BlitMaterial->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
-        m_BlitMaterial->SetTexture(FastPropertyName("_MainTex"), source);
-        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *m_BlitMaterial, 0, 0, face, Vector2f(1.0f, 1.0f),
+        blit->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
+        blit->SetTexture(FastPropertyName("_MainTex"), source);
+        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *blit, 0, 0, face, Vector2f(1.0f, 1.0f),
                                 Vector2f(0.0f, 0.0f));
     }
 }
