@@ -67,8 +67,13 @@ CustomRenderTextureManager::CustomRenderTextureManager()
 
 CustomRenderTextureManager::~CustomRenderTextureManager()
 {
-    if (m_BlitMaterial != nullptr)
-        Object::DeleteInstance(m_BlitMaterial);
+    if (Material* material = m_BlitMaterial.GetIfLoaded())
+        Object::DeleteInstance(material);
+}
+
+Material* CustomRenderTextureManager::GetBlitMaterial() const
+{
+    return m_BlitMaterial.GetIfLoaded();
 }
 
 void CustomRenderTextureManager::Create()
@@ -156,7 +161,7 @@ void CustomRenderTextureManager::QueueInitialize(CustomRenderTexture& texture)
 void CustomRenderTextureManager::CreateResources()
 {
     m_ResourcesCreated = 1;
-    if (m_BlitMaterial == nullptr)
+    if (m_BlitMaterial.GetIfLoaded() == nullptr)
         if (Shader* shader = GetScriptMapper().FindShader("Hidden/BlitCopy"))
             m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject);
     GfxDepthState depth = {};
@@ -259,12 +264,11 @@ void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& texture, R
     {
         GetGfxDevice().Clear(kClearTargetColor, texture.GetInitializationColor(), 1.0f, 0);
     }
-    else if (m_BlitMaterial != nullptr && context != nullptr)
+    else if (Material* blit = GetBlitMaterial(); blit != nullptr && context != nullptr)
     {
-        m_BlitMaterial->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
-        m_BlitMaterial->SetTexture(FastPropertyName("_MainTex"), source);
-        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *m_BlitMaterial, 0, 0, face, Vector2f(1.0f, 1.0f),
-                                Vector2f(0.0f, 0.0f));
+        blit->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
+        blit->SetTexture(FastPropertyName("_MainTex"), source);
+        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *blit, 0, 0, face, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -49,7 +50,7 @@ public:
     const dynamic_array<CustomRenderTexture*>& GetInitializationQueue() const { return m_InitializationQueue; }
     const dynamic_array<CustomRenderTexture*>& GetStandingUpdates() const { return m_StandingUpdates; }
     const dynamic_array<CustomRenderTexture*>& GetStandingInitializations() const { return m_StandingInitializations; }
-    Material* GetBlitMaterial() const { return m_BlitMaterial; }
+    Material* GetBlitMaterial() const;
 
 private:
     CustomRenderTextureManager();
@@ -71,7 +72,8 @@ private:
     uint8_t m_CurrentRefresh = 0;
     uint8_t m_ResourcesCreated = 0;
     uint8_t m_StandingUpdatesNeedSort = 0;
-    Material* m_BlitMaterial = nullptr;
+    // Engine clean-up may destroy it before the manager goes.
+    PPtr<Material> m_BlitMaterial;
     const DeviceDepthState* m_DepthState = nullptr;
 
     FastPropertyName m_Centers;
