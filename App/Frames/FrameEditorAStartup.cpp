@@ -348,6 +348,10 @@ void FrameEditorA::Start()
     for (int32_t p = 0; p < 4; ++p)
         (*popups)[p]->SetActive(false);
     settingsObject->SetActive(false);
+    // The maximum-reached popup is shown only for a moment by its coroutine
+    // (which starts only while the popup is hidden): left shown, it would
+    // cover the figure from the start and never be shown at the limit.
+    maxReachedPopup->SetActive(false);
 
     // 20. The guide switch once; the start pose into frame 0.
     ToggleSwitch(guideSwitch.Get());
@@ -365,6 +369,12 @@ void FrameEditorA::Start()
         sequenceHost->SetActive(true);
         if (appMode >= 1 && appMode <= 5)
             GetEditorService<EditorGuidedSequences>().Begin(sequenceHost.Get(), appMode);
+    }
+    else
+    {
+        // The host (the sequence's pointer) shows only for a tour; the scene
+        // keeps it active so that it is found by name.
+        sequenceHost->SetActive(false);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
+#include "App/Screens/MoviePlayer.h"
 #include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/OrbitCameras.h"
@@ -141,6 +142,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<LimbAxisPresets>();
     image.Register<LimbAxisRecord>();
     image.Register<SceneMarker>();
+    image.Register<MoviePlayer>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

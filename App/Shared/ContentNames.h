@@ -309,6 +309,45 @@ constexpr const char* kRangeMarkerObjectName = "RangeMarker";
 constexpr const char* kKnobViewCameraTag = kMainCameraTag;
 constexpr const char* kKnobOrbitCameraTag = kSecondCameraTag;
 
+// The first frame editor's scene as the data maker makes it: the objects it
+// hands the scripts through their fields (the editor's, the controllers',
+// the rig's, the selection display's and the knobs') and the object the
+// buttons' listeners call, placed and bound by these names. The editor's
+// object (tagged kFrameEditorTag) and its overlay canvas; the recording
+// indicator; the group of the IK goals (kLeftFootGoalName ...) and of the
+// rig's control points (kRigPointNamePrefix + 1 to the joint count, one per
+// rig joint); a part's handle under kHandleRootName (the bone's name + kPartHandleSuffix);
+// the selection display's frame and its two mode indicators; the frame
+// strip's range bar.
+constexpr const char* kFrameEditorObjectName = "FrameEditor";
+constexpr const char* kEditorCanvasName = "EditorCanvas";
+constexpr const char* kRecordIndicatorName = "RecordIndicator";
+constexpr const char* kIkGoalsObjectName = "IkGoals";
+constexpr const char* kRigPointsObjectName = "RigPoints";
+constexpr const char* kRigPointNamePrefix = "RigPoint";
+constexpr const char* kPartHandleSuffix = "Handle";
+constexpr const char* kSelectionFrameName = "SelectionFrame";
+constexpr const char* kSelectionIndicatorTName = "IndicatorT";
+constexpr const char* kSelectionIndicatorRName = "IndicatorR";
+constexpr const char* kRangeBarObjectName = "RangeBar";
+// The first editor's buttons in its column (kButtonParentName), top to
+// bottom: the editor's fields hold the play button, the menu button and the
+// first three (hidden while a frame is exported).
+constexpr const char* kPreviousFrameButtonName = "PreviousFrameButton";
+constexpr const char* kNextFrameButtonName = "NextFrameButton";
+constexpr const char* kPlayFrameButtonName = "PlayButton";
+constexpr const char* kExportButtonName = "ExportButton";
+constexpr const char* kRecordButtonName = "RecordButton";
+constexpr const char* kUndoButtonName = "UndoButton";
+constexpr const char* kInsertFrameButtonName = "InsertFrameButton";
+constexpr const char* kDeleteFrameButtonName = "DeleteFrameButton";
+constexpr const char* kResetPoseButtonName = "ResetPoseButton";
+constexpr const char* kEditorMenuButtonName = "MenuButton";
+// The main menu's overlay canvas and the movie screen on it (the menu's
+// field).
+constexpr const char* kMenuCanvasName = "MenuCanvas";
+constexpr const char* kMovieScreenName = "MovieScreen";
+
 // Tags: 0 is the untagged value, 5 the tag cameras look for; the app's own
 // tags are numbered from 20000 in the order they were named, the frame
 // editor's first. Every tag the app's scenes give an object or find one by

@@ -19,6 +19,7 @@
 #include "Runtime/Math/MathConstants.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
+#include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 
@@ -37,8 +38,6 @@ int LayerNumber(const char* name)
             return layer.number;
     return 0;
 }
-
-constexpr const char* kRecordIndicatorName = "RecordIndicator";
 
 // The view camera stands 2.4 m before the figure (which faces +z) at the
 // height of its middle, 30 degrees to the figure's left, and looks at it:
@@ -137,7 +136,7 @@ GameObjectDescription MakeLight()
 // modal overlay, the recording indicator and the menu panel with its button.
 GameObjectDescription MakeEditorObject()
 {
-    GameObjectDescription editor = Described("FrameEditor", Names::kFrameEditorTag);
+    GameObjectDescription editor = Described(Names::kFrameEditorObjectName, Names::kFrameEditorTag);
     editor.components.push_back(Script("Frames.FrameEditorLink"));
     editor.components.push_back(Script<Frames::FrameEditorA>(
         "Frames.FrameEditorA",
@@ -145,7 +144,7 @@ GameObjectDescription MakeEditorObject()
         {
             const std::string canvas = std::string(kFrameEditorCanvasName) + "/";
             const std::string column = canvas + Names::kButtonParentName + "/";
-            instance.editorLink = ScriptAt<Frames::FrameEditorLink>(objects, "FrameEditor");
+            instance.editorLink = ScriptAt<Frames::FrameEditorLink>(objects, Names::kFrameEditorObjectName);
             instance.positionedParts =
                 TransformsAt(objects, {PosableFigureBonePath("Root"), Names::kMoveHandleName, Names::kFreePartName});
             std::vector<managed::Ref<VeltoEngine::Component>> renderers;
@@ -156,17 +155,17 @@ GameObjectDescription MakeEditorObject()
             instance.rendererGroup = managed::NewArray<managed::Ref<VeltoEngine::Component>>(static_cast<int32_t>(renderers.size()));
             for (size_t i = 0; i < renderers.size(); ++i)
                 (*instance.rendererGroup)[static_cast<int32_t>(i)] = renderers[i];
-            instance.playButton = GameObjectAt(objects, column + "PlayButton");
-            instance.menuPlayButton = GameObjectAt(objects, column + "PlayButton");
+            instance.playButton = GameObjectAt(objects, column + Names::kPlayFrameButtonName);
+            instance.menuPlayButton = GameObjectAt(objects, column + Names::kPlayFrameButtonName);
             instance.menuObject = GameObjectAt(objects, canvas + Names::kButtonParentName);
-            instance.menuButtons = GameObjectsAt(objects, {column + "PreviousFrameButton", column + "NextFrameButton", column + "PlayButton"});
+            instance.menuButtons = GameObjectsAt(objects, {column + Names::kPreviousFrameButtonName, column + Names::kNextFrameButtonName, column + Names::kPlayFrameButtonName});
             instance.modalOverlay = GameObjectAt(objects, canvas + Names::kModalOverlayName);
             instance.coroutineGroup =
                 GameObjectsAt(objects, {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName, canvas + Names::kGuideSwitchName});
-            instance.recordIndicator = GameObjectAt(objects, canvas + kRecordIndicatorName);
+            instance.recordIndicator = GameObjectAt(objects, canvas + Names::kRecordIndicatorName);
             instance.optionOverlay = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
             instance.menuPanel = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
-            instance.optionButton = GameObjectAt(objects, column + "MenuButton");
+            instance.optionButton = GameObjectAt(objects, column + Names::kEditorMenuButtonName);
         }));
     return editor;
 }
@@ -225,9 +224,9 @@ GameObjectDescription MakeSelectionHud()
         "Manipulation.SelectionHud",
         [path](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
         {
-            selection.highlight = GameObjectAt(objects, path + "/SelectionFrame");
-            selection.indicatorA = GameObjectAt(objects, path + "/IndicatorT");
-            selection.indicatorB = GameObjectAt(objects, path + "/IndicatorR");
+            selection.highlight = GameObjectAt(objects, path + "/" + Names::kSelectionFrameName);
+            selection.indicatorA = GameObjectAt(objects, path + "/" + Names::kSelectionIndicatorTName);
+            selection.indicatorB = GameObjectAt(objects, path + "/" + Names::kSelectionIndicatorRName);
             GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName);
             if (camera != nullptr)
                 selection.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
@@ -239,14 +238,14 @@ GameObjectDescription MakeSelectionHud()
     frame.anchorMin = Vector2f(0.45f, 0.45f);
     frame.anchorMax = Vector2f(0.55f, 0.55f);
     frame.sizeDelta = Vector2f(0.0f, 0.0f);
-    GameObjectDescription highlight = MakeUIObjectDescription("SelectionFrame", frame);
+    GameObjectDescription highlight = MakeUIObjectDescription(Names::kSelectionFrameName, frame);
     AddImage(highlight, ColorRGBAf(0.2f, 0.65f, 1.0f, 0.25f), {}, false);
     RectTransformDescription indicator;
     indicator.anchorMin = indicator.anchorMax = indicator.pivot = Vector2f(0.0f, 0.0f);
     indicator.sizeDelta = Vector2f(24.0f, 24.0f);
-    GameObjectDescription indicatorT = MakeUIObjectDescription("IndicatorT", indicator);
+    GameObjectDescription indicatorT = MakeUIObjectDescription(Names::kSelectionIndicatorTName, indicator);
     indicator.anchoredPosition = Vector2f(28.0f, 0.0f);
-    GameObjectDescription indicatorR = MakeUIObjectDescription("IndicatorR", indicator);
+    GameObjectDescription indicatorR = MakeUIObjectDescription(Names::kSelectionIndicatorRName, indicator);
     hud.children = {highlight, indicatorT, indicatorR};
     return hud;
 }
@@ -297,7 +296,7 @@ std::vector<GameObjectDescription> MakeFrameStrip()
         "Manipulation.FrameTimeline",
         [](Manipulation::FrameTimeline& knob, const DescribedObjects& objects)
         {
-            knob.rangeBar = GameObjectAt(objects, "RangeBar");
+            knob.rangeBar = GameObjectAt(objects, Names::kRangeBarObjectName);
             knob.startKnobObject = GameObjectAt(objects, Names::kFrameTimelineBName);
         }));
     GameObjectDescription startKnob = Labelled(StripQuad(Names::kFrameTimelineBName, Vector3f(-2.0f, 0.0f, 0.0f), knobScale, layer), "StartKnobLabel");
@@ -306,7 +305,7 @@ std::vector<GameObjectDescription> MakeFrameStrip()
         "Manipulation.FrameTimelineB", [](Manipulation::FrameTimelineB& knob, const DescribedObjects& objects)
         { knob.endKnobObject = GameObjectAt(objects, Names::kFrameTimelineName); }));
     return {camera,
-            StripQuad("RangeBar", Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
+            StripQuad(Names::kRangeBarObjectName, Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
             StripQuad(Names::kRangeMarkerObjectName, Vector3f(0.0f, 0.35f, 0.0f), Vector3f(0.05f, 0.1f, 0.02f), layer),
             startKnob,
             endKnob};
@@ -386,16 +385,16 @@ GameObjectDescription WithCaption(GameObjectDescription panel, const std::string
 // The editor's buttons, top to bottom in the column at the canvas's right
 // edge: each a UI button calling one handler of the editor.
 const FrameEditorButton kFrameEditorButtons[] = {
-    {"PreviousFrameButton", "Previous", "GoToPreviousFrame", false},
-    {"NextFrameButton", "Next", "GoToNextFrame", false},
-    {"PlayButton", "Play", "PlayAnimation", false},
-    {"ExportButton", "Export", "BeginFrameExport", false},
-    {"RecordButton", "Record", "BeginVideoRecording", false},
-    {"UndoButton", "Undo", "RequestUndo", false},
-    {"InsertFrameButton", "Insert", "InsertFrame", false},
-    {"DeleteFrameButton", "Delete", "DeleteCurrentFrame", false},
-    {"ResetPoseButton", "Reset", "ResetCurrentPose", true},
-    {"MenuButton", "Menu", "LeaveToMenu", false},
+    {ContentNames::kPreviousFrameButtonName, "Previous", "GoToPreviousFrame", false},
+    {ContentNames::kNextFrameButtonName, "Next", "GoToNextFrame", false},
+    {ContentNames::kPlayFrameButtonName, "Play", "PlayAnimation", false},
+    {ContentNames::kExportButtonName, "Export", "BeginFrameExport", false},
+    {ContentNames::kRecordButtonName, "Record", "BeginVideoRecording", false},
+    {ContentNames::kUndoButtonName, "Undo", "RequestUndo", false},
+    {ContentNames::kInsertFrameButtonName, "Insert", "InsertFrame", false},
+    {ContentNames::kDeleteFrameButtonName, "Delete", "DeleteCurrentFrame", false},
+    {ContentNames::kResetPoseButtonName, "Reset", "ResetCurrentPose", true},
+    {ContentNames::kEditorMenuButtonName, "Menu", "LeaveToMenu", false},
 };
 const size_t kFrameEditorButtonCount = sizeof(kFrameEditorButtons) / sizeof(kFrameEditorButtons[0]);
 
@@ -424,7 +423,7 @@ GameObjectDescription MakeButtonColumn()
         layout.sizeDelta = kFrameEditorButtonSize;
         GameObjectDescription button = Panel(entry.name, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
         PersistentListenerDescription listener;
-        listener.targetObject = "FrameEditor";
+        listener.targetObject = Names::kFrameEditorObjectName;
         listener.targetComponent = "Frames.FrameEditorA";
         listener.method = entry.handler;
         if (entry.confirmed)
@@ -453,7 +452,6 @@ GameObjectDescription MakeEditorCanvas()
     const Vector2f bottomLeft(0.0f, 0.0f);
     canvas.children = {
         Panel(Names::kDimBackgroundName, WholeParent(), shade),
-        MakeUIObjectDescription(Names::kSequenceHostName, WholeParent()),
         Label(Names::kFrameLabelName, Placed(topLeft, Vector2f(12.0f, -8.0f), Vector2f(120.0f, 48.0f)), "1", 36, 0),
         Label(Names::kMessageLabelName, Placed(topCentre, Vector2f(0.0f, -12.0f), Vector2f(480.0f, 36.0f)), "", 20),
         // The feedback graphics at the left edge: white, their alpha the
@@ -496,7 +494,7 @@ GameObjectDescription MakeEditorCanvas()
         [&]
         {
             GameObjectDescription indicator =
-                Panel(kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)), ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
+                Panel(Names::kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)), ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
             indicator.active = false;
             return indicator;
         }(),
@@ -556,6 +554,9 @@ SceneDescription MakeFrameEditorSceneDescription()
     scene.roots.push_back(Described(Names::kSketchOverlayName));
     scene.roots.push_back(MakeEditorCanvas());
     scene.roots.push_back(MakeEventSystemObjectDescription("EventSystem"));
+    // The guided tour's canvas (its pointer is the sequence host), the
+    // camera rig and its pivot (AppTourScene.h).
+    AddFrameEditorTour(scene);
     // Last: its start-up runs after its partners' (the knobs take the editor
     // object at theirs, which the editor's first capture asks them for).
     scene.roots.push_back(MakeEditorObject());

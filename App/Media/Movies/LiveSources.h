@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "App/Media/Movies/MovieTracks.h"
 #include "Host/ManagedRuntime/ClassLibrary/Environment.h"
@@ -83,7 +84,7 @@ public:
 
     Ref<managed::String> GetStatus();
     int64_t GetBytesReceived();
-    int32_t GetFramesReceived() const { return m_FramesReceived.load(std::memory_order_acquire); }
+    int32_t GetFramesReceived() const { return std::atomic_ref<int32_t>(const_cast<int32_t&>(m_FramesReceived)).load(std::memory_order_acquire); }
     // The newest image (null before the first) and its length.
     int32_t ReadNewest(Ref<Array<uint8_t>>& buffer);
 
@@ -97,7 +98,9 @@ private:
 
     Ref<managed::Object> m_Lock;
     Ref<managed::String> m_Status;
-    std::atomic<int32_t> m_FramesReceived{0};
+    // A described field read and written atomically (std::atomic_ref): the
+    // reader's plain 32-bit read of the count.
+    int32_t m_FramesReceived = 0;
     int64_t m_BytesReceived = 0;
     // The one frame slot: the newest complete image.
     Ref<Array<uint8_t>> m_FrameSlot;
@@ -134,12 +137,22 @@ private:
     Ref<managed::Thread> m_Thread;
 };
 
-// What the webcam source needs of the engine's webcam texture. The null
-// default has no camera: Create raises MovieFormatError naming the device.
+// What the app's webcam users (this source, the recorder's webcam preview
+// and recorder) need of the engine's webcam texture. The null default has no
+// camera: no device is listed and Create raises MovieFormatError naming the
+// device.
 class WebcamDevices
 {
 public:
+    // A camera of the device list (VeltoEngine.WebCamTexture.devices).
+    struct Device
+    {
+        Ref<managed::String> name;
+        bool isFrontFacing = false;
+    };
+
     virtual ~WebcamDevices() = default;
+    virtual std::vector<Device> Devices() { return {}; }
     // A camera for the device name (null: the default one); a requested size
     // or rate of 0 leaves the camera's own.
     virtual Ref<managed::Object> Create(managed::String* deviceName, int32_t requestedWidth, int32_t requestedHeight, int32_t requestedFps);
@@ -153,6 +166,10 @@ public:
     virtual float RequestedFps(managed::Object*) { return 0.0f; }
     // The current image into the array (at most its length), rows bottom-up.
     virtual void GetPixels32(managed::Object*, Array<VeltoEngine::Color32>*) {}
+    // The capture's rotation in degrees and whether its image is mirrored
+    // vertically.
+    virtual int32_t VideoRotationAngle(managed::Object*) { return 0; }
+    virtual bool VideoVerticallyMirrored(managed::Object*) { return false; }
 };
 VELTO_SEAM(WebcamDevices, GetWebcamDevices, "the managed webcam texture (VeltoEngine.WebCamTexture)")
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "App/Frames/FramesKit.h"
+#include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Screens/ScreensKit.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Shared/Tests/SceneObjectTestSupport.h"
@@ -143,6 +144,30 @@ managed::Ref<managed::Object> LoadSceneDouble(managed::String* name, int32_t ind
     return s_EngineLoadScene(name, index, parameters, mustCompleteNextFrame);
 }
 
+constexpr const char* kActiveSceneCall = "VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)";
+constexpr const char* kSceneNameCall = "VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)";
+using ActiveSceneFunction = void (*)(VeltoEngine::SceneManagement::Scene*);
+using SceneNameFunction = managed::Ref<managed::String> (*)(int32_t);
+ActiveSceneFunction s_EngineActiveScene = nullptr;
+SceneNameFunction s_EngineSceneName = nullptr;
+// The handle the doubles give the active scene while a name is set.
+constexpr int32_t kNamedSceneHandle = -77;
+
+void ActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
+{
+    if (!s_Doubles.sceneName.empty())
+        scene->m_Handle = kNamedSceneHandle;
+    else
+        s_EngineActiveScene(scene);
+}
+
+managed::Ref<managed::String> SceneNameDouble(int32_t handle)
+{
+    if (handle == kNamedSceneHandle)
+        return managed::String::Create(s_Doubles.sceneName.c_str());
+    return s_EngineSceneName(handle);
+}
+
 bool TrySetIntDouble(managed::String* key, int32_t value)
 {
     if (s_Doubles.refusePrefs)
@@ -186,6 +211,7 @@ void EnsureScreensTestEnvironment()
         // The screens with the frame editors they read (the sketch overlay).
         static const managed::AssemblyRegistration kScreensWithFrames = {Screens::kAppAssembly, [](managed::Image& image)
                                                                           {
+                                                                              MovieKit::RegisterMovieKitClasses(image);
                                                                               Frames::RegisterFramesClasses(image);
                                                                               Screens::RegisterScreensClasses(image);
                                                                           }};
@@ -238,6 +264,15 @@ void EnsureScreensTestEnvironment()
             s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(const_cast<void*>(engineLoad.function));
         if (s_EngineLoadScene != nullptr)
             managed::AddInternalCall(kLoadSceneCall, &LoadSceneDouble);
+        managed::InternalCallEntry activeScene{};
+        managed::InternalCallEntry sceneName{};
+        if (managed::FindInternalCall(kActiveSceneCall, &activeScene) && managed::FindInternalCall(kSceneNameCall, &sceneName))
+        {
+            s_EngineActiveScene = reinterpret_cast<ActiveSceneFunction>(const_cast<void*>(activeScene.function));
+            s_EngineSceneName = reinterpret_cast<SceneNameFunction>(const_cast<void*>(sceneName.function));
+            managed::AddInternalCall(kActiveSceneCall, &ActiveSceneDouble);
+            managed::AddInternalCall(kSceneNameCall, &SceneNameDouble);
+        }
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &GetIntDouble);
         managed::AddInternalCall("VeltoEngine.GL::Begin(System.Int32)",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -67,13 +68,14 @@ CustomRenderTextureManager::CustomRenderTextureManager()
 
 CustomRenderTextureManager::~CustomRenderTextureManager()
 {
-    if (Material* material = m_BlitMaterial.GetIfLoaded())
+    if (Material* material = GetBlitMaterial())
         Object::DeleteInstance(material);
 }
 
 Material* CustomRenderTextureManager::GetBlitMaterial() const
 {
-    return m_BlitMaterial.GetIfLoaded();
+    Object* object = m_BlitMaterial == kInstanceIDNone ? nullptr : InstanceIDToObjectNoLoad(m_BlitMaterial);
+    return object != nullptr && object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
 }
 
 void CustomRenderTextureManager::Create()
@@ -161,9 +163,9 @@ void CustomRenderTextureManager::QueueInitialize(CustomRenderTexture& texture)
 void CustomRenderTextureManager::CreateResources()
 {
     m_ResourcesCreated = 1;
-    if (m_BlitMaterial.GetIfLoaded() == nullptr)
+    if (GetBlitMaterial() == nullptr)
         if (Shader* shader = GetScriptMapper().FindShader("Hidden/BlitCopy"))
-            m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject);
+            m_BlitMaterial = Material::CreateMaterial(shader, kHideFlagsHiddenObject)->GetInstanceID();
     GfxDepthState depth = {};
     depth.depthWrite = 0;
     depth.depthFunc = kCustomTextureDepthAlways;
@@ -264,11 +266,12 @@ void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& texture, R
     {
         GetGfxDevice().Clear(kClearTargetColor, texture.GetInitializationColor(), 1.0f, 0);
     }
-    else if (Material* blit = GetBlitMaterial(); blit != nullptr && context != nullptr)
+    else if (Material* blit = context != nullptr ? GetBlitMaterial() : nullptr)
     {
         blit->SetColor(FastPropertyName("_Color"), texture.GetInitializationColor());
         blit->SetTexture(FastPropertyName("_MainTex"), source);
-        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *blit, 0, 0, face, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        BlitTextureWithMaterial(*context, nullptr, target, depthSlice, *blit, 0, 0, face, Vector2f(1.0f, 1.0f),
+                                Vector2f(0.0f, 0.0f));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -50,6 +50,8 @@ public:
     const dynamic_array<CustomRenderTexture*>& GetInitializationQueue() const { return m_InitializationQueue; }
     const dynamic_array<CustomRenderTexture*>& GetStandingUpdates() const { return m_StandingUpdates; }
     const dynamic_array<CustomRenderTexture*>& GetStandingInitializations() const { return m_StandingInitializations; }
+    // The manager's copy material, while it lives: the engine's clean-up of
+    // all objects may have deleted it before the manager goes.
     Material* GetBlitMaterial() const;
 
 private:
@@ -72,8 +74,7 @@ private:
     uint8_t m_CurrentRefresh = 0;
     uint8_t m_ResourcesCreated = 0;
     uint8_t m_StandingUpdatesNeedSort = 0;
-    // Engine clean-up may destroy it before the manager goes.
-    PPtr<Material> m_BlitMaterial;
+    InstanceID m_BlitMaterial = kInstanceIDNone;
     const DeviceDepthState* m_DepthState = nullptr;
 
     FastPropertyName m_Centers;

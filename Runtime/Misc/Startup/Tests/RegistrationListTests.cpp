@@ -18,6 +18,7 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
+#include "Runtime/Export/AudioComponentRequirements.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
@@ -339,6 +340,32 @@ TEST(ModuleListTest, RequiredComponentPairsNameListedClassesOrNone)
     EXPECT_EQ(named, 13 + 8 + 2 + 2 + 2 + 3 + 1);
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].first, FindTypeByName("Canvas"));
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].second, FindTypeByName("RectTransform"));
+}
+
+// The audio group of internal calls holds the animation and audio lists.
+TEST(ModuleListTest, TheAnimationAndAudioListsAreTheAudioGroupsTables)
+{
+    EnsureEngineClassesForTests();
+    size_t count = 0;
+    const EngineModuleRecord* modules = GetEngineModuleList(count);
+    ASSERT_STREQ(modules[1].name, "Animation");
+    ASSERT_STREQ(modules[2].name, "Audio");
+    const EngineModuleTypeTable& animation = GetAnimationModuleRequiredComponents();
+    const EngineModuleTypeTable& audio = GetAudioModuleRequiredComponents();
+    EXPECT_EQ(modules[1].requiredComponents.pairs, animation.pairs);
+    EXPECT_EQ(modules[2].requiredComponents.pairs, audio.pairs);
+    ASSERT_EQ(animation.count, 6u);
+    ASSERT_EQ(audio.count, 9u);
+    EXPECT_EQ(modules[1].requiredComponents.count, 6u);
+    EXPECT_EQ(modules[2].requiredComponents.count, 9u);
+    EXPECT_EQ(audio.pairs[0].first, FindTypeByName("AudioListener"));
+    EXPECT_EQ(audio.pairs[1].first, FindTypeByName("AudioSource"));
+    for (size_t p = 0; p < 2; ++p)
+        EXPECT_EQ(audio.pairs[p].second, FindTypeByName("Transform"));
+    for (size_t p = 2; p < audio.count; ++p)
+        EXPECT_EQ(audio.pairs[p].first, nullptr) << p;
+    for (size_t p = 0; p < animation.count; ++p)
+        EXPECT_EQ(animation.pairs[p].first, nullptr) << p;
 }
 } // namespace
 

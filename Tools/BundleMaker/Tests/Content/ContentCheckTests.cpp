@@ -32,7 +32,7 @@ struct SceneUnderCheck
 {
     const char* title;
     DataFolderDescription (*describe)();
-    std::vector<const char*> objectNames;
+    std::vector<std::string> objectNames;
     std::vector<const char*> tags;
     std::vector<const char*> resources;
     // The app mode the scene opens in (the menu stores it before loading
@@ -105,13 +105,27 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
           Names::kPivotReferenceName,         Names::kTurnHandleName,      Names::kMoveHandleName,        Names::kRigJointAName,
           Names::kRigJointBName,              Names::kRigJointCName,       Names::kRigJointDName,         Names::kRigJointLastName,
           Names::kLeftFootGoalName,           Names::kRightFootGoalName,   Names::kLeftHandGoalName,      Names::kRightHandGoalName,
-          Names::kSpineGoalName,              Names::kBodyGoalName,        Names::kResetGoalsName},
+          Names::kSpineGoalName,              Names::kBodyGoalName,        Names::kResetGoalsName,
+          // The objects the data maker hands the scripts through their
+          // fields, and the buttons' listeners' target.
+          Names::kFrameEditorObjectName,      Names::kEditorCanvasName,    Names::kRecordIndicatorName,   Names::kIkGoalsObjectName,
+          Names::kRigPointsObjectName,        Names::kSelectionFrameName,  Names::kSelectionIndicatorTName, Names::kSelectionIndicatorRName,
+          Names::kRangeBarObjectName,         Names::kPreviousFrameButtonName, Names::kNextFrameButtonName, Names::kPlayFrameButtonName,
+          Names::kExportButtonName,           Names::kRecordButtonName,    Names::kUndoButtonName,        Names::kInsertFrameButtonName,
+          Names::kDeleteFrameButtonName,      Names::kResetPoseButtonName, Names::kEditorMenuButtonName,
+          std::string(Names::kRigPointNamePrefix) + "1", std::string(Names::kRigPointNamePrefix) + "5",
+          std::string("LeftUpperLeg") + Names::kPartHandleSuffix},
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
           Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag},
          {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath},
          5,
          &FrameEditorSteps},
-        {"MainMenu", &MakeMainMenuDataFolderDescription, {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName}, {Names::kMainCameraTag}, {}, 0,
+        {"MainMenu",
+         &MakeMainMenuDataFolderDescription,
+         {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName, Names::kMenuCanvasName, Names::kMovieScreenName, Names::kModeButtonNames[5]},
+         {Names::kMainCameraTag},
+         {},
+         0,
          nullptr},
     };
     return scenes;
@@ -243,7 +257,7 @@ TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
     std::set<std::string> tags;
     for (const SceneDescription& made : description.scenes)
         CollectNames(made.roots, names, tags);
-    for (const char* name : scene.objectNames)
+    for (const std::string& name : scene.objectNames)
         EXPECT_EQ(names.count(name), 1u) << scene.title << " has no object named " << name;
     for (const char* tag : scene.tags)
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,9 @@ Picture ReadPicture(const std::filesystem::path& path)
 struct RoadRun
 {
     player_tests::ProgramRun player;
+    // The player's screenshot of frame 60 (2 s in): the frame editor open,
+    // nothing touched yet.
+    std::filesystem::path editorShot;
     std::vector<std::filesystem::path> exportFolders;
     std::vector<std::filesystem::path> pngs;
     std::vector<std::filesystem::path> movies;
@@ -250,8 +254,10 @@ RoadRun RunRoad(const std::string& home)
     RoadRun road;
     road.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
                                            "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
-                                               SuitePath("feed.txt") + "' --home '" + SuitePath(home) + "'",
+                                               SuitePath("feed.txt") + "' --home '" + SuitePath(home) + "' --screenshot-every 60 --out '" +
+                                               SuitePath(home + "-shots") + "'",
                                            SuiteRoot().string());
+    road.editorShot = SuitePath(home + "-shots/frame_000060.png");
     const std::filesystem::path documents = SuitePath(home + "/Documents");
     if (!std::filesystem::is_directory(documents))
         return road;
@@ -322,6 +328,32 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     EXPECT_EQ(sceneLoads, 2u) << "the menu's load, then the frame editor's\n" << road.player.err;
     const std::string preferences = player_tests::ReadWholeFile(SuitePath("home/Library/Preferences/velto-user-defaults.json"));
     EXPECT_NE(preferences.find("\"PoseCount5\""), std::string::npos) << preferences;
+
+    // The editor's overlay canvas is drawn: every button of the column shows
+    // its dark face over the blue background beside its light caption.
+    const Picture shot = ReadPicture(road.editorShot);
+    ASSERT_EQ(shot.width, static_cast<uint32_t>(kScreen.x)) << road.editorShot;
+    ASSERT_EQ(shot.height, static_cast<uint32_t>(kScreen.y)) << road.editorShot;
+    const auto pixel = [&shot](int x, int y)
+    {
+        const uint8_t* at = &shot.rgba[(static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4];
+        return std::array<int, 3>{at[0], at[1], at[2]};
+    };
+    const std::array<int, 3> background = pixel(static_cast<int>(kScreen.x) - 3, static_cast<int>(kScreen.y) - 3);
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+    {
+        const Vector2f centre = FrameEditorButtonCentre(i);
+        const int left = static_cast<int>(centre.x - 0.5f * kFrameEditorButtonSize.x);
+        const int top = static_cast<int>(kFrameEditorCanvasSize.y - centre.y - 0.5f * kFrameEditorButtonSize.y);
+        const std::array<int, 3> face = pixel(left + 4, top + 4);
+        EXPECT_GT(background[2] - face[2], 24) << kFrameEditorButtons[i].name << "'s face is not drawn: (" << face[0] << ", " << face[1]
+                                               << ", " << face[2] << ") against the background's blue " << background[2];
+        int lightest = 0;
+        for (int y = top; y < top + static_cast<int>(kFrameEditorButtonSize.y); ++y)
+            for (int x = left; x < left + static_cast<int>(kFrameEditorButtonSize.x); ++x)
+                lightest = std::max(lightest, pixel(x, y)[1]);
+        EXPECT_GT(lightest, 160) << kFrameEditorButtons[i].name << "'s caption is not drawn";
+    }
 
     // One export folder named by the mode's prefix and the time stamp,
     // holding frames 1 to 3 as PNG files of the screen's size.

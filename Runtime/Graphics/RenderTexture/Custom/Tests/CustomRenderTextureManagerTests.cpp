@@ -276,6 +276,26 @@ TEST_F(CustomRenderTextureManagerTest, InitialisesFromTheBlitMaterialOrItsOwnMat
     EXPECT_EQ(init.GetColor(FastPropertyName("_CustomRenderTextureInfo")).r, 8.0f);
 }
 
+// The engine's clean-up deletes every object before the modules go: the
+// manager's copy material may be gone when the manager is destroyed.
+TEST_F(CustomRenderTextureManagerTest, AManagerOutlivingItsCopyMaterialNeitherUsesNorDeletesItAgain)
+{
+    ListShader("Hidden/BlitCopy");
+    CustomRenderTexture& source = NewCustom("S", 8, 8);
+    CustomRenderTexture& fromTexture = NewCustom("X", 8, 8);
+    fromTexture.SetInitializationTexture(&source);
+    fromTexture.RequestInitialize();
+    Manager().Update(true);
+    Material* blit = Manager().GetBlitMaterial();
+    ASSERT_NE(blit, nullptr);
+
+    Object::DeleteInstance(blit);
+    EXPECT_EQ(Manager().GetBlitMaterial(), nullptr);
+    fromTexture.RequestInitialize();
+    Manager().Update(true);
+    // The fixture's tear-down destroys the manager after this.
+}
+
 TEST_F(CustomRenderTextureManagerTest, RecreatedResourcesInitialiseAndUpdateEveryTexture)
 {
     Material& material = NewMaterial();
