@@ -125,8 +125,9 @@ struct ChannelImpl : Channel
     int index = 0;
     // Playing (false once ended or stopped, until the slot is used again).
     bool live = false;
-    // Ended and its end callback not yet delivered.
+    // Ended and its end callback not yet delivered; being delivered.
     bool endPending = false;
+    bool delivering = false;
     SoundImpl* sound = nullptr;
     DSPImpl* generator = nullptr;
     ChannelGroupImpl* group = nullptr;

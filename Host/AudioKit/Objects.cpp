@@ -127,7 +127,8 @@ bool ToFrames(const ChannelImpl& channel, uint32_t position, uint32_t unit, doub
 
 Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info)
 {
-    sound.mode = mode;
+    // The sound's mode was stored when it was made (readers may ask for it
+    // while the opener runs).
     if ((mode & kModeOpenUser) != 0)
     {
         if (info == nullptr || info->numChannels < 1 || info->numChannels > maxInputChannels || info->defaultFrequency <= 0 ||

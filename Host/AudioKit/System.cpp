@@ -877,13 +877,16 @@ void SystemImpl::DeliverEnd(ChannelImpl* channel)
     ChannelCallback callback = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (!channel->endPending)
+        // Once: a stop from inside the callback delivers nothing more.
+        if (!channel->endPending || channel->delivering)
             return;
+        channel->delivering = true;
         callback = channel->callback;
     }
     if (callback != nullptr)
         callback(channel, kChannelCallbackEnd, nullptr, nullptr);
     std::lock_guard<std::recursive_mutex> guard(lock);
+    channel->delivering = false;
     channel->endPending = false;
     channel->callback = nullptr;
     channel->userData = nullptr;

@@ -89,6 +89,12 @@ Result RecordEnd(Channel* channel, ChannelCallbackType type, void*, void*)
     return kOk;
 }
 
+Result StopAgainOnEnd(Channel* channel, ChannelCallbackType type, void* a, void* b)
+{
+    RecordEnd(channel, type, a, b);
+    return channel->Stop();
+}
+
 TEST_F(KitTest, TheEndCallbackRunsInsideUpdateOnTheCallingThread)
 {
     s_End = EndRecord();
@@ -109,9 +115,10 @@ TEST_F(KitTest, TheEndCallbackRunsInsideUpdateOnTheCallingThread)
     ASSERT_EQ(kOk, system->Update());
     EXPECT_EQ(s_End.calls, 1) << "delivered once";
 
-    // A stop delivers the end before it returns.
+    // A stop delivers the end before it returns, once even when the
+    // callback stops the channel again.
     Channel* stopped = Play(sound);
-    ASSERT_EQ(kOk, stopped->SetCallback(&RecordEnd));
+    ASSERT_EQ(kOk, stopped->SetCallback(&StopAgainOnEnd));
     ASSERT_EQ(kOk, stopped->Stop());
     EXPECT_EQ(s_End.calls, 2);
     EXPECT_EQ(kErrInvalidHandle, stopped->Stop());
