@@ -210,6 +210,22 @@ TEST_F(RecordButtonTest, AnEarlyReleaseEndsTheRecordingAndASecondPressStartsNoSe
     EXPECT_EQ(ButtonFill(), 1.0f);
 }
 
+TEST_F(RecordButtonTest, AButtonTurnedOffDuringItsCountdownCountsDownAgainWhenPressedLater)
+{
+    GameObject& holder = *static_cast<GameObject*>(m_Button->get_gameObject()->GetCachedPtr());
+    m_Button->OnPointerDown(nullptr);
+    Frames(2);
+    holder.Deactivate(kNormalDeactivate);
+    holder.Activate();
+    m_Button->OnPointerUp(nullptr);
+    m_Button->OnPointerDown(nullptr);
+    Frames(10);
+    EXPECT_EQ(m_Pressed, 1) << "the new press counts down";
+    m_Button->OnPointerUp(nullptr);
+    Frames(2);
+    EXPECT_EQ(m_Released, 1);
+}
+
 // A webcam double: two cameras, the back one first; a camera reports 16 x 16
 // until it has been played for two frames.
 class TestWebcams final : public MovieKit::WebcamDevices
@@ -513,6 +529,21 @@ TEST_F(ScreenRecorderExampleTest, WithoutASampleTheRecordingStartsWithoutAudioAf
     SetRealtimeSinceStartup(20.0f);
     Frames(3);
     EXPECT_TRUE(Starts().empty()) << "a stopped start never records";
+}
+
+TEST_F(ScreenRecorderExampleTest, AStartCutOffByTurningTheRecorderOffCanBeMadeAgain)
+{
+    m_Example->recordMicrophone = true;
+    m_Example->StartRecording();
+    Frames(2);
+    GameObject& holder = *static_cast<GameObject*>(m_Example->get_gameObject()->GetCachedPtr());
+    holder.Deactivate(kNormalDeactivate);
+    holder.Activate();
+    m_Microphone.position = 100;
+    m_Example->StartRecording();
+    Frame();
+    EXPECT_EQ(Starts(), std::vector<std::string>{"start 682x512 30 fps 5909760 bit/s key 3 no audio 0 0 0"});
+    m_Example->StopRecording();
 }
 } // namespace
 } // namespace recordingtest
