@@ -1,0 +1,425 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Logging/LogAssert.h"
+
+GfxDeviceClientForwarding::BackendAccess::BackendAccess(GfxDeviceClientForwarding& client)
+    : m_Client(client), m_RoundTrip(client.m_Threaded && client.m_Recording)
+{
+    if (m_RoundTrip)
+        m_Client.BeginThreadAccess();
+}
+
+GfxDeviceClientForwarding::BackendAccess::~BackendAccess()
+{
+    if (m_RoundTrip)
+        m_Client.EndThreadAccess();
+}
+
+#define VELTO_GFX_DEFINE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                        \
+    returnType GfxDeviceClientForwarding::name VELTO_GFX_PARAMETERS parameters                                                             \
+    {                                                                                                                                      \
+        BackendAccess access(*this);                                                                                                       \
+        return m_Backend->name VELTO_GFX_ARGUMENTS parameters;                                                                             \
+    }
+VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DEFINE_FORWARDED_OPERATION)
+#undef VELTO_GFX_DEFINE_FORWARDED_OPERATION
+
+GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint32_t liveRingSize, GfxDeviceWorker* worker)
+    : GfxDeviceClientForwarding(label)
+{
+    m_Threaded = m_Recording = GetThreadingMode() != 1;
+    m_NoWait = (creationFlags & kCreationFlagNoWait) != 0;
+    m_IsClient = true;
+    m_ActiveRenderTargetSelection[0] = -1;
+    m_ActiveRenderTargetSelection[1] = 0;
+    m_ActiveRenderTargetSelection[2] = 0;
+    m_StateDirty = true;
+    if (m_Threaded)
+    {
+        void* memory = AllocateMemory(sizeof(ThreadedStreamBuffer), 64, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+        m_LiveStream = new (memory) ThreadedStreamBuffer(label);
+        m_LiveStream->Create(ThreadedStreamBuffer::kModeRing, liveRingSize);
+        m_CurrentStream = m_LiveStream;
+    }
+    m_Worker = worker != nullptr ? worker : new GfxDeviceWorker(m_CurrentStream);
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    if (m_Threaded && !m_NoWait && m_Backend != nullptr && m_CurrentStream != nullptr)
+    {
+        WriteCommand(kGfxCommandQuit);
+        SubmitAndWait();
+    }
+    if (!m_NoWait && m_Worker != nullptr)
+    {
+        // The worker's destructor joins the render thread and destroys the
+        // back end.
+        delete m_Worker;
+        m_Worker = nullptr;
+        m_Backend = nullptr;
+    }
+    if (m_LiveStream != nullptr)
+    {
+        std::destroy_at(m_LiveStream);
+        FreeMemory(m_LiveStream, kMemGfxThread);
+        m_LiveStream = m_CurrentStream = nullptr;
+    }
+    auto destroyRecords = [](auto& cache)
+    {
+        for (auto& entry : cache)
+            delete entry.second;
+        cache.clear();
+    };
+    destroyRecords(m_RasterStates);
+    destroyRecords(m_StencilStates);
+    destroyRecords(m_DepthStates);
+    destroyRecords(m_BlendStates);
+}
+
+void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
+{
+    m_Backend = device;
+    if (device == nullptr)
+    {
+        m_Renderer = kGfxRendererNull;
+        m_FramesInFlight = 1;
+        m_AsyncUploadFence = 0;
+        return;
+    }
+    m_Renderer = device->GetRenderer();
+    m_FramesInFlight = device->GetFramesInFlight();
+    m_DefaultDepthSetting = device->GetDefaultDepthSetting();
+    m_AsyncUploadFence = device->GetBackendFrameValue();
+    m_BackBufferColor = device->GetBackBufferColorSurface();
+    m_BackBufferDepth = device->GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::StopRenderThread()
+{
+    if (!m_Threaded || m_NoWait || m_Backend == nullptr)
+        return;
+    WriteCommand(kGfxCommandEndThreadAccess);
+    SubmitAndWait();
+    WriteCommand(kGfxCommandQuit);
+    SubmitAndWait();
+    m_Worker->StopThread();
+    m_Backend->BeginThreadAccess();
+    ::SetBackendGfxDevice(m_Backend);
+    ::SetRenderThreadID(GetCurrentThreadID());
+    m_Threaded = false;
+    m_Recording = false;
+}
+
+void GfxDeviceClient::Submit()
+{
+    m_CurrentStream->WriteSubmitData();
+    m_CurrentStream->WakeReader();
+}
+
+void GfxDeviceClient::SubmitAndWait()
+{
+    Submit();
+    if (!m_NoWait && m_Worker != nullptr)
+        m_Worker->WaitForReply();
+}
+
+void GfxDeviceClient::WriteDataBlock(const void* data, uint64_t length, bool byPointer)
+{
+    if (byPointer)
+    {
+        WriteValue(data);
+        Submit();
+        return;
+    }
+    if (length > m_CurrentStream->GetBlockLimit())
+    {
+        m_CurrentStream->WriteStreamingData(data, static_cast<uint32_t>(length), 4, GfxDeviceWorker::kDataChunkSize);
+        return;
+    }
+    Submit();
+    void* at = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((length + 3) & ~uint64_t(3)), 4);
+    if (at != nullptr && length > 0)
+        std::memcpy(at, data, static_cast<size_t>(length));
+    Submit();
+}
+
+void GfxDeviceClient::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    if (!m_Recording)
+    {
+        m_Backend->InvalidateState();
+        return;
+    }
+    WriteCommand(kGfxCommandInvalidateState);
+}
+
+void GfxDeviceClient::BeginPluginEvent() {}
+
+void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    if (!m_Recording)
+    {
+        m_Backend->Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    WriteCommand(kGfxCommandClear);
+    WriteValue(ClearCommandRecord{clearFlags, color, depth, static_cast<int32_t>(stencil)});
+    Submit();
+}
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    if (!m_Recording)
+    {
+        m_Backend->SetInvertProjectionMatrix(enable);
+        return;
+    }
+    WriteCommand(kGfxCommandSetInvertProjectionMatrix);
+    WriteValue<uint32_t>(enable ? 1 : 0);
+}
+
+template <class Handle, class Descriptor, class Record, class Create>
+const Handle* GfxDeviceClient::FindOrCreateState(StateCache<Descriptor, Record>& cache, const Descriptor& descriptor, GfxCommand command,
+                                                 Create create)
+{
+    auto found = cache.find(descriptor);
+    if (found != cache.end())
+        return reinterpret_cast<const Handle*>(found->second);
+    Record* record = new Record();
+    record->descriptor = descriptor;
+    cache.emplace(descriptor, record);
+    if (!m_Recording)
+    {
+        record->backend = create(*m_Backend, descriptor);
+    }
+    else
+    {
+        WriteCommand(command);
+        WriteValue(record);
+        Submit();
+    }
+    return reinterpret_cast<const Handle*>(record);
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    return FindOrCreateState<DeviceBlendState>(m_BlendStates, state, kGfxCommandCreateBlendState,
+                                               [](GfxDevice& device, const GfxBlendState& descriptor)
+                                               { return device.CreateBlendState(descriptor); });
+}
+
+const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    return FindOrCreateState<DeviceDepthState>(m_DepthStates, state, kGfxCommandCreateDepthState,
+                                               [](GfxDevice& device, const GfxDepthState& descriptor)
+                                               { return device.CreateDepthState(descriptor); });
+}
+
+const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    return FindOrCreateState<DeviceStencilState>(m_StencilStates, state, kGfxCommandCreateStencilState,
+                                                 [](GfxDevice& device, const GfxStencilState& descriptor)
+                                                 { return device.CreateStencilState(descriptor); });
+}
+
+const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    return FindOrCreateState<DeviceRasterState>(m_RasterStates, state, kGfxCommandCreateRasterState,
+                                                [](GfxDevice& device, const GfxRasterState& descriptor)
+                                                { return device.CreateRasterState(descriptor); });
+}
+
+void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
+{
+    const ClientBlendState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetBlendState(BackendStateOf(record));
+        return;
+    }
+    WriteCommand(kGfxCommandSetBlendState);
+    WriteValue(record);
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    const ClientRasterState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetRasterState(BackendStateOf(record));
+        return;
+    }
+    WriteCommand(kGfxCommandSetRasterState);
+    WriteValue(record);
+}
+
+void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
+{
+    const ClientDepthState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetDepthState(BackendStateOf(record));
+        return;
+    }
+    WriteCommand(kGfxCommandSetDepthState);
+    WriteValue(record);
+}
+
+void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    const ClientStencilState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetStencilState(BackendStateOf(record), stencilRef);
+        return;
+    }
+    WriteCommand(kGfxCommandSetStencilState);
+    WriteValue(record);
+    WriteValue<int32_t>(stencilRef);
+}
+
+void GfxDeviceClient::StoreStencilRef(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceClient::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (!m_Recording)
+    {
+        m_Backend->SetViewport(rect);
+        return;
+    }
+    WriteCommand(kGfxCommandSetViewport);
+    WriteValue(m_Viewport);
+}
+
+RectInt GfxDeviceClient::GetViewport()
+{
+    return m_Viewport;
+}
+
+void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorState = 1;
+    if (!m_Recording)
+    {
+        m_Backend->SetScissorRect(m_ScissorRect);
+        return;
+    }
+    WriteCommand(kGfxCommandSetScissorRect);
+    WriteValue(m_ScissorRect);
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    m_ScissorState = 0;
+    if (!m_Recording)
+    {
+        m_Backend->DisableScissor();
+        return;
+    }
+    WriteCommand(kGfxCommandDisableScissor);
+}
+
+bool GfxDeviceClient::IsScissorEnabled()
+{
+    return m_ScissorState == 1;
+}
+
+RectInt GfxDeviceClient::GetScissorRect()
+{
+    return m_ScissorRect;
+}
+
+void GfxDeviceClient::BeginThreadAccess()
+{
+    if (!m_Threaded)
+        return;
+    if (++m_ThreadAccessNesting != 1)
+        return;
+    // The worker gives the back end up, then this thread takes it.
+    WriteCommand(kGfxCommandEndThreadAccess);
+    SubmitAndWait();
+    m_Backend->BeginThreadAccess();
+    ::SetRenderThreadID(GetCurrentThreadID());
+    m_Recording = false;
+}
+
+void GfxDeviceClient::EndThreadAccess()
+{
+    if (!m_Threaded)
+        return;
+    if (m_ThreadAccessNesting == 0)
+    {
+        ErrorString("EndThreadAccess without BeginThreadAccess");
+        return;
+    }
+    if (--m_ThreadAccessNesting != 0)
+        return;
+    m_Backend->EndThreadAccess();
+    m_Recording = true;
+    WriteCommand(kGfxCommandBeginThreadAccess);
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::RunFrameCallbacks()
+{
+    GfxDevice::RunFrameCallbacks();
+}
+
+void GfxDeviceClient::CopyStateFrom(GfxDevice* other)
+{
+    if (other == this)
+        return;
+    CheckOrReturn(other != nullptr, "CopyStateFrom: no device to copy from");
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempAlloc, sizeof(GfxDeviceCachedState), alignof(GfxDeviceCachedState));
+    GfxDeviceCachedState* state = new (memory) GfxDeviceCachedState();
+    other->SaveCachedState(*state);
+    GfxDevice::RestoreCachedState(*state);
+    std::destroy_at(state);
+    FreeMemory(memory, kMemTempAlloc);
+}
+
+GfxDevice* ConstructGfxDeviceClient(bool threaded)
+{
+    (void)threaded;
+    void* memory = AllocateMemory(sizeof(GfxDeviceClient), 32, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (memory) GfxDeviceClient(kMemGfxDevice, 0, GfxDeviceClient::kDefaultLiveRingSize, nullptr);
+}
+
+void AttachBackendToGfxDeviceClient(GfxDevice& client, GfxDevice& backend, bool threaded)
+{
+    GfxDeviceClient& deviceClient = static_cast<GfxDeviceClient&>(client);
+    deviceClient.GetWorker()->m_Device = &backend;
+    deviceClient.SetRealGfxDevice(&backend);
+    SetBackendGfxDevice(&backend);
+    if (threaded)
+        deviceClient.GetWorker()->StartThread();
+}
+
+void DestroyGfxDeviceClient(GfxDevice* client)
+{
+    DeleteGfxDevice(client);
+}
+
+void InstallGfxDeviceClientFactory()
+{
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    services.constructDeviceClient = &ConstructGfxDeviceClient;
+    services.attachBackendToClient = &AttachBackendToGfxDeviceClient;
+    services.destroyDeviceClient = &DestroyGfxDeviceClient;
+}

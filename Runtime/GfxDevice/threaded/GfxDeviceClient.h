@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+class GfxDeviceWorker;
+
+// Every operation of the device, performed on the back end: at once while the
+// calling thread may use it (no render thread, or inside a thread-access
+// round trip), otherwise inside one (the render thread gives the back end up
+// for the call). GfxDeviceClient replaces this for the operations that have
+// a command of their own or answer from the client's state.
+class GfxDeviceClientForwarding : public GfxDevice
+{
+public:
+#define VELTO_GFX_DECLARE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                       \
+    returnType name VELTO_GFX_PARAMETERS parameters override;
+    VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DECLARE_FORWARDED_OPERATION)
+#undef VELTO_GFX_DECLARE_FORWARDED_OPERATION
+
+    GfxDevice* GetRealGfxDevice() const
+    {
+        return m_Backend;
+    }
+    bool IsThreaded() const
+    {
+        return m_Threaded;
+    }
+    bool IsRecordingCommands() const
+    {
+        return m_Recording;
+    }
+
+protected:
+    explicit GfxDeviceClientForwarding(MemLabelId label) : GfxDevice(label) {}
+
+    // The back end may be used by the calling thread for the scope's length.
+    class BackendAccess
+    {
+    public:
+        explicit BackendAccess(GfxDeviceClientForwarding& client);
+        ~BackendAccess();
+        BackendAccess(const BackendAccess&) = delete;
+        BackendAccess& operator=(const BackendAccess&) = delete;
+
+    private:
+        GfxDeviceClientForwarding& m_Client;
+        bool m_RoundTrip;
+    };
+
+    GfxDevice* m_Backend = nullptr;
+    bool m_Threaded = false;
+    bool m_Recording = false;
+};
+
+// The device the main thread talks to in threading modes 1 to 4: records the
+// operations into a command stream that GfxDeviceWorker performs on the back
+// end on the render thread, or (mode 1, and while the calling thread has the
+// device) performs them on the back end itself. Answers matrices, viewport,
+// scissor, state objects and flags from its own copy of the state.
+class GfxDeviceClient : public GfxDeviceClientForwarding
+{
+public:
+    // Bit 0 of the creation flags: never wait for the worker's replies.
+    static constexpr uint32_t kCreationFlagNoWait = 1;
+    static constexpr uint32_t kDefaultLiveRingSize = 8u << 20;
+
+    GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint32_t liveRingSize, GfxDeviceWorker* worker);
+    ~GfxDeviceClient() override;
+
+    // Links the client to its back end: renderer, device parameter, back-end
+    // frame value, back-buffer surfaces and default vertex streams.
+    void SetRealGfxDevice(GfxDevice* device);
+    // Takes the device back from the render thread for good.
+    void StopRenderThread();
+    // A data block of a command: by pointer, in place up to the stream's block
+    // limit, streamed in chunks beyond it.
+    void WriteDataBlock(const void* data, uint64_t length, bool byPointer);
+
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
+    ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+    bool IsNoWait() const { return m_NoWait; }
+    int GetThreadAccessNesting() const { return m_ThreadAccessNesting; }
+    size_t GetBlendStateCount() const { return m_BlendStates.size(); }
+    size_t GetDepthStateCount() const { return m_DepthStates.size(); }
+    size_t GetStencilStateCount() const { return m_StencilStates.size(); }
+    size_t GetRasterStateCount() const { return m_RasterStates.size(); }
+
+    void InvalidateState() override;
+    void BeginPluginEvent() override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void StoreStencilRef(int stencilRef) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+    void BeginThreadAccess() override;
+    void EndThreadAccess() override;
+    uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }
+    void RunFrameCallbacks() override;
+    void CopyStateFrom(GfxDevice* other) override;
+
+private:
+    template <class Descriptor> struct DescriptorLess
+    {
+        bool operator()(const Descriptor& a, const Descriptor& b) const { return std::memcmp(&a, &b, sizeof(Descriptor)) < 0; }
+    };
+    template <class Descriptor, class Record> using StateCache = std::map<Descriptor, Record*, DescriptorLess<Descriptor>>;
+
+    void WriteCommand(GfxCommand command) { m_CurrentStream->WriteValueType<uint32_t>(command, 4); }
+    template <class T> void WriteValue(const T& value) { m_CurrentStream->WriteValueType<T>(value, alignof(T) >= 8 ? 8 : 4); }
+    // Publishes the write position and wakes a sleeping worker.
+    void Submit();
+    // Submits, then waits for the worker's reply unless no-wait is set.
+    void SubmitAndWait();
+    template <class Handle, class Descriptor, class Record, class Create>
+    const Handle* FindOrCreateState(StateCache<Descriptor, Record>& cache, const Descriptor& descriptor, GfxCommand command, Create create);
+
+    GfxDeviceWorker* m_Worker = nullptr;
+    bool m_NoWait = false;
+    ThreadedStreamBuffer* m_LiveStream = nullptr;
+    ThreadedStreamBuffer* m_CurrentStream = nullptr;
+    StateCache<GfxBlendState, ClientBlendState> m_BlendStates;
+    StateCache<GfxDepthState, ClientDepthState> m_DepthStates;
+    StateCache<GfxStencilState, ClientStencilState> m_StencilStates;
+    StateCache<GfxRasterState, ClientRasterState> m_RasterStates;
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_ScissorRect{0, 0, 0, 0};
+    int m_ScissorState = -1;
+    int m_ThreadAccessNesting = 0;
+    uint32_t m_AsyncUploadFence = 0;
+};
+
+// The client factory's entries of GfxDeviceSetupServices: constructs a client
+// (with its worker), attaches the back end (the worker's device, the client's
+// facts, the render thread when threaded) and destroys a client.
+GfxDevice* ConstructGfxDeviceClient(bool threaded);
+void AttachBackendToGfxDeviceClient(GfxDevice& client, GfxDevice& backend, bool threaded);
+void DestroyGfxDeviceClient(GfxDevice* client);
+// Fills the three entries of the setup services with the functions above.
+void InstallGfxDeviceClientFactory();

@@ -1,0 +1,213 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+template <class T> T ReadValue(ThreadedStreamBuffer& stream)
+{
+    return stream.ReadValueType<T>(alignof(T) >= 8 ? 8 : 4);
+}
+
+template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
+{
+    static_assert(alignof(T) <= 8);
+    return *static_cast<const T*>(stream.GetReadDataPointer(sizeof(T), alignof(T) >= 8 ? 8 : 4));
+}
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream)
+{
+    m_ReplySemaphore.Create();
+    m_PresentSemaphore.Create();
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    StopThread();
+    if (m_Device != nullptr)
+    {
+        if (GetBackendGfxDevice() == m_Device)
+            DestroyBackendGfxDevice();
+        else
+            DeleteGfxDevice(m_Device);
+        m_Device = nullptr;
+    }
+    m_PresentSemaphore.Release();
+    m_ReplySemaphore.Release();
+}
+
+void GfxDeviceWorker::StartThread()
+{
+    if (m_Thread != nullptr || m_Stream == nullptr || m_Device == nullptr)
+        return;
+    m_Thread = new Thread();
+    m_Thread->SetName(kThreadName);
+    m_Thread->SetTempAllocatorSize(0x40000);
+    m_Device->EndThreadAccess();
+    m_Thread->SetPriority(GetThreadPriority());
+    m_Thread->Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessor());
+}
+
+void GfxDeviceWorker::StopThread()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        delete m_Thread;
+        m_Thread = nullptr;
+    }
+    SetRenderThreadID(GetCurrentThreadID());
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* userData)
+{
+    GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(userData);
+    worker.m_Device->BeginThreadAccess();
+    SetRenderThreadID(GetCurrentThreadID());
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker.m_Device))
+        threadable->OnCreatedByClient(true);
+    worker.RunCommandLoop(*worker.m_Stream);
+    return nullptr;
+}
+
+void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
+{
+    int count = 0;
+    for (;;)
+    {
+        if (RunCommand(stream))
+            break;
+        if (++count == kCommandsPerReadRelease)
+        {
+            PublishReadPosition(stream);
+            count = 0;
+        }
+    }
+    PublishReadPosition(stream);
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(int id, ThreadedStreamBuffer& stream)
+{
+    (void)stream;
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand)).c_str());
+}
+
+const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer)
+{
+    if (byPointer)
+    {
+        const void* data = ReadValue<const void*>(stream);
+        PublishReadPosition(stream);
+        return data;
+    }
+    if (length > stream.GetBlockLimit())
+    {
+        if (m_Scratch.size() < length)
+            m_Scratch.resize_uninitialized(length);
+        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(length), 4, kDataChunkSize);
+        return m_Scratch.data();
+    }
+    PublishReadPosition(stream);
+    return stream.GetReadDataPointer(static_cast<uint32_t>((length + 3) & ~uint64_t(3)), 4);
+}
+
+void GfxDeviceWorker::ReleaseDataBlock(ThreadedStreamBuffer& stream)
+{
+    PublishReadPosition(stream);
+}
+
+bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
+{
+    const uint32_t id = stream.ReadValueType<uint32_t>(4);
+    GfxDevice& device = *m_Device;
+    bool stop = false;
+    switch (id)
+    {
+    case kGfxCommandInvalidateState:
+        device.InvalidateState();
+        break;
+    case kGfxCommandClear:
+    {
+        const ClearCommandRecord& clear = ReadRecord<ClearCommandRecord>(stream);
+        device.Clear(clear.flags, clear.color, clear.depth, static_cast<uint32_t>(clear.stencil));
+        break;
+    }
+    case kGfxCommandSetInvertProjectionMatrix:
+        device.SetInvertProjectionMatrix(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandCreateBlendState:
+    {
+        ClientBlendState* state = ReadValue<ClientBlendState*>(stream);
+        state->backend = device.CreateBlendState(state->descriptor);
+        break;
+    }
+    case kGfxCommandCreateDepthState:
+    {
+        ClientDepthState* state = ReadValue<ClientDepthState*>(stream);
+        state->backend = device.CreateDepthState(state->descriptor);
+        break;
+    }
+    case kGfxCommandCreateStencilState:
+    {
+        ClientStencilState* state = ReadValue<ClientStencilState*>(stream);
+        state->backend = device.CreateStencilState(state->descriptor);
+        break;
+    }
+    case kGfxCommandCreateRasterState:
+    {
+        ClientRasterState* state = ReadValue<ClientRasterState*>(stream);
+        state->backend = device.CreateRasterState(state->descriptor);
+        break;
+    }
+    case kGfxCommandSetBlendState:
+        device.SetBlendState(BackendStateOf(ReadValue<const ClientBlendState*>(stream)));
+        break;
+    case kGfxCommandSetDepthState:
+        device.SetDepthState(BackendStateOf(ReadValue<const ClientDepthState*>(stream)));
+        break;
+    case kGfxCommandSetStencilState:
+    {
+        const ClientStencilState* state = ReadValue<const ClientStencilState*>(stream);
+        const int32_t stencilRef = ReadValue<int32_t>(stream);
+        device.SetStencilState(BackendStateOf(state), stencilRef);
+        break;
+    }
+    case kGfxCommandSetRasterState:
+        device.SetRasterState(BackendStateOf(ReadValue<const ClientRasterState*>(stream)));
+        break;
+    case kGfxCommandSetViewport:
+        device.SetViewport(ReadRecord<RectInt>(stream));
+        break;
+    case kGfxCommandSetScissorRect:
+        device.SetScissorRect(ReadRecord<RectInt>(stream));
+        break;
+    case kGfxCommandDisableScissor:
+        device.DisableScissor();
+        break;
+    case kGfxCommandQuit:
+        m_ReplySemaphore.Signal();
+        stop = true;
+        break;
+    case kGfxCommandBeginThreadAccess:
+        device.BeginThreadAccess();
+        SetRenderThreadID(GetCurrentThreadID());
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCommandEndThreadAccess:
+        device.EndThreadAccess();
+        m_ReplySemaphore.Signal();
+        break;
+    default:
+        ReportUnhandledCommand(static_cast<int>(id), stream);
+        break;
+    }
+    m_LastCommand = id;
+    return stop;
+}
