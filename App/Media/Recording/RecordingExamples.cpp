@@ -250,13 +250,16 @@ void WebcamRecorder::Update()
     Ref<VeltoEngine::Material> material;
     if (rawImage && rawImage->get_texture().Get() == webcam)
     {
-        material = rawImage->get_material();
         // Only the preview's own material has the blend; the UI's shared
-        // default material is left alone.
+        // default material is neither changed nor used for the copy.
         const Ref<String> blend = Text(kWebcamBlendProperty);
-        if (material && material->HasProperty(blend.Get()))
+        Ref<VeltoEngine::Material> shown = rawImage->get_material();
+        if (shown && shown->HasProperty(blend.Get()))
+        {
+            material = shown;
             material->SetFloat(blend.Get(), VeltoEngine::Mathf::Lerp(material->GetFloat(blend.Get()), targetBlend,
                                                                      3.0f * VeltoEngine::Time::get_deltaTime()));
+        }
     }
     if (!RecorderCore::get_IsRecording() || !MovieKit::GetWebcamDevices().DidUpdateThisFrame(webcam))
         return;

@@ -409,3 +409,154 @@ TEST(AudioKitOutputs, TheNoSoundOutputKeepsTheClockInRealTime)
 }
 } // namespace
 } // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+// A user stream of frames n = 1, 2, 3, ... (mono floats), read in order.
+struct RampStream
+{
+    std::atomic<uint32_t> next{1};
+    std::atomic<int> reads{0};
+    std::atomic<int> positions{0};
+    std::thread::id reader;
+};
+RampStream* s_Ramp = nullptr;
+
+Result RampRead(Sound*, void* data, uint32_t length)
+{
+    float* out = static_cast<float*>(data);
+    for (uint32_t i = 0; i < length / sizeof(float); ++i)
+        out[i] = static_cast<float>(s_Ramp->next++);
+    s_Ramp->reader = std::this_thread::get_id();
+    ++s_Ramp->reads;
+    return kOk;
+}
+
+Result RampSetPosition(Sound*, int, uint32_t position, uint32_t)
+{
+    s_Ramp->next = position + 1;
+    ++s_Ramp->positions;
+    return kOk;
+}
+
+TEST_F(KitTest, AUserStreamIsReadByTheStreamThreadAndHeardFrameByFrame)
+{
+    RampStream ramp;
+    s_Ramp = &ramp;
+    CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = 4 * 5000;
+    info.numChannels = 1;
+    info.defaultFrequency = kRate;
+    info.format = kFormatPCMFloat;
+    info.decodeBufferSize = 4 * 512;
+    info.pcmReadCallback = &RampRead;
+    info.pcmSetPositionCallback = &RampSetPosition;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOk, system->CreateStream(nullptr, kModeOpenUser, &info, &sound));
+    EXPECT_EQ(ramp.reads.load(), 0) << "nothing is read before it plays";
+    uint32_t frames = 0;
+    ASSERT_EQ(kOk, sound->GetLength(&frames, kTimePCM));
+    EXPECT_EQ(frames, 5000u);
+    Channel* channel = Play(sound);
+    ASSERT_NE(channel, nullptr);
+    Channel* second = nullptr;
+    EXPECT_EQ(kErrUnsupported, system->PlaySound(-1, sound, false, &second)) << "one channel at a time";
+
+    // Heard: the ramp in order, each frame once (a starving block holds its
+    // place), until the stream ends.
+    std::vector<float> heard;
+    bool playing = true;
+    for (int i = 0; i < 2000 && playing; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<float> block = Mix();
+        for (size_t f = 0; f < kBlock; ++f)
+            if (block[f * 2] != 0.0f)
+                heard.push_back(block[f * 2] / std::sqrt(0.5f));
+        ASSERT_EQ(kOk, channel->IsPlaying(&playing));
+    }
+    EXPECT_FALSE(playing);
+    ASSERT_EQ(heard.size(), 5000u);
+    for (size_t n = 0; n < heard.size(); ++n)
+        ASSERT_NEAR(heard[n], static_cast<float>(n + 1), 1e-2f * static_cast<float>(n + 1)) << n;
+    EXPECT_NE(ramp.reader, std::this_thread::get_id());
+    EXPECT_GE(ramp.positions.load(), 1) << "told where the first read starts";
+    EXPECT_EQ(kOk, system->Update());
+    EXPECT_EQ(kOk, sound->Release());
+    s_Ramp = nullptr;
+}
+} // namespace
+} // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+// SDL_AUDIODRIVER for the length of a scope.
+class ScopedAudioDriver
+{
+public:
+    explicit ScopedAudioDriver(const char* driver)
+    {
+        if (const char* previous = std::getenv("SDL_AUDIODRIVER"))
+            m_Previous = previous;
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+    ~ScopedAudioDriver()
+    {
+        if (m_Previous.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", m_Previous.c_str(), 1);
+    }
+
+private:
+    std::string m_Previous;
+};
+
+TEST(AudioKitOutputs, AutoOpensTheDeviceSDLOffersElseNoSound)
+{
+    struct Case
+    {
+        const char* driver;
+        int output;
+        Result result;
+        int opened;
+    };
+    const Case cases[] = {
+        {"dummy", kOutputAuto, kOk, kOutputDevice},
+        {"dummy", kOutputDevice, kOk, kOutputDevice},
+        {"velto-no-such-driver", kOutputAuto, kOk, kOutputNoSound},
+        {"velto-no-such-driver", kOutputDevice, kErrOutputInit, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.driver << " " << c.output);
+        ScopedAudioDriver driver(c.driver);
+        System* system = nullptr;
+        ASSERT_EQ(kOk, System::Create(&system));
+        ASSERT_EQ(kOk, system->SetOutput(c.output));
+        ASSERT_EQ(kOk, system->SetDSPBufferSize(256, 4));
+        ASSERT_EQ(c.result, system->Init(8, 0, nullptr));
+        if (c.result == kOk)
+        {
+            int output = -1;
+            ASSERT_EQ(kOk, system->GetOutput(&output));
+            EXPECT_EQ(output, c.opened);
+            uint32_t high = 0;
+            uint32_t low = 0;
+            for (int i = 0; i < 400 && low == 0; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_EQ(kOk, system->GetDSPClock(&high, &low));
+            }
+            EXPECT_GT(low, 0u) << "the output mixes";
+        }
+        EXPECT_EQ(kOk, system->Release());
+    }
+}
+} // namespace
+} // namespace audiokit

@@ -121,7 +121,9 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
           std::string(Names::kRigPointNamePrefix) + "1", std::string(Names::kRigPointNamePrefix) + "5",
           std::string("LeftUpperLeg") + Names::kPartHandleSuffix},
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
-          Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag},
+          Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag,
+          // The camera rig's pivot and the touch orbit camera's object.
+          Names::kFigurePivotTag, Names::kSecondCameraTag},
          {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath},
          5,
          &FrameEditorSteps},

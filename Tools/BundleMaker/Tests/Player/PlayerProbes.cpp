@@ -22,6 +22,7 @@
 #include "App/Media/Sharing/FilePicker.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
+#include "App/Screens/HelpScreens.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -65,6 +66,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<JoystickProbe>();
     image.Register<FrameExportProbe>();
     image.Register<PanelProbe>();
+    image.Register<HelpMovieProbe>();
     image.Register<TourProbe>();
 }
 
@@ -543,6 +545,35 @@ std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
         return list;
     }();
     return assemblies;
+}
+
+MANAGED_CLASS_DEFINE(HelpMovieProbe)
+
+void HelpMovieProbe::Describe(managed::ClassBuilder<HelpMovieProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "HelpMovieProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("started", &HelpMovieProbe::started, kFieldPrivate);
+    d.Method<&HelpMovieProbe::Update>("Update", kMethodPrivate);
+}
+
+void HelpMovieProbe::Update()
+{
+    if (started)
+        return;
+    started = true;
+    managed::Ref<Screens::SceneSwitcher> switcher = GetComponent<Screens::SceneSwitcher>();
+    managed::Ref<VeltoEngine::Object> loaded = VeltoEngine::Resources::LoadByPath(managed::String::Create(kHelpMovieResource).Get());
+    managed::Ref<VeltoEngine::TextAsset> movie = managed::As<VeltoEngine::TextAsset>(loaded.Get());
+    if (!switcher || !movie)
+    {
+        Log("HelpMovieProbe: no switcher or no movie");
+        return;
+    }
+    switcher->helpMovies = managed::NewArray<managed::Ref<VeltoEngine::TextAsset>>(1);
+    (*switcher->helpMovies)[0] = movie;
+    switcher->PlayHelpMovie(0);
+    Log(kHelpMoviePlayingLine);
 }
 
 MANAGED_CLASS_DEFINE(PanelProbe)

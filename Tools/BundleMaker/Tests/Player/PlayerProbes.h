@@ -162,6 +162,23 @@ public:
     void OnGUI();
 };
 
+// Beside a help screen's SceneSwitcher: on its first "Update" (after the
+// switcher's start) loads the text asset at kHelpMovieResource, makes it the
+// switcher's only help movie and plays it (SceneSwitcher::PlayHelpMovie with
+// 0), then logs kHelpMoviePlayingLine.
+inline constexpr const char* kHelpMovieResource = "HelpMovies/Intro";
+inline constexpr const char* kHelpMoviePlayingLine = "HelpMovieProbe: playing";
+class HelpMovieProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(HelpMovieProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    HelpMovieProbe() = default;
+    void Update();
+
+    bool started = false;
+};
+
 // Beside a camera options panel and an orbit camera: "Awake" logs
 // kPanelAwakeLine (once per load of the scene) and hands the panel the
 // camera; each "Update" logs the panel's height, the camera's x inversion
