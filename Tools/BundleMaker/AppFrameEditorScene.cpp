@@ -10,6 +10,7 @@
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/Timeline/FrameTimeline.h"
 #include "App/Manipulation/UndoAndSelectionTexts.h"
+#include "App/Screens/OrbitCameras.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -81,10 +82,31 @@ GameObjectDescription MakeViewCamera()
     camera.components.push_back(Engine("Camera", [stripLayerBit](Component& component, const DescribedObjects&)
                                        { static_cast<Camera&>(component).SetCullingMask(~stripLayerBit); }));
     camera.components.push_back(Script("Manipulation.UndoHistory"));
-    // The orbit camera the knobs ask for, drawing over the view camera.
+    // The camera rig: a finger moved over the view (not over a part, which
+    // the picker finds) orbits the camera about the figure's pivot, two pan
+    // or pinch. It starts where the camera stands (the pivot at the figure's
+    // middle, the camera's distance and yaw), so the view does not jump.
+    camera.components.push_back(Script("Screens.PointerPicker"));
+    camera.components.push_back(Script<Screens::CameraRig>("Screens.CameraRig",
+                                                           [](Screens::CameraRig& rig, const DescribedObjects&)
+                                                           {
+                                                               rig.radius = kViewCameraDistance;
+                                                               rig.shownYaw = Deg2Rad(kViewCameraYaw);
+                                                               rig.shownPitch = 0.0f;
+                                                           }));
+    // The touch orbit camera the knobs ask for, on the view camera's
+    // companion (its camera off), orbiting with the rig.
     GameObjectDescription second = Described(Names::kCameraCompanionObjectName, Names::kSecondCameraTag);
     second.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
                                        { static_cast<Camera&>(component).SetEnabled(false); }));
+    second.components.push_back(Script<Screens::TouchOrbitCamera>("Screens.TouchOrbitCamera",
+                                                                  [](Screens::TouchOrbitCamera& orbit, const DescribedObjects& objects)
+                                                                  {
+                                                                      orbit.target = TransformAt(objects, kTourFigurePivotName);
+                                                                      orbit.radius = kViewCameraDistance;
+                                                                      orbit.shownYaw = Deg2Rad(kViewCameraYaw);
+                                                                      orbit.shownPitch = 0.0f;
+                                                                  }));
     camera.children.push_back(second);
     return camera;
 }

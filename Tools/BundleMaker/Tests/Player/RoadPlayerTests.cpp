@@ -410,6 +410,52 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     EXPECT_NEAR(frames, expected, 3.0) << probe.out;
 }
 
+// A finger moved over the view beside the figure (over no part) orbits the
+// view camera about the figure: the screenshot after the move shows the
+// figure elsewhere than the one before it, and nothing is logged amiss.
+TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
+{
+    const SceneDescription menu = MakeMainMenuSceneDescription();
+    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+    ASSERT_TRUE(camera != nullptr && button != nullptr);
+    // Left of the figure, halfway up: 60 points to the right over 20 ticks.
+    const Vector2f beside(150.0f, 250.0f);
+    std::string feed = Tap(0.5f, MenuScreenPoint(camera->localPosition, button->localPosition)) + TouchLine(3.0f, "began", beside);
+    for (int tick = 1; tick <= 20; ++tick)
+        feed += TouchLine(3.0f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
+    feed += TouchLine(3.0f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y)) + "4.500 quit\n";
+    std::ofstream(SuitePath("orbit.txt")) << feed;
+    const player_tests::ProgramRun run = player_tests::RunProgram(
+        VELTO_PLAYER_PROGRAM,
+        "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + SuitePath("orbit.txt") +
+            "' --home '" + SuitePath("orbit-home") + "' --screenshot-every 60 --out '" + SuitePath("orbit-shots") + "'",
+        SuiteRoot().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    // Frame 60 (2 s in) before the finger, frame 120 (4 s) after it.
+    const Picture before = ReadPicture(SuitePath("orbit-shots/frame_000060.png"));
+    const Picture after = ReadPicture(SuitePath("orbit-shots/frame_000120.png"));
+    ASSERT_EQ(before.width, static_cast<uint32_t>(kScreen.x));
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.rgba.size(), before.rgba.size());
+    const Region region = FigureRegion();
+    size_t differing = 0;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * before.width + static_cast<size_t>(x)) * 4;
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(before.rgba[at + c]) - int(after.rgba[at + c])));
+            if (most > 8)
+                ++differing;
+        }
+    const size_t area = static_cast<size_t>(region.right - region.left) * static_cast<size_t>(region.bottom - region.top);
+    EXPECT_GT(differing * 20, area) << differing << " of " << area << " pixels of the figure's region differ after the orbit";
+}
+
 // The same feed on the virtual clock gives the same images: a difference
 // names the first frame and pixel that differ.
 TEST_F(RoadPlayerTest, ASecondRunGivesTheSameImagesByteForByte)
