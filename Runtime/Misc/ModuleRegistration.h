@@ -14,8 +14,9 @@
 // (the descriptor's INTERNAL_CALLS manifest) after the engine's, its own
 // lifecycle callbacks after the module list's, its engine module's work when
 // the engine's module list initialises that record, its player-loop systems
-// after the player's own; at clean-up its shut-down
-// functions, modules in the reverse order.
+// after the player's own, its steps at the player's fixed points (drawing over
+// each display, after the idle render buffers' release, at a new scene's
+// reset); at clean-up its shut-down functions, modules in the reverse order.
 //
 // Threads: main thread only, at start-up and clean-up.
 class ModuleRegistration
@@ -23,6 +24,7 @@ class ModuleRegistration
 public:
     using ClassRegistration = void (*)(const char* moduleName);
     using Function = void (*)();
+    using DisplayFunction = void (*)(int displayIndex);
 
     explicit ModuleRegistration(const char* moduleName) : m_ModuleName(moduleName) {}
 
@@ -67,6 +69,18 @@ public:
     void AfterEngineModuleList(Function registerCallbacks) { m_LifecycleRegistrations.push_back(registerCallbacks); }
     // Undoes the module's start-up at engine clean-up.
     void AtShutdown(Function shutdown) { m_Shutdowns.push_back(shutdown); }
+    // Draws over each display the engine renders, after the display's
+    // overlay (both eyes' in stereo), with the display's index (the
+    // immediate-mode GUI's repaint).
+    void DrawOverDisplay(DisplayFunction draw) { m_DisplayDraws.push_back(draw); }
+    // Runs each frame right after the player has released the render
+    // buffers idle too long ("EarlyUpdate/PlayerCleanupCachedData": text
+    // rendering's collection of unused layouts).
+    void AfterIdleRenderBuffersReleased(Function collect) { m_CachedDataCleanups.push_back(collect); }
+    // Runs when the engine resets for a new scene, after the managed garbage
+    // collection and before the renderer type updates (the particle
+    // module's reset, once there is one).
+    void AtNewSceneReset(Function reset) { m_NewSceneResets.push_back(reset); }
 
     struct PlayerLoopSystem
     {
@@ -90,6 +104,9 @@ public:
     const std::vector<Function>& GetPlayerStartSeamFills() const { return m_PlayerStartSeamFills; }
     const std::vector<Function>& GetLifecycleRegistrations() const { return m_LifecycleRegistrations; }
     const std::vector<Function>& GetShutdowns() const { return m_Shutdowns; }
+    const std::vector<DisplayFunction>& GetDisplayDraws() const { return m_DisplayDraws; }
+    const std::vector<Function>& GetCachedDataCleanups() const { return m_CachedDataCleanups; }
+    const std::vector<Function>& GetNewSceneResets() const { return m_NewSceneResets; }
 
 private:
     const char* m_ModuleName;
@@ -101,6 +118,9 @@ private:
     std::vector<Function> m_PlayerStartSeamFills;
     std::vector<Function> m_LifecycleRegistrations;
     std::vector<Function> m_Shutdowns;
+    std::vector<DisplayFunction> m_DisplayDraws;
+    std::vector<Function> m_CachedDataCleanups;
+    std::vector<Function> m_NewSceneResets;
 };
 
 using ModuleRegistrationFunction = void (*)(ModuleRegistration& registration);

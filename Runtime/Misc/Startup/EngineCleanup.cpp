@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -160,8 +161,7 @@ void ResetEngineForNewScene()
     GetPlayerGfxDevice().NewScene();
     if (GetManagerFromSlot(kMonoManagerSlot) != nullptr)
         CollectScriptingGarbage();
-    if (GetPlayerHooks().resetParticlesForNewScene != nullptr)
-        GetPlayerHooks().resetParticlesForNewScene();
+    ResetComposedModulesForNewScene();
     GetPlayerCameraServices().RunRendererTypeUpdates();
     GetPlayerCameraServices().ResetLightProbeProxyVolumes();
     if (Object* physicsManager = GetManagerFromSlot(kPhysicsManagerSlot))
