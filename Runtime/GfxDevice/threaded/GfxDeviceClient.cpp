@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -343,6 +344,85 @@ bool GfxDeviceClient::IsScissorEnabled()
 RectInt GfxDeviceClient::GetScissorRect()
 {
     return m_ScissorRect;
+}
+
+GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
+{
+    GfxBuffer* buffer = m_Backend->CreateBuffer(desc);
+    if (buffer != nullptr)
+    {
+        void* memory =
+            AllocateMemory(sizeof(BufferWriteRecord), alignof(BufferWriteRecord), kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+        buffer->SetClientData(new (memory) BufferWriteRecord());
+    }
+    return buffer;
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
+{
+    BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;
+    if (!m_Recording || record == nullptr)
+        return m_Backend->BeginBufferWrite(buffer, offset, size);
+    if (offset == 0 && size == 0)
+        size = buffer->GetBufferSize();
+    if (record->memory != nullptr)
+        FreeMemory(record->memory, kMemGfxThread);
+    record->memory = AllocateMemory(size > 0 ? static_cast<size_t>(size) : 1, 32, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    record->offset = offset;
+    record->size = size;
+    return record->memory;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
+{
+    BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;
+    if (record == nullptr || record->memory == nullptr)
+    {
+        m_Backend->EndBufferWrite(buffer, bytesWritten);
+        return;
+    }
+    if (bytesWritten != 0)
+    {
+        if (m_Recording)
+        {
+            WriteCommand(kGfxCommandEndBufferWrite);
+            WriteValue(buffer);
+            WriteValue<uint64_t>(record->offset);
+            WriteValue<uint64_t>(bytesWritten);
+            WriteDataBlock(record->memory, bytesWritten, false);
+        }
+        else if (void* at = m_Backend->BeginBufferWrite(buffer, record->offset, bytesWritten))
+        {
+            // The write was opened while the render thread held the device.
+            std::memcpy(at, record->memory, static_cast<size_t>(bytesWritten));
+            m_Backend->EndBufferWrite(buffer, bytesWritten);
+        }
+    }
+    FreeMemory(record->memory, kMemGfxThread);
+    *record = BufferWriteRecord();
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+    {
+        if (BufferWriteRecord* record = static_cast<BufferWriteRecord*>(buffer->GetClientData()))
+        {
+            if (record->memory != nullptr)
+                FreeMemory(record->memory, kMemGfxThread);
+            std::destroy_at(record);
+            FreeMemory(record, kMemGfxThread);
+            buffer->SetClientData(nullptr);
+        }
+    }
+    if (!m_Recording)
+    {
+        m_Backend->DeleteBuffer(buffer);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteBuffer);
+    WriteValue(buffer);
+    Submit();
 }
 
 void GfxDeviceClient::BeginThreadAccess()

@@ -110,6 +110,10 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
     void BeginThreadAccess() override;
     void EndThreadAccess() override;
     uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }

@@ -65,3 +65,23 @@ struct ClearCommandRecord
     int32_t stencil;
 };
 static_assert(sizeof(ClearCommandRecord) == 28);
+
+// What the client keeps per buffer it created (the buffer's client-data
+// pointer): the memory of an open write, and its range.
+struct BufferWriteRecord
+{
+    void* memory = nullptr;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+// FinishRenderingFrame's payload: bit 0 of signal asks for the present
+// signal; parameter -1 means FinishRendering.
+struct FinishRenderingFrameRecord
+{
+    uint8_t signal;
+    uint8_t padding[3];
+    int32_t parameter;
+    int32_t finishCount;
+};
+static_assert(sizeof(FinishRenderingFrameRecord) == 12);

@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -191,6 +193,40 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandDisableScissor:
         device.DisableScissor();
         break;
+    case kGfxCommandEndBufferWrite:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        const uint64_t offset = ReadValue<uint64_t>(stream);
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        const void* data = ReadDataBlock(stream, size, false);
+        const uint64_t bufferSize = buffer != nullptr ? buffer->GetBufferSize() : 0;
+        if (bufferSize < offset + size || bufferSize < offset || bufferSize < size)
+        {
+            ErrorString("Illegal offset/size in BeginBufferWrite()");
+        }
+        else if (void* at = device.BeginBufferWrite(buffer, offset, size))
+        {
+            std::memcpy(at, data, static_cast<size_t>(size));
+            device.EndBufferWrite(buffer, size);
+        }
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDeleteBuffer:
+        device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
+        break;
+    case kGfxCommandFinishRenderingFrame:
+    {
+        const FinishRenderingFrameRecord& frame = ReadRecord<FinishRenderingFrameRecord>(stream);
+        if (frame.parameter == -1)
+            device.FinishRendering();
+        else
+            device.FinishRenderingFrame(frame.parameter);
+        if ((frame.signal & 1) != 0)
+            m_PresentSemaphore.Signal();
+        PublishReadPosition(stream);
+        break;
+    }
     case kGfxCommandQuit:
         m_ReplySemaphore.Signal();
         stop = true;

@@ -53,6 +53,9 @@ public:
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer);
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
 
+    // The capacity of the buffer that streamed blocks are read into.
+    size_t GetScratchSize() const { return m_Scratch.size(); }
+
     // Stores the read position (with the wrap base) and wakes a waiting writer.
     static void PublishReadPosition(ThreadedStreamBuffer& stream) { stream.ReadReleaseData(); }
 
