@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Time.h"
 
 GfxDeviceClientForwarding::BackendAccess::BackendAccess(GfxDeviceClientForwarding& client)
     : m_Client(client), m_RoundTrip(client.m_Threaded && client.m_Recording)
@@ -47,6 +48,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
         m_LiveStream = new (memory) ThreadedStreamBuffer(label);
         m_LiveStream->Create(ThreadedStreamBuffer::kModeRing, liveRingSize);
         m_CurrentStream = m_LiveStream;
+        if (!m_NoWait)
+            m_LiveStream->SetWriterWaitHook(&AccumulateMainThreadStall);
     }
     m_Worker = worker != nullptr ? worker : new GfxDeviceWorker(m_CurrentStream);
 }
@@ -456,9 +459,256 @@ void GfxDeviceClient::EndThreadAccess()
     SubmitAndWait();
 }
 
+bool GfxDeviceClient::IsValidFrame()
+{
+    if (m_Threaded)
+        return true;
+    return m_Backend->IsValidFrame();
+}
+
+void GfxDeviceClient::PresentFrame()
+{
+    if (!m_Recording)
+    {
+        m_Backend->PresentFrame();
+        return;
+    }
+    WriteCommand(kGfxCommandPresentFrame);
+    Submit();
+}
+
+void GfxDeviceClient::WaitForPresentDone()
+{
+    if (HasGfxDevice())
+        GfxDevice::SyncAtWaitPoint(3);
+    if (m_PresentPending)
+    {
+        m_Worker->WaitForPresent();
+        m_PresentPending = false;
+    }
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_StateDirty = true;
+    if (m_Recording)
+    {
+        WaitForPresentDone();
+        WriteCommand(kGfxCommandBeginFrame);
+    }
+    else
+    {
+        m_Backend->BeginFrame();
+    }
+    m_AsyncUploadFence = m_Backend->GetBackendFrameValue();
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!m_InsideFrame)
+        return;
+    m_InsideFrame = false;
+    m_StateDirty = true;
+    if (!m_Recording)
+    {
+        m_Backend->EndFrame();
+        return;
+    }
+    WriteCommand(kGfxCommandEndFrame);
+}
+
+void GfxDeviceClient::ExecuteOnRenderThread(GfxRenderThreadFunction function)
+{
+    if (!m_Recording)
+    {
+        function(*this, true);
+        return;
+    }
+    function(*this, false);
+    WriteCommand(kGfxCommandExecuteOnRenderThread);
+    WriteValue(function);
+    Submit();
+}
+
+void GfxDeviceClient::FinishRendering()
+{
+    FinishRenderingFrame(-1);
+}
+
+void GfxDeviceClient::FinishRenderingFrame(int value)
+{
+    if (!m_Recording)
+    {
+        m_Backend->FinishRenderingFrame(value);
+        return;
+    }
+    const uint8_t signal = m_PresentPending ? 0 : 1;
+    m_PresentPending = true;
+    ++m_FinishCount;
+    WriteCommand(kGfxCommandFinishRenderingFrame);
+    WriteValue(FinishRenderingFrameRecord{signal, {}, value, m_FinishCount});
+    Submit();
+}
+
+void GfxDeviceClient::FlushCommands()
+{
+    if (!m_Recording)
+    {
+        m_Backend->FlushCommands();
+        return;
+    }
+    WriteCommand(kGfxCommandFlushCommands);
+    Submit();
+}
+
+void GfxDeviceClient::FinishCommands()
+{
+    if (!m_Recording)
+    {
+        m_Backend->FinishCommands();
+        return;
+    }
+    WriteCommand(kGfxCommandFinishCommands);
+    SubmitAndWait();
+}
+
+uint32_t GfxDeviceClient::InsertCPUFence()
+{
+    if (!m_Threaded)
+        return 0;
+    WriteCommand(kGfxCommandInsertCPUFence);
+    Submit();
+    m_LastCPUFence = GfxDeviceWorker::NextCPUFence(m_LastCPUFence);
+    return m_LastCPUFence;
+}
+
+void GfxDeviceClient::SetLastCPUFenceForTests(uint32_t fence)
+{
+    m_LastCPUFence = fence;
+    m_Worker->SetFenceCounterForTests(fence);
+}
+
+bool GfxDeviceClient::HasCPUFencePassed(uint32_t fence)
+{
+    if (!m_Threaded)
+        return true;
+    return m_Worker->IsCPUFenceDone(fence);
+}
+
+void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
+{
+    if (!m_Threaded)
+        return;
+    // The same signed difference as the passed test: a fence handed out
+    // before the 32-bit wrap is still older than the last one.
+    if (static_cast<int32_t>(fence - m_LastCPUFence) > 0)
+    {
+        ErrorString("CPU fence is invalid or very old!");
+        return;
+    }
+    m_Worker->WaitOnCPUFence(fence);
+}
+
+void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    return GfxDeviceClientForwarding::GetNativeBufferPointer(buffer);
+}
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    m_Stats.ResetDrawStats();
+    if (!m_Recording)
+    {
+        m_Backend->ResetFrameStats();
+        return;
+    }
+    WriteCommand(kGfxCommandResetFrameStats);
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    m_Stats.BeginTiming();
+    if (!m_Recording)
+    {
+        m_Backend->BeginFrameStats();
+        return;
+    }
+    ResetMainThreadStallTicks();
+    WriteCommand(kGfxCommandBeginFrameStats);
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    m_Stats.EndTiming();
+    if (!m_Recording)
+    {
+        m_Backend->EndFrameStats();
+        return;
+    }
+    m_Stats.mainThreadFrameTime -= static_cast<float>(TicksToSeconds(GetMainThreadStallTicks()));
+    WriteCommand(kGfxCommandEndFrameStats);
+}
+
+void GfxDeviceClient::SaveDrawStats()
+{
+    GfxDeviceStats::CopyDrawStats(m_SavedStats, m_Stats);
+    if (!m_Recording)
+    {
+        m_Backend->SaveDrawStats();
+        return;
+    }
+    WriteCommand(kGfxCommandSaveDrawStats);
+}
+
+void GfxDeviceClient::RestoreDrawStats()
+{
+    GfxDeviceStats::CopyDrawStats(m_Stats, m_SavedStats);
+    if (!m_Recording)
+    {
+        m_Backend->RestoreDrawStats();
+        return;
+    }
+    WriteCommand(kGfxCommandRestoreDrawStats);
+}
+
+void GfxDeviceClient::SetDepthBias(float bias, float slopeBias)
+{
+    GfxDevice::SetDepthBias(bias, slopeBias);
+    if (!m_Recording)
+    {
+        m_Backend->SetDepthBias(bias, slopeBias);
+        return;
+    }
+    WriteCommand(kGfxCommandSetDepthBias);
+    WriteValue(bias);
+    WriteValue(slopeBias);
+}
+
+void GfxDeviceClient::GetDepthBias(float& outBias, float& outSlopeBias)
+{
+    GfxDevice::GetDepthBias(outBias, outSlopeBias);
+}
+
 void GfxDeviceClient::RunFrameCallbacks()
 {
-    GfxDevice::RunFrameCallbacks();
+    // The callbacks are registered on the client (the device the main thread
+    // sees); forwarding would run the back end's list instead.
+    if (!m_Recording || m_DeviceCallbacks.empty())
+    {
+        if (!m_Recording)
+            GfxDevice::RunFrameCallbacks();
+        return;
+    }
+    for (size_t i = 0; i < m_DeviceCallbacks.size(); ++i)
+        m_DeviceCallbacks[i](*this, 0);
+    WriteCommand(kGfxCommandRunFrameCallbacks);
+    WriteValue<uint64_t>(m_DeviceCallbacks.size());
+    for (size_t i = 0; i < m_DeviceCallbacks.size(); ++i)
+        WriteValue(m_DeviceCallbacks[i]);
+    Submit();
 }
 
 void GfxDeviceClient::CopyStateFrom(GfxDevice* other)

@@ -86,6 +86,11 @@ public:
     ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
     bool IsNoWait() const { return m_NoWait; }
     int GetThreadAccessNesting() const { return m_ThreadAccessNesting; }
+    bool IsPresentPending() const { return m_PresentPending; }
+    uint32_t GetLastCPUFence() const { return m_LastCPUFence; }
+    // For tests: the next fence handed out follows this one (the worker's
+    // counter is set to it too; no fence may be outstanding).
+    void SetLastCPUFenceForTests(uint32_t fence);
     size_t GetBlendStateCount() const { return m_BlendStates.size(); }
     size_t GetDepthStateCount() const { return m_DepthStates.size(); }
     size_t GetStencilStateCount() const { return m_StencilStates.size(); }
@@ -117,6 +122,26 @@ public:
     void BeginThreadAccess() override;
     void EndThreadAccess() override;
     uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }
+    bool IsValidFrame() override;
+    void PresentFrame() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void ExecuteOnRenderThread(GfxRenderThreadFunction function) override;
+    void FinishRendering() override;
+    void FinishRenderingFrame(int value) override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    uint32_t InsertCPUFence() override;
+    bool HasCPUFencePassed(uint32_t fence) override;
+    void WaitOnCPUFence(uint32_t fence) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void ResetFrameStats() override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
+    void SaveDrawStats() override;
+    void RestoreDrawStats() override;
+    void SetDepthBias(float bias, float slopeBias) override;
+    void GetDepthBias(float& outBias, float& outSlopeBias) override;
     void RunFrameCallbacks() override;
     void CopyStateFrom(GfxDevice* other) override;
 
@@ -127,10 +152,28 @@ private:
     };
     template <class Descriptor, class Record> using StateCache = std::map<Descriptor, Record*, DescriptorLess<Descriptor>>;
 
-    void WriteCommand(GfxCommand command) { m_CurrentStream->WriteValueType<uint32_t>(command, 4); }
-    template <class T> void WriteValue(const T& value) { m_CurrentStream->WriteValueType<T>(value, alignof(T) >= 8 ? 8 : 4); }
+    void WriteCommand(GfxCommand command)
+    {
+        PublishBeforeWaiting(sizeof(uint32_t));
+        m_CurrentStream->WriteValueType<uint32_t>(command, 4);
+    }
+    template <class T> void WriteValue(const T& value)
+    {
+        PublishBeforeWaiting(sizeof(T));
+        m_CurrentStream->WriteValueType<T>(value, alignof(T) >= 8 ? 8 : 4);
+    }
+    // A write that passes the room the stream last knew of may wait for the
+    // worker; it must see everything written before, or neither side moves.
+    void PublishBeforeWaiting(size_t size)
+    {
+        if (m_CurrentStream->GetWritePosition() + size + 8 > m_CurrentStream->GetWriteLimit())
+            Submit();
+    }
     // Publishes the write position and wakes a sleeping worker.
     void Submit();
+    // Before a frame: the "wait-for-present" wait point, then the present
+    // signal of the last finished frame when one is pending.
+    void WaitForPresentDone();
     // Submits, then waits for the worker's reply unless no-wait is set.
     void SubmitAndWait();
     template <class Handle, class Descriptor, class Record, class Create>
@@ -148,6 +191,9 @@ private:
     RectInt m_ScissorRect{0, 0, 0, 0};
     int m_ScissorState = -1;
     int m_ThreadAccessNesting = 0;
+    uint32_t m_LastCPUFence = 0;
+    int32_t m_FinishCount = 0;
+    bool m_PresentPending = false;
     uint32_t m_AsyncUploadFence = 0;
 };
 

@@ -8,10 +8,31 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Time.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
+// Each pair is touched by one thread only: ticks accumulated, start stamp (-2
+// while no wait is in progress).
+int64_t s_MainThreadStallTicks = 0;
+int64_t s_MainThreadStallStart = -2;
+int64_t s_RenderThreadIdleTicks = 0;
+int64_t s_RenderThreadIdleStart = -2;
+
+void Accumulate(uint32_t waiting, int64_t& total, int64_t& start)
+{
+    const int64_t now = static_cast<int64_t>(GetTimeStampTicks());
+    if (waiting != 0)
+    {
+        start = now;
+        return;
+    }
+    if (start != -2)
+        total += now - start;
+    start = -2;
+}
+
 template <class T> T ReadValue(ThreadedStreamBuffer& stream)
 {
     return stream.ReadValueType<T>(alignof(T) >= 8 ? 8 : 4);
@@ -24,10 +45,52 @@ template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
 }
 } // namespace
 
+void AccumulateMainThreadStall(uint32_t waiting)
+{
+    Accumulate(waiting, s_MainThreadStallTicks, s_MainThreadStallStart);
+}
+
+void AccumulateRenderThreadIdle(uint32_t waiting)
+{
+    Accumulate(waiting, s_RenderThreadIdleTicks, s_RenderThreadIdleStart);
+}
+
+int64_t GetMainThreadStallTicks()
+{
+    return s_MainThreadStallTicks;
+}
+
+void ResetMainThreadStallTicks()
+{
+    s_MainThreadStallTicks = 0;
+}
+
+int64_t GetRenderThreadIdleTicks()
+{
+    return s_RenderThreadIdleTicks;
+}
+
+void ResetRenderThreadIdleTicks()
+{
+    s_RenderThreadIdleTicks = 0;
+}
+
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream)
 {
     m_ReplySemaphore.Create();
     m_PresentSemaphore.Create();
+    m_FenceSemaphore.Create();
+}
+
+bool GfxDeviceWorker::IsCPUFenceDone(uint32_t fence) const
+{
+    return static_cast<int32_t>(fence - m_FenceCounter.load(std::memory_order_acquire)) <= 0;
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(uint32_t fence)
+{
+    while (!IsCPUFenceDone(fence))
+        m_FenceSemaphore.WaitForSignal();
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -41,6 +104,7 @@ GfxDeviceWorker::~GfxDeviceWorker()
             DeleteGfxDevice(m_Device);
         m_Device = nullptr;
     }
+    m_FenceSemaphore.Release();
     m_PresentSemaphore.Release();
     m_ReplySemaphore.Release();
 }
@@ -75,6 +139,7 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
     SetRenderThreadID(GetCurrentThreadID());
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker.m_Device))
         threadable->OnCreatedByClient(true);
+    worker.m_Stream->SetReaderWaitHook(&AccumulateRenderThreadIdle);
     worker.RunCommandLoop(*worker.m_Stream);
     return nullptr;
 }
@@ -225,6 +290,65 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         if ((frame.signal & 1) != 0)
             m_PresentSemaphore.Signal();
         PublishReadPosition(stream);
+        break;
+    }
+    case kGfxCommandPresentFrame:
+        device.PresentFrame();
+        break;
+    case kGfxCommandBeginFrame:
+        device.BeginFrame();
+        break;
+    case kGfxCommandEndFrame:
+        device.EndFrame();
+        break;
+    case kGfxCommandExecuteOnRenderThread:
+        ReadValue<GfxRenderThreadFunction>(stream)(device, true);
+        break;
+    case kGfxCommandRunFrameCallbacks:
+    {
+        const uint64_t count = ReadValue<uint64_t>(stream);
+        for (uint64_t i = 0; i < count; ++i)
+            ReadValue<GfxDeviceCallback>(stream)(device, 1);
+        break;
+    }
+    case kGfxCommandFlushCommands:
+        device.FlushCommands();
+        PublishReadPosition(stream);
+        break;
+    case kGfxCommandFinishCommands:
+        device.FinishCommands();
+        PublishReadPosition(stream);
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCommandInsertCPUFence:
+        m_FenceCounter.store(NextCPUFence(m_FenceCounter.load(std::memory_order_relaxed)), std::memory_order_release);
+        m_FenceSemaphore.Signal();
+        break;
+    case kGfxCommandResetFrameStats:
+        device.ResetFrameStats();
+        break;
+    case kGfxCommandBeginFrameStats:
+        device.GetFrameStats().BeginTiming();
+        ResetRenderThreadIdleTicks();
+        break;
+    case kGfxCommandEndFrameStats:
+    {
+        GfxDeviceStats& stats = device.GetFrameStats();
+        stats.EndRenderThreadTiming();
+        stats.renderThreadFrameTime -= static_cast<float>(TicksToSeconds(GetRenderThreadIdleTicks()));
+        break;
+    }
+    case kGfxCommandSaveDrawStats:
+        device.SaveDrawStats();
+        break;
+    case kGfxCommandRestoreDrawStats:
+        device.RestoreDrawStats();
+        break;
+    case kGfxCommandSetDepthBias:
+    {
+        const float bias = ReadValue<float>(stream);
+        const float slopeBias = ReadValue<float>(stream);
+        device.SetDepthBias(bias, slopeBias);
         break;
     }
     case kGfxCommandQuit:

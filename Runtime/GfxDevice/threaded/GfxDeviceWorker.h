@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -7,6 +8,17 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+// The time each thread spent blocked on the command stream, in time-stamp
+// ticks: the main thread on a full stream since the client's last
+// BeginFrameStats, the render thread waiting for commands since the worker's.
+// The stream calls these with 1 before the wait and 0 after it.
+void AccumulateMainThreadStall(uint32_t waiting);
+void AccumulateRenderThreadIdle(uint32_t waiting);
+int64_t GetMainThreadStallTicks();
+void ResetMainThreadStallTicks();
+int64_t GetRenderThreadIdleTicks();
+void ResetRenderThreadIdleTicks();
 
 // The render-thread worker: reads the client's command stream and performs
 // each command on the back end (m_Device), on its own thread
@@ -46,6 +58,16 @@ public:
 
     // The client's wait after a synchronous command.
     void WaitForReply() { m_ReplySemaphore.WaitForSignal(); }
+    // The client's wait for the present signal of a finished frame.
+    void WaitForPresent() { m_PresentSemaphore.WaitForSignal(); }
+    // CPU fences: passed when the fence minus the worker's counter, as a
+    // signed 32-bit difference, is 0 or less.
+    bool IsCPUFenceDone(uint32_t fence) const;
+    void WaitOnCPUFence(uint32_t fence);
+    void SetFenceCounterForTests(uint32_t fence) { m_FenceCounter.store(fence, std::memory_order_release); }
+    uint32_t GetFenceCounter() const { return m_FenceCounter.load(std::memory_order_acquire); }
+    // The value after a fence: 0 is never one, so 0xFFFFFFFF is followed by 1.
+    static uint32_t NextCPUFence(uint32_t fence) { return fence == 0xFFFFFFFFu ? 1u : fence + 1u; }
 
     // A data block of a command: by pointer, in place (up to the stream's
     // block limit) or streamed into m_Scratch beyond it. ReleaseDataBlock
@@ -69,5 +91,7 @@ private:
     Thread* m_Thread = nullptr;
     PlatformSemaphore m_ReplySemaphore;
     PlatformSemaphore m_PresentSemaphore;
+    PlatformSemaphore m_FenceSemaphore;
+    std::atomic<uint32_t> m_FenceCounter{0};
     dynamic_array<uint8_t> m_Scratch{kMemGfxThread};
 };

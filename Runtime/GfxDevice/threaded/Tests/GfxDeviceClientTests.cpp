@@ -17,6 +17,8 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/Time.h"
 
 namespace
 {
@@ -362,5 +364,51 @@ TEST_F(GfxDeviceClientTest, CommandTableNamesEveryId)
     for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
         unhandled += IsGfxCommandHandled(id) ? 0 : 1;
     EXPECT_EQ(unhandled, 22);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceClientTest, UnthreadedClientHasNoFences)
+{
+    GfxDeviceClient* client = CreateClient(1);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->InsertCPUFence(), 0u);
+    EXPECT_TRUE(client->HasCPUFencePassed(12345));
+    client->WaitOnCPUFence(12345);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpInsertCPUFence), 0);
+}
+
+void SleepOnRenderThread(GfxDevice&, bool onRenderThread)
+{
+    if (onRenderThread)
+        Thread::Sleep(0.02);
+}
+
+TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheStallOnAFullStream)
+{
+    SetThreadingMode(2);
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    GfxDeviceClient* client = new GfxDeviceClient(kMemGfxDevice, 0, 16 * 1024, nullptr);
+    client->GetWorker()->m_Device = backend;
+    client->SetRealGfxDevice(backend);
+    client->GetWorker()->StartThread();
+    Drain(*client);
+
+    const uint64_t start = GetTimeStampTicks();
+    client->BeginFrameStats();
+    // The worker sleeps 20 ms while the client fills the small ring and waits.
+    client->ExecuteOnRenderThread(&SleepOnRenderThread);
+    for (int i = 0; i < 4096; ++i)
+        client->SetViewport(RectInt(i, 0, 1, 1));
+    client->EndFrameStats();
+    const double elapsed = TicksToSeconds(static_cast<int64_t>(GetTimeStampTicks() - start));
+    const double stall = TicksToSeconds(GetMainThreadStallTicks());
+    EXPECT_GT(stall, 0.005);
+    EXPECT_LT(client->GetFrameStats().mainThreadFrameTime, elapsed - stall + 0.001);
+    EXPECT_GE(client->GetFrameStats().mainThreadFrameTime, 0.0f);
+    delete client;
 }
 } // namespace

@@ -183,3 +183,70 @@ TEST_F(GfxDeviceWorkerTest, FinishRenderingFrameMinusOneFinishesRendering)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceWorkerTest, BeginFrameWaitsOnceForTheLastFinishedFrame)
+{
+    // No finish yet: nothing to wait for (a wait here would never end).
+    m_Client->BeginFrame();
+    EXPECT_FALSE(m_Client->IsPresentPending());
+    // Two finishes without a frame between: only the first asks for the
+    // signal, so the next frame waits once and the one after not at all.
+    m_Client->FinishRendering();
+    m_Client->FinishRendering();
+    EXPECT_TRUE(m_Client->IsPresentPending());
+    Run(3);
+    m_Client->BeginFrame();
+    EXPECT_FALSE(m_Client->IsPresentPending());
+    m_Client->EndFrame();
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    Run(4);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpFinishRendering), 2);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpBeginFrame), 3);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpEndFrame), 2);
+}
+
+TEST_F(GfxDeviceWorkerTest, CPUFencesWrapFromTheLastValueToOne)
+{
+    LogCapture capture;
+    m_Client->SetLastCPUFenceForTests(0xFFFFFFFEu);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 0xFFFFFFFFu);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 1u);
+    EXPECT_FALSE(m_Client->HasCPUFencePassed(0xFFFFFFFFu));
+    EXPECT_FALSE(m_Client->HasCPUFencePassed(1));
+    Run(1);
+    EXPECT_TRUE(m_Client->HasCPUFencePassed(0xFFFFFFFFu));
+    EXPECT_FALSE(m_Client->HasCPUFencePassed(1));
+    Run(1);
+    EXPECT_TRUE(m_Client->HasCPUFencePassed(1));
+    // Handed out before the wrap, so valid: returns at once, no error.
+    m_Client->WaitOnCPUFence(0xFFFFFFFFu);
+    m_Client->WaitOnCPUFence(1);
+    EXPECT_TRUE(capture.Messages(kLogTypeError).empty());
+    // Never handed out: refused without a wait.
+    m_Client->WaitOnCPUFence(5);
+    EXPECT_EQ(capture.Messages(kLogTypeError), (std::vector<std::string>{"CPU fence is invalid or very old!"}));
+}
+
+std::vector<std::pair<GfxDevice*, int>> s_FrameCallbacks;
+
+void RecordFrameCallback(GfxDevice& device, int phase)
+{
+    s_FrameCallbacks.emplace_back(&device, phase);
+}
+
+TEST_F(GfxDeviceWorkerTest, FrameCallbacksRunOnBothSides)
+{
+    s_FrameCallbacks.clear();
+    m_Client->RunFrameCallbacks();
+    EXPECT_EQ(Stream().GetWritePosition(), 0u);
+    m_Client->AddDeviceCallback(&RecordFrameCallback);
+    m_Client->RunFrameCallbacks();
+    Run(1);
+    // Phase 0 on the client at once, phase 1 on the back end by the worker.
+    const std::vector<std::pair<GfxDevice*, int>> expected = {{m_Client, 0}, {m_Backend, 1}};
+    EXPECT_EQ(s_FrameCallbacks, expected);
+}
+} // namespace
