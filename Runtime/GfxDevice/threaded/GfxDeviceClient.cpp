@@ -56,11 +56,10 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    if (m_Threaded && !m_NoWait && m_Backend != nullptr && m_CurrentStream != nullptr)
-    {
-        WriteCommand(kGfxCommandQuit);
-        SubmitAndWait();
-    }
+    // The render thread gives the back end up before it ends, so the back end
+    // is destroyed on this thread with its context (a bare Quit would leave
+    // the context current on a thread that is gone).
+    StopRenderThread();
     if (!m_NoWait && m_Worker != nullptr)
     {
         // The worker's destructor joins the render thread and destroys the
