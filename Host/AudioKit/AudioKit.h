@@ -137,6 +137,16 @@ enum DelayKind : int
     kDelayKindCount = 4,
 };
 
+// Capability bits of a recording driver.
+enum RecordCaps : uint32_t
+{
+    kRecordCapsPCM8 = 0x08,
+    kRecordCapsPCM16 = 0x10,
+    kRecordCapsPCM24 = 0x20,
+    kRecordCapsPCM32 = 0x40,
+    kRecordCapsPCMFloat = 0x80,
+};
+
 // Channel callback types; the end of a channel is 0.
 enum ChannelCallbackType : int
 {
@@ -356,6 +366,17 @@ public:
     Result SetActive(bool active);
     Result GetActive(bool* active);
     Result GetInfo(char* name, uint32_t* version, int* channels);
+    // Connections: an input's output joins this unit's input at the
+    // connection's mix. A channel group's head sums its channels, its groups
+    // and its inputs. No loops.
+    Result AddInput(DSP* input, float mix);
+    Result GetNumInputs(int* count);
+    Result GetInput(int index, DSP** input, float* mix);
+    Result SetInputMix(int index, float mix);
+    Result GetNumOutputs(int* count);
+    Result GetOutput(int index, DSP** output);
+    Result DisconnectFrom(DSP* other);
+    Result DisconnectAll(bool inputs, bool outputs);
     Result Remove();
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);
@@ -417,6 +438,18 @@ public:
     Result CreateChannelGroup(const char* name, ChannelGroup** group);
     Result GetMasterChannelGroup(ChannelGroup** group);
     Result GetChannelsPlaying(int* count);
+    // Recording drivers (the input devices): capability bits of the sample
+    // formats they deliver (kRecordCaps...), and a recording into a sound
+    // (user-created, mono) that the kit fills from its start, wrapping when
+    // looping, else stopping at its end.
+    Result GetRecordNumDrivers(int* count);
+    Result GetRecordDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16]);
+    Result GetRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency, int* maxFrequency);
+    Result RecordStart(int driver, Sound* sound, bool loop);
+    Result RecordStop(int driver);
+    Result IsRecording(int driver, bool* recording);
+    // Frames written since the start (modulo the sound's length).
+    Result GetRecordPosition(int driver, uint32_t* position);
     Result Set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward, const Vector* up);
     Result Get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     Result SetUserData(void* userData);

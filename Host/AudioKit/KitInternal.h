@@ -107,6 +107,16 @@ struct DSPImpl : DSP
     ChannelGroupImpl* group = nullptr;
     void* userData = nullptr;
     KitBuffer scratch{kMemoryDSPBuffer};
+    struct Connection
+    {
+        DSPImpl* unit;
+        float mix;
+    };
+    std::vector<Connection> inputs;
+    std::vector<DSPImpl*> outputs;
+    // The block whose output scratch holds (one run per block).
+    uint64_t processedClock = ~0ull;
+    KitBuffer sum{kMemoryDSPBuffer};
 };
 
 struct ChannelImpl : Channel
@@ -115,8 +125,9 @@ struct ChannelImpl : Channel
     int index = 0;
     // Playing (false once ended or stopped, until the slot is used again).
     bool live = false;
-    // Ended and its end callback not yet delivered.
+    // Ended and its end callback not yet delivered; being delivered.
     bool endPending = false;
+    bool delivering = false;
     SoundImpl* sound = nullptr;
     DSPImpl* generator = nullptr;
     ChannelGroupImpl* group = nullptr;
@@ -245,6 +256,17 @@ struct SystemImpl : System
     // it has not taken yet.
     uint32_t device = 0;
     std::vector<float> deviceFifo;
+    // Recordings running, one per driver at most.
+    struct Recording
+    {
+        int driver;
+        uint32_t device;
+        SoundImpl* sound;
+        bool loop;
+        bool active;
+        uint64_t written;
+    };
+    std::vector<std::unique_ptr<Recording>> recordings;
     Thread streamThread;
     std::condition_variable_any streamIdle;
     Thread openerThread;
@@ -264,6 +286,9 @@ struct SystemImpl : System
     void ReleaseGroup(ChannelGroupImpl* group);
     ChannelImpl* TakeChannel();
     void DeliverEnd(ChannelImpl* channel);
+    // A unit's output for the current block (its inputs summed at their mix,
+    // then its read callback), run once per block; null without a buffer.
+    const float* ProcessDSP(DSPImpl& dsp, size_t blockSize);
 };
 
 inline SystemImpl* Impl(System* system)
@@ -294,6 +319,11 @@ void StartDeviceOutput(SystemImpl& system);
 void CloseDeviceOutput(SystemImpl& system);
 int CountDeviceDrivers();
 bool DeviceDriverName(int index, char* name, int length);
+// Recording through SDL2's capture devices.
+int CountRecordDrivers();
+bool RecordDriverName(int index, char* name, int length);
+bool OpenRecordDevice(SystemImpl& system, SystemImpl::Recording& recording);
+void CloseRecordDevice(SystemImpl::Recording& recording);
 
 // Decodes a whole file or memory image into the sound: the sound types the
 // decoders know; kErrFormat for anything else.

@@ -127,7 +127,8 @@ bool ToFrames(const ChannelImpl& channel, uint32_t position, uint32_t unit, doub
 
 Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info)
 {
-    sound.mode = mode;
+    // The sound's mode was stored when it was made (readers may ask for it
+    // while the opener runs).
     if ((mode & kModeOpenUser) != 0)
     {
         if (info == nullptr || info->numChannels < 1 || info->numChannels > maxInputChannels || info->defaultFrequency <= 0 ||
@@ -322,6 +323,20 @@ Result Sound::Release()
     SystemImpl* system = self->system;
     if (self->parent != nullptr)
         return kErrUnsupported;
+    // A recording into the sound ends with it.
+    for (;;)
+    {
+        int driver = -1;
+        {
+            Guard guard(system->lock);
+            for (const std::unique_ptr<SystemImpl::Recording>& recording : system->recordings)
+                if (recording->sound == self)
+                    driver = recording->driver;
+        }
+        if (driver < 0)
+            break;
+        system->RecordStop(driver);
+    }
     {
         // A sound being opened is released once its open has finished.
         std::unique_lock<std::mutex> guard(system->openerLock);
@@ -1008,6 +1023,7 @@ void SystemImpl::ReleaseGroup(ChannelGroupImpl* group)
         dsp->group = nullptr;
     if (group->head != nullptr)
     {
+        group->head->DisconnectAll(true, true);
         dspUnits.erase(std::remove(dspUnits.begin(), dspUnits.end(), group->head), dspUnits.end());
         delete group->head;
     }
@@ -1312,6 +1328,7 @@ Result DSP::Release()
         self->group->dsps.erase(std::remove(self->group->dsps.begin(), self->group->dsps.end(), self), self->group->dsps.end());
     for (const std::unique_ptr<ChannelImpl>& channel : system->channelPool)
         channel->dsps.erase(std::remove(channel->dsps.begin(), channel->dsps.end(), self), channel->dsps.end());
+    self->DisconnectAll(true, true);
     if (self->description.release != nullptr)
         self->description.release(&self->state);
     system->dspUnits.erase(std::remove(system->dspUnits.begin(), system->dspUnits.end(), self), system->dspUnits.end());
@@ -1365,6 +1382,123 @@ Result DSP::GetInfo(char* name, uint32_t* version, int* channels)
         *version = self->description.version;
     if (channels != nullptr)
         *channels = self->description.channels;
+    return kOk;
+}
+
+namespace
+{
+bool Feeds(const DSPImpl* from, const DSPImpl* to)
+{
+    if (from == to)
+        return true;
+    for (const DSPImpl* output : from->outputs)
+        if (Feeds(output, to))
+            return true;
+    return false;
+}
+
+void Disconnect(DSPImpl* output, DSPImpl* input)
+{
+    output->inputs.erase(
+        std::remove_if(output->inputs.begin(), output->inputs.end(), [&](const DSPImpl::Connection& c) { return c.unit == input; }),
+        output->inputs.end());
+    input->outputs.erase(std::remove(input->outputs.begin(), input->outputs.end(), output), input->outputs.end());
+}
+} // namespace
+
+Result DSP::AddInput(DSP* input, float mix)
+{
+    if (input == nullptr || !Finite(mix))
+        return input == nullptr ? kErrInvalidParam : kErrInvalidFloat;
+    DSPImpl* self = Impl(this);
+    DSPImpl* added = Impl(input);
+    Guard guard(self->system->lock);
+    // self -> ... -> added would close a loop.
+    if (Feeds(self, added))
+        return kErrInvalidParam;
+    self->inputs.push_back({added, mix});
+    added->outputs.push_back(self);
+    return kOk;
+}
+
+Result DSP::GetNumInputs(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = static_cast<int>(self->inputs.size());
+    return kOk;
+}
+
+Result DSP::GetInput(int index, DSP** input, float* mix)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= static_cast<int>(self->inputs.size()))
+        return kErrInvalidParam;
+    if (input != nullptr)
+        *input = self->inputs[static_cast<size_t>(index)].unit;
+    if (mix != nullptr)
+        *mix = self->inputs[static_cast<size_t>(index)].mix;
+    return kOk;
+}
+
+Result DSP::SetInputMix(int index, float mix)
+{
+    if (!Finite(mix))
+        return kErrInvalidFloat;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= static_cast<int>(self->inputs.size()))
+        return kErrInvalidParam;
+    self->inputs[static_cast<size_t>(index)].mix = mix;
+    return kOk;
+}
+
+Result DSP::GetNumOutputs(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = static_cast<int>(self->outputs.size());
+    return kOk;
+}
+
+Result DSP::GetOutput(int index, DSP** output)
+{
+    if (output == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= static_cast<int>(self->outputs.size()))
+        return kErrInvalidParam;
+    *output = self->outputs[static_cast<size_t>(index)];
+    return kOk;
+}
+
+Result DSP::DisconnectFrom(DSP* other)
+{
+    if (other == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    Disconnect(self, Impl(other));
+    Disconnect(Impl(other), self);
+    return kOk;
+}
+
+Result DSP::DisconnectAll(bool inputs, bool outputs)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (inputs)
+        while (!self->inputs.empty())
+            Disconnect(self, self->inputs.back().unit);
+    if (outputs)
+        while (!self->outputs.empty())
+            Disconnect(self->outputs.back(), self);
     return kOk;
 }
 

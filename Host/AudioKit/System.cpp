@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Host/AudioKit/KitInternal.h"
 
@@ -395,8 +396,19 @@ Result System::Init(int virtualVoices, uint32_t, void*)
 Result System::Close()
 {
     SystemImpl* self = Impl(this);
-    // The device's thread mixes under the lock: closed before the rest.
+    // The devices' threads work under the lock: closed before the rest.
     CloseDeviceOutput(*self);
+    while (true)
+    {
+        int driver = -1;
+        {
+            std::lock_guard<std::recursive_mutex> guard(self->lock);
+            if (self->recordings.empty())
+                break;
+            driver = self->recordings.front()->driver;
+        }
+        RecordStop(driver);
+    }
     self->StopThreads();
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->initialized)
@@ -410,6 +422,14 @@ Result System::Close()
     self->channelPool.clear();
     for (SoundImpl* sound : std::vector<SoundImpl*>(self->sounds))
         sound->Release();
+    // Group heads go with their groups, before the other units.
+    for (ChannelGroupImpl* group : self->groups)
+        if (DSPImpl* head = std::exchange(group->head, nullptr))
+        {
+            head->DisconnectAll(true, true);
+            self->dspUnits.erase(std::remove(self->dspUnits.begin(), self->dspUnits.end(), head), self->dspUnits.end());
+            delete head;
+        }
     for (DSPImpl* dsp : std::vector<DSPImpl*>(self->dspUnits))
         dsp->Release();
     for (ChannelGroupImpl* group : self->groups)
@@ -489,6 +509,120 @@ Result System::GetChannelsPlaying(int* count)
     SystemImpl* self = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     *count = static_cast<int>(self->playing.size());
+    return kOk;
+}
+
+Result System::GetRecordNumDrivers(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    *count = CountRecordDrivers();
+    return kOk;
+}
+
+Result System::GetRecordDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16])
+{
+    char text[512] = {};
+    if (driver < 0 || !RecordDriverName(driver, text, sizeof(text)))
+        return kErrInvalidParam;
+    if (name != nullptr && nameLength > 0)
+        std::snprintf(name, static_cast<size_t>(nameLength), "%s", text);
+    if (guid != nullptr)
+    {
+        // The name's 64-bit FNV-1a hash twice over: stable while the name is.
+        uint64_t hash = 1469598103934665603ull;
+        for (const char* c = text; *c != '\0'; ++c)
+            hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+        std::memcpy(guid, &hash, 8);
+        hash = (hash ^ static_cast<uint64_t>(driver)) * 1099511628211ull;
+        std::memcpy(guid + 8, &hash, 8);
+    }
+    return kOk;
+}
+
+Result System::GetRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency, int* maxFrequency)
+{
+    int count = 0;
+    GetRecordNumDrivers(&count);
+    if (driver < 0 || driver >= count)
+        return kErrInvalidParam;
+    // SDL converts to what is asked: 16-bit and float samples at any rate.
+    if (caps != nullptr)
+        *caps = kRecordCapsPCM16 | kRecordCapsPCMFloat;
+    if (minFrequency != nullptr)
+        *minFrequency = 8000;
+    if (maxFrequency != nullptr)
+        *maxFrequency = 192000;
+    return kOk;
+}
+
+Result System::RecordStart(int driver, Sound* sound, bool loop)
+{
+    if (sound == nullptr || driver < 0)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    SoundImpl* target = Impl(sound);
+    RecordStop(driver);
+    std::unique_ptr<SystemImpl::Recording> recording;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (!self->initialized)
+            return kErrUninitialized;
+        if ((target->mode & kModeOpenUser) == 0 || target->streaming || target->channels != 1 || target->frames == 0 ||
+            target->openState != kOpenReady)
+            return kErrInvalidParam;
+        recording.reset(new SystemImpl::Recording{driver, 0, target, loop, true, 0});
+    }
+    if (!OpenRecordDevice(*self, *recording))
+        return kErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->recordings.push_back(std::move(recording));
+    return kOk;
+}
+
+Result System::RecordStop(int driver)
+{
+    SystemImpl* self = Impl(this);
+    std::unique_ptr<SystemImpl::Recording> stopped;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        for (auto it = self->recordings.begin(); it != self->recordings.end(); ++it)
+            if ((*it)->driver == driver)
+            {
+                stopped = std::move(*it);
+                self->recordings.erase(it);
+                break;
+            }
+    }
+    // Closed without the lock: the device's thread takes it to write.
+    if (stopped != nullptr)
+        CloseRecordDevice(*stopped);
+    return kOk;
+}
+
+Result System::IsRecording(int driver, bool* recording)
+{
+    if (recording == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    *recording = false;
+    for (const std::unique_ptr<SystemImpl::Recording>& running : self->recordings)
+        if (running->driver == driver)
+            *recording = running->active;
+    return kOk;
+}
+
+Result System::GetRecordPosition(int driver, uint32_t* position)
+{
+    if (position == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    *position = 0;
+    for (const std::unique_ptr<SystemImpl::Recording>& running : self->recordings)
+        if (running->driver == driver && running->sound->frames > 0)
+            *position = static_cast<uint32_t>(running->written % running->sound->frames);
     return kOk;
 }
 
@@ -743,13 +877,16 @@ void SystemImpl::DeliverEnd(ChannelImpl* channel)
     ChannelCallback callback = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (!channel->endPending)
+        // Once: a stop from inside the callback delivers nothing more.
+        if (!channel->endPending || channel->delivering)
             return;
+        channel->delivering = true;
         callback = channel->callback;
     }
     if (callback != nullptr)
         callback(channel, kChannelCallbackEnd, nullptr, nullptr);
     std::lock_guard<std::recursive_mutex> guard(lock);
+    channel->delivering = false;
     channel->endPending = false;
     channel->callback = nullptr;
     channel->userData = nullptr;
@@ -910,6 +1047,29 @@ inline float SampleAt(const SoundImpl& sound, uint32_t frame, int channel)
     return sound.samples.Data()[static_cast<size_t>(frame) * static_cast<size_t>(sound.channels) + static_cast<size_t>(channel)];
 }
 } // namespace
+
+const float* SystemImpl::ProcessDSP(DSPImpl& dsp, size_t blockSize)
+{
+    if (dsp.processedClock == clock && dsp.scratch.Size() == blockSize)
+        return dsp.scratch.Data();
+    if (!dsp.sum.Resize(blockSize) || !dsp.scratch.Resize(blockSize))
+        return nullptr;
+    dsp.processedClock = clock;
+    float* sum = dsp.sum.Data();
+    std::memset(sum, 0, blockSize * sizeof(float));
+    for (const DSPImpl::Connection& input : dsp.inputs)
+        if (const float* output = ProcessDSP(*input.unit, blockSize))
+            for (size_t i = 0; i < blockSize; ++i)
+                sum[i] += output[i] * input.mix;
+    const int outputs = OutputChannels();
+    if (dsp.active && !dsp.bypass && dsp.description.read != nullptr)
+        dsp.description.read(&dsp.state, sum, dsp.scratch.Data(), bufferLength, outputs, outputs);
+    else
+        std::memcpy(dsp.scratch.Data(), sum, blockSize * sizeof(float));
+    if (!dsp.active)
+        std::memset(dsp.scratch.Data(), 0, blockSize * sizeof(float));
+    return dsp.scratch.Data();
+}
 
 void SystemImpl::MixBlock()
 {
@@ -1162,6 +1322,12 @@ void SystemImpl::MixBlock()
         float* mix = group->mix.Data();
         if (mix == nullptr)
             continue;
+        // Units connected to the group's head join its mix.
+        if (group->head != nullptr)
+            for (const DSPImpl::Connection& input : group->head->inputs)
+                if (const float* output = ProcessDSP(*input.unit, blockSize))
+                    for (size_t i = 0; i < blockSize; ++i)
+                        mix[i] += output[i] * input.mix;
         for (DSPImpl* dsp : group->dsps)
         {
             if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))

@@ -94,6 +94,7 @@ void RecordButton::Describe(managed::ClassBuilder<RecordButton>& d)
     d.Method<&RecordButton::Reset>("Reset", kMethodPrivate);
     d.Method<&RecordButton::OnPointerDown>("OnPointerDown", kHandler).Params({"eventData"});
     d.Method<&RecordButton::OnPointerUp>("OnPointerUp", kHandler).Params({"eventData"});
+    d.Method<&RecordButton::OnDisable>("OnDisable", kMethodPrivate);
     d.Method<&RecordButton::Countdown>("Countdown", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(RecordButton)
@@ -122,6 +123,12 @@ void RecordButton::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
 
 void RecordButton::OnPointerUp(VeltoEngine::UIEvents::PointerEventData*)
 {
+    pressed = false;
+}
+
+void RecordButton::OnDisable()
+{
+    countingDown = false;
     pressed = false;
 }
 
@@ -312,6 +319,7 @@ void ScreenRecorderExample::Describe(managed::ClassBuilder<ScreenRecorderExample
     d.Method<&ScreenRecorderExample::StartRecording>("StartRecording");
     d.Method<&ScreenRecorderExample::StopRecording>("StopRecording");
     d.Method<&ScreenRecorderExample::OnRecordingFinished>("OnRecordingFinished", kMethodPrivate).Params({"path"});
+    d.Method<&ScreenRecorderExample::OnDisable>("OnDisable", kMethodPrivate);
     d.Method<&ScreenRecorderExample::StartWithMicrophone>("StartWithMicrophone", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(ScreenRecorderExample)
@@ -390,6 +398,11 @@ void ScreenRecorderExample::StopRecording()
 void ScreenRecorderExample::OnRecordingFinished(String* path)
 {
     ShowRecording(path);
+}
+
+void ScreenRecorderExample::OnDisable()
+{
+    pendingStart = nullptr;
 }
 
 void RegisterRecordingExampleClasses(managed::Image& image)

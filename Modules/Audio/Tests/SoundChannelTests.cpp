@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -320,5 +321,43 @@ TEST_F(SoundChannelTest, APositionRefusedAsNotReadyIsResentEveryUpdateUntilTaken
     EXPECT_EQ(channel.GetParameterBuffer().pending & SoundChannelInstance::kPositionPCM, 0u);
     EXPECT_TRUE(log.Messages(kLogTypeError).empty()) << "a refusal is not logged";
     channel.SetFMODChannel(nullptr);
+}
+} // namespace
+
+namespace
+{
+audiokit::Result SilentRead(audiokit::Sound*, void* data, uint32_t length)
+{
+    std::memset(data, 0, length);
+    return audiokit::kOk;
+}
+
+TEST_F(SoundChannelTest, APlayTheKitRefusesOrADisposedSoundGivesNoChannel)
+{
+    // A user stream plays on one kit channel at a time: the second play is
+    // refused with the kit's code and leaves nothing behind.
+    audiokit::CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = 4 * 4096;
+    info.numChannels = 1;
+    info.defaultFrequency = 48000;
+    info.format = audiokit::kFormatPCMFloat;
+    info.pcmReadCallback = &SilentRead;
+    SoundHandle stream;
+    ASSERT_EQ(0, manager->CreateSoundInternal(nullptr, audiokit::kModeOpenUser | audiokit::kModeCreateStream, &info, stream, 0, nullptr));
+    SoundChannel first = stream.CreateChannel(true);
+    ASSERT_FALSE(first.IsNull());
+    SoundChannel second = stream.CreateChannel(true);
+    EXPECT_TRUE(second.IsNull());
+    ASSERT_FALSE(log.Messages(kLogTypeError).empty());
+    EXPECT_EQ(log.Messages(kLogTypeError).back(), "Sound could not be played. FMOD Error: The operation is not supported.");
+    EXPECT_EQ(stream.GetInstance()->m_Channels.size_slow(), 1u);
+
+    // A disposed sound is refused before the kit is asked.
+    SoundHandle sound = ReadySound();
+    SoundHandle keep = sound;
+    manager->DisposeSound(sound.GetInstance());
+    EXPECT_TRUE(sound.CreateChannel(false).IsNull());
+    EXPECT_EQ(log.Messages(kLogTypeError).back(), "Error: Trying to play disposed sound!\n");
 }
 } // namespace

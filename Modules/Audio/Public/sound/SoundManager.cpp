@@ -44,6 +44,14 @@ void SetSoundManager(SoundManager* manager)
     s_SoundManager = manager;
 }
 
+int StartRecordingIntoSound(audiokit::System* system, int driver, SoundHandle::Instance* instance, bool loop)
+{
+    if (system == nullptr || instance == nullptr)
+        return audiokit::kErrInvalidParam;
+    audiokit::Sound* sound = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound;
+    return system->RecordStart(driver, sound, loop);
+}
+
 // ---------------------------------------------------------------------------
 // Handles
 

@@ -76,6 +76,10 @@ private:
     List<ListNode<SampleClip>> m_ModifiedClips;
 };
 
+// Starts the kit's recording on a driver into the instance's sound (its
+// container when it has one); the kit's code.
+int StartRecordingIntoSound(audiokit::System* system, int driver, SoundHandle::Instance* instance, bool loop);
+
 // The audio manager's sound manager; null while audio is off. Until the
 // audio manager exists its owner installs it here.
 SoundManager* GetSoundManager();
