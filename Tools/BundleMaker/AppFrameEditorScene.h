@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Math/Vector2.h"
@@ -21,13 +23,17 @@ inline const Vector2f kFrameEditorCanvasSize(900.0f, 600.0f);
 
 // The editor's buttons, top to bottom in a column at the canvas's right
 // edge, each calling one handler of the editor (with true, when confirmed
-// is set).
+// is set); the last opens and closes the project file panel's list.
 struct FrameEditorButton
 {
     const char* name;
     const char* caption;
     const char* handler;
     bool confirmed;
+    // The object (its path) and component the handler is on, when not the
+    // editor's.
+    const char* targetPath = nullptr;
+    const char* targetComponent = nullptr;
 };
 extern const FrameEditorButton kFrameEditorButtons[];
 extern const size_t kFrameEditorButtonCount;
@@ -60,3 +66,19 @@ DataFolderDescription MakeFrameEditorDataFolderDescription();
 // The editor's text table: one "key:text" line per message the first
 // editor shows.
 const char* FrameEditorTextTable();
+
+// The project file panel's built-in projects of the first editor (the
+// mode-5 scene's two), each a name (the panel's row shows it) and the
+// editor's project text: every frame holds the world place and turn of each
+// transform of the edited figure below it in the order the editor lists them
+// (the figure's first child and all below it, depth first), the positions of
+// the editor's positioned parts, no turned parts, the reference turn written
+// as the panel reads a built-in project (270 degrees of yaw short of the
+// figure's own) and the edited flag set.
+struct FrameEditorSampleProject
+{
+    const char* name;
+    std::string text;
+};
+std::vector<FrameEditorSampleProject> MakeFrameEditorSampleProjects();
+
