@@ -6,6 +6,7 @@
 #include "App/Screens/ConfigurableOrbitCamera.h"
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Screens/ImageSequencePlayer.h"
+#include "App/Screens/HelpScreens.h"
 #include "App/Screens/MainMenu.h"
 #include "App/Screens/MoviePlayer.h"
 #include "App/Screens/MouseZoomOrbitCamera.h"
@@ -143,6 +144,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<LimbAxisRecord>();
     image.Register<SceneMarker>();
     image.Register<MoviePlayer>();
+    RegisterHelpScreenClasses(image);
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

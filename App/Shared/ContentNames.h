@@ -199,6 +199,13 @@ constexpr const char* kNoticeTags[4] = {"NoticeA", "NoticeB", "NoticeC", "Notice
 constexpr const char* kScaledTextATag = "ScaledTextA";
 constexpr const char* kScaledTextBTag = "ScaledTextB";
 constexpr const char* kRangeLowHandleTag = "RangeLowHandle";
+// The help screens: the object carrying the help movies' player, found by
+// the page switcher; the remote banner's stored list address and the setting
+// of its index address (a string preference; unset, the banner's no-address
+// text, so that nothing is fetched).
+constexpr const char* kHelpMovieTag = "HelpMovie";
+constexpr const char* kBannerListAddressKey = "RemoteBannerListAddress";
+constexpr const char* kBannerIndexAddressKey = "RemoteBannerIndexAddress";
 // The posing screens' cameras: the tag of the pivot they orbit, the tags the
 // view turn-back finds the second camera and its pivot by, the name of the
 // second camera's object (the orbit rig's companion) and the key that turns a
@@ -389,6 +396,7 @@ constexpr NumberedName kTags[] = {
     {20030, kScaledTextATag},
     {20031, kScaledTextBTag},
     {20032, kRangeLowHandleTag},
+    {20033, kHelpMovieTag},
 };
 constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 } // namespace ContentNames

@@ -110,6 +110,9 @@ struct MemoryFile
     size_t position = 0;
 };
 
+constexpr const char* kBankMagic = "VKB1";
+constexpr uint32_t kMaxBankSubSounds = 65536;
+
 // At most this many decoded frames per sound (a module that loops for ever,
 // a file that claims hours): an hour at 48 kHz.
 constexpr size_t kMaxDecodedFrames = 48000u * 3600u;
@@ -588,10 +591,73 @@ SoundType SniffType(const uint8_t* data, size_t size)
 }
 } // namespace
 
+namespace
+{
+uint32_t ReadU32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+// A bank (README.md gives the layout): each entry becomes a sub-sound of the
+// container, decoded as a WAV or Ogg Vorbis image of its own.
+Result DecodeBank(SoundImpl& sound, const uint8_t* data, size_t size)
+{
+    if (size < 8)
+        return kErrFileEOF;
+    const uint32_t count = ReadU32(data + 4);
+    if (count > kMaxBankSubSounds)
+        return kErrFormat;
+    if (8 + static_cast<size_t>(count) * 8 > size)
+        return kErrFileEOF;
+    std::vector<SoundImpl*> subSounds;
+    Result result = kOk;
+    for (uint32_t i = 0; i < count && result == kOk; ++i)
+    {
+        const uint32_t offset = ReadU32(data + 8 + i * 8);
+        const uint32_t length = ReadU32(data + 12 + i * 8);
+        if (static_cast<size_t>(offset) + length > size || offset < 8 + static_cast<size_t>(count) * 8)
+        {
+            result = offset < size ? kErrFileEOF : kErrFormat;
+            break;
+        }
+        const SoundType type = SniffType(data + offset, length);
+        if (type != kSoundWAV && type != kSoundOggVorbis)
+        {
+            result = kErrFormat;
+            break;
+        }
+        SoundImpl* sub = new SoundImpl();
+        sub->system = sound.system;
+        sub->parent = &sound;
+        sub->mode = sound.mode;
+        result = DecodeSoundData(*sub, data + offset, length, type);
+        sub->loopStart = 0;
+        sub->loopEnd = sub->frames > 0 ? sub->frames - 1 : 0;
+        subSounds.push_back(sub);
+    }
+    if (result != kOk)
+    {
+        for (SoundImpl* sub : subSounds)
+            delete sub;
+        return result;
+    }
+    sound.subSounds = subSounds;
+    sound.type = kSoundBank;
+    sound.frames = 0;
+    sound.channels = subSounds.empty() ? 0 : subSounds.front()->channels;
+    sound.format = subSounds.empty() ? kFormatPCM16 : subSounds.front()->format;
+    sound.defaultFrequency = subSounds.empty() ? 44100.0f : subSounds.front()->defaultFrequency;
+    return kOk;
+}
+} // namespace
+
 Result DecodeSoundData(SoundImpl& sound, const uint8_t* data, size_t size, SoundType suggested)
 {
     if (data == nullptr || size == 0)
         return kErrFormat;
+    if (StartsWith(data, size, 0, kBankMagic))
+        return sound.parent == nullptr ? DecodeBank(sound, data, size) : kErrFormat;
     Decoded decoded;
     Result result = kErrFormat;
     // The suggested type is a hint: the content decides when it does not fit.

@@ -10,6 +10,7 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -232,6 +233,8 @@ void EnsureScreensTestEnvironment()
         RegisterClass_MeshRenderer("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
+        // The remote banner's sprite.
+        RegisterClass_Sprite("Core");
         RegisterClass_Canvas("UI");
         RegisterClass_CanvasRenderer("UI");
         // The counter label's number.
