@@ -428,10 +428,6 @@ GameObjectDescription WithCaption(GameObjectDescription panel, const std::string
 
 } // namespace
 
-// The project file panel on the canvas.
-const std::string kProjectPanelPathText = std::string(ContentNames::kEditorCanvasName) + "/" + ContentNames::kProjectPanelObjectName;
-const char* const kProjectPanelPath = kProjectPanelPathText.c_str();
-
 // The editor's buttons, top to bottom in the column at the canvas's right
 // edge: each a UI button calling one handler of the editor.
 const FrameEditorButton kFrameEditorButtons[] = {
@@ -445,7 +441,6 @@ const FrameEditorButton kFrameEditorButtons[] = {
     {ContentNames::kDeleteFrameButtonName, "Delete", "DeleteCurrentFrame", false},
     {ContentNames::kResetPoseButtonName, "Reset", "ResetCurrentPose", true},
     {ContentNames::kEditorMenuButtonName, "Menu", "LeaveToMenu", false},
-    {ContentNames::kProjectsButtonName, "Projects", "ToggleProjectList", false, kProjectPanelPath, "Frames.ProjectFilePanel"},
 };
 const size_t kFrameEditorButtonCount = sizeof(kFrameEditorButtons) / sizeof(kFrameEditorButtons[0]);
 
@@ -454,6 +449,11 @@ Vector2f FrameEditorButtonCentre(size_t index)
     return Vector2f(kFrameEditorCanvasSize.x - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.x,
                     kFrameEditorCanvasSize.y - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.y -
                         static_cast<float>(index) * (kFrameEditorButtonSize.y + kFrameEditorButtonGap));
+}
+
+Vector2f FrameEditorProjectsButtonCentre()
+{
+    return Vector2f(12.0f + 0.5f * kFrameEditorButtonSize.x, kFrameEditorCanvasSize.y - 64.0f - 0.5f * kFrameEditorButtonSize.y);
 }
 
 namespace
@@ -474,8 +474,8 @@ GameObjectDescription MakeButtonColumn()
         layout.sizeDelta = kFrameEditorButtonSize;
         GameObjectDescription button = Panel(entry.name, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
         PersistentListenerDescription listener;
-        listener.targetObject = entry.targetPath != nullptr ? entry.targetPath : Names::kFrameEditorObjectName;
-        listener.targetComponent = entry.targetComponent != nullptr ? entry.targetComponent : "Frames.FrameEditorA";
+        listener.targetObject = Names::kFrameEditorObjectName;
+        listener.targetComponent = "Frames.FrameEditorA";
         listener.method = entry.handler;
         if (entry.confirmed)
         {
@@ -487,6 +487,23 @@ GameObjectDescription MakeButtonColumn()
         column.children.push_back(button);
     }
     return column;
+}
+
+GameObjectDescription MakeProjectsButton()
+{
+    RectTransformDescription layout;
+    layout.anchorMin = Vector2f(0.0f, 0.0f);
+    layout.anchorMax = Vector2f(0.0f, 0.0f);
+    layout.anchoredPosition = FrameEditorProjectsButtonCentre();
+    layout.sizeDelta = kFrameEditorButtonSize;
+    GameObjectDescription button = Panel(Names::kProjectsButtonName, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+    PersistentListenerDescription listener;
+    listener.targetObject = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName;
+    listener.targetComponent = "Frames.ProjectFilePanel";
+    listener.method = "ToggleProjectList";
+    AddButton(button, {listener}, std::string(kFrameEditorCanvasName) + "/" + Names::kProjectsButtonName);
+    button.children.push_back(Label((std::string(Names::kProjectsButtonName) + "Label").c_str(), WholeParent(), "Projects", 18));
+    return button;
 }
 
 GameObjectDescription MakeEditorCanvas()
@@ -519,6 +536,7 @@ GameObjectDescription MakeEditorCanvas()
         MakeUIObjectDescription(Names::kKeyToggleObjectName, Placed(bottomLeft, Vector2f(204.0f, 84.0f), Vector2f(56.0f, 40.0f))),
         MakeSelectionHud(),
         MakeButtonColumn(),
+        MakeProjectsButton(),
         // The panels and popups, in the middle; the start-up hides them.
         WithCaption(Panel(Names::kPopupNames[0], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
         WithCaption(Panel(Names::kPopupNames[1], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),

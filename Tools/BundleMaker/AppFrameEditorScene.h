@@ -23,17 +23,13 @@ inline const Vector2f kFrameEditorCanvasSize(900.0f, 600.0f);
 
 // The editor's buttons, top to bottom in a column at the canvas's right
 // edge, each calling one handler of the editor (with true, when confirmed
-// is set); the last opens and closes the project file panel's list.
+// is set).
 struct FrameEditorButton
 {
     const char* name;
     const char* caption;
     const char* handler;
     bool confirmed;
-    // The object (its path) and component the handler is on, when not the
-    // editor's.
-    const char* targetPath = nullptr;
-    const char* targetComponent = nullptr;
 };
 extern const FrameEditorButton kFrameEditorButtons[];
 extern const size_t kFrameEditorButtonCount;
@@ -42,6 +38,11 @@ inline constexpr float kFrameEditorButtonMargin = 10.0f;
 inline constexpr float kFrameEditorButtonGap = 6.0f;
 // Button `index`'s centre in canvas points from the lower left corner.
 Vector2f FrameEditorButtonCentre(size_t index);
+// The button that opens and closes the project file panel's list, 96 x 40
+// points under the frame-number label at the top left (the column's foot is
+// the tour's demo button's): its centre in canvas points from the lower left
+// corner.
+Vector2f FrameEditorProjectsButtonCentre();
 
 // Where the view camera shows a point of the scene on a screen of the size
 // (points from the top left corner, as touches give them): it stands 2.4 m

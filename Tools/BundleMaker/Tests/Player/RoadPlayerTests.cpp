@@ -458,16 +458,14 @@ player_tests::ProgramRun RunFeed(const std::string& name, const std::string& fee
                                     SuiteRoot().string());
 }
 
-// The project file panel's list, opened by the column's last button, offers
+// The project file panel's list, opened by its button at the top left, offers
 // the built-in projects; a tap on the top row opens the second ("Step"),
 // whose second frame steps the left leg forward: after "next frame" the
 // figure's legs below the list's panel (which a list left open would hide
 // them behind) stand otherwise than before the list was opened.
 TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
 {
-    const size_t projects = kFrameEditorButtonCount - 1;
-    ASSERT_EQ(std::string(kFrameEditorButtons[projects].handler), "ToggleProjectList");
-    const Vector2f centre = FrameEditorButtonCentre(projects);
+    const Vector2f centre = FrameEditorProjectsButtonCentre();
     // The rows lie over one another at the list's top: the last is on top.
     const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f - 160.0f + 8.0f + 16.0f);
     const std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, Vector2f(centre.x, kFrameEditorCanvasSize.y - centre.y)) + Tap(3.0f, row) +
