@@ -166,6 +166,155 @@ void GfxDeviceClient::InvalidateState()
 
 void GfxDeviceClient::BeginPluginEvent() {}
 
+void GfxDeviceClient::EndPluginEvent() {}
+
+void GfxDeviceClient::SetDeviceParameter(int framesInFlight)
+{
+    m_FramesInFlight = framesInFlight;
+    ForwardOrRecord(
+        kGfxCommandSetDeviceParameter, [&](GfxDevice& device) { device.SetDeviceParameter(framesInFlight); }, int32_t(framesInFlight));
+}
+
+void GfxDeviceClient::FlushDeviceState()
+{
+    ForwardOrRecord(kGfxCommandFlushDeviceState, [](GfxDevice& device) { device.FlushDeviceState(); });
+}
+
+void GfxDeviceClient::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    ForwardOrRecord(
+        kGfxCommandSetSRGBWrite, [&](GfxDevice& device) { device.SetSRGBWrite(enable); }, uint32_t(enable ? 1 : 0));
+}
+
+void GfxDeviceClient::SetProjectionFlipped(bool flipped)
+{
+    m_ProjectionFlipped = flipped;
+    m_StateDirty = true;
+    ForwardOrRecord(
+        kGfxCommandSetProjectionFlipped, [&](GfxDevice& device) { device.SetProjectionFlipped(flipped); }, uint32_t(flipped ? 1 : 0));
+}
+
+void GfxDeviceClient::SetForcedCullMode(int cullMode)
+{
+    m_ForcedCullMode = cullMode;
+    m_StateDirty = true;
+    ForwardOrRecord(
+        kGfxCommandSetForcedCullMode, [&](GfxDevice& device) { device.SetForcedCullMode(cullMode); }, int32_t(cullMode));
+}
+
+void GfxDeviceClient::SetWireframe(bool wireframe)
+{
+    m_Wireframe = wireframe;
+    ForwardOrRecord(
+        kGfxCommandSetWireframe, [&](GfxDevice& device) { device.SetWireframe(wireframe); }, uint32_t(wireframe ? 1 : 0));
+}
+
+void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
+{
+    // The base sets the world matrix and the winding through this client.
+    GfxDevice::SetWorldMatrixAndType(matrix, transformType);
+}
+
+void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    ForwardOrRecord(
+        kGfxCommandSetWorldMatrix, [&](GfxDevice& device) { device.SetWorldMatrix(matrix); }, matrix);
+}
+
+void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    ForwardOrRecord(
+        kGfxCommandSetViewMatrix, [&](GfxDevice& device) { device.SetViewMatrix(matrix); }, matrix);
+}
+
+void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    ForwardOrRecord(
+        kGfxCommandSetProjectionMatrix, [&](GfxDevice& device) { device.SetProjectionMatrix(matrix); }, matrix);
+}
+
+void GfxDeviceClient::UpdateViewProjectionMatrix()
+{
+    GfxDevice::UpdateViewProjectionMatrix();
+    ForwardOrRecord(kGfxCommandUpdateViewProjectionMatrix, [](GfxDevice& device) { device.UpdateViewProjectionMatrix(); });
+}
+
+void GfxDeviceClient::UpdateStereoMatrices(int eye)
+{
+    GfxDevice::UpdateStereoMatrices(eye);
+    ForwardOrRecord(
+        kGfxCommandUpdateStereoMatrices, [&](GfxDevice& device) { device.UpdateStereoMatrices(eye); }, int32_t(eye));
+}
+
+void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    GfxDevice::SetStereoMatrix(eye, kind, matrix);
+    ForwardOrRecord(
+        kGfxCommandSetStereoMatrix, [&](GfxDevice& device) { device.SetStereoMatrix(eye, kind, matrix); }, int32_t(eye), int32_t(kind),
+        matrix);
+}
+
+void GfxDeviceClient::GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix)
+{
+    GfxDevice::GetStereoMatrix(eye, kind, outMatrix);
+}
+
+void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
+{
+    m_StereoState.SetEyeViewport(eye, rect, true);
+    ForwardOrRecord(
+        kGfxCommandSetStereoViewport, [&](GfxDevice& device) { device.SetStereoViewport(eye, rect); }, int32_t(eye), rect);
+}
+
+void GfxDeviceClient::SetStereoConstants(const Vector4f& leftEye, const Vector4f& rightEye)
+{
+    ForwardOrRecord(
+        kGfxCommandSetStereoConstants, [&](GfxDevice& device) { device.SetStereoConstants(leftEye, rightEye); }, leftEye, rightEye);
+}
+
+void GfxDeviceClient::LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind)
+{
+    ForwardOrRecord(
+        kGfxCommandLinkObjectsByID, [&](GfxDevice& device) { device.LinkObjectsByID(idA, idB, idC, kind); },
+        LinkObjectsRecord{idA, idB, idC, 0, kind});
+}
+
+void GfxDeviceClient::SetStereoEyeMask(int eyeMask)
+{
+    if (eyeMask == m_StereoEyeMask)
+        return;
+    GfxDevice::SetStereoEyeMask(eyeMask);
+    ForwardOrRecord(
+        kGfxCommandSetStereoEyeMask, [&](GfxDevice& device) { device.SetStereoEyeMask(eyeMask); }, int32_t(eyeMask));
+}
+
+void GfxDeviceClient::SaveStereoMatrices()
+{
+    ForwardOrRecord(kGfxCommandSaveStereoMatrices, [](GfxDevice& device) { device.SaveStereoMatrices(); });
+}
+
+void GfxDeviceClient::RestoreStereoMatrices()
+{
+    ForwardOrRecord(kGfxCommandRestoreStereoMatrices, [](GfxDevice& device) { device.RestoreStereoMatrices(); });
+}
+
+void GfxDeviceClient::CalculateDeviceProjection(Matrix4x4f& matrix, bool openGLConventions, bool invertProjection)
+{
+    // Arithmetic on the caller's matrix with the back end's conventions; it
+    // touches no back-end state, so no thread access is needed.
+    m_Backend->CalculateDeviceProjection(matrix, openGLConventions, invertProjection);
+}
+
+void GfxDeviceClient::SetInvertedWinding(bool inverted)
+{
+    ForwardOrRecord(
+        kGfxCommandSetInvertedWinding, [&](GfxDevice& device) { device.SetInvertedWinding(inverted); }, uint32_t(inverted ? 1 : 0));
+}
+
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
     if (!m_Recording)

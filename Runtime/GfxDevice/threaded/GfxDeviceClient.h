@@ -97,6 +97,37 @@ public:
     size_t GetRasterStateCount() const { return m_RasterStates.size(); }
 
     void InvalidateState() override;
+    void EndPluginEvent() override;
+    void SetDeviceParameter(int framesInFlight) override;
+    void FlushDeviceState() override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetProjectionFlipped(bool flipped) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void UpdateStereoMatrices(int eye) override;
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix) override;
+    void SetStereoViewport(int eye, const RectInt& rect) override;
+    void SetStereoConstants(const Vector4f& leftEye, const Vector4f& rightEye) override;
+    void LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind) override;
+    void SetStereoEyeMask(int eyeMask) override;
+    void SaveStereoMatrices() override;
+    void RestoreStereoMatrices() override;
+    const Matrix4x4f& GetWorldViewMatrix() override { return GfxDevice::GetWorldViewMatrix(); }
+    const Matrix4x4f& GetWorldMatrix() override { return GfxDevice::GetWorldMatrix(); }
+    const Matrix4x4f& GetViewMatrix() override { return GfxDevice::GetViewMatrix(); }
+    const Matrix4x4f& GetProjectionMatrix() override { return GfxDevice::GetProjectionMatrix(); }
+    const Matrix4x4f& GetDeviceProjectionMatrix() override { return GfxDevice::GetDeviceProjectionMatrix(); }
+    void CalculateDeviceProjection(Matrix4x4f& matrix, bool openGLConventions, bool invertProjection) override;
+    void SetInvertedWinding(bool inverted) override;
+    RectInt GetViewportCopy() override { return GfxDevice::GetViewportCopy(); }
     void BeginPluginEvent() override;
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
     void SetInvertProjectionMatrix(bool enable) override;
@@ -169,6 +200,18 @@ private:
         if (m_CurrentStream->GetWritePosition() + size + 8 > m_CurrentStream->GetWriteLimit())
             Submit();
     }
+    // Forwards to the back end (forward) when the calling thread has it;
+    // otherwise writes the command with its payload values, unpublished.
+    template <class Forward, class... Values> void ForwardOrRecord(GfxCommand command, Forward forward, const Values&... values)
+    {
+        if (!m_Recording)
+        {
+            forward(*m_Backend);
+            return;
+        }
+        WriteCommand(command);
+        (WriteValue(values), ...);
+    }
     // Publishes the write position and wakes a sleeping worker.
     void Submit();
     // Before a frame: the "wait-for-present" wait point, then the present
@@ -195,6 +238,8 @@ private:
     int32_t m_FinishCount = 0;
     bool m_PresentPending = false;
     uint32_t m_AsyncUploadFence = 0;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
 };
 
 // The client factory's entries of GfxDeviceSetupServices: constructs a client

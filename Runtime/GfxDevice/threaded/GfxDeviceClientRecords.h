@@ -85,3 +85,14 @@ struct FinishRenderingFrameRecord
     int32_t finishCount;
 };
 static_assert(sizeof(FinishRenderingFrameRecord) == 12);
+
+// LinkObjectsByID's payload (24 bytes at 8-byte alignment).
+struct LinkObjectsRecord
+{
+    uint32_t idA;
+    uint32_t idB;
+    uint32_t idC;
+    uint32_t padding;
+    uint64_t kind;
+};
+static_assert(sizeof(LinkObjectsRecord) == 24);

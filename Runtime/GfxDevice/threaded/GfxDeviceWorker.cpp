@@ -249,6 +249,77 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandSetRasterState:
         device.SetRasterState(BackendStateOf(ReadValue<const ClientRasterState*>(stream)));
         break;
+    case kGfxCommandSetDeviceParameter:
+        device.SetDeviceParameter(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandFlushDeviceState:
+        device.FlushDeviceState();
+        break;
+    case kGfxCommandSetSRGBWrite:
+        device.SetSRGBWrite(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandSetProjectionFlipped:
+        device.SetProjectionFlipped(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandSetForcedCullMode:
+        device.SetForcedCullMode(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandSetWireframe:
+        device.SetWireframe(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandSetWorldMatrix:
+        device.SetWorldMatrix(ReadRecord<Matrix4x4f>(stream));
+        break;
+    case kGfxCommandSetViewMatrix:
+        device.SetViewMatrix(ReadRecord<Matrix4x4f>(stream));
+        break;
+    case kGfxCommandSetProjectionMatrix:
+        device.SetProjectionMatrix(ReadRecord<Matrix4x4f>(stream));
+        break;
+    case kGfxCommandUpdateViewProjectionMatrix:
+        device.UpdateViewProjectionMatrix();
+        break;
+    case kGfxCommandUpdateStereoMatrices:
+        device.UpdateStereoMatrices(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandSetStereoMatrix:
+    {
+        const int32_t eye = ReadValue<int32_t>(stream);
+        const int32_t kind = ReadValue<int32_t>(stream);
+        device.SetStereoMatrix(eye, kind, ReadRecord<Matrix4x4f>(stream));
+        break;
+    }
+    case kGfxCommandSetStereoViewport:
+    {
+        const int32_t eye = ReadValue<int32_t>(stream);
+        device.SetStereoViewport(eye, ReadRecord<RectInt>(stream));
+        break;
+    }
+    case kGfxCommandSetStereoConstants:
+    {
+        const Vector4f& left = ReadRecord<Vector4f>(stream);
+        const Vector4f& right = ReadRecord<Vector4f>(stream);
+        device.SetStereoConstants(left, right);
+        break;
+    }
+    case kGfxCommandLinkObjectsByID:
+    {
+        const LinkObjectsRecord& link = ReadRecord<LinkObjectsRecord>(stream);
+        device.LinkObjectsByID(link.idA, link.idB, link.idC, link.kind);
+        break;
+    }
+    case kGfxCommandSetStereoEyeMask:
+        device.SetStereoEyeMask(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandSaveStereoMatrices:
+        device.SaveStereoMatrices();
+        break;
+    case kGfxCommandRestoreStereoMatrices:
+        device.RestoreStereoMatrices();
+        break;
+    case kGfxCommandSetInvertedWinding:
+        device.SetInvertedWinding((ReadValue<uint32_t>(stream) & 0xFF) != 0);
+        break;
     case kGfxCommandSetViewport:
         device.SetViewport(ReadRecord<RectInt>(stream));
         break;

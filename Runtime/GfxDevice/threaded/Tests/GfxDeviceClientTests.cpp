@@ -252,6 +252,29 @@ TEST_F(GfxDeviceClientTest, ThreadedClientReplaysAsDirectCalls)
         device.SetInvertProjectionMatrix(true);
         device.InvalidateState();
         device.SetDepthBias(0.5f, 1.0f);
+        Matrix4x4f matrix;
+        for (int i = 0; i < 16; ++i)
+            matrix.m_Data[i] = static_cast<float>(i + 1);
+        device.SetDeviceParameter(2);
+        device.FlushDeviceState();
+        device.SetSRGBWrite(true);
+        device.SetProjectionFlipped(true);
+        device.SetForcedCullMode(1);
+        device.SetWireframe(true);
+        device.SetWorldMatrix(matrix);
+        device.SetViewMatrix(matrix);
+        device.UpdateViewProjectionMatrix();
+        // A view matrix: a projection would be converted with the back end on
+        // the calling thread, which the recording device cannot share.
+        device.SetStereoMatrix(1, 1, matrix);
+        device.UpdateStereoMatrices(1);
+        device.SetStereoViewport(0, RectInt(2, 3, 4, 5));
+        device.SetStereoConstants(Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8));
+        device.LinkObjectsByID(7, 8, 9, 0x100000000ull);
+        device.SetStereoEyeMask(1);
+        device.SaveStereoMatrices();
+        device.RestoreStereoMatrices();
+        device.SetInvertedWinding(true);
     };
     RecordingGfxDevice direct;
     drive(direct);
@@ -312,6 +335,10 @@ TEST_F(GfxDeviceClientTest, ScissorAndViewportAnsweredByTheClient)
     client->SetScissorRect(RectInt(3, 4, 5, 6));
     EXPECT_EQ(client->GetScissorRect(), RectInt(3, 4, 5, 6));
     EXPECT_TRUE(client->IsScissorEnabled());
+    client->SetWireframe(true);
+    client->SetSRGBWrite(true);
+    EXPECT_TRUE(client->GetWireframe());
+    EXPECT_TRUE(client->GetSRGBWrite());
     client->DisableScissor();
     EXPECT_FALSE(client->IsScissorEnabled());
     client->SetViewport(RectInt(0, 0, 10, 20));
@@ -319,8 +346,10 @@ TEST_F(GfxDeviceClientTest, ScissorAndViewportAnsweredByTheClient)
     Drain(*client);
     s_Backend->ClearLog();
     client->SetInvertProjectionMatrix(false);
+    client->SetStereoEyeMask(client->GetStereoEyeMask());
     Drain(*client);
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpSetInvertProjectionMatrix), 0);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpSetStereoEyeMask), 0);
 }
 
 TEST_F(GfxDeviceClientTest, NestedThreadAccessExchangesOnlyAtTheOutermostPair)
