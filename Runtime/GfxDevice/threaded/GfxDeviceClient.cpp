@@ -51,6 +51,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
         if (!m_NoWait)
             m_LiveStream->SetWriterWaitHook(&AccumulateMainThreadStall);
     }
+    ResetMatrices();
     m_Worker = worker != nullptr ? worker : new GfxDeviceWorker(m_CurrentStream);
 }
 
@@ -153,9 +154,22 @@ void GfxDeviceClient::WriteDataBlock(const void* data, uint64_t length, bool byP
     Submit();
 }
 
+void GfxDeviceClient::ResetMatrices()
+{
+    m_WorldMatrix = Matrix4x4f::identity;
+    m_ProjectionMatrix = Matrix4x4f::identity;
+    m_WorldViewMatrix = Matrix4x4f::identity;
+    m_WorldViewMatrixStale = false;
+    m_BuiltinValues.GetWritableMatrix(kShaderMatView) = Matrix4x4f::identity;
+    m_BuiltinValues.GetWritableMatrix(kShaderMatProjection) = Matrix4x4f::identity;
+    m_BuiltinValues.GetWritableMatrix(kShaderMatViewProjection) = Matrix4x4f::identity;
+    m_BuiltinValues.isDirty = true;
+}
+
 void GfxDeviceClient::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    ResetMatrices();
     if (!m_Recording)
     {
         m_Backend->InvalidateState();
@@ -551,6 +565,51 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
     }
     FreeMemory(record->memory, kMemGfxThread);
     *record = BufferWriteRecord();
+}
+
+void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int rangeCount, uint64_t rangeStart,
+                                         uint64_t rangeEnd, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateBufferRanges(buffer, ranges, rangeCount, rangeStart, rangeEnd, flags);
+        return;
+    }
+    const uint32_t count = rangeCount > 0 ? static_cast<uint32_t>(rangeCount) : 0;
+    WriteCommand(kGfxCommandUpdateBufferRanges);
+    WriteValue(UpdateBufferRangesRecord{buffer, flags, count, rangeStart, rangeEnd});
+    if (count == 0)
+    {
+        // The worker reads nothing more for no ranges.
+        Submit();
+        return;
+    }
+    if ((flags & 1) != 0)
+    {
+        WriteDataBlock(ranges, uint64_t(count) * sizeof(GfxBufferRange), true);
+        return;
+    }
+    uint64_t total = uint64_t(count) * 8;
+    for (uint32_t i = 0; i < count; ++i)
+        total += ranges[i].size;
+    alignas(8) uint8_t stackArea[1999];
+    uint8_t* gathered =
+        total <= sizeof(stackArea)
+            ? stackArea
+            : static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(total), 8, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    uint8_t* data = gathered + uint64_t(count) * 8;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t header[2] = {ranges[i].offset, ranges[i].size};
+        std::memcpy(gathered + uint64_t(i) * 8, header, sizeof(header));
+        if (ranges[i].size > 0)
+            std::memcpy(data, ranges[i].data, ranges[i].size);
+        data += ranges[i].size;
+    }
+    WriteValue<uint64_t>(total);
+    WriteDataBlock(gathered, total, false);
+    if (gathered != stackArea)
+        FreeMemory(gathered, kMemTempAlloc);
 }
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)

@@ -150,6 +150,8 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int rangeCount, uint64_t rangeStart, uint64_t rangeEnd,
+                            uint32_t flags) override;
     void BeginThreadAccess() override;
     void EndThreadAccess() override;
     uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }
@@ -212,6 +214,8 @@ private:
         WriteCommand(command);
         (WriteValue(values), ...);
     }
+    // World, view and projection (as set and on the device) back to identity.
+    void ResetMatrices();
     // Publishes the write position and wakes a sleeping worker.
     void Submit();
     // Before a frame: the "wait-for-present" wait point, then the present

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxBuffer;
 #include "Runtime/Math/Color.h"
 
 // The client-side objects that stand for back-end objects, and the payload
@@ -96,3 +98,19 @@ struct LinkObjectsRecord
     uint64_t kind;
 };
 static_assert(sizeof(LinkObjectsRecord) == 24);
+
+// UpdateBufferRanges' payload (32 bytes at 8-byte alignment); bit 0 of flags
+// passes the caller's ranges by pointer.
+struct UpdateBufferRangesRecord
+{
+    GfxBuffer* buffer;
+    uint32_t flags;
+    uint32_t count;
+    uint64_t rangeStart;
+    uint64_t rangeEnd;
+};
+static_assert(sizeof(UpdateBufferRangesRecord) == 32);
+// The ranges the worker rebuilds from a copied block fit its stack area up to
+// this count; more take a temporary block.
+constexpr size_t kBufferRangeStackBytes = 2000;
+constexpr int kBufferRangeStackCount = static_cast<int>(kBufferRangeStackBytes / 16);

@@ -348,6 +348,42 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReleaseDataBlock(stream);
         break;
     }
+    case kGfxCommandUpdateBufferRanges:
+    {
+        const UpdateBufferRangesRecord record = ReadRecord<UpdateBufferRangesRecord>(stream);
+        if (record.count == 0)
+            break;
+        if ((record.flags & 1) != 0)
+        {
+            const GfxBufferRange* ranges =
+                static_cast<const GfxBufferRange*>(ReadDataBlock(stream, uint64_t(record.count) * sizeof(GfxBufferRange), true));
+            device.UpdateBufferRanges(record.buffer, ranges, static_cast<int>(record.count), record.rangeStart, record.rangeEnd,
+                                      record.flags);
+            ReleaseDataBlock(stream);
+            break;
+        }
+        const uint64_t total = ReadValue<uint64_t>(stream);
+        const uint8_t* block = static_cast<const uint8_t*>(ReadDataBlock(stream, total, false));
+        alignas(8) uint8_t stackArea[kBufferRangeStackBytes];
+        const bool onStack = record.count <= static_cast<uint32_t>(kBufferRangeStackCount);
+        GfxBufferRange* ranges =
+            onStack ? reinterpret_cast<GfxBufferRange*>(stackArea)
+                    : static_cast<GfxBufferRange*>(AllocateMemory(record.count * sizeof(GfxBufferRange), alignof(GfxBufferRange),
+                                                                  kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        const uint8_t* data = block + uint64_t(record.count) * 8;
+        for (uint32_t i = 0; i < record.count; ++i)
+        {
+            uint32_t header[2];
+            std::memcpy(header, block + uint64_t(i) * 8, sizeof(header));
+            ranges[i] = GfxBufferRange{header[0], header[1], data};
+            data += header[1];
+        }
+        device.UpdateBufferRanges(record.buffer, ranges, static_cast<int>(record.count), record.rangeStart, record.rangeEnd, record.flags);
+        if (!onStack)
+            FreeMemory(ranges, kMemTempAlloc);
+        ReleaseDataBlock(stream);
+        break;
+    }
     case kGfxCommandDeleteBuffer:
         device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
         break;

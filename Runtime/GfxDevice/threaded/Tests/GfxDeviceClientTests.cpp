@@ -370,6 +370,22 @@ TEST_F(GfxDeviceClientTest, NestedThreadAccessExchangesOnlyAtTheOutermostPair)
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpBeginThreadAccess), 2);
 }
 
+TEST_F(GfxDeviceClientTest, InvalidateStateResetsTheClientMatrices)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    matrix.m_Data[12] = 5.0f;
+    client->SetViewMatrix(matrix);
+    client->SetWorldMatrix(matrix);
+    EXPECT_EQ(client->GetWorldMatrix().m_Data[12], 5.0f);
+    client->InvalidateState();
+    EXPECT_EQ(std::memcmp(&client->GetWorldMatrix(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(std::memcmp(&client->GetViewMatrix(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
+    Drain(*client);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpInvalidateState), 1);
+}
+
 TEST_F(GfxDeviceClientTest, CopyStateFromItselfChangesNothing)
 {
     GfxDeviceClient* client = CreateClient(1);

@@ -250,3 +250,60 @@ TEST_F(GfxDeviceWorkerTest, FrameCallbacksRunOnBothSides)
     EXPECT_EQ(s_FrameCallbacks, expected);
 }
 } // namespace
+
+namespace
+{
+// The ranges the back end was given, with their bytes.
+std::vector<std::string> s_Ranges;
+
+void TakeRanges(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const GfxBufferRange* ranges = call.Get<const GfxBufferRange*>(1);
+    const int count = call.Get<int>(2);
+    s_Ranges.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(ranges[i].data);
+        s_Ranges.push_back(std::to_string(ranges[i].offset) + ":" + std::string(bytes, bytes + ranges[i].size));
+    }
+}
+
+TEST_F(GfxDeviceWorkerTest, BufferRangesArriveWithTheirBytes)
+{
+    m_Backend->SetHook(kGfxOpUpdateBufferRanges, &TakeRanges, nullptr);
+    GfxBuffer* buffer = MakeBuffer(4096);
+    for (int count : {0, 124, 125})
+    {
+        for (uint32_t flags : {0u, 1u})
+        {
+            std::vector<std::string> bytes(static_cast<size_t>(count));
+            std::vector<GfxBufferRange> ranges(static_cast<size_t>(count));
+            std::vector<std::string> expected;
+            for (int i = 0; i < count; ++i)
+            {
+                bytes[i] = std::string(static_cast<size_t>(i % 5 + 1), static_cast<char>('a' + i % 26));
+                ranges[i] = GfxBufferRange{static_cast<uint32_t>(i * 8), static_cast<uint32_t>(bytes[i].size()), bytes[i].data()};
+                expected.push_back(std::to_string(i * 8) + ":" + bytes[i]);
+            }
+            s_Ranges.assign(1, "not called");
+            m_Backend->ClearLog();
+            m_Client->UpdateBufferRanges(buffer, ranges.data(), count, 16, 32, flags);
+            m_Client->SetViewport(RectInt(count, 0, 1, 1));
+            Run(2);
+            if (count == 0)
+            {
+                EXPECT_EQ(s_Ranges, std::vector<std::string>{"not called"});
+                EXPECT_EQ(Calls(), std::vector<std::string>{"SetViewport(0,0,1,1)"});
+            }
+            else
+            {
+                EXPECT_EQ(s_Ranges, expected) << count << " ranges, flags " << flags;
+                ASSERT_EQ(Calls().size(), 2u);
+                EXPECT_EQ(Calls()[1], "SetViewport(" + std::to_string(count) + ",0,1,1)");
+            }
+        }
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
+}
+} // namespace
