@@ -152,6 +152,9 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int rangeCount, uint64_t rangeStart, uint64_t rangeEnd,
                             uint32_t flags) override;
+    GpuProgram* CreateGpuProgram(int programType, const uint8_t* source, uint32_t sourceSize, GpuProgramCreationRecord* record) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void BeginThreadAccess() override;
     void EndThreadAccess() override;
     uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }

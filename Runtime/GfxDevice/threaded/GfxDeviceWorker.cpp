@@ -80,6 +80,26 @@ GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream
     m_ReplySemaphore.Create();
     m_PresentSemaphore.Create();
     m_FenceSemaphore.Create();
+    m_ProgramQueue = CreateAtomicQueue(kMemThread);
+}
+
+void GfxDeviceWorker::QueueGpuProgramCreation(GpuProgramCreationRequest& request)
+{
+    AtomicNode* node = AllocateAtomicNode(kMemThread);
+    node->data[0] = &request;
+    m_ProgramQueue->Enqueue(node);
+}
+
+void GfxDeviceWorker::CreateQueuedGpuPrograms()
+{
+    while (AtomicNode* node = m_ProgramQueue->Dequeue())
+    {
+        GpuProgramCreationRequest& request = *static_cast<GpuProgramCreationRequest*>(node->data[0]);
+        FreeAtomicNode(node, kMemThread);
+        *request.result = m_Device->CreateGpuProgram(request.programType, request.source.data(),
+                                                     static_cast<uint32_t>(request.source.size()), request.record);
+        request.done.Signal();
+    }
 }
 
 bool GfxDeviceWorker::IsCPUFenceDone(uint32_t fence) const
@@ -104,6 +124,7 @@ GfxDeviceWorker::~GfxDeviceWorker()
             DeleteGfxDevice(m_Device);
         m_Device = nullptr;
     }
+    DestroyAtomicQueue(m_ProgramQueue);
     m_FenceSemaphore.Release();
     m_PresentSemaphore.Release();
     m_ReplySemaphore.Release();
@@ -384,6 +405,15 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReleaseDataBlock(stream);
         break;
     }
+    case kGfxCommandCreateQueuedGpuPrograms:
+        CreateQueuedGpuPrograms();
+        break;
+    case kGfxCommandDestroyGpuProgram:
+        device.DestroyGpuProgram(ReadValue<GpuProgram*>(stream));
+        break;
+    case kGfxCommandDestroyGpuProgramParameters:
+        device.DestroyGpuProgramParameters(ReadValue<GpuProgramParameters*>(stream));
+        break;
     case kGfxCommandDeleteBuffer:
         device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
         break;
