@@ -16,15 +16,18 @@
 // the engine's module list initialises that record, its player-loop systems
 // after the player's own, its steps at the player's fixed points (drawing over
 // each display, after the idle render buffers' release, at a new scene's
-// reset); at clean-up its shut-down functions, modules in the reverse order.
+// reset, on each script component left at clean-up); at clean-up its shut-down functions, modules in the reverse order.
 //
 // Threads: main thread only, at start-up and clean-up.
+class Object;
+
 class ModuleRegistration
 {
 public:
     using ClassRegistration = void (*)(const char* moduleName);
     using Function = void (*)();
     using DisplayFunction = void (*)(int displayIndex);
+    using ObjectFunction = void (*)(Object& object);
 
     explicit ModuleRegistration(const char* moduleName) : m_ModuleName(moduleName) {}
 
@@ -81,6 +84,11 @@ public:
     // collection and before the renderer type updates (the particle
     // module's reset, once there is one).
     void AtNewSceneReset(Function reset) { m_NewSceneResets.push_back(reset); }
+    // Runs at engine clean-up on each script component left outside its
+    // managers once the scenes' root game objects are destroyed, in
+    // scripting-kind order, while every object it may reach still exists
+    // (the script component's release of its managed object).
+    void AtScriptComponentCleanup(ObjectFunction release) { m_ScriptComponentCleanups.push_back(release); }
 
     struct PlayerLoopSystem
     {
@@ -107,6 +115,7 @@ public:
     const std::vector<DisplayFunction>& GetDisplayDraws() const { return m_DisplayDraws; }
     const std::vector<Function>& GetCachedDataCleanups() const { return m_CachedDataCleanups; }
     const std::vector<Function>& GetNewSceneResets() const { return m_NewSceneResets; }
+    const std::vector<ObjectFunction>& GetScriptComponentCleanups() const { return m_ScriptComponentCleanups; }
 
 private:
     const char* m_ModuleName;
@@ -121,6 +130,7 @@ private:
     std::vector<DisplayFunction> m_DisplayDraws;
     std::vector<Function> m_CachedDataCleanups;
     std::vector<Function> m_NewSceneResets;
+    std::vector<ObjectFunction> m_ScriptComponentCleanups;
 };
 
 using ModuleRegistrationFunction = void (*)(ModuleRegistration& registration);

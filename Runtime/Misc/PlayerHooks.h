@@ -27,9 +27,6 @@ struct PlayerHooks
     void (*frameStarted[4])() = {};
     void (*frameComplete)() = nullptr;
     void (*framePostPresent)() = nullptr;
-    // The script component's managed-object clean-up, run on every script
-    // component that is not in its managers when all objects are destroyed.
-    void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
 

@@ -57,9 +57,8 @@ void DestroyRuntimeRootGameObjects(bool skipBeingDestroyed)
 // while every object they may reach still exists.
 void CleanupScriptComponents()
 {
-    void (*cleanupScriptComponent)(Object&) = GetPlayerHooks().cleanupScriptComponent;
     const Type* monoBehaviour = FindTypeByName("MonoBehaviour");
-    if (cleanupScriptComponent == nullptr || monoBehaviour == nullptr)
+    if (!ComposedModulesCleanUpScriptComponents() || monoBehaviour == nullptr)
         return;
     dynamic_array<InstanceID> ids(kMemTempAlloc);
     CollectObjectIDs(monoBehaviour, ids);
@@ -68,7 +67,7 @@ void CleanupScriptComponents()
     {
         Object* behaviour = InstanceIDToObjectIfLoaded(id);
         if (behaviour != nullptr && !static_cast<Behaviour*>(behaviour)->IsAddedToManager())
-            cleanupScriptComponent(*behaviour);
+            CleanUpComposedScriptComponent(*behaviour);
     }
 }
 

@@ -148,3 +148,18 @@ void ResetComposedModulesForNewScene()
         for (ModuleRegistration::Function reset : registration.GetNewSceneResets())
             reset();
 }
+
+bool ComposedModulesCleanUpScriptComponents()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        if (!registration.GetScriptComponentCleanups().empty())
+            return true;
+    return false;
+}
+
+void CleanUpComposedScriptComponent(Object& behaviour)
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::ObjectFunction release : registration.GetScriptComponentCleanups())
+            release(behaviour);
+}

@@ -4,6 +4,7 @@
 
 #include "Runtime/Misc/ModuleRegistration.h"
 
+class Object;
 struct InternalCallManifestEntry;
 
 // The player's composition of the modules whose descriptors name a
@@ -62,6 +63,10 @@ void ShutDownComposedModules();
 void DrawComposedModulesOverDisplay(int displayIndex);
 void RunComposedModulesAfterIdleRenderBuffersReleased();
 void ResetComposedModulesForNewScene();
+// At engine clean-up, on one script component (CleanupAllObjects); false
+// when no module cleans script components up.
+bool ComposedModulesCleanUpScriptComponents();
+void CleanUpComposedScriptComponent(Object& behaviour);
 
 // Tests: one more module, registered by the function and listed after the
 // composed ones while the guard lives (the player's fixed points seen from a
