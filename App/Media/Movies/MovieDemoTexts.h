@@ -23,6 +23,10 @@ inline constexpr const char* kExtractRawAudio = "Extract raw audio";
 inline constexpr const char* kLooped = "Movie kit demo: the movie looped.";
 inline constexpr const char* kFrameWritten = "Movie kit demo: wrote the PNG of frame ";
 inline constexpr const char* kWorkDone = "Movie kit demo: the work is done.";
+// Between them the number of frames the capture is behind by.
+inline constexpr const char* kCaptureBehind = "Movie kit demo: the webcam capture is ";
+inline constexpr const char* kCaptureBehindEnd = " frames behind; the newest frame is repeated.";
+inline constexpr const char* kCaptureDone = "Movie kit demo: the webcam capture is written.";
 // %s: "video" or "audio"; %s: the input path.
 inline constexpr const char* kNoTrackToExtract = "Movie kit demo: \"%s\" has no %s track; nothing was written.";
 } // namespace MovieKit::DemoTexts

@@ -4,14 +4,17 @@
 #include <string>
 
 #include "App/Media/Movies/AviContainerWriter.h"
+#include "App/Media/Movies/LiveSources.h"
 #include "App/Media/Movies/MovieDemoTexts.h"
 #include "App/Media/Movies/MovieOpener.h"
+#include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/ImageConversion.h"
+#include "ScriptingApi/Core/Mathf.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 
@@ -208,13 +211,85 @@ void MovieKitDemo::ExtractRawAudioWork()
     ExtractRaw(inputPath.Get(), outputPath.Get(), false);
 }
 
+void MovieKitDemo::CaptureWebcamToFile()
+{
+    if (!VeltoEngine::Application::get_isPlaying())
+        return;
+    StartCoroutine(CaptureWebcam().Get());
+}
+
+Ref<managed::IEnumerator> MovieKitDemo::CaptureWebcam()
+{
+    Ref<managed::String> url = Text(LiveSourceReader::kWebcamPrefix);
+    Ref<LiveSourceReader> reader = LiveSourceReader::ForUrl(url.Get());
+    reader->Connect(url.Get(), nullptr);
+    Ref<VideoTrackInfo> video = managed::New<VideoTrackInfo>(reader->GetVideoTrack().Get());
+    video->frameRate = static_cast<float>(kCaptureFrameRate);
+    Ref<AviContainerWriter> writer = managed::New<AviContainerWriter>(32, 2000000000);
+    Ref<FileStream> output = managed::New<FileStream>(outputPath.Get(), FileMode::OpenOrCreate);
+    writer->Init(output.Get(), video.Get(), nullptr);
+    const float start = VeltoEngine::Time::get_realtimeSinceStartup();
+    int32_t written = -1;
+    Ref<Array<uint8_t>> frame;
+    for (;;)
+    {
+        frameIndex = reader->GetVideoPosition();
+        const int32_t frameBytes = reader->ReadVideoFrame(frame);
+        const int32_t due = VeltoEngine::Mathf::RoundToInt((VeltoEngine::Time::get_realtimeSinceStartup() - start) * kCaptureFrameRate);
+        if (due - written > 1)
+            VeltoEngine::Debug::LogWarning(
+                managed::String::Create((std::string(DemoTexts::kCaptureBehind) + std::to_string(due - written) + DemoTexts::kCaptureBehindEnd).c_str()).Get());
+        while (written < due)
+        {
+            writer->WriteVideoFrame(frame.Get(), frameBytes);
+            ++written;
+        }
+        co_yield nullptr;
+        if (due >= kCaptureDueFrames)
+            break;
+    }
+    writer->Finish();
+    reader->Shutdown(false);
+    output->Close();
+    Log(DemoTexts::kCaptureDone);
+}
+
+void MovieKitWorkClosure::Run(Ref<managed::Object>, Ref<managed::DoWorkEventArgs>)
+{
+    work->Invoke();
+}
+
 void MovieKitDemo::RunWork(MovieKitWork* work)
 {
     if (!work)
         managed::RaiseArgumentNullException("work");
-    work->Invoke();
+    if (!runInBackground)
+    {
+        work->Invoke();
+        Log(DemoTexts::kWorkDone);
+        return;
+    }
+    Ref<managed::BackgroundWorker> worker = managed::New<managed::BackgroundWorker>();
+    Ref<MovieKitWorkClosure> closure = managed::New<MovieKitWorkClosure>(work);
+    worker->add_DoWork(managed::DoWorkEventHandler::Create(closure.Get(), &MovieKitWorkClosure::Run).Get());
+    if (!m_CompletionHandler)
+        m_CompletionHandler = managed::RunWorkerCompletedEventHandler::Create(this, &MovieKitDemo::OnWorkCompleted);
+    worker->add_RunWorkerCompleted(m_CompletionHandler.Get());
+    worker->RunWorkerAsync();
+}
+
+void MovieKitDemo::OnWorkCompleted(Ref<managed::Object>, Ref<managed::RunWorkerCompletedEventArgs>)
+{
     Log(DemoTexts::kWorkDone);
 }
+
+void MovieKitWorkClosure::Describe(managed::ClassBuilder<MovieKitWorkClosure>& d)
+{
+    d.Name(kNamespace, "MovieKitWorkClosure", kAppAssemblyFileName).Flags(managed::kTypeSealed);
+    d.Field("work", &MovieKitWorkClosure::work, managed::kFieldPublic);
+    d.Method<&MovieKitWorkClosure::Run>("Run").Params({"sender", "args"});
+}
+MANAGED_CLASS_DEFINE(MovieKitWorkClosure)
 
 void MovieKitDemo::Describe(managed::ClassBuilder<MovieKitDemo>& d)
 {
@@ -227,6 +302,7 @@ void MovieKitDemo::Describe(managed::ClassBuilder<MovieKitDemo>& d)
     d.Field("streamUrl", &MovieKitDemo::streamUrl, kFieldPublic);
     d.Field("runInBackground", &MovieKitDemo::runInBackground, kFieldPublic);
     d.Field("loopHandler", &MovieKitDemo::m_LoopHandler, kFieldPrivate);
+    d.Field("completionHandler", &MovieKitDemo::m_CompletionHandler, kFieldPrivate);
     d.Method<&MovieKitDemo::PlayFileForever>("PlayFileForever").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kPlayFileForever);
     d.Method<&MovieKitDemo::PlayHttpStream>("PlayHttpStream").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kPlayHttpStream);
     d.Method<&MovieKitDemo::StopAndUnload>("StopAndUnload").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kStopAndUnload);
@@ -235,12 +311,15 @@ void MovieKitDemo::Describe(managed::ClassBuilder<MovieKitDemo>& d)
     d.Method<&MovieKitDemo::ExtractRawVideo>("ExtractRawVideo").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kExtractRawVideo);
     d.Method<&MovieKitDemo::ExtractRawAudio>("ExtractRawAudio").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kExtractRawAudio);
     d.Method<&MovieKitDemo::RunWork>("RunWork").Params({"work"});
+    d.Method<&MovieKitDemo::CaptureWebcamToFile>("CaptureWebcamToFile").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kCaptureWebcamToFile);
+    d.Method<&MovieKitDemo::CaptureWebcam>("CaptureWebcam", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(MovieKitDemo)
 
 void RegisterMovieKitDemoClasses(managed::Image& image)
 {
     image.Register<MovieKitWork>();
+    image.Register<MovieKitWorkClosure>();
     image.Register<MovieKitDemo>();
 }
 } // namespace MovieKit

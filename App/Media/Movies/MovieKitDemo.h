@@ -4,7 +4,9 @@
 
 #include "App/Media/Movies/MovieErrors.h"
 #include "App/Media/Movies/MovieViews.h"
+#include "Host/ManagedRuntime/ClassLibrary/BackgroundWorker.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
+#include "Host/ManagedRuntime/Enumerator.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 namespace MovieKit
@@ -23,10 +25,25 @@ struct MovieKitWorkTag
 // A conversion work item of the demo.
 using MovieKitWork = managed::DelegateOf<delegate_tags::MovieKitWorkTag, void()>;
 
+// A work item as a background worker's do-work handler.
+class MovieKitWorkClosure final : public managed::Object
+{
+    MANAGED_CLASS(MovieKitWorkClosure, managed::Object)
+
+public:
+    MovieKitWorkClosure() = default;
+    explicit MovieKitWorkClosure(MovieKitWork* work) : work(work) {}
+    void Run(Ref<managed::Object> sender, Ref<managed::DoWorkEventArgs> args);
+
+    Ref<MovieKitWork> work;
+};
+
 // Exercises the kit end to end from its context menu: a file played in a
 // loop, an MJPEG stream, stop and unload, one frame to PNG, a remux keeping
 // every second frame, and raw payload dumps. The conversions run directly
-// (an error propagates; the completion text follows only a success).
+// (an error propagates; the completion text follows only a success) or, with
+// `runInBackground`, on a background worker (the completion text is logged
+// on the main thread whatever the work's end).
 class MovieKitDemo final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(MovieKitDemo, VeltoEngine::MonoBehaviour)
@@ -43,6 +60,14 @@ public:
     void ExtractRawVideo();
     void ExtractRawAudio();
     void RunWork(MovieKitWork* work);
+    // Starts CaptureWebcam (play mode only).
+    void CaptureWebcamToFile();
+    // The webcam into `outputPath` at 15 frames per second of real time,
+    // the newest frame repeated to fill gaps, until 150 frames are due.
+    Ref<managed::IEnumerator> CaptureWebcam();
+
+    static constexpr int32_t kCaptureFrameRate = 15;
+    static constexpr int32_t kCaptureDueFrames = 150;
 
     Ref<managed::String> inputPath;
     Ref<managed::String> outputPath;
@@ -56,8 +81,10 @@ private:
     void ExtractRawVideoWork();
     void ExtractRawAudioWork();
     void OnLoop(Ref<MovieViewBase> view);
+    void OnWorkCompleted(Ref<managed::Object> sender, Ref<managed::RunWorkerCompletedEventArgs> args);
 
     Ref<MovieViewEvent> m_LoopHandler;
+    Ref<managed::RunWorkerCompletedEventHandler> m_CompletionHandler;
 };
 
 void RegisterMovieKitDemoClasses(managed::Image& image);

@@ -14,10 +14,13 @@
 #include "App/Media/Movies/Tests/MovieKitTestSupport.h"
 #include "App/Shared/Tests/SceneObjectTestSupport.h"
 #include "Host/ManagedRuntime/Collector.h"
+#include "App/Media/Movies/LiveSources.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Object.h"
+#include "ScriptingApi/Core/VeltoSynchronizationContext.h"
 
 namespace
 {
@@ -62,6 +65,16 @@ protected:
         {
             WriteSource(2, false);
             PlayAndStop();
+            // The main thread's context and a first worker thread.
+            VeltoEngine::VeltoSynchronizationContext::InitializeSynchronizationContext();
+            {
+                LogCapture quiet;
+                Ref<MovieKitDemo> demo = MakeDemo();
+                demo->runInBackground = true;
+                demo->ExtractRawVideo();
+                VeltoEngine::VeltoSynchronizationContext::ExecutePendingTasks(10000);
+            }
+            managed::SynchronizationContext::SetSynchronizationContext(nullptr);
             EndScene();
             return true;
         }();
@@ -213,6 +226,94 @@ TEST_F(MovieKitDemoTest, DirectWorkLogsItsCompletionOnlyAfterASuccess)
     EXPECT_NE(managedtest::CatchManagedClass([&] { demo->RemuxHalfFrames(); }), "") << "no input file";
     EXPECT_EQ(CountOf(log, MovieKit::DemoTexts::kWorkDone), 0);
     EXPECT_EQ(managedtest::CatchManagedClass([&] { demo->RunWork(nullptr); }), "System.ArgumentNullException");
+}
+
+TEST_F(MovieKitDemoTest, BackgroundWorkRunsOnTheWorkersThreadAndCompletesOnTheMainThreadsNextPass)
+{
+    WriteSource(4);
+    VeltoEngine::VeltoSynchronizationContext::InitializeSynchronizationContext();
+    Ref<MovieKitDemo> demo = MakeDemo();
+    demo->runInBackground = true;
+    LogCapture log;
+    demo->RemuxHalfFrames();
+    EXPECT_EQ(CountOf(log, MovieKit::DemoTexts::kWorkDone), 0) << "the completion waits for the main thread";
+    EXPECT_TRUE(VeltoEngine::VeltoSynchronizationContext::ExecutePendingTasks(10000));
+    EXPECT_EQ(CountOf(log, MovieKit::DemoTexts::kWorkDone), 1);
+    // The missing input fails on the worker: only the completion says so.
+    demo->inputPath = managed::String::Create(PathOf("missing.avi").c_str());
+    demo->ExtractRawVideo();
+    EXPECT_TRUE(VeltoEngine::VeltoSynchronizationContext::ExecutePendingTasks(10000));
+    EXPECT_EQ(CountOf(log, MovieKit::DemoTexts::kWorkDone), 2);
+    managed::SynchronizationContext::SetSynchronizationContext(nullptr);
+
+    Ref<managed::FileStream> file;
+    Ref<ContainerReader> reader = Open(PathOf("out.avi"), file);
+    EXPECT_EQ(reader->GetVideoTrack()->frameCount, 2);
+    reader->Shutdown(false);
+    file->Close();
+}
+
+// A camera of 2 x 2 pixels that has a new image on every frame.
+class GeneratedWebcams final : public MovieKit::WebcamDevices
+{
+public:
+    Ref<managed::Object> Create(managed::String*, int32_t, int32_t, int32_t) override { return camera = New<managed::Object>(); }
+    void Play(managed::Object*) override { playing = true; }
+    void Stop(managed::Object*) override { playing = false; }
+    bool IsAlive(managed::Object* c) override { return c == camera.Get(); }
+    bool IsPlaying(managed::Object*) override { return playing; }
+    bool DidUpdateThisFrame(managed::Object*) override { return true; }
+    int32_t Width(managed::Object*) override { return 2; }
+    int32_t Height(managed::Object*) override { return 2; }
+    float RequestedFps(managed::Object*) override { return 30.0f; }
+    void GetPixels32(managed::Object*, Array<VeltoEngine::Color32>* pixels) override
+    {
+        for (int32_t i = 0; i < pixels->GetLength(); ++i)
+            pixels->Data()[i] = VeltoEngine::Color32(uint8_t(images), 0, 0, 255);
+        ++images;
+    }
+
+    Ref<managed::Object> camera;
+    bool playing = false;
+    int images = 0;
+};
+
+double s_RealTime = 0.0;
+
+TEST_F(MovieKitDemoTest, TheWebcamCaptureWritesDuePlusOneFramesAndStopsOnceDueReaches150)
+{
+    GeneratedWebcams webcams;
+    Seam<MovieKit::WebcamDevices>::ScopedOverride installed(&webcams);
+    TimeManager* time = CreateObjectFromCode<TimeManager>();
+    time->SetRealtimeClock([] { return s_RealTime; });
+    s_RealTime = 1.0;
+    Ref<MovieKitDemo> demo = MakeDemo();
+    LogCapture log;
+    Ref<managed::IEnumerator> capture = demo->CaptureWebcam();
+    // Steps of 1/10 s: due 0, 2, 3, 5, ... (each step 1.5 frames on); 150 after 100 steps.
+    int steps = 0;
+    while (capture->MoveNext())
+    {
+        ++steps;
+        s_RealTime = 1.0 + steps * 0.1;
+    }
+    EXPECT_EQ(steps, 101) << "the last step's due is 150";
+    int behind = 0;
+    for (const std::string& message : log.Messages())
+        behind += message.rfind(MovieKit::DemoTexts::kCaptureBehind, 0) == 0 ? 1 : 0;
+    EXPECT_GT(behind, 0) << "steps of 1.5 frames fall behind";
+    EXPECT_EQ(CountOf(log, MovieKit::DemoTexts::kCaptureDone), 1);
+    EXPECT_FALSE(webcams.playing) << "the reader is shut down";
+    EXPECT_EQ(demo->frameIndex, 100) << "the received-frame count of the last step";
+
+    Ref<managed::FileStream> file;
+    Ref<ContainerReader> reader = Open(PathOf("out.avi"), file);
+    EXPECT_EQ(reader->GetVideoTrack()->frameCount, 151);
+    EXPECT_EQ(reader->GetVideoTrack()->frameRate, 15.0f);
+    EXPECT_FALSE(reader->HasAudio());
+    reader->Shutdown(false);
+    file->Close();
+    Object::DeleteInstance(time);
 }
 
 TEST_F(MovieKitDemoTest, ExtractOneFrameWritesAPngOfThatFrame)
