@@ -15,6 +15,8 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Mathf.h"
+#include "ScriptingApi/Core/Random.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Object.h"
 #include "ScriptingApi/Core/ScriptAttributes.h"
 
@@ -211,6 +213,24 @@ void MovieKitDemo::ExtractRawAudioWork()
     ExtractRaw(inputPath.Get(), outputPath.Get(), false);
 }
 
+void MovieKitDemo::SwitchMoviesInstantly()
+{
+    if (!VeltoEngine::Application::get_isPlaying())
+        return;
+    StartCoroutine(SwitchMovies().Get());
+}
+
+Ref<managed::IEnumerator> MovieKitDemo::SwitchMovies()
+{
+    PlayFileForever();
+    Ref<MovieFileView> view = GetComponent<MovieFileView>();
+    for (;;)
+    {
+        co_yield managed::New<VeltoEngine::WaitForSeconds>(VeltoEngine::Random::Range(0.25f, 2.0f));
+        view->LoadStream(OpenForReading(inputPath.Get()).Get(), nullptr);
+    }
+}
+
 void MovieKitDemo::CaptureWebcamToFile()
 {
     if (!VeltoEngine::Application::get_isPlaying())
@@ -311,6 +331,8 @@ void MovieKitDemo::Describe(managed::ClassBuilder<MovieKitDemo>& d)
     d.Method<&MovieKitDemo::ExtractRawVideo>("ExtractRawVideo").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kExtractRawVideo);
     d.Method<&MovieKitDemo::ExtractRawAudio>("ExtractRawAudio").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kExtractRawAudio);
     d.Method<&MovieKitDemo::RunWork>("RunWork").Params({"work"});
+    d.Method<&MovieKitDemo::SwitchMoviesInstantly>("SwitchMoviesInstantly").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kSwitchMoviesInstantly);
+    d.Method<&MovieKitDemo::SwitchMovies>("SwitchMovies", kMethodPrivate);
     d.Method<&MovieKitDemo::CaptureWebcamToFile>("CaptureWebcamToFile").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kCaptureWebcamToFile);
     d.Method<&MovieKitDemo::CaptureWebcam>("CaptureWebcam", kMethodPrivate);
 }

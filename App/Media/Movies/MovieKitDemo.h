@@ -60,6 +60,11 @@ public:
     void ExtractRawVideo();
     void ExtractRawAudio();
     void RunWork(MovieKitWork* work);
+    // Starts SwitchMovies (play mode only).
+    void SwitchMoviesInstantly();
+    // The file played, then loaded again into the same view after random
+    // waits of 0.25 to 2 s, for ever.
+    Ref<managed::IEnumerator> SwitchMovies();
     // Starts CaptureWebcam (play mode only).
     void CaptureWebcamToFile();
     // The webcam into `outputPath` at 15 frames per second of real time,

@@ -20,6 +20,7 @@
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Object.h"
+#include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/VeltoSynchronizationContext.h"
 
 namespace
@@ -366,6 +367,32 @@ TEST_F(MovieKitDemoTest, StopWithNeitherViewDoesNothing)
     demo->StopAndUnload();
     EXPECT_FALSE(VeltoEngine::Object::op_Implicit(demo->GetComponent<MovieKit::MovieFileView>().Get()));
     EXPECT_FALSE(VeltoEngine::Object::op_Implicit(demo->GetComponent<MovieKit::MovieStreamView>().Get()));
+}
+
+TEST_F(MovieKitDemoTest, SwitchingLoadsTheFileAgainAfterEachRandomWait)
+{
+    WriteSource(2, false);
+    Ref<MovieKitDemo> demo = MakeDemo();
+    AddScriptComponentForTests(*static_cast<GameObject*>(demo->get_gameObject()->GetCachedPtr()), managed::ClassOf<MovieKit::MovieFileView>::Get());
+    Ref<managed::IEnumerator> switching = demo->SwitchMovies();
+    Ref<MovieKit::MovieFileView> view = demo->GetComponent<MovieKit::MovieFileView>();
+    std::vector<Ref<MovieKit::OpenedMovie>> movies;
+    for (int step = 0; step < 3; ++step)
+    {
+        ASSERT_TRUE(switching->MoveNext());
+        EXPECT_TRUE(managed::As<VeltoEngine::WaitForSeconds>(switching->GetCurrent().Get()));
+        movies.push_back(view->movie);
+    }
+    EXPECT_TRUE(view->play && view->loop);
+    EXPECT_NE(movies[0].Get(), movies[1].Get());
+    EXPECT_NE(movies[1].Get(), movies[2].Get());
+    movies.clear();
+    switching = nullptr;
+    Ref<VeltoEngine::Texture2D> frameTexture = view->framebuffer;
+    demo->StopAndUnload();
+    if (frameTexture)
+        VeltoEngine::Object::DestroyImmediateNoAssets(frameTexture.Get());
+    view->framebuffer = nullptr;
 }
 
 TEST_F(MovieKitDemoTest, ThePlayedFileLoopsOnTheObjectsViewAndStopUnloadsIt)
