@@ -19,6 +19,19 @@ inline constexpr const char* kCaptureWebcamToFile = "Capture webcam to file";
 inline constexpr const char* kExtractRawVideo = "Extract raw video";
 inline constexpr const char* kExtractRawAudio = "Extract raw audio";
 
+// The panel.
+inline constexpr const char* kPanelTitle = "Movie kit demo";
+inline constexpr const char* kPanelHint = "Commands also in the context menu";
+inline constexpr const char* kButtonPlayFile = "Play file";
+inline constexpr const char* kButtonPlayStream = "Play stream";
+inline constexpr const char* kButtonStop = "Stop";
+inline constexpr const char* kButtonExtractFrame = "Frame to PNG";
+inline constexpr const char* kButtonRemux = "Remux half";
+inline constexpr const char* kButtonSwitch = "Switch movies";
+inline constexpr const char* kButtonRawVideo = "Raw video";
+inline constexpr const char* kButtonRawVideoAgain = "Raw video again";
+inline constexpr const char* kButtonCapture = "Capture webcam";
+
 // The log.
 inline constexpr const char* kLooped = "Movie kit demo: the movie looped.";
 inline constexpr const char* kFrameWritten = "Movie kit demo: wrote the PNG of frame ";

@@ -274,6 +274,40 @@ Ref<managed::IEnumerator> MovieKitDemo::CaptureWebcam()
     Log(DemoTexts::kCaptureDone);
 }
 
+void MovieKitDemo::OnGUI()
+{
+    MovieDemoGUIServices& gui = GetMovieDemoGUIServices();
+    const float width = static_cast<float>(gui.ScreenWidth());
+    gui.SetDepth(-1);
+    gui.Label(VeltoEngine::Rect(10, 3, width - 220, 70), DemoTexts::kPanelTitle);
+    gui.BeginArea(VeltoEngine::Rect(10, 40, width - 220, 200));
+    constexpr float kButtonHeight = 25;
+    gui.BeginHorizontal();
+    if (gui.Button(DemoTexts::kButtonPlayFile, kButtonHeight))
+        PlayFileForever();
+    if (gui.Button(DemoTexts::kButtonPlayStream, kButtonHeight))
+        PlayHttpStream();
+    if (gui.Button(DemoTexts::kButtonStop, kButtonHeight))
+        StopAndUnload();
+    if (gui.Button(DemoTexts::kButtonExtractFrame, kButtonHeight))
+        ExtractOneFrame();
+    if (gui.Button(DemoTexts::kButtonRemux, kButtonHeight))
+        RemuxHalfFrames();
+    gui.EndHorizontal();
+    gui.BeginHorizontal();
+    if (gui.Button(DemoTexts::kButtonSwitch, kButtonHeight))
+        SwitchMoviesInstantly();
+    if (gui.Button(DemoTexts::kButtonRawVideo, kButtonHeight))
+        ExtractRawVideo();
+    if (gui.Button(DemoTexts::kButtonRawVideoAgain, kButtonHeight))
+        ExtractRawVideo();
+    if (gui.Button(DemoTexts::kButtonCapture, kButtonHeight))
+        CaptureWebcamToFile();
+    gui.EndHorizontal();
+    gui.EndArea();
+    gui.Label(VeltoEngine::Rect(width - 170, 10, 200, 70), DemoTexts::kPanelHint);
+}
+
 void MovieKitWorkClosure::Run(Ref<managed::Object>, Ref<managed::DoWorkEventArgs>)
 {
     work->Invoke();
@@ -331,6 +365,7 @@ void MovieKitDemo::Describe(managed::ClassBuilder<MovieKitDemo>& d)
     d.Method<&MovieKitDemo::ExtractRawVideo>("ExtractRawVideo").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kExtractRawVideo);
     d.Method<&MovieKitDemo::ExtractRawAudio>("ExtractRawAudio").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kExtractRawAudio);
     d.Method<&MovieKitDemo::RunWork>("RunWork").Params({"work"});
+    d.Method<&MovieKitDemo::OnGUI>("OnGUI", kMethodPrivate);
     d.Method<&MovieKitDemo::SwitchMoviesInstantly>("SwitchMoviesInstantly").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kSwitchMoviesInstantly);
     d.Method<&MovieKitDemo::SwitchMovies>("SwitchMovies", kMethodPrivate);
     d.Method<&MovieKitDemo::CaptureWebcamToFile>("CaptureWebcamToFile").Attribute<VeltoEngine::ContextMenu>(DemoTexts::kCaptureWebcamToFile);

@@ -7,6 +7,8 @@
 #include "Host/ManagedRuntime/ClassLibrary/BackgroundWorker.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/Enumerator.h"
+#include "Runtime/Utilities/Seam.h"
+#include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 namespace MovieKit
@@ -24,6 +26,27 @@ struct MovieKitWorkTag
 
 // A conversion work item of the demo.
 using MovieKitWork = managed::DelegateOf<delegate_tags::MovieKitWorkTag, void()>;
+
+// What the demo's panel needs of the immediate-mode GUI: the depth, the
+// screen width, labels in rectangles, a layout area with horizontal groups
+// and laid-out buttons of a fixed height (pixels from the top left). Waits
+// for the managed immediate-mode GUI's answer; the null default draws
+// nothing and reports no press.
+class MovieDemoGUIServices
+{
+public:
+    virtual ~MovieDemoGUIServices() = default;
+    virtual void SetDepth(int32_t) {}
+    virtual int32_t ScreenWidth() { return 0; }
+    virtual void Label(VeltoEngine::Rect, const char*) {}
+    virtual void BeginArea(VeltoEngine::Rect) {}
+    virtual void EndArea() {}
+    virtual void BeginHorizontal() {}
+    virtual void EndHorizontal() {}
+    // True in the pass in which the button was clicked.
+    virtual bool Button(const char*, float) { return false; }
+};
+VELTO_SEAM(MovieDemoGUIServices, GetMovieDemoGUIServices, "the managed immediate-mode GUI (VeltoEngine.GUI, VeltoEngine.GUILayout)")
 
 // A work item as a background worker's do-work handler.
 class MovieKitWorkClosure final : public managed::Object
@@ -60,6 +83,9 @@ public:
     void ExtractRawVideo();
     void ExtractRawAudio();
     void RunWork(MovieKitWork* work);
+    // The panel: a title, two rows of command buttons (a press runs its
+    // command in the same pass) and a hint.
+    void OnGUI();
     // Starts SwitchMovies (play mode only).
     void SwitchMoviesInstantly();
     // The file played, then loaded again into the same view after random

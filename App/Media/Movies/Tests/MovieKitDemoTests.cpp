@@ -77,6 +77,7 @@ protected:
             }
             managed::SynchronizationContext::SetSynchronizationContext(nullptr);
             EndScene();
+            std::system(("rm -f " + m_Folder + "/*").c_str());
             return true;
         }();
         (void)warm;
@@ -359,6 +360,52 @@ TEST_F(MovieKitDemoTest, RawExtractionWritesThePayloadAndAnAbsentTrackLeavesTheO
     const std::vector<uint8_t> kept = ReadFile(PathOf("out.avi"));
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's file");
     EXPECT_EQ(CountOf(log, MovieKit::DemoTexts::kWorkDone), 0);
+}
+
+// Draws into a list and presses the buttons it was told to.
+class ScriptedDemoGUI final : public MovieKit::MovieDemoGUIServices
+{
+public:
+    void SetDepth(int32_t depth) override { calls.push_back("depth " + std::to_string(depth)); }
+    int32_t ScreenWidth() override { return 1000; }
+    void Label(VeltoEngine::Rect r, const char* text) override
+    {
+        calls.push_back("label " + std::to_string(int(r.get_x())) + "," + std::to_string(int(r.get_y())) + "," + std::to_string(int(r.get_width())) + " " + text);
+    }
+    void BeginArea(VeltoEngine::Rect r) override { calls.push_back("area " + std::to_string(int(r.get_width())) + "x" + std::to_string(int(r.get_height()))); }
+    void EndArea() override { calls.push_back("end area"); }
+    void BeginHorizontal() override { calls.push_back("row"); }
+    void EndHorizontal() override { calls.push_back("end row"); }
+    bool Button(const char* text, float height) override
+    {
+        calls.push_back(std::string("button ") + text + " " + std::to_string(int(height)));
+        return press == text;
+    }
+
+    std::vector<std::string> calls;
+    std::string press;
+};
+
+TEST_F(MovieKitDemoTest, ThePanelDrawsTwoRowsOfCommandsAndAPressRunsItsCommand)
+{
+    ScriptedDemoGUI gui;
+    Seam<MovieKit::MovieDemoGUIServices>::ScopedOverride seam(&gui);
+    WriteSource(3, false);
+    Ref<MovieKitDemo> demo = MakeDemo();
+    demo->OnGUI();
+    const std::vector<std::string> expected = {
+        "depth -1", "label 10,3,780 Movie kit demo", "area 780x200", "row", "button Play file 25", "button Play stream 25",
+        "button Stop 25", "button Frame to PNG 25", "button Remux half 25", "end row", "row", "button Switch movies 25",
+        "button Raw video 25", "button Raw video again 25", "button Capture webcam 25", "end row", "end area",
+        "label 830,10,200 Commands also in the context menu"};
+    EXPECT_EQ(gui.calls, expected);
+    EXPECT_TRUE(ReadFile(PathOf("out.avi")).empty());
+
+    gui.press = MovieKit::DemoTexts::kButtonRawVideoAgain;
+    LogCapture log;
+    demo->OnGUI();
+    EXPECT_EQ(ReadFile(PathOf("out.avi")).size(), 3u * 12u) << "the eighth button extracts the raw video too";
+    EXPECT_EQ(CountOf(log, MovieKit::DemoTexts::kWorkDone), 1);
 }
 
 TEST_F(MovieKitDemoTest, StopWithNeitherViewDoesNothing)
