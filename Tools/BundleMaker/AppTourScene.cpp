@@ -9,11 +9,15 @@
 #include "App/Manipulation/Camera/OrbitCameraRig.h"
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/Controllers/PartDragController06.h"
+#include "App/Manipulation/Controllers/PositionDragMembers.h"
+#include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Screens/ScreensTexts.h"
 #include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -158,6 +162,99 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
     return canvas;
 }
 
+// The first editor's tour drags (sequence 5's slots 5 and 6): two
+// PartDragController06 moving the hands' goals (each the other's partner)
+// and a PartDragController05 lifting the body's goal, with the chain, the
+// followers and the segment followers they carry along as objects of their
+// own under "TourDrags". The holders take no touch.
+constexpr const char* kTourHandDragNames[] = {"LeftHandDrag", "RightHandDrag"};
+constexpr const char* kTourBodyLiftName = "BodyLift";
+constexpr const char* kTourGoalsObjectName = "IkGoals";
+
+std::string TourDragPath(const std::string& name)
+{
+    return std::string("TourDrags/") + name;
+}
+
+std::string GoalObjectPath(const char* goal)
+{
+    return std::string(kTourGoalsObjectName) + "/" + goal;
+}
+
+ComponentDescription Follower(const std::string& start, const std::string& end)
+{
+    return Script<Manipulation::SegmentFollower>("Manipulation.SegmentFollower",
+                                                 [start, end](Manipulation::SegmentFollower& follower, const DescribedObjects& objects)
+                                                 {
+                                                     follower.segmentStart = TransformAt(objects, start);
+                                                     follower.segmentEnd = TransformAt(objects, end);
+                                                 });
+}
+
+GameObjectDescription MakeFirstEditorTourDrags()
+{
+    GameObjectDescription drags = Described("TourDrags");
+    const char* goals[] = {Names::kLeftHandGoalName, Names::kRightHandGoalName};
+    for (int side = 0; side < 2; ++side)
+    {
+        const std::string part = GoalObjectPath(goals[side]);
+        const std::string partner = GoalObjectPath(goals[1 - side]);
+        const std::string prefix = std::string(kTourHandDragNames[side]);
+        GameObjectDescription holder = Described(prefix);
+        holder.components.push_back(Script("Frames.FrameEditorLink"));
+        holder.components.push_back(Script<Manipulation::PartDragController06>(
+            "Manipulation.PartDragController06",
+            [part, partner, prefix](Manipulation::PartDragController06& controller, const DescribedObjects& objects)
+            {
+                controller.highlightObject = GameObjectAt(objects, part);
+                controller.dragBehaviourHolder = GameObjectAt(objects, part);
+                controller.part = GameObjectAt(objects, part);
+                controller.partner = GameObjectAt(objects, partner);
+                controller.chain = managed::New<Manipulation::GameObjectList>();
+                for (int k = 1; k <= Manipulation::PartDragController06::kChainLength; ++k)
+                    controller.chain->Add(GameObjectAt(objects, TourDragPath(prefix + "/Chain" + std::to_string(k))));
+                controller.followerA = GameObjectAt(objects, TourDragPath(prefix + "/FollowerA"));
+                controller.followerB = GameObjectAt(objects, TourDragPath(prefix + "/FollowerB"));
+                controller.followerC = GameObjectAt(objects, TourDragPath(prefix + "/FollowerC"));
+                controller.followerD = GameObjectAt(objects, TourDragPath(prefix + "/FollowerD"));
+                controller.segmentFollower1 = GameObjectAt(objects, TourDragPath(prefix + "/Segment1"));
+                controller.segmentFollower2 = GameObjectAt(objects, TourDragPath(prefix + "/Segment2"));
+                controller.segmentFollower3 = GameObjectAt(objects, TourDragPath(prefix + "/Segment3"));
+                controller.segmentFollower4 = GameObjectAt(objects, TourDragPath(prefix + "/Segment4"));
+            }));
+        for (int k = 1; k <= Manipulation::PartDragController06::kChainLength; ++k)
+            holder.children.push_back(Described("Chain" + std::to_string(k)));
+        for (const char* follower : {"FollowerA", "FollowerB", "FollowerC", "FollowerD"})
+            holder.children.push_back(Described(follower));
+        for (int k = 1; k <= 4; ++k)
+        {
+            GameObjectDescription segment = Described("Segment" + std::to_string(k));
+            segment.components.push_back(Follower(part, partner));
+            holder.children.push_back(segment);
+        }
+        drags.children.push_back(holder);
+    }
+    const std::string body = GoalObjectPath(Names::kBodyGoalName);
+    GameObjectDescription lift = Described(kTourBodyLiftName);
+    lift.components.push_back(Script("Frames.FrameEditorLink"));
+    lift.components.push_back(Script<Manipulation::PartDragController05>(
+        "Manipulation.PartDragController05",
+        [body](Manipulation::PartDragController05& controller, const DescribedObjects& objects)
+        {
+            controller.highlightObject = GameObjectAt(objects, body);
+            controller.dragBehaviourHolder = GameObjectAt(objects, body);
+            controller.part = GameObjectAt(objects, body);
+            controller.coupledObject = GameObjectAt(objects, TourDragPath(std::string(kTourBodyLiftName) + "/Coupled"));
+            controller.followerObject = GameObjectAt(objects, TourDragPath(std::string(kTourBodyLiftName) + "/Segment"));
+        }));
+    lift.children.push_back(Described("Coupled"));
+    GameObjectDescription segment = Described("Segment");
+    segment.components.push_back(Follower(body, GoalObjectPath(Names::kSpineGoalName)));
+    lift.children.push_back(segment);
+    drags.children.push_back(lift);
+    return drags;
+}
+
 GameObjectDescription* FindRoot(SceneDescription& scene, const char* name)
 {
     for (GameObjectDescription& root : scene.roots)
@@ -217,9 +314,11 @@ void AddFrameEditorTour(SceneDescription& scene)
     size_t captionCount = 0;
     TourCaptionTexts(5, &captionCount);
     const std::vector<std::string> captions = CaptionPaths(captionCount);
-    // The parts the script drags by position: the hands, then the pelvis.
-    const std::vector<std::string> dragParts = {PosableFigureBonePath("LeftHand"), PosableFigureBonePath("RightHand"),
-                                                PosableFigureBonePath("Pelvis")};
+    // The parts the script drags by position: the hands' goals, then the
+    // body's.
+    scene.roots.push_back(MakeFirstEditorTourDrags());
+    const std::vector<std::string> dragParts = {TourDragPath(kTourHandDragNames[0]), TourDragPath(kTourHandDragNames[1]),
+                                                TourDragPath(kTourBodyLiftName)};
     ComponentDescription sequence = Script<Screens::ScriptedSequence5>(
         "Screens.ScriptedSequence5",
         [captions, dragParts](Screens::ScriptedSequence5& member, const DescribedObjects& objects)
@@ -316,7 +415,9 @@ SceneDescription MakeSecondEditorTourSceneDescription()
 {
     SceneDescription scene = MakeFrameEditorSceneDescription();
     scene.path = SecondEditorTourScenePath();
-    std::erase_if(scene.roots, [](const GameObjectDescription& root) { return root.name == kTourCanvasName; });
+    // The first editor's tour canvas and drags give way to the second's.
+    std::erase_if(scene.roots,
+                  [](const GameObjectDescription& root) { return root.name == kTourCanvasName || root.name == kTourDragsName; });
     if (GameObjectDescription* editor = FindRoot(scene, "FrameEditor"))
     {
         std::erase_if(editor->components, [](const ComponentDescription& component) { return component.script == "Frames.FrameEditorA"; });

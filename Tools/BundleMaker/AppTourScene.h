@@ -50,7 +50,8 @@ Vector2f TourDemoButtonCentre(const Vector2f& screen);
 // adds the tour canvas, the camera rig on "Main Camera" and its pivot at the
 // figure's middle to the scene of `MakeFrameEditorSceneDescription`, the
 // member's references wired to the scene's editor, selection display,
-// panel button holder, captions and cover.
+// panel button holder, captions and cover, and under "TourDrags" the
+// position drags its script drives (the hands' goals and the body's).
 void AddFrameEditorTour(SceneDescription& scene);
 
 // The second editor's tour scene of app mode 2, "PoseModeTwo"
