@@ -36,8 +36,6 @@ namespace
 namespace Names = ContentNames;
 namespace STexts = Screens::ScreensTexts;
 
-// The first editor's tour target of app mode 5 (`SaveAndSwitchMode`).
-constexpr int kFirstEditorTourTarget = 4;
 // The view camera's distance from the figure's middle, which the rig keeps.
 constexpr float kRigDistance = 2.4f;
 constexpr float kRigZoomSpeed = 0.1f;
@@ -141,24 +139,29 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
 
     if (!demoButton)
         return canvas;
-    GameObjectDescription demo =
-        MakeUIObjectDescription(kTourDemoButtonName, At(Vector2f(1.0f, 0.0f), Vector2f(1.0f, 0.0f),
-                                                        Vector2f(-kTourDemoButtonInset.x, kTourDemoButtonInset.y), kTourDemoButtonSize));
-    AddImage(demo, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
-    PersistentListenerDescription listener;
-    listener.targetObject = "FrameEditor";
-    listener.targetComponent = "Frames.FrameEditorA";
-    listener.method = "SaveAndSwitchMode";
-    listener.argument = PersistentListenerDescription::Argument::kInt;
-    listener.intValue = kFirstEditorTourTarget;
-    AddButton(demo, {listener}, CanvasPath(kTourDemoButtonName));
-    GameObjectDescription label = MakeUIObjectDescription("DemoButtonLabel", Whole());
-    TextSettings text;
-    text.text = "Demo";
-    text.fontSize = 22;
-    AddText(label, text);
-    demo.children.push_back(label);
-    canvas.children.push_back(demo);
+    for (size_t d = 0; d < kTourDemoCount; ++d)
+    {
+        const TourDemo& entry = kTourDemos[d];
+        GameObjectDescription demo = MakeUIObjectDescription(
+            entry.name, At(Vector2f(1.0f, 0.0f), Vector2f(1.0f, 0.0f),
+                           Vector2f(-kTourDemoButtonInset.x - static_cast<float>(d) * kTourDemoButtonStep, kTourDemoButtonInset.y),
+                           kTourDemoButtonSize));
+        AddImage(demo, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+        PersistentListenerDescription listener;
+        listener.targetObject = "FrameEditor";
+        listener.targetComponent = "Frames.FrameEditorA";
+        listener.method = "SaveAndSwitchMode";
+        listener.argument = PersistentListenerDescription::Argument::kInt;
+        listener.intValue = entry.target;
+        AddButton(demo, {listener}, CanvasPath(entry.name));
+        GameObjectDescription label = MakeUIObjectDescription(std::string(entry.name) + "Label", Whole());
+        TextSettings text;
+        text.text = entry.caption;
+        text.fontSize = 22;
+        AddText(label, text);
+        demo.children.push_back(label);
+        canvas.children.push_back(demo);
+    }
     return canvas;
 }
 
@@ -289,12 +292,18 @@ const char* const* TourCaptionTexts(int member, size_t* count)
     }
 }
 
-Vector2f TourDemoButtonCentre(const Vector2f& screen)
+// The tour of app mode 5 in this scene. ("PoseModeTwo", target 1, joins
+// once the default folder carries that scene.)
+const TourDemo kTourDemos[] = {{kTourDemoButtonName, "Demo", 4}};
+const size_t kTourDemoCount = sizeof(kTourDemos) / sizeof(kTourDemos[0]);
+
+Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index)
 {
     // The scaler matched half between width and height: the geometric mean
     // of the two ratios.
     const float scale = std::sqrt((screen.x / kTourCanvasSize.x) * (screen.y / kTourCanvasSize.y));
-    return Vector2f(screen.x - scale * (kTourDemoButtonInset.x + 0.5f * kTourDemoButtonSize.x),
+    return Vector2f(screen.x -
+                        scale * (kTourDemoButtonInset.x + static_cast<float>(index) * kTourDemoButtonStep + 0.5f * kTourDemoButtonSize.x),
                     screen.y - scale * (kTourDemoButtonInset.y + 0.5f * kTourDemoButtonSize.y));
 }
 
@@ -336,11 +345,12 @@ void AddFrameEditorTour(SceneDescription& scene)
 
 namespace
 {
+// An object the second editor finds and shows or hides, drawing nothing of
+// its own.
 GameObjectDescription Marked(const std::string& name, const RectTransformDescription& layout, const char* tag = "")
 {
     GameObjectDescription object = MakeUIObjectDescription(name, layout);
     object.tag = tag;
-    AddImage(object, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f), {}, false);
     return object;
 }
 
@@ -367,7 +377,7 @@ ComponentDescription SecondEditor()
                                                         managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(component).Get());
                                             editor.toolToggle = TransformAt(objects, EditorCanvasPath(Names::kKeyToggleObjectName));
                                             editor.initialToolPanel = GameObjectAt(objects, EditorCanvasPath("EditingPanel/ToolPanel"));
-                                            editor.pendingSwitchObject = GameObjectAt(objects, EditorCanvasPath(Names::kDimBackgroundName));
+                                            editor.pendingSwitchObject = GameObjectAt(objects, CanvasPath(Names::kSequenceHostName));
                                             editor.recordIndicator = GameObjectAt(objects, EditorCanvasPath("RecordIndicator"));
                                             // The play button's behaviours stand for its animator (the
                                             // playback takes their object).
@@ -427,10 +437,20 @@ SceneDescription MakeSecondEditorTourSceneDescription()
         GiveSelectionDisplay(root);
     if (GameObjectDescription* canvas = FindRoot(scene, kFrameEditorCanvasName))
     {
-        // The second editor finds these and hides them itself.
+        // The second editor finds these and hides them itself; the first
+        // editor's waiting overlays, which it hides at start, stay hidden.
         for (GameObjectDescription& child : canvas->children)
+        {
             if (child.name == Names::kModalOverlayName || child.name == Names::kMenuPanelObjectName)
                 child.active = true;
+            if (child.name == Names::kLoadingOverlayName || child.name == Names::kSavingOverlayName ||
+                child.name == Names::kLeavingOverlayName || child.name == Names::kMaxReachedPopupName ||
+                child.name == Names::kSettingsObjectName || child.name == Names::kDimBackgroundName)
+                child.active = false;
+            // Found by the second editor, drawn by the first's pose library.
+            if (child.name == Names::kPoseStripName)
+                child.components.clear();
+        }
         const Vector2f small(56.0f, 40.0f);
         const Vector2f topRight(1.0f, 1.0f);
         GameObjectDescription menu = MakeUIObjectDescription("EditorMenu", Whole());
