@@ -531,7 +531,8 @@ TEST_F(MovieViewTest, AStreamViewDrawsFromTheFirstFrameAndMirrorsTheReader)
     EXPECT_EQ(view->bytesReceived, 0);
 
     server.OpenGate();
-    for (int i = 0; i < 500 && reader->GetVideoPosition() < 1; ++i)
+    // The frame is complete before the part's closing bytes are read.
+    for (int i = 0; i < 500 && (reader->GetVideoPosition() < 1 || reader->GetBytesReceived() < static_cast<int64_t>(part.size())); ++i)
     {
         managed::NativeCodeScope native;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
