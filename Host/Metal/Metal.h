@@ -266,6 +266,10 @@ public:
     Ref<Texture> newTexture(const TextureDescriptor& descriptor);
     // Null when the profile has no heaps.
     Ref<Heap> newHeap(const HeapDescriptor& descriptor);
+    // What a buffer of that length takes in a heap: the length rounded up
+    // to 256, aligned to 256.
+    struct SizeAndAlign { size_t size, align; };
+    SizeAndAlign heapBufferSizeAndAlign(size_t length, ResourceOptions options) const;
     // Compiles by text (Library); null with the message in `error` on failure.
     Ref<Library> newLibrary(const std::string& source, std::string* error);
     Ref<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& descriptor, std::string* error);
@@ -488,6 +492,9 @@ public:
     // The memory whatever the storage (what the "GPU" sees).
     uint8_t* gpuBytes() const { return m_Bytes->data(); }
     Heap* heap() const { return m_Heap; }
+    // Heap buffers: the memory may be reused by later heap allocations.
+    void makeAliasable() { m_Aliasable = true; }
+    bool isAliasable() const { return m_Aliasable; }
 
 private:
     friend class Device;
@@ -498,6 +505,7 @@ private:
     ResourceOptions m_Options;
     StorageMode m_StorageMode;
     Heap* m_Heap;
+    bool m_Aliasable = false;
 };
 
 class Texture : public Object
@@ -554,6 +562,9 @@ public:
     size_t usedSize() const { return m_Used; }
     StorageMode storageMode() const { return m_StorageMode; }
     size_t maxAvailableSize(size_t alignment) const;
+    // Answers the previous state (1 keep current, 2 non-volatile, 3
+    // volatile, 4 empty).
+    uint32_t setPurgeableState(uint32_t state) { const uint32_t old = m_Purgeable; if (state != 1) m_Purgeable = state; return old; }
     // Null when the heap cannot hold the length (aligned to 256) any more;
     // the space returns when the buffer is destroyed.
     Ref<Buffer> newBuffer(size_t length, ResourceOptions options);
@@ -566,6 +577,7 @@ private:
     size_t m_Size;
     std::atomic<size_t> m_Used{0};
     StorageMode m_StorageMode;
+    uint32_t m_Purgeable = 2;
 };
 
 enum class FunctionType : uint32_t { Vertex = 1, Fragment = 2, Kernel = 3 };

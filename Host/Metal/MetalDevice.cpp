@@ -335,6 +335,11 @@ Ref<Heap> Device::newHeap(const HeapDescriptor& descriptor)
     return Ref<Heap>::Adopt(new Heap(sharedCore(), descriptor));
 }
 
+Device::SizeAndAlign Device::heapBufferSizeAndAlign(size_t length, ResourceOptions) const
+{
+    return {(length + 255) & ~size_t(255), 256};
+}
+
 Ref<RenderPipelineState> Device::newRenderPipelineState(const RenderPipelineDescriptor& d, std::string* error)
 {
     std::string problem;
