@@ -446,7 +446,9 @@ public:
     void setBufferOffset(size_t offset, uint32_t index);
     void setBytes(const void* bytes, size_t length, uint32_t index);
     void setTexture(Texture* texture, uint32_t index);
+    void setTextures(Texture* const* textures, Range range);
     void setSamplerState(SamplerState* sampler, uint32_t index);
+    void setSamplerStates(SamplerState* const* samplers, Range range);
     void dispatchThreadgroups(Size threadgroups, Size threadsPerThreadgroup);
 
 private:
@@ -537,6 +539,8 @@ public:
     // A texture over the same memory seen in another format (null without
     // texture views in the profile).
     Ref<Texture> newTextureView(PixelFormat format);
+    // A view of `levelCount` levels from `level` (all slices), in the format.
+    Ref<Texture> newTextureView(PixelFormat format, uint32_t level, uint32_t levelCount = 1);
     Texture* parentTexture() const { return m_Parent.get(); }
 
     // The memory of one slice and level (all samples, sample 0 first), for
@@ -553,6 +557,10 @@ private:
     TextureDescriptor m_Descriptor;
     std::shared_ptr<std::vector<std::vector<uint8_t>>> m_Images;
     Ref<Texture> m_Parent;
+    // Views of some levels: where this texture's level 0 lies in the images
+    // and how many levels each slice has there.
+    uint32_t m_LevelBase = 0;
+    uint32_t m_StoredLevels = 0;
 };
 
 class Heap : public Object

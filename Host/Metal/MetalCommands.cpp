@@ -955,6 +955,45 @@ void ComputeCommandEncoder::setTexture(Texture* texture, uint32_t index)
     record("setTexture:atIndex: " + Name(texture) + " " + U(index), {}, {Ref<Object>::Retain(texture)});
 }
 
+void ComputeCommandEncoder::setTextures(Texture* const* textures, Range range)
+{
+    if (!usable("setTextures:withRange:"))
+        return;
+    if (range.length == 0 || uint64_t(range.location) + range.length > kMaxTextureArguments)
+    {
+        error("setTextures:withRange: range " + U(range.location) + "+" + U(range.length) + " is outside 0 to 30");
+        return;
+    }
+    std::string text = "setTextures:withRange: " + U(range.location) + " " + U(range.length);
+    std::vector<Ref<Object>> resources;
+    for (uint32_t i = 0; i < range.length; ++i)
+    {
+        m_Textures[range.location + i] = Ref<Texture>::Retain(textures[i]);
+        text += " " + Name(textures[i]);
+        resources.push_back(Ref<Object>::Retain(textures[i]));
+    }
+    record(text, {}, std::move(resources));
+}
+
+void ComputeCommandEncoder::setSamplerStates(SamplerState* const* samplers, Range range)
+{
+    if (!usable("setSamplerStates:withRange:"))
+        return;
+    if (range.length == 0 || uint64_t(range.location) + range.length > kMaxSamplerArguments)
+    {
+        error("setSamplerStates:withRange: range " + U(range.location) + "+" + U(range.length) + " is outside 0 to 15");
+        return;
+    }
+    std::string text = "setSamplerStates:withRange: " + U(range.location) + " " + U(range.length);
+    std::vector<Ref<Object>> resources;
+    for (uint32_t i = 0; i < range.length; ++i)
+    {
+        text += " " + Name(samplers[i]);
+        resources.push_back(Ref<Object>::Retain(samplers[i]));
+    }
+    record(text, {}, std::move(resources));
+}
+
 void ComputeCommandEncoder::setSamplerState(SamplerState* sampler, uint32_t index)
 {
     if (!usable("setSamplerState:atIndex:"))

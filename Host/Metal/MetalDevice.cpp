@@ -527,7 +527,8 @@ bool Texture::validSubresource(uint32_t slice, uint32_t level) const
 
 std::vector<uint8_t>& Texture::image(uint32_t slice, uint32_t level)
 {
-    return (*m_Images)[slice * m_Descriptor.mipmapLevelCount + level];
+    const uint32_t stored = m_StoredLevels ? m_StoredLevels : m_Descriptor.mipmapLevelCount;
+    return (*m_Images)[slice * stored + m_LevelBase + level];
 }
 
 bool Texture::checkRegion(const char* selector, Region r, uint32_t level, uint32_t slice) const
@@ -613,6 +614,33 @@ Ref<Texture> Texture::newTextureView(PixelFormat format)
     Texture* view = new Texture(sharedCore(), d);
     view->m_Images = m_Images;
     view->m_Parent = Ref<Texture>::Retain(this);
+    view->m_LevelBase = m_LevelBase;
+    view->m_StoredLevels = m_StoredLevels;
+    return Ref<Texture>::Adopt(view);
+}
+
+Ref<Texture> Texture::newTextureView(PixelFormat format, uint32_t level, uint32_t levelCount)
+{
+    if (!core().profile.textureViews)
+        return nullptr;
+    if (levelCount == 0 || level + levelCount > m_Descriptor.mipmapLevelCount ||
+        LayoutOf(format).bytesPerBlock != LayoutOf(pixelFormat()).bytesPerBlock)
+    {
+        core().report(name() + ": newTextureViewWithPixelFormat:textureType:levels:slices: levels " + std::to_string(level) +
+                      "+" + std::to_string(levelCount) + " or the format do not fit");
+        return nullptr;
+    }
+    TextureDescriptor d = m_Descriptor;
+    d.pixelFormat = format;
+    d.width = levelWidth(level);
+    d.height = levelHeight(level);
+    d.depth = levelDepth(level);
+    d.mipmapLevelCount = levelCount;
+    Texture* view = new Texture(sharedCore(), d);
+    view->m_Images = m_Images;
+    view->m_Parent = Ref<Texture>::Retain(this);
+    view->m_LevelBase = m_LevelBase + level;
+    view->m_StoredLevels = m_StoredLevels ? m_StoredLevels : m_Descriptor.mipmapLevelCount;
     return Ref<Texture>::Adopt(view);
 }
 
