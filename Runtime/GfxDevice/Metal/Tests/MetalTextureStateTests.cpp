@@ -103,6 +103,9 @@ TEST_F(MetalTextureStateTest, AnUnknownIdBindsTheTransparentDefaultWithAPointCla
     EXPECT_EQ(sampler.label, "Sampler_flt0_wrap111");
 
     LogCapture log;
+    map.UpdateResource(0xFFFFF, &entries[1]);
+    ASSERT_TRUE(state.SetMetalTexture(1, 2, -1, -1, TextureID(0xFFFFF)));
+    EXPECT_EQ(state.TextureAt(1, 2), entries[1].texture.get()) << "the last id is looked up normally";
     ASSERT_TRUE(state.SetMetalTexture(1, 1, -1, -1, TextureID(0x100000)));
     EXPECT_EQ(state.TextureAt(1, 1), fallback);
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Resource ID out of range in GetResource: 1048576 (max is 1048575)"});
