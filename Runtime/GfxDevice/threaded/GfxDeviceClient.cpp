@@ -930,6 +930,18 @@ void GfxDeviceClient::RestoreDrawStats()
     WriteCommand(kGfxCommandRestoreDrawStats);
 }
 
+void GfxDeviceClient::SynchronizeStats()
+{
+    if (!m_Threaded)
+    {
+        GfxDeviceStats::CopyRenderThreadStats(m_Stats, m_Backend->GetFrameStats());
+        return;
+    }
+    // The values the worker took at the previous call.
+    m_Worker->GetFrameStats(m_Stats);
+    WriteCommand(kGfxCommandSynchronizeStats);
+}
+
 void GfxDeviceClient::SetDepthBias(float bias, float slopeBias)
 {
     GfxDevice::SetDepthBias(bias, slopeBias);

@@ -176,6 +176,7 @@ public:
     void EndFrameStats() override;
     void SaveDrawStats() override;
     void RestoreDrawStats() override;
+    void SynchronizeStats() override;
     void SetDepthBias(float bias, float slopeBias) override;
     void GetDepthBias(float& outBias, float& outSlopeBias) override;
     void RunFrameCallbacks() override;

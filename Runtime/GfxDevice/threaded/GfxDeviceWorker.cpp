@@ -83,6 +83,12 @@ GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream
     m_ProgramQueue = CreateAtomicQueue(kMemThread);
 }
 
+void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
+{
+    std::lock_guard<std::mutex> lock(m_StatsMutex);
+    GfxDeviceStats::CopyRenderThreadStats(destination, m_StatsCopy);
+}
+
 void GfxDeviceWorker::QueueGpuProgramCreation(GpuProgramCreationRequest& request)
 {
     AtomicNode* node = AllocateAtomicNode(kMemThread);
@@ -481,6 +487,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandRestoreDrawStats:
         device.RestoreDrawStats();
         break;
+    case kGfxCommandSynchronizeStats:
+    {
+        std::lock_guard<std::mutex> lock(m_StatsMutex);
+        m_StatsCopy = device.GetFrameStats();
+        break;
+    }
     case kGfxCommandSetDepthBias:
     {
         const float bias = ReadValue<float>(stream);

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -87,6 +89,11 @@ public:
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer);
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
 
+    // Under the statistics lock: the render-thread part of the back end's
+    // statistics as the worker last took them (SynchronizeStats) into the
+    // caller's record; the caller's main-thread part keeps its values.
+    void GetFrameStats(GfxDeviceStats& destination);
+
     // Queues a program request (its node's first data word) for the render
     // thread; CreateQueuedGpuPrograms builds every queued one.
     void QueueGpuProgramCreation(GpuProgramCreationRequest& request);
@@ -111,5 +118,7 @@ private:
     PlatformSemaphore m_FenceSemaphore;
     std::atomic<uint32_t> m_FenceCounter{0};
     AtomicQueue* m_ProgramQueue = nullptr;
+    std::mutex m_StatsMutex;
+    GfxDeviceStats m_StatsCopy;
     dynamic_array<uint8_t> m_Scratch{kMemGfxThread};
 };

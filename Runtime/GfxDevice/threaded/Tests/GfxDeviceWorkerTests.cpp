@@ -307,3 +307,20 @@ TEST_F(GfxDeviceWorkerTest, BufferRangesArriveWithTheirBytes)
     Run(1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceWorkerTest, StatisticsArriveOneSynchronizeLate)
+{
+    m_Client->GetFrameStats().mainThreadFrameTime = 0.5f;
+    m_Backend->GetFrameStats().renderThreadFrameTime = 0.25f;
+    m_Backend->GetFrameStats().mainThreadFrameTime = 9.0f;
+    m_Client->SynchronizeStats();
+    EXPECT_EQ(m_Client->GetFrameStats().renderThreadFrameTime, 0.0f);
+    Run(1);
+    m_Client->SynchronizeStats();
+    EXPECT_EQ(m_Client->GetFrameStats().renderThreadFrameTime, 0.25f);
+    EXPECT_EQ(m_Client->GetFrameStats().mainThreadFrameTime, 0.5f);
+    Run(1);
+}
+} // namespace
