@@ -500,6 +500,30 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetDepthBias(bias, slopeBias);
         break;
     }
+    case kGfxCommandWaitForPendingJobs:
+        device.WaitForPendingJobs();
+        break;
+    case kGfxCommandRecoverUnusableDevice:
+    {
+        uint8_t* result = ReadValue<uint8_t*>(stream);
+        const bool recovered = device.RecoverUnusableDevice();
+        if (result != nullptr)
+            *result = recovered ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandExecuteStream:
+        // A nested stream runs to its Stop; its commands are not counted.
+        if (ThreadedStreamBuffer* nested = ReadValue<ThreadedStreamBuffer*>(stream))
+        {
+            while (!RunCommand(*nested))
+            {
+            }
+        }
+        break;
+    case kGfxCommandStop:
+        stop = true;
+        break;
     case kGfxCommandQuit:
         m_ReplySemaphore.Signal();
         stop = true;

@@ -408,7 +408,7 @@ TEST_F(GfxDeviceClientTest, CommandTableNamesEveryId)
     int unhandled = 0;
     for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
         unhandled += IsGfxCommandHandled(id) ? 0 : 1;
-    EXPECT_EQ(unhandled, 22);
+    EXPECT_EQ(unhandled, 23);
 }
 } // namespace
 
