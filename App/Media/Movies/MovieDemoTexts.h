@@ -43,3 +43,32 @@ inline constexpr const char* kCaptureDone = "Movie kit demo: the webcam capture 
 // %s: "video" or "audio"; %s: the input path.
 inline constexpr const char* kNoTrackToExtract = "Movie kit demo: \"%s\" has no %s track; nothing was written.";
 } // namespace MovieKit::DemoTexts
+
+// The control panel's fixed texts.
+namespace MovieKit::PanelTexts
+{
+inline constexpr const char* kDefaultFolder = "/";
+inline constexpr const char* kDefaultUrl = "http://127.0.0.1:8080/stream.mjpg";
+inline constexpr const char* kDefaultTimeout = "10";
+inline constexpr const char* kWindowTitles[4] = {"Source", "Statistics", "Controls", "Information"};
+inline constexpr const char* kPlay = "Play";
+inline constexpr const char* kPause = "Pause";
+// %lld: the received byte count.
+inline constexpr const char* kReceivedFormat = "Received %lld bytes";
+inline constexpr const char* kHint = "Keys: l s c i, h hides";
+inline constexpr const char* kViewNames[2] = {"File", "Stream"};
+inline constexpr const char* kWindowButtons[4] = {"Source", "Statistics", "Controls", "Information"};
+inline constexpr const char* kHideButton = "Hide";
+inline constexpr const char* kFolderLabel = "Folder";
+inline constexpr const char* kParentFolder = "..";
+inline constexpr const char* kFolderSeparator = "/";
+inline constexpr const char* kSkipAudio = "Skip audio";
+inline constexpr const char* kPreloadAudio = "Preload audio";
+inline constexpr const char* kSkipVideo = "Skip video";
+inline constexpr const char* kFirstFlag = "First flag";
+inline constexpr const char* kUrlLabel = "URL";
+inline constexpr const char* kTimeoutLabel = "Timeout (s)";
+inline constexpr const char* kConnect = "Connect";
+inline constexpr const char* kDisconnect = "Disconnect";
+inline constexpr const char* kStatusLabel = "Status";
+} // namespace MovieKit::PanelTexts
