@@ -28,8 +28,6 @@ namespace
 {
 RuntimeSceneManager* s_SceneManager = nullptr;
 std::atomic<const BuildSceneList*> s_BuildSceneList{nullptr};
-std::atomic<const SceneLoadHooks*> s_SceneLoadHooks{nullptr};
-const SceneLoadHooks s_NoSceneLoadHooks;
 
 // The manager's own entries in the engine callback lists.
 void SceneManagerMarkLevelManagers(UnusedAssetCollectorContext& context)
@@ -104,17 +102,6 @@ SceneHooks MakeSceneManagerHooks()
 }
 const SceneHooks s_SceneManagerHooks = MakeSceneManagerHooks();
 } // namespace
-
-void SetSceneLoadHooks(const SceneLoadHooks* hooks)
-{
-    s_SceneLoadHooks.store(hooks, std::memory_order_release);
-}
-
-const SceneLoadHooks& GetSceneLoadHooks()
-{
-    const SceneLoadHooks* hooks = s_SceneLoadHooks.load(std::memory_order_acquire);
-    return hooks != nullptr ? *hooks : s_NoSceneLoadHooks;
-}
 
 // ---- Scene records ---------------------------------------------------------------
 

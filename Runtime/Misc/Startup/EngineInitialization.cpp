@@ -166,7 +166,7 @@ bool InitializeEngine()
     GetMessageHandler().Initialize();
     InitializeManagerContext();
     InitSceneManager();
-    SetSceneLoadHooks(&s_PlayerSceneLoadHooks);
+    Seam<SceneLoadHooks>::Install(&s_PlayerSceneLoadHooks);
     SetPreloadManagerHooks(&s_PlayerPreloadHooks);
     RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
@@ -246,7 +246,7 @@ void CleanupEngine()
     CleanupAllObjects();
     ShutDownComposedModules();
     CleanupSceneManager();
-    SetSceneLoadHooks(nullptr);
+    Seam<SceneLoadHooks>::Install(nullptr);
     SetPreloadManagerHooks(nullptr);
     DestroyClassScriptingKindTable();
     DestroyScriptMethodNameCache();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -437,13 +438,13 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     hooks.managedSceneLoaded = [](SceneHandle, int mode) { events.push_back("managed loaded " + std::to_string(mode)); };
     hooks.afterFirstSceneLoaded = [] { events.push_back("after first scene"); };
     hooks.sceneLoadCompleted = [] { events.push_back("load completed"); };
-    SetSceneLoadHooks(&hooks);
+    std::optional<Seam<SceneLoadHooks>::ScopedOverride> sceneLoadHooksSeam(std::in_place, hooks);
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.CreateEmptyActiveScene();
     LoadSceneParameters parameters;
     parameters.mode = LoadSceneOperation::kFirstScene;
     Scene* scene = scenes.LoadScene("Assets/First.velto", "level0", "", nullptr, 0, parameters);
-    SetSceneLoadHooks(nullptr);
+    sceneLoadHooksSeam.reset();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
     EXPECT_EQ(scenes.GetActiveScene(), scene);

@@ -1,5 +1,6 @@
 #include <string>
 #include <vector>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -226,7 +227,7 @@ TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadHooks)
     hooks.managedActiveSceneChanged = [](SceneHandle previous, SceneHandle) { events.push_back(previous == 0 ? "first active" : "active"); };
     hooks.createLocalPhysicsScene = [] { return 7; };
     hooks.createLocalPhysics2DScene = [] { return 9; };
-    SetSceneLoadHooks(&hooks);
+    std::optional<Seam<SceneLoadHooks>::ScopedOverride> sceneLoadHooksSeam(std::in_place, hooks);
     RuntimeSceneManager& manager = GetSceneManager();
     Scene* shared = manager.CreateEmptyActiveScene();
     Scene* own = manager.CreateScene(0x3);
@@ -238,7 +239,7 @@ TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadHooks)
     EXPECT_EQ(own2D->GetPhysics2DSceneHandle(), 9);
     EXPECT_TRUE(manager.SetActiveScene(own));
     EXPECT_TRUE(manager.UnloadScene(*shared, true));
-    SetSceneLoadHooks(nullptr);
+    sceneLoadHooksSeam.reset();
     EXPECT_TRUE(manager.UnloadScene(*own2D, true)); // heard by nobody
     EXPECT_EQ(events, (std::vector<std::string>{"first active", "active", "unloaded"}));
 }
