@@ -165,9 +165,7 @@ void Object::DeleteInstance(Object* object)
         return;
     if (object->IsPersistent())
     {
-        IPersistentObjectLoader* loader = GetPersistentObjectLoader();
-        if (loader != nullptr)
-            loader->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+        GetPersistentObjectLoader().MakeObjectUnpersistent(object->GetInstanceID(), 1);
         object->SetIsPersistent(false);
     }
     UnloadInstance(object);
