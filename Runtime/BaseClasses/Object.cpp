@@ -57,8 +57,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
     }
     if (ScriptingObjectPtr current = m_ScriptingObject.GetStrongObject())
     {
-        if (IScriptingObjectHandles* handles = GetScriptingObjectHandles())
-            handles->ClearCachedPtr(current);
+        GetScriptingObjectHandles().ClearCachedPtr(current);
     }
     m_ScriptingObject.Release();
 }
