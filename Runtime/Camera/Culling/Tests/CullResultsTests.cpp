@@ -117,6 +117,9 @@ LightmapSceneData* CullResultsLightmapData()
 
 class CullResultsTest : public ::testing::Test
 {
+protected:
+    Seam<ReflectionProbeTables>::ScopedOverride m_ReflectionProbeTablesSeam;
+
     Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
     Seam<SharedRendererSceneServices>::ScopedOverride m_SharedRendererSceneServicesSeam;
 
@@ -139,7 +142,6 @@ protected:
     {
         m_LightRenderDataServicesSeam.Install(m_SavedLightServices);
         m_SharedRendererSceneServicesSeam.Install(m_SavedSceneServices);
-        SetReflectionProbeTables(nullptr);
         DestroyJobQueues();
     }
 
@@ -307,7 +309,7 @@ TEST_F(CullResultsTest, SharedSceneSnapshotsTheProbeTablesAndAsksTheSceneService
     tables.bounds.push_back(AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1)));
     tables.data.emplace_back();
     tables.data[0].textureID = 77;
-    SetReflectionProbeTables(&tables);
+    Seam<ReflectionProbeTables>::ScopedOverride reflectionProbeTablesSeam(&tables);
 
     CullResults* results = CreateCullResults();
     FillCull(*results);
