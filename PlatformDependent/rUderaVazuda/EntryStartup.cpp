@@ -114,21 +114,6 @@ EntryLayerState& GetEntryLayerState()
     return state;
 }
 
-namespace
-{
-IPlatformGLESDevice* s_GLESDevice = nullptr;
-} // namespace
-
-IPlatformGLESDevice& GetPlatformGLESDevice()
-{
-    return s_GLESDevice != nullptr ? *s_GLESDevice : GetDirectGLESDevice();
-}
-
-void SetPlatformGLESDevice(IPlatformGLESDevice* device)
-{
-    s_GLESDevice = device;
-}
-
 PlatformPlayerSettings& GetPlatformPlayerSettings()
 {
     static PlatformPlayerSettings settings;

@@ -36,9 +36,11 @@
 // ScopedOverride).
 //
 // Two variants, declared with their own macro:
-//   - VELTO_SEAM_DEFAULT: a table whose default is not empty but the
-//     module's own entries (SeamDefault(const T*), defined by the module):
-//     the seam starts as that table, and Install(nullptr) puts it back.
+//   - VELTO_SEAM_DEFAULT: a seam whose default is not empty but the module's
+//     own (SeamDefault(const T*), defined by the module): for a table, the
+//     module's entries, which the seam starts as and which Install(nullptr)
+//     puts back; for an interface, a provider of the module that answers
+//     while nothing is installed.
 //   - VELTO_SEAM_SHARED: a seam read from other threads while the main
 //     thread may install it. The seam holds an atomic pointer: to the
 //     installed provider, or to the installed table (which the installer
@@ -83,7 +85,6 @@ public:
     static constexpr bool kIsInterface = std::is_polymorphic_v<T>;
     static constexpr bool kIsShared = seam_detail::IsShared<T>::value;
     static constexpr bool kHasDefault = seam_detail::HasDefault<T>::value;
-    static_assert(!(kIsInterface && kHasDefault), "an interface seam's default is its own virtual functions");
     static_assert(!(kIsShared && kHasDefault), "a shared table seam starts empty");
 
     // What the getter answers: the table or provider; a shared table const.
@@ -94,7 +95,12 @@ public:
         if constexpr (kIsInterface)
         {
             T* installed = LoadInstalled();
-            return installed != nullptr ? *installed : NullDefault();
+            if (installed != nullptr)
+                return *installed;
+            if constexpr (kHasDefault)
+                return SeamDefault(static_cast<const T*>(nullptr));
+            else
+                return NullDefault();
         }
         else if constexpr (kIsShared)
         {
@@ -262,7 +268,7 @@ public:
 private:
     static T Initial()
     {
-        if constexpr (kHasDefault)
+        if constexpr (kHasDefault && !kIsInterface)
             return SeamDefault(static_cast<const T*>(nullptr));
         else
             return T{};
@@ -322,10 +328,11 @@ private:
         return Seam<Type>::Get();                                                                                                          \
     }
 
-// As VELTO_SEAM, for a table seam whose default is the module's own table:
-// the module defines `Type SeamDefault(const Type*)` in its .cpp.
+// As VELTO_SEAM, for a seam whose default is the module's own: the module
+// defines `Type SeamDefault(const Type*)` (a table) or `Type&
+// SeamDefault(const Type*)` (an interface's default provider) in its .cpp.
 #define VELTO_SEAM_DEFAULT(Type, Getter, waits)                                                                                            \
-    Type SeamDefault(const Type*);                                                                                                         \
+    std::conditional_t<std::is_polymorphic_v<Type>, Type&, Type> SeamDefault(const Type*);                                                 \
     VELTO_SEAM(Type, Getter, waits)
 
 // As VELTO_SEAM, for a seam read from other threads while the main thread
