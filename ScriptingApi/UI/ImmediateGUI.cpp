@@ -7,8 +7,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-GUIEventQueue* g_GUIEventQueue = nullptr;
-
 class MemoryCopyBuffer final : public SystemCopyBuffer
 {
 public:
@@ -19,12 +17,6 @@ private:
     std::u16string m_Text;
 };
 
-MemoryCopyBuffer& MemoryBuffer()
-{
-    static MemoryCopyBuffer buffer;
-    return buffer;
-}
-SystemCopyBuffer* g_SystemCopyBuffer = nullptr;
 
 // Each pop fills a fresh managed event, whose record its finalizer frees.
 class ManagedGUIEventQueue final : public GUIEventQueue
@@ -49,26 +41,17 @@ public:
 void InstallManagedGUIEventQueue()
 {
     static ManagedGUIEventQueue queue;
-    SetGUIEventQueue(&queue);
-}
-
-void SetGUIEventQueue(GUIEventQueue* queue)
-{
-    g_GUIEventQueue = queue;
+    Seam<GUIEventQueue>::Install(&queue);
 }
 
 bool PopGUIEvent(GUIEvent& outEvent)
 {
-    return g_GUIEventQueue != nullptr && g_GUIEventQueue->PopEvent(outEvent);
+    return GetGUIEventQueue().PopEvent(outEvent);
 }
 
-void SetSystemCopyBuffer(SystemCopyBuffer* buffer)
+SystemCopyBuffer& SeamDefault(const SystemCopyBuffer*)
 {
-    g_SystemCopyBuffer = buffer;
-}
-
-SystemCopyBuffer& GetSystemCopyBuffer()
-{
-    return g_SystemCopyBuffer != nullptr ? *g_SystemCopyBuffer : MemoryBuffer();
+    static MemoryCopyBuffer buffer;
+    return buffer;
 }
 } // namespace VeltoEngine::UI
