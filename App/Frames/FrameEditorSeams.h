@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
+#include "Runtime/Utilities/Seam.h"
 
 // What the second frame editor's navigation and the editor link ask of code
 // that is not written yet: the editor's own commands around a step (undo,
@@ -54,8 +55,7 @@ public:
     virtual void StartLimitWarningCoroutine(FrameEditorB& editor);
 };
 
-FrameEditorBCommands& GetFrameEditorBCommands();
-void InstallFrameEditorBCommands(FrameEditorBCommands* commands);
+VELTO_SEAM(FrameEditorBCommands, GetFrameEditorBCommands, "")
 
 // The scene's timeline widgets (on the editor's frameTimeline and
 // frameTimelineB objects) and number labels, by the object that carries
@@ -86,8 +86,7 @@ public:
     virtual void SetCounterNumber(VeltoEngine::GameObject* label, int32_t number);
 };
 
-FrameDisplayWidgets& GetFrameDisplayWidgets();
-void InstallFrameDisplayWidgets(FrameDisplayWidgets* widgets);
+VELTO_SEAM(FrameDisplayWidgets, GetFrameDisplayWidgets, "")
 
 // The immediate-mode GUI's button: drawn in the rectangle with the caption,
 // true when it was clicked. The base draws nothing and reports no click.
@@ -98,6 +97,5 @@ public:
     virtual bool Button(VeltoEngine::Rect position, managed::String* caption);
 };
 
-ImmediateButtons& GetImmediateButtons();
-void InstallImmediateButtons(ImmediateButtons* buttons);
+VELTO_SEAM(ImmediateButtons, GetImmediateButtons, "")
 } // namespace Frames

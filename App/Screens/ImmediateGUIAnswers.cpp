@@ -137,7 +137,7 @@ void InstallImmediateGUIAnswers()
     static GUICarouselButtons* carousel = new GUICarouselButtons();
     static GUIImmediateButtons* buttons = new GUIImmediateButtons();
     InstallCarouselButtons(carousel);
-    Frames::InstallImmediateButtons(buttons);
-    InstallGuiHotControl(hotControl);
+    Seam<Frames::ImmediateButtons>::Install(buttons);
+    Seam<GuiHotControl>::Install(hotControl);
 }
 } // namespace Screens

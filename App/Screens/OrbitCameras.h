@@ -8,6 +8,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The posing screens' orbit cameras: one finger orbits the view round a
 // pivot, two fingers moving together pan the pivot, two fingers moving apart
@@ -157,8 +158,7 @@ public:
     virtual bool IsPending() = 0;
     virtual bool IsCameraBlocked() = 0;
 };
-ModeSwitchGate& GetModeSwitchGate();
-void InstallModeSwitchGate(ModeSwitchGate* gate);
+VELTO_SEAM_DEFAULT(ModeSwitchGate, GetModeSwitchGate, "")
 // Installs the gate that answers from the frame editors' mode-switch record
 // (found by name); the app's registration does so.
 void InstallRecordModeSwitchGate();
@@ -171,6 +171,5 @@ public:
     virtual ~GuiHotControl() = default;
     virtual int32_t HotControl() = 0;
 };
-GuiHotControl& GetGuiHotControl();
-void InstallGuiHotControl(GuiHotControl* hotControl);
+VELTO_SEAM_DEFAULT(GuiHotControl, GetGuiHotControl, "")
 } // namespace Screens

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
@@ -93,6 +94,7 @@ const TagName kTags[] = {
 class FrameEditorAStartTest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::EditorSceneLoader>::ScopedOverride m_EditorSceneLoaderSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
@@ -103,7 +105,7 @@ protected:
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
         Frames::InstallFrameEditorHooks(&asked);
-        Frames::InstallEditorSceneLoader(&asked);
+        m_EditorSceneLoaderSeam.Install(&asked);
         Doubles().screenWidth = 1000;
         Doubles().screenHeight = 800;
         Doubles().sceneName = "FrameEditor";
@@ -118,7 +120,6 @@ protected:
             if (::Object* native = GetCachedNativePointer(editor->captureTexture.Get()))
                 ::Object::DeleteInstance(native);
         Frames::InstallFrameEditorHooks(nullptr);
-        Frames::InstallEditorSceneLoader(nullptr);
         editor = nullptr;
         record = nullptr;
         m_Set = nullptr;
@@ -911,10 +912,10 @@ TEST_F(FrameEditorAPanelsTest, AProjectFilePickedOpensAsAProjectAndNoPickChanges
         void PickFile(managed::String*, Frames::FilePickedHandler* handler) override { handler->Invoke(Text(path.c_str()).Get()); }
     } picker;
     picker.path = path;
-    Frames::InstallProjectFilePicker(&picker);
+    std::optional<Seam<Frames::ProjectFilePicker>::ScopedOverride> projectFilePickerSeam(std::in_place, &picker);
     StartWithFrames(2, 1);
     editor->PickProjectFile(Text("project").Get());
-    Frames::InstallProjectFilePicker(nullptr);
+    projectFilePickerSeam.reset();
     EXPECT_EQ(editor->frameCount, 4);
     EXPECT_EQ(Utf8(editor->pickedKind.Get()), "project");
 }
@@ -991,7 +992,7 @@ TEST_F(FrameEditorAPanelsTest, TheSettingsPanelCountsItselfAndItsButtonWaitsWhil
 {
     StartWithFrames(2, 1);
     SettingsRecorder behaviour;
-    Frames::InstallEditorSettingsBehaviour(&behaviour);
+    Seam<Frames::EditorSettingsBehaviour>::ScopedOverride editorSettingsBehaviourSeam(&behaviour);
     Ref<VeltoEngine::UI::Button> button = buttons[2];
     editor->settingsButton = button->get_gameObject();
     editor->ToggleSettingsPanel();
@@ -1033,7 +1034,6 @@ TEST_F(FrameEditorAPanelsTest, TheSettingsPanelCountsItselfAndItsButtonWaitsWhil
     editor->isModal = false;
     editor->ToggleSettingsPanel();
     EXPECT_EQ(editor->openPanelCount, 1);
-    Frames::InstallEditorSettingsBehaviour(nullptr);
 }
 
 TEST_F(FrameEditorAPanelsTest, TheOverlayOptionShowsItsObjectWithTheFlagEvenWhileModal)

@@ -150,12 +150,13 @@ public:
 class FramePlaybackTest : public FrameEditorSceneTest
 {
 protected:
+    Seam<Frames::FrameEditorBCommands>::ScopedOverride m_FrameEditorBCommandsSeam;
     FramePlaybackTest() : m_Audio(audio), m_Capture(capture), m_Recorder(recorder) {}
 
     void SetUp() override
     {
         FrameEditorSceneTest::SetUp();
-        Frames::InstallFrameEditorBCommands(&m_Commands);
+        m_FrameEditorBCommandsSeam.Install(&m_Commands);
         Frames::InstallFrameEditorHooks(&hooks);
         Frames::GetEditorService<Frames::EditorAnimatorParameters>().Forget();
         m_Tags->SetLayerName(kEditingLayerNumber, ContentNames::kEditingLayer);

@@ -12,6 +12,7 @@
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "Runtime/Utilities/Seam.h"
 
 // A sprite part the finger moves at the depth it had from the camera when
 // the drag began. The second frame editor's feedback brightens with the drag
@@ -81,7 +82,6 @@ public:
     virtual void SetSprite(VeltoEngine::GameObject* part, VeltoEngine::Sprite* sprite) = 0;
     virtual void SetColor(VeltoEngine::GameObject* part, VeltoEngine::Color color) = 0;
 };
-PartSpriteRenderer& GetPartSpriteRenderer();
+VELTO_SEAM_DEFAULT(PartSpriteRenderer, GetPartSpriteRenderer, "")
 // Null puts the default back; the caller keeps the object alive meanwhile.
-void InstallPartSpriteRenderer(PartSpriteRenderer* renderer);
 } // namespace Manipulation

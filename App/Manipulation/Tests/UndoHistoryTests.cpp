@@ -218,7 +218,7 @@ TEST_F(UndoHistoryTest, OtherScenesAskTheSecondEditor)
 TEST_F(UndoHistoryTest, TheSecondEditorsLockHoldsTheRequestAndItsMessageIsShown)
 {
     MessageRecorder messages;
-    Frames::InstallFrameEditorBCommands(&messages);
+    Seam<Frames::FrameEditorBCommands>::ScopedOverride frameEditorBCommandsSeam(&messages);
     Doubles().sceneName = "Playground";
     Ref<Frames::FrameEditorB> second = AddComponent<Frames::FrameEditorB>(MakeGameObject("Second Editor"));
     second->textTable = managed::New<Frames::TextTable>();
@@ -258,7 +258,6 @@ TEST_F(UndoHistoryTest, TheSecondEditorsLockHoldsTheRequestAndItsMessageIsShown)
     EXPECT_EQ(UndoProbe::Calls().back(), "undo 3");
     EXPECT_EQ(messages.shown.back(), "");
     EXPECT_EQ(Message(), "") << "the first editor shows nothing";
-    Frames::InstallFrameEditorBCommands(nullptr);
 }
 
 TEST_F(UndoHistoryTest, AnObjectWithoutAnEditorEndsTheUpdateBeforeAnythingIsPopped)

@@ -12,8 +12,6 @@ ISequenceCameraRig s_NoRig;
 ISequenceDragSlot s_NoSlot;
 ISequenceSelection s_NoSelection;
 ISequenceEditor s_NoEditor;
-SequenceTargets s_NoTargets;
-SequenceTargets* s_Targets = &s_NoTargets;
 
 // The second editor's calls that it has built; the rest stay the default's.
 class SecondEditorCalls final : public ISequenceEditor
@@ -110,18 +108,8 @@ ISequenceEditor& EditorSequenceTargets::Editor(VeltoEngine::MonoBehaviour* edito
     return s_NoEditor;
 }
 
-SequenceTargets& GetSequenceTargets()
-{
-    return *s_Targets;
-}
-
-void InstallSequenceTargets(SequenceTargets* targets)
-{
-    s_Targets = targets != nullptr ? targets : &s_NoTargets;
-}
-
 void InstallEditorSequenceTargets()
 {
-    InstallSequenceTargets(&s_EditorTargets);
+    Seam<SequenceTargets>::Install(&s_EditorTargets);
 }
 } // namespace Screens

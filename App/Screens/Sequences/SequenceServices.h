@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "Runtime/Utilities/Seam.h"
 
 // What the guided sequences drive in the layers above the screens: the
 // scripted orbit camera rig, the part controllers' scripted twins and the
@@ -111,14 +112,13 @@ public:
     virtual ISequenceEditor& Editor(VeltoEngine::MonoBehaviour* editor);
 };
 
-SequenceTargets& GetSequenceTargets();
-void InstallSequenceTargets(SequenceTargets* targets);
+VELTO_SEAM(SequenceTargets, GetSequenceTargets, "")
 
 class ScopedSequenceTargets
 {
 public:
-    explicit ScopedSequenceTargets(SequenceTargets& targets) : m_Previous(&GetSequenceTargets()) { InstallSequenceTargets(&targets); }
-    ~ScopedSequenceTargets() { InstallSequenceTargets(m_Previous); }
+    explicit ScopedSequenceTargets(SequenceTargets& targets) : m_Previous(&GetSequenceTargets()) { Seam<SequenceTargets>::Install(&targets); }
+    ~ScopedSequenceTargets() { Seam<SequenceTargets>::Install(m_Previous); }
     ScopedSequenceTargets(const ScopedSequenceTargets&) = delete;
     ScopedSequenceTargets& operator=(const ScopedSequenceTargets&) = delete;
 

@@ -63,6 +63,8 @@ public:
 class OrbitCamerasTest : public screenstest::ScreensTest
 {
 protected:
+    Seam<Screens::GuiHotControl>::ScopedOverride m_GuiHotControlSeam;
+    Seam<Screens::ModeSwitchGate>::ScopedOverride m_ModeSwitchGateSeam;
     void SetUp() override
     {
         ScreensTest::SetUp();
@@ -87,13 +89,11 @@ protected:
         m_Rig = AddComponent<CameraRig>(*m_Main);
         m_Companion = &MakeGameObject(ContentNames::kCameraCompanionObjectName);
         m_Touch = AddComponent<TouchOrbitCamera>(*m_Companion);
-        Screens::InstallGuiHotControl(&m_Hot);
-        Screens::InstallModeSwitchGate(&m_Gate);
+        m_GuiHotControlSeam.Install(&m_Hot);
+        m_ModeSwitchGateSeam.Install(&m_Gate);
     }
     void TearDown() override
     {
-        Screens::InstallGuiHotControl(nullptr);
-        Screens::InstallModeSwitchGate(nullptr);
         ScreensTest::TearDown();
     }
     void StartRig(int32_t mode = 0)
@@ -396,6 +396,7 @@ namespace
 class RecordGateTest : public screenstest::ScreensTest
 {
 protected:
+    Seam<Screens::ModeSwitchGate>::ScopedOverride m_ModeSwitchGateSeam;
     void SetUp() override
     {
         ScreensTest::SetUp();
@@ -403,7 +404,6 @@ protected:
     }
     void TearDown() override
     {
-        Screens::InstallModeSwitchGate(nullptr);
         ScreensTest::TearDown();
     }
 };
