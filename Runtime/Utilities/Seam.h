@@ -202,7 +202,7 @@ public:
             StoreInstalled(provider);
         }
         template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U>, int> = 0>
-        void Install(const T& table)
+        void Install(const T& table) const
         {
             if constexpr (kIsShared)
                 Publish(table);
@@ -210,7 +210,7 @@ public:
                 Table() = table;
         }
         template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U>, int> = 0>
-        void Install(const T* table)
+        void Install(const T* table) const
         {
             if constexpr (kIsShared)
                 Publish(table != nullptr ? *table : T{});
@@ -219,8 +219,8 @@ public:
         }
 
         // The seam as it is now (the table to change, or the provider).
-        T& operator*() noexcept { return *Current(); }
-        T* operator->() noexcept { return Current(); }
+        T& operator*() const noexcept { return *Current(); }
+        T* operator->() const noexcept { return Current(); }
 
     private:
         using SavedState = std::conditional_t<kIsInterface, T*, std::conditional_t<kIsShared, const T*, T>>;
@@ -235,7 +235,7 @@ public:
                 return Table();
         }
 
-        T* Current() noexcept
+        T* Current() const noexcept
         {
             if constexpr (kIsShared && !kIsInterface)
             {
@@ -248,7 +248,7 @@ public:
             }
         }
 
-        void Publish(const T& table)
+        void Publish(const T& table) const
         {
             if constexpr (kIsShared && !kIsInterface)
             {
@@ -262,7 +262,7 @@ public:
         struct NoTable
         {
         };
-        std::conditional_t<kIsShared && !kIsInterface, T, NoTable> m_Own{};
+        mutable std::conditional_t<kIsShared && !kIsInterface, T, NoTable> m_Own{};
     };
 
 private:

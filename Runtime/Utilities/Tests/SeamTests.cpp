@@ -31,6 +31,15 @@ struct DefaultedTable
 };
 VELTO_SEAM_DEFAULT(DefaultedTable, GetDefaultedTable, "(tests)")
 
+// An interface whose default is a provider of the module's.
+class DefaultedAnswers
+{
+public:
+    virtual ~DefaultedAnswers() = default;
+    virtual int Answer() = 0;
+};
+VELTO_SEAM_DEFAULT(DefaultedAnswers, GetDefaultedAnswers, "(tests)")
+
 // A table read from another thread.
 struct SharedTable
 {
@@ -71,6 +80,16 @@ int SeamThree()
 DefaultedTable SeamDefault(const DefaultedTable*)
 {
     return DefaultedTable{&SeamThree};
+}
+
+struct ModuleAnswers final : DefaultedAnswers
+{
+    int Answer() override { return 3; }
+};
+DefaultedAnswers& SeamDefault(const DefaultedAnswers*)
+{
+    static ModuleAnswers answers;
+    return answers;
 }
 
 TEST(SeamTest, TableEntriesStartNullAndTheGuardRestoresThemInOrder)
@@ -163,6 +182,24 @@ TEST(SeamTest, ADefaultedTableStartsAsItsDefaultAndANullInstallPutsItBack)
         guard.Install(DefaultedTable{&SeamTwo});
     }
     EXPECT_EQ(GetDefaultedTable().count(), 3);
+}
+
+TEST(SeamTest, ADefaultedInterfaceAnswersTheModulesProviderUntilInstalled)
+{
+    struct Nine final : DefaultedAnswers
+    {
+        int Answer() override { return 9; }
+    } nine;
+    EXPECT_EQ(GetDefaultedAnswers().Answer(), 3);
+    {
+        Seam<DefaultedAnswers>::ScopedOverride guard(&nine);
+        EXPECT_EQ(GetDefaultedAnswers().Answer(), 9);
+        guard.Install(nullptr);
+        EXPECT_EQ(GetDefaultedAnswers().Answer(), 3);
+        guard.Install(&nine);
+    }
+    EXPECT_FALSE(Seam<DefaultedAnswers>::IsInstalled());
+    EXPECT_EQ(GetDefaultedAnswers().Answer(), 3);
 }
 
 TEST(SeamTest, ASharedTableIsInstalledByPointerAndTheGuardPublishesItsOwnCopy)
