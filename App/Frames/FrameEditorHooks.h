@@ -5,6 +5,7 @@
 #include "App/Frames/FrameSnapshot.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace VeltoEngine
 {
@@ -132,6 +133,5 @@ public:
 
 // The hooks every editor uses from now on; null puts back the ones that do
 // nothing. The caller keeps the object alive while it is installed.
-void InstallFrameEditorHooks(FrameEditorHooks* hooks);
-FrameEditorHooks& GetFrameEditorHooks();
+VELTO_SEAM(FrameEditorHooks, GetFrameEditorHooks, "")
 } // namespace Frames

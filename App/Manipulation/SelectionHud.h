@@ -9,6 +9,7 @@
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace VeltoEngine
 {
@@ -51,10 +52,9 @@ public:
 
 // Null puts back the visuals that answer through the renderers. The caller keeps the object
 // alive while it is installed.
-void InstallSelectionVisuals(SelectionVisuals* visuals);
+VELTO_SEAM(SelectionVisuals, GetSelectionVisuals, "")
 // The installed visuals, or the ones that answer through the renderers
 // (the part drag controllers tint their parts through them too).
-SelectionVisuals& GetSelectionVisuals();
 
 // Shows which body part the user works on: marks the part's visual object,
 // shows the handle-mode indicators and places a highlight frame over the

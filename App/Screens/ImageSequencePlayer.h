@@ -10,6 +10,7 @@
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace Screens
 {
@@ -36,8 +37,7 @@ public:
     virtual void StopAudio(VeltoEngine::GameObject* owner);
     virtual bool IsAudioPlaying(VeltoEngine::GameObject* owner);
 };
-ImageSequenceOutputs& GetImageSequenceOutputs();
-void InstallImageSequenceOutputs(ImageSequenceOutputs* outputs);
+VELTO_SEAM(ImageSequenceOutputs, GetImageSequenceOutputs, "")
 
 // Plays the textures of one resource folder one after another as its
 // renderer's main texture, with a sound, optionally looping, on an object

@@ -136,7 +136,7 @@ void InstallImmediateGUIAnswers()
     static GUIHotControl* hotControl = new GUIHotControl();
     static GUICarouselButtons* carousel = new GUICarouselButtons();
     static GUIImmediateButtons* buttons = new GUIImmediateButtons();
-    InstallCarouselButtons(carousel);
+    Seam<CarouselButtons>::Install(carousel);
     Seam<Frames::ImmediateButtons>::Install(buttons);
     Seam<GuiHotControl>::Install(hotControl);
 }

@@ -94,6 +94,7 @@ const TagName kTags[] = {
 class FrameEditorAStartTest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
     Seam<Frames::EditorSceneLoader>::ScopedOverride m_EditorSceneLoaderSeam;
     void SetUp() override
     {
@@ -104,7 +105,7 @@ protected:
         for (uint32_t& bits : GetGraphicsCaps().formatCaps)
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
-        Frames::InstallFrameEditorHooks(&asked);
+        m_FrameEditorHooksSeam.Install(&asked);
         m_EditorSceneLoaderSeam.Install(&asked);
         Doubles().screenWidth = 1000;
         Doubles().screenHeight = 800;
@@ -119,7 +120,6 @@ protected:
         if (editor && editor->captureTexture)
             if (::Object* native = GetCachedNativePointer(editor->captureTexture.Get()))
                 ::Object::DeleteInstance(native);
-        Frames::InstallFrameEditorHooks(nullptr);
         editor = nullptr;
         record = nullptr;
         m_Set = nullptr;

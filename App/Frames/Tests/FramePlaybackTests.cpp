@@ -150,6 +150,7 @@ public:
 class FramePlaybackTest : public FrameEditorSceneTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
     Seam<Frames::FrameEditorBCommands>::ScopedOverride m_FrameEditorBCommandsSeam;
     FramePlaybackTest() : m_Audio(audio), m_Capture(capture), m_Recorder(recorder) {}
 
@@ -157,7 +158,7 @@ protected:
     {
         FrameEditorSceneTest::SetUp();
         m_FrameEditorBCommandsSeam.Install(&m_Commands);
-        Frames::InstallFrameEditorHooks(&hooks);
+        m_FrameEditorHooksSeam.Install(&hooks);
         Frames::GetEditorService<Frames::EditorAnimatorParameters>().Forget();
         m_Tags->SetLayerName(kEditingLayerNumber, ContentNames::kEditingLayer);
         m_Tags->SetLayerName(kPlaybackLayerNumber, ContentNames::kPlaybackLayer);
@@ -181,7 +182,6 @@ protected:
 
     void TearDown() override
     {
-        Frames::InstallFrameEditorHooks(nullptr);
         first = nullptr;
         keptButton = nullptr;
         FrameEditorSceneTest::TearDown();

@@ -97,12 +97,13 @@ enum class Kind
 class SelectionHudTest : public manipulationtest::ManipulationTest
 {
 protected:
+    Seam<Manipulation::SelectionVisuals>::ScopedOverride m_SelectionVisualsSeam;
     Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
     void SetUp() override
     {
         ManipulationTest::SetUp();
         m_ScreenQueriesSeam.Install(&m_Screen);
-        Manipulation::InstallSelectionVisuals(&m_Visuals);
+        m_SelectionVisualsSeam.Install(&m_Visuals);
         m_Own1 = managed::New<VeltoEngine::Material>();
         m_Own2 = managed::New<VeltoEngine::Material>();
         m_Own3 = managed::New<VeltoEngine::Material>();
@@ -143,7 +144,6 @@ protected:
     }
     void TearDown() override
     {
-        Manipulation::InstallSelectionVisuals(nullptr);
         m_Hud = nullptr;
         ManipulationTest::TearDown();
     }
