@@ -132,7 +132,7 @@ void GUIOptionsPanel::SetColor(VeltoEngine::Color color)
 void InstallImmediateGUIAnswers()
 {
     static GUIOptionsPanel* panel = new GUIOptionsPanel();
-    SetOptionsPanelGUI(panel);
+    Seam<OptionsPanelGUI>::Install(panel);
     static GUIHotControl* hotControl = new GUIHotControl();
     static GUICarouselButtons* carousel = new GUICarouselButtons();
     static GUIImmediateButtons* buttons = new GUIImmediateButtons();

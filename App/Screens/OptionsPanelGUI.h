@@ -2,6 +2,7 @@
 
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The immediate-mode GUI calls the camera options panel makes: buttons,
 // boxes, a layout area with a scroll view, laid-out toggles, labels,
@@ -37,8 +38,7 @@ public:
 };
 
 // The installed implementation, or the one of the absent module.
-OptionsPanelGUI& GetOptionsPanelGUI();
+VELTO_SEAM_DEFAULT(OptionsPanelGUI, GetOptionsPanelGUI, "")
 // Null restores the absent module. The caller keeps the object alive while
 // it is installed.
-void SetOptionsPanelGUI(OptionsPanelGUI* gui);
 } // namespace Screens

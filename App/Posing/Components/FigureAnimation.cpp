@@ -16,7 +16,6 @@ public:
 };
 
 NoFigureAnimation s_NoFigureAnimation;
-FigureAnimation* s_InstalledFigureAnimation = nullptr;
 } // namespace
 
 bool FigureAnimation::AddMixingTransform(VeltoEngine::Behaviour*, managed::String*, VeltoEngine::Transform*, bool)
@@ -37,13 +36,9 @@ FigureAnimation::StateInfo FigureAnimation::GetCurrentState(VeltoEngine::Behavio
     return StateInfo{};
 }
 
-FigureAnimation& GetFigureAnimation()
+FigureAnimation& SeamDefault(const FigureAnimation*)
 {
-    return s_InstalledFigureAnimation != nullptr ? *s_InstalledFigureAnimation : s_NoFigureAnimation;
+    return s_NoFigureAnimation;
 }
 
-void InstallFigureAnimation(FigureAnimation* animation)
-{
-    s_InstalledFigureAnimation = animation;
-}
 } // namespace Posing

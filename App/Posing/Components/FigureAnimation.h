@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
+#include "Runtime/Utilities/Seam.h"
 
 // What the kit needs of a figure's animation components, the animator and
 // the legacy animation, which belong to the animation module. Both are
@@ -79,8 +80,7 @@ public:
 };
 
 // The installed answers, or the default that finds nothing.
-FigureAnimation& GetFigureAnimation();
+VELTO_SEAM_DEFAULT(FigureAnimation, GetFigureAnimation, "")
 // Installs the animation module's answers (or a test's double); null puts
 // the default back. The caller keeps the object alive while installed.
-void InstallFigureAnimation(FigureAnimation* animation);
 } // namespace Posing

@@ -2,12 +2,6 @@
 
 namespace Posing
 {
-namespace
-{
-DemoGUI s_BaseDemoGUI;
-DemoGUI* s_DemoGUI = nullptr;
-} // namespace
-
 bool DemoGUI::Button(const char*)
 {
     return false;
@@ -23,24 +17,4 @@ void DemoGUI::Space(float) {}
 void DemoGUI::BeginHorizontal() {}
 
 void DemoGUI::EndHorizontal() {}
-
-DemoGUI& GetDemoGUI()
-{
-    return s_DemoGUI != nullptr ? *s_DemoGUI : s_BaseDemoGUI;
-}
-
-void SetDemoGUI(DemoGUI* gui)
-{
-    s_DemoGUI = gui;
-}
-
-ScopedDemoGUI::ScopedDemoGUI(DemoGUI& gui) : m_Previous(s_DemoGUI)
-{
-    s_DemoGUI = &gui;
-}
-
-ScopedDemoGUI::~ScopedDemoGUI()
-{
-    s_DemoGUI = m_Previous;
-}
 } // namespace Posing
