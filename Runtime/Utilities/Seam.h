@@ -45,7 +45,8 @@
 //     thread may install it. The seam holds an atomic pointer: to the
 //     installed provider, or to the installed table (which the installer
 //     keeps alive while it is installed; the getter answers it const), and a
-//     guard publishes its own copy of the table.
+//     guard publishes its own copy of the table. A shared seam may have a
+//     default too (VELTO_SEAM_SHARED_DEFAULT).
 //
 // Threads: other seams are installed at start-up and overridden in tests on
 // the main thread; other threads read them only after installation (a thread
@@ -85,7 +86,6 @@ public:
     static constexpr bool kIsInterface = std::is_polymorphic_v<T>;
     static constexpr bool kIsShared = seam_detail::IsShared<T>::value;
     static constexpr bool kHasDefault = seam_detail::HasDefault<T>::value;
-    static_assert(!(kIsShared && kHasDefault), "a shared table seam starts empty");
 
     // What the getter answers: the table or provider; a shared table const.
     using Reference = std::conditional_t<kIsShared && !kIsInterface, const T&, T&>;
@@ -105,7 +105,7 @@ public:
         else if constexpr (kIsShared)
         {
             const T* installed = SharedTable().load(std::memory_order_acquire);
-            return installed != nullptr ? *installed : EmptyTable();
+            return installed != nullptr ? *installed : DefaultTable();
         }
         else
         {
@@ -213,7 +213,7 @@ public:
         void Install(const T* table) const
         {
             if constexpr (kIsShared)
-                Publish(table != nullptr ? *table : T{});
+                Publish(table != nullptr ? *table : Initial());
             else
                 Table() = table != nullptr ? *table : Initial();
         }
@@ -278,10 +278,10 @@ private:
         static T s_Table = Initial();
         return s_Table;
     }
-    static const T& EmptyTable() noexcept
+    static const T& DefaultTable() noexcept
     {
-        static const T s_Empty{};
-        return s_Empty;
+        static const T s_Default = Initial();
+        return s_Default;
     }
     static std::atomic<const T*>& SharedTable() noexcept
     {
@@ -353,3 +353,11 @@ private:
     {                                                                                                                                      \
         return waits;                                                                                                                      \
     }
+
+// Both: a seam read from other threads whose default is the module's own.
+#define VELTO_SEAM_SHARED_DEFAULT(Type, Getter, waits)                                                                                     \
+    constexpr bool SeamShared(const Type*) noexcept                                                                                        \
+    {                                                                                                                                      \
+        return true;                                                                                                                       \
+    }                                                                                                                                      \
+    VELTO_SEAM_DEFAULT(Type, Getter, waits)

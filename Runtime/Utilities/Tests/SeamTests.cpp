@@ -47,6 +47,13 @@ struct SharedTable
 };
 VELTO_SEAM_SHARED(SharedTable, GetSharedTable, "a module that counts")
 
+// A shared table whose default is the module's entries.
+struct SharedDefaultedTable
+{
+    int (*count)() = nullptr;
+};
+VELTO_SEAM_SHARED_DEFAULT(SharedDefaultedTable, GetSharedDefaultedTable, "(tests)")
+
 class SharedAnswers
 {
 public:
@@ -80,6 +87,11 @@ int SeamThree()
 DefaultedTable SeamDefault(const DefaultedTable*)
 {
     return DefaultedTable{&SeamThree};
+}
+
+SharedDefaultedTable SeamDefault(const SharedDefaultedTable*)
+{
+    return SharedDefaultedTable{&SeamThree};
 }
 
 struct ModuleAnswers final : DefaultedAnswers
@@ -224,6 +236,24 @@ TEST(SeamTest, ASharedTableIsInstalledByPointerAndTheGuardPublishesItsOwnCopy)
         EXPECT_EQ(&GetSharedTable(), &kOne);
     }
     EXPECT_FALSE(Seam<SharedTable>::IsInstalled());
+}
+
+TEST(SeamTest, ASharedDefaultedTableAnswersItsDefaultUntilInstalled)
+{
+    EXPECT_EQ(GetSharedDefaultedTable().count(), 3);
+    static const SharedDefaultedTable kOne{&SeamOne};
+    {
+        Seam<SharedDefaultedTable>::ScopedOverride guard;
+        EXPECT_EQ(GetSharedDefaultedTable().count(), 3);
+        guard->count = &SeamTwo;
+        EXPECT_EQ(GetSharedDefaultedTable().count(), 2);
+        guard.Install(nullptr);
+        EXPECT_EQ(GetSharedDefaultedTable().count(), 3);
+        guard.Install(&kOne);
+        EXPECT_EQ(GetSharedDefaultedTable().count(), 1);
+    }
+    EXPECT_FALSE(Seam<SharedDefaultedTable>::IsInstalled());
+    EXPECT_EQ(GetSharedDefaultedTable().count(), 3);
 }
 
 // What a shared seam promises: a reader on another thread sees the null
