@@ -153,16 +153,14 @@ public:
     // then changes it through the guard: a table's entries (`guard->entry =
     // &Fake;`), a whole table or a provider (`guard.Install(...)`). The other
     // constructors install at once: a whole table, or a provider (null: the
-    // null default). A guard of a shared table installs its own copy of the
-    // table, which it changes.
+    // null default). A guard of a shared table installs a table by pointer
+    // (the test keeps it alive) or its own copy of one, which it changes.
     class ScopedOverride
     {
     public:
         ScopedOverride()
             : m_Saved(Saved())
         {
-            if constexpr (kIsShared && !kIsInterface)
-                Publish(Get());
         }
 
         template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U>, int> = 0>
@@ -213,7 +211,7 @@ public:
         void Install(const T* table) const
         {
             if constexpr (kIsShared)
-                Publish(table != nullptr ? *table : Initial());
+                SharedTable().store(table, std::memory_order_release);
             else
                 Table() = table != nullptr ? *table : Initial();
         }
@@ -239,7 +237,10 @@ public:
         {
             if constexpr (kIsShared && !kIsInterface)
             {
-                // Only a guard that published its copy changes it.
+                // A shared table changes through the guard's own copy, made
+                // from the installed table on the first change.
+                if (SharedTable().load(std::memory_order_acquire) != &m_Own)
+                    Publish(Get());
                 return &m_Own;
             }
             else

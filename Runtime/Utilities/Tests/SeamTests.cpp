@@ -214,7 +214,7 @@ TEST(SeamTest, ADefaultedInterfaceAnswersTheModulesProviderUntilInstalled)
     EXPECT_EQ(GetDefaultedAnswers().Answer(), 3);
 }
 
-TEST(SeamTest, ASharedTableIsInstalledByPointerAndTheGuardPublishesItsOwnCopy)
+TEST(SeamTest, ASharedTableIsInstalledByPointerAndAGuardChangesItsOwnCopy)
 {
     static_assert(std::is_same_v<decltype(GetSharedTable()), const SharedTable&>);
     EXPECT_FALSE(Seam<SharedTable>::IsInstalled());
@@ -226,12 +226,14 @@ TEST(SeamTest, ASharedTableIsInstalledByPointerAndTheGuardPublishesItsOwnCopy)
         EXPECT_EQ(&GetSharedTable(), &kOne);
         {
             Seam<SharedTable>::ScopedOverride inner;
-            // The guard's copy starts as the installed table.
-            EXPECT_EQ(GetSharedTable().count(), 1);
-            EXPECT_NE(&GetSharedTable(), &kOne);
+            EXPECT_EQ(&GetSharedTable(), &kOne);
+            // A change goes to the guard's copy of the installed table.
             inner->count = &SeamTwo;
+            EXPECT_NE(&GetSharedTable(), &kOne);
             EXPECT_EQ(GetSharedTable().count(), 2);
             EXPECT_EQ(kOne.count(), 1);
+            inner.Install(&kOne);
+            EXPECT_EQ(&GetSharedTable(), &kOne);
         }
         EXPECT_EQ(&GetSharedTable(), &kOne);
     }
