@@ -134,7 +134,9 @@ void EnsureRecordingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Application::get_platform()", &PlatformCodeDouble);
         managed::AddInternalCall("VeltoEngine.Time::get_realtimeSinceStartup()", &RealtimeDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_temporaryCachePath()", &CacheFolderDouble);
-        Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
+        // The process's recorder for every test of the executable.
+        static Seam<Recording::NativeRecorderEntries>::ScopedOverride recorderEntriesSeam;
+        recorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
         CreateRenderBufferManager();
