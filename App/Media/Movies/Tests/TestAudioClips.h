@@ -28,12 +28,14 @@ public:
 class TestAudioClips final : public MovieKit::ScriptAudioClips
 {
 public:
-    TestAudioClips() { MovieKit::SetScriptAudioClips(this); }
-    ~TestAudioClips() override { MovieKit::SetScriptAudioClips(nullptr); }
+    TestAudioClips() : m_ScriptAudioClipsSeam(this) {}
 
     managed::Ref<managed::Object> CreateClip(managed::String* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream,
                                              MovieKit::PcmReaderCallback* read, MovieKit::PcmSetPositionCallback* setPosition) override;
     bool IsAlive(managed::Object* clip) override;
     void DestroyWithoutDelay(managed::Object* clip) override;
+
+private:
+    Seam<MovieKit::ScriptAudioClips>::ScopedOverride m_ScriptAudioClipsSeam;
 };
 } // namespace movietest

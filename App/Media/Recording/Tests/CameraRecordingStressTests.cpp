@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <optional>
 
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
@@ -33,7 +34,7 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
     EnsureRecordingTestEnvironment();
     NativeRecorderDouble::Get().Reset();
     StressMixerOutput mixer;
-    Recording::SetAudioMixerOutput(&mixer);
+    std::optional<Seam<Recording::IAudioMixerOutput>::ScopedOverride> iAudioMixerOutputSeam(std::in_place, &mixer);
     Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(managed::String::Create("Stress Camera").Get());
     Ref<VeltoEngine::Camera> camera = holder->AddComponent<VeltoEngine::Camera>();
     Ref<Recording::RecordingFinishedHandler> handler = Recording::RecordingFinishedHandler::Create([](managed::String*) {});
@@ -95,7 +96,7 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
     }
     EXPECT_GT(buffers, 0);
     EXPECT_LE(buffers, 3010);
-    Recording::SetAudioMixerOutput(nullptr);
+    iAudioMixerOutputSeam.reset();
     VeltoEngine::Object::DestroyImmediateNoAssets(holder.Get());
     NativeRecorderDouble::Get().Reset();
 }
