@@ -8,6 +8,7 @@
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Vector.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The cursor messages: once a frame the engine calls DoSendMouseEvents by
 // name; it finds, for every camera that sees the pointer, what lies under it
@@ -90,15 +91,6 @@ public:
     // element under the position in element (null when none).
     virtual bool HitTest(Camera* camera, Vector3 position, managed::Ref<Behaviour>& element) = 0;
 };
-GUILayerHitTest& GetGUILayerHitTest();
-// Null puts the default back; the caller keeps the object alive meanwhile.
-void InstallGUILayerHitTest(GUILayerHitTest* hitTest);
-class ScopedGUILayerHitTest
-{
-public:
-    explicit ScopedGUILayerHitTest(GUILayerHitTest& hitTest) { InstallGUILayerHitTest(&hitTest); }
-    ~ScopedGUILayerHitTest() { InstallGUILayerHitTest(nullptr); }
-    ScopedGUILayerHitTest(const ScopedGUILayerHitTest&) = delete;
-    ScopedGUILayerHitTest& operator=(const ScopedGUILayerHitTest&) = delete;
-};
+// The caller keeps an installed object alive meanwhile.
+VELTO_SEAM_DEFAULT(GUILayerHitTest, GetGUILayerHitTest, "the legacy GUI layer's native component")
 } // namespace VeltoEngine
