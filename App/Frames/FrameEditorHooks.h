@@ -4,8 +4,8 @@
 
 #include "App/Frames/FrameSnapshot.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
-#include "ScriptingApi/Core/Vector.h"
 #include "Runtime/Utilities/Seam.h"
+#include "ScriptingApi/Core/Vector.h"
 
 namespace VeltoEngine
 {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
-#include "Runtime/Utilities/Seam.h"
 
 // What the second frame editor's navigation and the editor link ask of code
 // that is not written yet: the editor's own commands around a step (undo,

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/Vector.h"
-#include "Runtime/Utilities/Seam.h"
 
 namespace VeltoEngine
 {

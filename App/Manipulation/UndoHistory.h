@@ -4,8 +4,8 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
-#include "ScriptingApi/Core/EngineClasses.h"
 #include "Runtime/Utilities/Seam.h"
+#include "ScriptingApi/Core/EngineClasses.h"
 
 namespace Manipulation
 {

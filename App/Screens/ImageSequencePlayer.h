@@ -6,11 +6,11 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Vector.h"
-#include "Runtime/Utilities/Seam.h"
 
 namespace Screens
 {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Vector.h"
-#include "Runtime/Utilities/Seam.h"
 
 // The immediate-mode GUI calls the camera options panel makes: buttons,
 // boxes, a layout area with a scroll view, laid-out toggles, labels,

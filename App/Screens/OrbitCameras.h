@@ -4,11 +4,11 @@
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
-#include "Runtime/Utilities/Seam.h"
 
 // The posing screens' orbit cameras: one finger orbits the view round a
 // pivot, two fingers moving together pan the pivot, two fingers moving apart

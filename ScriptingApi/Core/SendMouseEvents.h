@@ -5,10 +5,10 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Vector.h"
-#include "Runtime/Utilities/Seam.h"
 
 // The cursor messages: once a frame the engine calls DoSendMouseEvents by
 // name; it finds, for every camera that sees the pointer, what lies under it

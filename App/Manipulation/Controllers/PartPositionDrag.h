@@ -7,12 +7,12 @@
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/Core/Vector.h"
-#include "Runtime/Utilities/Seam.h"
 
 // A sprite part the finger moves at the depth it had from the camera when
 // the drag began. The second frame editor's feedback brightens with the drag

@@ -5,11 +5,11 @@
 #include "App/Media/Recording/RecorderCore.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
-#include "Runtime/Utilities/Seam.h"
 
 // Recording what a camera renders: VideoRecorder starts the recorder core and
 // puts a CameraRecorder on the camera, which copies every eligible rendered

@@ -5,9 +5,9 @@
 
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
-#include "Runtime/Utilities/Seam.h"
 
 // What the kit needs of a figure's animation components, the animator and
 // the legacy animation, which belong to the animation module. Both are

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "ScriptingApi/Core/EngineClasses.h"
 #include "Runtime/Utilities/Seam.h"
+#include "ScriptingApi/Core/EngineClasses.h"
 
 // What the guided sequences drive in the layers above the screens: the
 // scripted orbit camera rig, the part controllers' scripted twins and the
