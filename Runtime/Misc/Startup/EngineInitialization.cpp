@@ -167,7 +167,7 @@ bool InitializeEngine()
     InitializeManagerContext();
     InitSceneManager();
     Seam<SceneLoadHooks>::Install(&s_PlayerSceneLoadHooks);
-    SetPreloadManagerHooks(&s_PlayerPreloadHooks);
+    Seam<PreloadManagerHooks>::Install(&s_PlayerPreloadHooks);
     RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
@@ -247,7 +247,7 @@ void CleanupEngine()
     ShutDownComposedModules();
     CleanupSceneManager();
     Seam<SceneLoadHooks>::Install(nullptr);
-    SetPreloadManagerHooks(nullptr);
+    Seam<PreloadManagerHooks>::Install(nullptr);
     DestroyClassScriptingKindTable();
     DestroyScriptMethodNameCache();
     DestroyManagedAttributeCaches();
