@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 // The global illumination settings of a scene's lightmap settings
 // ("m_GISettings"), and the queries that decide whether realtime GI is on.
 struct GISettings
@@ -29,12 +31,11 @@ struct GISettings
 class GISettingsSource
 {
 public:
-    virtual GISettings* GetWritableGISettings() = 0;
-
-protected:
-    ~GISettingsSource() = default;
+    virtual ~GISettingsSource() = default;
+    // The null default: no settings.
+    virtual GISettings* GetWritableGISettings() { return nullptr; }
 };
-void SetGISettingsSource(GISettingsSource* source);
+VELTO_SEAM(GISettingsSource, GetGISettingsSource, "the lightmap settings")
 // The current scene's settings, free to change; null without a source.
 GISettings* GetGISettings();
 

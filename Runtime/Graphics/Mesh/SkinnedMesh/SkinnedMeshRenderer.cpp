@@ -36,7 +36,6 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(SkinnedMeshRenderer)
 
 namespace
 {
-
 constexpr uint32_t kGpuSkinningCap = 0x1;
 constexpr uint32_t kRenderNodeLastFrameVerticesBit = 1u << 9;
 constexpr float kActiveBlendShapeThreshold = 0.0001f;
