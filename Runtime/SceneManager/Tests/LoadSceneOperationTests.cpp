@@ -48,6 +48,7 @@ const BuildSceneList s_LoadTestScenes = MakeLoadTestScenes();
 class LoadSceneOperationTest : public FileTestFolder
 {
 protected:
+    Seam<BuildSceneList>::ScopedOverride m_BuildSceneListSeam;
     void SetUp() override
     {
         FileTestFolder::SetUp();
@@ -56,7 +57,7 @@ protected:
         InitializeAsyncReadManager();
         InitPersistentManager();
         InitSceneManager();
-        SetBuildSceneList(&s_LoadTestScenes);
+        m_BuildSceneListSeam.Install(&s_LoadTestScenes);
         PersistentTestObject::s_Awakened.clear();
         ObjectRegistryLock lock;
         for (const auto& item : GetInstanceIDMapLocked())
@@ -76,7 +77,6 @@ protected:
             for (Object* object : objects)
                 Object::UnloadInstance(object);
         }
-        SetBuildSceneList(nullptr);
         CleanupSceneManager();
         CleanupPersistentManager();
         CleanupAsyncReadManager();

@@ -41,11 +41,12 @@ void CountChangedScene(GameObject*, SceneHandle)
 class SceneManagerTest : public ::testing::Test
 {
 protected:
+    Seam<BuildSceneList>::ScopedOverride m_BuildSceneListSeam;
     void SetUp() override
     {
         EnsureObjectModelForTests();
         InitSceneManager();
-        SetBuildSceneList(&s_TestBuildScenes);
+        m_BuildSceneListSeam.Install(&s_TestBuildScenes);
         s_ChangedSceneCalls = 0;
         GetGlobalCallbacks().gameObjectChangedScene.Register(&CountChangedScene);
     }
@@ -55,7 +56,6 @@ protected:
         for (size_t i = 0; i < m_Made.size(); ++i)
             if (InstanceIDToObjectIfLoaded(m_MadeIDs[i]) != nullptr)
                 DestroyObjectImmediate(m_Made[i]);
-        SetBuildSceneList(nullptr);
         // Queued loads never started: they are released unperformed.
         CleanupPreloadManager();
         CleanupSceneManager();
