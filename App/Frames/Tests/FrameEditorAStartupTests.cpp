@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"

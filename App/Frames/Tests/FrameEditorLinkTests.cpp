@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorLink.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "Runtime/File/ApplicationFolders.h"
 #include "Runtime/File/AtomicFileWriter.h"

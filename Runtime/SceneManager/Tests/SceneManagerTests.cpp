@@ -1,6 +1,6 @@
+#include <optional>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include <gtest/gtest.h>
 

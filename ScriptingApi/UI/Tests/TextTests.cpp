@@ -1,8 +1,8 @@
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-#include <optional>
 
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/Tests/RecordingTestSupport.h"
