@@ -107,7 +107,7 @@ TEST(ScriptingObjectHandle, ObjectHoldsItsWrapperStronglyAndReleasesIt)
 {
     EnsureObjectModelForTests();
     RecordingHandles handles;
-    Seam<IScriptingObjectHandles>::ScopedOverride iScriptingObjectHandlesSeam(&handles);
+    Seam<IScriptingObjectHandles>::ScopedOverride handlesSeam(&handles);
     TestAsset* asset = CreateObjectFromCode<TestAsset>();
     EXPECT_FALSE(asset->GetScriptingObjectHandle().HasTarget());
     EXPECT_FALSE(asset->ManagesOwnScriptingObject());
@@ -135,7 +135,7 @@ TEST(ScriptingObjectHandle, ObjectHoldsItsWrapperStronglyAndReleasesIt)
 TEST(ScriptingObjectHandle, WeakHoldersCacheNothingAndReleaseTwiceHarmlessly)
 {
     RecordingHandles handles;
-    Seam<IScriptingObjectHandles>::ScopedOverride iScriptingObjectHandlesSeam(&handles);
+    Seam<IScriptingObjectHandles>::ScopedOverride handlesSeam(&handles);
     auto* object = reinterpret_cast<ScriptingObjectPtr>(uintptr_t(0x4000));
     {
         ScriptingObjectHandle holder;

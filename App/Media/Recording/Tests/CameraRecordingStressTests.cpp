@@ -34,7 +34,7 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
     EnsureRecordingTestEnvironment();
     NativeRecorderDouble::Get().Reset();
     StressMixerOutput mixer;
-    std::optional<Seam<Recording::IAudioMixerOutput>::ScopedOverride> iAudioMixerOutputSeam(std::in_place, &mixer);
+    std::optional<Seam<Recording::IAudioMixerOutput>::ScopedOverride> mixerSeam(std::in_place, &mixer);
     Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(managed::String::Create("Stress Camera").Get());
     Ref<VeltoEngine::Camera> camera = holder->AddComponent<VeltoEngine::Camera>();
     Ref<Recording::RecordingFinishedHandler> handler = Recording::RecordingFinishedHandler::Create([](managed::String*) {});
@@ -96,7 +96,7 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
     }
     EXPECT_GT(buffers, 0);
     EXPECT_LE(buffers, 3010);
-    iAudioMixerOutputSeam.reset();
+    mixerSeam.reset();
     VeltoEngine::Object::DestroyImmediateNoAssets(holder.Get());
     NativeRecorderDouble::Get().Reset();
 }

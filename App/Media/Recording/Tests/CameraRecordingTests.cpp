@@ -327,7 +327,7 @@ TEST_F(CameraRecordingTest, WithoutMixerOutputAnAudioRecordingHasVideoAlone)
 TEST_F(CameraRecordingTest, AnAudioTapRecordsTheMixedBuffersOnItsOwnTimeLine)
 {
     MixerOutputDouble mixer;
-    Seam<Recording::IAudioMixerOutput>::ScopedOverride iAudioMixerOutputSeam(&mixer);
+    Seam<Recording::IAudioMixerOutput>::ScopedOverride mixerSeam(&mixer);
     constexpr int64_t kBuffer = 5000000;
     for (const bool mute : {false, true})
     {
@@ -371,7 +371,7 @@ TEST_F(CameraRecordingTest, AnAudioTapRecordsTheMixedBuffersOnItsOwnTimeLine)
 TEST_F(CameraRecordingTest, ATapWhoseStartIsRefusedIsRemovedAgain)
 {
     MixerOutputDouble mixer;
-    Seam<Recording::IAudioMixerOutput>::ScopedOverride iAudioMixerOutputSeam(&mixer);
+    Seam<Recording::IAudioMixerOutput>::ScopedOverride mixerSeam(&mixer);
     LogCapture log;
     VideoRecorder::StartRecordingWithListener(m_Camera.Get(), ExportConfiguration(), nullptr, m_Camera.Get());
     EXPECT_EQ(log.errors, (std::vector<std::string>{Recording::Messages::kNoFinishedHandler}));
