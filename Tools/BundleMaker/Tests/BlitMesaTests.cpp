@@ -318,7 +318,6 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
     if (Stopped())
         return;
     GLESConsoleCapture console;
-    const CameraRenderHooks savedHooks = GetCameraRenderHooks();
     const bool ownManager = GetRenderManagerPtr() == nullptr;
     if (ownManager)
     {
@@ -396,7 +395,6 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
         DestroyRenderBufferManager();
     if (ownManager)
         DestroyRenderManager();
-    cameraRenderHooksSeam.Install(savedHooks);
 }
 } // namespace
 

@@ -127,8 +127,6 @@ protected:
     void SetUp() override
     {
         CreateJobQueues(3);
-        m_SavedLightServices = GetLightRenderDataServices();
-        m_SavedSceneServices = GetSharedRendererSceneServices();
         LightRenderDataServices& lights = *m_LightRenderDataServicesSeam;
         lights.retain = CullResultsRetainLight;
         lights.release = CullResultsReleaseLight;
@@ -140,8 +138,6 @@ protected:
     }
     void TearDown() override
     {
-        m_LightRenderDataServicesSeam.Install(m_SavedLightServices);
-        m_SharedRendererSceneServicesSeam.Install(m_SavedSceneServices);
         DestroyJobQueues();
     }
 
@@ -196,8 +192,6 @@ protected:
         results.isCulled = 1;
     }
 
-    LightRenderDataServices m_SavedLightServices;
-    SharedRendererSceneServices m_SavedSceneServices;
     CullResultsTestRenderer m_Renderers[4] = {
         CullResultsTestRenderer(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1))),
         CullResultsTestRenderer(AABB(Vector3f(3, 0, 0), Vector3f(1, 1, 1))),

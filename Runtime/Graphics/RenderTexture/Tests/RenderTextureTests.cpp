@@ -556,7 +556,6 @@ TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
     services.createRenderSurfaceOwners();
     EXPECT_EQ(RenderSurfaceOwners::GetCount(), 0u);
     EXPECT_EQ(RenderSurfaceOwners::Find(&surface), nullptr);
-    gfxDeviceSetupServicesSeam.Install(saved);
 }
 
 TEST_F(RenderTextureTest, ActiveTargetFollowsTheDeviceAndResolvesLeavingTextures)
