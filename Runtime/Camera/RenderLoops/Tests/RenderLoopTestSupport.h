@@ -141,8 +141,7 @@ protected:
     ShaderPassContext context{kMemShader};
     RenderNodeQueue queue{kMemRenderer};
     SharedMaterialData* material = nullptr;
-    // The services as the test found them.
-    // The services as the fixture found them, which UseInstancing extends.
+    // The services as the test found them, which UseInstancing extends.
     MaterialServices m_BaseServices;
     MaterialServices m_Services;
 };
