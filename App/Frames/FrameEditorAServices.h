@@ -24,7 +24,7 @@ public:
     // VeltoEngine.Application::LoadLevel.
     virtual void LoadScene(managed::String* name);
 };
-VELTO_SEAM(EditorSceneLoader, GetEditorSceneLoader, "")
+VELTO_SEAM(EditorSceneLoader, GetEditorSceneLoader, "(tests)")
 
 // The picked document's path goes to the handler; a picker that picks
 // nothing never calls it.
@@ -35,7 +35,7 @@ public:
     virtual ~ProjectFilePicker() = default;
     virtual void PickFile(managed::String*, FilePickedHandler*) {}
 };
-VELTO_SEAM(ProjectFilePicker, GetProjectFilePicker, "")
+VELTO_SEAM(ProjectFilePicker, GetProjectFilePicker, "the platform's file picker")
 
 // The settings panel's behaviour on the settings object: enabled when the
 // panel opens, its closed flag cleared then and set by the close. The default
@@ -47,5 +47,5 @@ public:
     virtual void SetEnabled(VeltoEngine::GameObject*, bool) {}
     virtual void SetClosed(VeltoEngine::GameObject*, bool) {}
 };
-VELTO_SEAM(EditorSettingsBehaviour, GetEditorSettingsBehaviour, "")
+VELTO_SEAM(EditorSettingsBehaviour, GetEditorSettingsBehaviour, "the settings panel")
 } // namespace Frames

@@ -55,7 +55,7 @@ public:
     virtual void StartLimitWarningCoroutine(FrameEditorB& editor);
 };
 
-VELTO_SEAM(FrameEditorBCommands, GetFrameEditorBCommands, "")
+VELTO_SEAM(FrameEditorBCommands, GetFrameEditorBCommands, "(tests)")
 
 // The scene's timeline widgets (on the editor's frameTimeline and
 // frameTimelineB objects) and number labels, by the object that carries

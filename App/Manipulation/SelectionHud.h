@@ -50,11 +50,10 @@ public:
     virtual void SetRendererEnabled(VeltoEngine::GameObject* object, bool enabled);
 };
 
-// Null puts back the visuals that answer through the renderers. The caller keeps the object
-// alive while it is installed.
-VELTO_SEAM(SelectionVisuals, GetSelectionVisuals, "")
-// The installed visuals, or the ones that answer through the renderers
-// (the part drag controllers tint their parts through them too).
+// The installed visuals, or the ones that answer through the renderers (the
+// part drag controllers tint their parts through them too); null puts those
+// back. The caller keeps an installed object alive while it is installed.
+VELTO_SEAM(SelectionVisuals, GetSelectionVisuals, "(tests)")
 
 // Shows which body part the user works on: marks the part's visual object,
 // shows the handle-mode indicators and places a highlight frame over the

@@ -37,7 +37,7 @@ public:
     virtual void StopAudio(VeltoEngine::GameObject* owner);
     virtual bool IsAudioPlaying(VeltoEngine::GameObject* owner);
 };
-VELTO_SEAM(ImageSequenceOutputs, GetImageSequenceOutputs, "")
+VELTO_SEAM(ImageSequenceOutputs, GetImageSequenceOutputs, "the managed audio classes")
 
 // Plays the textures of one resource folder one after another as its
 // renderer's main texture, with a sound, optionally looping, on an object

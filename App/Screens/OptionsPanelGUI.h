@@ -37,8 +37,7 @@ public:
     virtual void SetColor(VeltoEngine::Color color) = 0;
 };
 
-// The installed implementation, or the one of the absent module.
+// The installed implementation, or the one of the absent module; null
+// restores that. The caller keeps the object alive while it is installed.
 VELTO_SEAM_DEFAULT(OptionsPanelGUI, GetOptionsPanelGUI, "")
-// Null restores the absent module. The caller keeps the object alive while
-// it is installed.
 } // namespace Screens

@@ -82,6 +82,6 @@ public:
     virtual void SetSprite(VeltoEngine::GameObject* part, VeltoEngine::Sprite* sprite) = 0;
     virtual void SetColor(VeltoEngine::GameObject* part, VeltoEngine::Color color) = 0;
 };
-VELTO_SEAM_DEFAULT(PartSpriteRenderer, GetPartSpriteRenderer, "")
 // Null puts the default back; the caller keeps the object alive meanwhile.
+VELTO_SEAM_DEFAULT(PartSpriteRenderer, GetPartSpriteRenderer, "the managed SpriteRenderer")
 } // namespace Manipulation

@@ -79,8 +79,8 @@ public:
     static constexpr float kKeepStateTime = -std::numeric_limits<float>::infinity();
 };
 
-// The installed answers, or the default that finds nothing.
-VELTO_SEAM_DEFAULT(FigureAnimation, GetFigureAnimation, "")
-// Installs the animation module's answers (or a test's double); null puts
-// the default back. The caller keeps the object alive while installed.
+// The installed answers, or the default that finds nothing: the animation
+// module installs its answers (or a test its double); null puts the default
+// back. The caller keeps the object alive while installed.
+VELTO_SEAM_DEFAULT(FigureAnimation, GetFigureAnimation, "the animation module")
 } // namespace Posing
