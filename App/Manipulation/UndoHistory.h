@@ -27,7 +27,7 @@ public:
 
 // Null puts back the default. The caller keeps the object alive while it is
 // installed.
-VELTO_SEAM_DEFAULT(SecondFrameEditorAccess, GetSecondFrameEditorAccess, "")
+VELTO_SEAM_DEFAULT(SecondFrameEditorAccess, GetSecondFrameEditorAccess, "(tests)")
 
 // The scene's undo history, on the camera object: a stack of parameterless
 // actions, newest on top. Whoever changes something keeps the old value

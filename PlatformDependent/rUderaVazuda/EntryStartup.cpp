@@ -239,7 +239,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
-    SetSystemInfoPlatformFacts(&facts);
+    Seam<SystemInfoPlatformFacts>::Install(facts);
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

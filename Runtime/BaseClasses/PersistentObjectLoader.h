@@ -60,6 +60,7 @@ public:
 protected:
     ~IWriteIdentifierMapping() = default;
 };
+// Not a seam: each writing thread installs its own mapping while it writes.
 // Null removes this thread's mapping.
 void SetThreadWriteIdentifierMapping(IWriteIdentifierMapping* mapping);
 LocalSerializedObjectIdentifier InstanceIDToLocalIdentifierForWriting(InstanceID instanceID);

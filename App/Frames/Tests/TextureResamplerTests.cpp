@@ -74,6 +74,7 @@ int ProcessorCountDouble()
 class TextureResamplerTest : public framestest::FramesTest
 {
 protected:
+    Seam<SystemInfoPlatformFacts>::ScopedOverride m_SystemInfoPlatformFactsSeam;
     void SetUp() override
     {
         FramesTest::SetUp();
@@ -81,7 +82,6 @@ protected:
     }
     void TearDown() override
     {
-        SetSystemInfoPlatformFacts(nullptr);
         FramesTest::TearDown();
     }
 
@@ -90,7 +90,7 @@ protected:
         s_Processors = count;
         SystemInfoPlatformFacts facts;
         facts.processorCount = &ProcessorCountDouble;
-        SetSystemInfoPlatformFacts(&facts);
+        m_SystemInfoPlatformFactsSeam.Install(&facts);
     }
 };
 
