@@ -13,8 +13,8 @@
 #     functions) or a table of function pointers declared in a header with a
 #     free getter answering it (`T& GetX()`, `T* GetX()`) or a free
 #     installer taking it (`void SetX(T*)`, `InstallX(T*)`) is declared with
-#     VELTO_SEAM (a declaration whose comment line above says "Not a seam:"
-#     and why is left alone);
+#     VELTO_SEAM (a declaration whose comment above says "Not a seam" and
+#     why is left alone);
 #   - a test neither resets such an installer by hand (`SetX(nullptr)`) nor
 #     puts a saved copy back through its guard (`guard.Install(saved)`): the
 #     guard restores what it saved when its scope ends.
@@ -150,7 +150,7 @@ seam_type_body = re.compile(r"^(?:class|struct) (\w+)\b[^;{]*\n\{(.*?)^\};", re.
 free_access = re.compile(
     r"^(?:(?:const )?(?:[\w:]+::)?(\w+)\s*[&*]\s*(Get\w+)\(\)|(?:void|[\w:]+\*) ((?:Set|Install)\w+)\((?:const )?(?:[\w:]+::)?(\w+)\s*\*\s*\w*\));",
     re.M)
-exempt = re.compile(r"//\s*Not a seam:")
+exempt = re.compile(r"//\s*Not a seam\b")
 setters = {}
 for f, text in sources.items():
     if not f.endswith(".h") or is_test(f) or f == "Runtime/Utilities/Seam.h":
