@@ -66,7 +66,13 @@ MANAGED_CLASS_DEFINE(ColorArrayTexture)
 
 int s_Processors = 1;
 
+// Two entries answering the same count: the engine asks the count once per
+// installed entry, so each change installs the other one.
 int ProcessorCountDouble()
+{
+    return s_Processors;
+}
+int OtherProcessorCountDouble()
 {
     return s_Processors;
 }
@@ -80,16 +86,12 @@ protected:
         FramesTest::SetUp();
         UseProcessors(1);
     }
-    void TearDown() override
-    {
-        FramesTest::TearDown();
-    }
-
-    static void UseProcessors(int count)
+    void UseProcessors(int count)
     {
         s_Processors = count;
         SystemInfoPlatformFacts facts;
-        facts.processorCount = &ProcessorCountDouble;
+        facts.processorCount = GetSystemInfoPlatformFacts().processorCount == &ProcessorCountDouble ? &OtherProcessorCountDouble
+                                                                                                   : &ProcessorCountDouble;
         m_SystemInfoPlatformFactsSeam.Install(&facts);
     }
 };
