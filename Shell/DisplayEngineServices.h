@@ -8,7 +8,13 @@
 // What the display surfaces need of the engine: the rendering settings they
 // are made for and the engine surfaces over the shell's own GL objects. The
 // OpenGL ES device, the quality settings and the camera code replace the
-// defaults when they land; tests replace them to watch the calls.
+// defaults when they land; tests replace them to watch the calls. With the
+// OpenGL ES device the engine surfaces are the platform layer's display
+// surfaces over the shell's GL objects (PlatformDependent/rUderaVazuda/
+// DisplayGlue.h, each under a resource id); without it, records of their own.
+// The shell's selected context is the engine's master context
+// (CreateMasterGLContext) and the main display draws in it, so its system
+// framebuffer is the device's back buffer.
 struct DisplayEngineServices
 {
     // Default: the given default (the engine's read-back of a multisampled

@@ -9,6 +9,27 @@
 //                [--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE]
 //                [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]
 //   velto-player --help | -h
+//
+// Exit codes: 0 normal end (and --help), 1 a failed start-up stage, 2 a bad
+// command line (the reason and the usage line on standard error; numbers read
+// whole, --seconds at most kMaximumRunSeconds). --help or -h prints the usage
+// line, a line on the program and one line per option on standard output and
+// starts nothing. --frames N ends the run after N frames the engine draws
+// (none while the app is inactive or in the background); --seconds T after T
+// seconds of the clock (virtual headless), frames or not. A headless run
+// whose run loop has nothing due at all (the feed used up, the app inactive,
+// so no frame can come) ends through the terminate path with "velto-player:
+// the run ends: the event feed is used up and no frame can come (the app is
+// not active)" on standard error. An inactive app pauses its display link
+// (resign, after the last frame; resumed on becoming active).
+// --screenshot-every K --out DIR writes every K-th presented frame, and
+// --dump-frames DIR every one, opaque, the colours the window shows (the
+// frame sink drops the back buffer's alpha); --read-back FILE the last frame
+// as a texture read it (PlayerScreenshots.h); all three need a rendering API,
+// and relative picture paths are taken from the folder the player starts in.
+// On BundleMaker's default folder start-up mounts the player data archive
+// "data.velto3d"; on a loose one (--archive none) the engine prints its own
+// "Failed to install Player data archive: ...!" and reads the loose files.
 struct PlayerOptions
 {
     // --help or -h: the program prints kPlayerUsage and kPlayerOptionsHelp on

@@ -31,6 +31,7 @@ bool LogToSystemConsole(void* userData, const char* format, va_list args);
 
 // The process entry: the start clock, the preparation, the runtime with the
 // engine's arguments, SIGPIPE ignored, then the application with the
-// platform's arguments and "VeltoAppController" as the delegate class.
+// platform's arguments and "VeltoAppController" as the delegate class. Logs
+// "-> registered mono modules %p\n" once the runtime started.
 // Returns the application's exit code.
 int VeltoShellMain(int argc, const char* const* argv, int platformArgc, const char* const* platformArgv);

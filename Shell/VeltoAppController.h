@@ -85,6 +85,8 @@ public:
     virtual void WillTransitionToViewController(ios::ViewController* to, ios::ViewController* from) { (void)to, (void)from; }
     virtual void DidTransitionToViewController(ios::ViewController* to, ios::ViewController* from);
     virtual void CreateUI();
+    // Removes the launch screen and shows the engine view, then draws two
+    // frames: one not presented, then a repaint.
     void ShowGameUI();
     // Puts the controller on the window in place of the root controller,
     // moving the engine view over.

@@ -75,7 +75,9 @@ public:
     // being edited (status 0, which it has from launch until its first
     // request ends), so typing goes to its text input.
     std::vector<ios::Ref<ios::KeyCommand>> KeyCommands() override;
-    // The command list, built on the first call and kept for the process.
+    // The command list (126 key commands; the view offers none while the
+    // on-screen keyboard edits), built on the first call and kept for the
+    // process.
     static const std::vector<ios::Ref<ios::KeyCommand>>& CreateKeyboard();
     static bool IsValidCodeForButton(int32_t code) { return code > 0 && code < 128; }
     // The action of every command: the key's engine code reported down

@@ -38,6 +38,15 @@ public:
     virtual void SetVolume(VeltoEngine::GameObject*, float) {}
     virtual bool IsMuted(VeltoEngine::GameObject*) { return false; }
     virtual void SetMuted(VeltoEngine::GameObject*, bool) {}
+    // A clip loaded from a local file's URL (the sound loader's download):
+    // started, polled once per frame until done, then made the source's clip
+    // (the download dropped). The default loads nothing: it is done at once
+    // and leaves the source without a clip.
+    virtual void BeginClipLoad(VeltoEngine::GameObject*, managed::String*) {}
+    virtual bool IsClipLoadDone(VeltoEngine::GameObject*) { return true; }
+    virtual void TakeLoadedClip(VeltoEngine::GameObject*) {}
+    // The source's clip set to none.
+    virtual void RemoveClip(VeltoEngine::GameObject*) {}
 };
 
 // Bool parameters of the animator on an object, by name. Waits for the
@@ -98,8 +107,8 @@ public:
     virtual ~EditorSceneSwitcher() = default;
     virtual void RestartBlinkCoroutine(VeltoEngine::GameObject*) {}
     virtual void HighlightCurrent(VeltoEngine::GameObject*) {}
-    // The help overlay.
-    virtual void ShowPanel(VeltoEngine::GameObject*) {}
+    // The help overlay: its panel of the index shown.
+    virtual void ShowPanel(VeltoEngine::GameObject*, int32_t) {}
     virtual void Hide(VeltoEngine::GameObject*) {}
 };
 

@@ -348,6 +348,18 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Field("optionButton", &FrameEditorA::optionButton, kFieldPublic);
     d.Field("resetObjects", &FrameEditorA::resetObjects, kFieldPublic);
     d.Field("rootStartPosition", &FrameEditorA::rootStartPosition, kFieldPublic);
+    d.Field("demoRunning", &FrameEditorA::demoRunning, kFieldPublic);
+    d.Field("coroutineObjects", &FrameEditorA::coroutineObjects, kFieldPublic);
+    d.Field("demoPointer", &FrameEditorA::demoPointer, kFieldPublic);
+    d.Field("demoTarget", &FrameEditorA::demoTarget, kFieldPublic);
+    d.Field("pointerRestA", &FrameEditorA::pointerRestA, kFieldPublic);
+    d.Field("pointerRestB", &FrameEditorA::pointerRestB, kFieldPublic);
+    d.Field("demoRunCount", &FrameEditorA::demoRunCount, kFieldPublic);
+    d.Field("demoTimer", &FrameEditorA::demoTimer, kFieldPublic);
+    d.Method<&FrameEditorA::GuidedDemo>(FrameEditorBProjectTexts::kGuidedDemoRoutine, kMethodPrivate);
+    d.Method<&FrameEditorA::FlagFlashRoutine>(FrameEditorBProjectTexts::kFlagFlashRoutine, kMethodPrivate).Params({"index"});
+    d.Method<&FrameEditorA::StartFlagFlash>("StartFlagFlash").Params({"index"});
+    d.Method<&FrameEditorA::SkipGuidedDemo>("SkipGuidedDemo");
     d.Method<&FrameEditorA::BeginPlayback>("BeginPlayback");
     d.Method<&FrameEditorA::PlayAnimation>("PlayAnimation");
     d.Method<&FrameEditorA::BeginVideoRecording>("BeginVideoRecording");

@@ -518,6 +518,23 @@ public:
     // Where start-up found the root handle.
     VeltoEngine::Vector3 rootStartPosition{0.0f, 0.0f, 0.0f};
 
+    // The guided demonstration (GuidedDemo.cpp), the second editor's copy
+    // over this editor's members: started and stopped by its name, its flag
+    // flash, the skip command. Its members are scene-configured but for the
+    // runs counter (start-up reads its preference when present).
+    managed::Ref<managed::IEnumerator> GuidedDemo();
+    managed::Ref<managed::IEnumerator> FlagFlashRoutine(int32_t index);
+    managed::Ref<VeltoEngine::Coroutine> StartFlagFlash(int32_t index);
+    void SkipGuidedDemo();
+    bool demoRunning = false;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> coroutineObjects;
+    managed::Ref<VeltoEngine::GameObject> demoPointer;
+    managed::Ref<VeltoEngine::GameObject> demoTarget;
+    VeltoEngine::Vector2 pointerRestA{0.0f, 0.0f};
+    VeltoEngine::Vector2 pointerRestB{0.0f, 0.0f};
+    int32_t demoRunCount = 0;
+    float demoTimer = 0.0f;
+
 private:
     void LateUpdate();
     void LoadProject(managed::String* text, bool builtIn);

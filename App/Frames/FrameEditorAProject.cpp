@@ -102,7 +102,7 @@ void FrameEditorA::FinishProjectLoad()
         modeSwitchRecord->openFrame = false;
         if (menuPanel && !menuPanel->get_activeSelf())
             ToggleMenuPanel(menuPanel.Get());
-        GetEditorService<EditorSceneSwitcher>().ShowPanel(sequenceHost.Get());
+        GetEditorService<EditorSceneSwitcher>().ShowPanel(sequenceHost.Get(), 1);
     }
 }
 } // namespace Frames

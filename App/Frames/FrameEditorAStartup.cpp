@@ -293,6 +293,10 @@ void FrameEditorA::Start()
     const Ref<String> extraKey = String::Create(ATexts::kExtraValueKey);
     if (VeltoEngine::PlayerPrefs::HasKey(extraKey.Get()))
         extraValue = VeltoEngine::PlayerPrefs::GetInt(extraKey.Get(), 0);
+    // The guided demonstration's runs, as the second editor keeps them.
+    const Ref<String> demoKey = String::Create(FrameEditorBProjectTexts::kDemoRunCountKey);
+    if (VeltoEngine::PlayerPrefs::HasKey(demoKey.Get()))
+        demoRunCount = VeltoEngine::PlayerPrefs::GetInt(demoKey.Get(), 0);
 
     // 17. The mode's name; the pose library's thumbnails.
     if (appMode >= 1 && appMode <= 5)

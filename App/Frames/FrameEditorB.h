@@ -132,7 +132,7 @@ public:
     void StartStoredFrameRestore();
     void StartLibraryLoad();
     void StartStartupDelay();
-    // The project import of a file; nothing until project files are built.
+    // The project import of a file (FrameEditorBProject.cpp).
     void ImportProjectFile(managed::String* path);
     // The saved-pose strip of the side panel; nothing until the pose library
     // is built.
@@ -150,6 +150,26 @@ public:
     void UndoDeleteFrame();
     void PushUndoAction(FrameUndoAction action);
     void ResetCurrentPose(bool confirmed);
+    // Project files, the project reset, the mode switch and the project
+    // dialog's commands (FrameEditorBProject.cpp, FrameEditorBReset.cpp).
+    // An import reads the whole text first and changes nothing when it
+    // refuses it (logged with the line).
+    void ExportProject(managed::String* path);
+    void ImportProjectText(managed::String* content);
+    void ResetProject(bool confirmed);
+    void OpenModeSwitch(int32_t choice);
+    void LoadPendingModeScene();
+    void OpenRequestedFrame();
+    void ToggleProjectList();
+    void OpenSaveDialog(VeltoEngine::GameObject* panel);
+    void SaveAndLeave();
+    void HandFramesToReceiver();
+    // The guided demonstration, started and stopped by its name, its flag
+    // flash and the skip command (GuidedDemo.cpp).
+    managed::Ref<managed::IEnumerator> GuidedDemo();
+    managed::Ref<managed::IEnumerator> FlagFlashRoutine(int32_t index);
+    managed::Ref<VeltoEngine::Coroutine> StartFlagFlash(int32_t index);
+    void SkipGuidedDemo();
     // The service object's game object; null-reference failure when absent.
     VeltoEngine::GameObject* ServiceGameObject();
 

@@ -12,6 +12,7 @@
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
+#include "App/Frames/SoundLoader.h"
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -153,12 +154,13 @@ void FrameEditorB::Start()
     modalOverlay->SetActive(false);
     serviceObject = StartupTransformOf(StartupFindTagged(StartupNames::kMainCameraTag).Get());
 
-    // 2. The app mode and its sound, which nothing plays until the sound
-    // loader exists.
+    // 2. The app mode and its sound, noted by the sound loader (the sound
+    // itself arrives through the loader's load).
     appMode = VeltoEngine::PlayerPrefs::GetInt(String::Create(StartupNames::kAppModeKey).Get(), 0);
     const Ref<String> soundKey = managed::Strings::Concat(StartupDecimal(appMode).Get(), String::Create(FramesTexts::kSoundKeySuffix).Get());
     if (VeltoEngine::PlayerPrefs::HasKey(soundKey.Get()))
-        VeltoEngine::PlayerPrefs::GetString(soundKey.Get());
+        if (Ref<SoundLoader> loader = serviceObject->get_gameObject()->GetComponent<SoundLoader>())
+            loader->NoteSoundName(VeltoEngine::PlayerPrefs::GetString(soundKey.Get()).Get());
 
     // 3. The text table.
     textTable = managed::New<TextTable>();
@@ -571,5 +573,4 @@ void FrameEditorB::RequestCleanup()
         cleanupRequested = true;
 }
 
-void FrameEditorB::ImportProjectFile(String*) {}
 } // namespace Frames

@@ -41,6 +41,8 @@ void FrameDisplayWidgets::TimelineBShowCounter(VeltoEngine::GameObject*) {}
 void FrameDisplayWidgets::TimelineBUpdateLabel(VeltoEngine::GameObject*) {}
 void FrameDisplayWidgets::TimelineSetValue(VeltoEngine::GameObject*, int32_t) {}
 void FrameDisplayWidgets::TimelineBSetValue(VeltoEngine::GameObject*, int32_t) {}
+void FrameDisplayWidgets::TimelineResetFlags(VeltoEngine::GameObject*) {}
+void FrameDisplayWidgets::TimelineBResetFlags(VeltoEngine::GameObject*) {}
 managed::Ref<managed::String> FrameDisplayWidgets::TimelineLabelText(VeltoEngine::GameObject*)
 {
     return managed::String::Create("");

@@ -79,6 +79,10 @@ public:
     virtual void TimelineBShowCounter(VeltoEngine::GameObject* timeline);
     virtual void TimelineBUpdateLabel(VeltoEngine::GameObject* timeline);
     virtual void TimelineBSetValue(VeltoEngine::GameObject* timeline, int32_t frame);
+    // The two timelines' flags and bounds back to a one-frame animation
+    // (the project reset).
+    virtual void TimelineResetFlags(VeltoEngine::GameObject* timeline);
+    virtual void TimelineBResetFlags(VeltoEngine::GameObject* timeline);
     // The texts of the two timelines' labels; empty in the base.
     virtual managed::Ref<managed::String> TimelineLabelText(VeltoEngine::GameObject* timeline);
     virtual managed::Ref<managed::String> TimelineBLabelText(VeltoEngine::GameObject* timeline);

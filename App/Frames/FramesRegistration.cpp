@@ -7,6 +7,7 @@
 #include "App/Frames/ModeSwitchRecord.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/ScreenshotSequence.h"
+#include "App/Frames/SoundLoader.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/SpriteSwapButtons.h"
@@ -53,6 +54,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<SpriteSwapButton>();
     image.Register<SpriteSwapPlaceholder>();
     image.Register<ScreenshotSequence>();
+    image.Register<SoundLoader>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

@@ -219,8 +219,10 @@ inline constexpr const char* kLaunchCounterKey = "LaunchCounter";
 inline constexpr const char* kDemoRunCountKey = "DemoRunCount";
 inline constexpr const char* kRestoreFlagKey = "RestoreProject";
 inline constexpr const char* kThumbnailFolder = "/Thumbnails";
-inline constexpr const char* kRestoreFileName = "/Restore.txt";
-inline constexpr const char* kModeSwitchFileName = "/ModeSwitch.txt";
+// The restore and mode-switch files are the ones the project file panel's
+// automatic save writes (outside and during a mode switch).
+inline constexpr const char* kRestoreFileName = "/Autosaves/Autosave_Latest.vprj";
+inline constexpr const char* kModeSwitchFileName = "/Autosaves/Guided_Latest.vprj";
 inline constexpr const char* kModeTitles[] = {"ModeOne", "ModeTwo", "ModeThree", "ModeFour"};
 inline constexpr const char* kHighlightMaterialResource = "Materials/FrameHighlight";
 inline constexpr float kFrameLabelAlpha = 0.74f;
@@ -297,6 +299,48 @@ inline constexpr const char* kWebAddressC = "https://velto3d.example/apps";
 // The note handler's log line.
 inline constexpr const char* kNoteLog = "FrameEditorA: note";
 } // namespace Frames::FrameEditorATexts
+
+// The second frame editor's project files, resets, mode switch, sound
+// loader and guided demonstration.
+namespace Frames::FrameEditorBProjectTexts
+{
+// The cleaning of a frame line, in this order: where one written vector ends
+// and the next begins, then every opening and closing parenthesis and every
+// blank (vectors are written as "(x, y, z)" with the number format "F5").
+inline constexpr const char* kCleanSteps[4][2] = {{")(", ","}, {"(", ""}, {")", ""}, {" ", ""}};
+// The sound line of a project without a sound (the first editor's marker).
+inline constexpr const char* kNoSoundMarker = FramesTexts::kNoSoundMarker;
+// The export's file is written beside the target under its name with this
+// suffix, then renamed over it.
+inline constexpr const char* kTemporarySuffix = ".saving";
+// Logs: the export's seconds, an import's path and time, a frame line's
+// flag, a refused project (followed by the reason), the line it stopped at.
+inline constexpr const char* kExportedLog = "FrameEditorB: project written in seconds ";
+inline constexpr const char* kImportingLog = "FrameEditorB: importing the project ";
+inline constexpr const char* kImportingAtLog = " at ";
+inline constexpr const char* kFlagReadLog = "FrameEditorB: frame flag ";
+inline constexpr const char* kImportRefusedLog = "FrameEditorB: the project was not imported: ";
+inline constexpr const char* kImportLineLog = " (line ";
+inline constexpr const char* kImportLineEnd = ")";
+inline constexpr const char* kTooFewRecords = "it holds fewer than two frame records";
+inline constexpr const char* kTooManyRecords = "it holds more frame records than an animation has";
+inline constexpr const char* kBadFrameCount = "its frame count is outside 1 to the records after frame 0";
+// The leave flag the save-and-leave command sets (the first editor's key).
+inline constexpr const char* kLeaveFlagKey = FrameEditorATexts::kReturningFlagKey;
+// The tag of the object the frame list is handed to.
+inline constexpr const char* kReceiverTag = ContentNames::kFrameReceiverTag;
+// The demonstration: the coroutine's name (started and stopped by it), the
+// flag flash's name, the object it highlights, the counter's preference.
+inline constexpr const char* kGuidedDemoRoutine = "GuidedDemo";
+inline constexpr const char* kFlagFlashRoutine = "FlagFlashRoutine";
+inline constexpr const char* kDemoHighlightName = ContentNames::kDemoHighlightName;
+inline constexpr const char* kDemoRunCountKey = FrameEditorBTexts::kDemoRunCountKey;
+// The sound loader: the list's title, the load coroutine's name, the local
+// file URL's prefix length.
+inline constexpr const char* kSoundListTitle = "Sounds";
+inline constexpr const char* kLoadSoundRoutine = "LoadSoundFile";
+inline constexpr int32_t kFileUrlPrefixLength = 7;
+} // namespace Frames::FrameEditorBProjectTexts
 
 // The project file panel of both frame editors.
 namespace Frames::ProjectPanelTexts

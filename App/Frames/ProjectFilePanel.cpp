@@ -378,6 +378,8 @@ void ProjectFilePanel::LoadSelected()
             managed::RaiseNullReferenceException("The built-in project is missing.");
         if (editor.a)
             editor.a->LoadProjectText((*builtInProjects)[selectedIndex]->get_text().Get());
+        else
+            editor.b->ImportProjectText((*builtInProjects)[selectedIndex]->get_text().Get());
         return;
     }
     const int32_t file = selectedIndex - builtInCount;
@@ -561,6 +563,8 @@ Ref<managed::IEnumerator> ProjectFilePanel::SaveProjectRoutine()
         savingOverlay = editor.a->savingOverlay;
     if (editor.a)
         editor.a->SaveProjectFile(PanelText(root + PanelTexts::kSeparator + name).Get());
+    else
+        editor.b->ExportProject(PanelText(root + PanelTexts::kSeparator + name).Get());
     if (savingOverlay)
         savingOverlay->SetActive(false);
 }

@@ -200,6 +200,8 @@ constexpr const char* kFigurePivotName = "Pivot";
 constexpr const char* kSelectablesRootName = "Selectables";
 constexpr const char* kHeaderTag = "EditorHeader";
 constexpr const char* kDemoPointerName = "DemoPointer";
+// The control the guided demonstration highlights, found by name.
+constexpr const char* kDemoHighlightName = "DemoHighlight";
 constexpr const char* kEditingPanelName = "EditingPanel";
 constexpr const char* kFigureName = "Figure";
 constexpr const char* kFrameLabelName = "FrameLabel";

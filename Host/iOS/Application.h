@@ -92,7 +92,8 @@ public:
     // A valid URL (IsValidURLString) of scheme "http", "https" or "mailto"
     // can be opened; nothing is launched: OpenURL records the URL
     // (OpenedURLs) on a later pass of the main queue and calls the completion
-    // with true. Any thread.
+    // with true; a refusal is logged as "canOpenURL: refused" with the text.
+    // Any thread.
     bool CanOpenURL(const std::string& url) const;
     void OpenURL(const std::string& url, const Ref<Dictionary>& options, std::function<void(bool)> completion);
     const std::vector<std::string>& OpenedURLs() const { return m_OpenedURLs; }

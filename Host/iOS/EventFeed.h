@@ -13,7 +13,40 @@
 namespace ios
 {
 
-// One line of the scripted event feed (see Host/iOS/README.md for the grammar).
+// The scripted event feed of headless runs (--events FILE): one event a
+// line, "<seconds> <event> <arguments>", locations in points of the key
+// window with the origin at the top left. The events:
+//   screen WxH@S [rate=R]     the main screen's size in points, scale and
+//                             maximum rate (at time 0 before other events:
+//                             the screen the app launches on)
+//   touch began|moved|ended|cancelled id=N x=X y=Y
+//                             a finger; a touch begins before it moves or ends
+//   key NAME, keyup NAME      a key press (ParseKeyName), held and repeating
+//                             until its keyup (which delivers nothing: key
+//                             commands report presses only)
+//   text "..."                typed text for the input being edited, one
+//                             change per composed character (escapes \",
+//                             \\, \n, \t)
+//   paste "..."               pasted text: one change
+//   select LOC LEN            selects that range (UTF-16 units) of the input
+//   backspace                 deletes the composed character before the caret,
+//                             or the selection
+//   keyboard done|cancel|return|dismiss
+//                             the toolbar's Done or Cancel, the return key, the
+//                             dismiss key (the input stops editing)
+//   resign, activate, background, foreground, memory-warning
+//                             lifecycle events
+//   rotate O                  the device turns to orientation O (1 to 4)
+//   screen-connect WxH@S [rate=R], screen-disconnect N
+//                             another screen comes or goes (N: its index in
+//                             the screen list, from 1)
+//   capture frame             writes the last presented frame as PNG
+//   quit                      the terminate path; nothing may follow it
+// Numbers are whole words, in range: times 0 to 1,000,000 s, ids and
+// selections 0 to 1,000,000, locations within +-1,000,000 points; a number
+// too large or too small to represent has its own reason.
+//
+// One line of the feed.
 struct FeedEvent
 {
     enum class Kind

@@ -10,7 +10,8 @@ namespace ios
 // Mesa's surfaceless platform (no X server), contexts current without a
 // surface, drawing into framebuffer objects. Windowed: the X11 display of the
 // SDL window, with a window surface that presents blit into. Made headless on
-// first use unless the window made it first.
+// first use unless the window made it first. Headless, Mesa is pinned to
+// llvmpipe (LIBGL_ALWAYS_SOFTWARE=1, GALLIUM_DRIVER=llvmpipe).
 class GLPlatform
 {
 public:

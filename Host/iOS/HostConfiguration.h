@@ -63,7 +63,9 @@ HostConfiguration& CurrentHostConfiguration();
 // is not given. Answers false with the reason for a bad or missing value.
 bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* configuration, std::string* error);
 
-// The home folder and its three folders, made on first use.
+// The home folder and its three folders, made on first use. The default home
+// is the user's data folder, "$XDG_DATA_HOME/velto3d" or
+// "~/.local/share/velto3d".
 std::string HomeFolder();
 std::string DocumentsFolder();
 std::string LibraryFolder();

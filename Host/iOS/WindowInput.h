@@ -18,8 +18,14 @@ namespace ios
 // are touches, key presses are key commands, text input goes to the text input
 // being edited (Backspace, Return and Escape act on it as the keyboard's keys
 // and Cancel, Ctrl+V pastes the clipboard, and the window's title shows its
-// text and selection); focus loss resigns, minimising enters the background,
-// restoring comes back to the foreground and activates, closing terminates.
+// text with the caret "|" or the selection in brackets, a bullet per
+// character of a secure input); focus loss resigns, minimising enters the
+// background, restoring comes back to the foreground and activates, closing
+// terminates. Each present draws the keyboard's area dark and the edit view
+// (SystemKeyboard::EditViewFrame) as a light band over the window, never into
+// the presented frame. Windowed runs use the real clock unless
+// --virtual-clock; the main screen's maximum frames per second is the display
+// mode's refresh rate. Without a usable window the run goes on headless.
 class WindowInput : public InputSource
 {
 public:

@@ -14,8 +14,8 @@
 
 // Seconds since the device booted: the wall clock minus the boot time (the
 // boot time is read again only when more than 33,000 microseconds passed
-// since the previous call). Under the virtual clock: a fixed boot offset plus
-// the virtual time.
+// since the previous call). Under the virtual clock: a fixed boot offset
+// (3,600 s) plus the virtual time.
 double GetUptime();
 // Seconds since the first call (which answers 0); a restart of the platform
 // clock (a launch, a test) starts the count again.
@@ -47,8 +47,8 @@ bool IsIPhoneModel();
 
 // The running program's path.
 std::string GetExecutablePath();
-// The paths of the loaded code images in load order, without the program
-// itself.
+// The paths of the loaded code images in load order (dl_iterate_phdr's),
+// without the unnamed main program and the executable itself.
 std::vector<std::string> GetLoadedImagePaths();
 bool IsARKitLoaded();
 
@@ -80,7 +80,8 @@ const char* GetLaunchStoryboardName();
 
 // 0 not reachable, 1 through the carrier's network, 2 through a local area
 // network: 2 while a network interface other than loopback is up with an
-// address, else 0 (never 1 here). A test may set the answer.
+// address, else 0 (never 1 here). A test may set the answer. The managed
+// API's reachability query is installed over it at VeltoStartRuntime.
 int32_t GetInternetReachability();
 // -1 lifts a test's answer.
 void SetInternetReachabilityForTesting(int32_t reachability);

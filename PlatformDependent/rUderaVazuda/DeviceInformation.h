@@ -36,6 +36,7 @@ const char* SystemVersion();
 const char* GetDeviceModelName();
 // Above 0 once known; -1 when the query failed (asked again next call).
 int GetProcessorCount();
+// The orientations the shell allows: 30, or 26 on device generation 39.
 int SupportedOrientationMask();
 bool IsSelectedTabletGeneration();
 bool MainScreenHasP3Gamut();

@@ -93,7 +93,7 @@ public:
 };
 VELTO_SEAM(IPlatformMetalDevice, GetPlatformMetalDevice, "the Metal device")
 
-// The native plug-ins' Metal table, in its fixed order.
+// The native plug-ins' Metal table, its ten entries in their fixed order.
 struct MetalPluginInterface
 {
     void* (*MetalBundle)();

@@ -11,7 +11,9 @@
 // strings and values and calls the shell (ShellKeyboard, PlatformSeams.h) or
 // the platform (Host/iOS), and the player-settings values the shell reads.
 //
-// Threads: main thread only, except the clipboard (any).
+// Threads: main thread only, except the clipboard (any). The managed
+// keyboard's internal calls are not registered yet; they come with the managed
+// keyboard class and call these.
 
 // One managed keyboard object's record, owned by it.
 struct TouchScreenKeyboardRecord

@@ -13,11 +13,14 @@ class View;
 // The engine's touch slots: 128 of them follow each finger from its began
 // event to its release, the engine view's touch callbacks update them between
 // frames, and once per frame they are published as a snapshot that the input
-// queries and the input manager's mouse emulation read. Main thread only.
+// queries and the input manager's mouse emulation read. A finger past the
+// last free slot logs "Out of free touches!". Main thread only.
 constexpr int kMaxTouchSlots = 128;
 
 // Start-up right after the engine's graphics: keeps the slots unless the old
-// input manager is disabled (touches then become GUI mouse events).
+// input manager is disabled (touches then become GUI mouse events). Installs
+// the reset and the publication's reads (GetTouchCount, GetTouch) in the
+// player hooks, where the managed input calls read them.
 void InitializeIOSInput();
 void ShutdownIOSInput();
 

@@ -17,7 +17,14 @@
 // Start-up and shut-down, in the order the shell calls them.
 void VeltoMarkStartTime();
 void VeltoStartRuntime(int argc, const char* const* argv);
-// Exits the process with code 1 on failure, after printing the reason.
+// Exits the process with code 1 on failure, after printing the reason
+// ("   %s\n"). VeltoStartWithoutGraphics mounts the asset catalog
+// (PlatformSeams::createAssetCatalogHandler) before the engine initialises;
+// VeltoStartGraphics installs the memory facts with the shell's API and the
+// OpenGL ES factory (CreateGfxDeviceGLESForSelectedAPI) in the graphics
+// creation seams (Runtime/GfxDevice/GfxDeviceSetup.h) and runs
+// InitializeGfxDevice; VeltoShutdown runs DestroyGfxDevice and unmounts the
+// catalog.
 void VeltoStartWithoutGraphics(const char* bundlePath);
 void VeltoStartGraphics();
 void VeltoLoadFirstScene();

@@ -7,7 +7,9 @@
 // tables by kind: per-draw matrices (indices 0..5), vectors (0..120), matrices
 // (0..20) and default textures (0..24). Several names (aliases, array names)
 // may lead to one index; a vector or matrix array name leads to its first
-// index, whose array size tells how many consecutive indices it covers.
+// index, whose array size tells how many consecutive indices it covers. The
+// shaders module's start-up makes and frees the tables with the property-name
+// registry (order 0, Runtime/Shaders/ShaderPropertyNames.h).
 //
 // Threads: the look-ups may run on any thread between
 // InitBuiltinShaderParamNames and CleanupBuiltinShaderParamNames, which must

@@ -8,7 +8,20 @@
 // Everything that names the operations is generated from these lists: the
 // virtual declarations of GfxDevice, the operation enumeration and its name
 // table, NullGfxDevice, RecordingGfxDevice and DispatchRecordedCall. To change
-// an operation, change its row; README.md tells what follows.
+// an operation, change its row; what follows from it, with no second list
+// anywhere:
+//   - the virtual declarations of GfxDevice in slot order (GfxDevice.h);
+//   - the enumeration GfxOperation (kGfxOpSetViewport = 49) and
+//     GetGfxOperationName (GfxDeviceOperations.cpp, which also checks at
+//     compile time: slots 2 to 280 without gaps, exactly 58 NONE, names
+//     unique, at most 12 parameters);
+//   - the bodies of the NOTHING, RETURNS and WAITS operations
+//     (GfxDeviceDefaults.cpp);
+//   - NullGfxDevice, RecordingGfxDevice and DispatchRecordedCall with the text
+//     form of a recorded call (GfxRecordedCall.cpp).
+// A new BASE operation gets its body in one of the GfxDevice*.cpp files; a
+// WAITS operation whose module lands turns into BASE with its body there.
+// Still waiting: ComputeSkinning (105-107).
 //
 // A row: X(slot, name, return type, (parameters), behaviour, detail)
 //   parameters  ((type, name), ...), or () for none. Types must not contain

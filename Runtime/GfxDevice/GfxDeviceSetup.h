@@ -71,8 +71,10 @@ int AdjustThreadingModeForRenderer(int mode, int renderer);
 
 // Graphics start-up: threading mode, before-device callbacks, the device,
 // its wait point, the process-wide pointers, render-path support, the
-// renderers' record, the back buffer, the player-loop wait points and the
-// shell's notice. Null when no device could be made (nothing installed then).
+// renderers' record, the back buffer, the player-loop wait points
+// (PlayerLoopDeviceHooks) and the shell's notice; the player's view of the
+// device is installed too (InstallPlayerGfxDeviceOverGfxDevice). Null when no
+// device could be made (nothing installed then).
 GfxDevice* InitializeGfxDevice();
 // Adjusts the threading mode to the renderer and makes the device (a client
 // in modes 1 to 4); restores the mode when it fails.

@@ -9,7 +9,10 @@
 // functions registered under 128-bit identifiers in one registry, the
 // graphics interface (renderer, device events, plug-in event ids), and the
 // lists that describe rendering-extension and shader-compiler-extension
-// plug-ins with the configuration those plug-ins fill.
+// plug-ins with the configuration those plug-ins fill. Start-up: the registry
+// at initialisation order -10, the profiler interface at -9
+// (ProfilerPluginInterface.h), the graphics interface, both lists and the
+// configuration at 0.
 //
 // Threads: interfaces are registered during start-up and looked up later;
 // the registry takes no lock. AllocatePluginEventIds may be called from any

@@ -9,6 +9,8 @@
 // Shader keywords: one small number (0..255) per keyword name from a single
 // process-wide registry, and sets of keywords as 256-bit values. The 33
 // built-in keywords are registered first, so they always get indices 0..32.
+// The shaders module's start-up makes and frees the registry (order -1,
+// Runtime/Shaders/ShaderNameRegistries.h).
 //
 // Threads: every function may be called from any thread between
 // InitBuiltinKeywords and CleanupKeywords; lookups share the registry's spin

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Host/iOS/FrameSink.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 
 // The lit scene BundleMaker makes from its description, drawn by the player

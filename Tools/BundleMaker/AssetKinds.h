@@ -55,6 +55,15 @@ struct AssetKind
     bool (*build)(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error) = nullptr;
 };
 
+// An entry with a resource path (AssetDescription::resourcePath, JSON
+// "resource"), or of a kind whose target is AssetTarget::kResources (its name
+// is then its path), goes to "resources.assets" instead of its kind's file;
+// the made ResourceManager of "globalgamemanagers" lists its first object
+// under the path (stored lower-case; several entries may share a path) and
+// the entry's other objects as what it depends on. Nothing preloads them: the
+// player loads them when a script asks (Resources.Load, Resources.LoadAll).
+// Built-in resources cannot also be resources.
+//
 // Kinds register once, from their file in Tools/BundleMaker/Kinds, through
 // RegisterBuiltinAssetKinds; a second kind of the same name replaces the first.
 void RegisterAssetKind(const AssetKind& kind);

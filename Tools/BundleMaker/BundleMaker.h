@@ -12,6 +12,23 @@
 // little-endian, type trees, the engine's version string, references as file
 // ids and path ids) and, when asked, packed by the archive writer. Call
 // InitializeBundleMaker first.
+//
+// What the folder holds, loose: "globalgamemanagers" (every manager class of
+// slots 0-19 this build registers and can make, at path id slot + 1; a class
+// without stored fields is an empty record of its class; the build settings
+// list the described scenes in order and carry this engine's version),
+// "globalgamemanagers.assets" (a PreloadData at path id 1 listing what
+// start-up preloads, then those assets), per scene i "level%d" with i (the
+// level managers, then each game object followed by its Transform and
+// components, depth first) and "sharedassets%d.assets" (its PreloadData at
+// path id 1 and the scene's assets), "velto default resources" (the built-in
+// resources at their table ids: the error shader at 17, the built-in meshes,
+// the font with its shader, material and texture, the splash texture at
+// 10403 and its sprite at 10404), "resources.assets" when the description has
+// resources (AssetKinds.h) and "boot.config". Packed, every serialized file
+// goes into "data.velto3d" under its bare name and only "boot.config" stays
+// loose. References between files are externals by the names the player
+// opens ("library/velto default resources" for the built-in resources).
 
 enum class ArchiveMode
 {

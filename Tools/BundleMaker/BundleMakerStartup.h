@@ -11,6 +11,21 @@
 // only.
 void InitializeBundleMaker(void (*extraClasses)() = nullptr);
 
+// A script component of a description (DataFolderDescription.h) is a
+// MonoBehaviour of a managed class of the process's assembly list (a program
+// or test installs it with SetScriptingAssemblyRegistrationList; the program
+// installs the engine's, as velto-player does, ScriptingApi/EngineAssemblies),
+// every internal call registered as in the player (a constructor may ask the
+// engine). Each class gets one MonoScript in "globalgamemanagers.assets"
+// (listed by its PreloadData and the script manager's "m_Scripts";
+// "m_AssemblyNames" is "VeltoEngine.dll", then the process's assemblies). The
+// instance is built once the scene exists (its constructor runs; nothing is
+// awakened: scenes are made below an inactive holder no file holds), then
+// configure sets its fields and the managed executors write them. Refused: a
+// class no assembly holds, a class that is no script component, an unknown
+// field name (naming the class and its fields), a reference that finds
+// nothing.
+//
 // What writing script components needs, started once per process by the
 // first making that writes one: the initialisation records (managed-object
 // serialization among them), the managed runtime with the process's assembly

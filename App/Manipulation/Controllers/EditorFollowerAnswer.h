@@ -1,8 +1,9 @@
 #pragma once
 
 // The frame editors' follower hook (Frames::EditorFollowerPart) answered by
-// the PartDragController03 on the object given; a missing object or
-// controller is the managed null-reference failure.
+// the PartDragController03 on the object given, and their dragging mark
+// (Frames::PartDragServices) by the PartDragController01 on it; a missing
+// object or controller is the managed null-reference failure.
 // RegisterPartControllerClasses installs it.
 namespace Manipulation
 {

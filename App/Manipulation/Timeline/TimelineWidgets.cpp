@@ -72,6 +72,16 @@ public:
         if (managed::Ref<FrameTimelineB> knob = ComponentOn<FrameTimelineB>(timeline))
             knob->SetValue(frame);
     }
+    void TimelineResetFlags(VeltoEngine::GameObject* timeline) override
+    {
+        if (managed::Ref<FrameTimeline> knob = ComponentOn<FrameTimeline>(timeline))
+            knob->ResetFlags();
+    }
+    void TimelineBResetFlags(VeltoEngine::GameObject* timeline) override
+    {
+        if (managed::Ref<FrameTimelineB> knob = ComponentOn<FrameTimelineB>(timeline))
+            knob->ResetFlags();
+    }
     managed::Ref<managed::String> TimelineLabelText(VeltoEngine::GameObject* timeline) override
     {
         managed::Ref<FrameTimeline> knob = ComponentOn<FrameTimeline>(timeline);

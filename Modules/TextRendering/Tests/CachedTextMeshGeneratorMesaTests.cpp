@@ -5,7 +5,7 @@
 
 #include "Modules/TextRendering/CachedTextMeshGenerator.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaCoverageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/MesaCoverageTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <vector>
-
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
@@ -59,20 +57,4 @@ inline void EnsurePlayerSettingsClassForPlatformTests()
         return true;
     }();
     (void)registered;
-}
-
-// RGBA bytes of one level of a texture's GL texture, read through a
-// framebuffer over it.
-inline std::vector<uint8_t> ReadGLTextureLevel(GfxDeviceGLES& device, TextureID id, int level, int width, int height)
-{
-    GLApi& api = device.GetApi();
-    GLuint framebuffer = 0;
-    api.glGenFramebuffers(1, &framebuffer);
-    api.BindFramebuffer(1, GLContextObject{framebuffer, api.GetContextHandle()});
-    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecord(id)->glName, level);
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-    api.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    api.BindFramebuffer(1, GLContextObject{0, api.GetContextHandle()});
-    api.glDeleteFramebuffers(1, &framebuffer);
-    return pixels;
 }

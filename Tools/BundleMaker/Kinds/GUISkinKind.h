@@ -4,8 +4,12 @@
 
 // The built-in GUI skin kind "BuiltinGUISkin": one entry, named
 // "GameSkin/GameSkin.guiskin", made into "velto default resources" at its
-// table id with its script asset "GUISkin" at that one's and the skin's 26
-// textures ("GameSkin/box.png" .. "GameSkin/textfield hover.png") at theirs.
+// table id (11000) with its script asset "GUISkin" at that one's (12001) and
+// the skin's 26 textures ("GameSkin/box.png" .. "GameSkin/textfield
+// hover.png", panels drawn in code) at theirs (11001-11026).
+// Tests/Player/ProbePlayerTests.cpp draws a box, a label and a button of the
+// skin through velto-probe-player (PlayerProbes.GUIProbe) against
+// Tests/Player/GUIProbePlayerTests.png.
 // The skin is the managed GUISkin of the GUI module, its twenty built-in
 // styles named as the skin names them (the scrollbars' parts by their
 // suffixes) and given the default look of the GUI (spacing, alignment, fixed

@@ -10,6 +10,51 @@
 // resource name ("Internal-ErrorShader.shader"), made into "velto default
 // resources" at its table id. Each carries the compiled programs of
 // platforms 9 and 5.
+//
+// The "Shader" entries: "Unlit/Color", "Unlit/Texture", "Standard",
+// "Hidden/BlitCopy", "UI/Default", "UI/DefaultETC1", the immediate-mode GUI's
+// "Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText",
+// "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect" (these
+// four cut their output with "_GUIClipTexture" through
+// "velto_GUIClipTextureMatrix") and "Hidden/Internal-GUITexture",
+// "Hidden/Internal-MotionVectors" (pass 0 a moved object's motion, light mode
+// "MotionVectors"; passes 1 and 2 the camera's motion over the screen from
+// "_CameraDepthTexture"), "Hidden/Internal-ScreenSpaceShadows", and the app's
+// "Hidden/Recording/CameraCopy" (the camera recording's copy into frames of
+// the recording's shape: "_FrameScale" x and y, the frame's size over the
+// image's; the image keeps its shape, centred, on black) and
+// "Hidden/Sketch/Line" (vertex colours blended over the frame, for
+// immediate-mode strokes), named in App/Shared/ContentNames.h.
+// "Hidden/Tests/InvertColors" (every colour channel inverted, the player
+// tests' image effect) is made only for a description that names it.
+//
+// Each shader is described in C++ (ShaderDescription.cpp: name, properties,
+// subshader tags and LOD, passes with state, LightMode tag and keyword
+// variants); its programs are the GLSL texts of Tools/BundleMaker/Shaders
+// (ShaderSources.h), "<name>.es300.glsl" for platform 9 (GLSL ES 3.00,
+// program type 4) and "<name>.es100.glsl" for platform 5 (GLSL ES 1.00,
+// program type 5), vertex inputs by the names the graphics device binds,
+// uniforms by property name and by the built-in parameter names, built into
+// the tool at build time (cmake/EmbedShaderSources.cmake). A new text is a
+// file in Shaders/ and a description in ShaderDescription.cpp;
+// BundleMakerShaderTests.cpp runs glslangValidator (package glslang-tools) on
+// every text and keyword variant, once per stage.
+//
+// "Standard" reads its blend factors and depth write from "_SrcBlend",
+// "_DstBlend" and "_ZWrite" (defaults 1, 0, 1: opaque) and has a
+// "ShadowCaster" pass and a "ForwardAdd" pass (one per further per-pixel
+// light: "DIRECTIONAL", "POINT", "SPOT", and "SPOT" with "SHADOWS_DEPTH"; the
+// spot cone and the range fade from "velto_WorldToLight", without cookie or
+// falloff textures). "Hidden/Internal-ScreenSpaceShadows" resolves a
+// directional light's map over the screen from the camera depth texture; the
+// tool points the graphics settings' "m_ScreenSpaceShadows" at it unless the
+// description turns the setting off or names a shader, and "Standard"'s base
+// pass reads the result with "SHADOWS_SCREEN". Its subshaders
+// ("ShadowmapFilter" untagged, "PCF_SOFT",
+// "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS",
+// "HardShadow_FORCE_INV_PROJECTION_IN_PS") share one text through the
+// passes' defines, which every variant's code defines without making them
+// keywords; a description's further subshaders go in moreSubShaders.
 inline constexpr const char* kShaderAssetKind = "Shader";
 inline constexpr const char* kBuiltinShaderAssetKind = "BuiltinShader";
 

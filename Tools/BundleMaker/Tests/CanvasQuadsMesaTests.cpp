@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"

@@ -9,7 +9,7 @@
 
 #include "App/Shared/ContentNames.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Shell/Tests/PlayerProgramSupport.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/Light/ShadowCache.h"

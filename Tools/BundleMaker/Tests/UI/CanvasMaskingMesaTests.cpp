@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaCoverageTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/MesaCoverageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/DynamicGeometryVBO.h"
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
@@ -20,12 +19,12 @@ namespace
 {
 constexpr int kDynamicVBOSize = 16;
 
-class DynamicVBOMesaTest : public MesaGLESDeviceSuite<DynamicVBOMesaTest>
+class DynamicVBOMesaTest : public GLESDeviceSuite<DynamicVBOMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         device = m_Session.device;
@@ -35,7 +34,7 @@ protected:
     {
         target.End();
         m_Geometry.reset();
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
 
     MesaCoverageTarget target;

@@ -3,16 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaCoverageTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/MesaCoverageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
-#include "Runtime/Input/Tests/InputTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 // A mesh made with its setters, uploaded through the mesh upload and drawn
@@ -22,31 +21,18 @@ namespace
 {
 constexpr int kMeshDrawSize = 16;
 
-// The object model this program's other tests share, with meshes joined once.
-void EnsureMeshClassesForMesaTests()
-{
-    inputtests::EnsureInputClassesForTests();
-    static const bool registered = []
-    {
-        RegisterClass_Mesh("Core");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
-}
-
 void MeshDrawSquare(int x0, int y0, int x1, int y1, Vector3f corners[4])
 {
     MesaCoverageSquare(kMeshDrawSize, x0, y0, x1, y1, corners);
 }
 
-class MeshDrawMesaTest : public MesaGLESDeviceSuite<MeshDrawMesaTest>
+class MeshDrawMesaTest : public GLESDeviceSuite<MeshDrawMesaTest>
 {
 protected:
-    void BeforeDevice() override { EnsureMeshClassesForMesaTests(); }
+    void BeforeDevice() override { EnsureMeshClassesForTests(); }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         device = m_Session.device;
@@ -56,7 +42,7 @@ protected:
     {
         target.End();
         UninstallMeshGpuUpload();
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
 
     // Clears, draws sub-mesh 0 of the record and answers the covered pixels

@@ -2,10 +2,8 @@
 
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -37,15 +35,15 @@ SurfaceGLNames NamesOf(const RenderSurfaceBase* surface)
     return names;
 }
 
-class RenderTextureMesaTest : public MesaGLSuite<RenderTextureMesaTest>
+class RenderTextureMesaTest : public GLContextSuite<RenderTextureMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
-        EnsureTextureClassesForMesaTests();
+        EnsureRenderTextureClassForTests();
         m_Services.Select();
     }
     void TearDown() override { m_Services.Restore(); }

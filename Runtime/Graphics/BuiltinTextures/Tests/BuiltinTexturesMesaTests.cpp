@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Graphics/BuiltinTextures/Tests/BuiltinTexturesTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/AsyncReadback/AsyncReadbackRequest.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
@@ -20,13 +19,13 @@
 // requests against them reach the device.
 namespace
 {
-class BuiltinTexturesMesaTest : public MesaGLESDeviceSuite<BuiltinTexturesMesaTest>
+class BuiltinTexturesMesaTest : public GLESDeviceSuite<BuiltinTexturesMesaTest>
 {
 protected:
-    void BeforeDevice() override { EnsureTextureClassesForMesaTests(); }
+    void BeforeDevice() override { EnsureBuiltinTextureClassesForTests(); }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         ResetBuiltinTextures();
@@ -39,7 +38,7 @@ protected:
         SetDefaultTextureIDProvider(nullptr);
         for (Texture2D* texture : Made())
             Object::DeleteInstance(texture);
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
     std::vector<Texture2D*> Made() const
     {

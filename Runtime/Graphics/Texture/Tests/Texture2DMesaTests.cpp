@@ -3,9 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLBlitProgram.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -14,15 +13,15 @@
 // read back: drawn through the device's copy program, and level by level.
 namespace
 {
-class Texture2DMesaTest : public MesaGLESDeviceSuite<Texture2DMesaTest>
+class Texture2DMesaTest : public GLESDeviceSuite<Texture2DMesaTest>
 {
 protected:
-    void BeforeDevice() override { EnsureTextureClassesForMesaTests(); }
+    void BeforeDevice() override { EnsureTextureClassesForTests(); }
     void TearDown() override
     {
         for (Object* object : objects)
             Object::DeleteInstance(object);
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
 
     std::vector<uint8_t> ReadLevel(TextureID id, int level, int width, int height)

@@ -7,11 +7,10 @@
 
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ManagedApiTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -19,10 +18,10 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/Texture.h"
+#include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 // A frame exported from managed code on the OpenGL ES device over Mesa's
 // software driver: a temporary render texture made active and cleared, read
@@ -35,22 +34,17 @@ using managed::Ref;
 constexpr int kExportWidth = 40;
 constexpr int kExportHeight = 24;
 
-ScriptingClass FindCoreModuleClass(const char* assemblyFileName, const char* nameSpace, const char* name)
-{
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {ve::kCoreModuleAssembly});
-}
-
-// The managed API with a script manager, so that engine textures get their
-// managed wrappers. The manager is made once for the program; its type tables
-// are built again each time, since suites that ran since may have joined
-// classes to the registry (which renumbers the types the tables are indexed
-// by).
+// The managed API with a script manager (this program's test environment),
+// so that engine textures get their managed wrappers, and the texture
+// classes' hooks run. The manager's type tables are built again each time,
+// since suites that ran since may have joined classes to the registry (which
+// renumbers the types the tables are indexed by).
 void EnsureManagedTexturesOverMesa()
 {
-    EnsureTextureClassesForMesaTests();
-    EnsureManagedApiOverThePlatform();
-    static ScriptingManager& manager = StartScriptingForTests(&FindCoreModuleClass);
-    manager.BuildScriptingTypeTables();
+    apitest::EnsureScriptingApiTestEnvironment();
+    Texture::InitializeClass();
+    Texture2D::InitializeClass();
+    GetScriptingManager()->BuildScriptingTypeTables();
 }
 
 bool DecodePng(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, int& width, int& height)
@@ -71,7 +65,7 @@ bool DecodePng(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, int
     return read;
 }
 
-class ManagedFrameExportMesaTest : public MesaGLESDeviceSuite<ManagedFrameExportMesaTest>
+class ManagedFrameExportMesaTest : public GLESDeviceSuite<ManagedFrameExportMesaTest>
 {
     Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_ScriptingGraphicsCapsQueriesSeam;
 
@@ -79,7 +73,7 @@ protected:
     void BeforeDevice() override { EnsureManagedTexturesOverMesa(); }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         InstallGraphicsFormatSupportQueries();
@@ -97,7 +91,7 @@ protected:
             DestroyRenderBufferManager();
             m_ScriptingGraphicsCapsQueriesSeam.Install(nullptr);
         }
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
     Ref<ve::Texture2D> NewTexture()
     {

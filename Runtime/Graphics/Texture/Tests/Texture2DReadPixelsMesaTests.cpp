@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
 #include "Runtime/Graphics/Image/ImageBlit.h"
@@ -20,17 +19,17 @@ namespace
 constexpr int kReadBackWidth = 48;
 constexpr int kReadBackHeight = 32;
 
-class Texture2DReadPixelsMesaTest : public MesaGLESDeviceSuite<Texture2DReadPixelsMesaTest>
+class Texture2DReadPixelsMesaTest : public GLESDeviceSuite<Texture2DReadPixelsMesaTest>
 {
 protected:
     void BeforeDevice() override
     {
-        EnsureTextureClassesForMesaTests();
+        EnsureTextureClassesForTests();
         InstallImageGraphicsFormatServices();
     }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         CreateBackBuffer(kReadBackWidth, kReadBackHeight);
@@ -39,7 +38,7 @@ protected:
     {
         if (m_Texture != nullptr)
             Object::DeleteInstance(m_Texture);
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
 
     // A clear and three coloured rectangles, drawn through the device.

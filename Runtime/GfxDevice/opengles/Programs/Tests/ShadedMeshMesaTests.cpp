@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
@@ -132,12 +131,12 @@ Matrix4x4f ShadedMeshProduct(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
-class ShadedMeshMesaTest : public MesaGLESDeviceSuite<ShadedMeshMesaTest>
+class ShadedMeshMesaTest : public GLESDeviceSuite<ShadedMeshMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         device = m_Session.device;

@@ -3,10 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
@@ -19,12 +16,12 @@
 // system framebuffer the test makes as the display code does.
 namespace
 {
-class GfxDeviceGLESMesaTest : public MesaGLSuite<GfxDeviceGLESMesaTest>
+class GfxDeviceGLESMesaTest : public GLContextSuite<GfxDeviceGLESMesaTest>
 {
 protected:
     void SetUp() override
     {
-        MesaGLSuite::SetUp();
+        GLContextSuite::SetUp();
         if (Stopped())
             return;
         m_Services.Select();
@@ -102,9 +99,9 @@ TEST_F(GfxDeviceGLESMesaTest, ClearsTheSystemFramebufferAndARenderSurfaceAndLeav
     ExpectEveryPixel(api, width, height, first);
 
     device->EndFrame();
-    const uint64_t presented = GetPresentedGLFrameCount();
+    const uint64_t presented = GetPresentedGLTestFrameCount();
     device->PresentFrame();
-    EXPECT_EQ(GetPresentedGLFrameCount(), presented + 1);
+    EXPECT_EQ(GetPresentedGLTestFrameCount(), presented + 1);
     EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     device->DestroyRenderSurface(target);

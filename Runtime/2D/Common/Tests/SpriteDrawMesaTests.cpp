@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/ReferenceImageTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
+#include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
 #include "Runtime/2D/Common/SlicedSpriteMesh.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteRendererNodes.h"
@@ -99,13 +98,26 @@ const PixelRect kFromBuffers = {4, 28, 20, 44};
 const PixelRect kDynamic = {28, 28, 44, 44};
 const PixelRect kSliced = {16, 4, 48, 20};
 
-class SpriteDrawMesaTest : public MesaGLESDeviceSuite<SpriteDrawMesaTest>
+// The sprite tests' classes with the shader class joined once.
+void EnsureSpriteDrawClasses()
+{
+    EnsureSpriteClassesForTests();
+    static const bool registered = []
+    {
+        RegisterClass_Shader("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+}
+
+class SpriteDrawMesaTest : public GLESDeviceSuite<SpriteDrawMesaTest>
 {
 protected:
-    void BeforeDevice() override { EnsureTextureClassesForMesaTests(); }
+    void BeforeDevice() override { EnsureSpriteDrawClasses(); }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         device = m_Session.device;
@@ -131,7 +143,7 @@ protected:
         DestroyGlobalShaderPassContext();
         // The device takes its dynamic buffer with it while the maker is
         // still installed.
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
         UninstallDynamicGeometry();
     }
 

@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderHooks.h"
@@ -44,16 +43,16 @@ void StackTestLoop(Camera& camera, CameraRenderLoop&, int32_t, CullResults&, Sha
     device.DisableScissor();
 }
 
-class CameraStackMesaTest : public MesaGLESDeviceSuite<CameraStackMesaTest>
+class CameraStackMesaTest : public GLESDeviceSuite<CameraStackMesaTest>
 {
     Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
 
 protected:
-    void BeforeDevice() override { EnsureCameraClassForMesaTests(); }
+    void BeforeDevice() override { EnsureCameraClassesForTests(); }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         device = m_Session.device;
@@ -85,7 +84,7 @@ protected:
             DestroyRenderBufferManager();
             DestroyRenderManager();
         }
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
 
     Camera& MakeCamera(const char* name, uint32_t clearFlags, bool forceIntoRT)

@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
-#include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
+#include "Runtime/Graphics/Mesh/Tests/GLESDevice/GLESDeviceTestSession.h"
+#include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -22,13 +21,13 @@ constexpr int kClearHeight = 24;
 
 using Pixel = std::vector<int>;
 
-class CameraClearMesaTest : public MesaGLESDeviceSuite<CameraClearMesaTest>
+class CameraClearMesaTest : public GLESDeviceSuite<CameraClearMesaTest>
 {
 protected:
-    void BeforeDevice() override { EnsureCameraClassForMesaTests(); }
+    void BeforeDevice() override { EnsureCameraClassesForTests(); }
     void SetUp() override
     {
-        MesaGLESDeviceSuite::SetUp();
+        GLESDeviceSuite::SetUp();
         if (Stopped())
             return;
         device = m_Session.device;
@@ -52,7 +51,7 @@ protected:
         if (device != nullptr)
             device->EndFrame();
         SetActiveColorSpace(kGammaColorSpace);
-        MesaGLESDeviceSuite::TearDown();
+        GLESDeviceSuite::TearDown();
     }
 
     // A camera drawing into the target, clearing as told.
