@@ -542,7 +542,6 @@ TEST_F(RenderTextureTest, SurfacesAreRegisteredWithTheirOwnerWhileCreated)
 TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
-    const GfxDeviceSetupServices saved = GetGfxDeviceSetupServices();
     RenderSurfaceOwners::InstallDeviceHooks();
     const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
     ASSERT_NE(services.createRenderSurfaceOwners, nullptr);
