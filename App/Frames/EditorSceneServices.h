@@ -199,6 +199,10 @@ class EditorSceneGeometry
 public:
     virtual ~EditorSceneGeometry() = default;
     virtual VeltoEngine::Vector3 ScreenToWorldPoint(VeltoEngine::Camera* camera, VeltoEngine::Vector3 point);
+    // A world point on the screen through a camera (the thumbnail capture's
+    // figure through the main camera); no camera raises the null-reference
+    // failure.
+    virtual VeltoEngine::Vector3 WorldToScreenPoint(VeltoEngine::Camera* camera, VeltoEngine::Vector3 point);
     virtual VeltoEngine::Vector3 RendererBoundsSize(VeltoEngine::GameObject* gameObject);
     // The world bounds of the object's renderer, whatever its kind.
     virtual VeltoEngine::Bounds RendererBounds(VeltoEngine::GameObject* gameObject);

@@ -28,6 +28,9 @@ using VeltoEngine::Color;
 using VeltoEngine::GameObject;
 using VeltoEngine::Vector3;
 
+// The thumbnail capture's and restore's members (FrameEditorThumbnails.cpp).
+void DescribeFrameEditorAThumbnails(managed::ClassBuilder<FrameEditorA>& d);
+
 namespace
 {
 FrameEditorAStatics& EditorStatics()
@@ -240,6 +243,7 @@ void FrameEditorA::Describe(managed::ClassBuilder<FrameEditorA>& d)
     d.Method<&FrameEditorA::ShrinkPreview>("ShrinkPreview");
     d.Method<&FrameEditorA::LoadThumbnailsRoutine>("LoadThumbnailsRoutine", kMethodPrivate);
     d.Method<&FrameEditorA::ApplyLoadedPoseRoutine>("ApplyLoadedPoseRoutine", kMethodPrivate);
+    DescribeFrameEditorAThumbnails(d);
     d.Method<&FrameEditorA::SaveProjectFile>("SaveProjectFile").Params({"path"});
     d.Method<&FrameEditorA::LoadProjectFile>("LoadProjectFile").Params({"path"});
     d.Method<&FrameEditorA::LoadProjectText>("LoadProjectText").Params({"text"});

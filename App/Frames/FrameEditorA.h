@@ -136,6 +136,24 @@ public:
     void LoadPoseThumbnails();
     managed::Ref<managed::IEnumerator> LoadThumbnailsRoutine();
     managed::Ref<managed::IEnumerator> ApplyLoadedPoseRoutine();
+    // The thumbnail capture and the stored-frame restore
+    // (FrameEditorThumbnails.cpp), the second editor's copies on this
+    // editor's members; the hooks' StartThumbnailCapture and
+    // RestoreStoredAnimation start them.
+    void StartThumbnailCapture();
+    void StartScreenGrab(int32_t width, int32_t height);
+    managed::Ref<managed::IEnumerator> ThumbnailCaptureRoutine();
+    managed::Ref<managed::IEnumerator> ScreenGrabRoutine(int32_t width, int32_t height);
+    managed::Ref<managed::IEnumerator> StoredFrameRestoreRoutine();
+    // Set from the capture texture's creation until the interface shows
+    // again. Scene-configured: the follower and the object hidden while the
+    // screen is grabbed (none: nothing is hidden there).
+    bool captureRunning = false;
+    managed::Ref<VeltoEngine::GameObject> follower;
+    managed::Ref<VeltoEngine::GameObject> captureHideObject;
+    // The rotary dial's jump (FrameEditorHandlers.cpp): the second editor's
+    // JumpToFrame on this editor's members.
+    void JumpToFrame(int32_t frame);
 
     // Project files: the animation written to a file (replacing it) and
     // read back, or read from a text shipped with the app (reference yaws
@@ -434,6 +452,10 @@ public:
     void ShowPosePanel(int32_t pose);
     void ShowDeletePanel(int32_t index);
     void LoadSelectedPose();
+    // After a delete: strip item `index` gone, the items after it renamed,
+    // pictured and bound to their new indices, the strip laid out again
+    // (nothing when the strip has no such item).
+    void CloseStripGap(int32_t index);
     void PickProjectFile(managed::String* kind);
     void OnProjectFilePicked(managed::String* path);
     managed::Ref<VeltoEngine::GameObject> posePanel;

@@ -46,6 +46,30 @@ public:
     int32_t index = 0;
 };
 
+// The same handler as a delete binds it to the items that moved down.
+class MovedPoseStripHandler final : public managed::Object
+{
+    MANAGED_CLASS(MovedPoseStripHandler, managed::Object)
+
+public:
+    void Load() { editor->ShowPosePanel(index + 1); }
+    void Delete() { editor->ShowDeletePanel(index); }
+
+    Ref<FrameEditorA> editor;
+    int32_t index = 0;
+};
+
+void MovedPoseStripHandler::Describe(managed::ClassBuilder<MovedPoseStripHandler>& d)
+{
+    using namespace managed;
+    d.Name(kFramesNamespace, "MovedPoseStripHandler", kAppAssembly).Flags(kTypeSealed);
+    d.Field("editor", &MovedPoseStripHandler::editor, kFieldPublic);
+    d.Field("index", &MovedPoseStripHandler::index, kFieldPublic);
+    d.Method<&MovedPoseStripHandler::Load>("Load");
+    d.Method<&MovedPoseStripHandler::Delete>("Delete");
+}
+MANAGED_CLASS_DEFINE(MovedPoseStripHandler)
+
 void PoseStripHandler::Describe(managed::ClassBuilder<PoseStripHandler>& d)
 {
     using namespace managed;
@@ -60,6 +84,7 @@ MANAGED_CLASS_DEFINE(PoseStripHandler)
 void RegisterPoseStripHandler(managed::Image& image)
 {
     image.Register<PoseStripHandler>();
+    image.Register<MovedPoseStripHandler>();
 }
 
 namespace
@@ -103,7 +128,7 @@ int32_t LParseLabel(String* text)
     return value;
 }
 
-void LListen(GameObject* child, PoseStripHandler* handler, void (PoseStripHandler::*member)())
+template <class Handler> void LListen(GameObject* child, Handler* handler, void (Handler::*member)())
 {
     Ref<VeltoEngine::UI::Button> button = child->GetComponent<VeltoEngine::UI::Button>();
     if (!button)
@@ -111,7 +136,55 @@ void LListen(GameObject* child, PoseStripHandler* handler, void (PoseStripHandle
     button->get_onClick()->RemoveAllListeners();
     button->get_onClick()->AddListener(VeltoEngine::Events::EventCallback<>::Create(handler, member).Get());
 }
+// Item i's picture from its thumbnail and its two buttons bound to i.
+template <class Handler> void LFillItem(FrameEditorA& editor, GameObject* item, int32_t i)
+{
+    item->set_name(managed::Strings::ToString(i).Get());
+    const Ref<VeltoEngine::Transform> itemTransform = LTransformOf(item);
+    if (itemTransform->get_childCount() < 2)
+        managed::RaiseNullReferenceException("A strip item needs its load and delete children.");
+    GameObject* loadChild = itemTransform->GetChild(0)->get_gameObject().Get();
+    GameObject* deleteChild = itemTransform->GetChild(1)->get_gameObject().Get();
+    if (i < editor.poseThumbnails->GetCount())
+        if (Ref<VeltoEngine::Texture2D> thumbnail = editor.poseThumbnails->GetItem(i))
+            if (Ref<VeltoEngine::UI::Image> image = loadChild->GetComponent<VeltoEngine::UI::Image>())
+                image->set_sprite(VeltoEngine::Sprite::Create(thumbnail.Get(),
+                                                              VeltoEngine::Rect(0.0f, 0.0f, static_cast<float>(thumbnail->get_width()),
+                                                                                static_cast<float>(thumbnail->get_height())),
+                                                              VeltoEngine::Vector2(0.5f, 0.5f))
+                                      .Get());
+    Ref<Handler> handler = managed::New<Handler>();
+    handler->editor = Ref<FrameEditorA>(&editor);
+    handler->index = i;
+    LListen(loadChild, handler.Get(), &Handler::Load);
+    LListen(deleteChild, handler.Get(), &Handler::Delete);
+}
+
+// The content exactly as wide as `count` items; the view scrolls when that
+// is wider than it.
+void LLayOutStrip(const Ref<VeltoEngine::Transform>& contentTransform, int32_t count)
+{
+    const Ref<VeltoEngine::RectTransform> rect = managed::Cast<VeltoEngine::RectTransform>(contentTransform.Get());
+    rect->set_offsetMin(VeltoEngine::Vector2(0.0f, 0.0f));
+    rect->set_offsetMax(VeltoEngine::Vector2(0.0f, 0.0f));
+    const float excess = rect->get_rect().get_width() - static_cast<float>(count) * FrameEditorA::kStripItemWidth;
+    if (Ref<VeltoEngine::UI::ScrollRect> view = rect->GetComponentInParent<VeltoEngine::UI::ScrollRect>())
+        view->set_horizontal(excess < 0.0f);
+    rect->set_offsetMax(VeltoEngine::Vector2(-excess, 0.0f));
+}
 } // namespace
+
+void FrameEditorA::CloseStripGap(int32_t index)
+{
+    if (index < 0 || index >= stripItems->GetCount())
+        return;
+    VeltoEngine::Object::DestroyWithoutDelay(stripItems->GetItem(index).Get());
+    stripItems->RemoveAt(index);
+    for (int32_t i = index; i < poseCount && i < stripItems->GetCount(); ++i)
+        LFillItem<MovedPoseStripHandler>(*this, stripItems->GetItem(i).Get(), i);
+    if (stripContent)
+        LLayOutStrip(LTransformOf(stripContent.Get()), poseCount);
+}
 
 void FrameEditorA::OpenPoseLibrary()
 {
@@ -156,36 +229,12 @@ void FrameEditorA::BuildPoseStrip()
             stripItems->Add(made);
         }
         const Ref<GameObject> item = stripItems->GetItem(i);
-        item->set_name(managed::Strings::ToString(i).Get());
         item->SetActive(true);
-        const Ref<VeltoEngine::Transform> itemTransform = LTransformOf(item.Get());
-        if (itemTransform->get_childCount() < 2)
-            managed::RaiseNullReferenceException("A strip item needs its load and delete children.");
-        GameObject* loadChild = itemTransform->GetChild(0)->get_gameObject().Get();
-        GameObject* deleteChild = itemTransform->GetChild(1)->get_gameObject().Get();
-        if (i < poseThumbnails->GetCount())
-            if (Ref<VeltoEngine::Texture2D> thumbnail = poseThumbnails->GetItem(i))
-                if (Ref<VeltoEngine::UI::Image> image = loadChild->GetComponent<VeltoEngine::UI::Image>())
-                    image->set_sprite(VeltoEngine::Sprite::Create(thumbnail.Get(),
-                                                                  VeltoEngine::Rect(0.0f, 0.0f, static_cast<float>(thumbnail->get_width()),
-                                                                                    static_cast<float>(thumbnail->get_height())),
-                                                                  VeltoEngine::Vector2(0.5f, 0.5f))
-                                          .Get());
-        Ref<PoseStripHandler> handler = managed::New<PoseStripHandler>();
-        handler->editor = Ref<FrameEditorA>(this);
-        handler->index = i;
-        LListen(loadChild, handler.Get(), &PoseStripHandler::Load);
-        LListen(deleteChild, handler.Get(), &PoseStripHandler::Delete);
+        LFillItem<PoseStripHandler>(*this, item.Get(), i);
     }
     for (int32_t i = poseCount; i < stripItems->GetCount(); ++i)
         stripItems->GetItem(i)->SetActive(false);
-    const Ref<VeltoEngine::RectTransform> rect = managed::Cast<VeltoEngine::RectTransform>(contentTransform.Get());
-    rect->set_offsetMin(VeltoEngine::Vector2(0.0f, 0.0f));
-    rect->set_offsetMax(VeltoEngine::Vector2(0.0f, 0.0f));
-    const float excess = rect->get_rect().get_width() - static_cast<float>(poseCount) * kStripItemWidth;
-    if (Ref<VeltoEngine::UI::ScrollRect> view = rect->GetComponentInParent<VeltoEngine::UI::ScrollRect>())
-        view->set_horizontal(excess < 0.0f);
-    rect->set_offsetMax(VeltoEngine::Vector2(-excess, 0.0f));
+    LLayOutStrip(contentTransform, poseCount);
     LRequire(libraryStrip, "The library strip is missing.")->SetActive(true);
 }
 

@@ -331,7 +331,10 @@ void FrameEditorA::DeleteLibraryPose()
     const int32_t d = ParseLabelNumber(label->get_text().Get());
     Log(FramesTexts::kDeletingPoseLog, Decimal(d).Get());
 
-    VeltoEngine::Object::DestroyWithoutDelay(poseThumbnails->GetItem(d).Get());
+    // The placeholder stands in for every missing file and stays.
+    const Ref<Texture2D> removed = poseThumbnails->GetItem(d);
+    if (removed.Get() != placeholderThumbnail.Get())
+        VeltoEngine::Object::DestroyWithoutDelay(removed.Get());
     poseThumbnails->RemoveAt(d);
     poseCount = poseCount - 1;
     PlayerPrefs::SetInt(PoseCountKey().Get(), poseCount);
@@ -348,28 +351,56 @@ void FrameEditorA::DeleteLibraryPose()
     }
     for (int32_t k = 1; k <= 5; ++k)
         PlayerPrefs::DeleteKey(PoseKey(k, poseCount + 1).Get());
+    CloseStripGap(d);
 }
+
+namespace
+{
+// Thumbnail i's texture into the list and its file's bytes (null when the
+// file is missing or unreadable).
+Ref<Bytes> BeginThumbnail(FrameEditorA& editor, int32_t i, Ref<Texture2D>& thumbnail)
+{
+    thumbnail = NewThumbnailTexture();
+    editor.poseThumbnails->Insert(i, thumbnail);
+    return ReadThumbnailFile(editor.PoseThumbnailPath(i + 1).Get());
+}
+
+// The bytes into the texture, or the placeholder in its place.
+void FinishThumbnail(FrameEditorA& editor, int32_t i, const Ref<Texture2D>& thumbnail, const Ref<Bytes>& jpg)
+{
+    if (!jpg || !VeltoEngine::ImageConversion::LoadImageDefault(thumbnail.Get(), jpg.Get()))
+    {
+        VeltoEngine::Object::DestroyWithoutDelay(thumbnail.Get());
+        editor.poseThumbnails->SetItem(i, editor.placeholderThumbnail);
+    }
+}
+} // namespace
 
 void FrameEditorA::LoadPoseThumbnails()
 {
     poseCount = PlayerPrefs::GetInt(PoseCountKey().Get(), 0);
     for (int32_t i = 0; i < poseCount; ++i)
     {
-        Ref<Texture2D> thumbnail = NewThumbnailTexture();
-        poseThumbnails->Insert(i, thumbnail);
-        Ref<Bytes> jpg = ReadThumbnailFile(PoseThumbnailPath(i + 1).Get());
-        if (!jpg || !VeltoEngine::ImageConversion::LoadImageDefault(thumbnail.Get(), jpg.Get()))
-        {
-            VeltoEngine::Object::DestroyWithoutDelay(thumbnail.Get());
-            poseThumbnails->SetItem(i, placeholderThumbnail);
-        }
+        Ref<Texture2D> thumbnail;
+        const Ref<Bytes> jpg = BeginThumbnail(*this, i, thumbnail);
+        FinishThumbnail(*this, i, thumbnail, jpg);
     }
     VeltoEngine::Resources::UnloadUnusedAssets();
 }
 
+// As LoadPoseThumbnails, one file per engine frame: a file read waits for
+// the next frame before the next texture is made.
 Ref<managed::IEnumerator> FrameEditorA::LoadThumbnailsRoutine()
 {
-    LoadPoseThumbnails();
-    co_return;
+    poseCount = PlayerPrefs::GetInt(PoseCountKey().Get(), 0);
+    for (int32_t i = 0; i < poseCount; ++i)
+    {
+        Ref<Texture2D> thumbnail;
+        const Ref<Bytes> jpg = BeginThumbnail(*this, i, thumbnail);
+        if (jpg)
+            co_yield nullptr;
+        FinishThumbnail(*this, i, thumbnail, jpg);
+    }
+    VeltoEngine::Resources::UnloadUnusedAssets();
 }
 } // namespace Frames

@@ -21,6 +21,9 @@ using VeltoEngine::Transform;
 using VeltoEngine::Vector3;
 namespace Texts = FrameEditorTexts;
 
+// The saved-pose library's methods (FrameEditorBPoseLibrary.cpp).
+void DescribeFrameEditorBPoseLibrary(managed::ClassBuilder<FrameEditorB>& d);
+
 namespace
 {
 FrameEditorBStatics& EditorBStatics()
@@ -292,6 +295,7 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::StartStartupDelay>("StartStartupDelay");
     d.Method<&FrameEditorB::ImportProjectFile>("ImportProjectFile").Params({"path"});
     d.Method<&FrameEditorB::BuildPoseStrip>("BuildPoseStrip");
+    DescribeFrameEditorBPoseLibrary(d);
     d.Method<&FrameEditorB::RequestUndo>("RequestUndo");
     d.Method<&FrameEditorB::UndoNextStep>("UndoNextStep");
     d.Method<&FrameEditorB::UndoAddFrame>("UndoAddFrame");

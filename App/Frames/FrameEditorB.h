@@ -134,9 +134,43 @@ public:
     void StartStartupDelay();
     // The project import of a file (FrameEditorBProject.cpp).
     void ImportProjectFile(managed::String* path);
-    // The saved-pose strip of the side panel; nothing until the pose library
-    // is built.
+    // Rebuilds the saved-pose strip's entries from thumbnails and lays the
+    // strip out.
     void BuildPoseStrip();
+
+    // The saved-pose library of the app mode (FrameEditorBPoseLibrary.cpp):
+    // up to kPoseLimit poses (more while a mode switch is pending), five
+    // typed preference entries each and a JPG thumbnail file, shown as the
+    // entries of the pose strip (kStripEntryWidth units each).
+    static constexpr int32_t kPoseLimit = 10;
+    static constexpr float kStripEntryWidth = 153.6f;
+    managed::Ref<managed::String> PoseCountKey();
+    // Key `k` (1 positions, 2 figure rotation, 3 rotations, 4 bone
+    // positions, 5 bone rotations) of pose `poseNumber`.
+    managed::Ref<managed::String> PoseKey(int32_t k, int32_t poseNumber);
+    managed::Ref<managed::String> PoseThumbnailPath(int32_t poseNumber);
+    void SavePoseCommand();
+    void SavePoseToLibrary();
+    // The screen grab's image: the thumbnail of the pose being saved, else
+    // PNG text under the launch counter's key.
+    void StoreCapturedImage(VeltoEngine::Texture2D* image);
+    void OpenNumberPanel(int32_t poseNumber);
+    void LoadPoseFromNumberPanel();
+    void LoadPoseFromLibrary(int32_t poseNumber);
+    void OpenDeletePanel(int32_t index);
+    void DeleteSavedPose();
+    void DeleteLastSavedPose();
+    // The strip's layout: exactly as wide as its entries, scrolling only
+    // when that is wider than the view.
+    void LayOutPoseStrip();
+    // The bool-result callback: a message for true, another for false.
+    void OnBoolResult(bool value);
+    // The thumbnail capture (FrameEditorThumbnails.cpp): the starter and
+    // the screen grab of a width by height screen.
+    void StartThumbnailCapture();
+    void StartScreenGrab(int32_t width, int32_t height);
+    managed::Ref<managed::IEnumerator> ThumbnailCaptureRoutine();
+    managed::Ref<managed::IEnumerator> ScreenGrabRoutine(int32_t width, int32_t height);
 
     // Undo (FrameEditorBUndo.cpp): the request, the actions the undo history
     // runs, and the push of an action onto it.

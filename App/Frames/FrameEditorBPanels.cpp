@@ -645,6 +645,4 @@ void FrameEditorB::RestoreFollowerPart()
 }
 
 void FrameEditorB::EmptyCallback() {}
-
-void FrameEditorB::BuildPoseStrip() {}
 } // namespace Frames

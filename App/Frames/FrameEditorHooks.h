@@ -86,8 +86,8 @@ public:
     // yaw minus the new one (0 without a holder).
     virtual float TurnOrientationHolder(FrameEditorA&, VeltoEngine::Vector3) { return 0.0f; }
     // Starts the screen capture that ends in FrameEditorA::SaveCapturedImage
-    // (the screen reading is not built yet).
-    virtual void StartThumbnailCapture(FrameEditorA&) {}
+    // (FrameEditorA::StartThumbnailCapture).
+    virtual void StartThumbnailCapture(FrameEditorA& editor);
     // The app object's background sound, through the audio source of the
     // view camera's object (EditorAudioSource): whether it has a clip,
     // playing (the clip of that name is the sound loader's to choose),
@@ -99,10 +99,10 @@ public:
     // objects closed after a save (FrameEditorA::SetSideObjects (false)).
     virtual void ClearUndoHistory(FrameEditorA& editor);
     virtual void CloseSideObjects(FrameEditorA& editor);
-    // The coroutines of playback and start-up that other work builds: the
-    // animation kept in the preference store restored, the set-up that runs
-    // after start-up.
-    virtual void RestoreStoredAnimation(FrameEditorA&) {}
+    // The animation an earlier form of the app kept in the preference store
+    // restored (FrameEditorA::StoredFrameRestoreRoutine, started), and the
+    // set-up that runs after start-up, which other work builds.
+    virtual void RestoreStoredAnimation(FrameEditorA& editor);
     virtual void SetUpLater(FrameEditorA&) {}
     // Playback's start from the play input button (FrameEditorA::BeginPlayback).
     virtual void BeginPlayback(FrameEditorA& editor);

@@ -141,18 +141,6 @@ void FrameEditorB::StartStaticCoroutine()
     StartCoroutine(StaticPauseRoutine().Get());
 }
 
-// The pose library's restore and loading are not built yet: their coroutines
-// end at once.
-Ref<managed::IEnumerator> FrameEditorB::StoredFrameRestoreRoutine()
-{
-    co_return;
-}
-
-Ref<managed::IEnumerator> FrameEditorB::LibraryLoadRoutine()
-{
-    co_return;
-}
-
 void FrameEditorB::StartNamedRoutine(const char* name)
 {
     StartCoroutineByName(String::Create(name).Get());

@@ -18,6 +18,7 @@
 namespace Frames
 {
 void RegisterPoseStripHandler(managed::Image& image);
+void RegisterPoseEntryButtons(managed::Image& image);
 namespace
 {
 // The frame classes stand on the posing kit's: a program without the rest of
@@ -55,6 +56,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<SpriteSwapPlaceholder>();
     image.Register<ScreenshotSequence>();
     image.Register<SoundLoader>();
+    RegisterPoseEntryButtons(image);
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

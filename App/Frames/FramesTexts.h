@@ -444,3 +444,35 @@ inline constexpr const char* kSequenceFileFormat = "{0}/{1:D4}_{2}fps.png";
 inline constexpr const char* kCaptureRateBeforeLog = "ScreenshotSequence: capture frame rate was ";
 inline constexpr const char* kCaptureRateAfterLog = "ScreenshotSequence: capture frame rate is now ";
 } // namespace Frames::PlaybackTexts
+
+// The second editor's saved-pose library, both editors' thumbnail capture
+// and the stored-frame restore: the second editor's thumbnail files (the
+// persistent data folder, the thumbnail folder, this separator, the app mode
+// and pose number, the library's extension; its keys are the library's
+// prefixes of FramesTexts), the restore keys (prefix + frame number +
+// launch counter; the count's prefix + launch counter), the text-table keys
+// of the messages and the log lines.
+namespace Frames::PoseLibraryTexts
+{
+inline constexpr const char* kThumbnailSeparator = "/";
+inline constexpr const char* kRestoreCountPrefix = "StoredFrameCount";
+inline constexpr const char* kRestoreKeyPrefixes[] = {"StoredPartPositions", "StoredFigureRotation", "StoredPartRotations",
+                                                      "StoredBonePositions", "StoredBoneRotations"};
+// Text-table keys: the load, the delete, the capture, the bool result.
+inline constexpr const char* kLoadingPoseKey = "LoadingPose";
+inline constexpr const char* kDeletingPoseKey = "DeletingPose";
+inline constexpr const char* kPoseCapturedKey = "PoseCaptured";
+inline constexpr const char* kResultTrueKey = "ResultYes";
+inline constexpr const char* kResultFalseKey = "ResultNo";
+// Logs.
+inline constexpr const char* kPoseKeyStoredLog = "FrameEditorB: stored a pose entry of frame ";
+inline constexpr const char* kPoseKeyStoredUnder = " under ";
+inline constexpr const char* kLibraryFullLog = "FrameEditorB: the pose library is full";
+inline constexpr const char* kLoadingPoseLog = "FrameEditorB: loading pose ";
+inline constexpr const char* kDeletePanelLog = "FrameEditorB: the delete panel asks about pose index ";
+inline constexpr const char* kDeletingPoseLog = "FrameEditorB: deleting pose index ";
+inline constexpr const char* kPoseKeyCopiedLog = "FrameEditorB: moved pose key ";
+inline constexpr const char* kNoCapturedImage = "FrameEditorB: the capture could not be encoded";
+inline constexpr const char* kBoolResultLog = "FrameEditorB: result ";
+inline constexpr const char* kThumbnailUnreadable = "FrameEditorB: the thumbnail file could not be read: ";
+} // namespace Frames::PoseLibraryTexts

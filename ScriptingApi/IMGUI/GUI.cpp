@@ -18,6 +18,7 @@
 #include "ScriptingApi/IMGUI/GUIStyle.h"
 #include "ScriptingApi/IMGUI/GUITexts.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
+#include "ScriptingApi/IMGUI/TextEditor.h"
 
 namespace VeltoEngine
 {
@@ -100,6 +101,7 @@ void GUI::Describe(managed::ClassBuilder<GUI>& d)
     using namespace managed;
     constexpr uint32_t kStatic = kMethodPublic | kMethodStatic;
     constexpr uint32_t kInternalStatic = kMethodAssembly | kMethodStatic;
+    constexpr uint32_t kPrivateStatic = kMethodPrivate | kMethodStatic;
     d.Name("VeltoEngine", "GUI", kIMGUIModuleAssembly).Flags(kTypeSealed);
     d.StaticField("s_LastPressedScrollbarId", &GUIStatics::s_LastPressedScrollbarId, kFieldPrivate);
     d.StaticField("s_ActiveFieldId", &GUIStatics::s_ActiveFieldId, kFieldPrivate);
@@ -202,6 +204,20 @@ void GUI::Describe(managed::ClassBuilder<GUI>& d)
         .Params({"position", "scrollPosition", "viewRect", "alwaysShowHorizontal", "alwaysShowVertical", "horizontalScrollbar",
                  "verticalScrollbar", "background"});
     d.Method<&GUI::EndScrollView>("EndScrollView", kStatic).Params({"handleScrollWheel"});
+    d.Method<static_cast<void (*)(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*)>(&GUI::TextFieldControl)>("TextFieldControl",
+                                                                                                                 kInternalStatic)
+        .Params({"position", "id", "content", "multiline", "maxLength", "style"});
+    d.Method<static_cast<void (*)(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*, managed::String*)>(&GUI::TextFieldControl)>(
+         "TextFieldControl", kInternalStatic)
+        .Params({"position", "id", "content", "multiline", "maxLength", "style", "secureText"});
+    d.Method<static_cast<void (*)(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*, managed::String*, char16_t)>(
+         &GUI::TextFieldControl)>("TextFieldControl", kInternalStatic)
+        .Params({"position", "id", "content", "multiline", "maxLength", "style", "secureText", "maskChar"});
+    d.Method<&GUI::TextFieldEventDesktop>("TextFieldEventDesktop", kPrivateStatic)
+        .Params({"position", "id", "content", "multiline", "maxLength", "style", "editor"});
+    d.Method<&GUI::TextFieldEventTouch>("TextFieldEventTouch", kPrivateStatic)
+        .Params({"position", "id", "content", "multiline", "maxLength", "style", "secureText", "maskChar", "editor"});
+    d.Method<&GUI::MaskedFieldText>("MaskedFieldText", kInternalStatic).Params({"text", "maskChar"});
     d.Method<&GUI::get_nextScrollStepTime>("get_nextScrollStepTime", kInternalStatic);
     d.Method<&GUI::set_nextScrollStepTime>("set_nextScrollStepTime", kInternalStatic).Params({"value"});
     d.Method<&GUI::get_scrollTroughSide>("get_scrollTroughSide", kInternalStatic);

@@ -11,6 +11,7 @@
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Vector.h"
 #include "ScriptingApi/IMGUI/GUIUtility.h"
 
@@ -24,6 +25,7 @@ class GUIContent;
 class GUISkin;
 class GUIStyle;
 class ScrollViewState;
+class TextEditor;
 
 enum class ScaleMode : int32_t
 {
@@ -61,6 +63,15 @@ using GUIClockFunction = int64_t (*)();
 void SetGUIClockFunction(GUIClockFunction function);
 int64_t GetGUIClockTicks();
 constexpr int64_t kGUITicksPerMillisecond = 10000;
+
+// Whether text fields take the on-screen keyboard's path. Null: the
+// platform's answer (TouchScreenKeyboard.IsOnScreenKeyboardPlatform, true on
+// this device); tests ask for the desktop path here.
+struct GUITextFieldPlatform
+{
+    bool (*hasOnScreenKeyboard)() = nullptr;
+};
+VELTO_SEAM(GUITextFieldPlatform, GetGUITextFieldPlatform, "(tests)")
 
 class GUI final : public managed::Object
 {
@@ -158,6 +169,22 @@ public:
     static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical,
                                    GUIStyle* horizontalScrollbar, GUIStyle* verticalScrollbar, GUIStyle* background);
     static void EndScrollView(bool handleScrollWheel);
+
+    // Text fields: one call per event keeps the field's editor in step with
+    // the content's text and feeds it the event; the content carries the
+    // edited text back. A maximum length below 0 is no limit.
+    static void TextFieldControl(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength, GUIStyle* style);
+    static void TextFieldControl(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength, GUIStyle* style,
+                                 managed::String* secureText);
+    static void TextFieldControl(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength, GUIStyle* style,
+                                 managed::String* secureText, char16_t maskChar);
+    static void TextFieldEventDesktop(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength, GUIStyle* style,
+                                      TextEditor* editor);
+    static void TextFieldEventTouch(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength, GUIStyle* style,
+                                    managed::String* secureText, char16_t maskChar, TextEditor* editor);
+    // The mask in Repaint and MouseDown (one mask character per unit), the
+    // text itself in every other event.
+    static managed::Ref<managed::String> MaskedFieldText(managed::String* text, char16_t maskChar);
 
     static int64_t get_nextScrollStepTime();
     static void set_nextScrollStepTime(int64_t value);

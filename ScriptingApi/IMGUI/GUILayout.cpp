@@ -5,10 +5,12 @@
 
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/ApiLog.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/IMGUI/GUI.h"
@@ -509,6 +511,8 @@ void GUILayout::Describe(managed::ClassBuilder<GUILayout>& d)
     d.Method<static_cast<bool (*)(managed::String*, GUIStyle*, Options)>(&GUILayout::Button)>("Button", kStatic)
         .Params({"text", "style", "options"});
     d.Method<&GUILayout::Toggle>("Toggle", kStatic).Params({"value", "text", "options"});
+    d.Method<&GUILayout::TextField>("TextField", kStatic).Params({"text", "options"});
+    d.Method<&GUILayout::TextArea>("TextArea", kStatic).Params({"text", "options"});
     d.Method<static_cast<int32_t (*)(int32_t, Strings, int32_t, Options)>(&GUILayout::SelectionGrid)>("SelectionGrid", kStatic)
         .Params({"selected", "texts", "xCount", "options"});
     d.Method<&GUILayout::HorizontalSlider>("HorizontalSlider", kStatic).Params({"value", "leftValue", "rightValue", "options"});
@@ -539,6 +543,8 @@ void GUILayout::Describe(managed::ClassBuilder<GUILayout>& d)
     d.Method<&GUILayout::LabelControl>("LabelControl", kPrivateStatic).Params({"content", "style", "options"});
     d.Method<&GUILayout::ButtonControl>("ButtonControl", kPrivateStatic).Params({"content", "style", "options"});
     d.Method<&GUILayout::ToggleControl>("ToggleControl", kPrivateStatic).Params({"value", "content", "style", "options"});
+    d.Method<&GUILayout::TextFieldControl>("TextFieldControl", kPrivateStatic)
+        .Params({"text", "maxLength", "multiline", "style", "options"});
     d.Method<static_cast<int32_t (*)(int32_t, Contents, int32_t, GUIStyle*, Options)>(&GUILayout::SelectionGridControl)>("SelectionGridControl",
                                                                                                                          kPrivateStatic)
         .Params({"selected", "contents", "xCount", "style", "options"});
@@ -565,6 +571,16 @@ bool GUILayout::Button(managed::String* text, GUIStyle* style, GUILayoutOptions*
 bool GUILayout::Toggle(bool value, managed::String* text, GUILayoutOptions* options)
 {
     return ToggleControl(value, GUIContent::Temp(text).Get(), CurrentSkin().get_toggle().Get(), options);
+}
+
+Ref<managed::String> GUILayout::TextField(managed::String* text, GUILayoutOptions* options)
+{
+    return TextFieldControl(text, -1, false, CurrentSkin().get_textField().Get(), options);
+}
+
+Ref<managed::String> GUILayout::TextArea(managed::String* text, GUILayoutOptions* options)
+{
+    return TextFieldControl(text, -1, true, CurrentSkin().get_textArea().Get(), options);
 }
 
 int32_t GUILayout::SelectionGrid(int32_t selected, managed::Array<Ref<managed::String>>* texts, int32_t xCount, GUILayoutOptions* options)
@@ -596,6 +612,27 @@ bool GUILayout::ToggleControl(bool value, GUIContent* content, GUIStyle* style, 
 {
     const Rect rect = GUILayoutUtility::GetRect(content, style, options);
     return GUI::Toggle(rect, value, content, style);
+}
+
+Ref<managed::String> GUILayout::TextFieldControl(managed::String* text, int32_t maxLength, bool multiline, GUIStyle* style,
+                                                 GUILayoutOptions* options)
+{
+    const int32_t id = GUIUtility::GetControlID(0, FocusType::Keyboard, Rect(0, 0, 0, 0));
+    const bool focused = GUIUtility::get_keyboardControl() == id;
+    Ref<GUIContent> content;
+    if (focused)
+    {
+        std::u16string measured(managed::Strings::View(text));
+        measured.append(managed::Strings::View(Input::get_compositionString().Get()));
+        content = GUIContent::Temp(managed::Strings::FromUnits(measured).Get());
+    }
+    else
+        content = GUIContent::Temp(text);
+    const Rect rect = GUILayoutUtility::GetRect(content.Get(), style, options);
+    if (focused)
+        content = GUIContent::Temp(text);
+    GUI::TextFieldControl(rect, id, content.Get(), multiline, maxLength, style);
+    return content->get_text();
 }
 
 int32_t GUILayout::SelectionGridControl(int32_t selected, managed::Array<Ref<GUIContent>>* contents, int32_t xCount, GUIStyle* style,

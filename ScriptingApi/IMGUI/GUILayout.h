@@ -91,6 +91,10 @@ public:
     static bool Button(managed::String* text, GUILayoutOptions* options);
     static bool Button(managed::String* text, GUIStyle* style, GUILayoutOptions* options);
     static bool Toggle(bool value, managed::String* text, GUILayoutOptions* options);
+    // The edited text; a single-line field with the skin's textField, a
+    // multi-line one with its textArea, neither with a length limit.
+    static managed::Ref<managed::String> TextField(managed::String* text, GUILayoutOptions* options);
+    static managed::Ref<managed::String> TextArea(managed::String* text, GUILayoutOptions* options);
     static int32_t SelectionGrid(int32_t selected, managed::Array<managed::Ref<managed::String>>* texts, int32_t xCount,
                                  GUILayoutOptions* options);
     static float HorizontalSlider(float value, float leftValue, float rightValue, GUILayoutOptions* options);
@@ -117,6 +121,10 @@ public:
     static void LabelControl(GUIContent* content, GUIStyle* style, GUILayoutOptions* options);
     static bool ButtonControl(GUIContent* content, GUIStyle* style, GUILayoutOptions* options);
     static bool ToggleControl(bool value, GUIContent* content, GUIStyle* style, GUILayoutOptions* options);
+    // Measured with the input method's composition appended while the field
+    // has the keyboard.
+    static managed::Ref<managed::String> TextFieldControl(managed::String* text, int32_t maxLength, bool multiline, GUIStyle* style,
+                                                          GUILayoutOptions* options);
     static int32_t SelectionGridControl(int32_t selected, managed::Array<managed::Ref<GUIContent>>* contents, int32_t xCount, GUIStyle* style,
                                         GUILayoutOptions* options);
     static float HorizontalSliderControl(float value, float leftValue, float rightValue, GUIStyle* slider, GUIStyle* thumb,

@@ -7,6 +7,7 @@
 #include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "ScriptingApi/UI/Button.h"
+#include "ScriptingApi/UI/ScrollRect.h"
 #include "ScriptingApi/UI/Text.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ManagedException.h"
@@ -526,6 +527,16 @@ void FrameEditorSceneTest::SetUp()
         editor->ghostFigureC = MakeObject("GhostC");
         editor->ghostFigureD = MakeObject("GhostD");
         editor->keyToggleObject = MakeObject("KeyToggle");
+        // The pose strip, stretched over a view 800 units wide that carries
+        // the scroll view.
+        Ref<GameObjectShell> stripView = Shell(MakeGameObject("PoseStripView", true, true));
+        AddTo<VeltoEngine::UI::ScrollRect>(stripView);
+        managed::Cast<VeltoEngine::RectTransform>(TransformOf(stripView).Get())->set_sizeDelta(VeltoEngine::Vector2(800.0f, 150.0f));
+        editor->poseStrip = Shell(MakeGameObject("PoseStrip", true, true));
+        const Ref<VeltoEngine::RectTransform> stripRect = managed::Cast<VeltoEngine::RectTransform>(TransformOf(editor->poseStrip).Get());
+        stripRect->SetParent(TransformOf(stripView).Get(), false);
+        stripRect->set_anchorMin(VeltoEngine::Vector2(0.0f, 0.0f));
+        stripRect->set_anchorMax(VeltoEngine::Vector2(1.0f, 1.0f));
         editor->textTable = managed::New<Frames::TextTable>();
         for (const char* key : kTableKeys)
             editor->textTable->SetItem(Text(key), Text(key));

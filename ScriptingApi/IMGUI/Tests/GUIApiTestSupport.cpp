@@ -7,6 +7,10 @@
 #include "Host/ManagedRuntime/Type.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/TextRendering/CachedTextMeshGenerator.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -137,6 +141,7 @@ void EnsureGUIApiEnvironment()
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Material("Core");
+        TextRendering::RegisterClass_Font("TextRendering");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindGUIApiClass);
@@ -184,6 +189,12 @@ void GUIApiTest::TearDown()
         behaviour.node.RemoveFromList();
     s_Behaviours.clear();
     CacheDefaultSkin(nullptr);
+    if (m_TextModule)
+    {
+        TextRendering::DestroyTextRenderingModule();
+        ResetGUIStyleCaches();
+        m_TextModule = false;
+    }
     s_Skin = nullptr;
     skin = nullptr;
     for (InstanceID id : m_Made)
@@ -227,6 +238,37 @@ Ref<ve::GUISkin> GUIApiTest::MakeSkin()
         made->Apply();
     }
     return made;
+}
+
+TextRendering::Font& GUIApiTest::UseFixedAdvanceFont()
+{
+    if (!m_TextModule)
+    {
+        TextRendering::CreateTextRenderingModule();
+        m_TextModule = true;
+    }
+    TextRendering::Font* font = CreateObjectFromCode<TextRendering::Font>();
+    font->Reset();
+    font->SetName("Fixed");
+    font->m_FontSize = 16;
+    font->m_LineSpacing = 20;
+    TextRendering::FontImpl& impl = font->GetImpl();
+    impl.m_Ascent = 12;
+    impl.m_Descent = -4;
+    for (uint32_t code = 32; code <= 126; ++code)
+    {
+        TextRendering::CharacterInfo info;
+        info.index = code;
+        info.advance = 10;
+        info.vert = code == ' ' ? Rectf(0, 0, 0, 0) : Rectf(0, 12, 10, -12);
+        info.uv = Rectf(0, 0, 0.125f, 0.125f);
+        impl.m_CharacterRects.push_back(info);
+    }
+    impl.RebuildGlyphLookup();
+    m_Made.push_back(font->GetInstanceID());
+    GUIStyle::SetDefaultFont(font);
+    skin->m_Font = managed::As<ve::Font>(GetOrCreateScriptingWrapper(font).Get());
+    return *font;
 }
 
 void UseSkin(ve::GUISkin* value)

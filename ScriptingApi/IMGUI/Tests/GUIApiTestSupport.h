@@ -19,6 +19,11 @@
 // object model, GUI states and queue; GUI passes run through the GUI manager
 // with a test behaviour whose OnGUI is a C++ function, bracketed by the
 // managed frame entry points the engine calls by name.
+namespace TextRendering
+{
+class Font;
+}
+
 namespace guitest
 {
 void EnsureGUIApiEnvironment();
@@ -47,6 +52,12 @@ protected:
     bool RunGUI(int32_t type, float x, float y, const std::function<void()>& onGUI);
     // A new skin (its cache built), destroyed after the test.
     managed::Ref<VeltoEngine::GUISkin> MakeSkin();
+    // A static font of fixed advances, so that text measures: size 16, line
+    // spacing 20, ascent 12, descent -4, every printable ASCII character
+    // (32 to 126) 10 wide and no other glyph. It becomes every style's font
+    // and the test skin's; the text module runs until the test ends.
+    TextRendering::Font& UseFixedAdvanceFont();
+    bool m_TextModule = false;
 
 public:
     // The exception that escaped the last OnGUI and whether the frame driver

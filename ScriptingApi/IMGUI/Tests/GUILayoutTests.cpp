@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/IMGUI/GUI.h"
@@ -220,6 +221,7 @@ TEST_F(GUILayoutEngineTest, AScrollGroupScrollsWideContentAndAsksAtMost32PointsB
 
 TEST_F(GUILayoutEngineTest, AWordWrappedLabelFollowsItsWidthUnlessItsHeightIsFixed)
 {
+    UseFixedAdvanceFont();
     Ref<ve::GUIStyle> wrap = LayoutStyle(0, 6);
     LayoutNative(wrap.Get()).m_WordWrap = 1;
     ASSERT_TRUE(wrap->get_isHeightDependentOnWidth());
@@ -249,6 +251,8 @@ TEST_F(GUILayoutEngineTest, AWordWrappedLabelFollowsItsWidthUnlessItsHeightIsFix
     free->CalcHeight();
     EXPECT_EQ(free->minHeight, wrap->CalcHeight(text.Get(), 4000));
     EXPECT_EQ(narrow, wrap->CalcHeight(text.Get(), 40));
+    EXPECT_GT(narrow, free->minHeight) << "the narrow label wraps onto more lines";
+    EXPECT_GT(narrow, 17.0f) << "so the fixed height above was not measured";
 }
 
 TEST_F(GUILayoutEngineTest, GridRowsOptionsThatDoNothingAndColumnsBelowOne)
@@ -487,9 +491,11 @@ TEST_F(GUILayoutApiTest, SpaceAddsAFixedEntryAlongTheGroupAndNoMargins)
 
 TEST_F(GUILayoutApiTest, AWidthOptionDoesNotConstrainTheMeasurement)
 {
+    UseFixedAdvanceFont();
     Ref<ve::GUIStyle> label = skin->get_label();
     Ref<ve::GUIContent> text = ve::GUIContent::Create(managed::String::Create("a wide label text").Get());
     const ve::Vector2 free = label->CalcSizeWithConstraints(text.Get(), ve::Vector2(0, 0));
+    ASSERT_GT(free.x, 100.0f) << "the text is wider than the option";
     Ref<ve::GUILayoutEntry> entry;
     RunLayout(kLayoutRepaint,
               [&]
@@ -705,5 +711,38 @@ TEST_F(GUILayoutApiTest, AHorizontalGroupDrawsABoxUnlessBothItsStyleAndContentAr
     for (size_t i = 0; i < ids.size(); ++i)
         for (size_t e = 0; e < 4; ++e)
             EXPECT_EQ(ids[i][e] > 0, cases[i].box) << cases[i].name << " event " << e << ": " << ids[i][e];
+}
+ve::Rect s_BoxDrawnAt;
+int s_BoxDraws = 0;
+
+TEST_F(GUILayoutApiTest, AHorizontalGroupsBoxIsDrawnAtTheGroupsRect)
+{
+    Seam<GUIStyleDrawingServices>::ScopedOverride drawing;
+    s_BoxDraws = 0;
+    drawing->drawTexture = [](const Rectf& rect, Texture*, const RectOffset&, ColorRGBA32, Material*, int32_t)
+    {
+        ++s_BoxDraws;
+        s_BoxDrawnAt = ve::Rect(rect.x, rect.y, rect.width, rect.height);
+    };
+    Texture2D* background = CreateObjectFromCode<Texture2D>();
+    m_Made.push_back(background->GetInstanceID());
+    Ref<ve::GUIStyle> boxed = LayoutStyle(0, 2);
+    LayoutNative(boxed.Get()).m_Normal.m_Background = background;
+    ve::Rect groupRect;
+    RunLayout(kLayoutRepaint,
+              [&]
+              {
+                  guitest::UseSkin(nullptr);
+                  ve::GUILayout::Space(5);
+                  ve::GUILayout::BeginHorizontal(ve::GUIContent::get_none().Get(), boxed.Get(), nullptr);
+                  ve::GUILayout::Space(30);
+                  ve::GUILayout::EndHorizontal();
+                  groupRect = Top()->entries->GetItem(1)->rect;
+              });
+    EXPECT_TRUE(lastException.empty()) << lastException;
+    ASSERT_EQ(s_BoxDraws, 1);
+    ExpectLayoutRect(s_BoxDrawnAt, groupRect.get_x(), groupRect.get_y(), groupRect.get_width(), groupRect.get_height(), "the box");
+    EXPECT_EQ(groupRect.get_y(), 5.0f);
+    EXPECT_EQ(groupRect.get_height(), 4.0f) << "the padding around a row that is 0 high";
 }
 } // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "Host/ManagedRuntime/String.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/TextRendering/CachedTextMeshGenerator.h"
+#include "Runtime/Input/InputManager.h"
 #include "ScriptingApi/IMGUI/Event.h"
 #include "ScriptingApi/IMGUI/GUIStyle.h"
 #include "ScriptingApi/IMGUI/GUITexts.h"
@@ -331,5 +334,135 @@ TEST_F(TextEditorTest, ParagraphAndWordSelectionsRunToTheUnitsEnds)
         EXPECT_EQ(editor->get_cursorIndex(), c.expectedCursor) << c.name;
         EXPECT_EQ(editor->get_selectIndex(), c.expectedAnchor) << c.name;
     }
+}
+// With a font every character measures 10 wide and a line 20 high, so the
+// moves that go through the laid-out text can be checked.
+class MeasuredTextEditorTest : public TextEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        TextEditorTest::SetUp();
+        UseFixedAdvanceFont();
+    }
+    Ref<ve::TextEditor> Laid(std::u16string_view text, int32_t cursor, int32_t anchor, float width = 200, bool wordWrap = false)
+    {
+        Ref<ve::TextEditor> editor = Editor(text, cursor, anchor);
+        editor->style = ve::GUIStyle::Create();
+        reinterpret_cast<::GUIStyle*>(editor->style->m_NativeRef)->m_WordWrap = wordWrap;
+        editor->multiline = true;
+        editor->m_Position = ve::Rect(0, 0, width, 100);
+        return editor;
+    }
+    // The styles measure inside a GUI pass.
+    void InPass(const std::function<void()>& body) { RunGUI(7, 0, 0, body); }
+};
+
+struct MeasuredCase
+{
+    const char* name;
+    void (ve::TextEditor::*operation)();
+    std::u16string_view text;
+    int32_t cursor;
+    int32_t anchor;
+    int32_t expectedCursor;
+    int32_t expectedAnchor;
+    float width;
+    bool wordWrap;
+};
+
+TEST_F(MeasuredTextEditorTest, UpAndDownStartFromTheFarEndAndVisualLinesFollowTheWrapping)
+{
+    // "ab\ncdef": the cursor at 4 lies on the second line, the anchor at 1
+    // above it; from the wrong end each move would give 0 and 7. "abc def
+    // ghi" wrapped at 50 lays out as "abc ", "def ", "ghi".
+    const MeasuredCase cases[] = {
+        {"up starts from the larger index", &ve::TextEditor::MoveUp, u"ab\ncdef", 4, 1, 1, 1, 200, false},
+        {"down starts from the smaller index", &ve::TextEditor::MoveDown, u"ab\ncdef", 4, 1, 4, 4, 200, false},
+        {"up from the second line", &ve::TextEditor::MoveUp, u"abcdef\ngh", 8, 8, 1, 1, 200, false},
+        {"select down keeps the anchor", &ve::TextEditor::SelectDown, u"abcdef\ngh", 1, 1, 8, 1, 200, false},
+        {"visual line start", &ve::TextEditor::MoveVisualLineStart, u"abc def ghi", 6, 6, 4, 4, 50, true},
+        {"visual line end", &ve::TextEditor::MoveVisualLineEnd, u"abc def ghi", 5, 5, 7, 7, 50, true},
+        {"visual line end of the last line", &ve::TextEditor::MoveVisualLineEnd, u"abc def ghi", 9, 9, 11, 11, 50, true},
+        {"select to visual line start", &ve::TextEditor::SelectToVisualLineStart, u"abc def ghi", 6, 6, 4, 6, 50, true},
+        {"extend to visual line end", &ve::TextEditor::ExtendSelectionToVisualLineEnd, u"abc def ghi", 1, 5, 7, 1, 50, true},
+    };
+    for (const MeasuredCase& c : cases)
+    {
+        Ref<ve::TextEditor> editor = Laid(c.text, c.cursor, c.anchor, c.width, c.wordWrap);
+        InPass([&] { (editor.Get()->*c.operation)(); });
+        EXPECT_EQ(lastException, "") << c.name;
+        EXPECT_EQ(editor->get_cursorIndex(), c.expectedCursor) << c.name;
+        EXPECT_EQ(editor->get_selectIndex(), c.expectedAnchor) << c.name;
+    }
+}
+
+TEST_F(MeasuredTextEditorTest, ADragSelectsToThePointerByCharactersWordsOrParagraphs)
+{
+    struct DragCase
+    {
+        const char* name;
+        std::u16string_view text;
+        bool units;
+        ve::TextEditor::ClickSnapping unit;
+        int32_t origin;
+        ve::Vector2 to;
+        int32_t expectedCursor;
+        int32_t expectedAnchor;
+    };
+    // "abc def ghi": characters 10 wide; "ab\ncd\nef": lines 20 high. A
+    // paragraph drag's click index is where a triple click leaves the cursor,
+    // after the clicked paragraph's newline.
+    const DragCase cases[] = {
+        {"by characters", u"abc def ghi", false, ve::TextEditor::ClickSnapping::Words, 5, {62, 5}, 6, 5},
+        {"by words forward", u"abc def ghi", true, ve::TextEditor::ClickSnapping::Words, 5, {92, 5}, 11, 4},
+        {"by words backward", u"abc def ghi", true, ve::TextEditor::ClickSnapping::Words, 5, {12, 5}, 0, 7},
+        {"by paragraphs forward", u"ab\ncd\nef", true, ve::TextEditor::ClickSnapping::Paragraphs, 3, {7, 45}, 8, 0},
+        {"by paragraphs backward", u"ab\ncd\nef", true, ve::TextEditor::ClickSnapping::Paragraphs, 6, {7, 25}, 3, 5},
+        {"by paragraphs back from the end", u"ab\ncd\nef", true, ve::TextEditor::ClickSnapping::Paragraphs, 8, {5, 5}, 0, 5},
+    };
+    for (const DragCase& c : cases)
+    {
+        Ref<ve::TextEditor> editor = Laid(c.text, c.origin, c.origin);
+        InPass(
+            [&]
+            {
+                editor->SetClickSnapping(c.unit);
+                editor->SetMouseDragSelectsWholeWords(c.units);
+                editor->SelectToPosition(c.to);
+            });
+        EXPECT_EQ(lastException, "") << c.name;
+        EXPECT_EQ(editor->get_cursorIndex(), c.expectedCursor) << c.name;
+        EXPECT_EQ(editor->get_selectIndex(), c.expectedAnchor) << c.name;
+    }
+    // The pointer counts from the scrolled text.
+    Ref<ve::TextEditor> scrolled = Laid(u"abc def ghi", 0, 0);
+    scrolled->scrollOffset = ve::Vector2{40, 0};
+    InPass([&] { scrolled->MoveCursorToPosition(ve::Vector2(22, 5), false); });
+    EXPECT_EQ(scrolled->get_cursorIndex(), 6);
+}
+
+TEST_F(MeasuredTextEditorTest, TheCompositionIsDrawnAtTheCursorAndTheContentComesBack)
+{
+    InputManager::InitializeClass();
+    InputManager* input = CreateObjectFromCode<InputManager>();
+    input->SetCompositionString("xy");
+    Ref<ve::TextEditor> editor = Laid(u"abcd", 2, 2);
+    editor->m_Position = ve::Rect(10, 30, 200, 20);
+    editor->scrollOffset = ve::Vector2{5, 0};
+    TextRendering::ClearCachedTextGenerators();
+    InPass([&] { editor->DrawEditedText(editor->get_text().Get()); });
+    EXPECT_EQ(lastException, "");
+    EXPECT_EQ(Text(editor.Get()), u"abcd");
+    std::vector<std::string> drawn;
+    for (const TextRendering::CachedTextMeshGenerator* layout : TextRendering::GetTextMeshGeneratorCache())
+        drawn.emplace_back(layout->text.begin(), layout->text.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "abxycd"), drawn.end());
+    // The input method's window goes below the cursor after the composition:
+    // 4 characters in, moved by the field and its scroll, one line down.
+    EXPECT_EQ(input->GetCompositionCursorPosition(), Vector2f(40 + 10 - 5, 30 + 20));
+    input->SetCompositionString("");
+    Object::DeleteInstance(input);
+    InputManager::CleanupClass();
 }
 } // namespace
