@@ -7,7 +7,7 @@
 //   velto-player --data DIR [--frames N | --seconds T] [--headless]
 //                [--api gles3|gles2|none] [--events FILE]
 //                [--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE]
-//                [--screen WxH@S] [--model TEXT] [--home DIR] [-- engine arguments]
+//                [--screen WxH@S] [--model TEXT] [--home DIR] [--cameras LIST] [-- engine arguments]
 //   velto-player --help | -h
 //
 // Exit codes: 0 normal end (and --help), 1 a failed start-up stage, 2 a bad
@@ -48,6 +48,7 @@ struct PlayerOptions
     std::string screen;
     std::string model;
     std::string homeFolder;
+    std::string cameras;
     std::vector<std::string> engineArguments;
 };
 

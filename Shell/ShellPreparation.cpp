@@ -10,6 +10,7 @@
 #include "Host/iOS/ProcessInfo.h"
 #include "Host/iOS/SystemLog.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Shell/MotionSensors.h"
 #include "Shell/VeltoAppController.h"
 
 namespace
@@ -122,6 +123,7 @@ int VeltoShellMain(int argc, const char* const* argv, int platformArgc, const ch
     VeltoMarkStartTime();
     PrepareShell();
     VeltoStartRuntime(argc, argv);
+    SetMotionSensorsEnabled(false);
     static const char kFirstConstant[] = "velto";
     ios::Log("-> registered mono modules %p\n", static_cast<const void*>(kFirstConstant));
     std::signal(SIGPIPE, SIG_IGN);

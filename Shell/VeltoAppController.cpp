@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/Keyboard.h"
+#include "Shell/MotionSensors.h"
 #include "Shell/RenderPluginDelegate.h"
 
 const char* const kVeltoWillFinishLaunchingWithOptions = "kVeltoWillFinishLaunchingWithOptions";
@@ -93,6 +94,7 @@ void InstallShellCallbacks()
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
     callbacks.openURL = &ShellOpenURL;
+    InstallMotionSensorCallbacks();
     InstallScriptDisplayQueries();
     // Mounted by the engine start before the engine initialises, unmounted at quit.
     GetPlatformSeams().createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
@@ -289,6 +291,7 @@ void VeltoAppController::WillTerminate(ios::Application& application)
 {
     (void)application;
     PrintLifecycleLine("-> applicationWillTerminate()");
+    StopMotionSensors();
     VeltoShutdown();
 }
 

@@ -26,9 +26,40 @@ set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 option(VELTO_CTEST_PER_TEST "One CTest test per GoogleTest test" ON)
 set(VELTO_TEST_SHARDS 4 CACHE STRING "Shards per test executable when VELTO_CTEST_PER_TEST is off")
 
+# velto_add_descriptor_folders()
+# Adds every folder below the calling one that holds a CMakeLists.txt (a
+# module's descriptor, or a folder of fuzz targets) and lies in no deeper such
+# folder, in path order: a new module folder needs no line in its parent's
+# CMakeLists.txt. A folder so added adds its own sub-folders the same way.
+function(velto_add_descriptor_folders)
+    file(GLOB_RECURSE descriptors CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    set(folders "")
+    foreach(descriptor IN LISTS descriptors)
+        get_filename_component(folder ${descriptor} DIRECTORY)
+        list(APPEND folders ${folder})
+    endforeach()
+    list(SORT folders)
+    foreach(folder IN LISTS folders)
+        # Nested in another descriptor folder below this one: that one adds it.
+        get_filename_component(parent ${folder} DIRECTORY)
+        set(nested FALSE)
+        while(NOT parent STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+            if(EXISTS ${parent}/CMakeLists.txt)
+                set(nested TRUE)
+                break()
+            endif()
+            get_filename_component(parent ${parent} DIRECTORY)
+        endwhile()
+        if(NOT nested)
+            add_subdirectory(${folder})
+        endif()
+    endforeach()
+endfunction()
+
 # velto_module_group(<target> FOLDERS <dir>... [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...]
 #                    [TEST_DEPENDS <target>...] [STARTUP <header> <function>]
-#                    [INTERNAL_CALLS <manifest>])
+#                    [INTERNAL_CALLS <manifest>] [SEAMS <type>...]
+#                    [BENCHMARKS <file>...])
 # TEST_DEPENDS: what its tests' folders use beyond the group (linked into its
 # test executables). STARTUP: the module's registration function
 # (void <function>(ModuleRegistration&), declared in <header>, a path below the
@@ -37,8 +68,14 @@ set(VELTO_TEST_SHARDS 4 CACHE STRING "Shards per test executable when VELTO_CTES
 # module's own internal calls, in the form of Runtime/Export's
 # (cmake/GenerateInternalCalls.cmake), relative to the calling folder. Both
 # make the player's composition (velto_compose_player) list the module.
+# SEAMS: the seams of modules below it (VELTO_SEAM, Runtime/Utilities/Seam.h)
+# that the module installs into or fills; scripts/check-seams.sh checks that
+# each is declared elsewhere and named by the module's sources. BENCHMARKS:
+# the module's benchmark sources among the benchmark program's
+# (Benchmarks/*.cpp, paths below the checkout); the program links the module
+# for them.
 function(velto_module_group target)
-    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP" ${ARGN})
+    cmake_parse_arguments(ARG "" "INTERNAL_CALLS" "FOLDERS;DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS;STARTUP;SEAMS;BENCHMARKS" ${ARGN})
     if(ARG_STARTUP OR ARG_INTERNAL_CALLS)
         set_property(GLOBAL APPEND PROPERTY VELTO_COMPOSED_MODULES ${target})
         set_property(GLOBAL PROPERTY VELTO_STARTUP_${target} "${ARG_STARTUP}")
@@ -47,7 +84,20 @@ function(velto_module_group target)
             set_property(GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${target} ${manifest})
         endif()
     endif()
+    if(ARG_INTERNAL_CALLS AND NOT ARG_FOLDERS)
+        message(FATAL_ERROR "${target}: a module with internal calls has folders")
+    endif()
     velto_graph_unit(${target} library "" FOLDERS ${ARG_FOLDERS} TARGETS ${target})
+    set_property(GLOBAL PROPERTY VELTO_UNIT_${target}_SEAMS ${ARG_SEAMS})
+    foreach(benchmark IN LISTS ARG_BENCHMARKS)
+        if(NOT benchmark MATCHES "^Benchmarks/[^/]+\\.cpp$" OR NOT EXISTS ${VELTO_ROOT}/${benchmark})
+            message(FATAL_ERROR "${target}: the benchmark ${benchmark} is no source of the benchmark program (Benchmarks/*.cpp)")
+        endif()
+    endforeach()
+    if(ARG_BENCHMARKS)
+        set_property(GLOBAL PROPERTY VELTO_UNIT_${target}_BENCHMARKS ${ARG_BENCHMARKS})
+        set_property(GLOBAL APPEND PROPERTY VELTO_BENCHMARK_MODULES ${target})
+    endif()
     set(test_folders "")
     foreach(folder IN LISTS ARG_FOLDERS)
         list(APPEND test_folders ${folder}/Tests)
@@ -71,6 +121,14 @@ function(velto_module_group target)
     velto_add_sources(${target} ${sources})
     target_include_directories(${target} PUBLIC ${VELTO_ROOT})
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    if(ARG_INTERNAL_CALLS)
+        # The module's own registration list, in its library: the player's
+        # composition runs it after the engine's, a test of the module calls
+        # it by the names VELTO_MODULE_INTERNAL_CALLS(<target>) declares
+        # (Runtime/Export/RegisterInternalCalls.h).
+        velto_generate_internal_calls(${target} ${manifest}
+            ${CMAKE_CURRENT_BINARY_DIR}/ModuleInternalCalls/${target}.gen.cpp velto_module_calls_${target})
+    endif()
     set_property(TARGET ${target} PROPERTY VELTO_FOLDERS ${ARG_FOLDERS})
 
     if(VELTO_BUILD_TESTS)
@@ -264,6 +322,7 @@ function(velto_write_module_graph)
     string(APPEND text "# (cmake/Velto.cmake); read by scripts/check-layers.sh.\n")
     string(APPEND text "# unit <name> <kind> <library of its tests or -> <descriptor file>\n")
     string(APPEND text "# folder <dir> <unit>\n# depends <unit> <unit>...\n")
+    string(APPEND text "# seams <unit> <seam>... (what it installs into or fills)\n# benchmarks <unit> <file>...\n")
     foreach(unit IN LISTS units)
         get_property(kind GLOBAL PROPERTY VELTO_UNIT_${unit}_KIND)
         get_property(of GLOBAL PROPERTY VELTO_UNIT_${unit}_OF)
@@ -305,6 +364,16 @@ function(velto_write_module_graph)
         if(depends)
             list(JOIN depends " " depends)
             string(APPEND text "depends ${unit} ${depends}\n")
+        endif()
+        get_property(seams GLOBAL PROPERTY VELTO_UNIT_${unit}_SEAMS)
+        if(seams)
+            list(JOIN seams " " seams)
+            string(APPEND text "seams ${unit} ${seams}\n")
+        endif()
+        get_property(benchmarks GLOBAL PROPERTY VELTO_UNIT_${unit}_BENCHMARKS)
+        if(benchmarks)
+            list(JOIN benchmarks " " benchmarks)
+            string(APPEND text "benchmarks ${unit} ${benchmarks}\n")
         endif()
     endforeach()
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/module-graph.txt CONTENT "${text}")
@@ -382,7 +451,6 @@ function(velto_compose_player)
     set(includes "")
     set(declarations "")
     set(entries "")
-    set(generated "")
     foreach(module IN LISTS ordered)
         get_property(startup GLOBAL PROPERTY VELTO_STARTUP_${module})
         get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
@@ -393,28 +461,22 @@ function(velto_compose_player)
             string(APPEND includes "#include \"${header}\"\n")
             set(registration "&${function}")
         endif()
-        set(native_calls "nullptr")
         if(manifest)
-            set(output ${CMAKE_BINARY_DIR}/ModuleInternalCalls/${module}.gen.cpp)
-            execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DOUTPUT=${output}
-                    -DNAMESPACE=velto_module_calls_${module} -P ${VELTO_ROOT}/cmake/GenerateInternalCalls.cmake
-                RESULT_VARIABLE failed)
-            if(failed)
-                message(FATAL_ERROR "the internal-call manifest of ${module} (${manifest}) is refused")
-            endif()
-            set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
-            list(APPEND generated ${output})
-            string(APPEND declarations "namespace velto_module_calls_${module}\n{\nvoid RegisterAllNativeCalls();\n}\n")
-            set(native_calls "&velto_module_calls_${module}::RegisterAllNativeCalls")
+            # Compiled into the module's library (velto_module_group).
+            string(APPEND declarations "VELTO_MODULE_INTERNAL_CALLS(${module})\n")
+            set(native_calls "&velto_module_calls_${module}::RegisterAllNativeCalls, &velto_module_calls_${module}::GetInternalCallManifest")
+        else()
+            set(native_calls "nullptr, nullptr")
         endif()
         string(APPEND entries "    {\"${module}\", ${registration}, ${native_calls}},\n")
     endforeach()
     list(LENGTH ordered count)
     if(count EQUAL 0)
-        set(entries "    {nullptr, nullptr, nullptr},\n")
+        set(entries "    {nullptr, nullptr, nullptr, nullptr},\n")
     endif()
     set(text "// Written by the configure (velto_compose_player, cmake/Velto.cmake) from the
 // module descriptors: the player's modules with start-up parts, in graph order.
+#include \"Runtime/Export/RegisterInternalCalls.h\"
 #include \"Runtime/Misc/Startup/ModuleComposition.h\"
 ${includes}
 ${declarations}
@@ -434,7 +496,7 @@ const ComposedModule* GetComposedModules(size_t& count)
 ")
     set(composition ${CMAKE_BINARY_DIR}/ModuleComposition.gen.cpp)
     file(CONFIGURE OUTPUT ${composition} CONTENT "${text}")
-    target_sources(VeltoStartup PRIVATE ${composition} ${generated})
+    target_sources(VeltoStartup PRIVATE ${composition})
     if(ordered)
         target_link_libraries(VeltoStartup PUBLIC ${ordered})
     endif()

@@ -175,7 +175,7 @@ grep -q '^unit VeltoProbeModule library - Modules/ProbeModule/CMakeLists.txt$' "
     { echo "FAIL: the module graph has no VeltoProbeModule"; exit 1; }
 grep -q '^unit fuzz:Modules/ProbeModule/Fuzz fuzz VeltoProbeModule ' "$build/module-graph.txt" ||
     { echo "FAIL: the module graph has no ProbeModule fuzz folder"; exit 1; }
-grep -qF '{"VeltoProbeModule", &RegisterProbeModule, &velto_module_calls_VeltoProbeModule::RegisterAllNativeCalls}' \
+grep -qF '{"VeltoProbeModule", &RegisterProbeModule, &velto_module_calls_VeltoProbeModule::RegisterAllNativeCalls, &velto_module_calls_VeltoProbeModule::GetInternalCallManifest}' \
     "$build/ModuleComposition.gen.cpp" ||
     { cat "$build/ModuleComposition.gen.cpp"; echo "FAIL: the player's composition does not list the module"; exit 1; }
 bash "$scratch/scripts/check-layers.sh" "$scratch" "$build/module-graph.txt" ||

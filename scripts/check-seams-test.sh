@@ -7,9 +7,10 @@
 # seams once came in (an interface with a free installer, an atomic or
 # nullable table pointer behind a getter and a setter, each unless its comment
 # says "Not a seam"), a test resetting such an installer by hand and a test
-# putting its saved copy back through a guard each fail, naming the offending
-# line; the variants of the declaration (DEFAULT, SHARED, SHARED_DEFAULT) are
-# checked as the plain one is.
+# putting its saved copy back through a guard and a descriptor listing a seam
+# it does not fill each fail, naming the offending line; the variants of the
+# declaration (DEFAULT, SHARED, SHARED_DEFAULT) are checked as the plain one
+# is.
 set -euo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/check-seams.sh"
 tree="$(mktemp -d)"
@@ -144,5 +145,18 @@ class FrameTest : public testing::Test
 };
 TESTS
 expect fail "Low/Tests/FrameTests.cpp:8: a test puts its saved copy m_Saved back through the guard"
+# A descriptor's SEAMS: a seam of a module below that the module's sources
+# fill passes; an undeclared seam, the module's own seam and a seam its
+# sources never name fail, naming the descriptor line.
+write_base
+printf 'velto_module_group(High\n    FOLDERS\n        High\n    SEAMS FrameServices)\n' > "$tree/High/CMakeLists.txt"
+expect pass ""
+printf 'velto_module_group(High\n    FOLDERS\n        High\n    SEAMS NoSuchServices)\n' > "$tree/High/CMakeLists.txt"
+expect fail "High/CMakeLists.txt:1: High lists the seam NoSuchServices, which no VELTO_SEAM declares"
+printf 'velto_module_group(Low\n    FOLDERS\n        Low\n    SEAMS FrameServices)\n' > "$tree/High/CMakeLists.txt"
+expect fail "High/CMakeLists.txt:1: Low lists its own seam FrameServices"
+printf 'velto_module_group(High\n    FOLDERS\n        High\n    SEAMS WaitingServices)\n' > "$tree/High/CMakeLists.txt"
+expect fail "High/CMakeLists.txt:1: High lists the seam WaitingServices, which its sources do not name"
+rm "$tree/High/CMakeLists.txt"
 
 echo "check-seams-test: all cases behave"

@@ -17,7 +17,9 @@
 #     why is left alone);
 #   - a test neither resets such an installer by hand (`SetX(nullptr)`) nor
 #     puts a saved copy back through its guard (`guard.Install(saved)`): the
-#     guard restores what it saved when its scope ends.
+#     guard restores what it saved when its scope ends;
+#   - each seam a module descriptor lists (velto_module_group SEAMS) is
+#     declared outside the module's folders and named by the module's sources.
 # Prints each violation with its file and line; exits 1 when there is one.
 # With a directory argument, checks that tree instead of this repository.
 set -euo pipefail
@@ -207,6 +209,47 @@ for f, text in sources.items():
     for m in put_back.finditer(text):
         errors.append(f"{f}:{line_of(text, m.start())}: a test puts its saved copy {m.group(1)} back through the guard: the guard restores "
                       "what it saved when its scope ends")
+# A descriptor's SEAMS (velto_module_group, cmake/Velto.cmake): each names a
+# seam declared outside the module's folders, and the module's own sources
+# (not its tests) name the seam or its getter.
+try:
+    descriptors = subprocess.check_output(["git", "-C", root, "ls-files", "-co", "--exclude-standard", "CMakeLists.txt", "*/CMakeLists.txt"],
+                                          text=True).split()
+except subprocess.CalledProcessError:
+    descriptors = [os.path.relpath(os.path.join(d, "CMakeLists.txt"), root) for d, _, fs in os.walk(root) if "CMakeLists.txt" in fs]
+descriptors = [f for f in descriptors if not f.startswith("build") and os.path.isfile(os.path.join(root, f))]
+getters = {t.split("::")[-1]: (g, h) for t, g, _, h, _ in seams}
+keywords = {"FOLDERS", "DEPENDS", "PRIVATE_DEPENDS", "TEST_DEPENDS", "STARTUP", "INTERNAL_CALLS", "SEAMS", "BENCHMARKS"}
+for descriptor in sorted(descriptors):
+    with open(os.path.join(root, descriptor), errors="replace") as handle:
+        text = handle.read()
+    for call in re.finditer(r"velto_module_group\(\s*(\w+)([^)]*)\)", text):
+        target = call.group(1)
+        words = re.sub(r"#[^\n]*", " ", call.group(2)).split()
+        lists = {}
+        key = None
+        for word in words:
+            if word in keywords:
+                key = word
+                lists.setdefault(key, [])
+            elif key:
+                lists[key].append(word)
+        folders = lists.get("FOLDERS", [])
+        line = line_of(text, call.start())
+        for seam in lists.get("SEAMS", []):
+            if seam not in getters:
+                errors.append(f"{descriptor}:{line}: {target} lists the seam {seam}, which no VELTO_SEAM declares")
+                continue
+            getter, header = getters[seam]
+            if any(header.startswith(folder + "/") and "/" not in header[len(folder) + 1 :] for folder in folders):
+                errors.append(f"{descriptor}:{line}: {target} lists its own seam {seam}: SEAMS names the seams of modules below it")
+                continue
+            named = any(
+                not is_test(f) and os.path.dirname(f) in folders and re.search(r"\b(?:" + seam + "|" + getter + r")\b", sources[f])
+                for f in sources
+            )
+            if not named:
+                errors.append(f"{descriptor}:{line}: {target} lists the seam {seam}, which its sources do not name")
 
 for error in errors:
     print(error)

@@ -134,26 +134,16 @@ uint32_t ReadPrefsBits(PrefsCursor& cursor)
     return bits;
 }
 
-// The element writers and readers of the numeric arrays: components in the
+// The element writers of the numeric arrays: components in the
 // stored order, x (or r) first.
 void WriteFloatElement(Array<float>& values, PrefsCursor& cursor, int32_t index)
 {
     PrefsStore::WriteValue(cursor, values.Data()[index]);
 }
 
-void ReadFloatElement(List<float>& list, PrefsCursor& cursor)
-{
-    list.Add(PrefsStore::ReadFloat(cursor));
-}
-
 void WriteIntElement(Array<int32_t>& values, PrefsCursor& cursor, int32_t index)
 {
     PrefsStore::WriteValue(cursor, values.Data()[index]);
-}
-
-void ReadIntElement(List<int32_t>& list, PrefsCursor& cursor)
-{
-    list.Add(PrefsStore::ReadInt32(cursor));
 }
 
 void WriteVector2Element(Array<Vector2>& values, PrefsCursor& cursor, int32_t index)
@@ -163,27 +153,12 @@ void WriteVector2Element(Array<Vector2>& values, PrefsCursor& cursor, int32_t in
     PrefsStore::WriteValue(cursor, v.y);
 }
 
-void ReadVector2Element(List<Vector2>& list, PrefsCursor& cursor)
-{
-    const float x = PrefsStore::ReadFloat(cursor);
-    const float y = PrefsStore::ReadFloat(cursor);
-    list.Add(Vector2(x, y));
-}
-
 void WriteVector3Element(Array<Vector3>& values, PrefsCursor& cursor, int32_t index)
 {
     const Vector3& v = values.Data()[index];
     PrefsStore::WriteValue(cursor, v.x);
     PrefsStore::WriteValue(cursor, v.y);
     PrefsStore::WriteValue(cursor, v.z);
-}
-
-void ReadVector3Element(List<Vector3>& list, PrefsCursor& cursor)
-{
-    const float x = PrefsStore::ReadFloat(cursor);
-    const float y = PrefsStore::ReadFloat(cursor);
-    const float z = PrefsStore::ReadFloat(cursor);
-    list.Add(Vector3(x, y, z));
 }
 
 void WriteQuaternionElement(Array<Quaternion>& values, PrefsCursor& cursor, int32_t index)
@@ -195,15 +170,6 @@ void WriteQuaternionElement(Array<Quaternion>& values, PrefsCursor& cursor, int3
     PrefsStore::WriteValue(cursor, q.w);
 }
 
-void ReadQuaternionElement(List<Quaternion>& list, PrefsCursor& cursor)
-{
-    const float x = PrefsStore::ReadFloat(cursor);
-    const float y = PrefsStore::ReadFloat(cursor);
-    const float z = PrefsStore::ReadFloat(cursor);
-    const float w = PrefsStore::ReadFloat(cursor);
-    list.Add(Quaternion(x, y, z, w));
-}
-
 void WriteColorElement(Array<Color>& values, PrefsCursor& cursor, int32_t index)
 {
     const Color& c = values.Data()[index];
@@ -211,15 +177,6 @@ void WriteColorElement(Array<Color>& values, PrefsCursor& cursor, int32_t index)
     PrefsStore::WriteValue(cursor, c.g);
     PrefsStore::WriteValue(cursor, c.b);
     PrefsStore::WriteValue(cursor, c.a);
-}
-
-void ReadColorElement(List<Color>& list, PrefsCursor& cursor)
-{
-    const float r = PrefsStore::ReadFloat(cursor);
-    const float g = PrefsStore::ReadFloat(cursor);
-    const float b = PrefsStore::ReadFloat(cursor);
-    const float a = PrefsStore::ReadFloat(cursor);
-    list.Add(Color(r, g, b, a));
 }
 
 template <class T>
@@ -255,6 +212,50 @@ Ref<PrefsStore::TextArray> NoPrefsTexts()
     return managed::NewArray<Ref<String>>(0);
 }
 } // namespace
+
+// The element readers: components in the stored order, x (or r) first.
+void PrefsStore::ReadFloatElement(List<float>& list, PrefsCursor& cursor)
+{
+    list.Add(PrefsStore::ConvertToFloat(cursor));
+}
+
+void PrefsStore::ReadIntElement(List<int32_t>& list, PrefsCursor& cursor)
+{
+    list.Add(PrefsStore::ConvertToInt(cursor));
+}
+
+void PrefsStore::ReadVector2Element(List<Vector2>& list, PrefsCursor& cursor)
+{
+    const float x = PrefsStore::ConvertToFloat(cursor);
+    const float y = PrefsStore::ConvertToFloat(cursor);
+    list.Add(Vector2(x, y));
+}
+
+void PrefsStore::ReadVector3Element(List<Vector3>& list, PrefsCursor& cursor)
+{
+    const float x = PrefsStore::ConvertToFloat(cursor);
+    const float y = PrefsStore::ConvertToFloat(cursor);
+    const float z = PrefsStore::ConvertToFloat(cursor);
+    list.Add(Vector3(x, y, z));
+}
+
+void PrefsStore::ReadQuaternionElement(List<Quaternion>& list, PrefsCursor& cursor)
+{
+    const float x = PrefsStore::ConvertToFloat(cursor);
+    const float y = PrefsStore::ConvertToFloat(cursor);
+    const float z = PrefsStore::ConvertToFloat(cursor);
+    const float w = PrefsStore::ConvertToFloat(cursor);
+    list.Add(Quaternion(x, y, z, w));
+}
+
+void PrefsStore::ReadColorElement(List<Color>& list, PrefsCursor& cursor)
+{
+    const float r = PrefsStore::ConvertToFloat(cursor);
+    const float g = PrefsStore::ConvertToFloat(cursor);
+    const float b = PrefsStore::ConvertToFloat(cursor);
+    const float a = PrefsStore::ConvertToFloat(cursor);
+    list.Add(Color(r, g, b, a));
+}
 
 void PrefsStore::Describe(managed::ClassBuilder<PrefsStore>& d)
 {
@@ -492,32 +493,32 @@ bool PrefsStore::SetColorArray(String* key, Array<Color>* colors)
 
 Ref<Array<float>> PrefsStore::GetFloatArray(String* key)
 {
-    return ReadPrefsArray<float>(key, PrefsArrayType::Float, 1, &ReadFloatElement);
+    return ReadPrefsArray<float>(key, PrefsArrayType::Float, 1, &PrefsStore::ReadFloatElement);
 }
 
 Ref<Array<int32_t>> PrefsStore::GetIntArray(String* key)
 {
-    return ReadPrefsArray<int32_t>(key, PrefsArrayType::Int32, 1, &ReadIntElement);
+    return ReadPrefsArray<int32_t>(key, PrefsArrayType::Int32, 1, &PrefsStore::ReadIntElement);
 }
 
 Ref<Array<Vector2>> PrefsStore::GetVector2Array(String* key)
 {
-    return ReadPrefsArray<Vector2>(key, PrefsArrayType::Vector2, 2, &ReadVector2Element);
+    return ReadPrefsArray<Vector2>(key, PrefsArrayType::Vector2, 2, &PrefsStore::ReadVector2Element);
 }
 
 Ref<Array<Vector3>> PrefsStore::GetVector3Array(String* key)
 {
-    return ReadPrefsArray<Vector3>(key, PrefsArrayType::Vector3, 3, &ReadVector3Element);
+    return ReadPrefsArray<Vector3>(key, PrefsArrayType::Vector3, 3, &PrefsStore::ReadVector3Element);
 }
 
 Ref<Array<Quaternion>> PrefsStore::GetQuaternionArray(String* key)
 {
-    return ReadPrefsArray<Quaternion>(key, PrefsArrayType::Quaternion, 4, &ReadQuaternionElement);
+    return ReadPrefsArray<Quaternion>(key, PrefsArrayType::Quaternion, 4, &PrefsStore::ReadQuaternionElement);
 }
 
 Ref<Array<Color>> PrefsStore::GetColorArray(String* key)
 {
-    return ReadPrefsArray<Color>(key, PrefsArrayType::Color, 4, &ReadColorElement);
+    return ReadPrefsArray<Color>(key, PrefsArrayType::Color, 4, &PrefsStore::ReadColorElement);
 }
 
 Ref<Array<float>> PrefsStore::GetFloatArrayOrDefault(String* key, float defaultValue, int32_t defaultSize)
@@ -583,7 +584,7 @@ Ref<Array<bool>> PrefsStore::GetBoolArray(String* key)
         return NoPrefsFlags();
     }
     PrefsCursor cursor{buffer.Get(), 1};
-    const int32_t count = ReadInt32(cursor);
+    const int32_t count = ConvertToInt(cursor);
     // A count the stored bits cannot hold is damage, never a request for
     // that many flags.
     const int64_t storedBits = 8 * (static_cast<int64_t>(buffer->GetLength()) - 5);
@@ -760,12 +761,12 @@ void PrefsStore::WriteValue(PrefsCursor& cursor, int32_t value)
     WritePrefsBits(cursor, std::bit_cast<uint32_t>(value));
 }
 
-float PrefsStore::ReadFloat(PrefsCursor& cursor)
+float PrefsStore::ConvertToFloat(PrefsCursor& cursor)
 {
     return std::bit_cast<float>(ReadPrefsBits(cursor));
 }
 
-int32_t PrefsStore::ReadInt32(PrefsCursor& cursor)
+int32_t PrefsStore::ConvertToInt(PrefsCursor& cursor)
 {
     return std::bit_cast<int32_t>(ReadPrefsBits(cursor));
 }

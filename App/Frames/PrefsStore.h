@@ -136,10 +136,22 @@ public:
     static bool StoreBuffer(String* key, ArrayOf<uint8_t>* buffer);
 
     // The 4-byte value writer and readers: little-endian on every machine.
+    // Each reads or writes at the cursor and moves it on by 4; a buffer
+    // shorter than cursor + 4 raises System.IndexOutOfRangeException.
     static void WriteValue(PrefsCursor& cursor, float value);
     static void WriteValue(PrefsCursor& cursor, int32_t value);
-    static float ReadFloat(PrefsCursor& cursor);
-    static int32_t ReadInt32(PrefsCursor& cursor);
+    static float ConvertToFloat(PrefsCursor& cursor);
+    static int32_t ConvertToInt(PrefsCursor& cursor);
+
+    // The element readers GetArray calls for the numeric arrays: each takes
+    // its values at the cursor in the stored order (x, y, z, w or r, g, b,
+    // a) and appends one element. They keep no state of their own.
+    static void ReadFloatElement(managed::Collections::Generic::List<float>& list, PrefsCursor& cursor);
+    static void ReadIntElement(managed::Collections::Generic::List<int32_t>& list, PrefsCursor& cursor);
+    static void ReadVector2Element(managed::Collections::Generic::List<VeltoEngine::Vector2>& list, PrefsCursor& cursor);
+    static void ReadVector3Element(managed::Collections::Generic::List<VeltoEngine::Vector3>& list, PrefsCursor& cursor);
+    static void ReadQuaternionElement(managed::Collections::Generic::List<VeltoEngine::Quaternion>& list, PrefsCursor& cursor);
+    static void ReadColorElement(managed::Collections::Generic::List<VeltoEngine::Color>& list, PrefsCursor& cursor);
 
     static constexpr int32_t kMaxTextLength = 255;
 

@@ -68,6 +68,15 @@
 #include "App/Posing/Tools/PoseRangeSelector.h"
 #include "App/Posing/Tools/RangePoseDriver.h"
 #include "App/Posing/Tools/WeightedBoneModifiers.h"
+#include "App/Posing/Tools/HandHoldingTools.h"
+#include "App/Posing/Tools/HitReaction.h"
+#include "App/Posing/Demos/HitReactionDemo.h"
+#include "App/Posing/Demos/InteractionDemoControls.h"
+#include "App/Posing/Demos/MutualIkDemo.h"
+#include "App/Posing/Demos/EffectorFadeDemos.h"
+#include "App/Posing/Demos/CharacterAnimation.h"
+#include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/OrbitCamera.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -222,6 +231,36 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<NamedPoseFollower::BoneMap>();
     image.Register<IndexedPoseFollower>();
     image.Register<ObjectSwitcherGui>();
+    image.Register<HitPoint>();
+    image.Register<HitBoneLink>();
+    image.Register<BoneHitPoint>();
+    image.Register<HitEffectorLink>();
+    image.Register<EffectorHitPoint>();
+    image.Register<HitReaction>();
+    image.Register<HitReactionDemo>();
+    image.Register<AnimatorIkComparison>();
+    image.Register<HandTargetsFollower>();
+    image.Register<TwoHandGrip>();
+    image.Register<SharedCarriedObject>();
+    image.Register<HandPoseAttacher>();
+    image.Register<SharedObjectDemo>();
+    image.Register<InteractionButtonsDemo>();
+    image.Register<ObjectInteractionButtons>();
+    image.Register<MutualIkFigure>();
+    image.Register<MutualIkDemo>();
+    image.Register<FadeItem>();
+    image.Register<EffectorPoseFade>();
+    image.Register<AnimatedWeightDemo>();
+    image.Register<CharacterUserState>();
+    image.Register<CharacterAnimState>();
+    image.Register<MovementStyle>();
+    image.Register<DemoCharacterTuning>();
+    image.Register<RigidbodyCharacterBase>();
+    image.Register<DemoCharacter>();
+    image.Register<CharacterAnimationBase>();
+    image.Register<CameraUpdateMode>();
+    image.Register<TargetOrbitCamera>();
+    image.Register<PointerLookRotator>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

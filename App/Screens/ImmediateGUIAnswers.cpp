@@ -129,6 +129,13 @@ void GUIOptionsPanel::SetColor(VeltoEngine::Color color)
         VeltoEngine::GUI::set_color(color);
 }
 
+void GUIDataPathLabel::Label(VeltoEngine::Rect position, managed::String* text)
+{
+    if (!HasSkin())
+        return;
+    VeltoEngine::GUI::Label(position, text);
+}
+
 void InstallImmediateGUIAnswers()
 {
     static GUIOptionsPanel* panel = new GUIOptionsPanel();
@@ -139,5 +146,7 @@ void InstallImmediateGUIAnswers()
     Seam<CarouselButtons>::Install(carousel);
     Seam<Frames::ImmediateButtons>::Install(buttons);
     Seam<GuiHotControl>::Install(hotControl);
+    static GUIDataPathLabel* dataPathLabel = new GUIDataPathLabel();
+    Seam<DataPathLabelGUI>::Install(dataPathLabel);
 }
 } // namespace Screens

@@ -3,6 +3,7 @@
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Screens/OptionsPanelGUI.h"
 #include "App/Screens/OrbitCameras.h"
+#include "App/Screens/SmallBehaviours.h"
 #include "App/Screens/SwipeCarousel.h"
 
 // The immediate-mode GUI's answers to the app's seams: the carousel's image
@@ -50,7 +51,14 @@ public:
     void SetColor(VeltoEngine::Color color) override;
 };
 
-// Installs the four for the life of the process (the player does this when
+// The data-path label: GUI.Label with the current skin's label style.
+class GUIDataPathLabel final : public DataPathLabelGUI
+{
+public:
+    void Label(VeltoEngine::Rect position, managed::String* text) override;
+};
+
+// Installs the five for the life of the process (the player does this when
 // the managed services start).
 void InstallImmediateGUIAnswers();
 } // namespace Screens

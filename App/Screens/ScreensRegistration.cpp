@@ -7,8 +7,10 @@
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Screens/ImageSequencePlayer.h"
 #include "App/Screens/MainMenu.h"
+#include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/OrbitCameras.h"
+#include "App/Screens/RangeSelector.h"
 #include "App/Screens/PinchPanCamera.h"
 #include "App/Screens/SafeAreaPanel.h"
 #include "App/Screens/Sequences/ScreenLabels.h"
@@ -19,7 +21,11 @@
 #include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Screens/Sequences/SequenceServices.h"
 #include "App/Screens/SketchOverlay.h"
+#include "App/Screens/SmallBehaviours.h"
+#include "App/Screens/SmallSceneScripts.h"
+#include "App/Screens/SplashSequence.h"
 #include "App/Screens/SwipeCarousel.h"
+#include "App/Screens/TouchScripts.h"
 #include "App/Screens/ViewTurnBack.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -95,6 +101,7 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<ViewDragRotator>();
     RegisterSketchOverlayClasses(image);
     InstallEditorSequenceTargets();
+    InstallGuidedSequenceStarter();
     image.Register<ScriptedSequence1>();
     image.Register<ScriptedSequence2>();
     image.Register<ScriptedSequence3>();
@@ -103,6 +110,37 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<ViewportLabel>();
     image.Register<CounterLabel>();
     image.Register<AxisLookAt>();
+    image.Register<SwipeSpinner>();
+    image.Register<LiftProp>();
+    image.Register<SpinProp>();
+    image.Register<LookAtTarget>();
+    image.Register<DataPathLabel>();
+    image.Register<PoseKeeper>();
+    image.Register<CounterRotator>();
+    image.Register<IdleHint>();
+    image.Register<PersistentGuard>();
+    image.Register<MessageLogger>();
+    image.Register<MouseZoomOrbitCamera>();
+    image.Register<SelectHighlighter>();
+    image.Register<PartTouchHighlighter>();
+    image.Register<ObjectDragWithUndo>();
+    image.Register<SampleProjectButton>();
+    image.Register<SplashSequence>();
+    image.Register<SampleFramesLoader>();
+    image.Register<SampleFramesApplier>();
+    image.Register<RangeSelector>();
+    image.Register<RangeHandleDrag>();
+    image.Register<TargetCircler>();
+    image.Register<FollowTargetX>();
+    image.Register<DragMoveHighlight>();
+    image.Register<ResetConfirmButton>();
+    image.Register<TaggedNotices>();
+    image.Register<LeaderLineLabel>();
+    image.Register<DpiFontScaler>();
+    image.Register<LimbAxisSet>();
+    image.Register<LimbAxisPresets>();
+    image.Register<LimbAxisRecord>();
+    image.Register<SceneMarker>();
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

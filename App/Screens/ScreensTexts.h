@@ -106,4 +106,55 @@ inline constexpr const char* kTurnBackDistance = " distance ";
 inline constexpr const char* kTurnBackDone = "View turn-back: done, the orbit cameras take over";
 inline constexpr const char* kViewDragPressed = "View drag: pressed, view angle ";
 inline constexpr const char* kViewDragReleased = "View drag: released";
+
+// The guided sequences' caption panels, one text per panel index of each
+// member's captions (the data maker writes them into the panels of the frame
+// editors' scenes; the scripts show and hide the panels by index).
+inline constexpr const char* kSequence1Captions[] = {
+    "Drag one finger across the screen to turn the camera around the figure.",
+    "Drag two fingers to move the camera sideways.",
+    "Pinch two fingers together or apart to zoom.",
+    "Tap a body part to select it.",
+    "The handle buttons switch between the part's two sets of handles.",
+    "Drag the selected part to pose it.",
+    "Tap the next-frame button to go on to the next frame.",
+    "Pose the new frame the same way.",
+    "The camera is back in its place: play the frames again.",
+    "The animation panel and the frame strip choose the frames to play.",
+    "The play button plays the frames back.",
+    "The panel button opens the panel that resets the pose.",
+    "The side panel shows the frame numbers and the frame count.",
+};
+inline constexpr const char* kSequence2Captions[] = {
+    "Tap a body part to select it.",
+    "Drag the part to pose it; drag empty space to turn the camera.",
+    "Tap the next-frame button to go on to the next frame.",
+    "Pose the new frame: drag the parts.",
+    "Each part moves in its own way as you drag it.",
+    "A limb bends at its joint as you drag it.",
+    "Tap play to watch your frames.",
+};
+inline constexpr const char* kSequence3Captions[] = {
+    "Drag a part to move it.",
+    "Drag across a part to turn it.",
+    "Tap the next-frame button and confirm.",
+    "Pose the next frames the same way.",
+    "Tap play to watch your frames.",
+};
+inline constexpr const char* kSequence4Captions[] = {
+    "This is how a figure is posed, frame by frame.",
+    "Drag a part to move it.",
+    "Switch to the second set of handles to turn a part.",
+    "Confirm, then go on to the next frame.",
+    "Drag the parts to pose each frame.",
+    "Tap play to watch your frames.",
+};
+inline constexpr const char* kSequence5Captions[] = {
+    "Drag a part to move it.",
+    "Drag empty space to turn the camera.",
+    "Go on to the next frame and confirm.",
+    "Drag the parts again to pose this frame.",
+    "Drag a part, then step one frame back.",
+    "Tap play to watch your frames.",
+};
 } // namespace Screens::ScreensTexts

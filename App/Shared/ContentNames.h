@@ -75,9 +75,11 @@ constexpr const char* kHighlightMaterialPath = "Materials/PartHighlight";
 constexpr const char* kDragBehaviourTypeName = "DragIndicator";
 // The own feedback graphic of the controllers that have one.
 constexpr const char* kDragFeedbackObjectName = "DragFeedback";
-// The pointer-motion axes that drive the turns.
+// The pointer-motion axes that drive the turns (and the posing kit's demo
+// cameras' orbit and look), and the scroll wheel's axis (their zoom).
 constexpr const char* kDragHorizontalAxis = "Mouse X";
 constexpr const char* kDragVerticalAxis = "Mouse Y";
+constexpr const char* kScrollWheelAxis = "Mouse ScrollWheel";
 // A bend controller whose parent's name holds this bends it further.
 constexpr const char* kWideBendNameKeyword = "Torso";
 // A part (or a curl controller) whose name holds this sits on the figure's
@@ -172,6 +174,19 @@ constexpr const char* kModeGateKey = "ModesUnlocked";
 constexpr const char* kEditorStartKey = "EditorStart";
 constexpr const char* kSampleProjectKey = "LoadSampleProject";
 constexpr const char* kMenuVisitedKey = "MenuVisited";
+// The small scene scripts: the scene the splash leads to, the main menu's
+// tag (its object carries the MainMenu), the app mode the sample project
+// opens in, and the tags the scripts find their objects by: the spin prop's
+// hint, the four notices, the two texts the font scaler sizes and the range
+// selector's low handle.
+constexpr const char* kMainMenuSceneName = "MainMenu";
+constexpr const char* kMainMenuTag = "MainMenu";
+constexpr const char* kSampleProjectModeKey = "SampleProjectMode";
+constexpr const char* kSpinHintTag = "SpinHint";
+constexpr const char* kNoticeTags[4] = {"NoticeA", "NoticeB", "NoticeC", "NoticeD"};
+constexpr const char* kScaledTextATag = "ScaledTextA";
+constexpr const char* kScaledTextBTag = "ScaledTextB";
+constexpr const char* kRangeLowHandleTag = "RangeLowHandle";
 // The posing screens' cameras: the tag of the pivot they orbit, the tags the
 // view turn-back finds the second camera and its pivot by, the name of the
 // second camera's object (the orbit rig's companion) and the key that turns a
@@ -313,6 +328,15 @@ constexpr NumberedName kTags[] = {
     {20021, kTurnedFigureTag},
     {20022, kFigurePartTag},
     {20023, kFrameReceiverTag},
+    {20024, kMainMenuTag},
+    {20025, kSpinHintTag},
+    {20026, kNoticeTags[0]},
+    {20027, kNoticeTags[1]},
+    {20028, kNoticeTags[2]},
+    {20029, kNoticeTags[3]},
+    {20030, kScaledTextATag},
+    {20031, kScaledTextBTag},
+    {20032, kRangeLowHandleTag},
 };
 constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 } // namespace ContentNames

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -24,6 +25,9 @@ public:
 
     // Objects made and not yet freed.
     static size_t GetLiveObjectCount();
+    // Objects the calling thread has made so far (arrays and strings too): a
+    // count for the tests and benchmarks that check a path allocates nothing.
+    static int64_t GetThreadMadeCount();
 
 private:
     friend class Object;

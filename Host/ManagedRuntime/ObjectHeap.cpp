@@ -407,6 +407,11 @@ void ObjectHeap::FreeUnconstructed(void* memory) noexcept
     FreeSlotMemory(memory);
 }
 
+int64_t ObjectHeap::GetThreadMadeCount()
+{
+    return CurrentThreadHeap().made.load(std::memory_order_relaxed);
+}
+
 size_t ObjectHeap::GetLiveObjectCount()
 {
     HeapState& heap = GetHeap();

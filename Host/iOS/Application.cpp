@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Host/iOS/Bundle.h"
+#include "Host/iOS/CaptureSession.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/Device.h"
 #include "Host/iOS/EventFeed.h"
@@ -164,6 +165,14 @@ int Application::Main(int argc, const char* const* argv, const char* delegateCla
     if (!ParseHostArguments(argc, argv, &configuration, &error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    // The setting's cameras replace any listed before.
+    if (!configuration.cameras.empty())
+        CaptureCamera::RemoveAll();
+    if (!configuration.cameras.empty() && !CaptureCamera::AddNamedCameras(configuration.cameras, &error))
+    {
+        std::fprintf(stderr, "--cameras: %s\n", error.c_str());
         return 2;
     }
     Ref<EventFeedSource> feed;

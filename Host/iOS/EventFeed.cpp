@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Host/iOS/Application.h"
+#include "Host/iOS/GameController.h"
 #include "Host/iOS/HostFiles.h"
 #include "Host/iOS/HostNumbers.h"
 #include "Host/iOS/KeyCommand.h"
@@ -26,6 +27,9 @@ constexpr double kFeedTimeSlack = 1e-9;
 // far from the origin a touch may be (in points).
 constexpr int kMaximumFeedInteger = 1000000;
 constexpr double kMaximumFeedLocation = 1000000.0;
+// The largest magnitude of a sensor value, and the scripted controller ids.
+constexpr double kMaximumFeedSensorValue = 1000.0;
+constexpr int kMaximumFeedController = 16;
 
 // Splits a line into words; a double-quoted word keeps its spaces and
 // understands \" \\ \n \t. A '#' at the start of a word begins a comment.
@@ -241,6 +245,111 @@ bool ParseTouchArguments(const std::vector<std::string>& words, FeedEvent* event
 }
 
 // Arguments of one event; the event name is words[1].
+// Sensor and controller lines (see EventFeed.h).
+bool ParseFeedValues(const std::vector<std::string>& words, size_t first, size_t count, double limit, const std::string& wants,
+                     std::vector<double>* values, std::string* reason)
+{
+    if (words.size() != first + count)
+    {
+        *reason = wants;
+        return false;
+    }
+    values->clear();
+    for (size_t i = first; i < words.size(); ++i)
+    {
+        double value = 0.0;
+        std::string why;
+        if (!ParseFeedNumber(words[i], -limit, limit, &value, &why))
+        {
+            *reason = NumberReason("value", words[i], why, wants, true);
+            return false;
+        }
+        values->push_back(value);
+    }
+    return true;
+}
+
+bool ParseDeviceFeedEvent(const std::vector<std::string>& words, FeedEvent* event, std::string* reason, bool* known)
+{
+    using Kind = FeedEvent::Kind;
+    const std::string& name = words[1];
+    *known = true;
+    if (name == "accelerometer" || name == "gyro")
+    {
+        event->kind = name == "gyro" ? Kind::kGyro : Kind::kAccelerometer;
+        return ParseFeedValues(words, 2, 3, kMaximumFeedSensorValue, name + " wants three values from -1000 to 1000", &event->values,
+                               reason);
+    }
+    if (name == "motion")
+    {
+        event->kind = Kind::kMotion;
+        static const char* const kWants = "motion wants gravity, user or rate and three values, or attitude and four (-1000 to 1000)";
+        if (words.size() < 3 || (words[2] != "gravity" && words[2] != "user" && words[2] != "rate" && words[2] != "attitude"))
+        {
+            *reason = kWants;
+            return false;
+        }
+        event->text = words[2];
+        return ParseFeedValues(words, 3, words[2] == "attitude" ? 4 : 3, kMaximumFeedSensorValue, kWants, &event->values, reason);
+    }
+    const std::string idWants = name + " wants a controller number from 1 to 16";
+    if (name == "controller-connect" || name == "controller-disconnect" || name == "controller")
+    {
+        std::string why;
+        if (words.size() < 3 || !ParseFeedInteger(words[2], 1, kMaximumFeedController, &event->number, &why))
+        {
+            *reason = words.size() < 3 ? idWants : NumberReason("controller", words[2], why, idWants, true);
+            return false;
+        }
+    }
+    if (name == "controller-connect")
+    {
+        event->kind = Kind::kControllerConnect;
+        static const char* const kWants =
+            "controller-connect wants a number, extended or micro, a vendor name and optionally wired or wireless";
+        if (words.size() < 5 || words.size() > 6 || (words[3] != "extended" && words[3] != "micro") ||
+            (words.size() == 6 && words[5] != "wired" && words[5] != "wireless"))
+        {
+            *reason = kWants;
+            return false;
+        }
+        event->length = words[3] == "extended" ? GCController::kExtendedGamepad : GCController::kMicroGamepad;
+        event->text = words[4];
+        event->values = {words.size() == 6 && words[5] == "wireless" ? 0.0 : 1.0};
+        return true;
+    }
+    if (name == "controller-disconnect")
+    {
+        event->kind = Kind::kControllerDisconnect;
+        if (words.size() != 3)
+            *reason = idWants;
+        return words.size() == 3;
+    }
+    if (name == "controller")
+    {
+        event->kind = Kind::kController;
+        static const std::set<std::string> kElements = {"leftx", "lefty", "rightx", "righty", "up", "right", "down", "left", "l1",
+                                                        "r1",    "l2",    "r2",     "a",      "b",  "x",     "y",    "pause"};
+        if (words.size() < 4 || kElements.count(words[3]) == 0)
+        {
+            *reason = "controller wants a number and an element (leftx, lefty, rightx, righty, up, right, down, left, l1, r1, l2, r2, a, "
+                      "b, x, y, "
+                      "pause)";
+            return false;
+        }
+        event->text = words[3];
+        if (words[3] == "pause")
+        {
+            if (words.size() != 4)
+                *reason = "controller pause takes no value";
+            return words.size() == 4;
+        }
+        return ParseFeedValues(words, 4, 1, 1.0, "controller " + words[3] + " wants one value from -1 to 1", &event->values, reason);
+    }
+    *known = false;
+    return false;
+}
+
 bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<bool>& quoted, FeedEvent* event, std::set<int>* touchesDown,
                     int* externalScreens, std::string* reason)
 {
@@ -370,6 +479,10 @@ bool ParseFeedEvent(const std::vector<std::string>& words, const std::vector<boo
         }
         return true;
     }
+    bool known = false;
+    const bool parsed = ParseDeviceFeedEvent(words, event, reason, &known);
+    if (known)
+        return parsed;
     *reason = "unknown event \"" + name + "\"";
     return false;
 }
@@ -564,6 +677,11 @@ bool LoadEventFeed(const std::string& path, std::vector<FeedEvent>* events, std:
 
 EventFeedSource::EventFeedSource(std::vector<FeedEvent> events) : m_Events(std::move(events))
 {
+    using Kind = FeedEvent::Kind;
+    const auto has = [this](Kind kind)
+    { return std::any_of(m_Events.begin(), m_Events.end(), [kind](const FeedEvent& event) { return event.kind == kind; }); };
+    if (has(Kind::kAccelerometer) || has(Kind::kGyro) || has(Kind::kMotion))
+        MotionSensors::DeclareScripted(has(Kind::kAccelerometer), has(Kind::kGyro), has(Kind::kMotion));
 }
 
 bool EventFeedSource::TakeInitialScreen(ScreenSpec* spec)
@@ -700,6 +818,41 @@ void EventFeedSource::Apply(const FeedEvent& event, double now)
     case Kind::kQuit:
         application->Terminate();
         break;
+    case Kind::kAccelerometer:
+        MotionSensors::PushAccelerometer({{event.values[0], event.values[1], event.values[2]}, now});
+        break;
+    case Kind::kGyro:
+        MotionSensors::PushGyro({{event.values[0], event.values[1], event.values[2]}, now});
+        break;
+    case Kind::kMotion:
+    {
+        const MotionVector vector = {event.values[0], event.values[1], event.values[2]};
+        if (event.text == "gravity")
+            m_Motion.gravity = vector;
+        else if (event.text == "user")
+            m_Motion.userAcceleration = vector;
+        else if (event.text == "rate")
+            m_Motion.rotationRate = vector;
+        else
+            m_Motion.attitude = {event.values[0], event.values[1], event.values[2], event.values[3]};
+        m_Motion.timestamp = now;
+        MotionSensors::PushDeviceMotion(m_Motion);
+        break;
+    }
+    case Kind::kControllerConnect:
+        GCController::ConnectScripted(event.number, static_cast<GCController::Profile>(event.length), event.text, event.values[0] != 0.0);
+        break;
+    case Kind::kControllerDisconnect:
+        GCController::DisconnectScripted(event.number);
+        break;
+    case Kind::kController:
+    {
+        GCController* controller = GCController::Scripted(event.number);
+        if (controller == nullptr || !controller->SetElement(event.text, event.values.empty() ? 0.0f : static_cast<float>(event.values[0])))
+            Log("feed line %d: controller %d is not connected (or has no element %s); event dropped", event.line, event.number,
+                event.text.c_str());
+        break;
+    }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Host/iOS/HostConfiguration.h"
+#include "Host/iOS/MotionManager.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Touch.h"
 
@@ -41,6 +42,19 @@ namespace ios
 //                             another screen comes or goes (N: its index in
 //                             the screen list, from 1)
 //   capture frame             writes the last presented frame as PNG
+//   accelerometer X Y Z       an accelerometer reading in g
+//   gyro X Y Z                a gyroscope reading in radians per second
+//   motion gravity|user|rate X Y Z, motion attitude X Y Z W
+//                             one part of the device-motion reading (the
+//                             others keep their last values), then the reading
+//   controller-connect N extended|micro VENDOR [wired|wireless]
+//                             a scripted game controller N (1 to 16) with that
+//                             profile and vendor name (a word or a quoted text)
+//   controller-disconnect N   it goes
+//   controller N ELEMENT [V]  sets an element of controller N (see
+//                             GCController::SetElement: sticks -1 to 1,
+//                             buttons 0 to 1); "pause" takes no value
+//                             (sensor values within +-1,000)
 //   quit                      the terminate path; nothing may follow it
 // Numbers are whole words, in range: times 0 to 1,000,000 s, ids and
 // selections 0 to 1,000,000, locations within +-1,000,000 points; a number
@@ -70,6 +84,12 @@ struct FeedEvent
         kScreenDisconnect,
         kCaptureFrame,
         kQuit,
+        kAccelerometer,
+        kGyro,
+        kMotion,
+        kControllerConnect,
+        kControllerDisconnect,
+        kController,
     };
 
     double time = 0.0;
@@ -84,6 +104,11 @@ struct FeedEvent
     // kScreenDisconnect: the orientation or screen index.
     int number = 0;
     int length = 0;
+    // Sensor lines: the vector (or quaternion); kController: the value.
+    // kMotion: the part in text; kController: the element in text;
+    // kControllerConnect: the vendor in text, the profile in length
+    // (GCController::Profile) and values[0] 1 for wired, 0 for wireless.
+    std::vector<double> values;
 };
 
 // The keys of the system keyboard's `keyboard` event.
@@ -127,12 +152,15 @@ bool ParseKeyName(const std::string& name, std::string* input, int64_t* modifier
 // Events go to the shared application; "capture frame" calls the capture hook.
 // A pressed key is held: it repeats after kKeyRepeatDelay and then every
 // kKeyRepeatInterval until its `keyup`.
+using DeviceMotionReading = DeviceMotion;
+
 class EventFeedSource : public InputSource
 {
 public:
     static constexpr double kKeyRepeatDelay = 0.4;
     static constexpr double kKeyRepeatInterval = 0.1;
 
+    // Declares the sensors the feed's lines script (MotionSensors).
     explicit EventFeedSource(std::vector<FeedEvent> events);
 
     // Applies the "screen" lines at time 0 that come before any other event
@@ -158,6 +186,7 @@ private:
     };
     std::vector<FeedEvent> m_Events;
     std::vector<HeldKey> m_HeldKeys;
+    DeviceMotionReading m_Motion;
     size_t m_Next = 0;
     std::function<void()> m_CaptureHook;
 };

@@ -94,8 +94,8 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
-        const bool takesValue = option == "--events" || option == "--model" || option == "--screen" || option == "--home" || option == "--out" ||
-                               option == "--idiom";
+        const bool takesValue = option == "--events" || option == "--model" || option == "--screen" || option == "--home" ||
+                                option == "--out" || option == "--idiom" || option == "--cameras";
         if (option == "--headless")
             forceHeadless = true;
         else if (option == "--virtual-clock")
@@ -116,6 +116,21 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
             parsed.homeFolder = value;
         else if (option == "--out")
             parsed.captureFolder = value;
+        else if (option == "--cameras")
+        {
+            for (size_t start = 0; start <= value.size();)
+            {
+                const size_t comma = std::min(value.find(',', start), value.size());
+                const std::string name = value.substr(start, comma - start);
+                if (name != "back" && name != "front" && name != "telephoto" && name != "depth")
+                {
+                    *error = "--cameras wants names of back, front, telephoto and depth, not " + QuotedWord(name);
+                    return false;
+                }
+                start = comma + 1;
+            }
+            parsed.cameras = value;
+        }
         else if (option == "--idiom")
         {
             if (value != "phone" && value != "pad")

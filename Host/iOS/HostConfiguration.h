@@ -45,6 +45,8 @@ struct HostConfiguration
     ScreenSpec screen;
     std::string homeFolder;
     std::string captureFolder;
+    // The synthetic cameras (CaptureSession.h), comma-separated names.
+    std::string cameras;
 };
 
 HostConfiguration& CurrentHostConfiguration();
@@ -59,6 +61,7 @@ HostConfiguration& CurrentHostConfiguration();
 //   --idiom phone|pad    the interface idiom (default: by the model text)
 //   --home DIR           the app's home folder (default: the user's data folder)
 //   --out DIR            where "capture frame" writes its pictures (default: the home folder's "Caches")
+//   --cameras LIST       the synthetic cameras: back, front, telephoto, depth (CaptureCamera::AddNamedCameras)
 // Windowed is chosen when DISPLAY (or WAYLAND_DISPLAY) is set and --headless
 // is not given. Answers false with the reason for a bad or missing value.
 bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* configuration, std::string* error);

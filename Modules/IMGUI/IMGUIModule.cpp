@@ -149,7 +149,6 @@ void InitializeIMGUIModule()
     InstallGUIStyleSerialization();
     Seam<GUIClipDeviceServices>::Install(MakeEngineGUIClipDeviceServices());
     PlayerHooks& hooks = GetPlayerHooks();
-    hooks.sendQueuedGUIEvents = &SendQueuedEventsHook;
     hooks.repaintGUI = &RepaintDisplayHook;
     CreateGUIManager();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
@@ -184,11 +183,16 @@ void CleanupIMGUIModule()
     callbacks.afterDomainLoaded.Unregister(&OnAfterDomainLoad);
     DestroyGUIManager();
     PlayerHooks& hooks = GetPlayerHooks();
-    if (hooks.sendQueuedGUIEvents == &SendQueuedEventsHook)
-        hooks.sendQueuedGUIEvents = nullptr;
     if (hooks.repaintGUI == &RepaintDisplayHook)
         hooks.repaintGUI = nullptr;
     delete s_Module;
     s_Module = nullptr;
     SetIMGUIInterface(nullptr);
+}
+
+void RegisterIMGUIModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("IMGUI", &InitializeIMGUIModule, &CleanupIMGUIModule);
+    // The GUI manager exists from the module's initialise to its clean-up.
+    registration.JoinPlayerLoopSystem("PreUpdate/IMGUISendQueuedEvents", &SendQueuedEventsHook);
 }

@@ -405,4 +405,5 @@ void RegisterScreenCaptureModule(ModuleRegistration& registration)
     // request is captured (on the Metal device; others read the frame back at
     // present).
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateCaptureScreenshot", &CaptureAtFrameEnd);
+    registration.SetEngineModule("ScreenCapture", &InitializeScreenCaptureModule, &CleanupScreenCaptureModule);
 }

@@ -68,13 +68,14 @@ void WaitForScreenshotWriter();
 bool ScreenCaptureWantsFrame();
 void ScreenCaptureGrabFrame();
 
-// Module life-cycle, from the engine's module list: initialise makes and
-// installs the interface; clean-up removes it, drops a pending request and
-// waits for the writer.
+// Module life-cycle, run by the engine's module list's "ScreenCapture"
+// record: initialise makes and installs the interface; clean-up removes it,
+// drops a pending request and waits for the writer.
 void InitializeScreenCaptureModule();
 void CleanupScreenCaptureModule();
 
 // The module's start-up parts (its descriptor's STARTUP): the frame-end
-// capture joins "PostLateUpdate/UpdateCaptureScreenshot"; it does nothing
-// while the module is not initialised.
+// capture joins "PostLateUpdate/UpdateCaptureScreenshot" (it does nothing
+// while the module is not initialised); the life-cycle above is the work of
+// the engine module "ScreenCapture". Its internal call is in InternalCalls.txt.
 void RegisterScreenCaptureModule(ModuleRegistration& registration);

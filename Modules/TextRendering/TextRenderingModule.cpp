@@ -1,7 +1,10 @@
 #include "Modules/TextRendering/TextRenderingModule.h"
 
 #include "Modules/TextRendering/CachedTextMeshGenerator.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/GUIText.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -90,3 +93,11 @@ void DestroyTextRenderingModule()
     delete module;
 }
 } // namespace TextRendering
+
+void RegisterTextRenderingModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("TextRendering", &TextRendering::CreateTextRenderingModule, &TextRendering::DestroyTextRenderingModule);
+    registration.AddClass(&RegisterClass_GUIText);
+    registration.AddClass(&RegisterClass_TextMesh);
+    registration.AddClass(&TextRendering::RegisterClass_Font);
+}

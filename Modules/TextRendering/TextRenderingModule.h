@@ -4,6 +4,7 @@
 
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 namespace TextRendering
 {
@@ -43,3 +44,9 @@ ITextRendering* GetTextRenderingModule();
 void CreateTextRenderingModule();
 void DestroyTextRenderingModule();
 } // namespace TextRendering
+
+// The module's start-up parts (its descriptor's STARTUP): its classes
+// (GUIText, TextMesh, Font, under the engine module "TextRendering") and the
+// life-cycle above as that engine module's work. Its internal calls are in
+// InternalCalls.txt.
+void RegisterTextRenderingModule(ModuleRegistration& registration);

@@ -20,27 +20,9 @@
 
 namespace
 {
-// The latest motion readings and the queued accelerometer events (at most
-// 120), for the engine's sensor queries.
-struct MotionReadings
+VeltoMotionReadings& Motion()
 {
-    struct Acceleration
-    {
-        float x, y, z;
-        double timestamp;
-    };
-    std::deque<Acceleration> accelerations;
-    float gyroRate[3] = {};
-    float unbiasedRotationRate[3] = {};
-    float gravity[3] = {};
-    float userAcceleration[3] = {};
-    float attitude[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-};
-constexpr size_t kMaxQueuedAccelerations = 120;
-
-MotionReadings& Motion()
-{
-    static MotionReadings readings;
+    static VeltoMotionReadings readings;
     return readings;
 }
 
@@ -68,7 +50,14 @@ void VeltoPollInput()
             GetPlayerHooks().resetTouches();
         state.inputStarted = true;
     }
+    const ShellCallbacks& shell = GetShellCallbacks();
+    if (shell.pushGyroAndMotion != nullptr)
+        shell.pushGyroAndMotion();
+    if (shell.pushAccelerometer != nullptr)
+        shell.pushAccelerometer();
     UpdateInputTouches();
+    if (shell.pollGameControllers != nullptr)
+        shell.pollGameControllers();
 }
 
 void VeltoSendTouchesBegin(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
@@ -219,8 +208,8 @@ int VeltoKeyCodeFromName(const char* name)
 
 void VeltoReportAcceleration(float x, float y, float z, double timestamp)
 {
-    std::deque<MotionReadings::Acceleration>& queue = Motion().accelerations;
-    if (queue.size() == kMaxQueuedAccelerations)
+    std::deque<VeltoMotionReadings::Acceleration>& queue = Motion().accelerations;
+    if (queue.size() == kVeltoMaxQueuedAccelerations)
         queue.pop_front();
     queue.push_back({x, y, z, timestamp});
 }
@@ -252,6 +241,25 @@ void VeltoReportAttitude(float x, float y, float z, float w)
     attitude[1] = y;
     attitude[2] = z;
     attitude[3] = w;
+}
+
+void VeltoReceiveWebCamFrame(void* webcam, uintptr_t texture)
+{
+    if (VeltoIsEngineShutDown())
+        return;
+    const WebCamFrameReceiver& receiver = GetWebCamFrameReceiver();
+    if (receiver.receiveWebCamFrame != nullptr)
+        receiver.receiveWebCamFrame(webcam, texture);
+}
+
+const VeltoMotionReadings& VeltoMotionState()
+{
+    return Motion();
+}
+
+void VeltoResetMotionState()
+{
+    Motion() = VeltoMotionReadings();
 }
 
 int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY)

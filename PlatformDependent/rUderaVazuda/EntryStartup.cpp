@@ -16,11 +16,6 @@
 #include "PlatformDependent/rUderaVazuda/SystemFonts.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
-#include "Runtime/Camera/Camera/RenderManager.h"
-#include "Runtime/Camera/ImageEffects/ImageEffects.h"
-#include "Runtime/Camera/RenderLoops/Forward/MotionVectorPass.h"
-#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
-#include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Export/Application.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
@@ -34,7 +29,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/BootConfig.h"
-#include "Runtime/Graphics/Mesh/MeshPlayerServices.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
@@ -45,14 +39,13 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
-#include "Runtime/Shaders/GrabPass/GrabPass.h"
-#include "Runtime/Shaders/Material/ShaderPlayerServices.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -223,19 +216,10 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
             GetFileSystem().Mount(state.assetCatalogHandler);
     }
 
+    // The platform's screen manager, then the engine modules' player
+    // services, in the composition's order (ModuleComposition.gen.cpp).
     InstallScreenManagerIPhone();
-    InstallPlayerScreenManager();
-    InstallPlayerRenderBufferServices();
-    InstallPlayerShaderServices();
-    InstallPlayerMeshServices();
-    InstallGrabPasses();
-    InstallRendererScenePlayerServices();
-    InstallRenderManagerHooks();
-    InstallForwardRenderLoopHooks();
-    InstallPlayerBlitServices();
-    InstallImageEffectServices();
-    InstallMotionVectorPassServices();
-    InstallPlayerGUITextureServices();
+    FillComposedModuleSeamsAtPlayerStart();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
@@ -269,6 +253,8 @@ void VeltoStartGraphics()
     if (!PlayerInitEngineGraphics())
         FailStartupStage("gfx intialization failed");
     InitializeIOSInput();
+    if (!GetPlatformPlayerSettings().disableOldInputManagerSupport && GetShellCallbacks().startMotionSensors != nullptr)
+        GetShellCallbacks().startMotionSensors();
 }
 
 void VeltoLoadFirstScene()

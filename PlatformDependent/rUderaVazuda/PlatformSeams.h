@@ -51,8 +51,26 @@ struct ShellCallbacks
     void (*openURL)(const char* url) = nullptr;
     // The connected game controllers' names, in the shell's order. Null: none.
     std::vector<std::string> (*gameControllerNames)() = nullptr;
+    // The shell's sensors and controllers: started in the graphics start
+    // (unless the old input manager's support is off), and polled by
+    // VeltoPollInput (gyroscope and device motion, accelerometer, then the
+    // touches, then the controllers). Null: nothing.
+    void (*startMotionSensors)() = nullptr;
+    void (*pushGyroAndMotion)() = nullptr;
+    void (*pushAccelerometer)() = nullptr;
+    void (*pollGameControllers)() = nullptr;
 };
 VELTO_SEAM(ShellCallbacks, GetShellCallbacks, "")
+
+// The engine's webcam textures as the shell's camera capture reaches them:
+// every frame of an open capture goes, as a native texture (0 when it could
+// not be made), to the webcam record that opened it (VeltoReceiveWebCamFrame).
+// Null: the frame is dropped.
+struct WebCamFrameReceiver
+{
+    void (*receiveWebCamFrame)(void* webcam, uintptr_t texture) = nullptr;
+};
+VELTO_SEAM(WebCamFrameReceiver, GetWebCamFrameReceiver, "the native webcam texture")
 
 // The shell's on-screen keyboard as the engine drives it (the shell installs
 // these with its callbacks; each null slot does nothing and answers the

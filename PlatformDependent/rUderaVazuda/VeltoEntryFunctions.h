@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "Host/iOS/Responder.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h" // device facts and folders
@@ -144,8 +146,31 @@ void VeltoReportUnbiasedRotationRate(float x, float y, float z);
 void VeltoReportGravity(float x, float y, float z);
 void VeltoReportUserAcceleration(float x, float y, float z);
 void VeltoReportAttitude(float x, float y, float z, float w);
+// The engine's sensor state: the accelerometer events queued within the input
+// frame (at most kVeltoMaxQueuedAccelerations, the oldest dropped) and the
+// latest value of each other sensor (the identity attitude before any).
+constexpr size_t kVeltoMaxQueuedAccelerations = 120;
+struct VeltoMotionReadings
+{
+    struct Acceleration
+    {
+        float x, y, z;
+        double timestamp;
+    };
+    std::deque<Acceleration> accelerations;
+    float gyroRate[3] = {};
+    float unbiasedRotationRate[3] = {};
+    float gravity[3] = {};
+    float userAcceleration[3] = {};
+    float attitude[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+const VeltoMotionReadings& VeltoMotionState();
+void VeltoResetMotionState();
 int VeltoDisplayManager_RelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
 int VeltoAccelerometerFrequency();
+// A camera frame for the webcam record that opened the capture (the
+// WebCamFrameReceiver seam).
+void VeltoReceiveWebCamFrame(void* webcam, uintptr_t texture);
 
 // Native plug-ins: a message by name to the game object of that name, with
 // one text argument. Any thread; delivered on the main thread at the frame's

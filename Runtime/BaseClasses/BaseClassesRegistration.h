@@ -1,7 +1,7 @@
 #pragma once
 
-// Registration of the object model's own classes; the engine's class
-// registration list calls each with its module name. Object itself is
+// Registration of the object model's own classes; the module's registration
+// (BaseClassesModule.h) adds each, called with its module name. Object is
 // provided by the type registry.
 void RegisterClass_EditorExtension(const char* moduleName);
 void RegisterClass_NamedObject(const char* moduleName);

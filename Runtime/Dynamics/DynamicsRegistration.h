@@ -1,7 +1,9 @@
 #pragma once
 
-// Registration of the physics module's classes; the engine's class
-// registration list calls each with its module name ("Physics").
+#include "Runtime/Misc/ModuleRegistration.h"
+
+// Registration of the physics module's classes; the module's registration
+// below adds each, called with its module name ("Physics").
 void RegisterClass_PhysicsManager(const char* moduleName);
 void RegisterClass_PhysicMaterial(const char* moduleName);
 void RegisterClass_Rigidbody(const char* moduleName);
@@ -14,3 +16,10 @@ void RegisterClass_CapsuleCollider(const char* moduleName);
 // module without the engine's full class list (tests, benchmarks), before
 // InitializeTypeRegistry.
 void RegisterPhysicsClasses();
+
+// The module's start-up parts (its descriptor's STARTUP): the classes above
+// under the engine module "Physics" (whose initialise and clean-up are the
+// scripting bridge's work), and the three physics systems of the player loop:
+// "FixedUpdate/PhysicsFixedUpdate", "PreUpdate/PhysicsUpdate" and
+// "EarlyUpdate/PhysicsResetInterpolatedTransformPosition".
+void RegisterDynamicsModule(ModuleRegistration& registration);

@@ -229,3 +229,18 @@ void RegisterPhysicsClasses()
     RegisterClass_SphereCollider("Physics");
     RegisterClass_CapsuleCollider("Physics");
 }
+
+void RegisterDynamicsModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Physics", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Rigidbody);
+    registration.AddClass(&RegisterClass_Collider);
+    registration.AddClass(&RegisterClass_CapsuleCollider);
+    registration.AddClass(&RegisterClass_BoxCollider);
+    registration.AddClass(&RegisterClass_PhysicMaterial);
+    registration.AddClass(&RegisterClass_SphereCollider);
+    registration.AddClass(&RegisterClass_PhysicsManager);
+    registration.JoinPlayerLoopSystem("FixedUpdate/PhysicsFixedUpdate", &PhysicsFixedUpdateSystem);
+    registration.JoinPlayerLoopSystem("PreUpdate/PhysicsUpdate", &PhysicsUpdateSystem);
+    registration.JoinPlayerLoopSystem("EarlyUpdate/PhysicsResetInterpolatedTransformPosition", &PhysicsResetInterpolatedTransformPositionSystem);
+}

@@ -1,5 +1,8 @@
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Camera/Blit/Blit.h"
+#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/Graphics/GUITexture/GUITextureDrawing.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -49,4 +52,46 @@ void InstallPlayerGUITextureServices()
     ScriptingDrawingServices services = GetScriptingDrawingServices();
     services.drawTexture = &ScriptDrawGUITexture;
     Seam<ScriptingDrawingServices>::Install(&services);
+}
+
+namespace
+{
+// GUI styles draw their quads through the engine's one screen-space texture
+// drawing, the same the scripts' texture drawing takes.
+void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material, int32_t pass)
+{
+    DrawTextureArguments arguments;
+    arguments.screenRect = rect;
+    arguments.sourceRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    arguments.leftBorder = borders.left;
+    arguments.rightBorder = borders.right;
+    arguments.topBorder = borders.top;
+    arguments.bottomBorder = borders.bottom;
+    arguments.color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
+    arguments.pass = pass;
+    arguments.texture = texture;
+    arguments.material = material;
+    DrawTexture(arguments, color);
+}
+
+void InstallGUIStyleTextureDrawing()
+{
+    GetGUIStyleDrawingServices().drawTexture = &DrawGUIStyleTexture;
+}
+
+void RemoveGUIStyleTextureDrawing()
+{
+    GetGUIStyleDrawingServices().drawTexture = nullptr;
+}
+} // namespace
+
+void RegisterExportModule(ModuleRegistration& registration)
+{
+    // Once the GUI module is initialised, until its clean-up.
+    registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
+    // The scripting side of physics (collision reports, the joint seam).
+    registration.AddEngineModuleWork("Physics", &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule);
+    registration.FillSeam(&InstallAsyncOperationBindings);
+    registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
+    registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);
 }

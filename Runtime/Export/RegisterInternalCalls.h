@@ -27,3 +27,16 @@ const InternalCallManifestEntry* GetInternalCallManifest(size_t& count);
 // (SetNativeCallRegistrationList), which runs it once, before the runtime
 // starts.
 void RegisterAllNativeCalls();
+
+// A module's own internal calls (its descriptor's INTERNAL_CALLS manifest,
+// velto_module_group in cmake/Velto.cmake) are compiled into the module's
+// library under the module's name; this declares the two functions for the
+// player's composition and for the module's tests:
+//     VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+//     velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+#define VELTO_MODULE_INTERNAL_CALLS(Module)                                                                                                \
+    namespace velto_module_calls_##Module                                                                                                  \
+    {                                                                                                                                      \
+    const InternalCallManifestEntry* GetInternalCallManifest(size_t& count);                                                               \
+    void RegisterAllNativeCalls();                                                                                                         \
+    }

@@ -176,5 +176,14 @@ template <class TransferFunction> void InputManager::Transfer(TransferFunction& 
 // The manager in slot 1 when it is an InputManager, else null.
 InputManager* GetInputManager();
 
-// The class registration list calls it with the module name ("Core").
+// The module's registration below adds it, called with the module name
+// ("Core").
 void RegisterClass_InputManager(const char* moduleName);
+
+class ModuleRegistration;
+// The module's start-up parts (its descriptor's STARTUP): the input manager's
+// class under the engine module "Core", and the four input systems of the player loop, "EarlyUpdate/UpdateInputManager" (the axes,
+// while the world plays), "PreUpdate/CheckTexFieldInput",
+// "PostLateUpdate/InputEndFrame" and "PostLateUpdate/ResetInputAxis"; each
+// does nothing without an input manager.
+void RegisterInputModule(ModuleRegistration& registration);

@@ -8,10 +8,13 @@
 // cmake/Velto.cmake). The configure lists every such function once, in the
 // order of the module graph (a module after those it depends on), in the
 // player's composition (Runtime/Misc/Startup/ModuleComposition.h); engine
-// start-up runs each function once and applies what it added: the seams it
-// fills first, its classes after the engine's class list, its internal calls
-// (the descriptor's INTERNAL_CALLS manifest) after the engine's, its
-// player-loop systems after the player's own; at clean-up its shut-down
+// start-up runs each function once and applies what it added: the player
+// services it fills when the player's platform entry starts, before the
+// engine; as the engine initialises, the seams it fills first, its classes after the engine's class list, its internal calls
+// (the descriptor's INTERNAL_CALLS manifest) after the engine's, its own
+// lifecycle callbacks after the module list's, its engine module's work when
+// the engine's module list initialises that record, its player-loop systems
+// after the player's own; at clean-up its shut-down
 // functions, modules in the reverse order.
 //
 // Threads: main thread only, at start-up and clean-up.
@@ -26,13 +29,42 @@ public:
     const char* GetModuleName() const { return m_ModuleName; }
 
     // A class of the module: its RegisterClass_<Class> entry
-    // (VELTO_IMPLEMENT_OBJECT_CLASS), called with the module's name.
+    // (VELTO_IMPLEMENT_OBJECT_CLASS), called with GetClassModuleName().
     void AddClass(ClassRegistration registerClass) { m_Classes.push_back(registerClass); }
+    // The module's record in the engine's module list
+    // (Runtime/Misc/Startup/RegisterModules.h), by its name there
+    // ("TextRendering"): the module's classes register under that name, and
+    // initialize and cleanup (either may be null) run inside the record's
+    // initialise and clean-up, as the record's own work.
+    void SetEngineModule(const char* engineModuleName, Function initialize, Function cleanup)
+    {
+        m_EngineModuleName = engineModuleName;
+        AddEngineModuleWork(engineModuleName, initialize, cleanup);
+    }
+    // Work of the module inside another module's record: initialize after
+    // that of the modules before it in the composition, cleanup before
+    // theirs (the GUI style drawing that the scripting bridge fills into the
+    // "IMGUI" record's module once it is initialised).
+    void AddEngineModuleWork(const char* engineModuleName, Function initialize, Function cleanup)
+    {
+        m_EngineModuleWork.push_back({engineModuleName, initialize, cleanup});
+    }
     // A default player-loop system the module runs, by its name
     // ("PostLateUpdate/UpdateAudio").
     void JoinPlayerLoopSystem(const char* systemName, Function function) { m_Systems.push_back({systemName, function}); }
-    // Stores the module's functions in a seam of a module below it.
+    // Stores the module's functions in a seam of a module below it, as the
+    // engine initialises.
     void FillSeam(Function install) { m_SeamFills.push_back(install); }
+    // The same for a player service that the player's platform entry
+    // installs before the engine starts (FillComposedModuleSeamsAtPlayerStart),
+    // which tests of the engine alone replace with doubles.
+    void FillSeamAtPlayerStart(Function install) { m_PlayerStartSeamFills.push_back(install); }
+    // Registers the module's own engine start-up and clean-up callbacks
+    // (EngineLifecycleCallbacks), once the engine's module list has
+    // registered its records' and before any of them initialises: the
+    // module's callbacks run after every record's (the sprites' sorting-group
+    // tracker and drawing).
+    void AfterEngineModuleList(Function registerCallbacks) { m_LifecycleRegistrations.push_back(registerCallbacks); }
     // Undoes the module's start-up at engine clean-up.
     void AtShutdown(Function shutdown) { m_Shutdowns.push_back(shutdown); }
 
@@ -42,15 +74,32 @@ public:
         Function function;
     };
     const std::vector<ClassRegistration>& GetClasses() const { return m_Classes; }
+    // The engine module's name when one is set, otherwise the module's.
+    const char* GetClassModuleName() const { return m_EngineModuleName != nullptr ? m_EngineModuleName : m_ModuleName; }
+    // Null when the module names no record of the engine's list.
+    const char* GetEngineModuleName() const { return m_EngineModuleName; }
+    struct EngineModuleWork
+    {
+        const char* engineModuleName;
+        Function initialize;
+        Function cleanup;
+    };
+    const std::vector<EngineModuleWork>& GetEngineModuleWork() const { return m_EngineModuleWork; }
     const std::vector<PlayerLoopSystem>& GetPlayerLoopSystems() const { return m_Systems; }
     const std::vector<Function>& GetSeamFills() const { return m_SeamFills; }
+    const std::vector<Function>& GetPlayerStartSeamFills() const { return m_PlayerStartSeamFills; }
+    const std::vector<Function>& GetLifecycleRegistrations() const { return m_LifecycleRegistrations; }
     const std::vector<Function>& GetShutdowns() const { return m_Shutdowns; }
 
 private:
     const char* m_ModuleName;
+    const char* m_EngineModuleName = nullptr;
+    std::vector<EngineModuleWork> m_EngineModuleWork;
     std::vector<ClassRegistration> m_Classes;
     std::vector<PlayerLoopSystem> m_Systems;
     std::vector<Function> m_SeamFills;
+    std::vector<Function> m_PlayerStartSeamFills;
+    std::vector<Function> m_LifecycleRegistrations;
     std::vector<Function> m_Shutdowns;
 };
 

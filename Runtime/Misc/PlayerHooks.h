@@ -22,10 +22,8 @@ struct PlayerHooks
     // display's cameras, then its overlay (both get the display index).
     void (*renderDisplay)(int displayIndex) = nullptr;
     void (*drawOverlay)(int displayIndex) = nullptr;
-    // The immediate-mode GUI: its queued input events once a frame
-    // ("PreUpdate/IMGUISendQueuedEvents"), and each rendered display's
-    // repaint after the display's overlay.
-    void (*sendQueuedGUIEvents)() = nullptr;
+    // The immediate-mode GUI: each rendered display's repaint after the
+    // display's overlay.
     void (*repaintGUI)(int displayIndex) = nullptr;
     // The canvases' rect transforms, early in the frame and after the late
     // update.
@@ -50,10 +48,6 @@ struct PlayerHooks
     void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
-
-    // The skinned mesh renderers' skinning step, late in the frame after the
-    // renderers' transform update.
-    void (*updateAllSkinnedMeshes)() = nullptr;
 
     // The particle module's reset for a new scene (no particle module yet).
     void (*resetParticlesForNewScene)() = nullptr;

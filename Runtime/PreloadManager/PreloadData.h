@@ -37,8 +37,8 @@ template <class TransferFunction> void PreloadData::Transfer(TransferFunction& t
     TRANSFER(m_ExplicitDataLayout);
 }
 
-// The class's registration entry, which the engine's class list calls with
-// its module name.
+// The class's registration entry, which the module's registration adds
+// (LoadingModule.h), called with its module name.
 void RegisterClass_PreloadData(const char* moduleName);
 // Registers the loading module's classes (PreloadData) where the engine's
 // class list does not run (tools, tests); later calls do nothing.

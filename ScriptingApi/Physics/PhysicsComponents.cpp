@@ -54,6 +54,12 @@ InternalCallSlot<void(ShellPtr, Vector3*, ForceMode)>
     s_RigidbodyAddForce("VeltoEngine.Rigidbody::AddForce_Injected(VeltoEngine.Vector3&,VeltoEngine.ForceMode)");
 } // namespace
 
+void PhysicMaterial::Describe(managed::ClassBuilder<PhysicMaterial>& d)
+{
+    d.Name("VeltoEngine", "PhysicMaterial", kPhysicsModuleAssembly).Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(PhysicMaterial)
+
 void Collider::Describe(managed::ClassBuilder<Collider>& d)
 {
     d.Name("VeltoEngine", "Collider", kPhysicsModuleAssembly);

@@ -46,6 +46,13 @@ MANAGED_ENUM(VeltoEngine::RigidbodyConstraints)
 
 namespace VeltoEngine
 {
+// A physic material asset: the friction and bounce a collider's surface
+// takes (its settings are read and written natively).
+class PhysicMaterial final : public Object
+{
+    MANAGED_CLASS(PhysicMaterial, Object)
+};
+
 class Collider : public Component
 {
     MANAGED_CLASS(Collider, Component)

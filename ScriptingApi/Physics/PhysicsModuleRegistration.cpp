@@ -24,6 +24,7 @@ void RegisterPhysicsModuleClasses(managed::Image& image)
     image.Register<RaycastHit>();
     image.Register<PhysicsScene>();
     image.Register<Physics>();
+    image.Register<PhysicMaterial>();
 }
 } // namespace
 

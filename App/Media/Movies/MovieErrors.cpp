@@ -52,4 +52,9 @@ void RaiseKitArgumentError(const char* format, ...)
 {
     MOVIEKIT_RAISE_FORMATTED(managed::ArgumentException);
 }
+
+void RaiseKitNotSupported(const char* message)
+{
+    managed::Raise<managed::NotSupportedException>(message);
+}
 } // namespace MovieKit

@@ -72,6 +72,37 @@ inline constexpr const char* kBadAudioTrack = "An audio track needs channels and
 inline constexpr const char* kNoAudioTrack = "The movie has no audio track.";
 inline constexpr const char* kWriterNotStarted = "The writer has not been started (Init).";
 inline constexpr const char* kNoClipFactory = "No audio clip factory is installed: script-fed clips cannot be made.";
+// The video decoders.
+inline constexpr const char* kNoVideoTrackForDecoder = "A video decoder needs a video track description.";
+inline constexpr const char* kBadFrameSize = "The video track's frame size %d x %d is not positive.";
+inline constexpr const char* kBadBitsPerPixel = "The video track's bits per pixel (%d) is not positive.";
+inline constexpr const char* kUnsupportedBitsPerPixel = "Unsupported bits per pixel: %d (uncompressed frames have 16, 24 or 32).";
+inline constexpr const char* kFrameTooLarge = "Frame %d holds %d pixels, more than the %d x %d frame (%d pixels).";
+inline constexpr const char* kFrameNotDecoded = "Frame %d (%d bytes) is not a decodable image; the previous frame stays.";
+inline constexpr const char* kUnsupportedVideoCodec = "Unsupported video codec %u ('%s').";
+// The JPEG-sequence and raw PCM readers.
+inline constexpr const char* kSequenceNotSupported = "A JPEG sequence has video only: audio is not supported.";
+inline constexpr const char* kRawPcmNotSupported = "Raw PCM has audio only: video is not supported.";
+inline constexpr const char* kSequenceImageTooLarge = "The JPEG image at byte %lld is %lld bytes long, more than an image may have.";
+inline constexpr const char* kAudioReadTooLarge = "A read of %lld sample frames is larger than one buffer can hold.";
+inline constexpr const char* kRawPcmNeedsTrack = "Raw PCM needs load options with a preset audio track description.";
+// The live sources.
+inline constexpr const char* kLiveSourceHasNoAudio = "A live source has no audio track.";
+inline constexpr const char* kLiveSourceCannotSeek = "A live source cannot seek: its frames arrive as they are made.";
+inline constexpr const char* kLiveSourceNeedsUrl = "A live source is opened by URL (Connect), not from a stream.";
+inline constexpr const char* kNoCameraAuthorization = "The user has not authorised the camera.";
+inline constexpr const char* kNoCamera = "No camera \"%s\": this system has no webcam.";
+// The opener.
+inline constexpr const char* kNoMovieInput = "Nothing to open: the movie input has neither a stream nor a URL.";
+inline constexpr const char* kStreamTooShort = "The stream is too short to be a movie: %d bytes where its signature needs 4.";
+inline constexpr const char* kUnknownContainer = "Unknown movie format: the stream begins with %02X %02X %02X %02X.";
+inline constexpr const char* kUnsupportedUrl = "Unsupported movie URL: %s";
+inline constexpr const char* kPayloadTooLarge = "The movie's %s payload of %lld bytes cannot be extracted into one array.";
+inline constexpr const char* kPayloadPastTotal = "The movie's %s frames run past the track's total size of %lld bytes.";
+inline constexpr const char* kAtlasNotPacked = "The engine packed no atlas: texture packing is not available.";
+inline constexpr const char* kAtlasNoFrames = "An atlas needs at least one frame; the movie has %d.";
+inline constexpr const char* kAtlasBadFrameSize = "An atlas cannot hold frames of %d x %d.";
+inline constexpr const char* kAtlasTooManyFrames = "%d frames of %d x %d do not fit an atlas of 2048 x 2048 (room for %lld).";
 } // namespace Messages
 
 // Raise the kit's errors with a printf-formatted message.
@@ -79,4 +110,5 @@ inline constexpr const char* kNoClipFactory = "No audio clip factory is installe
 [[noreturn]] void RaiseRiffFormatError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseRiffSizeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseKitArgumentError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseKitNotSupported(const char* message);
 } // namespace MovieKit

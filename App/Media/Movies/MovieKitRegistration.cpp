@@ -3,6 +3,10 @@
 #include "App/Media/Movies/AudioTrackDecoder.h"
 #include "App/Media/Movies/AviContainerReader.h"
 #include "App/Media/Movies/AviContainerWriter.h"
+#include "App/Media/Movies/LiveSources.h"
+#include "App/Media/Movies/MovieOpener.h"
+#include "App/Media/Movies/SequenceReaders.h"
+#include "App/Media/Movies/VideoTrackDecoder.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace MovieKit
@@ -25,6 +29,10 @@ void RegisterMovieKitClasses(managed::Image& image)
     image.Register<AviFileHeaders>();
     image.Register<AviContainerReader>();
     RegisterWriterClasses(image);
+    RegisterVideoDecoderClasses(image);
+    RegisterSequenceReaderClasses(image);
+    RegisterLiveSourceClasses(image);
+    RegisterMovieOpenerClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};

@@ -79,6 +79,11 @@ class ContainerReader : public managed::Object
     MANAGED_CLASS(ContainerReader, managed::Object)
 
 public:
+    // By the stream's signature: 'RIFF' or 'RIFX' an AviContainerReader, FF D8
+    // with a last FF D9 a JpegSequenceReader; fewer than 4 bytes or anything
+    // else MovieFormatError. The reader is not initialised.
+    static Ref<ContainerReader> ForStream(managed::Stream* stream);
+
     Ref<VideoTrackInfo> GetVideoTrack() const { return m_VideoTrack; }
     void SetVideoTrack(VideoTrackInfo* track) { m_VideoTrack = track; }
     Ref<AudioTrackInfo> GetAudioTrack() const { return m_AudioTrack; }

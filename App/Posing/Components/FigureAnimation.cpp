@@ -25,6 +25,11 @@ bool FigureAnimation::AddMixingTransform(VeltoEngine::Behaviour*, managed::Strin
 
 void FigureAnimation::CrossFade(VeltoEngine::Behaviour*, managed::String*) {}
 
+VeltoEngine::Vector3 FigureAnimation::GetDeltaPosition(VeltoEngine::Behaviour*)
+{
+    return VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
+}
+
 void FigureAnimation::SetApplyRootMotion(VeltoEngine::Behaviour*, bool) {}
 
 void FigureAnimation::CrossFadeState(VeltoEngine::Behaviour*, managed::String*, float, int32_t, float) {}
@@ -35,6 +40,10 @@ FigureAnimation::StateInfo FigureAnimation::GetCurrentState(VeltoEngine::Behavio
 {
     return StateInfo{};
 }
+
+void FigureAnimation::SetLookAt(VeltoEngine::Behaviour*, VeltoEngine::Vector3, float, float, float, float, float) {}
+
+void FigureAnimation::SetIkGoal(VeltoEngine::Behaviour*, int32_t, VeltoEngine::Vector3, VeltoEngine::Quaternion, float, float) {}
 
 FigureAnimation& SeamDefault(const FigureAnimation*)
 {

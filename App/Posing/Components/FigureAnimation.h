@@ -50,6 +50,9 @@ public:
     // fade length (kDefaultFadeLength); the base does nothing.
     virtual void CrossFade(VeltoEngine::Behaviour* legacyAnimation, managed::String* clipName);
 
+    // The animator's root motion of the last evaluation: the displacement
+    // of the figure's root in world space. The base has none: zero.
+    virtual VeltoEngine::Vector3 GetDeltaPosition(VeltoEngine::Behaviour* animator);
     // Switches the animator's root motion on or off; the base does nothing.
     virtual void SetApplyRootMotion(VeltoEngine::Behaviour* animator, bool apply);
     // Cross-fades the animator to the named state of the layer over the
@@ -64,14 +67,25 @@ public:
                                       int32_t layer, bool fromStart);
 
     // The animator's current state of the layer: whether it is the named
-    // state, and its normalized time (whole loops included). The base knows
-    // no state: not in it, time 0.
+    // state (never for a null name, which asks for the time alone), and its
+    // normalized time (whole loops included). The base knows no state: not
+    // in it, time 0.
     struct StateInfo
     {
         bool isNamedState = false;
         float normalizedTime = 0.0f;
     };
     virtual StateInfo GetCurrentState(VeltoEngine::Behaviour* animator, int32_t layer, managed::String* stateName);
+
+    // The animator's built-in humanoid IK, set from its IK pass: the look-at
+    // position with its weight and its body, head, eyes and clamp weights,
+    // and one of the four IK goals (0 left foot, 1 right foot, 2 left hand,
+    // 3 right hand) with its position and rotation weights. The base does
+    // nothing.
+    virtual void SetLookAt(VeltoEngine::Behaviour* animator, VeltoEngine::Vector3 position, float weight, float bodyWeight,
+                           float headWeight, float eyesWeight, float clampWeight);
+    virtual void SetIkGoal(VeltoEngine::Behaviour* animator, int32_t goal, VeltoEngine::Vector3 position, VeltoEngine::Quaternion rotation,
+                           float positionWeight, float rotationWeight);
 
     static constexpr int32_t kUpdateModeNormal = 0;
     static constexpr int32_t kUpdateModePhysics = 1;

@@ -17,4 +17,6 @@ void DemoGUI::Space(float) {}
 void DemoGUI::BeginHorizontal() {}
 
 void DemoGUI::EndHorizontal() {}
+
+void DemoGUI::Label(const char*) {}
 } // namespace Posing

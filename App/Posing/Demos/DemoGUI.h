@@ -1,7 +1,7 @@
 #pragma once
 
 // The immediate-mode layout calls the kit's demo controls make: laid-out
-// buttons and toggles, spaces and horizontal groups. It waits for the
+// buttons, toggles and labels, spaces and horizontal groups. It waits for the
 // managed immediate-mode GUI's layout (ScriptingApi/IMGUI), which installs
 // its answers; until then the base draws nothing, presses no button and
 // gives every toggle its value back. A test installs its double through
@@ -21,6 +21,7 @@ public:
     virtual void Space(float pixels);
     virtual void BeginHorizontal();
     virtual void EndHorizontal();
+    virtual void Label(const char* text);
 };
 
 // The caller keeps an installed object alive while it is installed.

@@ -348,4 +348,24 @@ inline constexpr const char* kIndexedPoseFollowerSizes =
     "order; nothing is copied.";
 // The object switcher's four buttons.
 inline constexpr const char* kObjectSwitcherButtons[4] = {"Object 1", "Object 2", "Object 3", "Object 4"};
+// The hit reaction's errors, and its demo's two labels (the second
+// followed by the name of the collider hit last).
+inline constexpr const char* kHitReactionNoIk = "Hit reaction: no Full Body Biped IK component is set, so the hit does nothing.";
+inline constexpr const char* kHitPointNoLength =
+    "Hit reaction: the hit point's curves have no keys after time 0, so the reaction would last no time; the hit does nothing.";
+inline constexpr const char* kHitReactionDemoInstruction = "Click a part of the figure to hit it.";
+inline constexpr const char* kHitReactionDemoLastHit = "Last hit: ";
+// The interaction demo controls' buttons, toggle and log line; the object
+// buttons are followed by the object's name.
+inline constexpr const char* kSharedObjectDemoButton = "Reach Together";
+inline constexpr const char* kInteractionButtonsInterrupt = "Interrupt";
+inline constexpr const char* kInteractionButtons[5] = {"Right Hand: Object 1", "Left Hand: Object 4", "Right Hand: Object 4",
+                                                       "Right Foot: Object 5", "Left Hand: Object 6"};
+inline constexpr const char* kInteractionButtonsGroup = "Whole Body: Objects 2 and 3";
+inline constexpr const char* kInteractionButtonsRelease = "Release";
+inline constexpr const char* kObjectInteractionStart = "Interact with ";
+inline constexpr const char* kObjectInteractionResume = "Resume ";
+inline constexpr const char* kObjectInteractionNoKinds =
+    "Object interaction buttons: no effector kinds are set, so the button starts nothing; add the kinds of the effectors that "
+    "should interact.";
 } // namespace Posing::KitTexts

@@ -1,6 +1,8 @@
 #include "App/Posing/Tests/PosingTestSupport.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/PosingKit.h"
@@ -14,6 +16,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -30,6 +33,11 @@
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
 
 namespace posingtest
 {
@@ -51,6 +59,22 @@ bool KeyDownDouble(int32_t key)
     return key == s_KeyDown;
 }
 
+std::map<std::string, float> s_Axes;
+uint32_t s_ButtonsHeld = 0;
+
+float AxisDouble(managed::String* name)
+{
+    if (name == nullptr)
+        return 0.0f;
+    auto found = s_Axes.find(managed::String::ToUTF8(name).c_str());
+    return found != s_Axes.end() ? found->second : 0.0f;
+}
+
+bool ButtonHeldDouble(int32_t button)
+{
+    return button >= 0 && button < 32 && (s_ButtonsHeld & (1u << button)) != 0;
+}
+
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
 // and physics modules.
 ScriptingClass FindPosingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
@@ -68,6 +92,22 @@ void SetFrameTime(float seconds)
 void SetKeyDown(int32_t key)
 {
     s_KeyDown = key;
+}
+
+void SetAxis(const char* name, float value)
+{
+    s_Axes[name] = value;
+}
+
+void SetPointerButtonsHeld(uint32_t buttons)
+{
+    s_ButtonsHeld = buttons;
+}
+
+void ResetInput()
+{
+    s_Axes.clear();
+    s_ButtonsHeld = 0;
 }
 
 int FrameTimeReads()
@@ -89,13 +129,20 @@ void EnsurePosingTestEnvironment()
         RegisterClass_MonoScript("Core");
         RegisterClass_MonoBehaviour("Core");
         RegisterPhysicsClasses();
+        RegisterClass_Camera("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindPosingTestClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &ButtonHeldDouble);
         return true;
     }();
     (void)ready;
@@ -110,6 +157,7 @@ void PosingTest::SetUp()
     s_FrameTime = 0.0f;
     s_FrameTimeReads = 0;
     s_KeyDown = -1;
+    ResetInput();
 }
 
 void PosingTest::TearDown()

@@ -35,6 +35,11 @@ void SetFrameTime(float seconds);
 int FrameTimeReads();
 // The one key that reads as gone down this frame (-1: none).
 void SetKeyDown(int32_t key);
+// The value a named input axis reads (0 for every axis not set), and the
+// pointer buttons held (bit per button); ResetInput clears both.
+void SetAxis(const char* name, float value);
+void SetPointerButtonsHeld(uint32_t buttons);
+void ResetInput();
 
 // The managed exception a call raised, as "Namespace.Class"; empty when it
 // raised none.

@@ -1,5 +1,6 @@
 #include "App/Posing/Tools/EffectTools.h"
 
+#include "App/Posing/Components/FigureAnimation.h"
 #include "App/Posing/FullBody/FullBodyEffector.h"
 #include "App/Posing/FullBody/FullBodySolver.h"
 #include "App/Posing/Kit/Hierarchy.h"
@@ -149,6 +150,74 @@ void TargetPositionFeeder::FrameEntry()
     if (!solver)
         managed::RaiseNullReferenceException();
     solver->set_TargetPosition(source->get_position());
+}
+
+void AnimatorIkComparison::Describe(managed::ClassBuilder<AnimatorIkComparison>& d)
+{
+    using namespace managed;
+    d.Name(kPosingNamespace, "AnimatorIkComparison", kAppAssembly).Flags(kTypeSealed);
+    d.Field("animator", &AnimatorIkComparison::animator, kFieldPublic);
+    d.Field("bipedIk", &AnimatorIkComparison::bipedIk, kFieldPublic);
+    d.Field("bipedLookTarget", &AnimatorIkComparison::bipedLookTarget, kFieldPublic);
+    d.Field("animatorLookTarget", &AnimatorIkComparison::animatorLookTarget, kFieldPublic);
+    d.Field("lookWeight", &AnimatorIkComparison::lookWeight, kFieldPublic);
+    d.Field("lookBodyWeight", &AnimatorIkComparison::lookBodyWeight, kFieldPublic);
+    d.Field("lookHeadWeight", &AnimatorIkComparison::lookHeadWeight, kFieldPublic);
+    d.Field("lookEyesWeight", &AnimatorIkComparison::lookEyesWeight, kFieldPublic);
+    d.Field("lookClampWeight", &AnimatorIkComparison::lookClampWeight, kFieldPublic);
+    d.Field("lookClampHeadWeight", &AnimatorIkComparison::lookClampHeadWeight, kFieldPublic);
+    d.Field("lookClampEyesWeight", &AnimatorIkComparison::lookClampEyesWeight, kFieldPublic);
+    d.Field("bipedGoalA", &AnimatorIkComparison::bipedGoalA, kFieldPublic);
+    d.Field("animatorGoalA", &AnimatorIkComparison::animatorGoalA, kFieldPublic);
+    d.Field("goalAPositionWeight", &AnimatorIkComparison::goalAPositionWeight, kFieldPublic);
+    d.Field("goalARotationWeight", &AnimatorIkComparison::goalARotationWeight, kFieldPublic);
+    d.Field("bipedGoalB", &AnimatorIkComparison::bipedGoalB, kFieldPublic);
+    d.Field("animatorGoalB", &AnimatorIkComparison::animatorGoalB, kFieldPublic);
+    d.Field("goalBPositionWeight", &AnimatorIkComparison::goalBPositionWeight, kFieldPublic);
+    d.Field("goalBRotationWeight", &AnimatorIkComparison::goalBRotationWeight, kFieldPublic);
+    d.Method<&AnimatorIkComparison::IkPassEntry>("IkPassEntry").Params({"layer"});
+    d.Method<&AnimatorIkComparison::OnAnimatorIK>("OnAnimatorIK", kMethodPrivate).Params({"layer"});
+}
+MANAGED_CLASS_DEFINE(AnimatorIkComparison)
+
+void AnimatorIkComparison::IkPassEntry(int32_t)
+{
+    if (!IsPresent(animator.Get()) || !IsPresent(bipedIk.Get()) || !IsPresent(bipedLookTarget.Get()) ||
+        !IsPresent(animatorLookTarget.Get()))
+        managed::RaiseNullReferenceException();
+    managed::Ref<VeltoEngine::Transform> animatorFigure = TransformOf(animator.Get());
+    managed::Ref<VeltoEngine::Transform> bipedFigure = TransformOf(bipedIk.Get());
+    animatorFigure->set_rotation(bipedFigure->get_rotation());
+    const Vector3 shift = Vector3::op_Subtraction(animatorFigure->get_position(), bipedFigure->get_position());
+
+    FigureAnimation& animation = GetFigureAnimation();
+    const Vector3 bipedLook = bipedLookTarget->get_position();
+    animatorLookTarget->set_position(Vector3::op_Addition(bipedLook, shift));
+    bipedIk->SetLookAtPosition(bipedLook.x, bipedLook.y, bipedLook.z);
+    bipedIk->SetLookAtParameters(lookWeight, lookBodyWeight, lookHeadWeight, lookEyesWeight, lookClampWeight, lookClampHeadWeight,
+                                 lookClampEyesWeight);
+    animation.SetLookAt(animator.Get(), animatorLookTarget->get_position(), lookWeight, lookBodyWeight, lookHeadWeight, lookEyesWeight,
+                        lookClampWeight);
+
+    FeedGoal(0, bipedGoalA.Get(), animatorGoalA.Get(), shift, goalAPositionWeight, goalARotationWeight);
+    FeedGoal(2, bipedGoalB.Get(), animatorGoalB.Get(), shift, goalBPositionWeight, goalBRotationWeight);
+}
+
+void AnimatorIkComparison::FeedGoal(int32_t goal, VeltoEngine::Transform* bipedGoal, VeltoEngine::Transform* animatorGoal, Vector3 shift,
+                                    float positionWeight, float rotationWeight)
+{
+    if (!IsPresent(bipedGoal) || !IsPresent(animatorGoal))
+        managed::RaiseNullReferenceException();
+    const Vector3 position = bipedGoal->get_position();
+    const VeltoEngine::Quaternion rotation = bipedGoal->get_rotation();
+    animatorGoal->set_position(Vector3::op_Addition(position, shift));
+    animatorGoal->set_rotation(rotation);
+    bipedIk->SetLimbTargetPosition(goal, position.x, position.y, position.z);
+    bipedIk->SetLimbTargetRotation(goal, rotation.x, rotation.y, rotation.z, rotation.w);
+    bipedIk->SetLimbPositionWeight(goal, positionWeight);
+    bipedIk->SetLimbWeightClamped(goal, rotationWeight);
+    GetFigureAnimation().SetIkGoal(animator.Get(), goal, animatorGoal->get_position(), animatorGoal->get_rotation(), positionWeight,
+                                   rotationWeight);
 }
 
 void TripleFloatSettings::Describe(managed::ClassBuilder<TripleFloatSettings>& d)

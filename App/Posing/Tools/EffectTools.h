@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Posing/Components/BipedIkComponent.h"
 #include "App/Posing/Components/IkSolverComponent.h"
 #include "App/Posing/Components/LimbIkComponent.h"
 #include "App/Posing/FullBody/FullBodyBipedIkComponent.h"
@@ -84,6 +85,50 @@ public:
 
 private:
     void Update() { FrameEntry(); }
+};
+
+// Feeds the same look and limb targets to the animator's built-in humanoid
+// IK of one figure and to the kit's "Biped IK" of another, in the
+// animator's IK pass: the animator figure turns as the biped figure, and
+// its targets are the biped's moved by the offset between the two figures.
+// Goal A is limb 0 (left foot) of both, goal B limb 2 (left hand).
+class AnimatorIkComparison final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(AnimatorIkComparison, VeltoEngine::MonoBehaviour)
+
+public:
+    AnimatorIkComparison() = default;
+
+    // The engine-run IK-pass entry ("OnAnimatorIK"); a missing reference is
+    // the null-reference failure.
+    void IkPassEntry(int32_t layer);
+
+    managed::Ref<VeltoEngine::Behaviour> animator;
+    managed::Ref<BipedIkComponent> bipedIk;
+    managed::Ref<VeltoEngine::Transform> bipedLookTarget;
+    managed::Ref<VeltoEngine::Transform> animatorLookTarget;
+    float lookWeight = 1.0f;
+    float lookBodyWeight = 1.0f;
+    float lookHeadWeight = 1.0f;
+    float lookEyesWeight = 1.0f;
+    float lookClampWeight = 0.5f;
+    float lookClampHeadWeight = 0.5f;
+    float lookClampEyesWeight = 0.5f;
+    managed::Ref<VeltoEngine::Transform> bipedGoalA;
+    managed::Ref<VeltoEngine::Transform> animatorGoalA;
+    float goalAPositionWeight = 0.0f;
+    float goalARotationWeight = 0.0f;
+    managed::Ref<VeltoEngine::Transform> bipedGoalB;
+    managed::Ref<VeltoEngine::Transform> animatorGoalB;
+    float goalBPositionWeight = 0.0f;
+    float goalBRotationWeight = 0.0f;
+
+private:
+    // One goal: the animator's target follows the biped's by the shift, and
+    // both IKs take it with the two weights.
+    void FeedGoal(int32_t goal, VeltoEngine::Transform* bipedGoal, VeltoEngine::Transform* animatorGoal, VeltoEngine::Vector3 shift,
+                  float positionWeight, float rotationWeight);
+    void OnAnimatorIK(int32_t layer) { IkPassEntry(layer); }
 };
 
 // Three float settings, nothing reads them.

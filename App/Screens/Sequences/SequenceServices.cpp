@@ -2,6 +2,12 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
+#include "App/Screens/Sequences/ScriptedSequence1.h"
+#include "App/Screens/Sequences/ScriptedSequence2.h"
+#include "App/Screens/Sequences/ScriptedSequence3.h"
+#include "App/Screens/Sequences/ScriptedSequence4.h"
+#include "App/Screens/Sequences/ScriptedSequence5.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Cast.h"
 
 namespace Screens
@@ -13,7 +19,10 @@ ISequenceDragSlot s_NoSlot;
 ISequenceSelection s_NoSelection;
 ISequenceEditor s_NoEditor;
 
-// The second editor's calls that it has built; the rest stay the default's.
+// The second editor's calls that it has built; the rest (BeginPlayback,
+// ShowFrameCountMessage, ShowFrameNumber, OnTouchStrip, OnTouchPanel and the
+// panel button's Confirm) have no operation on the editor yet and stay the
+// default's.
 class SecondEditorCalls final : public ISequenceEditor
 {
 public:
@@ -21,9 +30,17 @@ public:
     void GoToPreviousFrame() override { m_Editor->GoToPreviousFrame(); }
     void TogglePlayback() override { m_Editor->TogglePlayback(); }
     void ResetCurrentPose(bool confirmed) override { m_Editor->ResetCurrentPose(confirmed); }
+    // The first popup panel.
+    void TogglePanel() override { m_Editor->TogglePopupA(); }
+    // A panel's button object (or the number panel) is closed by name.
+    void OnButtonObject(VeltoEngine::GameObject* button) override { m_Editor->ClosePanelObject(button); }
     VeltoEngine::GameObject* NumberPanel() override { return m_Editor->numberPanel.Get(); }
     void ToggleSidePanel() override { m_Editor->ToggleSidePanel(); }
+    void OpenNumberPanel(int32_t number) override { m_Editor->OpenNumberPanel(number); }
     void CloseSidePanel() override { m_Editor->CloseSidePanel(); }
+    // The tool animator's panel.
+    void ToggleAnimationPanel() override { m_Editor->ToggleToolAnimatorPanel(); }
+    void LoadPendingModeScene() override { m_Editor->LoadPendingModeScene(); }
     void SetIkEnabled(bool enabled) override { m_Editor->ikComponent->set_enabled(enabled); }
     void UpdateIk() override { m_Editor->ikComponent->UpdateSolver(); }
 
@@ -47,6 +64,15 @@ public:
 SecondEditorCalls s_SecondEditor;
 FirstEditorCalls s_FirstEditor;
 EditorSequenceTargets s_EditorTargets;
+GuidedSequenceStarter s_Starter;
+
+template <class Member> void BeginOn(VeltoEngine::GameObject* host)
+{
+    managed::Ref<Member> member = host != nullptr ? host->GetComponent<Member>() : managed::Ref<Member>();
+    if (!member)
+        managed::RaiseNullReferenceException("The sequence host has no guided sequence of the app mode.");
+    member->Begin();
+}
 } // namespace
 
 const char* SlotControllerName(SlotController controller)
@@ -111,5 +137,33 @@ ISequenceEditor& EditorSequenceTargets::Editor(VeltoEngine::MonoBehaviour* edito
 void InstallEditorSequenceTargets()
 {
     Seam<SequenceTargets>::Install(&s_EditorTargets);
+}
+void GuidedSequenceStarter::Begin(VeltoEngine::GameObject* host, int32_t mode)
+{
+    switch (mode)
+    {
+    case 1:
+        BeginOn<ScriptedSequence1>(host);
+        break;
+    case 2:
+        BeginOn<ScriptedSequence2>(host);
+        break;
+    case 3:
+        BeginOn<ScriptedSequence3>(host);
+        break;
+    case 4:
+        BeginOn<ScriptedSequence4>(host);
+        break;
+    case 5:
+        BeginOn<ScriptedSequence5>(host);
+        break;
+    default:
+        break;
+    }
+}
+
+void InstallGuidedSequenceStarter()
+{
+    Frames::InstallEditorService<Frames::EditorGuidedSequences>(&s_Starter);
 }
 } // namespace Screens

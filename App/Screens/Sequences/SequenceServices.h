@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "App/Frames/EditorSceneServices.h"
 #include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
@@ -54,8 +55,12 @@ public:
 
 // The frame editor's calls the scripts make, on either editor, with the
 // panel button's confirm and the figure's IK component the editor holds.
-// Waits for the editors' playback, panels and guided-demonstration calls;
-// the default does nothing.
+// Where the editor names an operation otherwise, the answer calls it by its
+// own name: TogglePanel is the first popup's toggle, OnButtonObject the
+// panel close by object, ToggleAnimationPanel the tool animator panel's
+// toggle. Waits for the second editor's BeginPlayback, ShowFrameCountMessage,
+// ShowFrameNumber, OnTouchStrip, OnTouchPanel and the panel button's
+// Confirm; the default does nothing.
 class ISequenceEditor
 {
 public:
@@ -136,4 +141,15 @@ public:
     ISequenceEditor& Editor(VeltoEngine::MonoBehaviour* editor) override;
 };
 void InstallEditorSequenceTargets();
+
+// The editors' start-up after a mode switch: Begin of ScriptedSequence1 to
+// ScriptedSequence5 for app mode 1 to 5, on that component of the host; a
+// host without it (or no host) raises the null-reference failure, another
+// mode begins nothing. The screens' registration installs it.
+class GuidedSequenceStarter final : public Frames::EditorGuidedSequences
+{
+public:
+    void Begin(VeltoEngine::GameObject* host, int32_t mode) override;
+};
+void InstallGuidedSequenceStarter();
 } // namespace Screens

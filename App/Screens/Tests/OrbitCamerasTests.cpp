@@ -35,10 +35,9 @@ constexpr int kPivotTag = 20;
 constexpr int kEditorTag = 21;
 
 // The stored app mode the cameras read; other keys read 0.
-int32_t s_AppMode = 0;
-int32_t AppModeDouble(managed::String* key, int32_t defaultValue)
+void SetAppMode(int32_t mode)
 {
-    return managed::String::ToUTF8(key) == ContentNames::kAppModeKey ? s_AppMode : defaultValue;
+    screenstest::EngineDoubles().intPrefs[ContentNames::kAppModeKey] = mode;
 }
 
 class CountingHotControl final : public Screens::GuiHotControl
@@ -68,12 +67,7 @@ protected:
     void SetUp() override
     {
         ScreensTest::SetUp();
-        static const bool ready = [] {
-            managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &AppModeDouble);
-            return true;
-        }();
-        (void)ready;
-        s_AppMode = 0;
+        SetAppMode(0);
         m_Tags->SetTag(kPivotTag, ContentNames::kFigurePivotTag);
         m_Tags->SetTag(kEditorTag, Frames::FramesTexts::kFrameEditorTag);
         m_Pivot = &MakeGameObject("Pivot");
@@ -98,7 +92,7 @@ protected:
     }
     void StartRig(int32_t mode = 0)
     {
-        s_AppMode = mode;
+        SetAppMode(mode);
         m_Rig->Start();
     }
     // One frame of the rig with the pointer at (x, y) from the bottom left
@@ -257,7 +251,7 @@ TEST_F(OrbitCamerasTest, ModeThreeStartsAtItsViewAndTheStoredViewIsPutBack)
     EXPECT_EQ(m_MainCamera->get_fieldOfView(), 50.0f);
     EXPECT_EQ(m_SecondCamera->get_fieldOfView(), 50.0f);
 
-    s_AppMode = 4;
+    SetAppMode(4);
     m_Rig->ApplyStoredView();
     EXPECT_EQ(m_Rig->yaw, 0.0f);
     EXPECT_EQ(m_Rig->pitch, 0.0f);

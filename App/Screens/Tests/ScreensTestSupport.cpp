@@ -47,8 +47,14 @@
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/Events/UIAssembly.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 #include <cstring>
+
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
 
 namespace screenstest
 {
@@ -144,7 +150,14 @@ bool TrySetIntDouble(managed::String* key, int32_t value)
     const std::string write = std::string(key->ToUTF8().c_str()) + "=" + std::to_string(value);
     s_Doubles.prefWrites.push_back(write);
     s_Doubles.calls.push_back("prefs " + write);
+    s_Doubles.intPrefs[key->ToUTF8().c_str()] = value;
     return true;
+}
+
+int32_t GetIntDouble(managed::String* key, int32_t defaultValue)
+{
+    const auto found = s_Doubles.intPrefs.find(key->ToUTF8().c_str());
+    return found != s_Doubles.intPrefs.end() ? found->second : defaultValue;
 }
 
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
@@ -165,6 +178,9 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        // The UI toolkit: the range selector's inputs, labels and drag
+        // handlers.
+        managed::LoadAssembly(VeltoEngine::kUIRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kIMGUIModuleRegistration);
         // The screens with the frame editors they read (the sketch overlay).
@@ -205,6 +221,10 @@ void EnsureScreensTestEnvironment()
         MeshRenderer::InitializeClass();
         TextMesh::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_safeArea_Injected(VeltoEngine.Rect&)", &SafeAreaDouble);
@@ -219,6 +239,7 @@ void EnsureScreensTestEnvironment()
         if (s_EngineLoadScene != nullptr)
             managed::AddInternalCall(kLoadSceneCall, &LoadSceneDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
+        managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &GetIntDouble);
         managed::AddInternalCall("VeltoEngine.GL::Begin(System.Int32)",
                                  +[](int32_t mode) { GLCalls().push_back("begin " + std::to_string(mode)); });
         managed::AddInternalCall("VeltoEngine.GL::End()", +[] { GLCalls().push_back("end"); });

@@ -4,6 +4,7 @@
 
 #include "Runtime/Misc/PlayerHooks.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,10 @@ struct ScreensEngineDoubles
     // refusePrefs the store refuses every write (and nothing is written down).
     std::vector<std::string> prefWrites;
     bool refusePrefs = false;
+    // The integer preferences as stored: every accepted write lands here and
+    // every integer read answers from here (the caller's default when the
+    // key is absent).
+    std::map<std::string, int32_t> intPrefs;
     // Everything that reached the engine, in order: "prefs key=value",
     // "unload", "scene name", "url address".
     std::vector<std::string> calls;

@@ -10,7 +10,10 @@ void Encoding::Describe(ClassBuilder<Encoding>& d)
 {
     d.Name("System.Text", "Encoding", kCorlibFileName).Serializable();
     d.StaticField("s_UTF8", &EncodingStatics::s_UTF8, kFieldPrivate);
+    d.StaticField("s_ASCII", &EncodingStatics::s_ASCII, kFieldPrivate);
+    d.Field("m_ascii", &Encoding::m_Ascii, kFieldPrivate);
     d.Property<&Encoding::GetUTF8>("UTF8");
+    d.Property<&Encoding::GetASCII>("ASCII");
     d.Property<&Encoding::GetWebName>("WebName");
 }
 MANAGED_CLASS_DEFINE(Encoding)
@@ -19,12 +22,15 @@ void EncodingStatics::Describe(ClassBuilder<EncodingStatics>& d)
 {
     d.Name("System.Text", "Encoding/Statics", kCorlibFileName);
     d.Field("s_UTF8", &EncodingStatics::s_UTF8, kFieldPrivate | kFieldStatic);
+    d.Field("s_ASCII", &EncodingStatics::s_ASCII, kFieldPrivate | kFieldStatic);
 }
 MANAGED_CLASS_DEFINE(EncodingStatics)
 
 void EncodingStatics::Initialize()
 {
     s_UTF8 = New<Encoding>();
+    s_ASCII = New<Encoding>();
+    s_ASCII->m_Ascii = true;
 }
 
 Ref<Encoding> Encoding::GetUTF8()
@@ -32,9 +38,14 @@ Ref<Encoding> Encoding::GetUTF8()
     return GetStatics<EncodingStatics>()->s_UTF8;
 }
 
+Ref<Encoding> Encoding::GetASCII()
+{
+    return GetStatics<EncodingStatics>()->s_ASCII;
+}
+
 Ref<String> Encoding::GetWebName() const
 {
-    return String::Create("utf-8");
+    return String::Create(m_Ascii ? "us-ascii" : "utf-8");
 }
 
 void BinaryReader::Describe(ClassBuilder<BinaryReader>& d)

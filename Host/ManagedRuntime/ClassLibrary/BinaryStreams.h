@@ -6,14 +6,18 @@
 
 namespace managed
 {
-// System.Text.Encoding: UTF-8 is the only encoding this runtime offers.
+// System.Text.Encoding: UTF-8 and ASCII, the encodings this runtime offers.
 class Encoding final : public Object
 {
     MANAGED_CLASS(Encoding, Object)
 
 public:
     static Ref<Encoding> GetUTF8();
+    static Ref<Encoding> GetASCII();
+    // "utf-8" or "us-ascii".
     Ref<String> GetWebName() const;
+
+    bool m_Ascii = false;
 };
 
 class EncodingStatics final : public Object
@@ -24,6 +28,7 @@ public:
     void Initialize();
 
     Ref<Encoding> s_UTF8;
+    Ref<Encoding> s_ASCII;
 };
 
 // System.IO.BinaryReader: little-endian values from a stream. A value that

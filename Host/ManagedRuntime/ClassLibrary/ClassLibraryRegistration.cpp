@@ -29,6 +29,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/SynchronizationContext.h"
 #include "Host/ManagedRuntime/ClassLibrary/SystemMath.h"
 #include "Host/ManagedRuntime/ClassLibrary/TextWriter.h"
+#include "Host/ManagedRuntime/ClassLibrary/WebRequest.h"
 
 namespace managed
 {
@@ -93,6 +94,8 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<Monitor>();
     corlib.Register<Interlocked>();
     corlib.Register<ThreadStart>();
+    corlib.Register<ParameterizedThreadStart>();
+    corlib.Register<ThreadInterruptedException>();
     corlib.Register<Thread>();
     corlib.Register<ManualResetEvent>();
     corlib.Register<SendOrPostCallback>();
@@ -113,8 +116,16 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<Stream>();
     corlib.Register<MemoryStream>();
     corlib.Register<FileStream>();
+    corlib.Register<BufferedStream>();
     corlib.Register<Encoding>();
     corlib.Register<BinaryReader>();
     corlib.Register<BinaryWriter>();
+    // The web request.
+    corlib.Register<Net::WebException>();
+    corlib.Register<Net::WebRequest>();
+    corlib.Register<Net::HttpWebRequest>();
+    corlib.Register<Net::WebResponse>();
+    corlib.Register<Net::HttpWebResponse>();
+    corlib.Register<Net::WebResponseStream>();
 }
 } // namespace managed

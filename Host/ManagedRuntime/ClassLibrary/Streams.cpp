@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -329,5 +330,104 @@ void FileStream::WriteCore(const uint8_t* source, int32_t count)
         source += n;
         count -= static_cast<int32_t>(n);
     }
+}
+void BufferedStream::Describe(ClassBuilder<BufferedStream>& d)
+{
+    d.Name("System.IO", "BufferedStream", kCorlibFileName).Flags(kTypeSealed);
+    d.Field("_stream", &BufferedStream::m_Stream, kFieldPrivate);
+    d.Field("_buffer", &BufferedStream::m_Buffer, kFieldPrivate);
+    d.Field("_readPos", &BufferedStream::m_ReadPosition, kFieldPrivate);
+    d.Field("_readLen", &BufferedStream::m_ReadLength, kFieldPrivate);
+    d.Property<&BufferedStream::GetUnderlyingStream>("UnderlyingStream");
+}
+MANAGED_CLASS_DEFINE(BufferedStream)
+
+BufferedStream::BufferedStream(Stream* stream, int32_t bufferSize)
+{
+    if (stream == nullptr)
+        RaiseArgumentNullException("stream");
+    if (bufferSize <= 0)
+        RaiseArgumentOutOfRangeException("bufferSize", "Positive number required.");
+    m_Stream = stream;
+    m_Buffer = Array<uint8_t>::Create(bufferSize);
+}
+
+Stream* BufferedStream::EnsureOpen() const
+{
+    if (!m_Stream)
+        Raise<ObjectDisposedException>("Cannot access a closed Stream.");
+    return m_Stream.Get();
+}
+
+void BufferedStream::DropReadBuffer()
+{
+    const int32_t unread = m_ReadLength - m_ReadPosition;
+    m_ReadPosition = 0;
+    m_ReadLength = 0;
+    if (unread > 0)
+        m_Stream->Seek(-unread, SeekOrigin::Current);
+}
+
+int32_t BufferedStream::ReadCore(uint8_t* destination, int32_t count)
+{
+    Stream* inner = EnsureOpen();
+    int32_t available = m_ReadLength - m_ReadPosition;
+    if (available == 0)
+    {
+        m_ReadPosition = 0;
+        m_ReadLength = 0;
+        if (count >= m_Buffer->GetLength())
+            return inner->ReadNative(destination, count);
+        m_ReadLength = inner->ReadNative(m_Buffer->Data(), m_Buffer->GetLength());
+        available = m_ReadLength;
+        if (available == 0)
+            return 0;
+    }
+    const int32_t taken = count < available ? count : available;
+    std::memcpy(destination, m_Buffer->Data() + m_ReadPosition, static_cast<size_t>(taken));
+    m_ReadPosition += taken;
+    return taken;
+}
+
+void BufferedStream::WriteCore(const uint8_t* source, int32_t count)
+{
+    Stream* inner = EnsureOpen();
+    DropReadBuffer();
+    inner->WriteNative(source, count);
+}
+
+int64_t BufferedStream::Seek(int64_t offset, SeekOrigin origin)
+{
+    Stream* inner = EnsureOpen();
+    DropReadBuffer();
+    return inner->Seek(offset, origin);
+}
+
+int64_t BufferedStream::GetLength()
+{
+    return EnsureOpen()->GetLength();
+}
+
+void BufferedStream::SetLength(int64_t length)
+{
+    Stream* inner = EnsureOpen();
+    DropReadBuffer();
+    inner->SetLength(length);
+}
+
+void BufferedStream::Flush()
+{
+    EnsureOpen()->Flush();
+}
+
+void BufferedStream::Close()
+{
+    if (!m_Stream)
+        return;
+    Ref<Stream> inner = m_Stream;
+    m_Stream = nullptr;
+    m_ReadPosition = 0;
+    m_ReadLength = 0;
+    inner->Close();
 }
 } // namespace managed

@@ -155,4 +155,39 @@ private:
     Ref<String> m_Name;
     int32_t m_Descriptor = -1;
 };
+
+// System.IO.BufferedStream: reads of another stream through a buffer; one
+// read of the inner stream fills it when it runs empty, a read as large as the
+// buffer goes straight through. Writes and seeks first give the unread
+// buffered bytes back to the inner stream's position.
+class BufferedStream final : public Stream
+{
+    MANAGED_CLASS(BufferedStream, Stream)
+
+public:
+    BufferedStream() = default;
+    // A null stream raises System.ArgumentNullException, a size of 0 or less
+    // System.ArgumentOutOfRangeException.
+    BufferedStream(Stream* stream, int32_t bufferSize);
+
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t GetLength() override;
+    void SetLength(int64_t length) override;
+    void Flush() override;
+    void Close() override;
+    Ref<Stream> GetUnderlyingStream() const { return m_Stream; }
+
+protected:
+    int32_t ReadCore(uint8_t* destination, int32_t count) override;
+    void WriteCore(const uint8_t* source, int32_t count) override;
+
+private:
+    Stream* EnsureOpen() const;
+    void DropReadBuffer();
+
+    Ref<Stream> m_Stream;
+    Ref<Array<uint8_t>> m_Buffer;
+    int32_t m_ReadPosition = 0;
+    int32_t m_ReadLength = 0;
+};
 } // namespace managed

@@ -6,6 +6,8 @@
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/EventFeed.h"
+#include "Host/iOS/GameController.h"
+#include "Host/iOS/MotionManager.h"
 #include "Host/iOS/Tests/PlatformTestSupport.h"
 #include "Host/iOS/TextField.h"
 #include "Host/iOS/Window.h"
@@ -382,5 +384,101 @@ TEST_F(EventFeedTest, AnExclusiveTouchViewKeepsOtherViewsFromTouches)
     button->seen.clear();
 }
 
+} // namespace
+} // namespace ios::test
+
+namespace ios::test
+{
+namespace
+{
+TEST(EventFeedParseTest, SensorAndControllerLinesAreReadAndCheckedLikeTheOthers)
+{
+    std::vector<FeedEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseEventFeed("0 accelerometer 1 0 -0.5\n0 gyro 0 0.25 0\n0 motion attitude 0 0 0 1\n"
+                               "0 controller-connect 2 micro \"Pad Co\" wireless\n0 controller 2 a 0.75\n0 controller 2 pause\n"
+                               "0 controller-disconnect 2\n",
+                               "f", &events, &error))
+        << error;
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].kind, FeedEvent::Kind::kAccelerometer);
+    EXPECT_EQ(events[0].values, (std::vector<double>{1, 0, -0.5}));
+    EXPECT_EQ(events[2].text, "attitude");
+    EXPECT_EQ(events[2].values.size(), 4u);
+    EXPECT_EQ(events[3].kind, FeedEvent::Kind::kControllerConnect);
+    EXPECT_EQ(events[3].number, 2);
+    EXPECT_EQ(events[3].text, "Pad Co");
+    EXPECT_EQ(events[3].length, GCController::kMicroGamepad);
+    EXPECT_EQ(events[3].values, (std::vector<double>{0}));
+    EXPECT_EQ(events[4].text, "a");
+    EXPECT_EQ(events[4].values, (std::vector<double>{0.75}));
+
+    const struct
+    {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"0 accelerometer 1 0", "f:1: accelerometer wants three values from -1000 to 1000"},
+        {"0 gyro 1 0 1e9", "f:1: gyro wants three values from -1000 to 1000"},
+        {"0 accelerometer 1 0 nan", "f:1: value \"nan\" is not a finite number"},
+        {"0 motion spin 1 0 0", "f:1: motion wants gravity, user or rate and three values, or attitude and four (-1000 to 1000)"},
+        {"0 motion attitude 0 0 1", "f:1: motion wants gravity, user or rate and three values, or attitude and four (-1000 to 1000)"},
+        {"0 controller-connect 17 extended Pad", "f:1: controller-connect wants a controller number from 1 to 16"},
+        {"0 controller-connect 1 classic Pad",
+         "f:1: controller-connect wants a number, extended or micro, a vendor name and optionally wired or wireless"},
+        {"0 controller 1 turbo 1", "f:1: controller wants a number and an element (leftx, lefty, rightx, righty, up, right, down, left, "
+                                   "l1, r1, l2, r2, a, b, x, y, pause)"},
+        {"0 controller 1 a 2", "f:1: controller a wants one value from -1 to 1"},
+        {"0 controller 1 pause 1", "f:1: controller pause takes no value"},
+    };
+    for (const auto& c : cases)
+    {
+        events.clear();
+        EXPECT_FALSE(ParseEventFeed(c.text, "f", &events, &error)) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+TEST_F(EventFeedTest, SensorAndControllerLinesFeedTheSensorsAndTheControllerList)
+{
+    MotionSensors::Reset();
+    GCController::Reset();
+    ASSERT_EQ(RunFeed("0.1 accelerometer 0 -1 0\n0.1 controller-connect 3 extended Acme\n0.2 controller 3 lefty 1\n0.3 controller 9 a 1\n"
+                      "0.4 quit\n"),
+              0);
+    EXPECT_TRUE(MotionSensors::AccelerometerAvailable());
+    EXPECT_FALSE(MotionSensors::GyroAvailable());
+    AccelerometerData sample;
+    ASSERT_TRUE(MotionSensors::TakeAccelerometer(&sample));
+    EXPECT_EQ(sample.acceleration.y, -1.0);
+    EXPECT_DOUBLE_EQ(sample.timestamp, 0.1);
+    GCController* controller = GCController::Scripted(3);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->VendorName(), "Acme");
+    EXPECT_EQ(controller->Gamepad().leftThumbstick.y, 1.0f);
+    MotionSensors::Reset();
+    GCController::Reset();
+}
+
+TEST(MotionSensorsTest, ScriptedSamplesQueueUpTo120AndTheManagerSeesThemOnlyWhileUpdating)
+{
+    MotionSensors::Reset();
+    MotionSensors::DeclareScripted(true, false, false);
+    for (int i = 0; i < 130; ++i)
+        MotionSensors::PushAccelerometer({{static_cast<double>(i), 0.0, 0.0}, i * 0.01});
+    EXPECT_EQ(MotionSensors::QueuedAccelerometerSamples(), 120u);
+    Ref<MotionManager> manager = MakeRef<MotionManager>();
+    EXPECT_EQ(manager->Accelerometer(), nullptr) << "updates are off";
+    manager->StartGyroUpdates();
+    EXPECT_FALSE(manager->IsGyroActive()) << "no gyroscope";
+    manager->StartAccelerometerUpdates();
+    const AccelerometerData* data = manager->Accelerometer();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->acceleration.x, 129.0);
+    EXPECT_EQ(manager->Accelerometer(), data) << "the last reading stays";
+    manager->StopAccelerometerUpdates();
+    EXPECT_EQ(manager->Accelerometer(), nullptr);
+    MotionSensors::Reset();
+}
 } // namespace
 } // namespace ios::test

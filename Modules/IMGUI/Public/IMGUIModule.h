@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class ControlIDList;
 class MonoBehaviour;
@@ -33,3 +34,9 @@ public:
 // The module's lifecycle, run from the engine's module list ("IMGUI").
 void InitializeIMGUIModule();
 void CleanupIMGUIModule();
+
+// The module's start-up parts (its descriptor's STARTUP): the lifecycle above
+// as the work of the engine module "IMGUI", and the queued input events sent
+// once a frame in "PreUpdate/IMGUISendQueuedEvents" (nothing while the
+// module is not initialised). Its internal calls are in InternalCalls.txt.
+void RegisterIMGUIModule(ModuleRegistration& registration);

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -387,21 +388,27 @@ TEST(IMGUIModuleTest, TheModuleInstallsItsHooksAndTheirAbsenceIsTheModuleMissing
     EXPECT_EQ(GetGUIState(7)->GetEvent().displayIndex, 7);
     EXPECT_EQ(GetGUIState(7)->GetEvent().type, kGUIEventIgnore);
     EXPECT_EQ(GetGUIState(8), nullptr);
-    EXPECT_NE(GetPlayerHooks().sendQueuedGUIEvents, nullptr);
     EXPECT_NE(GetPlayerHooks().repaintGUI, nullptr);
     EXPECT_NE(modules.joinGUIList, nullptr);
     EXPECT_NE(modules.dispatchGUI, nullptr);
     EXPECT_EQ(GetIMGUIInterface()->GetGUITargetDisplays(nullptr), 1);
-    // Without a registered behaviour the frame's hooks change nothing.
+    // Without a registered behaviour the frame's hooks change nothing; the
+    // queued events go out in the system the module's registration joins.
     CallRepaintGUIHook(0);
-    GetPlayerHooks().sendQueuedGUIEvents();
+    ModuleRegistration registration("VeltoIMGUI");
+    RegisterIMGUIModule(registration);
+    ASSERT_EQ(registration.GetPlayerLoopSystems().size(), 1u);
+    EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "PreUpdate/IMGUISendQueuedEvents");
+    registration.GetPlayerLoopSystems()[0].function();
 
     CleanupIMGUIModule();
     EXPECT_EQ(GetIMGUIInterface(), nullptr);
     EXPECT_EQ(GetGUIManagerIfExists(), nullptr);
     EXPECT_EQ(GetGUIState(0), nullptr);
-    EXPECT_EQ(GetPlayerHooks().sendQueuedGUIEvents, nullptr);
     EXPECT_EQ(GetPlayerHooks().repaintGUI, nullptr);
+    // Once the module is cleaned up its system does nothing.
+    registration.GetPlayerLoopSystems()[0].function();
+    EXPECT_STREQ(registration.GetEngineModuleName(), "IMGUI");
     EXPECT_EQ(modules.joinGUIList, nullptr);
     EXPECT_EQ(modules.dispatchGUI, nullptr);
 }

@@ -13,6 +13,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+
 namespace
 {
 // Texture classes join the registry before the bridge's test environment
@@ -25,6 +27,7 @@ void EnsureImageConversionTestEnvironment()
         RegisterClass_Texture2D("Core");
         scriptingtest::EnsureScriptingTestEnvironment();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
         return true;
     }();
     (void)ready;

@@ -21,6 +21,8 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+
 namespace
 {
 // ---- PNG files written here with libpng ----
@@ -814,7 +816,7 @@ TEST_F(ImageDecodingTest, TheCompressPathDecodesIntoAnRgba32BufferForTheWholeCha
 TEST_F(ImageDecodingTest, LoadImageIsInTheManifestWithItsNative)
 {
     size_t count = 0;
-    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    const InternalCallManifestEntry* entries = velto_module_calls_VeltoImageConversion::GetInternalCallManifest(count);
     const InternalCallManifestEntry* entry = std::find_if(entries, entries + count, [](const InternalCallManifestEntry& e)
                                                           { return std::string(e.name) == "VeltoEngine.ImageConversion::LoadImage"; });
     ASSERT_NE(entry, entries + count);

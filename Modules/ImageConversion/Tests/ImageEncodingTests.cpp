@@ -17,6 +17,8 @@
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Math/Half.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+
 namespace
 {
 using EncodingToPNGCall = ScriptingArrayRef(ScriptingObjectPtr);
@@ -179,7 +181,7 @@ TEST_F(ImageEncodingTest, WithoutAManagedByteClassTheCallsCannotUnmarshal)
 TEST_F(ImageEncodingTest, TheCallsAreInTheManifestWithTheirNatives)
 {
     size_t count = 0;
-    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    const InternalCallManifestEntry* entries = velto_module_calls_VeltoImageConversion::GetInternalCallManifest(count);
     for (const char* name : {"VeltoEngine.ImageConversion::EncodeToPNG", "VeltoEngine.ImageConversion::EncodeToJPG"})
     {
         const InternalCallManifestEntry* entry = std::find_if(entries, entries + count, [&](const InternalCallManifestEntry& e)

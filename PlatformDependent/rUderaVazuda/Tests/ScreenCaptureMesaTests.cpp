@@ -30,6 +30,8 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+
 // Screenshots on the OpenGL ES device over Mesa's software driver: a 320 x
 // 240 screen (the device's screen manager) that a camera clears to one
 // colour, captured
@@ -199,7 +201,7 @@ TEST_F(ScreenCaptureMesaTest, ThreeRequestsInOneFrameWriteTheLastThroughTheManag
     if (Stopped())
         return;
     size_t count = 0;
-    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    const InternalCallManifestEntry* entries = velto_module_calls_VeltoScreenCapture::GetInternalCallManifest(count);
     const InternalCallManifestEntry* entry = std::find_if(entries, entries + count, [](const InternalCallManifestEntry& e)
                                                           { return std::string(e.name) == "VeltoEngine.ScreenCapture::CaptureScreenshot"; });
     ASSERT_NE(entry, entries + count);

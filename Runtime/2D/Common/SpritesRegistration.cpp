@@ -1,7 +1,11 @@
 #include "Runtime/2D/Common/SpritesRegistration.h"
 
+#include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Sprite, 213, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(SpriteAtlas, 687078895, "")
@@ -10,4 +14,15 @@ void RegisterSpriteClasses()
 {
     RegisterClass_Sprite("Core");
     RegisterClass_SpriteAtlas("Core");
+}
+
+void RegisterSpritesModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Sprite);
+    registration.AddClass(&RegisterClass_SpriteAtlas);
+    registration.JoinPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate", &UpdateSpriteAtlasManager);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/SortingGroupsUpdate", &UpdateSortingGroupTracker);
+    registration.AfterEngineModuleList(&RegisterSortingGroupTrackerCallbacks);
+    registration.AfterEngineModuleList(&RegisterSpriteRendererDrawingCallbacks);
 }

@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 
 namespace
 {
@@ -489,4 +490,12 @@ void InstallRenderManagerHooks()
 dynamic_array<Camera*>& GetAllCamerasList()
 {
     return *s_AllCameras;
+}
+
+void RegisterCameraModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallRenderManagerHooks);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Camera);
+    registration.AddClass(&RegisterClass_Skybox);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class Camera;
 class MonoBehaviour;
@@ -105,6 +106,13 @@ void DestroyRenderManager();
 // each camera render culls into, and the current camera's per-type cull
 // callbacks for a single renderer.
 void InstallRenderManagerHooks();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the render
+// manager's hooks and camera services (InstallRenderManagerHooks) when the
+// player starts, before the engine (FillSeamAtPlayerStart); it comes after
+// the renderer scene in the composition (this module depends on that one), so
+// its camera services replace the scene's.
+void RegisterCameraModule(ModuleRegistration& registration);
 
 // Every camera object, enabled or not, in the order made (a destroyed
 // camera's place goes to the last entry).

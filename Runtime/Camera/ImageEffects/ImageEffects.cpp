@@ -281,3 +281,8 @@ void InstallImageEffectServices()
     GetRenderLoopPassServices().renderImageEffects = &RenderCameraImageEffects;
     GetCameraRenderHooks().blitTexture = &BlitIntoTexture;
 }
+
+void RegisterImageEffectsModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallImageEffectServices);
+}

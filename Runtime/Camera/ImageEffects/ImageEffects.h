@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class Camera;
 
@@ -40,3 +41,8 @@ RenderTexture* RenderImageEffectsFinal(ImageFilters& filters);
 
 // Installs the chains as the render loops' image-effect pass (start-up).
 void InstallImageEffectServices();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the image-
+// effect chains as the render loops' pass (InstallImageEffectServices) when
+// the player starts, before the engine (FillSeamAtPlayerStart).
+void RegisterImageEffectsModule(ModuleRegistration& registration);

@@ -295,3 +295,8 @@ void InstallRendererScenePlayerServices()
 {
     Seam<IPlayerCameraServices>::Install(&s_RendererScenePlayerServices);
 }
+
+void RegisterRendererSceneModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallRendererScenePlayerServices);
+}

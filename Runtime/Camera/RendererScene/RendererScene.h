@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class GameObject;
 struct OcclusionCullingData;
@@ -132,3 +133,9 @@ void WriteLoadedSceneOfHierarchy(GameObject& gameObject, FindRendererOfGameObjec
 // Installs the scene's part of the player's camera services (the frame's
 // became-invisible step and the clearing of transient renderers).
 void InstallRendererScenePlayerServices();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the scene's
+// camera services (InstallRendererScenePlayerServices), which the camera
+// module's fill replaces with its own when the player starts, before the
+// engine (FillSeamAtPlayerStart).
+void RegisterRendererSceneModule(ModuleRegistration& registration);

@@ -81,12 +81,13 @@ TEST_F(InternalCallListTest, AListedNameWithoutFunctionAndAnUnlistedNameRaiseMis
 }
 
 // The engine's own manifest: the generator keeps it in order; this states its
-// ends and that every registered thunk belongs to a listed name.
+// ends and that every registered thunk belongs to a listed name. (Modules
+// whose descriptors name a manifest of their own keep their calls there.)
 TEST_F(InternalCallListTest, EngineManifestRunsFromAnimationToWebCamTexture)
 {
     size_t count = 0;
     const InternalCallManifestEntry* entries = ::GetInternalCallManifest(count);
-    ASSERT_GT(count, 700u);
+    ASSERT_GT(count, 600u);
     EXPECT_EQ(ClassOf(entries[0].name), "veltoengine.animation");
     EXPECT_EQ(ClassOf(entries[count - 1].name), "veltoengine.webcamtexture");
     for (size_t i = 1; i < count; ++i)

@@ -257,5 +257,5 @@ private:
 // The channel names of the setters' messages, by channel.
 extern const char* const kMeshChannelNames[kVertexChannelCount];
 
-// Defines RegisterClass_Mesh(module name), the engine class list's entry.
+// Defines RegisterClass_Mesh(module name), which the module registration adds.
 void RegisterClass_Mesh(const char* moduleName);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 namespace
 {
@@ -18,4 +19,11 @@ MeshPlayerServices s_MeshPlayerServices;
 void InstallPlayerMeshServices()
 {
     Seam<IPlayerMeshServices>::Install(&s_MeshPlayerServices);
+}
+
+void RegisterMeshModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallPlayerMeshServices);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Mesh);
 }

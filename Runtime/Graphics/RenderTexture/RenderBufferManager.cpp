@@ -16,6 +16,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/xxHash.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 
 namespace
 {
@@ -468,4 +469,11 @@ RenderBufferPlayerServices s_RenderBufferPlayerServices;
 void InstallPlayerRenderBufferServices()
 {
     Seam<IPlayerImageServices>::Install(&s_RenderBufferPlayerServices);
+}
+
+void RegisterRenderTextureModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallPlayerRenderBufferServices);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_RenderTexture);
 }

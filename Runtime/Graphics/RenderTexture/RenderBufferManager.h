@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/FixedBlockPool.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Utilities/HashMap.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class GfxBuffer;
 
@@ -142,3 +143,8 @@ void DestroyRenderBufferManager();
 // Makes the player's start-up create the pool, its frame collect it (15
 // frames; 0 after unloading unused assets) and its shut-down destroy it.
 void InstallPlayerRenderBufferServices();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the render-
+// buffer pool's player services (InstallPlayerRenderBufferServices) when the
+// player starts, before the engine (FillSeamAtPlayerStart).
+void RegisterRenderTextureModule(ModuleRegistration& registration);

@@ -268,5 +268,5 @@ template <class TransferFunction> void RenderTexture::Transfer(TransferFunction&
     transfer.Transfer(m_Desc.volumeDepth, "m_VolumeDepth");
 }
 
-// Defines RegisterClass_RenderTexture(module name), the engine class list's entry.
+// Defines RegisterClass_RenderTexture(module name), added by the module registration.
 void RegisterClass_RenderTexture(const char* moduleName);

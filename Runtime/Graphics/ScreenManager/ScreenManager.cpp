@@ -290,3 +290,8 @@ void InstallPlayerScreenManager()
 {
     SetScreenManagerFactory(&CreatePlayerScreenManagerView, &DestroyPlayerScreenManagerView);
 }
+
+void RegisterScreenManagerModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallPlayerScreenManager);
+}

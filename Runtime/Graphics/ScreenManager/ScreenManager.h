@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class LowerResBlitTexture;
 class PlayerSettings;
@@ -181,3 +182,8 @@ void SetMainDisplaySizeQuery(MainDisplaySizeQuery query);
 // flags are the cursor-lock suppression bits); InstallPlayerScreenManager
 // makes engine initialisation create this manager and clean-up destroy it.
 void InstallPlayerScreenManager();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the
+// player's screen manager (InstallPlayerScreenManager) when the player starts,
+// before the engine (FillSeamAtPlayerStart).
+void RegisterScreenManagerModule(ModuleRegistration& registration);

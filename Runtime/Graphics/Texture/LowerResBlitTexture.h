@@ -40,6 +40,6 @@ private:
     int32_t m_Height = 0;
 };
 
-// Defines RegisterClass_LowerResBlitTexture(module name), the engine class
-// list's entry.
+// Defines RegisterClass_LowerResBlitTexture(module name), which the module's
+// registration adds.
 void RegisterClass_LowerResBlitTexture(const char* moduleName);

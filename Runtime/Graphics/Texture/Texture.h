@@ -235,5 +235,5 @@ void FillTextureBindingFromTexture(ShaderTextureBinding& binding, const Texture*
 // finished (maximum 1: waiters re-check their flag).
 CappedSemaphore& GetTextureUploadSemaphore();
 
-// Defines RegisterClass_Texture(module name), the engine class list's entry.
+// Defines RegisterClass_Texture(module name), added by the module registration.
 void RegisterClass_Texture(const char* moduleName);

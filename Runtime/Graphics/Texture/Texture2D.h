@@ -256,5 +256,5 @@ protected:
 // (format 6) of pixel data read from the other byte order.
 void SwapTextureBytes(uint8_t* data, uint64_t size, TextureFormat format);
 
-// Defines RegisterClass_Texture2D(module name), the engine class list's entry.
+// Defines RegisterClass_Texture2D(module name), added by the module registration.
 void RegisterClass_Texture2D(const char* moduleName);

@@ -93,6 +93,6 @@ template <class TransferFunction> void ResourceManager::Transfer(TransferFunctio
 // The resource manager of manager slot 12; null while the slot holds none.
 ResourceManager* GetResourceManager();
 
-// The class's registration entry, which the engine's class list calls with
-// its module name.
+// The class's registration entry, which the module's registration adds
+// (ResourcesModule.h), called with its module name.
 void RegisterClass_ResourceManager(const char* moduleName);

@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
-#include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -16,7 +15,6 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "Runtime/Export/RectTransform.bindings.h"
 #include "Runtime/Export/SceneManager.bindings.h"
@@ -27,8 +25,6 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
-#include "Runtime/2D/Common/SortingGroupTracker.h"
-#include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
@@ -40,7 +36,6 @@
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
@@ -147,6 +142,8 @@ bool InitializeEngine()
     SetCurrentThreadAsMainThread();
     CreateJobQueues();
     StartBatchDeleteThread();
+    // The player's modules fill their seams (the composition's order:
+    // ModuleComposition.gen.cpp).
     FillComposedModuleSeams();
     RegisterAllClasses();
     RegisterComposedModuleClasses();
@@ -155,9 +152,6 @@ bool InitializeEngine()
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
     SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
-    InstallAsyncOperationBindings();
-    InstallScriptComponentAddRules();
-    InstallSceneLightingSources();
     // Null until graphics start-up makes the built-in textures.
     SetBuiltinWhiteTextureGetter(&GetBuiltinWhiteTexture);
     GetProfilerStatsMarkers();
@@ -171,13 +165,11 @@ bool InitializeEngine()
     RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
-    RegisterSortingGroupTrackerCallbacks();
-    RegisterSpriteRendererDrawingCallbacks();
+    RegisterComposedModuleLifecycleCallbacks();
     GetEngineLifecycleCallbacks().initialize.Invoke();
     CreateScreenManager();
     GetTypeRegistry().CallInitializeClassHooks();
     InstallPlayerLoopSystemFunctions();
-    InstallPhysicsPlayerLoopSystemFunctions();
     InstallComposedModulePlayerLoopSystems();
     // The last frame-start hook is the player's own.
     GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 
+#include <cstring>
+
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
@@ -30,11 +32,25 @@ void FillComposedModuleSeams()
             install();
 }
 
+void FillComposedModuleSeamsAtPlayerStart()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function install : registration.GetPlayerStartSeamFills())
+            install();
+}
+
 void RegisterComposedModuleClasses()
 {
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         for (ModuleRegistration::ClassRegistration registerClass : registration.GetClasses())
-            registerClass(registration.GetModuleName());
+            registerClass(registration.GetClassModuleName());
+}
+
+void RegisterComposedModuleLifecycleCallbacks()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function registerCallbacks : registration.GetLifecycleRegistrations())
+            registerCallbacks();
 }
 
 void InstallComposedModulePlayerLoopSystems()
@@ -62,6 +78,26 @@ void RegisterPlayerNativeCalls()
     for (size_t i = 0; i < count; ++i)
         if (modules[i].registerNativeCalls != nullptr)
             modules[i].registerNativeCalls();
+}
+
+void InitializeComposedEngineModule(const char* engineModuleName)
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (const ModuleRegistration::EngineModuleWork& work : registration.GetEngineModuleWork())
+            if (work.initialize != nullptr && std::strcmp(work.engineModuleName, engineModuleName) == 0)
+                work.initialize();
+}
+
+void CleanupComposedEngineModule(const char* engineModuleName)
+{
+    const std::vector<ModuleRegistration>& registrations = GetComposedModuleRegistrations();
+    for (size_t i = registrations.size(); i-- > 0;)
+    {
+        const std::vector<ModuleRegistration::EngineModuleWork>& works = registrations[i].GetEngineModuleWork();
+        for (size_t w = works.size(); w-- > 0;)
+            if (works[w].cleanup != nullptr && std::strcmp(works[w].engineModuleName, engineModuleName) == 0)
+                works[w].cleanup();
+    }
 }
 
 void ShutDownComposedModules()

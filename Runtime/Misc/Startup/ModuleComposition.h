@@ -4,6 +4,8 @@
 
 #include "Runtime/Misc/ModuleRegistration.h"
 
+struct InternalCallManifestEntry;
+
 // The player's composition of the modules whose descriptors name a
 // registration function (Runtime/Misc/ModuleRegistration.h): the configure
 // writes the list, in the order of the module graph, into the build folder
@@ -13,8 +15,10 @@ struct ComposedModule
 {
     const char* name;
     ModuleRegistrationFunction registration;
-    // The registration of the module's internal-call manifest; null without one.
+    // The registration of the module's internal-call manifest and its list;
+    // null without one.
     void (*registerNativeCalls)();
+    const InternalCallManifestEntry* (*internalCallManifest)(size_t& count);
 };
 
 // The list, in graph order (written by the configure).
@@ -28,12 +32,25 @@ const std::vector<ModuleRegistration>& GetComposedModuleRegistrations();
 // the player's own; a name the default tree lacks is an error naming the
 // module and the system).
 void FillComposedModuleSeams();
+// The player services the modules fill (FillSeamAtPlayerStart), in graph
+// order: the player's platform entry runs it before the engine starts.
+void FillComposedModuleSeamsAtPlayerStart();
 void RegisterComposedModuleClasses();
+// The modules' own engine lifecycle callbacks (AfterEngineModuleList), in
+// graph order, right after the engine's module list has registered its
+// records.
+void RegisterComposedModuleLifecycleCallbacks();
 void InstallComposedModulePlayerLoopSystems();
 
 // The internal calls the managed runtime registers as it starts: the
 // engine's manifest, then each module's.
 void RegisterPlayerNativeCalls();
+
+// The engine module list's record of this name (RegisterModules.h): the
+// initialise work of the modules that name it, in graph order, and their
+// clean-up work in the reverse order.
+void InitializeComposedEngineModule(const char* engineModuleName);
+void CleanupComposedEngineModule(const char* engineModuleName);
 
 // Clean-up: the modules' shut-down functions, the last module first.
 void ShutDownComposedModules();

@@ -208,8 +208,6 @@ bool FindPlayerLoopSlot(const char* systemName, PlayerLoopSlot& slot);
 // Engine initialisation's last step: stores the player's own system
 // functions in their slots (the rest are the modules').
 void InstallPlayerLoopSystemFunctions();
-// The 3D physics module's fixed update, pre-update and early-update systems.
-void InstallPhysicsPlayerLoopSystemFunctions();
 
 // The default tree, built first when it does not exist (the scripting API
 // hands it to scripts).

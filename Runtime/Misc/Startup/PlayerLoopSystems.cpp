@@ -1,14 +1,11 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 
-#include "Runtime/2D/Common/SortingGroupTracker.h"
-#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -19,13 +16,14 @@
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Mono/ScriptComponent/ScriptMessageQueue.h"
-#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Threads/EndOfFrameCallbacks.h"
 
 // The systems that belong to the player itself. Engine modules install the
-// others when they initialise; "EarlyUpdate/GpuTimestamp" and both
+// others when they initialise or join them from their descriptors
+// (ModuleRegistration::JoinPlayerLoopSystem: the GUI's queued events, the
+// screenshot capture, physics, input, preloading, the sprite atlases and sorting groups, skinning); "EarlyUpdate/GpuTimestamp" and both
 // "ClearLines" systems do nothing and keep their slots empty.
 
 namespace
@@ -74,30 +72,6 @@ void ProcessMouseInWindowSystem()
         screen->ProcessPointer();
 }
 
-void UpdateInputManagerSystem()
-{
-    if (InputManager* input = GetInputManager(); input != nullptr && GetCachedWorldPlayingFlag())
-        input->UpdateAxes();
-}
-
-void CheckTexFieldInputSystem()
-{
-    if (InputManager* input = GetInputManager())
-        input->StoreTextFieldInputForFrame();
-}
-
-void InputEndFrameSystem()
-{
-    if (InputManager* input = GetInputManager())
-        input->ClearFrameInput();
-}
-
-void ResetInputAxisSystem()
-{
-    if (InputManager* input = GetInputManager())
-        input->ResetInputAxisIfTextFieldStarted();
-}
-
 void PresentBeforeUpdateSystem()
 {
     if (!IsBatchMode())
@@ -121,11 +95,6 @@ void ProfilerEndFrameSystem()
 void UpdateTextureStreamingManagerSystem()
 {
     GetPlayerTextureServices().UpdateTextureStreaming();
-}
-
-void UpdatePreloadingSystem()
-{
-    GetPreloadManager().UpdatePreloading();
 }
 
 void RendererNotifyInvisibleSystem()
@@ -235,13 +204,6 @@ void UpdateAllRenderersSystem()
     cameras.ResetLightProbeProxyVolumes();
 }
 
-void UpdateAllSkinnedMeshesSystem()
-{
-    if (void (*step)() = GetPlayerHooks().updateAllSkinnedMeshes)
-        if (IsFrameRenderingEnabled() && GetPlayerGfxDevice().IsValidState())
-            step();
-}
-
 void FinishFrameRenderingSystem()
 {
     if (IsFrameRenderingEnabled() && !IsBatchMode())
@@ -307,12 +269,6 @@ void TriggerEndOfFrameCallbacksSystem()
     RunEndOfFrameCallbacks();
 }
 
-void IMGUISendQueuedEventsSystem()
-{
-    if (void (*hook)() = GetPlayerHooks().sendQueuedGUIEvents)
-        hook();
-}
-
 void GUIClearEventsSystem()
 {
     GetGUIEventManager().Clear();
@@ -321,18 +277,6 @@ void GUIClearEventsSystem()
 void ShaderHandleErrorsSystem()
 {
     GetPlayerShaderServices().ReportShaderErrors();
-}
-
-// The atlas manager is made on first use; until then there is nothing to do.
-void SpriteAtlasManagerUpdateSystem()
-{
-    UpdateSpriteAtlasManager();
-}
-
-// The tracker exists between engine start-up and clean-up.
-void SortingGroupsUpdateSystem()
-{
-    UpdateSortingGroupTracker();
 }
 
 void MemoryFrameMaintenanceSystem()
@@ -354,17 +298,12 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdateSystem},
     {kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresentSystem},
     {kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &UpdateTextureStreamingManagerSystem},
-    {kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloadingSystem},
-    {kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate, &SpriteAtlasManagerUpdateSystem},
     {kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisibleSystem},
     {kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedDataSystem},
     {kPlayerLoopEarlyUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
-    {kPlayerLoopEarlyUpdateUpdateInputManager, &UpdateInputManagerSystem},
     {kPlayerLoopEarlyUpdateScriptRunDelayedStartupFrame, &ScriptRunDelayedStartupFrameSystem},
     {kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdateSystem},
     {kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRateSystem},
-    {kPlayerLoopPreUpdateCheckTexFieldInput, &CheckTexFieldInputSystem},
-    {kPlayerLoopPreUpdateIMGUISendQueuedEvents, &IMGUISendQueuedEventsSystem},
     {kPlayerLoopPreUpdateSendMouseEvents, &SendMouseEventsSystem},
     {kPlayerLoopUpdateScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdateSystem},
     {kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
@@ -374,10 +313,8 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
     {kPlayerLoopPostLateUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
     {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
-    {kPlayerLoopPostLateUpdateSortingGroupsUpdate, &SortingGroupsUpdateSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
-    {kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &UpdateAllSkinnedMeshesSystem},
     // Messages by name that native code queued, to their game objects.
     {kPlayerLoopPostLateUpdateProcessWebSendMessages, &DeliverQueuedScriptMessages},
     {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
@@ -388,11 +325,9 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPostLateUpdateClearImmediateRenderers, &ClearImmediateRenderersSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFramePostPresent, &PlayerSendFramePostPresentSystem},
     {kPlayerLoopPostLateUpdateUpdateResolution, &UpdateResolutionSystem},
-    {kPlayerLoopPostLateUpdateInputEndFrame, &InputEndFrameSystem},
     {kPlayerLoopPostLateUpdateTriggerEndOfFrameCallbacks, &TriggerEndOfFrameCallbacksSystem},
     {kPlayerLoopPostLateUpdateGUIClearEvents, &GUIClearEventsSystem},
     {kPlayerLoopPostLateUpdateShaderHandleErrors, &ShaderHandleErrorsSystem},
-    {kPlayerLoopPostLateUpdateResetInputAxis, &ResetInputAxisSystem},
     {kPlayerLoopPostLateUpdateMemoryFrameMaintenance, &MemoryFrameMaintenanceSystem},
     {kPlayerLoopPostLateUpdateProfilerEndFrame, &ProfilerEndFrameSystem},
     {kPlayerLoopPreLateUpdateEndGraphicsJobsAfterScriptUpdate, &EndGraphicsJobsAfterScriptUpdateSystem},
@@ -404,11 +339,4 @@ void InstallPlayerLoopSystemFunctions()
 {
     for (const PlayerSystemFunction& entry : kPlayerSystemFunctions)
         SetPlayerLoopFunction(entry.slot, entry.function);
-}
-
-void InstallPhysicsPlayerLoopSystemFunctions()
-{
-    SetPlayerLoopFunction(kPlayerLoopFixedUpdatePhysicsFixedUpdate, &PhysicsFixedUpdateSystem);
-    SetPlayerLoopFunction(kPlayerLoopPreUpdatePhysicsUpdate, &PhysicsUpdateSystem);
-    SetPlayerLoopFunction(kPlayerLoopEarlyUpdatePhysicsResetInterpolatedTransformPosition, &PhysicsResetInterpolatedTransformPositionSystem);
 }

@@ -5,12 +5,15 @@
 
 #include "Runtime/BaseClasses/Type.h"
 
-// The engine's class registration list: which engine classes exist in this
-// build, with their persistent ids, modules, bases and namespaces. Engine
-// initialisation runs it once, before the type registry numbers the classes.
+// The engine's class registration list: the engine classes whose code is not
+// built yet, with their persistent ids, modules, bases and namespaces. Engine
+// initialisation runs it once, then the classes of the composed modules
+// (RegisterComposedModuleClasses, ModuleComposition.h), before the type
+// registry numbers the classes.
 //
 // A class whose code is built registers through its own RegisterClass_<Class>
-// (factory, size, hooks). A class whose code is not built yet still
+// (factory, size, hooks), which its module's registration function adds
+// (ModuleRegistration::AddClass). A class whose code is not built yet still
 // registers its record (name, id, base, module, namespace) so that type
 // indices, derivation ranges and look-ups by name or id are right; it has no
 // factory. A project-wide or scene manager that is not built registers as an
@@ -21,7 +24,6 @@
 // How an entry is registered.
 enum class EngineClassKind : uint8_t
 {
-    kBuilt,              // the class's own RegisterClass_<Class>
     kNoFactory,          // the record only
     kEmptyGlobalManager, // an empty GlobalGameManager of this type
     kEmptyLevelManager,  // an empty LevelGameManager of this type
@@ -37,13 +39,11 @@ struct EngineClassListEntry
     Type* record;
     const Type* base;
     EngineClassKind kind;
-    // kBuilt: the class's registration entry, given the module name.
-    void (*registerClass)(const char* moduleName);
     // kEmpty*Manager: makes the empty manager.
     ObjectFactory emptyManagerFactory;
 };
 
-// The 94 classes, in registration order.
+// The 38 classes, in registration order.
 const EngineClassListEntry* GetEngineClassList(size_t& count);
 
 // Registers the twelve message parameter types, then every class of the list

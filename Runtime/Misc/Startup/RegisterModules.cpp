@@ -2,15 +2,8 @@
 
 #include <utility>
 
-#include "Modules/IMGUI/GUIStyle.h"
-#include "Modules/IMGUI/Public/IMGUIModule.h"
-#include "Modules/ScreenCapture/ScreenCapture.h"
-#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/Export/Graphics.bindings.h"
-#include "Runtime/Export/PhysicsCollision.h"
-#include "Runtime/PreloadManager/AssetBundleManager.h"
-#include "Runtime/Serialize/Managed/JsonSerializationModule.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 
 class Transform;
 class RectTransform;
@@ -131,57 +124,27 @@ template <size_t N> constexpr EngineModuleTypeTable PairTable(const EngineModule
 }
 constexpr EngineModuleTypeTable kNoPairs = {nullptr, 0};
 
-// GUI styles draw their quads through the engine's one screen-space texture
-// drawing, the same the scripts' texture drawing takes.
-void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& borders, ColorRGBA32 color, Material* material, int32_t pass)
-{
-    DrawTextureArguments arguments;
-    arguments.screenRect = rect;
-    arguments.sourceRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
-    arguments.leftBorder = borders.left;
-    arguments.rightBorder = borders.right;
-    arguments.topBorder = borders.top;
-    arguments.bottomBorder = borders.bottom;
-    arguments.color = ColorRGBAf(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
-    arguments.pass = pass;
-    arguments.texture = texture;
-    arguments.material = material;
-    DrawTexture(arguments, color);
-}
-
-void InitializeIMGUIModuleWithDrawing()
-{
-    InitializeIMGUIModule();
-    GetGUIStyleDrawingServices().drawTexture = &DrawGUIStyleTexture;
-}
-
-void CleanupIMGUIModuleWithDrawing()
-{
-    GetGUIStyleDrawingServices().drawTexture = nullptr;
-    CleanupIMGUIModule();
-}
-
 constexpr EngineModuleRecord kEngineModuleList[] = {
     {"Core", PairTable(kCoreRequiredComponents)},
     {"Animation", PairTable(kAnimationRequiredComponents)},
     {"Audio", PairTable(kAudioRequiredComponents)},
     {"ParticleSystem", PairTable(kParticleSystemRequiredComponents)},
-    {"Physics", PairTable(kPhysicsRequiredComponents), &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule},
+    {"Physics", PairTable(kPhysicsRequiredComponents)},
     {"Physics2D", PairTable(kPhysics2DRequiredComponents)},
-    {"TextRendering", PairTable(kTextRenderingRequiredComponents), &TextRendering::CreateTextRenderingModule, &TextRendering::DestroyTextRenderingModule},
+    {"TextRendering", PairTable(kTextRenderingRequiredComponents)},
     {"UI", PairTable(kUIRequiredComponents)},
     {"VeltoConnect", kNoPairs},
-    {"IMGUI", kNoPairs, &InitializeIMGUIModuleWithDrawing, &CleanupIMGUIModuleWithDrawing},
+    {"IMGUI", kNoPairs},
     {"ImageConversion", kNoPairs},
     {"TLS", kNoPairs},
     {"VeltoWebRequest", kNoPairs},
     {"VeltoWebRequestUnit2", kNoPairs},
-    {"ScreenCapture", kNoPairs, &InitializeScreenCaptureModule, &CleanupScreenCaptureModule},
+    {"ScreenCapture", kNoPairs},
     {"GameCenter", kNoPairs},
     {"VeltoAnalyticsRemoteConfig", kNoPairs},
     {"VeltoWebRequestUnit3", kNoPairs},
-    {"AssetBundle", kNoPairs, &InstallAssetBundleInterface, &RemoveAssetBundleInterface},
-    {"JSONSerialize", kNoPairs, &JsonModuleInitialize, &JsonModuleCleanup},
+    {"AssetBundle", kNoPairs},
+    {"JSONSerialize", kNoPairs},
     {"VeltoAnalytics", kNoPairs},
     {"AnimationRuntimeData", kNoPairs},
 };
@@ -197,6 +160,7 @@ template <size_t Index> void InitializeListedModule()
     s_EngineModuleLoaded[Index] = true;
     if (kEngineModuleList[Index].initialize != nullptr)
         kEngineModuleList[Index].initialize();
+    InitializeComposedEngineModule(kEngineModuleList[Index].name);
 }
 
 template <size_t Index> void CleanupListedModule()
@@ -204,6 +168,7 @@ template <size_t Index> void CleanupListedModule()
     if (!s_EngineModuleLoaded[Index])
         return;
     s_EngineModuleLoaded[Index] = false;
+    CleanupComposedEngineModule(kEngineModuleList[Index].name);
     if (kEngineModuleList[Index].cleanup != nullptr)
         kEngineModuleList[Index].cleanup();
 }

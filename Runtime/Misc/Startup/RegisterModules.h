@@ -21,7 +21,9 @@ struct EngineModuleRecord
     const char* name;
     EngineModuleTypeTable requiredComponents;
     // The module's own work when it is initialised and cleaned up; null for a
-    // module whose code does none (or is not built).
+    // module whose code does none (or is not built), or whose descriptor's
+    // registration states it (ModuleRegistration::SetEngineModule), which
+    // runs after this at initialise and before it at clean-up.
     void (*initialize)() = nullptr;
     void (*cleanup)() = nullptr;
 };

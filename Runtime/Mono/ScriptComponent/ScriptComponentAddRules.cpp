@@ -218,3 +218,10 @@ void InstallScriptComponentAddRules()
     rules.sameScript = &RunSameScript;
     Seam<ScriptComponentAddRules>::Install(rules);
 }
+
+void RegisterScriptComponentModule(ModuleRegistration& registration)
+{
+    registration.FillSeam(&InstallScriptComponentAddRules);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_MonoBehaviour);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Misc/ModuleRegistration.h"
+
 // The script bridge's part of the component rules (ComponentRules.h): the
 // status of a script's asset, a script's single-instance class and required
 // classes, finding a script by class name, setting a new script host's
@@ -8,3 +10,7 @@
 //
 // Threads: main thread only.
 void InstallScriptComponentAddRules();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the add
+// rules (InstallScriptComponentAddRules) when the engine initialises.
+void RegisterScriptComponentModule(ModuleRegistration& registration);

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 
 namespace
@@ -58,4 +59,9 @@ void JsonModuleCleanup()
 bool IsJsonModuleInitialized()
 {
     return s_JsonModuleInitialized;
+}
+
+void RegisterJsonSerializationModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("JSONSerialize", &JsonModuleInitialize, &JsonModuleCleanup);
 }

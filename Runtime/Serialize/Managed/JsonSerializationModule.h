@@ -23,6 +23,12 @@ void JsonModuleInitialize();
 void JsonModuleCleanup();
 bool IsJsonModuleInitialized();
 
+class ModuleRegistration;
+// The module's start-up parts (its descriptor's STARTUP): the JSON module's
+// initialise and clean-up above as the work of its engine-module record,
+// "JSONSerialize".
+void RegisterJsonSerializationModule(ModuleRegistration& registration);
+
 // The read executor, then the write executor, each made afresh and registered
 // under its kind (replacing an earlier one).
 void CreateJsonExecutors();

@@ -273,3 +273,8 @@ void InstallGrabPasses()
     if (!cleanup.IsRegistered(&ResetGrabTextures))
         cleanup.Register(&ResetGrabTextures);
 }
+
+void RegisterGrabPassModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallGrabPasses);
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class Camera;
 class ShaderPassContext;
@@ -111,3 +112,8 @@ void ResetGrabTextures();
 // Lets pass application reach the two grab roads and engine clean-up forget
 // the grab textures (the platform layer calls it before the engine starts).
 void InstallGrabPasses();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the grab
+// roads and their clean-up (InstallGrabPasses) when the player starts, before
+// the engine (FillSeamAtPlayerStart).
+void RegisterGrabPassModule(ModuleRegistration& registration);

@@ -31,3 +31,10 @@ void InstallPlayerShaderServices()
 {
     Seam<IPlayerShaderServices>::Install(&s_ShaderPlayerServices);
 }
+
+void RegisterMaterialModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallPlayerShaderServices);
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Material);
+}

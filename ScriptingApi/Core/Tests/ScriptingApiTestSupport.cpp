@@ -40,6 +40,10 @@
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
+
 namespace apitest
 {
 namespace
@@ -88,6 +92,9 @@ void EnsureScriptingApiTestEnvironment()
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         return true;
     }();
     (void)ready;

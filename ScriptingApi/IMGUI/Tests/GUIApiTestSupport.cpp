@@ -40,6 +40,11 @@
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
+
 namespace guitest
 {
 namespace
@@ -147,6 +152,10 @@ void EnsureGUIApiEnvironment()
         StartScriptingForTests(&FindGUIApiClass);
         MonoBehaviour::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         return true;
     }();
     (void)ready;

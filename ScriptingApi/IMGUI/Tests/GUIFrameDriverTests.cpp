@@ -23,6 +23,8 @@
 #include "ScriptingApi/IMGUI/GUIUtility.h"
 #include "ScriptingApi/IMGUI/Tests/GUIApiTestSupport.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
+
 namespace
 {
 using managed::Ref;
@@ -140,7 +142,7 @@ protected:
 TEST_F(GUIFrameDriverTest, EveryGUICallOfTheManifestHasItsNativeFunctionAndEverySlotResolves)
 {
     size_t count = 0;
-    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    const InternalCallManifestEntry* entries = velto_module_calls_VeltoIMGUI::GetInternalCallManifest(count);
     size_t gui = 0;
     for (size_t i = 0; i < count; ++i)
     {

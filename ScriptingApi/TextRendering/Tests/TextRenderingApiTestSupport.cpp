@@ -18,6 +18,11 @@
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
+
 namespace textapitest
 {
 namespace
@@ -71,6 +76,10 @@ void EnsureTextRenderingApiEnvironment()
         LogCapture quiet;
         StartScriptingForTests(&FindTextApiClass);
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.TextGenerator::Populate_Internal_Injected", &CountingPopulate);
         managed::AddInternalCall("VeltoEngine.TextGenerator::GetVerticesInternal", &CountingVertexCopy);
         return true;

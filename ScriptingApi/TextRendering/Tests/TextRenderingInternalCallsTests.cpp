@@ -20,6 +20,8 @@
 #include "ScriptingApi/TextRendering/TextComponents.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+
 using namespace textapitest;
 using managed::Ref;
 using VeltoEngine::UICharInfo;
@@ -44,7 +46,7 @@ protected:
 TEST_F(TextInternalCallsTest, TheSeventeenCallsAreRegisteredAndEveryWrapperResolvesByItsText)
 {
     size_t count = 0;
-    const InternalCallManifestEntry* entries = GetInternalCallManifest(count);
+    const InternalCallManifestEntry* entries = velto_module_calls_VeltoTextRendering::GetInternalCallManifest(count);
     std::vector<std::string> registered;
     for (size_t i = 0; i < count; ++i)
     {

@@ -60,6 +60,16 @@ inline uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at)
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
 }
 
+// The engine under the kit's tests (MovieKitTestEnvironment.cpp): textures
+// and the image conversion's internal calls; the camera authorisation
+// through a double (granted unless set otherwise).
+void SetCameraAuthorized(bool authorized);
+// The objects destroyed with a delay of 0 go, as after a frame's update.
+void RunDelayedDestroys();
+// A JPEG or PNG image of one colour, encoded by the engine's image conversion.
+std::vector<uint8_t> SolidJpeg(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b);
+std::vector<uint8_t> SolidPng(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b);
+
 class MovieKitTest : public managedtest::ManagedTest
 {
 protected:

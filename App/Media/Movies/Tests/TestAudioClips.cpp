@@ -59,6 +59,7 @@ bool TestAudioClips::IsAlive(managed::Object* clip)
 
 void TestAudioClips::DestroyWithoutDelay(managed::Object* clip)
 {
+    ++destroyed;
     // A destroyed clip calls its script no more.
     if (managed::Ref<TestAudioClip> c = managed::As<TestAudioClip>(clip))
     {

@@ -35,6 +35,9 @@ public:
     bool IsAlive(managed::Object* clip) override;
     void DestroyWithoutDelay(managed::Object* clip) override;
 
+    // Destroy calls so far.
+    int destroyed = 0;
+
 private:
     Seam<MovieKit::ScriptAudioClips>::ScopedOverride m_ScriptAudioClipsSeam;
 };

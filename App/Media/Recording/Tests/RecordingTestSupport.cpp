@@ -32,6 +32,11 @@
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
+VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
+VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
+
 namespace recordingtest
 {
 namespace
@@ -127,6 +132,10 @@ void EnsureRecordingTestEnvironment()
         Texture2D::InitializeClass();
         Camera::InitializeClass();
         RegisterAllNativeCalls();
+        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
+        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
+        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_targetFrameRate()", &TargetFrameRateDouble);

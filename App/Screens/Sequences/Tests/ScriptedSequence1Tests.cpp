@@ -5,6 +5,7 @@
 #include "App/Screens/Sequences/ScreenLabels.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
 #include "App/Screens/Sequences/SequenceCore.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence1Runs.h"
 #include "App/Screens/Sequences/Tests/SequenceTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -417,5 +418,13 @@ TEST_F(ScriptedSequence1Test, AMissingReferenceStopsTheScriptWhereItIs)
     // pinches and before the part drag.
     EXPECT_FALSE(m_Targets.Glides("rig.ZoomBy").empty());
     EXPECT_TRUE(m_Targets.Steps().empty() || m_Targets.Steps() == std::vector<std::string>{"rig.ApplyPreset 1"});
+}
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence1Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    ASSERT_TRUE(RunToTheEnd());
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence1Runs);
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "App/Screens/Sequences/ScreenLabels.h"
 #include "App/Screens/Sequences/ScriptedSequence2.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence2Runs.h"
 #include "App/Screens/Sequences/Tests/SequenceTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 
@@ -114,4 +115,13 @@ TEST_P(ScriptedSequence2ShapeTest, TheNextFrameButtonIsTheSameOnEveryShape)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScriptedSequence2ShapeTest, ::testing::Values(1024, 1152, 1229, 1275, 1365));
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence2Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    m_Sequence->Begin();
+    ASSERT_TRUE(RunUntil("editor.LoadPendingModeScene", 6000));
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence2Runs);
+}
 } // namespace

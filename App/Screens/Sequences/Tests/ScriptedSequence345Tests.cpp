@@ -1,11 +1,20 @@
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "App/Screens/ScreensTexts.h"
 #include "App/Screens/Sequences/ScreenLabels.h"
+#include "App/Screens/Sequences/ScriptedSequence1.h"
+#include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/ScriptedSequence3.h"
 #include "App/Screens/Sequences/ScriptedSequence4.h"
 #include "App/Screens/Sequences/ScriptedSequence5.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence3Runs.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence4Runs.h"
+#include "App/Screens/Sequences/Tests/ScriptedSequence5Runs.h"
 #include "App/Screens/Sequences/Tests/SequenceTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 
@@ -113,6 +122,41 @@ TEST(ScriptedSequenceTablesTest, EveryMembersRowsEndWithOneYieldOrTheEnd)
             for (const Screens::Step& step : row)
                 yields += Screens::Yields(step.kind) ? 1 : 0;
             EXPECT_EQ(yields, row.back().kind == Screens::StepKind::End ? 0 : 1) << member.last << ": " << state;
+        }
+    }
+}
+
+// Each member's caption table has one text per panel its script shows: the
+// panels 0 to the highest index the script names, each shown at least once.
+TEST(ScriptedSequenceTablesTest, EveryMembersCaptionTableHoldsOneTextPerPanelItsScriptShows)
+{
+    namespace texts = Screens::ScreensTexts;
+    const struct
+    {
+        std::span<const Screens::Step> script;
+        std::span<const char* const> captions;
+    } members[] = {{Screens::ScriptedSequence1::Script(), texts::kSequence1Captions},
+                   {Screens::ScriptedSequence2::Script(), texts::kSequence2Captions},
+                   {Screens::ScriptedSequence3::Script(), texts::kSequence3Captions},
+                   {Screens::ScriptedSequence4::Script(), texts::kSequence4Captions},
+                   {Screens::ScriptedSequence5::Script(), texts::kSequence5Captions}};
+    for (size_t m = 0; m < std::size(members); ++m)
+    {
+        std::vector<int> shown;
+        int32_t highest = -1;
+        for (const Screens::Step& step : members[m].script)
+        {
+            if (step.kind != Screens::StepKind::CaptionOn && step.kind != Screens::StepKind::CaptionOff)
+                continue;
+            highest = std::max(highest, step.arg);
+            if (step.kind == Screens::StepKind::CaptionOn)
+                shown.push_back(step.arg);
+        }
+        ASSERT_EQ(members[m].captions.size(), static_cast<size_t>(highest + 1)) << "sequence " << m + 1;
+        for (int32_t i = 0; i <= highest; ++i)
+        {
+            EXPECT_NE(std::find(shown.begin(), shown.end(), i), shown.end()) << "sequence " << m + 1 << " caption " << i;
+            EXPECT_GT(std::string(members[m].captions[static_cast<size_t>(i)]).size(), 0u);
         }
     }
 }
@@ -362,5 +406,33 @@ TEST_F(ScriptedSequence5Test, PartDragsFollowAtEightTenthsAndSlotFourAtThePointe
     StepGlide(4);
     ASSERT_EQ(m_Targets.Glides("slot10.DragTo").size(), 10u);
     EXPECT_NEAR(m_Targets.Glides("slot10.DragTo").back().b, 10.0f, 1e-4f);
+}
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence3Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    ASSERT_TRUE(RunToTheEnd());
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence3Runs);
+}
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence4Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    // The camera the aim at a part goes through, as above.
+    GameObject& cameraObject = MakeGameObject("Camera", nullptr, Vector3f(0.0f, 0.0f, -10.0f));
+    AddCamera(cameraObject);
+    cameraObject.SetTag(5);
+    ASSERT_TRUE(RunToTheEnd());
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence4Runs);
+}
+
+// Every call of the whole script, the glide frames included, against its
+// golden table: a change in any row of the script fails here.
+TEST_F(ScriptedSequence5Test, EveryCallFrameByFrameMatchesTheGoldenRuns)
+{
+    ASSERT_TRUE(RunToTheEnd());
+    sequencetest::ExpectRuns(m_Targets.Runs(), sequencetest::kSequence5Runs);
 }
 } // namespace

@@ -1,5 +1,10 @@
 #include "App/Screens/Sequences/Tests/SequenceTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 
@@ -43,13 +48,53 @@ void RecordingTargets::Record(const std::string& what, float a, float b, bool gl
     }
     if (glide)
     {
+        ordered.emplace_back(true, call);
         glides.push_back(call);
         all.push_back(what + " " + Number(a) + " " + Number(b));
         return;
     }
     call.what = text;
+    ordered.emplace_back(false, call);
     steps.push_back(call);
     all.push_back(text);
+}
+
+std::vector<std::string> RecordingTargets::Runs() const
+{
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < ordered.size();)
+    {
+        const Call& first = ordered[i].second;
+        if (!ordered[i].first)
+        {
+            runs.push_back(first.what);
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        double sumA = 0.0;
+        double sumB = 0.0;
+        // A glide calls once a frame (twice with two pointers), so a later
+        // frame beyond the next one starts another glide.
+        while (end < ordered.size() && ordered[end].first && ordered[end].second.what == first.what &&
+               (end == i || ordered[end].second.time - ordered[end - 1].second.time < 0.0625 * 1.5))
+        {
+            sumA += ordered[end].second.a;
+            sumB += ordered[end].second.b;
+            ++end;
+        }
+        const Call& last = ordered[end - 1].second;
+        const bool points = first.what.find(".DragTo") != std::string::npos;
+        char text[160];
+        if (points)
+            std::snprintf(text, sizeof(text), "%s x%zu first %g %g last %g %g", first.what.c_str(), end - i, first.a, first.b, last.a, last.b);
+        else
+            std::snprintf(text, sizeof(text), "%s x%zu first %g %g last %g %g sum %.5g %.5g", first.what.c_str(), end - i, first.a, first.b, last.a,
+                          last.b, sumA, sumB);
+        runs.push_back(text);
+        i = end;
+    }
+    return runs;
 }
 
 std::vector<std::string> RecordingTargets::Steps() const
@@ -156,5 +201,19 @@ VeltoEngine::Vector2 SequenceTest::AnchoredPosition(GameObject& object)
     managed::Ref<VeltoEngine::RectTransform> rect =
         managed::Cast<VeltoEngine::RectTransform>(GetOrCreateScriptingWrapper(object.QueryComponent<RectTransform>()).Get());
     return rect->get_anchoredPosition();
+}
+void ExpectRuns(const std::vector<std::string>& runs, std::span<const char* const> golden)
+{
+    if (std::getenv("VELTO_PRINT_RUNS") != nullptr)
+        for (const std::string& run : runs)
+            std::printf("    \"%s\",\n", run.c_str());
+    const size_t common = std::min(runs.size(), golden.size());
+    for (size_t i = 0; i < common; ++i)
+        if (runs[i] != golden[i])
+        {
+            ADD_FAILURE() << "row " << i << ": recorded \"" << runs[i] << "\", golden \"" << golden[i] << "\"";
+            return;
+        }
+    EXPECT_EQ(runs.size(), golden.size()) << "rows";
 }
 } // namespace sequencetest

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Screens/Sequences/SequenceServices.h"
@@ -47,8 +49,15 @@ public:
 
     std::vector<Call> steps;
     std::vector<Call> glides;
+    // Discrete and glide calls in order (glide marks which).
+    std::vector<std::pair<bool, Call>> ordered;
     // Every call in order, discrete and glide, as text.
     std::vector<std::string> all;
+    // Every call in order, as rows: a discrete call as in Steps(); a run of
+    // one glide (one call each frame, the frames back to back) as "what xN
+    // first A B last A B", with " sum A B" (in doubles) for the deltas
+    // (OrbitBy, PanBy, ZoomBy, DragBy) beside the point steps (DragTo).
+    std::vector<std::string> Runs() const;
     managed::Ref<VeltoEngine::GameObject> numberPanel;
 
 private:
@@ -149,4 +158,9 @@ private:
 };
 
 std::string Number(float value);
+
+// The recorded runs against a member's golden table, row by row (the first
+// differing row is named). With VELTO_PRINT_RUNS set the recorded runs are
+// printed as the table's C++ rows, for a deliberate change of a script.
+void ExpectRuns(const std::vector<std::string>& runs, std::span<const char* const> golden);
 } // namespace sequencetest

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderLoops/Forward/MotionVectorPass.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 
 #include <cmath>
@@ -516,4 +517,10 @@ void DoRenderLoop(CameraRenderLoop& loop, int32_t renderingPath, CullResults& re
     RenderLateDepthTextures(*context, deferred.depthHolder, deferred.depthNormals, context->transparentObjects, deferred.separateDepthHolder, false,
                             false, &GetSharedShaderPassContext().properties);
     LoadCameraMatricesToDevice(*context, true);
+}
+
+void RegisterForwardRenderLoopModule(ModuleRegistration& registration)
+{
+    registration.FillSeamAtPlayerStart(&InstallForwardRenderLoopHooks);
+    registration.FillSeamAtPlayerStart(&InstallMotionVectorPassServices);
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class RenderTexture;
 
@@ -32,6 +33,12 @@ VELTO_SEAM(RenderLoopCameraSteps, GetRenderLoopCameraSteps, "")
 // and the camera steps above with the camera's own clear, set-up, events and
 // sky; start-up calls it once.
 void InstallForwardRenderLoopHooks();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the render-
+// loop hooks (InstallForwardRenderLoopHooks), then the motion-vector pass
+// (InstallMotionVectorPassServices, MotionVectorPass.h) when the player
+// starts, before the engine (FillSeamAtPlayerStart).
+void RegisterForwardRenderLoopModule(ModuleRegistration& registration);
 
 // The deferred paths' loops, each registered by its own code. Without one
 // the path runs as forward. A loop fills its leftover list and answers the

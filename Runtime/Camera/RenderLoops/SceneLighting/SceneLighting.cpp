@@ -173,3 +173,8 @@ void LightProbeProxyVolumeManager::SetVolumeLookup(VolumeLookup lookup)
 {
     s_VolumeLookup = lookup;
 }
+
+void RegisterSceneLightingModule(ModuleRegistration& registration)
+{
+    registration.FillSeam(&InstallSceneLightingSources);
+}

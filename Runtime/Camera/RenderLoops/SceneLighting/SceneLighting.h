@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include "Runtime/Misc/ModuleRegistration.h"
 
 class BaseRenderer;
 class RenderSettings;
@@ -36,6 +37,10 @@ int32_t GetVeltoWhiteTextureID();
 // entries starts, freed when it ends) and of the shared renderer scene, both
 // filled by FillCurrentRendererLightingData. Engine start-up calls it.
 void InstallSceneLightingSources();
+
+// The module's start-up parts (its descriptor's STARTUP): it fills the scene
+// lighting sources (InstallSceneLightingSources) when the engine initialises.
+void RegisterSceneLightingModule(ModuleRegistration& registration);
 
 // The light-probe proxy volumes of the frame. Volumes come from their
 // component, which registers them; until it exists there are none and

@@ -26,7 +26,6 @@
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -54,14 +53,6 @@ void SkinnedOnMeshDeleted(void*, Object& receiver, int32_t, MessageData&)
     if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
         manager->InvalidateRenderer(renderer);
     renderer.ForgetMesh();
-}
-
-// The player loop's skinning step (the player checks that frames are
-// rendered and the device is ready).
-void UpdateAllSkinnedMeshesStep()
-{
-    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
-        manager->UpdateAllSkinnedMeshes(1, nullptr);
 }
 
 // The skinned node's draws: one sub-mesh from the record's streams, the
@@ -1023,12 +1014,10 @@ void SkinnedMeshRenderer::InitializeClass()
     SkinnedMeshRendererManager::StaticInitialize();
     if (SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation())
         animation->RegisterBlendShapeBinding();
-    GetPlayerHooks().updateAllSkinnedMeshes = &UpdateAllSkinnedMeshesStep;
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
-    GetPlayerHooks().updateAllSkinnedMeshes = nullptr;
     if (SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation())
         animation->UnregisterBlendShapeBinding();
     SkinnedMeshRendererManager::StaticDestroy();

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Image/ImageBlit.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Image/ImagePixelBlocks.h"
+#include "Runtime/Graphics/Image/TextureDecompression.h"
 #include "Runtime/Graphics/Image/TexturePixelAccess.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormatConversion.h"
@@ -363,6 +364,31 @@ TEST_F(Texture2DPixelsTest, GetPixels32OfBlockLevelsRaisesTheirSizeToABlock)
     LogCapture log;
     EXPECT_FALSE(crunched.GetPixels32(0, colors.data(), 16));
     EXPECT_EQ(std::vector<std::string>{"Failed getting crunch texture info."}, Errors(log));
+}
+
+TEST_F(Texture2DPixelsTest, GetPixels32OfAnETC2TextureReturnsTheDecodedColours)
+{
+    // The software decoders in place of the recording double. Each block of
+    // the 8 x 4 texture is individual-mode ETC with base colours 17 x
+    // (r, g, b), codeword 0 and index 0 (+2) in every pixel.
+    InstallTextureDecompressionServices();
+    Texture2D& texture = MakeTexture(8, 4, kTexFormatETC2_RGB);
+    auto& data = texture.GetSharedTextureData()->data;
+    ASSERT_EQ(16u, data.size());
+    const uint8_t blocks[16] = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0, 0x44, 0x55, 0x66, 0, 0, 0, 0, 0};
+    std::memcpy(data.data(), blocks, sizeof(blocks));
+    std::vector<ColorRGBA32> colors(32, ColorRGBA32(0, 0, 0, 0));
+    ASSERT_TRUE(texture.GetPixels32(0, colors.data(), 32));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const ColorRGBA32& pixel = colors[y * 8 + x];
+            const int r = x < 4 ? 1 : 4;
+            EXPECT_EQ(r * 17 + 2, pixel.r) << x << "," << y;
+            EXPECT_EQ((r + 1) * 17 + 2, pixel.g) << x << "," << y;
+            EXPECT_EQ((r + 2) * 17 + 2, pixel.b) << x << "," << y;
+            EXPECT_EQ(255, pixel.a);
+        }
 }
 
 TEST_F(Texture2DPixelsTest, SetPixels32AcceptsItsSevenFormats)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/2D/Common/SortingGroupTracker.h"
+#include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
+#include "Runtime/Misc/Startup/RegisterModules.h"
 
 namespace
 {
@@ -43,6 +46,7 @@ TEST(ModuleCompositionTest, ARegistrationKeepsWhatItsModuleAddsInOrder)
     registration.AddClass(&RegisterNothing);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &NoteUpdate);
     registration.FillSeam(&NoteSeam);
+    registration.AfterEngineModuleList(&NoteSeam);
     registration.AtShutdown(&NoteSeam);
     EXPECT_STREQ(registration.GetModuleName(), "VeltoExample");
     ASSERT_EQ(registration.GetClasses().size(), 1u);
@@ -50,7 +54,24 @@ TEST(ModuleCompositionTest, ARegistrationKeepsWhatItsModuleAddsInOrder)
     EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "PostLateUpdate/UpdateAudio");
     EXPECT_EQ(registration.GetPlayerLoopSystems()[0].function, &NoteUpdate);
     EXPECT_EQ(registration.GetSeamFills().size(), 1u);
+    EXPECT_EQ(registration.GetLifecycleRegistrations().size(), 1u);
     EXPECT_EQ(registration.GetShutdowns().size(), 1u);
+}
+
+// The sprites' tracker and drawing register their engine lifecycle callbacks
+// from the module's registration, after the module list's 22 records.
+TEST(ModuleCompositionTest, ModulesLifecycleCallbacksComeAfterTheModuleListsRecords)
+{
+    DestroyEngineLifecycleCallbacks();
+    RegisterAllModules();
+    EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
+    ASSERT_EQ(callbacks.initialize.GetCount(), 22u);
+    EXPECT_FALSE(callbacks.initialize.IsRegistered(&CreateSortingGroupTracker));
+    RegisterComposedModuleLifecycleCallbacks();
+    EXPECT_EQ(callbacks.initialize.GetCount(), 24u);
+    EXPECT_TRUE(callbacks.initialize.IsRegistered(&CreateSortingGroupTracker));
+    EXPECT_TRUE(callbacks.cleanup.IsRegistered(&DestroySortingGroupTracker));
+    DestroyEngineLifecycleCallbacks();
 }
 
 TEST(ModuleCompositionTest, TheCompositionListsOneRegistrationPerComposedModule)
@@ -66,6 +87,42 @@ TEST(ModuleCompositionTest, TheCompositionListsOneRegistrationPerComposedModule)
         screenCapture = screenCapture || std::strcmp(modules[i].name, "VeltoScreenCapture") == 0;
     }
     EXPECT_TRUE(screenCapture);
+}
+
+size_t ComposedIndexOf(const char* name)
+{
+    size_t count = 0;
+    const ComposedModule* modules = GetComposedModules(count);
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(modules[i].name, name) == 0)
+            return i;
+    return count;
+}
+
+// The engine modules that fill the player's services do so from their
+// registrations, in the graph's order: the camera module's camera services
+// replace the renderer scene's, so the scene comes first. The player's
+// services are filled when the player starts; the rest as the engine
+// initialises.
+TEST(ModuleCompositionTest, ThePlayersServiceModulesFillTheirSeamsInGraphOrder)
+{
+    size_t count = 0;
+    GetComposedModules(count);
+    for (const char* name : {"VeltoScreenManager", "VeltoRenderTexture", "VeltoMaterial", "VeltoMesh", "VeltoShaderGrabPass", "VeltoRendererScene",
+                             "VeltoCamera", "VeltoForwardRenderLoop", "VeltoExport", "VeltoImageEffects"})
+    {
+        const size_t index = ComposedIndexOf(name);
+        ASSERT_LT(index, count) << name;
+        EXPECT_FALSE(GetComposedModuleRegistrations()[index].GetPlayerStartSeamFills().empty()) << name;
+    }
+    for (const char* name : {"VeltoExport", "VeltoScriptComponent", "VeltoRenderLoopSceneLighting"})
+    {
+        const size_t index = ComposedIndexOf(name);
+        ASSERT_LT(index, count) << name;
+        EXPECT_FALSE(GetComposedModuleRegistrations()[index].GetSeamFills().empty()) << name;
+    }
+    EXPECT_LT(ComposedIndexOf("VeltoRendererScene"), ComposedIndexOf("VeltoCamera"));
+    EXPECT_LT(ComposedIndexOf("VeltoCamera"), ComposedIndexOf("VeltoForwardRenderLoop"));
 }
 
 // The screenshot module's frame-end capture takes its system's slot once the

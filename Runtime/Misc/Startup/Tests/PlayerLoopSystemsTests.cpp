@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
 
@@ -127,7 +128,11 @@ TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
     EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopInitializationPlayerUpdateTime), nullptr);
     EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopPostLateUpdateMemoryFrameMaintenance), nullptr);
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopEarlyUpdateGpuTimestamp), nullptr);
-    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopFixedUpdatePhysicsFixedUpdate), nullptr);
+    // The modules' systems are joined from their registrations.
+    for (PlayerLoopSlot slot : {kPlayerLoopFixedUpdatePhysicsFixedUpdate, kPlayerLoopEarlyUpdateUpdateInputManager,
+                                kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate, kPlayerLoopPostLateUpdateSortingGroupsUpdate,
+                                kPlayerLoopEarlyUpdateUpdatePreloading, kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes})
+        EXPECT_EQ(GetPlayerLoopFunction(slot), nullptr) << slot;
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPreLateUpdateUpdateHighLevelNetworking), nullptr);
     // Both dynamic-frame-rate systems share one function.
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate),
@@ -136,6 +141,7 @@ TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
 
 TEST_F(PlayerLoopSystemsTest, TheEarlyUpdateDispatchesTheAtlasRequests)
 {
+    InstallComposedModulePlayerLoopSystems();
     Sprite* sprite = CreateObjectFromCode<Sprite>();
     sprite->GetAtlasTags().push_back(core::string("ui"));
     SpriteAtlasManager& manager = GetSpriteAtlasManager();
@@ -173,6 +179,7 @@ public:
 
 TEST_F(PlayerLoopSystemsTest, TheLateUpdateUpdatesTheSortingGroups)
 {
+    InstallComposedModulePlayerLoopSystems();
     RunSystem(kPlayerLoopPostLateUpdateSortingGroupsUpdate); // no tracker: nothing to do
     CreateSortingGroupTracker();
     GameObject* owner = CreateObjectFromCode<GameObject>();
@@ -263,6 +270,7 @@ TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)
 }
 TEST_F(PlayerLoopSystemsTest, InputSystemsDriveTheInputManager)
 {
+    InstallComposedModulePlayerLoopSystems();
     // Without an input manager the systems do nothing.
     for (PlayerLoopSlot slot : {kPlayerLoopEarlyUpdateUpdateInputManager, kPlayerLoopPreUpdateCheckTexFieldInput,
                                 kPlayerLoopPostLateUpdateInputEndFrame, kPlayerLoopPostLateUpdateResetInputAxis})
@@ -292,13 +300,20 @@ TEST_F(PlayerLoopSystemsTest, InputSystemsDriveTheInputManager)
 }
 } // namespace
 
-TEST_F(PlayerLoopSystemsTest, TheQueuedGUIEventsStepCallsTheGUIHookOnce)
+// The queued GUI events' step is the GUI module's (its registration joins the
+// system); the player's own systems leave its slot to it.
+TEST_F(PlayerLoopSystemsTest, TheQueuedGUIEventsStepIsTheGUIModules)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    PlayerLoopUpdateFunction saved[kPlayerLoopSlotCount];
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        saved[slot] = GetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot));
+    SetPlayerLoopFunction(kPlayerLoopPreUpdateIMGUISendQueuedEvents, nullptr);
+    InstallPlayerLoopSystemFunctions();
+    EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPreUpdateIMGUISendQueuedEvents), nullptr);
+    InstallComposedModulePlayerLoopSystems();
+    // The module is not initialised: its step does nothing.
     RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
     EXPECT_TRUE(s_SystemCalls.empty());
-
-    playerHooksSeam->sendQueuedGUIEvents = [] { s_SystemCalls.push_back("gui events"); };
-    RunSystem(kPlayerLoopPreUpdateIMGUISendQueuedEvents);
-    EXPECT_EQ(s_SystemCalls, std::vector<std::string>{"gui events"});
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        SetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot), saved[slot]);
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 
 namespace
@@ -23,6 +24,7 @@ void RegisterClassListAndAnIntruder()
     SetConsoleHook(ClassListDeathStderrHook, nullptr);
     SetStackTraceLogType(kLogTypeError, kStackTraceLogNone);
     RegisterAllClasses();
+    RegisterComposedModuleClasses();
     TypeRegistrationDesc desc;
     desc.type = MutableTypeOf<ClassListIntruder>();
     desc.init.base = TypeOf<Object>();

@@ -2,22 +2,46 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/ScreenCapture/ScreenCapture.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+#include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 
 namespace
 {
+// The classes the composed modules register from their descriptors: every
+// numbered class but the root and the engine list's records.
+std::vector<const Type*> ComposedModuleClasses()
+{
+    size_t count = 0;
+    const EngineClassListEntry* list = GetEngineClassList(count);
+    std::set<const Type*> listed;
+    for (size_t i = 0; i < count; ++i)
+        listed.insert(list[i].record);
+    std::vector<const Type*> types;
+    const TypeRegistry& registry = GetTypeRegistry();
+    for (uint32_t i = 0; i < registry.GetRuntimeTypeCount(); ++i)
+        if (const Type* type = registry.GetTypeByRuntimeIndex(i);
+            type != nullptr && type != registry.GetRootType() && listed.count(type) == 0)
+            types.push_back(type);
+    return types;
+}
+
 DrawTextureArguments s_DrawnArguments;
 ColorRGBA32 s_DrawnColor;
 int s_DrawCount = 0;
@@ -58,7 +82,14 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EnsureEngineClassesForTests();
     size_t count = 0;
     const EngineClassListEntry* list = GetEngineClassList(count);
-    ASSERT_EQ(count, 95u);
+    // The engine's list (the classes not built) and the classes the composed
+    // modules register.
+    ASSERT_EQ(count, 38u);
+    size_t composedClasses = 0;
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        composedClasses += registration.GetClasses().size();
+    ASSERT_EQ(composedClasses, 57u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 57u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -75,6 +106,18 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
         EXPECT_TRUE(type->IsDerivedFrom(type->GetBaseClass())) << entry.name;
         EXPECT_TRUE(seen.insert(type).second) << entry.name;
     }
+    for (const Type* type : ComposedModuleClasses())
+    {
+        ASSERT_TRUE(type->HasValidRuntimeTypeIndex()) << type->GetName();
+        EXPECT_FALSE(type->isPseudoType) << type->GetName();
+        EXPECT_TRUE(seen.insert(type).second) << type->GetName();
+    }
+    EXPECT_EQ(FindTypeByPersistentTypeID(132), FindTypeByName("GUIText"));
+    EXPECT_EQ(FindTypeByName("GUIText")->GetBaseClass(), FindTypeByName("GUIElement"));
+    EXPECT_EQ(FindTypeByPersistentTypeID(102), FindTypeByName("TextMesh"));
+    EXPECT_EQ(FindTypeByName("TextMesh")->GetBaseClass(), FindTypeByName("Component"));
+    EXPECT_EQ(FindTypeByPersistentTypeID(128), FindTypeByName("Font"));
+    EXPECT_EQ(FindTypeByName("Font")->GetBaseClass(), FindTypeByName("NamedObject"));
     // The root, the 95 classes; the pseudo types take no index.
     EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 96u);
 
@@ -92,9 +135,13 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
     const EngineClassListEntry* list = GetEngineClassList(count);
     std::map<std::string, int> perModule;
     std::map<std::string, std::set<std::string>> perNamespace;
+    std::vector<const Type*> types;
     for (size_t i = 0; i < count; ++i)
+        types.push_back(list[i].record);
+    for (const Type* type : ComposedModuleClasses())
+        types.push_back(type);
+    for (const Type* type : types)
     {
-        const Type* type = list[i].record;
         ++perModule[type->GetModule()];
         if (type->GetNamespace()[0] != '\0')
             perNamespace[type->GetNamespace()].insert(type->GetName());
@@ -123,18 +170,39 @@ TEST(ClassListTest, FiguresOfThisBuild)
     int withFactory = 0;
     int built = 0;
     for (size_t i = 0; i < count; ++i)
-    {
         withFactory += list[i].record->factory != nullptr ? 1 : 0;
-        built += list[i].kind == EngineClassKind::kBuilt ? 1 : 0;
+    // The composed modules' classes are built classes.
+    for (const Type* type : ComposedModuleClasses())
+    {
+        withFactory += type->factory != nullptr ? 1 : 0;
+        ++built;
     }
     EXPECT_EQ(built, 57);
     EXPECT_EQ(withFactory, 57);
 
+    // The engine's manifest and the composed modules' own.
+    std::vector<std::pair<const InternalCallManifestEntry*, size_t>> manifests;
+    size_t sharedCount = 0;
+    manifests.emplace_back(GetInternalCallManifest(sharedCount), sharedCount);
+    size_t moduleCount = 0;
+    const ComposedModule* modules = GetComposedModules(moduleCount);
+    for (size_t m = 0; m < moduleCount; ++m)
+        if (modules[m].internalCallManifest != nullptr)
+        {
+            size_t calls = 0;
+            const InternalCallManifestEntry* entries = modules[m].internalCallManifest(calls);
+            manifests.emplace_back(entries, calls);
+        }
     size_t internalCallCount = 0;
-    const InternalCallManifestEntry* internalCalls = GetInternalCallManifest(internalCallCount);
     int realInternalCalls = 0;
-    for (size_t i = 0; i < internalCallCount; ++i)
-        realInternalCalls += internalCalls[i].registerCall != nullptr ? 1 : 0;
+    std::set<std::string> names;
+    for (const auto& [entries, calls] : manifests)
+        for (size_t i = 0; i < calls; ++i)
+        {
+            ++internalCallCount;
+            realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
+            EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
+        }
     EXPECT_EQ(internalCallCount, 761u);
     EXPECT_EQ(realInternalCalls, 596);
 }
@@ -194,10 +262,18 @@ TEST(ModuleListTest, RegistersTwentyTwoRecordsWithTheirPairCountsAndCallbacks)
         EXPECT_TRUE(IsEngineModuleLoaded(i)) << i;
     // A built module does its own work inside the mark: the asset-bundle module installs its interface.
     EXPECT_NE(GetAssetBundleInterface(), nullptr);
+    // The work a module's descriptor states for its record runs inside the
+    // record's mark as well.
+    EXPECT_NE(TextRendering::GetTextRenderingModule(), nullptr);
+    EXPECT_NE(GetScreenshotInterface(), nullptr);
+    EXPECT_TRUE(IsJsonModuleInitialized());
     callbacks.cleanup.Invoke();
     for (size_t i = 0; i < count; ++i)
         EXPECT_FALSE(IsEngineModuleLoaded(i)) << i;
     EXPECT_EQ(GetAssetBundleInterface(), nullptr);
+    EXPECT_EQ(TextRendering::GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(GetScreenshotInterface(), nullptr);
+    EXPECT_FALSE(IsJsonModuleInitialized());
     DestroyEngineLifecycleCallbacks();
 }
 

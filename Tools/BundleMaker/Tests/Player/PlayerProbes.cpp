@@ -32,6 +32,7 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Graphics.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -56,6 +57,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<InvertEffectProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
+    image.Register<JoystickProbe>();
     image.Register<FrameExportProbe>();
     image.Register<PanelProbe>();
 }
@@ -154,6 +156,21 @@ void URLProbe::Update()
     const std::vector<std::string>& opened = application->OpenedURLs();
     for (; reported < static_cast<int32_t>(opened.size()); ++reported)
         Log(kOpenedLine + opened[static_cast<size_t>(reported)]);
+}
+
+MANAGED_CLASS_DEFINE(JoystickProbe)
+
+void JoystickProbe::Describe(managed::ClassBuilder<JoystickProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "JoystickProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&JoystickProbe::Update>("Update", kMethodPrivate);
+}
+
+void JoystickProbe::Update()
+{
+    if (VeltoEngine::Input::GetKeyDown(managed::String::Create("joystick button 14").Get()))
+        Log(kJoystickButtonLine + std::to_string(VeltoEngine::Time::get_time()));
 }
 
 MANAGED_CLASS_DEFINE(RecorderProbe)

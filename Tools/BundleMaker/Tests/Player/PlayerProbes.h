@@ -175,6 +175,18 @@ public:
     int32_t reported = 0;
 };
 
+// The joystick probe: logs kJoystickButtonLine with the frame's time each
+// time "joystick button 14" (any controller's A) goes down.
+inline constexpr const char* kJoystickButtonLine = "JoystickProbe: joystick button 14 down at ";
+class JoystickProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(JoystickProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    JoystickProbe() = default;
+    void Update();
+};
+
 // The frame-export probe: the first frame editor's image export of three
 // frames, the figure named kExportedFigure turned and moved a different way
 // in each, through the engine's screenshot capture; the folder's prefix and

@@ -424,6 +424,25 @@ TEST_F(ProbePlayerTest, TheDefaultSkinsBoxLabelAndButtonAreSeenAndATapPressesThe
 // The frame editors' web link button in the player: a tap inside (20, 20,
 // 200, 60) opens its page through the stand-in application exactly once; a
 // tap outside, and a tap that slides out before it ends, open nothing.
+// A scripted controller through the player: its A press reaches a script as
+// "joystick button 14" once, in the frame of the press; the second controller's
+// press too.
+TEST_F(ProbePlayerTest, AScriptedControllersPressReachesAScriptAsJoystickButton14)
+{
+    const std::string feedPath = Path("feed.txt");
+    std::ofstream(feedPath) << "0.2 controller-connect 1 extended \"Probe Pad\"\n"
+                               "0.2 controller-connect 2 micro Remote wireless\n"
+                               "0.5 controller 1 a 1\n"
+                               "0.7 controller 1 a 0\n"
+                               "0.9 controller 2 a 1\n"
+                               "1.2 quit\n";
+    const player_tests::ProgramRun run =
+        RunPlayer(DescribeWith("PlayerProbes.JoystickProbe"), "--screen 320x200@1 --events '" + feedPath + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(Count(log, PlayerProbes::kJoystickButtonLine), 2u) << log;
+}
+
 TEST_F(ProbePlayerTest, TheWebLinkButtonOpensItsPageOnceForATapInsideOnly)
 {
     DataFolderDescription description = DescribeWith("PlayerProbes.URLProbe");

@@ -8,9 +8,11 @@
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshModule.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/PlayerSettings/Tests/PlayerSettingsTestSupport.h"
 
 namespace
@@ -608,12 +610,22 @@ TEST_F(SkinnedMeshRendererTest, ASkinRecordWithABaseMatrixIsLeftForTheCallerToDe
     EXPECT_EQ(Add<SkinnedMeshRenderer>(empty).PrepareSkinJobWithBaseMatrix(base), nullptr) << "no mesh";
 }
 
-TEST_F(SkinnedMeshRendererTest, TheClassInstallsThePlayerLoopsSkinningStep)
+TEST_F(SkinnedMeshRendererTest, TheModuleJoinsThePlayerLoopsSkinningStep)
 {
-    ASSERT_NE(GetPlayerHooks().updateAllSkinnedMeshes, nullptr);
+    ModuleRegistration registration("VeltoSkinnedMesh");
+    RegisterSkinnedMeshModule(registration);
+    ASSERT_EQ(registration.GetPlayerLoopSystems().size(), 1u);
+    EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "PostLateUpdate/UpdateAllSkinnedMeshes");
+    EXPECT_EQ(registration.GetPlayerLoopSystems()[0].function, &UpdateAllSkinnedMeshesSystem);
+
     SkinnedFigure figure = MakeFigure({-1, 0});
     figure.renderer->BecameVisible();
-    GetPlayerHooks().updateAllSkinnedMeshes();
+    // No frames rendered: nothing is skinned.
+    SetFrameRenderingEnabled(false);
+    UpdateAllSkinnedMeshesSystem();
+    EXPECT_EQ(figure.renderer->GetSkinnedVertexBuffer(), nullptr);
+    SetFrameRenderingEnabled(true);
+    UpdateAllSkinnedMeshesSystem();
     EXPECT_NE(figure.renderer->GetSkinnedVertexBuffer(), nullptr) << "the visible renderer was skinned";
     figure.renderer->BecameInvisible();
 }

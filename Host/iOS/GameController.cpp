@@ -1,0 +1,254 @@
+#include "Host/iOS/GameController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <SDL2/SDL.h>
+
+namespace ios
+{
+
+// The connected controllers in connection order, and the SDL2 controllers
+// opened by joystick instance id.
+struct ControllerList
+{
+    struct SDLController
+    {
+        SDL_GameController* handle = nullptr;
+        Ref<GCController> controller;
+        bool startDown = false;
+    };
+
+    std::vector<Ref<GCController>> connected;
+    std::map<SDL_JoystickID, SDLController> sdl;
+    bool sdlTried = false;
+    bool sdlInitialised = false;
+    // A pause handler asking for the list while SDL2 is polled gets it as is.
+    bool polling = false;
+
+    static ControllerList& Get()
+    {
+        static ControllerList list;
+        return list;
+    }
+
+    void Remove(GCController* controller)
+    {
+        connected.erase(
+            std::remove_if(connected.begin(), connected.end(), [controller](const Ref<GCController>& c) { return c.Get() == controller; }),
+            connected.end());
+    }
+
+    static float Axis(SDL_GameController* handle, SDL_GameControllerAxis axis)
+    {
+        return std::clamp(SDL_GameControllerGetAxis(handle, axis) / 32767.0f, -1.0f, 1.0f);
+    }
+
+    static ControllerButton Button(SDL_GameController* handle, SDL_GameControllerButton button)
+    {
+        const bool down = SDL_GameControllerGetButton(handle, button) != 0;
+        return {down ? 1.0f : 0.0f, down};
+    }
+
+    static ControllerButton Trigger(SDL_GameController* handle, SDL_GameControllerAxis axis)
+    {
+        const float value = std::max(0.0f, Axis(handle, axis));
+        return {value, value > 0.5f};
+    }
+
+    void PollSDL()
+    {
+        if (polling)
+            return;
+        polling = true;
+        std::vector<Ref<GCController>> paused;
+        PollSDLControllers(&paused);
+        polling = false;
+        for (const Ref<GCController>& controller : paused)
+            controller->PressPause();
+    }
+
+    void PollSDLControllers(std::vector<Ref<GCController>>* paused)
+    {
+        if (!sdlTried)
+        {
+            sdlTried = true;
+            sdlInitialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        }
+        if (!sdlInitialised)
+            return;
+        SDL_GameControllerUpdate();
+        // Gone: closed controllers leave the list.
+        for (auto it = sdl.begin(); it != sdl.end();)
+        {
+            if (SDL_GameControllerGetAttached(it->second.handle))
+            {
+                ++it;
+                continue;
+            }
+            Remove(it->second.controller.Get());
+            SDL_GameControllerClose(it->second.handle);
+            it = sdl.erase(it);
+        }
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        {
+            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+            if (!SDL_IsGameController(i) || sdl.count(id) != 0)
+                continue;
+            SDL_GameController* handle = SDL_GameControllerOpen(i);
+            if (handle == nullptr)
+                continue;
+            Ref<GCController> controller = MakeRef<GCController>();
+            const char* name = SDL_GameControllerName(handle);
+            controller->m_VendorName = name != nullptr ? name : "";
+            sdl[id] = {handle, controller, false};
+            connected.push_back(controller);
+        }
+        for (auto& [id, entry] : sdl)
+        {
+            (void)id;
+            SDL_GameController* h = entry.handle;
+            GamepadState& s = entry.controller->m_State;
+            // SDL2's y axes point down.
+            s.leftThumbstick = {Axis(h, SDL_CONTROLLER_AXIS_LEFTX), -Axis(h, SDL_CONTROLLER_AXIS_LEFTY)};
+            s.rightThumbstick = {Axis(h, SDL_CONTROLLER_AXIS_RIGHTX), -Axis(h, SDL_CONTROLLER_AXIS_RIGHTY)};
+            s.dpad.up = Button(h, SDL_CONTROLLER_BUTTON_DPAD_UP);
+            s.dpad.right = Button(h, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+            s.dpad.down = Button(h, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            s.dpad.left = Button(h, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            s.dpad.x = s.dpad.right.value - s.dpad.left.value;
+            s.dpad.y = s.dpad.up.value - s.dpad.down.value;
+            s.leftShoulder = Button(h, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+            s.rightShoulder = Button(h, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+            s.leftTrigger = Trigger(h, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+            s.rightTrigger = Trigger(h, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+            s.buttonA = Button(h, SDL_CONTROLLER_BUTTON_A);
+            s.buttonB = Button(h, SDL_CONTROLLER_BUTTON_B);
+            s.buttonX = Button(h, SDL_CONTROLLER_BUTTON_X);
+            s.buttonY = Button(h, SDL_CONTROLLER_BUTTON_Y);
+            const bool startDown = SDL_GameControllerGetButton(h, SDL_CONTROLLER_BUTTON_START) != 0;
+            if (startDown && !entry.startDown)
+                paused->push_back(entry.controller);
+            entry.startDown = startDown;
+        }
+    }
+};
+
+std::vector<Ref<GCController>> GCController::Controllers()
+{
+    ControllerList& list = ControllerList::Get();
+    list.PollSDL();
+    return list.connected;
+}
+
+Ref<GCController> GCController::ConnectScripted(int id, Profile profile, const std::string& vendorName, bool attached)
+{
+    DisconnectScripted(id);
+    Ref<GCController> controller = MakeRef<GCController>();
+    controller->m_Profile = profile;
+    controller->m_VendorName = vendorName;
+    controller->m_Attached = attached;
+    controller->m_ScriptId = id;
+    ControllerList::Get().connected.push_back(controller);
+    return controller;
+}
+
+void GCController::DisconnectScripted(int id)
+{
+    if (GCController* controller = Scripted(id))
+        ControllerList::Get().Remove(controller);
+}
+
+GCController* GCController::Scripted(int id)
+{
+    for (const Ref<GCController>& controller : ControllerList::Get().connected)
+        if (id != 0 && controller->m_ScriptId == id)
+            return controller.Get();
+    return nullptr;
+}
+
+bool GCController::SetElement(const std::string& name, float value)
+{
+    if (name == "pause")
+    {
+        PressPause();
+        return true;
+    }
+    GamepadState& s = m_State;
+    const float stick = std::clamp(value, -1.0f, 1.0f);
+    const ControllerButton button = {std::clamp(value, 0.0f, 1.0f), value > 0.5f};
+    const bool extended = m_Profile == kExtendedGamepad;
+    if (extended && name == "leftx")
+        s.leftThumbstick.x = stick;
+    else if (extended && name == "lefty")
+        s.leftThumbstick.y = stick;
+    else if (extended && name == "rightx")
+        s.rightThumbstick.x = stick;
+    else if (extended && name == "righty")
+        s.rightThumbstick.y = stick;
+    else if (name == "up")
+        s.dpad.up = button;
+    else if (name == "right")
+        s.dpad.right = button;
+    else if (name == "down")
+        s.dpad.down = button;
+    else if (name == "left")
+        s.dpad.left = button;
+    else if (extended && name == "l1")
+        s.leftShoulder = button;
+    else if (extended && name == "r1")
+        s.rightShoulder = button;
+    else if (extended && name == "l2")
+        s.leftTrigger = button;
+    else if (extended && name == "r2")
+        s.rightTrigger = button;
+    else if (name == "a")
+        s.buttonA = button;
+    else if (extended && name == "b")
+        s.buttonB = button;
+    else if (name == "x")
+        s.buttonX = button;
+    else if (extended && name == "y")
+        s.buttonY = button;
+    else
+        return false;
+    s.dpad.x = s.dpad.right.value - s.dpad.left.value;
+    s.dpad.y = s.dpad.up.value - s.dpad.down.value;
+    return true;
+}
+
+void GCController::SetMotion(const ControllerMotion& motion)
+{
+    m_Motion = motion;
+    m_HasMotion = true;
+}
+
+void GCController::PressPause()
+{
+    if (m_PausedHandler)
+    {
+        // The handler may drop the last reference (it sees the list).
+        Ref<GCController> keep(this);
+        std::function<void(GCController*)> handler = m_PausedHandler;
+        handler(this);
+    }
+}
+
+void GCController::Reset()
+{
+    ControllerList& list = ControllerList::Get();
+    for (auto& [id, entry] : list.sdl)
+    {
+        (void)id;
+        SDL_GameControllerClose(entry.handle);
+    }
+    if (list.sdlInitialised)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    list.sdl.clear();
+    list.connected.clear();
+    list.sdlTried = false;
+    list.sdlInitialised = false;
+}
+
+} // namespace ios

@@ -1,0 +1,10 @@
+#include "Runtime/Camera/Light/LightModule.h"
+
+#include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+void RegisterLightModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Light);
+}

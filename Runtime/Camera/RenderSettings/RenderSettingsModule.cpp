@@ -1,0 +1,10 @@
+#include "Runtime/Camera/RenderSettings/RenderSettingsModule.h"
+
+#include "Runtime/Camera/RenderSettings/RenderSettings.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+void RegisterRenderSettingsModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_RenderSettings);
+}

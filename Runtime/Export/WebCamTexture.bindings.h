@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Export/WebCamTextureServices.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+// The internal calls of VeltoEngine.WebCamTexture over the native webcam
+// texture and its camera list (WebCamTextureServices.h). A null receiver (the
+// texture argument of the INTERNAL_CALL_ calls too) raises an empty
+// System.NullReferenceException.
+
+void WebCamTexture_Internal_CreateWebCamTexture(ScriptingObjectPtr self, ScriptingStringPtr deviceName, int32_t width, int32_t height,
+                                                int32_t fps);
+void WebCamTexture_INTERNAL_CALL_Play(ScriptingObjectPtr self);
+void WebCamTexture_INTERNAL_CALL_Stop(ScriptingObjectPtr self);
+bool WebCamTexture_get_isPlaying(ScriptingObjectPtr self);
+float WebCamTexture_get_requestedFPS(ScriptingObjectPtr self);
+// An array of the audio record's WebCamDevice (null while that class is
+// absent): the capture layer's cameras, then each registered virtual device
+// whose name is not listed yet (no second name, kind 1, no resolutions).
+ScriptingArrayRef WebCamTexture_get_devices();
+ScriptingArrayRef WebCamTexture_GetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors);
+int32_t WebCamTexture_get_videoRotationAngle(ScriptingObjectPtr self);
+bool WebCamTexture_get_videoVerticallyMirrored(ScriptingObjectPtr self);
+bool WebCamTexture_get_didUpdateThisFrame(ScriptingObjectPtr self);
+
+// The device list get_devices copies, in its order.
+std::vector<WebCamTextureServices::Device> CollectWebCamDevices();

@@ -1,0 +1,10 @@
+#include "Runtime/Graphics/GUIElement/GUIElementModule.h"
+
+#include "Runtime/Graphics/GUIElement/GUIElement.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+void RegisterGUIElementModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_GUIElement);
+}

@@ -1,0 +1,10 @@
+#include "Runtime/Misc/BuildSettings/BuildSettingsModule.h"
+
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+void RegisterBuildSettingsModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_BuildSettings);
+}

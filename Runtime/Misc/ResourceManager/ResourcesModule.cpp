@@ -1,0 +1,10 @@
+#include "Runtime/Misc/ResourceManager/ResourcesModule.h"
+
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
+
+void RegisterResourcesModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_ResourceManager);
+}

@@ -1,0 +1,10 @@
+#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadModule.h"
+
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+
+void RegisterRuntimeInitializeOnLoadModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_RuntimeInitializeOnLoadManager);
+}

@@ -1,0 +1,14 @@
+#include "Runtime/Mono/ScriptingModule.h"
+
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
+
+void RegisterScriptingModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_TextAsset);
+    registration.AddClass(&RegisterClass_MonoScript);
+    registration.AddClass(&RegisterClass_MonoManager);
+}

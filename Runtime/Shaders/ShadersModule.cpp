@@ -1,0 +1,12 @@
+#include "Runtime/Shaders/ShadersModule.h"
+
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+
+void RegisterShadersModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Shader);
+    registration.AddClass(&RegisterClass_ScriptMapper);
+}

@@ -1,0 +1,14 @@
+#include "Runtime/UI/UIModule.h"
+
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
+
+void RegisterUIModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("UI", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Canvas);
+    registration.AddClass(&RegisterClass_CanvasGroup);
+    registration.AddClass(&RegisterClass_CanvasRenderer);
+}
