@@ -5,13 +5,17 @@
 
 #include "Host/iOS/Assertion.h"
 #include "Host/iOS/Bundle.h"
+#include "Host/iOS/Clock.h"
 #include "Host/iOS/Device.h"
+#include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
 #include "PlatformDependent/rUderaVazuda/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/Keyboard.h"
@@ -162,6 +166,12 @@ bool VeltoAppController::DidFinishLaunching(ios::Application& application, ios::
     (void)application;
     (void)options;
     PrintLifecycleLine("-> applicationDidFinishLaunching()");
+    // The engine's documents, library and caches folders lie under the app's
+    // home, the one the host keeps (--home), as its preferences do.
+    SetApplicationHomeFolder(ios::HomeFolder().c_str());
+    // The engine's time is the platform's clock: on the virtual clock a run
+    // fed the same events steps its frames by the same times.
+    TimeManager::SetDefaultRealtimeClock([] { return ios::Clock::Main().Now(); });
     ios::Device& device = ios::Device::Current();
     if (!device.IsGeneratingDeviceOrientationNotifications())
         device.BeginGeneratingDeviceOrientationNotifications();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectTextPieces.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -41,35 +42,11 @@ struct ProjectTextError
     throw ProjectTextError{std::move(reason)};
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return pieces;
-        start = end + 1;
-    }
-}
-
-std::string_view Trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // A finite number in the invariant form (sign, digits, decimal point,
 // exponent).
 float ReadNumber(std::string_view piece)
 {
-    std::string_view text = Trim(piece);
+    std::string_view text = TrimProjectBlanks(piece);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     float value = 0.0f;
@@ -81,7 +58,7 @@ float ReadNumber(std::string_view piece)
 
 int32_t ReadInteger(std::string_view piece)
 {
-    std::string_view text = Trim(piece);
+    std::string_view text = TrimProjectBlanks(piece);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     int32_t value = 0;
@@ -96,7 +73,7 @@ std::vector<float> Numbers(std::string_view section)
     std::vector<float> numbers;
     if (section.empty())
         return numbers;
-    for (std::string_view piece : Split(section, ','))
+    for (std::string_view piece : SplitProjectText(section, ','))
         numbers.push_back(ReadNumber(piece));
     return numbers;
 }
@@ -126,7 +103,7 @@ std::vector<std::string_view> Lines(std::string_view text)
 
 void AppendBones(std::string_view section, FrameSnapshot& record, String* format, std::string& line)
 {
-    const std::vector<std::string_view> items = Split(section, '*');
+    const std::vector<std::string_view> items = SplitProjectText(section, '*');
     for (size_t k = 0; k < items.size(); ++k)
     {
         // A figure of exactly 100 bones writes a separator after its last
@@ -183,7 +160,7 @@ void AppendRotations(std::string_view section, FrameSnapshot& record, String* fo
 std::string ReadFrameLine(std::string_view text, FrameSnapshot& record, std::vector<int32_t>& flags)
 {
     const Ref<String> format = String::Create(FrameEditorTexts::kNumberFormat);
-    const std::vector<std::string_view> sections = Split(text, FrameEditorTexts::kSectionSeparator);
+    const std::vector<std::string_view> sections = SplitProjectText(text, FrameEditorTexts::kSectionSeparator);
     std::string line;
     for (size_t j = 0; j < sections.size() && j < 5; ++j)
     {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectTextPieces.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
@@ -21,35 +22,6 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-std::vector<std::string_view> SplitText(std::string_view text, char separator)
-{
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return pieces;
-        start = end + 1;
-    }
-}
-
-bool IsProjectBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string Trimmed(std::string_view text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && IsProjectBlank(text[first]))
-        ++first;
-    while (last > first && IsProjectBlank(text[last - 1]))
-        --last;
-    return std::string(text.substr(first, last - first));
-}
-
 [[noreturn]] void RaiseNotANumber()
 {
     managed::Raise<managed::FormatException>("The project text holds a value that is not a number.");
@@ -57,7 +29,7 @@ std::string Trimmed(std::string_view text)
 
 float ParseNumber(std::string_view text)
 {
-    const std::string piece = Trimmed(text);
+    const std::string piece(TrimProjectBlanks(text));
     if (piece.empty())
         RaiseNotANumber();
     char* end = nullptr;
@@ -72,7 +44,7 @@ float ParseNumber(std::string_view text)
 
 int32_t ParseInteger(std::string_view text)
 {
-    const std::string piece = Trimmed(text);
+    const std::string piece(TrimProjectBlanks(text));
     if (piece.empty() || piece.find_first_not_of("+-0123456789") != std::string::npos)
         RaiseNotANumber();
     char* end = nullptr;
@@ -91,7 +63,7 @@ std::vector<float> Numbers(std::string_view section)
     std::vector<float> numbers;
     if (section.empty())
         return numbers;
-    for (std::string_view piece : SplitText(section, ','))
+    for (std::string_view piece : SplitProjectText(section, ','))
         numbers.push_back(ParseNumber(piece));
     return numbers;
 }
@@ -144,7 +116,7 @@ std::string ReadFrameLine(std::string_view line, bool turnReference, FrameSnapsh
 {
     const Ref<String> format = String::Create(FramesTexts::kFrameTextNumberFormat);
     std::string text;
-    const std::vector<std::string_view> sections = SplitText(line, '#');
+    const std::vector<std::string_view> sections = SplitProjectText(line, '#');
     for (size_t s = 0; s < sections.size() && s < 5; ++s)
     {
         const std::string_view section = sections[s];
@@ -157,7 +129,7 @@ std::string ReadFrameLine(std::string_view line, bool turnReference, FrameSnapsh
                 text += '#';
                 break;
             }
-            const std::vector<std::string_view> items = SplitText(section, '*');
+            const std::vector<std::string_view> items = SplitProjectText(section, '*');
             for (size_t k = 0; k < items.size(); ++k)
             {
                 const std::vector<float> n = Numbers(items[k]);

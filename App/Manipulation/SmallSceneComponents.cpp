@@ -10,6 +10,7 @@
 #include "App/Screens/CameraViewport.h"
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Screens/SafeAreaPanel.h"
+#include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Box.h"
 #include "Host/ManagedRuntime/ClassLibrary/Diagnostics.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -46,6 +47,12 @@ std::string SceneNameOf(VeltoEngine::Object& object)
     return managed::String::ToUTF8(object.get_name().Get()).c_str();
 }
 } // namespace
+
+void DragIndicator::Describe(managed::ClassBuilder<DragIndicator>& d)
+{
+    d.Name(kManipulationNamespace, ContentNames::kDragBehaviourTypeName, kAppAssembly).Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(DragIndicator)
 
 void NameKindTag::Describe(managed::ClassBuilder<NameKindTag>& d)
 {

@@ -17,6 +17,17 @@ class ControlPointCurve;
 // views, each driven only by the engine's script messages. Main thread only.
 namespace Manipulation
 {
+// The drag behaviour a part drag controller switches on while its part is
+// dragged and off at the release (ContentNames::kDragBehaviourTypeName): the
+// enabled flag is the whole of it, for the scene to show or read.
+class DragIndicator final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(DragIndicator, VeltoEngine::MonoBehaviour)
+
+public:
+    DragIndicator() = default;
+};
+
 // Its object's kind by its exact name at start: 2, 1 or 3 for the three
 // kind names, else 0.
 class NameKindTag final : public VeltoEngine::MonoBehaviour

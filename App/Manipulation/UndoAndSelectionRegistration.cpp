@@ -35,6 +35,8 @@ void RegisterUndoAndSelectionClasses(managed::Image& image)
     // The play-range knobs of the frame strip.
     image.Register<FrameTimeline>();
     image.Register<FrameTimelineB>();
+    // The drag behaviour the part controllers switch.
+    image.Register<DragIndicator>();
     // The frame editors below reach the history, the display and the knobs
     // through their services.
     InstallEditorUndoAnswers();

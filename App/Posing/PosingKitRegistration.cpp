@@ -74,9 +74,14 @@
 #include "App/Posing/Demos/InteractionDemoControls.h"
 #include "App/Posing/Demos/MutualIkDemo.h"
 #include "App/Posing/Demos/EffectorFadeDemos.h"
+#include "App/Posing/Demos/AimRig.h"
+#include "App/Posing/Demos/AnimatorCharacter.h"
 #include "App/Posing/Demos/CharacterAnimation.h"
 #include "App/Posing/Demos/DemoCharacter.h"
+#include "App/Posing/Demos/LinkageRig.h"
 #include "App/Posing/Demos/OrbitCamera.h"
+#include "App/Posing/Demos/StateLocomotion.h"
+#include "App/Posing/Demos/Walker.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace Posing
@@ -261,6 +266,24 @@ void RegisterPosingKitClasses(managed::Image& image)
     image.Register<CameraUpdateMode>();
     image.Register<TargetOrbitCamera>();
     image.Register<PointerLookRotator>();
+    image.Register<AnimatorCharacterAnimation>();
+    image.Register<LegacyCharacterAnimation>();
+    image.Register<PassThroughCharacterAnimation>();
+    image.Register<AnimatorCharacter>();
+    image.Register<AnimatorCharacterWithIk>();
+    image.Register<ThirdPersonInput>();
+    image.Register<LocomotionTurnMode>();
+    image.Register<LocomotionState>();
+    image.Register<LocomotionInput>();
+    image.Register<StateLocomotion>();
+    image.Register<AnimatedStateLocomotion>();
+    image.Register<FirstPersonAimRig>();
+    image.Register<AimRigDemo>();
+    image.Register<WalkerBody>();
+    image.Register<WalkerLeg>();
+    image.Register<WalkerController>();
+    image.Register<WalkerThrusterEffect>();
+    image.Register<LinkageRigDemo>();
 }
 
 const managed::AssemblyRegistration kPosingKitAssembly = {kAppAssembly, &RegisterPosingKitClasses};

@@ -8,8 +8,14 @@
 // and the app include the same spelling.
 namespace ContentNames
 {
-// Scenes, in build order: scene i is written as "level%d" with i.
+// Scenes, in build order: scene i is written as "level%d" with i. A scene
+// loads by its name, the file name of its path without the extension.
+// The cube scene of the data maker's own tests.
 constexpr const char* kMainScenePath = "Assets/Scenes/Main.velto";
+// The app's scene 0: the main menu, whose mode buttons open the mode scenes
+// (kModeSceneNames below).
+constexpr const char* kMainMenuSceneName = "MainMenu";
+constexpr const char* kMainMenuScenePath = "Assets/Scenes/MainMenu.velto";
 
 // Objects of the main scene, found by their paths.
 constexpr const char* kRootObjectName = "Velto";
@@ -80,6 +86,9 @@ constexpr const char* kDragFeedbackObjectName = "DragFeedback";
 constexpr const char* kDragHorizontalAxis = "Mouse X";
 constexpr const char* kDragVerticalAxis = "Mouse Y";
 constexpr const char* kScrollWheelAxis = "Mouse ScrollWheel";
+// The movement axes of the posing kit's demo characters.
+constexpr const char* kHorizontalMoveAxis = "Horizontal";
+constexpr const char* kVerticalMoveAxis = "Vertical";
 // A bend controller whose parent's name holds this bends it further.
 constexpr const char* kWideBendNameKeyword = "Torso";
 // A part (or a curl controller) whose name holds this sits on the figure's
@@ -98,6 +107,9 @@ constexpr const char* kRigJointLastName = "RigJointLast";
 // The figure's turn and move handles.
 constexpr const char* kTurnHandleName = "TurnHandle";
 constexpr const char* kMoveHandleName = "MoveHandle";
+// The group over the turn handle: a figure move carries the turn handle's
+// parent.
+constexpr const char* kFigureHandlesObjectName = "FigureHandles";
 // The figure whose biped IK component holds its place outside the first
 // editor's scenes, the handles switched together, the object holding the
 // figure's position in those scenes and the two leg controllers that take
@@ -127,6 +139,7 @@ constexpr const char* kResetGoalsName = "ResetGoals";
 // converts the finger for the press-area box.
 constexpr const char* kGoalReferenceBodyTag = "GoalReferenceBody";
 constexpr const char* kGoalBoxCameraTag = "GoalBoxCamera";
+constexpr const char* kGoalBoxCameraObjectName = "GoalBoxCamera";
 
 // The frame-editing rotators and position drags. A held-rotation turn
 // (PartDragController43) reads its part's name: the yaw fragment turns it
@@ -174,12 +187,11 @@ constexpr const char* kModeGateKey = "ModesUnlocked";
 constexpr const char* kEditorStartKey = "EditorStart";
 constexpr const char* kSampleProjectKey = "LoadSampleProject";
 constexpr const char* kMenuVisitedKey = "MenuVisited";
-// The small scene scripts: the scene the splash leads to, the main menu's
-// tag (its object carries the MainMenu), the app mode the sample project
-// opens in, and the tags the scripts find their objects by: the spin prop's
-// hint, the four notices, the two texts the font scaler sizes and the range
-// selector's low handle.
-constexpr const char* kMainMenuSceneName = "MainMenu";
+// The small scene scripts: the splash leads to the main menu scene
+// (kMainMenuSceneName above); the main menu's tag (its object carries the
+// MainMenu), the app mode the sample project opens in, and the tags the
+// scripts find their objects by: the spin prop's hint, the four notices, the
+// two texts the font scaler sizes and the range selector's low handle.
 constexpr const char* kMainMenuTag = "MainMenu";
 constexpr const char* kSampleProjectModeKey = "SampleProjectMode";
 constexpr const char* kSpinHintTag = "SpinHint";

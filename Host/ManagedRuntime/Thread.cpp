@@ -200,7 +200,7 @@ ThreadAttachScope::~ThreadAttachScope()
         DetachThread();
 }
 
-NativeCodeScope::NativeCodeScope()
+void EnterNativeCode()
 {
     ThreadRecord* record = t_Record;
     if (!record)
@@ -211,13 +211,23 @@ NativeCodeScope::NativeCodeScope()
         LeaveRunning(*record, kThreadNative);
 }
 
-NativeCodeScope::~NativeCodeScope()
+void LeaveNativeCode()
 {
     ThreadRecord* record = t_Record;
     if (!record)
         return;
     if (--record->nativeDepth == 0 && record->state.load(std::memory_order_relaxed) == kThreadNative)
         EnterRunning(*record);
+}
+
+NativeCodeScope::NativeCodeScope()
+{
+    EnterNativeCode();
+}
+
+NativeCodeScope::~NativeCodeScope()
+{
+    LeaveNativeCode();
 }
 
 ObjectAccessScope::ObjectAccessScope() : m_Restore(kThreadRunning)

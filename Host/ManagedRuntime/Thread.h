@@ -52,6 +52,12 @@ private:
 // managed object (Refs it holds stay as they are), so a collection may run
 // meanwhile; leaving it waits for a collection in progress to end. Nests.
 // Does nothing on a thread that is not attached.
+// The same stretch for callers that cannot hold a scope across the wait
+// (a begin and an end hook): each EnterNativeCode is ended by one
+// LeaveNativeCode on the same thread.
+void EnterNativeCode();
+void LeaveNativeCode();
+
 class NativeCodeScope
 {
 public:

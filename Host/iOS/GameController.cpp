@@ -74,6 +74,11 @@ struct ControllerList
         if (!sdlTried)
         {
             sdlTried = true;
+            // Pads are read through the kernel's joystick devices, not
+            // SDL2's HID drivers: those keep threads of their own running
+            // to the process's end, where the leak checker of the sanitizer
+            // builds cannot stop them.
+            SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
             sdlInitialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         }
         if (!sdlInitialised)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include <unistd.h>
+
 #include "Host/iOS/HostFiles.h"
 #include "Host/iOS/HostNumbers.h"
 
@@ -19,6 +21,19 @@ std::string DefaultHomeFolder()
         return JoinPath(dataHome, "velto3d");
     const char* home = std::getenv("HOME");
     return JoinPath(JoinPath(home != nullptr && home[0] != '\0' ? home : "/tmp", ".local/share"), "velto3d");
+}
+
+// A relative home is taken against the folder the host started in: the
+// engine resolves relative paths through its mounted file systems (the data
+// folder's), where the home's folders do not lie.
+std::string FromStartFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr)
+        return path;
+    return JoinPath(here, path);
 }
 
 std::string EnsureFolder(const std::string& path)
@@ -113,7 +128,7 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
         else if (option == "--model")
             parsed.model = value;
         else if (option == "--home")
-            parsed.homeFolder = value;
+            parsed.homeFolder = FromStartFolder(value);
         else if (option == "--out")
             parsed.captureFolder = value;
         else if (option == "--cameras")

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -18,6 +19,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TextMesh, TextMesh::kPersistentTypeID, "TextRenderingPrivate")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(TextMesh)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(TextMesh)
 
 namespace
 {

@@ -98,6 +98,10 @@ public:
     // The clock Update reads (seconds); tests replace it.
     using RealtimeClock = double (*)();
     void SetRealtimeClock(RealtimeClock clock);
+    // The clock every time manager made afterwards reads (the platform's,
+    // whose virtual form makes a scripted run repeat itself); null: the
+    // steady clock.
+    static void SetDefaultRealtimeClock(RealtimeClock clock);
 
 private:
     double Now() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Dynamics/RendererQueries.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -184,3 +185,4 @@ AABB BoxCollider::ComputeBoundsForTransform(Transform& transform)
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(BoxCollider)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(BoxCollider)

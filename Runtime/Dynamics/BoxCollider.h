@@ -12,6 +12,7 @@ class BoxCollider : public Collider
 {
     VELTO_DECLARE_OBJECT_CLASS(BoxCollider, Collider)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr float kMinHalfExtent = 1.1920929e-7f;

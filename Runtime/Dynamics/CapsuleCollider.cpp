@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RendererQueries.h"
 #include "Runtime/Transform/Transform.h"
@@ -192,3 +193,4 @@ AABB CapsuleCollider::ComputeBoundsForTransform(Transform& transform)
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(CapsuleCollider)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(CapsuleCollider)

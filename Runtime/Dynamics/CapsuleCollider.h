@@ -14,6 +14,7 @@ class CapsuleCollider : public Collider
 {
     VELTO_DECLARE_OBJECT_CLASS(CapsuleCollider, Collider)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr float kMinSize = 1e-5f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RendererQueries.h"
 #include "Runtime/Transform/Transform.h"
@@ -132,3 +133,4 @@ AABB SphereCollider::ComputeBoundsForTransform(Transform& transform)
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(SphereCollider)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(SphereCollider)

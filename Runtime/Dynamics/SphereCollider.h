@@ -10,6 +10,7 @@ class SphereCollider : public Collider
 {
     VELTO_DECLARE_OBJECT_CLASS(SphereCollider, Collider)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr float kMinRadius = 0.00001f;

@@ -11,6 +11,28 @@
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
+
+// One of the preload thread's waits, declared to the managed runtime.
+class NativeWait
+{
+public:
+    NativeWait() : m_Hooks(GetPreloadManagerHooks())
+    {
+        if (m_Hooks.beginNativeWait != nullptr)
+            m_Hooks.beginNativeWait();
+    }
+    ~NativeWait()
+    {
+        if (m_Hooks.endNativeWait != nullptr)
+            m_Hooks.endNativeWait();
+    }
+    NativeWait(const NativeWait&) = delete;
+    NativeWait& operator=(const NativeWait&) = delete;
+
+private:
+    const PreloadManagerHooks& m_Hooks;
+};
+
 float PreloadTicksToMs(uint64_t ticks)
 {
     return static_cast<float>(TicksToSeconds(static_cast<int64_t>(ticks)) * 1000.0);
@@ -122,7 +144,10 @@ void PreloadManager::ThreadLoop()
         hooks.attachThreadToManagedDomain(m_ManagedDomain);
     for (;;)
     {
-        m_WorkSemaphore.WaitForSignal();
+        {
+            NativeWait waiting;
+            m_WorkSemaphore.WaitForSignal();
+        }
         bool quit = false;
         {
             ManagedTempMemScope temporaryMemory;
@@ -159,7 +184,10 @@ void PreloadManager::PerformNextOperation()
     const bool overlap = operation->CanPerformWhileIntegrating();
     operation->SetState(PreloadManagerOperation::kPerformed);
     if (!overlap)
+    {
+        NativeWait waiting;
         m_IntegrationSemaphore.WaitForSignal();
+    }
 }
 
 bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int budgetMs)

@@ -82,6 +82,11 @@ struct PreloadManagerHooks
     void* (*captureManagedDomain)() = nullptr;
     void (*attachThreadToManagedDomain)(void* domain) = nullptr;
     void (*detachThreadFromManagedDomain)() = nullptr;
+    // Around each of the attached thread's waits (for work, for the main
+    // thread's integration): it touches no managed object meanwhile, so a
+    // collection the main thread runs need not wait for it.
+    void (*beginNativeWait)() = nullptr;
+    void (*endNativeWait)() = nullptr;
     // The quality settings' asynchronous-upload time slice and buffer size,
     // handed to the graphics device before each integration step.
     void (*applyAsyncUploadSettings)() = nullptr;

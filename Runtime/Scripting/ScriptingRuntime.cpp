@@ -524,6 +524,16 @@ bool IsScriptingThreadAttached()
     return managed::IsThreadAttached();
 }
 
+void BeginScriptingNativeStretch()
+{
+    managed::EnterNativeCode();
+}
+
+void EndScriptingNativeStretch()
+{
+    managed::LeaveNativeCode();
+}
+
 void CollectScriptingGarbage()
 {
     managed::CollectGarbage();

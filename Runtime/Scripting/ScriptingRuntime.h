@@ -159,6 +159,10 @@ void AttachScriptingThread(ScriptingDomain domain);
 // Nothing on a thread that is not attached.
 void DetachScriptingThread();
 bool IsScriptingThreadAttached();
+// A stretch of an attached thread in which it touches no managed object (a
+// wait): collections run meanwhile. Nests; nothing on a thread not attached.
+void BeginScriptingNativeStretch();
+void EndScriptingNativeStretch();
 void CollectScriptingGarbage();
 void FreeScriptingMemory(void* memory);
 

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -20,6 +21,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Canvas, 223, "UI")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Canvas)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(Canvas)
 
 namespace
 {

@@ -38,6 +38,7 @@ class Canvas : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Canvas, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 public:
     enum RenderMode : int32_t
     {

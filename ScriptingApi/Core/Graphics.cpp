@@ -21,6 +21,21 @@ InternalCallSlot<void(ShellPtr, ShellPtr, ShellPtr, int32_t, bool)> s_GraphicsIn
     "VeltoEngine.Graphics::Internal_BlitMaterial(VeltoEngine.Texture,VeltoEngine.RenderTexture,VeltoEngine.Material,System.Int32,System."
     "Boolean)");
 InternalCallSlot<void(ShellPtr, ShellPtr)> s_GraphicsBlit2("VeltoEngine.Graphics::Blit2(VeltoEngine.Texture,VeltoEngine.RenderTexture)");
+InternalCallSlot<void(ShellPtr, ShellPtr)>
+    s_GraphicsInternalCopyTexture("VeltoEngine.Graphics::Internal_CopyTexture(VeltoEngine.Texture,VeltoEngine.Texture)");
+InternalCallSlot<void(ShellPtr, int32_t, ShellPtr, int32_t)> s_GraphicsInternalCopyTextureAllMips(
+    "VeltoEngine.Graphics::Internal_CopyTextureAllMips(VeltoEngine.Texture,System.Int32,VeltoEngine.Texture,System.Int32)");
+InternalCallSlot<void(ShellPtr, int32_t, int32_t, ShellPtr, int32_t, int32_t)>
+    s_GraphicsInternalCopyTextureElement("VeltoEngine.Graphics::Internal_CopyTextureElement(VeltoEngine.Texture,System.Int32,System.Int32,"
+                                         "VeltoEngine.Texture,System.Int32,System."
+                                         "Int32)");
+InternalCallSlot<void(ShellPtr, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, ShellPtr, int32_t, int32_t, int32_t, int32_t)>
+    s_GraphicsInternalCopyTextureRegion(
+        "VeltoEngine.Graphics::Internal_CopyTextureRegion(VeltoEngine.Texture,System.Int32,System.Int32,System."
+        "Int32,System.Int32,System.Int32,System.Int32,VeltoEngine.Texture,System.Int32,System.Int32,System."
+        "Int32,System.Int32)");
+InternalCallSlot<bool(ShellPtr, int32_t, ShellPtr, int32_t)> s_GraphicsInternalConvertTexture(
+    "VeltoEngine.Graphics::Internal_ConvertTexture(VeltoEngine.Texture,System.Int32,VeltoEngine.Texture,System.Int32)");
 InternalCallSlot<void(float, float, float)> s_GLVertex3("VeltoEngine.GL::Vertex3(System.Single,System.Single,System.Single)");
 InternalCallSlot<void(float, float, float, float)>
     s_GLImmediateColor("VeltoEngine.GL::ImmediateColor(System.Single,System.Single,System.Single,System.Single)");
@@ -87,6 +102,26 @@ void Graphics::Describe(managed::ClassBuilder<Graphics>& d)
     d.Method<void(T, RT), &Graphics::Blit>("Blit", kStatic).Params({"source", "dest"});
     d.Method<void(T, RT, M, int32_t), &Graphics::Blit>("Blit", kStatic).Params({"source", "dest", "mat", "pass"});
     d.Method<void(T, RT, M), &Graphics::Blit>("Blit", kStatic).Params({"source", "dest", "mat"});
+    d.Method<&Graphics::Internal_CopyTexture>("Internal_CopyTexture", kPrivateStatic).Params({"src", "dst"});
+    d.Method<&Graphics::Internal_CopyTextureAllMips>("Internal_CopyTextureAllMips", kPrivateStatic)
+        .Params({"src", "srcElement", "dst", "dstElement"});
+    d.Method<&Graphics::Internal_CopyTextureElement>("Internal_CopyTextureElement", kPrivateStatic)
+        .Params({"src", "srcElement", "srcMip", "dst", "dstElement", "dstMip"});
+    d.Method<&Graphics::Internal_CopyTextureRegion>("Internal_CopyTextureRegion", kPrivateStatic)
+        .Params({"src", "srcElement", "srcMip", "srcX", "srcY", "srcWidth", "srcHeight", "dst", "dstElement", "dstMip", "dstX", "dstY"});
+    d.Method<&Graphics::Internal_ConvertTexture>("Internal_ConvertTexture", kPrivateStatic)
+        .Params({"src", "srcElement", "dst", "dstElement"});
+    d.Method<void(T, T), &Graphics::CopyTexture>("CopyTexture", kStatic).Params({"src", "dst"});
+    d.Method<void(T, int32_t, T, int32_t), &Graphics::CopyTexture>("CopyTexture", kStatic)
+        .Params({"src", "srcElement", "dst", "dstElement"});
+    d.Method<void(T, int32_t, int32_t, T, int32_t, int32_t), &Graphics::CopyTexture>("CopyTexture", kStatic)
+        .Params({"src", "srcElement", "srcMip", "dst", "dstElement", "dstMip"});
+    d.Method<void(T, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, T, int32_t, int32_t, int32_t, int32_t), &Graphics::CopyTexture>(
+         "CopyTexture", kStatic)
+        .Params({"src", "srcElement", "srcMip", "srcX", "srcY", "srcWidth", "srcHeight", "dst", "dstElement", "dstMip", "dstX", "dstY"});
+    d.Method<bool(T, T), &Graphics::ConvertTexture>("ConvertTexture", kStatic).Params({"src", "dst"});
+    d.Method<bool(T, int32_t, T, int32_t), &Graphics::ConvertTexture>("ConvertTexture", kStatic)
+        .Params({"src", "srcElement", "dst", "dstElement"});
 }
 MANAGED_CLASS_DEFINE(Graphics)
 
@@ -189,6 +224,64 @@ void Graphics::Blit(Texture* source, RenderTexture* dest, Material* mat, int32_t
 void Graphics::Blit(Texture* source, RenderTexture* dest, Material* mat)
 {
     Blit(source, dest, mat, kAllPasses);
+}
+
+void Graphics::Internal_CopyTexture(Texture* src, Texture* dst)
+{
+    s_GraphicsInternalCopyTexture(src, dst);
+}
+
+void Graphics::Internal_CopyTextureAllMips(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement)
+{
+    s_GraphicsInternalCopyTextureAllMips(src, srcElement, dst, dstElement);
+}
+
+void Graphics::Internal_CopyTextureElement(Texture* src, int32_t srcElement, int32_t srcMip, Texture* dst, int32_t dstElement,
+                                           int32_t dstMip)
+{
+    s_GraphicsInternalCopyTextureElement(src, srcElement, srcMip, dst, dstElement, dstMip);
+}
+
+void Graphics::Internal_CopyTextureRegion(Texture* src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                                          int32_t srcHeight, Texture* dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY)
+{
+    s_GraphicsInternalCopyTextureRegion(src, srcElement, srcMip, srcX, srcY, srcWidth, srcHeight, dst, dstElement, dstMip, dstX, dstY);
+}
+
+bool Graphics::Internal_ConvertTexture(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement)
+{
+    return s_GraphicsInternalConvertTexture(src, srcElement, dst, dstElement);
+}
+
+void Graphics::CopyTexture(Texture* src, Texture* dst)
+{
+    Internal_CopyTexture(src, dst);
+}
+
+void Graphics::CopyTexture(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement)
+{
+    Internal_CopyTextureAllMips(src, srcElement, dst, dstElement);
+}
+
+void Graphics::CopyTexture(Texture* src, int32_t srcElement, int32_t srcMip, Texture* dst, int32_t dstElement, int32_t dstMip)
+{
+    Internal_CopyTextureElement(src, srcElement, srcMip, dst, dstElement, dstMip);
+}
+
+void Graphics::CopyTexture(Texture* src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                           int32_t srcHeight, Texture* dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY)
+{
+    Internal_CopyTextureRegion(src, srcElement, srcMip, srcX, srcY, srcWidth, srcHeight, dst, dstElement, dstMip, dstX, dstY);
+}
+
+bool Graphics::ConvertTexture(Texture* src, Texture* dst)
+{
+    return ConvertTexture(src, 0, dst, 0);
+}
+
+bool Graphics::ConvertTexture(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement)
+{
+    return Internal_ConvertTexture(src, srcElement, dst, dstElement);
 }
 
 // ---- GL ----

@@ -68,6 +68,30 @@ public:
     static void Blit(Texture* source, RenderTexture* dest, Material* mat, int32_t pass);
     static void Blit(Texture* source, RenderTexture* dest, Material* mat);
 
+    static void Internal_CopyTexture(Texture* src, Texture* dst);
+    static void Internal_CopyTextureAllMips(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement);
+    static void Internal_CopyTextureElement(Texture* src, int32_t srcElement, int32_t srcMip, Texture* dst, int32_t dstElement,
+                                            int32_t dstMip);
+    static void Internal_CopyTextureRegion(Texture* src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                                           int32_t srcHeight, Texture* dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY);
+    static bool Internal_ConvertTexture(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement);
+
+    // Texel copies without drawing, on the device and between readable
+    // pixels when both sides keep them: the whole texture, one element with
+    // all its mips, one element and mip, or a rectangle of one element and
+    // mip into (dstX, dstY) of another. A refused copy is logged by the
+    // engine and changes nothing.
+    static void CopyTexture(Texture* src, Texture* dst);
+    static void CopyTexture(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement);
+    static void CopyTexture(Texture* src, int32_t srcElement, int32_t srcMip, Texture* dst, int32_t dstElement, int32_t dstMip);
+    static void CopyTexture(Texture* src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t srcWidth,
+                            int32_t srcHeight, Texture* dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY);
+    // The source drawn into a texture (not a render texture) of another
+    // format; without elements element 0 into element 0. False when the
+    // engine refused (and logged why).
+    static bool ConvertTexture(Texture* src, Texture* dst);
+    static bool ConvertTexture(Texture* src, int32_t srcElement, Texture* dst, int32_t dstElement);
+
     // The draw-mesh instancing limit, read once from the engine.
     static int32_t kMaxDrawMeshInstanceCount();
 };

@@ -33,11 +33,18 @@ inline std::string ReadWholeFile(const std::string& path)
 }
 
 // Arguments are the test's own paths and fixed words, quoted for the shell.
+// The software renderer's driver now and then keeps allocations of its own
+// past the program's end (its rasteriser threads' buffers), which the leak
+// checker of a sanitizer build reports as the program's: the run suppresses
+// leaks from that driver alone.
 inline ProgramRun RunProgram(const std::string& program, const std::string& arguments, const std::string& workFolder)
 {
     const std::string out = workFolder + "/stdout.txt";
     const std::string err = workFolder + "/stderr.txt";
-    const std::string command = "'" + program + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+    const std::string suppressions = workFolder + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:swrast_dri.so\n";
+    const std::string command =
+        "LSAN_OPTIONS='suppressions=" + suppressions + "' '" + program + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
     ProgramRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -146,7 +146,7 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
 }
 
 // Every presented frame, opaque: the default scene's camera clears to its
-// background colour, (0.192, 0.302, 0.475, 0), where the cube is not.
+// background colour, (0.192, 0.302, 0.475, 0), where nothing is drawn.
 TEST_F(PlayerProgramTest, DumpedFramesAreOpaqueAndShowTheCamerasClearColourAroundTheScene)
 {
     const std::string out = m_Root + "/dumped";

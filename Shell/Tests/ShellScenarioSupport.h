@@ -117,9 +117,18 @@ inline std::string ParentOf(const std::string& folder)
     return std::filesystem::path(folder).parent_path().string();
 }
 
+// The scenarios count the objects of the cube folder's one scene (the
+// default folder is the app's): its description is made instead.
 class ShellScenarioTest : public player_tests::PlayerProgramTest
 {
 protected:
+    void SetUp() override
+    {
+        player_tests::PlayerProgramTest::SetUp();
+        const player_tests::ProgramRun made = player_tests::RunProgram(
+            VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "' --force --description '" VELTO_CUBE_SCENE_DESCRIPTION "'", m_Root);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
     std::string Home() const { return m_Root + "/home"; }
 };
 } // namespace shell_tests

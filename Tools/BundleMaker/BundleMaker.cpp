@@ -33,6 +33,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tools/BundleMaker/AssetKinds.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
@@ -216,8 +217,9 @@ private:
 };
 
 // A reference in a component's field values names what it refers to: a game
-// object of the scene by its path ({"gameObject": "Velto/Scene"}) or an asset
-// by its name ({"asset": "..."}). Each becomes the instance id that the JSON
+// object of the scene by its path ({"gameObject": "Velto/Scene"}), a
+// component of one ({"gameObject": "Velto/Scene", "component": "Class"}) or an
+// asset by its name ({"asset": "..."}). Each becomes the instance id that the JSON
 // reads of engine and managed objects take ({"m_FileID": id}).
 bool ResolveDescribedReference(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, const DescribedObjects& objects,
                                std::string& reason)
@@ -231,6 +233,26 @@ bool ResolveDescribedReference(rapidjson::Value& value, rapidjson::Document::All
     }
     if (!value.IsObject())
         return true;
+    if (value.MemberCount() == 2 && value.HasMember("gameObject") && value.HasMember("component") && value["gameObject"].IsString() &&
+        value["component"].IsString())
+    {
+        const char* path = value["gameObject"].GetString();
+        const char* className = value["component"].GetString();
+        if (objects.FindGameObject(path) == nullptr)
+        {
+            reason = "no game object of the scene has the path " + Quoted(path);
+            return false;
+        }
+        Component* target = FindDescribedComponent(objects, path, className);
+        if (target == nullptr)
+        {
+            reason = "the game object " + Quoted(path) + " has no component " + Quoted(className);
+            return false;
+        }
+        value.SetObject();
+        value.AddMember("m_FileID", rapidjson::Value(static_cast<int64_t>(target->GetInstanceID())), allocator);
+        return true;
+    }
     if (value.MemberCount() == 1 && (value.HasMember("gameObject") || value.HasMember("asset")) && value.MemberBegin()->value.IsString())
     {
         const bool gameObject = value.HasMember("gameObject");
@@ -692,7 +714,7 @@ GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& descrip
         Refuse(where + ".tag", "no tag is named " + Quoted(description.tag));
         return nullptr;
     }
-    const char* const classNames[] = {"Transform", nullptr};
+    const char* const classNames[] = {description.rectTransform ? "RectTransform" : "Transform", nullptr};
     GameObject* gameObject = CreateGameObjectWithHideFlags(description.name.c_str(), false, kHideFlagsNone, classNames);
     if (gameObject == nullptr)
     {
@@ -704,6 +726,16 @@ GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& descrip
     transform.SetLocalPosition(description.localPosition);
     transform.SetLocalRotation(description.localRotation);
     transform.SetLocalScale(description.localScale);
+    if (description.rectTransform)
+    {
+        RectTransform& rect = static_cast<RectTransform&>(transform);
+        const RectTransformDescription& layout = *description.rectTransform;
+        rect.SetAnchorMin(layout.anchorMin);
+        rect.SetAnchorMax(layout.anchorMax);
+        rect.SetPivot(layout.pivot);
+        rect.SetSizeDelta(layout.sizeDelta);
+        rect.SetAnchoredPosition(layout.anchoredPosition);
+    }
     gameObject->SetLayer(static_cast<uint32_t>(description.layer));
     gameObject->SetTag(static_cast<uint16_t>(tag));
     objects.Add(path, gameObject);
@@ -794,14 +826,23 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
         if (MakeGameObject(root, where, root.name, holder->GetTransform(), layout, objects, pending) == nullptr)
             return false;
     }
+    // Every script instance exists before any component is configured, so
+    // that field values may name any script component of the scene.
+    for (const PendingConfiguration& entry : pending)
+    {
+        Component* component = PPtr<Component>::FromInstanceID(entry.component).Get();
+        if (component == nullptr)
+            return Refuse(entry.where, "the component went before it was configured");
+        if (!entry.description->script.empty() &&
+            !SetUpScriptComponent(static_cast<MonoBehaviour&>(*component), *entry.description, entry.where))
+            return false;
+    }
     for (const PendingConfiguration& entry : pending)
     {
         Component* component = PPtr<Component>::FromInstanceID(entry.component).Get();
         if (component == nullptr)
             return Refuse(entry.where, "the component went before it was configured");
         const bool scripted = !entry.description->script.empty();
-        if (scripted && !SetUpScriptComponent(static_cast<MonoBehaviour&>(*component), *entry.description, entry.where))
-            return false;
         if (entry.description->configure)
             entry.description->configure(*component, objects);
         if (scripted)
@@ -957,6 +998,26 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
     return true;
 }
 } // namespace
+
+Component* FindDescribedComponent(const DescribedObjects& objects, const char* path, const char* className)
+{
+    GameObject* gameObject = objects.FindGameObject(path);
+    if (gameObject == nullptr || className == nullptr)
+        return nullptr;
+    const std::string name = className;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Component& component = gameObject->GetComponentAtIndex(i);
+        if (name == component.GetType()->GetName())
+            return &component;
+        if (!component.IsDerivedFrom<MonoBehaviour>())
+            continue;
+        const ManagedMonoBehaviourRef& script = static_cast<MonoBehaviour&>(component).GetMonoBehaviourReference();
+        if (name == script.GetScriptFullClassName().c_str() || name == script.GetScriptClassName().c_str())
+            return &component;
+    }
+    return nullptr;
+}
 
 bool MakeDataFolderFiles(const DataFolderDescription& description, const std::string& source, ArchiveMode archive,
                          std::vector<MadeFile>& files, std::string& error)

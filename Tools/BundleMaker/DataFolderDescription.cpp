@@ -123,5 +123,5 @@ DataFolderDescription MakeCubeDataFolderDescription()
 
 DataFolderDescription MakeDefaultDataFolderDescription()
 {
-    return MakeCubeDataFolderDescription();
+    return MakeAppDataFolderDescription();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Component;
@@ -17,7 +19,8 @@ class Object;
 
 // Finds what a description names while its objects are made: game objects of
 // the scene being made by their path from a root ("Velto/Scene"), assets by
-// name. Null when nothing has the name.
+// name. Null when nothing has the name. FindDescribedComponent (below) finds
+// a component of a found game object.
 class DescribedObjects
 {
 public:
@@ -46,6 +49,18 @@ struct ComponentDescription
     std::string script = {};
 };
 
+// The layout of a user-interface object, whose transform is then a
+// RectTransform: anchors and pivot as fractions of the parent's rectangle and
+// its own, the anchored position and the size delta in the canvas's units.
+struct RectTransformDescription
+{
+    Vector2f anchorMin = Vector2f(0.5f, 0.5f);
+    Vector2f anchorMax = Vector2f(0.5f, 0.5f);
+    Vector2f anchoredPosition = Vector2f(0.0f, 0.0f);
+    Vector2f sizeDelta = Vector2f(100.0f, 100.0f);
+    Vector2f pivot = Vector2f(0.5f, 0.5f);
+};
+
 struct GameObjectDescription
 {
     std::string name;
@@ -56,6 +71,8 @@ struct GameObjectDescription
     Vector3f localPosition = Vector3f::zero;
     Quaternionf localRotation = Quaternionf::identity();
     Vector3f localScale = Vector3f::one;
+    // Set: the object's transform is a RectTransform with this layout.
+    std::optional<RectTransformDescription> rectTransform = {};
     std::vector<ComponentDescription> components;
     std::vector<GameObjectDescription> children;
 };
@@ -102,6 +119,13 @@ struct DataFolderDescription
     std::vector<AssetDescription> assets;
 };
 
+// The first component of the class on the game object at the path: an
+// engine class by its name ("BoxCollider"), a script component by its
+// script's class ("Frames.FrameEditorA", or the class name alone). Null when
+// there is none. Field values name one as {"gameObject": "Root/Child",
+// "component": "Class"}.
+Component* FindDescribedComponent(const DescribedObjects& objects, const char* path, const char* className);
+
 // The cube scene "Assets/Scenes/Main.velto": the root "Velto" and its
 // children "Scene" (holding "Cube": a MeshFilter on the built-in "Cube.fbx"
 // and a MeshRenderer with "Unlit Color Material"), "Interface" (transform
@@ -119,6 +143,11 @@ SceneDescription MakeCubeSceneDescription();
 void AddDefaultDataFolderSettings(DataFolderDescription& description);
 // The cube scene alone with the default settings and assets.
 DataFolderDescription MakeCubeDataFolderDescription();
-// The description BundleMaker makes without one: for now the cube's
-// (MakeCubeDataFolderDescription).
+// The app: scene 0 the main menu (AppMainMenuScene.h), scene 1 the mode-5
+// scene "FrameEditor" (AppFrameEditorScene.h), with the default settings and
+// assets and what the two scenes use. Making it needs the app's assemblies
+// in the process's list (VeltoApp::GetPlayerAssemblies).
+DataFolderDescription MakeAppDataFolderDescription();
+// The description BundleMaker makes without one: the app's
+// (MakeAppDataFolderDescription).
 DataFolderDescription MakeDefaultDataFolderDescription();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -36,6 +37,7 @@ private:
     bool CheckMembers(const JsonValue& object, const std::string& where, std::initializer_list<const char*> members);
     bool ReadString(const JsonValue& value, const std::string& where, std::string& out);
     bool ReadFloats(const JsonValue& value, const std::string& where, float* out, unsigned count);
+    bool ReadRectTransform(const JsonValue& value, const std::string& where, GameObjectDescription& out);
     bool ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth);
     bool ReadScene(const JsonValue& value, const std::string& where, SceneDescription& out);
     bool ReadAsset(const JsonValue& value, const std::string& where, AssetDescription& out);
@@ -101,11 +103,28 @@ bool DescriptionReader::ReadFloats(const JsonValue& value, const std::string& wh
     return true;
 }
 
+bool DescriptionReader::ReadRectTransform(const JsonValue& value, const std::string& where, GameObjectDescription& out)
+{
+    if (!CheckMembers(value, where, {"anchorMin", "anchorMax", "anchoredPosition", "sizeDelta", "pivot"}))
+        return false;
+    RectTransformDescription layout;
+    const std::pair<const char*, Vector2f*> members[] = {{"anchorMin", &layout.anchorMin},
+                                                         {"anchorMax", &layout.anchorMax},
+                                                         {"anchoredPosition", &layout.anchoredPosition},
+                                                         {"sizeDelta", &layout.sizeDelta},
+                                                         {"pivot", &layout.pivot}};
+    for (const auto& [name, field] : members)
+        if (value.HasMember(name) && !ReadFloats(value[name], where + "." + name, &field->x, 2))
+            return false;
+    out.rectTransform = layout;
+    return true;
+}
+
 bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth)
 {
     if (depth > kMaximumHierarchyDepth)
         return Refuse(where, "the hierarchy is deeper than " + std::to_string(kMaximumHierarchyDepth) + " levels");
-    if (!CheckMembers(value, where, {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"}))
+    if (!CheckMembers(value, where, {"name", "tag", "layer", "active", "position", "rotation", "scale", "rectTransform", "components", "children"}))
         return false;
     if (value.HasMember("name") && !ReadString(value["name"], where + ".name", out.name))
         return false;
@@ -145,6 +164,8 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
             return false;
         out.localRotation = Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]);
     }
+    if (value.HasMember("rectTransform") && !ReadRectTransform(value["rectTransform"], where + ".rectTransform", out))
+        return false;
     if (value.HasMember("components"))
     {
         const JsonValue& components = value["components"];

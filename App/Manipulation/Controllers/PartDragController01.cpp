@@ -19,7 +19,12 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-constexpr FrameEditorId kEditor = FrameEditorId::B;
+// The editor the drag talks to: the first one in its two scenes, where the
+// second is not there to answer, else the second.
+FrameEditorId DragEditor()
+{
+    return ChooseEditor(EditorChoice::EitherSceneName);
+}
 } // namespace
 
 void PartDragController01::Describe(managed::ClassBuilder<PartDragController01>& d)
@@ -91,9 +96,9 @@ void PartDragController01::BeginDragAt(float x, float y)
 
 void PartDragController01::Press(Vector2 screenPoint)
 {
-    Subscribe(kEditor);
+    Subscribe(DragEditor());
     captureRequested = true;
-    SetCurrentFrameEdited(kEditor);
+    SetCurrentFrameEdited(DragEditor());
     startPivotRotation = RequirePresent(pivotJoint).get_rotation();
     referencePosition = RequirePresent(referenceObject).get_position();
     depth = DistanceToViewCamera(RequirePresent(handle).get_position());
@@ -108,7 +113,7 @@ void PartDragController01::Press(Vector2 screenPoint)
     moved.set_position(referencePosition);
     previousFingerPoint = ScreenToWorld(screenPoint.x, screenPoint.y);
     SetDragBehaviourEnabled(true);
-    SetEditorFeedback(kEditor, kFeedbackCode, kPressAlpha);
+    SetEditorFeedback(DragEditor(), kFeedbackCode, kPressAlpha);
     ResetRing();
 }
 
@@ -135,7 +140,7 @@ void PartDragController01::Drag(Vector2 screenPoint, bool scripted)
     if (Vector3::op_Inequality(fingerPoint, previousFingerPoint) && ShowsSelection())
         ShowSelection(true);
     const float alpha = StepRing(Vector3::Distance(fingerPoint, previousFingerPoint));
-    SetEditorFeedback(kEditor, kFeedbackCode, alpha);
+    SetEditorFeedback(DragEditor(), kFeedbackCode, alpha);
 
     Transform& handleTransform = RequirePresent(handle);
     const Vector3 before = handleTransform.get_position();
@@ -191,8 +196,8 @@ void PartDragController01::EndDrag()
         RestoreMaterials();
     RecordIfLeftStart();
     SetDragBehaviourEnabled(false);
-    SetEditorFeedback(kEditor, kFeedbackCode, kReleaseAlpha);
-    Unsubscribe(kEditor);
+    SetEditorFeedback(DragEditor(), kFeedbackCode, kReleaseAlpha);
+    Unsubscribe(DragEditor());
 }
 
 void PartDragController01::OnFrameChanged()
@@ -210,7 +215,7 @@ void PartDragController01::Undo()
     Transform& moved = RequirePresent(movedObject);
     moved.set_rotation(undoRotations->Pop());
     moved.set_position(undoPositions->Pop());
-    SetCurrentFrameEdited(kEditor);
+    SetCurrentFrameEdited(DragEditor());
     GetFrameEditorLink().NotifyPartEditing(this);
     StartCoroutine(RestorePivotLater().Get());
 }

@@ -11,7 +11,8 @@ namespace Manipulation
 // up and down: the handle's vertical travel, times 256 degrees per unit and
 // second of frame time, turns the object about the pivot's right axis, the
 // vertical drag axis giving the sign. The pivot keeps the rotation it had
-// when the drag began. Talks to the second frame editor.
+// when the drag began. Talks to the first frame editor in its two scenes
+// (where the second one is not there to answer) and to the second elsewhere.
 class PartDragController01 final : public PartDragController
 {
     MANAGED_CLASS(PartDragController01, PartDragController)

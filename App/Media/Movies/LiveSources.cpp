@@ -1,5 +1,6 @@
 #include "App/Media/Movies/LiveSources.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "App/Media/Movies/AviLayout.h"
@@ -179,10 +180,8 @@ void HttpMjpegReceiver::Receive(managed::Object* argument)
     Ref<managed::Stream> body;
     try
     {
-        char connecting[64];
-        std::snprintf(connecting, sizeof(connecting), "%s", kConnectingPrefix);
         Ref<String> url = managed::Cast<String>(argument);
-        SetStatus(managed::Strings::Concat(String::Create(connecting).Get(), url.Get()).Get());
+        SetStatus(managed::Strings::Concat(String::Create(kConnectingPrefix).Get(), url.Get()).Get());
         Ref<managed::Net::WebRequest> request = managed::Net::WebRequest::Create(url.Get());
         request->SetTimeout(static_cast<int32_t>(m_Timeout * 1000.0f));
         if (Ref<managed::Net::HttpWebRequest> http = managed::As<managed::Net::HttpWebRequest>(request.Get()))

@@ -9,6 +9,7 @@ NativeRecorderEntries SeamDefault(const NativeRecorderEntries*)
     return {
         &NativeRecorderSetCallbacks, &NativeRecorderStart,       &NativeRecorderStop, &NativeRecorderIsRecording,
         &NativeRecorderEncodeFrame,  &NativeRecorderEncodeFramePixels, &NativeRecorderEncodeSamples, &NativeRecorderGetRenderEventFunction,
+        &nativerecorder::WaitForFinishedFiles,
     };
 }
 } // namespace Recording

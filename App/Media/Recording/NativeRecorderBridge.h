@@ -25,6 +25,9 @@ struct NativeRecorderEntries
     void (*encodeFramePixels)(const uint8_t* pixels, int64_t timestamp);
     void (*encodeSamples)(const float* samples, int64_t timestamp);
     NativeRenderEventFunction (*getRenderEventFunction)();
+    // Returns once every stopped recording whose file is being finished has
+    // reported it (its writer's finished callback has returned).
+    void (*waitForFinishedFiles)();
 };
 
 // The platform's recorder (Host/Recorder) unless a test installed others.

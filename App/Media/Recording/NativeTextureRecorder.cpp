@@ -245,6 +245,17 @@ void PlatformRecorderB::OnRecordingFinished(const char* path)
     target->Release();
 }
 
+void PlatformRecorderB::WaitForFinishedFiles()
+{
+    void (*wait)() = GetNativeRecorderEntries().waitForFinishedFiles;
+    if (wait == nullptr)
+        return;
+    // The writers' reports attach to the runtime and make objects: a
+    // collection they start must not wait for this thread.
+    managed::NativeCodeScope waiting;
+    wait();
+}
+
 int32_t PlatformRecorderB::PendingTextureCount()
 {
     return RecorderStatics().pendingTextures->GetCount();

@@ -45,6 +45,9 @@ public:
     managed::Ref<WorkQueue> GetQueue();
     // The textures committed whose frame-encoded report has not been handled.
     static int32_t PendingTextureCount();
+    // Waits, as a native stretch, until the files of stopped recordings that
+    // are being finished have been reported from the native writers' threads.
+    static void WaitForFinishedFiles();
 
 private:
     // The running recording's queue, if this is the process's recorder.

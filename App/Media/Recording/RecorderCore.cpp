@@ -38,6 +38,11 @@ void StopWhenQuitting()
 {
     if (RecorderCore::get_IsRecording())
         RecorderCore::StopRecording();
+    // A stopped recording's file reports itself from the native writer's
+    // thread into the managed world, which quitting takes down next: the quit
+    // waits for the reports under way (also of a recording another quitting
+    // behaviour stopped).
+    PlatformRecorderB::WaitForFinishedFiles();
 }
 } // namespace
 

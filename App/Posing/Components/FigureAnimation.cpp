@@ -1,5 +1,7 @@
 #include "App/Posing/Components/FigureAnimation.h"
 
+#include "Host/ManagedRuntime/Cast.h"
+
 namespace Posing
 {
 namespace
@@ -29,6 +31,28 @@ VeltoEngine::Vector3 FigureAnimation::GetDeltaPosition(VeltoEngine::Behaviour*)
 {
     return VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
 }
+
+float FigureAnimation::GetFloat(VeltoEngine::Behaviour*, managed::String*)
+{
+    return 0.0f;
+}
+
+void FigureAnimation::SetFloat(VeltoEngine::Behaviour*, managed::String*, float) {}
+
+void FigureAnimation::SetBool(VeltoEngine::Behaviour*, managed::String*, bool) {}
+
+void FigureAnimation::SetSpeed(VeltoEngine::Behaviour*, float) {}
+
+VeltoEngine::Vector3 FigureAnimation::GetPivotPosition(VeltoEngine::Behaviour* animator)
+{
+    if (animator == nullptr)
+        return VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
+    return managed::Cast<VeltoEngine::Transform>(animator->get_transform().Get())->get_position();
+}
+
+void FigureAnimation::SetLegacyStateSpeed(VeltoEngine::Behaviour*, managed::String*, float) {}
+
+void FigureAnimation::CrossFadeOver(VeltoEngine::Behaviour*, managed::String*, float) {}
 
 void FigureAnimation::SetApplyRootMotion(VeltoEngine::Behaviour*, bool) {}
 

@@ -53,6 +53,22 @@ public:
     // The animator's root motion of the last evaluation: the displacement
     // of the figure's root in world space. The base has none: zero.
     virtual VeltoEngine::Vector3 GetDeltaPosition(VeltoEngine::Behaviour* animator);
+    // The animator's parameters by name: a float read (0 for one it lacks)
+    // and written, a bool written; the base has none and ignores writes.
+    virtual float GetFloat(VeltoEngine::Behaviour* animator, managed::String* name);
+    virtual void SetFloat(VeltoEngine::Behaviour* animator, managed::String* name, float value);
+    virtual void SetBool(VeltoEngine::Behaviour* animator, managed::String* name, bool value);
+    // The animator's playback speed; the base ignores it.
+    virtual void SetSpeed(VeltoEngine::Behaviour* animator, float speed);
+    // The animator's pivot (between the feet, from the last evaluation); the
+    // base answers the animator's own position.
+    virtual VeltoEngine::Vector3 GetPivotPosition(VeltoEngine::Behaviour* animator);
+    // The playback speed of the legacy animation's state of the named clip;
+    // the base ignores it.
+    virtual void SetLegacyStateSpeed(VeltoEngine::Behaviour* legacyAnimation, managed::String* clipName, float speed);
+    // Cross-fades the legacy animation to the named clip over the seconds,
+    // stopping the other clips of its layer; the base does nothing.
+    virtual void CrossFadeOver(VeltoEngine::Behaviour* legacyAnimation, managed::String* clipName, float seconds);
     // Switches the animator's root motion on or off; the base does nothing.
     virtual void SetApplyRootMotion(VeltoEngine::Behaviour* animator, bool apply);
     // Cross-fades the animator to the named state of the layer over the

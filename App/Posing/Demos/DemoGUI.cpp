@@ -19,4 +19,6 @@ void DemoGUI::BeginHorizontal() {}
 void DemoGUI::EndHorizontal() {}
 
 void DemoGUI::Label(const char*) {}
+
+void DemoGUI::LabelInRect(float, float, float, float, const char*) {}
 } // namespace Posing

@@ -22,6 +22,9 @@ public:
     virtual void BeginHorizontal();
     virtual void EndHorizontal();
     virtual void Label(const char* text);
+    // A label in a fixed screen rectangle (pixels from the top left), outside
+    // the layout.
+    virtual void LabelInRect(float x, float y, float width, float height, const char* text);
 };
 
 // The caller keeps an installed object alive while it is installed.

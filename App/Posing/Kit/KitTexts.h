@@ -368,4 +368,26 @@ inline constexpr const char* kObjectInteractionResume = "Resume ";
 inline constexpr const char* kObjectInteractionNoKinds =
     "Object interaction buttons: no effector kinds are set, so the button starts nothing; add the kinds of the effectors that "
     "should interact.";
+// The character drivers' animator parameters and the two states of
+// grounded locomotion. The vertical speed shares its name with the user
+// control's jump button.
+inline constexpr const char* kCharacterForwardParameter = "Forward";
+inline constexpr const char* kCharacterTurnParameter = "Turn";
+inline constexpr const char* kCharacterRightParameter = "Right";
+inline constexpr const char* kCharacterJumpLegParameter = "JumpLeg";
+inline constexpr const char* kCharacterVerticalSpeedParameter = "Jump";
+inline constexpr const char* kCharacterCrouchParameter = "Crouch";
+inline constexpr const char* kCharacterOnGroundParameter = "OnGround";
+inline constexpr const char* kCharacterStrafeParameter = "IsStrafing";
+inline constexpr const char* kGroundedStateName = "Grounded";
+inline constexpr const char* kGroundedStrafeStateName = "Grounded Strafe";
+// The animator character's parameters (sideways and forward input, whether
+// it is asked to move) and the two lines of instructions of its IK variant.
+inline constexpr const char* kAnimatorCharacterRightParameter = "X";
+inline constexpr const char* kAnimatorCharacterForwardParameter = "Z";
+inline constexpr const char* kAnimatorCharacterMovingParameter = "IsMoving";
+inline constexpr const char* kAnimatorCharacterIkInstruction = "Press F to switch the IK on and off.";
+inline constexpr const char* kAnimatorCharacterCameraInstruction = "Press C to switch the head camera on and off.";
+// The aim rig demo's label.
+inline constexpr const char* kAimRigDemoInstruction = "Hold the right mouse button to aim down the sights.";
 } // namespace Posing::KitTexts

@@ -9,6 +9,7 @@
 #include "App/Posing/Kit/IkLog.h"
 #include "App/Posing/Kit/IkLogTesting.h"
 #include "App/Posing/Kit/KitTexts.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "App/Posing/Tests/BodyChainTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"

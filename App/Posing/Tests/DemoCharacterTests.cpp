@@ -8,12 +8,14 @@
 #include "App/Posing/Tests/GrounderTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace posingtest

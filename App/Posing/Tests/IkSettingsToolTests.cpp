@@ -12,6 +12,7 @@
 #include "App/Posing/Tests/InteractionTestSupport.h"
 #include "App/Posing/Tools/IkSettingsTools.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 
 namespace posingtest
 {

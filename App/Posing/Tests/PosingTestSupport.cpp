@@ -59,7 +59,15 @@ bool KeyDownDouble(int32_t key)
     return key == s_KeyDown;
 }
 
+int32_t s_KeyHeld = -1;
+
+bool KeyHeldDouble(int32_t key)
+{
+    return key == s_KeyHeld;
+}
+
 std::map<std::string, float> s_Axes;
+std::map<std::string, float> s_RawAxes;
 uint32_t s_ButtonsHeld = 0;
 
 float AxisDouble(managed::String* name)
@@ -68,6 +76,14 @@ float AxisDouble(managed::String* name)
         return 0.0f;
     auto found = s_Axes.find(managed::String::ToUTF8(name).c_str());
     return found != s_Axes.end() ? found->second : 0.0f;
+}
+
+float RawAxisDouble(managed::String* name)
+{
+    if (name == nullptr)
+        return 0.0f;
+    auto found = s_RawAxes.find(managed::String::ToUTF8(name).c_str());
+    return found != s_RawAxes.end() ? found->second : 0.0f;
 }
 
 bool ButtonHeldDouble(int32_t button)
@@ -94,9 +110,19 @@ void SetKeyDown(int32_t key)
     s_KeyDown = key;
 }
 
+void SetKeyHeld(int32_t key)
+{
+    s_KeyHeld = key;
+}
+
 void SetAxis(const char* name, float value)
 {
     s_Axes[name] = value;
+}
+
+void SetRawAxis(const char* name, float value)
+{
+    s_RawAxes[name] = value;
 }
 
 void SetPointerButtonsHeld(uint32_t buttons)
@@ -107,6 +133,8 @@ void SetPointerButtonsHeld(uint32_t buttons)
 void ResetInput()
 {
     s_Axes.clear();
+    s_RawAxes.clear();
+    s_KeyHeld = -1;
     s_ButtonsHeld = 0;
 }
 
@@ -141,7 +169,9 @@ void EnsurePosingTestEnvironment()
         velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetKeyDownInt(VeltoEngine.KeyCode)", &KeyDownDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyHeldDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
+        managed::AddInternalCall("VeltoEngine.Input::GetAxisRaw(System.String)", &RawAxisDouble);
         managed::AddInternalCall("VeltoEngine.Input::GetMouseButton(System.Int32)", &ButtonHeldDouble);
         return true;
     }();

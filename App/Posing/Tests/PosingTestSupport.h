@@ -35,9 +35,12 @@ void SetFrameTime(float seconds);
 int FrameTimeReads();
 // The one key that reads as gone down this frame (-1: none).
 void SetKeyDown(int32_t key);
-// The value a named input axis reads (0 for every axis not set), and the
-// pointer buttons held (bit per button); ResetInput clears both.
+// The one key held (-1: none), the value a named input axis reads, smoothed
+// and raw (0 for every axis not set), and the pointer buttons held (bit per
+// button); ResetInput clears them all.
+void SetKeyHeld(int32_t key);
 void SetAxis(const char* name, float value);
+void SetRawAxis(const char* name, float value);
 void SetPointerButtonsHeld(uint32_t buttons);
 void ResetInput();
 

@@ -269,5 +269,18 @@ TEST_F(FoundationTest, HomeFolderHoldsDocumentsLibraryAndCaches)
     EXPECT_TRUE(IsDirectory(m_Home.Path() + "/Library/Caches"));
 }
 
+// A relative --home is the folder of that name under the one the host
+// started in, whatever file systems the engine mounts later.
+TEST_F(FoundationTest, RelativeHomeIsTakenFromTheStartFolder)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const char* argv[] = {"player", "--home", "player-home"};
+    HostConfiguration configuration;
+    std::string error;
+    ASSERT_TRUE(ParseHostArguments(3, argv, &configuration, &error)) << error;
+    EXPECT_EQ(configuration.homeFolder, std::string(here) + "/player-home");
+}
+
 } // namespace
 } // namespace ios::test

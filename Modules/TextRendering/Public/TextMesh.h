@@ -26,6 +26,7 @@ class TextMesh : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(TextMesh, Component)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 102;

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -5,10 +6,11 @@
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
-#include "Runtime/Misc/InputEventData.h"
-#include "Runtime/Misc/FrameState.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/InputEventData.h"
 
 namespace
 {
@@ -231,5 +233,27 @@ TEST(EntryFunctionTablesTest, ButtonStatesQueueTheirKeyEventsUnlessTheOldInputIs
     EXPECT_EQ(events.GetEventCount(), 2u);
     GetPlatformPlayerSettings().disableOldInputManagerSupport = false;
     events.Clear();
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string>& PollCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+TEST(EntryFunctionTablesTest, PollInputReadsTheSensorsBeforeTheTouchesAndTheControllersAfter)
+{
+    Seam<ShellCallbacks>::ScopedOverride callbacks;
+    ShellCallbacks shell;
+    shell.pushGyroAndMotion = [] { PollCalls().push_back("gyro and motion"); };
+    shell.pushAccelerometer = [] { PollCalls().push_back("accelerometer"); };
+    shell.pollGameControllers = [] { PollCalls().push_back("controllers"); };
+    callbacks.Install(shell);
+    PollCalls().clear();
+    VeltoPollInput();
+    EXPECT_EQ(PollCalls(), (std::vector<std::string>{"gyro and motion", "accelerometer", "controllers"}));
 }
 } // namespace

@@ -154,4 +154,21 @@ TEST_F(TimeManagerTest, TooSmallFixedTimestepIsRaised)
     EXPECT_FLOAT_EQ(TimeManager::kMinimumFixedTimestep, m_Time->GetFixedTimestep());
     EXPECT_EQ(1u, log.Messages(kLogTypeError).size());
 }
+
+// A manager made after the platform named its clock reads that clock from
+// the start (the player's stored manager is made by the load, where no one
+// sets a clock on it).
+TEST_F(TimeManagerTest, ManagersMadeAfterADefaultClockIsSetReadIt)
+{
+    Object::DeleteInstance(m_Time);
+    TimeManager::SetDefaultRealtimeClock(&FakeClock);
+    m_Time = CreateObjectFromCode<TimeManager>();
+    TimeManager::SetDefaultRealtimeClock(nullptr);
+    m_Time->Reset();
+    m_Time->ResetTime();
+    Frame(0.0);
+    Frame(0.25);
+    EXPECT_FLOAT_EQ(0.25f, m_Time->GetDeltaTime());
+    EXPECT_DOUBLE_EQ(0.25, m_Time->GetRealtimeSinceStartup());
+}
 } // namespace

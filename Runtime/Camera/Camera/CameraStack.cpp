@@ -22,6 +22,9 @@
 
 namespace
 {
+// A render texture descriptor's usage word asking for one texture per eye.
+constexpr int32_t kStereoUsagePerEye = 1;
+
 Camera* StackCamera(InstanceID id)
 {
     return id != kInstanceIDNone ? PPtr<Camera>::FromInstanceID(id).Get() : nullptr;
@@ -230,7 +233,7 @@ StereoRenderTexture::~StereoRenderTexture()
         Release();
 }
 
-void StereoRenderTexture::Allocate(const RenderTextureDesc& desc, bool perEye)
+void StereoRenderTexture::Allocate(const RenderTextureDesc& desc)
 {
     if (allocated)
     {
@@ -241,6 +244,7 @@ void StereoRenderTexture::Allocate(const RenderTextureDesc& desc, bool perEye)
     if (pool == nullptr)
         return;
     allocated = true;
+    const bool perEye = desc.usageWord == kStereoUsagePerEye;
     for (int eye = 0; eye < (perEye ? 2 : 1); ++eye)
     {
         RenderTextureDesc request = desc;
@@ -443,8 +447,7 @@ RenderTexture* GetStackTargetTexture(CameraStackRenderingState& state)
         RenderTexture* eye = state.targetType != kStackTargetIntermediate ? EyeTexture(0) : nullptr;
         // Without an eye texture to size it by, the intermediate descriptor.
         const RenderTextureDesc desc = eye != nullptr ? GetStereoTargetDescriptor(state, *eye) : GetIntermediateTargetDescriptor(state);
-        const bool perEye = state.key.stereo != 0 && state.key.stereoMode == 0 && desc.dimension == kTexDim2D;
-        state.stereoTexture.Allocate(desc, perEye);
+        state.stereoTexture.Allocate(desc);
     }
     return state.stereoTexture.GetEyeTexture(state.eyeIndex);
 }

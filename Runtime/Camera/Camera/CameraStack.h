@@ -86,9 +86,10 @@ struct StereoRenderTexture
     bool allocated = false;
 
     bool IsAllocated() const { return allocated; }
-    // perEye makes two textures of the one descriptor. Allocating twice logs
-    // "StereoRenderTexture already allocated." and changes nothing.
-    void Allocate(const RenderTextureDesc& desc, bool perEye);
+    // A descriptor of usage word 1 (one texture per eye) makes two textures
+    // of it, any other one. Allocating twice logs "StereoRenderTexture
+    // already allocated." and changes nothing.
+    void Allocate(const RenderTextureDesc& desc);
     // The eye's texture when there are two, else the first for every eye.
     RenderTexture* GetEyeTexture(int eye) const { return eye == 1 && textures[1] != nullptr ? textures[1] : textures[0]; }
     // Without an allocation logs "Can't release a temp StereoRenderTexture

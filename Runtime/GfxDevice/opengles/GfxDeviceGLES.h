@@ -450,6 +450,11 @@ private:
     };
     TextureRecordGLES* PrepareTextureUpload(TextureID texture, GLenum target, bool* fresh);
     void UploadTextureLevels(TextureRecordGLES& record, bool fresh, const TextureLevelsUpload& upload);
+    // A compressed format the device cannot sample: every level of every
+    // face or element decoded on the CPU into RGBA8 (its sRGB form for an sRGB
+    // format) and uploaded in that layout, the warning printed once for the
+    // texture. A level that cannot be decoded leaves the texture without data.
+    void UploadDecompressedTextureLevels(TextureRecordGLES& record, bool fresh, const TextureLevelsUpload& upload);
     void FinishBeforeFirstUpload(GLuint name);
     // Adds the kind's bit to the pending barriers when compute wrote the
     // texture after that kind's last barrier.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormatConversion.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -120,8 +122,59 @@ void GfxDeviceGLES::FinishBeforeFirstUpload(GLuint name)
     m_FinishedBeforeUpload = true;
 }
 
+void GfxDeviceGLES::UploadDecompressedTextureLevels(TextureRecordGLES& record, bool fresh, const TextureLevelsUpload& upload)
+{
+    if (!record.decompressionWarned)
+    {
+        WarnFormatDecompressed(upload.format);
+        record.decompressionWarned = true;
+    }
+    const GraphicsFormat decoded = IsSRGBGraphicsFormat(upload.format) ? kFormatRGBA8_SRGB : kFormatRGBA8_UNorm;
+    const int mipCount = std::max(upload.mipCount, 1);
+    uint64_t sourceStride = upload.sliceStride;
+    uint64_t decodedStride = 0;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        const int width = LevelSize(upload.width, level);
+        const int height = LevelSize(upload.height, level);
+        if (upload.sliceStride == 0)
+            sourceStride += static_cast<uint64_t>(LevelDataSize(width, height, 1, upload.format));
+        decodedStride += static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(decodedStride) * static_cast<size_t>(upload.slices));
+    bool decodedAll = true;
+    for (int slice = 0; slice < upload.slices && decodedAll; ++slice)
+    {
+        uint64_t offset = sourceStride * static_cast<uint64_t>(slice);
+        uint8_t* destination = pixels.data() + static_cast<size_t>(decodedStride) * static_cast<size_t>(slice);
+        for (int level = 0; level < mipCount && decodedAll; ++level)
+        {
+            const int width = LevelSize(upload.width, level);
+            const int height = LevelSize(upload.height, level);
+            const uint64_t imageSize = static_cast<uint64_t>(LevelDataSize(width, height, 1, upload.format));
+            decodedAll = offset + imageSize <= upload.dataSize &&
+                         ConvertGraphicsFormatImages(upload.format, upload.data + offset, decoded, destination, width, height, 1);
+            offset += imageSize;
+            destination += static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        }
+    }
+    TextureLevelsUpload decodedUpload = upload;
+    decodedUpload.format = decoded;
+    decodedUpload.mipCount = mipCount;
+    decodedUpload.data = decodedAll ? pixels.data() : nullptr;
+    decodedUpload.dataSize = decodedAll ? pixels.size() : 0;
+    decodedUpload.sliceStride = decodedStride;
+    UploadTextureLevels(record, fresh, decodedUpload);
+}
+
 void GfxDeviceGLES::UploadTextureLevels(TextureRecordGLES& record, bool fresh, const TextureLevelsUpload& upload)
 {
+    if (upload.data != nullptr && upload.depth == 1 && record.target != GL_TEXTURE_3D && IsCompressedGraphicsFormat(upload.format) &&
+        !m_Api.GetCaps().IsFormatSupported(upload.format, kUsageSample))
+    {
+        UploadDecompressedTextureLevels(record, fresh, upload);
+        return;
+    }
     const int storageDepth = upload.depth * (record.target == GL_TEXTURE_CUBE_MAP ? 1 : upload.slices);
     const int mipCount = std::max(upload.mipCount, 1);
     const bool reshaped = record.width != static_cast<uint32_t>(upload.width) || record.height != static_cast<uint32_t>(upload.height) ||

@@ -21,6 +21,8 @@ struct TextureRecordGLES
     uint32_t mipCount = 1;
     // A second GL name the record owns (deleted with it), 0 when none.
     GLuint secondName = 0;
+    // The decompression warning was printed for this texture.
+    bool decompressionWarned = false;
 };
 
 // The record of an id, or null. An id above 0xFFFFF logs "Resource ID out of

@@ -122,6 +122,8 @@ PreloadManagerHooks MakePlayerPreloadHooks()
     hooks.captureManagedDomain = &CapturePreloadManagedDomain;
     hooks.attachThreadToManagedDomain = &AttachPreloadThread;
     hooks.detachThreadFromManagedDomain = &DetachScriptingThread;
+    hooks.beginNativeWait = &BeginScriptingNativeStretch;
+    hooks.endNativeWait = &EndScriptingNativeStretch;
     return hooks;
 }
 const PreloadManagerHooks s_PlayerPreloadHooks = MakePlayerPreloadHooks();

@@ -198,6 +198,40 @@ TEST(PreloadManager, MustCompleteNextFrameFinishesEveryOperation)
     urgent->Release();
 }
 
+// The thread's waits (for work, for the main thread's integration) are
+// native stretches: a collection the main thread runs while it integrates
+// need not wait for the thread that waits for it.
+std::atomic<int> s_WaitsInside{0};
+std::atomic<int> s_WaitsBegun{0};
+
+TEST(PreloadManager, TheThreadWaitsForItsWorkAndForTheIntegrationOutsideTheManagedWorld)
+{
+    static const PreloadManagerHooks hooks = []
+    {
+        PreloadManagerHooks made;
+        made.beginNativeWait = [] { s_WaitsInside.fetch_add(1), s_WaitsBegun.fetch_add(1); };
+        made.endNativeWait = [] { s_WaitsInside.fetch_sub(1); };
+        return made;
+    }();
+    std::vector<std::string> log;
+    {
+        Seam<PreloadManagerHooks>::ScopedOverride seam(hooks);
+        PreloadManager manager;
+        ScriptedOperation* operation = NewScripted(log, "a");
+        manager.AddToQueue(operation);
+        EXPECT_FALSE(manager.UpdatePreloadingSingleStep(0, 4)); // starts the thread
+        WaitUntilPerformed(*operation);
+        // Performed, not yet integrated: the thread waits for the main thread.
+        while (s_WaitsInside.load() != 1)
+            Thread::Sleep(0.001);
+        EXPECT_EQ(s_WaitsBegun.load(), 2) << "the wait for work, then the wait for the integration";
+        EXPECT_TRUE(manager.UpdatePreloadingSingleStep(0, 4));
+        operation->Release();
+        manager.Stop();
+    }
+    EXPECT_EQ(s_WaitsInside.load(), 0);
+}
+
 TEST(PreloadManager, StopReleasesNeverStartedOperationsWithoutCompletion)
 {
     std::vector<std::string> log;

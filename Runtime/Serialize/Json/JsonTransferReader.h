@@ -116,6 +116,7 @@ public:
     // without one its members carry the current names.
     bool IsStoredVersion(int version) { return FindChild("serializedVersion") != nullptr && GetStoredVersion() == version; }
     bool IsStoredVersionAtMost(int version) { return FindChild("serializedVersion") != nullptr && GetStoredVersion() <= version; }
+    bool IsCurrentVersion() { return FindChild("serializedVersion") == nullptr || GetStoredVersion() == m_DeclaredVersion; }
 
     // The first member of the name in the current node (an object), or null.
     const JsonValue* FindChild(const char* name) const;

@@ -581,16 +581,27 @@ const TypeTree* PersistentManager::ReadObjectFromFile(SerializedFile& file, int6
     return record.tree;
 }
 
+// An object leaves the activation queue and enters the registry under the
+// integration lock, so asking both under that lock tells whether the object
+// of the id already exists: a check made before taking it (by the caller, or
+// by a dereference on another thread) can be outdated by an integration in
+// between, and a second object would be produced for the id.
 Object* PersistentManager::FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID,
-                                                     bool readRequested)
+                                                     bool readRequested, bool& registered)
 {
     Mutex::AutoUnlock lock(m_IntegrationLock);
+    registered = false;
     auto found = m_ActivationQueue.Find(instanceID);
     if (found != m_ActivationQueue.end())
     {
         if (readRequested)
             found->value.readRequested = true;
         return found->value.object;
+    }
+    if (Object* existing = InstanceIDToObjectIfLoaded(instanceID))
+    {
+        registered = true;
+        return existing;
     }
     Object* object = ProduceObject(file, identifier.fileIndex, identifier.pathID, instanceID);
     if (object == nullptr)
@@ -610,9 +621,10 @@ Object* PersistentManager::ReadAndQueueObject(InstanceID instanceID, const Seria
         file = GetLoadableFile(identifier);
     if (file == nullptr)
         return nullptr;
-    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true);
-    if (object == nullptr)
-        return nullptr;
+    bool registered = false;
+    Object* object = FindOrProduceQueuedObject(*file, identifier, instanceID, true, registered);
+    if (object == nullptr || registered)
+        return object;
     const int32_t previousFile = m_ActiveReadFileIndex;
     const std::thread::id previousThread = m_ActiveReadThread;
     m_ActiveReadFileIndex = identifier.fileIndex;
@@ -703,7 +715,8 @@ Object* PersistentManager::PreallocateObject(InstanceID instanceID, uint32_t loc
     SerializedFile* file = GetLoadableFile(identifier);
     if (file == nullptr)
         return nullptr;
-    return FindOrProduceQueuedObject(*file, identifier, instanceID, false);
+    bool registered = false;
+    return FindOrProduceQueuedObject(*file, identifier, instanceID, false, registered);
 }
 
 void PersistentManager::PairAndSort(dynamic_array<IdentifierPair>& pairs, bool sort)
@@ -931,10 +944,15 @@ void PersistentManager::IntegrateAllQueuedObjects()
     AwakeQueue queue(kMemTempAlloc);
     {
         Mutex::AutoUnlock integration(m_IntegrationLock);
+        // Registered before the lock is left: an object out of the queue and
+        // not yet registered would be produced again by the next reference.
         for (auto& entry : m_ActivationQueue)
         {
-            if (entry.value.object != nullptr)
-                queue.Add(*entry.value.object);
+            if (entry.value.object == nullptr)
+                continue;
+            queue.Add(*entry.value.object);
+            if (InstanceIDToObjectIfLoaded(entry.key) != entry.value.object)
+                Object::RegisterInstanceID(entry.value.object);
         }
         m_ActivationQueue.Clear();
     }

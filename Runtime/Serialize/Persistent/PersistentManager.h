@@ -197,7 +197,10 @@ private:
     void CloseStream(int32_t fileIndex, bool freeDestroyedList);
 
     Object* ReadAndQueueObject(InstanceID instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file, bool persistent);
-    Object* FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID, bool readRequested);
+    // The queued or registered object of the id, else a new one queued;
+    // registered tells the object is live and must not be read again.
+    Object* FindOrProduceQueuedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, InstanceID instanceID, bool readRequested,
+                                      bool& registered);
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID instanceID);
     const TypeTree* ReadObjectFromFile(SerializedFile& file, int64_t pathID, bool persistent, Object& object, bool& layoutChanged);
     bool LoadFileObjects(const char* path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count, uint32_t options, LoadProgress& progress,

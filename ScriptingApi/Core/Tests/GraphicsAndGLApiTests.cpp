@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
@@ -274,6 +275,145 @@ TEST_F(GraphicsApiTest, BlittingWithAMissingMaterialRaisesForMatAndBlitsNothing)
         EXPECT_EQ(parameter, "System.ArgumentNullException mat");
     }
     EXPECT_TRUE(s_Blits.empty());
+}
+
+// Graphics.CopyTexture and Graphics.ConvertTexture over the engine's texture
+// copies, between readable 4 x 4 RGBA32 textures on the recording device.
+class GraphicsCopyApiTest : public apitest::ScriptingApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingApiTest::SetUp();
+        SetGfxDevice(&m_Device);
+        m_SavedCopySupport = GetGraphicsCaps().copyTextureSupport;
+        m_Source = MakeTexture(10);
+        m_Destination = MakeTexture(200);
+        m_Device.ClearLog();
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().copyTextureSupport = m_SavedCopySupport;
+        for (Object* object : m_Objects)
+            Object::DeleteInstance(object);
+        SetGfxDevice(nullptr);
+        ScriptingApiTest::TearDown();
+    }
+
+    // Pixel i holds (base + i, 1, 2, 255).
+    Texture2D* MakeTexture(uint8_t base)
+    {
+        Texture2D* texture = CreateObjectFromCode<Texture2D>();
+        m_Objects.push_back(texture);
+        EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+        std::vector<ColorRGBA32> pixels;
+        for (int i = 0; i < 16; ++i)
+            pixels.push_back(ColorRGBA32(static_cast<uint8_t>(base + i), 1, 2, 255));
+        texture->SetPixels32(0, pixels.data(), 16);
+        return texture;
+    }
+    static std::vector<int> Reds(const Texture2D& texture)
+    {
+        std::vector<ColorRGBA32> pixels(16);
+        EXPECT_TRUE(texture.GetPixels32(0, pixels.data(), 16));
+        std::vector<int> reds;
+        for (const ColorRGBA32& pixel : pixels)
+            reds.push_back(pixel.r);
+        return reds;
+    }
+    template <class T> Ref<T> Shell(Object* native) { return managed::As<T>(GetOrCreateScriptingWrapper(native).Get()); }
+
+    RecordingGfxDevice m_Device;
+    Texture2D* m_Source = nullptr;
+    Texture2D* m_Destination = nullptr;
+    std::vector<Object*> m_Objects;
+    uint32_t m_SavedCopySupport = 0;
+};
+
+TEST_F(GraphicsCopyApiTest, EveryCopyFormBringsTheSourcePixelsAndCopiesOnTheDevice)
+{
+    const Ref<ve::Texture> src = Shell<ve::Texture>(m_Source);
+    ve::Texture* s = src.Get();
+    std::vector<int> whole;
+    for (int i = 0; i < 16; ++i)
+        whole.push_back(10 + i);
+    // The region form: the source's 2 x 2 block at (1, 2) lands at (0, 1).
+    std::vector<int> region;
+    for (int i = 0; i < 16; ++i)
+        region.push_back(200 + i);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            region[(1 + y) * 4 + x] = 10 + (2 + y) * 4 + (1 + x);
+    struct Case
+    {
+        const char* form;
+        std::function<void(ve::Texture*)> copy;
+        GfxOperation operation;
+        std::vector<int> reds;
+    } const cases[] = {
+        {"whole", [&](ve::Texture* d) { ve::Graphics::CopyTexture(s, d); }, kGfxOpCopyTexture, whole},
+        {"element", [&](ve::Texture* d) { ve::Graphics::CopyTexture(s, 0, d, 0); }, kGfxOpCopyTextureElement, whole},
+        {"element and mip", [&](ve::Texture* d) { ve::Graphics::CopyTexture(s, 0, 0, d, 0, 0); }, kGfxOpCopyTextureElement, whole},
+        {"region", [&](ve::Texture* d) { ve::Graphics::CopyTexture(s, 0, 0, 1, 2, 2, 2, d, 0, 0, 0, 1); }, kGfxOpCopyTextureRegion, region},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* destination = MakeTexture(200);
+        const Ref<ve::Texture> dst = Shell<ve::Texture>(destination);
+        m_Device.ClearLog();
+        apitest::LoggedMessages logged;
+        c.copy(dst.Get());
+        EXPECT_EQ(logged.messages, std::vector<std::string>()) << c.form;
+        EXPECT_EQ(Reds(*destination), c.reds) << c.form;
+        EXPECT_EQ(m_Device.CountCalls(c.operation), 1) << c.form;
+    }
+}
+
+TEST_F(GraphicsCopyApiTest, ARefusedCopyOrConversionLogsTheEnginesTextAndChangesNothing)
+{
+    const Ref<ve::Texture> src = Shell<ve::Texture>(m_Source);
+    const Ref<ve::Texture> dst = Shell<ve::Texture>(m_Destination);
+    RenderTexture* target = CreateObjectFromCode<RenderTexture>();
+    m_Objects.push_back(target);
+    const Ref<ve::Texture> renderTarget = Shell<ve::Texture>(target);
+    Texture2D* doomed = CreateObjectFromCode<Texture2D>();
+    const Ref<ve::Texture> gone = Shell<ve::Texture>(doomed);
+    Object::DeleteInstance(doomed);
+    GetGraphicsCaps().copyTextureSupport = 31;
+    struct Case
+    {
+        const char* form;
+        std::function<void()> call;
+        const char* message;
+    } const cases[] = {
+        {"onto itself", [&] { ve::Graphics::CopyTexture(src.Get(), src.Get()); },
+         "Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture."},
+        {"destroyed source", [&] { ve::Graphics::CopyTexture(gone.Get(), 0, 0, dst.Get(), 0, 0); },
+         "Graphics.CopyTexture called with null source texture"},
+        {"mip outside", [&] { ve::Graphics::CopyTexture(src.Get(), 0, 1, dst.Get(), 0, 0); },
+         "Graphics.CopyTexture called with invalid source mip level (got 1, have 1 mips)"},
+        {"region outside", [&] { ve::Graphics::CopyTexture(src.Get(), 0, 0, 3, 0, 2, 2, dst.Get(), 0, 0, 0, 0); },
+         "Graphics.CopyTexture called with region not fitting in source element (srcX 3, srcY 0, srcWidth 2, srcHeight 2, srcMip 0)"},
+        {"into a render texture", [&] { EXPECT_FALSE(ve::Graphics::ConvertTexture(src.Get(), renderTarget.Get())); },
+         "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead."},
+    };
+    for (const Case& c : cases)
+    {
+        m_Device.ClearLog();
+        apitest::LoggedMessages logged;
+        c.call();
+        EXPECT_EQ(logged.messages, (std::vector<std::string>{c.message})) << c.form;
+        EXPECT_EQ(m_Device.CountCalls(kGfxOpCopyTexture) + m_Device.CountCalls(kGfxOpCopyTextureElement) +
+                      m_Device.CountCalls(kGfxOpCopyTextureRegion),
+                  0)
+            << c.form;
+        EXPECT_EQ(Reds(*m_Destination)[0], 200) << c.form;
+    }
+    // Without the device's copy support the conversion refuses first.
+    GetGraphicsCaps().copyTextureSupport = 0;
+    apitest::LoggedMessages logged;
+    EXPECT_FALSE(ve::Graphics::ConvertTexture(src.Get(), 0, dst.Get(), 0));
+    EXPECT_EQ(logged.messages, (std::vector<std::string>{"Graphics.ConvertTexture is not supported on the target device."}));
 }
 
 class GLApiTest : public apitest::ScriptingApiTest

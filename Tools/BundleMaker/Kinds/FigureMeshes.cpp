@@ -41,12 +41,10 @@ uint32_t HashFigureBoneName(const char* name)
     return ComputeCrc32(name, std::strlen(name));
 }
 
-bool GenerateFigureBodyPartGeometry(size_t bone, GeneratedGeometry& out)
+Vector3f GetFigureBodyPartCentre(size_t bone)
 {
     const BipedFigure::Bone& entry = BipedFigure::kBones[bone];
     const Vector3f size = FigureTableVector(entry.size);
-    if (size.x <= 0.0f || size.y <= 0.0f || size.z <= 0.0f)
-        return false;
     Vector3f childrenMiddle(0, 0, 0);
     int children = 0;
     for (size_t i = 0; i < BipedFigure::kBoneCount; ++i)
@@ -65,7 +63,15 @@ bool GenerateFigureBodyPartGeometry(size_t bone, GeneratedGeometry& out)
         const float extent = std::fabs(along.x) * size.x + std::fabs(along.y) * size.y + std::fabs(along.z) * size.z;
         centre = along * (0.5f * extent);
     }
-    GenerateBoxGeometry(centre, size, out);
+    return centre;
+}
+
+bool GenerateFigureBodyPartGeometry(size_t bone, GeneratedGeometry& out)
+{
+    const Vector3f size = FigureTableVector(BipedFigure::kBones[bone].size);
+    if (size.x <= 0.0f || size.y <= 0.0f || size.z <= 0.0f)
+        return false;
+    GenerateBoxGeometry(GetFigureBodyPartCentre(bone), size, out);
     return true;
 }
 

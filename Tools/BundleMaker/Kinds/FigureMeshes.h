@@ -28,6 +28,9 @@ uint32_t HashFigureBoneName(const char* name);
 // reaches on along the line from its parent. False for a bone of no size
 // (the root), which has no part.
 bool GenerateFigureBodyPartGeometry(size_t bone, GeneratedGeometry& out);
+// The centre of that box in the bone's rest space (the figure's colliders
+// are fitted to it).
+Vector3f GetFigureBodyPartCentre(size_t bone);
 
 // The whole figure as one skinned mesh: every body part placed by its bone's
 // rest matrix, each vertex weighted 1.0 to its part's bone (bone indices are

@@ -234,17 +234,19 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
 
     // Motion vectors: pass 0 draws a moved object's own motion (its light
     // mode is the one the motion pass looks for), passes 1 and 2 the
-    // camera's motion over the whole screen (sharing the camera's depth, or
-    // with a depth of their own).
+    // camera's motion over the whole screen: pass 1 shares the camera's
+    // depth, pass 2 fills the motion texture's own depth with the scene's
+    // (from the camera's depth texture), which the objects then test against.
     ShaderDescription& motion = shaders.emplace_back();
     motion.name = "Hidden/Internal-MotionVectors";
     motion.passes.push_back(Pass("MOTIONVECTORS", "MotionVectors", "MotionVectorsObject"));
-    for (const char* name : {"CAMERA", "CAMERA_OWN_DEPTH"})
+    for (const bool ownDepth : {false, true})
     {
-        ShaderPassDescription& cameraMotion = motion.passes.emplace_back(Pass(name, "Always", "MotionVectorsCamera"));
+        ShaderPassDescription& cameraMotion = motion.passes.emplace_back(Pass(
+            ownDepth ? "CAMERA_OWN_DEPTH" : "CAMERA", "Always", ownDepth ? "MotionVectorsCameraDepth" : "MotionVectorsCamera"));
         cameraMotion.culling = 0;
         cameraMotion.zTest = 8;
-        cameraMotion.zWrite = 0;
+        cameraMotion.zWrite = ownDepth ? 1 : 0;
     }
 
     // The app's camera recording copies the camera's image into frames of
@@ -269,6 +271,18 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     inverted.culling = 0;
     inverted.zTest = 8;
     inverted.zWrite = 0;
+
+    // The player tests' view of the camera's motion vectors: red where the
+    // motion texture holds motion, black elsewhere, drawn as the blit's
+    // quad. Made only when a description names it.
+    ShaderDescription& showMotion = shaders.emplace_back();
+    showMotion.name = "Hidden/Tests/ShowMotion";
+    showMotion.onRequest = true;
+    showMotion.properties = {TextureProperty("_MainTex", "Texture")};
+    ShaderPassDescription& shown = showMotion.passes.emplace_back(Pass("SHOWMOTION", "Always", "TestsShowMotion"));
+    shown.culling = 0;
+    shown.zTest = 8;
+    shown.zWrite = 0;
 
     // The app's sketch strokes: vertex colours blended over the rendered
     // frame, seen from both sides, leaving depth alone.

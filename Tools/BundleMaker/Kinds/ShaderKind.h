@@ -19,14 +19,17 @@
 // "velto_GUIClipTextureMatrix") and "Hidden/Internal-GUITexture",
 // "Hidden/Internal-MotionVectors" (pass 0 a moved object's motion, light mode
 // "MotionVectors"; passes 1 and 2 the camera's motion over the screen from
-// "_CameraDepthTexture"), "Hidden/Internal-ScreenSpaceShadows", and the app's
+// "_CameraDepthTexture", pass 2 writing that depth into the motion
+// texture's own), "Hidden/Internal-ScreenSpaceShadows", and the app's
 // "Hidden/Recording/CameraCopy" (the camera recording's copy into frames of
 // the recording's shape: "_FrameScale" x and y, the frame's size over the
 // image's; the image keeps its shape, centred, on black) and
 // "Hidden/Sketch/Line" (vertex colours blended over the frame, for
 // immediate-mode strokes), named in App/Shared/ContentNames.h.
 // "Hidden/Tests/InvertColors" (every colour channel inverted, the player
-// tests' image effect) is made only for a description that names it.
+// tests' image effect) and "Hidden/Tests/ShowMotion" (red where the camera's
+// motion vectors hold motion, black elsewhere) are made only for a
+// description that names them.
 //
 // Each shader is described in C++ (ShaderDescription.cpp: name, properties,
 // subshader tags and LOD, passes with state, LightMode tag and keyword

@@ -1,87 +1,12 @@
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Tools/BundleMaker/BundleMakerCommandLine.h"
-#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/BundleMakerCommandLineTestSupport.h"
 
 namespace
 {
-class BundleMakerCommandLineTest : public BundleMakerTest
-{
-protected:
-    // Runs the program's entry; its standard output lands in m_Output, its
-    // standard error in m_Errors.
-    int Run(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), "BundleMaker");
-        std::vector<const char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int code = RunBundleMaker(static_cast<int>(argv.size()), argv.data(), out, err);
-        m_Output = ReadAll(out);
-        m_Errors = ReadAll(err);
-        std::fclose(out);
-        std::fclose(err);
-        return code;
-    }
-    static std::string ReadAll(std::FILE* file)
-    {
-        std::string text;
-        std::rewind(file);
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, count);
-        return text;
-    }
-    static bool Exists(const std::string& path)
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0;
-    }
-    static long SizeOf(const std::string& path)
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
-    }
-    std::vector<std::string> FolderEntries(const std::string& folder) const
-    {
-        std::vector<std::string> names;
-        for (const char* name : {"boot.config", "data.velto3d", "globalgamemanagers", "globalgamemanagers.assets", "level0",
-                                 "sharedassets0.assets", "velto default resources"})
-            if (Exists(folder + "/" + name))
-                names.push_back(name);
-        return names;
-    }
-
-    std::string m_Output;
-    std::string m_Errors;
-};
-
-// The default is the form the player mounts first; --archive none leaves
-// every file loose.
-TEST_F(BundleMakerCommandLineTest, DefaultFolderHoldsThePlayerDataArchiveAndNoneHoldsEveryFileLoose)
-{
-    ASSERT_EQ(Run({"--out", DataFolder()}), 0) << m_Errors;
-    EXPECT_EQ(FolderEntries(DataFolder()), (std::vector<std::string>{"boot.config", "data.velto3d"}));
-    EXPECT_FALSE(Exists(DataFolder() + ".making"));
-
-    const std::string loose = Path("Loose");
-    ASSERT_EQ(Run({"--out", loose, "--archive", "none"}), 0) << m_Errors;
-    EXPECT_EQ(FolderEntries(loose), (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "level0",
-                                                              "sharedassets0.assets", "velto default resources"}));
-    for (const std::string& folder : {DataFolder(), loose})
-        for (const std::string& name : FolderEntries(folder))
-            EXPECT_GT(SizeOf(folder + "/" + name), 0) << folder << "/" << name;
-}
-
 TEST_F(BundleMakerCommandLineTest, HelpPrintsTheUsageAndEveryOptionOnStandardOutputAndMakesNothing)
 {
     for (const char* help : {"--help", "-h"})
@@ -110,20 +35,6 @@ TEST_F(BundleMakerCommandLineTest, BadCommandLinesExitTwoWithTheUsageLine)
         EXPECT_EQ(m_Output, "");
     }
     EXPECT_FALSE(Exists("a"));
-}
-
-TEST_F(BundleMakerCommandLineTest, NonEmptyFolderNeedsForce)
-{
-    ASSERT_EQ(mkdir(DataFolder().c_str(), 0755), 0);
-    WriteText(DataFolder() + "/keep.txt", "mine");
-    EXPECT_EQ(Run({"--out", DataFolder()}), 2);
-    EXPECT_NE(m_Errors.find("--force"), std::string::npos) << m_Errors;
-    EXPECT_TRUE(Exists(DataFolder() + "/keep.txt"));
-
-    EXPECT_EQ(Run({"--out", DataFolder(), "--force"}), 0) << m_Errors;
-    EXPECT_FALSE(Exists(DataFolder() + "/keep.txt"));
-    EXPECT_TRUE(Exists(DataFolder() + "/data.velto3d"));
-    EXPECT_FALSE(Exists(DataFolder() + ".previous"));
 }
 
 TEST_F(BundleMakerCommandLineTest, RefusedDescriptionsExitOneNamingFilePathAndReasonAndLeaveNothing)
@@ -198,23 +109,4 @@ TEST_F(BundleMakerCommandLineTest, ALitSceneNamingAMeshThatDoesNotExistExitsOneA
     }
 }
 
-TEST_F(BundleMakerCommandLineTest, DefaultDescriptionIsByteIdenticalEachTime)
-{
-    for (ArchiveMode archive : {ArchiveMode::kNone, ArchiveMode::kLzma})
-    {
-        std::vector<MadeFile> first;
-        std::vector<MadeFile> second;
-        std::string error;
-        ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "default", archive, first, error)) << error;
-        ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "default", archive, second, error)) << error;
-        ASSERT_EQ(first.size(), second.size());
-        for (size_t i = 0; i < first.size(); ++i)
-        {
-            EXPECT_EQ(first[i].name, second[i].name);
-            EXPECT_TRUE(first[i].bytes.size() == second[i].bytes.size() &&
-                        std::equal(first[i].bytes.begin(), first[i].bytes.end(), second[i].bytes.begin()))
-                << first[i].name;
-        }
-    }
-}
 } // namespace

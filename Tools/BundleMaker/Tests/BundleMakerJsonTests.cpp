@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
@@ -78,6 +81,46 @@ TEST_F(BundleMakerTest, JsonDescriptionMakesTheFolderItDescribes)
     EXPECT_TRUE(first->m_Assets.empty());
 }
 
+// A canvas object's rect transform and its reference to the camera component
+// of another object, from JSON, read back through the persistent manager; a
+// reference to a component the object lacks is refused naming both.
+TEST_F(BundleMakerTest, AJsonRectTransformAndAComponentReferenceReadBack)
+{
+    const std::string head = R"({"scenes": [{"path": "Assets/Scenes/Main.velto", "objects": [
+      {"name": "Eye", "components": [{"class": "Camera"}]},
+      {"name": "Screen", "layer": "UI", "rectTransform": {"anchorMin": [0, 0.25], "anchorMax": [1, 0.75], "anchoredPosition": [4, -8],
+                                                          "sizeDelta": [-20, 30], "pivot": [0, 1]},
+       "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1, "m_SortingOrder": 2, "m_Camera": )";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(head + R"({"gameObject": "Eye", "component": "Camera"}}}]}]}]})", "ui.json", description,
+                                               error))
+        << error;
+    Make(description);
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("level0"));
+    GameObject* screen = FindLoadedRoot("Screen");
+    ASSERT_NE(screen, nullptr);
+    RectTransform* rect = dynamic_cast<RectTransform*>(&screen->GetTransform());
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->GetAnchorMin(), Vector2f(0.0f, 0.25f));
+    EXPECT_EQ(rect->GetAnchorMax(), Vector2f(1.0f, 0.75f));
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(4.0f, -8.0f));
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(-20.0f, 30.0f));
+    EXPECT_EQ(rect->GetPivot(), Vector2f(0.0f, 1.0f));
+    Canvas* canvas = screen->QueryComponent<Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->GetSortingOrder(), 2);
+    ASSERT_NE(FindLoadedRoot("Eye"), nullptr);
+    EXPECT_EQ(canvas->GetCamera(), FindLoadedRoot("Eye")->QueryComponent<Camera>());
+
+    DataFolderDescription wrong;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(head + R"({"gameObject": "Screen", "component": "Camera"}}}]}]}]})", "ui.json", wrong, error))
+        << error;
+    std::vector<MadeFile> files;
+    EXPECT_FALSE(MakeDataFolderFiles(wrong, "ui.json", ArchiveMode::kNone, files, error));
+    EXPECT_EQ(error, "ui.json: scenes[0].objects[1].components[0].fields.m_Camera: the game object \"Screen\" has no component \"Camera\"");
+}
+
 TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
 {
     struct Case
@@ -96,6 +139,11 @@ TEST_F(BundleMakerTest, JsonFormRefusesWhatItDoesNotHave)
          "f.json: scenes[0].objects[0].layer: no layer is named \"Nope\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"fields\": {}}]}]}]}",
          "f.json: scenes[0].objects[0].components[0]: a component needs its \"class\" (or a script component its \"script\")"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"rectTransform\": {\"anchor\": [0, 0]}}]}]}",
+         "f.json: scenes[0].objects[0].rectTransform.anchor: unknown member; the members here are \"anchorMin\", \"anchorMax\", "
+         "\"anchoredPosition\", \"sizeDelta\", \"pivot\""},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"rectTransform\": {\"pivot\": [0, 0, 0]}}]}]}",
+         "f.json: scenes[0].objects[0].rectTransform.pivot: an array of 2 numbers is expected here"},
         {"{\"scenes\": [{\"objects\": [{}]}]}", "f.json: scenes[0]: a scene needs its \"path\""},
         {"{\"scenes\": [], \"boot\": {\"a\": [1]}}", "f.json: boot.a: a string, an integer or a boolean is expected here"},
         {"{\"scenes\": [], \"assets\": [{\"name\": \"A\"}]}", "f.json: assets[0].kind: an asset needs its \"kind\" (a string)"},

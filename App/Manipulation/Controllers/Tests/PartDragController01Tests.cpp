@@ -255,19 +255,37 @@ TEST_F(PartDragController01Test, AReleaseRecordsAnEditAndUndoPutsEverythingBack)
     EXPECT_EQ(m_Controller->undoPivotRotations->GetCount(), 0);
 }
 
-TEST_F(PartDragController01Test, TheUndoFinishesOnTheFirstEditorInItsFirstScene)
+TEST_F(PartDragController01Test, InTheFirstEditorsScenesTheDragTalksToTheFirstEditor)
 {
-    SetSceneName(Frames::FramesTexts::kFirstEditorScenes[0]);
-    Press();
-    Frame();
-    DragUp();
-    Release();
-    m_Services.Take();
-    m_Services.RunNewestUndo();
-    for (int i = 0; i < 4; ++i)
+    // The undo's end goes to the first editor in its first scene only.
+    const struct
+    {
+        const char* scene;
+        const char* undoFinished;
+    } cases[] = {
+        {Frames::FramesTexts::kFirstEditorScenes[0], "A.undo finished"},
+        {Frames::FramesTexts::kFirstEditorScenes[1], "B.undo finished"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        SetSceneName(c.scene);
+        TransformShell(*m_Moved)->set_position(Vector3(0, 1, 0));
+        TransformShell(*m_Handle)->set_position(Vector3(0, 0, 0));
+        Press();
+        EXPECT_EQ(m_Services.Take(), (Calls{"A.subscribe", "A.current frame edited", "hud pressed " + OwnId(), "A.feedback T 0.15"}));
+        EXPECT_EQ(m_Services.HandlerCount(FrameEditorId::A), 1);
+        EXPECT_EQ(m_Services.HandlerCount(FrameEditorId::B), 0);
         Frame();
-    // Subscription and flags stay on the second editor in every scene.
-    EXPECT_EQ(m_Services.Take(), (Calls{"B.current frame edited", "link.editing", "A.undo finished"}));
+        DragUp();
+        Release();
+        EXPECT_EQ(m_Services.HandlerCount(FrameEditorId::A), 0);
+        m_Services.Take();
+        m_Services.RunNewestUndo();
+        for (int i = 0; i < 4; ++i)
+            Frame();
+        EXPECT_EQ(m_Services.Take(), (Calls{"A.current frame edited", "link.editing", c.undoFinished}));
+    }
 }
 
 TEST_F(PartDragController01Test, ADragThatEndsWhereItStartedRecordsNothing)

@@ -40,6 +40,25 @@ template <class F> void RunExpectingOnlyDataErrors(F&& body)
     }
 }
 
+// Runs body; the kit's bad-data errors, its argument errors (the argument
+// error itself, no subclass) and its not-supported errors may end it.
+template <class F> void RunExpectingOnlyKitErrors(F&& body)
+{
+    RunExpectingOnlyDataErrors([&] {
+        try
+        {
+            body();
+        }
+        catch (const managed::ManagedException& e)
+        {
+            managed::Object* error = e.GetException().Get();
+            if (error->GetClass() == managed::ArgumentException::StaticClass() || managed::As<managed::NotSupportedException>(error))
+                return;
+            throw;
+        }
+    });
+}
+
 inline void WriteSeeds(const char* folder);
 
 // A target's start: writes the seed corpus and exits when

@@ -60,9 +60,12 @@ inline uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at)
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
 }
 
-// The engine under the kit's tests (MovieKitTestEnvironment.cpp): textures
-// and the image conversion's internal calls; the camera authorisation
-// through a double (granted unless set otherwise).
+// The engine under the kit's tests and fuzz targets (MovieKitEngine.cpp):
+// the runtime with the engine's core module and the kit, textures on a
+// recording graphics device and the image conversion's internal calls; the
+// camera authorisation through a double (granted unless set otherwise).
+// Once a program; the test environment starts it.
+void StartMovieKitEngine();
 void SetCameraAuthorized(bool authorized);
 // The objects destroyed with a delay of 0 go, as after a frame's update.
 void RunDelayedDestroys();

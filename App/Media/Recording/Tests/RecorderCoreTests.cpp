@@ -162,14 +162,24 @@ TEST_F(RecorderCoreTest, QuittingStopsARunningRecording)
     GameObject& holder =
         *static_cast<GameObject*>(GetCachedNativePointer(Recording::DispatchHelper::get_Instance()->get_gameObject().Get()));
     {
+        // Nothing to stop, nothing refused; a recording another quitting
+        // behaviour stopped may still be reporting its file.
         LogCapture log;
+        const size_t before = NativeRecorderDouble::Get().Calls().size();
         holder.SendMessage(kOnApplicationQuit);
-        EXPECT_TRUE(log.errors.empty()) << "nothing to stop, nothing refused";
+        EXPECT_TRUE(log.errors.empty());
+        const std::vector<std::string> calls = NativeRecorderDouble::Get().Calls();
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
+                  std::vector<std::string>{"wait for finished files"});
     }
     RecorderCore::StartRecording(ExportConfiguration(), RecordFinishedPaths().Get(), nullptr);
     holder.SendMessage(kOnApplicationQuit);
     EXPECT_FALSE(RecorderCore::get_IsRecording());
-    EXPECT_EQ(NativeRecorderDouble::Get().Calls().back(), "stop");
+    // The quit goes on only once the stopped file has been reported.
+    const std::vector<std::string> calls = NativeRecorderDouble::Get().Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "stop");
+    EXPECT_EQ(calls.back(), "wait for finished files");
 }
 } // namespace
 } // namespace recordingtest

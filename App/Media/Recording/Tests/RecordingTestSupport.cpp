@@ -191,7 +191,8 @@ NativeRecorderDouble& NativeRecorderDouble::Get()
 const Recording::NativeRecorderEntries& NativeRecorderDouble::Entries()
 {
     static const Recording::NativeRecorderEntries entries = {&SetCallbacks,      &Start,         &Stop, &IsRecording, &EncodeFrame,
-                                                             &EncodeFramePixels, &EncodeSamples, &GetRenderEventFunction};
+                                                             &EncodeFramePixels, &EncodeSamples, &GetRenderEventFunction,
+                                                             &WaitForFinishedFiles};
     return entries;
 }
 
@@ -331,6 +332,11 @@ void NativeRecorderDouble::EncodeSamples(const float* samples, int64_t timestamp
     for (int32_t i = 0; i < count; ++i)
         sum += samples[i];
     self.Add("samples " + std::to_string(count) + " sum " + std::to_string(static_cast<int>(sum)) + " at " + std::to_string(timestamp));
+}
+
+void NativeRecorderDouble::WaitForFinishedFiles()
+{
+    Get().Add("wait for finished files");
 }
 
 Recording::NativeRenderEventFunction NativeRecorderDouble::GetRenderEventFunction()

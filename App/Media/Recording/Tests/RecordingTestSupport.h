@@ -82,6 +82,8 @@ private:
     static void EncodeSamples(const float* samples, int64_t timestamp);
     static Recording::NativeRenderEventFunction GetRenderEventFunction();
     static void RenderEvent(int32_t eventId);
+    // "wait for finished files".
+    static void WaitForFinishedFiles();
 
     void Add(std::string line);
 

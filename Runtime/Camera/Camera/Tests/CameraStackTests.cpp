@@ -593,13 +593,15 @@ TEST_F(CameraStackTest, AStereoTextureIsTakenOnceAndGivenBackOnce)
     desc.height = 8;
     LogCapture log;
     StereoRenderTexture stereo;
-    stereo.Allocate(desc, false);
+    stereo.Allocate(desc);
     ASSERT_TRUE(stereo.IsAllocated());
     ASSERT_NE(stereo.GetEyeTexture(0), nullptr);
     EXPECT_EQ(stereo.GetEyeTexture(1), stereo.GetEyeTexture(0)) << "one texture serves both eyes";
     RenderTexture* first = stereo.GetEyeTexture(0);
     const uint32_t created = pool.GetCreatedCount();
-    stereo.Allocate(desc, true);
+    RenderTextureDesc perEye = desc;
+    perEye.usageWord = 1;
+    stereo.Allocate(perEye);
     EXPECT_EQ(stereo.GetEyeTexture(0), first);
     EXPECT_EQ(pool.GetCreatedCount(), created);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"StereoRenderTexture already allocated."}));
@@ -610,14 +612,15 @@ TEST_F(CameraStackTest, AStereoTextureIsTakenOnceAndGivenBackOnce)
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"StereoRenderTexture already allocated.",
                                                         "Can't release a temp StereoRenderTexture that is not allocated."}));
 
-    // Per eye: two textures of the description, both back in the pool.
-    stereo.Allocate(desc, true);
+    // Usage word 1 (one per eye): two textures of the description, both
+    // back in the pool.
+    stereo.Allocate(perEye);
     ASSERT_NE(stereo.GetEyeTexture(1), nullptr);
     EXPECT_NE(stereo.GetEyeTexture(1), stereo.GetEyeTexture(0));
     EXPECT_EQ(stereo.GetEyeTexture(1)->GetDescriptor().width, 16);
     stereo.Release();
     const uint32_t afterTwo = pool.GetCreatedCount();
-    stereo.Allocate(desc, true);
+    stereo.Allocate(perEye);
     EXPECT_EQ(pool.GetCreatedCount(), afterTwo) << "both were given back";
     stereo.Release();
     EXPECT_EQ(log.Messages().size(), 2u);

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Graphics/Image/ImageView.h"
+#include "Runtime/Graphics/Image/TextureDecompression.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormatConversion.h"
 
 namespace
 {
@@ -88,6 +90,46 @@ TEST_F(GfxDeviceGLESTexturesTest, EveryFaceAndElementIsUploadedWithItsOwnData)
     fake->ClearLog();
     device->UploadTextureCube(cube, faces.data(), 5 * 64, 64, 4, kFormatRGBA8_UNorm, 1, 0);
     EXPECT_EQ(fake->Count("glTexSubImage2D"), 5);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, CompressedFormatsTheDeviceCannotSampleAreDecodedAtUpload)
+{
+    Seam<GraphicsFormatImageServices>::ScopedOverride services;
+    InstallTextureDecompressionServices();
+    Caps().formatCaps[kFormatRGB_ETC2_UNorm] &= ~(1u << kUsageSample);
+    Caps().formatCaps[kFormatRGB_ETC2_SRGB] &= ~(1u << kUsageSample);
+    // 8 x 8 ETC2 with its 4 x 4, 2 x 2 and 1 x 1 levels: 4 + 1 + 1 + 1
+    // blocks of 8 bytes.
+    const std::vector<uint8_t> blocks(7 * 8, 0);
+    for (GraphicsFormat format : {kFormatRGB_ETC2_UNorm, kFormatRGB_ETC2_SRGB})
+    {
+        const TextureID id = device->CreateTextureID();
+        made.push_back(id);
+        GLESConsoleCapture console;
+        fake->ClearLog();
+        for (int upload = 0; upload < 2; ++upload)
+            device->UploadTexture2D(id, kTexDim2D, blocks.data(), static_cast<uint32_t>(blocks.size()), 8, 8, format, 4, 0, 0);
+        // The warning once for the texture; RGBA levels, none compressed.
+        EXPECT_EQ(std::string("WARNING: ") + GetGraphicsFormatString(format).c_str() + " format is not supported, decompressing texture\n",
+                  console.text);
+        EXPECT_EQ(0, fake->Count("glCompressedTexSubImage2D") + fake->Count("glCompressedTexImage2D"));
+        EXPECT_EQ(8, fake->Count("glTexSubImage2D") + fake->Count("glTexImage2D"));
+        const GraphicsFormat decoded = format == kFormatRGB_ETC2_SRGB ? kFormatRGBA8_SRGB : kFormatRGBA8_UNorm;
+        EXPECT_EQ(static_cast<uint32_t>(decoded), GetTextureRecord(id)->format);
+    }
+    // A format without a decoder keeps its texture without data.
+    Caps().formatCaps[kFormatR_EAC_SNorm] &= ~(1u << kUsageSample);
+    const TextureID signedEAC = device->CreateTextureID();
+    made.push_back(signedEAC);
+    GLESConsoleCapture console;
+    fake->ClearLog();
+    device->UploadTexture2D(signedEAC, kTexDim2D, blocks.data(), 8, 4, 4, kFormatR_EAC_SNorm, 1, 0, 0);
+    EXPECT_EQ(0, fake->Count("glTexSubImage2D") + fake->Count("glTexImage2D") + fake->Count("glCompressedTexSubImage2D"));
+    // A format the device samples is uploaded as it is.
+    Caps().formatCaps[kFormatRGB_ETC2_UNorm] |= 1u << kUsageSample;
+    fake->ClearLog();
+    Upload2D(kFormatRGB_ETC2_UNorm);
+    EXPECT_EQ(1, fake->Count("glCompressedTexSubImage2D") + fake->Count("glCompressedTexImage2D"));
 }
 
 TEST_F(GfxDeviceGLESTexturesTest, CopiesNeedGLNamesAndEqualBlockSizes)

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/opengles/GLBlitProgram.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Image/TextureDecompression.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormatConversion.h"
 
 // 2D textures uploaded to the OpenGL ES device on Mesa's software driver and
 // read back: drawn through the device's copy program, and level by level.
@@ -81,6 +83,72 @@ TEST_F(Texture2DMesaTest, AnRGBA32TextureWithMipsSamplesBackItsPixels)
     EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
     EXPECT_EQ(ReadLevel(texture->GetTextureID(), 0, 8, 8), levels[0]);
 }
+TEST_F(Texture2DMesaTest, AnETC2TextureTheDeviceCannotSampleDrawsLikeItsRGBA32Twin)
+{
+    Seam<GraphicsFormatImageServices>::ScopedOverride services;
+    InstallTextureDecompressionServices();
+    GraphicsCaps& caps = const_cast<GraphicsCaps&>(m_Session.device->GetApi().GetCaps());
+    const uint32_t savedCaps = caps.formatCaps[kFormatRGB_ETC2_UNorm];
+    caps.formatCaps[kFormatRGB_ETC2_UNorm] &= ~(1u << kUsageSample);
+
+    // 8 x 8: four individual-mode blocks, base colours 17 x (b, b + 1,
+    // b + 2) for b = 1, 4, 7, 10, codeword 0 and index 0 (+2) everywhere.
+    Texture2D* etc2 = CreateObjectFromCode<Texture2D>();
+    objects.push_back(etc2);
+    ASSERT_TRUE(etc2->InitTexture(8, 8, kTexFormatETC2_RGB, 0, 1, -1, nullptr, 0));
+    auto& blocks = etc2->GetSharedTextureData()->data;
+    ASSERT_EQ(32u, blocks.size());
+    std::vector<uint8_t> twinPixels(8 * 8 * 4);
+    for (int block = 0; block < 4; ++block)
+    {
+        const int b = 1 + 3 * block;
+        const uint8_t bytes[8] = {static_cast<uint8_t>(b * 17), static_cast<uint8_t>((b + 1) * 17), static_cast<uint8_t>((b + 2) * 17), 0, 0, 0, 0, 0};
+        std::memcpy(blocks.data() + block * 8, bytes, 8);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                uint8_t* p = twinPixels.data() + (((block / 2) * 4 + y) * 8 + (block % 2) * 4 + x) * 4;
+                p[0] = static_cast<uint8_t>(b * 17 + 2);
+                p[1] = static_cast<uint8_t>((b + 1) * 17 + 2);
+                p[2] = static_cast<uint8_t>((b + 2) * 17 + 2);
+                p[3] = 255;
+            }
+    }
+    Texture2D* twin = CreateObjectFromCode<Texture2D>();
+    objects.push_back(twin);
+    ASSERT_TRUE(twin->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    ImageView view;
+    ASSERT_TRUE(twin->GetWritableImageReference(view, 0, 0));
+    for (int y = 0; y < 8; ++y)
+        std::memcpy(view.GetRow(y), twinPixels.data() + y * 32, 32);
+    etc2->UploadTexture(false);
+    twin->UploadTexture(false);
+
+    GfxDeviceGLES& device = *m_Session.device;
+    GLBlitProgram blit;
+    ASSERT_TRUE(blit.Create(device, 1, 0));
+    std::vector<std::vector<uint8_t>> drawn;
+    for (Texture2D* texture : {etc2, twin})
+    {
+        RenderSurfaceBase* target = device.CreateRenderColorSurface(device.CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+        RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+        binding.color[0] = target;
+        binding.colorCount = 1;
+        device.SetRenderTargets(binding);
+        device.Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        device.SetViewport(RectInt(0, 0, 8, 8));
+        blit.Blit(device, texture->GetTextureID());
+        drawn.emplace_back(8 * 8 * 4);
+        EXPECT_TRUE(device.ReadbackImage(0, 0, 8, 8, drawn.back().data()));
+        device.DestroyRenderSurface(target);
+    }
+    blit.Release();
+    caps.formatCaps[kFormatRGB_ETC2_UNorm] = savedCaps;
+    EXPECT_EQ(twinPixels, drawn[1]);
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_EQ(device.GetApi().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(Texture2DMesaTest, AnAlpha8TextureSamplesItsAlphaFromTheStoredRed)
 {
     Texture2D* texture = CreateObjectFromCode<Texture2D>();

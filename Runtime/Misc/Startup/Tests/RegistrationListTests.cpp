@@ -203,8 +203,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    EXPECT_EQ(internalCallCount, 761u);
-    EXPECT_EQ(realInternalCalls, 596);
+    // The engine's 761 calls (643 bound) and the five texture copy and
+    // convert calls.
+    EXPECT_EQ(internalCallCount, 766u);
+    EXPECT_EQ(realInternalCalls, 648);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)

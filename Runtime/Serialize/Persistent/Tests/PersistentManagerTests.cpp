@@ -347,6 +347,29 @@ TEST_F(PersistentManagerTest, NoLoadLookupFindsReadButNotIntegratedObjects)
     m_PersistentObjectLoaderSeam.Install(m_Manager);
 }
 
+// Another thread may integrate the object between a caller's registry check
+// and its read; the read then hands out the live object, unread, and makes no
+// second object for the id.
+TEST_F(PersistentManagerTest, ReadingAnIntegratedObjectAgainGivesTheLiveObject)
+{
+    const std::string path = WriteFile("live.assets", {1});
+    const InstanceID id = m_Manager->InstanceIDForPathAndLocalID(path.c_str(), 1);
+    PersistentTestObject* live = Load(id);
+    ASSERT_NE(live, nullptr);
+    live->m_Speed = 42.0f;
+    LogCapture log;
+    EXPECT_EQ(m_Manager->LoadObjectLocked(id, kLockFlagNone), live);
+    EXPECT_EQ(m_Manager->PreallocateObject(id, kLockFlagNone), live);
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
+    EXPECT_EQ(live->m_Speed, 42.0f);
+    m_Manager->IntegrateAllQueuedObjects();
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(id), live);
+    dynamic_array<Object*> objects;
+    Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
+    EXPECT_EQ(objects.size(), 1u);
+    EXPECT_TRUE(log.Messages().empty());
+}
+
 TEST_F(PersistentManagerTest, NoPathIsMemoryResident)
 {
     const std::string path = WriteFile("r.assets", {1});

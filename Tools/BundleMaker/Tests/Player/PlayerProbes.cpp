@@ -22,11 +22,14 @@
 #include "App/Media/Sharing/FilePicker.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
+#include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/Recorder/NativeRecorder.h"
 #include "Host/iOS/Application.h"
+#include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Logging/MainThread.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -55,6 +58,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<RecorderProbe>();
     image.Register<RecordedFrameProbe>();
     image.Register<InvertEffectProbe>();
+    image.Register<MotionProbe>();
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
     image.Register<JoystickProbe>();
@@ -264,9 +268,11 @@ namespace
 {
 std::mutex s_FrameFileLock;
 std::string s_FrameFile;
+int32_t s_FrameCopies = 0;
+int32_t s_LastCopiedFrame = -1;
 
 // Reads through the default and keeps the frame, rows turned to run from
-// the top.
+// the top, with the frame count it was copied in.
 bool FrameWritingReader(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
 {
     if (!nativerecorder::ReadCurrentContextTexture(frameHandle, width, height, rgba))
@@ -276,6 +282,8 @@ bool FrameWritingReader(intptr_t frameHandle, int32_t width, int32_t height, uin
     const size_t row = static_cast<size_t>(width) * 4;
     for (int32_t y = height - 1; y >= 0; --y)
         out.write(reinterpret_cast<const char*>(rgba + static_cast<size_t>(y) * row), static_cast<std::streamsize>(row));
+    ++s_FrameCopies;
+    s_LastCopiedFrame = VeltoEngine::Time::get_frameCount();
     return true;
 }
 } // namespace
@@ -286,10 +294,9 @@ void RecordedFrameProbe::Describe(managed::ClassBuilder<RecordedFrameProbe>& d)
 {
     using namespace managed;
     d.Name(kProbeNamespace, "RecordedFrameProbe", kProbeAssembly).Flags(kTypeSealed);
-    d.Field("frames", &RecordedFrameProbe::frames, kFieldPrivate);
     d.Field("stopped", &RecordedFrameProbe::stopped, kFieldPrivate);
     d.Method<&RecordedFrameProbe::Start>("Start", kMethodPrivate);
-    d.Method<&RecordedFrameProbe::Update>("Update", kMethodPrivate);
+    d.Method<&RecordedFrameProbe::OnApplicationQuit>("OnApplicationQuit", kMethodPrivate);
 }
 
 void RecordedFrameProbe::Start()
@@ -298,6 +305,8 @@ void RecordedFrameProbe::Start()
         std::lock_guard<std::mutex> lock(s_FrameFileLock);
         s_FrameFile = std::string(managed::String::ToUTF8(VeltoEngine::Application::get_temporaryCachePath().Get()).c_str()) + "/" +
                       kRecordedFrameFile;
+        s_FrameCopies = 0;
+        s_LastCopiedFrame = -1;
     }
     nativerecorder::SetTextureReader(&FrameWritingReader);
     managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
@@ -312,15 +321,20 @@ void RecordedFrameProbe::Start()
         Log("RecordedFrameProbe: the recording did not start");
 }
 
-void RecordedFrameProbe::Update()
+void RecordedFrameProbe::OnApplicationQuit()
 {
     if (stopped || !Recording::VideoRecorder::get_IsRecording())
         return;
-    if (++frames < 10)
-        return;
     Recording::VideoRecorder::StopRecording();
     stopped = true;
-    Log(std::string(kFrameProbeStoppedLine) + std::to_string(frames) + " frames");
+    int32_t copies = 0, lastCopied = -1;
+    {
+        std::lock_guard<std::mutex> lock(s_FrameFileLock);
+        copies = s_FrameCopies;
+        lastCopied = s_LastCopiedFrame;
+    }
+    Log(std::string(kFrameProbeStoppedLine) + std::to_string(copies) + " copies, the last in frame " + std::to_string(lastCopied) +
+        ", quitting in frame " + std::to_string(VeltoEngine::Time::get_frameCount()));
 }
 
 MANAGED_CLASS_DEFINE(InvertEffectProbe)
@@ -347,6 +361,57 @@ void InvertEffectProbe::Start()
 }
 
 void InvertEffectProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
+{
+    if (material)
+        VeltoEngine::Graphics::Blit(source, destination, material.Get());
+    else
+        VeltoEngine::Graphics::Blit(source, destination);
+}
+
+MANAGED_CLASS_DEFINE(MotionProbe)
+
+void MotionProbe::Describe(managed::ClassBuilder<MotionProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "MotionProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("material", &MotionProbe::material, kFieldPrivate);
+    d.Field("updates", &MotionProbe::updates, kFieldPrivate);
+    d.Method<&MotionProbe::Start>("Start", kMethodPrivate);
+    d.Method<&MotionProbe::Update>("Update", kMethodPrivate);
+    d.Method<&MotionProbe::OnRenderImage>("OnRenderImage", kMethodPrivate).Params({"source", "destination"});
+}
+
+void MotionProbe::Start()
+{
+    managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+    if (::Object* native = camera ? GetCachedNativePointer(camera.Get()) : nullptr)
+        static_cast<::Camera*>(native)->SetDepthTextureMode(kDepthTexDepthBit | kDepthTexMotionVectorsBit);
+    managed::Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(managed::String::Create(kShowMotionShaderName).Get());
+    if (!shader)
+    {
+        Log(std::string(kNoShowMotionShaderLine) + kShowMotionShaderName);
+        return;
+    }
+    material = managed::New<VeltoEngine::Material>();
+    material->Construct(shader.Get());
+}
+
+void MotionProbe::Update()
+{
+    // The first frame draws the cube where it stands, so that it has a
+    // last-frame position to move from.
+    if (++updates < 2)
+        return;
+    managed::Ref<VeltoEngine::GameObject> cube = VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kCubeObjectName).Get());
+    if (!cube)
+        return;
+    managed::Ref<VeltoEngine::Transform> transform = managed::As<VeltoEngine::Transform>(cube->get_transform().Get());
+    VeltoEngine::Vector3 position = transform->get_position();
+    position.x += kMotionStep;
+    transform->set_position(position);
+}
+
+void MotionProbe::OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
 {
     if (material)
         VeltoEngine::Graphics::Blit(source, destination, material.Get());

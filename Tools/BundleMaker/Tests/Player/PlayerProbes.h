@@ -78,7 +78,8 @@ public:
 
 // The recorded-frame probe's frames: the screen's size; the file each copied
 // frame is written to (RGBA rows from the top) in the temporary cache folder,
-// and the log line the probe writes when it stops.
+// and the log line the probe writes when it stops:
+// "RecordedFrameProbe: stopped after C copies, the last in frame F, quitting in frame Q".
 inline constexpr int kFrameProbeWidth = 320;
 inline constexpr int kFrameProbeHeight = 240;
 inline constexpr const char* kRecordedFrameFile = "recorded-frame.rgba";
@@ -87,7 +88,9 @@ inline constexpr const char* kFrameProbeStoppedLine = "RecordedFrameProbe: stopp
 // On the main camera: starts a camera recording of the camera's images on
 // "Start" (so the recorder's copy effect joins the camera); a texture reader
 // around the native recorder's default writes every frame it copies to
-// kRecordedFrameFile; "Update" stops the recording after ten frames.
+// kRecordedFrameFile and notes the frame count of the copy. The recording
+// runs to the end of the run, so the run's last drawn frame is a recorded
+// one; "OnApplicationQuit" stops it and writes the stop line.
 class RecordedFrameProbe final : public VeltoEngine::MonoBehaviour
 {
     MANAGED_CLASS(RecordedFrameProbe, VeltoEngine::MonoBehaviour)
@@ -95,9 +98,8 @@ class RecordedFrameProbe final : public VeltoEngine::MonoBehaviour
 public:
     RecordedFrameProbe() = default;
     void Start();
-    void Update();
+    void OnApplicationQuit();
 
-    int32_t frames = 0;
     bool stopped = false;
 };
 
@@ -116,6 +118,29 @@ public:
     void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
 
     managed::Ref<VeltoEngine::Material> material;
+};
+
+// On the main camera: asks the camera for depth and motion vectors on
+// "Start", moves the scene's cube kMotionStep to the right on every
+// "Update" from the second frame on, and as its image effect draws the
+// motion vectors through a material of kShowMotionShaderName (red where
+// there is motion, black where there is none); the log line below when the
+// shader is missing.
+inline constexpr const char* kShowMotionShaderName = "Hidden/Tests/ShowMotion";
+inline constexpr const char* kNoShowMotionShaderLine = "MotionProbe: no shader ";
+inline constexpr float kMotionStep = 0.05f;
+class MotionProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(MotionProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    MotionProbe() = default;
+    void Start();
+    void Update();
+    void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
+
+    managed::Ref<VeltoEngine::Material> material;
+    int32_t updates = 0;
 };
 
 // The GUI probe's controls, in GUI points: a box behind a label and a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -169,8 +170,12 @@ TEST_F(ProbePlayerTest, ThirtyBlittedFramesReachTheMovieCopiedOnTheDeviceThread)
         EXPECT_TRUE(recordertest::Near(movie.bottomColours[i], wanted)) << "frame " << i;
     }
 }
-// The camera recorder's copy effect on the mannequin scene: the frames it
-// hands the native recorder (read before encoding) show the screen's frame.
+// The camera recorder's copy effect on the mannequin scene: the frame it
+// hands the native recorder (read before encoding) equals the screen's
+// frame within the reference tests' tolerance. The recording runs to the end
+// of the run, so the screen read back at the last frame comes from the same
+// drawing as the last copy: the camera's picture in the stack's multisampled
+// intermediate texture, copied once to the screen and once into the frame.
 TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScreensFrame)
 {
     DataFolderDescription description = MakeMannequinSceneDescription();
@@ -181,14 +186,21 @@ TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScree
     camera->components.push_back(probe);
     const std::string readBack = Path("screen.png");
     const player_tests::ProgramRun run =
-        RunPlayer(description, "--frames 20 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
+        RunPlayer(description, "--frames 10 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
                                    std::to_string(PlayerProbes::kFrameProbeHeight) + "@1 --read-back '" + readBack + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(log.find(Recording::Messages::kNoCopyShader), std::string::npos) << log;
-    for (const char* refusal : {"no camera beside", "did not start"})
+    for (const char* refusal : {"no camera beside", "did not start", "could not be read back"})
         EXPECT_EQ(log.find(refusal), std::string::npos) << log;
-    ASSERT_NE(log.find(PlayerProbes::kFrameProbeStoppedLine), std::string::npos) << log;
+    // The recorder copied a frame in every drawn frame (the run may draw one
+    // more after its count), the last in the frame the run ends in.
+    const std::string stopped = LineAfter(log, PlayerProbes::kFrameProbeStoppedLine);
+    int copies = 0, lastCopied = 0, quitting = 0;
+    ASSERT_EQ(std::sscanf(stopped.c_str(), "%d copies, the last in frame %d, quitting in frame %d", &copies, &lastCopied, &quitting), 3)
+        << log;
+    EXPECT_GE(copies, 10) << stopped;
+    EXPECT_EQ(lastCopied, quitting) << stopped;
 
     std::vector<uint8_t> screen;
     int width = 0, height = 0;
@@ -203,24 +215,8 @@ TEST_F(ProbePlayerTest, TheCameraRecordersFramesOfTheMannequinSceneEqualTheScree
     const std::string frameBytes = ReadWhole(framePath);
     ASSERT_EQ(frameBytes.size(), screen.size());
     const std::vector<uint8_t> frame(frameBytes.begin(), frameBytes.end());
-    int matching = 0, worst = 0;
-    for (size_t at = 0; at + 4 <= frame.size(); at += 4)
-    {
-        int pixelWorst = 0;
-        for (int channel = 0; channel < 3; ++channel)
-            pixelWorst = std::max(pixelWorst, std::abs(static_cast<int>(frame[at + channel]) - static_cast<int>(screen[at + channel])));
-        matching += pixelWorst <= ReferenceImages::kChannelTolerance;
-        worst = std::max(worst, pixelWorst);
-    }
-    const int pixels = width * height;
-    // The reference tests' share of pixels within the channel tolerance. Their
-    // worst-difference bound is not held, though the copies themselves are
-    // exact: while recording, the camera (with the recorder's effect) draws
-    // into the stack's multisampled intermediate texture (the quality
-    // level's antialiasing), so the recorded silhouettes carry coverage
-    // blends in quarters (some 370 pixels here); the screen is read after
-    // the recording stopped, drawn straight into the one-sample back buffer.
-    EXPECT_GE(matching, static_cast<int>(std::ceil(pixels * ReferenceImages::kMatchingShare))) << worst;
+    // The reference tests' tolerance, held against the screen as reference.
+    ReferenceImages::ExpectMatchesImage(frame, screen, width, height, "recorded-frame");
     // The scene is drawn at all: the frame is not one flat colour.
     EXPECT_NE(std::count(frame.begin(), frame.end(), frame[0]), static_cast<std::ptrdiff_t>(frame.size()));
 }
@@ -282,6 +278,52 @@ TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColou
     EXPECT_GT(flat, width * height / 2);
     EXPECT_GE(colours.size(), 2u) << "the cube and the background";
     EXPECT_EQ(wrong, 0) << "of " << flat << " flat pixels";
+}
+// The camera's motion vectors on Mesa: the scene's cube moves to the right
+// every frame under a camera asking for depth and motion vectors, and an
+// image effect shows the motion texture (red where it holds motion, black
+// where none). The cube's pixels carry motion; the background, which the
+// still camera sees unmoved, carries none.
+TEST_F(ProbePlayerTest, TheMotionTextureHoldsMotionWhereTheCubeMovedAndNoneElsewhere)
+{
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+    ASSERT_NE(camera, nullptr);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.MotionProbe";
+    camera->components.push_back(probe);
+    AssetDescription& shader = description.assets.emplace_back();
+    shader.kind = "Shader";
+    shader.name = PlayerProbes::kShowMotionShaderName;
+    const std::string readBack = Path("motion.png");
+    const player_tests::ProgramRun run =
+        RunPlayer(description, "--frames 6 --screen " + std::to_string(PlayerProbes::kFrameProbeWidth) + "x" +
+                                   std::to_string(PlayerProbes::kFrameProbeHeight) + "@1 --read-back '" + readBack + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(log.find(PlayerProbes::kNoShowMotionShaderLine), std::string::npos) << log;
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << log;
+    ASSERT_EQ(width, PlayerProbes::kFrameProbeWidth);
+    ASSERT_EQ(height, PlayerProbes::kFrameProbeHeight);
+    int moved = 0, still = 0, other = 0;
+    for (size_t at = 0; at + 4 <= pixels.size(); at += 4)
+    {
+        if (pixels[at] == 255 && pixels[at + 1] == 0 && pixels[at + 2] == 0)
+            ++moved;
+        else if (pixels[at] == 0 && pixels[at + 1] == 0 && pixels[at + 2] == 0)
+            ++still;
+        else
+            ++other;
+    }
+    const auto at = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    EXPECT_EQ(at(width / 2, height / 2), 255) << "the cube at the centre moved";
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{width - 3, 2}, std::pair{2, height - 3}, std::pair{width - 3, height - 3}})
+        EXPECT_EQ(at(x, y), 0) << "nothing moved at the corner " << x << ", " << y;
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(still, width * height / 2);
 }
 // The first frame editor's image export in the player, over the mannequin
 // scene with the figure posed differently in each of three frames: one new
@@ -514,10 +556,6 @@ TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive
                                "2.6 touch moved id=4 x=250 y=52\n"
                                "2.7 touch ended id=4 x=250 y=52\n"
                                "3.4 quit\n";
-    // The software renderer's driver keeps a few allocations of its own.
-    const std::string suppressions = Path("lsan.supp");
-    std::ofstream(suppressions) << "leak:swrast_dri.so\n";
-    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
     for (const bool active : {true, false})
     {
         // Each run on a Data folder of its own.
@@ -555,6 +593,5 @@ TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive
             << afterLoad;
         EXPECT_NE(LineAfter(afterLoad.substr(afterLoad.rfind(PlayerProbes::kPanelXSpeedLine)), PlayerProbes::kPanelXSpeedLine), "1.000");
     }
-    unsetenv("LSAN_OPTIONS");
 }
 } // namespace probeplayer

@@ -63,25 +63,15 @@ inline std::vector<uint8_t> FlipRows(const std::vector<uint8_t>& pixels, int wid
     return flipped;
 }
 
-// Holds the frame (RGBA, rows from the top) against the reference at path, or
-// writes it there in the update mode. name prefixes the files a mismatch
-// leaves in the working directory.
-inline void ExpectMatchesReference(const std::vector<uint8_t>& topFirst, int width, int height, const std::string& path,
-                                   const std::string& name)
+// Holds the frame against the expected image (both RGBA, rows from the top,
+// width x height): at least kMatchingShare of the pixels within
+// kChannelTolerance in every colour channel and none beyond kWorstTolerance.
+// name prefixes the files a mismatch leaves in the working directory.
+inline void ExpectMatchesImage(const std::vector<uint8_t>& topFirst, const std::vector<uint8_t>& expected, int width, int height,
+                               const std::string& name)
 {
-    const char* update = std::getenv("VELTO_UPDATE_REFERENCES");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        EXPECT_TRUE(WritePng(path, topFirst, width, height));
-        std::printf("wrote %s\n", path.c_str());
-        return;
-    }
-    std::vector<uint8_t> expected;
-    int expectedWidth = 0, expectedHeight = 0;
-    ASSERT_TRUE(ReadPng(path, expected, expectedWidth, expectedHeight)) << path;
-    ASSERT_EQ(expectedWidth, width);
-    ASSERT_EQ(expectedHeight, height);
     ASSERT_EQ(expected.size(), topFirst.size());
+    ASSERT_EQ(topFirst.size(), static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     int matching = 0, worst = 0;
     std::vector<uint8_t> difference(topFirst.size(), 255);
     for (size_t at = 0; at < topFirst.size(); at += 4)
@@ -105,5 +95,26 @@ inline void ExpectMatchesReference(const std::vector<uint8_t>& topFirst, int wid
         WritePng(name + "-difference.png", difference, width, height);
         std::printf("wrote %s-frame.png and %s-difference.png\n", name.c_str(), name.c_str());
     }
+}
+
+// Holds the frame (RGBA, rows from the top) against the reference at path, or
+// writes it there in the update mode. name prefixes the files a mismatch
+// leaves in the working directory.
+inline void ExpectMatchesReference(const std::vector<uint8_t>& topFirst, int width, int height, const std::string& path,
+                                   const std::string& name)
+{
+    const char* update = std::getenv("VELTO_UPDATE_REFERENCES");
+    if (update != nullptr && std::string(update) == "1")
+    {
+        EXPECT_TRUE(WritePng(path, topFirst, width, height));
+        std::printf("wrote %s\n", path.c_str());
+        return;
+    }
+    std::vector<uint8_t> expected;
+    int expectedWidth = 0, expectedHeight = 0;
+    ASSERT_TRUE(ReadPng(path, expected, expectedWidth, expectedHeight)) << path;
+    ASSERT_EQ(expectedWidth, width);
+    ASSERT_EQ(expectedHeight, height);
+    ExpectMatchesImage(topFirst, expected, width, height, name);
 }
 } // namespace ReferenceImages

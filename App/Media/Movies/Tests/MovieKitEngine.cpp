@@ -1,0 +1,121 @@
+#include "App/Media/Movies/MovieKitRegistration.h"
+#include "App/Media/Movies/Tests/MovieKitTestSupport.h"
+#include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
+#include "Runtime/Shaders/GraphicsFormatSupport.h"
+#include "ScriptingApi/Core/Application.h"
+#include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/ImageConversion.h"
+#include "ScriptingApi/Core/SystemInfo.h"
+#include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+
+VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
+
+namespace movietest
+{
+namespace
+{
+std::vector<uint8_t> SolidImage(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b, bool png)
+{
+    Ref<VeltoEngine::Texture2D> texture = New<VeltoEngine::Texture2D>();
+    texture->ConstructWithFormat(width, height, VeltoEngine::TextureFormat::RGB24, false);
+    Ref<Array<VeltoEngine::Color32>> pixels = managed::NewArray<VeltoEngine::Color32>(width * height);
+    for (int32_t i = 0; i < width * height; ++i)
+        pixels->Data()[i] = VeltoEngine::Color32(r, g, b, 255);
+    texture->SetPixels32(pixels.Get());
+    Ref<Array<uint8_t>> bytes =
+        png ? VeltoEngine::ImageConversion::EncodeToPNG(texture.Get()) : VeltoEngine::ImageConversion::EncodeToJPG(texture.Get(), 95);
+    VeltoEngine::Object::DestroyImmediateNoAssets(texture.Get());
+    return ToVector(bytes.Get());
+}
+
+bool s_CameraAuthorized = true;
+DelayedCallManager* s_Calls = nullptr;
+
+bool HasUserAuthorizationDouble(VeltoEngine::UserAuthorization mode)
+{
+    return mode == VeltoEngine::UserAuthorization::WebCam ? s_CameraAuthorized : true;
+}
+
+ScriptingClass FindMovieTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
+{
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly});
+}
+
+// What the first texture, image load and error log make once for the run.
+void WarmUpEngineStatics()
+{
+    Ref<VeltoEngine::Texture2D> texture = New<VeltoEngine::Texture2D>();
+    texture->ConstructWithFormat(4, 4, VeltoEngine::TextureFormat::RGB24, false);
+    VeltoEngine::ImageConversion::LoadImageDefault(texture.Get(), ToArray(SolidJpeg(8, 8, 10, 20, 30)).Get());
+    texture->SetPixels32(texture->GetPixels32().Get());
+    texture->ApplyUpdatingMipmaps(false);
+    VeltoEngine::Object::DestroyImmediateNoAssets(texture.Get());
+    VeltoEngine::Debug::get_defaultLogger();
+}
+
+} // namespace
+
+void StartMovieKitEngine()
+{
+    managed::InitializeRuntime();
+    managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
+    managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+    managed::LoadAssembly(MovieKit::kMovieKitAssembly);
+    RegisterObjectModelClasses();
+    RegisterClass_Texture("Core");
+    RegisterClass_Texture2D("Core");
+    InitializeTypeRegistry();
+    GetMessageHandler().Initialize();
+    StartScriptingForTests(&FindMovieTestClass);
+    GetMessageHandler().BuildSupportTable();
+    Texture::InitializeClass();
+    Texture2D::InitializeClass();
+    RegisterAllNativeCalls();
+    velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+    managed::AddInternalCall("VeltoEngine.Application::HasUserAuthorization(VeltoEngine.UserAuthorization)", &HasUserAuthorizationDouble);
+    static RecordingGfxDevice s_Device;
+    SetGfxDevice(&s_Device);
+    for (uint32_t& bits : GetGraphicsCaps().formatCaps)
+        bits = 0xFFFFFFFFu;
+    InstallGraphicsFormatSupportQueries();
+    SetIsWorldPlaying(true);
+    s_Calls = CreateObjectFromCode<DelayedCallManager>();
+    // Statics made on first use would count as left behind by that test.
+    managed::Encoding::GetUTF8();
+    WarmUpEngineStatics();
+}
+
+void SetCameraAuthorized(bool authorized)
+{
+    s_CameraAuthorized = authorized;
+}
+
+std::vector<uint8_t> SolidJpeg(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b)
+{
+    return SolidImage(width, height, r, g, b, false);
+}
+
+std::vector<uint8_t> SolidPng(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b)
+{
+    return SolidImage(width, height, r, g, b, true);
+}
+
+void RunDelayedDestroys()
+{
+    s_Calls->Update(DelayedCallManager::kDestroyObjectMode);
+}
+} // namespace movietest

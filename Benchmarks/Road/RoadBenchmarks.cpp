@@ -1,0 +1,264 @@
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The app's road as a user feels it, through the built programs on Mesa
+// (velto-player --headless --api gles3 on the default Data folder that the
+// BundleMaker program makes, a 900 x 600 screen, scripted touches), each
+// against its baseline in the same run:
+// - one frame of the frame editor while the left upper leg is dragged (the
+//   touch, the part's controller, the IK re-solve, the figure's draw) against
+//   the same scene's frame with nothing touched: the time per frame of the
+//   frames between two run lengths (4 s and 8 s), so that the start-up and
+//   the scene loads fall out;
+// - the editor's export of an animation of 30 frames as PNG files (the run
+//   with the export tap less the same run without it) against libpng encoding
+//   the same 30 images' pixels on one thread.
+// The touch points are the road test's (RoadPlayerTests.cpp places them from
+// the made descriptions): the menu's mode-5 button, the left upper leg, the
+// editor's "next frame" and "export" buttons.
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* kModeButton = "x=450 y=342";
+constexpr int kLegX = 468;
+constexpr int kLegY = 355;
+constexpr const char* kNextFrameButton = "x=842 y=76";
+constexpr const char* kExportButton = "x=842 y=168";
+
+fs::path g_Root;
+
+fs::path& Root()
+{
+    return g_Root;
+}
+
+// The made folder and the runs' homes go at the program's end.
+struct RootRemoval
+{
+    ~RootRemoval()
+    {
+        if (!g_Root.empty())
+            fs::remove_all(g_Root);
+    }
+} s_RootRemoval;
+
+double RunProgram(const std::string& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+// The Data folder, made once for the program.
+bool MadeData()
+{
+    static int made = -1;
+    if (made < 0)
+    {
+        Root() = fs::temp_directory_path() / ("velto-road-benchmarks-" + std::to_string(::getpid()));
+        fs::remove_all(Root());
+        fs::create_directories(Root());
+        made = RunProgram("'" VELTO_BUNDLE_MAKER_PROGRAM "' --out '" + (Root() / "Data").string() + "' >/dev/null 2>&1") >= 0.0 ? 1 : 0;
+    }
+    return made == 1;
+}
+
+std::string Line(double at, const char* what)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f %s\n", at, what);
+    return text;
+}
+
+std::string Touch(double at, const char* phase, int x, int y)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f touch %s id=1 x=%d y=%d\n", at, phase, x, y);
+    return text;
+}
+
+std::string Tap(double at, const char* where)
+{
+    return Line(at, (std::string("touch began id=1 ") + where).c_str()) + Line(at + 0.1, (std::string("touch ended id=1 ") + where).c_str());
+}
+
+// Runs the player on a feed into a fresh home; the run's seconds, or -1.
+double RunRoad(const std::string& feed, const std::string& name)
+{
+    const fs::path feedFile = Root() / (name + ".txt");
+    const fs::path home = Root() / (name + "-home");
+    fs::remove_all(home);
+    std::ofstream(feedFile) << feed;
+    return RunProgram("'" VELTO_PLAYER_PROGRAM "' --data '" + (Root() / "Data").string() +
+                      "' --headless --api gles3 --screen 900x600@1 --events '" + feedFile.string() + "' --home '" + home.string() +
+                      "' >/dev/null 2>&1");
+}
+
+// The menu left at 0.5 s; from 3 s the leg pressed and moved 3 points a tick,
+// up and down over 60 points, until the run ends; or nothing touched.
+std::string FrameFeed(bool dragged, double end)
+{
+    std::string feed = Tap(0.5, kModeButton);
+    if (dragged)
+    {
+        feed += Touch(3.0, "began", kLegX, kLegY);
+        int tick = 0;
+        for (double at = 3.0 + 1.0 / 30.0; at < end - 0.05; at += 1.0 / 30.0, ++tick)
+        {
+            const int phase = tick % 40;
+            feed += Touch(at, "moved", kLegX, kLegY - 3 * (phase < 20 ? phase : 40 - phase));
+        }
+    }
+    return feed + Line(end, "quit");
+}
+
+void RoadFrame(benchmark::State& state, bool dragged)
+{
+    if (!MadeData())
+    {
+        state.SkipWithError("BundleMaker failed");
+        return;
+    }
+    const double shortEnd = 4.0;
+    const double longEnd = 8.0;
+    for (auto _ : state)
+    {
+        const double shortRun = RunRoad(FrameFeed(dragged, shortEnd), "frames-short");
+        const double longRun = RunRoad(FrameFeed(dragged, longEnd), "frames-long");
+        if (shortRun < 0.0 || longRun < 0.0)
+        {
+            state.SkipWithError("velto-player failed");
+            return;
+        }
+        state.SetIterationTime(std::max(longRun - shortRun, 0.0) / ((longEnd - shortEnd) * 30.0));
+    }
+}
+
+void BM_RoadFrameWhileAPartIsDragged(benchmark::State& state)
+{
+    RoadFrame(state, true);
+}
+BENCHMARK(BM_RoadFrameWhileAPartIsDragged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_RoadFrameWithNothingTouched(benchmark::State& state)
+{
+    RoadFrame(state, false);
+}
+BENCHMARK(BM_RoadFrameWithNothingTouched)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// 30 frames: the first, then 29 taps on "next frame" (each stores the frame
+// and adds one); the export at 9.5 s (0.15 s, then 0.092 s a frame); the run
+// ends at 14 s either way.
+constexpr int kExportFrames = 30;
+
+std::string ExportFeed(bool exported)
+{
+    std::string feed = Tap(0.5, kModeButton);
+    for (int i = 1; i < kExportFrames; ++i)
+        feed += Tap(3.0 + 0.2 * i, kNextFrameButton);
+    if (exported)
+        feed += Tap(9.5, kExportButton);
+    return feed + Line(14.0, "quit");
+}
+
+std::vector<fs::path> ExportedPngs(const std::string& name)
+{
+    std::vector<fs::path> pngs;
+    const fs::path documents = Root() / (name + "-home") / "Documents";
+    if (fs::is_directory(documents))
+        for (const auto& entry : fs::recursive_directory_iterator(documents))
+            if (entry.path().extension() == ".png")
+                pngs.push_back(entry.path());
+    std::sort(pngs.begin(), pngs.end());
+    return pngs;
+}
+
+void BM_RoadExportOf30FramesThroughTheEditor(benchmark::State& state)
+{
+    if (!MadeData())
+    {
+        state.SkipWithError("BundleMaker failed");
+        return;
+    }
+    for (auto _ : state)
+    {
+        const double without = RunRoad(ExportFeed(false), "export-without");
+        const double with = RunRoad(ExportFeed(true), "export-with");
+        if (without < 0.0 || with < 0.0 || ExportedPngs("export-with").size() != static_cast<size_t>(kExportFrames))
+        {
+            state.SkipWithError("the export did not write 30 PNG files");
+            return;
+        }
+        state.SetIterationTime(std::max(with - without, 0.0));
+    }
+}
+BENCHMARK(BM_RoadExportOf30FramesThroughTheEditor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The baseline: the exported images' pixels (read back from the files the
+// export above wrote; made by one export when it has not run) encoded with
+// libpng on one thread, to memory.
+void BM_RoadExportOf30FramesWithLibpngOneThread(benchmark::State& state)
+{
+    if (!MadeData())
+    {
+        state.SkipWithError("BundleMaker failed");
+        return;
+    }
+    std::vector<fs::path> pngs = ExportedPngs("export-with");
+    if (pngs.size() != static_cast<size_t>(kExportFrames) && RunRoad(ExportFeed(true), "export-with") >= 0.0)
+        pngs = ExportedPngs("export-with");
+    if (pngs.size() != static_cast<size_t>(kExportFrames))
+    {
+        state.SkipWithError("the export did not write 30 PNG files");
+        return;
+    }
+    struct Frame
+    {
+        png_image image;
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<Frame> frames(pngs.size());
+    for (size_t i = 0; i < pngs.size(); ++i)
+    {
+        Frame& frame = frames[i];
+        frame.image = png_image{};
+        frame.image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&frame.image, pngs[i].c_str()))
+        {
+            state.SkipWithError("an exported PNG file could not be read");
+            return;
+        }
+        frame.image.format = PNG_FORMAT_RGBA;
+        frame.pixels.resize(PNG_IMAGE_SIZE(frame.image));
+        png_image_finish_read(&frame.image, nullptr, frame.pixels.data(), 0, nullptr);
+    }
+    std::vector<uint8_t> out(static_cast<size_t>(PNG_IMAGE_PNG_SIZE_MAX(frames[0].image)));
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (Frame& frame : frames)
+        {
+            png_alloc_size_t size = out.size();
+            png_image_write_to_memory(&frame.image, out.data(), &size, 0, frame.pixels.data(), 0, nullptr);
+            benchmark::DoNotOptimize(size);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_RoadExportOf30FramesWithLibpngOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+} // namespace

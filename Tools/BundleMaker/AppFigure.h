@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Tools/BundleMaker/DataFolderDescription.h"
+
+// The frame editor's posable figure as scene objects: the mannequin of the
+// biped figure's table (Kinds/FigureKind.h) under the orientation holder,
+// drawn by its parts, with a collider, a renderer, a frame link and a drag
+// controller on each movable part, the "Biped IK" component with its bones
+// bound, the figure rig and its joints, the IK goal markers, the part
+// handles and the turn and move handles.
+
+// What a body part of the figure carries besides its collider and renderer.
+enum class FigurePartController
+{
+    // Turned about its parent joint while a handle follows the finger, the
+    // figure re-solved (PartDragController01).
+    kTurnAboutPivot,
+    // Turned about its own axes (PartDragController08).
+    kOwnAxes,
+};
+
+enum class FigurePartCollider
+{
+    kBox,
+    // Along the part's longest side, as wide as its widest other side.
+    kCapsule,
+};
+
+struct FigurePartSetup
+{
+    const char* bone;
+    FigurePartController controller;
+    FigurePartCollider collider;
+};
+
+// Every body part of the figure that takes a touch, in table order: the
+// eyes, inside the head's collider, take none.
+extern const FigurePartSetup kFigurePartSetups[];
+extern const size_t kFigurePartSetupCount;
+
+// The scene path of the edited figure's root object and of a bone under it.
+std::string PosableFigurePath();
+std::string PosableFigureBonePath(const char* bone);
+
+// The middle of a body part's mesh at rest, in the scene (the figure stands
+// at the origin).
+Vector3f PosableFigurePartCentre(const char* bone);
+// A bone object's position at rest, in the scene.
+Vector3f PosableFigureBonePosition(const char* bone);
+
+// The figure's root objects in scene order: the orientation holder with the
+// figure and the rig points under it, the handle root with the part
+// handles, the move and turn handles, the free part, the pivot reference and
+// the IK goal markers. Objects drawn while editing are on `layer`.
+std::vector<GameObjectDescription> MakePosableFigureObjects(int layer);
+
+// Gives the bone objects of another mannequin (a ghost, from
+// MakeFigureObjectDescription) the same transforms below its root bone, in
+// the same order, as the posable figure's, so that the figure's bones and
+// the other's pair up by index: a place holder ("<joint>Place") where the
+// figure has a rig joint.
+void MatchPosableFigureBones(GameObjectDescription& rootBone);
+
+// The highlight materials as resources: "Materials/PartHighlight" (a
+// pressed part) and "Materials/SelectionHighlight" (the selection display).
+void AddFigureHighlightMaterials(DataFolderDescription& description);

@@ -1,0 +1,638 @@
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorLink.h"
+#include "App/Frames/FramesTexts.h"
+#include "App/Manipulation/SelectionHud.h"
+#include "App/Manipulation/Timeline/FrameTimeline.h"
+#include "App/Manipulation/UndoAndSelectionTexts.h"
+#include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Tools/BundleMaker/AppFigure.h"
+#include "Tools/BundleMaker/AppSceneParts.h"
+#include "Tools/BundleMaker/Kinds/TextAssetKind.h"
+#include "Tools/BundleMaker/SceneComponents.h"
+
+using namespace AppScene;
+
+namespace
+{
+namespace Names = ContentNames;
+namespace ATexts = Frames::FrameEditorATexts;
+namespace PTexts = Frames::PlaybackTexts;
+
+int LayerNumber(const char* name)
+{
+    for (const Names::NumberedName& layer : Names::kLayers)
+        if (std::string(layer.name) == name)
+            return layer.number;
+    return 0;
+}
+
+constexpr const char* kRecordIndicatorName = "RecordIndicator";
+
+// The view camera stands 2.4 m before the figure (which faces +z) at the
+// height of its middle, 30 degrees to the figure's left, and looks at it:
+// a three-quarter view, where turns toward and away from the camera show.
+constexpr float kViewCameraYaw = 30.0f;
+constexpr float kViewCameraDistance = 2.4f;
+const Vector3f kViewCameraPosition(kViewCameraDistance * std::sin(Deg2Rad(kViewCameraYaw)), 0.95f,
+                                   kViewCameraDistance * std::cos(Deg2Rad(kViewCameraYaw)));
+const Quaternionf kViewCameraRotation = EulerToQuaternion(Vector3f(0.0f, Deg2Rad(180.0f + kViewCameraYaw), 0.0f), kOrderDefault);
+// The camera's own (the engine's default) vertical field of view.
+constexpr float kViewCameraFieldOfView = 60.0f;
+
+ComponentDescription MeshOf(const char* mesh)
+{
+    return Engine("MeshFilter",
+                  [mesh](Component& component, const DescribedObjects& objects)
+                  {
+                      ::Object* found = objects.FindAsset(mesh);
+                      static_cast<MeshFilter&>(component).SetMeshReference(found != nullptr ? found->GetInstanceID() : kInstanceIDNone);
+                  });
+}
+
+ComponentDescription RendererWith(const char* material)
+{
+    return Engine("MeshRenderer",
+                  [material](Component& component, const DescribedObjects& objects)
+                  {
+                      MeshRenderer& renderer = static_cast<MeshRenderer&>(component);
+                      ::Object* found = objects.FindAsset(material);
+                      renderer.SetMaterialCount(1);
+                      renderer.SetMaterial(found != nullptr ? found->GetInstanceID() : kInstanceIDNone, 0);
+                  });
+}
+
+GameObjectDescription MakeViewCamera()
+{
+    GameObjectDescription camera = Described(Names::kMainCameraObjectName, Names::kMainCameraTag, kViewCameraPosition);
+    camera.localRotation = kViewCameraRotation;
+    // The frame strip's layer is the strip camera's alone.
+    const uint32_t stripLayerBit = 1u << LayerNumber(Names::kUILayer);
+    camera.components.push_back(Engine("Camera", [stripLayerBit](Component& component, const DescribedObjects&)
+                                       { static_cast<Camera&>(component).SetCullingMask(~stripLayerBit); }));
+    camera.components.push_back(Script("Manipulation.UndoHistory"));
+    // The orbit camera the knobs ask for, drawing over the view camera.
+    GameObjectDescription second = Described(Names::kCameraCompanionObjectName, Names::kSecondCameraTag);
+    second.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
+                                       { static_cast<Camera&>(component).SetEnabled(false); }));
+    camera.children.push_back(second);
+    return camera;
+}
+
+// The goal drag's press area: `PartDragController101` goes on with a step
+// only while the finger, taken through this camera 25 m ahead, lies in a
+// box about the reference body ("Chest": 0.1 of its height below to 0.38
+// above, 0.375 of its width left to 0.35 right). The camera is orthographic,
+// 25 m before the chest, and shows that box's height over the screen above
+// the frame strip (the bottom 12 %) and all of its width: a goal follows the
+// finger anywhere over the figure's view. It draws nothing.
+constexpr float kGoalBoxBodyHeight = 0.225f;
+constexpr float kGoalBoxBelow = 0.1f * kGoalBoxBodyHeight;
+constexpr float kGoalBoxAbove = 0.38f * kGoalBoxBodyHeight;
+constexpr float kGoalBoxStrip = 0.12f;
+constexpr float kGoalBoxHalfHeight = (kGoalBoxAbove + kGoalBoxBelow) / (2.0f - 2.0f * kGoalBoxStrip);
+
+GameObjectDescription MakeGoalBoxCamera()
+{
+    const Vector3f chest = PosableFigureBonePosition("Chest");
+    const float middle = kGoalBoxAbove - kGoalBoxHalfHeight;
+    GameObjectDescription goalCamera =
+        Described(Names::kGoalBoxCameraObjectName, Names::kGoalBoxCameraTag, Vector3f(chest.x, chest.y + middle, chest.z - 25.0f));
+    goalCamera.components.push_back(Engine("Camera",
+                                           [](Component& component, const DescribedObjects&)
+                                           {
+                                               Camera& camera = static_cast<Camera&>(component);
+                                               camera.SetOrthographic(true);
+                                               camera.SetOrthographicSize(kGoalBoxHalfHeight);
+                                               camera.SetEnabled(false);
+                                           }));
+    return goalCamera;
+}
+
+GameObjectDescription MakeLight()
+{
+    GameObjectDescription light = Described(Names::kDirectionalLightObjectName, Names::kUntaggedTag, Vector3f(0.0f, 3.0f, 3.0f));
+    light.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(50.0f), Deg2Rad(150.0f), 0.0f), kOrderDefault);
+    light.components.push_back(Engine("Light", nullptr, R"({"m_Type": 1, "m_Shadows": {"m_Type": 0}})"));
+    return light;
+}
+
+// The editor's object: its frame link first (the editor takes it), then the
+// editor with what the scene gives it: the parts whose positions each frame
+// keeps (the figure's root, the root handle and the free part, the anchor,
+// third), the figure's part renderers that playback moves to the playback
+// layer, the play button, the interface the export hides (the button column,
+// its first three buttons, the handle-mode buttons and the guide switch), the
+// modal overlay, the recording indicator and the menu panel with its button.
+GameObjectDescription MakeEditorObject()
+{
+    GameObjectDescription editor = Described("FrameEditor", Names::kFrameEditorTag);
+    editor.components.push_back(Script("Frames.FrameEditorLink"));
+    editor.components.push_back(Script<Frames::FrameEditorA>(
+        "Frames.FrameEditorA",
+        [](Frames::FrameEditorA& instance, const DescribedObjects& objects)
+        {
+            const std::string canvas = std::string(kFrameEditorCanvasName) + "/";
+            const std::string column = canvas + Names::kButtonParentName + "/";
+            instance.editorLink = ScriptAt<Frames::FrameEditorLink>(objects, "FrameEditor");
+            instance.positionedParts =
+                TransformsAt(objects, {PosableFigureBonePath("Root"), Names::kMoveHandleName, Names::kFreePartName});
+            std::vector<managed::Ref<VeltoEngine::Component>> renderers;
+            for (size_t i = 0; i < kFigurePartSetupCount; ++i)
+                if (GameObject* part = objects.FindGameObject(PosableFigureBonePath(kFigurePartSetups[i].bone).c_str()))
+                    if (MeshRenderer* renderer = part->QueryComponent<MeshRenderer>())
+                        renderers.push_back(managed::As<VeltoEngine::Component>(GetOrCreateScriptingWrapper(renderer).Get()));
+            instance.rendererGroup = managed::NewArray<managed::Ref<VeltoEngine::Component>>(static_cast<int32_t>(renderers.size()));
+            for (size_t i = 0; i < renderers.size(); ++i)
+                (*instance.rendererGroup)[static_cast<int32_t>(i)] = renderers[i];
+            instance.playButton = GameObjectAt(objects, column + "PlayButton");
+            instance.menuPlayButton = GameObjectAt(objects, column + "PlayButton");
+            instance.menuObject = GameObjectAt(objects, canvas + Names::kButtonParentName);
+            instance.menuButtons = GameObjectsAt(objects, {column + "PreviousFrameButton", column + "NextFrameButton", column + "PlayButton"});
+            instance.modalOverlay = GameObjectAt(objects, canvas + Names::kModalOverlayName);
+            instance.coroutineGroup =
+                GameObjectsAt(objects, {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName, canvas + Names::kGuideSwitchName});
+            instance.recordIndicator = GameObjectAt(objects, canvas + kRecordIndicatorName);
+            instance.optionOverlay = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
+            instance.menuPanel = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
+            instance.optionButton = GameObjectAt(objects, column + "MenuButton");
+        }));
+    return editor;
+}
+
+// A ghost: the mannequin again, its transforms below its root bone those of
+// the edited figure (they pair up by index), its counter label after them.
+GameObjectDescription MakeGhost(const char* name, float x, int layer)
+{
+    GameObjectDescription ghost = MakeFigureObjectDescription(name, "");
+    ghost.localPosition = Vector3f(x, 0.0f, -0.3f);
+    ghost.layer = layer;
+    if (!ghost.children.empty())
+    {
+        GameObjectDescription& root = ghost.children.front();
+        MatchPosableFigureBones(root);
+        GameObjectDescription label = Described(Names::kGhostLabelName, Names::kUntaggedTag, Vector3f(0.0f, 2.0f, 0.0f), layer);
+        // Read from the view camera.
+        label.localRotation = kViewCameraRotation;
+        TextMeshSettings settings;
+        settings.characterSize = 0.05f;
+        AddTextMesh(label, settings);
+        root.children.push_back(label);
+    }
+    return ghost;
+}
+
+// The background quad behind the figure (a plane stood up to face the
+// camera) and the blocking panel, whose box the editor sizes.
+GameObjectDescription MakeBackdrop()
+{
+    GameObjectDescription backdrop = Described(Names::kBackdropName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, -2.0f));
+    backdrop.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(90.0f), 0.0f, 0.0f), kOrderDefault);
+    backdrop.components = {MeshOf("New-Plane.fbx"), RendererWith("Standard Material")};
+    return backdrop;
+}
+
+GameObjectDescription MakeBlocker()
+{
+    GameObjectDescription blocker = Described(Names::kBlockerName, Names::kUntaggedTag, Vector3f(0.0f, 0.95f, 1.0f));
+    blocker.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(90.0f), 0.0f, 0.0f), kOrderDefault);
+    blocker.components.push_back(Engine("BoxCollider"));
+    return blocker;
+}
+
+// The selection display: its highlight frame is placed in screen fractions
+// over the selected part (anchors), its two indicators show the handle modes.
+GameObjectDescription MakeSelectionHud()
+{
+    RectTransformDescription whole;
+    whole.anchorMin = Vector2f(0.0f, 0.0f);
+    whole.anchorMax = Vector2f(1.0f, 1.0f);
+    whole.sizeDelta = Vector2f(0.0f, 0.0f);
+    GameObjectDescription hud = MakeUIObjectDescription(Names::kSelectionHudObjectName, whole);
+    const std::string path = std::string(kFrameEditorCanvasName) + "/" + Names::kSelectionHudObjectName;
+    hud.components.push_back(Script<Manipulation::SelectionHud>(
+        "Manipulation.SelectionHud",
+        [path](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
+        {
+            selection.highlight = GameObjectAt(objects, path + "/SelectionFrame");
+            selection.indicatorA = GameObjectAt(objects, path + "/IndicatorT");
+            selection.indicatorB = GameObjectAt(objects, path + "/IndicatorR");
+            GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName);
+            if (camera != nullptr)
+                selection.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
+            for (auto* parts : {&selection.partsA, &selection.partsB, &selection.pairedParts, &selection.visualsA, &selection.visualsB,
+                                &selection.pairedVisuals})
+                *parts = GameObjectsAt(objects, {});
+        }));
+    RectTransformDescription frame;
+    frame.anchorMin = Vector2f(0.45f, 0.45f);
+    frame.anchorMax = Vector2f(0.55f, 0.55f);
+    frame.sizeDelta = Vector2f(0.0f, 0.0f);
+    GameObjectDescription highlight = MakeUIObjectDescription("SelectionFrame", frame);
+    AddImage(highlight, ColorRGBAf(0.2f, 0.65f, 1.0f, 0.25f), {}, false);
+    RectTransformDescription indicator;
+    indicator.anchorMin = indicator.anchorMax = indicator.pivot = Vector2f(0.0f, 0.0f);
+    indicator.sizeDelta = Vector2f(24.0f, 24.0f);
+    GameObjectDescription indicatorT = MakeUIObjectDescription("IndicatorT", indicator);
+    indicator.anchoredPosition = Vector2f(28.0f, 0.0f);
+    GameObjectDescription indicatorR = MakeUIObjectDescription("IndicatorR", indicator);
+    hud.children = {highlight, indicatorT, indicatorR};
+    return hud;
+}
+
+// The frame strip along the bottom of the screen, seen only by its own
+// camera (orthographic, drawn over the view): the start and end knobs of the
+// play range with their counter labels, the bar between them and the marker
+// they share. Far below the figure, on the UI layer.
+const Vector3f kStripOrigin(0.0f, -50.0f, 0.0f);
+constexpr float kStripViewHeight = 0.12f;
+
+GameObjectDescription Labelled(GameObjectDescription object, const char* label)
+{
+    GameObjectDescription text = Described(label, Names::kUntaggedTag, Vector3f(0.0f, 0.0f, -0.1f), object.layer);
+    TextMeshSettings settings;
+    settings.characterSize = 0.05f;
+    AddTextMesh(text, settings);
+    object.children.insert(object.children.begin(), text);
+    return object;
+}
+
+GameObjectDescription StripQuad(const char* name, Vector3f position, Vector3f scale, int layer)
+{
+    GameObjectDescription quad = Described(name, Names::kUntaggedTag, kStripOrigin + position, layer);
+    quad.localScale = scale;
+    quad.components = {MeshOf("Cube.fbx"), RendererWith("Standard Material")};
+    return quad;
+}
+
+std::vector<GameObjectDescription> MakeFrameStrip()
+{
+    const int layer = LayerNumber(Names::kUILayer);
+    GameObjectDescription camera = Described(Names::kStripCameraObjectName, Names::kUntaggedTag, kStripOrigin + Vector3f(0.0f, 0.0f, -5.0f), layer);
+    camera.components.push_back(Engine("Camera", [layer](Component& component, const DescribedObjects&)
+                                       {
+                                           Camera& strip = static_cast<Camera&>(component);
+                                           strip.SetOrthographic(true);
+                                           strip.SetOrthographicSize(0.5f);
+                                           strip.SetDepth(1.0f);
+                                           strip.SetClearFlags(kCameraClearDepthOnly);
+                                           strip.SetCullingMask(1u << layer);
+                                           strip.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, kStripViewHeight));
+                                       }));
+    const Vector3f knobScale(0.25f, 0.6f, 0.05f);
+    GameObjectDescription endKnob = Labelled(StripQuad(Names::kFrameTimelineName, Vector3f(2.0f, 0.0f, 0.0f), knobScale, layer), "EndKnobLabel");
+    endKnob.components.push_back(Engine("BoxCollider"));
+    endKnob.components.push_back(Script<Manipulation::FrameTimeline>(
+        "Manipulation.FrameTimeline",
+        [](Manipulation::FrameTimeline& knob, const DescribedObjects& objects)
+        {
+            knob.rangeBar = GameObjectAt(objects, "RangeBar");
+            knob.startKnobObject = GameObjectAt(objects, Names::kFrameTimelineBName);
+        }));
+    GameObjectDescription startKnob = Labelled(StripQuad(Names::kFrameTimelineBName, Vector3f(-2.0f, 0.0f, 0.0f), knobScale, layer), "StartKnobLabel");
+    startKnob.components.push_back(Engine("BoxCollider"));
+    startKnob.components.push_back(Script<Manipulation::FrameTimelineB>(
+        "Manipulation.FrameTimelineB", [](Manipulation::FrameTimelineB& knob, const DescribedObjects& objects)
+        { knob.endKnobObject = GameObjectAt(objects, Names::kFrameTimelineName); }));
+    return {camera,
+            StripQuad("RangeBar", Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
+            StripQuad(Names::kRangeMarkerObjectName, Vector3f(0.0f, 0.35f, 0.0f), Vector3f(0.05f, 0.1f, 0.02f), layer),
+            startKnob,
+            endKnob};
+}
+
+// The editor's overlay canvas (900 x 600 reference points, matched between
+// width and height): the objects its start-up finds by name, the feedback
+// graphics, the labels and the button column.
+RectTransformDescription WholeParent()
+{
+    RectTransformDescription layout;
+    layout.anchorMin = Vector2f(0.0f, 0.0f);
+    layout.anchorMax = Vector2f(1.0f, 1.0f);
+    layout.sizeDelta = Vector2f(0.0f, 0.0f);
+    return layout;
+}
+
+// A rectangle of the size whose pivot sits at the anchor (both the same
+// fraction of the parent), moved by the offset.
+RectTransformDescription Placed(Vector2f anchor, Vector2f offset, Vector2f size)
+{
+    RectTransformDescription layout;
+    layout.anchorMin = anchor;
+    layout.anchorMax = anchor;
+    layout.pivot = anchor;
+    layout.anchoredPosition = offset;
+    layout.sizeDelta = size;
+    return layout;
+}
+
+GameObjectDescription Panel(const char* name, const RectTransformDescription& layout, const ColorRGBAf& colour, bool raycastTarget = true)
+{
+    GameObjectDescription panel = MakeUIObjectDescription(name, layout);
+    AddImage(panel, colour, {}, raycastTarget);
+    return panel;
+}
+
+GameObjectDescription Label(const char* name, const RectTransformDescription& layout, const std::string& text, int fontSize, int alignment = 4)
+{
+    GameObjectDescription label = MakeUIObjectDescription(name, layout);
+    TextSettings settings;
+    settings.text = text;
+    settings.fontSize = fontSize;
+    settings.alignment = alignment;
+    AddText(label, settings);
+    return label;
+}
+
+// The project file panel and the list its start-up finds: the list panel is
+// the list content's third ancestor, hidden at start.
+GameObjectDescription MakeProjectPanel()
+{
+    GameObjectDescription panel = MakeUIObjectDescription(Names::kProjectPanelObjectName, WholeParent());
+    panel.components.push_back(Script("Frames.ProjectFilePanel"));
+    GameObjectDescription list = Panel("ProjectList", Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(420.0f, 320.0f)),
+                                       ColorRGBAf(0.12f, 0.13f, 0.16f, 0.92f));
+    GameObjectDescription view = MakeUIObjectDescription("ProjectListView", WholeParent());
+    GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", WholeParent());
+    GameObjectDescription content = MakeUIObjectDescription(Frames::ProjectPanelTexts::kListContentName, WholeParent());
+    content.children.push_back(Label(Frames::ProjectPanelTexts::kRowTemplateName,
+                                     Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -8.0f), Vector2f(400.0f, 32.0f)), "", 18));
+    viewport.children.push_back(content);
+    view.children.push_back(viewport);
+    list.children.push_back(view);
+    panel.children.push_back(list);
+    return panel;
+}
+
+GameObjectDescription WithCaption(GameObjectDescription panel, const std::string& caption, int fontSize = 20)
+{
+    panel.children.push_back(Label((std::string(panel.name) + "Caption").c_str(), WholeParent(), caption, fontSize));
+    return panel;
+}
+
+} // namespace
+
+// The editor's buttons, top to bottom in the column at the canvas's right
+// edge: each a UI button calling one handler of the editor.
+const FrameEditorButton kFrameEditorButtons[] = {
+    {"PreviousFrameButton", "Previous", "GoToPreviousFrame", false},
+    {"NextFrameButton", "Next", "GoToNextFrame", false},
+    {"PlayButton", "Play", "PlayAnimation", false},
+    {"ExportButton", "Export", "BeginFrameExport", false},
+    {"RecordButton", "Record", "BeginVideoRecording", false},
+    {"UndoButton", "Undo", "RequestUndo", false},
+    {"InsertFrameButton", "Insert", "InsertFrame", false},
+    {"DeleteFrameButton", "Delete", "DeleteCurrentFrame", false},
+    {"ResetPoseButton", "Reset", "ResetCurrentPose", true},
+    {"MenuButton", "Menu", "LeaveToMenu", false},
+};
+const size_t kFrameEditorButtonCount = sizeof(kFrameEditorButtons) / sizeof(kFrameEditorButtons[0]);
+
+Vector2f FrameEditorButtonCentre(size_t index)
+{
+    return Vector2f(kFrameEditorCanvasSize.x - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.x,
+                    kFrameEditorCanvasSize.y - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.y -
+                        static_cast<float>(index) * (kFrameEditorButtonSize.y + kFrameEditorButtonGap));
+}
+
+namespace
+{
+GameObjectDescription MakeButtonColumn()
+{
+    GameObjectDescription column = MakeUIObjectDescription(Names::kButtonParentName, WholeParent());
+    const std::string columnPath = std::string(kFrameEditorCanvasName) + "/" + Names::kButtonParentName;
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+    {
+        const FrameEditorButton& entry = kFrameEditorButtons[i];
+        const Vector2f centre = FrameEditorButtonCentre(i);
+        // Placed from the canvas's lower left corner by its centre.
+        RectTransformDescription layout;
+        layout.anchorMin = Vector2f(0.0f, 0.0f);
+        layout.anchorMax = Vector2f(0.0f, 0.0f);
+        layout.anchoredPosition = centre;
+        layout.sizeDelta = kFrameEditorButtonSize;
+        GameObjectDescription button = Panel(entry.name, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+        PersistentListenerDescription listener;
+        listener.targetObject = "FrameEditor";
+        listener.targetComponent = "Frames.FrameEditorA";
+        listener.method = entry.handler;
+        if (entry.confirmed)
+        {
+            listener.argument = PersistentListenerDescription::Argument::kBool;
+            listener.boolValue = true;
+        }
+        AddButton(button, {listener}, columnPath + "/" + entry.name);
+        button.children.push_back(Label((std::string(entry.name) + "Label").c_str(), WholeParent(), entry.caption, 18));
+        column.children.push_back(button);
+    }
+    return column;
+}
+
+GameObjectDescription MakeEditorCanvas()
+{
+    CanvasSettings settings;
+    settings.referenceResolution = kFrameEditorCanvasSize;
+    GameObjectDescription canvas = MakeCanvasObjectDescription(kFrameEditorCanvasName, settings);
+    const ColorRGBAf clear(1.0f, 1.0f, 1.0f, 0.0f);
+    const ColorRGBAf shade(0.0f, 0.0f, 0.0f, 0.6f);
+    const ColorRGBAf panel(0.12f, 0.13f, 0.16f, 0.92f);
+    const Vector2f centre(0.5f, 0.5f);
+    const Vector2f topLeft(0.0f, 1.0f);
+    const Vector2f topCentre(0.5f, 1.0f);
+    const Vector2f bottomLeft(0.0f, 0.0f);
+    canvas.children = {
+        Panel(Names::kDimBackgroundName, WholeParent(), shade),
+        MakeUIObjectDescription(Names::kSequenceHostName, WholeParent()),
+        Label(Names::kFrameLabelName, Placed(topLeft, Vector2f(12.0f, -8.0f), Vector2f(120.0f, 48.0f)), "1", 36, 0),
+        Label(Names::kMessageLabelName, Placed(topCentre, Vector2f(0.0f, -12.0f), Vector2f(480.0f, 36.0f)), "", 20),
+        // The feedback graphics at the left edge: white, their alpha the
+        // drag's feedback.
+        Panel(Names::kFeedbackGraphicTName, Placed(Vector2f(0.0f, 0.5f), Vector2f(12.0f, 40.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kFeedbackGraphicRName, Placed(Vector2f(0.0f, 0.5f), Vector2f(12.0f, -8.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kAlternateGraphicTName, Placed(Vector2f(0.0f, 0.5f), Vector2f(56.0f, 40.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kAlternateGraphicRName, Placed(Vector2f(0.0f, 0.5f), Vector2f(56.0f, -8.0f), Vector2f(36.0f, 36.0f)), clear, false),
+        Panel(Names::kDragFeedbackObjectName, Placed(Vector2f(0.0f, 0.5f), Vector2f(12.0f, -56.0f), Vector2f(80.0f, 36.0f)), clear, false),
+        // The handle-mode buttons and the guide switch above the frame strip.
+        WithCaption(Panel(Names::kHandleButtonTName, Placed(bottomLeft, Vector2f(12.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "T"),
+        WithCaption(Panel(Names::kHandleButtonRName, Placed(bottomLeft, Vector2f(76.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "R"),
+        WithCaption(Panel(Names::kGuideSwitchName, Placed(bottomLeft, Vector2f(140.0f, 84.0f), Vector2f(56.0f, 40.0f)), panel), "?"),
+        MakeUIObjectDescription(Names::kKeyToggleObjectName, Placed(bottomLeft, Vector2f(204.0f, 84.0f), Vector2f(56.0f, 40.0f))),
+        MakeSelectionHud(),
+        MakeButtonColumn(),
+        // The panels and popups, in the middle; the start-up hides them.
+        WithCaption(Panel(Names::kPopupNames[0], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kPopupNames[1], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kPopupNames[2], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kPopupNames[3], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
+        WithCaption(Panel(Names::kMaxReachedPopupName, Placed(centre, Vector2f::zero, Vector2f(360.0f, 120.0f)), panel), "999 frames at most"),
+        WithCaption(Panel(Names::kSettingsObjectName, Placed(centre, Vector2f::zero, Vector2f(420.0f, 300.0f)), panel), ""),
+        WithCaption(Panel(Names::kEscapePanelName, Placed(centre, Vector2f::zero, Vector2f(360.0f, 160.0f)), panel), "Leave the editor?"),
+        Panel(Names::kPoseStripName, Placed(Vector2f(0.5f, 0.0f), Vector2f(0.0f, 132.0f), Vector2f(600.0f, 96.0f)), panel),
+        [&]
+        {
+            GameObjectDescription library = MakeUIObjectDescription(Names::kLibraryPanelName, Placed(centre, Vector2f::zero, Vector2f(420.0f, 300.0f)));
+            library.children.push_back(Label(Names::kDeletePanelLabelName, Placed(centre, Vector2f::zero, Vector2f(200.0f, 40.0f)), "", 20));
+            return library;
+        }(),
+        MakeProjectPanel(),
+        [&]
+        {
+            // Over the editor while an export or a recording runs.
+            GameObjectDescription modal = Panel(Names::kModalOverlayName, WholeParent(), clear);
+            modal.active = false;
+            return modal;
+        }(),
+        [&]
+        {
+            GameObjectDescription indicator =
+                Panel(kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)), ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
+            indicator.active = false;
+            return indicator;
+        }(),
+        [&]
+        {
+            GameObjectDescription menuPanel =
+                WithCaption(Panel(Names::kMenuPanelObjectName, Placed(centre, Vector2f::zero, Vector2f(300.0f, 200.0f)), panel), "Menu");
+            menuPanel.active = false;
+            return menuPanel;
+        }(),
+        WithCaption(Panel(Names::kLoadingOverlayName, WholeParent(), shade), "Loading", 28),
+        WithCaption(Panel(Names::kSavingOverlayName, WholeParent(), shade), "Saving", 28),
+        WithCaption(Panel(Names::kLeavingOverlayName, WholeParent(), shade), "Please wait", 28),
+    };
+    return canvas;
+}
+} // namespace
+
+Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen)
+{
+    // In the camera's space (x right, y up, z ahead).
+    const Vector3f local = RotateVectorByQuat(Inverse(kViewCameraRotation), world - kViewCameraPosition);
+    const float right = local.x;
+    const float up = local.y;
+    const float ahead = local.z;
+    const float halfHeight = ahead * std::tan(Deg2Rad(0.5f * kViewCameraFieldOfView));
+    const float halfWidth = halfHeight * screen.x / screen.y;
+    return Vector2f(0.5f * screen.x * (1.0f + right / halfWidth), 0.5f * screen.y * (1.0f - up / halfHeight));
+}
+
+const char* FrameEditorScenePath()
+{
+    return "Assets/Scenes/FrameEditor.velto";
+}
+
+SceneDescription MakeFrameEditorSceneDescription()
+{
+    const int editing = LayerNumber(Names::kEditingLayer);
+    const int playback = LayerNumber(Names::kPlaybackLayer);
+    SceneDescription scene;
+    scene.path = FrameEditorScenePath();
+    GameObjectDescription record = Described(Names::kModeSwitchRecordObjectName);
+    record.components.push_back(Script("Frames.ModeSwitchRecord"));
+    scene.roots.push_back(record);
+    scene.roots.push_back(MakeViewCamera());
+    scene.roots.push_back(MakeGoalBoxCamera());
+    scene.roots.push_back(MakeLight());
+    for (GameObjectDescription& object : MakePosableFigureObjects(editing))
+        scene.roots.push_back(std::move(object));
+    const float ghostOffsets[] = {-0.9f, 0.0f, 0.9f, 1.8f};
+    for (int g = 0; g < 4; ++g)
+        scene.roots.push_back(MakeGhost(Names::kGhostFigureNames[g], ghostOffsets[g], playback));
+    scene.roots.push_back(MakeBackdrop());
+    scene.roots.push_back(MakeBlocker());
+    for (GameObjectDescription& object : MakeFrameStrip())
+        scene.roots.push_back(std::move(object));
+    scene.roots.push_back(Described(Names::kSketchOverlayName));
+    scene.roots.push_back(MakeEditorCanvas());
+    scene.roots.push_back(MakeEventSystemObjectDescription("EventSystem"));
+    // Last: its start-up runs after its partners' (the knobs take the editor
+    // object at theirs, which the editor's first capture asks them for).
+    scene.roots.push_back(MakeEditorObject());
+    return scene;
+}
+
+const char* FrameEditorTextTable()
+{
+    static const std::string table = []
+    {
+        const struct
+        {
+            const char* key;
+            const char* text;
+        } lines[] = {
+            {Frames::FramesTexts::kNextFrameKey, "Next frame"},
+            {Frames::FramesTexts::kNewFrameKey, "New frame"},
+            {Frames::FramesTexts::kPreviousFrameKey, "Previous frame"},
+            {Frames::FramesTexts::kDeletingPoseKey, "Deleting the pose"},
+            {ATexts::kWaitKey, "Please wait"},
+            {ATexts::kNothingToUndoKey, "Nothing to undo"},
+            {ATexts::kSwitchOnKey, "Guide on"},
+            {ATexts::kSwitchOffKey, "Guide off"},
+            {ATexts::kGhostsOnKey, "Ghosts on"},
+            {ATexts::kGhostsOffKey, "Ghosts off"},
+            {ATexts::kSketchOnKey, "Sketch on"},
+            {ATexts::kSketchOffKey, "Sketch off"},
+            {ATexts::kCameraLockedKey, "Camera locked"},
+            {ATexts::kCameraUnlockedKey, "Camera unlocked"},
+            {ATexts::kSavingKey, "Saving"},
+            {ATexts::kLoadingPoseKey, "Loading the pose"},
+            {ATexts::kViewRestoredKey, "View restored"},
+            {ATexts::kMenuOpenKey, "Menu"},
+            {ATexts::kSoundOnKey, "Sound on"},
+            {ATexts::kSoundOffKey, "Sound off"},
+            {ATexts::kOptionOnKey, "Option on"},
+            {ATexts::kOptionOffKey, "Option off"},
+            {PTexts::kPlayKey, "Play"},
+            {PTexts::kStopKey, "Stop"},
+            {PTexts::kDeleteKey, "Frame deleted"},
+            {PTexts::kInsertKey, "Frame inserted"},
+            {PTexts::kResetPoseKey, "Pose reset"},
+            {Manipulation::UndoAndSelectionTexts::kUndoMessageKey, "Undone"},
+        };
+        std::string text;
+        for (const auto& line : lines)
+            text += std::string(line.key) + ":" + line.text + "\n";
+        return text;
+    }();
+    return table.c_str();
+}
+
+void AddFrameEditorSceneAssets(DataFolderDescription& description)
+{
+    AssetDescription& texts = description.assets.emplace_back();
+    texts.kind = kTextAssetKind;
+    texts.name = "FrameEditorTexts";
+    texts.resourcePath = Names::kFrameEditorTextsResource;
+    std::string escaped;
+    for (const char* c = FrameEditorTextTable(); *c != '\0'; ++c)
+    {
+        if (*c == '\n')
+            escaped += "\\n";
+        else if (*c == '"' || *c == '\\')
+            escaped += std::string("\\") + *c;
+        else
+            escaped += *c;
+    }
+    texts.parameters = "{\"text\": \"" + escaped + "\"}";
+    AddFigureHighlightMaterials(description);
+}
+
+DataFolderDescription MakeFrameEditorDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeFrameEditorSceneDescription());
+    AddDefaultDataFolderSettings(description);
+    AddFrameEditorSceneAssets(description);
+    return description;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+
+// The first frame editor's scene "FrameEditor" (ContentNames::kModeSceneNames[5]):
+// the editor on the object tagged "FrameEditor" with every partner its
+// start-up finds by name or tag, the posable figure (AppFigure.h), the view
+// camera with the undo history, the ghosts, the editor's overlay objects and
+// buttons, and a light.
+
+// The editor's overlay canvas: its object's name and its reference size in
+// points (the canvas scales with the screen, matched between width and
+// height).
+inline constexpr const char* kFrameEditorCanvasName = "EditorCanvas";
+inline const Vector2f kFrameEditorCanvasSize(900.0f, 600.0f);
+
+// The editor's buttons, top to bottom in a column at the canvas's right
+// edge, each calling one handler of the editor (with true, when confirmed
+// is set).
+struct FrameEditorButton
+{
+    const char* name;
+    const char* caption;
+    const char* handler;
+    bool confirmed;
+};
+extern const FrameEditorButton kFrameEditorButtons[];
+extern const size_t kFrameEditorButtonCount;
+inline const Vector2f kFrameEditorButtonSize(96.0f, 40.0f);
+inline constexpr float kFrameEditorButtonMargin = 10.0f;
+inline constexpr float kFrameEditorButtonGap = 6.0f;
+// Button `index`'s centre in canvas points from the lower left corner.
+Vector2f FrameEditorButtonCentre(size_t index);
+
+// Where the view camera shows a point of the scene on a screen of the size
+// (points from the top left corner, as touches give them): it stands 2.4 m
+// before the figure, 30 degrees to its left, at the height of its middle,
+// looking at it with a vertical field of view of 60 degrees.
+Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen);
+
+// The scene's project path ("Assets/Scenes/FrameEditor.velto": its loaded
+// name is the mode-5 scene's).
+const char* FrameEditorScenePath();
+
+SceneDescription MakeFrameEditorSceneDescription();
+
+// What the scene's scripts load from the resources: the editor's text table
+// "Texts/FrameEditorTexts" and the highlight materials.
+void AddFrameEditorSceneAssets(DataFolderDescription& description);
+
+// The frame editor's scene alone, as scene 0, with the default settings and
+// assets and its own (for the content check and the tests).
+DataFolderDescription MakeFrameEditorDataFolderDescription();
+
+// The editor's text table: one "key:text" line per message the first
+// editor shows.
+const char* FrameEditorTextTable();

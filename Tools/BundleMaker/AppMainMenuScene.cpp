@@ -1,0 +1,163 @@
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+
+#include <string>
+
+#include "App/Screens/MainMenu.h"
+#include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/String.h"
+#include "ScriptingApi/IMGUI/GUIStyle.h"
+#include "Tools/BundleMaker/AppSceneParts.h"
+#include "Tools/BundleMaker/Kinds/MaterialKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
+#include "Tools/BundleMaker/SceneComponents.h"
+
+using namespace AppScene;
+
+namespace
+{
+namespace Names = ContentNames;
+
+constexpr const char* kCanvasName = "MenuCanvas";
+constexpr const char* kMovieScreenName = "MovieScreen";
+constexpr const char* kButtonFaceName = "Face";
+constexpr const char* kButtonLabelName = "Label";
+constexpr const char* kButtonMaterialName = "Mode Button Material";
+// The menu's button pictures, entries 1 to 5 of the menu's arrays.
+constexpr int kPictureCount = Screens::MainMenu::kButtonCount - 1;
+const ColorRGBAf kPictureColours[kPictureCount] = {
+    {0.85f, 0.35f, 0.30f, 1.0f}, {0.95f, 0.65f, 0.25f, 1.0f}, {0.40f, 0.75f, 0.40f, 1.0f},
+    {0.30f, 0.55f, 0.85f, 1.0f}, {0.60f, 0.45f, 0.80f, 1.0f},
+};
+
+// The camera stands 5 units before the origin and looks along +z; the mode
+// buttons stand in a row across the origin, each 2.4 x 1.2 x 0.2.
+const Vector3f kCameraPosition(0.0f, 0.0f, -5.0f);
+const Vector3f kButtonSize(2.4f, 1.2f, 0.2f);
+constexpr float kButtonSpacing = 2.8f;
+constexpr float kButtonHeight = -0.4f;
+
+// The label of each mode whose button the menu shows.
+const char* ModeLabel(int mode)
+{
+    return mode == 5 ? "Frame editor" : "";
+}
+
+std::string PictureName(int k)
+{
+    return "MenuButton" + std::to_string(k);
+}
+
+GameObjectDescription MakeMenuCamera()
+{
+    GameObjectDescription camera = Described(Names::kMainCameraObjectName, Names::kMainCameraTag, kCameraPosition);
+    camera.components.push_back(Engine("Camera"));
+    camera.components.push_back(Script<Screens::MainMenu>(
+        "Screens.MainMenu",
+        [](Screens::MainMenu& menu, const DescribedObjects& objects)
+        {
+            for (int k = 1; k <= kPictureCount; ++k)
+            {
+                const std::string name = PictureName(k);
+                if (Object* picture = objects.FindAsset(name.c_str()))
+                    (*menu.buttonTextures)[k] = managed::As<VeltoEngine::Texture2D>(GetOrCreateScriptingWrapper(picture).Get());
+                managed::Ref<VeltoEngine::GUIStyle> style = VeltoEngine::GUIStyle::Create();
+                style->set_name(managed::String::Create(name.c_str()).Get());
+                (*menu.buttonStyles)[k] = style;
+            }
+            menu.movieScreen = GameObjectAt(objects, std::string(kCanvasName) + "/" + kMovieScreenName);
+        }));
+    ComponentDescription viewport = Script("Screens.CameraViewport");
+    viewport.fields = R"({"useSafeArea": true, "fullRect": true, "camera": {"gameObject": ")" + std::string(Names::kMainCameraObjectName) +
+                      R"(", "component": "Camera"}})";
+    camera.components.push_back(std::move(viewport));
+    return camera;
+}
+
+RectTransformDescription Stretched()
+{
+    return {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(0.5f, 0.5f)};
+}
+
+// The overlay over the safe area: the dimming indicator, the "Loading"
+// caption and the movie screen (hidden until the menu shows it).
+GameObjectDescription MakeMenuCanvas()
+{
+    GameObjectDescription canvas = MakeCanvasObjectDescription(kCanvasName, CanvasSettings{});
+    ComponentDescription safeArea = Script("Screens.SafeAreaPanel");
+    safeArea.fields = R"({"applySafeArea": true, "sortingOffset": 0})";
+    canvas.components.push_back(std::move(safeArea));
+
+    GameObjectDescription dim = MakeUIObjectDescription(Names::kLoadingIndicatorAName, Stretched());
+    AddImage(dim, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.6f), {}, false);
+    GameObjectDescription caption =
+        MakeUIObjectDescription(Names::kLoadingIndicatorBName, {Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f), Vector2f(0.0f, 0.0f),
+                                                                Vector2f(400.0f, 60.0f), Vector2f(0.5f, 0.5f)});
+    AddText(caption, TextSettings{"Loading", 32, 4, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)});
+    GameObjectDescription screen = MakeUIObjectDescription(kMovieScreenName, Stretched());
+    screen.active = false;
+    AddRawImage(screen, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    canvas.children = {dim, caption, screen};
+    return canvas;
+}
+
+// The button's object carries the collider the touch picks and the press
+// behaviour, which scales the object uniformly: the face and the label are
+// its children.
+GameObjectDescription MakeModeButton(int mode, float x)
+{
+    GameObjectDescription button = Described(Names::kModeButtonNames[mode], "", Vector3f(x, kButtonHeight, 0.0f));
+    button.components.push_back(MakeBoxColliderDescription(kButtonSize));
+    button.components.push_back(Script("Manipulation.ModeButton"));
+
+    GameObjectDescription face = Described(kButtonFaceName);
+    face.localScale = kButtonSize;
+    face.components.push_back(Engine("MeshFilter", nullptr, R"({"m_Mesh": {"asset": "Cube.fbx"}})"));
+    face.components.push_back(
+        Engine("MeshRenderer", nullptr, std::string(R"({"m_Materials": [{"asset": ")") + kButtonMaterialName + R"("}]})"));
+
+    GameObjectDescription label = Described(kButtonLabelName, "", Vector3f(0.0f, 0.0f, -kButtonSize.z * 0.5f - 0.01f));
+    AddTextMesh(label, TextMeshSettings{ModeLabel(mode), 0.05f, 48, 4, 1, ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f)});
+    button.children = {face, label};
+    return button;
+}
+} // namespace
+
+SceneDescription MakeMainMenuSceneDescription()
+{
+    SceneDescription scene;
+    scene.path = Names::kMainMenuScenePath;
+    scene.roots.push_back(MakeMenuCamera());
+    const int count = static_cast<int>(std::size(kMenuModes));
+    for (int i = 0; i < count; ++i)
+        scene.roots.push_back(
+            MakeModeButton(kMenuModes[i], (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * kButtonSpacing));
+    scene.roots.push_back(MakeMenuCanvas());
+    return scene;
+}
+
+void AddMainMenuSceneAssets(DataFolderDescription& description, int scene)
+{
+    for (int k = 1; k <= kPictureCount; ++k)
+    {
+        const ColorRGBAf& c = kPictureColours[k - 1];
+        AssetDescription& picture = description.assets.emplace_back();
+        picture.kind = kTextureAssetKind;
+        picture.name = PictureName(k);
+        picture.scene = scene;
+        picture.parameters = "{\"generator\": \"solid\", \"width\": 64, \"height\": 64, \"color\": [" + std::to_string(c.r) + ", " +
+                             std::to_string(c.g) + ", " + std::to_string(c.b) + ", " + std::to_string(c.a) + "]}";
+    }
+    AssetDescription& material = description.assets.emplace_back();
+    material.kind = kMaterialAssetKind;
+    material.name = kButtonMaterialName;
+    material.parameters = R"({"shader": "Unlit/Color", "colors": {"_Color": [0.95, 0.8, 0.45, 1]}})";
+}
+
+DataFolderDescription MakeMainMenuDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeMainMenuSceneDescription());
+    AddDefaultDataFolderSettings(description);
+    AddMainMenuSceneAssets(description, 0);
+    return description;
+}

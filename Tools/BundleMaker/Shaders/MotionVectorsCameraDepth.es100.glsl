@@ -1,0 +1,51 @@
+#version 100
+// Hidden/Internal-MotionVectors, camera pass with a depth of its own: the
+// motion the camera's own movement gives the static world, over the whole
+// screen, from "_CameraDepthTexture" through the previous view-projection
+// ("_PreviousVP") and this frame's non-jittered one ("_NonJitteredVP"); where
+// the device writes fragment depth (GL_EXT_frag_depth) the scene's depth
+// goes into the motion texture's own depth, so that the moved objects drawn
+// after it are hidden where the scene hides them.
+
+// The extension is asked for before any declaration.
+#if defined(FRAGMENT) && defined(GL_EXT_frag_depth)
+#extension GL_EXT_frag_depth : enable
+#endif
+
+varying highp vec2 xlv_TEXCOORD0;
+
+#ifdef VERTEX
+uniform highp mat4 velto_MatrixVP;
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+
+void main()
+{
+    xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+    gl_Position = velto_MatrixVP * vec4(_glesVertex.xyz, 1.0);
+}
+#endif
+
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp mat4 velto_CameraInvProjection;
+uniform highp mat4 velto_CameraToWorld;
+uniform highp mat4 _PreviousVP;
+uniform highp mat4 _NonJitteredVP;
+
+void main()
+{
+    highp float depth = texture2D(_CameraDepthTexture, xlv_TEXCOORD0).r;
+    highp vec4 view = velto_CameraInvProjection * vec4(xlv_TEXCOORD0 * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    view /= view.w;
+    view.z = -view.z;
+    highp vec4 world = velto_CameraToWorld * vec4(view.xyz, 1.0);
+    highp vec4 current = _NonJitteredVP * world;
+    highp vec4 previous = _PreviousVP * world;
+    gl_FragData[0] = vec4((current.xy / current.w - previous.xy / previous.w) * 0.5, 0.0, 1.0);
+#ifdef GL_EXT_frag_depth
+    gl_FragDepthEXT = depth;
+#endif
+}
+#endif

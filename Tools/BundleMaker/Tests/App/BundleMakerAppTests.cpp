@@ -1,0 +1,196 @@
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "App/Assemblies/AppAssemblies.h"
+#include "App/Shared/ContentNames.h"
+#include "Host/iOS/FrameSink.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/Tests/BundleMakerCommandLineTestSupport.h"
+
+// The app's Data folder, BundleMaker's default: made by the program's entry
+// with the app's assemblies (the list the program and the player install),
+// deterministic, the menu as scene 0 and the mode-5 scene after it; the menu
+// runs in the built player, and a tap on its mode-5 button leaves it for the
+// frame editor. The managed runtime the making starts stays for the process:
+// an executable of its own.
+namespace
+{
+namespace Names = ContentNames;
+
+class BundleMakerAppTest : public BundleMakerCommandLineTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = VeltoApp::GetPlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerCommandLineTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BundleMakerCommandLineTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+
+    player_tests::ProgramRun RunPlayer(const std::string& arguments)
+    {
+        return player_tests::RunProgram(VELTO_PLAYER_PROGRAM, "--home '" + Path("home") + "' --data '" + DataFolder() + "' " + arguments,
+                                        Path("."));
+    }
+};
+
+const GameObjectDescription* FindRoot(const SceneDescription& scene, const char* name)
+{
+    for (const GameObjectDescription& root : scene.roots)
+        if (root.name == name)
+            return &root;
+    return nullptr;
+}
+
+// The default is the form the player mounts first; --archive none leaves
+// every file loose: the menu's and the frame editor's levels and shared
+// assets, and the resources the editor loads.
+TEST_F(BundleMakerAppTest, DefaultFolderHoldsThePlayerDataArchiveAndNoneHoldsEveryFileLoose)
+{
+    ASSERT_EQ(Run({"--out", DataFolder()}), 0) << m_Errors;
+    EXPECT_EQ(FolderEntries(DataFolder()), (std::vector<std::string>{"boot.config", "data.velto3d"}));
+    EXPECT_FALSE(Exists(DataFolder() + ".making"));
+
+    const std::string loose = Path("Loose");
+    ASSERT_EQ(Run({"--out", loose, "--archive", "none"}), 0) << m_Errors;
+    EXPECT_EQ(FolderEntries(loose),
+              (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
+                                        "resources.assets", "sharedassets0.assets", "sharedassets1.assets", "velto default resources"}));
+    for (const std::string& folder : {DataFolder(), loose})
+        for (const std::string& name : FolderEntries(folder))
+            EXPECT_GT(SizeOf(folder + "/" + name), 0) << folder << "/" << name;
+}
+
+TEST_F(BundleMakerAppTest, NonEmptyFolderNeedsForce)
+{
+    ASSERT_EQ(mkdir(DataFolder().c_str(), 0755), 0);
+    WriteText(DataFolder() + "/keep.txt", "mine");
+    EXPECT_EQ(Run({"--out", DataFolder()}), 2);
+    EXPECT_NE(m_Errors.find("--force"), std::string::npos) << m_Errors;
+    EXPECT_TRUE(Exists(DataFolder() + "/keep.txt"));
+
+    EXPECT_EQ(Run({"--out", DataFolder(), "--force"}), 0) << m_Errors;
+    EXPECT_FALSE(Exists(DataFolder() + "/keep.txt"));
+    EXPECT_TRUE(Exists(DataFolder() + "/data.velto3d"));
+    EXPECT_FALSE(Exists(DataFolder() + ".previous"));
+}
+
+TEST_F(BundleMakerAppTest, DefaultDescriptionIsByteIdenticalEachTime)
+{
+    for (ArchiveMode archive : {ArchiveMode::kNone, ArchiveMode::kLzma})
+    {
+        std::vector<MadeFile> first;
+        std::vector<MadeFile> second;
+        std::string error;
+        ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "default", archive, first, error)) << error;
+        ASSERT_TRUE(MakeDataFolderFiles(MakeDefaultDataFolderDescription(), "default", archive, second, error)) << error;
+        ASSERT_EQ(first.size(), second.size());
+        for (size_t i = 0; i < first.size(); ++i)
+        {
+            EXPECT_EQ(first[i].name, second[i].name);
+            EXPECT_TRUE(first[i].bytes.size() == second[i].bytes.size() &&
+                        std::equal(first[i].bytes.begin(), first[i].bytes.end(), second[i].bytes.begin()))
+                << first[i].name;
+        }
+    }
+}
+
+// Scene 0 is the menu, scene 1 the mode-5 scene; the menu has a button for
+// each mode whose scene is made and none for the others.
+TEST_F(BundleMakerAppTest, TheBuildListsTheMenuThenTheFrameEditorAndTheMenuButtonsOnlyMadeModes)
+{
+    Make(MakeDefaultDataFolderDescription());
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
+    BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->GetSceneCount(), 2);
+    EXPECT_STREQ(settings->GetScenePathAt(0).c_str(), Names::kMainMenuScenePath);
+    EXPECT_STREQ(settings->GetScenePathAt(1).c_str(), FrameEditorScenePath());
+    EXPECT_EQ(std::string(FrameEditorScenePath()).find(std::string("/") + Names::kModeSceneNames[5] + ".velto"),
+              std::string("Assets/Scenes").size());
+
+    const SceneDescription menu = MakeMainMenuSceneDescription();
+    for (int mode = Names::kFirstAppMode; mode <= Names::kLastAppMode; ++mode)
+    {
+        const bool made = mode == 5;
+        EXPECT_EQ(FindRoot(menu, Names::kModeButtonNames[mode]) != nullptr, made) << mode;
+    }
+}
+
+// The menu draws its mode-5 button where the scene's camera sees it; a touch
+// there (its position projected from the described camera and button) plays
+// the press and opens the frame editor, whose frame no longer shows the
+// button. Without the touch the menu stays, without an error.
+TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEditor)
+{
+    Make(MakeDefaultDataFolderDescription());
+    const SceneDescription menu = MakeMainMenuSceneDescription();
+    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(button, nullptr);
+    // The camera looks along +z with the engine's default 60-degree vertical
+    // field of view.
+    constexpr int kWidth = 900;
+    constexpr int kHeight = 600;
+    const float depth = button->localPosition.z - camera->localPosition.z;
+    const float halfHeight = depth * std::tan(Deg2Rad(30.0f));
+    const float halfWidth = halfHeight * kWidth / kHeight;
+    const int x = static_cast<int>(std::lround(kWidth * 0.5f * (1.0f + (button->localPosition.x - camera->localPosition.x) / halfWidth)));
+    const int y = static_cast<int>(std::lround(kHeight * 0.5f * (1.0f - (button->localPosition.y - camera->localPosition.y) / halfHeight)));
+
+    const std::string events = Path("tap.events");
+    WriteText(events, "0 screen 900x600@1\n1.0 touch began id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) +
+                          "\n1.1 touch ended id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) + "\n");
+    const std::string still = Path("still.events");
+    WriteText(still, "0 screen 900x600@1\n");
+    const auto lastFrame = [&](const std::string& feed, const std::string& out, std::string& log)
+    {
+        const player_tests::ProgramRun run =
+            RunPlayer("--headless --api gles3 --frames 90 --events '" + feed + "' --screenshot-every 90 --out '" + out + "'");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        log = run.err;
+        ios::FrameImage frame;
+        EXPECT_TRUE(ios::ReadPng(out + "/frame_000090.png", &frame)) << run.err;
+        return frame;
+    };
+    const auto pixel = [](const ios::FrameImage& frame, int px, int py)
+    {
+        const size_t at = (static_cast<size_t>(py) * frame.width + px) * 4;
+        return std::vector<uint8_t>(frame.pixels.begin() + at, frame.pixels.begin() + at + 3);
+    };
+
+    std::string menuLog;
+    const ios::FrameImage atMenu = lastFrame(still, Path("menu"), menuLog);
+    ASSERT_EQ(std::make_pair(atMenu.width, atMenu.height), std::make_pair(kWidth, kHeight));
+    // A managed exception is logged with its class ("System.NullReferenceException: ...").
+    EXPECT_EQ(menuLog.find("Exception: "), std::string::npos) << menuLog;
+    const std::vector<uint8_t> clear = pixel(atMenu, 5, 5);
+    EXPECT_NE(pixel(atMenu, x, y + 20), clear) << "the button's face is drawn at the touch";
+
+    std::string editorLog;
+    const ios::FrameImage atEditor = lastFrame(events, Path("editor"), editorLog);
+    ASSERT_EQ(std::make_pair(atEditor.width, atEditor.height), std::make_pair(kWidth, kHeight));
+    // The button is gone from where it was, and the frame is another one.
+    EXPECT_NE(pixel(atEditor, x, y + 20), pixel(atMenu, x, y + 20)) << editorLog;
+    int changed = 0;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px)
+            changed += pixel(atEditor, px, py) != pixel(atMenu, px, py);
+    EXPECT_GT(changed, kWidth * kHeight / 100) << editorLog;
+}
+} // namespace

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Assemblies/AppAssemblies.h"
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFigure.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+// The content check: each scene the data maker makes for the app runs in the
+// built player without a renderer for 30 frames, every script's Start and
+// Update with it, and logs no error, no exception and no missing name; and
+// every name the scene's scripts look up is in the made scene.
+namespace
+{
+namespace Names = ContentNames;
+
+// A made scene and the names its scripts find it by.
+struct SceneUnderCheck
+{
+    const char* title;
+    DataFolderDescription (*describe)();
+    std::vector<const char*> objectNames;
+    std::vector<const char*> tags;
+    std::vector<const char*> resources;
+    // The app mode the scene opens in (the menu stores it before loading
+    // the scene); 0 for none.
+    int appMode;
+    // Scripted touches of a second run (the player's events), empty for
+    // none.
+    std::string (*touches)();
+};
+
+// The player's screen in the checks: 900 x 600 points at scale 1, the size
+// of the editor canvas's reference.
+constexpr const char* kCheckScreen = "900x600@1";
+
+// A tap at the centre of the frame editor's button `index` (screen points
+// from the top left corner; the canvas is the screen's size).
+std::string TapFrameEditorButton(size_t index, float at)
+{
+    const Vector2f centre = FrameEditorButtonCentre(index);
+    const std::string x = std::to_string(static_cast<int>(centre.x));
+    const std::string y = std::to_string(static_cast<int>(kFrameEditorCanvasSize.y - centre.y));
+    return std::to_string(at) + " touch began id=1 x=" + x + " y=" + y + "\n" + std::to_string(at + 0.1f) + " touch ended id=1 x=" + x + " y=" + y + "\n";
+}
+
+size_t FrameEditorButtonIndex(const char* handler)
+{
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].handler) == handler)
+            return i;
+    return kFrameEditorButtonCount;
+}
+
+// A finger on the part's middle moving `rise` points up in 20 steps of 0.05 s.
+std::string DragFigurePart(const char* bone, float at, float rise)
+{
+    const Vector2f start = FrameEditorScreenPoint(PosableFigurePartCentre(bone), kFrameEditorCanvasSize);
+    const auto point = [&](float y) { return " x=" + std::to_string(static_cast<int>(start.x)) + " y=" + std::to_string(static_cast<int>(y)) + "\n"; };
+    std::string feed = std::to_string(at) + " touch began id=1" + point(start.y);
+    for (int step = 1; step <= 20; ++step)
+        feed += std::to_string(at + 0.05f * static_cast<float>(step)) + " touch moved id=1" + point(start.y - rise * static_cast<float>(step) / 20.0f);
+    return feed + std::to_string(at + 1.1f) + " touch ended id=1" + point(start.y - rise);
+}
+
+// A part turned about its pivot and a segment turned about its own axes,
+// next frame twice and previous once: the editor steps, stores and shows its
+// ghosts.
+std::string FrameEditorSteps()
+{
+    return DragFigurePart("LeftUpperLeg", 0.3f, 60.0f) + DragFigurePart("RightForearm", 1.6f, 40.0f) +
+           TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 2.9f) + TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 3.2f) +
+           TapFrameEditorButton(FrameEditorButtonIndex("GoToPreviousFrame"), 3.5f);
+}
+
+const std::vector<SceneUnderCheck>& ScenesUnderCheck()
+{
+    static const std::vector<SceneUnderCheck> scenes = {
+        {"FrameEditor",
+         &MakeFrameEditorDataFolderDescription,
+         {Names::kModeSwitchRecordObjectName, Names::kDimBackgroundName,   Names::kSequenceHostName,      Names::kLeavingOverlayName,
+          Names::kMessageLabelName,           Names::kLoadingOverlayName,  Names::kSavingOverlayName,     Names::kButtonParentName,
+          Names::kSelectionHudObjectName,     Names::kOrientationHolderName, Names::kHandleRootName,      Names::kFigureName,
+          Names::kFrameLabelName,             Names::kBackdropName,        Names::kBlockerName,           Names::kFreePartName,
+          Names::kGhostFigureNames[0],        Names::kGhostFigureNames[1], Names::kGhostFigureNames[2],   Names::kGhostFigureNames[3],
+          Names::kGhostLabelName,             Names::kSketchOverlayName,   Names::kFrameTimelineName,     Names::kFrameTimelineBName,
+          Names::kPopupNames[0],              Names::kPopupNames[1],       Names::kPopupNames[2],         Names::kPopupNames[3],
+          Names::kPoseStripName,              Names::kLibraryPanelName,    Names::kDeletePanelLabelName,  Names::kGuideSwitchName,
+          Names::kKeyToggleObjectName,        Names::kHandleButtonTName,   Names::kHandleButtonRName,     Names::kFeedbackGraphicTName,
+          Names::kFeedbackGraphicRName,       Names::kAlternateGraphicTName, Names::kAlternateGraphicRName, Names::kProjectPanelObjectName,
+          Names::kMaxReachedPopupName,        Names::kSettingsObjectName,  Names::kEscapePanelName,       Names::kDragFeedbackObjectName,
+          Names::kPivotReferenceName,         Names::kTurnHandleName,      Names::kMoveHandleName,        Names::kRigJointAName,
+          Names::kRigJointBName,              Names::kRigJointCName,       Names::kRigJointDName,         Names::kRigJointLastName,
+          Names::kLeftFootGoalName,           Names::kRightFootGoalName,   Names::kLeftHandGoalName,      Names::kRightHandGoalName,
+          Names::kSpineGoalName,              Names::kBodyGoalName,        Names::kResetGoalsName},
+         {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
+          Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag},
+         {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath},
+         5,
+         &FrameEditorSteps},
+        {"MainMenu", &MakeMainMenuDataFolderDescription, {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName}, {Names::kMainCameraTag}, {}, 0,
+         nullptr},
+    };
+    return scenes;
+}
+
+void CollectNames(const std::vector<GameObjectDescription>& objects, std::set<std::string>& names, std::set<std::string>& tags)
+{
+    for (const GameObjectDescription& object : objects)
+    {
+        names.insert(object.name);
+        if (!object.tag.empty())
+            tags.insert(object.tag);
+        CollectNames(object.children, names, tags);
+    }
+}
+
+// A log line without the program's name and process number.
+std::string WithoutProcess(const std::string& line)
+{
+    const size_t mark = line.find("] ");
+    return line.rfind("velto-player[", 0) == 0 && mark != std::string::npos ? line.substr(mark + 2) : line;
+}
+
+std::set<std::string> LinesOf(const std::string& log)
+{
+    std::set<std::string> lines;
+    std::istringstream stream(log);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.insert(WithoutProcess(line));
+    return lines;
+}
+
+// The log lines that fail the check: errors, exceptions and what the app's
+// scripts say when a name finds nothing, beyond what the player logs for a
+// folder without the app's scenes (its own start-up's lines).
+std::vector<std::string> FaultLines(const std::string& log, const std::set<std::string>& baseline)
+{
+    static const char* const kFaultMarks[] = {"error", "Error", "ERROR", "xception", "has no ", "missing", "Missing", "not found", "Unable to find"};
+    std::vector<std::string> faults;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (baseline.count(WithoutProcess(line)) != 0)
+            continue;
+        for (const char* mark : kFaultMarks)
+            if (line.find(mark) != std::string::npos)
+            {
+                faults.push_back(line);
+                break;
+            }
+    }
+    return faults;
+}
+
+// `length` is the run's end: "--frames N" or "--seconds T".
+player_tests::ProgramRun RunPlayer(const std::string& data, const std::string& home, const std::string& folder, const std::string& events = {},
+                                   const std::string& length = "--frames 30")
+{
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--home '" + home + "' --data '" + data + "' --headless --api none " + length + " --screen " + kCheckScreen +
+                                        (events.empty() ? std::string() : " --events '" + events + "'"),
+                                    folder);
+}
+
+// The preference store the player keeps under its home, holding the app
+// mode.
+void StoreAppMode(const std::string& home, int mode)
+{
+    std::filesystem::create_directories(home + "/Library/Preferences");
+    std::ofstream(home + "/Library/Preferences/velto-user-defaults.json")
+        << R"({"format":"velto-user-defaults","version":1,"entries":{")" << Names::kAppModeKey << R"(":{"i":)" << mode << "}}}";
+}
+
+class ContentCheckTest : public BundleMakerTest, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = VeltoApp::GetPlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+};
+
+TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
+{
+    const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(scene.describe(), "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    if (scene.appMode != 0)
+        StoreAppMode(Path("home"), scene.appMode);
+    const player_tests::ProgramRun run = RunPlayer(DataFolder(), Path("home"), Path("."));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The player's own lines, on the cube folder.
+    ASSERT_EQ(MakeDataFolder(MakeCubeDataFolderDescription(), "test", Path("Cube"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    const player_tests::ProgramRun plain = RunPlayer(Path("Cube"), Path("cube-home"), Path("."));
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const std::set<std::string> baseline = LinesOf(plain.out + plain.err);
+    const std::vector<std::string> faults = FaultLines(run.out + run.err, baseline);
+    EXPECT_TRUE(faults.empty()) << scene.title << ": " << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0])
+                                << "\n" << run.err;
+    if (scene.touches == nullptr)
+        return;
+    // Again with the scene's scripted touches.
+    const std::string events = Path("touches.txt");
+    std::ofstream(events) << scene.touches();
+    if (scene.appMode != 0)
+        StoreAppMode(Path("touched-home"), scene.appMode);
+    // Past the last touch on the run's virtual clock.
+    const player_tests::ProgramRun touched = RunPlayer(DataFolder(), Path("touched-home"), Path("."), events, "--seconds 4");
+    EXPECT_EQ(touched.exitCode, 0) << touched.err;
+    const std::vector<std::string> touchFaults = FaultLines(touched.out + touched.err, baseline);
+    EXPECT_TRUE(touchFaults.empty()) << scene.title << " touched: " << touchFaults.size() << " fault lines, the first: "
+                                     << (touchFaults.empty() ? "" : touchFaults[0]) << "\n" << touched.err;
+}
+
+TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
+{
+    const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
+    const DataFolderDescription description = scene.describe();
+    std::set<std::string> names;
+    std::set<std::string> tags;
+    for (const SceneDescription& made : description.scenes)
+        CollectNames(made.roots, names, tags);
+    for (const char* name : scene.objectNames)
+        EXPECT_EQ(names.count(name), 1u) << scene.title << " has no object named " << name;
+    for (const char* tag : scene.tags)
+    {
+        EXPECT_EQ(tags.count(tag), 1u) << scene.title << " has no object tagged " << tag;
+        bool numbered = false;
+        for (const Names::NumberedName& entry : Names::kTags)
+            numbered = numbered || std::string(entry.name) == tag;
+        EXPECT_TRUE(numbered) << "the made tag table lacks " << tag;
+    }
+    std::set<std::string> resources;
+    for (const AssetDescription& asset : description.assets)
+        if (!asset.resourcePath.empty())
+            resources.insert(asset.resourcePath);
+    for (const char* resource : scene.resources)
+        EXPECT_EQ(resources.count(resource), 1u) << scene.title << " has no resource " << resource;
+}
+
+TEST_P(ContentCheckTest, TwoMakingsOfTheSceneGiveTheSameBytes)
+{
+    const SceneUnderCheck& scene = ScenesUnderCheck()[GetParam()];
+    std::vector<MadeFile> first;
+    std::vector<MadeFile> second;
+    std::string error;
+    ASSERT_TRUE(MakeDataFolderFiles(scene.describe(), "test", ArchiveMode::kNone, first, error)) << error;
+    ASSERT_TRUE(MakeDataFolderFiles(scene.describe(), "test", ArchiveMode::kNone, second, error)) << error;
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_EQ(first[i].name, second[i].name);
+        EXPECT_TRUE(first[i].bytes.size() == second[i].bytes.size() &&
+                    std::equal(first[i].bytes.begin(), first[i].bytes.end(), second[i].bytes.begin()))
+            << first[i].name << " differs between two makings";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, 2),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(ScenesUnderCheck()[info.param].title); });
+} // namespace

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "App/Frames/FramesTexts.h"
+#include "App/Shared/ContentNames.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Shell/Tests/PlayerProgramSupport.h"
+#include "Tools/BundleMaker/AppFigure.h"
+#include "Tools/BundleMaker/AppFrameEditorScene.h"
+#include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+
+// The app's road as a user takes it, through the built programs: the default
+// Data folder made by the BundleMaker program, then velto-player on it with
+// the OpenGL ES device and a scripted feed of touches on a 900 x 600 screen:
+// the menu's mode-5 button, two body parts dragged, frames stored and
+// stepped, playback started and stopped, the frames' export and the movie's
+// recording into the documents folder under the player's home. The virtual
+// clock and the scripted feed make a run repeat itself: a second run gives
+// the same images byte for byte.
+namespace
+{
+namespace Names = ContentNames;
+
+const Vector2f kScreen(900.0f, 600.0f);
+constexpr const char* kScreenOption = "900x600@1";
+// The recorder's movie: 30 frames a second over the 0.35 s lead-in, 0.1 s a
+// frame and 0.1 s after the end.
+constexpr double kMovieRate = 30.0;
+constexpr double kMovieLeadIn = 0.35;
+constexpr double kMovieFrameTime = 0.1;
+constexpr double kMovieTail = 0.1;
+
+// Where a camera at `camera` looking along +z with a vertical field of view
+// of 60 degrees (the menu's) shows a point (points from the top left).
+Vector2f MenuScreenPoint(const Vector3f& camera, const Vector3f& world)
+{
+    const Vector3f local = world - camera;
+    const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
+    const float halfWidth = halfHeight * kScreen.x / kScreen.y;
+    return Vector2f(0.5f * kScreen.x * (1.0f + local.x / halfWidth), 0.5f * kScreen.y * (1.0f - local.y / halfHeight));
+}
+
+const GameObjectDescription* FindRoot(const SceneDescription& scene, const std::string& name)
+{
+    for (const GameObjectDescription& root : scene.roots)
+        if (root.name == name)
+            return &root;
+    return nullptr;
+}
+
+std::string Seconds(float at)
+{
+    std::ostringstream text;
+    text.precision(3);
+    text << std::fixed << at;
+    return text.str();
+}
+
+std::string TouchLine(float at, const char* phase, const Vector2f& point)
+{
+    return Seconds(at) + " touch " + phase + " id=1 x=" + std::to_string(static_cast<int>(std::lround(point.x))) +
+           " y=" + std::to_string(static_cast<int>(std::lround(point.y))) + "\n";
+}
+
+std::string Tap(float at, const Vector2f& point)
+{
+    return TouchLine(at, "began", point) + TouchLine(at + 0.1f, "ended", point);
+}
+
+// 60 points up over 20 ticks of the player's 30 a second, then the release.
+std::string Drag(float at, const Vector2f& from)
+{
+    std::string feed = TouchLine(at, "began", from);
+    for (int tick = 1; tick <= 20; ++tick)
+        feed += TouchLine(at + static_cast<float>(tick) / 30.0f, "moved", Vector2f(from.x, from.y - 3.0f * static_cast<float>(tick)));
+    return feed + TouchLine(at + 21.0f / 30.0f, "ended", Vector2f(from.x, from.y - 60.0f));
+}
+
+Vector2f EditorButton(const char* handler)
+{
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        if (std::string(kFrameEditorButtons[i].handler) == handler)
+        {
+            const Vector2f centre = FrameEditorButtonCentre(i);
+            return Vector2f(centre.x, kFrameEditorCanvasSize.y - centre.y);
+        }
+    ADD_FAILURE() << "no editor button calls " << handler;
+    return Vector2f(0.0f, 0.0f);
+}
+
+Vector2f FigurePart(const char* bone)
+{
+    return FrameEditorScreenPoint(PosableFigurePartCentre(bone), kScreen);
+}
+
+// The whole figure's move handle (`PartDragController03`, a plate under the
+// feet), touched on its top between the feet, 13 cm before the figure's
+// middle.
+Vector2f MoveHandle()
+{
+    const SceneDescription scene = MakeFrameEditorSceneDescription();
+    const GameObjectDescription* handle = FindRoot(scene, Names::kMoveHandleName);
+    if (handle == nullptr)
+    {
+        ADD_FAILURE() << "the frame editor has no move handle";
+        return Vector2f(0.0f, 0.0f);
+    }
+    return FrameEditorScreenPoint(handle->localPosition + Vector3f(0.0f, 0.01f, 0.13f), kScreen);
+}
+
+// The figure's region on the screen (pixels from the top left): the box
+// about the middles of its parts at rest, 40 points wider on every side.
+struct Region
+{
+    int left, top, right, bottom;
+};
+
+Region FigureRegion()
+{
+    Region region{static_cast<int>(kScreen.x), static_cast<int>(kScreen.y), 0, 0};
+    for (size_t i = 0; i < kFigurePartSetupCount; ++i)
+    {
+        const Vector2f point = FigurePart(kFigurePartSetups[i].bone);
+        region.left = std::min(region.left, static_cast<int>(point.x) - 40);
+        region.top = std::min(region.top, static_cast<int>(point.y) - 40);
+        region.right = std::max(region.right, static_cast<int>(point.x) + 40);
+        region.bottom = std::max(region.bottom, static_cast<int>(point.y) + 40);
+    }
+    region.left = std::max(region.left, 0);
+    region.top = std::max(region.top, 0);
+    region.right = std::min(region.right, static_cast<int>(kScreen.x));
+    region.bottom = std::min(region.bottom, static_cast<int>(kScreen.y));
+    return region;
+}
+
+// The log's lines with an error, an exception or a missing name. The
+// device's extension list and the scripting binder's start-up lines are no
+// messages of the road.
+std::vector<std::string> FaultLines(const std::string& log)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.find(" GL_") != std::string::npos || line.find("Unable to find method") != std::string::npos ||
+            line.find("Unable to find corlib type") != std::string::npos || line.find("Unable to find type") != std::string::npos)
+            continue;
+        for (const char* mark : {"xception", "has no ", "rror"})
+            if (line.find(mark) != std::string::npos)
+            {
+                found.push_back(line);
+                break;
+            }
+    }
+    return found;
+}
+
+struct Picture
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Picture ReadPicture(const std::filesystem::path& path)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGBA;
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return Picture{};
+    }
+    picture.width = image.width;
+    picture.height = image.height;
+    return picture;
+}
+
+// What one run of the road left: the player's streams and exit code, the
+// export folders and their PNG files (in name order), the movies.
+struct RoadRun
+{
+    player_tests::ProgramRun player;
+    std::vector<std::filesystem::path> exportFolders;
+    std::vector<std::filesystem::path> pngs;
+    std::vector<std::filesystem::path> movies;
+};
+
+std::filesystem::path& SuiteRoot()
+{
+    static std::filesystem::path root;
+    return root;
+}
+
+std::string SuitePath(const std::string& name)
+{
+    return (SuiteRoot() / name).string();
+}
+
+// The touches of the road, placed from the made descriptions.
+std::string RoadFeed()
+{
+    const SceneDescription menu = MakeMainMenuSceneDescription();
+    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+    if (camera == nullptr || button == nullptr)
+    {
+        ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
+        return "";
+    }
+    const Vector2f modeButton = MenuScreenPoint(camera->localPosition, button->localPosition);
+
+    std::string feed = Tap(0.5f, modeButton);
+    feed += Drag(3.0f, FigurePart("LeftUpperLeg"));
+    feed += Tap(4.0f, EditorButton("GoToNextFrame"));
+    feed += Drag(4.5f, MoveHandle());
+    feed += Tap(5.5f, EditorButton("GoToNextFrame"));
+    feed += Tap(6.0f, EditorButton("GoToPreviousFrame"));
+    feed += Tap(6.5f, EditorButton("GoToNextFrame"));
+    // One pass of three frames, then stopped.
+    feed += Tap(7.0f, EditorButton("PlayAnimation"));
+    feed += Tap(8.0f, EditorButton("PlayAnimation"));
+    // The export takes 0.15 s and 0.092 s a frame; the recording 0.35 s,
+    // 0.1 s a frame and 0.1 s.
+    feed += Tap(8.5f, EditorButton("BeginFrameExport"));
+    feed += Tap(9.5f, EditorButton("BeginVideoRecording"));
+    feed += "11.500 quit\n";
+    return feed;
+}
+
+RoadRun RunRoad(const std::string& home)
+{
+    RoadRun road;
+    road.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                           "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                               SuitePath("feed.txt") + "' --home '" + SuitePath(home) + "'",
+                                           SuiteRoot().string());
+    const std::filesystem::path documents = SuitePath(home + "/Documents");
+    if (!std::filesystem::is_directory(documents))
+        return road;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+        if (entry.path().extension() == ".mov")
+            road.movies.push_back(entry.path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents))
+        if (entry.path().extension() == ".png")
+        {
+            road.pngs.push_back(entry.path());
+            if (std::find(road.exportFolders.begin(), road.exportFolders.end(), entry.path().parent_path()) == road.exportFolders.end())
+                road.exportFolders.push_back(entry.path().parent_path());
+        }
+    std::sort(road.pngs.begin(), road.pngs.end());
+    return road;
+}
+
+class RoadPlayerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-road-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(SuiteRoot());
+        std::filesystem::create_directories(SuiteRoot());
+        const player_tests::ProgramRun made =
+            player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + SuitePath("Data") + "'", SuiteRoot().string());
+        s_MadeExitCode = made.exitCode;
+        s_MadeErrors = made.err;
+        std::ofstream(SuitePath("feed.txt")) << RoadFeed();
+        if (made.exitCode == 0)
+            s_First = new RoadRun(RunRoad("home"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_First;
+        s_First = nullptr;
+        std::filesystem::remove_all(SuiteRoot());
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(s_MadeExitCode, 0) << s_MadeErrors;
+        ASSERT_NE(s_First, nullptr);
+    }
+
+    static int s_MadeExitCode;
+    static std::string s_MadeErrors;
+    static RoadRun* s_First;
+};
+
+int RoadPlayerTest::s_MadeExitCode = -1;
+std::string RoadPlayerTest::s_MadeErrors;
+RoadRun* RoadPlayerTest::s_First = nullptr;
+
+TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportAndTheMovie)
+{
+    const RoadRun& road = *s_First;
+    EXPECT_EQ(road.player.exitCode, 0) << road.player.err;
+    const std::vector<std::string> faults = FaultLines(road.player.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << road.player.err;
+
+    // The tap on the mode-5 button left the menu for the frame editor: its
+    // scene loaded, the editor started in mode 5 (its pose count of the
+    // mode is stored) and began its export.
+    size_t sceneLoads = 0;
+    for (size_t at = road.player.err.find("UnloadTime: "); at != std::string::npos; at = road.player.err.find("UnloadTime: ", at + 1))
+        ++sceneLoads;
+    EXPECT_EQ(sceneLoads, 2u) << "the menu's load, then the frame editor's\n" << road.player.err;
+    const std::string preferences = player_tests::ReadWholeFile(SuitePath("home/Library/Preferences/velto-user-defaults.json"));
+    EXPECT_NE(preferences.find("\"PoseCount5\""), std::string::npos) << preferences;
+
+    // One export folder named by the mode's prefix and the time stamp,
+    // holding frames 1 to 3 as PNG files of the screen's size.
+    ASSERT_EQ(road.exportFolders.size(), 1u);
+    EXPECT_EQ(road.exportFolders[0].filename().string().rfind(Frames::FrameEditorATexts::kModeNames[4], 0), 0u) << road.exportFolders[0];
+    ASSERT_EQ(road.pngs.size(), 3u) << "the animation has three frames";
+    std::vector<Picture> pictures;
+    for (size_t i = 0; i < road.pngs.size(); ++i)
+    {
+        EXPECT_EQ(road.pngs[i].parent_path(), road.exportFolders[0]);
+        EXPECT_EQ(road.pngs[i].filename().string().substr(0, 5), "000" + std::to_string(i + 1) + "_") << road.pngs[i];
+        pictures.push_back(ReadPicture(road.pngs[i]));
+        EXPECT_EQ(pictures.back().width, static_cast<uint32_t>(kScreen.x)) << road.pngs[i];
+        EXPECT_EQ(pictures.back().height, static_cast<uint32_t>(kScreen.y)) << road.pngs[i];
+    }
+
+    // Frames 1 and 2 hold different poses: more than 1 % of the figure's
+    // region differs by more than 8 levels.
+    if (pictures[0].rgba.size() == pictures[1].rgba.size() && !pictures[0].rgba.empty())
+    {
+        const Region region = FigureRegion();
+        size_t differing = 0;
+        for (int y = region.top; y < region.bottom; ++y)
+            for (int x = region.left; x < region.right; ++x)
+            {
+                const size_t at = (static_cast<size_t>(y) * pictures[0].width + static_cast<size_t>(x)) * 4;
+                int most = 0;
+                for (int c = 0; c < 3; ++c)
+                    most = std::max(most, std::abs(int(pictures[0].rgba[at + c]) - int(pictures[1].rgba[at + c])));
+                if (most > 8)
+                    ++differing;
+            }
+        const size_t area = static_cast<size_t>(region.right - region.left) * static_cast<size_t>(region.bottom - region.top);
+        EXPECT_GT(differing * 100, area) << differing << " of " << area << " pixels of the figure's region differ";
+    }
+
+    // The recorder's movie: one H.264 stream of 900 x 600 whose frames cover
+    // the lead-in, the frames and the tail at 30 a second.
+    ASSERT_EQ(road.movies.size(), 1u) << road.player.err;
+    const player_tests::ProgramRun probe = player_tests::RunProgram(
+        "ffprobe",
+        "-v error -count_frames -show_entries stream=codec_type,codec_name,width,height,nb_read_frames -of default=noprint_wrappers=1 '" +
+            road.movies[0].string() + "'",
+        SuiteRoot().string());
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    EXPECT_EQ(probe.out.find("codec_type=video"), probe.out.rfind("codec_type=video")) << "one video stream:\n" << probe.out;
+    EXPECT_NE(probe.out.find("codec_name=h264"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("width=900\n"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("height=600\n"), std::string::npos) << probe.out;
+    const size_t counted = probe.out.find("nb_read_frames=");
+    ASSERT_NE(counted, std::string::npos) << probe.out;
+    const double frames = std::atof(probe.out.c_str() + counted + std::string("nb_read_frames=").size());
+    const double expected = kMovieRate * (kMovieLeadIn + kMovieFrameTime * static_cast<double>(road.pngs.size()) + kMovieTail);
+    EXPECT_NEAR(frames, expected, 3.0) << probe.out;
+}
+
+// The same feed on the virtual clock gives the same images: a difference
+// names the first frame and pixel that differ.
+TEST_F(RoadPlayerTest, ASecondRunGivesTheSameImagesByteForByte)
+{
+    const RoadRun second = RunRoad("home-again");
+    ASSERT_EQ(second.player.exitCode, 0) << second.player.err;
+    ASSERT_EQ(second.pngs.size(), s_First->pngs.size());
+    for (size_t i = 0; i < second.pngs.size(); ++i)
+    {
+        EXPECT_EQ(second.pngs[i].filename(), s_First->pngs[i].filename());
+        if (player_tests::ReadWholeFile(second.pngs[i].string()) == player_tests::ReadWholeFile(s_First->pngs[i].string()))
+            continue;
+        const Picture a = ReadPicture(s_First->pngs[i]);
+        const Picture b = ReadPicture(second.pngs[i]);
+        std::string where = "the files differ but not in their pixels";
+        if (a.width != b.width || a.height != b.height)
+            where = "the sizes differ";
+        else
+            for (size_t at = 0; at < a.rgba.size(); ++at)
+                if (a.rgba[at] != b.rgba[at])
+                {
+                    const size_t pixel = at / 4;
+                    where = "pixel (" + std::to_string(pixel % a.width) + ", " + std::to_string(pixel / a.width) + ") from the top left";
+                    break;
+                }
+        ADD_FAILURE() << "frame " << i + 1 << " differs between the runs: " << where;
+        break;
+    }
+}
+} // namespace
