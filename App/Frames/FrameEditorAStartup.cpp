@@ -366,6 +366,12 @@ void FrameEditorA::Start()
         if (appMode >= 1 && appMode <= 5)
             GetEditorService<EditorGuidedSequences>().Begin(sequenceHost.Get(), appMode);
     }
+    else
+    {
+        // The host (the sequence's pointer) shows only for a tour; the scene
+        // keeps it active so that it is found by name.
+        sequenceHost->SetActive(false);
+    }
 }
 
 void FrameEditorA::Update()

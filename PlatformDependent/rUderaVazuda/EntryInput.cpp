@@ -36,6 +36,12 @@ void StoreVector(float* target, float x, float y, float z)
 }
 } // namespace
 
+void StartShellMotionSensors()
+{
+    if (!GetPlatformPlayerSettings().disableOldInputManagerSupport && GetShellCallbacks().startMotionSensors != nullptr)
+        GetShellCallbacks().startMotionSensors();
+}
+
 void VeltoPollInput()
 {
     EntryLayerState& state = GetEntryLayerState();

@@ -253,8 +253,7 @@ void VeltoStartGraphics()
     if (!PlayerInitEngineGraphics())
         FailStartupStage("gfx intialization failed");
     InitializeIOSInput();
-    if (!GetPlatformPlayerSettings().disableOldInputManagerSupport && GetShellCallbacks().startMotionSensors != nullptr)
-        GetShellCallbacks().startMotionSensors();
+    StartShellMotionSensors();
 }
 
 void VeltoLoadFirstScene()

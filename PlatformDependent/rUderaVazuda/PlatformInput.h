@@ -24,6 +24,10 @@ void SetJoystickAxis(int joystick, int axis, float value);
 // Empties the list and fills it with the connected controllers' names, in the
 // shell's order.
 void GetJoystickNames(std::vector<core::string>& names);
+// The graphics start's sensor step: the shell's sensors and controllers start
+// unless the old input manager's support is off (the engine then reads no
+// sensor, joystick or legacy touch).
+void StartShellMotionSensors();
 // Asks the shell to open the URL (UTF-8); the result is not reported.
 void OpenURL(const char* url);
 // Shows a modal alert titled "Debug" with the message and one button "Ok" on

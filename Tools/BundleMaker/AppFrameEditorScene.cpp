@@ -19,6 +19,7 @@
 #include "Runtime/Math/MathConstants.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
+#include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/Kinds/TextAssetKind.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 
@@ -453,7 +454,6 @@ GameObjectDescription MakeEditorCanvas()
     const Vector2f bottomLeft(0.0f, 0.0f);
     canvas.children = {
         Panel(Names::kDimBackgroundName, WholeParent(), shade),
-        MakeUIObjectDescription(Names::kSequenceHostName, WholeParent()),
         Label(Names::kFrameLabelName, Placed(topLeft, Vector2f(12.0f, -8.0f), Vector2f(120.0f, 48.0f)), "1", 36, 0),
         Label(Names::kMessageLabelName, Placed(topCentre, Vector2f(0.0f, -12.0f), Vector2f(480.0f, 36.0f)), "", 20),
         // The feedback graphics at the left edge: white, their alpha the
@@ -556,6 +556,9 @@ SceneDescription MakeFrameEditorSceneDescription()
     scene.roots.push_back(Described(Names::kSketchOverlayName));
     scene.roots.push_back(MakeEditorCanvas());
     scene.roots.push_back(MakeEventSystemObjectDescription("EventSystem"));
+    // The guided tour's canvas (its pointer is the sequence host), the
+    // camera rig and its pivot (AppTourScene.h).
+    AddFrameEditorTour(scene);
     // Last: its start-up runs after its partners' (the knobs take the editor
     // object at theirs, which the editor's first capture asks them for).
     scene.roots.push_back(MakeEditorObject());

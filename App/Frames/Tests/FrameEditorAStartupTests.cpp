@@ -295,7 +295,7 @@ protected:
             for (const Ref<ShellObject>& hidden :
                  {editor->dimBackground, editor->leavingOverlay, editor->loadingOverlay, editor->savingOverlay, editor->messageLabel,
                   editor->backgroundQuad, editor->blocker, editor->quitQuestion, editor->libraryStrip, editor->settingsObject,
-                  editor->feedbackGraphicB, editor->feedbackCompanionB})
+                  editor->feedbackGraphicB, editor->feedbackCompanionB, editor->sequenceHost})
                 if (hidden)
                     hidden->SetActive(true);
             for (const Ref<ShellObject>& ghost : ghosts)
@@ -424,6 +424,8 @@ TEST_F(FrameEditorAStartTest, StartPreparesTheFramesTheCaptureTextureAndTheScene
     EXPECT_FALSE(editor->feedbackCompanionB->get_activeSelf());
     EXPECT_EQ(asked.Count("set up later"), 1u);
     EXPECT_EQ(services().Only("begin").size(), 0u);
+    // Without a tour the sequence host (the sequence's pointer) is hidden.
+    EXPECT_FALSE(editor->sequenceHost->get_activeSelf());
     EXPECT_NEAR(editor->frameLabel->GetComponent<VeltoEngine::UI::Text>()->get_color().a, 0.74f, 1e-6f);
     // The guide switch was turned on once: its group is shown.
     EXPECT_TRUE(ShellObject::Find(Text("GuideLines").Get())->get_activeSelf());
@@ -452,6 +454,7 @@ TEST_F(FrameEditorAStartTest, APendingRecordInModeTwoBeginsTheSecondGuidedSequen
     record->pending = true;
     ASSERT_EQ(StartRaises(), "");
     EXPECT_EQ(services().Only("begin"), std::vector<std::string>{"begin 2"});
+    EXPECT_TRUE(editor->sequenceHost->get_activeSelf());
     EXPECT_TRUE(editor->dimBackground->get_activeSelf());
     EXPECT_EQ(editor->dimBackground->GetComponent<VeltoEngine::UI::Image>()->get_color().a, 0.0f);
 }

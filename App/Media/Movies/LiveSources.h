@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "App/Media/Movies/MovieTracks.h"
 #include "Host/ManagedRuntime/ClassLibrary/Environment.h"
@@ -134,12 +135,22 @@ private:
     Ref<managed::Thread> m_Thread;
 };
 
-// What the webcam source needs of the engine's webcam texture. The null
-// default has no camera: Create raises MovieFormatError naming the device.
+// What the app's webcam users (this source, the recorder's webcam preview
+// and recorder) need of the engine's webcam texture. The null default has no
+// camera: no device is listed and Create raises MovieFormatError naming the
+// device.
 class WebcamDevices
 {
 public:
+    // A camera of the device list (VeltoEngine.WebCamTexture.devices).
+    struct Device
+    {
+        Ref<managed::String> name;
+        bool isFrontFacing = false;
+    };
+
     virtual ~WebcamDevices() = default;
+    virtual std::vector<Device> Devices() { return {}; }
     // A camera for the device name (null: the default one); a requested size
     // or rate of 0 leaves the camera's own.
     virtual Ref<managed::Object> Create(managed::String* deviceName, int32_t requestedWidth, int32_t requestedHeight, int32_t requestedFps);
@@ -153,6 +164,10 @@ public:
     virtual float RequestedFps(managed::Object*) { return 0.0f; }
     // The current image into the array (at most its length), rows bottom-up.
     virtual void GetPixels32(managed::Object*, Array<VeltoEngine::Color32>*) {}
+    // The capture's rotation in degrees and whether its image is mirrored
+    // vertically.
+    virtual int32_t VideoRotationAngle(managed::Object*) { return 0; }
+    virtual bool VideoVerticallyMirrored(managed::Object*) { return false; }
 };
 VELTO_SEAM(WebcamDevices, GetWebcamDevices, "the managed webcam texture (VeltoEngine.WebCamTexture)")
 

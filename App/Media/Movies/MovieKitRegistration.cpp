@@ -5,6 +5,7 @@
 #include "App/Media/Movies/AviContainerWriter.h"
 #include "App/Media/Movies/LiveSources.h"
 #include "App/Media/Movies/MovieOpener.h"
+#include "App/Media/Movies/MovieViews.h"
 #include "App/Media/Movies/SequenceReaders.h"
 #include "App/Media/Movies/VideoTrackDecoder.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -33,6 +34,7 @@ void RegisterMovieKitClasses(managed::Image& image)
     RegisterSequenceReaderClasses(image);
     RegisterLiveSourceClasses(image);
     RegisterMovieOpenerClasses(image);
+    RegisterMovieViewClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};

@@ -33,6 +33,16 @@ inline constexpr const char* kCameraCopyScaleProperty = "_FrameScale";
 inline constexpr const char* kReadbackCopyShader = "Hidden/BlitCopy";
 inline constexpr const char* kReadbackCopyKeyword = "VELTO_RECORDER_READBACK";
 
+// The example behaviours' preview shader and its properties: the camera's
+// rotation in radians, -1 for a vertically mirrored image (else 1), and the
+// blend the webcam recorder moves toward its target.
+inline constexpr const char* kWebcamPreviewShader = "Hidden/Recording/WebcamPreview";
+inline constexpr const char* kWebcamRotationProperty = "_Rotation";
+inline constexpr const char* kWebcamMirrorProperty = "_Mirror";
+inline constexpr const char* kWebcamBlendProperty = "_Blend";
+// What the examples' finished handlers put before the path they play.
+inline constexpr const char* kFullScreenMoviePrefix = "file://";
+
 // The bridged recorder's methods on the other platform's recorder object.
 namespace BridgedMethods
 {
@@ -62,5 +72,13 @@ inline constexpr const char* kNullRecorder = "VideoRecorder: recording is not su
 inline constexpr const char* kReadbackRecorderReady = "VideoRecorder: read-back recorder ready.";
 inline constexpr const char* kNoReadbackCopyShader = "VideoRecorder: the read-back copy shader is missing: frames are copied unscaled.";
 inline constexpr const char* kBridgedRecorderReady = "VideoRecorder: bridged recorder ready.";
+
+// The example behaviours' logs.
+inline constexpr const char* kExampleRecordingSaved = "Recording example: recording saved to ";
+inline constexpr const char* kPreviewNoPermission = "WebcamPreview: no permission for the camera and the microphone.";
+inline constexpr const char* kPreviewNoCamera = "WebcamPreview: no camera available.";
+inline constexpr const char* kPreviewNoShader = "WebcamPreview: the preview shader is missing: the camera is shown as it comes.";
+inline constexpr const char* kMicrophoneNoSample =
+    "ScreenRecorderExample: the microphone gave no sample within 2 seconds: recording without audio.";
 } // namespace Messages
 } // namespace Recording

@@ -2,6 +2,7 @@
 #include "App/Media/Recording/NativeTextureRecorder.h"
 #include "App/Media/Recording/OtherPlatformRecorders.h"
 #include "App/Media/Recording/RecorderCore.h"
+#include "App/Media/Recording/RecordingExamples.h"
 #include "App/Media/Recording/RecordingKit.h"
 #include "App/Media/Recording/WorkQueue.h"
 #include "App/Media/Sharing/FilePicker.h"
@@ -18,6 +19,7 @@ void RegisterRecordingClasses(managed::Image& image)
     RegisterNativeTextureRecorderClasses(image);
     RegisterCameraRecordingClasses(image);
     RegisterOtherPlatformRecorderClasses(image);
+    RegisterRecordingExampleClasses(image);
     Sharing::RegisterSharingClasses(image);
     Sharing::RegisterFilePickerClasses(image);
     Sharing::RegisterShareSheetClasses(image);

@@ -24,7 +24,7 @@ using managed::Ref;
 using managed::String;
 using managed::Strings;
 
-FilePickerCallbackHelperStatics& HelperStatics()
+FilePickerCallbackHelperStatics& PickerHelperStatics()
 {
     return *managed::GetStatics<FilePickerCallbackHelperStatics>();
 }
@@ -211,17 +211,17 @@ MANAGED_CLASS_DEFINE(FilePickerCallbackHelper)
 
 Ref<FilePickerCallbackHelper> FilePickerCallbackHelper::get_Instance()
 {
-    return HelperStatics().instance;
+    return PickerHelperStatics().instance;
 }
 
 bool FilePickerCallbackHelper::get_IsBusy()
 {
-    return HelperStatics().isBusy;
+    return PickerHelperStatics().isBusy;
 }
 
 void FilePickerCallbackHelper::Register(FilePickedHandler* picked, MultipleFilesPickedHandler* multiplePicked, FilesExportedHandler* exported)
 {
-    FilePickerCallbackHelperStatics& statics = HelperStatics();
+    FilePickerCallbackHelperStatics& statics = PickerHelperStatics();
     if (statics.isBusy)
         return;
     if (!VeltoEngine::Object::op_Implicit(statics.instance.Get()))
@@ -245,7 +245,7 @@ void FilePickerCallbackHelper::Awake()
 
 void FilePickerCallbackHelper::Update()
 {
-    if (!HelperStatics().isBusy)
+    if (!PickerHelperStatics().isBusy)
         return;
     const float now = VeltoEngine::Time::get_realtimeSinceStartup();
     if (now < nextBusyCheck)
@@ -257,7 +257,7 @@ void FilePickerCallbackHelper::Update()
 
 void FilePickerCallbackHelper::OnFilePicked(String* path)
 {
-    HelperStatics().isBusy = false;
+    PickerHelperStatics().isBusy = false;
     Ref<FilePickedHandler> handler = std::move(pickedHandler);
     pickedHandler = nullptr;
     if (handler)
@@ -266,7 +266,7 @@ void FilePickerCallbackHelper::OnFilePicked(String* path)
 
 void FilePickerCallbackHelper::OnMultipleFilesPicked(String* paths)
 {
-    HelperStatics().isBusy = false;
+    PickerHelperStatics().isBusy = false;
     std::vector<Ref<String>> parts;
     const std::u16string_view text = Strings::View(paths);
     size_t start = 0;
@@ -296,7 +296,7 @@ void FilePickerCallbackHelper::OnMultipleFilesPicked(String* paths)
 
 void FilePickerCallbackHelper::OnFilesExported(String* result)
 {
-    HelperStatics().isBusy = false;
+    PickerHelperStatics().isBusy = false;
     Ref<FilesExportedHandler> handler = std::move(exportedHandler);
     exportedHandler = nullptr;
     if (handler)
@@ -305,7 +305,7 @@ void FilePickerCallbackHelper::OnFilesExported(String* result)
 
 void FilePickerCallbackHelper::OnOperationCancelled()
 {
-    HelperStatics().isBusy = false;
+    PickerHelperStatics().isBusy = false;
     Ref<FilePickedHandler> picked = std::move(pickedHandler);
     Ref<MultipleFilesPickedHandler> multiple = std::move(multiplePickedHandler);
     Ref<FilesExportedHandler> exported = std::move(exportedHandler);

@@ -135,7 +135,7 @@ void WriteFile(String* path, Bytes* bytes)
     file->Close();
 }
 
-ShareResultHelperStatics& HelperStatics()
+ShareResultHelperStatics& ShareHelperStatics()
 {
     return *managed::GetStatics<ShareResultHelperStatics>();
 }
@@ -329,12 +329,12 @@ MANAGED_CLASS_DEFINE(ShareResultHelper)
 
 Ref<ShareResultHelper> ShareResultHelper::get_Instance()
 {
-    return HelperStatics().instance;
+    return ShareHelperStatics().instance;
 }
 
 void ShareResultHelper::Register(ShareResultHandler* handler)
 {
-    ShareResultHelperStatics& statics = HelperStatics();
+    ShareResultHelperStatics& statics = ShareHelperStatics();
     if (!VeltoEngine::Object::op_Implicit(statics.instance.Get()))
     {
         Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(Text(sharenames::kShareResultHelperObject).Get());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
@@ -255,5 +256,20 @@ TEST(EntryFunctionTablesTest, PollInputReadsTheSensorsBeforeTheTouchesAndTheCont
     PollCalls().clear();
     VeltoPollInput();
     EXPECT_EQ(PollCalls(), (std::vector<std::string>{"gyro and motion", "accelerometer", "controllers"}));
+}
+
+TEST(EntryFunctionTablesTest, TheGraphicsStartStartsTheSensorsOnlyWithTheOldInputManager)
+{
+    Seam<ShellCallbacks>::ScopedOverride callbacks;
+    ShellCallbacks shell;
+    shell.startMotionSensors = [] { PollCalls().push_back("start sensors"); };
+    callbacks.Install(shell);
+    PollCalls().clear();
+    GetPlatformPlayerSettings().disableOldInputManagerSupport = true;
+    StartShellMotionSensors();
+    EXPECT_TRUE(PollCalls().empty()) << "no sensor starts when the old input manager is off";
+    GetPlatformPlayerSettings().disableOldInputManagerSupport = false;
+    StartShellMotionSensors();
+    EXPECT_EQ(PollCalls(), std::vector<std::string>{"start sensors"});
 }
 } // namespace

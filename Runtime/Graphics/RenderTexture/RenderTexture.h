@@ -76,7 +76,7 @@ enum : int32_t
 // Threads: main thread only.
 class ShaderPropertySheet;
 
-class RenderTexture final : public Texture
+class RenderTexture : public Texture
 {
     VELTO_DECLARE_OBJECT_CLASS(RenderTexture, Texture)
     VELTO_DECLARE_OBJECT_TRANSFER()

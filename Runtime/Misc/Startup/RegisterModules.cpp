@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/Export/AudioComponentRequirements.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 
 class Transform;
@@ -28,8 +29,6 @@ class BoxCollider;
 class SphereCollider;
 class Joint;
 class FixedJoint;
-class AudioListener;
-class AudioSource;
 class ParticleSystem;
 class ParticleSystemRenderer;
 class Collider2D;
@@ -61,19 +60,6 @@ constexpr EngineModuleTypePair kCoreRequiredComponents[18] = {
     Requires<SkinnedMeshRenderer, Transform>(),
     Requires<MeshRenderer, Transform>(),
     Requires<SpriteRenderer, Transform>(),
-    kAbsentPair,
-    kAbsentPair,
-    kAbsentPair,
-    kAbsentPair,
-    kAbsentPair,
-};
-constexpr EngineModuleTypePair kAnimationRequiredComponents[6] = {kAbsentPair, kAbsentPair, kAbsentPair,
-                                                              kAbsentPair, kAbsentPair, kAbsentPair};
-constexpr EngineModuleTypePair kAudioRequiredComponents[9] = {
-    Requires<AudioListener, Transform>(),
-    Requires<AudioSource, Transform>(),
-    kAbsentPair,
-    kAbsentPair,
     kAbsentPair,
     kAbsentPair,
     kAbsentPair,
@@ -124,10 +110,13 @@ template <size_t N> constexpr EngineModuleTypeTable PairTable(const EngineModule
 }
 constexpr EngineModuleTypeTable kNoPairs = {nullptr, 0};
 
-constexpr EngineModuleRecord kEngineModuleList[] = {
+// Initialised at start-up: the audio group's two tables are read through its
+// accessors.
+const EngineModuleRecord kEngineModuleList[] = {
     {"Core", PairTable(kCoreRequiredComponents)},
-    {"Animation", PairTable(kAnimationRequiredComponents)},
-    {"Audio", PairTable(kAudioRequiredComponents)},
+    // The audio group of internal calls holds these two lists.
+    {"Animation", GetAnimationModuleRequiredComponents()},
+    {"Audio", GetAudioModuleRequiredComponents()},
     {"ParticleSystem", PairTable(kParticleSystemRequiredComponents)},
     {"Physics", PairTable(kPhysicsRequiredComponents)},
     {"Physics2D", PairTable(kPhysics2DRequiredComponents)},

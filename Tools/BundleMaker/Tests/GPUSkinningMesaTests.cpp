@@ -291,6 +291,6 @@ TEST_F(GPUSkinningMesaTest, TheDrawReadsTheVerticesTransformFeedbackWrote)
     EXPECT_EQ(streams.streams[0].buffer, m_Renderer->GetSkinnedVertexBuffer());
     EXPECT_EQ(streams.streams[0].stride, 40u);
     ExpectNear(ReadBack(streams.streams[0].buffer), expected, 1e-4f);
-    ReleaseMeshNode(queue, index);
+    MeshNodeRelease(queue, index);
 }
 } // namespace

@@ -1,9 +1,11 @@
+#include "App/Media/Movies/MovieErrors.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Media/Movies/Tests/MovieKitTestSupport.h"
 #include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/Describe.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -12,6 +14,17 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
@@ -69,21 +82,60 @@ void WarmUpEngineStatics()
 
 } // namespace
 
+void MovieMessageLog::Describe(managed::ClassBuilder<MovieMessageLog>& d)
+{
+    using namespace managed;
+    d.Name("MovieKitTests", "MovieMessageLog", MovieKit::kAppAssemblyFileName).Flags(kTypeSealed);
+    d.Method<&MovieMessageLog::OnMoviePlay>("OnMoviePlay", kMethodPrivate).Params({"view"});
+    d.Method<&MovieMessageLog::OnMovieStop>("OnMovieStop", kMethodPrivate).Params({"view"});
+    d.Method<&MovieMessageLog::OnMovieLoop>("OnMovieLoop", kMethodPrivate).Params({"view"});
+}
+MANAGED_CLASS_DEFINE(MovieMessageLog)
+
+std::vector<std::string>& MovieMessageLog::Received()
+{
+    static std::vector<std::string> received;
+    return received;
+}
+
 void StartMovieKitEngine()
 {
     managed::InitializeRuntime();
     managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
     managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
-    managed::LoadAssembly(MovieKit::kMovieKitAssembly);
+    static const managed::AssemblyRegistration kKitWithTestScripts = {MovieKit::kAppAssemblyFileName, [](managed::Image& image)
+                                                                      {
+                                                                          MovieKit::RegisterMovieKitClasses(image);
+                                                                          image.Register<MovieMessageLog>();
+                                                                      }};
+    managed::LoadAssembly(kKitWithTestScripts);
     RegisterObjectModelClasses();
     RegisterClass_Texture("Core");
     RegisterClass_Texture2D("Core");
+    // The views' scenes: script components, renderers and their materials.
+    RegisterClass_TextAsset("Core");
+    RegisterClass_MonoScript("Core");
+    RegisterClass_MonoBehaviour("Core");
+    RegisterClass_Shader("Core");
+    RegisterClass_ScriptMapper("Core");
+    RegisterClass_Material("Core");
+    RegisterClass_Mesh("Core");
+    RegisterClass_MeshFilter("Core");
+    RegisterClass_Renderer("Core");
+    RegisterClass_MeshRenderer("Core");
     InitializeTypeRegistry();
     GetMessageHandler().Initialize();
-    StartScriptingForTests(&FindMovieTestClass);
+    {
+        // The core record misses the classes of modules not loaded here.
+        LogCapture quiet;
+        StartScriptingForTests(&FindMovieTestClass);
+    }
     GetMessageHandler().BuildSupportTable();
     Texture::InitializeClass();
     Texture2D::InitializeClass();
+    MonoBehaviour::InitializeClass();
+    Renderer::InitializeClass();
+    MeshRenderer::InitializeClass();
     RegisterAllNativeCalls();
     velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
     managed::AddInternalCall("VeltoEngine.Application::HasUserAuthorization(VeltoEngine.UserAuthorization)", &HasUserAuthorizationDouble);

@@ -7,6 +7,7 @@
 
 #include "App/Media/Movies/AviLayout.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
+#include "ScriptingApi/Core/EngineClasses.h"
 
 namespace movietest
 {
@@ -72,6 +73,19 @@ void RunDelayedDestroys();
 // A JPEG or PNG image of one colour, encoded by the engine's image conversion.
 std::vector<uint8_t> SolidJpeg(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b);
 std::vector<uint8_t> SolidPng(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b);
+
+// A script that writes down the views' messages it receives ("play",
+// "stop", "loop"), in order, for the whole program.
+class MovieMessageLog final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(MovieMessageLog, VeltoEngine::MonoBehaviour)
+
+public:
+    void OnMoviePlay(managed::Object*) { Received().push_back("play"); }
+    void OnMovieStop(managed::Object*) { Received().push_back("stop"); }
+    void OnMovieLoop(managed::Object*) { Received().push_back("loop"); }
+    static std::vector<std::string>& Received();
+};
 
 class MovieKitTest : public managedtest::ManagedTest
 {

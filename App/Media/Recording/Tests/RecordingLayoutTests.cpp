@@ -33,7 +33,7 @@ TEST(RecordingLayoutTest, EveryRecorderClassAndStaticsHolderIsFullyDescribed)
           Sharing::ShareResultHelperStatics::StaticClass(), Recording::ReadbackCommit::StaticClass(),
           Recording::ReadbackPathDelivery::StaticClass(), Recording::BackslashPathHandler::StaticClass()})
         classes.push_back(statics);
-    EXPECT_EQ(classes.size(), 46u);
+    EXPECT_EQ(classes.size(), 50u);
     for (const managed::Class* klass : classes)
     {
         core::string problems;

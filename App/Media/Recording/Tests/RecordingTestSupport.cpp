@@ -23,14 +23,22 @@
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
+#include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
+#include "ScriptingApi/TextRendering/TextRenderingModule.h"
+#include "ScriptingApi/UI/Events/UIAssembly.h"
+#include "ScriptingApi/UIModule/UIModule.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 
 VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
 VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
@@ -85,11 +93,34 @@ managed::Ref<managed::String> DataFolderDouble()
     return managed::String::Create(TestDataFolder().c_str());
 }
 
+bool s_UserAuthorized = true;
+std::vector<std::string> s_PlayedMovies;
+
+managed::Ref<managed::Object> RequestAuthorizationDouble(VeltoEngine::UserAuthorization)
+{
+    return managed::Ref<managed::Object>();
+}
+
+bool HasAuthorizationDouble(VeltoEngine::UserAuthorization)
+{
+    return s_UserAuthorized;
+}
+
+bool PlayFullScreenMovieDouble(managed::String* path, VeltoEngine::Color* background, VeltoEngine::FullScreenMovieControlMode controlMode,
+                               VeltoEngine::FullScreenMovieScalingMode scalingMode)
+{
+    s_PlayedMovies.push_back(std::string(managed::String::ToUTF8(path).c_str()) + " on " + std::to_string(background->r) + "," +
+                             std::to_string(background->g) + "," + std::to_string(background->b) + " control " +
+                             std::to_string(static_cast<int32_t>(controlMode)) + " scaling " + std::to_string(static_cast<int32_t>(scalingMode)));
+    return true;
+}
+
 // "VeltoEngine.dll" stands for the engine's modules merged: here the core
-// module.
+// module, text rendering and the UI module.
 ScriptingClass FindRecordingTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly});
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name,
+                                     {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kTextRenderingModuleAssembly, VeltoEngine::kUIModuleAssembly});
 }
 } // namespace
 
@@ -113,6 +144,10 @@ void EnsureRecordingTestEnvironment()
         managed::InitializeRuntime();
         managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+        // The example behaviours' images, raw image and aspect fitter.
+        managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
+        managed::LoadAssembly(VeltoEngine::kUIRegistration);
         managed::LoadAssembly(Recording::kRecordingAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
@@ -124,7 +159,12 @@ void EnsureRecordingTestEnvironment()
         RegisterClass_Camera("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
-        StartScriptingForTests(&FindRecordingTestClass);
+        {
+            // The engine's records miss the classes of modules not loaded
+            // here.
+            ::LogCapture quiet;
+            StartScriptingForTests(&FindRecordingTestClass);
+        }
         MonoBehaviour::InitializeClass();
         InstallScriptComponentAddRules();
         GetMessageHandler().BuildSupportTable();
@@ -143,6 +183,11 @@ void EnsureRecordingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Application::get_platform()", &PlatformCodeDouble);
         managed::AddInternalCall("VeltoEngine.Time::get_realtimeSinceStartup()", &RealtimeDouble);
         managed::AddInternalCall("VeltoEngine.Application::get_temporaryCachePath()", &CacheFolderDouble);
+        managed::AddInternalCall("VeltoEngine.Application::RequestUserAuthorization(VeltoEngine.UserAuthorization)", &RequestAuthorizationDouble);
+        managed::AddInternalCall("VeltoEngine.Application::HasUserAuthorization(VeltoEngine.UserAuthorization)", &HasAuthorizationDouble);
+        managed::AddInternalCall("VeltoEngine.Handheld::PlayFullScreenMovie_Bindings_Injected(System.String,VeltoEngine.Color&,"
+                                 "VeltoEngine.FullScreenMovieControlMode,VeltoEngine.FullScreenMovieScalingMode)",
+                                 &PlayFullScreenMovieDouble);
         // The process's recorder for every test of the executable.
         static Seam<Recording::NativeRecorderEntries>::ScopedOverride recorderEntriesSeam;
         recorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
@@ -157,6 +202,26 @@ void EnsureRecordingTestEnvironment()
 
 void EndFrame()
 {
+    s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
+}
+
+void SetUserAuthorized(bool authorized)
+{
+    s_UserAuthorized = authorized;
+}
+
+std::vector<std::string>& PlayedMovies()
+{
+    return s_PlayedMovies;
+}
+
+void PlayerLoopFrame(TimeManager& time)
+{
+    time.Update();
+    s_Calls->Update(DelayedCallManager::kRunStartupFrame);
+    GetBehaviourManager().Update();
+    s_Calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    GetLateBehaviourManager().Update();
     s_Calls->Update(DelayedCallManager::kAfterFrameComplete);
 }
 
@@ -379,5 +444,7 @@ void RecordingTest::SetUp()
     caps.npotRTSupport = 2;
     InstallGraphicsFormatSupportQueries();
     SetScreen(1024, 768, -1);
+    s_UserAuthorized = true;
+    s_PlayedMovies.clear();
 }
 } // namespace recordingtest

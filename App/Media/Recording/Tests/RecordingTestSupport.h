@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Logging/LogHooks.h"
 
+class TimeManager;
+
 // The engine under the recorder: the runtime with the engine's shared and
 // core modules and the recorder's classes, the object model with script
 // components and render textures, every internal call registered (screen,
@@ -44,6 +46,15 @@ void SetScreen(int32_t width, int32_t height, int32_t targetFrameRate);
 void SetRealtimeSinceStartup(float seconds);
 // What Application.platform answers; 8 (this system) by default.
 void SetPlatformCode(int32_t code);
+// What Application.HasUserAuthorization answers for any mode (true at each
+// test's start); a request answers a finished operation.
+void SetUserAuthorized(bool authorized);
+// Each full-screen movie asked for, as "<path> on <r>,<g>,<b> control <mode>
+// scaling <mode>"; emptied at each test's start.
+std::vector<std::string>& PlayedMovies();
+// One player-loop frame on the clock of the time manager: time, Start,
+// Update, the coroutines, LateUpdate and the frame end.
+void PlayerLoopFrame(TimeManager& time);
 
 // Stands for the native video recorder: each entry appends a line to
 // Calls(); a start with a size of 0 or less is refused; a render event reports the frames queued so far through the

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Allocator/PagedBuffer.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeCustomProperties.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -205,5 +207,59 @@ TEST(RenderNodeQueue, DependentJobsAreWaitedForAndForgotten)
     queue.SyncDependentJobs();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(queue.GetDependentJobCount(), 0u);
+}
+// Keeps the sheet of every SetShaderProperties call in place of applying it.
+void KeepAppliedSheet(void* sheets, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    static_cast<std::vector<const ShaderPropertySheet*>*>(sheets)->push_back(call.Get<const ShaderPropertySheet*>(0));
+}
+
+TEST(RenderNodeQueue, ASubsetTakesItsSheetCountedFromTheNodesFirstSubset)
+{
+    NodeFixture shared;
+    RecordingGfxDevice device;
+    std::vector<const ShaderPropertySheet*> applied;
+    device.SetHook(kGfxOpSetShaderProperties, &KeepAppliedSheet, &applied);
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PagedBuffer pages(queue.GetPageAllocator());
+
+    // Subsets 2, 3 and 4 of a per-subset list, the last entry empty.
+    RenderNode& listed = queue.GetNodes().emplace_back();
+    listed = RenderNode{};
+    ShaderPropertySheet* sheetSlots[] = {shared.sheets[0], shared.sheets[1], nullptr};
+    listed.materialCount = 3;
+    listed.staticBatchFirstSubMesh = 2;
+    listed.propertySheets = SheetList(pages, sheetSlots, 3);
+    listed.propertySheetInfo = kRenderNodePropertySheetList;
+
+    RenderNode& single = queue.GetNodes().emplace_back();
+    single = RenderNode{};
+    single.propertySheets = shared.sheets[2];
+    shared.sheets[2]->AddRef();
+    single.staticBatchFirstSubMesh = 2;
+
+    RenderNode& none = queue.GetNodes().emplace_back();
+    none = RenderNode{};
+
+    struct Case
+    {
+        uint32_t node;
+        int32_t subset;
+        const ShaderPropertySheet* expected;
+    };
+    const Case cases[] = {
+        {0, 3, shared.sheets[1]}, {0, 2, shared.sheets[0]}, {0, 4, nullptr},          {0, 1, nullptr},
+        {0, 5, nullptr},          {1, 0, shared.sheets[2]}, {1, 7, shared.sheets[2]}, {2, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "node " << c.node << " subset " << c.subset);
+        applied.clear();
+        ApplyCustomPropertiesForSubset(device, queue.GetNode(c.node), c.subset);
+        if (c.expected == nullptr)
+            EXPECT_TRUE(applied.empty()) << "nothing set without a sheet";
+        else
+            EXPECT_EQ(applied, (std::vector<const ShaderPropertySheet*>{c.expected}));
+    }
 }
 } // namespace

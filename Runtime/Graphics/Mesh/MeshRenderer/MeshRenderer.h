@@ -97,11 +97,13 @@ void PrepareMeshRendererNodes(PrepareRenderNodesContext& context);
 void PrepareMeshRendererNodesJob(PrepareRenderNodesContext& context);
 
 // The mesh node callbacks: one sub-mesh of a node from its MeshDrawData after
-// setting the node's world matrix; a list of nodes (each drawn alone until
-// the device draws batches of meshes); the release of the node's record.
-void DrawMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
+// setting the node's world matrix, with the sub-mesh's custom properties once
+// its buffers and range are ready; a list of nodes (each drawn alone until
+// the device draws batches of meshes); the release of the node's record,
+// which drops its references once (a second release finds it empty).
+void MeshNodeDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
 void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask);
-void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+void MeshNodeRelease(RenderNodeQueue& queue, uint32_t nodeIndex);
 
 // The renderer's fields, then the additional-streams mesh.
 template <class TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)

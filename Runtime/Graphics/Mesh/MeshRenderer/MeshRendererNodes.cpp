@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeCustomProperties.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -23,18 +24,6 @@ constexpr uint32_t kMeshNodeMayInstance = 1u << 1;
 bool MeshNodeHasPendingChanges(const Mesh* mesh)
 {
     return mesh != nullptr && mesh->GetDirtyFlags() != 0;
-}
-
-// The node's property sheet for one sub-mesh: its entry of a per-material
-// list (counted from the first batched sub-mesh), or its one sheet.
-const ShaderPropertySheet* MeshNodeSubMeshProperties(const RenderNode& node, int32_t subMeshIndex)
-{
-    if ((node.propertySheetInfo & kRenderNodePropertySheetList) == 0)
-        return static_cast<const ShaderPropertySheet*>(node.propertySheets);
-    const int32_t entry = subMeshIndex - node.staticBatchFirstSubMesh;
-    if (node.propertySheets == nullptr || entry < 0 || entry >= node.materialCount)
-        return nullptr;
-    return static_cast<const RenderNodePropertySheet*>(node.propertySheets)[entry].sheet;
 }
 
 // Walks the context's entries of type 1 and fills a node for each mesh
@@ -89,9 +78,9 @@ void SetMeshNodeDrawData(RenderNode& node, PagedBuffer& allocator, Mesh& mesh, M
     MeshDrawData* record = new (memory) MeshDrawData();
     Mesh::AcquireDrawData(*record, mesh, additional, nullptr, nullptr);
     node.typeData = record;
-    node.drawCallback = &DrawMeshNode;
+    node.drawCallback = &MeshNodeDraw;
     node.multiDrawCallback = &DrawMeshNodesBatched;
-    node.cleanupCallback = &ReleaseMeshNode;
+    node.cleanupCallback = &MeshNodeRelease;
 }
 } // namespace
 
@@ -145,7 +134,7 @@ void PrepareMeshRendererNodesJob(PrepareRenderNodesContext& context)
     PrepareMeshRendererRun(context, true);
 }
 
-void DrawMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex)
+void MeshNodeDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
     const MeshDrawData* record = static_cast<const MeshDrawData*>(node.typeData);
@@ -153,13 +142,12 @@ void DrawMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t cha
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrixAndType(node.worldMatrix, static_cast<int>(node.transformType));
-    if (const ShaderPropertySheet* properties = MeshNodeSubMeshProperties(node, subMeshIndex))
-        device.SetShaderProperties(properties);
     MeshVertexStreams streams;
     DrawBuffersRange range{};
     const uint32_t subMesh = subMeshIndex > 0 ? static_cast<uint32_t>(subMeshIndex) : 0u;
     if (!Mesh::PrepareSubMeshDraw(streams, range, device, *record, channelMask, subMesh, 0))
         return;
+    ApplyCustomPropertiesForSubset(device, node, subMeshIndex);
     device.DrawBuffers(streams.indexBuffer, record->sharedData->GetIndexSize(), streams.streams, static_cast<int>(streams.streamCount), &range,
                        1, streams.vertexDecl);
 }
@@ -175,7 +163,7 @@ void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& b
     }
 }
 
-void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+void MeshNodeRelease(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     RenderNode& node = queue.GetNode(nodeIndex);
     if (MeshDrawData* record = static_cast<MeshDrawData*>(node.typeData))

@@ -882,7 +882,7 @@ uint32_t SkinnedMeshRenderer::FillRenderNode(RenderNodeQueue& queue, const Rende
     node.typeData = record;
     node.drawCallback = &DrawSkinnedMeshNode;
     node.secondDrawCallback = &DrawSkinnedMeshNodeWithPrevious;
-    node.cleanupCallback = &ReleaseMeshNode;
+    node.cleanupCallback = &MeshNodeRelease;
     return index;
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
+#include "Runtime/Export/AudioComponentRequirements.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
@@ -88,8 +89,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 57u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 57u);
+    ASSERT_EQ(composedClasses, 58u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 58u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -118,8 +119,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EXPECT_EQ(FindTypeByName("TextMesh")->GetBaseClass(), FindTypeByName("Component"));
     EXPECT_EQ(FindTypeByPersistentTypeID(128), FindTypeByName("Font"));
     EXPECT_EQ(FindTypeByName("Font")->GetBaseClass(), FindTypeByName("NamedObject"));
-    // The root, the 95 classes; the pseudo types take no index.
-    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 96u);
+    // The root, the 96 classes; the pseudo types take no index.
+    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 97u);
 
     EXPECT_TRUE(FindTypeByName("Cubemap")->IsDerivedFrom(FindTypeByName("Texture")));
     EXPECT_TRUE(FindTypeByName("FixedJoint")->IsDerivedFrom(FindTypeByName("Component")));
@@ -147,7 +148,7 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
             perNamespace[type->GetNamespace()].insert(type->GetName());
     }
     const std::map<std::string, int> expectedModules = {
-        {"Core", 57}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
+        {"Core", 58}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
         {"UI", 3},    {"ParticleSystem", 2}, {"VeltoConnect", 1},  {"Physics2D", 3},
     };
     EXPECT_EQ(perModule, expectedModules);
@@ -177,8 +178,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 57);
-    EXPECT_EQ(withFactory, 57);
+    EXPECT_EQ(built, 58);
+    EXPECT_EQ(withFactory, 58);
 
     // The engine's manifest and the composed modules' own.
     std::vector<std::pair<const InternalCallManifestEntry*, size_t>> manifests;
@@ -339,6 +340,32 @@ TEST(ModuleListTest, RequiredComponentPairsNameListedClassesOrNone)
     EXPECT_EQ(named, 13 + 8 + 2 + 2 + 2 + 3 + 1);
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].first, FindTypeByName("Canvas"));
     EXPECT_EQ(modules[7].requiredComponents.pairs[0].second, FindTypeByName("RectTransform"));
+}
+
+// The audio group of internal calls holds the animation and audio lists.
+TEST(ModuleListTest, TheAnimationAndAudioListsAreTheAudioGroupsTables)
+{
+    EnsureEngineClassesForTests();
+    size_t count = 0;
+    const EngineModuleRecord* modules = GetEngineModuleList(count);
+    ASSERT_STREQ(modules[1].name, "Animation");
+    ASSERT_STREQ(modules[2].name, "Audio");
+    const EngineModuleTypeTable& animation = GetAnimationModuleRequiredComponents();
+    const EngineModuleTypeTable& audio = GetAudioModuleRequiredComponents();
+    EXPECT_EQ(modules[1].requiredComponents.pairs, animation.pairs);
+    EXPECT_EQ(modules[2].requiredComponents.pairs, audio.pairs);
+    ASSERT_EQ(animation.count, 6u);
+    ASSERT_EQ(audio.count, 9u);
+    EXPECT_EQ(modules[1].requiredComponents.count, 6u);
+    EXPECT_EQ(modules[2].requiredComponents.count, 9u);
+    EXPECT_EQ(audio.pairs[0].first, FindTypeByName("AudioListener"));
+    EXPECT_EQ(audio.pairs[1].first, FindTypeByName("AudioSource"));
+    for (size_t p = 0; p < 2; ++p)
+        EXPECT_EQ(audio.pairs[p].second, FindTypeByName("Transform"));
+    for (size_t p = 2; p < audio.count; ++p)
+        EXPECT_EQ(audio.pairs[p].first, nullptr) << p;
+    for (size_t p = 0; p < animation.count; ++p)
+        EXPECT_EQ(animation.pairs[p].first, nullptr) << p;
 }
 } // namespace
 

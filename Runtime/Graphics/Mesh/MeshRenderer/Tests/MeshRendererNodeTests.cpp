@@ -96,10 +96,10 @@ TEST_F(MeshRendererNodeTest, TheImmediateVariantUploadsChangedMeshesAndFillsEach
         EXPECT_EQ(node.geometryID, static_cast<int32_t>(mesh.GetMeshId()));
         ASSERT_NE(node.typeData, nullptr);
         EXPECT_EQ(static_cast<const MeshDrawData*>(node.typeData)->sharedData, &mesh.GetSharedMeshData());
-        EXPECT_EQ(node.drawCallback, &DrawMeshNode);
+        EXPECT_EQ(node.drawCallback, &MeshNodeDraw);
         EXPECT_EQ(node.secondDrawCallback, nullptr);
         EXPECT_EQ(node.multiDrawCallback, &DrawMeshNodesBatched);
-        EXPECT_EQ(node.cleanupCallback, &ReleaseMeshNode);
+        EXPECT_EQ(node.cleanupCallback, &MeshNodeRelease);
         EXPECT_EQ(node.materialCount, renderer.GetMaterialCount());
         EXPECT_EQ(node.lodFade, 0.0f);
     }
@@ -170,11 +170,41 @@ TEST_F(MeshRendererNodeTest, FillRenderNodeUploadsAndSetsTheCallbacksButNoDrawFl
     EXPECT_EQ(node.lodFade, 0.25f);
     EXPECT_EQ(node.drawFlags, 0u);
     EXPECT_EQ(node.geometryID, static_cast<int32_t>(mesh.GetMeshId()));
-    EXPECT_EQ(node.drawCallback, &DrawMeshNode);
-    EXPECT_EQ(node.cleanupCallback, &ReleaseMeshNode);
+    EXPECT_EQ(node.drawCallback, &MeshNodeDraw);
+    EXPECT_EQ(node.cleanupCallback, &MeshNodeRelease);
     EXPECT_EQ(allocator.GetUsedBytes(), sizeof(MeshDrawData)) << "the record came from the fill's allocator";
     // The queue's clean-up drops the record's references.
     queue.Clear(false);
     EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 1);
+}
+
+TEST_F(MeshRendererNodeTest, TheReleaseCallbackDropsTheNodesReferencesOnce)
+{
+    Mesh& mesh = NewTwoPartMesh();
+    MeshRenderer& renderer = NewRenderer(mesh);
+    renderer.SetMaterialCount(0);
+    RenderNodeQueue queue(kMemRenderer);
+    queue.GetNodes().resize_uninitialized(1);
+    PagedBuffer allocator(queue.GetPageAllocator());
+    const RenderNodeFillContext context{0.0f, 0, &allocator};
+    ASSERT_EQ(renderer.FillRenderNode(queue, context), 0u);
+    const MeshDrawData* record = static_cast<const MeshDrawData*>(queue.GetNode(0).typeData);
+    ASSERT_NE(record, nullptr);
+    MeshBuffers* buffers = record->buffers;
+    ASSERT_NE(buffers, nullptr);
+    buffers->AddRef(); // kept alive to read its count
+    const int32_t sharedBefore = mesh.GetSharedMeshData().GetRefCount();
+    const int32_t buffersBefore = buffers->GetRefCount();
+
+    MeshNodeRelease(queue, 0);
+    EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), sharedBefore - 1);
+    EXPECT_EQ(buffers->GetRefCount(), buffersBefore - 1);
+    EXPECT_EQ(record->sharedData, nullptr) << "the record is emptied";
+    // A second release and the queue's own clean-up find nothing left to drop.
+    MeshNodeRelease(queue, 0);
+    queue.Clear(false);
+    EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), sharedBefore - 1);
+    EXPECT_EQ(buffers->GetRefCount(), buffersBefore - 1);
+    buffers->Release();
 }
 } // namespace

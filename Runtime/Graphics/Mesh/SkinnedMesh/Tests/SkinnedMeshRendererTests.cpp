@@ -478,11 +478,11 @@ TEST_F(SkinnedMeshRendererTest, ARendererThatBecomesVisibleIsSkinnedAgainAtItsNe
     const RenderNodeFillContext context{0.0f, 0, &pages};
     ASSERT_NE(renderer.FillRenderNode(queue, context), 0xFFFFFFFFu);
     const std::vector<uint8_t> rest = HostBufferGfxDevice::BytesOf(renderer.GetSkinnedVertexBuffer());
-    ReleaseMeshNode(queue, 0);
+    MeshNodeRelease(queue, 0);
 
     figure.bones[0]->GetTransform().SetLocalPosition(Vector3f(0, 3, 0));
     ASSERT_NE(renderer.FillRenderNode(queue, context), 0xFFFFFFFFu);
-    ReleaseMeshNode(queue, 0);
+    MeshNodeRelease(queue, 0);
     EXPECT_EQ(HostBufferGfxDevice::BytesOf(renderer.GetSkinnedVertexBuffer()), rest) << "not visible again: the buffer is kept";
 
     renderer.BecameVisible();
@@ -498,9 +498,9 @@ TEST_F(SkinnedMeshRendererTest, ARendererThatBecomesVisibleIsSkinnedAgainAtItsNe
     EXPECT_NE(node.drawCallback, nullptr);
     EXPECT_NE(node.secondDrawCallback, nullptr);
     EXPECT_EQ(node.multiDrawCallback, nullptr);
-    EXPECT_EQ(node.cleanupCallback, &ReleaseMeshNode);
+    EXPECT_EQ(node.cleanupCallback, &MeshNodeRelease);
     EXPECT_NE(node.rendererFlags & (1u << 9), 0u) << "skinned motion vectors";
-    ReleaseMeshNode(queue, index);
+    MeshNodeRelease(queue, index);
     renderer.BecameInvisible();
 }
 // A mesh whose blend-shape data points past its vertices and past its delta

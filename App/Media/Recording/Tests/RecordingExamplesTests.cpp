@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Media/Movies/LiveSources.h"
+#include "App/Media/Recording/CameraRecording.h"
+#include "App/Media/Recording/RecordingExamples.h"
+#include "App/Media/Recording/RecordingNames.h"
+#include "App/Media/Recording/Tests/RecorderTestSupport.h"
+#include "App/Media/Recording/WorkQueue.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassOf.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Core/Camera.h"
+
+namespace recordingtest
+{
+namespace
+{
+using managed::Ref;
+using Recording::RecordButton;
+using Recording::ScreenRecorderExample;
+using Recording::WebcamPreview;
+using Recording::WebcamRecorder;
+namespace ve = VeltoEngine;
+
+// The example behaviours on game objects of their own, on a virtual clock of
+// 20 frames per second.
+class RecordingExampleTest : public RecorderTest
+{
+protected:
+    static constexpr float kFrameSeconds = 0.05f;
+
+    void SetUp() override
+    {
+        RecorderTest::SetUp();
+        m_Time = CreateObjectFromCode<TimeManager>();
+        m_Time->Reset();
+        m_Time->ResetTime();
+        m_Time->SetCaptureFrameRate(20);
+        SetRealtimeSinceStartup(0.0f);
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Made)
+            if (Object* object = InstanceIDToObjectIfLoaded(id))
+                DestroyObjectImmediate(object);
+        m_Made.clear();
+        RunDelayedDestroys();
+        RecorderTest::TearDown();
+        Object::DeleteInstance(m_Time);
+        m_Time = nullptr;
+        // The helper's end-of-frame wait was entered on this test's clock,
+        // seconds ahead of the next test's: its loop starts again at time 0.
+        if (Ref<Recording::DispatchHelper> helper = Recording::DispatchHelper::get_Instance())
+        {
+            helper->StopAllCoroutines();
+            helper->StartCoroutine(helper->FrameEndLoop().Get());
+        }
+    }
+
+    GameObject& MakeGameObject(const char* name)
+    {
+        GameObject* gameObject = CreateObjectFromCode<GameObject>();
+        gameObject->SetName(name);
+        gameObject->AddComponentInternal(CreateObjectFromCode<RectTransform>());
+        gameObject->Activate();
+        m_Made.push_back(gameObject->GetInstanceID());
+        return *gameObject;
+    }
+    template <class T> Ref<T> Add(GameObject& gameObject)
+    {
+        MonoBehaviour& behaviour = AddScriptComponentForTests(gameObject, managed::ClassOf<T>::Get());
+        return Ref<T>::FromObject(behaviour.GetInstance().Get());
+    }
+    // The main camera, on a game object of its own.
+    Ref<ve::Camera> MakeMainCamera()
+    {
+        Ref<ve::GameObject> holder = ve::GameObject::Create(managed::String::Create("Main Camera").Get());
+        Ref<ve::Camera> camera = holder->AddComponent<ve::Camera>();
+        auto* native = static_cast<GameObject*>(holder->GetCachedPtr());
+        native->SetTag(TagManager::kMainCameraTag);
+        m_Made.push_back(native->GetInstanceID());
+        return camera;
+    }
+    void Frame() { PlayerLoopFrame(*m_Time); }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame();
+    }
+    // The native recorder's start lines.
+    static std::vector<std::string> Starts()
+    {
+        std::vector<std::string> starts;
+        for (const std::string& call : NativeRecorderDouble::Get().Calls())
+            if (call.rfind("start ", 0) == 0)
+                starts.push_back(call);
+        return starts;
+    }
+
+    TimeManager* m_Time = nullptr;
+
+private:
+    std::vector<int32_t> m_Made;
+};
+
+// An event that counts its raises.
+Ref<ve::Events::VeltoEvent<>> CountingEvent(int& raises)
+{
+    Ref<ve::Events::VeltoEvent<>> event = managed::New<ve::Events::VeltoEvent<>>();
+    event->AddListener(ve::Events::EventCallback<>::Create([&raises] { ++raises; }).Get());
+    return event;
+}
+
+class RecordButtonTest : public RecordingExampleTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingExampleTest::SetUp();
+        GameObject& holder = MakeGameObject("Record Button");
+        m_Button = Add<RecordButton>(holder);
+        m_Button->buttonImage = Add<ve::UI::Image>(MakeGameObject("Button Image"));
+        m_Button->countdownImage = Add<ve::UI::Image>(MakeGameObject("Countdown Ring"));
+        m_Button->onPressed = CountingEvent(m_Pressed);
+        m_Button->onReleased = CountingEvent(m_Released);
+        m_Button->buttonImage->set_fillAmount(0.5f);
+        m_Button->countdownImage->set_fillAmount(0.5f);
+        Frame();
+    }
+    float ButtonFill() { return m_Button->buttonImage->get_fillAmount(); }
+    float RingFill() { return m_Button->countdownImage->get_fillAmount(); }
+
+    Ref<RecordButton> m_Button;
+    int m_Pressed = 0;
+    int m_Released = 0;
+};
+
+TEST_F(RecordButtonTest, StartResetsTheImagesAndATapRaisesNothing)
+{
+    EXPECT_EQ(ButtonFill(), 1.0f);
+    EXPECT_EQ(RingFill(), 0.0f);
+    m_Button->OnPointerDown(nullptr);
+    Frames(2);
+    m_Button->OnPointerUp(nullptr);
+    Frames(10);
+    EXPECT_EQ(m_Pressed, 0);
+    EXPECT_EQ(m_Released, 0);
+    EXPECT_EQ(RingFill(), 0.0f);
+    EXPECT_FALSE(m_Button->countingDown);
+}
+
+TEST_F(RecordButtonTest, AHoldFillsTheRingAndEndsAfterTenSecondsEvenWhenStillHeld)
+{
+    m_Button->OnPointerDown(nullptr);
+    float ringBefore = 0.0f;
+    // Twelve seconds held.
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        Frame();
+        if (m_Released == 0)
+        {
+            ringBefore = RingFill();
+            EXPECT_NEAR(ButtonFill(), 1.0f - ringBefore, 1e-5f);
+        }
+        else if (m_Released == 1 && frame < 220)
+        {
+            // Released at the ten-second mark (after the 0.2 s tap wait).
+            EXPECT_NEAR(m_Time->GetCurTime(), 10.2, 0.2) << "frame " << frame;
+            m_Released = 2;
+        }
+    }
+    m_Button->OnPointerUp(nullptr);
+    Frames(2);
+    EXPECT_EQ(m_Pressed, 1);
+    EXPECT_EQ(m_Released, 2) << "one release, at ten seconds";
+    EXPECT_GT(ringBefore, 0.98f) << "the ring was full before the release";
+    EXPECT_EQ(RingFill(), 0.0f);
+    EXPECT_EQ(ButtonFill(), 1.0f);
+}
+
+TEST_F(RecordButtonTest, AnEarlyReleaseEndsTheRecordingAndASecondPressStartsNoSecondCountdown)
+{
+    m_Button->OnPointerDown(nullptr);
+    Frames(3);
+    m_Button->OnPointerUp(nullptr);
+    // Pressed again inside the tap wait: the running countdown takes the hold.
+    m_Button->OnPointerDown(nullptr);
+    Frames(60);
+    EXPECT_EQ(m_Pressed, 1);
+    EXPECT_EQ(m_Released, 0);
+    EXPECT_GT(RingFill(), 0.2f);
+    m_Button->OnPointerUp(nullptr);
+    Frames(10);
+    EXPECT_EQ(m_Pressed, 1);
+    EXPECT_EQ(m_Released, 1);
+    EXPECT_EQ(RingFill(), 0.0f);
+    EXPECT_EQ(ButtonFill(), 1.0f);
+}
+
+// A webcam double: two cameras, the back one first; a camera reports 16 x 16
+// until it has been played for two frames.
+class TestWebcams final : public MovieKit::WebcamDevices
+{
+public:
+    std::vector<Device> Devices() override
+    {
+        if (!present)
+            return {};
+        return {{managed::String::Create("Back Camera"), false}, {managed::String::Create("Front Camera"), true}};
+    }
+    Ref<managed::Object> Create(managed::String* deviceName, int32_t width, int32_t height, int32_t) override
+    {
+        created.push_back((deviceName != nullptr ? std::string(managed::String::ToUTF8(deviceName).c_str()) : std::string("(default)")) + " " +
+                          std::to_string(width) + "x" + std::to_string(height));
+        Ref<ve::Texture2D> made = managed::New<ve::Texture2D>();
+        made->Construct(8, 8);
+        texture = made;
+        return made;
+    }
+    void Play(managed::Object*) override { ++plays; }
+    bool DidUpdateThisFrame(managed::Object*) override { return updated; }
+    int32_t Width(managed::Object*) override { return plays > 0 && firstImage ? width : 16; }
+    int32_t Height(managed::Object*) override { return plays > 0 && firstImage ? height : 16; }
+    int32_t VideoRotationAngle(managed::Object*) override { return rotation; }
+    bool VideoVerticallyMirrored(managed::Object*) override { return mirrored; }
+
+    bool present = true;
+    std::vector<std::string> created;
+    Ref<ve::Texture> texture;
+    int plays = 0;
+    bool firstImage = false;
+    int32_t width = 1280;
+    int32_t height = 720;
+    int32_t rotation = 0;
+    bool mirrored = false;
+    bool updated = false;
+};
+
+class WebcamExampleTest : public RecordingExampleTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingExampleTest::SetUp();
+        m_Installed.emplace(&m_Webcams);
+    }
+    void TearDown() override
+    {
+        RecordingExampleTest::TearDown();
+        m_Installed.reset();
+    }
+    // A preview with its raw image and fitter, and a recorder beside it, in
+    // place of the previous ones.
+    void MakePreview(bool useFrontCamera)
+    {
+        if (Object* previous = m_Holder != nullptr ? InstanceIDToObjectIfLoaded(m_Holder->GetInstanceID()) : nullptr)
+            DestroyObjectImmediate(previous);
+        GameObject& holder = MakeGameObject("Webcam Preview");
+        m_Holder = &holder;
+        m_RawImage = Add<ve::UI::RawImage>(holder);
+        m_Fitter = Add<ve::UI::AspectRatioFitter>(holder);
+        m_Preview = Add<WebcamPreview>(holder);
+        m_Preview->useFrontCamera = useFrontCamera;
+        m_Recorder = Add<WebcamRecorder>(holder);
+        m_Recorder->rawImage = m_RawImage;
+        m_Recorder->preview = m_Preview;
+    }
+    // Until the camera runs and has given its first image.
+    void RunCamera()
+    {
+        Frames(3);
+        m_Webcams.firstImage = true;
+        Frame();
+    }
+
+    TestWebcams m_Webcams;
+    std::optional<Seam<MovieKit::WebcamDevices>::ScopedOverride> m_Installed;
+    GameObject* m_Holder = nullptr;
+    Ref<ve::UI::RawImage> m_RawImage;
+    Ref<ve::UI::AspectRatioFitter> m_Fitter;
+    Ref<WebcamPreview> m_Preview;
+    Ref<WebcamRecorder> m_Recorder;
+};
+
+TEST_F(WebcamExampleTest, ThePreviewShowsTheChosenCameraInItsProportionsOnceItsFirstImageCame)
+{
+    struct Case
+    {
+        const char* name;
+        bool useFront;
+        int32_t rotation;
+        const char* created;
+        float ratio;
+    };
+    const Case cases[] = {
+        {"default camera, upright", false, 0, "(default) 1280x720", 1280.0f / 720.0f},
+        {"front camera, turned a quarter", true, 90, "Front Camera 1280x720", 720.0f / 1280.0f},
+        {"default camera, turned three quarters", false, 270, "(default) 1280x720", 720.0f / 1280.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Webcams = TestWebcams();
+        m_Webcams.rotation = c.rotation;
+        MakePreview(c.useFront);
+        LogCapture log;
+        Frames(3);
+        EXPECT_EQ(m_Webcams.created, std::vector<std::string>{c.created});
+        EXPECT_EQ(m_Webcams.plays, 1);
+        EXPECT_FALSE(m_RawImage->get_texture()) << "not shown before the first image";
+        m_Webcams.firstImage = true;
+        Frame();
+        EXPECT_EQ(m_RawImage->get_texture().Get(), m_Webcams.texture.Get());
+        EXPECT_EQ(m_Preview->webcamTexture.Get(), m_Webcams.texture.Get());
+        EXPECT_EQ(static_cast<int32_t>(m_Fitter->get_aspectMode()), 2);
+        EXPECT_FLOAT_EQ(m_Fitter->get_aspectRatio(), c.ratio);
+        // This engine's data has no preview shader: the image is shown as it
+        // comes, with the error.
+        EXPECT_EQ(std::count(log.errors.begin(), log.errors.end(), std::string(Recording::Messages::kPreviewNoShader)), 1);
+    }
+}
+
+TEST_F(WebcamExampleTest, WithoutPermissionOrCameraThePreviewMakesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool authorized;
+        bool present;
+        const char* warning;
+    };
+    for (const Case& c : {Case{"no permission", false, true, Recording::Messages::kPreviewNoPermission},
+                          Case{"no camera", true, false, Recording::Messages::kPreviewNoCamera}})
+    {
+        SCOPED_TRACE(c.name);
+        m_Webcams = TestWebcams();
+        m_Webcams.present = c.present;
+        SetUserAuthorized(c.authorized);
+        MakePreview(false);
+        LogCapture log;
+        Frames(3);
+        EXPECT_TRUE(m_Webcams.created.empty());
+        EXPECT_FALSE(m_Preview->webcamTexture);
+        EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), std::string(c.warning)), log.messages.end());
+    }
+}
+
+TEST_F(WebcamExampleTest, TheRecorderTakesTheCamerasSizeTurnedAndOneFramePerNewImage)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t rotation;
+        const char* start;
+    };
+    for (const Case& c : {Case{"upright", 0, "start 1280x720 30 fps 5909760 bit/s key 3 no audio 0 0 0"},
+                          Case{"turned a quarter", 90, "start 720x1280 30 fps 5909760 bit/s key 3 no audio 0 0 0"}})
+    {
+        SCOPED_TRACE(c.name);
+        m_Webcams = TestWebcams();
+        m_Webcams.rotation = c.rotation;
+        MakePreview(false);
+        RunCamera();
+        ASSERT_TRUE(m_Preview->webcamTexture);
+        NativeRecorderDouble::Get().Reset();
+        PlayedMovies().clear();
+        m_Recorder->StartRecording();
+        EXPECT_EQ(m_Recorder->targetBlend, 1.0f);
+        EXPECT_EQ(Starts(), std::vector<std::string>{c.start});
+        m_Webcams.updated = false;
+        Frame();
+        m_Webcams.updated = true;
+        Frames(2);
+        int frames = 0;
+        for (const std::string& call : NativeRecorderDouble::Get().Calls())
+            frames += call.rfind("frame ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(frames, 2) << "a frame for each new camera image";
+        m_Recorder->StopRecording();
+        EXPECT_EQ(m_Recorder->targetBlend, 0.0f);
+        for (int frame = 0; frame < 5 && PlayedMovies().empty(); ++frame)
+            EndFrame();
+        EXPECT_EQ(PlayedMovies(), std::vector<std::string>{std::string("file://") + NativeRecorderDouble::kFinishedPath +
+                                                           " on 0.000000,0.000000,0.000000 control 0 scaling 1"})
+            << "the finished movie is played full screen";
+    }
+}
+
+// A microphone double that writes down what it is asked; its position stays
+// 0 until `position` is set.
+class TestMicrophone final : public Recording::MicrophoneServices
+{
+public:
+    Ref<managed::Object> Start(managed::String* deviceName, bool loop, int32_t lengthSeconds, int32_t frequency) override
+    {
+        calls.push_back(std::string("start ") + (deviceName == nullptr ? "default" : "named") + (loop ? " looping " : " once ") +
+                        std::to_string(lengthSeconds) + " s " + std::to_string(frequency) + " Hz");
+        clip = managed::New<managed::Object>();
+        return clip;
+    }
+    int32_t GetPosition(managed::String*) override { return position; }
+    Ref<managed::Object> GetClip(ve::Component*) override { return sourceClip; }
+    void SetClip(ve::Component*, managed::Object* value) override
+    {
+        sourceClip = Ref<managed::Object>(value);
+        calls.push_back(value == clip.Get() ? "clip set" : "other clip set");
+    }
+    void SetTimeSamples(ve::Component*, int32_t samples) override { calls.push_back("time " + std::to_string(samples)); }
+    void SetLoop(ve::Component*, bool loop) override { calls.push_back(loop ? "loop on" : "loop off"); }
+    void Play(ve::Component*) override { calls.push_back("play"); }
+    void Stop(ve::Component*) override { calls.push_back("stop"); }
+
+    std::vector<std::string> calls;
+    Ref<managed::Object> clip;
+    Ref<managed::Object> sourceClip;
+    int32_t position = 0;
+};
+
+class ScreenRecorderExampleTest : public RecordingExampleTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingExampleTest::SetUp();
+        m_Installed.emplace(&m_Microphone);
+        m_Camera = MakeMainCamera();
+        GameObject& holder = MakeGameObject("Screen Recorder");
+        m_Example = Add<ScreenRecorderExample>(holder);
+        m_Example->microphoneSource = Add<ve::UI::RawImage>(MakeGameObject("Microphone Source"));
+        Frame();
+    }
+    void TearDown() override
+    {
+        RecordingExampleTest::TearDown();
+        m_Installed.reset();
+    }
+
+    TestMicrophone m_Microphone;
+    std::optional<Seam<Recording::MicrophoneServices>::ScopedOverride> m_Installed;
+    Ref<ve::Camera> m_Camera;
+    Ref<ScreenRecorderExample> m_Example;
+};
+
+TEST_F(ScreenRecorderExampleTest, TheScreenIsRecordedAtTwoThirdsTruncated)
+{
+    SetScreen(1080, 1920, -1);
+    m_Example->StartRecording();
+    EXPECT_EQ(Starts(), std::vector<std::string>{"start 720x1280 30 fps 5909760 bit/s key 3 no audio 0 0 0"});
+    EXPECT_TRUE(Recording::VideoRecorder::get_CameraRecorder());
+    m_Example->StopRecording();
+    EXPECT_TRUE(m_Microphone.calls.empty()) << "no microphone unless asked";
+}
+
+TEST_F(ScreenRecorderExampleTest, TheMicrophoneIsPlayedFromItsFirstSampleBeforeTheRecordingStarts)
+{
+    SetScreen(900, 600, -1);
+    m_Example->recordMicrophone = true;
+    m_Example->StartRecording();
+    Frames(3);
+    EXPECT_TRUE(Starts().empty()) << "waiting for the first sample";
+    m_Microphone.position = 480;
+    LogCapture log;
+    Frame();
+    EXPECT_EQ(m_Microphone.calls, (std::vector<std::string>{"start default looping 60 s 48000 Hz", "clip set", "time 480", "loop on", "play"}));
+    // The source form of the start; this engine's mixer has no output, so the
+    // movie has video alone.
+    EXPECT_EQ(Starts(), std::vector<std::string>{"start 600x400 30 fps 5909760 bit/s key 3 no audio 0 0 0"});
+    EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), std::string(Recording::Messages::kNoMixerOutput)), log.messages.end());
+    m_Example->StopRecording();
+    EXPECT_EQ(m_Microphone.calls.back(), "stop");
+}
+
+TEST_F(ScreenRecorderExampleTest, WithoutASampleTheRecordingStartsWithoutAudioAfterTheBoundAndAStopWhileWaitingStartsNothing)
+{
+    m_Example->recordMicrophone = true;
+    SetRealtimeSinceStartup(5.0f);
+    m_Example->StartRecording();
+    LogCapture log;
+    for (float t = 5.0f; t < 6.9f; t += 0.1f)
+    {
+        SetRealtimeSinceStartup(t);
+        Frame();
+    }
+    EXPECT_TRUE(Starts().empty()) << "still inside the two seconds";
+    SetRealtimeSinceStartup(7.0f);
+    Frame();
+    EXPECT_EQ(Starts(), std::vector<std::string>{"start 682x512 30 fps 5909760 bit/s key 3 no audio 0 0 0"});
+    EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), std::string(Recording::Messages::kMicrophoneNoSample)), log.messages.end());
+    EXPECT_EQ(std::count(m_Microphone.calls.begin(), m_Microphone.calls.end(), std::string("play")), 0);
+    m_Example->StopRecording();
+    EndFrame();
+    EndFrame();
+
+    // A second start while the microphone still gives nothing, stopped
+    // before the bound.
+    NativeRecorderDouble::Get().Reset();
+    m_Microphone.sourceClip = nullptr;
+    m_Example->StartRecording();
+    Frames(2);
+    m_Example->StopRecording();
+    SetRealtimeSinceStartup(20.0f);
+    Frames(3);
+    EXPECT_TRUE(Starts().empty()) << "a stopped start never records";
+}
+} // namespace
+} // namespace recordingtest

@@ -1,0 +1,425 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The audio kit the engine's sound layer plays through: a system with one
+// output, sounds, channels playing them, a tree of channel groups, DSP units
+// and the DSP clock that counts mixed sample frames. Every operation answers
+// a result code (kOk or one of the codes below); ErrorText gives its text.
+// Namespace audiokit; README.md maps the engine's names onto these.
+namespace audiokit
+{
+// Result codes. The numbers are the ones the engine tests.
+enum Result : int
+{
+    kOk = 0,
+    kErrChannelAlloc = 10,
+    kErrFileBad = 19,
+    kErrFileEOF = 22,
+    kErrFileNotFound = 23,
+    kErrFormat = 25,
+    kErrInternal = 33,
+    kErrInvalidFloat = 35,
+    kErrInvalidHandle = 36,
+    kErrInvalidParam = 37,
+    kErrInvalidPosition = 38,
+    kErrInitialized = 46,
+    kErrMemory = 43,
+    kErrNotReady = 54,
+    kErrOutputInit = 60,
+    kErrUninitialized = 79,
+    kErrUnsupported = 80,
+    kErrChannelStolen = 90,
+};
+constexpr int kLastResultCode = 95;
+
+// "No errors." for 0 ... the text of codes 0 to 95; "Unknown error." above.
+const char* ErrorText(int result);
+
+// Output kinds. Auto opens a device when one answers, else the no-sound
+// output; no-sound mixes in real time into nothing; memory mixes only when
+// the caller asks (MixBlocks) and keeps the last block for reading.
+enum OutputKind : int
+{
+    kOutputAuto = 0,
+    kOutputNoSound = 2,
+    kOutputMemory = 3,
+    kOutputDevice = 4,
+};
+
+// Speaker modes 1 to 7 and their output channel counts.
+enum SpeakerMode : int
+{
+    kSpeakerMono = 1,
+    kSpeakerStereo = 2,
+    kSpeakerQuad = 3,
+    kSpeakerSurround = 4,
+    kSpeaker5Point1 = 5,
+    kSpeaker7Point1 = 6,
+    kSpeakerMatrixStereo = 7,
+};
+int SpeakerModeChannels(int speakerMode);
+
+// Sample formats of raw and user sounds.
+enum SampleFormat : int
+{
+    kFormatNone = 0,
+    kFormatPCM8 = 1,
+    kFormatPCM16 = 2,
+    kFormatPCM24 = 3,
+    kFormatPCM32 = 4,
+    kFormatPCMFloat = 5,
+};
+
+// Mode bits of sounds and channels.
+enum ModeBits : uint32_t
+{
+    kModeLoopOff = 0x1,
+    kModeLoopNormal = 0x2,
+    kMode3D = 0x10,
+    kModeHardware = 0x20,
+    kModeSoftware = 0x40,
+    kModeCreateStream = 0x80,
+    kModeCreateSample = 0x100,
+    kModeCreateCompressed = 0x200,
+    kModeOpenUser = 0x400,
+    kModeOpenMemory = 0x800,
+    kModeOpenRaw = 0x1000,
+    kModeAccurateTime = 0x4000,
+    kModeMpegSearch = 0x8000,
+    kModeNonBlocking = 0x10000,
+    kModeIgnoreTags = 0x2000000,
+};
+
+// Time units of lengths and positions.
+enum TimeUnit : uint32_t
+{
+    kTimeMS = 1,
+    kTimePCM = 2,
+    kTimePCMBytes = 4,
+};
+
+// Sound types, as the engine numbers them.
+enum SoundType : int
+{
+    kSoundUnknown = 0,
+    kSoundBank = 8,
+    kSoundIT = 10,
+    kSoundMOD = 12,
+    kSoundMPEG = 13,
+    kSoundOggVorbis = 14,
+    kSoundRaw = 16,
+    kSoundS3M = 17,
+    kSoundUser = 19,
+    kSoundWAV = 20,
+    kSoundXM = 21,
+};
+
+// Open states of a sound.
+enum OpenState : int
+{
+    kOpenReady = 0,
+    kOpenLoading = 1,
+    kOpenError = 2,
+};
+
+// Delay kinds of a channel: 0 a delay in output frames from the start, 1 start
+// at a DSP clock, 2 end at a DSP clock, 3 pause at a DSP clock.
+enum DelayKind : int
+{
+    kDelayFrames = 0,
+    kDelayDSPClockStart = 1,
+    kDelayDSPClockEnd = 2,
+    kDelayDSPClockPause = 3,
+    kDelayKindCount = 4,
+};
+
+// Channel callback types; the end of a channel is 0.
+enum ChannelCallbackType : int
+{
+    kChannelCallbackEnd = 0,
+};
+
+class Sound;
+class Channel;
+class ChannelGroup;
+class DSP;
+class System;
+
+struct Vector
+{
+    float x, y, z;
+};
+
+// Memory hooks: every block of sample data and of the mixer's buffers comes
+// from them when installed (before the first system is created). The type is
+// one of the memory kinds below.
+enum MemoryKind : uint32_t
+{
+    kMemoryNormal = 0x1,
+    kMemoryStreamFile = 0x2,
+    kMemoryStreamDecode = 0x4,
+    kMemorySample = 0x8,
+    kMemoryDSPBuffer = 0x100,
+};
+using AllocateHook = void* (*)(uint32_t size, uint32_t kind);
+using ReallocateHook = void* (*)(void* block, uint32_t size, uint32_t kind);
+using FreeHook = void (*)(void* block, uint32_t kind);
+Result SetMemoryHooks(AllocateHook allocate, ReallocateHook reallocate, FreeHook free);
+
+// File hooks a system reads files through (all four, or none for the
+// standard library's files).
+using FileOpenHook = Result (*)(const char* name, uint32_t* size, void** handle, void* userData);
+using FileCloseHook = Result (*)(void* handle, void* userData);
+using FileReadHook = Result (*)(void* handle, void* buffer, uint32_t size, uint32_t* read, void* userData);
+using FileSeekHook = Result (*)(void* handle, uint32_t position, void* userData);
+
+// User sounds: the read callback fills data with length bytes of the sound's
+// format; the set-position callback is told where the next read starts.
+using PCMReadCallback = Result (*)(Sound* sound, void* data, uint32_t length);
+using PCMSetPositionCallback = Result (*)(Sound* sound, int subSound, uint32_t position, uint32_t unit);
+
+// Creation record of a sound; zero it and set size to sizeof.
+struct CreateSoundInfo
+{
+    int size;
+    uint32_t length;
+    uint32_t fileOffset;
+    int numChannels;
+    int defaultFrequency;
+    SampleFormat format;
+    uint32_t decodeBufferSize;
+    int initialSubSound;
+    int numSubSounds;
+    SoundType suggestedSoundType;
+    PCMReadCallback pcmReadCallback;
+    PCMSetPositionCallback pcmSetPositionCallback;
+    FileOpenHook fileOpen;
+    FileCloseHook fileClose;
+    FileReadHook fileRead;
+    FileSeekHook fileSeek;
+    void* fileUserData;
+    void* userData;
+};
+
+// DSP units. The read callback processes one block: inBuffer holds length
+// frames of inChannels interleaved floats, outBuffer takes length frames of
+// outChannels.
+struct DSPState
+{
+    DSP* instance;
+    void* pluginData;
+};
+using DSPReadCallback = Result (*)(DSPState* state, float* inBuffer, float* outBuffer, uint32_t length, int inChannels, int outChannels);
+using DSPCallback = Result (*)(DSPState* state);
+
+struct DSPDescription
+{
+    char name[32];
+    uint32_t version;
+    int channels; // 0: as many as its input
+    DSPCallback create;
+    DSPCallback release;
+    DSPCallback reset;
+    DSPReadCallback read;
+    void* userData;
+};
+
+// The per-channel reverb record, kept whole.
+struct ReverbChannelProperties
+{
+    int direct;
+    int room;
+    uint32_t flags;
+    void* connectionPoint;
+};
+
+// Channel callbacks run on the thread that calls System::Update (the end
+// callback also inside Channel::Stop).
+using ChannelCallback = Result (*)(Channel* channel, ChannelCallbackType type, void* data1, void* data2);
+// The system's callback: told of a change of the device list inside Update.
+using SystemCallback = Result (*)(System* system, int type, void* data1, void* data2);
+constexpr int kSystemCallbackDeviceListChanged = 0;
+
+class Sound
+{
+public:
+    Result Release();
+    Result GetLength(uint32_t* length, uint32_t unit);
+    Result GetDefaults(float* frequency, float* volume, float* pan, int* priority);
+    Result SetDefaults(float frequency, float volume, float pan, int priority);
+    Result GetFormat(SoundType* type, SampleFormat* format, int* channels, int* bits);
+    Result GetNumSubSounds(int* count);
+    Result GetSubSound(int index, Sound** subSound);
+    Result GetOpenState(OpenState* state, uint32_t* percentBuffered, bool* starving);
+    Result SetUserData(void* userData);
+    Result GetUserData(void** userData);
+    Result SetLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
+    Result GetLoopPoints(uint32_t* start, uint32_t startUnit, uint32_t* end, uint32_t endUnit);
+    Result SetMode(uint32_t mode);
+    Result GetMode(uint32_t* mode);
+    Result GetSystemObject(System** system);
+
+protected:
+    Sound() = default;
+    ~Sound() = default;
+};
+
+class Channel
+{
+public:
+    Result Stop();
+    Result SetPaused(bool paused);
+    Result GetPaused(bool* paused);
+    Result SetVolume(float volume);
+    Result GetVolume(float* volume);
+    Result SetFrequency(float frequency);
+    Result GetFrequency(float* frequency);
+    Result SetPan(float pan);
+    Result SetMute(bool mute);
+    Result GetMute(bool* mute);
+    Result SetPriority(int priority);
+    Result GetPriority(int* priority);
+    Result SetMode(uint32_t mode);
+    Result GetMode(uint32_t* mode);
+    Result SetPosition(uint32_t position, uint32_t unit);
+    Result GetPosition(uint32_t* position, uint32_t unit);
+    Result SetDelay(int kind, uint32_t high, uint32_t low);
+    Result GetDelay(int kind, uint32_t* high, uint32_t* low);
+    Result Set3DAttributes(const Vector* position, const Vector* velocity);
+    Result Get3DAttributes(Vector* position, Vector* velocity);
+    Result Set3DMinMaxDistance(float minDistance, float maxDistance);
+    Result Get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    Result Set3DPanLevel(float level);
+    Result Set3DSpread(float degrees);
+    Result SetReverbProperties(const ReverbChannelProperties* properties);
+    Result GetReverbProperties(ReverbChannelProperties* properties);
+    Result SetChannelGroup(ChannelGroup* group);
+    Result GetChannelGroup(ChannelGroup** group);
+    Result SetUserData(void* userData);
+    Result GetUserData(void** userData);
+    Result SetCallback(ChannelCallback callback);
+    Result IsPlaying(bool* playing);
+    Result IsVirtual(bool* isVirtual);
+    Result GetCurrentSound(Sound** sound);
+    Result GetIndex(int* index);
+    Result AddDSP(DSP* dsp);
+
+protected:
+    Channel() = default;
+    ~Channel() = default;
+};
+
+class ChannelGroup
+{
+public:
+    Result Release();
+    Result AddGroup(ChannelGroup* child);
+    Result GetParentGroup(ChannelGroup** parent);
+    Result GetNumGroups(int* count);
+    Result GetGroup(int index, ChannelGroup** group);
+    Result SetVolume(float volume);
+    Result GetVolume(float* volume);
+    Result SetPitch(float pitch);
+    Result GetPitch(float* pitch);
+    Result SetMute(bool mute);
+    Result GetMute(bool* mute);
+    Result SetPaused(bool paused);
+    Result GetPaused(bool* paused);
+    Result Stop();
+    Result AddDSP(DSP* dsp);
+    Result GetDSPHead(DSP** head);
+    Result GetNumChannels(int* count);
+    // The product of the volumes from this group up to the master, 0 when a
+    // group on the way is muted.
+    Result GetAudibility(float* audibility);
+    Result GetName(char* name, int length);
+    Result SetUserData(void* userData);
+    Result GetUserData(void** userData);
+
+protected:
+    ChannelGroup() = default;
+    ~ChannelGroup() = default;
+};
+
+class DSP
+{
+public:
+    Result Release();
+    Result SetBypass(bool bypass);
+    Result GetBypass(bool* bypass);
+    Result SetActive(bool active);
+    Result GetActive(bool* active);
+    Result GetInfo(char* name, uint32_t* version, int* channels);
+    Result Remove();
+    Result SetUserData(void* userData);
+    Result GetUserData(void** userData);
+
+protected:
+    DSP() = default;
+    ~DSP() = default;
+};
+
+class System
+{
+public:
+    static Result Create(System** system);
+    Result Release();
+
+    // Before Init.
+    Result SetOutput(int kind);
+    Result GetOutput(int* kind);
+    Result GetNumDrivers(int* count);
+    Result GetDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16]);
+    Result SetDriver(int driver);
+    Result GetDriver(int* driver);
+    Result SetSpeakerMode(int speakerMode);
+    Result GetSpeakerMode(int* speakerMode);
+    Result SetSoftwareFormat(int sampleRate, SampleFormat format, int outputChannels, int maxInputChannels, int resampler);
+    Result GetSoftwareFormat(int* sampleRate, SampleFormat* format, int* outputChannels, int* maxInputChannels, int* resampler, int* bits);
+    Result SetSoftwareChannels(int realVoices);
+    Result GetSoftwareChannels(int* realVoices);
+    Result SetDSPBufferSize(uint32_t length, int count);
+    Result GetDSPBufferSize(uint32_t* length, int* count);
+    Result SetStreamBufferSize(uint32_t size, uint32_t unit);
+    Result SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHook read, FileSeekHook seek, void* userData);
+    Result SetCallback(SystemCallback callback);
+    Result Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    Result Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
+
+    // virtualVoices channels can play at once; past it PlaySound answers
+    // kErrChannelAlloc.
+    Result Init(int virtualVoices, uint32_t flags, void* extraDriverData);
+    Result Close();
+    // Runs the end callbacks of channels that ended and the device-list
+    // callback, on the calling thread.
+    Result Update();
+
+    // The frames mixed since Init, as a high and a low word.
+    Result GetDSPClock(uint32_t* high, uint32_t* low);
+    // Memory output only: mixes count blocks of the DSP buffer length now.
+    Result MixBlocks(int count);
+    // Memory output only: the last mixed block (length x output channels
+    // interleaved floats).
+    Result GetMixedBlock(const float** samples, uint32_t* frames, int* channels);
+
+    Result CreateSound(const char* nameOrData, uint32_t mode, CreateSoundInfo* info, Sound** sound);
+    Result CreateStream(const char* nameOrData, uint32_t mode, CreateSoundInfo* info, Sound** sound);
+    // Channel index -1 takes a free channel.
+    Result PlaySound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+    Result PlayDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
+    Result CreateDSP(const DSPDescription* description, DSP** dsp);
+    Result CreateChannelGroup(const char* name, ChannelGroup** group);
+    Result GetMasterChannelGroup(ChannelGroup** group);
+    Result GetChannelsPlaying(int* count);
+    Result Set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward, const Vector* up);
+    Result Get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
+    Result SetUserData(void* userData);
+    Result GetUserData(void** userData);
+
+protected:
+    System() = default;
+    ~System() = default;
+};
+} // namespace audiokit

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace audiokit
+{
+struct SystemImpl;
+struct ChannelGroupImpl;
+
+// Blocks of sample data and mixer buffers through the memory hooks.
+void* KitAllocate(size_t size, uint32_t kind);
+void KitFree(void* block, uint32_t kind);
+
+// A float buffer from the memory hooks.
+class KitBuffer
+{
+public:
+    explicit KitBuffer(uint32_t kind = kMemoryNormal) : m_Kind(kind) {}
+    ~KitBuffer() { Reset(); }
+    KitBuffer(const KitBuffer&) = delete;
+    KitBuffer& operator=(const KitBuffer&) = delete;
+    bool Resize(size_t count);
+    void Reset();
+    float* Data() { return m_Data; }
+    const float* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+
+private:
+    float* m_Data = nullptr;
+    size_t m_Size = 0;
+    uint32_t m_Kind;
+};
+
+struct SoundImpl : Sound
+{
+    SystemImpl* system = nullptr;
+    uint32_t mode = 0;
+    SoundType type = kSoundUnknown;
+    SampleFormat format = kFormatNone;
+    int channels = 0;
+    int bits = 0;
+    float defaultFrequency = 44100.0f;
+    float defaultVolume = 1.0f;
+    float defaultPan = 0.0f;
+    int defaultPriority = 128;
+    // Decoded frames, channels interleaved.
+    KitBuffer samples{kMemorySample};
+    uint32_t frames = 0;
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0; // last frame of the loop
+    void* userData = nullptr;
+    OpenState openState = kOpenReady;
+    Result openResult = kOk;
+    std::vector<SoundImpl*> subSounds;
+    SoundImpl* parent = nullptr;
+    // Creation record kept for a non-blocking open and the user callbacks.
+    CreateSoundInfo info{};
+    bool hasInfo = false;
+    std::vector<uint8_t> pendingData;
+    std::string pendingName;
+};
+
+struct DSPImpl : DSP
+{
+    SystemImpl* system = nullptr;
+    DSPDescription description{};
+    DSPState state{};
+    bool bypass = false;
+    bool active = true;
+    ChannelGroupImpl* group = nullptr;
+    void* userData = nullptr;
+    KitBuffer scratch{kMemoryDSPBuffer};
+};
+
+struct ChannelImpl : Channel
+{
+    SystemImpl* system = nullptr;
+    int index = 0;
+    // Playing (false once ended or stopped, until the slot is used again).
+    bool live = false;
+    // Ended and its end callback not yet delivered.
+    bool endPending = false;
+    SoundImpl* sound = nullptr;
+    DSPImpl* generator = nullptr;
+    ChannelGroupImpl* group = nullptr;
+    uint64_t serial = 0;
+    double position = 0.0;
+    float volume = 1.0f;
+    float frequency = 44100.0f;
+    float pan = 0.0f;
+    bool mute = false;
+    bool paused = false;
+    int priority = 128;
+    uint32_t mode = 0;
+    uint32_t delayHigh[kDelayKindCount] = {};
+    uint32_t delayLow[kDelayKindCount] = {};
+    Vector position3D{};
+    Vector velocity3D{};
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    ReverbChannelProperties reverb{};
+    void* userData = nullptr;
+    ChannelCallback callback = nullptr;
+    bool isVirtual = false;
+    std::vector<DSPImpl*> dsps;
+};
+
+struct ChannelGroupImpl : ChannelGroup
+{
+    SystemImpl* system = nullptr;
+    std::string name;
+    ChannelGroupImpl* parent = nullptr;
+    std::vector<ChannelGroupImpl*> children;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool mute = false;
+    bool paused = false;
+    std::vector<DSPImpl*> dsps;
+    DSPImpl* head = nullptr;
+    void* userData = nullptr;
+    KitBuffer mix{kMemoryDSPBuffer};
+};
+
+struct SystemImpl : System
+{
+    std::recursive_mutex lock;
+    int output = kOutputAuto;
+    int openedOutput = kOutputAuto;
+    int driver = 0;
+    int speakerMode = kSpeakerStereo;
+    int sampleRate = 48000;
+    SampleFormat softwareFormat = kFormatPCMFloat;
+    int maxInputChannels = 8;
+    int resampler = 0;
+    int realVoices = 64;
+    int virtualVoices = 0;
+    uint32_t bufferLength = 1024;
+    int bufferCount = 4;
+    uint32_t streamBufferSize = 16384;
+    float dopplerScale = 1.0f;
+    float distanceFactor = 1.0f;
+    float rolloffScale = 1.0f;
+    FileOpenHook fileOpen = nullptr;
+    FileCloseHook fileClose = nullptr;
+    FileReadHook fileRead = nullptr;
+    FileSeekHook fileSeek = nullptr;
+    void* fileUserData = nullptr;
+    SystemCallback systemCallback = nullptr;
+    void* userData = nullptr;
+    bool initialized = false;
+    uint64_t clock = 0;
+    uint64_t nextSerial = 1;
+    ChannelGroupImpl* master = nullptr;
+    std::vector<ChannelGroupImpl*> groups;
+    std::vector<std::unique_ptr<ChannelImpl>> channelPool;
+    std::vector<ChannelImpl*> playing;
+    std::vector<SoundImpl*> sounds;
+    std::vector<DSPImpl*> dspUnits;
+    Vector listenerPosition{};
+    Vector listenerVelocity{};
+    Vector listenerForward{0, 0, 1};
+    Vector listenerUp{0, 1, 0};
+    KitBuffer lastBlock{kMemoryDSPBuffer};
+    std::vector<float> scratch;
+
+    // The no-sound output's mixer thread and the non-blocking opener.
+    Thread mixerThread;
+    Thread openerThread;
+    std::mutex openerLock;
+    std::condition_variable openerWake;
+    std::deque<SoundImpl*> openQueue;
+    bool openerQuit = false;
+
+    int OutputChannels() const { return SpeakerModeChannels(speakerMode); }
+    void MixBlock();
+    void StartThreads();
+    void StopThreads();
+    Result OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info);
+    void DetachSound(SoundImpl* sound);
+    void ReleaseGroup(ChannelGroupImpl* group);
+    ChannelImpl* TakeChannel();
+    void DeliverEnd(ChannelImpl* channel);
+};
+
+inline SystemImpl* Impl(System* system)
+{
+    return static_cast<SystemImpl*>(system);
+}
+inline SoundImpl* Impl(Sound* sound)
+{
+    return static_cast<SoundImpl*>(sound);
+}
+inline ChannelImpl* Impl(Channel* channel)
+{
+    return static_cast<ChannelImpl*>(channel);
+}
+inline ChannelGroupImpl* Impl(ChannelGroup* group)
+{
+    return static_cast<ChannelGroupImpl*>(group);
+}
+inline DSPImpl* Impl(DSP* dsp)
+{
+    return static_cast<DSPImpl*>(dsp);
+}
+
+// Decodes a whole file or memory image into the sound: the sound types the
+// decoders know; kErrFormat for anything else.
+Result DecodeSoundData(SoundImpl& sound, const uint8_t* data, size_t size, SoundType suggested);
+// Raw samples of a format to floats.
+Result ConvertRawSamples(SoundImpl& sound, const uint8_t* data, size_t size, SampleFormat format, int channels);
+int BytesPerSample(SampleFormat format);
+} // namespace audiokit

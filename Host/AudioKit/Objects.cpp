@@ -1,0 +1,1373 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Host/AudioKit/KitInternal.h"
+
+namespace audiokit
+{
+namespace
+{
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+bool Finite(float value)
+{
+    return std::isfinite(value);
+}
+
+// A file read whole through the creation record's hooks, the system's, or
+// the standard library's: from offset, length bytes (0: to the end).
+Result ReadFile(SystemImpl& system, const char* name, const CreateSoundInfo* info, std::vector<uint8_t>& bytes)
+{
+    FileOpenHook open = system.fileOpen;
+    FileCloseHook close = system.fileClose;
+    FileReadHook read = system.fileRead;
+    FileSeekHook seek = system.fileSeek;
+    void* userData = system.fileUserData;
+    if (info != nullptr && info->fileOpen != nullptr && info->fileClose != nullptr && info->fileRead != nullptr &&
+        info->fileSeek != nullptr)
+    {
+        open = info->fileOpen;
+        close = info->fileClose;
+        read = info->fileRead;
+        seek = info->fileSeek;
+        userData = info->fileUserData;
+    }
+    const uint32_t offset = info != nullptr ? info->fileOffset : 0;
+    const uint32_t wanted = info != nullptr ? info->length : 0;
+    if (open != nullptr)
+    {
+        uint32_t size = 0;
+        void* handle = nullptr;
+        Result result = open(name, &size, &handle, userData);
+        if (result != kOk)
+            return result;
+        if (offset > size)
+        {
+            close(handle, userData);
+            return kErrFileEOF;
+        }
+        const uint32_t count = wanted != 0 ? std::min(wanted, size - offset) : size - offset;
+        result = seek(handle, offset, userData);
+        if (result == kOk)
+        {
+            bytes.resize(count);
+            uint32_t got = 0;
+            while (result == kOk && got < count)
+            {
+                uint32_t read_now = 0;
+                result = read(handle, bytes.data() + got, count - got, &read_now, userData);
+                got += read_now;
+                if (read_now == 0 && result == kOk)
+                    result = kErrFileEOF;
+            }
+            if (result == kErrFileEOF && got == count)
+                result = kOk;
+        }
+        close(handle, userData);
+        return result;
+    }
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr)
+        return kErrFileNotFound;
+    Result result = kOk;
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        result = kErrFileBad;
+    const long end = result == kOk ? std::ftell(file) : -1;
+    if (end < 0 || static_cast<unsigned long>(end) < offset || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+        result = end < 0 ? kErrFileBad : kErrFileEOF;
+    if (result == kOk)
+    {
+        const size_t available = static_cast<size_t>(end) - offset;
+        const size_t count = wanted != 0 ? std::min<size_t>(wanted, available) : available;
+        bytes.resize(count);
+        if (count > 0 && std::fread(bytes.data(), 1, count, file) != count)
+            result = kErrFileBad;
+    }
+    std::fclose(file);
+    return result;
+}
+
+void RemoveFrom(std::vector<ChannelImpl*>& list, ChannelImpl* channel)
+{
+    list.erase(std::remove(list.begin(), list.end(), channel), list.end());
+}
+
+// A channel's sound-relative position in PCM frames from a time unit.
+bool ToFrames(const ChannelImpl& channel, uint32_t position, uint32_t unit, double& frames)
+{
+    const SoundImpl* sound = channel.sound;
+    if (sound == nullptr)
+        return false;
+    switch (unit)
+    {
+    case kTimePCM:
+        frames = position;
+        return true;
+    case kTimeMS:
+        frames = static_cast<double>(position) * sound->defaultFrequency / 1000.0;
+        return true;
+    case kTimePCMBytes:
+    {
+        const int frameBytes = BytesPerSample(sound->format) * sound->channels;
+        if (frameBytes <= 0)
+            return false;
+        frames = static_cast<double>(position / static_cast<uint32_t>(frameBytes));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Sounds
+
+Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info)
+{
+    sound.mode = mode;
+    if ((mode & kModeOpenUser) != 0)
+    {
+        if (info == nullptr || info->numChannels < 1 || info->numChannels > maxInputChannels || info->defaultFrequency <= 0 ||
+            BytesPerSample(info->format) == 0)
+            return kErrInvalidParam;
+        const uint32_t frameBytes = static_cast<uint32_t>(BytesPerSample(info->format) * info->numChannels);
+        const uint32_t length = info->length - info->length % frameBytes;
+        std::vector<uint8_t> bytes(length, 0);
+        if (info->pcmReadCallback != nullptr)
+        {
+            if (info->pcmSetPositionCallback != nullptr)
+                info->pcmSetPositionCallback(&sound, 0, 0, kTimePCM);
+            const uint32_t chunk = info->decodeBufferSize != 0 ? info->decodeBufferSize : 16384;
+            for (uint32_t done = 0; done < length;)
+            {
+                const uint32_t count = std::min(chunk - chunk % frameBytes != 0 ? chunk - chunk % frameBytes : frameBytes, length - done);
+                const Result result = info->pcmReadCallback(&sound, bytes.data() + done, count);
+                if (result != kOk && result != kErrFileEOF)
+                    return result;
+                done += count;
+                if (result == kErrFileEOF)
+                    break;
+            }
+        }
+        const Result result = ConvertRawSamples(sound, bytes.data(), bytes.size(), info->format, info->numChannels);
+        if (result != kOk)
+            return result;
+        sound.type = kSoundUser;
+        sound.defaultFrequency = static_cast<float>(info->defaultFrequency);
+    }
+    else
+    {
+        std::vector<uint8_t> fileBytes;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if ((mode & kModeOpenMemory) != 0)
+        {
+            if (nameOrData == nullptr || info == nullptr || info->length == 0)
+                return kErrInvalidParam;
+            data = reinterpret_cast<const uint8_t*>(nameOrData);
+            size = info->length;
+        }
+        else
+        {
+            if (nameOrData == nullptr || nameOrData[0] == '\0')
+                return kErrInvalidParam;
+            const Result result = ReadFile(*this, nameOrData, info, fileBytes);
+            if (result != kOk)
+                return result;
+            data = fileBytes.data();
+            size = fileBytes.size();
+        }
+        if ((mode & kModeOpenRaw) != 0)
+        {
+            if (info == nullptr || info->numChannels < 1 || info->numChannels > maxInputChannels || info->defaultFrequency <= 0 ||
+                BytesPerSample(info->format) == 0)
+                return kErrInvalidParam;
+            const Result result = ConvertRawSamples(sound, data, size, info->format, info->numChannels);
+            if (result != kOk)
+                return result;
+            sound.type = kSoundRaw;
+            sound.defaultFrequency = static_cast<float>(info->defaultFrequency);
+        }
+        else
+        {
+            const Result result = DecodeSoundData(sound, data, size, info != nullptr ? info->suggestedSoundType : kSoundUnknown);
+            if (result != kOk)
+                return result;
+        }
+    }
+    if (sound.channels > maxInputChannels)
+        return kErrFormat;
+    sound.loopStart = 0;
+    sound.loopEnd = sound.frames > 0 ? sound.frames - 1 : 0;
+    return kOk;
+}
+
+Result System::CreateSound(const char* nameOrData, uint32_t mode, CreateSoundInfo* info, Sound** sound)
+{
+    if (sound == nullptr)
+        return kErrInvalidParam;
+    *sound = nullptr;
+    if (info != nullptr && info->size != static_cast<int>(sizeof(CreateSoundInfo)))
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    {
+        Guard guard(self->lock);
+        if (!self->initialized)
+            return kErrUninitialized;
+    }
+    SoundImpl* created = new SoundImpl();
+    created->system = self;
+    created->mode = mode;
+    if (info != nullptr)
+    {
+        created->info = *info;
+        created->hasInfo = true;
+        created->userData = info->userData;
+    }
+    if ((mode & kModeNonBlocking) != 0)
+    {
+        // The open runs on the opener thread over a copy of what it reads.
+        if ((mode & kModeOpenMemory) != 0)
+        {
+            if (nameOrData == nullptr || info == nullptr || info->length == 0)
+            {
+                delete created;
+                return kErrInvalidParam;
+            }
+            created->pendingData.assign(reinterpret_cast<const uint8_t*>(nameOrData),
+                                        reinterpret_cast<const uint8_t*>(nameOrData) + info->length);
+        }
+        else if ((mode & kModeOpenUser) == 0)
+        {
+            if (nameOrData == nullptr)
+            {
+                delete created;
+                return kErrInvalidParam;
+            }
+            created->pendingName = nameOrData;
+        }
+        created->openState = kOpenLoading;
+        {
+            Guard guard(self->lock);
+            self->sounds.push_back(created);
+        }
+        {
+            std::lock_guard<std::mutex> guard(self->openerLock);
+            self->openQueue.push_back(created);
+        }
+        self->openerWake.notify_all();
+        *sound = created;
+        return kOk;
+    }
+    const Result result = self->OpenSound(*created, nameOrData, mode, info);
+    if (result != kOk)
+    {
+        delete created;
+        return result;
+    }
+    Guard guard(self->lock);
+    self->sounds.push_back(created);
+    *sound = created;
+    return kOk;
+}
+
+Result System::CreateStream(const char* nameOrData, uint32_t mode, CreateSoundInfo* info, Sound** sound)
+{
+    return CreateSound(nameOrData, mode | kModeCreateStream, info, sound);
+}
+
+void SystemImpl::DetachSound(SoundImpl* sound)
+{
+    for (ChannelImpl* channel : std::vector<ChannelImpl*>(playing))
+    {
+        if (channel->sound != sound)
+            continue;
+        channel->live = false;
+        channel->endPending = true;
+        channel->sound = nullptr;
+        RemoveFrom(playing, channel);
+    }
+    for (const std::unique_ptr<ChannelImpl>& channel : channelPool)
+        if (channel->sound == sound)
+            channel->sound = nullptr;
+}
+
+Result Sound::Release()
+{
+    SoundImpl* self = Impl(this);
+    SystemImpl* system = self->system;
+    if (self->parent != nullptr)
+        return kErrUnsupported;
+    {
+        // A sound being opened is released once its open has finished.
+        std::unique_lock<std::mutex> guard(system->openerLock);
+        system->openerWake.wait(guard, [&]
+                                { return std::find(system->openQueue.begin(), system->openQueue.end(), self) == system->openQueue.end(); });
+    }
+    Guard guard(system->lock);
+    for (SoundImpl* sub : self->subSounds)
+    {
+        system->DetachSound(sub);
+        delete sub;
+    }
+    self->subSounds.clear();
+    system->DetachSound(self);
+    system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
+    delete self;
+    return kOk;
+}
+
+namespace
+{
+// kOk when the sound's facts can be read: opened, not failed.
+Result Readable(const SoundImpl& sound)
+{
+    if (sound.openState == kOpenLoading)
+        return kErrNotReady;
+    if (sound.openState == kOpenError)
+        return sound.openResult != kOk ? sound.openResult : kErrFormat;
+    return kOk;
+}
+} // namespace
+
+Result Sound::GetLength(uint32_t* length, uint32_t unit)
+{
+    if (length == nullptr)
+        return kErrInvalidParam;
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *length = 0;
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    switch (unit)
+    {
+    case kTimePCM:
+        *length = self->frames;
+        return kOk;
+    case kTimeMS:
+        *length =
+            self->defaultFrequency > 0.0f ? static_cast<uint32_t>(static_cast<double>(self->frames) * 1000.0 / self->defaultFrequency) : 0;
+        return kOk;
+    case kTimePCMBytes:
+        *length = self->frames * static_cast<uint32_t>(BytesPerSample(self->format) * self->channels);
+        return kOk;
+    default:
+        return kErrInvalidParam;
+    }
+}
+
+Result Sound::GetDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    if (frequency != nullptr)
+        *frequency = self->defaultFrequency;
+    if (volume != nullptr)
+        *volume = self->defaultVolume;
+    if (pan != nullptr)
+        *pan = self->defaultPan;
+    if (priority != nullptr)
+        *priority = self->defaultPriority;
+    return kOk;
+}
+
+Result Sound::SetDefaults(float frequency, float volume, float pan, int priority)
+{
+    if (!Finite(frequency) || !Finite(volume) || !Finite(pan))
+        return kErrInvalidFloat;
+    if (frequency <= 0.0f || priority < 0 || priority > 256)
+        return kErrInvalidParam;
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    self->defaultFrequency = frequency;
+    self->defaultVolume = std::clamp(volume, 0.0f, 1.0f);
+    self->defaultPan = std::clamp(pan, -1.0f, 1.0f);
+    self->defaultPriority = priority;
+    return kOk;
+}
+
+Result Sound::GetFormat(SoundType* type, SampleFormat* format, int* channels, int* bits)
+{
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    if (type != nullptr)
+        *type = self->type;
+    if (format != nullptr)
+        *format = self->format;
+    if (channels != nullptr)
+        *channels = self->channels;
+    if (bits != nullptr)
+        *bits = self->bits;
+    return kOk;
+}
+
+Result Sound::GetNumSubSounds(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = 0;
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    *count = static_cast<int>(self->subSounds.size());
+    return kOk;
+}
+
+Result Sound::GetSubSound(int index, Sound** subSound)
+{
+    if (subSound == nullptr)
+        return kErrInvalidParam;
+    *subSound = nullptr;
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    if (index < 0 || index >= static_cast<int>(self->subSounds.size()))
+        return kErrInvalidParam;
+    *subSound = self->subSounds[static_cast<size_t>(index)];
+    return kOk;
+}
+
+Result Sound::GetOpenState(OpenState* state, uint32_t* percentBuffered, bool* starving)
+{
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (state != nullptr)
+        *state = self->openState;
+    if (percentBuffered != nullptr)
+        *percentBuffered = self->openState == kOpenReady ? 100 : 0;
+    if (starving != nullptr)
+        *starving = false;
+    return self->openState == kOpenError ? self->openResult : kOk;
+}
+
+Result Sound::SetUserData(void* userData)
+{
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->userData = userData;
+    return kOk;
+}
+
+Result Sound::GetUserData(void** userData)
+{
+    if (userData == nullptr)
+        return kErrInvalidParam;
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *userData = self->userData;
+    return kOk;
+}
+
+Result Sound::SetLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit)
+{
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    auto toFrames = [&](uint32_t value, uint32_t unit, uint32_t& out)
+    {
+        if (unit == kTimePCM)
+            out = value;
+        else if (unit == kTimeMS)
+            out = static_cast<uint32_t>(static_cast<double>(value) * self->defaultFrequency / 1000.0);
+        else if (unit == kTimePCMBytes && self->channels > 0)
+            out = value / static_cast<uint32_t>(BytesPerSample(self->format) * self->channels);
+        else
+            return false;
+        return true;
+    };
+    uint32_t first = 0;
+    uint32_t last = 0;
+    if (!toFrames(start, startUnit, first) || !toFrames(end, endUnit, last) || first > last || last >= self->frames)
+        return kErrInvalidParam;
+    self->loopStart = first;
+    self->loopEnd = last;
+    return kOk;
+}
+
+Result Sound::GetLoopPoints(uint32_t* start, uint32_t startUnit, uint32_t* end, uint32_t endUnit)
+{
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (const Result result = Readable(*self); result != kOk)
+        return result;
+    if (startUnit != kTimePCM || endUnit != kTimePCM)
+        return kErrInvalidParam;
+    if (start != nullptr)
+        *start = self->loopStart;
+    if (end != nullptr)
+        *end = self->loopEnd;
+    return kOk;
+}
+
+Result Sound::SetMode(uint32_t mode)
+{
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    const uint32_t changeable = kModeLoopOff | kModeLoopNormal | kMode3D;
+    self->mode = (self->mode & ~changeable) | (mode & changeable);
+    return kOk;
+}
+
+Result Sound::GetMode(uint32_t* mode)
+{
+    if (mode == nullptr)
+        return kErrInvalidParam;
+    SoundImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *mode = self->mode;
+    return kOk;
+}
+
+Result Sound::GetSystemObject(System** system)
+{
+    if (system == nullptr)
+        return kErrInvalidParam;
+    *system = Impl(this)->system;
+    return kOk;
+}
+
+// ---------------------------------------------------------------------------
+// Channels
+
+namespace
+{
+// A channel that plays, or whose end is being delivered.
+#define VELTO_KIT_CHANNEL                                                                                                                  \
+    ChannelImpl* self = Impl(this);                                                                                                        \
+    Guard guard(self->system->lock);                                                                                                       \
+    if (!self->live && !self->endPending)                                                                                                  \
+        return kErrInvalidHandle;
+} // namespace
+
+Result Channel::Stop()
+{
+    ChannelImpl* self = Impl(this);
+    SystemImpl* system = self->system;
+    {
+        Guard guard(system->lock);
+        if (!self->live && !self->endPending)
+            return kErrInvalidHandle;
+        if (self->live)
+        {
+            self->live = false;
+            self->endPending = true;
+            RemoveFrom(system->playing, self);
+        }
+    }
+    system->DeliverEnd(self);
+    return kOk;
+}
+
+Result Channel::SetPaused(bool paused)
+{
+    VELTO_KIT_CHANNEL
+    self->paused = paused;
+    return kOk;
+}
+
+Result Channel::GetPaused(bool* paused)
+{
+    if (paused == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *paused = self->paused;
+    return kOk;
+}
+
+Result Channel::SetVolume(float volume)
+{
+    if (!Finite(volume))
+        return kErrInvalidFloat;
+    VELTO_KIT_CHANNEL
+    self->volume = std::max(volume, 0.0f);
+    return kOk;
+}
+
+Result Channel::GetVolume(float* volume)
+{
+    if (volume == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *volume = self->volume;
+    return kOk;
+}
+
+Result Channel::SetFrequency(float frequency)
+{
+    if (!Finite(frequency))
+        return kErrInvalidFloat;
+    VELTO_KIT_CHANNEL
+    // Negative frequencies (playing backwards) are not mixed: held at 0.
+    self->frequency = std::clamp(frequency, 0.0f, 1536000.0f);
+    return kOk;
+}
+
+Result Channel::GetFrequency(float* frequency)
+{
+    if (frequency == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *frequency = self->frequency;
+    return kOk;
+}
+
+Result Channel::SetPan(float pan)
+{
+    if (!Finite(pan))
+        return kErrInvalidFloat;
+    VELTO_KIT_CHANNEL
+    self->pan = std::clamp(pan, -1.0f, 1.0f);
+    return kOk;
+}
+
+Result Channel::SetMute(bool mute)
+{
+    VELTO_KIT_CHANNEL
+    self->mute = mute;
+    return kOk;
+}
+
+Result Channel::GetMute(bool* mute)
+{
+    if (mute == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *mute = self->mute;
+    return kOk;
+}
+
+Result Channel::SetPriority(int priority)
+{
+    if (priority < 0 || priority > 256)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    self->priority = priority;
+    return kOk;
+}
+
+Result Channel::GetPriority(int* priority)
+{
+    if (priority == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *priority = self->priority;
+    return kOk;
+}
+
+Result Channel::SetMode(uint32_t mode)
+{
+    VELTO_KIT_CHANNEL
+    if ((mode & kModeLoopNormal) != 0)
+        self->mode = (self->mode & ~static_cast<uint32_t>(kModeLoopOff)) | kModeLoopNormal;
+    else if ((mode & kModeLoopOff) != 0)
+        self->mode = (self->mode & ~static_cast<uint32_t>(kModeLoopNormal)) | kModeLoopOff;
+    return kOk;
+}
+
+Result Channel::GetMode(uint32_t* mode)
+{
+    if (mode == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *mode = self->mode;
+    return kOk;
+}
+
+Result Channel::SetPosition(uint32_t position, uint32_t unit)
+{
+    VELTO_KIT_CHANNEL
+    double frames = 0.0;
+    if (self->sound == nullptr)
+        return self->generator != nullptr ? kErrUnsupported : kErrInvalidHandle;
+    if (!ToFrames(*self, position, unit, frames))
+        return kErrInvalidParam;
+    if (frames >= self->sound->frames && self->sound->frames > 0)
+        return kErrInvalidPosition;
+    self->position = frames;
+    return kOk;
+}
+
+Result Channel::GetPosition(uint32_t* position, uint32_t unit)
+{
+    if (position == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *position = 0;
+    const SoundImpl* sound = self->sound;
+    if (sound == nullptr)
+        return self->generator != nullptr ? kErrUnsupported : kOk;
+    const uint32_t frames = static_cast<uint32_t>(self->position);
+    switch (unit)
+    {
+    case kTimePCM:
+        *position = frames;
+        return kOk;
+    case kTimeMS:
+        *position =
+            sound->defaultFrequency > 0.0f ? static_cast<uint32_t>(static_cast<double>(frames) * 1000.0 / sound->defaultFrequency) : 0;
+        return kOk;
+    case kTimePCMBytes:
+        *position = frames * static_cast<uint32_t>(BytesPerSample(sound->format) * sound->channels);
+        return kOk;
+    default:
+        return kErrInvalidParam;
+    }
+}
+
+Result Channel::SetDelay(int kind, uint32_t high, uint32_t low)
+{
+    if (kind < 0 || kind >= kDelayKindCount)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    if (kind == kDelayFrames)
+    {
+        // A delay in output frames counts from now: a start at that clock.
+        const uint64_t start = self->system->clock + ((static_cast<uint64_t>(high) << 32) | low);
+        self->delayHigh[kDelayFrames] = high;
+        self->delayLow[kDelayFrames] = low;
+        self->delayHigh[kDelayDSPClockStart] = static_cast<uint32_t>(start >> 32);
+        self->delayLow[kDelayDSPClockStart] = static_cast<uint32_t>(start);
+        return kOk;
+    }
+    self->delayHigh[kind] = high;
+    self->delayLow[kind] = low;
+    return kOk;
+}
+
+Result Channel::GetDelay(int kind, uint32_t* high, uint32_t* low)
+{
+    if (kind < 0 || kind >= kDelayKindCount || high == nullptr || low == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *high = self->delayHigh[kind];
+    *low = self->delayLow[kind];
+    return kOk;
+}
+
+Result Channel::Set3DAttributes(const Vector* position, const Vector* velocity)
+{
+    if ((position != nullptr && (!Finite(position->x) || !Finite(position->y) || !Finite(position->z))) ||
+        (velocity != nullptr && (!Finite(velocity->x) || !Finite(velocity->y) || !Finite(velocity->z))))
+        return kErrInvalidFloat;
+    VELTO_KIT_CHANNEL
+    if (position != nullptr)
+        self->position3D = *position;
+    if (velocity != nullptr)
+        self->velocity3D = *velocity;
+    return kOk;
+}
+
+Result Channel::Get3DAttributes(Vector* position, Vector* velocity)
+{
+    VELTO_KIT_CHANNEL
+    if (position != nullptr)
+        *position = self->position3D;
+    if (velocity != nullptr)
+        *velocity = self->velocity3D;
+    return kOk;
+}
+
+Result Channel::Set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    if (!Finite(minDistance) || !Finite(maxDistance))
+        return kErrInvalidFloat;
+    if (minDistance < 0.0f || maxDistance < minDistance)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    self->minDistance = minDistance;
+    self->maxDistance = maxDistance;
+    return kOk;
+}
+
+Result Channel::Get3DMinMaxDistance(float* minDistance, float* maxDistance)
+{
+    VELTO_KIT_CHANNEL
+    if (minDistance != nullptr)
+        *minDistance = self->minDistance;
+    if (maxDistance != nullptr)
+        *maxDistance = self->maxDistance;
+    return kOk;
+}
+
+Result Channel::Set3DPanLevel(float level)
+{
+    if (!Finite(level))
+        return kErrInvalidFloat;
+    if (level < 0.0f || level > 1.0f)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    self->panLevel = level;
+    return kOk;
+}
+
+Result Channel::Set3DSpread(float degrees)
+{
+    if (!Finite(degrees))
+        return kErrInvalidFloat;
+    if (degrees < 0.0f || degrees > 360.0f)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    self->spread = degrees;
+    return kOk;
+}
+
+Result Channel::SetReverbProperties(const ReverbChannelProperties* properties)
+{
+    if (properties == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    self->reverb = *properties;
+    return kOk;
+}
+
+Result Channel::GetReverbProperties(ReverbChannelProperties* properties)
+{
+    if (properties == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *properties = self->reverb;
+    return kOk;
+}
+
+Result Channel::SetChannelGroup(ChannelGroup* group)
+{
+    VELTO_KIT_CHANNEL
+    self->group = group != nullptr ? Impl(group) : self->system->master;
+    return kOk;
+}
+
+Result Channel::GetChannelGroup(ChannelGroup** group)
+{
+    if (group == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *group = self->group;
+    return kOk;
+}
+
+Result Channel::SetUserData(void* userData)
+{
+    VELTO_KIT_CHANNEL
+    self->userData = userData;
+    return kOk;
+}
+
+Result Channel::GetUserData(void** userData)
+{
+    if (userData == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *userData = self->userData;
+    return kOk;
+}
+
+Result Channel::SetCallback(ChannelCallback callback)
+{
+    VELTO_KIT_CHANNEL
+    self->callback = callback;
+    return kOk;
+}
+
+Result Channel::IsPlaying(bool* playing)
+{
+    if (playing == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *playing = self->live;
+    return kOk;
+}
+
+Result Channel::IsVirtual(bool* isVirtual)
+{
+    if (isVirtual == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *isVirtual = self->isVirtual;
+    return kOk;
+}
+
+Result Channel::GetCurrentSound(Sound** sound)
+{
+    if (sound == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *sound = self->sound;
+    return kOk;
+}
+
+Result Channel::GetIndex(int* index)
+{
+    if (index == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    *index = self->index;
+    return kOk;
+}
+
+Result Channel::AddDSP(DSP* dsp)
+{
+    if (dsp == nullptr)
+        return kErrInvalidParam;
+    VELTO_KIT_CHANNEL
+    if (std::find(self->dsps.begin(), self->dsps.end(), Impl(dsp)) == self->dsps.end())
+        self->dsps.push_back(Impl(dsp));
+    return kOk;
+}
+
+#undef VELTO_KIT_CHANNEL
+
+// ---------------------------------------------------------------------------
+// Channel groups
+
+Result System::CreateChannelGroup(const char* name, ChannelGroup** group)
+{
+    if (group == nullptr)
+        return kErrInvalidParam;
+    *group = nullptr;
+    SystemImpl* self = Impl(this);
+    Guard guard(self->lock);
+    if (!self->initialized)
+        return kErrUninitialized;
+    ChannelGroupImpl* created = new ChannelGroupImpl();
+    created->system = self;
+    created->name = name != nullptr ? name : "";
+    created->parent = self->master;
+    self->master->children.push_back(created);
+    self->groups.push_back(created);
+    *group = created;
+    return kOk;
+}
+
+Result System::GetMasterChannelGroup(ChannelGroup** group)
+{
+    if (group == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    Guard guard(self->lock);
+    if (!self->initialized)
+        return kErrUninitialized;
+    *group = self->master;
+    return kOk;
+}
+
+void SystemImpl::ReleaseGroup(ChannelGroupImpl* group)
+{
+    // Children and channels move to the master group.
+    for (ChannelGroupImpl* child : group->children)
+    {
+        child->parent = master;
+        master->children.push_back(child);
+    }
+    group->children.clear();
+    if (group->parent != nullptr)
+        group->parent->children.erase(std::remove(group->parent->children.begin(), group->parent->children.end(), group),
+                                      group->parent->children.end());
+    for (const std::unique_ptr<ChannelImpl>& channel : channelPool)
+        if (channel->group == group)
+            channel->group = master;
+    for (DSPImpl* dsp : group->dsps)
+        dsp->group = nullptr;
+    if (group->head != nullptr)
+    {
+        dspUnits.erase(std::remove(dspUnits.begin(), dspUnits.end(), group->head), dspUnits.end());
+        delete group->head;
+    }
+    groups.erase(std::remove(groups.begin(), groups.end(), group), groups.end());
+    delete group;
+}
+
+Result ChannelGroup::Release()
+{
+    ChannelGroupImpl* self = Impl(this);
+    SystemImpl* system = self->system;
+    Guard guard(system->lock);
+    if (self == system->master)
+        return kErrInvalidParam;
+    system->ReleaseGroup(self);
+    return kOk;
+}
+
+Result ChannelGroup::AddGroup(ChannelGroup* child)
+{
+    if (child == nullptr || child == this)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    ChannelGroupImpl* added = Impl(child);
+    Guard guard(self->system->lock);
+    if (added == self->system->master)
+        return kErrInvalidParam;
+    for (ChannelGroupImpl* up = self; up != nullptr; up = up->parent)
+        if (up == added)
+            return kErrInvalidParam; // would make a loop
+    if (added->parent != nullptr)
+        added->parent->children.erase(std::remove(added->parent->children.begin(), added->parent->children.end(), added),
+                                      added->parent->children.end());
+    added->parent = self;
+    self->children.push_back(added);
+    return kOk;
+}
+
+Result ChannelGroup::GetParentGroup(ChannelGroup** parent)
+{
+    if (parent == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *parent = self->parent;
+    return kOk;
+}
+
+Result ChannelGroup::GetNumGroups(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = static_cast<int>(self->children.size());
+    return kOk;
+}
+
+Result ChannelGroup::GetGroup(int index, ChannelGroup** group)
+{
+    if (group == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= static_cast<int>(self->children.size()))
+        return kErrInvalidParam;
+    *group = self->children[static_cast<size_t>(index)];
+    return kOk;
+}
+
+Result ChannelGroup::SetVolume(float volume)
+{
+    if (!Finite(volume))
+        return kErrInvalidFloat;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->volume = std::max(volume, 0.0f);
+    return kOk;
+}
+
+Result ChannelGroup::GetVolume(float* volume)
+{
+    if (volume == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *volume = self->volume;
+    return kOk;
+}
+
+Result ChannelGroup::SetPitch(float pitch)
+{
+    if (!Finite(pitch))
+        return kErrInvalidFloat;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->pitch = std::clamp(pitch, 0.0f, 10.0f);
+    return kOk;
+}
+
+Result ChannelGroup::GetPitch(float* pitch)
+{
+    if (pitch == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *pitch = self->pitch;
+    return kOk;
+}
+
+Result ChannelGroup::SetMute(bool mute)
+{
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->mute = mute;
+    return kOk;
+}
+
+Result ChannelGroup::GetMute(bool* mute)
+{
+    if (mute == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *mute = self->mute;
+    return kOk;
+}
+
+Result ChannelGroup::SetPaused(bool paused)
+{
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->paused = paused;
+    return kOk;
+}
+
+Result ChannelGroup::GetPaused(bool* paused)
+{
+    if (paused == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *paused = self->paused;
+    return kOk;
+}
+
+Result ChannelGroup::Stop()
+{
+    ChannelGroupImpl* self = Impl(this);
+    SystemImpl* system = self->system;
+    std::vector<ChannelImpl*> stopped;
+    {
+        Guard guard(system->lock);
+        for (ChannelImpl* channel : system->playing)
+            for (const ChannelGroupImpl* up = channel->group; up != nullptr; up = up->parent)
+                if (up == self)
+                {
+                    stopped.push_back(channel);
+                    break;
+                }
+    }
+    for (ChannelImpl* channel : stopped)
+        channel->Stop();
+    return kOk;
+}
+
+Result ChannelGroup::AddDSP(DSP* dsp)
+{
+    if (dsp == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    DSPImpl* added = Impl(dsp);
+    Guard guard(self->system->lock);
+    if (added->group != nullptr)
+        added->group->dsps.erase(std::remove(added->group->dsps.begin(), added->group->dsps.end(), added), added->group->dsps.end());
+    added->group = self;
+    self->dsps.push_back(added);
+    return kOk;
+}
+
+Result ChannelGroup::GetDSPHead(DSP** head)
+{
+    if (head == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (self->head == nullptr)
+    {
+        self->head = new DSPImpl();
+        self->head->system = self->system;
+        std::snprintf(self->head->description.name, sizeof(self->head->description.name), "%s", "ChannelGroup");
+        self->head->state.instance = self->head;
+        self->head->group = self;
+        self->system->dspUnits.push_back(self->head);
+    }
+    *head = self->head;
+    return kOk;
+}
+
+Result ChannelGroup::GetNumChannels(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = static_cast<int>(std::count_if(self->system->playing.begin(), self->system->playing.end(),
+                                            [&](const ChannelImpl* channel) { return channel->group == self; }));
+    return kOk;
+}
+
+Result ChannelGroup::GetAudibility(float* audibility)
+{
+    if (audibility == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    float value = 1.0f;
+    for (const ChannelGroupImpl* up = self; up != nullptr; up = up->parent)
+        value *= up->mute ? 0.0f : up->volume;
+    *audibility = value;
+    return kOk;
+}
+
+Result ChannelGroup::GetName(char* name, int length)
+{
+    if (name == nullptr || length <= 0)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    std::snprintf(name, static_cast<size_t>(length), "%s", self->name.c_str());
+    return kOk;
+}
+
+Result ChannelGroup::SetUserData(void* userData)
+{
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->userData = userData;
+    return kOk;
+}
+
+Result ChannelGroup::GetUserData(void** userData)
+{
+    if (userData == nullptr)
+        return kErrInvalidParam;
+    ChannelGroupImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *userData = self->userData;
+    return kOk;
+}
+
+// ---------------------------------------------------------------------------
+// DSP units
+
+Result System::CreateDSP(const DSPDescription* description, DSP** dsp)
+{
+    if (description == nullptr || dsp == nullptr)
+        return kErrInvalidParam;
+    *dsp = nullptr;
+    if (description->channels < 0 || description->channels > 8)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    DSPImpl* created = new DSPImpl();
+    created->system = self;
+    created->description = *description;
+    created->description.name[sizeof(created->description.name) - 1] = '\0';
+    created->state.instance = created;
+    created->state.pluginData = description->userData;
+    if (description->create != nullptr)
+    {
+        const Result result = description->create(&created->state);
+        if (result != kOk)
+        {
+            delete created;
+            return result;
+        }
+    }
+    Guard guard(self->lock);
+    self->dspUnits.push_back(created);
+    *dsp = created;
+    return kOk;
+}
+
+Result DSP::Release()
+{
+    DSPImpl* self = Impl(this);
+    SystemImpl* system = self->system;
+    std::vector<ChannelImpl*> generated;
+    {
+        Guard guard(system->lock);
+        for (ChannelGroupImpl* group : system->groups)
+            if (group->head == self)
+                return kErrInvalidParam; // a group's head goes with its group
+        for (ChannelImpl* channel : system->playing)
+            if (channel->generator == self)
+                generated.push_back(channel);
+    }
+    for (ChannelImpl* channel : generated)
+        channel->Stop();
+    Guard guard(system->lock);
+    if (self->group != nullptr)
+        self->group->dsps.erase(std::remove(self->group->dsps.begin(), self->group->dsps.end(), self), self->group->dsps.end());
+    for (const std::unique_ptr<ChannelImpl>& channel : system->channelPool)
+        channel->dsps.erase(std::remove(channel->dsps.begin(), channel->dsps.end(), self), channel->dsps.end());
+    if (self->description.release != nullptr)
+        self->description.release(&self->state);
+    system->dspUnits.erase(std::remove(system->dspUnits.begin(), system->dspUnits.end(), self), system->dspUnits.end());
+    delete self;
+    return kOk;
+}
+
+Result DSP::SetBypass(bool bypass)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->bypass = bypass;
+    return kOk;
+}
+
+Result DSP::GetBypass(bool* bypass)
+{
+    if (bypass == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *bypass = self->bypass;
+    return kOk;
+}
+
+Result DSP::SetActive(bool active)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->active = active;
+    return kOk;
+}
+
+Result DSP::GetActive(bool* active)
+{
+    if (active == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *active = self->active;
+    return kOk;
+}
+
+Result DSP::GetInfo(char* name, uint32_t* version, int* channels)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (name != nullptr)
+        std::memcpy(name, self->description.name, sizeof(self->description.name));
+    if (version != nullptr)
+        *version = self->description.version;
+    if (channels != nullptr)
+        *channels = self->description.channels;
+    return kOk;
+}
+
+Result DSP::Remove()
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (self->group != nullptr && self->group->head != self)
+    {
+        self->group->dsps.erase(std::remove(self->group->dsps.begin(), self->group->dsps.end(), self), self->group->dsps.end());
+        self->group = nullptr;
+    }
+    return kOk;
+}
+
+Result DSP::SetUserData(void* userData)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    self->userData = userData;
+    return kOk;
+}
+
+Result DSP::GetUserData(void** userData)
+{
+    if (userData == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *userData = self->userData;
+    return kOk;
+}
+} // namespace audiokit

@@ -1,0 +1,989 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Host/AudioKit/KitInternal.h"
+
+namespace audiokit
+{
+namespace
+{
+AllocateHook s_Allocate = nullptr;
+ReallocateHook s_Reallocate = nullptr;
+FreeHook s_Free = nullptr;
+
+constexpr float kPi = 3.14159265358979f;
+
+bool IsFinite(float value)
+{
+    return std::isfinite(value);
+}
+
+uint64_t Combine(uint32_t high, uint32_t low)
+{
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+} // namespace
+
+Result SetMemoryHooks(AllocateHook allocate, ReallocateHook reallocate, FreeHook free)
+{
+    if ((allocate == nullptr) != (free == nullptr))
+        return kErrInvalidParam;
+    s_Allocate = allocate;
+    s_Reallocate = reallocate;
+    s_Free = free;
+    return kOk;
+}
+
+void* KitAllocate(size_t size, uint32_t kind)
+{
+    if (size > 0xFFFFFFFFu)
+        return nullptr;
+    if (s_Allocate != nullptr)
+        return s_Allocate(static_cast<uint32_t>(size), kind);
+    return std::malloc(size);
+}
+
+void KitFree(void* block, uint32_t kind)
+{
+    if (block == nullptr)
+        return;
+    if (s_Free != nullptr)
+        s_Free(block, kind);
+    else
+        std::free(block);
+}
+
+bool KitBuffer::Resize(size_t count)
+{
+    if (count == m_Size)
+        return true;
+    Reset();
+    if (count == 0)
+        return true;
+    if (count > 0xFFFFFFFFu / sizeof(float))
+        return false;
+    m_Data = static_cast<float*>(KitAllocate(count * sizeof(float), m_Kind));
+    if (m_Data == nullptr)
+        return false;
+    m_Size = count;
+    std::memset(m_Data, 0, count * sizeof(float));
+    return true;
+}
+
+void KitBuffer::Reset()
+{
+    KitFree(m_Data, m_Kind);
+    m_Data = nullptr;
+    m_Size = 0;
+}
+
+int SpeakerModeChannels(int speakerMode)
+{
+    switch (speakerMode)
+    {
+    case kSpeakerMono:
+        return 1;
+    case kSpeakerStereo:
+    case kSpeakerMatrixStereo:
+        return 2;
+    case kSpeakerQuad:
+        return 4;
+    case kSpeakerSurround:
+        return 5;
+    case kSpeaker5Point1:
+        return 6;
+    case kSpeaker7Point1:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// System set-up
+
+Result System::Create(System** system)
+{
+    if (system == nullptr)
+        return kErrInvalidParam;
+    *system = new SystemImpl();
+    return kOk;
+}
+
+Result System::Release()
+{
+    SystemImpl* self = Impl(this);
+    Close();
+    delete self;
+    return kOk;
+}
+
+Result System::SetOutput(int kind)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice)
+        return kErrInvalidParam;
+    self->output = kind;
+    return kOk;
+}
+
+Result System::GetOutput(int* kind)
+{
+    if (kind == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    *kind = self->initialized ? self->openedOutput : self->output;
+    return kOk;
+}
+
+Result System::GetNumDrivers(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    // The no-sound and memory outputs have one driver of their own; a device
+    // output lists the devices it can open.
+    *count = self->output == kOutputDevice ? 0 : 1;
+    return kOk;
+}
+
+Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16])
+{
+    int count = 0;
+    GetNumDrivers(&count);
+    if (driver < 0 || driver >= count)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    const char* text = self->output == kOutputMemory ? "Memory output" : "No sound";
+    if (name != nullptr && nameLength > 0)
+    {
+        std::strncpy(name, text, static_cast<size_t>(nameLength) - 1);
+        name[nameLength - 1] = '\0';
+    }
+    if (guid != nullptr)
+        std::memset(guid, 0, 16);
+    return kOk;
+}
+
+Result System::SetDriver(int driver)
+{
+    int count = 0;
+    GetNumDrivers(&count);
+    if (driver < -1 || driver >= count)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->driver = driver < 0 ? 0 : driver;
+    return kOk;
+}
+
+Result System::GetDriver(int* driver)
+{
+    if (driver == nullptr)
+        return kErrInvalidParam;
+    *driver = Impl(this)->driver;
+    return kOk;
+}
+
+Result System::SetSpeakerMode(int speakerMode)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    if (SpeakerModeChannels(speakerMode) == 0)
+        return kErrInvalidParam;
+    self->speakerMode = speakerMode;
+    return kOk;
+}
+
+Result System::GetSpeakerMode(int* speakerMode)
+{
+    if (speakerMode == nullptr)
+        return kErrInvalidParam;
+    *speakerMode = Impl(this)->speakerMode;
+    return kOk;
+}
+
+Result System::SetSoftwareFormat(int sampleRate, SampleFormat format, int outputChannels, int maxInputChannels, int resampler)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    if (sampleRate < 8000 || sampleRate > 192000 || outputChannels < 0 || maxInputChannels < 1 || maxInputChannels > 8)
+        return kErrInvalidParam;
+    self->sampleRate = sampleRate;
+    self->softwareFormat = format == kFormatNone ? kFormatPCMFloat : format;
+    self->maxInputChannels = maxInputChannels;
+    self->resampler = resampler;
+    return kOk;
+}
+
+Result System::GetSoftwareFormat(int* sampleRate, SampleFormat* format, int* outputChannels, int* maxInputChannels, int* resampler,
+                                 int* bits)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (sampleRate != nullptr)
+        *sampleRate = self->sampleRate;
+    if (format != nullptr)
+        *format = self->softwareFormat;
+    if (outputChannels != nullptr)
+        *outputChannels = self->OutputChannels();
+    if (maxInputChannels != nullptr)
+        *maxInputChannels = self->maxInputChannels;
+    if (resampler != nullptr)
+        *resampler = self->resampler;
+    if (bits != nullptr)
+        *bits = BytesPerSample(self->softwareFormat) * 8;
+    return kOk;
+}
+
+Result System::SetSoftwareChannels(int realVoices)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    if (realVoices < 0 || realVoices > 4095)
+        return kErrInvalidParam;
+    self->realVoices = realVoices;
+    return kOk;
+}
+
+Result System::GetSoftwareChannels(int* realVoices)
+{
+    if (realVoices == nullptr)
+        return kErrInvalidParam;
+    *realVoices = Impl(this)->realVoices;
+    return kOk;
+}
+
+Result System::SetDSPBufferSize(uint32_t length, int count)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    if (length < 16 || length > 16384 || count < 2 || count > 16)
+        return kErrInvalidParam;
+    self->bufferLength = length;
+    self->bufferCount = count;
+    return kOk;
+}
+
+Result System::GetDSPBufferSize(uint32_t* length, int* count)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (length != nullptr)
+        *length = self->bufferLength;
+    if (count != nullptr)
+        *count = self->bufferCount;
+    return kOk;
+}
+
+Result System::SetStreamBufferSize(uint32_t size, uint32_t unit)
+{
+    if (size == 0 || (unit != kTimeMS && unit != kTimePCM && unit != kTimePCMBytes))
+        return kErrInvalidParam;
+    Impl(this)->streamBufferSize = size;
+    return kOk;
+}
+
+Result System::SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHook read, FileSeekHook seek, void* userData)
+{
+    const bool any = open != nullptr || close != nullptr || read != nullptr || seek != nullptr;
+    const bool all = open != nullptr && close != nullptr && read != nullptr && seek != nullptr;
+    if (any && !all)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->fileOpen = open;
+    self->fileClose = close;
+    self->fileRead = read;
+    self->fileSeek = seek;
+    self->fileUserData = userData;
+    return kOk;
+}
+
+Result System::SetCallback(SystemCallback callback)
+{
+    Impl(this)->systemCallback = callback;
+    return kOk;
+}
+
+Result System::Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
+{
+    if (!IsFinite(dopplerScale) || !IsFinite(distanceFactor) || !IsFinite(rolloffScale))
+        return kErrInvalidFloat;
+    if (dopplerScale < 0.0f || distanceFactor <= 0.0f || rolloffScale < 0.0f)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->dopplerScale = dopplerScale;
+    self->distanceFactor = distanceFactor;
+    self->rolloffScale = rolloffScale;
+    return kOk;
+}
+
+Result System::Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (dopplerScale != nullptr)
+        *dopplerScale = self->dopplerScale;
+    if (distanceFactor != nullptr)
+        *distanceFactor = self->distanceFactor;
+    if (rolloffScale != nullptr)
+        *rolloffScale = self->rolloffScale;
+    return kOk;
+}
+
+Result System::Init(int virtualVoices, uint32_t, void*)
+{
+    SystemImpl* self = Impl(this);
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (self->initialized)
+            return kErrInitialized;
+        if (virtualVoices < 1 || virtualVoices > 4095)
+            return kErrInvalidParam;
+        // A device output is not built in: auto and device open the
+        // no-sound output, which keeps the clock in real time.
+        if (self->output == kOutputDevice)
+            return kErrOutputInit;
+        self->openedOutput = self->output == kOutputMemory ? kOutputMemory : kOutputNoSound;
+        self->virtualVoices = virtualVoices;
+        self->clock = 0;
+        const size_t blockSize = static_cast<size_t>(self->bufferLength) * static_cast<size_t>(self->OutputChannels());
+        if (!self->lastBlock.Resize(blockSize))
+            return kErrMemory;
+        self->master = new ChannelGroupImpl();
+        self->master->system = self;
+        self->master->name = "master";
+        self->groups.push_back(self->master);
+        self->initialized = true;
+    }
+    self->StartThreads();
+    return kOk;
+}
+
+Result System::Close()
+{
+    SystemImpl* self = Impl(this);
+    self->StopThreads();
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return kOk;
+    for (ChannelImpl* channel : self->playing)
+    {
+        channel->live = false;
+        channel->endPending = false;
+    }
+    self->playing.clear();
+    self->channelPool.clear();
+    for (SoundImpl* sound : std::vector<SoundImpl*>(self->sounds))
+        sound->Release();
+    for (DSPImpl* dsp : std::vector<DSPImpl*>(self->dspUnits))
+        dsp->Release();
+    for (ChannelGroupImpl* group : self->groups)
+        delete group;
+    self->groups.clear();
+    self->master = nullptr;
+    self->lastBlock.Reset();
+    self->initialized = false;
+    return kOk;
+}
+
+Result System::Update()
+{
+    SystemImpl* self = Impl(this);
+    std::vector<ChannelImpl*> ended;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (!self->initialized)
+            return kErrUninitialized;
+        for (const std::unique_ptr<ChannelImpl>& channel : self->channelPool)
+            if (channel->endPending)
+                ended.push_back(channel.get());
+        std::sort(ended.begin(), ended.end(), [](const ChannelImpl* a, const ChannelImpl* b) { return a->serial < b->serial; });
+    }
+    for (ChannelImpl* channel : ended)
+        self->DeliverEnd(channel);
+    return kOk;
+}
+
+Result System::GetDSPClock(uint32_t* high, uint32_t* low)
+{
+    if (high == nullptr || low == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    *high = static_cast<uint32_t>(self->clock >> 32);
+    *low = static_cast<uint32_t>(self->clock);
+    return kOk;
+}
+
+Result System::MixBlocks(int count)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return kErrUninitialized;
+    if (self->openedOutput != kOutputMemory)
+        return kErrUnsupported;
+    if (count < 0)
+        return kErrInvalidParam;
+    for (int i = 0; i < count; ++i)
+        self->MixBlock();
+    return kOk;
+}
+
+Result System::GetMixedBlock(const float** samples, uint32_t* frames, int* channels)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return kErrUninitialized;
+    if (self->openedOutput != kOutputMemory)
+        return kErrUnsupported;
+    if (samples != nullptr)
+        *samples = self->lastBlock.Data();
+    if (frames != nullptr)
+        *frames = self->bufferLength;
+    if (channels != nullptr)
+        *channels = self->OutputChannels();
+    return kOk;
+}
+
+Result System::GetChannelsPlaying(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    *count = static_cast<int>(self->playing.size());
+    return kOk;
+}
+
+Result System::Set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
+                                       const Vector* up)
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (position != nullptr)
+        self->listenerPosition = *position;
+    if (velocity != nullptr)
+        self->listenerVelocity = *velocity;
+    if (forward != nullptr)
+        self->listenerForward = *forward;
+    if (up != nullptr)
+        self->listenerUp = *up;
+    return kOk;
+}
+
+Result System::Get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up)
+{
+    if (listener != 0)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (position != nullptr)
+        *position = self->listenerPosition;
+    if (velocity != nullptr)
+        *velocity = self->listenerVelocity;
+    if (forward != nullptr)
+        *forward = self->listenerForward;
+    if (up != nullptr)
+        *up = self->listenerUp;
+    return kOk;
+}
+
+Result System::SetUserData(void* userData)
+{
+    Impl(this)->userData = userData;
+    return kOk;
+}
+
+Result System::GetUserData(void** userData)
+{
+    if (userData == nullptr)
+        return kErrInvalidParam;
+    *userData = Impl(this)->userData;
+    return kOk;
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+namespace
+{
+void* MixerThreadEntry(void* userData)
+{
+    SystemImpl& system = *static_cast<SystemImpl*>(userData);
+    using Clock = std::chrono::steady_clock;
+    const double blockSeconds = static_cast<double>(system.bufferLength) / system.sampleRate;
+    Clock::time_point next = Clock::now();
+    while (!system.mixerThread.IsQuitSignaled())
+    {
+        {
+            std::lock_guard<std::recursive_mutex> guard(system.lock);
+            system.MixBlock();
+        }
+        next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(blockSeconds));
+        const Clock::time_point now = Clock::now();
+        if (next > now)
+            Thread::Sleep(std::chrono::duration<double>(next - now).count());
+        else if (now - next > std::chrono::seconds(1))
+            next = now; // far behind (a stopped process): no burst of blocks
+    }
+    return nullptr;
+}
+
+void* OpenerThreadEntry(void* userData)
+{
+    SystemImpl& system = *static_cast<SystemImpl*>(userData);
+    for (;;)
+    {
+        SoundImpl* sound = nullptr;
+        {
+            std::unique_lock<std::mutex> guard(system.openerLock);
+            system.openerWake.wait(guard, [&] { return system.openerQuit || !system.openQueue.empty(); });
+            if (system.openerQuit)
+                return nullptr;
+            sound = system.openQueue.front();
+        }
+        // The open reads the name or data kept with the sound; the sound is
+        // not released while it is queued (Release waits for the queue).
+        const char* nameOrData = (sound->mode & (kModeOpenMemory | kModeOpenUser)) != 0
+                                     ? reinterpret_cast<const char*>(sound->pendingData.data())
+                                     : sound->pendingName.c_str();
+        const Result result = system.OpenSound(*sound, nameOrData, sound->mode & ~static_cast<uint32_t>(kModeNonBlocking),
+                                               sound->hasInfo ? &sound->info : nullptr);
+        {
+            std::lock_guard<std::recursive_mutex> guard(system.lock);
+            sound->openResult = result;
+            sound->openState = result == kOk ? kOpenReady : kOpenError;
+            for (SoundImpl* sub : sound->subSounds)
+                sub->openState = sound->openState;
+        }
+        {
+            std::lock_guard<std::mutex> guard(system.openerLock);
+            system.openQueue.pop_front();
+        }
+        system.openerWake.notify_all();
+    }
+}
+} // namespace
+
+void SystemImpl::StartThreads()
+{
+    openerQuit = false;
+    openerThread.SetName("FMOD nonblocking thread (0)");
+    openerThread.Run(&OpenerThreadEntry, this, 128 * 1024);
+    if (openedOutput == kOutputNoSound)
+    {
+        mixerThread.SetName("FMOD mixer thread");
+        mixerThread.Run(&MixerThreadEntry, this, 1024 * 1024);
+    }
+}
+
+void SystemImpl::StopThreads()
+{
+    if (mixerThread.IsRunning())
+        mixerThread.WaitForExit(true);
+    if (openerThread.IsRunning())
+    {
+        {
+            std::lock_guard<std::mutex> guard(openerLock);
+            openerQuit = true;
+        }
+        openerWake.notify_all();
+        openerThread.WaitForExit(true);
+        std::lock_guard<std::mutex> guard(openerLock);
+        for (SoundImpl* sound : openQueue)
+        {
+            sound->openState = kOpenError;
+            sound->openResult = kErrUninitialized;
+        }
+        openQueue.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Channels
+
+ChannelImpl* SystemImpl::TakeChannel()
+{
+    if (static_cast<int>(playing.size()) >= virtualVoices)
+        return nullptr;
+    for (const std::unique_ptr<ChannelImpl>& channel : channelPool)
+        if (!channel->live && !channel->endPending)
+            return channel.get();
+    if (static_cast<int>(channelPool.size()) >= virtualVoices)
+        return nullptr;
+    channelPool.push_back(std::make_unique<ChannelImpl>());
+    ChannelImpl* channel = channelPool.back().get();
+    channel->system = this;
+    channel->index = static_cast<int>(channelPool.size()) - 1;
+    return channel;
+}
+
+void SystemImpl::DeliverEnd(ChannelImpl* channel)
+{
+    ChannelCallback callback = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (!channel->endPending)
+            return;
+        callback = channel->callback;
+    }
+    if (callback != nullptr)
+        callback(channel, kChannelCallbackEnd, nullptr, nullptr);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    channel->endPending = false;
+    channel->callback = nullptr;
+    channel->userData = nullptr;
+    channel->sound = nullptr;
+    channel->generator = nullptr;
+    channel->dsps.clear();
+}
+
+Result System::PlaySound(int channelIndex, Sound* sound, bool paused, Channel** channel)
+{
+    if (channel != nullptr)
+        *channel = nullptr;
+    if (sound == nullptr || channel == nullptr || channelIndex < -1)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return kErrUninitialized;
+    SoundImpl* source = Impl(sound);
+    if (source->openState == kOpenLoading)
+        return kErrNotReady;
+    if (source->openState == kOpenError)
+        return source->openResult != kOk ? source->openResult : kErrFormat;
+    if (source->channels > self->maxInputChannels)
+        return kErrFormat;
+    ChannelImpl* taken = self->TakeChannel();
+    if (taken == nullptr)
+        return kErrChannelAlloc;
+    ChannelImpl& played = *taken;
+    const int index = played.index;
+    ChannelImpl fresh;
+    played = fresh;
+    played.system = self;
+    played.index = index;
+    played.live = true;
+    played.sound = source;
+    played.group = self->master;
+    played.serial = self->nextSerial++;
+    played.frequency = source->defaultFrequency;
+    played.volume = source->defaultVolume;
+    played.pan = source->defaultPan;
+    played.priority = source->defaultPriority;
+    played.mode = source->mode & (kModeLoopOff | kModeLoopNormal | kMode3D);
+    played.paused = paused;
+    self->playing.push_back(&played);
+    *channel = &played;
+    return kOk;
+}
+
+Result System::PlayDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel)
+{
+    if (channel != nullptr)
+        *channel = nullptr;
+    if (dsp == nullptr || channel == nullptr || channelIndex < -1)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return kErrUninitialized;
+    ChannelImpl* taken = self->TakeChannel();
+    if (taken == nullptr)
+        return kErrChannelAlloc;
+    ChannelImpl& played = *taken;
+    const int index = played.index;
+    ChannelImpl fresh;
+    played = fresh;
+    played.system = self;
+    played.index = index;
+    played.live = true;
+    played.generator = Impl(dsp);
+    played.group = self->master;
+    played.serial = self->nextSerial++;
+    played.frequency = static_cast<float>(self->sampleRate);
+    played.paused = paused;
+    self->playing.push_back(&played);
+    *channel = &played;
+    return kOk;
+}
+
+// ---------------------------------------------------------------------------
+// The mixer
+
+namespace
+{
+bool GroupPaused(const ChannelGroupImpl* group)
+{
+    for (; group != nullptr; group = group->parent)
+        if (group->paused)
+            return true;
+    return false;
+}
+
+float GroupPitch(const ChannelGroupImpl* group)
+{
+    float pitch = 1.0f;
+    for (; group != nullptr; group = group->parent)
+        pitch *= group->pitch;
+    return pitch;
+}
+
+// The pan a 3D channel takes from where it lies around listener 0.
+float Pan3D(const SystemImpl& system, const ChannelImpl& channel)
+{
+    const Vector& f = system.listenerForward;
+    const Vector& u = system.listenerUp;
+    // right = up x forward (a left-handed frame: x right, y up, z forward)
+    const Vector right{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
+    const Vector d{channel.position3D.x - system.listenerPosition.x, channel.position3D.y - system.listenerPosition.y,
+                   channel.position3D.z - system.listenerPosition.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
+    if (length <= 1e-6f || rightLength <= 1e-6f)
+        return 0.0f;
+    return std::clamp((d.x * right.x + d.y * right.y + d.z * right.z) / (length * rightLength), -1.0f, 1.0f);
+}
+
+// Speaker gains of one source channel of a channel: mono sources by the
+// constant-power law, the two sides of a stereo source each to its side,
+// the other side faded out by the pan; further source channels to the
+// output channel of the same number.
+void SourceGains(int sourceChannel, int sourceChannels, float pan, int outputChannels, float gain, float* gains)
+{
+    for (int c = 0; c < outputChannels; ++c)
+        gains[c] = 0.0f;
+    if (outputChannels == 1)
+    {
+        gains[0] = gain / static_cast<float>(std::min(sourceChannels, 2) > 1 && sourceChannel < 2 ? 2 : 1);
+        if (sourceChannel >= 2)
+            gains[0] = 0.0f;
+        return;
+    }
+    if (sourceChannels == 1)
+    {
+        const float angle = (pan + 1.0f) * kPi / 4.0f;
+        gains[0] = gain * std::cos(angle);
+        gains[1] = gain * std::sin(angle);
+        return;
+    }
+    if (sourceChannel == 0)
+        gains[0] = gain * (pan > 0.0f ? std::cos(pan * kPi / 2.0f) : 1.0f);
+    else if (sourceChannel == 1)
+        gains[1] = gain * (pan < 0.0f ? std::cos(-pan * kPi / 2.0f) : 1.0f);
+    else if (sourceChannel < outputChannels)
+        gains[sourceChannel] = gain;
+}
+
+// The sound's frame at index as floats (loop-aware for the interpolation's
+// second frame).
+inline float SampleAt(const SoundImpl& sound, uint32_t frame, int channel)
+{
+    return sound.samples.Data()[static_cast<size_t>(frame) * static_cast<size_t>(sound.channels) + static_cast<size_t>(channel)];
+}
+} // namespace
+
+void SystemImpl::MixBlock()
+{
+    if (!initialized)
+        return;
+    const int outputs = OutputChannels();
+    const uint32_t length = bufferLength;
+    const size_t blockSize = static_cast<size_t>(length) * static_cast<size_t>(outputs);
+    for (ChannelGroupImpl* group : groups)
+    {
+        if (!group->mix.Resize(blockSize))
+            continue;
+        std::memset(group->mix.Data(), 0, blockSize * sizeof(float));
+    }
+    scratch.assign(blockSize, 0.0f);
+
+    // Real voices: the most important playing channels (lower priority value
+    // first, then the earlier start); the rest run virtual.
+    std::vector<ChannelImpl*> order(playing);
+    std::stable_sort(order.begin(), order.end(), [](const ChannelImpl* a, const ChannelImpl* b) { return a->priority < b->priority; });
+    int realLeft = realVoices;
+    const uint64_t blockStart = clock;
+    const uint64_t blockEnd = clock + length;
+    float gains[8];
+
+    for (ChannelImpl* channel : order)
+    {
+        if (channel->paused || GroupPaused(channel->group))
+        {
+            channel->isVirtual = false;
+            continue;
+        }
+        uint32_t first = 0;
+        uint32_t last = length;
+        const uint64_t startClock = Combine(channel->delayHigh[kDelayDSPClockStart], channel->delayLow[kDelayDSPClockStart]);
+        if (startClock > blockStart)
+        {
+            if (startClock >= blockEnd)
+                continue;
+            first = static_cast<uint32_t>(startClock - blockStart);
+        }
+        bool endsHere = false;
+        bool pausesHere = false;
+        const uint64_t endClock = Combine(channel->delayHigh[kDelayDSPClockEnd], channel->delayLow[kDelayDSPClockEnd]);
+        if (endClock != 0 && endClock < blockEnd)
+        {
+            last = endClock > blockStart ? static_cast<uint32_t>(endClock - blockStart) : 0;
+            endsHere = true;
+        }
+        const uint64_t pauseClock = Combine(channel->delayHigh[kDelayDSPClockPause], channel->delayLow[kDelayDSPClockPause]);
+        if (pauseClock != 0 && pauseClock < blockEnd && !endsHere)
+        {
+            last = pauseClock > blockStart ? static_cast<uint32_t>(pauseClock - blockStart) : 0;
+            pausesHere = true;
+        }
+        last = std::max(last, first);
+        const bool real = realLeft > 0;
+        if (real)
+            --realLeft;
+        channel->isVirtual = !real;
+        ChannelGroupImpl* target = channel->group != nullptr ? channel->group : master;
+        float* mix = target->mix.Data();
+        const float gain = channel->mute ? 0.0f : channel->volume;
+        float pan = channel->pan;
+        if ((channel->mode & kMode3D) != 0)
+            pan = (pan * (1.0f - channel->panLevel) + Pan3D(*this, *channel) * channel->panLevel) * (1.0f - channel->spread / 360.0f);
+
+        if (channel->generator != nullptr)
+        {
+            DSPImpl& dsp = *channel->generator;
+            if (real && mix != nullptr && dsp.active && !dsp.bypass && dsp.description.read != nullptr && dsp.scratch.Resize(blockSize))
+            {
+                std::fill(scratch.begin(), scratch.end(), 0.0f);
+                dsp.description.read(&dsp.state, scratch.data(), dsp.scratch.Data(), length, outputs, outputs);
+                for (uint32_t f = first; f < last; ++f)
+                    for (int c = 0; c < outputs; ++c)
+                        mix[f * outputs + c] += dsp.scratch.Data()[f * outputs + c] * gain;
+            }
+        }
+        else if (channel->sound != nullptr && channel->sound->frames > 0)
+        {
+            const SoundImpl& sound = *channel->sound;
+            const bool loop = (channel->mode & kModeLoopNormal) != 0;
+            const uint32_t loopStart = std::min(sound.loopStart, sound.frames - 1);
+            const uint32_t loopEnd = std::clamp(sound.loopEnd, loopStart, sound.frames - 1);
+            const double step = static_cast<double>(channel->frequency) * GroupPitch(channel->group) / sampleRate;
+            double position = channel->position;
+            bool finished = false;
+            for (uint32_t f = first; f < last; ++f)
+            {
+                const uint32_t frame = static_cast<uint32_t>(position);
+                if (frame >= sound.frames || (loop && frame > loopEnd))
+                {
+                    if (!loop)
+                    {
+                        finished = true;
+                        break;
+                    }
+                    position = loopStart + std::fmod(position - loopStart, static_cast<double>(loopEnd - loopStart + 1));
+                    --f;
+                    continue;
+                }
+                uint32_t next = frame + 1;
+                if (loop && frame >= loopEnd)
+                    next = loopStart;
+                else if (next >= sound.frames)
+                    next = frame;
+                const float t = static_cast<float>(position - frame);
+                if (real && mix != nullptr)
+                {
+                    for (int s = 0; s < sound.channels; ++s)
+                    {
+                        const float value = SampleAt(sound, frame, s) * (1.0f - t) + SampleAt(sound, next, s) * t;
+                        SourceGains(s, sound.channels, pan, outputs, gain, gains);
+                        for (int c = 0; c < outputs; ++c)
+                            mix[f * outputs + c] += value * gains[c];
+                    }
+                }
+                position += step;
+            }
+            channel->position = position;
+            if (finished)
+                endsHere = true;
+        }
+        if (endsHere)
+        {
+            channel->live = false;
+            channel->endPending = true;
+        }
+        else if (pausesHere)
+        {
+            channel->paused = true;
+            channel->delayHigh[kDelayDSPClockPause] = 0;
+            channel->delayLow[kDelayDSPClockPause] = 0;
+        }
+    }
+    playing.erase(std::remove_if(playing.begin(), playing.end(), [](const ChannelImpl* c) { return !c->live; }), playing.end());
+
+    // Groups from the leaves up: the group's DSP units run over its mix,
+    // which then joins the parent's at the group's volume.
+    std::vector<ChannelGroupImpl*> postOrder;
+    std::vector<std::pair<ChannelGroupImpl*, size_t>> stack{{master, 0}};
+    while (!stack.empty())
+    {
+        auto& [group, next] = stack.back();
+        if (next < group->children.size())
+        {
+            ChannelGroupImpl* child = group->children[next++];
+            stack.push_back({child, 0});
+            continue;
+        }
+        postOrder.push_back(group);
+        stack.pop_back();
+    }
+    for (ChannelGroupImpl* group : postOrder)
+    {
+        float* mix = group->mix.Data();
+        if (mix == nullptr)
+            continue;
+        for (DSPImpl* dsp : group->dsps)
+        {
+            if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))
+                continue;
+            dsp->description.read(&dsp->state, mix, dsp->scratch.Data(), length, outputs, outputs);
+            std::memcpy(mix, dsp->scratch.Data(), blockSize * sizeof(float));
+        }
+        const float gain = group->mute ? 0.0f : group->volume;
+        float* out = group->parent != nullptr ? group->parent->mix.Data() : lastBlock.Data();
+        if (out == nullptr)
+            continue;
+        if (group->parent != nullptr)
+            for (size_t i = 0; i < blockSize; ++i)
+                out[i] += mix[i] * gain;
+        else
+            for (size_t i = 0; i < blockSize; ++i)
+                out[i] = mix[i] * gain;
+    }
+    clock = blockEnd;
+}
+} // namespace audiokit

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Tools/BundleMaker/DataFolderDescription.h"
+
+// The guided tour's objects in a frame editor's scene: the canvas the
+// guided sequence draws on (1024 x 768 reference points, scaled with the
+// screen, matched half between width and height, drawn by the view camera
+// "Main Camera" 1 m before it), holding, back to front,
+// - "TourCover": the cover the script fades between chapters, black over
+//   the whole canvas, inactive;
+// - "TourCaptions": one caption panel "Caption<i>" per text of the member's
+//   table (kSequence<N>Captions), 760 x 80 at the top centre, inactive;
+// - "SecondPointer" (sequence 1 only, the one that glides two pointers): a
+//   pointer image like the first, inactive;
+// - "GuidedSequences" (ContentNames::kSequenceHostName): the pointer image,
+//   48 x 48 at the centre, carrying the scene's sequence member; the editor
+//   finds it by name at start-up, hides it and shows it for a tour;
+// - "DemoButton": the button that asks the first editor for its tour
+//   (`SaveAndSwitchMode` with the target of the scene's app mode).
+// The camera rig the sequences orbit, pan and zoom is the view camera's
+// `OrbitCameraRig` about the object tagged "FigurePivot".
+
+inline constexpr const char* kTourCanvasName = "TourCanvas";
+inline constexpr const char* kTourCoverName = "TourCover";
+inline constexpr const char* kTourCaptionsName = "TourCaptions";
+inline constexpr const char* kTourSecondPointerName = "SecondPointer";
+inline constexpr const char* kTourDemoButtonName = "DemoButton";
+inline constexpr const char* kTourFigurePivotName = "FigurePivot";
+inline const Vector2f kTourCanvasSize(1024.0f, 768.0f);
+inline const Vector2f kTourPointerSize(48.0f, 48.0f);
+inline const Vector2f kTourCaptionSize(760.0f, 80.0f);
+// The demo button: 120 x 48 points, 12 in from the right edge and 108 up
+// from the bottom (above the frame strip).
+inline const Vector2f kTourDemoButtonSize(120.0f, 48.0f);
+inline const Vector2f kTourDemoButtonInset(12.0f, 108.0f);
+// The pointer's and the cover's colours.
+inline const ColorRGBAf kTourPointerColour(1.0f, 0.55f, 0.1f, 1.0f);
+inline const ColorRGBAf kTourCoverColour(0.0f, 0.0f, 0.0f, 0.0f);
+
+// The caption texts of sequence `member` (1 to 5) and their count.
+const char* const* TourCaptionTexts(int member, size_t* count);
+
+// Where the demo button's centre lies on a screen of the size (points from
+// the top left corner, as touches give them).
+Vector2f TourDemoButtonCentre(const Vector2f& screen);
+
+// The first frame editor's tour (sequence 5, the app mode of its scene):
+// adds the tour canvas, the camera rig on "Main Camera" and its pivot at the
+// figure's middle to the scene of `MakeFrameEditorSceneDescription`, the
+// member's references wired to the scene's editor, selection display,
+// panel button holder, captions and cover.
+void AddFrameEditorTour(SceneDescription& scene);
