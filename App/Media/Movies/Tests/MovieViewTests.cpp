@@ -529,7 +529,9 @@ TEST_F(MovieViewTest, AStreamViewDrawsFromTheFirstFrameAndMirrorsTheReader)
     EXPECT_EQ(view->bytesReceived, 0);
 
     server.OpenGate();
-    for (int i = 0; i < 500 && reader->GetVideoPosition() < 1; ++i)
+    // The frame is shown once its image is read; the part's last bytes (the
+    // boundary's line end) may arrive just after.
+    for (int i = 0; i < 500 && (reader->GetVideoPosition() < 1 || reader->GetBytesReceived() < static_cast<int64_t>(part.size())); ++i)
     {
         managed::NativeCodeScope native;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
