@@ -417,14 +417,16 @@ endfunction()
 
 # The player's composition: every module whose descriptor names a
 # registration function or an internal-call manifest, in the order of the
-# module graph (a module after every module it reaches; otherwise in the order
-# the descriptors were read), written once into ModuleComposition.gen.cpp and
+# module graph (a module after every module it reaches; otherwise by name, so
+# that where a descriptor sits or which folder is read first changes no
+# start-up order), written once into ModuleComposition.gen.cpp and
 # compiled into start-up (Runtime/Misc/Startup/ModuleComposition.h), which
 # links the modules. Called once, after every descriptor.
 function(velto_compose_player)
     get_property(modules GLOBAL PROPERTY VELTO_COMPOSED_MODULES)
     set(ordered "")
     set(left ${modules})
+    list(SORT left)
     while(left)
         set(placed "")
         foreach(module IN LISTS left)
@@ -441,7 +443,7 @@ function(velto_compose_player)
             endif()
         endforeach()
         if(NOT placed)
-            # A cycle: the include check names it; keep the descriptors' order.
+            # A cycle: the include check names it; keep the names' order.
             list(GET left 0 placed)
         endif()
         list(APPEND ordered ${placed})

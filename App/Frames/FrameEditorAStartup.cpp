@@ -348,6 +348,10 @@ void FrameEditorA::Start()
     for (int32_t p = 0; p < 4; ++p)
         (*popups)[p]->SetActive(false);
     settingsObject->SetActive(false);
+    // The maximum-reached popup is shown only for a moment by its coroutine
+    // (which starts only while the popup is hidden): left shown, it would
+    // cover the figure from the start and never be shown at the limit.
+    maxReachedPopup->SetActive(false);
 
     // 20. The guide switch once; the start pose into frame 0.
     ToggleSwitch(guideSwitch.Get());

@@ -6,7 +6,9 @@
 #include "App/Screens/ConfigurableOrbitCamera.h"
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Screens/ImageSequencePlayer.h"
+#include "App/Screens/HelpScreens.h"
 #include "App/Screens/MainMenu.h"
+#include "App/Screens/MoviePlayer.h"
 #include "App/Screens/MouseZoomOrbitCamera.h"
 #include "App/Screens/OpenUrlBridge.h"
 #include "App/Screens/OrbitCameras.h"
@@ -141,6 +143,8 @@ void RegisterScreensClasses(managed::Image& image)
     image.Register<LimbAxisPresets>();
     image.Register<LimbAxisRecord>();
     image.Register<SceneMarker>();
+    image.Register<MoviePlayer>();
+    RegisterHelpScreenClasses(image);
 }
 
 const managed::AssemblyRegistration kScreensAssembly = {kAppAssembly, &RegisterScreensClasses};

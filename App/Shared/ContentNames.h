@@ -199,6 +199,13 @@ constexpr const char* kNoticeTags[4] = {"NoticeA", "NoticeB", "NoticeC", "Notice
 constexpr const char* kScaledTextATag = "ScaledTextA";
 constexpr const char* kScaledTextBTag = "ScaledTextB";
 constexpr const char* kRangeLowHandleTag = "RangeLowHandle";
+// The help screens: the object carrying the help movies' player, found by
+// the page switcher; the remote banner's stored list address and the setting
+// of its index address (a string preference; unset, the banner's no-address
+// text, so that nothing is fetched).
+constexpr const char* kHelpMovieTag = "HelpMovie";
+constexpr const char* kBannerListAddressKey = "RemoteBannerListAddress";
+constexpr const char* kBannerIndexAddressKey = "RemoteBannerIndexAddress";
 // The posing screens' cameras: the tag of the pivot they orbit, the tags the
 // view turn-back finds the second camera and its pivot by, the name of the
 // second camera's object (the orbit rig's companion) and the key that turns a
@@ -309,6 +316,45 @@ constexpr const char* kRangeMarkerObjectName = "RangeMarker";
 constexpr const char* kKnobViewCameraTag = kMainCameraTag;
 constexpr const char* kKnobOrbitCameraTag = kSecondCameraTag;
 
+// The first frame editor's scene as the data maker makes it: the objects it
+// hands the scripts through their fields (the editor's, the controllers',
+// the rig's, the selection display's and the knobs') and the object the
+// buttons' listeners call, placed and bound by these names. The editor's
+// object (tagged kFrameEditorTag) and its overlay canvas; the recording
+// indicator; the group of the IK goals (kLeftFootGoalName ...) and of the
+// rig's control points (kRigPointNamePrefix + 1 to the joint count, one per
+// rig joint); a part's handle under kHandleRootName (the bone's name + kPartHandleSuffix);
+// the selection display's frame and its two mode indicators; the frame
+// strip's range bar.
+constexpr const char* kFrameEditorObjectName = "FrameEditor";
+constexpr const char* kEditorCanvasName = "EditorCanvas";
+constexpr const char* kRecordIndicatorName = "RecordIndicator";
+constexpr const char* kIkGoalsObjectName = "IkGoals";
+constexpr const char* kRigPointsObjectName = "RigPoints";
+constexpr const char* kRigPointNamePrefix = "RigPoint";
+constexpr const char* kPartHandleSuffix = "Handle";
+constexpr const char* kSelectionFrameName = "SelectionFrame";
+constexpr const char* kSelectionIndicatorTName = "IndicatorT";
+constexpr const char* kSelectionIndicatorRName = "IndicatorR";
+constexpr const char* kRangeBarObjectName = "RangeBar";
+// The first editor's buttons in its column (kButtonParentName), top to
+// bottom: the editor's fields hold the play button, the menu button and the
+// first three (hidden while a frame is exported).
+constexpr const char* kPreviousFrameButtonName = "PreviousFrameButton";
+constexpr const char* kNextFrameButtonName = "NextFrameButton";
+constexpr const char* kPlayFrameButtonName = "PlayButton";
+constexpr const char* kExportButtonName = "ExportButton";
+constexpr const char* kRecordButtonName = "RecordButton";
+constexpr const char* kUndoButtonName = "UndoButton";
+constexpr const char* kInsertFrameButtonName = "InsertFrameButton";
+constexpr const char* kDeleteFrameButtonName = "DeleteFrameButton";
+constexpr const char* kResetPoseButtonName = "ResetPoseButton";
+constexpr const char* kEditorMenuButtonName = "MenuButton";
+// The main menu's overlay canvas and the movie screen on it (the menu's
+// field).
+constexpr const char* kMenuCanvasName = "MenuCanvas";
+constexpr const char* kMovieScreenName = "MovieScreen";
+
 // Tags: 0 is the untagged value, 5 the tag cameras look for; the app's own
 // tags are numbered from 20000 in the order they were named, the frame
 // editor's first. Every tag the app's scenes give an object or find one by
@@ -349,6 +395,7 @@ constexpr NumberedName kTags[] = {
     {20030, kScaledTextATag},
     {20031, kScaledTextBTag},
     {20032, kRangeLowHandleTag},
+    {20033, kHelpMovieTag},
 };
 constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 } // namespace ContentNames

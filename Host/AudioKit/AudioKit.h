@@ -104,6 +104,8 @@ enum TimeUnit : uint32_t
 enum SoundType : int
 {
     kSoundUnknown = 0,
+    kSoundAIFF = 1,
+    kSoundFLAC = 6,
     kSoundBank = 8,
     kSoundIT = 10,
     kSoundMOD = 12,
@@ -133,6 +135,16 @@ enum DelayKind : int
     kDelayDSPClockEnd = 2,
     kDelayDSPClockPause = 3,
     kDelayKindCount = 4,
+};
+
+// Capability bits of a recording driver.
+enum RecordCaps : uint32_t
+{
+    kRecordCapsPCM8 = 0x08,
+    kRecordCapsPCM16 = 0x10,
+    kRecordCapsPCM24 = 0x20,
+    kRecordCapsPCM32 = 0x40,
+    kRecordCapsPCMFloat = 0x80,
 };
 
 // Channel callback types; the end of a channel is 0.
@@ -266,49 +278,51 @@ protected:
     ~Sound() = default;
 };
 
+// A playing channel. The kit's channels implement it; the engine's tests
+// may stand in their own.
 class Channel
 {
 public:
-    Result Stop();
-    Result SetPaused(bool paused);
-    Result GetPaused(bool* paused);
-    Result SetVolume(float volume);
-    Result GetVolume(float* volume);
-    Result SetFrequency(float frequency);
-    Result GetFrequency(float* frequency);
-    Result SetPan(float pan);
-    Result SetMute(bool mute);
-    Result GetMute(bool* mute);
-    Result SetPriority(int priority);
-    Result GetPriority(int* priority);
-    Result SetMode(uint32_t mode);
-    Result GetMode(uint32_t* mode);
-    Result SetPosition(uint32_t position, uint32_t unit);
-    Result GetPosition(uint32_t* position, uint32_t unit);
-    Result SetDelay(int kind, uint32_t high, uint32_t low);
-    Result GetDelay(int kind, uint32_t* high, uint32_t* low);
-    Result Set3DAttributes(const Vector* position, const Vector* velocity);
-    Result Get3DAttributes(Vector* position, Vector* velocity);
-    Result Set3DMinMaxDistance(float minDistance, float maxDistance);
-    Result Get3DMinMaxDistance(float* minDistance, float* maxDistance);
-    Result Set3DPanLevel(float level);
-    Result Set3DSpread(float degrees);
-    Result SetReverbProperties(const ReverbChannelProperties* properties);
-    Result GetReverbProperties(ReverbChannelProperties* properties);
-    Result SetChannelGroup(ChannelGroup* group);
-    Result GetChannelGroup(ChannelGroup** group);
-    Result SetUserData(void* userData);
-    Result GetUserData(void** userData);
-    Result SetCallback(ChannelCallback callback);
-    Result IsPlaying(bool* playing);
-    Result IsVirtual(bool* isVirtual);
-    Result GetCurrentSound(Sound** sound);
-    Result GetIndex(int* index);
-    Result AddDSP(DSP* dsp);
+    virtual Result Stop() = 0;
+    virtual Result SetPaused(bool paused) = 0;
+    virtual Result GetPaused(bool* paused) = 0;
+    virtual Result SetVolume(float volume) = 0;
+    virtual Result GetVolume(float* volume) = 0;
+    virtual Result SetFrequency(float frequency) = 0;
+    virtual Result GetFrequency(float* frequency) = 0;
+    virtual Result SetPan(float pan) = 0;
+    virtual Result SetMute(bool mute) = 0;
+    virtual Result GetMute(bool* mute) = 0;
+    virtual Result SetPriority(int priority) = 0;
+    virtual Result GetPriority(int* priority) = 0;
+    virtual Result SetMode(uint32_t mode) = 0;
+    virtual Result GetMode(uint32_t* mode) = 0;
+    virtual Result SetPosition(uint32_t position, uint32_t unit) = 0;
+    virtual Result GetPosition(uint32_t* position, uint32_t unit) = 0;
+    virtual Result SetDelay(int kind, uint32_t high, uint32_t low) = 0;
+    virtual Result GetDelay(int kind, uint32_t* high, uint32_t* low) = 0;
+    virtual Result Set3DAttributes(const Vector* position, const Vector* velocity) = 0;
+    virtual Result Get3DAttributes(Vector* position, Vector* velocity) = 0;
+    virtual Result Set3DMinMaxDistance(float minDistance, float maxDistance) = 0;
+    virtual Result Get3DMinMaxDistance(float* minDistance, float* maxDistance) = 0;
+    virtual Result Set3DPanLevel(float level) = 0;
+    virtual Result Set3DSpread(float degrees) = 0;
+    virtual Result SetReverbProperties(const ReverbChannelProperties* properties) = 0;
+    virtual Result GetReverbProperties(ReverbChannelProperties* properties) = 0;
+    virtual Result SetChannelGroup(ChannelGroup* group) = 0;
+    virtual Result GetChannelGroup(ChannelGroup** group) = 0;
+    virtual Result SetUserData(void* userData) = 0;
+    virtual Result GetUserData(void** userData) = 0;
+    virtual Result SetCallback(ChannelCallback callback) = 0;
+    virtual Result IsPlaying(bool* playing) = 0;
+    virtual Result IsVirtual(bool* isVirtual) = 0;
+    virtual Result GetCurrentSound(Sound** sound) = 0;
+    virtual Result GetIndex(int* index) = 0;
+    virtual Result AddDSP(DSP* dsp) = 0;
 
 protected:
     Channel() = default;
-    ~Channel() = default;
+    virtual ~Channel() = default;
 };
 
 class ChannelGroup
@@ -352,6 +366,17 @@ public:
     Result SetActive(bool active);
     Result GetActive(bool* active);
     Result GetInfo(char* name, uint32_t* version, int* channels);
+    // Connections: an input's output joins this unit's input at the
+    // connection's mix. A channel group's head sums its channels, its groups
+    // and its inputs. No loops.
+    Result AddInput(DSP* input, float mix);
+    Result GetNumInputs(int* count);
+    Result GetInput(int index, DSP** input, float* mix);
+    Result SetInputMix(int index, float mix);
+    Result GetNumOutputs(int* count);
+    Result GetOutput(int index, DSP** output);
+    Result DisconnectFrom(DSP* other);
+    Result DisconnectAll(bool inputs, bool outputs);
     Result Remove();
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);
@@ -413,6 +438,18 @@ public:
     Result CreateChannelGroup(const char* name, ChannelGroup** group);
     Result GetMasterChannelGroup(ChannelGroup** group);
     Result GetChannelsPlaying(int* count);
+    // Recording drivers (the input devices): capability bits of the sample
+    // formats they deliver (kRecordCaps...), and a recording into a sound
+    // (user-created, mono) that the kit fills from its start, wrapping when
+    // looping, else stopping at its end.
+    Result GetRecordNumDrivers(int* count);
+    Result GetRecordDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16]);
+    Result GetRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency, int* maxFrequency);
+    Result RecordStart(int driver, Sound* sound, bool loop);
+    Result RecordStop(int driver);
+    Result IsRecording(int driver, bool* recording);
+    // Frames written since the start (modulo the sound's length).
+    Result GetRecordPosition(int driver, uint32_t* position);
     Result Set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward, const Vector* up);
     Result Get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     Result SetUserData(void* userData);

@@ -13,6 +13,7 @@
 namespace audiokit
 {
 struct SystemImpl;
+struct ChannelImpl;
 struct ChannelGroupImpl;
 
 // Blocks of sample data and mixer buffers through the memory hooks.
@@ -66,6 +67,34 @@ struct SoundImpl : Sound
     bool hasInfo = false;
     std::vector<uint8_t> pendingData;
     std::string pendingName;
+
+    // A user stream: its frames come from the read callback on the stream
+    // thread into a ring of frames [ringStart, ringStart + ringCount) of the
+    // channel's running frame count (a loop keeps counting; the callback's
+    // position is that count modulo the length).
+    bool streaming = false;
+    std::vector<float> ring;
+    uint32_t ringCapacity = 0;
+    uint64_t ringStart = 0;
+    uint32_t ringCount = 0;
+    uint64_t readFrame = 0;
+    bool streamReset = false;
+    uint64_t streamGeneration = 0;
+    uint32_t frameBytes = 0;
+    uint32_t chunkFrames = 0;
+    ChannelImpl* streamChannel = nullptr;
+    // The stream thread is inside one of the sound's callbacks.
+    bool streamBusy = false;
+
+    // Starts the ring again at a frame (a new play, a position change).
+    void RestartStream(uint64_t frame)
+    {
+        ringStart = frame;
+        ringCount = 0;
+        readFrame = frame;
+        streamReset = true;
+        ++streamGeneration;
+    }
 };
 
 struct DSPImpl : DSP
@@ -78,6 +107,16 @@ struct DSPImpl : DSP
     ChannelGroupImpl* group = nullptr;
     void* userData = nullptr;
     KitBuffer scratch{kMemoryDSPBuffer};
+    struct Connection
+    {
+        DSPImpl* unit;
+        float mix;
+    };
+    std::vector<Connection> inputs;
+    std::vector<DSPImpl*> outputs;
+    // The block whose output scratch holds (one run per block).
+    uint64_t processedClock = ~0ull;
+    KitBuffer sum{kMemoryDSPBuffer};
 };
 
 struct ChannelImpl : Channel
@@ -86,8 +125,9 @@ struct ChannelImpl : Channel
     int index = 0;
     // Playing (false once ended or stopped, until the slot is used again).
     bool live = false;
-    // Ended and its end callback not yet delivered.
+    // Ended and its end callback not yet delivered; being delivered.
     bool endPending = false;
+    bool delivering = false;
     SoundImpl* sound = nullptr;
     DSPImpl* generator = nullptr;
     ChannelGroupImpl* group = nullptr;
@@ -113,6 +153,43 @@ struct ChannelImpl : Channel
     ChannelCallback callback = nullptr;
     bool isVirtual = false;
     std::vector<DSPImpl*> dsps;
+
+    Result Stop() override;
+    Result SetPaused(bool paused) override;
+    Result GetPaused(bool* paused) override;
+    Result SetVolume(float volume) override;
+    Result GetVolume(float* volume) override;
+    Result SetFrequency(float frequency) override;
+    Result GetFrequency(float* frequency) override;
+    Result SetPan(float pan) override;
+    Result SetMute(bool mute) override;
+    Result GetMute(bool* mute) override;
+    Result SetPriority(int priority) override;
+    Result GetPriority(int* priority) override;
+    Result SetMode(uint32_t mode) override;
+    Result GetMode(uint32_t* mode) override;
+    Result SetPosition(uint32_t position, uint32_t unit) override;
+    Result GetPosition(uint32_t* position, uint32_t unit) override;
+    Result SetDelay(int kind, uint32_t high, uint32_t low) override;
+    Result GetDelay(int kind, uint32_t* high, uint32_t* low) override;
+    Result Set3DAttributes(const Vector* position, const Vector* velocity) override;
+    Result Get3DAttributes(Vector* position, Vector* velocity) override;
+    Result Set3DMinMaxDistance(float minDistance, float maxDistance) override;
+    Result Get3DMinMaxDistance(float* minDistance, float* maxDistance) override;
+    Result Set3DPanLevel(float level) override;
+    Result Set3DSpread(float degrees) override;
+    Result SetReverbProperties(const ReverbChannelProperties* properties) override;
+    Result GetReverbProperties(ReverbChannelProperties* properties) override;
+    Result SetChannelGroup(ChannelGroup* group) override;
+    Result GetChannelGroup(ChannelGroup** group) override;
+    Result SetUserData(void* userData) override;
+    Result GetUserData(void** userData) override;
+    Result SetCallback(ChannelCallback callback) override;
+    Result IsPlaying(bool* playing) override;
+    Result IsVirtual(bool* isVirtual) override;
+    Result GetCurrentSound(Sound** sound) override;
+    Result GetIndex(int* index) override;
+    Result AddDSP(DSP* dsp) override;
 };
 
 struct ChannelGroupImpl : ChannelGroup
@@ -175,6 +252,23 @@ struct SystemImpl : System
 
     // The no-sound output's mixer thread and the non-blocking opener.
     Thread mixerThread;
+    // The device output (SDL's device id, 0 when none) and the mixed frames
+    // it has not taken yet.
+    uint32_t device = 0;
+    std::vector<float> deviceFifo;
+    // Recordings running, one per driver at most.
+    struct Recording
+    {
+        int driver;
+        uint32_t device;
+        SoundImpl* sound;
+        bool loop;
+        bool active;
+        uint64_t written;
+    };
+    std::vector<std::unique_ptr<Recording>> recordings;
+    Thread streamThread;
+    std::condition_variable_any streamIdle;
     Thread openerThread;
     std::mutex openerLock;
     std::condition_variable openerWake;
@@ -183,6 +277,8 @@ struct SystemImpl : System
 
     int OutputChannels() const { return SpeakerModeChannels(speakerMode); }
     void MixBlock();
+    // One pass of the stream thread: refills the rings of playing streams.
+    void FeedStreams();
     void StartThreads();
     void StopThreads();
     Result OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info);
@@ -190,6 +286,9 @@ struct SystemImpl : System
     void ReleaseGroup(ChannelGroupImpl* group);
     ChannelImpl* TakeChannel();
     void DeliverEnd(ChannelImpl* channel);
+    // A unit's output for the current block (its inputs summed at their mix,
+    // then its read callback), run once per block; null without a buffer.
+    const float* ProcessDSP(DSPImpl& dsp, size_t blockSize);
 };
 
 inline SystemImpl* Impl(System* system)
@@ -212,6 +311,19 @@ inline DSPImpl* Impl(DSP* dsp)
 {
     return static_cast<DSPImpl*>(dsp);
 }
+
+// The device output over SDL2 audio: opened (false when no device answers),
+// started after Init, closed; the number of output devices.
+bool OpenDeviceOutput(SystemImpl& system);
+void StartDeviceOutput(SystemImpl& system);
+void CloseDeviceOutput(SystemImpl& system);
+int CountDeviceDrivers();
+bool DeviceDriverName(int index, char* name, int length);
+// Recording through SDL2's capture devices.
+int CountRecordDrivers();
+bool RecordDriverName(int index, char* name, int length);
+bool OpenRecordDevice(SystemImpl& system, SystemImpl::Recording& recording);
+void CloseRecordDevice(SystemImpl::Recording& recording);
 
 // Decodes a whole file or memory image into the sound: the sound types the
 // decoders know; kErrFormat for anything else.

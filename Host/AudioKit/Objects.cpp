@@ -127,7 +127,8 @@ bool ToFrames(const ChannelImpl& channel, uint32_t position, uint32_t unit, doub
 
 Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t mode, const CreateSoundInfo* info)
 {
-    sound.mode = mode;
+    // The sound's mode was stored when it was made (readers may ask for it
+    // while the opener runs).
     if ((mode & kModeOpenUser) != 0)
     {
         if (info == nullptr || info->numChannels < 1 || info->numChannels > maxInputChannels || info->defaultFrequency <= 0 ||
@@ -135,6 +136,27 @@ Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t 
             return kErrInvalidParam;
         const uint32_t frameBytes = static_cast<uint32_t>(BytesPerSample(info->format) * info->numChannels);
         const uint32_t length = info->length - info->length % frameBytes;
+        if ((mode & kModeCreateStream) != 0 && info->pcmReadCallback != nullptr)
+        {
+            // Read while it plays, by the stream thread.
+            if (length == 0)
+                return kErrInvalidParam;
+            sound.streaming = true;
+            sound.frameBytes = frameBytes;
+            sound.channels = info->numChannels;
+            sound.format = info->format;
+            sound.bits = BytesPerSample(info->format) * 8;
+            sound.frames = length / frameBytes;
+            const uint32_t chunk = info->decodeBufferSize != 0 ? info->decodeBufferSize : 16384;
+            sound.chunkFrames = std::max<uint32_t>(chunk / frameBytes, 64);
+            sound.ringCapacity = std::max<uint32_t>(4 * bufferLength, 2 * sound.chunkFrames);
+            sound.ring.assign(static_cast<size_t>(sound.ringCapacity) * static_cast<size_t>(sound.channels), 0.0f);
+            sound.type = kSoundUser;
+            sound.defaultFrequency = static_cast<float>(info->defaultFrequency);
+            sound.loopStart = 0;
+            sound.loopEnd = sound.frames - 1;
+            return kOk;
+        }
         std::vector<uint8_t> bytes(length, 0);
         if (info->pcmReadCallback != nullptr)
         {
@@ -301,13 +323,29 @@ Result Sound::Release()
     SystemImpl* system = self->system;
     if (self->parent != nullptr)
         return kErrUnsupported;
+    // A recording into the sound ends with it.
+    for (;;)
+    {
+        int driver = -1;
+        {
+            Guard guard(system->lock);
+            for (const std::unique_ptr<SystemImpl::Recording>& recording : system->recordings)
+                if (recording->sound == self)
+                    driver = recording->driver;
+        }
+        if (driver < 0)
+            break;
+        system->RecordStop(driver);
+    }
     {
         // A sound being opened is released once its open has finished.
         std::unique_lock<std::mutex> guard(system->openerLock);
         system->openerWake.wait(guard, [&]
                                 { return std::find(system->openQueue.begin(), system->openQueue.end(), self) == system->openQueue.end(); });
     }
-    Guard guard(system->lock);
+    std::unique_lock<std::recursive_mutex> guard(system->lock);
+    // Not while the stream thread is inside one of its callbacks.
+    system->streamIdle.wait(guard, [&] { return !self->streamBusy; });
     for (SoundImpl* sub : self->subSounds)
     {
         system->DetachSound(sub);
@@ -551,7 +589,7 @@ namespace
         return kErrInvalidHandle;
 } // namespace
 
-Result Channel::Stop()
+Result ChannelImpl::Stop()
 {
     ChannelImpl* self = Impl(this);
     SystemImpl* system = self->system;
@@ -570,14 +608,14 @@ Result Channel::Stop()
     return kOk;
 }
 
-Result Channel::SetPaused(bool paused)
+Result ChannelImpl::SetPaused(bool paused)
 {
     VELTO_KIT_CHANNEL
     self->paused = paused;
     return kOk;
 }
 
-Result Channel::GetPaused(bool* paused)
+Result ChannelImpl::GetPaused(bool* paused)
 {
     if (paused == nullptr)
         return kErrInvalidParam;
@@ -586,7 +624,7 @@ Result Channel::GetPaused(bool* paused)
     return kOk;
 }
 
-Result Channel::SetVolume(float volume)
+Result ChannelImpl::SetVolume(float volume)
 {
     if (!Finite(volume))
         return kErrInvalidFloat;
@@ -595,7 +633,7 @@ Result Channel::SetVolume(float volume)
     return kOk;
 }
 
-Result Channel::GetVolume(float* volume)
+Result ChannelImpl::GetVolume(float* volume)
 {
     if (volume == nullptr)
         return kErrInvalidParam;
@@ -604,7 +642,7 @@ Result Channel::GetVolume(float* volume)
     return kOk;
 }
 
-Result Channel::SetFrequency(float frequency)
+Result ChannelImpl::SetFrequency(float frequency)
 {
     if (!Finite(frequency))
         return kErrInvalidFloat;
@@ -614,7 +652,7 @@ Result Channel::SetFrequency(float frequency)
     return kOk;
 }
 
-Result Channel::GetFrequency(float* frequency)
+Result ChannelImpl::GetFrequency(float* frequency)
 {
     if (frequency == nullptr)
         return kErrInvalidParam;
@@ -623,7 +661,7 @@ Result Channel::GetFrequency(float* frequency)
     return kOk;
 }
 
-Result Channel::SetPan(float pan)
+Result ChannelImpl::SetPan(float pan)
 {
     if (!Finite(pan))
         return kErrInvalidFloat;
@@ -632,14 +670,14 @@ Result Channel::SetPan(float pan)
     return kOk;
 }
 
-Result Channel::SetMute(bool mute)
+Result ChannelImpl::SetMute(bool mute)
 {
     VELTO_KIT_CHANNEL
     self->mute = mute;
     return kOk;
 }
 
-Result Channel::GetMute(bool* mute)
+Result ChannelImpl::GetMute(bool* mute)
 {
     if (mute == nullptr)
         return kErrInvalidParam;
@@ -648,7 +686,7 @@ Result Channel::GetMute(bool* mute)
     return kOk;
 }
 
-Result Channel::SetPriority(int priority)
+Result ChannelImpl::SetPriority(int priority)
 {
     if (priority < 0 || priority > 256)
         return kErrInvalidParam;
@@ -657,7 +695,7 @@ Result Channel::SetPriority(int priority)
     return kOk;
 }
 
-Result Channel::GetPriority(int* priority)
+Result ChannelImpl::GetPriority(int* priority)
 {
     if (priority == nullptr)
         return kErrInvalidParam;
@@ -666,7 +704,7 @@ Result Channel::GetPriority(int* priority)
     return kOk;
 }
 
-Result Channel::SetMode(uint32_t mode)
+Result ChannelImpl::SetMode(uint32_t mode)
 {
     VELTO_KIT_CHANNEL
     if ((mode & kModeLoopNormal) != 0)
@@ -676,7 +714,7 @@ Result Channel::SetMode(uint32_t mode)
     return kOk;
 }
 
-Result Channel::GetMode(uint32_t* mode)
+Result ChannelImpl::GetMode(uint32_t* mode)
 {
     if (mode == nullptr)
         return kErrInvalidParam;
@@ -685,7 +723,7 @@ Result Channel::GetMode(uint32_t* mode)
     return kOk;
 }
 
-Result Channel::SetPosition(uint32_t position, uint32_t unit)
+Result ChannelImpl::SetPosition(uint32_t position, uint32_t unit)
 {
     VELTO_KIT_CHANNEL
     double frames = 0.0;
@@ -696,10 +734,12 @@ Result Channel::SetPosition(uint32_t position, uint32_t unit)
     if (frames >= self->sound->frames && self->sound->frames > 0)
         return kErrInvalidPosition;
     self->position = frames;
+    if (self->sound->streaming)
+        self->sound->RestartStream(static_cast<uint64_t>(frames));
     return kOk;
 }
 
-Result Channel::GetPosition(uint32_t* position, uint32_t unit)
+Result ChannelImpl::GetPosition(uint32_t* position, uint32_t unit)
 {
     if (position == nullptr)
         return kErrInvalidParam;
@@ -708,7 +748,9 @@ Result Channel::GetPosition(uint32_t* position, uint32_t unit)
     const SoundImpl* sound = self->sound;
     if (sound == nullptr)
         return self->generator != nullptr ? kErrUnsupported : kOk;
-    const uint32_t frames = static_cast<uint32_t>(self->position);
+    const uint32_t frames = sound->streaming && sound->frames > 0
+                                ? static_cast<uint32_t>(static_cast<uint64_t>(self->position) % sound->frames)
+                                : static_cast<uint32_t>(self->position);
     switch (unit)
     {
     case kTimePCM:
@@ -726,7 +768,7 @@ Result Channel::GetPosition(uint32_t* position, uint32_t unit)
     }
 }
 
-Result Channel::SetDelay(int kind, uint32_t high, uint32_t low)
+Result ChannelImpl::SetDelay(int kind, uint32_t high, uint32_t low)
 {
     if (kind < 0 || kind >= kDelayKindCount)
         return kErrInvalidParam;
@@ -746,7 +788,7 @@ Result Channel::SetDelay(int kind, uint32_t high, uint32_t low)
     return kOk;
 }
 
-Result Channel::GetDelay(int kind, uint32_t* high, uint32_t* low)
+Result ChannelImpl::GetDelay(int kind, uint32_t* high, uint32_t* low)
 {
     if (kind < 0 || kind >= kDelayKindCount || high == nullptr || low == nullptr)
         return kErrInvalidParam;
@@ -756,7 +798,7 @@ Result Channel::GetDelay(int kind, uint32_t* high, uint32_t* low)
     return kOk;
 }
 
-Result Channel::Set3DAttributes(const Vector* position, const Vector* velocity)
+Result ChannelImpl::Set3DAttributes(const Vector* position, const Vector* velocity)
 {
     if ((position != nullptr && (!Finite(position->x) || !Finite(position->y) || !Finite(position->z))) ||
         (velocity != nullptr && (!Finite(velocity->x) || !Finite(velocity->y) || !Finite(velocity->z))))
@@ -769,7 +811,7 @@ Result Channel::Set3DAttributes(const Vector* position, const Vector* velocity)
     return kOk;
 }
 
-Result Channel::Get3DAttributes(Vector* position, Vector* velocity)
+Result ChannelImpl::Get3DAttributes(Vector* position, Vector* velocity)
 {
     VELTO_KIT_CHANNEL
     if (position != nullptr)
@@ -779,7 +821,7 @@ Result Channel::Get3DAttributes(Vector* position, Vector* velocity)
     return kOk;
 }
 
-Result Channel::Set3DMinMaxDistance(float minDistance, float maxDistance)
+Result ChannelImpl::Set3DMinMaxDistance(float minDistance, float maxDistance)
 {
     if (!Finite(minDistance) || !Finite(maxDistance))
         return kErrInvalidFloat;
@@ -791,7 +833,7 @@ Result Channel::Set3DMinMaxDistance(float minDistance, float maxDistance)
     return kOk;
 }
 
-Result Channel::Get3DMinMaxDistance(float* minDistance, float* maxDistance)
+Result ChannelImpl::Get3DMinMaxDistance(float* minDistance, float* maxDistance)
 {
     VELTO_KIT_CHANNEL
     if (minDistance != nullptr)
@@ -801,7 +843,7 @@ Result Channel::Get3DMinMaxDistance(float* minDistance, float* maxDistance)
     return kOk;
 }
 
-Result Channel::Set3DPanLevel(float level)
+Result ChannelImpl::Set3DPanLevel(float level)
 {
     if (!Finite(level))
         return kErrInvalidFloat;
@@ -812,7 +854,7 @@ Result Channel::Set3DPanLevel(float level)
     return kOk;
 }
 
-Result Channel::Set3DSpread(float degrees)
+Result ChannelImpl::Set3DSpread(float degrees)
 {
     if (!Finite(degrees))
         return kErrInvalidFloat;
@@ -823,7 +865,7 @@ Result Channel::Set3DSpread(float degrees)
     return kOk;
 }
 
-Result Channel::SetReverbProperties(const ReverbChannelProperties* properties)
+Result ChannelImpl::SetReverbProperties(const ReverbChannelProperties* properties)
 {
     if (properties == nullptr)
         return kErrInvalidParam;
@@ -832,7 +874,7 @@ Result Channel::SetReverbProperties(const ReverbChannelProperties* properties)
     return kOk;
 }
 
-Result Channel::GetReverbProperties(ReverbChannelProperties* properties)
+Result ChannelImpl::GetReverbProperties(ReverbChannelProperties* properties)
 {
     if (properties == nullptr)
         return kErrInvalidParam;
@@ -841,14 +883,14 @@ Result Channel::GetReverbProperties(ReverbChannelProperties* properties)
     return kOk;
 }
 
-Result Channel::SetChannelGroup(ChannelGroup* group)
+Result ChannelImpl::SetChannelGroup(ChannelGroup* group)
 {
     VELTO_KIT_CHANNEL
     self->group = group != nullptr ? Impl(group) : self->system->master;
     return kOk;
 }
 
-Result Channel::GetChannelGroup(ChannelGroup** group)
+Result ChannelImpl::GetChannelGroup(ChannelGroup** group)
 {
     if (group == nullptr)
         return kErrInvalidParam;
@@ -857,14 +899,14 @@ Result Channel::GetChannelGroup(ChannelGroup** group)
     return kOk;
 }
 
-Result Channel::SetUserData(void* userData)
+Result ChannelImpl::SetUserData(void* userData)
 {
     VELTO_KIT_CHANNEL
     self->userData = userData;
     return kOk;
 }
 
-Result Channel::GetUserData(void** userData)
+Result ChannelImpl::GetUserData(void** userData)
 {
     if (userData == nullptr)
         return kErrInvalidParam;
@@ -873,14 +915,14 @@ Result Channel::GetUserData(void** userData)
     return kOk;
 }
 
-Result Channel::SetCallback(ChannelCallback callback)
+Result ChannelImpl::SetCallback(ChannelCallback callback)
 {
     VELTO_KIT_CHANNEL
     self->callback = callback;
     return kOk;
 }
 
-Result Channel::IsPlaying(bool* playing)
+Result ChannelImpl::IsPlaying(bool* playing)
 {
     if (playing == nullptr)
         return kErrInvalidParam;
@@ -889,7 +931,7 @@ Result Channel::IsPlaying(bool* playing)
     return kOk;
 }
 
-Result Channel::IsVirtual(bool* isVirtual)
+Result ChannelImpl::IsVirtual(bool* isVirtual)
 {
     if (isVirtual == nullptr)
         return kErrInvalidParam;
@@ -898,7 +940,7 @@ Result Channel::IsVirtual(bool* isVirtual)
     return kOk;
 }
 
-Result Channel::GetCurrentSound(Sound** sound)
+Result ChannelImpl::GetCurrentSound(Sound** sound)
 {
     if (sound == nullptr)
         return kErrInvalidParam;
@@ -907,7 +949,7 @@ Result Channel::GetCurrentSound(Sound** sound)
     return kOk;
 }
 
-Result Channel::GetIndex(int* index)
+Result ChannelImpl::GetIndex(int* index)
 {
     if (index == nullptr)
         return kErrInvalidParam;
@@ -916,7 +958,7 @@ Result Channel::GetIndex(int* index)
     return kOk;
 }
 
-Result Channel::AddDSP(DSP* dsp)
+Result ChannelImpl::AddDSP(DSP* dsp)
 {
     if (dsp == nullptr)
         return kErrInvalidParam;
@@ -981,6 +1023,7 @@ void SystemImpl::ReleaseGroup(ChannelGroupImpl* group)
         dsp->group = nullptr;
     if (group->head != nullptr)
     {
+        group->head->DisconnectAll(true, true);
         dspUnits.erase(std::remove(dspUnits.begin(), dspUnits.end(), group->head), dspUnits.end());
         delete group->head;
     }
@@ -1285,6 +1328,7 @@ Result DSP::Release()
         self->group->dsps.erase(std::remove(self->group->dsps.begin(), self->group->dsps.end(), self), self->group->dsps.end());
     for (const std::unique_ptr<ChannelImpl>& channel : system->channelPool)
         channel->dsps.erase(std::remove(channel->dsps.begin(), channel->dsps.end(), self), channel->dsps.end());
+    self->DisconnectAll(true, true);
     if (self->description.release != nullptr)
         self->description.release(&self->state);
     system->dspUnits.erase(std::remove(system->dspUnits.begin(), system->dspUnits.end(), self), system->dspUnits.end());
@@ -1338,6 +1382,123 @@ Result DSP::GetInfo(char* name, uint32_t* version, int* channels)
         *version = self->description.version;
     if (channels != nullptr)
         *channels = self->description.channels;
+    return kOk;
+}
+
+namespace
+{
+bool Feeds(const DSPImpl* from, const DSPImpl* to)
+{
+    if (from == to)
+        return true;
+    for (const DSPImpl* output : from->outputs)
+        if (Feeds(output, to))
+            return true;
+    return false;
+}
+
+void Disconnect(DSPImpl* output, DSPImpl* input)
+{
+    output->inputs.erase(
+        std::remove_if(output->inputs.begin(), output->inputs.end(), [&](const DSPImpl::Connection& c) { return c.unit == input; }),
+        output->inputs.end());
+    input->outputs.erase(std::remove(input->outputs.begin(), input->outputs.end(), output), input->outputs.end());
+}
+} // namespace
+
+Result DSP::AddInput(DSP* input, float mix)
+{
+    if (input == nullptr || !Finite(mix))
+        return input == nullptr ? kErrInvalidParam : kErrInvalidFloat;
+    DSPImpl* self = Impl(this);
+    DSPImpl* added = Impl(input);
+    Guard guard(self->system->lock);
+    // self -> ... -> added would close a loop.
+    if (Feeds(self, added))
+        return kErrInvalidParam;
+    self->inputs.push_back({added, mix});
+    added->outputs.push_back(self);
+    return kOk;
+}
+
+Result DSP::GetNumInputs(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = static_cast<int>(self->inputs.size());
+    return kOk;
+}
+
+Result DSP::GetInput(int index, DSP** input, float* mix)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= static_cast<int>(self->inputs.size()))
+        return kErrInvalidParam;
+    if (input != nullptr)
+        *input = self->inputs[static_cast<size_t>(index)].unit;
+    if (mix != nullptr)
+        *mix = self->inputs[static_cast<size_t>(index)].mix;
+    return kOk;
+}
+
+Result DSP::SetInputMix(int index, float mix)
+{
+    if (!Finite(mix))
+        return kErrInvalidFloat;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= static_cast<int>(self->inputs.size()))
+        return kErrInvalidParam;
+    self->inputs[static_cast<size_t>(index)].mix = mix;
+    return kOk;
+}
+
+Result DSP::GetNumOutputs(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = static_cast<int>(self->outputs.size());
+    return kOk;
+}
+
+Result DSP::GetOutput(int index, DSP** output)
+{
+    if (output == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= static_cast<int>(self->outputs.size()))
+        return kErrInvalidParam;
+    *output = self->outputs[static_cast<size_t>(index)];
+    return kOk;
+}
+
+Result DSP::DisconnectFrom(DSP* other)
+{
+    if (other == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    Disconnect(self, Impl(other));
+    Disconnect(Impl(other), self);
+    return kOk;
+}
+
+Result DSP::DisconnectAll(bool inputs, bool outputs)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (inputs)
+        while (!self->inputs.empty())
+            Disconnect(self, self->inputs.back().unit);
+    if (outputs)
+        while (!self->outputs.empty())
+            Disconnect(self->outputs.back(), self);
     return kOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Host/AudioKit/KitInternal.h"
 
@@ -152,7 +153,7 @@ Result System::GetNumDrivers(int* count)
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     // The no-sound and memory outputs have one driver of their own; a device
     // output lists the devices it can open.
-    *count = self->output == kOutputDevice ? 0 : 1;
+    *count = self->output == kOutputDevice ? CountDeviceDrivers() : 1;
     return kOk;
 }
 
@@ -163,6 +164,10 @@ Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t gui
     if (driver < 0 || driver >= count)
         return kErrInvalidParam;
     SystemImpl* self = Impl(this);
+    if (guid != nullptr)
+        std::memset(guid, 0, 16);
+    if (self->output == kOutputDevice)
+        return DeviceDriverName(driver, name, nameLength) ? kOk : kErrInvalidParam;
     const char* text = self->output == kOutputMemory ? "Memory output" : "No sound";
     if (name != nullptr && nameLength > 0)
     {
@@ -359,16 +364,24 @@ Result System::Init(int virtualVoices, uint32_t, void*)
             return kErrInitialized;
         if (virtualVoices < 1 || virtualVoices > 4095)
             return kErrInvalidParam;
-        // A device output is not built in: auto and device open the
-        // no-sound output, which keeps the clock in real time.
-        if (self->output == kOutputDevice)
-            return kErrOutputInit;
+        // Auto takes a device when one opens, else the no-sound output,
+        // which keeps the clock in real time.
         self->openedOutput = self->output == kOutputMemory ? kOutputMemory : kOutputNoSound;
+        if (self->output == kOutputDevice || self->output == kOutputAuto)
+        {
+            if (OpenDeviceOutput(*self))
+                self->openedOutput = kOutputDevice;
+            else if (self->output == kOutputDevice)
+                return kErrOutputInit;
+        }
         self->virtualVoices = virtualVoices;
         self->clock = 0;
         const size_t blockSize = static_cast<size_t>(self->bufferLength) * static_cast<size_t>(self->OutputChannels());
         if (!self->lastBlock.Resize(blockSize))
+        {
+            CloseDeviceOutput(*self);
             return kErrMemory;
+        }
         self->master = new ChannelGroupImpl();
         self->master->system = self;
         self->master->name = "master";
@@ -376,12 +389,26 @@ Result System::Init(int virtualVoices, uint32_t, void*)
         self->initialized = true;
     }
     self->StartThreads();
+    StartDeviceOutput(*self);
     return kOk;
 }
 
 Result System::Close()
 {
     SystemImpl* self = Impl(this);
+    // The devices' threads work under the lock: closed before the rest.
+    CloseDeviceOutput(*self);
+    while (true)
+    {
+        int driver = -1;
+        {
+            std::lock_guard<std::recursive_mutex> guard(self->lock);
+            if (self->recordings.empty())
+                break;
+            driver = self->recordings.front()->driver;
+        }
+        RecordStop(driver);
+    }
     self->StopThreads();
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->initialized)
@@ -395,6 +422,14 @@ Result System::Close()
     self->channelPool.clear();
     for (SoundImpl* sound : std::vector<SoundImpl*>(self->sounds))
         sound->Release();
+    // Group heads go with their groups, before the other units.
+    for (ChannelGroupImpl* group : self->groups)
+        if (DSPImpl* head = std::exchange(group->head, nullptr))
+        {
+            head->DisconnectAll(true, true);
+            self->dspUnits.erase(std::remove(self->dspUnits.begin(), self->dspUnits.end(), head), self->dspUnits.end());
+            delete head;
+        }
     for (DSPImpl* dsp : std::vector<DSPImpl*>(self->dspUnits))
         dsp->Release();
     for (ChannelGroupImpl* group : self->groups)
@@ -474,6 +509,120 @@ Result System::GetChannelsPlaying(int* count)
     SystemImpl* self = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     *count = static_cast<int>(self->playing.size());
+    return kOk;
+}
+
+Result System::GetRecordNumDrivers(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    *count = CountRecordDrivers();
+    return kOk;
+}
+
+Result System::GetRecordDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16])
+{
+    char text[512] = {};
+    if (driver < 0 || !RecordDriverName(driver, text, sizeof(text)))
+        return kErrInvalidParam;
+    if (name != nullptr && nameLength > 0)
+        std::snprintf(name, static_cast<size_t>(nameLength), "%s", text);
+    if (guid != nullptr)
+    {
+        // The name's 64-bit FNV-1a hash twice over: stable while the name is.
+        uint64_t hash = 1469598103934665603ull;
+        for (const char* c = text; *c != '\0'; ++c)
+            hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+        std::memcpy(guid, &hash, 8);
+        hash = (hash ^ static_cast<uint64_t>(driver)) * 1099511628211ull;
+        std::memcpy(guid + 8, &hash, 8);
+    }
+    return kOk;
+}
+
+Result System::GetRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency, int* maxFrequency)
+{
+    int count = 0;
+    GetRecordNumDrivers(&count);
+    if (driver < 0 || driver >= count)
+        return kErrInvalidParam;
+    // SDL converts to what is asked: 16-bit and float samples at any rate.
+    if (caps != nullptr)
+        *caps = kRecordCapsPCM16 | kRecordCapsPCMFloat;
+    if (minFrequency != nullptr)
+        *minFrequency = 8000;
+    if (maxFrequency != nullptr)
+        *maxFrequency = 192000;
+    return kOk;
+}
+
+Result System::RecordStart(int driver, Sound* sound, bool loop)
+{
+    if (sound == nullptr || driver < 0)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    SoundImpl* target = Impl(sound);
+    RecordStop(driver);
+    std::unique_ptr<SystemImpl::Recording> recording;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (!self->initialized)
+            return kErrUninitialized;
+        if ((target->mode & kModeOpenUser) == 0 || target->streaming || target->channels != 1 || target->frames == 0 ||
+            target->openState != kOpenReady)
+            return kErrInvalidParam;
+        recording.reset(new SystemImpl::Recording{driver, 0, target, loop, true, 0});
+    }
+    if (!OpenRecordDevice(*self, *recording))
+        return kErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->recordings.push_back(std::move(recording));
+    return kOk;
+}
+
+Result System::RecordStop(int driver)
+{
+    SystemImpl* self = Impl(this);
+    std::unique_ptr<SystemImpl::Recording> stopped;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        for (auto it = self->recordings.begin(); it != self->recordings.end(); ++it)
+            if ((*it)->driver == driver)
+            {
+                stopped = std::move(*it);
+                self->recordings.erase(it);
+                break;
+            }
+    }
+    // Closed without the lock: the device's thread takes it to write.
+    if (stopped != nullptr)
+        CloseRecordDevice(*stopped);
+    return kOk;
+}
+
+Result System::IsRecording(int driver, bool* recording)
+{
+    if (recording == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    *recording = false;
+    for (const std::unique_ptr<SystemImpl::Recording>& running : self->recordings)
+        if (running->driver == driver)
+            *recording = running->active;
+    return kOk;
+}
+
+Result System::GetRecordPosition(int driver, uint32_t* position)
+{
+    if (position == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    *position = 0;
+    for (const std::unique_ptr<SystemImpl::Recording>& running : self->recordings)
+        if (running->driver == driver && running->sound->frames > 0)
+            *position = static_cast<uint32_t>(running->written % running->sound->frames);
     return kOk;
 }
 
@@ -589,8 +738,87 @@ void* OpenerThreadEntry(void* userData)
 }
 } // namespace
 
+namespace
+{
+void* StreamThreadEntry(void* userData)
+{
+    SystemImpl& system = *static_cast<SystemImpl*>(userData);
+    while (!system.streamThread.IsQuitSignaled())
+    {
+        system.FeedStreams();
+        Thread::Sleep(0.001);
+    }
+    return nullptr;
+}
+} // namespace
+
+void SystemImpl::FeedStreams()
+{
+    struct Request
+    {
+        SoundImpl* sound;
+        uint64_t firstFrame;
+        uint32_t frames;
+        bool reset;
+        uint64_t generation;
+    };
+    std::vector<Request> requests;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        for (SoundImpl* sound : sounds)
+        {
+            if (!sound->streaming || sound->streamChannel == nullptr || !sound->streamChannel->live || sound->streamChannel->sound != sound)
+                continue;
+            const uint64_t readEnd = sound->ringStart + sound->ringCount;
+            const uint32_t space = sound->ringCapacity - sound->ringCount;
+            if (space < sound->chunkFrames || sound->readFrame != readEnd)
+                continue;
+            const bool loop = (sound->streamChannel->mode & kModeLoopNormal) != 0;
+            uint32_t frames = sound->chunkFrames;
+            const uint64_t inFile = sound->readFrame % sound->frames;
+            if (!loop && sound->readFrame >= sound->frames)
+                continue;
+            frames = static_cast<uint32_t>(std::min<uint64_t>(frames, sound->frames - inFile));
+            requests.push_back(
+                {sound, sound->readFrame, frames, sound->streamReset || (inFile == 0 && sound->readFrame > 0), sound->streamGeneration});
+            sound->streamReset = false;
+            sound->streamBusy = true;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    std::vector<float> floats;
+    for (const Request& request : requests)
+    {
+        SoundImpl& sound = *request.sound;
+        bytes.assign(static_cast<size_t>(request.frames) * sound.frameBytes, 0);
+        if (request.reset && sound.info.pcmSetPositionCallback != nullptr)
+            sound.info.pcmSetPositionCallback(&sound, 0, static_cast<uint32_t>(request.firstFrame % sound.frames), kTimePCM);
+        const Result result = sound.info.pcmReadCallback(&sound, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        SoundImpl converted;
+        const bool ok = (result == kOk || result == kErrFileEOF) &&
+                        ConvertRawSamples(converted, bytes.data(), bytes.size(), sound.format, sound.channels) == kOk;
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (ok && sound.streamGeneration == request.generation && sound.ringStart + sound.ringCount == request.firstFrame)
+        {
+            const size_t channels = static_cast<size_t>(sound.channels);
+            for (uint32_t f = 0; f < converted.frames; ++f)
+            {
+                const uint64_t frame = request.firstFrame + f;
+                std::memcpy(sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * channels,
+                            converted.samples.Data() + static_cast<size_t>(f) * channels, channels * sizeof(float));
+            }
+            sound.ringCount += converted.frames;
+            sound.readFrame = request.firstFrame + converted.frames;
+        }
+        sound.streamBusy = false;
+        streamIdle.notify_all();
+    }
+}
+
 void SystemImpl::StartThreads()
 {
+    streamThread.SetName("FMOD stream thread");
+    streamThread.Run(&StreamThreadEntry, this, 128 * 1024);
     openerQuit = false;
     openerThread.SetName("FMOD nonblocking thread (0)");
     openerThread.Run(&OpenerThreadEntry, this, 128 * 1024);
@@ -605,6 +833,8 @@ void SystemImpl::StopThreads()
 {
     if (mixerThread.IsRunning())
         mixerThread.WaitForExit(true);
+    if (streamThread.IsRunning())
+        streamThread.WaitForExit(true);
     if (openerThread.IsRunning())
     {
         {
@@ -647,13 +877,16 @@ void SystemImpl::DeliverEnd(ChannelImpl* channel)
     ChannelCallback callback = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (!channel->endPending)
+        // Once: a stop from inside the callback delivers nothing more.
+        if (!channel->endPending || channel->delivering)
             return;
+        channel->delivering = true;
         callback = channel->callback;
     }
     if (callback != nullptr)
         callback(channel, kChannelCallbackEnd, nullptr, nullptr);
     std::lock_guard<std::recursive_mutex> guard(lock);
+    channel->delivering = false;
     channel->endPending = false;
     channel->callback = nullptr;
     channel->userData = nullptr;
@@ -679,6 +912,8 @@ Result System::PlaySound(int channelIndex, Sound* sound, bool paused, Channel** 
         return source->openResult != kOk ? source->openResult : kErrFormat;
     if (source->channels > self->maxInputChannels)
         return kErrFormat;
+    if (source->streaming && source->streamChannel != nullptr && source->streamChannel->live && source->streamChannel->sound == source)
+        return kErrUnsupported; // a stream plays on one channel at a time
     ChannelImpl* taken = self->TakeChannel();
     if (taken == nullptr)
         return kErrChannelAlloc;
@@ -690,6 +925,11 @@ Result System::PlaySound(int channelIndex, Sound* sound, bool paused, Channel** 
     played.index = index;
     played.live = true;
     played.sound = source;
+    if (source->streaming)
+    {
+        source->streamChannel = &played;
+        source->RestartStream(0);
+    }
     played.group = self->master;
     played.serial = self->nextSerial++;
     played.frequency = source->defaultFrequency;
@@ -808,6 +1048,29 @@ inline float SampleAt(const SoundImpl& sound, uint32_t frame, int channel)
 }
 } // namespace
 
+const float* SystemImpl::ProcessDSP(DSPImpl& dsp, size_t blockSize)
+{
+    if (dsp.processedClock == clock && dsp.scratch.Size() == blockSize)
+        return dsp.scratch.Data();
+    if (!dsp.sum.Resize(blockSize) || !dsp.scratch.Resize(blockSize))
+        return nullptr;
+    dsp.processedClock = clock;
+    float* sum = dsp.sum.Data();
+    std::memset(sum, 0, blockSize * sizeof(float));
+    for (const DSPImpl::Connection& input : dsp.inputs)
+        if (const float* output = ProcessDSP(*input.unit, blockSize))
+            for (size_t i = 0; i < blockSize; ++i)
+                sum[i] += output[i] * input.mix;
+    const int outputs = OutputChannels();
+    if (dsp.active && !dsp.bypass && dsp.description.read != nullptr)
+        dsp.description.read(&dsp.state, sum, dsp.scratch.Data(), bufferLength, outputs, outputs);
+    else
+        std::memcpy(dsp.scratch.Data(), sum, blockSize * sizeof(float));
+    if (!dsp.active)
+        std::memset(dsp.scratch.Data(), 0, blockSize * sizeof(float));
+    return dsp.scratch.Data();
+}
+
 void SystemImpl::MixBlock()
 {
     if (!initialized)
@@ -830,7 +1093,6 @@ void SystemImpl::MixBlock()
     int realLeft = realVoices;
     const uint64_t blockStart = clock;
     const uint64_t blockEnd = clock + length;
-    float gains[8];
 
     for (ChannelImpl* channel : order)
     {
@@ -886,7 +1148,59 @@ void SystemImpl::MixBlock()
                         mix[f * outputs + c] += dsp.scratch.Data()[f * outputs + c] * gain;
             }
         }
-        else if (channel->sound != nullptr && channel->sound->frames > 0)
+        else if (channel->sound != nullptr && channel->sound->streaming)
+        {
+            SoundImpl& sound = *channel->sound;
+            const bool loop = (channel->mode & kModeLoopNormal) != 0;
+            const double step = static_cast<double>(channel->frequency) * GroupPitch(channel->group) / sampleRate;
+            const int sourceChannels = std::min(sound.channels, 8);
+            float sourceGains[8][8];
+            for (int c = 0; c < sourceChannels; ++c)
+                SourceGains(c, sound.channels, pan, outputs, gain, sourceGains[c]);
+            double position = channel->position;
+            for (uint32_t f = first; f < last; ++f)
+            {
+                const uint64_t frame = static_cast<uint64_t>(position);
+                if (!loop && frame >= sound.frames)
+                {
+                    endsHere = true;
+                    break;
+                }
+                const bool lastFrame = !loop && frame + 1 >= sound.frames;
+                const uint64_t next = lastFrame ? frame : frame + 1;
+                // Frames not read yet: the stream starves, the channel waits.
+                if (frame < sound.ringStart || next >= sound.ringStart + sound.ringCount)
+                    break;
+                const float t = static_cast<float>(position - static_cast<double>(frame));
+                if (real && mix != nullptr)
+                {
+                    const float* a =
+                        sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                    const float* b =
+                        sound.ring.data() + static_cast<size_t>(next % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                    for (int c = 0; c < sourceChannels; ++c)
+                    {
+                        const float value = a[c] * (1.0f - t) + b[c] * t;
+                        for (int o = 0; o < outputs; ++o)
+                            mix[f * static_cast<uint32_t>(outputs) + static_cast<uint32_t>(o)] += value * sourceGains[c][o];
+                    }
+                }
+                position += step;
+            }
+            channel->position = position;
+            // The frames behind the position are free for the stream thread.
+            const uint64_t consumed = std::min<uint64_t>(static_cast<uint64_t>(position), sound.ringStart + sound.ringCount);
+            if (consumed > sound.ringStart)
+            {
+                sound.ringCount -= static_cast<uint32_t>(consumed - sound.ringStart);
+                sound.ringStart = consumed;
+            }
+        }
+        else if (channel->sound != nullptr && channel->sound->frames == 0)
+        {
+            endsHere = true; // nothing to play (a bank's container)
+        }
+        else if (channel->sound != nullptr)
         {
             const SoundImpl& sound = *channel->sound;
             const bool loop = (channel->mode & kModeLoopNormal) != 0;
@@ -895,7 +1209,16 @@ void SystemImpl::MixBlock()
             const double step = static_cast<double>(channel->frequency) * GroupPitch(channel->group) / sampleRate;
             double position = channel->position;
             bool finished = false;
-            for (uint32_t f = first; f < last; ++f)
+            // The speaker gains of each source channel, once per block.
+            const int sourceChannels = std::min(sound.channels, 8);
+            float sourceGains[8][8];
+            for (int c = 0; c < sourceChannels; ++c)
+                SourceGains(c, sound.channels, pan, outputs, gain, sourceGains[c]);
+            const bool mixing = real && mix != nullptr;
+            const float* samples = sound.samples.Data();
+            const size_t stride = static_cast<size_t>(sound.channels);
+            uint32_t f = first;
+            while (f < last)
             {
                 const uint32_t frame = static_cast<uint32_t>(position);
                 if (frame >= sound.frames || (loop && frame > loopEnd))
@@ -906,7 +1229,40 @@ void SystemImpl::MixBlock()
                         break;
                     }
                     position = loopStart + std::fmod(position - loopStart, static_cast<double>(loopEnd - loopStart + 1));
-                    --f;
+                    continue;
+                }
+                if (step == 1.0 && position == static_cast<double>(frame))
+                {
+                    // At the output rate on a whole frame: a run of frames read
+                    // as they are, up to the block's, the loop's or the sound's end.
+                    const uint32_t runEnd = loop ? loopEnd + 1 : sound.frames;
+                    const uint32_t count = std::min(last - f, runEnd - frame);
+                    if (mixing)
+                    {
+                        const float* source = samples + static_cast<size_t>(frame) * stride;
+                        float* target = mix + static_cast<size_t>(f) * static_cast<size_t>(outputs);
+                        if (sourceChannels == 2 && outputs == 2)
+                        {
+                            const float ll = sourceGains[0][0], lr = sourceGains[0][1], rl = sourceGains[1][0], rr = sourceGains[1][1];
+                            for (uint32_t i = 0; i < count; ++i)
+                            {
+                                const float left = source[2 * i];
+                                const float right = source[2 * i + 1];
+                                target[2 * i] += left * ll + right * rl;
+                                target[2 * i + 1] += left * lr + right * rr;
+                            }
+                        }
+                        else
+                        {
+                            for (uint32_t i = 0; i < count; ++i)
+                                for (int c = 0; c < sourceChannels; ++c)
+                                    for (int o = 0; o < outputs; ++o)
+                                        target[i * static_cast<uint32_t>(outputs) + static_cast<uint32_t>(o)] +=
+                                            source[i * stride + static_cast<size_t>(c)] * sourceGains[c][o];
+                        }
+                    }
+                    position += count;
+                    f += count;
                     continue;
                 }
                 uint32_t next = frame + 1;
@@ -915,17 +1271,17 @@ void SystemImpl::MixBlock()
                 else if (next >= sound.frames)
                     next = frame;
                 const float t = static_cast<float>(position - frame);
-                if (real && mix != nullptr)
+                if (mixing)
                 {
-                    for (int s = 0; s < sound.channels; ++s)
+                    for (int c = 0; c < sourceChannels; ++c)
                     {
-                        const float value = SampleAt(sound, frame, s) * (1.0f - t) + SampleAt(sound, next, s) * t;
-                        SourceGains(s, sound.channels, pan, outputs, gain, gains);
-                        for (int c = 0; c < outputs; ++c)
-                            mix[f * outputs + c] += value * gains[c];
+                        const float value = SampleAt(sound, frame, c) * (1.0f - t) + SampleAt(sound, next, c) * t;
+                        for (int o = 0; o < outputs; ++o)
+                            mix[f * static_cast<uint32_t>(outputs) + static_cast<uint32_t>(o)] += value * sourceGains[c][o];
                     }
                 }
                 position += step;
+                ++f;
             }
             channel->position = position;
             if (finished)
@@ -966,6 +1322,12 @@ void SystemImpl::MixBlock()
         float* mix = group->mix.Data();
         if (mix == nullptr)
             continue;
+        // Units connected to the group's head join its mix.
+        if (group->head != nullptr)
+            for (const DSPImpl::Connection& input : group->head->inputs)
+                if (const float* output = ProcessDSP(*input.unit, blockSize))
+                    for (size_t i = 0; i < blockSize; ++i)
+                        mix[i] += output[i] * input.mix;
         for (DSPImpl* dsp : group->dsps)
         {
             if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))

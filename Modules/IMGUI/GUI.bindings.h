@@ -27,7 +27,7 @@ struct GUIWindowCalls
     Rectf (*getWindowRect)(GUIState& state, int32_t windowID) = nullptr;
     void (*moveWindow)(GUIState& state, int32_t windowID, const Rectf& rect) = nullptr;
 };
-VELTO_SEAM(GUIWindowCalls, GetGUIWindowCalls, "GUI windows")
+VELTO_SEAM(GUIWindowCalls, GetGUIWindowCalls, "")
 
 // The system copy buffer: the shell's pasteboard once installed, a text held
 // in memory before.

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "Modules/IMGUI/GUIWindows.h"
 #include "Runtime/Allocator/FixedBlockPool.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -189,6 +190,11 @@ GUIManager::~GUIManager()
 {
     ClearDepthList();
     m_Behaviours.clear();
+    for (GUIDisplayState& display : m_DisplayStates)
+    {
+        DestroyGUIWindowState(display.windowState);
+        display.windowState = nullptr;
+    }
 }
 
 void GUIManager::ClearDepthList()

@@ -40,7 +40,7 @@ struct GUIWindowPasses
     // The control ids of the focused window; null without one.
     ControlIDList* (*focusedWindowControlIDs)(GUIState& state) = nullptr;
 };
-VELTO_SEAM(GUIWindowPasses, GetGUIWindowPasses, "GUI windows")
+VELTO_SEAM(GUIWindowPasses, GetGUIWindowPasses, "")
 
 // One behaviour in the order of a pass, with the depth its GUI code left.
 struct GUIDepthNode : ListElement

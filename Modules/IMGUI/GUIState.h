@@ -123,7 +123,7 @@ struct GUIWindowStateServices
 {
     void (*releaseScriptReferences)(GUIWindowState& windows) = nullptr;
 };
-VELTO_SEAM(GUIWindowStateServices, GetGUIWindowStateServices, "GUI windows")
+VELTO_SEAM(GUIWindowStateServices, GetGUIWindowStateServices, "")
 
 // The working state of one display's GUI while OnGUI code runs.
 class GUIState

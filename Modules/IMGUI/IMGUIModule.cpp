@@ -4,6 +4,7 @@
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/GUIWindows.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
@@ -148,6 +149,7 @@ void InitializeIMGUIModule()
     SetIMGUIInterface(s_Module);
     InstallGUIStyleSerialization();
     Seam<GUIClipDeviceServices>::Install(MakeEngineGUIClipDeviceServices());
+    InstallGUIWindows();
     PlayerHooks& hooks = GetPlayerHooks();
     hooks.repaintGUI = &RepaintDisplayHook;
     CreateGUIManager();

@@ -47,8 +47,7 @@ void VeltoPollInput()
     EntryLayerState& state = GetEntryLayerState();
     if (state.engineShutDown || GetPlayerPauseState() != kPlayerRunning)
         return;
-    const PlatformSeams& seams = GetPlatformSeams();
-    if (seams.splashScreenState != nullptr && !state.loaded && seams.splashScreenState() <= 1)
+    if (int splashState = 0; !state.loaded && GetLaunchSplashScreenState(splashState) && splashState <= 1)
         return;
     if (!state.inputStarted)
     {

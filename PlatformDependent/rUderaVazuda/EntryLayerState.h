@@ -24,6 +24,14 @@ struct EntryLayerState
 };
 EntryLayerState& GetEntryLayerState();
 
+// The splash screen as the launch flow sees it: its state (0 and 1 showing,
+// above 1 the first scene may finish loading) from the platform seam when a
+// test installs one, else the engine's splash when it is enabled; false when
+// there is none. Pausing reaches the engine's splash, which waits while the
+// first scene finishes loading behind its fade.
+bool GetLaunchSplashScreenState(int& splashState);
+void PauseLaunchSplashScreen(bool pause);
+
 // The deferred-event step of the player loop ("DeliverIosPlatformEvents"),
 // once per frame on the main thread: each pending event whose flag is set, in
 // this order: display-list changes, the answered authorisation request, the

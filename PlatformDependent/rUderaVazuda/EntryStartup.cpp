@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/SplashScreen/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -105,6 +106,27 @@ EntryLayerState& GetEntryLayerState()
 {
     static EntryLayerState state;
     return state;
+}
+
+bool GetLaunchSplashScreenState(int& splashState)
+{
+    const PlatformSeams& seams = GetPlatformSeams();
+    if (seams.splashScreenState != nullptr)
+    {
+        splashState = seams.splashScreenState();
+        return true;
+    }
+    if (!IsSplashScreenEnabled())
+        return false;
+    splashState = GetEngineSplashScreen().GetState();
+    return true;
+}
+
+void PauseLaunchSplashScreen(bool pause)
+{
+    const PlatformSeams& seams = GetPlatformSeams();
+    if (seams.splashScreenState == nullptr)
+        PauseSplashScreen(pause);
 }
 
 PlatformPlayerSettings& GetPlatformPlayerSettings()
@@ -263,7 +285,7 @@ void VeltoLoadFirstScene()
         return;
     PushDisplaysToScripts();
     PlatformSeams& seams = GetPlatformSeams();
-    const bool splashShows = seams.splashScreenShows != nullptr && seams.splashScreenShows();
+    const bool splashShows = seams.splashScreenShows != nullptr ? seams.splashScreenShows() : IsSplashScreenEnabled();
     if (!splashShows || GetVRDeviceInterface() != nullptr)
     {
         PlayerLoadFirstSceneGuarded(false);
@@ -298,7 +320,10 @@ bool FinishFirstSceneLoad(EntryLayerState& state)
     if (!load->GetAllowSceneActivation())
         load->SetAllowSceneActivation(true);
     GetPreloadManager().UpdatePreloading();
-    if (!load->IsDone())
+    // The splash's fade waits for the scene behind it.
+    const bool done = load->IsDone();
+    PauseLaunchSplashScreen(!done);
+    if (!done)
         return false;
     state.pendingFirstSceneLoad = nullptr;
     load->Release();
@@ -319,12 +344,11 @@ void RunPlayerFrame(bool batch)
         return;
     SetIsBatchMode(batch);
     SetFrameRenderingEnabled(!batch);
-    PlatformSeams& seams = GetPlatformSeams();
     if (state.loaded)
     {
         PlayerLoop();
     }
-    else if (seams.splashScreenState != nullptr && seams.splashScreenState() > 1)
+    else if (int splashState = 0; GetLaunchSplashScreenState(splashState) && splashState > 1)
     {
         if (FinishFirstSceneLoad(state))
         {

@@ -103,8 +103,9 @@ struct PlatformSeams
     // The asset catalog's "res:" handler. Default: none is mounted.
     FileSystemHandler* (*createAssetCatalogHandler)() = nullptr;
     // The splash screen: whether it shows at start-up and its state
-    // (0 and 1 showing, above 1 the scene may finish loading). Default: no
-    // splash screen module, so none shows.
+    // (0 and 1 showing, above 1 the scene may finish loading). Default: the
+    // engine's splash screen (Runtime/Graphics/SplashScreen), which the
+    // launch flow also pauses while the first scene finishes loading.
     bool (*splashScreenShows)() = nullptr;
     int (*splashScreenState)() = nullptr;
     // Renders one splash or loading frame and presents it. Default: the

@@ -108,18 +108,23 @@ public:
         FreeMemory(object, label);
     }
 
-    void AddRef() { ++m_RefCount; }
+    // Atomic: handles of one block may be copied and dropped on several
+    // threads (the last drop deletes after an acquire fence).
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {
-        if (--m_RefCount == 0)
+        if (m_RefCount.fetch_sub(1, std::memory_order_release) == 1)
+        {
+            std::atomic_thread_fence(std::memory_order_acquire);
             delete this;
+        }
     }
 
-    int32_t GetRefCount() const { return m_RefCount; }
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     MemLabelId GetMemoryLabel() const { return MemLabelId{static_cast<MemLabelIdentifier>(m_Label)}; }
 
 private:
     uint32_t m_Label;
-    int32_t m_RefCount;
+    std::atomic<int32_t> m_RefCount;
 };
 static_assert(sizeof(WeakPtrSharedData) == 16);

@@ -143,8 +143,10 @@ public:
     // State 16, then every component's WillDestroyGameObject in order.
     void NotifyComponentsOfDestruction();
 
-    // The handle of the scene that holds the root of this game object's
-    // hierarchy, else the active scene's; -1 when none.
+    // The scene value of the scene that holds the root of this game
+    // object's hierarchy, else the active scene's; -1 when none. The scene
+    // manager reports a scene's mask (kDefaultCameraSceneHandle for every
+    // scene), which culling and the overlay canvases test.
     SceneHandle GetSceneHandle() const;
 
     ListNode<GameObject>& GetActiveListNode() { return m_ActiveNode; }
@@ -261,6 +263,7 @@ struct SceneHooks
     void (*addRootToScene)(Scene& scene, Transform& root) = nullptr;
     void (*removeRootFromScene)(Scene& scene, Transform& root) = nullptr;
     void (*onGameObjectChangedScene)(GameObject& gameObject, Scene* newScene, Scene* oldScene) = nullptr;
+    // The scene value of a scene's game objects, and the active scene's.
     SceneHandle (*getSceneHandle)(const Scene& scene) = nullptr;
     SceneHandle (*getActiveSceneHandle)() = nullptr;
 };

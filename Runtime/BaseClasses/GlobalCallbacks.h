@@ -106,6 +106,8 @@ using SceneHandle = int64_t;
     /* playable graphs: which engine events raise these two is the director's to settle */                                                 \
     X(directorCommandsFlush, void())                                                                                                       \
     X(directorTimeReset, void())                                                                                                           \
+    /* the splash screen's state (0 not started, 1 logos, 2 fading out, 3 done) */                                                         \
+    X(splashScreenStateChanged, void(int state))                                                                                           \
     /* crash reports */                                                                                                                    \
     X(reporterStateChanged, void(int stateCode))                                                                                           \
     X(logHookRefresh, void())                                                                                                              \
@@ -129,7 +131,7 @@ enum GlobalCallbackList
         kGlobalCallback_logMessage,
     kGlobalCallbackListCount
 };
-static_assert(kGlobalCallbackListCount == 71, "the engine has 71 callback lists");
+static_assert(kGlobalCallbackListCount == 72, "the engine has 72 callback lists");
 
 struct GlobalCallbacks
 {

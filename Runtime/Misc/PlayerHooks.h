@@ -25,14 +25,6 @@ struct PlayerHooks
     // The immediate-mode GUI: each rendered display's repaint after the
     // display's overlay.
     void (*repaintGUI)(int displayIndex) = nullptr;
-    // The canvases' rect transforms, early in the frame and after the late
-    // update.
-    void (*updateCanvasRectTransforms)() = nullptr;
-    // The canvas pairs: first, then second.
-    void (*updateCanvasesFirst)() = nullptr;
-    void (*updateCanvasesSecond)() = nullptr;
-    void (*emitCanvasGeometryFirst)() = nullptr;
-    void (*emitCanvasGeometrySecond)() = nullptr;
     // Called in order when the frame's rendering starts; the player installs
     // the fourth itself.
     void (*frameStarted[4])() = {};
@@ -40,9 +32,6 @@ struct PlayerHooks
     void (*framePostPresent)() = nullptr;
     // (0, how many render buffers the per-frame release freed).
     void (*textRenderingReleased)(int value, int releasedCount) = nullptr;
-    // Lets the text-rendering module drop its objects before the object
-    // registry is locked at clean-up.
-    void (*textRenderingCleanup)() = nullptr;
     // The script component's managed-object clean-up, run on every script
     // component that is not in its managers when all objects are destroyed.
     void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
@@ -103,6 +92,3 @@ void SetPlayerTargetFrameRate(int32_t frameRate);
 void CallRenderDisplayHook(int displayIndex);
 void CallDrawOverlayHook(int displayIndex);
 void CallRepaintGUIHook(int displayIndex);
-void CallUpdateCanvasesHooks();
-void CallUpdateCanvasRectTransformsHook();
-void CallEmitCanvasGeometryHooks();

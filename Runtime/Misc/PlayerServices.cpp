@@ -37,28 +37,6 @@ void CallDrawOverlayHook(int displayIndex)
         GetPlayerHooks().drawOverlay(displayIndex);
 }
 
-void CallUpdateCanvasesHooks()
-{
-    if (GetPlayerHooks().updateCanvasesFirst != nullptr)
-        GetPlayerHooks().updateCanvasesFirst();
-    if (GetPlayerHooks().updateCanvasesSecond != nullptr)
-        GetPlayerHooks().updateCanvasesSecond();
-}
-
-void CallUpdateCanvasRectTransformsHook()
-{
-    if (GetPlayerHooks().updateCanvasRectTransforms != nullptr)
-        GetPlayerHooks().updateCanvasRectTransforms();
-}
-
-void CallEmitCanvasGeometryHooks()
-{
-    if (GetPlayerHooks().emitCanvasGeometryFirst != nullptr)
-        GetPlayerHooks().emitCanvasGeometryFirst();
-    if (GetPlayerHooks().emitCanvasGeometrySecond != nullptr)
-        GetPlayerHooks().emitCanvasGeometrySecond();
-}
-
 void SetScreenManagerFactory(ScreenManagerFactory create, ScreenManagerDestroyer destroy)
 {
     s_ScreenManagerFactory = create;

@@ -78,15 +78,20 @@ void SceneHookChangedScene(GameObject& gameObject, Scene* newScene, Scene* oldSc
     GetSceneManager().OnGameObjectChangedScene(gameObject, newScene, oldScene);
 }
 
+// The scene value the object model reports for the game objects of a scene
+// is the scene's mask (the top bit alone), which culling, light culling and
+// the overlay canvases test against the cameras' default scene mask: the
+// scene's handle is no mask (any negative handle shares the top bit by
+// chance, and no handle equals the mask itself).
 SceneHandle SceneHookHandle(const Scene& scene)
 {
-    return scene.GetHandle();
+    return static_cast<SceneHandle>(scene.GetSceneMask());
 }
 
 SceneHandle SceneHookActiveHandle()
 {
     Scene* active = GetSceneManager().GetActiveScene();
-    return active != nullptr ? active->GetHandle() : 0;
+    return active != nullptr ? static_cast<SceneHandle>(active->GetSceneMask()) : 0;
 }
 
 SceneHooks MakeSceneManagerHooks()

@@ -35,27 +35,6 @@ void CanvasManagerSetZTestMode(float mode)
         globals->SetFloat(FastPropertyName("velto_GUIZTestMode"), 0, mode);
 }
 
-// The frame hooks.
-void CanvasManagerUpdateRectTransformsHook()
-{
-    if (s_CanvasManager != nullptr)
-        s_CanvasManager->UpdateRootRectTransforms();
-}
-
-void CanvasManagerUpdateCanvasesHook()
-{
-    if (s_CanvasManager != nullptr)
-        s_CanvasManager->PlaceCameraCanvasesAndUpdate();
-}
-
-void CanvasManagerEmitHook()
-{
-    if (s_CanvasManager == nullptr)
-        return;
-    s_CanvasManager->EmitGeometry(2);
-    s_CanvasManager->EmitGeometry(1);
-}
-
 void CanvasManagerOverlayHook(int displayIndex)
 {
     if (s_CanvasManager != nullptr)
@@ -102,17 +81,33 @@ CanvasManager* GetCanvasManager()
     return s_CanvasManager;
 }
 
+void UpdateCanvasRectTransformsSystem()
+{
+    if (s_CanvasManager != nullptr)
+        s_CanvasManager->UpdateRootRectTransforms();
+}
+
+void UpdateCanvasesSystem()
+{
+    if (s_CanvasManager != nullptr)
+        s_CanvasManager->PlaceCameraCanvasesAndUpdate();
+}
+
+void EmitCanvasGeometrySystem()
+{
+    if (s_CanvasManager == nullptr)
+        return;
+    s_CanvasManager->EmitGeometry(2);
+    s_CanvasManager->EmitGeometry(1);
+}
+
 void CreateCanvasManager()
 {
     if (s_CanvasManager != nullptr)
         return;
     void* memory = AllocateMemory(sizeof(CanvasManager), alignof(CanvasManager), kMemRenderer, kAllocateOptionNone, __FILE__, __LINE__);
     s_CanvasManager = new (memory) CanvasManager();
-    PlayerHooks& hooks = GetPlayerHooks();
-    hooks.updateCanvasRectTransforms = &CanvasManagerUpdateRectTransformsHook;
-    hooks.updateCanvasesFirst = &CanvasManagerUpdateCanvasesHook;
-    hooks.emitCanvasGeometryFirst = &CanvasManagerEmitHook;
-    hooks.drawOverlay = &CanvasManagerOverlayHook;
+    GetPlayerHooks().drawOverlay = &CanvasManagerOverlayHook;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeCameraCulling.Register(&CanvasManagerCameraHook);
     callbacks.vrWarningClear.Register(&CanvasManagerClearVRWarningHook);
@@ -127,12 +122,6 @@ void DestroyCanvasManager()
     manager->~CanvasManager();
     FreeMemory(manager, kMemRenderer, __FILE__, __LINE__);
     PlayerHooks& hooks = GetPlayerHooks();
-    if (hooks.updateCanvasRectTransforms == &CanvasManagerUpdateRectTransformsHook)
-        hooks.updateCanvasRectTransforms = nullptr;
-    if (hooks.updateCanvasesFirst == &CanvasManagerUpdateCanvasesHook)
-        hooks.updateCanvasesFirst = nullptr;
-    if (hooks.emitCanvasGeometryFirst == &CanvasManagerEmitHook)
-        hooks.emitCanvasGeometryFirst = nullptr;
     if (hooks.drawOverlay == &CanvasManagerOverlayHook)
         hooks.drawOverlay = nullptr;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();

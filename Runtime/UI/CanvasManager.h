@@ -63,9 +63,22 @@ private:
 
 // Null before the Canvas class is initialised and after its clean-up.
 CanvasManager* GetCanvasManager();
-// Made and destroyed by the Canvas class hooks, with the frame hooks.
+// Made and destroyed by the Canvas class hooks, with the overlay hook.
 void CreateCanvasManager();
 void DestroyCanvasManager();
+
+// The canvases' player-loop systems, which the UI module joins
+// (RegisterUIModule); each does nothing while there is no canvas manager.
+// "EarlyUpdate/UpdateCanvasRectTransform" and
+// "PostLateUpdate/UpdateCanvasRectTransform": the root canvases' rect
+// transforms.
+void UpdateCanvasRectTransformsSystem();
+// "PostLateUpdate/PlayerUpdateCanvases": camera canvases placed, then every
+// canvas updated.
+void UpdateCanvasesSystem();
+// "PostLateUpdate/PlayerEmitCanvasGeometry": the geometry of world-space
+// canvases, then of camera canvases.
+void EmitCanvasGeometrySystem();
 
 // The managed UI toolkit's rebuild before the canvases update
 // ("VeltoEngine.Canvas" SendWillRenderCanvases); skipped while absent.

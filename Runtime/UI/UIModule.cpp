@@ -3,6 +3,7 @@
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
 void RegisterUIModule(ModuleRegistration& registration)
@@ -11,4 +12,8 @@ void RegisterUIModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_Canvas);
     registration.AddClass(&RegisterClass_CanvasGroup);
     registration.AddClass(&RegisterClass_CanvasRenderer);
+    registration.JoinPlayerLoopSystem("EarlyUpdate/UpdateCanvasRectTransform", &UpdateCanvasRectTransformsSystem);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateCanvasRectTransform", &UpdateCanvasRectTransformsSystem);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/PlayerUpdateCanvases", &UpdateCanvasesSystem);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/PlayerEmitCanvasGeometry", &EmitCanvasGeometrySystem);
 }

@@ -61,9 +61,6 @@ constexpr const char* kGoalReferenceBone = "Chest";
 // The goal markers' size and where the spine and body goals and the reset
 // marker stand (metres, figure space).
 constexpr float kGoalMarkerSize = 0.08f;
-constexpr const char* kGoalsObjectName = "IkGoals";
-constexpr const char* kRigPointsObjectName = "RigPoints";
-constexpr const char* kPartHandleSuffix = "Handle";
 // The rig joints along the spine, from the first control point to the last.
 constexpr struct
 {
@@ -117,7 +114,7 @@ const FigurePartSetup* FindPartSetup(const char* bone)
 
 std::string GoalPath(const char* goal)
 {
-    return std::string(kGoalsObjectName) + "/" + goal;
+    return std::string(ContentNames::kIkGoalsObjectName) + "/" + goal;
 }
 
 std::string TurnHandlePath()
@@ -210,7 +207,7 @@ void SetControllerHolders(Manipulation::PartDragController& controller, const De
 // own materials to give back, the selection display.
 void SetSceneAssignedMembers(Manipulation::PartDragController& controller, const DescribedObjects& objects, const std::string& path)
 {
-    controller.editorObject = GameObjectAt(objects, "FrameEditor");
+    controller.editorObject = GameObjectAt(objects, ContentNames::kFrameEditorObjectName);
     if (GameObject* camera = objects.FindGameObject(ContentNames::kMainCameraObjectName))
         if (Camera* view = camera->QueryComponent<Camera>())
             controller.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(view).Get());
@@ -230,7 +227,7 @@ ComponentDescription PartControllerOf(const FigurePartSetup& setup, const std::s
             [path](Manipulation::PartDragController08& controller, const DescribedObjects& objects) { SetControllerHolders(controller, objects, path); });
     const size_t bone = static_cast<size_t>(BoneIndex(setup.bone));
     const std::string pivotPath = PosableFigurePath() + "/" + BonePathBelowFigure(static_cast<size_t>(BipedFigure::kBones[bone].parent));
-    const std::string handlePath = std::string(ContentNames::kHandleRootName) + "/" + setup.bone + kPartHandleSuffix;
+    const std::string handlePath = std::string(ContentNames::kHandleRootName) + "/" + setup.bone + ContentNames::kPartHandleSuffix;
     return Script<Manipulation::PartDragController01>("Manipulation.PartDragController01",
                                                       [path, pivotPath, handlePath](Manipulation::PartDragController01& controller, const DescribedObjects& objects)
                                                       {
@@ -318,14 +315,14 @@ GameObjectDescription MakeOrientationHolder(int layer)
             for (size_t i = 0; i < count; ++i)
             {
                 (*rig.drivenObjects)[static_cast<int32_t>(i)] = TransformAt(
-                    objects, std::string(ContentNames::kOrientationHolderName) + "/" + kRigPointsObjectName + "/RigPoint" + std::to_string(i + 1));
+                    objects, std::string(ContentNames::kOrientationHolderName) + "/" + ContentNames::kRigPointsObjectName + "/" + ContentNames::kRigPointNamePrefix + std::to_string(i + 1));
                 (*rig.curveParameters)[static_cast<int32_t>(i)] = kRigCurveParameters[i];
             }
         }));
     holder.children.push_back(MakeFigure(layer));
-    GameObjectDescription points = Described(kRigPointsObjectName, ContentNames::kUntaggedTag, Vector3f::zero, layer);
+    GameObjectDescription points = Described(ContentNames::kRigPointsObjectName, ContentNames::kUntaggedTag, Vector3f::zero, layer);
     for (size_t i = 0; i < sizeof(kRigJoints) / sizeof(kRigJoints[0]); ++i)
-        points.children.push_back(Described("RigPoint" + std::to_string(i + 1), ContentNames::kUntaggedTag, RestPoint(kRigJoints[i].bone, Vector3f::zero), layer));
+        points.children.push_back(Described(ContentNames::kRigPointNamePrefix + std::to_string(i + 1), ContentNames::kUntaggedTag, RestPoint(kRigJoints[i].bone, Vector3f::zero), layer));
     holder.children.push_back(points);
     return holder;
 }
@@ -337,7 +334,7 @@ GameObjectDescription MakeHandleRoot(int layer)
     GameObjectDescription root = Described(ContentNames::kHandleRootName, ContentNames::kUntaggedTag, Vector3f::zero, layer);
     for (const FigurePartSetup& setup : kFigurePartSetups)
         if (setup.controller == FigurePartController::kTurnAboutPivot)
-            root.children.push_back(Described(std::string(setup.bone) + kPartHandleSuffix, ContentNames::kPartHandleTag, PartCentre(setup.bone), layer));
+            root.children.push_back(Described(std::string(setup.bone) + ContentNames::kPartHandleSuffix, ContentNames::kPartHandleTag, PartCentre(setup.bone), layer));
     return root;
 }
 
@@ -402,7 +399,7 @@ GameObjectDescription MakeGoal(const char* name, Vector3f position, int layer)
 
 GameObjectDescription MakeGoals(int layer)
 {
-    GameObjectDescription goals = Described(kGoalsObjectName, ContentNames::kUntaggedTag, Vector3f::zero, layer);
+    GameObjectDescription goals = Described(ContentNames::kIkGoalsObjectName, ContentNames::kUntaggedTag, Vector3f::zero, layer);
     const float reach = 0.5f * BipedFigure::kBones[static_cast<size_t>(BoneIndex("LeftHand"))].size[0];
     goals.children = {
         MakeGoal(ContentNames::kLeftFootGoalName, RestPoint("LeftFoot", Vector3f::zero), layer),

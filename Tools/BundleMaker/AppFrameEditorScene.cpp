@@ -10,6 +10,7 @@
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/Timeline/FrameTimeline.h"
 #include "App/Manipulation/UndoAndSelectionTexts.h"
+#include "App/Screens/OrbitCameras.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -38,8 +39,6 @@ int LayerNumber(const char* name)
             return layer.number;
     return 0;
 }
-
-constexpr const char* kRecordIndicatorName = "RecordIndicator";
 
 // The view camera stands 2.4 m before the figure (which faces +z) at the
 // height of its middle, 30 degrees to the figure's left, and looks at it:
@@ -83,10 +82,31 @@ GameObjectDescription MakeViewCamera()
     camera.components.push_back(Engine("Camera", [stripLayerBit](Component& component, const DescribedObjects&)
                                        { static_cast<Camera&>(component).SetCullingMask(~stripLayerBit); }));
     camera.components.push_back(Script("Manipulation.UndoHistory"));
-    // The orbit camera the knobs ask for, drawing over the view camera.
+    // The camera rig: a finger moved over the view (not over a part, which
+    // the picker finds) orbits the camera about the figure's pivot, two pan
+    // or pinch. It starts where the camera stands (the pivot at the figure's
+    // middle, the camera's distance and yaw), so the view does not jump.
+    camera.components.push_back(Script("Screens.PointerPicker"));
+    camera.components.push_back(Script<Screens::CameraRig>("Screens.CameraRig",
+                                                           [](Screens::CameraRig& rig, const DescribedObjects&)
+                                                           {
+                                                               rig.radius = kViewCameraDistance;
+                                                               rig.shownYaw = Deg2Rad(kViewCameraYaw);
+                                                               rig.shownPitch = 0.0f;
+                                                           }));
+    // The touch orbit camera the knobs ask for, on the view camera's
+    // companion (its camera off), orbiting with the rig.
     GameObjectDescription second = Described(Names::kCameraCompanionObjectName, Names::kSecondCameraTag);
     second.components.push_back(Engine("Camera", [](Component& component, const DescribedObjects&)
                                        { static_cast<Camera&>(component).SetEnabled(false); }));
+    second.components.push_back(Script<Screens::TouchOrbitCamera>("Screens.TouchOrbitCamera",
+                                                                  [](Screens::TouchOrbitCamera& orbit, const DescribedObjects& objects)
+                                                                  {
+                                                                      orbit.target = TransformAt(objects, kTourFigurePivotName);
+                                                                      orbit.radius = kViewCameraDistance;
+                                                                      orbit.shownYaw = Deg2Rad(kViewCameraYaw);
+                                                                      orbit.shownPitch = 0.0f;
+                                                                  }));
     camera.children.push_back(second);
     return camera;
 }
@@ -138,7 +158,7 @@ GameObjectDescription MakeLight()
 // modal overlay, the recording indicator and the menu panel with its button.
 GameObjectDescription MakeEditorObject()
 {
-    GameObjectDescription editor = Described("FrameEditor", Names::kFrameEditorTag);
+    GameObjectDescription editor = Described(Names::kFrameEditorObjectName, Names::kFrameEditorTag);
     editor.components.push_back(Script("Frames.FrameEditorLink"));
     editor.components.push_back(Script<Frames::FrameEditorA>(
         "Frames.FrameEditorA",
@@ -146,7 +166,7 @@ GameObjectDescription MakeEditorObject()
         {
             const std::string canvas = std::string(kFrameEditorCanvasName) + "/";
             const std::string column = canvas + Names::kButtonParentName + "/";
-            instance.editorLink = ScriptAt<Frames::FrameEditorLink>(objects, "FrameEditor");
+            instance.editorLink = ScriptAt<Frames::FrameEditorLink>(objects, Names::kFrameEditorObjectName);
             instance.positionedParts =
                 TransformsAt(objects, {PosableFigureBonePath("Root"), Names::kMoveHandleName, Names::kFreePartName});
             std::vector<managed::Ref<VeltoEngine::Component>> renderers;
@@ -157,17 +177,17 @@ GameObjectDescription MakeEditorObject()
             instance.rendererGroup = managed::NewArray<managed::Ref<VeltoEngine::Component>>(static_cast<int32_t>(renderers.size()));
             for (size_t i = 0; i < renderers.size(); ++i)
                 (*instance.rendererGroup)[static_cast<int32_t>(i)] = renderers[i];
-            instance.playButton = GameObjectAt(objects, column + "PlayButton");
-            instance.menuPlayButton = GameObjectAt(objects, column + "PlayButton");
+            instance.playButton = GameObjectAt(objects, column + Names::kPlayFrameButtonName);
+            instance.menuPlayButton = GameObjectAt(objects, column + Names::kPlayFrameButtonName);
             instance.menuObject = GameObjectAt(objects, canvas + Names::kButtonParentName);
-            instance.menuButtons = GameObjectsAt(objects, {column + "PreviousFrameButton", column + "NextFrameButton", column + "PlayButton"});
+            instance.menuButtons = GameObjectsAt(objects, {column + Names::kPreviousFrameButtonName, column + Names::kNextFrameButtonName, column + Names::kPlayFrameButtonName});
             instance.modalOverlay = GameObjectAt(objects, canvas + Names::kModalOverlayName);
             instance.coroutineGroup =
                 GameObjectsAt(objects, {canvas + Names::kHandleButtonTName, canvas + Names::kHandleButtonRName, canvas + Names::kGuideSwitchName});
-            instance.recordIndicator = GameObjectAt(objects, canvas + kRecordIndicatorName);
+            instance.recordIndicator = GameObjectAt(objects, canvas + Names::kRecordIndicatorName);
             instance.optionOverlay = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
             instance.menuPanel = GameObjectAt(objects, canvas + Names::kMenuPanelObjectName);
-            instance.optionButton = GameObjectAt(objects, column + "MenuButton");
+            instance.optionButton = GameObjectAt(objects, column + Names::kEditorMenuButtonName);
         }));
     return editor;
 }
@@ -226,9 +246,9 @@ GameObjectDescription MakeSelectionHud()
         "Manipulation.SelectionHud",
         [path](Manipulation::SelectionHud& selection, const DescribedObjects& objects)
         {
-            selection.highlight = GameObjectAt(objects, path + "/SelectionFrame");
-            selection.indicatorA = GameObjectAt(objects, path + "/IndicatorT");
-            selection.indicatorB = GameObjectAt(objects, path + "/IndicatorR");
+            selection.highlight = GameObjectAt(objects, path + "/" + Names::kSelectionFrameName);
+            selection.indicatorA = GameObjectAt(objects, path + "/" + Names::kSelectionIndicatorTName);
+            selection.indicatorB = GameObjectAt(objects, path + "/" + Names::kSelectionIndicatorRName);
             GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName);
             if (camera != nullptr)
                 selection.viewCamera = managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(camera->QueryComponent<Camera>()).Get());
@@ -240,14 +260,14 @@ GameObjectDescription MakeSelectionHud()
     frame.anchorMin = Vector2f(0.45f, 0.45f);
     frame.anchorMax = Vector2f(0.55f, 0.55f);
     frame.sizeDelta = Vector2f(0.0f, 0.0f);
-    GameObjectDescription highlight = MakeUIObjectDescription("SelectionFrame", frame);
+    GameObjectDescription highlight = MakeUIObjectDescription(Names::kSelectionFrameName, frame);
     AddImage(highlight, ColorRGBAf(0.2f, 0.65f, 1.0f, 0.25f), {}, false);
     RectTransformDescription indicator;
     indicator.anchorMin = indicator.anchorMax = indicator.pivot = Vector2f(0.0f, 0.0f);
     indicator.sizeDelta = Vector2f(24.0f, 24.0f);
-    GameObjectDescription indicatorT = MakeUIObjectDescription("IndicatorT", indicator);
+    GameObjectDescription indicatorT = MakeUIObjectDescription(Names::kSelectionIndicatorTName, indicator);
     indicator.anchoredPosition = Vector2f(28.0f, 0.0f);
-    GameObjectDescription indicatorR = MakeUIObjectDescription("IndicatorR", indicator);
+    GameObjectDescription indicatorR = MakeUIObjectDescription(Names::kSelectionIndicatorRName, indicator);
     hud.children = {highlight, indicatorT, indicatorR};
     return hud;
 }
@@ -298,7 +318,7 @@ std::vector<GameObjectDescription> MakeFrameStrip()
         "Manipulation.FrameTimeline",
         [](Manipulation::FrameTimeline& knob, const DescribedObjects& objects)
         {
-            knob.rangeBar = GameObjectAt(objects, "RangeBar");
+            knob.rangeBar = GameObjectAt(objects, Names::kRangeBarObjectName);
             knob.startKnobObject = GameObjectAt(objects, Names::kFrameTimelineBName);
         }));
     GameObjectDescription startKnob = Labelled(StripQuad(Names::kFrameTimelineBName, Vector3f(-2.0f, 0.0f, 0.0f), knobScale, layer), "StartKnobLabel");
@@ -307,7 +327,7 @@ std::vector<GameObjectDescription> MakeFrameStrip()
         "Manipulation.FrameTimelineB", [](Manipulation::FrameTimelineB& knob, const DescribedObjects& objects)
         { knob.endKnobObject = GameObjectAt(objects, Names::kFrameTimelineName); }));
     return {camera,
-            StripQuad("RangeBar", Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
+            StripQuad(Names::kRangeBarObjectName, Vector3f(0.0f, 0.0f, 0.05f), Vector3f(1.0f, 0.2f, 0.02f), layer),
             StripQuad(Names::kRangeMarkerObjectName, Vector3f(0.0f, 0.35f, 0.0f), Vector3f(0.05f, 0.1f, 0.02f), layer),
             startKnob,
             endKnob};
@@ -387,16 +407,16 @@ GameObjectDescription WithCaption(GameObjectDescription panel, const std::string
 // The editor's buttons, top to bottom in the column at the canvas's right
 // edge: each a UI button calling one handler of the editor.
 const FrameEditorButton kFrameEditorButtons[] = {
-    {"PreviousFrameButton", "Previous", "GoToPreviousFrame", false},
-    {"NextFrameButton", "Next", "GoToNextFrame", false},
-    {"PlayButton", "Play", "PlayAnimation", false},
-    {"ExportButton", "Export", "BeginFrameExport", false},
-    {"RecordButton", "Record", "BeginVideoRecording", false},
-    {"UndoButton", "Undo", "RequestUndo", false},
-    {"InsertFrameButton", "Insert", "InsertFrame", false},
-    {"DeleteFrameButton", "Delete", "DeleteCurrentFrame", false},
-    {"ResetPoseButton", "Reset", "ResetCurrentPose", true},
-    {"MenuButton", "Menu", "LeaveToMenu", false},
+    {ContentNames::kPreviousFrameButtonName, "Previous", "GoToPreviousFrame", false},
+    {ContentNames::kNextFrameButtonName, "Next", "GoToNextFrame", false},
+    {ContentNames::kPlayFrameButtonName, "Play", "PlayAnimation", false},
+    {ContentNames::kExportButtonName, "Export", "BeginFrameExport", false},
+    {ContentNames::kRecordButtonName, "Record", "BeginVideoRecording", false},
+    {ContentNames::kUndoButtonName, "Undo", "RequestUndo", false},
+    {ContentNames::kInsertFrameButtonName, "Insert", "InsertFrame", false},
+    {ContentNames::kDeleteFrameButtonName, "Delete", "DeleteCurrentFrame", false},
+    {ContentNames::kResetPoseButtonName, "Reset", "ResetCurrentPose", true},
+    {ContentNames::kEditorMenuButtonName, "Menu", "LeaveToMenu", false},
 };
 const size_t kFrameEditorButtonCount = sizeof(kFrameEditorButtons) / sizeof(kFrameEditorButtons[0]);
 
@@ -425,7 +445,7 @@ GameObjectDescription MakeButtonColumn()
         layout.sizeDelta = kFrameEditorButtonSize;
         GameObjectDescription button = Panel(entry.name, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
         PersistentListenerDescription listener;
-        listener.targetObject = "FrameEditor";
+        listener.targetObject = Names::kFrameEditorObjectName;
         listener.targetComponent = "Frames.FrameEditorA";
         listener.method = entry.handler;
         if (entry.confirmed)
@@ -496,7 +516,7 @@ GameObjectDescription MakeEditorCanvas()
         [&]
         {
             GameObjectDescription indicator =
-                Panel(kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)), ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
+                Panel(Names::kRecordIndicatorName, Placed(topLeft, Vector2f(140.0f, -16.0f), Vector2f(24.0f, 24.0f)), ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f), false);
             indicator.active = false;
             return indicator;
         }(),

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "App/Shared/ContentNames.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
@@ -15,7 +16,7 @@
 // The editor's overlay canvas: its object's name and its reference size in
 // points (the canvas scales with the screen, matched between width and
 // height).
-inline constexpr const char* kFrameEditorCanvasName = "EditorCanvas";
+inline constexpr const char* kFrameEditorCanvasName = ContentNames::kEditorCanvasName;
 inline const Vector2f kFrameEditorCanvasSize(900.0f, 600.0f);
 
 // The editor's buttons, top to bottom in a column at the canvas's right

@@ -17,8 +17,8 @@ namespace
 {
 namespace Names = ContentNames;
 
-constexpr const char* kCanvasName = "MenuCanvas";
-constexpr const char* kMovieScreenName = "MovieScreen";
+constexpr const char* kCanvasName = Names::kMenuCanvasName;
+constexpr const char* kMovieScreenName = Names::kMovieScreenName;
 constexpr const char* kButtonFaceName = "Face";
 constexpr const char* kButtonLabelName = "Label";
 constexpr const char* kButtonMaterialName = "Mode Button Material";

@@ -5,11 +5,21 @@
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameEditorB.h"
 #include "App/Manipulation/Camera/OrbitCameraRig.h"
+#include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
+#include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/SelectionHud.h"
 #include "App/Screens/ScreensTexts.h"
+#include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
+#include "ScriptingApi/Core/ResourcesAndScenes.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppSceneParts.h"
@@ -29,6 +39,12 @@ constexpr float kRigDistance = 2.4f;
 constexpr float kRigZoomSpeed = 0.1f;
 constexpr float kRigPanGain = 0.002f;
 constexpr float kFigureMiddleHeight = 0.95f;
+// The second editor's tour: the figure's goal markers and the holders of the
+// position drags the script drives.
+constexpr const char* kTourGoalsName = "IkGoals";
+constexpr const char* kTourDragsName = "TourDrags";
+constexpr const char* kTourBodyDragName = "BodyDrag";
+constexpr const char* kTourGoalDragName = "GoalDrag";
 
 RectTransformDescription Whole()
 {
@@ -88,12 +104,11 @@ std::vector<std::string> CaptionPaths(size_t count)
 
 // The tour canvas with the member on the pointer (the member's component
 // description comes with its wiring).
-GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence)
+GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, bool demoButton)
 {
     CanvasSettings settings;
-    settings.renderMode = 1;
-    settings.camera = Names::kMainCameraObjectName;
-    settings.planeDistance = 1.0f;
+    // Over the editor's overlay canvas (sorting order 0).
+    settings.sortingOrder = 1;
     settings.referenceResolution = kTourCanvasSize;
     GameObjectDescription canvas = MakeCanvasObjectDescription(kTourCanvasName, settings);
 
@@ -120,6 +135,8 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence)
     pointer.components.push_back(std::move(sequence));
     canvas.children.push_back(pointer);
 
+    if (!demoButton)
+        return canvas;
     GameObjectDescription demo =
         MakeUIObjectDescription(kTourDemoButtonName, At(Vector2f(1.0f, 0.0f), Vector2f(1.0f, 0.0f),
                                                         Vector2f(-kTourDemoButtonInset.x, kTourDemoButtonInset.y), kTourDemoButtonSize));
@@ -215,5 +232,207 @@ void AddFrameEditorTour(SceneDescription& scene)
             member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
             member.dragParts = GameObjectsAt(objects, dragParts);
         });
-    scene.roots.push_back(MakeTourCanvas(5, std::move(sequence)));
+    scene.roots.push_back(MakeTourCanvas(5, std::move(sequence), true));
+}
+
+namespace
+{
+GameObjectDescription Marked(const std::string& name, const RectTransformDescription& layout, const char* tag = "")
+{
+    GameObjectDescription object = MakeUIObjectDescription(name, layout);
+    object.tag = tag;
+    AddImage(object, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f), {}, false);
+    return object;
+}
+
+std::string EditorCanvasPath(const char* child)
+{
+    return std::string(kFrameEditorCanvasName) + "/" + child;
+}
+
+// The second editor on the editor object, wired to what its start-up does
+// not find by name.
+ComponentDescription SecondEditor()
+{
+    return Script<Frames::FrameEditorB>("Frames.FrameEditorB",
+                                        [](Frames::FrameEditorB& editor, const DescribedObjects& objects)
+                                        {
+                                            const std::string column = EditorCanvasPath(Names::kButtonParentName) + "/";
+                                            editor.sequenceHost = GameObjectAt(objects, CanvasPath(Names::kSequenceHostName));
+                                            if (::Object* table = objects.FindAsset("FrameEditorTexts"))
+                                                editor.textTableAsset =
+                                                    managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(table).Get());
+                                            if (GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName))
+                                                if (::Camera* component = camera->QueryComponent<::Camera>())
+                                                    editor.projectionCamera =
+                                                        managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(component).Get());
+                                            editor.toolToggle = TransformAt(objects, EditorCanvasPath(Names::kKeyToggleObjectName));
+                                            editor.initialToolPanel = GameObjectAt(objects, EditorCanvasPath("EditingPanel/ToolPanel"));
+                                            editor.pendingSwitchObject = GameObjectAt(objects, EditorCanvasPath(Names::kDimBackgroundName));
+                                            editor.recordIndicator = GameObjectAt(objects, EditorCanvasPath("RecordIndicator"));
+                                            // The play button's behaviours stand for its animator (the
+                                            // playback takes their object).
+                                            editor.playButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + "PlayButton");
+                                            editor.menuPlayButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + "PlayButton");
+                                        });
+}
+// The first editor's button listeners call the second editor.
+void RetargetListeners(GameObjectDescription& object)
+{
+    static const std::string first = "Frames.FrameEditorA";
+    for (ComponentDescription& component : object.components)
+        for (size_t at = component.fields.find(first); at != std::string::npos; at = component.fields.find(first, at))
+            component.fields.replace(at, first.size(), "Frames.FrameEditorB");
+    for (GameObjectDescription& child : object.children)
+        RetargetListeners(child);
+}
+// The controllers without a set-up of their own show their parts on the
+// selection display in app mode 2: they are given it.
+void GiveSelectionDisplay(GameObjectDescription& object)
+{
+    for (ComponentDescription& component : object.components)
+        if (component.script == "Manipulation.PartDragController01")
+            component.configure = [earlier = component.configure](Component& made, const DescribedObjects& objects)
+            {
+                if (earlier)
+                    earlier(made, objects);
+                managed::Ref<Manipulation::PartDragController01> controller =
+                    managed::As<Manipulation::PartDragController01>(static_cast<MonoBehaviour&>(made).GetInstance().Get());
+                if (controller)
+                    controller->selectionHud =
+                        ScriptAt<Manipulation::SelectionHud>(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
+            };
+    for (GameObjectDescription& child : object.children)
+        GiveSelectionDisplay(child);
+}
+} // namespace
+
+const char* SecondEditorTourScenePath()
+{
+    return "Assets/Scenes/PoseModeTwo.velto";
+}
+
+SceneDescription MakeSecondEditorTourSceneDescription()
+{
+    SceneDescription scene = MakeFrameEditorSceneDescription();
+    scene.path = SecondEditorTourScenePath();
+    std::erase_if(scene.roots, [](const GameObjectDescription& root) { return root.name == kTourCanvasName; });
+    if (GameObjectDescription* editor = FindRoot(scene, "FrameEditor"))
+    {
+        std::erase_if(editor->components, [](const ComponentDescription& component) { return component.script == "Frames.FrameEditorA"; });
+        editor->components.push_back(SecondEditor());
+    }
+    for (GameObjectDescription& root : scene.roots)
+        GiveSelectionDisplay(root);
+    if (GameObjectDescription* canvas = FindRoot(scene, kFrameEditorCanvasName))
+    {
+        // The second editor finds these and hides them itself.
+        for (GameObjectDescription& child : canvas->children)
+            if (child.name == Names::kModalOverlayName || child.name == Names::kMenuPanelObjectName)
+                child.active = true;
+        const Vector2f small(56.0f, 40.0f);
+        const Vector2f topRight(1.0f, 1.0f);
+        GameObjectDescription menu = MakeUIObjectDescription("EditorMenu", Whole());
+        menu.tag = Names::kMenuTag;
+        for (size_t b = 0; b < 3; ++b)
+            menu.children.push_back(Marked(Names::kMenuButtonNames[b],
+                                           At(topRight, topRight, Vector2f(-120.0f - 62.0f * static_cast<float>(b), -10.0f), small)));
+        canvas->children.push_back(menu);
+        for (const char* name : {Names::kBusyObjectName, Names::kSketchModeObjectName, Names::kDemoPointerName, Names::kModeDialogName})
+            canvas->children.push_back(Marked(name, At(Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f), Vector2f::zero, small)));
+        RetargetListeners(*canvas);
+        GameObjectDescription panel = MakeUIObjectDescription(Names::kEditingPanelName, Whole());
+        panel.children.push_back(MakeUIObjectDescription("ToolPanel", Whole()));
+        canvas->children.push_back(panel);
+    }
+    for (const char* name : {Names::kFigurePivotName, Names::kSelectablesRootName, Names::kFollowerName})
+        scene.roots.push_back(Described(name, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
+    // The editor fades the marker's material while the figure is edited.
+    GameObjectDescription marker = Described(Names::kMarkerName, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f));
+    marker.localScale = Vector3f(0.05f, 0.05f, 0.05f);
+    marker.components.push_back(Engine("MeshFilter",
+                                       [](Component& component, const DescribedObjects& objects)
+                                       {
+                                           ::Object* mesh = objects.FindAsset("New-Sphere.fbx");
+                                           static_cast<MeshFilter&>(component).SetMeshReference(mesh != nullptr ? mesh->GetInstanceID()
+                                                                                                                : kInstanceIDNone);
+                                       }));
+    marker.components.push_back(Engine("MeshRenderer",
+                                       [](Component& component, const DescribedObjects& objects)
+                                       {
+                                           MeshRenderer& renderer = static_cast<MeshRenderer&>(component);
+                                           ::Object* material = objects.FindAsset("Standard Material");
+                                           renderer.SetMaterialCount(1);
+                                           renderer.SetMaterial(material != nullptr ? material->GetInstanceID() : kInstanceIDNone, 0);
+                                       }));
+    scene.roots.push_back(marker);
+
+    // The position drags the script drives: the body as a whole by its goal
+    // marker (its follower found by name, its two markers kept before their
+    // anchors) and the left hand's goal; neither takes a touch of its own.
+    const std::string bodyGoal = std::string(kTourGoalsName) + "/" + Names::kBodyGoalName;
+    const std::string handGoal = std::string(kTourGoalsName) + "/" + Names::kLeftHandGoalName;
+    GameObjectDescription drags = Described(kTourDragsName);
+    GameObjectDescription body = Described(kTourBodyDragName);
+    body.components.push_back(Script("Frames.FrameEditorLink"));
+    body.components.push_back(Script<Manipulation::PartDragController10>(
+        "Manipulation.PartDragController10",
+        [bodyGoal](Manipulation::PartDragController10& controller, const DescribedObjects& objects)
+        {
+            controller.highlightObject = GameObjectAt(objects, bodyGoal);
+            controller.dragBehaviourHolder = GameObjectAt(objects, bodyGoal);
+            controller.target = GameObjectAt(objects, bodyGoal);
+            const std::string root = std::string(kTourDragsName) + "/";
+            controller.anchorA = GameObjectAt(objects, root + "AnchorA");
+            controller.markerA = GameObjectAt(objects, root + "MarkerA");
+            controller.anchorB = GameObjectAt(objects, root + "AnchorB");
+            controller.markerB = GameObjectAt(objects, root + "MarkerB");
+        }));
+    GameObjectDescription goal = Described(kTourGoalDragName);
+    goal.components.push_back(Script("Frames.FrameEditorLink"));
+    goal.components.push_back(Script<Manipulation::PartDragController11>(
+        "Manipulation.PartDragController11",
+        [handGoal](Manipulation::PartDragController11& controller, const DescribedObjects& objects)
+        {
+            controller.highlightObject = GameObjectAt(objects, handGoal);
+            controller.dragBehaviourHolder = GameObjectAt(objects, handGoal);
+            controller.target = GameObjectAt(objects, handGoal);
+        }));
+    drags.children = {body,
+                      goal,
+                      Described("AnchorA", "", Vector3f(-0.1f, 0.0f, 0.0f)),
+                      Described("MarkerA"),
+                      Described("AnchorB", "", Vector3f(0.1f, 0.0f, 0.0f)),
+                      Described("MarkerB")};
+    scene.roots.push_back(drags);
+    scene.roots.push_back(Described(Names::kBodyDragFollowerName, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
+
+    size_t captionCount = 0;
+    TourCaptionTexts(2, &captionCount);
+    const std::vector<std::string> captions = CaptionPaths(captionCount);
+    ComponentDescription sequence = Script<Screens::ScriptedSequence2>(
+        "Screens.ScriptedSequence2",
+        [captions](Screens::ScriptedSequence2& member, const DescribedObjects& objects)
+        {
+            member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
+            member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
+            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, "FrameEditor");
+            member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+            member.captions = GameObjectsAt(objects, captions);
+            member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
+            member.dragPart01 = GameObjectAt(objects, PosableFigureBonePath("LeftUpperLeg"));
+            member.dragPart10 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourBodyDragName);
+            member.dragPart11 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourGoalDragName);
+        });
+    scene.roots.push_back(MakeTourCanvas(2, std::move(sequence), false));
+    return scene;
+}
+
+DataFolderDescription MakeSecondEditorTourDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeSecondEditorTourSceneDescription());
+    AddDefaultDataFolderSettings(description);
+    AddFrameEditorSceneAssets(description);
+    return description;
 }

@@ -6,8 +6,8 @@
 
 // The guided tour's objects in a frame editor's scene: the canvas the
 // guided sequence draws on (1024 x 768 reference points, scaled with the
-// screen, matched half between width and height, drawn by the view camera
-// "Main Camera" 1 m before it), holding, back to front,
+// screen, matched half between width and height, an overlay over the
+// editor's), holding, back to front,
 // - "TourCover": the cover the script fades between chapters, black over
 //   the whole canvas, inactive;
 // - "TourCaptions": one caption panel "Caption<i>" per text of the member's
@@ -52,3 +52,17 @@ Vector2f TourDemoButtonCentre(const Vector2f& screen);
 // member's references wired to the scene's editor, selection display,
 // panel button holder, captions and cover.
 void AddFrameEditorTour(SceneDescription& scene);
+
+// The second editor's tour scene of app mode 2, "PoseModeTwo"
+// (ContentNames::kModeSceneNames[2], "Assets/Scenes/PoseModeTwo.velto"): the
+// frame editor's scene with `FrameEditorB` on "FrameEditor" in place of the
+// first editor, the objects its start-up finds that the first editor's
+// scene lacks, and the tour canvas with `ScriptedSequence2` (the editor's
+// sequence host), the position drags its script drives under "TourDrags".
+// The first editor's tour target 1 names this scene; the script's hand-over
+// returns to the mode the tour was asked from.
+const char* SecondEditorTourScenePath();
+SceneDescription MakeSecondEditorTourSceneDescription();
+// That scene alone, as scene 0, with the default settings and the frame
+// editor's assets (for the content check and the tour's player run).
+DataFolderDescription MakeSecondEditorTourDataFolderDescription();

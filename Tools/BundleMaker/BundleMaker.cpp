@@ -22,6 +22,7 @@
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
@@ -437,6 +438,10 @@ bool DataFolderMaker::MakeGlobalManagers(FileLayout& layout)
         }
         if (manager->IsDerivedFrom<BuildSettings>())
             FillBuildSettings(static_cast<BuildSettings&>(*manager));
+        // Made data shows no splash screen unless its description turns it
+        // on ("PlayerSettings": {"m_ShowVeltoSplashScreen": true}).
+        if (manager->IsDerivedFrom<PlayerSettings>())
+            static_cast<PlayerSettings&>(*manager).GetSplashScreen().m_ShowVeltoSplashScreen = false;
         // The six built-in levels with the class's current one: a manager as
         // made holds no level at all.
         if (manager->IsDerivedFrom<QualitySettings>())

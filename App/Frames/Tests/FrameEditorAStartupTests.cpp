@@ -295,7 +295,7 @@ protected:
             for (const Ref<ShellObject>& hidden :
                  {editor->dimBackground, editor->leavingOverlay, editor->loadingOverlay, editor->savingOverlay, editor->messageLabel,
                   editor->backgroundQuad, editor->blocker, editor->quitQuestion, editor->libraryStrip, editor->settingsObject,
-                  editor->feedbackGraphicB, editor->feedbackCompanionB, editor->sequenceHost})
+                  editor->feedbackGraphicB, editor->feedbackCompanionB, editor->sequenceHost, editor->maxReachedPopup})
                 if (hidden)
                     hidden->SetActive(true);
             for (const Ref<ShellObject>& ghost : ghosts)
@@ -420,6 +420,7 @@ TEST_F(FrameEditorAStartTest, StartPreparesTheFramesTheCaptureTextureAndTheScene
     EXPECT_FALSE(editor->backgroundQuad->get_activeSelf());
     EXPECT_FALSE(editor->blocker->get_activeSelf());
     EXPECT_FALSE(editor->quitQuestion->get_activeSelf());
+    EXPECT_FALSE(editor->maxReachedPopup->get_activeSelf()) << "shown only by its coroutine at the frame limit";
     EXPECT_FALSE(editor->feedbackGraphicB->get_activeSelf());
     EXPECT_FALSE(editor->feedbackCompanionB->get_activeSelf());
     EXPECT_EQ(asked.Count("set up later"), 1u);

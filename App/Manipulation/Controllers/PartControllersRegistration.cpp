@@ -1,5 +1,12 @@
+#include "App/Frames/FramesKit.h"
 #include "App/Manipulation/Camera/OrbitCameraRig.h"
 #include "App/Manipulation/Controllers/EditorFollowerAnswer.h"
+#include "App/Manipulation/Controllers/FigurePlacement.h"
+#include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
+#include "App/Manipulation/Controllers/FrameEditingRotators.h"
+#include "App/Manipulation/Controllers/LimitedPartRotators.h"
+#include "App/Manipulation/Controllers/ManipulationServices.h"
+#include "App/Manipulation/Controllers/PartControllersKit.h"
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
@@ -11,21 +18,15 @@
 #include "App/Manipulation/Controllers/PartDragController163.h"
 #include "App/Manipulation/Controllers/PartDragMembers.h"
 #include "App/Manipulation/Controllers/PartDragTurnHandles.h"
-#include "App/Manipulation/Controllers/PositionDragMembers.h"
-#include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
-#include "App/Manipulation/Controllers/FigurePlacement.h"
-#include "App/Manipulation/Controllers/FrameEditingRotators.h"
-#include "App/Manipulation/Controllers/LimitedPartRotators.h"
-#include "App/Frames/FramesKit.h"
-#include "App/Manipulation/Controllers/PartControllersKit.h"
-#include "App/Manipulation/Controllers/ManipulationServices.h"
 #include "App/Manipulation/Controllers/PartPositionDrag.h"
+#include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Manipulation/Controllers/SequenceAnswers.h"
 #include "App/Manipulation/Menu/ClickOnSpaceKey.h"
 #include "App/Manipulation/Menu/DesktopMouse.h"
 #include "App/Manipulation/Menu/ModeButton.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
+#include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -36,6 +37,7 @@ namespace
 {
 void RegisterAppClassesUpToPartControllers(managed::Image& image)
 {
+    MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);

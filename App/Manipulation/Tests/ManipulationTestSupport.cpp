@@ -2,18 +2,19 @@
 
 #include "App/Frames/FramesKit.h"
 #include "App/Manipulation/UndoAndSelectionKit.h"
+#include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Screens/ScreensKit.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Modules/TextRendering/Public/TextMesh.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 
 namespace manipulationtest
@@ -27,6 +28,7 @@ constexpr const char* kManipulationTestAssembly = "ManipulationTests.dll";
 // the knobs switch the screens' camera controllers.
 void RegisterAppClasses(managed::Image& image)
 {
+    MovieKit::RegisterMovieKitClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);

@@ -127,6 +127,7 @@ void HttpMjpegReceiver::Describe(managed::ClassBuilder<HttpMjpegReceiver>& d)
     d.Name(kNamespace, "HttpMjpegReceiver", kAppAssemblyFileName).Flags(managed::kTypeSealed);
     d.Field("lockObject", &HttpMjpegReceiver::m_Lock, managed::kFieldPrivate);
     d.Field("status", &HttpMjpegReceiver::m_Status, managed::kFieldPrivate);
+    d.Field("framesReceived", &HttpMjpegReceiver::m_FramesReceived, managed::kFieldPrivate);
     d.Field("bytesReceived", &HttpMjpegReceiver::m_BytesReceived, managed::kFieldPrivate);
     d.Field("timeout", &HttpMjpegReceiver::m_Timeout, managed::kFieldPrivate);
     d.Field("frameSlot", &HttpMjpegReceiver::m_FrameSlot, managed::kFieldPrivate);
@@ -157,21 +158,21 @@ int64_t HttpMjpegReceiver::GetBytesReceived()
 int32_t HttpMjpegReceiver::ReadNewest(Ref<Array<uint8_t>>& buffer)
 {
     managed::MonitorScope locked(m_Lock.Get());
-    const int32_t received = m_FramesReceived.load(std::memory_order_relaxed);
+    const int32_t received = std::atomic_ref<int32_t>(m_FramesReceived).load(std::memory_order_relaxed);
     buffer = received > 0 ? m_FrameSlot : Ref<Array<uint8_t>>();
     return buffer ? buffer->GetLength() : 0;
 }
 
 void HttpMjpegReceiver::StoreFrame(Array<uint8_t>* image)
 {
-    const int32_t received = m_FramesReceived.load(std::memory_order_relaxed);
+    const int32_t received = std::atomic_ref<int32_t>(m_FramesReceived).load(std::memory_order_relaxed);
     char text[48];
     std::snprintf(text, sizeof(text), "%s%d", kFramePrefix, received);
     Ref<String> status = String::Create(text);
     managed::MonitorScope locked(m_Lock.Get());
     m_Status = status;
     m_FrameSlot = image;
-    m_FramesReceived.store(received + 1, std::memory_order_release);
+    std::atomic_ref<int32_t>(m_FramesReceived).store(received + 1, std::memory_order_release);
 }
 
 void HttpMjpegReceiver::Receive(managed::Object* argument)

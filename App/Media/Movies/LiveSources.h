@@ -84,7 +84,7 @@ public:
 
     Ref<managed::String> GetStatus();
     int64_t GetBytesReceived();
-    int32_t GetFramesReceived() const { return m_FramesReceived.load(std::memory_order_acquire); }
+    int32_t GetFramesReceived() const { return std::atomic_ref<int32_t>(const_cast<int32_t&>(m_FramesReceived)).load(std::memory_order_acquire); }
     // The newest image (null before the first) and its length.
     int32_t ReadNewest(Ref<Array<uint8_t>>& buffer);
 
@@ -98,7 +98,9 @@ private:
 
     Ref<managed::Object> m_Lock;
     Ref<managed::String> m_Status;
-    std::atomic<int32_t> m_FramesReceived{0};
+    // A described field read and written atomically (std::atomic_ref): the
+    // reader's plain 32-bit read of the count.
+    int32_t m_FramesReceived = 0;
     int64_t m_BytesReceived = 0;
     // The one frame slot: the newest complete image.
     Ref<Array<uint8_t>> m_FrameSlot;

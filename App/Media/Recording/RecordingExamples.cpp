@@ -94,6 +94,7 @@ void RecordButton::Describe(managed::ClassBuilder<RecordButton>& d)
     d.Method<&RecordButton::Reset>("Reset", kMethodPrivate);
     d.Method<&RecordButton::OnPointerDown>("OnPointerDown", kHandler).Params({"eventData"});
     d.Method<&RecordButton::OnPointerUp>("OnPointerUp", kHandler).Params({"eventData"});
+    d.Method<&RecordButton::OnDisable>("OnDisable", kMethodPrivate);
     d.Method<&RecordButton::Countdown>("Countdown", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(RecordButton)
@@ -122,6 +123,12 @@ void RecordButton::OnPointerDown(VeltoEngine::UIEvents::PointerEventData*)
 
 void RecordButton::OnPointerUp(VeltoEngine::UIEvents::PointerEventData*)
 {
+    pressed = false;
+}
+
+void RecordButton::OnDisable()
+{
+    countingDown = false;
     pressed = false;
 }
 
@@ -250,13 +257,16 @@ void WebcamRecorder::Update()
     Ref<VeltoEngine::Material> material;
     if (rawImage && rawImage->get_texture().Get() == webcam)
     {
-        material = rawImage->get_material();
         // Only the preview's own material has the blend; the UI's shared
-        // default material is left alone.
+        // default material is neither changed nor used for the copy.
         const Ref<String> blend = Text(kWebcamBlendProperty);
-        if (material && material->HasProperty(blend.Get()))
+        Ref<VeltoEngine::Material> shown = rawImage->get_material();
+        if (shown && shown->HasProperty(blend.Get()))
+        {
+            material = shown;
             material->SetFloat(blend.Get(), VeltoEngine::Mathf::Lerp(material->GetFloat(blend.Get()), targetBlend,
                                                                      3.0f * VeltoEngine::Time::get_deltaTime()));
+        }
     }
     if (!RecorderCore::get_IsRecording() || !MovieKit::GetWebcamDevices().DidUpdateThisFrame(webcam))
         return;
@@ -309,6 +319,7 @@ void ScreenRecorderExample::Describe(managed::ClassBuilder<ScreenRecorderExample
     d.Method<&ScreenRecorderExample::StartRecording>("StartRecording");
     d.Method<&ScreenRecorderExample::StopRecording>("StopRecording");
     d.Method<&ScreenRecorderExample::OnRecordingFinished>("OnRecordingFinished", kMethodPrivate).Params({"path"});
+    d.Method<&ScreenRecorderExample::OnDisable>("OnDisable", kMethodPrivate);
     d.Method<&ScreenRecorderExample::StartWithMicrophone>("StartWithMicrophone", kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(ScreenRecorderExample)
@@ -387,6 +398,11 @@ void ScreenRecorderExample::StopRecording()
 void ScreenRecorderExample::OnRecordingFinished(String* path)
 {
     ShowRecording(path);
+}
+
+void ScreenRecorderExample::OnDisable()
+{
+    pendingStart = nullptr;
 }
 
 void RegisterRecordingExampleClasses(managed::Image& image)

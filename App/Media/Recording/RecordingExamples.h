@@ -71,6 +71,9 @@ public:
     // running one goes on with the new hold).
     void OnPointerDown(VeltoEngine::UIEvents::PointerEventData* eventData) override;
     void OnPointerUp(VeltoEngine::UIEvents::PointerEventData* eventData) override;
+    // The countdown's coroutine ends with the behaviour: the next press
+    // starts a new one.
+    void OnDisable();
     managed::Ref<managed::IEnumerator> Countdown();
 
     managed::Ref<VeltoEngine::UI::Image> buttonImage;
@@ -150,6 +153,9 @@ public:
     // Also drops a start still waiting for the microphone.
     void StopRecording();
     void OnRecordingFinished(managed::String* path);
+    // A start waiting for the microphone ends with the behaviour's
+    // coroutines: the next start begins again.
+    void OnDisable();
     managed::Ref<managed::IEnumerator> StartWithMicrophone();
 
     bool recordMicrophone = false;

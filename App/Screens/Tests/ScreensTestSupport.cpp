@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "App/Frames/FramesKit.h"
+#include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Screens/ScreensKit.h"
 #include "App/Screens/Tests/ScreensTestSupport.h"
 #include "App/Shared/Tests/SceneObjectTestSupport.h"
@@ -9,6 +10,7 @@
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -143,6 +145,30 @@ managed::Ref<managed::Object> LoadSceneDouble(managed::String* name, int32_t ind
     return s_EngineLoadScene(name, index, parameters, mustCompleteNextFrame);
 }
 
+constexpr const char* kActiveSceneCall = "VeltoEngine.SceneManagement.SceneManager::GetActiveScene_Injected(VeltoEngine.SceneManagement.Scene&)";
+constexpr const char* kSceneNameCall = "VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)";
+using ActiveSceneFunction = void (*)(VeltoEngine::SceneManagement::Scene*);
+using SceneNameFunction = managed::Ref<managed::String> (*)(int32_t);
+ActiveSceneFunction s_EngineActiveScene = nullptr;
+SceneNameFunction s_EngineSceneName = nullptr;
+// The handle the doubles give the active scene while a name is set.
+constexpr int32_t kNamedSceneHandle = -77;
+
+void ActiveSceneDouble(VeltoEngine::SceneManagement::Scene* scene)
+{
+    if (!s_Doubles.sceneName.empty())
+        scene->m_Handle = kNamedSceneHandle;
+    else
+        s_EngineActiveScene(scene);
+}
+
+managed::Ref<managed::String> SceneNameDouble(int32_t handle)
+{
+    if (handle == kNamedSceneHandle)
+        return managed::String::Create(s_Doubles.sceneName.c_str());
+    return s_EngineSceneName(handle);
+}
+
 bool TrySetIntDouble(managed::String* key, int32_t value)
 {
     if (s_Doubles.refusePrefs)
@@ -186,6 +212,7 @@ void EnsureScreensTestEnvironment()
         // The screens with the frame editors they read (the sketch overlay).
         static const managed::AssemblyRegistration kScreensWithFrames = {Screens::kAppAssembly, [](managed::Image& image)
                                                                           {
+                                                                              MovieKit::RegisterMovieKitClasses(image);
                                                                               Frames::RegisterFramesClasses(image);
                                                                               Screens::RegisterScreensClasses(image);
                                                                           }};
@@ -206,6 +233,8 @@ void EnsureScreensTestEnvironment()
         RegisterClass_MeshRenderer("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
+        // The remote banner's sprite.
+        RegisterClass_Sprite("Core");
         RegisterClass_Canvas("UI");
         RegisterClass_CanvasRenderer("UI");
         // The counter label's number.
@@ -238,6 +267,15 @@ void EnsureScreensTestEnvironment()
             s_EngineLoadScene = reinterpret_cast<LoadSceneFunction>(const_cast<void*>(engineLoad.function));
         if (s_EngineLoadScene != nullptr)
             managed::AddInternalCall(kLoadSceneCall, &LoadSceneDouble);
+        managed::InternalCallEntry activeScene{};
+        managed::InternalCallEntry sceneName{};
+        if (managed::FindInternalCall(kActiveSceneCall, &activeScene) && managed::FindInternalCall(kSceneNameCall, &sceneName))
+        {
+            s_EngineActiveScene = reinterpret_cast<ActiveSceneFunction>(const_cast<void*>(activeScene.function));
+            s_EngineSceneName = reinterpret_cast<SceneNameFunction>(const_cast<void*>(sceneName.function));
+            managed::AddInternalCall(kActiveSceneCall, &ActiveSceneDouble);
+            managed::AddInternalCall(kSceneNameCall, &SceneNameDouble);
+        }
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &GetIntDouble);
         managed::AddInternalCall("VeltoEngine.GL::Begin(System.Int32)",

@@ -65,6 +65,8 @@ struct ScreensEngineDoubles
     // every integer read answers from here (the caller's default when the
     // key is absent).
     std::map<std::string, int32_t> intPrefs;
+    // The active scene's name as the scripts read it; empty: the engine's own.
+    std::string sceneName;
     // Everything that reached the engine, in order: "prefs key=value",
     // "unload", "scene name", "url address".
     std::vector<std::string> calls;

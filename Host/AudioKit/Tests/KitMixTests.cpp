@@ -89,6 +89,12 @@ Result RecordEnd(Channel* channel, ChannelCallbackType type, void*, void*)
     return kOk;
 }
 
+Result StopAgainOnEnd(Channel* channel, ChannelCallbackType type, void* a, void* b)
+{
+    RecordEnd(channel, type, a, b);
+    return channel->Stop();
+}
+
 TEST_F(KitTest, TheEndCallbackRunsInsideUpdateOnTheCallingThread)
 {
     s_End = EndRecord();
@@ -109,9 +115,10 @@ TEST_F(KitTest, TheEndCallbackRunsInsideUpdateOnTheCallingThread)
     ASSERT_EQ(kOk, system->Update());
     EXPECT_EQ(s_End.calls, 1) << "delivered once";
 
-    // A stop delivers the end before it returns.
+    // A stop delivers the end before it returns, once even when the
+    // callback stops the channel again.
     Channel* stopped = Play(sound);
-    ASSERT_EQ(kOk, stopped->SetCallback(&RecordEnd));
+    ASSERT_EQ(kOk, stopped->SetCallback(&StopAgainOnEnd));
     ASSERT_EQ(kOk, stopped->Stop());
     EXPECT_EQ(s_End.calls, 2);
     EXPECT_EQ(kErrInvalidHandle, stopped->Stop());
@@ -406,6 +413,340 @@ TEST(AudioKitOutputs, TheNoSoundOutputKeepsTheClockInRealTime)
     EXPECT_EQ(low % 256, 0u) << "whole blocks";
     EXPECT_EQ(kErrInitialized, system->SetOutput(kOutputMemory));
     EXPECT_EQ(kOk, system->Release());
+}
+} // namespace
+} // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+// A user stream of frames n = 1, 2, 3, ... (mono floats), read in order.
+struct RampStream
+{
+    std::atomic<uint32_t> next{1};
+    std::atomic<int> reads{0};
+    std::atomic<int> positions{0};
+    std::thread::id reader;
+};
+RampStream* s_Ramp = nullptr;
+
+Result RampRead(Sound*, void* data, uint32_t length)
+{
+    float* out = static_cast<float*>(data);
+    for (uint32_t i = 0; i < length / sizeof(float); ++i)
+        out[i] = static_cast<float>(s_Ramp->next++);
+    s_Ramp->reader = std::this_thread::get_id();
+    ++s_Ramp->reads;
+    return kOk;
+}
+
+Result RampSetPosition(Sound*, int, uint32_t position, uint32_t)
+{
+    s_Ramp->next = position + 1;
+    ++s_Ramp->positions;
+    return kOk;
+}
+
+TEST_F(KitTest, AUserStreamIsReadByTheStreamThreadAndHeardFrameByFrame)
+{
+    RampStream ramp;
+    s_Ramp = &ramp;
+    CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = 4 * 5000;
+    info.numChannels = 1;
+    info.defaultFrequency = kRate;
+    info.format = kFormatPCMFloat;
+    info.decodeBufferSize = 4 * 512;
+    info.pcmReadCallback = &RampRead;
+    info.pcmSetPositionCallback = &RampSetPosition;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOk, system->CreateStream(nullptr, kModeOpenUser, &info, &sound));
+    EXPECT_EQ(ramp.reads.load(), 0) << "nothing is read before it plays";
+    uint32_t frames = 0;
+    ASSERT_EQ(kOk, sound->GetLength(&frames, kTimePCM));
+    EXPECT_EQ(frames, 5000u);
+    Channel* channel = Play(sound);
+    ASSERT_NE(channel, nullptr);
+    Channel* second = nullptr;
+    EXPECT_EQ(kErrUnsupported, system->PlaySound(-1, sound, false, &second)) << "one channel at a time";
+
+    // Heard: the ramp in order, each frame once (a starving block holds its
+    // place), until the stream ends.
+    std::vector<float> heard;
+    bool playing = true;
+    for (int i = 0; i < 2000 && playing; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<float> block = Mix();
+        for (size_t f = 0; f < kBlock; ++f)
+            if (block[f * 2] != 0.0f)
+                heard.push_back(block[f * 2] / std::sqrt(0.5f));
+        ASSERT_EQ(kOk, channel->IsPlaying(&playing));
+    }
+    EXPECT_FALSE(playing);
+    ASSERT_EQ(heard.size(), 5000u);
+    for (size_t n = 0; n < heard.size(); ++n)
+        ASSERT_NEAR(heard[n], static_cast<float>(n + 1), 1e-2f * static_cast<float>(n + 1)) << n;
+    EXPECT_NE(ramp.reader, std::this_thread::get_id());
+    EXPECT_GE(ramp.positions.load(), 1) << "told where the first read starts";
+    EXPECT_EQ(kOk, system->Update());
+    EXPECT_EQ(kOk, sound->Release());
+    s_Ramp = nullptr;
+}
+} // namespace
+} // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+// SDL_AUDIODRIVER for the length of a scope.
+class ScopedAudioDriver
+{
+public:
+    explicit ScopedAudioDriver(const char* driver)
+    {
+        if (const char* previous = std::getenv("SDL_AUDIODRIVER"))
+            m_Previous = previous;
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+    ~ScopedAudioDriver()
+    {
+        if (m_Previous.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", m_Previous.c_str(), 1);
+    }
+
+private:
+    std::string m_Previous;
+};
+
+TEST(AudioKitOutputs, AutoOpensTheDeviceSDLOffersElseNoSound)
+{
+    struct Case
+    {
+        const char* driver;
+        int output;
+        Result result;
+        int opened;
+    };
+    const Case cases[] = {
+        {"dummy", kOutputAuto, kOk, kOutputDevice},
+        {"dummy", kOutputDevice, kOk, kOutputDevice},
+        {"velto-no-such-driver", kOutputAuto, kOk, kOutputNoSound},
+        {"velto-no-such-driver", kOutputDevice, kErrOutputInit, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.driver << " " << c.output);
+        ScopedAudioDriver driver(c.driver);
+        System* system = nullptr;
+        ASSERT_EQ(kOk, System::Create(&system));
+        ASSERT_EQ(kOk, system->SetOutput(c.output));
+        ASSERT_EQ(kOk, system->SetDSPBufferSize(256, 4));
+        ASSERT_EQ(c.result, system->Init(8, 0, nullptr));
+        if (c.result == kOk)
+        {
+            int output = -1;
+            ASSERT_EQ(kOk, system->GetOutput(&output));
+            EXPECT_EQ(output, c.opened);
+            uint32_t high = 0;
+            uint32_t low = 0;
+            for (int i = 0; i < 400 && low == 0; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_EQ(kOk, system->GetDSPClock(&high, &low));
+            }
+            EXPECT_GT(low, 0u) << "the output mixes";
+        }
+        EXPECT_EQ(kOk, system->Release());
+    }
+}
+} // namespace
+} // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+Result ConstantRead(DSPState*, float*, float* out, uint32_t length, int, int outChannels)
+{
+    for (uint32_t i = 0; i < length * static_cast<uint32_t>(outChannels); ++i)
+        out[i] = 0.1f;
+    return kOk;
+}
+
+Result DoubleEffect(DSPState*, float* in, float* out, uint32_t length, int, int outChannels)
+{
+    for (uint32_t i = 0; i < length * static_cast<uint32_t>(outChannels); ++i)
+        out[i] = 2.0f * in[i];
+    return kOk;
+}
+
+TEST_F(KitTest, UnitsConnectedToAGroupHeadJoinItsMixAtTheirConnectionMix)
+{
+    DSPDescription source{};
+    source.read = &ConstantRead;
+    DSPDescription effect{};
+    effect.read = &DoubleEffect;
+    DSP* generator = nullptr;
+    DSP* doubler = nullptr;
+    ASSERT_EQ(kOk, system->CreateDSP(&source, &generator));
+    ASSERT_EQ(kOk, system->CreateDSP(&effect, &doubler));
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kOk, system->GetMasterChannelGroup(&master));
+    DSP* head = nullptr;
+    ASSERT_EQ(kOk, master->GetDSPHead(&head));
+    ASSERT_EQ(kOk, head->AddInput(generator, 0.5f));
+    EXPECT_NEAR(Mix()[0], 0.05f, kTolerance);
+
+    // The generator also feeds the doubler, which feeds the head: each runs
+    // once per block.
+    ASSERT_EQ(kOk, doubler->AddInput(generator, 1.0f));
+    ASSERT_EQ(kOk, head->AddInput(doubler, 1.0f));
+    EXPECT_NEAR(Mix()[1], 0.05f + 0.2f, kTolerance);
+    EXPECT_EQ(kErrInvalidParam, generator->AddInput(doubler, 1.0f)) << "no loops";
+    int count = 0;
+    ASSERT_EQ(kOk, head->GetNumInputs(&count));
+    EXPECT_EQ(count, 2);
+    DSP* input = nullptr;
+    float mix = 0.0f;
+    ASSERT_EQ(kOk, head->GetInput(0, &input, &mix));
+    EXPECT_EQ(input, generator);
+    EXPECT_EQ(mix, 0.5f);
+    ASSERT_EQ(kOk, generator->GetNumOutputs(&count));
+    EXPECT_EQ(count, 2);
+    DSP* output = nullptr;
+    ASSERT_EQ(kOk, doubler->GetOutput(0, &output));
+    EXPECT_EQ(output, head);
+
+    // Cut from its outputs, the generator is heard nowhere.
+    ASSERT_EQ(kOk, generator->DisconnectAll(false, true));
+    EXPECT_EQ(Mix()[0], 0.0f);
+    ASSERT_EQ(kOk, doubler->GetNumInputs(&count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(kOk, generator->Release());
+    EXPECT_EQ(kOk, doubler->Release());
+    ASSERT_EQ(kOk, head->GetNumInputs(&count));
+    EXPECT_EQ(count, 0) << "a released unit leaves its connections";
+}
+} // namespace
+} // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+TEST_F(KitTest, AThreeDChannelPansTowardsWhereItLiesAroundTheListener)
+{
+    Sound* mono = FloatSound(Constant(8192, 1, 1.0f), 1, kRate, kMode3D);
+    Channel* channel = Play(mono);
+    // Listener at the origin facing +z with +y up: +x is its right.
+    const Vector forward{0, 0, 1};
+    const Vector up{0, 1, 0};
+    ASSERT_EQ(kOk, system->Set3DListenerAttributes(0, nullptr, nullptr, &forward, &up));
+    struct Case
+    {
+        Vector position;
+        float level;
+        float spread;
+        float left;
+        float right;
+    };
+    const Case cases[] = {
+        {{5, 0, 0}, 1.0f, 0.0f, 0.0f, 1.0f},
+        {{-5, 0, 0}, 1.0f, 0.0f, 1.0f, 0.0f},
+        {{0, 0, 5}, 1.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)},
+        {{5, 0, 0}, 0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)},   // 2D: the channel's own pan
+        {{5, 0, 0}, 1.0f, 360.0f, std::sqrt(0.5f), std::sqrt(0.5f)}, // spread all round
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.position.x << " " << c.position.z << " level " << c.level << " spread " << c.spread);
+        ASSERT_EQ(kOk, channel->Set3DAttributes(&c.position, nullptr));
+        ASSERT_EQ(kOk, channel->Set3DPanLevel(c.level));
+        ASSERT_EQ(kOk, channel->Set3DSpread(c.spread));
+        const std::vector<float> block = Mix();
+        EXPECT_NEAR(block[0], c.left, 1e-4f);
+        EXPECT_NEAR(block[1], c.right, 1e-4f);
+    }
+    EXPECT_EQ(kErrInvalidParam, channel->Set3DSpread(400.0f)) << "the kit takes 0 to 360";
+}
+} // namespace
+} // namespace audiokit
+
+namespace audiokit
+{
+namespace
+{
+TEST(AudioKitRecording, ARecordingFillsItsSoundFromTheCaptureDevice)
+{
+    // SDL's disk driver captures from a file of float samples.
+    char input[] = "/tmp/velto-capture-XXXXXX";
+    const int descriptor = mkstemp(input);
+    ASSERT_GE(descriptor, 0);
+    std::vector<float> ramp(20000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) / 20000.0f;
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(ramp.data(), sizeof(float), ramp.size(), file);
+    std::fclose(file);
+    ScopedAudioDriver driver("disk");
+    setenv("SDL_DISKAUDIOFILEIN", input, 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+
+    System* system = nullptr;
+    ASSERT_EQ(kOk, System::Create(&system));
+    ASSERT_EQ(kOk, system->SetOutput(kOutputMemory));
+    ASSERT_EQ(kOk, system->SetSpeakerMode(kSpeakerMono));
+    ASSERT_EQ(kOk, system->SetSoftwareFormat(16000, kFormatPCMFloat, 0, 8, 0));
+    ASSERT_EQ(kOk, system->SetDSPBufferSize(256, 4));
+    ASSERT_EQ(kOk, system->Init(8, 0, nullptr));
+    int drivers = 0;
+    ASSERT_EQ(kOk, system->GetRecordNumDrivers(&drivers));
+    ASSERT_GE(drivers, 1);
+    char name[512] = {};
+    uint8_t guid[16] = {};
+    ASSERT_EQ(kOk, system->GetRecordDriverInfo(0, name, sizeof(name), guid));
+    EXPECT_NE(name[0], '\0');
+    uint32_t caps = 0;
+    ASSERT_EQ(kOk, system->GetRecordDriverCaps(0, &caps, nullptr, nullptr));
+    EXPECT_NE(caps & kRecordCapsPCM16, 0u);
+
+    // Half a second at 16 kHz, 16-bit, as the engine asks for it.
+    CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = 8000 * 2;
+    info.numChannels = 1;
+    info.defaultFrequency = 16000;
+    info.format = kFormatPCM16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOk, system->CreateSound(nullptr, kModeOpenUser | kModeSoftware | kMode3D, &info, &sound));
+    ASSERT_EQ(kOk, system->RecordStart(0, sound, false));
+    bool recording = true;
+    for (int i = 0; i < 1000 && recording; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(kOk, system->IsRecording(0, &recording));
+    }
+    EXPECT_FALSE(recording) << "a recording without loop stops at the sound's end";
+    ASSERT_EQ(kOk, system->RecordStop(0));
+
+    // Played back, the sound holds the captured samples from the start.
+    Channel* channel = nullptr;
+    ASSERT_EQ(kOk, system->PlaySound(-1, sound, false, &channel));
+    ASSERT_EQ(kOk, system->MixBlocks(1));
+    const float* mixed = nullptr;
+    ASSERT_EQ(kOk, system->GetMixedBlock(&mixed, nullptr, nullptr));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NEAR(mixed[i], ramp[static_cast<size_t>(i)], 1e-6f) << i;
+    EXPECT_EQ(kOk, system->Release());
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::remove(input);
 }
 } // namespace
 } // namespace audiokit

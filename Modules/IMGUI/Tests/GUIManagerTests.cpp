@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIWindows.h"
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -194,8 +195,9 @@ TEST_F(GUIManagerTest, AModalWindowOpensTheWindowPassBeforeTheFirstBehaviour)
     windows.doWindowForEvent = [](GUIState&, bool ignoreModal) { s_Calls.push_back(ignoreModal ? "window step" : "modal step"); };
     windows.processWindows = [](GUIState&, bool) { s_Calls.push_back("windows"); };
     windows.repaintModalWindow = [](GUIState&) { s_Calls.push_back("modal"); };
-    // The modal window belongs to the display's windows.
-    GUIWindowState* windowState = reinterpret_cast<GUIWindowState*>(&s_Calls);
+    // The modal window belongs to the display's windows (the manager
+    // destroys them with itself).
+    GUIWindowState* windowState = new GUIWindowState();
     Manager().GetDisplayState(0).windowState = windowState;
 
     Send(kGUIEventMouseUp);

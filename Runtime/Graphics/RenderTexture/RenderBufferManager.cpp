@@ -450,20 +450,25 @@ void DestroyRenderBufferManager()
     s_RenderBufferManager = nullptr;
 }
 
+void PlayerRenderBufferServices::CreateRenderBufferManager()
+{
+    ::CreateRenderBufferManager();
+}
+
+void PlayerRenderBufferServices::DeleteRenderBufferManager()
+{
+    ::DestroyRenderBufferManager();
+}
+
+int PlayerRenderBufferServices::ReleaseRenderBuffers(int idleFrames)
+{
+    RenderBufferManager* manager = GetRenderBufferManager();
+    return manager != nullptr ? manager->GarbageCollect(idleFrames) : 0;
+}
+
 namespace
 {
-class RenderBufferPlayerServices final : public IPlayerImageServices
-{
-public:
-    void CreateRenderBufferManager() override { ::CreateRenderBufferManager(); }
-    void DeleteRenderBufferManager() override { ::DestroyRenderBufferManager(); }
-    int ReleaseRenderBuffers(int idleFrames) override
-    {
-        RenderBufferManager* manager = GetRenderBufferManager();
-        return manager != nullptr ? manager->GarbageCollect(idleFrames) : 0;
-    }
-};
-RenderBufferPlayerServices s_RenderBufferPlayerServices;
+PlayerRenderBufferServices s_RenderBufferPlayerServices;
 } // namespace
 
 void InstallPlayerRenderBufferServices()

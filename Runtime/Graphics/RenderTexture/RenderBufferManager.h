@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Utilities/HashMap.h"
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/PlayerRenderingServices.h"
 
 class GfxBuffer;
 
@@ -140,8 +141,17 @@ private:
 RenderBufferManager* GetRenderBufferManager();
 void CreateRenderBufferManager();
 void DestroyRenderBufferManager();
-// Makes the player's start-up create the pool, its frame collect it (15
-// frames; 0 after unloading unused assets) and its shut-down destroy it.
+// The player's image services of the pool: start-up creates it, the frame
+// collects it (15 frames; 0 after unloading unused assets), shut-down
+// destroys it. Modules above that draw the frame's overlay extend it.
+class PlayerRenderBufferServices : public IPlayerImageServices
+{
+public:
+    void CreateRenderBufferManager() override;
+    void DeleteRenderBufferManager() override;
+    int ReleaseRenderBuffers(int idleFrames) override;
+};
+// Installs PlayerRenderBufferServices.
 void InstallPlayerRenderBufferServices();
 
 // The module's start-up parts (its descriptor's STARTUP): it fills the render-

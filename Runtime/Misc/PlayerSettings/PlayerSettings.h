@@ -214,6 +214,7 @@ public:
     const PPtr<Texture2D>& GetDefaultCursor() const { return m_DefaultCursor; }
     const Vector2f& GetCursorHotspot() const { return m_CursorHotspot; }
     const SplashScreenSettings& GetSplashScreen() const { return m_SplashScreen; }
+    SplashScreenSettings& GetSplashScreen() { return m_SplashScreen; }
     int GetStereoRenderingPath() const { return m_StereoRenderingPath; }
     const dynamic_array<int32_t>& GetStackTraceTypes() const { return m_StackTraceTypes; }
     bool GetIosUseCustomAppBackgroundBehavior() const { return m_IosUseCustomAppBackgroundBehavior; }

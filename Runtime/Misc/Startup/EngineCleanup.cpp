@@ -138,8 +138,6 @@ void CleanupAllObjects()
     CleanupScriptComponents();
 
     LockObjectRegistry();
-    if (GetPlayerHooks().textRenderingCleanup != nullptr)
-        GetPlayerHooks().textRenderingCleanup();
     GetPlayerImageServices().ReleaseRenderBuffers(0);
     GetPlayerGfxDevice().ResetGlobalObjectList();
 

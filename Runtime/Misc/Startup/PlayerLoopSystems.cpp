@@ -23,7 +23,8 @@
 // The systems that belong to the player itself. Engine modules install the
 // others when they initialise or join them from their descriptors
 // (ModuleRegistration::JoinPlayerLoopSystem: the GUI's queued events, the
-// screenshot capture, physics, input, preloading, the sprite atlases and sorting groups, skinning); "EarlyUpdate/GpuTimestamp" and both
+// screenshot capture, physics, input, preloading, the sprite atlases and sorting groups, skinning,
+// the canvases); "EarlyUpdate/GpuTimestamp" and both
 // "ClearLines" systems do nothing and keep their slots empty.
 
 namespace
@@ -175,21 +176,6 @@ void PlayerSendFrameStartedSystem()
             hook();
 }
 
-void UpdateCanvasRectTransformSystem()
-{
-    CallUpdateCanvasRectTransformsHook();
-}
-
-void PlayerUpdateCanvasesSystem()
-{
-    CallUpdateCanvasesHooks();
-}
-
-void PlayerEmitCanvasGeometrySystem()
-{
-    CallEmitCanvasGeometryHooks();
-}
-
 void UpdateCustomRenderTexturesSystem()
 {
     if (IsFrameRenderingEnabled() && GetPlayerGfxDevice().IsValidState())
@@ -300,7 +286,6 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &UpdateTextureStreamingManagerSystem},
     {kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisibleSystem},
     {kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedDataSystem},
-    {kPlayerLoopEarlyUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
     {kPlayerLoopEarlyUpdateScriptRunDelayedStartupFrame, &ScriptRunDelayedStartupFrameSystem},
     {kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdateSystem},
     {kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &ScriptRunDelayedFixedFrameRateSystem},
@@ -311,13 +296,10 @@ const PlayerSystemFunction kPlayerSystemFunctions[] = {
     {kPlayerLoopPreLateUpdateScriptRunBehaviourLateUpdate, &ScriptRunBehaviourLateUpdateSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFrameStarted, &PlayerSendFrameStartedSystem},
     {kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &ScriptRunDelayedDynamicFrameRateSystem},
-    {kPlayerLoopPostLateUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformSystem},
-    {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &PlayerUpdateCanvasesSystem},
     {kPlayerLoopPostLateUpdateUpdateCustomRenderTextures, &UpdateCustomRenderTexturesSystem},
     {kPlayerLoopPostLateUpdateUpdateAllRenderers, &UpdateAllRenderersSystem},
     // Messages by name that native code queued, to their game objects.
     {kPlayerLoopPostLateUpdateProcessWebSendMessages, &DeliverQueuedScriptMessages},
-    {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometrySystem},
     {kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRenderingSystem},
     {kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdateSystem},
     {kPlayerLoopPostLateUpdatePlayerSendFrameComplete, &PlayerSendFrameCompleteSystem},

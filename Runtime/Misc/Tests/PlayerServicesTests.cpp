@@ -75,19 +75,17 @@ TEST(PlayerServices, ScreenManagerComesFromTheFactoryOnce)
 
 std::vector<int> s_HookCalls;
 
-TEST(PlayerServices, HookWrappersSkipEmptySlotsAndCallPairsInOrder)
+TEST(PlayerServices, HookWrappersSkipEmptySlots)
 {
     Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
     PlayerHooks& hooks = *playerHooksSeam;
     CallRenderDisplayHook(0);
-    CallUpdateCanvasesHooks();
-    hooks.updateCanvasesFirst = [] { s_HookCalls.push_back(1); };
-    hooks.updateCanvasesSecond = [] { s_HookCalls.push_back(2); };
+    CallDrawOverlayHook(0);
     hooks.renderDisplay = [](int display) { s_HookCalls.push_back(10 + display); };
-    CallUpdateCanvasesHooks();
+    hooks.drawOverlay = [](int display) { s_HookCalls.push_back(20 + display); };
     CallRenderDisplayHook(3);
-    CallEmitCanvasGeometryHooks();
-    EXPECT_EQ(s_HookCalls, (std::vector<int>{1, 2, 13}));
+    CallDrawOverlayHook(1);
+    EXPECT_EQ(s_HookCalls, (std::vector<int>{13, 21}));
     hooks = PlayerHooks();
 }
 } // namespace

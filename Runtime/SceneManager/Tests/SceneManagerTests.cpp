@@ -142,6 +142,29 @@ TEST_F(SceneManagerTest, HandlesAreNegativeEvenAndTheDontDestroyOnLoadSceneIsFou
     EXPECT_EQ(first->GetSceneMask(), 0x8000000000000000ull);
 }
 
+// The game objects of every scene report the scene's mask, the value the
+// overlay canvases and culling test against the cameras' default mask; an
+// object outside any scene reports the active scene's.
+TEST_F(SceneManagerTest, GameObjectsReportTheirScenesMaskAsTheirSceneValue)
+{
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* active = manager.CreateEmptyActiveScene();
+    Scene* other = manager.CreateScene(0);
+    GameObject& root = MakeRoot(*other, "root");
+    GameObject& child = MakeTestGameObject("child");
+    m_Made.push_back(&child);
+    m_MadeIDs.push_back(child.GetInstanceID());
+    child.GetTransform().SetParent(&root.GetTransform());
+    GameObject& sceneless = MakeTestGameObject("sceneless");
+    m_Made.push_back(&sceneless);
+    m_MadeIDs.push_back(sceneless.GetInstanceID());
+    ASSERT_NE(active->GetHandle(), other->GetHandle());
+    EXPECT_EQ(root.GetSceneHandle(), kDefaultCameraSceneHandle);
+    EXPECT_EQ(child.GetSceneHandle(), kDefaultCameraSceneHandle);
+    EXPECT_EQ(sceneless.GetSceneHandle(), kDefaultCameraSceneHandle);
+    EXPECT_EQ(MakeRoot(manager.GetDontDestroyOnLoadScene(), "kept").GetSceneHandle(), kDefaultCameraSceneHandle);
+}
+
 TEST_F(SceneManagerTest, TheLastLoadedSceneIsNotUnloadedAndTheActiveOneHandsOver)
 {
     RuntimeSceneManager& manager = GetSceneManager();

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 
 namespace
@@ -131,9 +131,9 @@ TEST_F(CanvasRegistrationTest, OneFrameRunsPlacementUpdatesAndEmissionInOrder)
     MakeRenderer("Inner", nested.GetGameObject());
     CanvasSeamJournal::Entries().clear();
 
-    CallUpdateCanvasRectTransformsHook();
-    CallUpdateCanvasesHooks();
-    CallEmitCanvasGeometryHooks();
+    UpdateCanvasRectTransformsSystem();
+    UpdateCanvasesSystem();
+    EmitCanvasGeometrySystem();
     std::vector<std::string> filtered;
     for (const std::string& entry : CanvasSeamJournal::Entries())
         if (entry.rfind("rect", 0) == 0 || entry.rfind("place", 0) == 0 || entry.rfind("build", 0) == 0 || entry.rfind("emit", 0) == 0)
@@ -142,7 +142,7 @@ TEST_F(CanvasRegistrationTest, OneFrameRunsPlacementUpdatesAndEmissionInOrder)
 
     // Nothing changed since: no batch build on the next frame.
     CanvasSeamJournal::Entries().clear();
-    CallUpdateCanvasesHooks();
+    UpdateCanvasesSystem();
     EXPECT_TRUE(CanvasSeamJournal::With("build").empty());
 }
 } // namespace

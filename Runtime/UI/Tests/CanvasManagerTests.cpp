@@ -6,6 +6,7 @@
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 
 namespace
@@ -155,7 +156,7 @@ TEST_F(CanvasManagerTest, EmissionReachesTheRightCameras)
     MakeCanvas("Overlay");
     (void)world;
     GetCanvasManager()->SortCanvases();
-    CallEmitCanvasGeometryHooks();
+    EmitCanvasGeometrySystem();
     EXPECT_EQ(CanvasSeamJournal::With("emit"), (std::vector<std::string>{"emit Screen Eye", "emit World Eye", "emit World Other"}));
 
     // The camera hook emits for the camera about to render.
@@ -169,12 +170,11 @@ TEST_F(CanvasManagerTest, AFullCallbackListIsReportedAndCleanUpRemovesEveryHook)
     Canvas::CleanupClass();
     EXPECT_EQ(GetCanvasManager(), nullptr);
     EXPECT_EQ(GetPlayerHooks().drawOverlay, nullptr);
-    EXPECT_EQ(GetPlayerHooks().updateCanvasesFirst, nullptr);
     Canvas& canvas = MakeCanvas("Canvas");
     MakeRenderer("Image", canvas.GetGameObject());
-    CallUpdateCanvasRectTransformsHook();
-    CallUpdateCanvasesHooks();
-    CallEmitCanvasGeometryHooks();
+    UpdateCanvasRectTransformsSystem();
+    UpdateCanvasesSystem();
+    EmitCanvasGeometrySystem();
     CallDrawOverlayHook(0);
     EXPECT_TRUE(CanvasSeamJournal::With("build").empty());
     EXPECT_TRUE(CanvasSeamJournal::With("overlay").empty());
@@ -225,7 +225,7 @@ TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSki
     ASSERT_EQ(GetRenderManager().GetOffscreenCameras().size(), 1u);
     MakeCanvas("World", nullptr, Canvas::kWorldSpace);
 
-    CallEmitCanvasGeometryHooks();
+    EmitCanvasGeometrySystem();
     EXPECT_EQ(EmittedWithSource(), (std::vector<std::string>{"World Target 1", "World Screen 1"}));
 
     EmittedWithSource().clear();

@@ -3,7 +3,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
@@ -63,7 +63,7 @@ TEST_F(CanvasRebuildCallTest, TheToolkitRebuildsBeforeTheCanvasesUpdate)
     Canvas& canvas = MakeCanvas("Canvas");
     MakeRenderer("Image", canvas.GetGameObject());
     CanvasSeamJournal::Entries().clear();
-    CallUpdateCanvasesHooks();
+    UpdateCanvasesSystem();
     const std::vector<std::string>& entries = CanvasSeamJournal::Entries();
     auto managedCall = std::find(entries.begin(), entries.end(), "managed");
     auto build = std::find(entries.begin(), entries.end(), "build Canvas 1");

@@ -24,6 +24,8 @@
 #include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/Custom/CustomRenderTexture.h"
+#include "Runtime/Graphics/RenderTexture/Custom/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -233,6 +235,48 @@ TEST_F(BlitMesaTest, AMaterialBlitDrawsTheSourceThroughTheMaterialsShader)
         inverted[i] = static_cast<uint8_t>(255 - bytes[i]);
     EXPECT_EQ(ReadDestination(), inverted);
     EXPECT_EQ(console.text, "");
+}
+
+// Custom render textures initialised by the manager: one cleared to its
+// colour, one drawn from a texture through the made "Hidden/BlitCopy".
+TEST_F(BlitMesaTest, CustomRenderTexturesInitialiseFromAColourOrFromATexture)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    std::vector<uint8_t> bytes;
+    Texture2D* source = MakeSource(bytes);
+    CustomRenderTextureManager::Create();
+    auto makeCustom = [](const char* name)
+    {
+        CustomRenderTexture* texture = CreateObjectFromCode<CustomRenderTexture>();
+        texture->SetName(name);
+        texture->SetWidth(kBlitSize);
+        texture->SetHeight(kBlitSize);
+        texture->SetDepthFormat(0);
+        return texture;
+    };
+    CustomRenderTexture* colored = makeCustom("Colored");
+    colored->SetInitializationColor(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
+    colored->RequestInitialize();
+    CustomRenderTexture* copied = makeCustom("Copied");
+    copied->SetInitializationTexture(source);
+    copied->RequestInitialize();
+    GetCustomRenderTextureManager()->Update(true);
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr) << "the back buffer is active again";
+
+    RenderTexture::SetActive(colored);
+    std::vector<uint8_t> magenta;
+    for (int i = 0; i < kBlitSize * kBlitSize; ++i)
+        magenta.insert(magenta.end(), {255, 0, 255, 255});
+    EXPECT_EQ(ReadDestination(), magenta);
+    RenderTexture::SetActive(copied);
+    EXPECT_EQ(ReadDestination(), bytes);
+    EXPECT_EQ(console.text, "");
+    RenderTexture::ResetActiveToBackBuffer();
+    Object::DeleteInstance(colored);
+    Object::DeleteInstance(copied);
+    CustomRenderTextureManager::Destroy();
 }
 } // namespace
 

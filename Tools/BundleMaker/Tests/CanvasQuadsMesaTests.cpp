@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"
 
 // An overlay canvas made in code, updated and drawn by the player's canvas
@@ -135,11 +136,10 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
     // the overlay draw of display 0.
     BindClearedTarget(kCanvasFrameClear);
     const PlayerHooks& hooks = GetPlayerHooks();
-    ASSERT_NE(hooks.updateCanvasRectTransforms, nullptr);
-    ASSERT_NE(hooks.updateCanvasesFirst, nullptr);
+    ASSERT_NE(GetCanvasManager(), nullptr);
     ASSERT_NE(hooks.drawOverlay, nullptr);
-    hooks.updateCanvasRectTransforms();
-    hooks.updateCanvasesFirst();
+    UpdateCanvasRectTransformsSystem();
+    UpdateCanvasesSystem();
     hooks.drawOverlay(0);
     const std::vector<uint8_t> frame = ReadFrame();
     EXPECT_EQ(console.text, "");
@@ -206,8 +206,8 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
     // The next frame changes nothing: the canvas draws again from the
     // batches it kept.
     m_Device->Clear(7, kCanvasFrameClear, 1.0f, 0);
-    hooks.updateCanvasRectTransforms();
-    hooks.updateCanvasesFirst();
+    UpdateCanvasRectTransformsSystem();
+    UpdateCanvasesSystem();
     hooks.drawOverlay(0);
     EXPECT_TRUE(ReadFrame() == frame);
 

@@ -15,6 +15,8 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibrary/Tests/LoopbackHttpServer.h"
 #include "Host/ManagedRuntime/Collector.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
@@ -589,5 +591,20 @@ TEST_F(MovieViewTest, ViewEventsCombineAndRemoveTheirHandlers)
     view->play = true;
     view->Update();
     EXPECT_EQ(events, (std::vector<std::string>{"first", "second", "second"}));
+}
+// A field left undescribed would be skipped by the collector's tracing: a
+// held movie, texture or handler list could be freed while a view uses it.
+TEST(MovieKitLayoutTest, EveryClassOfTheKitIsFullyDescribed)
+{
+    const managed::Image* image = managed::FindImage(MovieKit::kAppAssemblyFileName);
+    ASSERT_NE(image, nullptr);
+    int classes = 0;
+    for (const managed::Class* klass : image->GetClasses())
+    {
+        core::string problems;
+        EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << klass->GetFullName().c_str() << ": " << problems.c_str();
+        ++classes;
+    }
+    EXPECT_GE(classes, 40);
 }
 } // namespace

@@ -19,6 +19,8 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -210,6 +212,22 @@ TEST_F(RecordButtonTest, AnEarlyReleaseEndsTheRecordingAndASecondPressStartsNoSe
     EXPECT_EQ(ButtonFill(), 1.0f);
 }
 
+TEST_F(RecordButtonTest, AButtonTurnedOffDuringItsCountdownCountsDownAgainWhenPressedLater)
+{
+    GameObject& holder = *static_cast<GameObject*>(m_Button->get_gameObject()->GetCachedPtr());
+    m_Button->OnPointerDown(nullptr);
+    Frames(2);
+    holder.Deactivate(kNormalDeactivate);
+    holder.Activate();
+    m_Button->OnPointerUp(nullptr);
+    m_Button->OnPointerDown(nullptr);
+    Frames(10);
+    EXPECT_EQ(m_Pressed, 1) << "the new press counts down";
+    m_Button->OnPointerUp(nullptr);
+    Frames(2);
+    EXPECT_EQ(m_Released, 1);
+}
+
 // A webcam double: two cameras, the back one first; a camera reports 16 x 16
 // until it has been played for two frames.
 class TestWebcams final : public MovieKit::WebcamDevices
@@ -331,6 +349,77 @@ TEST_F(WebcamExampleTest, ThePreviewShowsTheChosenCameraInItsProportionsOnceItsF
         // comes, with the error.
         EXPECT_EQ(std::count(log.errors.begin(), log.errors.end(), std::string(Recording::Messages::kPreviewNoShader)), 1);
     }
+}
+
+// The app's preview shader, listed under its name with its three float
+// properties.
+class PreviewShader
+{
+public:
+    PreviewShader()
+    {
+        SerializedShader parsed = MakeParsedShader(Recording::kWebcamPreviewShader, {MakeSubShader({MakePass("P", nullptr)})});
+        for (const char* name : {Recording::kWebcamRotationProperty, Recording::kWebcamMirrorProperty, Recording::kWebcamBlendProperty})
+        {
+            parsed.m_Props.emplace_back();
+            parsed.m_Props.back().m_Name = name;
+            parsed.m_Props.back().m_Type = kSerializedPropertyFloat;
+        }
+        m_Mapper = CreateObjectFromCode<ScriptMapper>();
+        m_Shader = CreateObjectFromCode<Shader>();
+        BuildShaderFromParsedForm(m_Shader, parsed);
+        m_Mapper->GetShaders().m_ObjectToName[PPtr<Shader>(m_Shader)] = Recording::kWebcamPreviewShader;
+        m_Mapper->GetShaders().RebuildNameIndex();
+    }
+    ~PreviewShader()
+    {
+        Object::DeleteInstance(m_Mapper);
+        DestroyObjectImmediate(m_Shader);
+    }
+    PreviewShader(const PreviewShader&) = delete;
+    PreviewShader& operator=(const PreviewShader&) = delete;
+
+    Shader* m_Shader = nullptr;
+
+private:
+    ScriptMapper* m_Mapper = nullptr;
+};
+
+TEST_F(WebcamExampleTest, ThePreviewsMaterialTurnsAndMirrorsTheCameraAndTheRecorderMovesItsBlend)
+{
+    ::LogCapture quiet;
+    PreviewShader shader;
+    struct Case
+    {
+        int32_t rotation;
+        bool mirrored;
+        float radians, mirror;
+    };
+    for (const Case& c : {Case{90, true, 1.5707964f, -1.0f}, Case{0, false, 0.0f, 1.0f}, Case{270, false, 4.712389f, 1.0f}})
+    {
+        SCOPED_TRACE(c.rotation);
+        m_Webcams = TestWebcams();
+        m_Webcams.rotation = c.rotation;
+        m_Webcams.mirrored = c.mirrored;
+        MakePreview(false);
+        RunCamera();
+        Ref<ve::Material> material = m_RawImage->get_material();
+        ASSERT_TRUE(material);
+        EXPECT_EQ(material->get_shader()->GetCachedPtr(), shader.m_Shader);
+        EXPECT_FLOAT_EQ(material->GetFloat(managed::String::Create(Recording::kWebcamRotationProperty).Get()), c.radians);
+        EXPECT_EQ(material->GetFloat(managed::String::Create(Recording::kWebcamMirrorProperty).Get()), c.mirror);
+    }
+    // Three times the frame time of the way to the target each frame.
+    const Ref<managed::String> blend = managed::String::Create(Recording::kWebcamBlendProperty);
+    Ref<ve::Material> material = m_RawImage->get_material();
+    m_Recorder->targetBlend = 1.0f;
+    Frame();
+    EXPECT_NEAR(material->GetFloat(blend.Get()), 0.15f, 1e-5f);
+    Frame();
+    EXPECT_NEAR(material->GetFloat(blend.Get()), 0.15f + 0.85f * 0.15f, 1e-5f);
+    m_Recorder->targetBlend = 0.0f;
+    Frames(100);
+    EXPECT_NEAR(material->GetFloat(blend.Get()), 0.0f, 1e-3f);
 }
 
 TEST_F(WebcamExampleTest, WithoutPermissionOrCameraThePreviewMakesNothing)
@@ -513,6 +602,21 @@ TEST_F(ScreenRecorderExampleTest, WithoutASampleTheRecordingStartsWithoutAudioAf
     SetRealtimeSinceStartup(20.0f);
     Frames(3);
     EXPECT_TRUE(Starts().empty()) << "a stopped start never records";
+}
+
+TEST_F(ScreenRecorderExampleTest, AStartCutOffByTurningTheRecorderOffCanBeMadeAgain)
+{
+    m_Example->recordMicrophone = true;
+    m_Example->StartRecording();
+    Frames(2);
+    GameObject& holder = *static_cast<GameObject*>(m_Example->get_gameObject()->GetCachedPtr());
+    holder.Deactivate(kNormalDeactivate);
+    holder.Activate();
+    m_Microphone.position = 100;
+    m_Example->StartRecording();
+    Frame();
+    EXPECT_EQ(Starts(), std::vector<std::string>{"start 682x512 30 fps 5909760 bit/s key 3 no audio 0 0 0"});
+    m_Example->StopRecording();
 }
 } // namespace
 } // namespace recordingtest

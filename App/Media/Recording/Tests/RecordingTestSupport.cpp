@@ -30,6 +30,10 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Scripting/Tests/ScriptingStartTestSupport.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/SystemInfo.h"
@@ -157,6 +161,10 @@ void EnsureRecordingTestEnvironment()
         RegisterClass_Texture2D("Core");
         RegisterClass_RenderTexture("Core");
         RegisterClass_Camera("Core");
+        // The example preview's shader and material.
+        RegisterClass_Shader("Core");
+        RegisterClass_ScriptMapper("Core");
+        RegisterClass_Material("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {
@@ -193,6 +201,8 @@ void EnsureRecordingTestEnvironment()
         recorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
+        // Material properties by name.
+        InitializeShaderPropertyNames();
         CreateRenderBufferManager();
         CreateRenderManager();
         return true;

@@ -8,6 +8,7 @@
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
+#include "Runtime/UI/CanvasManager.h"
 
 namespace
 {
@@ -125,8 +126,9 @@ TEST(ModuleCompositionTest, ThePlayersServiceModulesFillTheirSeamsInGraphOrder)
     EXPECT_LT(ComposedIndexOf("VeltoCamera"), ComposedIndexOf("VeltoForwardRenderLoop"));
 }
 
-// The screenshot module's frame-end capture takes its system's slot once the
-// composition's systems are installed, after the player's own.
+// The screenshot module's frame-end capture and the UI module's canvas systems
+// take their slots once the composition's systems are installed, after the
+// player's own.
 TEST(ModuleCompositionTest, TheComposedSystemsTakeTheirSlotsAfterThePlayersOwn)
 {
     PlayerLoopUpdateFunction saved[kPlayerLoopSlotCount];
@@ -137,6 +139,19 @@ TEST(ModuleCompositionTest, TheComposedSystemsTakeTheirSlotsAfterThePlayersOwn)
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPostLateUpdateUpdateCaptureScreenshot), nullptr);
     InstallComposedModulePlayerLoopSystems();
     EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopPostLateUpdateUpdateCaptureScreenshot), nullptr);
+    // The UI module's canvas systems, joined from its registration.
+    const struct
+    {
+        PlayerLoopSlot slot;
+        PlayerLoopUpdateFunction function;
+    } kCanvasSystems[] = {
+        {kPlayerLoopEarlyUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformsSystem},
+        {kPlayerLoopPostLateUpdateUpdateCanvasRectTransform, &UpdateCanvasRectTransformsSystem},
+        {kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &UpdateCanvasesSystem},
+        {kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &EmitCanvasGeometrySystem},
+    };
+    for (const auto& system : kCanvasSystems)
+        EXPECT_EQ(GetPlayerLoopFunction(system.slot), system.function) << system.slot;
     for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
         SetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot), saved[slot]);
 }

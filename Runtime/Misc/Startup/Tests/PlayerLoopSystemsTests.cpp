@@ -131,7 +131,9 @@ TEST_F(PlayerLoopSystemsTest, TheInstallationFillsThePlayersSlotsOnly)
     // The modules' systems are joined from their registrations.
     for (PlayerLoopSlot slot : {kPlayerLoopFixedUpdatePhysicsFixedUpdate, kPlayerLoopEarlyUpdateUpdateInputManager,
                                 kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate, kPlayerLoopPostLateUpdateSortingGroupsUpdate,
-                                kPlayerLoopEarlyUpdateUpdatePreloading, kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes})
+                                kPlayerLoopEarlyUpdateUpdatePreloading, kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes,
+                                kPlayerLoopEarlyUpdateUpdateCanvasRectTransform, kPlayerLoopPostLateUpdateUpdateCanvasRectTransform,
+                                kPlayerLoopPostLateUpdatePlayerUpdateCanvases, kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry})
         EXPECT_EQ(GetPlayerLoopFunction(slot), nullptr) << slot;
     EXPECT_EQ(GetPlayerLoopFunction(kPlayerLoopPreLateUpdateUpdateHighLevelNetworking), nullptr);
     // Both dynamic-frame-rate systems share one function.

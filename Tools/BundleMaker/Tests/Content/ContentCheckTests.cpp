@@ -16,6 +16,7 @@
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -32,7 +33,7 @@ struct SceneUnderCheck
 {
     const char* title;
     DataFolderDescription (*describe)();
-    std::vector<const char*> objectNames;
+    std::vector<std::string> objectNames;
     std::vector<const char*> tags;
     std::vector<const char*> resources;
     // The app mode the scene opens in (the menu stores it before loading
@@ -54,7 +55,8 @@ std::string TapFrameEditorButton(size_t index, float at)
     const Vector2f centre = FrameEditorButtonCentre(index);
     const std::string x = std::to_string(static_cast<int>(centre.x));
     const std::string y = std::to_string(static_cast<int>(kFrameEditorCanvasSize.y - centre.y));
-    return std::to_string(at) + " touch began id=1 x=" + x + " y=" + y + "\n" + std::to_string(at + 0.1f) + " touch ended id=1 x=" + x + " y=" + y + "\n";
+    return std::to_string(at) + " touch began id=1 x=" + x + " y=" + y + "\n" + std::to_string(at + 0.1f) + " touch ended id=1 x=" + x +
+           " y=" + y + "\n";
 }
 
 size_t FrameEditorButtonIndex(const char* handler)
@@ -69,10 +71,12 @@ size_t FrameEditorButtonIndex(const char* handler)
 std::string DragFigurePart(const char* bone, float at, float rise)
 {
     const Vector2f start = FrameEditorScreenPoint(PosableFigurePartCentre(bone), kFrameEditorCanvasSize);
-    const auto point = [&](float y) { return " x=" + std::to_string(static_cast<int>(start.x)) + " y=" + std::to_string(static_cast<int>(y)) + "\n"; };
+    const auto point = [&](float y)
+    { return " x=" + std::to_string(static_cast<int>(start.x)) + " y=" + std::to_string(static_cast<int>(y)) + "\n"; };
     std::string feed = std::to_string(at) + " touch began id=1" + point(start.y);
     for (int step = 1; step <= 20; ++step)
-        feed += std::to_string(at + 0.05f * static_cast<float>(step)) + " touch moved id=1" + point(start.y - rise * static_cast<float>(step) / 20.0f);
+        feed += std::to_string(at + 0.05f * static_cast<float>(step)) + " touch moved id=1" +
+                point(start.y - rise * static_cast<float>(step) / 20.0f);
     return feed + std::to_string(at + 1.1f) + " touch ended id=1" + point(start.y - rise);
 }
 
@@ -82,7 +86,8 @@ std::string DragFigurePart(const char* bone, float at, float rise)
 std::string FrameEditorSteps()
 {
     return DragFigurePart("LeftUpperLeg", 0.3f, 60.0f) + DragFigurePart("RightForearm", 1.6f, 40.0f) +
-           TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 2.9f) + TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 3.2f) +
+           TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 2.9f) +
+           TapFrameEditorButton(FrameEditorButtonIndex("GoToNextFrame"), 3.2f) +
            TapFrameEditorButton(FrameEditorButtonIndex("GoToPreviousFrame"), 3.5f);
 }
 
@@ -105,13 +110,78 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
           Names::kPivotReferenceName,         Names::kTurnHandleName,      Names::kMoveHandleName,        Names::kRigJointAName,
           Names::kRigJointBName,              Names::kRigJointCName,       Names::kRigJointDName,         Names::kRigJointLastName,
           Names::kLeftFootGoalName,           Names::kRightFootGoalName,   Names::kLeftHandGoalName,      Names::kRightHandGoalName,
-          Names::kSpineGoalName,              Names::kBodyGoalName,        Names::kResetGoalsName},
+          Names::kSpineGoalName,              Names::kBodyGoalName,        Names::kResetGoalsName,
+          // The objects the data maker hands the scripts through their
+          // fields, and the buttons' listeners' target.
+          Names::kFrameEditorObjectName,      Names::kEditorCanvasName,    Names::kRecordIndicatorName,   Names::kIkGoalsObjectName,
+          Names::kRigPointsObjectName,        Names::kSelectionFrameName,  Names::kSelectionIndicatorTName, Names::kSelectionIndicatorRName,
+          Names::kRangeBarObjectName,         Names::kPreviousFrameButtonName, Names::kNextFrameButtonName, Names::kPlayFrameButtonName,
+          Names::kExportButtonName,           Names::kRecordButtonName,    Names::kUndoButtonName,        Names::kInsertFrameButtonName,
+          Names::kDeleteFrameButtonName,      Names::kResetPoseButtonName, Names::kEditorMenuButtonName,
+          std::string(Names::kRigPointNamePrefix) + "1", std::string(Names::kRigPointNamePrefix) + "5",
+          std::string("LeftUpperLeg") + Names::kPartHandleSuffix},
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
-          Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag},
+          Names::kGoalBoxCameraTag, Names::kGoalReferenceBodyTag, Names::kPartHandleTag, Names::kFigureHandleGroupTag,
+          // The camera rig's pivot and the touch orbit camera's object.
+          Names::kFigurePivotTag, Names::kSecondCameraTag},
          {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath, Names::kSelectionHighlightMaterialPath},
          5,
          &FrameEditorSteps},
-        {"MainMenu", &MakeMainMenuDataFolderDescription, {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName}, {Names::kMainCameraTag}, {}, 0,
+        {"PoseModeTwo",
+         &MakeSecondEditorTourDataFolderDescription,
+         {Names::kModeSwitchRecordObjectName,
+          Names::kMenuButtonNames[0],
+          Names::kMenuButtonNames[1],
+          Names::kMenuButtonNames[2],
+          Names::kModalOverlayName,
+          Names::kBusyObjectName,
+          Names::kSketchModeObjectName,
+          Names::kMenuPanelObjectName,
+          Names::kFigurePivotName,
+          Names::kSelectablesRootName,
+          Names::kSelectionHudObjectName,
+          Names::kDemoPointerName,
+          Names::kEditingPanelName,
+          Names::kFigureName,
+          Names::kFrameLabelName,
+          Names::kBackdropName,
+          Names::kBlockerName,
+          Names::kFollowerName,
+          Names::kMarkerName,
+          Names::kGhostFigureNames[0],
+          Names::kGhostFigureNames[1],
+          Names::kGhostFigureNames[2],
+          Names::kGhostFigureNames[3],
+          Names::kGhostLabelName,
+          Names::kSketchOverlayName,
+          Names::kKeyToggleObjectName,
+          Names::kFrameTimelineName,
+          Names::kFrameTimelineBName,
+          Names::kPopupNames[0],
+          Names::kPopupNames[1],
+          Names::kPopupNames[2],
+          Names::kPopupNames[3],
+          Names::kPoseStripName,
+          Names::kLibraryPanelName,
+          Names::kHandleButtonTName,
+          Names::kHandleButtonRName,
+          Names::kFeedbackGraphicTName,
+          Names::kFeedbackGraphicRName,
+          Names::kAlternateGraphicTName,
+          Names::kAlternateGraphicRName,
+          Names::kModeDialogName,
+          Names::kEscapePanelName,
+          Names::kSequenceHostName},
+         {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kPosedFigureTag, Names::kMenuTag, Names::kFigurePivotTag},
+         {Names::kFrameEditorTextsResource, Names::kHighlightMaterialPath},
+         2,
+         nullptr},
+        {"MainMenu",
+         &MakeMainMenuDataFolderDescription,
+         {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName, Names::kMenuCanvasName, Names::kMovieScreenName, Names::kModeButtonNames[5]},
+         {Names::kMainCameraTag},
+         {},
+         0,
          nullptr},
     };
     return scenes;
@@ -150,7 +220,8 @@ std::set<std::string> LinesOf(const std::string& log)
 // folder without the app's scenes (its own start-up's lines).
 std::vector<std::string> FaultLines(const std::string& log, const std::set<std::string>& baseline)
 {
-    static const char* const kFaultMarks[] = {"error", "Error", "ERROR", "xception", "has no ", "missing", "Missing", "not found", "Unable to find"};
+    static const char* const kFaultMarks[] = {"error",   "Error",   "ERROR",     "xception",      "has no ",
+                                              "missing", "Missing", "not found", "Unable to find"};
     std::vector<std::string> faults;
     std::istringstream lines(log);
     std::string line;
@@ -169,12 +240,12 @@ std::vector<std::string> FaultLines(const std::string& log, const std::set<std::
 }
 
 // `length` is the run's end: "--frames N" or "--seconds T".
-player_tests::ProgramRun RunPlayer(const std::string& data, const std::string& home, const std::string& folder, const std::string& events = {},
-                                   const std::string& length = "--frames 30")
+player_tests::ProgramRun RunPlayer(const std::string& data, const std::string& home, const std::string& folder,
+                                   const std::string& events = {}, const std::string& length = "--frames 30")
 {
     return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                    "--home '" + home + "' --data '" + data + "' --headless --api none " + length + " --screen " + kCheckScreen +
-                                        (events.empty() ? std::string() : " --events '" + events + "'"),
+                                    "--home '" + home + "' --data '" + data + "' --headless --api none " + length + " --screen " +
+                                        kCheckScreen + (events.empty() ? std::string() : " --events '" + events + "'"),
                                     folder);
 }
 
@@ -213,13 +284,16 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
     const player_tests::ProgramRun run = RunPlayer(DataFolder(), Path("home"), Path("."));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The player's own lines, on the cube folder.
-    ASSERT_EQ(MakeDataFolder(MakeCubeDataFolderDescription(), "test", Path("Cube"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    ASSERT_EQ(MakeDataFolder(MakeCubeDataFolderDescription(), "test", Path("Cube"), ArchiveMode::kNone, false, error),
+              MakeFolderResult::kMade)
+        << error;
     const player_tests::ProgramRun plain = RunPlayer(Path("Cube"), Path("cube-home"), Path("."));
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     const std::set<std::string> baseline = LinesOf(plain.out + plain.err);
     const std::vector<std::string> faults = FaultLines(run.out + run.err, baseline);
     EXPECT_TRUE(faults.empty()) << scene.title << ": " << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0])
-                                << "\n" << run.err;
+                                << "\n"
+                                << run.err;
     if (scene.touches == nullptr)
         return;
     // Again with the scene's scripted touches.
@@ -231,8 +305,9 @@ TEST_P(ContentCheckTest, TheSceneRunsThirtyFramesWithoutAnErrorOrAMissingName)
     const player_tests::ProgramRun touched = RunPlayer(DataFolder(), Path("touched-home"), Path("."), events, "--seconds 4");
     EXPECT_EQ(touched.exitCode, 0) << touched.err;
     const std::vector<std::string> touchFaults = FaultLines(touched.out + touched.err, baseline);
-    EXPECT_TRUE(touchFaults.empty()) << scene.title << " touched: " << touchFaults.size() << " fault lines, the first: "
-                                     << (touchFaults.empty() ? "" : touchFaults[0]) << "\n" << touched.err;
+    EXPECT_TRUE(touchFaults.empty()) << scene.title << " touched: " << touchFaults.size()
+                                     << " fault lines, the first: " << (touchFaults.empty() ? "" : touchFaults[0]) << "\n"
+                                     << touched.err;
 }
 
 TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
@@ -243,7 +318,7 @@ TEST_P(ContentCheckTest, EveryNameTheScenesScriptsLookUpIsInIt)
     std::set<std::string> tags;
     for (const SceneDescription& made : description.scenes)
         CollectNames(made.roots, names, tags);
-    for (const char* name : scene.objectNames)
+    for (const std::string& name : scene.objectNames)
         EXPECT_EQ(names.count(name), 1u) << scene.title << " has no object named " << name;
     for (const char* tag : scene.tags)
     {
@@ -279,6 +354,6 @@ TEST_P(ContentCheckTest, TwoMakingsOfTheSceneGiveTheSameBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, 2),
+INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, ScenesUnderCheck().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) { return std::string(ScenesUnderCheck()[info.param].title); });
 } // namespace

@@ -22,6 +22,7 @@
 #include "App/Media/Sharing/FilePicker.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
+#include "App/Screens/HelpScreens.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -42,6 +43,7 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 #include "ScriptingApi/IMGUI/GUI.h"
 #include "ScriptingApi/IMGUI/GUILayout.h"
+#include "ScriptingApi/UI/Graphic.h"
 
 namespace PlayerProbes
 {
@@ -64,6 +66,8 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<JoystickProbe>();
     image.Register<FrameExportProbe>();
     image.Register<PanelProbe>();
+    image.Register<HelpMovieProbe>();
+    image.Register<TourProbe>();
 }
 
 std::string ThreadName()
@@ -402,7 +406,8 @@ void MotionProbe::Update()
     // last-frame position to move from.
     if (++updates < 2)
         return;
-    managed::Ref<VeltoEngine::GameObject> cube = VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kCubeObjectName).Get());
+    managed::Ref<VeltoEngine::GameObject> cube =
+        VeltoEngine::GameObject::Find(managed::String::Create(ContentNames::kCubeObjectName).Get());
     if (!cube)
         return;
     managed::Ref<VeltoEngine::Transform> transform = managed::As<VeltoEngine::Transform>(cube->get_transform().Get());
@@ -466,7 +471,8 @@ managed::Ref<VeltoEngine::GameObject> MadeObject(const char* name, bool active =
 
 managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> MadeObjects(const char* name, int32_t count)
 {
-    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> objects = managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(count);
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> objects =
+        managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(count);
     for (int32_t i = 0; i < count; ++i)
         (*objects)[i] = MadeObject((std::string(name) + std::to_string(i)).c_str());
     return objects;
@@ -543,6 +549,35 @@ std::span<const managed::AssemblyRegistration> GetProbePlayerAssemblies()
     return assemblies;
 }
 
+MANAGED_CLASS_DEFINE(HelpMovieProbe)
+
+void HelpMovieProbe::Describe(managed::ClassBuilder<HelpMovieProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "HelpMovieProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("started", &HelpMovieProbe::started, kFieldPrivate);
+    d.Method<&HelpMovieProbe::Update>("Update", kMethodPrivate);
+}
+
+void HelpMovieProbe::Update()
+{
+    if (started)
+        return;
+    started = true;
+    managed::Ref<Screens::SceneSwitcher> switcher = GetComponent<Screens::SceneSwitcher>();
+    managed::Ref<VeltoEngine::Object> loaded = VeltoEngine::Resources::LoadByPath(managed::String::Create(kHelpMovieResource).Get());
+    managed::Ref<VeltoEngine::TextAsset> movie = managed::As<VeltoEngine::TextAsset>(loaded.Get());
+    if (!switcher || !movie)
+    {
+        Log("HelpMovieProbe: no switcher or no movie");
+        return;
+    }
+    switcher->helpMovies = managed::NewArray<managed::Ref<VeltoEngine::TextAsset>>(1);
+    (*switcher->helpMovies)[0] = movie;
+    switcher->PlayHelpMovie(0);
+    Log(kHelpMoviePlayingLine);
+}
+
 MANAGED_CLASS_DEFINE(PanelProbe)
 
 void PanelProbe::Describe(managed::ClassBuilder<PanelProbe>& d)
@@ -593,6 +628,107 @@ void PanelProbe::Update()
         managed::Ref<VeltoEngine::GUILayoutUtility::LayoutTreeCache> cache =
             VeltoEngine::GUILayoutUtility::UseLayoutCacheOf(panel->GetInstanceID(), false);
         Log("PanelProbe: tree\n" + std::string(managed::String::ToUTF8(cache->windows->ToString().Get()).c_str()));
+    }
+}
+MANAGED_CLASS_DEFINE(TourProbe)
+
+void TourProbe::Describe(managed::ClassBuilder<TourProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "TourProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&TourProbe::Update>("Update", kMethodPrivate);
+    d.Method<&TourProbe::OnDestroy>("OnDestroy", kMethodPrivate);
+}
+
+namespace
+{
+managed::Ref<VeltoEngine::Transform> ChildNamed(VeltoEngine::Transform& parent, const char* name)
+{
+    return parent.Find(managed::String::Create(name).Get());
+}
+
+std::string Decimals(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(value));
+    return text;
+}
+
+std::string FigureSum()
+{
+    managed::Ref<VeltoEngine::GameObject> figure =
+        VeltoEngine::GameObject::FindWithTag(managed::String::Create(ContentNames::kPosedFigureTag).Get());
+    if (!figure)
+        return "none";
+    double sum = 0.0;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::Transform>>> parts = figure->GetComponentsInChildren<VeltoEngine::Transform>();
+    for (int32_t i = 0; i < parts->GetLength(); ++i)
+    {
+        VeltoEngine::Transform& part = *(*parts)[i].Get();
+        const VeltoEngine::Vector3 p = part.get_position();
+        const VeltoEngine::Quaternion q = part.get_rotation();
+        sum += (i + 1) * (p.x + 2.0 * p.y + 3.0 * p.z + q.x + 2.0 * q.y + 3.0 * q.z + 4.0 * q.w);
+    }
+    char text[48];
+    std::snprintf(text, sizeof(text), "%.4f", sum);
+    return text;
+}
+} // namespace
+
+void TourProbe::OnDestroy()
+{
+    Log(std::string(kTourFigureLine) + "end " + FigureSum());
+}
+
+void TourProbe::Update()
+{
+    if (!started)
+    {
+        started = true;
+        Log(std::string(kTourFigureLine) + "start " + FigureSum());
+    }
+    VeltoEngine::Transform& canvas = *managed::Cast<VeltoEngine::Transform>(get_transform().Get());
+    const std::string frame = "frame " + std::to_string(VeltoEngine::Time::get_frameCount()) + " ";
+    if (managed::Ref<VeltoEngine::Transform> found = ChildNamed(canvas, ContentNames::kSequenceHostName))
+    {
+        managed::Ref<VeltoEngine::RectTransform> rect = managed::As<VeltoEngine::RectTransform>(found.Get());
+        managed::Ref<VeltoEngine::UI::Graphic> graphic = found->GetComponent<VeltoEngine::UI::Graphic>();
+        const bool shown = found->get_gameObject()->get_activeSelf() && graphic && graphic->get_enabled();
+        const VeltoEngine::Vector2 at = rect ? rect->get_anchoredPosition() : VeltoEngine::Vector2(0.0f, 0.0f);
+        const std::string now = "(" + Decimals(at.x) + ", " + Decimals(at.y) + ") " + (shown ? "shown" : "hidden");
+        if (now != pointer)
+        {
+            pointer = now;
+            Log(kTourPointerLine + frame + now);
+        }
+    }
+    if (managed::Ref<VeltoEngine::Transform> panels = ChildNamed(canvas, "TourCaptions"))
+    {
+        std::string now;
+        for (int32_t i = 0; i < panels->get_childCount(); ++i)
+            if (panels->GetChild(i)->get_gameObject()->get_activeSelf())
+                now += (now.empty() ? "" : " ") + std::to_string(i);
+        if (now.empty())
+            now = "none";
+        if (now != captions)
+        {
+            captions = now;
+            Log(kTourCaptionsLine + frame + now);
+        }
+    }
+    if (managed::Ref<VeltoEngine::Transform> found = ChildNamed(canvas, "TourCover"))
+    {
+        std::string now = "off";
+        if (found->get_gameObject()->get_activeSelf())
+        {
+            managed::Ref<VeltoEngine::UI::Graphic> graphic = found->GetComponent<VeltoEngine::UI::Graphic>();
+            now = "on " + (graphic ? Decimals(graphic->get_color().a) : std::string("?"));
+        }
+        if (now != cover)
+        {
+            cover = now;
+            Log(kTourCoverLine + frame + now);
+        }
     }
 }
 } // namespace PlayerProbes

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Runtime.h"
@@ -161,6 +162,23 @@ public:
     void OnGUI();
 };
 
+// Beside a help screen's SceneSwitcher: on its first "Update" (after the
+// switcher's start) loads the text asset at kHelpMovieResource, makes it the
+// switcher's only help movie and plays it (SceneSwitcher::PlayHelpMovie with
+// 0), then logs kHelpMoviePlayingLine.
+inline constexpr const char* kHelpMovieResource = "HelpMovies/Intro";
+inline constexpr const char* kHelpMoviePlayingLine = "HelpMovieProbe: playing";
+class HelpMovieProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(HelpMovieProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    HelpMovieProbe() = default;
+    void Update();
+
+    bool started = false;
+};
+
 // Beside a camera options panel and an orbit camera: "Awake" logs
 // kPanelAwakeLine (once per load of the scene) and hands the panel the
 // camera; each "Update" logs the panel's height, the camera's x inversion
@@ -184,6 +202,34 @@ public:
     int32_t invertX = -1;
     float xSpeed = -1.0f;
     int32_t frames = 0;
+};
+
+// On the guided tour's canvas: each "Update" logs what of the tour changed
+// since the last (the frame count first): the pointer's anchored position
+// and whether it shows (kTourPointerLine "(x, y) shown|hidden", two
+// decimals), the active caption panels (kTourCaptionsLine and their indices,
+// "none" for none) and the cover (kTourCoverLine "off" or "on" and its alpha,
+// two decimals).
+inline constexpr const char* kTourPointerLine = "TourProbe: pointer ";
+inline constexpr const char* kTourCaptionsLine = "TourProbe: captions ";
+inline constexpr const char* kTourCoverLine = "TourProbe: cover ";
+// On its first "Update" and when it is destroyed (the scene's unload): a sum
+// over the posed figure's transforms of their positions and rotations (four
+// decimals), kTourFigureLine "start " or "end " and the sum.
+inline constexpr const char* kTourFigureLine = "TourProbe: figure ";
+class TourProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(TourProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    TourProbe() = default;
+    void Update();
+    void OnDestroy();
+
+    std::string pointer;
+    std::string captions;
+    std::string cover;
+    bool started = false;
 };
 
 // Each "Update" logs the URLs the stand-in application opened since the

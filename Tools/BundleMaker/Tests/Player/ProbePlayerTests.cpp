@@ -13,11 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "App/Media/Movies/AviContainerWriter.h"
 #include "App/Media/Recording/RecordingNames.h"
+#include "App/Screens/HelpScreens.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/ClassLibrary/Streams.h"
+#include "Host/ManagedRuntime/New.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
@@ -325,6 +332,161 @@ TEST_F(ProbePlayerTest, TheMotionTextureHoldsMotionWhereTheCubeMovedAndNoneElsew
     EXPECT_GT(moved, 0);
     EXPECT_GT(still, width * height / 2);
 }
+// The help movie's frames: 2 x 2 uncompressed pixels, 2 a second, red,
+// green, blue, white.
+constexpr uint8_t kHelpMovieColours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+
+std::string HelpMovieBytes()
+{
+    managed::Ref<managed::MemoryStream> stream = managed::New<managed::MemoryStream>();
+    managed::Ref<MovieKit::AviContainerWriter> writer = managed::New<MovieKit::AviContainerWriter>();
+    managed::Ref<MovieKit::VideoTrackInfo> video = managed::New<MovieKit::VideoTrackInfo>();
+    video->width = 2;
+    video->height = 2;
+    video->bitsPerPixel = 24;
+    video->frameRate = 2.0f;
+    video->frameCount = 0;
+    writer->Init(stream.Get(), video.Get(), nullptr);
+    for (const auto& colour : kHelpMovieColours)
+    {
+        managed::Ref<managed::Array<uint8_t>> frame = managed::NewArray<uint8_t>(12);
+        for (int32_t p = 0; p < 4; ++p)
+        {
+            frame->Data()[p * 3] = colour[2];
+            frame->Data()[p * 3 + 1] = colour[1];
+            frame->Data()[p * 3 + 2] = colour[0];
+        }
+        writer->WriteVideoFrame(frame.Get(), -1);
+    }
+    writer->Finish();
+    managed::Ref<managed::Array<uint8_t>> bytes = stream->ToArray();
+    return std::string(reinterpret_cast<const char*>(bytes->Data()), static_cast<size_t>(bytes->GetLength()));
+}
+
+// The bytes as a JSON string whose reading gives them back one for one: the
+// quote, the backslash and control bytes escaped, every other byte as it is.
+std::string JsonBytes(const std::string& bytes)
+{
+    std::string text = "\"";
+    for (const char c : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            text += std::string("\\") + c;
+        else if (byte < 0x20)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+            text += escaped;
+        }
+        else
+            text += c;
+    }
+    return text + "\"";
+}
+
+// A help scene in the player: the cube, drawn with a texture material,
+// carries the app's movie player under the help movie tag; a switcher with
+// one page plays a small uncompressed AVI stored as a text asset (the probe
+// starts it as a page's movie button would). The frames read back early and
+// late show the movie's first frame and a later one on the cube.
+TEST_F(ProbePlayerTest, AHelpMovieStoredAsTextPlaysOnTheCubeThroughTheSwitchersPlayer)
+{
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    AssetDescription& material = description.assets.emplace_back();
+    material.kind = "Material";
+    material.name = "Help Movie Material";
+    material.parameters = R"({"shader": "Unlit/Texture", "textures": {"_MainTex": {"scale": [1, 1], "offset": [0, 0]}}})";
+    AssetDescription& movie = description.assets.emplace_back();
+    movie.kind = "TextAsset";
+    movie.name = "Intro";
+    movie.resourcePath = PlayerProbes::kHelpMovieResource;
+    movie.parameters = "{\"text\": " + JsonBytes(HelpMovieBytes()) + "}";
+
+    GameObjectDescription* cube = FindDescribedObject(description.scenes[0].roots, ContentNames::kCubeObjectName);
+    ASSERT_NE(cube, nullptr);
+    cube->tag = ContentNames::kHelpMovieTag;
+    for (ComponentDescription& component : cube->components)
+        if (component.className == "MeshRenderer")
+            component.fields = R"({"m_Materials": [{"asset": "Help Movie Material"}]})";
+    ComponentDescription player;
+    player.script = "Screens.MoviePlayer";
+    cube->components.push_back(player);
+
+    GameObjectDescription help;
+    help.name = "Help";
+    for (const char* name : {"Page0", "Marker0", "MovieScreen"})
+    {
+        GameObjectDescription child;
+        child.name = name;
+        help.children.push_back(child);
+    }
+    ComponentDescription switcher;
+    switcher.script = "Screens.SceneSwitcher";
+    switcher.configure = [](Component& component, const DescribedObjects& objects)
+    {
+        auto shell = [&](const char* path)
+        { return managed::Cast<VeltoEngine::GameObject>(GetOrCreateScriptingWrapper(objects.FindGameObject(path)).Get()); };
+        auto one = [&](const char* path)
+        {
+            managed::Ref<Screens::SceneSwitcher::GameObjectArray> list = managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(1);
+            (*list)[0] = shell(path);
+            return list;
+        };
+        managed::Ref<Screens::SceneSwitcher> instance =
+            managed::Cast<Screens::SceneSwitcher>(static_cast<MonoBehaviour&>(component).GetInstance().Get());
+        instance->mainPages = one("Help/Page0");
+        instance->mainMarkers = one("Help/Marker0");
+        instance->subPages = managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(0);
+        instance->subMarkers = managed::NewArray<managed::Ref<VeltoEngine::GameObject>>(0);
+        instance->movieScreen = shell("Help/MovieScreen");
+    };
+    help.components.push_back(switcher);
+    ComponentDescription probe;
+    probe.script = "PlayerProbes.HelpMovieProbe";
+    help.components.push_back(probe);
+    description.scenes[0].roots.push_back(help);
+
+    const std::string shots = Path("shots");
+    std::filesystem::create_directories(shots);
+    const player_tests::ProgramRun run =
+        RunPlayer(description, "--frames 100 --screen 64x64@1 --screenshot-every 10 --out '" + shots + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_NE(log.find(PlayerProbes::kHelpMoviePlayingLine), std::string::npos) << log;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shots))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 3u) << log;
+    auto centre = [&](const std::string& path)
+    {
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReferenceImages::ReadPng(path, pixels, width, height)) << path;
+        const size_t at = (static_cast<size_t>(height / 2) * width + width / 2) * 4;
+        return pixels.size() >= at + 3 ? std::vector<int>{pixels[at], pixels[at + 1], pixels[at + 2]} : std::vector<int>{};
+    };
+    auto frameShown = [&](const std::vector<int>& pixel)
+    {
+        for (int f = 0; f < 4; ++f)
+            if (!pixel.empty() && std::abs(pixel[0] - kHelpMovieColours[f][0]) < 12 && std::abs(pixel[1] - kHelpMovieColours[f][1]) < 12 &&
+                std::abs(pixel[2] - kHelpMovieColours[f][2]) < 12)
+                return f;
+        return -1;
+    };
+    auto text = [](const std::vector<int>& pixel)
+    {
+        if (pixel.empty())
+            return std::string("none");
+        return std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]);
+    };
+    const std::vector<int> first = centre(names.front());
+    const std::vector<int> last = centre(names.back());
+    EXPECT_EQ(frameShown(first), 0) << names.front() << ": " << text(first);
+    EXPECT_GT(frameShown(last), 0) << names.back() << ": " << text(last);
+}
+
 // The first frame editor's image export in the player, over the mannequin
 // scene with the figure posed differently in each of three frames: one new
 // folder under the persistent data folder holds three PNGs of the screen's

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,9 @@ Picture ReadPicture(const std::filesystem::path& path)
 struct RoadRun
 {
     player_tests::ProgramRun player;
+    // The player's screenshot of frame 60 (2 s in): the frame editor open,
+    // nothing touched yet.
+    std::filesystem::path editorShot;
     std::vector<std::filesystem::path> exportFolders;
     std::vector<std::filesystem::path> pngs;
     std::vector<std::filesystem::path> movies;
@@ -250,8 +254,10 @@ RoadRun RunRoad(const std::string& home)
     RoadRun road;
     road.player = player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
                                            "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
-                                               SuitePath("feed.txt") + "' --home '" + SuitePath(home) + "'",
+                                               SuitePath("feed.txt") + "' --home '" + SuitePath(home) + "' --screenshot-every 60 --out '" +
+                                               SuitePath(home + "-shots") + "'",
                                            SuiteRoot().string());
+    road.editorShot = SuitePath(home + "-shots/frame_000060.png");
     const std::filesystem::path documents = SuitePath(home + "/Documents");
     if (!std::filesystem::is_directory(documents))
         return road;
@@ -323,6 +329,32 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     const std::string preferences = player_tests::ReadWholeFile(SuitePath("home/Library/Preferences/velto-user-defaults.json"));
     EXPECT_NE(preferences.find("\"PoseCount5\""), std::string::npos) << preferences;
 
+    // The editor's overlay canvas is drawn: every button of the column shows
+    // its dark face over the blue background beside its light caption.
+    const Picture shot = ReadPicture(road.editorShot);
+    ASSERT_EQ(shot.width, static_cast<uint32_t>(kScreen.x)) << road.editorShot;
+    ASSERT_EQ(shot.height, static_cast<uint32_t>(kScreen.y)) << road.editorShot;
+    const auto pixel = [&shot](int x, int y)
+    {
+        const uint8_t* at = &shot.rgba[(static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4];
+        return std::array<int, 3>{at[0], at[1], at[2]};
+    };
+    const std::array<int, 3> background = pixel(static_cast<int>(kScreen.x) - 3, static_cast<int>(kScreen.y) - 3);
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+    {
+        const Vector2f centre = FrameEditorButtonCentre(i);
+        const int left = static_cast<int>(centre.x - 0.5f * kFrameEditorButtonSize.x);
+        const int top = static_cast<int>(kFrameEditorCanvasSize.y - centre.y - 0.5f * kFrameEditorButtonSize.y);
+        const std::array<int, 3> face = pixel(left + 4, top + 4);
+        EXPECT_GT(background[2] - face[2], 24) << kFrameEditorButtons[i].name << "'s face is not drawn: (" << face[0] << ", " << face[1]
+                                               << ", " << face[2] << ") against the background's blue " << background[2];
+        int lightest = 0;
+        for (int y = top; y < top + static_cast<int>(kFrameEditorButtonSize.y); ++y)
+            for (int x = left; x < left + static_cast<int>(kFrameEditorButtonSize.x); ++x)
+                lightest = std::max(lightest, pixel(x, y)[1]);
+        EXPECT_GT(lightest, 160) << kFrameEditorButtons[i].name << "'s caption is not drawn";
+    }
+
     // One export folder named by the mode's prefix and the time stamp,
     // holding frames 1 to 3 as PNG files of the screen's size.
     ASSERT_EQ(road.exportFolders.size(), 1u);
@@ -376,6 +408,52 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     const double frames = std::atof(probe.out.c_str() + counted + std::string("nb_read_frames=").size());
     const double expected = kMovieRate * (kMovieLeadIn + kMovieFrameTime * static_cast<double>(road.pngs.size()) + kMovieTail);
     EXPECT_NEAR(frames, expected, 3.0) << probe.out;
+}
+
+// A finger moved over the view beside the figure (over no part) orbits the
+// view camera about the figure: the screenshot after the move shows the
+// figure elsewhere than the one before it, and nothing is logged amiss.
+TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
+{
+    const SceneDescription menu = MakeMainMenuSceneDescription();
+    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+    ASSERT_TRUE(camera != nullptr && button != nullptr);
+    // Left of the figure, halfway up: 60 points to the right over 20 ticks.
+    const Vector2f beside(150.0f, 250.0f);
+    std::string feed = Tap(0.5f, MenuScreenPoint(camera->localPosition, button->localPosition)) + TouchLine(3.0f, "began", beside);
+    for (int tick = 1; tick <= 20; ++tick)
+        feed += TouchLine(3.0f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
+    feed += TouchLine(3.0f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y)) + "4.500 quit\n";
+    std::ofstream(SuitePath("orbit.txt")) << feed;
+    const player_tests::ProgramRun run = player_tests::RunProgram(
+        VELTO_PLAYER_PROGRAM,
+        "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" + SuitePath("orbit.txt") +
+            "' --home '" + SuitePath("orbit-home") + "' --screenshot-every 60 --out '" + SuitePath("orbit-shots") + "'",
+        SuiteRoot().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    // Frame 60 (2 s in) before the finger, frame 120 (4 s) after it.
+    const Picture before = ReadPicture(SuitePath("orbit-shots/frame_000060.png"));
+    const Picture after = ReadPicture(SuitePath("orbit-shots/frame_000120.png"));
+    ASSERT_EQ(before.width, static_cast<uint32_t>(kScreen.x));
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.rgba.size(), before.rgba.size());
+    const Region region = FigureRegion();
+    size_t differing = 0;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * before.width + static_cast<size_t>(x)) * 4;
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(before.rgba[at + c]) - int(after.rgba[at + c])));
+            if (most > 8)
+                ++differing;
+        }
+    const size_t area = static_cast<size_t>(region.right - region.left) * static_cast<size_t>(region.bottom - region.top);
+    EXPECT_GT(differing * 20, area) << differing << " of " << area << " pixels of the figure's region differ after the orbit";
 }
 
 // The same feed on the virtual clock gives the same images: a difference

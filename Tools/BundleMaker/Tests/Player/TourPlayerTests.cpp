@@ -11,19 +11,25 @@
 
 #include <png.h>
 
-#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppTourScene.h"
+#include "Tools/BundleMaker/BundleMaker.h"
+#include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
-// The first editor's guided tour through the built programs: the default
-// Data folder made by the BundleMaker program, then velto-player with the
-// OpenGL ES device on a 900 x 600 screen: the menu's mode-5 button, then the
-// editor's demo button, whose autosave reloads the editor's scene with the
-// tour pending; the editor begins sequence 5, whose first chapter sets the
-// camera rig's preset and orbits it behind the cover. Frames are captured
-// before the demo, as the tour's scene has loaded and after the orbit; the
-// run ends before the chapter's first part drag. The virtual clock makes a
-// second run give the same pictures byte for byte.
+// The first editor's guided tour through the player: the default Data folder
+// with the tour probe on the tour's canvas (PlayerProbes.h), then
+// velto-probe-player with the OpenGL ES device on a 900 x 600 screen: the
+// menu's mode-5 button, then the editor's demo button, whose autosave reloads
+// the editor's scene with the tour pending; the editor begins sequence 5,
+// whose first chapter fades the cover in, sets the camera rig's preset and
+// orbits it, fades the cover out, shows the first caption and glides the
+// pointer to the first part. The probe logs the pointer, the captions and
+// the cover as they change; frames are captured before the demo, under the
+// cover as the tour's scene has loaded and after the orbit. The run ends before the
+// script's first part drag. The virtual clock makes a second run give the
+// same log lines and pictures byte for byte.
 namespace
 {
 const Vector2f kScreen(900.0f, 600.0f);
@@ -31,9 +37,8 @@ constexpr const char* kScreenOption = "900x600@1";
 // The menu's mode-5 button where its camera shows it (the road's tap).
 const Vector2f kModeButton(450.0f, 340.0f);
 constexpr float kDemoTap = 3.0f;
-// Captures: the editor before the demo, the tour's scene just loaded (the
-// cover fading in, the rig not moved yet), and after the rig's preset and
-// orbit with the first caption up.
+// Captures: the editor before the demo, the tour's scene under its cover,
+// and after the rig's preset and orbit with the first caption up.
 constexpr float kCaptureTimes[] = {2.9f, 3.6f, 4.9f};
 // Before the first position drag of the script.
 constexpr float kQuit = 5.0f;
@@ -114,6 +119,30 @@ std::vector<uint8_t> ReadRgba(const std::filesystem::path& path, uint32_t* width
     return rgba;
 }
 
+// The pixels within 12 levels of the pointer's colour in every channel.
+size_t PointerPixels(const std::vector<uint8_t>& rgba)
+{
+    const int pointer[3] = {static_cast<int>(std::lround(255.0f * kTourPointerColour.r)),
+                            static_cast<int>(std::lround(255.0f * kTourPointerColour.g)),
+                            static_cast<int>(std::lround(255.0f * kTourPointerColour.b))};
+    size_t count = 0;
+    for (size_t at = 0; at + 3 < rgba.size(); at += 4)
+        if (std::abs(int(rgba[at]) - pointer[0]) <= 12 && std::abs(int(rgba[at + 1]) - pointer[1]) <= 12 &&
+            std::abs(int(rgba[at + 2]) - pointer[2]) <= 12)
+            ++count;
+    return count;
+}
+
+// The share of pixels below 8 levels in every channel.
+double BlackShare(const std::vector<uint8_t>& rgba)
+{
+    size_t black = 0;
+    for (size_t at = 0; at + 3 < rgba.size(); at += 4)
+        if (rgba[at] < 8 && rgba[at + 1] < 8 && rgba[at + 2] < 8)
+            ++black;
+    return rgba.empty() ? 0.0 : static_cast<double>(black) / static_cast<double>(rgba.size() / 4);
+}
+
 // The share of pixels that differ by more than 8 levels in a channel.
 double DifferingShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
@@ -165,21 +194,71 @@ TourRun RunTour(const std::string& name)
     return run;
 }
 
-class TourPlayerTest : public ::testing::Test
+// The probe's lines of a log, in order.
+std::vector<std::string> ProbeLines(const std::string& log)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t at = line.find("TourProbe: ");
+        if (at == std::string::npos)
+            continue;
+        std::string text = line.substr(at);
+        const size_t tail = text.find(" (Filename");
+        found.push_back(tail == std::string::npos ? text : text.substr(0, tail));
+    }
+    return found;
+}
+
+// The values after the frame number of the lines that begin with `prefix`.
+std::vector<std::string> ValuesOf(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> values;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+        {
+            const size_t value = line.find(' ', prefix.size() + std::string("frame ").size());
+            values.push_back(value == std::string::npos ? "" : line.substr(value + 1));
+        }
+    return values;
+}
+
+class TourPlayerTest : public BundleMakerTest
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+        if (s_First != nullptr)
+            return;
         SuiteRoot() = std::filesystem::temp_directory_path() / ("velto-tour-" + std::to_string(::getpid()));
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
-        const player_tests::ProgramRun made =
-            player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + SuitePath("Data") + "'", SuiteRoot().string());
-        s_MadeExitCode = made.exitCode;
-        s_MadeErrors = made.err;
+        DataFolderDescription description = MakeAppDataFolderDescription();
+        bool probed = false;
+        for (GameObjectDescription& root : description.scenes[1].roots)
+            if (root.name == kTourCanvasName)
+            {
+                ComponentDescription probe;
+                probe.script = "PlayerProbes.TourProbe";
+                root.components.push_back(probe);
+                probed = true;
+            }
+        ASSERT_TRUE(probed) << "the frame editor's scene has no tour canvas";
+        std::string error;
+        ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+            << error;
         std::ofstream(SuitePath("feed.txt")) << TourFeed();
-        if (made.exitCode == 0)
-            s_First = new TourRun(RunTour("home"));
+        s_First = new TourRun(RunTour("home"));
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
     }
     static void TearDownTestSuite()
     {
@@ -187,23 +266,15 @@ protected:
         s_First = nullptr;
         std::filesystem::remove_all(SuiteRoot());
     }
-    void SetUp() override
-    {
-        ASSERT_EQ(s_MadeExitCode, 0) << s_MadeErrors;
-        ASSERT_NE(s_First, nullptr);
-    }
 
-    static int s_MadeExitCode;
-    static std::string s_MadeErrors;
     static TourRun* s_First;
 };
 
-int TourPlayerTest::s_MadeExitCode = -1;
-std::string TourPlayerTest::s_MadeErrors;
 TourRun* TourPlayerTest::s_First = nullptr;
 
-TEST_F(TourPlayerTest, TheDemoButtonSavesReloadsTheEditorAndTheTourTurnsTheCamera)
+TEST_F(TourPlayerTest, TheDemoButtonReloadsTheEditorWhoseTourFadesGlidesOrbitsAndCaptions)
 {
+    ASSERT_NE(s_First, nullptr);
     const TourRun& tour = *s_First;
     EXPECT_EQ(tour.player.exitCode, 0) << tour.player.err;
     const std::vector<std::string> faults = FaultLines(tour.player.err);
@@ -215,6 +286,40 @@ TEST_F(TourPlayerTest, TheDemoButtonSavesReloadsTheEditorAndTheTourTurnsTheCamer
     EXPECT_EQ(Count(tour.player.err, "UnloadTime: "), 3u) << tour.player.err;
     EXPECT_EQ(Count(tour.player.err, "FrameEditorA: project saved"), 1u) << tour.player.err;
 
+    // The probe's record against sequence 5's first rows (a 3:2 screen has
+    // the aspect index 1), as each frame's scripts left it before the
+    // coroutines ran (a place and a glide's first step, or a snap and the
+    // next place, fall in one frame): the cover fades in to exactly 1; the
+    // pointer, placed at (51.2, 138.24), glides by 0.6 of the way to
+    // (-92.16, 138.24) and beyond (the rig's orbit) and is placed at
+    // (92.16, -38.4); the cover fades out to exactly 0 and goes, the first
+    // caption shows and the pointer glides in ten frames to the first part's
+    // point (-184.32, 30.72).
+    const std::vector<std::string> lines = ProbeLines(tour.player.err);
+    const std::vector<std::string> cover = ValuesOf(lines, PlayerProbes::kTourCoverLine);
+    const auto coverFull = std::find(cover.begin(), cover.end(), "on 1.00");
+    ASSERT_NE(coverFull, cover.end()) << tour.player.err;
+    const auto coverClear = std::find(coverFull, cover.end(), "on 0.00");
+    ASSERT_NE(coverClear, cover.end()) << tour.player.err;
+    EXPECT_EQ(std::find(coverClear, cover.end(), "off") + 1, cover.end()) << "the cover ends inactive";
+
+    const std::vector<std::string> pointer = ValuesOf(lines, PlayerProbes::kTourPointerLine);
+    ASSERT_FALSE(pointer.empty());
+    EXPECT_EQ(pointer.front(), "(0.00, 0.00) hidden") << "the editor's first start hides the pointer";
+    auto at = pointer.begin();
+    for (const char* expected : {"(0.00, 0.00) shown", "(-34.82, 138.24) shown", "(-120.83, 138.24) shown", "(92.16, -38.40) shown"})
+    {
+        at = std::find(at, pointer.end(), expected);
+        ASSERT_NE(at, pointer.end()) << "no pointer line " << expected << " in order:\n" << tour.player.err;
+    }
+    EXPECT_EQ(pointer.end() - at, 11) << "the place, then ten glide frames (the snap changes nothing shown)";
+    EXPECT_EQ(pointer.back(), "(-184.32, 30.72) shown");
+
+    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.front(), "none");
+    EXPECT_EQ(captions.back(), "0") << "the first caption shows";
+
     ASSERT_EQ(tour.captures.size(), std::size(kCaptureTimes)) << tour.player.err;
     std::vector<std::vector<uint8_t>> frames;
     for (const std::filesystem::path& capture : tour.captures)
@@ -225,23 +330,150 @@ TEST_F(TourPlayerTest, TheDemoButtonSavesReloadsTheEditorAndTheTourTurnsTheCamer
         EXPECT_EQ(width, static_cast<uint32_t>(kScreen.x)) << capture;
         EXPECT_EQ(height, static_cast<uint32_t>(kScreen.y)) << capture;
     }
-    // The tour's scene shows the editor's view as it was before the demo
-    // (the rig waits behind the cover) ...
-    const double reloaded = DifferingShare(frames[0], frames[1]);
-    EXPECT_GE(reloaded, 0.0);
-    EXPECT_LT(reloaded, 0.01) << "the tour's scene before the rig moved";
-    // ... then the rig's preset and orbit show the figure from its side:
-    // most of the figure's view changed.
-    EXPECT_GT(DifferingShare(frames[1], frames[2]), 0.05) << "the rig turned the view camera";
+    // Before the demo no pointer shows; as the tour's scene has loaded the
+    // cover hides the scene and the pointer shows over it; after the rig's
+    // preset and orbit the view has turned (most of it changed) and the
+    // pointer (48 x 48 points, about 40 x 40 pixels here) shows.
+    EXPECT_EQ(PointerPixels(frames[0]), 0u);
+    EXPECT_GT(BlackShare(frames[1]), 0.9) << "the cover over the tour's scene";
+    EXPECT_GT(PointerPixels(frames[1]), 1000u);
+    EXPECT_GT(DifferingShare(frames[0], frames[2]), 0.05) << "the rig turned the view camera";
+    EXPECT_GT(PointerPixels(frames[2]), 1000u);
 }
 
-TEST_F(TourPlayerTest, ASecondRunGivesTheSameCapturesByteForByte)
+TEST_F(TourPlayerTest, ASecondRunGivesTheSameProbeLinesAndCapturesByteForByte)
 {
+    ASSERT_NE(s_First, nullptr);
     const TourRun second = RunTour("home-again");
     ASSERT_EQ(second.player.exitCode, 0) << second.player.err;
+    EXPECT_EQ(ProbeLines(second.player.err), ProbeLines(s_First->player.err));
     ASSERT_EQ(second.captures.size(), s_First->captures.size());
     for (size_t i = 0; i < second.captures.size(); ++i)
         EXPECT_EQ(player_tests::ReadWholeFile(second.captures[i].string()), player_tests::ReadWholeFile(s_First->captures[i].string()))
             << "capture " << i << " at " << kCaptureTimes[i] << " s differs between the runs";
+}
+} // namespace
+
+namespace
+{
+// The second editor's tour of app mode 2: its scene "PoseModeTwo" alone
+// (AppTourScene.h), its mode-switch record set as the first editor's
+// autosave leaves it (a tour pending, back to mode 2), the app mode 2 in the
+// preferences and the tour probe on the tour's canvas; the null renderer.
+// The editor's start-up begins sequence 2, which runs its whole script from
+// the cover fade to the hand-over: the scene is loaded again for mode 2.
+constexpr float kSecondTourEnd = 40.0f;
+
+std::filesystem::path& SecondRoot()
+{
+    static std::filesystem::path root;
+    return root;
+}
+
+std::string SecondPath(const std::string& name)
+{
+    return (SecondRoot() / name).string();
+}
+
+player_tests::ProgramRun RunSecondTour(const std::string& home)
+{
+    std::filesystem::create_directories(SecondPath(home + "/Library/Preferences"));
+    std::ofstream(SecondPath(home + "/Library/Preferences/velto-user-defaults.json"))
+        << R"({"format":"velto-user-defaults","version":1,"entries":{"AppMode":{"i":2}}})";
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--data '" + SecondPath("Data") + "' --headless --api none --screen " + kScreenOption + " --seconds " +
+                                        Seconds(kSecondTourEnd) + " --home '" + SecondPath(home) + "'",
+                                    SecondRoot().string());
+}
+
+class SecondTourPlayerTest : public BundleMakerTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::span<const managed::AssemblyRegistration> assemblies = PlayerProbes::GetProbePlayerAssemblies();
+        SetScriptingAssemblyRegistrationList(assemblies.data(), assemblies.size());
+        BundleMakerTest::SetUp();
+        if (s_First != nullptr)
+            return;
+        SecondRoot() = std::filesystem::temp_directory_path() / ("velto-tour-two-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(SecondRoot());
+        std::filesystem::create_directories(SecondRoot());
+        DataFolderDescription description = MakeSecondEditorTourDataFolderDescription();
+        bool probed = false;
+        bool recorded = false;
+        for (GameObjectDescription& root : description.scenes[0].roots)
+        {
+            if (root.name == kTourCanvasName)
+            {
+                ComponentDescription probe;
+                probe.script = "PlayerProbes.TourProbe";
+                root.components.push_back(probe);
+                probed = true;
+            }
+            for (ComponentDescription& component : root.components)
+                if (component.script == "Frames.ModeSwitchRecord")
+                {
+                    component.fields = R"({"pending": true, "targetMode": 2})";
+                    recorded = true;
+                }
+        }
+        ASSERT_TRUE(probed && recorded) << "the scene has no tour canvas or no mode-switch record";
+        std::string error;
+        ASSERT_EQ(MakeDataFolder(description, "test", SecondPath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+            << error;
+        s_First = new player_tests::ProgramRun(RunSecondTour("home"));
+    }
+    void TearDown() override
+    {
+        BundleMakerTest::TearDown();
+        SetScriptingAssemblyRegistrationList(nullptr, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_First;
+        s_First = nullptr;
+        std::filesystem::remove_all(SecondRoot());
+    }
+
+    static player_tests::ProgramRun* s_First;
+};
+
+player_tests::ProgramRun* SecondTourPlayerTest::s_First = nullptr;
+
+TEST_F(SecondTourPlayerTest, SequenceTwoRunsFromTheCoverToTheHandOverAndMovesTheFigure)
+{
+    ASSERT_NE(s_First, nullptr);
+    const player_tests::ProgramRun& run = *s_First;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+
+    // The hand-over loaded the mode's scene again.
+    EXPECT_EQ(Count(run.err, "UnloadTime: "), 2u) << run.err;
+    const std::vector<std::string> lines = ProbeLines(run.err);
+    // Every caption of the script showed, in order.
+    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
+    auto at = captions.begin();
+    for (const char* shown : {"0", "1", "2", "3", "4", "5", "6"})
+    {
+        at = std::find_if(at, captions.end(),
+                          [&](const std::string& value)
+                          { return (" " + value + " ").find(std::string(" ") + shown + " ") != std::string::npos; });
+        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
+    }
+    // The pointer glided: many places, every one shown (the member never
+    // hides it).
+    const std::vector<std::string> pointer = ValuesOf(lines, PlayerProbes::kTourPointerLine);
+    EXPECT_GT(pointer.size(), 100u);
+    // The tour's scene ended with the figure moved from its start.
+    std::vector<std::string> figure;
+    for (const std::string& line : lines)
+        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
+            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
+    ASSERT_GE(figure.size(), 2u) << run.err;
+    EXPECT_EQ(figure[0].rfind("start ", 0), 0u);
+    EXPECT_EQ(figure[1].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[0].substr(6), figure[1].substr(4)) << "the parts did not move";
 }
 } // namespace

@@ -365,12 +365,11 @@ protected:
         Canvas& canvas = *static_cast<Canvas*>(AddComponentByName(root, "Canvas", nullptr));
         canvas.SetRenderMode(Canvas::kScreenSpaceOverlay);
         const PlayerHooks& hooks = GetPlayerHooks();
-        EXPECT_NE(hooks.updateCanvasRectTransforms, nullptr);
-        EXPECT_NE(hooks.updateCanvasesFirst, nullptr);
+        EXPECT_NE(GetCanvasManager(), nullptr);
         EXPECT_NE(hooks.drawOverlay, nullptr);
-        if (hooks.updateCanvasRectTransforms == nullptr || hooks.updateCanvasesFirst == nullptr || hooks.drawOverlay == nullptr)
+        if (GetCanvasManager() == nullptr || hooks.drawOverlay == nullptr)
             return {};
-        hooks.updateCanvasRectTransforms();
+        UpdateCanvasRectTransformsSystem();
 
         // The text's box: its top-left corner at the canvas's, moved in.
         GameObject* textObject = CreateGameObject("Text", "RectTransform", "CanvasRenderer", nullptr);
@@ -387,10 +386,10 @@ protected:
         text->set_fontSize(kTextSize);
         text->set_text(managed::String::Create(kTextLine).Get());
 
-        // The frame's canvas hooks as the player calls them.
+        // The frame's canvas systems and overlay hook as the player calls them.
         BeginFrame();
-        hooks.updateCanvasRectTransforms();
-        hooks.updateCanvasesFirst();
+        UpdateCanvasRectTransformsSystem();
+        UpdateCanvasesSystem();
         hooks.drawOverlay(0);
         EXPECT_EQ(canvas.GetScaleFactor(), 1.0f);
         EXPECT_EQ(text->get_cachedTextGenerator()->get_verts()->GetCount(), 6 * 4) << "a quad per character and one for the end";

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "ScriptingApi/Core/Sprite.h"
 #include "ScriptingApi/UI/Image.h"
 #include "ScriptingApi/UI/RawImage.h"
@@ -117,14 +118,14 @@ TEST_F(CanvasImageMesaTest, ASlicedImageAndARawImageDrawnThroughTheCanvasMatchTh
     Ref<ve::UI::RawImage> raw = MakeGraphic<ve::UI::RawImage>("Raw", root, kRaw);
     raw->set_texture(ShellOf<ve::Texture2D>(quadrants).Get());
 
-    // One frame of the canvas hooks as the player calls them: rect
-    // transforms, the canvas update with the toolkit's rebuild, the overlay
-    // draw of display 0.
+    // One frame of the canvas systems and hook as the player calls them:
+    // rect transforms, the canvas update with the toolkit's rebuild, the
+    // overlay draw of display 0.
     BindClearedTarget(kClear);
     const PlayerHooks& hooks = GetPlayerHooks();
-    ASSERT_NE(hooks.updateCanvasesFirst, nullptr);
-    hooks.updateCanvasRectTransforms();
-    hooks.updateCanvasesFirst();
+    ASSERT_NE(GetCanvasManager(), nullptr);
+    UpdateCanvasRectTransformsSystem();
+    UpdateCanvasesSystem();
     hooks.drawOverlay(0);
     const std::vector<uint8_t> frame = ReadFrame();
     m_UIMaterial = UI::GetDefaultUIMaterial();

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "ScriptingApi/UI/Masking.h"
 #include "ScriptingApi/UI/RawImage.h"
 #include "ScriptingApi/UI/RectMask2D.h"
@@ -103,16 +104,17 @@ protected:
     {
         return *static_cast<GameObject*>(component.get_gameObject()->GetCachedPtr());
     }
-    // One frame of the player's canvas hooks on the cleared target.
+    // One frame of the player's canvas systems and overlay hook on the
+    // cleared target.
     std::vector<uint8_t> DrawFrame()
     {
         m_Device->Clear(7, kMaskFrameClear, 1.0f, 0);
         const PlayerHooks& hooks = GetPlayerHooks();
-        EXPECT_NE(hooks.updateCanvasesFirst, nullptr);
-        if (hooks.updateCanvasesFirst == nullptr)
+        EXPECT_NE(GetCanvasManager(), nullptr);
+        if (GetCanvasManager() == nullptr)
             return {};
-        hooks.updateCanvasRectTransforms();
-        hooks.updateCanvasesFirst();
+        UpdateCanvasRectTransformsSystem();
+        UpdateCanvasesSystem();
         hooks.drawOverlay(0);
         return ReadFrame();
     }
