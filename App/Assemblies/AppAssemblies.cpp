@@ -5,6 +5,7 @@
 #include "App/Manipulation/UndoAndSelectionKit.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Media/Recording/RecordingKit.h"
+#include "App/Media/Utilities/SceneUtilities.h"
 #include "App/Posing/PosingKit.h"
 #include "App/Screens/ScreensKit.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -16,6 +17,7 @@ namespace
 void RegisterAppClasses(managed::Image& image)
 {
     MovieKit::RegisterMovieKitClasses(image);
+    Media::RegisterSceneUtilityClasses(image);
     Posing::RegisterPosingKitClasses(image);
     Frames::RegisterFramesClasses(image);
     Screens::RegisterScreensClasses(image);

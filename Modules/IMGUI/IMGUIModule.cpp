@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Scripting/EngineCallbacks.h"
@@ -96,12 +95,6 @@ void SendQueuedEventsHook()
         manager->SendQueuedEvents();
 }
 
-void RepaintDisplayHook(int displayIndex)
-{
-    if (GUIManager* manager = GetGUIManagerIfExists())
-        manager->RepaintDisplay(displayIndex);
-}
-
 void OnBeforeDomainUnload()
 {
     if (GUIGlobalState* global = GetGUIGlobalState())
@@ -141,6 +134,12 @@ void FreeGUIState(void* guiState)
 }
 } // namespace
 
+void RepaintGUIOverDisplay(int displayIndex)
+{
+    if (GUIManager* manager = GetGUIManagerIfExists())
+        manager->RepaintDisplay(displayIndex);
+}
+
 void InitializeIMGUIModule()
 {
     if (s_Module != nullptr)
@@ -150,8 +149,6 @@ void InitializeIMGUIModule()
     InstallGUIStyleSerialization();
     Seam<GUIClipDeviceServices>::Install(MakeEngineGUIClipDeviceServices());
     InstallGUIWindows();
-    PlayerHooks& hooks = GetPlayerHooks();
-    hooks.repaintGUI = &RepaintDisplayHook;
     CreateGUIManager();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeDomainUnload.Register(&OnBeforeDomainUnload);
@@ -184,9 +181,6 @@ void CleanupIMGUIModule()
     callbacks.beforeDomainUnload.Unregister(&OnBeforeDomainUnload);
     callbacks.afterDomainLoaded.Unregister(&OnAfterDomainLoad);
     DestroyGUIManager();
-    PlayerHooks& hooks = GetPlayerHooks();
-    if (hooks.repaintGUI == &RepaintDisplayHook)
-        hooks.repaintGUI = nullptr;
     delete s_Module;
     s_Module = nullptr;
     SetIMGUIInterface(nullptr);
@@ -197,4 +191,5 @@ void RegisterIMGUIModule(ModuleRegistration& registration)
     registration.SetEngineModule("IMGUI", &InitializeIMGUIModule, &CleanupIMGUIModule);
     // The GUI manager exists from the module's initialise to its clean-up.
     registration.JoinPlayerLoopSystem("PreUpdate/IMGUISendQueuedEvents", &SendQueuedEventsHook);
+    registration.DrawOverDisplay(&RepaintGUIOverDisplay);
 }

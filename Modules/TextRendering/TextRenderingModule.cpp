@@ -9,7 +9,6 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
-#include "Runtime/Misc/PlayerHooks.h"
 
 namespace TextRendering
 {
@@ -23,11 +22,6 @@ void ClearCachedTextGeneratorsOnRelease()
         s_Module->ClearCachedTextGenerators();
 }
 
-// The player's per-frame text callback (EarlyUpdate/PlayerCleanupCachedData).
-void CollectUnusedLayoutsEachFrame(int, int)
-{
-    CollectUnusedTextMeshGenerators();
-}
 } // namespace
 
 CachedTextMeshGenerator* ITextRendering::GetOrCreateCachedTextLayout(const CachedTextLayoutRequest& request)
@@ -75,7 +69,6 @@ void CreateTextRenderingModule()
     CallbackArray<void()>& sceneLoaded = GetGlobalCallbacks().afterSceneLoadCompleted;
     if (!sceneLoaded.IsRegistered(&ClearCachedTextGenerators))
         sceneLoaded.Register(&ClearCachedTextGenerators);
-    GetPlayerHooks().textRenderingReleased = &CollectUnusedLayoutsEachFrame;
 }
 
 void DestroyTextRenderingModule()
@@ -85,8 +78,6 @@ void DestroyTextRenderingModule()
     DeviceResourceCallbackLists& lists = GetDeviceResourceCallbackLists();
     lists.recreate.Unregister(&RebuildAllDynamicFontTextures);
     lists.release.Unregister(&ClearCachedTextGeneratorsOnRelease);
-    if (GetPlayerHooks().textRenderingReleased == &CollectUnusedLayoutsEachFrame)
-        GetPlayerHooks().textRenderingReleased = nullptr;
     ITextRendering* module = s_Module;
     s_Module = nullptr;
     module->ClearCachedTextGenerators();
@@ -100,4 +91,7 @@ void RegisterTextRenderingModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_GUIText);
     registration.AddClass(&RegisterClass_TextMesh);
     registration.AddClass(&TextRendering::RegisterClass_Font);
+    // Each frame, after the player's release of idle render buffers
+    // ("EarlyUpdate/PlayerCleanupCachedData"); nothing without a cache.
+    registration.AfterIdleRenderBuffersReleased(&TextRendering::CollectUnusedTextMeshGenerators);
 }

@@ -38,15 +38,15 @@ class TextRenderingModule : public ITextRendering
 ITextRendering* GetTextRenderingModule();
 
 // Lifecycle: creation registers the interface, hooks the device's recreate
-// and release lists, the after-scene-load list (once) and the player's frame
-// callback (the collection of unused layouts); destruction removes the
-// device hooks and the frame callback and drops every cached layout.
+// and release lists and the after-scene-load list (once); destruction removes
+// the device hooks and drops every cached layout.
 void CreateTextRenderingModule();
 void DestroyTextRenderingModule();
 } // namespace TextRendering
 
 // The module's start-up parts (its descriptor's STARTUP): its classes
-// (GUIText, TextMesh, Font, under the engine module "TextRendering") and the
-// life-cycle above as that engine module's work. Its internal calls are in
-// InternalCalls.txt.
+// (GUIText, TextMesh, Font, under the engine module "TextRendering"), the
+// life-cycle above as that engine module's work, and the collection of
+// unused layouts each frame after the idle render buffers' release. Its
+// internal calls are in InternalCalls.txt.
 void RegisterTextRenderingModule(ModuleRegistration& registration);

@@ -14,15 +14,20 @@
 // (the descriptor's INTERNAL_CALLS manifest) after the engine's, its own
 // lifecycle callbacks after the module list's, its engine module's work when
 // the engine's module list initialises that record, its player-loop systems
-// after the player's own; at clean-up its shut-down
-// functions, modules in the reverse order.
+// after the player's own, its steps at the player's fixed points (drawing over
+// each display, after the idle render buffers' release, at a new scene's
+// reset, on each script component left at clean-up); at clean-up its shut-down functions, modules in the reverse order.
 //
 // Threads: main thread only, at start-up and clean-up.
+class Object;
+
 class ModuleRegistration
 {
 public:
     using ClassRegistration = void (*)(const char* moduleName);
     using Function = void (*)();
+    using DisplayFunction = void (*)(int displayIndex);
+    using ObjectFunction = void (*)(Object& object);
 
     explicit ModuleRegistration(const char* moduleName) : m_ModuleName(moduleName) {}
 
@@ -67,6 +72,23 @@ public:
     void AfterEngineModuleList(Function registerCallbacks) { m_LifecycleRegistrations.push_back(registerCallbacks); }
     // Undoes the module's start-up at engine clean-up.
     void AtShutdown(Function shutdown) { m_Shutdowns.push_back(shutdown); }
+    // Draws over each display the engine renders, after the display's
+    // overlay (both eyes' in stereo), with the display's index (the
+    // immediate-mode GUI's repaint).
+    void DrawOverDisplay(DisplayFunction draw) { m_DisplayDraws.push_back(draw); }
+    // Runs each frame right after the player has released the render
+    // buffers idle too long ("EarlyUpdate/PlayerCleanupCachedData": text
+    // rendering's collection of unused layouts).
+    void AfterIdleRenderBuffersReleased(Function collect) { m_CachedDataCleanups.push_back(collect); }
+    // Runs when the engine resets for a new scene, after the managed garbage
+    // collection and before the renderer type updates (the particle
+    // module's reset, once there is one).
+    void AtNewSceneReset(Function reset) { m_NewSceneResets.push_back(reset); }
+    // Runs at engine clean-up on each script component left outside its
+    // managers once the scenes' root game objects are destroyed, in
+    // scripting-kind order, while every object it may reach still exists
+    // (the script component's release of its managed object).
+    void AtScriptComponentCleanup(ObjectFunction release) { m_ScriptComponentCleanups.push_back(release); }
 
     struct PlayerLoopSystem
     {
@@ -90,6 +112,10 @@ public:
     const std::vector<Function>& GetPlayerStartSeamFills() const { return m_PlayerStartSeamFills; }
     const std::vector<Function>& GetLifecycleRegistrations() const { return m_LifecycleRegistrations; }
     const std::vector<Function>& GetShutdowns() const { return m_Shutdowns; }
+    const std::vector<DisplayFunction>& GetDisplayDraws() const { return m_DisplayDraws; }
+    const std::vector<Function>& GetCachedDataCleanups() const { return m_CachedDataCleanups; }
+    const std::vector<Function>& GetNewSceneResets() const { return m_NewSceneResets; }
+    const std::vector<ObjectFunction>& GetScriptComponentCleanups() const { return m_ScriptComponentCleanups; }
 
 private:
     const char* m_ModuleName;
@@ -101,6 +127,10 @@ private:
     std::vector<Function> m_PlayerStartSeamFills;
     std::vector<Function> m_LifecycleRegistrations;
     std::vector<Function> m_Shutdowns;
+    std::vector<DisplayFunction> m_DisplayDraws;
+    std::vector<Function> m_CachedDataCleanups;
+    std::vector<Function> m_NewSceneResets;
+    std::vector<ObjectFunction> m_ScriptComponentCleanups;
 };
 
 using ModuleRegistrationFunction = void (*)(ModuleRegistration& registration);

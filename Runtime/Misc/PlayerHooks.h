@@ -22,24 +22,13 @@ struct PlayerHooks
     // display's cameras, then its overlay (both get the display index).
     void (*renderDisplay)(int displayIndex) = nullptr;
     void (*drawOverlay)(int displayIndex) = nullptr;
-    // The immediate-mode GUI: each rendered display's repaint after the
-    // display's overlay.
-    void (*repaintGUI)(int displayIndex) = nullptr;
     // Called in order when the frame's rendering starts; the player installs
     // the fourth itself.
     void (*frameStarted[4])() = {};
     void (*frameComplete)() = nullptr;
     void (*framePostPresent)() = nullptr;
-    // (0, how many render buffers the per-frame release freed).
-    void (*textRenderingReleased)(int value, int releasedCount) = nullptr;
-    // The script component's managed-object clean-up, run on every script
-    // component that is not in its managers when all objects are destroyed.
-    void (*cleanupScriptComponent)(Object& behaviour) = nullptr;
     // 1 right before presenting, 0 right after.
     void (*present)(int phase) = nullptr;
-
-    // The particle module's reset for a new scene (no particle module yet).
-    void (*resetParticlesForNewScene)() = nullptr;
 
     // The platform layer: touches, the preference store, its services.
     void (*resetTouches)() = nullptr;
@@ -91,4 +80,3 @@ void SetPlayerTargetFrameRate(int32_t frameRate);
 // slot when installed.
 void CallRenderDisplayHook(int displayIndex);
 void CallDrawOverlayHook(int displayIndex);
-void CallRepaintGUIHook(int displayIndex);

@@ -25,12 +25,6 @@ void CallRenderDisplayHook(int displayIndex)
         GetPlayerHooks().renderDisplay(displayIndex);
 }
 
-void CallRepaintGUIHook(int displayIndex)
-{
-    if (GetPlayerHooks().repaintGUI != nullptr)
-        GetPlayerHooks().repaintGUI(displayIndex);
-}
-
 void CallDrawOverlayHook(int displayIndex)
 {
     if (GetPlayerHooks().drawOverlay != nullptr)

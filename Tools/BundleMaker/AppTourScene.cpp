@@ -9,11 +9,15 @@
 #include "App/Manipulation/Camera/OrbitCameraRig.h"
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
+#include "App/Manipulation/Controllers/PartDragController06.h"
+#include "App/Manipulation/Controllers/PositionDragMembers.h"
+#include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Screens/ScreensTexts.h"
 #include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -32,8 +36,6 @@ namespace
 namespace Names = ContentNames;
 namespace STexts = Screens::ScreensTexts;
 
-// The first editor's tour target of app mode 5 (`SaveAndSwitchMode`).
-constexpr int kFirstEditorTourTarget = 4;
 // The view camera's distance from the figure's middle, which the rig keeps.
 constexpr float kRigDistance = 2.4f;
 constexpr float kRigZoomSpeed = 0.1f;
@@ -137,25 +139,123 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
 
     if (!demoButton)
         return canvas;
-    GameObjectDescription demo =
-        MakeUIObjectDescription(kTourDemoButtonName, At(Vector2f(1.0f, 0.0f), Vector2f(1.0f, 0.0f),
-                                                        Vector2f(-kTourDemoButtonInset.x, kTourDemoButtonInset.y), kTourDemoButtonSize));
-    AddImage(demo, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
-    PersistentListenerDescription listener;
-    listener.targetObject = "FrameEditor";
-    listener.targetComponent = "Frames.FrameEditorA";
-    listener.method = "SaveAndSwitchMode";
-    listener.argument = PersistentListenerDescription::Argument::kInt;
-    listener.intValue = kFirstEditorTourTarget;
-    AddButton(demo, {listener}, CanvasPath(kTourDemoButtonName));
-    GameObjectDescription label = MakeUIObjectDescription("DemoButtonLabel", Whole());
-    TextSettings text;
-    text.text = "Demo";
-    text.fontSize = 22;
-    AddText(label, text);
-    demo.children.push_back(label);
-    canvas.children.push_back(demo);
+    for (size_t d = 0; d < kTourDemoCount; ++d)
+    {
+        const TourDemo& entry = kTourDemos[d];
+        GameObjectDescription demo = MakeUIObjectDescription(
+            entry.name, At(Vector2f(1.0f, 0.0f), Vector2f(1.0f, 0.0f),
+                           Vector2f(-kTourDemoButtonInset.x - static_cast<float>(d) * kTourDemoButtonStep, kTourDemoButtonInset.y),
+                           kTourDemoButtonSize));
+        AddImage(demo, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+        PersistentListenerDescription listener;
+        listener.targetObject = "FrameEditor";
+        listener.targetComponent = "Frames.FrameEditorA";
+        listener.method = "SaveAndSwitchMode";
+        listener.argument = PersistentListenerDescription::Argument::kInt;
+        listener.intValue = entry.target;
+        AddButton(demo, {listener}, CanvasPath(entry.name));
+        GameObjectDescription label = MakeUIObjectDescription(std::string(entry.name) + "Label", Whole());
+        TextSettings text;
+        text.text = entry.caption;
+        text.fontSize = 22;
+        AddText(label, text);
+        demo.children.push_back(label);
+        canvas.children.push_back(demo);
+    }
     return canvas;
+}
+
+// The first editor's tour drags (sequence 5's slots 5 and 6): two
+// PartDragController06 moving the hands' goals (each the other's partner)
+// and a PartDragController05 lifting the body's goal, with the chain, the
+// followers and the segment followers they carry along as objects of their
+// own under "TourDrags". The holders take no touch.
+constexpr const char* kTourHandDragNames[] = {"LeftHandDrag", "RightHandDrag"};
+constexpr const char* kTourBodyLiftName = "BodyLift";
+constexpr const char* kTourGoalsObjectName = "IkGoals";
+
+std::string TourDragPath(const std::string& name)
+{
+    return std::string("TourDrags/") + name;
+}
+
+std::string GoalObjectPath(const char* goal)
+{
+    return std::string(kTourGoalsObjectName) + "/" + goal;
+}
+
+ComponentDescription Follower(const std::string& start, const std::string& end)
+{
+    return Script<Manipulation::SegmentFollower>("Manipulation.SegmentFollower",
+                                                 [start, end](Manipulation::SegmentFollower& follower, const DescribedObjects& objects)
+                                                 {
+                                                     follower.segmentStart = TransformAt(objects, start);
+                                                     follower.segmentEnd = TransformAt(objects, end);
+                                                 });
+}
+
+GameObjectDescription MakeFirstEditorTourDrags()
+{
+    GameObjectDescription drags = Described("TourDrags");
+    const char* goals[] = {Names::kLeftHandGoalName, Names::kRightHandGoalName};
+    for (int side = 0; side < 2; ++side)
+    {
+        const std::string part = GoalObjectPath(goals[side]);
+        const std::string partner = GoalObjectPath(goals[1 - side]);
+        const std::string prefix = std::string(kTourHandDragNames[side]);
+        GameObjectDescription holder = Described(prefix);
+        holder.components.push_back(Script("Frames.FrameEditorLink"));
+        holder.components.push_back(Script<Manipulation::PartDragController06>(
+            "Manipulation.PartDragController06",
+            [part, partner, prefix](Manipulation::PartDragController06& controller, const DescribedObjects& objects)
+            {
+                controller.highlightObject = GameObjectAt(objects, part);
+                controller.dragBehaviourHolder = GameObjectAt(objects, part);
+                controller.part = GameObjectAt(objects, part);
+                controller.partner = GameObjectAt(objects, partner);
+                controller.chain = managed::New<Manipulation::GameObjectList>();
+                for (int k = 1; k <= Manipulation::PartDragController06::kChainLength; ++k)
+                    controller.chain->Add(GameObjectAt(objects, TourDragPath(prefix + "/Chain" + std::to_string(k))));
+                controller.followerA = GameObjectAt(objects, TourDragPath(prefix + "/FollowerA"));
+                controller.followerB = GameObjectAt(objects, TourDragPath(prefix + "/FollowerB"));
+                controller.followerC = GameObjectAt(objects, TourDragPath(prefix + "/FollowerC"));
+                controller.followerD = GameObjectAt(objects, TourDragPath(prefix + "/FollowerD"));
+                controller.segmentFollower1 = GameObjectAt(objects, TourDragPath(prefix + "/Segment1"));
+                controller.segmentFollower2 = GameObjectAt(objects, TourDragPath(prefix + "/Segment2"));
+                controller.segmentFollower3 = GameObjectAt(objects, TourDragPath(prefix + "/Segment3"));
+                controller.segmentFollower4 = GameObjectAt(objects, TourDragPath(prefix + "/Segment4"));
+            }));
+        for (int k = 1; k <= Manipulation::PartDragController06::kChainLength; ++k)
+            holder.children.push_back(Described("Chain" + std::to_string(k)));
+        for (const char* follower : {"FollowerA", "FollowerB", "FollowerC", "FollowerD"})
+            holder.children.push_back(Described(follower));
+        for (int k = 1; k <= 4; ++k)
+        {
+            GameObjectDescription segment = Described("Segment" + std::to_string(k));
+            segment.components.push_back(Follower(part, partner));
+            holder.children.push_back(segment);
+        }
+        drags.children.push_back(holder);
+    }
+    const std::string body = GoalObjectPath(Names::kBodyGoalName);
+    GameObjectDescription lift = Described(kTourBodyLiftName);
+    lift.components.push_back(Script("Frames.FrameEditorLink"));
+    lift.components.push_back(Script<Manipulation::PartDragController05>(
+        "Manipulation.PartDragController05",
+        [body](Manipulation::PartDragController05& controller, const DescribedObjects& objects)
+        {
+            controller.highlightObject = GameObjectAt(objects, body);
+            controller.dragBehaviourHolder = GameObjectAt(objects, body);
+            controller.part = GameObjectAt(objects, body);
+            controller.coupledObject = GameObjectAt(objects, TourDragPath(std::string(kTourBodyLiftName) + "/Coupled"));
+            controller.followerObject = GameObjectAt(objects, TourDragPath(std::string(kTourBodyLiftName) + "/Segment"));
+        }));
+    lift.children.push_back(Described("Coupled"));
+    GameObjectDescription segment = Described("Segment");
+    segment.components.push_back(Follower(body, GoalObjectPath(Names::kSpineGoalName)));
+    lift.children.push_back(segment);
+    drags.children.push_back(lift);
+    return drags;
 }
 
 GameObjectDescription* FindRoot(SceneDescription& scene, const char* name)
@@ -192,12 +292,18 @@ const char* const* TourCaptionTexts(int member, size_t* count)
     }
 }
 
-Vector2f TourDemoButtonCentre(const Vector2f& screen)
+// The tour of app mode 5 in this scene. ("PoseModeTwo", target 1, joins
+// once the default folder carries that scene.)
+const TourDemo kTourDemos[] = {{kTourDemoButtonName, "Demo", 4}};
+const size_t kTourDemoCount = sizeof(kTourDemos) / sizeof(kTourDemos[0]);
+
+Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index)
 {
     // The scaler matched half between width and height: the geometric mean
     // of the two ratios.
     const float scale = std::sqrt((screen.x / kTourCanvasSize.x) * (screen.y / kTourCanvasSize.y));
-    return Vector2f(screen.x - scale * (kTourDemoButtonInset.x + 0.5f * kTourDemoButtonSize.x),
+    return Vector2f(screen.x -
+                        scale * (kTourDemoButtonInset.x + static_cast<float>(index) * kTourDemoButtonStep + 0.5f * kTourDemoButtonSize.x),
                     screen.y - scale * (kTourDemoButtonInset.y + 0.5f * kTourDemoButtonSize.y));
 }
 
@@ -217,9 +323,11 @@ void AddFrameEditorTour(SceneDescription& scene)
     size_t captionCount = 0;
     TourCaptionTexts(5, &captionCount);
     const std::vector<std::string> captions = CaptionPaths(captionCount);
-    // The parts the script drags by position: the hands, then the pelvis.
-    const std::vector<std::string> dragParts = {PosableFigureBonePath("LeftHand"), PosableFigureBonePath("RightHand"),
-                                                PosableFigureBonePath("Pelvis")};
+    // The parts the script drags by position: the hands' goals, then the
+    // body's.
+    scene.roots.push_back(MakeFirstEditorTourDrags());
+    const std::vector<std::string> dragParts = {TourDragPath(kTourHandDragNames[0]), TourDragPath(kTourHandDragNames[1]),
+                                                TourDragPath(kTourBodyLiftName)};
     ComponentDescription sequence = Script<Screens::ScriptedSequence5>(
         "Screens.ScriptedSequence5",
         [captions, dragParts](Screens::ScriptedSequence5& member, const DescribedObjects& objects)
@@ -237,11 +345,12 @@ void AddFrameEditorTour(SceneDescription& scene)
 
 namespace
 {
+// An object the second editor finds and shows or hides, drawing nothing of
+// its own.
 GameObjectDescription Marked(const std::string& name, const RectTransformDescription& layout, const char* tag = "")
 {
     GameObjectDescription object = MakeUIObjectDescription(name, layout);
     object.tag = tag;
-    AddImage(object, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f), {}, false);
     return object;
 }
 
@@ -268,7 +377,7 @@ ComponentDescription SecondEditor()
                                                         managed::As<VeltoEngine::Camera>(GetOrCreateScriptingWrapper(component).Get());
                                             editor.toolToggle = TransformAt(objects, EditorCanvasPath(Names::kKeyToggleObjectName));
                                             editor.initialToolPanel = GameObjectAt(objects, EditorCanvasPath("EditingPanel/ToolPanel"));
-                                            editor.pendingSwitchObject = GameObjectAt(objects, EditorCanvasPath(Names::kDimBackgroundName));
+                                            editor.pendingSwitchObject = GameObjectAt(objects, CanvasPath(Names::kSequenceHostName));
                                             editor.recordIndicator = GameObjectAt(objects, EditorCanvasPath("RecordIndicator"));
                                             // The play button's behaviours stand for its animator (the
                                             // playback takes their object).
@@ -316,7 +425,9 @@ SceneDescription MakeSecondEditorTourSceneDescription()
 {
     SceneDescription scene = MakeFrameEditorSceneDescription();
     scene.path = SecondEditorTourScenePath();
-    std::erase_if(scene.roots, [](const GameObjectDescription& root) { return root.name == kTourCanvasName; });
+    // The first editor's tour canvas and drags give way to the second's.
+    std::erase_if(scene.roots,
+                  [](const GameObjectDescription& root) { return root.name == kTourCanvasName || root.name == kTourDragsName; });
     if (GameObjectDescription* editor = FindRoot(scene, "FrameEditor"))
     {
         std::erase_if(editor->components, [](const ComponentDescription& component) { return component.script == "Frames.FrameEditorA"; });
@@ -326,10 +437,20 @@ SceneDescription MakeSecondEditorTourSceneDescription()
         GiveSelectionDisplay(root);
     if (GameObjectDescription* canvas = FindRoot(scene, kFrameEditorCanvasName))
     {
-        // The second editor finds these and hides them itself.
+        // The second editor finds these and hides them itself; the first
+        // editor's waiting overlays, which it hides at start, stay hidden.
         for (GameObjectDescription& child : canvas->children)
+        {
             if (child.name == Names::kModalOverlayName || child.name == Names::kMenuPanelObjectName)
                 child.active = true;
+            if (child.name == Names::kLoadingOverlayName || child.name == Names::kSavingOverlayName ||
+                child.name == Names::kLeavingOverlayName || child.name == Names::kMaxReachedPopupName ||
+                child.name == Names::kSettingsObjectName || child.name == Names::kDimBackgroundName)
+                child.active = false;
+            // Found by the second editor, drawn by the first's pose library.
+            if (child.name == Names::kPoseStripName)
+                child.components.clear();
+        }
         const Vector2f small(56.0f, 40.0f);
         const Vector2f topRight(1.0f, 1.0f);
         GameObjectDescription menu = MakeUIObjectDescription("EditorMenu", Whole());

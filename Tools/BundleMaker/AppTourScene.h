@@ -17,8 +17,9 @@
 // - "GuidedSequences" (ContentNames::kSequenceHostName): the pointer image,
 //   48 x 48 at the centre, carrying the scene's sequence member; the editor
 //   finds it by name at start-up, hides it and shows it for a tour;
-// - "DemoButton": the button that asks the first editor for its tour
-//   (`SaveAndSwitchMode` with the target of the scene's app mode).
+// - the demo buttons (kTourDemos, right to left): each asks the first
+//   editor for a tour (`SaveAndSwitchMode` with its target; "DemoButton": 4,
+//   the tour of app mode 5 in this scene).
 // The camera rig the sequences orbit, pan and zoom is the view camera's
 // `OrbitCameraRig` about the object tagged "FigurePivot".
 
@@ -31,10 +32,20 @@ inline constexpr const char* kTourFigurePivotName = "FigurePivot";
 inline const Vector2f kTourCanvasSize(1024.0f, 768.0f);
 inline const Vector2f kTourPointerSize(48.0f, 48.0f);
 inline const Vector2f kTourCaptionSize(760.0f, 80.0f);
-// The demo button: 120 x 48 points, 12 in from the right edge and 108 up
-// from the bottom (above the frame strip).
+// The demo buttons: 120 x 48 points, 12 in from the right edge, the first
+// 108 up from the bottom (above the frame strip).
 inline const Vector2f kTourDemoButtonSize(120.0f, 48.0f);
 inline const Vector2f kTourDemoButtonInset(12.0f, 108.0f);
+// The next demo button stands this far left of the one before.
+inline constexpr float kTourDemoButtonStep = 128.0f;
+struct TourDemo
+{
+    const char* name;
+    const char* caption;
+    int target;
+};
+extern const TourDemo kTourDemos[];
+extern const size_t kTourDemoCount;
 // The pointer's and the cover's colours.
 inline const ColorRGBAf kTourPointerColour(1.0f, 0.55f, 0.1f, 1.0f);
 inline const ColorRGBAf kTourCoverColour(0.0f, 0.0f, 0.0f, 0.0f);
@@ -42,15 +53,16 @@ inline const ColorRGBAf kTourCoverColour(0.0f, 0.0f, 0.0f, 0.0f);
 // The caption texts of sequence `member` (1 to 5) and their count.
 const char* const* TourCaptionTexts(int member, size_t* count);
 
-// Where the demo button's centre lies on a screen of the size (points from
-// the top left corner, as touches give them).
-Vector2f TourDemoButtonCentre(const Vector2f& screen);
+// Where demo button `index`'s centre lies on a screen of the size (points
+// from the top left corner, as touches give them).
+Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index = 0);
 
 // The first frame editor's tour (sequence 5, the app mode of its scene):
 // adds the tour canvas, the camera rig on "Main Camera" and its pivot at the
 // figure's middle to the scene of `MakeFrameEditorSceneDescription`, the
 // member's references wired to the scene's editor, selection display,
-// panel button holder, captions and cover.
+// panel button holder, captions and cover, and under "TourDrags" the
+// position drags its script drives (the hands' goals and the body's).
 void AddFrameEditorTour(SceneDescription& scene);
 
 // The second editor's tour scene of app mode 2, "PoseModeTwo"

@@ -102,6 +102,7 @@ inline constexpr const char* kPayloadPastTotal = "The movie's %s frames run past
 inline constexpr const char* kAtlasNotPacked = "The engine packed no atlas: texture packing is not available.";
 inline constexpr const char* kAtlasNoFrames = "An atlas needs at least one frame; the movie has %d.";
 inline constexpr const char* kAtlasBadFrameSize = "An atlas cannot hold frames of %d x %d.";
+inline constexpr const char* kFrameLengthsDiffer = "Frames of %d and %d pixels cannot be compared.";
 inline constexpr const char* kAtlasTooManyFrames = "%d frames of %d x %d do not fit an atlas of 2048 x 2048 (room for %lld).";
 } // namespace Messages
 

@@ -6,6 +6,7 @@
 #include "App/Media/Movies/LiveSources.h"
 #include "App/Media/Movies/MovieOpener.h"
 #include "App/Media/Movies/MovieViews.h"
+#include "App/Media/Movies/RepeatedFrameDetector.h"
 #include "App/Media/Movies/SequenceReaders.h"
 #include "App/Media/Movies/VideoTrackDecoder.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -35,6 +36,7 @@ void RegisterMovieKitClasses(managed::Image& image)
     RegisterLiveSourceClasses(image);
     RegisterMovieOpenerClasses(image);
     RegisterMovieViewClasses(image);
+    RegisterRepeatedFrameDetectorClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};

@@ -34,9 +34,14 @@ public:
 // The module's lifecycle, run from the engine's module list ("IMGUI").
 void InitializeIMGUIModule();
 void CleanupIMGUIModule();
+// The GUI's repaint of a rendered display, over its canvases' overlay
+// (nothing while the module is not initialised); the registration draws it
+// over each display.
+void RepaintGUIOverDisplay(int displayIndex);
 
 // The module's start-up parts (its descriptor's STARTUP): the lifecycle above
 // as the work of the engine module "IMGUI", and the queued input events sent
 // once a frame in "PreUpdate/IMGUISendQueuedEvents" (nothing while the
-// module is not initialised). Its internal calls are in InternalCalls.txt.
+// module is not initialised), the repaint over each rendered display. Its
+// internal calls are in InternalCalls.txt.
 void RegisterIMGUIModule(ModuleRegistration& registration);

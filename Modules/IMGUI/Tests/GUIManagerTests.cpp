@@ -13,7 +13,6 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ModuleRegistration.h"
-#include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 
@@ -390,15 +389,17 @@ TEST(IMGUIModuleTest, TheModuleInstallsItsHooksAndTheirAbsenceIsTheModuleMissing
     EXPECT_EQ(GetGUIState(7)->GetEvent().displayIndex, 7);
     EXPECT_EQ(GetGUIState(7)->GetEvent().type, kGUIEventIgnore);
     EXPECT_EQ(GetGUIState(8), nullptr);
-    EXPECT_NE(GetPlayerHooks().repaintGUI, nullptr);
     EXPECT_NE(modules.joinGUIList, nullptr);
     EXPECT_NE(modules.dispatchGUI, nullptr);
     EXPECT_EQ(GetIMGUIInterface()->GetGUITargetDisplays(nullptr), 1);
     // Without a registered behaviour the frame's hooks change nothing; the
     // queued events go out in the system the module's registration joins.
-    CallRepaintGUIHook(0);
+    RepaintGUIOverDisplay(0);
     ModuleRegistration registration("VeltoIMGUI");
     RegisterIMGUIModule(registration);
+    // The repaint is drawn over each rendered display.
+    ASSERT_EQ(registration.GetDisplayDraws().size(), 1u);
+    EXPECT_EQ(registration.GetDisplayDraws()[0], &RepaintGUIOverDisplay);
     ASSERT_EQ(registration.GetPlayerLoopSystems().size(), 1u);
     EXPECT_STREQ(registration.GetPlayerLoopSystems()[0].name, "PreUpdate/IMGUISendQueuedEvents");
     registration.GetPlayerLoopSystems()[0].function();
@@ -407,9 +408,9 @@ TEST(IMGUIModuleTest, TheModuleInstallsItsHooksAndTheirAbsenceIsTheModuleMissing
     EXPECT_EQ(GetIMGUIInterface(), nullptr);
     EXPECT_EQ(GetGUIManagerIfExists(), nullptr);
     EXPECT_EQ(GetGUIState(0), nullptr);
-    EXPECT_EQ(GetPlayerHooks().repaintGUI, nullptr);
-    // Once the module is cleaned up its system does nothing.
+    // Once the module is cleaned up its system and its repaint do nothing.
     registration.GetPlayerLoopSystems()[0].function();
+    RepaintGUIOverDisplay(0);
     EXPECT_STREQ(registration.GetEngineModuleName(), "IMGUI");
     EXPECT_EQ(modules.joinGUIList, nullptr);
     EXPECT_EQ(modules.dispatchGUI, nullptr);

@@ -16,7 +16,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/Tests/TestDynamicVBO.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 
 using namespace TextRendering;
 
@@ -289,17 +289,18 @@ TEST_F(CachedTextTest, RebuildsSceneLoadsAndDeviceDropsEmptyTheCache)
         drop();
         EXPECT_EQ(CacheSize(), 0u);
     }
-    // The player's frame callback collects.
+    // The collection the module's registration runs each frame collects.
     CachedTextMeshGenerator* entry = module->GetOrCreateCachedTextLayout(Request(font, text));
     EXPECT_EQ(module->GetCursorPosition(*entry, Rectf(1, 2, 0, 0), 1), Vector2f(11, 2));
     EXPECT_EQ(module->GetCharacterIndexAtPosition(*entry, Rectf(0, 0, 0, 0), Vector2f(9, 5)), 1);
     AdvanceToFrame(m_Time->GetFrameCount() + 6);
-    ASSERT_NE(GetPlayerHooks().textRenderingReleased, nullptr);
-    GetPlayerHooks().textRenderingReleased(0, 0);
+    ModuleRegistration registration("VeltoTextRendering");
+    RegisterTextRenderingModule(registration);
+    ASSERT_EQ(registration.GetCachedDataCleanups().size(), 1u);
+    registration.GetCachedDataCleanups()[0]();
     EXPECT_EQ(CacheSize(), 0u);
 
     DestroyTextRenderingModule();
-    EXPECT_EQ(GetPlayerHooks().textRenderingReleased, nullptr);
     // The scene-load hook stays, registered once.
     CreateTextRenderingModule();
     DestroyTextRenderingModule();

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -56,9 +57,8 @@ void DestroyRuntimeRootGameObjects(bool skipBeingDestroyed)
 // while every object they may reach still exists.
 void CleanupScriptComponents()
 {
-    void (*cleanupScriptComponent)(Object&) = GetPlayerHooks().cleanupScriptComponent;
     const Type* monoBehaviour = FindTypeByName("MonoBehaviour");
-    if (cleanupScriptComponent == nullptr || monoBehaviour == nullptr)
+    if (!ComposedModulesCleanUpScriptComponents() || monoBehaviour == nullptr)
         return;
     dynamic_array<InstanceID> ids(kMemTempAlloc);
     CollectObjectIDs(monoBehaviour, ids);
@@ -67,7 +67,7 @@ void CleanupScriptComponents()
     {
         Object* behaviour = InstanceIDToObjectIfLoaded(id);
         if (behaviour != nullptr && !static_cast<Behaviour*>(behaviour)->IsAddedToManager())
-            cleanupScriptComponent(*behaviour);
+            CleanUpComposedScriptComponent(*behaviour);
     }
 }
 
@@ -160,8 +160,7 @@ void ResetEngineForNewScene()
     GetPlayerGfxDevice().NewScene();
     if (GetManagerFromSlot(kMonoManagerSlot) != nullptr)
         CollectScriptingGarbage();
-    if (GetPlayerHooks().resetParticlesForNewScene != nullptr)
-        GetPlayerHooks().resetParticlesForNewScene();
+    ResetComposedModulesForNewScene();
     GetPlayerCameraServices().RunRendererTypeUpdates();
     GetPlayerCameraServices().ResetLightProbeProxyVolumes();
     if (Object* physicsManager = GetManagerFromSlot(kPhysicsManagerSlot))

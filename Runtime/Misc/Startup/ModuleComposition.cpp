@@ -7,9 +7,11 @@
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Utilities/StringFormat.h"
 
-const std::vector<ModuleRegistration>& GetComposedModuleRegistrations()
+namespace
 {
-    static const std::vector<ModuleRegistration> registrations = []
+std::vector<ModuleRegistration>& ComposedRegistrations()
+{
+    static std::vector<ModuleRegistration> registrations = []
     {
         std::vector<ModuleRegistration> made;
         size_t count = 0;
@@ -23,6 +25,24 @@ const std::vector<ModuleRegistration>& GetComposedModuleRegistrations()
         return made;
     }();
     return registrations;
+}
+} // namespace
+
+const std::vector<ModuleRegistration>& GetComposedModuleRegistrations()
+{
+    return ComposedRegistrations();
+}
+
+ScopedComposedModuleForTests::ScopedComposedModuleForTests(const char* name, ModuleRegistrationFunction registration)
+{
+    std::vector<ModuleRegistration>& registrations = ComposedRegistrations();
+    registrations.emplace_back(name);
+    registration(registrations.back());
+}
+
+ScopedComposedModuleForTests::~ScopedComposedModuleForTests()
+{
+    ComposedRegistrations().pop_back();
 }
 
 void FillComposedModuleSeams()
@@ -106,4 +126,40 @@ void ShutDownComposedModules()
     for (size_t i = registrations.size(); i-- > 0;)
         for (ModuleRegistration::Function shutdown : registrations[i].GetShutdowns())
             shutdown();
+}
+
+void DrawComposedModulesOverDisplay(int displayIndex)
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::DisplayFunction draw : registration.GetDisplayDraws())
+            draw(displayIndex);
+}
+
+void RunComposedModulesAfterIdleRenderBuffersReleased()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function collect : registration.GetCachedDataCleanups())
+            collect();
+}
+
+void ResetComposedModulesForNewScene()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function reset : registration.GetNewSceneResets())
+            reset();
+}
+
+bool ComposedModulesCleanUpScriptComponents()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        if (!registration.GetScriptComponentCleanups().empty())
+            return true;
+    return false;
+}
+
+void CleanUpComposedScriptComponent(Object& behaviour)
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::ObjectFunction release : registration.GetScriptComponentCleanups())
+            release(behaviour);
 }

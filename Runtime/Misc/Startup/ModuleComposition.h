@@ -4,6 +4,7 @@
 
 #include "Runtime/Misc/ModuleRegistration.h"
 
+class Object;
 struct InternalCallManifestEntry;
 
 // The player's composition of the modules whose descriptors name a
@@ -54,3 +55,27 @@ void CleanupComposedEngineModule(const char* engineModuleName);
 
 // Clean-up: the modules' shut-down functions, the last module first.
 void ShutDownComposedModules();
+
+// The modules' steps at the player's fixed points, in graph order: over each
+// rendered display after its overlay (frame rendering), after the idle render
+// buffers' release ("EarlyUpdate/PlayerCleanupCachedData"), at the reset for
+// a new scene (ResetEngineForNewScene).
+void DrawComposedModulesOverDisplay(int displayIndex);
+void RunComposedModulesAfterIdleRenderBuffersReleased();
+void ResetComposedModulesForNewScene();
+// At engine clean-up, on one script component (CleanupAllObjects); false
+// when no module cleans script components up.
+bool ComposedModulesCleanUpScriptComponents();
+void CleanUpComposedScriptComponent(Object& behaviour);
+
+// Tests: one more module, registered by the function and listed after the
+// composed ones while the guard lives (the player's fixed points seen from a
+// test module). Not for registrations already applied (classes, systems).
+class ScopedComposedModuleForTests
+{
+public:
+    ScopedComposedModuleForTests(const char* name, ModuleRegistrationFunction registration);
+    ~ScopedComposedModuleForTests();
+    ScopedComposedModuleForTests(const ScopedComposedModuleForTests&) = delete;
+    ScopedComposedModuleForTests& operator=(const ScopedComposedModuleForTests&) = delete;
+};

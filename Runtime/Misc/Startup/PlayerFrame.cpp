@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -58,8 +59,9 @@ void RenderDisplay(IPlayerGfxDevice& device, int displayIndex)
         DrawDisplayOverlay(device, displayIndex);
         device.SetStereoEye(0);
     }
-    // The immediate-mode GUI lies over the display's canvases.
-    CallRepaintGUIHook(displayIndex);
+    // The modules' drawing (the immediate-mode GUI) lies over the display's
+    // canvases.
+    DrawComposedModulesOverDisplay(displayIndex);
 }
 
 bool IsEngineRenderedDisplay(int displayIndex)

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Mono/ScriptComponent/ScriptMessageQueue.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -106,9 +107,8 @@ void RendererNotifyInvisibleSystem()
 
 void PlayerCleanupCachedDataSystem()
 {
-    const int released = GetPlayerImageServices().ReleaseRenderBuffers(kRenderBufferIdleFrames);
-    if (PlayerHooks& hooks = GetPlayerHooks(); hooks.textRenderingReleased != nullptr)
-        hooks.textRenderingReleased(0, released);
+    GetPlayerImageServices().ReleaseRenderBuffers(kRenderBufferIdleFrames);
+    RunComposedModulesAfterIdleRenderBuffersReleased();
 }
 
 void ScriptRunDelayedStartupFrameSystem()

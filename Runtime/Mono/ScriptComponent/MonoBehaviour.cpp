@@ -10,7 +10,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ExecutionOrder.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Coroutine.h"
@@ -42,12 +41,6 @@ void* GetMonoBehaviourManagedObjectHost(Object* object)
 MonoScriptCache* ScriptCacheOfHost(Object& host)
 {
     return static_cast<MonoBehaviour&>(host).GetScriptCache();
-}
-
-void CleanupScriptComponentInstance(Object& behaviour)
-{
-    if (behaviour.IsDerivedFrom<MonoBehaviour>())
-        static_cast<MonoBehaviour&>(behaviour).ReleaseManagedReference();
 }
 
 const MonoBehaviourPropertyBinding kEnabledPropertyBinding{};
@@ -96,13 +89,18 @@ MonoBehaviour::~MonoBehaviour()
     m_Reference.Release(*this);
 }
 
+void ReleaseScriptComponentAtEngineCleanup(Object& behaviour)
+{
+    if (behaviour.IsDerivedFrom<MonoBehaviour>())
+        static_cast<MonoBehaviour&>(behaviour).ReleaseManagedReference();
+}
+
 void MonoBehaviour::InitializeClass()
 {
     GetMessageHandler().SetScriptDispatch(TypeOf<MonoBehaviour>(), &DispatchEngineMessage, &CanDispatchEngineMessage);
     RegisterFieldRenaming("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldRenaming("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     SetManagedObjectHostScriptCacheQuery(&ScriptCacheOfHost);
-    GetPlayerHooks().cleanupScriptComponent = &CleanupScriptComponentInstance;
     ScriptComponentModules& modules = GetScriptComponentModules();
     if (modules.registerPropertyBinding != nullptr)
         modules.registerPropertyBinding(MonoBehaviourPropertyBinding::kBindingKind, &kEnabledPropertyBinding);
@@ -113,8 +111,6 @@ void MonoBehaviour::CleanupClass()
     ScriptComponentModules& modules = GetScriptComponentModules();
     if (modules.unregisterPropertyBinding != nullptr)
         modules.unregisterPropertyBinding(MonoBehaviourPropertyBinding::kBindingKind);
-    if (GetPlayerHooks().cleanupScriptComponent == &CleanupScriptComponentInstance)
-        GetPlayerHooks().cleanupScriptComponent = nullptr;
     SetManagedObjectHostScriptCacheQuery(nullptr);
 }
 

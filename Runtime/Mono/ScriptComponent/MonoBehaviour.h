@@ -175,3 +175,8 @@ struct MonoBehaviourPropertyBinding
     static float GetFloatValue(const MonoBehaviour& behaviour);
     static void SetFloatValue(MonoBehaviour& behaviour, float value);
 };
+
+// Engine clean-up's release of a script component's managed object (nothing
+// for an object that is no script component); the module's registration
+// runs it on each script component left outside its managers.
+void ReleaseScriptComponentAtEngineCleanup(Object& behaviour);

@@ -224,4 +224,5 @@ void RegisterScriptComponentModule(ModuleRegistration& registration)
     registration.FillSeam(&InstallScriptComponentAddRules);
     registration.SetEngineModule("Core", nullptr, nullptr);
     registration.AddClass(&RegisterClass_MonoBehaviour);
+    registration.AtScriptComponentCleanup(&ReleaseScriptComponentAtEngineCleanup);
 }

@@ -1,6 +1,10 @@
+#include <map>
+#include <string>
+
 #include "App/Media/Movies/MovieErrors.h"
 #include "App/Media/Movies/MovieKitRegistration.h"
 #include "App/Media/Movies/Tests/MovieKitTestSupport.h"
+#include "App/Media/Utilities/SceneUtilities.h"
 #include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -11,6 +15,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -33,6 +38,7 @@
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/SystemInfo.h"
+#include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
 VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
@@ -58,6 +64,14 @@ std::vector<uint8_t> SolidImage(int32_t width, int32_t height, uint8_t r, uint8_
 bool s_CameraAuthorized = true;
 DelayedCallManager* s_Calls = nullptr;
 
+std::map<std::string, float> s_Axes;
+
+float AxisDouble(managed::String* name)
+{
+    auto found = s_Axes.find(managed::String::ToUTF8(name).c_str());
+    return found != s_Axes.end() ? found->second : 0.0f;
+}
+
 bool HasUserAuthorizationDouble(VeltoEngine::UserAuthorization mode)
 {
     return mode == VeltoEngine::UserAuthorization::WebCam ? s_CameraAuthorized : true;
@@ -65,7 +79,7 @@ bool HasUserAuthorizationDouble(VeltoEngine::UserAuthorization mode)
 
 ScriptingClass FindMovieTestClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly});
+    return FindClassInTestAssemblies(assemblyFileName, nameSpace, name, {VeltoEngine::kCoreModuleAssembly, VeltoEngine::kPhysicsModuleAssembly});
 }
 
 // What the first texture, image load and error log make once for the run.
@@ -103,9 +117,11 @@ void StartMovieKitEngine()
     managed::InitializeRuntime();
     managed::LoadAssembly(VeltoEngine::kSharedInternalsModuleRegistration);
     managed::LoadAssembly(VeltoEngine::kCoreModuleRegistration);
+    managed::LoadAssembly(VeltoEngine::kPhysicsModuleRegistration);
     static const managed::AssemblyRegistration kKitWithTestScripts = {MovieKit::kAppAssemblyFileName, [](managed::Image& image)
                                                                       {
                                                                           MovieKit::RegisterMovieKitClasses(image);
+                                                                          Media::RegisterSceneUtilityClasses(image);
                                                                           image.Register<MovieMessageLog>();
                                                                       }};
     managed::LoadAssembly(kKitWithTestScripts);
@@ -123,6 +139,8 @@ void StartMovieKitEngine()
     RegisterClass_MeshFilter("Core");
     RegisterClass_Renderer("Core");
     RegisterClass_MeshRenderer("Core");
+    // The scene utilities' rigid bodies.
+    RegisterPhysicsClasses();
     InitializeTypeRegistry();
     GetMessageHandler().Initialize();
     {
@@ -138,6 +156,7 @@ void StartMovieKitEngine()
     MeshRenderer::InitializeClass();
     RegisterAllNativeCalls();
     velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+    managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
     managed::AddInternalCall("VeltoEngine.Application::HasUserAuthorization(VeltoEngine.UserAuthorization)", &HasUserAuthorizationDouble);
     static RecordingGfxDevice s_Device;
     SetGfxDevice(&s_Device);
@@ -149,6 +168,11 @@ void StartMovieKitEngine()
     // Statics made on first use would count as left behind by that test.
     managed::Encoding::GetUTF8();
     WarmUpEngineStatics();
+}
+
+void SetAxis(const char* name, float value)
+{
+    s_Axes[name] = value;
 }
 
 void SetCameraAuthorized(bool authorized)

@@ -68,6 +68,8 @@ inline uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at)
 // Once a program; the test environment starts it.
 void StartMovieKitEngine();
 void SetCameraAuthorized(bool authorized);
+// What the input manager's axis of that name reads (0 until set).
+void SetAxis(const char* name, float value);
 // The objects destroyed with a delay of 0 go, as after a frame's update.
 void RunDelayedDestroys();
 // A JPEG or PNG image of one colour, encoded by the engine's image conversion.

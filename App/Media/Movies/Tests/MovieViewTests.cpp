@@ -531,8 +531,7 @@ TEST_F(MovieViewTest, AStreamViewDrawsFromTheFirstFrameAndMirrorsTheReader)
     EXPECT_EQ(view->bytesReceived, 0);
 
     server.OpenGate();
-    // The frame is shown once its image is read; the part's last bytes (the
-    // boundary's line end) may arrive just after.
+    // The frame is complete before the part's closing bytes are read.
     for (int i = 0; i < 500 && (reader->GetVideoPosition() < 1 || reader->GetBytesReceived() < static_cast<int64_t>(part.size())); ++i)
     {
         managed::NativeCodeScope native;

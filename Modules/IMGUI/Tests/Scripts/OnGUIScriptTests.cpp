@@ -5,7 +5,6 @@
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/Misc/PlayerHooks.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 
 namespace
@@ -40,7 +39,7 @@ TEST_F(OnGUIScriptTest, ARepaintRunsTheLayoutPassOnlyForBehavioursThatUseLayout)
     EXPECT_EQ(laidOut->GetGUILayoutValue(), 1);
     sctest::Events().clear();
 
-    CallRepaintGUIHook(0);
+    RepaintGUIOverDisplay(0);
     EXPECT_EQ(sctest::Events(), (Strings{"Direct.Start", "Direct.OnGUI", "LaidOut.Start", "LaidOut.OnGUI", "LaidOut.OnGUI"}));
     // The calls ran with the behaviour's own control-id list and left the
     // GUI state balanced.
@@ -49,7 +48,7 @@ TEST_F(OnGUIScriptTest, ARepaintRunsTheLayoutPassOnlyForBehavioursThatUseLayout)
     EXPECT_EQ(GetCurrentGUIDisplayDepth(), 0u);
 
     sctest::Events().clear();
-    CallRepaintGUIHook(1);
+    RepaintGUIOverDisplay(1);
     EXPECT_EQ(sctest::Events(), Strings{}) << "the scripts draw on display 0 only";
 }
 
@@ -63,7 +62,7 @@ TEST_F(OnGUIScriptTest, ADestroyedOrDisabledBehaviourLeavesTheList)
     DestroyObjectImmediate(gone);
     off->SetEnabled(false);
     sctest::Events().clear();
-    CallRepaintGUIHook(0);
+    RepaintGUIOverDisplay(0);
     EXPECT_EQ(sctest::Events(), (Strings{"Kept.Start", "Kept.OnGUI"}));
 }
 
@@ -72,10 +71,10 @@ TEST_F(OnGUIScriptTest, NoOnGUIRunsWhileTheManagedDomainReloads)
     AddScript(*MakeGameObject("Hooked"), sctest::HookScript::StaticClass())->SetUseGUILayout(false);
     sctest::Events().clear();
     GetGlobalCallbacks().beforeDomainUnload.Invoke();
-    CallRepaintGUIHook(0);
+    RepaintGUIOverDisplay(0);
     EXPECT_EQ(sctest::Events(), Strings{"Hooked.Start"});
     GetGlobalCallbacks().afterDomainLoaded.Invoke();
-    CallRepaintGUIHook(0);
+    RepaintGUIOverDisplay(0);
     EXPECT_EQ(sctest::Events(), (Strings{"Hooked.Start", "Hooked.OnGUI"}));
 }
 } // namespace

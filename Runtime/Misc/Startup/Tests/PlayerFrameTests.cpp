@@ -3,12 +3,20 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 
 namespace
 {
 using namespace startup_tests;
+
+// A module drawing over each display, as the immediate-mode GUI does.
+void RegisterDisplayDrawing(ModuleRegistration& registration)
+{
+    registration.DrawOverDisplay([](int display) { Note("module.drawOverDisplay", display); });
+}
 
 class PlayerFrameTest : public ::testing::Test
 {
@@ -34,7 +42,7 @@ TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWai
     Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
     playerHooksSeam->renderDisplay = [](int display) { Note("hook.renderDisplay", display); };
     playerHooksSeam->drawOverlay = [](int display) { Note("hook.drawOverlay", display); };
-    playerHooksSeam->repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
+    const ScopedComposedModuleForTests drawingModule("VeltoTestDrawing", &RegisterDisplayDrawing);
     // Two displays; the engine renders only the main one.
     playerShellFunctionsSeam->displayCount = [] { return 2; };
     services.device.sRGBWrite = true;
@@ -54,7 +62,7 @@ TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWai
                                                "hook.drawOverlay 0",
                                                "image.DrawFrameOverlay 0",
                                                "device.SetSRGBWrite 0",
-                                               "hook.repaintGUI 0",
+                                               "module.drawOverDisplay 0",
                                                "device.SyncAtWaitPoint 0",
                                                "texture.SetBackBufferActive",
                                                "screen.SelectDisplay 0"};
@@ -69,14 +77,14 @@ TEST_F(PlayerFrameTest, OverlayKeepsTheSRGBModeAndRunsOncePerEyeInStereo)
     services.camera.scriptablePipeline = true;
     services.device.insideFrame = true;
 
-    playerHooksSeam->repaintGUI = [](int display) { Note("hook.repaintGUI", display); };
+    const ScopedComposedModuleForTests drawingModule("VeltoTestDrawing", &RegisterDisplayDrawing);
     PlayerRenderFrame(true);
 
     EXPECT_EQ(IndexOf("device.BeginFrame"), -1);
     EXPECT_EQ(CountOf("image.DrawFrameOverlay 0"), 2);
     // The GUI repaints the display once, over both eyes' overlays.
-    EXPECT_EQ(CountOf("hook.repaintGUI 0"), 1);
-    EXPECT_LT(IndexOf("device.SetStereoEye 0"), IndexOf("hook.repaintGUI 0"));
+    EXPECT_EQ(CountOf("module.drawOverDisplay 0"), 1);
+    EXPECT_LT(IndexOf("device.SetStereoEye 0"), IndexOf("module.drawOverDisplay 0"));
     const int eyeOne = IndexOf("device.SetStereoEye 1");
     ASSERT_GE(eyeOne, 0);
     EXPECT_LT(IndexOf("image.DrawFrameOverlay 0"), eyeOne);

@@ -253,14 +253,15 @@ TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)
     hooks.frameStarted[3] = [] { s_SystemCalls.push_back("frame started 4"); };
     hooks.frameComplete = [] { s_SystemCalls.push_back("frame complete"); };
     hooks.framePostPresent = [] { s_SystemCalls.push_back("post present"); };
-    hooks.textRenderingReleased = [](int value, int released)
-    { s_SystemCalls.push_back("text rendering " + std::to_string(value) + " " + std::to_string(released)); };
+    const ScopedComposedModuleForTests collectingModule(
+        "VeltoTestCollecting", [](ModuleRegistration& registration)
+        { registration.AfterIdleRenderBuffersReleased([] { s_SystemCalls.push_back("module after release"); }); });
 
     RunSystem(kPlayerLoopPostLateUpdatePlayerSendFrameStarted);
     RunSystem(kPlayerLoopEarlyUpdatePlayerCleanupCachedData);
     RunSystem(kPlayerLoopPostLateUpdatePlayerSendFrameComplete);
     RunSystem(kPlayerLoopPostLateUpdatePlayerSendFramePostPresent);
-    const std::vector<std::string> expected = {"frame started 1", "frame started 4", "release buffers idle 15", "text rendering 0 3",
+    const std::vector<std::string> expected = {"frame started 1", "frame started 4", "release buffers idle 15", "module after release",
                                                "frame complete",  "post present"};
     EXPECT_EQ(s_SystemCalls, expected);
 

@@ -5,7 +5,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
+#include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
@@ -121,20 +123,20 @@ using namespace startup_tests;
 
 TEST(ResetEngineForNewSceneTest, RunsTheSceneResetListThenTheModulesResets)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
     EnsureEngineClassesForTests();
     RecordingPlayerServices services;
     static bool sceneResetFirst = false;
     sceneResetFirst = false;
     void (*recordReset)() = [] { sceneResetFirst = Journal().empty(); };
     GetGlobalCallbacks().sceneReset.Register(recordReset);
-    playerHooksSeam->resetParticlesForNewScene = [] { Note("particles.Reset"); };
+    const ScopedComposedModuleForTests resettingModule("VeltoTestReset", [](ModuleRegistration& registration)
+                                                      { registration.AtNewSceneReset([] { Note("module.AtNewSceneReset"); }); });
 
     ResetEngineForNewScene();
     GetGlobalCallbacks().sceneReset.Unregister(recordReset);
 
     EXPECT_TRUE(sceneResetFirst);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"image.ReleaseRenderBuffers 0", "device.NewScene", "particles.Reset",
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"image.ReleaseRenderBuffers 0", "device.NewScene", "module.AtNewSceneReset",
                                                    "camera.RunRendererTypeUpdates", "camera.ResetLightProbeProxyVolumes",
                                                    "camera.ReapplyQualityLevel"}));
 }

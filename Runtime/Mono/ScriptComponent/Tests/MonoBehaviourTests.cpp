@@ -10,8 +10,10 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Mono/ExecutionOrder.h"
 #include "Runtime/Mono/ScriptComponent/Coroutine.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentAddRules.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptMethodCallByName.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
@@ -321,6 +323,23 @@ TEST_F(MonoBehaviourTest, TheClassAnswersTheManagedObjectHostQuery)
     behaviour->ReleaseManagedReference();
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
     EXPECT_EQ(behaviour->GetScriptCache(), nullptr);
+    DestroyObjectImmediate(behaviour);
+}
+
+// Engine clean-up reaches a script component's release through the module's
+// registration; any other object is left alone.
+TEST_F(MonoBehaviourTest, TheRegistrationReleasesScriptComponentsAtEngineCleanup)
+{
+    ModuleRegistration registration("VeltoScriptComponent");
+    RegisterScriptComponentModule(registration);
+    ASSERT_EQ(registration.GetScriptComponentCleanups().size(), 1u);
+    const ModuleRegistration::ObjectFunction release = registration.GetScriptComponentCleanups()[0];
+    MonoBehaviour* behaviour = MakeScript(sctest::LifecycleScript::StaticClass(), 0);
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    release(*m_Calls);
+    EXPECT_NE(behaviour->GetInstance(), nullptr);
+    release(*behaviour);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
     DestroyObjectImmediate(behaviour);
 }
 } // namespace

@@ -27,9 +27,9 @@
 // orbits it, fades the cover out, shows the first caption and glides the
 // pointer to the first part. The probe logs the pointer, the captions and
 // the cover as they change; frames are captured before the demo, under the
-// cover as the tour's scene has loaded and after the orbit. The run ends before the
-// script's first part drag. The virtual clock makes a second run give the
-// same log lines and pictures byte for byte.
+// cover as the tour's scene has loaded and after the orbit. The first run
+// ends after that chapter; another runs the whole tour. The virtual clock
+// makes a second run give the same log lines and pictures byte for byte.
 namespace
 {
 const Vector2f kScreen(900.0f, 600.0f);
@@ -40,7 +40,7 @@ constexpr float kDemoTap = 3.0f;
 // Captures: the editor before the demo, the tour's scene under its cover,
 // and after the rig's preset and orbit with the first caption up.
 constexpr float kCaptureTimes[] = {2.9f, 3.6f, 4.9f};
-// Before the first position drag of the script.
+// After the first chapter.
 constexpr float kQuit = 5.0f;
 
 std::string Seconds(float at)
@@ -351,6 +351,46 @@ TEST_F(TourPlayerTest, ASecondRunGivesTheSameProbeLinesAndCapturesByteForByte)
     for (size_t i = 0; i < second.captures.size(); ++i)
         EXPECT_EQ(player_tests::ReadWholeFile(second.captures[i].string()), player_tests::ReadWholeFile(s_First->captures[i].string()))
             << "capture " << i << " at " << kCaptureTimes[i] << " s differs between the runs";
+}
+// The whole of sequence 5 with the null renderer: from the menu through
+// the demo to the hand-over, which loads the frame editor's scene again.
+// Every caption shows in order, the figure of the tour's scene moved, and
+// no fault line.
+TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    std::ofstream(SuitePath("whole-feed.txt")) << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen)) + "45.000 quit\n";
+    const player_tests::ProgramRun run =
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                 "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
+                                     SuitePath("whole-feed.txt") + "' --home '" + SuitePath("whole") + "'",
+                                 SuiteRoot().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    // The menu, the editor, the tour's scene, the editor after the
+    // hand-over.
+    EXPECT_EQ(Count(run.err, "UnloadTime: "), 4u) << run.err;
+    const std::vector<std::string> lines = ProbeLines(run.err);
+    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
+    auto at = captions.begin();
+    for (const char* shown : {"0", "1", "2", "3", "4", "5"})
+    {
+        at = std::find_if(at, captions.end(),
+                          [&](const std::string& value)
+                          { return (" " + value + " ").find(std::string(" ") + shown + " ") != std::string::npos; });
+        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
+    }
+    // The figure lines: the editor's start and end, the tour's, the
+    // editor's start again.
+    std::vector<std::string> figure;
+    for (const std::string& line : lines)
+        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
+            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
+    ASSERT_GE(figure.size(), 4u) << run.err;
+    EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
+    EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
 }
 } // namespace
 
