@@ -35,6 +35,8 @@ core::string MakeGIDataFilePath(const Hash128& hash, const char* extension)
     return AppendPathNameExtension(AppendPathName(folder, text), extension);
 }
 
+VeltoGeoStream::VeltoGeoStream(FileAccessor& file) : m_File(file), m_FileSize(file.Size()) {}
+
 size_t VeltoGeoStream::Read(void* destination, size_t elementSize, size_t count)
 {
     const uint64_t size = static_cast<uint64_t>(elementSize) * count;

@@ -29,7 +29,7 @@ class VeltoGeoStream
 public:
     static constexpr uint64_t kPageSize = 4096;
 
-    explicit VeltoGeoStream(FileAccessor& file) : m_File(file) {}
+    explicit VeltoGeoStream(FileAccessor& file);
     VeltoGeoStream(const VeltoGeoStream&) = delete;
     VeltoGeoStream& operator=(const VeltoGeoStream&) = delete;
 
@@ -46,6 +46,8 @@ public:
     bool Flush();
 
     uint64_t GetPosition() const { return m_Position; }
+    // The bytes from the position to the file's end (its size when opened).
+    uint64_t GetRemaining() const { return m_Position < m_FileSize ? m_FileSize - m_Position : 0; }
     bool IsEof() const { return m_End; }
     bool IsOk() const { return m_Ok; }
     // The bytes buffered: their file offset and count.
@@ -64,5 +66,6 @@ private:
     uint64_t m_Position = 0;
     uint64_t m_PageStart = 0;
     uint64_t m_PageLength = 0;
+    uint64_t m_FileSize = 0;
     uint8_t m_Page[kPageSize];
 };
