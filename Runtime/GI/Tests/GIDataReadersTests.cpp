@@ -206,3 +206,19 @@ TEST_F(GIDataReadersTest, ProbeSetCoreAndVisibilityData)
     EXPECT_EQ(ReadFile(visFile, [](VeltoGeoStream& s) { return ReadVisibilityData(s); }), nullptr);
     EXPECT_TRUE(s_Logged.empty());
 }
+
+TEST_F(GIDataReadersTest, EveryPrefixOfAGoodFileIsReadSafely)
+{
+    DataFile system(kGIDataMagic, kRadSystemCoreVersion);
+    system.Fill(48, 1).Block(1, 5, 'm').Block(8, 6, 'a').Block(4, 7, 'b').Block(1, 9, 'c');
+    const std::string whole = system.Bytes();
+    for (size_t cut = 0; cut <= whole.size(); ++cut)
+    {
+        DataFile prefix = system;
+        prefix.Cut(cut);
+        RadSystemCore* core = ReadFile(prefix, [](VeltoGeoStream& s) { return ReadRadSystemCore(s, 0xFFFFFFFFu); });
+        EXPECT_EQ(core != nullptr, cut == 0) << cut;
+        FreeRadSystemCore(core);
+        EXPECT_EQ(m_Allocator.live, 0) << cut;
+    }
+}
