@@ -19,6 +19,16 @@ const char* GetGIPlatformName(int index);
 // and the extension ("3f/3f...c1.iws.neo" for "iws.neo").
 core::string MakeGIDataFilePath(const Hash128& hash, const char* extension);
 
+// The base folder and the relative path joined; a base folder no mounted
+// handler claims is resolved through the file system.
+core::string ResolveGIDataFilePath(const char* baseFolder, const char* relativePath);
+// Opens a GI data file for reading. When it cannot be opened and the base
+// folder lies in a mounted asset bundle, the bundle's "Lightmaps" folder two
+// levels up is tried. A file still not open logs "Failed opening GI file at
+// relative path: '%s'. Absolute path: '%s'.\n" (the last path tried) unless
+// quiet. True when the file is open.
+bool OpenGIDataFile(FileAccessor& accessor, const char* baseFolder, const char* relativePath, bool quiet);
+
 // Reads and writes an open file through one 4,096-byte page. A read inside
 // the page, or one that a refill of its page brings inside, is copied from
 // it; any other read goes straight to the file and sets the end flag. A
