@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Host/GIKit/GeoStream.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Hash128.h"
 
@@ -34,7 +35,7 @@ bool OpenGIDataFile(FileAccessor& accessor, const char* baseFolder, const char* 
 // it; any other read goes straight to the file and sets the end flag. A
 // failed read or write clears the ok flag and answers 0. The stream never
 // closes the file.
-class VeltoGeoStream
+class VeltoGeoStream : public Geo::IGeoStream
 {
 public:
     static constexpr uint64_t kPageSize = 4096;
@@ -44,10 +45,10 @@ public:
     VeltoGeoStream& operator=(const VeltoGeoStream&) = delete;
 
     // Elements read (count, or 0 on failure and for 0 bytes).
-    size_t Read(void* destination, size_t elementSize, size_t count);
+    size_t Read(void* destination, size_t elementSize, size_t count) override;
     // Elements written (count, or 0 on failure).
-    size_t Write(const void* source, size_t elementSize, size_t count);
-    bool Seek(uint64_t position)
+    size_t Write(const void* source, size_t elementSize, size_t count) override;
+    bool Seek(uint64_t position) override
     {
         m_Position = position;
         return true;
@@ -55,11 +56,11 @@ public:
     // Writes what the page holds; true when nothing is left pending.
     bool Flush();
 
-    uint64_t GetPosition() const { return m_Position; }
+    uint64_t GetPosition() const override { return m_Position; }
     // The bytes from the position to the file's end (its size when opened).
-    uint64_t GetRemaining() const { return m_Position < m_FileSize ? m_FileSize - m_Position : 0; }
-    bool IsEof() const { return m_End; }
-    bool IsOk() const { return m_Ok; }
+    uint64_t GetRemaining() const override { return m_Position < m_FileSize ? m_FileSize - m_Position : 0; }
+    bool IsEof() const override { return m_End; }
+    bool IsOk() const override { return m_Ok; }
     // The bytes buffered: their file offset and count.
     uint64_t GetPageStart() const { return m_PageStart; }
     uint64_t GetPageLength() const { return m_PageLength; }

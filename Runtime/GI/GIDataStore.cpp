@@ -2,6 +2,7 @@
 
 #include "Host/GIKit/GeoMemory.h"
 #include "Runtime/GI/GIDataReaders.h"
+#include "Runtime/GI/GISceneDataLoading.h"
 
 void GISystemData::ReleaseRadiosityBuffers()
 {
@@ -22,8 +23,7 @@ void GISystemData::Release()
     radSystemCore = nullptr;
     FreeClusterAlbedoWorkspaceMaterialData(clusterAlbedoWorkspaceMaterialData);
     clusterAlbedoWorkspaceMaterialData = nullptr;
-    rgbxTexture = nullptr;
-    texelIdMap = nullptr;
+    ReleaseGISystemDataExtras(*this);
     ReleaseRadiosityBuffers();
 }
 
@@ -31,7 +31,7 @@ void GIProbeSetData::Release()
 {
     FreeRadProbeSetCore(radProbeSetCore);
     radProbeSetCore = nullptr;
-    probeSetPositions = nullptr;
+    ReleaseGIProbeSetDataExtras(*this);
 }
 
 void GIDataStore::AddPendingSystem(SceneHandle scene, const GISystemData& record)

@@ -10,8 +10,8 @@
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-// The loaded objects of one GI system. The kit's RGBX texture and texel-id
-// map are held as given (their owners are not built yet); the five runtime
+// The loaded objects of one GI system (the kit's RGBX texture and the
+// texel-id map as GISceneDataLoading.h makes them); the five runtime
 // buffers come from the kit's allocator.
 struct GISystemData
 {
@@ -33,7 +33,7 @@ struct GISystemData
     void ReleaseRadiosityBuffers();
 };
 
-// The loaded objects of one probe set; the positions are held as given.
+// The loaded objects of one probe set (positions: a ProbeSetPositions).
 struct GIProbeSetData
 {
     Enlighten::RadProbeSetCore* radProbeSetCore = nullptr;
