@@ -350,6 +350,7 @@ constexpr const char* kInsertFrameButtonName = "InsertFrameButton";
 constexpr const char* kDeleteFrameButtonName = "DeleteFrameButton";
 constexpr const char* kResetPoseButtonName = "ResetPoseButton";
 constexpr const char* kEditorMenuButtonName = "MenuButton";
+constexpr const char* kProjectsButtonName = "ProjectsButton";
 // The main menu's overlay canvas and the movie screen on it (the menu's
 // field).
 constexpr const char* kMenuCanvasName = "MenuCanvas";

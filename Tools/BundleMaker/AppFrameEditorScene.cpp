@@ -1,12 +1,14 @@
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/Timeline/FrameTimeline.h"
 #include "App/Manipulation/UndoAndSelectionTexts.h"
@@ -376,19 +378,41 @@ GameObjectDescription Label(const char* name, const RectTransformDescription& la
     return label;
 }
 
+constexpr const char* kProjectListName = "ProjectList";
+constexpr const char* kProjectRowLabelName = "ProjectRowLabel";
+
 // The project file panel and the list its start-up finds: the list panel is
 // the list content's third ancestor, hidden at start.
 GameObjectDescription MakeProjectPanel()
 {
     GameObjectDescription panel = MakeUIObjectDescription(Names::kProjectPanelObjectName, WholeParent());
-    panel.components.push_back(Script("Frames.ProjectFilePanel"));
-    GameObjectDescription list = Panel("ProjectList", Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(420.0f, 320.0f)),
+    panel.components.push_back(Script<Frames::ProjectFilePanel>(
+        "Frames.ProjectFilePanel",
+        [](Frames::ProjectFilePanel& files, const DescribedObjects& objects)
+        {
+            const std::string content = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName + "/" + kProjectListName +
+                                        "/ProjectListView/ProjectListViewport/" + Frames::ProjectPanelTexts::kListContentName;
+            files.listContent = GameObjectAt(objects, content);
+            files.rowTemplate = GameObjectAt(objects, content + "/" + Frames::ProjectPanelTexts::kRowTemplateName);
+            const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
+            files.builtInProjects = managed::NewArray<managed::Ref<VeltoEngine::TextAsset>>(static_cast<int32_t>(samples.size()));
+            for (size_t i = 0; i < samples.size(); ++i)
+                if (::Object* asset = objects.FindAsset(samples[i].name))
+                    (*files.builtInProjects)[static_cast<int32_t>(i)] = managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(asset).Get());
+        }));
+    GameObjectDescription list = Panel(kProjectListName, Placed(Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(420.0f, 320.0f)),
                                        ColorRGBAf(0.12f, 0.13f, 0.16f, 0.92f));
     GameObjectDescription view = MakeUIObjectDescription("ProjectListView", WholeParent());
     GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", WholeParent());
     GameObjectDescription content = MakeUIObjectDescription(Frames::ProjectPanelTexts::kListContentName, WholeParent());
-    content.children.push_back(Label(Frames::ProjectPanelTexts::kRowTemplateName,
-                                     Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -8.0f), Vector2f(400.0f, 32.0f)), "", 18));
+    // The row the list copies for each project: a button with its label,
+    // hidden (each copy is shown), handed to the panel through its field.
+    GameObjectDescription row = Panel(Frames::ProjectPanelTexts::kRowTemplateName,
+                                      Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -8.0f), Vector2f(400.0f, 32.0f)), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+    AddButton(row, {});
+    row.children.push_back(Label(kProjectRowLabelName, WholeParent(), "", 18));
+    row.active = false;
+    content.children.push_back(row);
     viewport.children.push_back(content);
     view.children.push_back(viewport);
     list.children.push_back(view);
@@ -427,6 +451,11 @@ Vector2f FrameEditorButtonCentre(size_t index)
                         static_cast<float>(index) * (kFrameEditorButtonSize.y + kFrameEditorButtonGap));
 }
 
+Vector2f FrameEditorProjectsButtonCentre()
+{
+    return Vector2f(12.0f + 0.5f * kFrameEditorButtonSize.x, kFrameEditorCanvasSize.y - 64.0f - 0.5f * kFrameEditorButtonSize.y);
+}
+
 namespace
 {
 GameObjectDescription MakeButtonColumn()
@@ -460,6 +489,23 @@ GameObjectDescription MakeButtonColumn()
     return column;
 }
 
+GameObjectDescription MakeProjectsButton()
+{
+    RectTransformDescription layout;
+    layout.anchorMin = Vector2f(0.0f, 0.0f);
+    layout.anchorMax = Vector2f(0.0f, 0.0f);
+    layout.anchoredPosition = FrameEditorProjectsButtonCentre();
+    layout.sizeDelta = kFrameEditorButtonSize;
+    GameObjectDescription button = Panel(Names::kProjectsButtonName, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+    PersistentListenerDescription listener;
+    listener.targetObject = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName;
+    listener.targetComponent = "Frames.ProjectFilePanel";
+    listener.method = "ToggleProjectList";
+    AddButton(button, {listener}, std::string(kFrameEditorCanvasName) + "/" + Names::kProjectsButtonName);
+    button.children.push_back(Label((std::string(Names::kProjectsButtonName) + "Label").c_str(), WholeParent(), "Projects", 18));
+    return button;
+}
+
 GameObjectDescription MakeEditorCanvas()
 {
     CanvasSettings settings;
@@ -490,6 +536,7 @@ GameObjectDescription MakeEditorCanvas()
         MakeUIObjectDescription(Names::kKeyToggleObjectName, Placed(bottomLeft, Vector2f(204.0f, 84.0f), Vector2f(56.0f, 40.0f))),
         MakeSelectionHud(),
         MakeButtonColumn(),
+        MakeProjectsButton(),
         // The panels and popups, in the middle; the start-up hides them.
         WithCaption(Panel(Names::kPopupNames[0], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
         WithCaption(Panel(Names::kPopupNames[1], Placed(centre, Vector2f::zero, Vector2f(360.0f, 200.0f)), panel), ""),
@@ -631,23 +678,165 @@ const char* FrameEditorTextTable()
     return table.c_str();
 }
 
+namespace
+{
+// The built-in projects' folder under the resources.
+constexpr const char* kFrameEditorSampleProjectFolder = "Projects/FrameEditor";
+
+std::string JsonEscaped(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text)
+    {
+        if (c == '\n')
+            escaped += "\\n";
+        else if (c == '"' || c == '\\')
+            escaped += std::string("\\") + c;
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// A described object's place in the world, with the turns of the pose.
+struct PlacedObject
+{
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation = Quaternionf::identity();
+    Vector3f scale = Vector3f::one;
+};
+
+PlacedObject PlaceChild(const PlacedObject& parent, const GameObjectDescription& child, const Quaternionf& extraTurn)
+{
+    PlacedObject placed;
+    placed.position = parent.position + RotateVectorByQuat(parent.rotation, Scale(parent.scale, child.localPosition));
+    placed.rotation = Normalize(parent.rotation * child.localRotation * extraTurn);
+    placed.scale = Scale(parent.scale, child.localScale);
+    return placed;
+}
+
+// A bone's turn in a sample pose (local, after its rest turn), in degrees.
+struct PoseTurn
+{
+    const char* bone;
+    Vector3f degrees;
+};
+
+Quaternionf TurnOf(const std::vector<PoseTurn>& pose, const std::string& name)
+{
+    for (const PoseTurn& turn : pose)
+        if (name == turn.bone)
+            return EulerToQuaternion(Vector3f(Deg2Rad(turn.degrees.x), Deg2Rad(turn.degrees.y), Deg2Rad(turn.degrees.z)), kOrderDefault);
+    return Quaternionf::identity();
+}
+
+const GameObjectDescription* ChildNamed(const std::vector<GameObjectDescription>& objects, const std::string& name)
+{
+    for (const GameObjectDescription& object : objects)
+        if (object.name == name)
+            return &object;
+    return nullptr;
+}
+
+std::string Number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.5f", static_cast<double>(value));
+    return text;
+}
+
+std::string Numbers(std::initializer_list<float> values)
+{
+    std::string text;
+    for (float value : values)
+        text += (text.empty() ? "" : ",") + Number(value);
+    return text;
+}
+
+// Depth first, each object before its children: the editor's list of the
+// figure's transforms.
+void AppendBoneItems(const GameObjectDescription& object, const PlacedObject& placed, const std::vector<PoseTurn>& pose, std::vector<std::string>& items)
+{
+    const Vector3f euler = QuaternionToEuler(placed.rotation, kOrderDefault);
+    items.push_back(Numbers({placed.position.x, placed.position.y, placed.position.z, Rad2Deg(euler.x), Rad2Deg(euler.y), Rad2Deg(euler.z)}));
+    for (const GameObjectDescription& child : object.children)
+        AppendBoneItems(child, PlaceChild(placed, child, TurnOf(pose, child.name)), pose, items);
+}
+
+// One frame line of the posable figure in the pose.
+std::string SampleFrameLine(const std::vector<GameObjectDescription>& roots, const std::vector<PoseTurn>& pose)
+{
+    const GameObjectDescription* holder = ChildNamed(roots, Names::kOrientationHolderName);
+    const GameObjectDescription* figure = holder != nullptr ? ChildNamed(holder->children, Names::kFigureName) : nullptr;
+    if (figure == nullptr || figure->children.empty())
+        return "";
+    const PlacedObject holderPlace = PlaceChild(PlacedObject{}, *holder, Quaternionf::identity());
+    const PlacedObject figurePlace = PlaceChild(holderPlace, *figure, Quaternionf::identity());
+    const GameObjectDescription& root = figure->children.front();
+    const PlacedObject rootPlace = PlaceChild(figurePlace, root, TurnOf(pose, root.name));
+    std::vector<std::string> items;
+    AppendBoneItems(root, rootPlace, pose, items);
+    std::string line;
+    for (size_t i = 0; i < items.size(); ++i)
+        line += (i == 0 ? "" : "*") + items[i];
+    line += "#";
+    // The positioned parts: the figure's root, the move handle, the free part.
+    line += Numbers({rootPlace.position.x, rootPlace.position.y, rootPlace.position.z});
+    for (const char* name : {Names::kMoveHandleName, Names::kFreePartName})
+        if (const GameObjectDescription* part = ChildNamed(roots, name))
+            line += "," + Numbers({part->localPosition.x, part->localPosition.y, part->localPosition.z});
+    // No turned parts; the reference turn 270 degrees of yaw short of the
+    // root's own, as a built-in project is read.
+    line += "##";
+    Vector3f reference = QuaternionToEuler(root.localRotation, kOrderDefault);
+    reference.y -= Deg2Rad(270.0f);
+    const Quaternionf written = EulerToQuaternion(reference, kOrderDefault);
+    line += Numbers({written.x, written.y, written.z, written.w}) + "#1";
+    return line;
+}
+
+std::string SampleProjectText(const std::vector<std::vector<PoseTurn>>& poses)
+{
+    const std::vector<GameObjectDescription> roots = MakePosableFigureObjects(LayerNumber(Names::kEditingLayer));
+    std::string text = std::to_string(poses.size()) + "\n" + std::to_string(poses.size() + 1) + "\n" + Frames::FramesTexts::kNoSoundMarker + "\n";
+    for (const std::vector<PoseTurn>& pose : poses)
+        text += SampleFrameLine(roots, pose) + "\n";
+    return text;
+}
+} // namespace
+
+std::vector<FrameEditorSampleProject> MakeFrameEditorSampleProjects()
+{
+    // A wave of the right arm, and a step forward with the left leg.
+    return {
+        {"Wave",
+         SampleProjectText({{{"RightUpperArm", Vector3f(0.0f, 0.0f, 60.0f)}},
+                            {{"RightUpperArm", Vector3f(0.0f, 0.0f, 70.0f)}, {"RightForearm", Vector3f(0.0f, 0.0f, 40.0f)}},
+                            {{"RightUpperArm", Vector3f(0.0f, 0.0f, 70.0f)}, {"RightForearm", Vector3f(0.0f, 0.0f, -20.0f)}},
+                            {{"RightUpperArm", Vector3f(0.0f, 0.0f, 70.0f)}, {"RightForearm", Vector3f(0.0f, 0.0f, 40.0f)}}})},
+        {"Step",
+         SampleProjectText({{},
+                            {{"LeftUpperLeg", Vector3f(-30.0f, 0.0f, 0.0f)}, {"LeftLowerLeg", Vector3f(30.0f, 0.0f, 0.0f)}},
+                            {{"LeftUpperLeg", Vector3f(-35.0f, 0.0f, 0.0f)}, {"RightUpperLeg", Vector3f(15.0f, 0.0f, 0.0f)}}})},
+    };
+}
+
 void AddFrameEditorSceneAssets(DataFolderDescription& description)
 {
     AssetDescription& texts = description.assets.emplace_back();
     texts.kind = kTextAssetKind;
     texts.name = "FrameEditorTexts";
     texts.resourcePath = Names::kFrameEditorTextsResource;
-    std::string escaped;
-    for (const char* c = FrameEditorTextTable(); *c != '\0'; ++c)
+    texts.parameters = "{\"text\": \"" + JsonEscaped(FrameEditorTextTable()) + "\"}";
+    // The built-in projects the project file panel offers.
+    for (const FrameEditorSampleProject& sample : MakeFrameEditorSampleProjects())
     {
-        if (*c == '\n')
-            escaped += "\\n";
-        else if (*c == '"' || *c == '\\')
-            escaped += std::string("\\") + *c;
-        else
-            escaped += *c;
+        AssetDescription& project = description.assets.emplace_back();
+        project.kind = kTextAssetKind;
+        project.name = sample.name;
+        project.resourcePath = std::string(kFrameEditorSampleProjectFolder) + "/" + sample.name;
+        project.parameters = "{\"text\": \"" + JsonEscaped(sample.text) + "\"}";
     }
-    texts.parameters = "{\"text\": \"" + escaped + "\"}";
     AddFigureHighlightMaterials(description);
 }
 

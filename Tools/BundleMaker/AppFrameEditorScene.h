@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Math/Vector2.h"
@@ -36,6 +38,11 @@ inline constexpr float kFrameEditorButtonMargin = 10.0f;
 inline constexpr float kFrameEditorButtonGap = 6.0f;
 // Button `index`'s centre in canvas points from the lower left corner.
 Vector2f FrameEditorButtonCentre(size_t index);
+// The button that opens and closes the project file panel's list, 96 x 40
+// points under the frame-number label at the top left (the column's foot is
+// the tour's demo button's): its centre in canvas points from the lower left
+// corner.
+Vector2f FrameEditorProjectsButtonCentre();
 
 // Where the view camera shows a point of the scene on a screen of the size
 // (points from the top left corner, as touches give them): it stands 2.4 m
@@ -60,3 +67,19 @@ DataFolderDescription MakeFrameEditorDataFolderDescription();
 // The editor's text table: one "key:text" line per message the first
 // editor shows.
 const char* FrameEditorTextTable();
+
+// The project file panel's built-in projects of the first editor (the
+// mode-5 scene's two), each a name (the panel's row shows it) and the
+// editor's project text: every frame holds the world place and turn of each
+// transform of the edited figure below it in the order the editor lists them
+// (the figure's first child and all below it, depth first), the positions of
+// the editor's positioned parts, no turned parts, the reference turn written
+// as the panel reads a built-in project (270 degrees of yaw short of the
+// figure's own) and the edited flag set.
+struct FrameEditorSampleProject
+{
+    const char* name;
+    std::string text;
+};
+std::vector<FrameEditorSampleProject> MakeFrameEditorSampleProjects();
+

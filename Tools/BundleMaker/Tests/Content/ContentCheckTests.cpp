@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,11 @@
 #include <vector>
 
 #include "App/Assemblies/AppAssemblies.h"
+#include "App/Frames/FrameEditorA.h"
+#include "App/Frames/FrameProjectText.h"
+#include "App/Frames/FrameSnapshot.h"
+#include "App/Frames/FramesTexts.h"
+#include "Host/ManagedRuntime/New.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
@@ -117,7 +123,7 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
           Names::kRigPointsObjectName,        Names::kSelectionFrameName,  Names::kSelectionIndicatorTName, Names::kSelectionIndicatorRName,
           Names::kRangeBarObjectName,         Names::kPreviousFrameButtonName, Names::kNextFrameButtonName, Names::kPlayFrameButtonName,
           Names::kExportButtonName,           Names::kRecordButtonName,    Names::kUndoButtonName,        Names::kInsertFrameButtonName,
-          Names::kDeleteFrameButtonName,      Names::kResetPoseButtonName, Names::kEditorMenuButtonName,
+          Names::kDeleteFrameButtonName,      Names::kResetPoseButtonName, Names::kEditorMenuButtonName,   Names::kProjectsButtonName,
           std::string(Names::kRigPointNamePrefix) + "1", std::string(Names::kRigPointNamePrefix) + "5",
           std::string("LeftUpperLeg") + Names::kPartHandleSuffix},
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
@@ -352,6 +358,90 @@ TEST_P(ContentCheckTest, TwoMakingsOfTheSceneGiveTheSameBytes)
                     std::equal(first[i].bytes.begin(), first[i].bytes.end(), second[i].bytes.begin()))
             << first[i].name << " differs between two makings";
     }
+}
+
+// The first editor's built-in projects, as the project file panel hands
+// them to the editor: the editor's project reader takes each whole, one
+// stored frame per line, each frame with a place and turn for every
+// transform of the edited figure below it (the editor's bone list) and the
+// editor's three positioned parts; the reference turn comes out as the
+// figure's own (none) once the reader adds the built-in projects' 270
+// degrees; the posed bones turn between the frames. The panel offers them
+// in order.
+using SampleProjectTest = ContentCheckTest;
+
+size_t CountBelow(const GameObjectDescription& object)
+{
+    size_t count = 1;
+    for (const GameObjectDescription& child : object.children)
+        count += CountBelow(child);
+    return count;
+}
+
+TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
+{
+    // The making starts the managed runtime the reader runs on.
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(MakeFrameEditorDataFolderDescription(), "test", DataFolder(), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
+        << error;
+    const SceneDescription scene = MakeFrameEditorSceneDescription();
+    const GameObjectDescription* holder = nullptr;
+    for (const GameObjectDescription& root : scene.roots)
+        if (root.name == Names::kOrientationHolderName)
+            holder = &root;
+    ASSERT_NE(holder, nullptr);
+    const GameObjectDescription* figure = nullptr;
+    for (const GameObjectDescription& child : holder->children)
+        if (child.name == Names::kFigureName)
+            figure = &child;
+    ASSERT_TRUE(figure != nullptr && !figure->children.empty());
+    // The editor's first positioned part, its bone list's first entry.
+    ASSERT_EQ(figure->children.front().name, Frames::FramesTexts::kRootPartName);
+    const size_t boneCount = CountBelow(figure->children.front());
+    ASSERT_LE(boneCount, static_cast<size_t>(Frames::FrameSnapshot::kBoneCapacity));
+
+    const std::vector<FrameEditorSampleProject> samples = MakeFrameEditorSampleProjects();
+    ASSERT_EQ(samples.size(), 2u) << "the mode-5 scene's panel lists two built-in projects";
+    for (const FrameEditorSampleProject& sample : samples)
+    {
+        SCOPED_TRACE(sample.name);
+        managed::Ref<Frames::FrameEditorA::SnapshotList> frames = managed::New<Frames::FrameEditorA::SnapshotList>();
+        managed::Ref<Frames::FrameEditorA::TextList> texts = managed::New<Frames::FrameEditorA::TextList>();
+        frames->Add(managed::New<Frames::FrameSnapshot>());
+        texts->Add(managed::String::Create(""));
+        const Frames::ProjectTextHeader header = Frames::ReadProjectText(managed::String::Create(sample.text).Get(), true, frames.Get(), texts.Get());
+        ASSERT_GE(header.frameCount, 2);
+        EXPECT_EQ(header.entryCount, header.frameCount + 1);
+        EXPECT_EQ(managed::String::ToUTF8(header.sound.Get()), Frames::FramesTexts::kNoSoundMarker);
+        ASSERT_EQ(frames->GetCount(), header.entryCount);
+        const std::string firstLine = managed::String::ToUTF8(texts->GetItem(1).Get()).c_str();
+        EXPECT_EQ(static_cast<size_t>(std::count(firstLine.begin(), firstLine.begin() + static_cast<std::ptrdiff_t>(firstLine.find('#')), '*')) + 1,
+                  boneCount);
+        bool turned = false;
+        for (int32_t f = 1; f < frames->GetCount(); ++f)
+        {
+            Frames::FrameSnapshot& frame = *frames->GetItem(f);
+            EXPECT_TRUE(frame.edited);
+            const VeltoEngine::Quaternion reference = frame.referenceRotation;
+            EXPECT_NEAR(std::fabs(reference.w), 1.0f, 1e-4f) << "frame " << f << "'s reference turn is the figure's own";
+            // The figure's root stands where the made scene has it.
+            EXPECT_NEAR((*frame.partPositions)[0].y, (*frame.bonePositions)[0].y, 1e-4f);
+            for (size_t b = 0; b < boneCount && f > 1; ++b)
+            {
+                const VeltoEngine::Quaternion a = (*frames->GetItem(1)->boneRotations)[static_cast<int32_t>(b)];
+                const VeltoEngine::Quaternion c = (*frame.boneRotations)[static_cast<int32_t>(b)];
+                turned = turned || std::fabs(a.x * c.x + a.y * c.y + a.z * c.z + a.w * c.w) < 0.999f;
+            }
+        }
+        EXPECT_TRUE(turned) << "the frames pose the figure differently";
+    }
+
+    // The made folder holds them under the resources, beside the text table.
+    std::set<std::string> resources;
+    for (const AssetDescription& asset : MakeFrameEditorDataFolderDescription().assets)
+        resources.insert(asset.resourcePath);
+    for (const FrameEditorSampleProject& sample : samples)
+        EXPECT_EQ(resources.count(std::string("Projects/FrameEditor/") + sample.name), 1u) << sample.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, ScenesUnderCheck().size()),

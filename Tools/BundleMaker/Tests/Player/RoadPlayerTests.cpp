@@ -410,6 +410,82 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
     EXPECT_NEAR(frames, expected, 3.0) << probe.out;
 }
 
+// The pixels of the figure's region that differ between two screenshots by
+// more than 8 levels; the region's size in `area`.
+size_t FigureRegionDifference(const Picture& a, const Picture& b, size_t& area, int top = 0, int bottom = 1 << 20)
+{
+    Region region = FigureRegion();
+    region.top = std::max(region.top, top);
+    region.bottom = std::min(region.bottom, bottom);
+    area = static_cast<size_t>(region.right - region.left) * static_cast<size_t>(region.bottom - region.top);
+    size_t differing = 0;
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x)
+        {
+            const size_t at = (static_cast<size_t>(y) * a.width + static_cast<size_t>(x)) * 4;
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(a.rgba[at + c]) - int(b.rgba[at + c])));
+            if (most > 8)
+                ++differing;
+        }
+    return differing;
+}
+
+// The menu's mode-5 button, where the menu's camera shows it.
+Vector2f MenuModeFiveButton()
+{
+    const SceneDescription menu = MakeMainMenuSceneDescription();
+    const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
+    const GameObjectDescription* button = FindRoot(menu, Names::kModeButtonNames[5]);
+    if (camera == nullptr || button == nullptr)
+    {
+        ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
+        return Vector2f(0.0f, 0.0f);
+    }
+    return MenuScreenPoint(camera->localPosition, button->localPosition);
+}
+
+// One player run of the feed on the made folder, with a screenshot every 60
+// frames into `name`-shots.
+player_tests::ProgramRun RunFeed(const std::string& name, const std::string& feed)
+{
+    std::ofstream(SuitePath(name + ".txt")) << feed;
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                        SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") + "' --screenshot-every 60 --out '" +
+                                        SuitePath(name + "-shots") + "'",
+                                    SuiteRoot().string());
+}
+
+// The project file panel's list, opened by its button at the top left, offers
+// the built-in projects; a tap on the top row opens the second ("Step"),
+// whose second frame steps the left leg forward: after "next frame" the
+// figure's legs below the list's panel (which a list left open would hide
+// them behind) stand otherwise than before the list was opened.
+TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
+{
+    const Vector2f centre = FrameEditorProjectsButtonCentre();
+    // The rows lie over one another at the list's top: the last is on top.
+    const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f - 160.0f + 8.0f + 16.0f);
+    const std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, Vector2f(centre.x, kFrameEditorCanvasSize.y - centre.y)) + Tap(3.0f, row) +
+                             Tap(4.0f, EditorButton("GoToNextFrame")) + "6.500 quit\n";
+    const player_tests::ProgramRun run = RunFeed("projects", feed);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    const Picture before = ReadPicture(SuitePath("projects-shots/frame_000060.png"));
+    const Picture after = ReadPicture(SuitePath("projects-shots/frame_000180.png"));
+    ASSERT_EQ(before.width, static_cast<uint32_t>(kScreen.x));
+    ASSERT_EQ(after.rgba.size(), before.rgba.size());
+    size_t area = 0;
+    // Between the list panel's lower edge and the frame strip.
+    const int listBottom = static_cast<int>(kScreen.y * 0.5f + 160.0f) + 2;
+    const int stripTop = static_cast<int>(kScreen.y * (1.0f - 0.12f)) - 8;
+    const size_t differing = FigureRegionDifference(before, after, area, listBottom, stripTop);
+    EXPECT_GT(differing * 100, area) << differing << " of " << area << " pixels of the figure's legs differ after the project's second frame";
+}
+
 // A finger moved over the view beside the figure (over no part) orbits the
 // view camera about the figure: the screenshot after the move shows the
 // figure elsewhere than the one before it, and nothing is logged amiss.
