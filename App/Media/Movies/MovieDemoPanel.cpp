@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "App/Media/Movies/AudioTrackDecoder.h"
 #include "App/Media/Movies/AviLayout.h"
+#include "App/Media/Movies/Riff.h"
+#include "App/Media/Movies/VideoTrackDecoder.h"
 #include "App/Media/Movies/MovieDemoTexts.h"
 #include "Host/ManagedRuntime/ClassLibrary/FileSystem.h"
 #include "Host/ManagedRuntime/Describe.h"
@@ -178,6 +182,12 @@ void MovieDemoPanel::DrawWindow(int32_t id)
     // A folder that cannot be listed ends the source window at its message.
     if (id == kSourceWindow && !SourceWindow())
         return;
+    if (id == kControlsWindow)
+        ControlsWindow();
+    else if (id == kInformationWindow)
+        InformationWindow();
+    else if (id == kStatisticsWindow)
+        StatisticsWindow();
     GetMovieDemoGUIServices().DragWindow(Rect(0, 0, 4000, 4000));
 }
 
@@ -301,6 +311,150 @@ void MovieDemoPanel::ConnectForm()
     gui.LayoutLabel(PanelTexts::kStatusLabel);
     // Edits of the status are discarded.
     (void)gui.TextArea(Utf8(streamView ? streamView->status.Get() : nullptr), 0);
+}
+
+namespace
+{
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Number(int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string Decimal(double value)
+{
+    return Format("%g", value);
+}
+
+std::string ClassName(const managed::Object* object)
+{
+    return object ? object->GetClass()->GetName() : std::string();
+}
+} // namespace
+
+void MovieDemoPanel::ControlsWindow()
+{
+    MovieDemoGUIServices& gui = GetMovieDemoGUIServices();
+    MovieViewBase* view = SelectedView();
+    if (!view)
+        return;
+    constexpr float kLabelWidth = 100;
+    if (selectedView == 0)
+    {
+        float parsed = 0;
+        gui.BeginHorizontal();
+        gui.RowLabel(PanelTexts::kVideoTime, kLabelWidth);
+        if (ParseFloat(gui.TextField(Decimal(fileView->videoTime)), parsed))
+            fileView->videoTime = parsed;
+        gui.EndHorizontal();
+        gui.BeginHorizontal();
+        gui.RowLabel(PanelTexts::kVideoFrame, kLabelWidth);
+        if (ParseFloat(gui.TextField(Number(fileView->videoFrame)), parsed))
+            fileView->videoFrame = static_cast<int32_t>(parsed);
+        gui.EndHorizontal();
+        gui.BeginHorizontal();
+        gui.RowLabel(PanelTexts::kLoop, kLabelWidth);
+        fileView->loop = gui.Toggle(fileView->loop, "", 0);
+        gui.EndHorizontal();
+        MovieAudioServices& audio = GetMovieAudioServices();
+        if (Ref<managed::Object> source = audio.FindSource(fileView->get_gameObject().Get()))
+        {
+            gui.BeginHorizontal();
+            gui.RowLabel(PanelTexts::kMute, kLabelWidth);
+            const bool muted = audio.GetMute(source.Get());
+            const bool wanted = gui.Toggle(muted, "", 0);
+            if (wanted != muted)
+                audio.SetMute(source.Get(), wanted);
+            gui.EndHorizontal();
+        }
+    }
+    else
+        gui.LayoutLabel(PanelTexts::kStreamControls);
+    view->drawToScreen = gui.Toggle(view->drawToScreen, PanelTexts::kDrawToScreen, 0);
+    if (view->drawToScreen)
+        view->displayMode = gui.LayoutSelectionGrid(view->displayMode, {std::begin(PanelTexts::kDisplayModes), std::end(PanelTexts::kDisplayModes)}, 4);
+}
+
+void MovieDemoPanel::InformationWindow()
+{
+    MovieDemoGUIServices& gui = GetMovieDemoGUIServices();
+    MovieViewBase* view = SelectedView();
+    if (!view || !view->movie)
+    {
+        gui.LayoutLabel(PanelTexts::kNoMovie);
+        return;
+    }
+    constexpr float kLabelWidth = 100;
+    OpenedMovie* movie = view->movie.Get();
+    ContainerReader* reader = movie->reader.Get();
+    if (!reader)
+    {
+        Row(PanelTexts::kReader, PanelTexts::kNoReader, kLabelWidth);
+        return;
+    }
+    Row(PanelTexts::kReader, ClassName(reader), kLabelWidth);
+    if (Ref<VideoTrackInfo> video = reader->GetVideoTrack())
+    {
+        Row(PanelTexts::kCodec, Utf8(FourCC::ToText(video->codec).Get()), kLabelWidth);
+        Row(PanelTexts::kDecoder, movie->videoDecoder ? ClassName(movie->videoDecoder.Get()) : PanelTexts::kNoDecoder, kLabelWidth);
+        Row(PanelTexts::kBitsPerPixel, Number(video->bitsPerPixel), kLabelWidth);
+        Row(PanelTexts::kFrames, Number(video->frameCount), kLabelWidth);
+        char size[64];
+        std::snprintf(size, sizeof size, PanelTexts::kSizeFormat, video->width, video->height);
+        Row(PanelTexts::kSize, size, kLabelWidth);
+        Row(PanelTexts::kFrameRate, Decimal(video->frameRate), kLabelWidth);
+        Row(PanelTexts::kTotalBytes, Number(video->totalBytes), kLabelWidth);
+        Row(PanelTexts::kLength, Decimal(static_cast<double>(video->frameCount) / video->frameRate), kLabelWidth);
+    }
+    else
+        gui.LayoutLabel(PanelTexts::kNoVideo);
+    if (Ref<AudioTrackInfo> audio = reader->GetAudioTrack())
+    {
+        Row(PanelTexts::kCodec, Utf8(FourCC::ToText(audio->codec).Get()), kLabelWidth);
+        Row(PanelTexts::kDecoder, movie->audioDecoder ? ClassName(movie->audioDecoder.Get()) : PanelTexts::kNoDecoder, kLabelWidth);
+        char tag[32];
+        std::snprintf(tag, sizeof tag, PanelTexts::kFormatTagFormat, static_cast<unsigned>(audio->formatTag));
+        Row(PanelTexts::kFormatTag, tag, kLabelWidth);
+        Row(PanelTexts::kChannels, Number(audio->channels), kLabelWidth);
+        Row(PanelTexts::kSampleFrames, Number(audio->sampleFrameCount), kLabelWidth);
+        Row(PanelTexts::kBytesPerSampleFrame, Number(audio->bytesPerSampleFrame), kLabelWidth);
+        Row(PanelTexts::kSampleRate, Number(audio->sampleRate), kLabelWidth);
+        Row(PanelTexts::kTotalBytes, Number(audio->totalBytes), kLabelWidth);
+        Row(PanelTexts::kLength, Decimal(static_cast<double>(audio->sampleFrameCount) / audio->sampleRate), kLabelWidth);
+    }
+    else
+        gui.LayoutLabel(PanelTexts::kNoAudio);
+}
+
+void MovieDemoPanel::StatisticsWindow()
+{
+    MovieDemoGUIServices& gui = GetMovieDemoGUIServices();
+    MovieViewBase* view = SelectedView();
+    if (!view || !view->movie || !view->movie->reader)
+    {
+        gui.LayoutLabel(PanelTexts::kNoMovie);
+        return;
+    }
+    constexpr float kLabelWidth = 120;
+    OpenedMovie* movie = view->movie.Get();
+    if (VideoTrackDecoder* decoder = movie->videoDecoder.Get())
+    {
+        const double load = static_cast<double>(decoder->LastFrameDecodeTime()) * view->FrameRate() * 100.0;
+        Row(PanelTexts::kDecodingLoad, Format(PanelTexts::kLoadFormat, load) + PanelTexts::kLoadSuffix, kLabelWidth);
+        Row(PanelTexts::kDroppedFrames, Number(view->FramesDropped()), kLabelWidth);
+        Row(PanelTexts::kAudioResyncs, Number(view->AudioResyncs()), kLabelWidth);
+        Row(PanelTexts::kLastDecode, Decimal(decoder->LastFrameDecodeTime() * 1000.0) + PanelTexts::kMilliseconds, kLabelWidth);
+        Row(PanelTexts::kTotalDecode, Decimal(decoder->TotalDecodeTime() * 1000.0) + PanelTexts::kMilliseconds, kLabelWidth);
+        Row(PanelTexts::kLastFrameSize, Number(decoder->LastFrameSize()) + PanelTexts::kBytes, kLabelWidth);
+    }
+    if (AudioTrackDecoder* decoder = movie->audioDecoder.Get())
+        Row(PanelTexts::kAudioDecode, Decimal(decoder->TotalDecodeTime() * 1000.0) + PanelTexts::kMilliseconds, kLabelWidth);
 }
 
 void MovieDemoPanel::Row(const char* label, const std::string& value, float labelWidth)

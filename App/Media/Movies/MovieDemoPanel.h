@@ -72,6 +72,9 @@ private:
     void ListFolder();
     void ConnectForm();
     void DrawBottomBar(float width, float height);
+    void ControlsWindow();
+    void InformationWindow();
+    void StatisticsWindow();
 };
 
 void RegisterMovieDemoPanelClasses(managed::Image& image);

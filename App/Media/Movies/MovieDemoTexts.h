@@ -71,4 +71,49 @@ inline constexpr const char* kTimeoutLabel = "Timeout (s)";
 inline constexpr const char* kConnect = "Connect";
 inline constexpr const char* kDisconnect = "Disconnect";
 inline constexpr const char* kStatusLabel = "Status";
+// The controls window.
+inline constexpr const char* kVideoTime = "Video time";
+inline constexpr const char* kVideoFrame = "Video frame";
+inline constexpr const char* kLoop = "Loop";
+inline constexpr const char* kMute = "Mute";
+inline constexpr const char* kStreamControls = "A stream has no controls";
+inline constexpr const char* kDrawToScreen = "Draw to screen";
+// The names of the engine's GUI scale modes, in value order.
+inline constexpr const char* kDisplayModes[3] = {"StretchToFill", "ScaleAndCrop", "ScaleToFit"};
+// The information and statistics windows.
+inline constexpr const char* kNoMovie = "No movie opened";
+inline constexpr const char* kReader = "Reader";
+inline constexpr const char* kNoReader = "none";
+inline constexpr const char* kCodec = "Codec";
+inline constexpr const char* kDecoder = "Decoder";
+inline constexpr const char* kNoDecoder = "none";
+inline constexpr const char* kBitsPerPixel = "Bits per pixel";
+inline constexpr const char* kFrames = "Frames";
+inline constexpr const char* kSize = "Size";
+// %d: width, %d: height.
+inline constexpr const char* kSizeFormat = "%d x %d";
+inline constexpr const char* kFrameRate = "Frame rate";
+inline constexpr const char* kTotalBytes = "Total bytes";
+inline constexpr const char* kLength = "Length (s)";
+inline constexpr const char* kNoVideo = "No video track";
+inline constexpr const char* kFormatTag = "Format tag";
+// %04X: the format tag.
+inline constexpr const char* kFormatTagFormat = "0x%04X";
+inline constexpr const char* kChannels = "Channels";
+inline constexpr const char* kSampleFrames = "Sample frames";
+inline constexpr const char* kBytesPerSampleFrame = "Bytes per frame";
+inline constexpr const char* kSampleRate = "Sample rate";
+inline constexpr const char* kNoAudio = "No audio track";
+inline constexpr const char* kDecodingLoad = "Decoding load";
+// %.1f: the load in percent.
+inline constexpr const char* kLoadFormat = "%.1f";
+inline constexpr const char* kLoadSuffix = " %";
+inline constexpr const char* kDroppedFrames = "Dropped frames";
+inline constexpr const char* kAudioResyncs = "Audio resyncs";
+inline constexpr const char* kLastDecode = "Last decode";
+inline constexpr const char* kTotalDecode = "Total decode";
+inline constexpr const char* kLastFrameSize = "Last frame size";
+inline constexpr const char* kAudioDecode = "Audio decode";
+inline constexpr const char* kMilliseconds = " ms";
+inline constexpr const char* kBytes = " bytes";
 } // namespace MovieKit::PanelTexts

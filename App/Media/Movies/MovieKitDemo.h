@@ -70,6 +70,9 @@ public:
     virtual bool Toggle(bool value, const char*, float) { return value; }
     virtual bool ListButton(const char*) { return false; }
     virtual void Space(float) {}
+    // GUILayout.TextField and the layout selection grid.
+    virtual std::string TextField(const std::string& text) { return text; }
+    virtual int32_t LayoutSelectionGrid(int32_t selected, const std::vector<std::string>&, int32_t) { return selected; }
     virtual VeltoEngine::Vector2 BeginScrollView(VeltoEngine::Vector2 position) { return position; }
     virtual void EndScrollView() {}
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -61,6 +62,12 @@ public:
         typed.pop_front();
         return answer;
     }
+    std::string TextField(const std::string& text) override
+    {
+        fields.push_back(text);
+        return TextArea(text, 0);
+    }
+    void RowLabel(const char* text, float) override { labels.push_back(text); }
     bool Button(const char* text, float) override { return Clicked(text); }
     bool ListButton(const char* text) override
     {
@@ -78,12 +85,14 @@ public:
         windows.clear();
         labels.clear();
         listed.clear();
+        fields.clear();
         drags = 0;
     }
 
     std::vector<int32_t> windows;
     std::vector<std::string> labels;
     std::vector<std::string> listed;
+    std::vector<std::string> fields;
     std::deque<std::string> typed;
     std::string click;
     int32_t choose = -1;
@@ -268,6 +277,35 @@ TEST_F(MovieDemoPanelTest, AnUnparsableTimeoutConnectsWithTenSecondsAndTheDefaul
         EXPECT_TRUE(m_Panel->streamView->play) << "the connect sets the play flag";
         EXPECT_EQ(log.Errors().size(), 1u) << "no source for the scheme: the view logs it";
     }
+}
+
+TEST_F(MovieDemoPanelTest, TheControlsWindowTakesOnlyParsedNumbersAndTheOtherWindowsSayWhenNoMovieIsOpen)
+{
+    Frame({'c', 'i', 's'});
+    EXPECT_EQ(m_GUI.windows, (std::vector<int32_t>{MovieDemoPanel::kStatisticsWindow, MovieDemoPanel::kControlsWindow, MovieDemoPanel::kInformationWindow}));
+    EXPECT_EQ(std::count(m_GUI.labels.begin(), m_GUI.labels.end(), std::string(PanelTexts::kNoMovie)), 2);
+    EXPECT_EQ(m_GUI.fields, (std::vector<std::string>{"0", "0"})) << "the video time and frame";
+    EXPECT_EQ(std::count(m_GUI.labels.begin(), m_GUI.labels.end(), std::string(PanelTexts::kMute)), 0) << "no audio source: no mute row";
+
+    struct Case
+    {
+        const char* time;
+        const char* frame;
+        float timeAfter;
+        int32_t frameAfter;
+    } cases[] = {{"2.5", "7", 2.5f, 7}, {"later", "7x", 2.5f, 7}, {"", "12", 2.5f, 12}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.time);
+        m_GUI.typed = {c.time, c.frame};
+        Frame();
+        EXPECT_EQ(m_Panel->fileView->videoTime, c.timeAfter);
+        EXPECT_EQ(m_Panel->fileView->videoFrame, c.frameAfter);
+    }
+    m_Panel->selectedView = 1;
+    Frame();
+    EXPECT_NE(std::find(m_GUI.labels.begin(), m_GUI.labels.end(), std::string(PanelTexts::kStreamControls)), m_GUI.labels.end());
+    EXPECT_TRUE(m_GUI.fields.empty());
 }
 
 TEST(ClassLibraryFileSystem, ListsFoldersAndFilesAsFullPathsAndRaisesForAnUnlistableFolder)
