@@ -6,33 +6,20 @@ namespace Geo
 {
 namespace
 {
-std::atomic<GeoAllocator*> s_Allocator{nullptr};
 std::atomic<GeoLogHandler> s_LogHandler{nullptr};
 } // namespace
 
-void SetGeoAllocator(GeoAllocator* allocator)
-{
-    s_Allocator.store(allocator);
-}
-
-GeoAllocator* GetGeoAllocator()
-{
-    return s_Allocator.load();
-}
-
 void* GeoAlignedAlloc(size_t size, size_t alignment, const char* file, int line, const char* text)
 {
-    GeoAllocator* allocator = s_Allocator.load();
-    if (allocator == nullptr || size == 0)
+    if (size == 0)
         return nullptr;
-    return allocator->AlignedAllocate(size, alignment, file, line, text);
+    return GetGeoAllocator().AlignedAllocate(size, alignment, file, line, text);
 }
 
 void GeoAlignedFree(void* memory, const char* file, int line, const char* text)
 {
-    GeoAllocator* allocator = s_Allocator.load();
-    if (memory != nullptr && allocator != nullptr)
-        allocator->AlignedFree(memory, file, line, text);
+    if (memory != nullptr)
+        GetGeoAllocator().AlignedFree(memory, file, line, text);
 }
 
 void SetGeoLogHandler(GeoLogHandler handler)

@@ -2,23 +2,30 @@
 
 #include <cstddef>
 
+#include "Runtime/Utilities/Seam.h"
+
 namespace Geo
 {
 // The allocator the engine installs in the kit at start and removes at
-// shut-down. Allocations are tagged with a file, a line and a text.
+// shut-down (Seam<GeoAllocator>::Install; null removes it). Allocations are
+// tagged with a file, a line and a text. The null default has no memory to
+// give.
 class GeoAllocator
 {
 public:
-    virtual void* AlignedAllocate(size_t size, size_t alignment, const char* file, int line, const char* text) = 0;
-    virtual void AlignedFree(void* memory, const char* file, int line, const char* text) = 0;
-
-protected:
-    ~GeoAllocator() = default;
+    virtual ~GeoAllocator() = default;
+    virtual void* AlignedAllocate(size_t /*size*/, size_t /*alignment*/, const char* /*file*/, int /*line*/, const char* /*text*/)
+    {
+        return nullptr;
+    }
+    virtual void AlignedFree(void* /*memory*/, const char* /*file*/, int /*line*/, const char* /*text*/) {}
 };
+} // namespace Geo
 
-// Installs the allocator (null removes it).
-void SetGeoAllocator(GeoAllocator* allocator);
-GeoAllocator* GetGeoAllocator();
+namespace Geo
+{
+// Read on the kit's worker threads too.
+VELTO_SEAM_SHARED(GeoAllocator, GetGeoAllocator, "the GI runtime manager")
 
 // Memory from the installed allocator; null without one, for size 0, or
 // when it has none to give. Alignment is a power of two.

@@ -38,7 +38,7 @@ TEST(GIKitMemory, AllocationsGoToTheInstalledAllocator)
 {
     EXPECT_EQ(GEO_ALIGNED_MALLOC(64, 16, "none installed"), nullptr);
     CountingAllocator allocator;
-    Geo::SetGeoAllocator(&allocator);
+    Seam<Geo::GeoAllocator>::ScopedOverride allocatorSeam(&allocator);
     void* memory = GEO_ALIGNED_MALLOC(48, 16, "block");
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % 16, 0u);
@@ -48,7 +48,6 @@ TEST(GIKitMemory, AllocationsGoToTheInstalledAllocator)
     GEO_ALIGNED_FREE(nullptr, "nothing");
     EXPECT_EQ(allocator.allocations, 1);
     EXPECT_EQ(allocator.frees, 1);
-    Geo::SetGeoAllocator(nullptr);
 }
 
 TEST(GIKitMemory, LogReachesTheHandler)

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     WriteFuzzSeedsAndExitWhenAsked(&WriteGIDataSeeds);
     SetConsoleHook(&SilenceFuzzConsole, nullptr);
     GetFileSystem().Mount(&GetFileSystem().GetMemory());
-    Geo::SetGeoAllocator(&s_Allocator);
+    Seam<Geo::GeoAllocator>::Install(&s_Allocator);
     return 0;
 }
 

@@ -71,14 +71,13 @@ protected:
     void SetUp() override
     {
         FileTestFolder::SetUp();
-        Geo::SetGeoAllocator(&m_Allocator);
+        m_AllocatorSeam.Install(&m_Allocator);
         s_Logged.clear();
         Geo::SetGeoLogHandler([](int type, const char* text) { s_Logged.push_back(std::to_string(type) + " " + text); });
     }
     void TearDown() override
     {
         Geo::SetGeoLogHandler(nullptr);
-        Geo::SetGeoAllocator(nullptr);
         EXPECT_EQ(m_Allocator.live, 0);
         FileTestFolder::TearDown();
     }
@@ -93,6 +92,7 @@ protected:
         return read(stream);
     }
     TestAllocator m_Allocator;
+    Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam;
 };
 } // namespace
 

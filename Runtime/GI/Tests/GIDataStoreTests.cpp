@@ -25,10 +25,9 @@ public:
 class GIDataStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Geo::SetGeoAllocator(&m_Allocator); }
+    void SetUp() override { m_AllocatorSeam.Install(&m_Allocator); }
     void TearDown() override
     {
-        Geo::SetGeoAllocator(nullptr);
         EXPECT_EQ(m_Allocator.live, 0);
     }
     // A system record holding one allocated runtime buffer.
@@ -40,6 +39,7 @@ protected:
         return record;
     }
     CountingAllocator m_Allocator;
+    Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam;
 };
 } // namespace
 

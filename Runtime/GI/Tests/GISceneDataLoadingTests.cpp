@@ -67,13 +67,12 @@ protected:
     void SetUp() override
     {
         FileTestFolder::SetUp();
-        Geo::SetGeoAllocator(&m_Allocator);
+        m_AllocatorSeam.Install(&m_Allocator);
         m_Folder = Path("GIData");
         mkdir(m_Folder.c_str(), 0755);
     }
     void TearDown() override
     {
-        Geo::SetGeoAllocator(nullptr);
         EXPECT_EQ(m_Allocator.live, 0);
         FileTestFolder::TearDown();
     }
@@ -105,6 +104,7 @@ protected:
             Write(hash, "pos", positions);
     }
     LoadingTestAllocator m_Allocator;
+    Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam;
     std::string m_Folder;
 };
 } // namespace
