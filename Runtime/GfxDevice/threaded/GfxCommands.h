@@ -213,7 +213,7 @@
     X(10199, BeginRenderPass, 1) \
     X(10200, NextSubPass, 1) \
     X(10201, EndRenderPass, 1) \
-    X(10202, ExecuteAsyncCommands, 1) \
+    X(10202, ExecuteAsyncCommands, 0) \
     X(10203, ExecuteStream, 1) \
     X(10204, Stop, 1) \
     X(10205, CreateQueuedGpuPrograms, 1) \

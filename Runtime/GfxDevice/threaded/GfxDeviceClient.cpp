@@ -635,6 +635,55 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     Submit();
 }
 
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const uint8_t* source, uint32_t sourceSize, GpuProgramCreationRecord* record)
+{
+    if (!m_Threaded || IsRenderThread())
+        return m_Backend->CreateGpuProgram(programType, source, sourceSize, record);
+    GpuProgram* result = nullptr;
+    void* memory = AllocateMemory(sizeof(GpuProgramCreationRequest), 8, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    GpuProgramCreationRequest* request = new (memory) GpuProgramCreationRequest();
+    request->programType = programType;
+    if (sourceSize > 0)
+        request->source.assign(source, source + sourceSize);
+    request->record = record;
+    request->result = &result;
+    request->done.Create();
+    m_Worker->QueueGpuProgramCreation(*request);
+    // Always into the live ring: the build cannot wait for a display list.
+    m_LiveStream->WriteValueType<uint32_t>(kGfxCommandCreateQueuedGpuPrograms, 4);
+    m_LiveStream->WriteSubmitData();
+    m_LiveStream->WakeReader();
+    request->done.WaitForSignal();
+    request->done.Release();
+    std::destroy_at(request);
+    FreeMemory(memory, kMemTempJobAlloc);
+    return result;
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    if (!m_Threaded || IsRenderThread())
+    {
+        m_Backend->DestroyGpuProgram(program);
+        return;
+    }
+    WriteCommand(kGfxCommandDestroyGpuProgram);
+    WriteValue(program);
+    Submit();
+}
+
+void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    if (!m_Recording)
+    {
+        m_Backend->DestroyGpuProgramParameters(parameters);
+        return;
+    }
+    WriteCommand(kGfxCommandDestroyGpuProgramParameters);
+    WriteValue(parameters);
+    Submit();
+}
+
 void GfxDeviceClient::BeginThreadAccess()
 {
     if (!m_Threaded)
@@ -879,6 +928,18 @@ void GfxDeviceClient::RestoreDrawStats()
         return;
     }
     WriteCommand(kGfxCommandRestoreDrawStats);
+}
+
+void GfxDeviceClient::SynchronizeStats()
+{
+    if (!m_Threaded)
+    {
+        GfxDeviceStats::CopyRenderThreadStats(m_Stats, m_Backend->GetFrameStats());
+        return;
+    }
+    // The values the worker took at the previous call.
+    m_Worker->GetFrameStats(m_Stats);
+    WriteCommand(kGfxCommandSynchronizeStats);
 }
 
 void GfxDeviceClient::SetDepthBias(float bias, float slopeBias)

@@ -152,6 +152,9 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int rangeCount, uint64_t rangeStart, uint64_t rangeEnd,
                             uint32_t flags) override;
+    GpuProgram* CreateGpuProgram(int programType, const uint8_t* source, uint32_t sourceSize, GpuProgramCreationRecord* record) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void BeginThreadAccess() override;
     void EndThreadAccess() override;
     uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }
@@ -173,6 +176,7 @@ public:
     void EndFrameStats() override;
     void SaveDrawStats() override;
     void RestoreDrawStats() override;
+    void SynchronizeStats() override;
     void SetDepthBias(float bias, float slopeBias) override;
     void GetDepthBias(float& outBias, float& outSlopeBias) override;
     void RunFrameCallbacks() override;

@@ -80,6 +80,32 @@ GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream
     m_ReplySemaphore.Create();
     m_PresentSemaphore.Create();
     m_FenceSemaphore.Create();
+    m_ProgramQueue = CreateAtomicQueue(kMemThread);
+}
+
+void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
+{
+    std::lock_guard<std::mutex> lock(m_StatsMutex);
+    GfxDeviceStats::CopyRenderThreadStats(destination, m_StatsCopy);
+}
+
+void GfxDeviceWorker::QueueGpuProgramCreation(GpuProgramCreationRequest& request)
+{
+    AtomicNode* node = AllocateAtomicNode(kMemThread);
+    node->data[0] = &request;
+    m_ProgramQueue->Enqueue(node);
+}
+
+void GfxDeviceWorker::CreateQueuedGpuPrograms()
+{
+    while (AtomicNode* node = m_ProgramQueue->Dequeue())
+    {
+        GpuProgramCreationRequest& request = *static_cast<GpuProgramCreationRequest*>(node->data[0]);
+        FreeAtomicNode(node, kMemThread);
+        *request.result = m_Device->CreateGpuProgram(request.programType, request.source.data(),
+                                                     static_cast<uint32_t>(request.source.size()), request.record);
+        request.done.Signal();
+    }
 }
 
 bool GfxDeviceWorker::IsCPUFenceDone(uint32_t fence) const
@@ -104,6 +130,7 @@ GfxDeviceWorker::~GfxDeviceWorker()
             DeleteGfxDevice(m_Device);
         m_Device = nullptr;
     }
+    DestroyAtomicQueue(m_ProgramQueue);
     m_FenceSemaphore.Release();
     m_PresentSemaphore.Release();
     m_ReplySemaphore.Release();
@@ -384,6 +411,15 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReleaseDataBlock(stream);
         break;
     }
+    case kGfxCommandCreateQueuedGpuPrograms:
+        CreateQueuedGpuPrograms();
+        break;
+    case kGfxCommandDestroyGpuProgram:
+        device.DestroyGpuProgram(ReadValue<GpuProgram*>(stream));
+        break;
+    case kGfxCommandDestroyGpuProgramParameters:
+        device.DestroyGpuProgramParameters(ReadValue<GpuProgramParameters*>(stream));
+        break;
     case kGfxCommandDeleteBuffer:
         device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
         break;
@@ -451,6 +487,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandRestoreDrawStats:
         device.RestoreDrawStats();
         break;
+    case kGfxCommandSynchronizeStats:
+    {
+        std::lock_guard<std::mutex> lock(m_StatsMutex);
+        m_StatsCopy = device.GetFrameStats();
+        break;
+    }
     case kGfxCommandSetDepthBias:
     {
         const float bias = ReadValue<float>(stream);
@@ -458,6 +500,30 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetDepthBias(bias, slopeBias);
         break;
     }
+    case kGfxCommandWaitForPendingJobs:
+        device.WaitForPendingJobs();
+        break;
+    case kGfxCommandRecoverUnusableDevice:
+    {
+        uint8_t* result = ReadValue<uint8_t*>(stream);
+        const bool recovered = device.RecoverUnusableDevice();
+        if (result != nullptr)
+            *result = recovered ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandExecuteStream:
+        // A nested stream runs to its Stop; its commands are not counted.
+        if (ThreadedStreamBuffer* nested = ReadValue<ThreadedStreamBuffer*>(stream))
+        {
+            while (!RunCommand(*nested))
+            {
+            }
+        }
+        break;
+    case kGfxCommandStop:
+        stop = true;
+        break;
     case kGfxCommandQuit:
         m_ReplySemaphore.Signal();
         stop = true;

@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -19,6 +22,17 @@ int64_t GetMainThreadStallTicks();
 void ResetMainThreadStallTicks();
 int64_t GetRenderThreadIdleTicks();
 void ResetRenderThreadIdleTicks();
+
+// A GPU program the main thread asks the render thread to build; the asking
+// thread waits on done.
+struct GpuProgramCreationRequest
+{
+    int programType = 0;
+    dynamic_array<uint8_t> source{kMemDynamicArray};
+    GpuProgramCreationRecord* record = nullptr;
+    GpuProgram** result = nullptr;
+    PlatformSemaphore done;
+};
 
 // The render-thread worker: reads the client's command stream and performs
 // each command on the back end (m_Device), on its own thread
@@ -75,6 +89,16 @@ public:
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer);
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
 
+    // Under the statistics lock: the render-thread part of the back end's
+    // statistics as the worker last took them (SynchronizeStats) into the
+    // caller's record; the caller's main-thread part keeps its values.
+    void GetFrameStats(GfxDeviceStats& destination);
+
+    // Queues a program request (its node's first data word) for the render
+    // thread; CreateQueuedGpuPrograms builds every queued one.
+    void QueueGpuProgramCreation(GpuProgramCreationRequest& request);
+    void CreateQueuedGpuPrograms();
+
     // The capacity of the buffer that streamed blocks are read into.
     size_t GetScratchSize() const { return m_Scratch.size(); }
 
@@ -93,5 +117,8 @@ private:
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_FenceSemaphore;
     std::atomic<uint32_t> m_FenceCounter{0};
+    AtomicQueue* m_ProgramQueue = nullptr;
+    std::mutex m_StatsMutex;
+    GfxDeviceStats m_StatsCopy;
     dynamic_array<uint8_t> m_Scratch{kMemGfxThread};
 };

@@ -408,7 +408,7 @@ TEST_F(GfxDeviceClientTest, CommandTableNamesEveryId)
     int unhandled = 0;
     for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
         unhandled += IsGfxCommandHandled(id) ? 0 : 1;
-    EXPECT_EQ(unhandled, 22);
+    EXPECT_EQ(unhandled, 23);
 }
 } // namespace
 
@@ -455,5 +455,38 @@ TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheStallOnAFullStream)
     EXPECT_LT(client->GetFrameStats().mainThreadFrameTime, elapsed - stall + 0.001);
     EXPECT_GE(client->GetFrameStats().mainThreadFrameTime, 0.0f);
     delete client;
+}
+} // namespace
+
+namespace
+{
+pthread_t s_ProgramThread;
+GpuProgram* const kFakeProgram = reinterpret_cast<GpuProgram*>(uintptr_t(0x1000));
+
+void BuildProgram(void*, RecordingGfxDevice&, const GfxRecordedCall&, void* result)
+{
+    s_ProgramThread = pthread_self();
+    std::memcpy(result, &kFakeProgram, sizeof(kFakeProgram));
+}
+
+TEST_F(GfxDeviceClientTest, GpuProgramsAreBuiltOnTheRenderThread)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    s_Backend->SetHook(kGfxOpCreateGpuProgram, &BuildProgram, nullptr);
+    const uint8_t source[] = {1, 2, 3};
+    // From the main thread: queued, built by the worker, waited for.
+    EXPECT_EQ(client->CreateGpuProgram(4, source, 3, nullptr), kFakeProgram);
+    EXPECT_FALSE(pthread_equal(s_ProgramThread, pthread_self()));
+    client->DestroyGpuProgram(kFakeProgram);
+    Drain(*client);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpDestroyGpuProgram), 1);
+    // On the render thread (this one, inside thread access): at once.
+    client->BeginThreadAccess();
+    EXPECT_EQ(client->CreateGpuProgram(4, source, 3, nullptr), kFakeProgram);
+    EXPECT_TRUE(pthread_equal(s_ProgramThread, pthread_self()));
+    client->DestroyGpuProgram(kFakeProgram);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpDestroyGpuProgram), 2);
+    client->EndThreadAccess();
 }
 } // namespace

@@ -307,3 +307,41 @@ TEST_F(GfxDeviceWorkerTest, BufferRangesArriveWithTheirBytes)
     Run(1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceWorkerTest, StatisticsArriveOneSynchronizeLate)
+{
+    m_Client->GetFrameStats().mainThreadFrameTime = 0.5f;
+    m_Backend->GetFrameStats().renderThreadFrameTime = 0.25f;
+    m_Backend->GetFrameStats().mainThreadFrameTime = 9.0f;
+    m_Client->SynchronizeStats();
+    EXPECT_EQ(m_Client->GetFrameStats().renderThreadFrameTime, 0.0f);
+    Run(1);
+    m_Client->SynchronizeStats();
+    EXPECT_EQ(m_Client->GetFrameStats().renderThreadFrameTime, 0.25f);
+    EXPECT_EQ(m_Client->GetFrameStats().mainThreadFrameTime, 0.5f);
+    Run(1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceWorkerTest, NestedStreamsRunToTheirStop)
+{
+    ThreadedStreamBuffer recording(kMemGfxThread);
+    ASSERT_TRUE(recording.Create(ThreadedStreamBuffer::kModeGrowable, 0));
+    recording.WriteValueType<uint32_t>(kGfxCommandSetViewport, 4);
+    recording.WriteValueType(RectInt(1, 2, 3, 4), 4);
+    recording.WriteValueType<uint32_t>(kGfxCommandStop, 4);
+    ThreadedStreamBuffer nested(recording.GetRecordedData(), recording.GetRecordedSize());
+    for (ThreadedStreamBuffer* stream : {static_cast<ThreadedStreamBuffer*>(nullptr), &nested})
+    {
+        Stream().WriteValueType<uint32_t>(kGfxCommandExecuteStream, 4);
+        Stream().WriteValueType(stream, 8);
+    }
+    m_Client->DisableScissor();
+    Run(3);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetViewport(1,2,3,4)", "DisableScissor()"}));
+}
+} // namespace
