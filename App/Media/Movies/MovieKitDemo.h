@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "App/Media/Movies/MovieErrors.h"
 #include "App/Media/Movies/MovieViews.h"
@@ -45,6 +48,33 @@ public:
     virtual void EndHorizontal() {}
     // True in the pass in which the button was clicked.
     virtual bool Button(const char*, float) { return false; }
+
+    // What the kit's control panel draws besides. Answers of the null
+    // default: windows keep their rectangle and draw no contents, fields give
+    // the text or value they were handed back, sliders and grids the value.
+    virtual int32_t ScreenHeight() { return 0; }
+    // GUI.Window: the rectangle after dragging; `contents(id)` is called when
+    // the window's contents are drawn.
+    virtual VeltoEngine::Rect Window(int32_t, VeltoEngine::Rect rect, const char*, const std::function<void(int32_t)>&) { return rect; }
+    virtual void DragWindow(VeltoEngine::Rect) {}
+    virtual bool Button(VeltoEngine::Rect, const char*) { return false; }
+    virtual float HorizontalSlider(VeltoEngine::Rect, float value, float, float) { return value; }
+    virtual int32_t SelectionGrid(VeltoEngine::Rect, int32_t selected, const std::vector<std::string>&, int32_t) { return selected; }
+    // GUILayout: a label, a text area (minimum height; 0 expands in height),
+    // a toggle (width 0: laid out), a list button aligned middle-left, a space,
+    // a scroll view.
+    virtual void LayoutLabel(const char*) {}
+    // A layout label of that width (GUILayout.Width).
+    virtual void RowLabel(const char*, float) {}
+    virtual std::string TextArea(const std::string& text, float) { return text; }
+    virtual bool Toggle(bool value, const char*, float) { return value; }
+    virtual bool ListButton(const char*) { return false; }
+    virtual void Space(float) {}
+    // GUILayout.TextField and the layout selection grid.
+    virtual std::string TextField(const std::string& text) { return text; }
+    virtual int32_t LayoutSelectionGrid(int32_t selected, const std::vector<std::string>&, int32_t) { return selected; }
+    virtual VeltoEngine::Vector2 BeginScrollView(VeltoEngine::Vector2 position) { return position; }
+    virtual void EndScrollView() {}
 };
 VELTO_SEAM(MovieDemoGUIServices, GetMovieDemoGUIServices, "the managed immediate-mode GUI (VeltoEngine.GUI, VeltoEngine.GUILayout)")
 

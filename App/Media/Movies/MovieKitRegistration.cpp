@@ -4,6 +4,7 @@
 #include "App/Media/Movies/AviContainerReader.h"
 #include "App/Media/Movies/AviContainerWriter.h"
 #include "App/Media/Movies/LiveSources.h"
+#include "App/Media/Movies/MovieDemoPanel.h"
 #include "App/Media/Movies/MovieKitDemo.h"
 #include "App/Media/Movies/MovieOpener.h"
 #include "App/Media/Movies/MovieViews.h"
@@ -39,6 +40,7 @@ void RegisterMovieKitClasses(managed::Image& image)
     RegisterMovieViewClasses(image);
     RegisterRepeatedFrameDetectorClasses(image);
     RegisterMovieKitDemoClasses(image);
+    RegisterMovieDemoPanelClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};
