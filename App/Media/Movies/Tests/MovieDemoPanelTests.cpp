@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "App/Media/Movies/AviLayout.h"
 #include "App/Media/Movies/MovieDemoPanel.h"
 #include "App/Media/Movies/MovieDemoTexts.h"
 #include "App/Media/Movies/Tests/MovieKitTestSupport.h"
@@ -65,6 +66,7 @@ public:
     }
     void RowLabel(const char* text, float) override { labels.push_back(text); }
     bool Button(const char* text, float) override { return Clicked(text); }
+    bool Button(VeltoEngine::Rect, const char* text) override { return Clicked(text); }
     bool ListButton(const char* text) override
     {
         listed.push_back(text);
@@ -181,6 +183,14 @@ TEST_F(MovieDemoPanelTest, KeysShowAndHideTheWindowsAndAClickBringsTheHiddenPane
     EXPECT_FALSE(m_Panel->hideAll);
     EXPECT_EQ(m_GUI.windows, std::vector<int32_t>{MovieDemoPanel::kInformationWindow}) << "the windows shown before come back";
 
+    // The bottom bar's button toggles the selected view's play flag.
+    m_GUI.click = PanelTexts::kPlay;
+    Frame();
+    EXPECT_TRUE(m_Panel->fileView->play);
+    m_GUI.click = PanelTexts::kPause;
+    Frame();
+    EXPECT_FALSE(m_Panel->fileView->play);
+
     // The area's buttons do what the keys do; its last one hides the panel.
     m_GUI.click = PanelTexts::kWindowButtons[MovieDemoPanel::kControlsWindow];
     Frame();
@@ -219,6 +229,17 @@ TEST_F(MovieDemoPanelTest, TheBrowserListsAFolderAndAnUnlistableFolderShowsItsEr
     Frame({'l'});
     EXPECT_EQ(m_GUI.listed, (std::vector<std::string>{PanelTexts::kParentFolder, std::string("clips") + PanelTexts::kFolderSeparator, "a.avi", "b.avi"}));
     EXPECT_EQ(m_GUI.drags, 1);
+
+    // A file opens in the file view as MJPEG; this one is no movie, which the view logs.
+    {
+        ErrorLogCapture log;
+        m_GUI.click = "a.avi";
+        Frame();
+        ASSERT_TRUE(m_Panel->options->presetVideoTrack);
+        EXPECT_EQ(m_Panel->options->presetVideoTrack->codec, MovieKit::MakeFourCC("MJPG"));
+        EXPECT_EQ(log.Errors().size(), 1u);
+        EXPECT_FALSE(m_Panel->fileView->movie);
+    }
 
     // Into the subfolder, and back up through the parent button.
     m_GUI.click = std::string("clips") + PanelTexts::kFolderSeparator;
