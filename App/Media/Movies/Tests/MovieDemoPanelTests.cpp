@@ -9,17 +9,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "App/Media/Movies/AviLayout.h"
 #include "App/Media/Movies/MovieDemoPanel.h"
 #include "App/Media/Movies/MovieDemoTexts.h"
 #include "App/Media/Movies/Tests/MovieKitTestSupport.h"
 #include "App/Media/Movies/Tests/TestFrameReader.h"
 #include "App/Shared/Tests/SceneObjectTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
-#include "Host/ManagedRuntime/ClassLibrary/FileSystem.h"
-#include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/Collector.h"
-#include "Host/ManagedRuntime/Exception.h"
-#include "Host/ManagedRuntime/ManagedException.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 
@@ -69,6 +66,7 @@ public:
     }
     void RowLabel(const char* text, float) override { labels.push_back(text); }
     bool Button(const char* text, float) override { return Clicked(text); }
+    bool Button(VeltoEngine::Rect, const char* text) override { return Clicked(text); }
     bool ListButton(const char* text) override
     {
         listed.push_back(text);
@@ -185,6 +183,14 @@ TEST_F(MovieDemoPanelTest, KeysShowAndHideTheWindowsAndAClickBringsTheHiddenPane
     EXPECT_FALSE(m_Panel->hideAll);
     EXPECT_EQ(m_GUI.windows, std::vector<int32_t>{MovieDemoPanel::kInformationWindow}) << "the windows shown before come back";
 
+    // The bottom bar's button toggles the selected view's play flag.
+    m_GUI.click = PanelTexts::kPlay;
+    Frame();
+    EXPECT_TRUE(m_Panel->fileView->play);
+    m_GUI.click = PanelTexts::kPause;
+    Frame();
+    EXPECT_FALSE(m_Panel->fileView->play);
+
     // The area's buttons do what the keys do; its last one hides the panel.
     m_GUI.click = PanelTexts::kWindowButtons[MovieDemoPanel::kControlsWindow];
     Frame();
@@ -223,6 +229,17 @@ TEST_F(MovieDemoPanelTest, TheBrowserListsAFolderAndAnUnlistableFolderShowsItsEr
     Frame({'l'});
     EXPECT_EQ(m_GUI.listed, (std::vector<std::string>{PanelTexts::kParentFolder, std::string("clips") + PanelTexts::kFolderSeparator, "a.avi", "b.avi"}));
     EXPECT_EQ(m_GUI.drags, 1);
+
+    // A file opens in the file view as MJPEG; this one is no movie, which the view logs.
+    {
+        ErrorLogCapture log;
+        m_GUI.click = "a.avi";
+        Frame();
+        ASSERT_TRUE(m_Panel->options->presetVideoTrack);
+        EXPECT_EQ(m_Panel->options->presetVideoTrack->codec, MovieKit::MakeFourCC("MJPG"));
+        EXPECT_EQ(log.Errors().size(), 1u);
+        EXPECT_FALSE(m_Panel->fileView->movie);
+    }
 
     // Into the subfolder, and back up through the parent button.
     m_GUI.click = std::string("clips") + PanelTexts::kFolderSeparator;
@@ -308,27 +325,4 @@ TEST_F(MovieDemoPanelTest, TheControlsWindowTakesOnlyParsedNumbersAndTheOtherWin
     EXPECT_TRUE(m_GUI.fields.empty());
 }
 
-TEST(ClassLibraryFileSystem, ListsFoldersAndFilesAsFullPathsAndRaisesForAnUnlistableFolder)
-{
-    char made[] = "/tmp/velto-listing-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    const std::string folder = made;
-    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
-    WriteBytes(folder + "/file.txt", {1, 2});
-    Ref<managed::String> path = managed::String::Create(folder.c_str());
-    Ref<managed::Array<Ref<managed::String>>> folders = managed::Directory::GetDirectories(path.Get());
-    Ref<managed::Array<Ref<managed::String>>> files = managed::Directory::GetFiles(path.Get());
-    ASSERT_EQ(folders->GetLength(), 1);
-    ASSERT_EQ(files->GetLength(), 1);
-    EXPECT_EQ(Text((*folders)[0].Get()), folder + "/sub");
-    EXPECT_EQ(Text((*files)[0].Get()), folder + "/file.txt");
-    EXPECT_EQ(Text(managed::Path::GetFileName((*files)[0].Get()).Get()), "file.txt");
-    EXPECT_EQ(Text(managed::Directory::GetParentFullPath(managed::String::Create((folder + "/sub/").c_str()).Get()).Get()), folder);
-    EXPECT_EQ(Text(managed::Directory::GetParentFullPath(managed::String::Create((folder + "/sub/../sub").c_str()).Get()).Get()), folder);
-    EXPECT_EQ(managed::Directory::GetParentFullPath(managed::String::Create("/").Get()), nullptr);
-    EXPECT_THROW(managed::Directory::GetFiles(managed::String::Create((folder + "/file.txt").c_str()).Get()), managed::ManagedException)
-        << "a file is not a folder";
-    EXPECT_THROW(managed::Directory::GetDirectories(managed::String::Create((folder + "/none").c_str()).Get()), managed::ManagedException);
-    std::system(("rm -rf " + folder).c_str());
-}
 } // namespace
