@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Export/GUILayer.bindings.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
