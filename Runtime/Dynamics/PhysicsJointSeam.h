@@ -5,8 +5,9 @@
 
 class GameObject;
 
-// What the contact reports need of joints: the joint behind a kit joint, its
-// game object, the force that broke it, and its immediate destruction. The
+// What the contact reports and the joint's internal calls need of joints: the
+// joint behind a kit joint, its game object, the force that broke it, its
+// immediate destruction, and the body it connects to. The
 // joint component installs its implementation; until then the default knows
 // no joint, so no break is recorded or delivered.
 class PhysicsJointSeam
@@ -21,6 +22,12 @@ public:
     virtual GameObject* GetGameObject(InstanceID joint) { (void)joint; return nullptr; }
     virtual float GetLastConstraintForceMagnitude(InstanceID joint) { (void)joint; return 0.0f; }
     virtual void DestroyImmediate(InstanceID joint) { (void)joint; }
+    // Connects the joint to the rigidbody (kInstanceIDNone: to the world).
+    virtual void SetConnectedBody(InstanceID joint, InstanceID body)
+    {
+        (void)joint;
+        (void)body;
+    }
 };
 
 // The installed seam (the null default when none, or after installing null).

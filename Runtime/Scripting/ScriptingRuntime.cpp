@@ -228,6 +228,11 @@ void SetScriptingClassFromAssemblyLookup(ScriptingClassFromAssemblyLookup lookup
     s_ClassFromAssemblyLookup.store(lookup, std::memory_order_release);
 }
 
+ScriptingClassFromAssemblyLookup GetScriptingClassFromAssemblyLookup()
+{
+    return s_ClassFromAssemblyLookup.load(std::memory_order_acquire);
+}
+
 ScriptingImage GetCorlibImage()
 {
     return managed::GetCorlibImage();

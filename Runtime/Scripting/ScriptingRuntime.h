@@ -91,6 +91,8 @@ ScriptingClass GetScriptingClassFromName(ScriptingImage image, const char* nameS
 ScriptingClass GetScriptingClassFromAssembly(const char* assemblyFileName, const char* nameSpace, const char* name);
 using ScriptingClassFromAssemblyLookup = ScriptingClass (*)(const char* assemblyFileName, const char* nameSpace, const char* name);
 void SetScriptingClassFromAssemblyLookup(ScriptingClassFromAssemblyLookup lookup);
+// The installed lookup (null for none), for a caller that puts it back.
+ScriptingClassFromAssemblyLookup GetScriptingClassFromAssemblyLookup();
 ScriptingImage GetCorlibImage();
 ScriptingImage GetScriptingClassImage(ScriptingClass klass);
 const char* GetScriptingClassAssemblyName(ScriptingClass klass);

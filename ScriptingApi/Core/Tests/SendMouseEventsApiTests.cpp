@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Export/GUILayer.bindings.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
@@ -213,7 +214,7 @@ TEST_F(SendMouseEventsTest, CamerasThatMayNotHitFindNothingButTheGUILayerStillAn
     GameObject& label = MakeReceiver("Label");
     OneElementGUILayer layer;
     layer.element = managed::As<ve::Behaviour>(ShellOf(label.QueryComponent<MonoBehaviour>()).Get());
-    ve::ScopedGUILayerHitTest scoped(layer);
+    Seam<ve::GUILayerHitTest>::ScopedOverride scoped(&layer);
     Frame(false);
     EXPECT_EQ(Take(), (Messages{"Label OnCursorEnter", "Label OnCursorHover", "Part OnCursorLeave"}));
     EXPECT_TRUE(m_Physics.distances.empty());

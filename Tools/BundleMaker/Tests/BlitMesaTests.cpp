@@ -362,7 +362,6 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
     if (Stopped())
         return;
     GLESConsoleCapture console;
-    const CameraRenderHooks savedHooks = GetCameraRenderHooks();
     const bool ownManager = GetRenderManagerPtr() == nullptr;
     if (ownManager)
     {
@@ -440,7 +439,6 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
         DestroyRenderBufferManager();
     if (ownManager)
         DestroyRenderManager();
-    cameraRenderHooksSeam.Install(savedHooks);
 }
 } // namespace
 

@@ -483,7 +483,9 @@ managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> MadeObjects(
 void FrameExportProbe::Start()
 {
     static ExportPoseHooks hooks;
-    Frames::InstallFrameEditorHooks(&hooks);
+    // Installed for the rest of the probe run.
+    static Seam<Frames::FrameEditorHooks>::ScopedOverride hooksSeam;
+    hooksSeam.Install(&hooks);
     managed::Ref<Frames::FrameEditorA> first = get_gameObject()->AddComponent<Frames::FrameEditorA>();
     first->set_enabled(false);
     editor = first;

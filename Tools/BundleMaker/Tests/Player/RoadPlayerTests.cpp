@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
@@ -459,15 +460,17 @@ player_tests::ProgramRun RunFeed(const std::string& name, const std::string& fee
 }
 
 // The project file panel's list, opened by its button at the top left, offers
-// the built-in projects; a tap on the top row opens the second ("Step"),
+// the built-in projects stacked from its top, one row pitch apart; a tap on
+// the second row opens the second project ("Step"),
 // whose second frame steps the left leg forward: after "next frame" the
 // figure's legs below the list's panel (which a list left open would hide
 // them behind) stand otherwise than before the list was opened.
 TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
 {
     const Vector2f centre = FrameEditorProjectsButtonCentre();
-    // The rows lie over one another at the list's top: the last is on top.
-    const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f - 160.0f + 8.0f + 16.0f);
+    // The middle of the second row, below the list panel's top edge: nothing
+    // was there while the rows lay over one another at the top.
+    const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f - 160.0f + Frames::ProjectFilePanel::kRowHeight * 1.5f);
     const std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, Vector2f(centre.x, kFrameEditorCanvasSize.y - centre.y)) + Tap(3.0f, row) +
                              Tap(4.0f, EditorButton("GoToNextFrame")) + "6.500 quit\n";
     const player_tests::ProgramRun run = RunFeed("projects", feed);
