@@ -14,11 +14,12 @@ namespace
 constexpr int kMenuScene = 0;
 constexpr int kFrameEditorScene = 1;
 constexpr int kSecondEditorTourScene = 2;
+constexpr int kModeOneTourScene = 3;
 
 // A scene's files refer to its own shared assets and to those other scenes
 // share with it: the shared assets the defaults and the frame editor add
 // (the figure's meshes among them) go with the frame editor, which draws
-// them, and are shared with the second editor's tour scene, which draws the
+// them, and are shared with the second editor's tour scenes, which draw the
 // same figure.
 void MoveSharedAssetsToScene(DataFolderDescription& description, int scene, const std::vector<int>& alsoScenes)
 {
@@ -40,9 +41,10 @@ DataFolderDescription MakeAppDataFolderDescription()
     description.scenes.push_back(MakeMainMenuSceneDescription());
     description.scenes.push_back(MakeFrameEditorSceneDescription());
     description.scenes.push_back(MakeSecondEditorTourSceneDescription());
+    description.scenes.push_back(MakeModeOneTourSceneDescription());
     AddDefaultDataFolderSettings(description);
     AddFrameEditorSceneAssets(description);
-    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene});
+    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene});
     AddMainMenuSceneAssets(description, kMenuScene);
     return description;
 }

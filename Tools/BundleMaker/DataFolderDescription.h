@@ -150,7 +150,7 @@ void AddDefaultDataFolderSettings(DataFolderDescription& description);
 DataFolderDescription MakeCubeDataFolderDescription();
 // The app: scene 0 the main menu (AppMainMenuScene.h), scene 1 the mode-5
 // scene "FrameEditor" (AppFrameEditorScene.h), scene 2 the mode-2 tour scene
-// "PoseModeTwo" (AppTourScene.h), with the default settings and assets and
+// "PoseModeTwo" and scene 3 that of mode 1, "PoseModeOne" (AppTourScene.h), with the default settings and assets and
 // what the scenes use (the frame editor's shared assets shared with the
 // tour scene). Making it needs the app's assemblies
 // in the process's list (VeltoApp::GetPlayerAssemblies).

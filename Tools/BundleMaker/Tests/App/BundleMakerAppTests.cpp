@@ -69,9 +69,10 @@ TEST_F(BundleMakerAppTest, DefaultFolderHoldsThePlayerDataArchiveAndNoneHoldsEve
 
     const std::string loose = Path("Loose");
     ASSERT_EQ(Run({"--out", loose, "--archive", "none"}), 0) << m_Errors;
-    EXPECT_EQ(FolderEntries(loose), (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "level0",
-                                                              "level1", "level2", "resources.assets", "sharedassets0.assets",
-                                                              "sharedassets1.assets", "sharedassets2.assets", "velto default resources"}));
+    EXPECT_EQ(FolderEntries(loose),
+              (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "level2",
+                                        "level3", "resources.assets", "sharedassets0.assets", "sharedassets1.assets",
+                                        "sharedassets2.assets", "sharedassets3.assets", "velto default resources"}));
     for (const std::string& folder : {DataFolder(), loose})
         for (const std::string& name : FolderEntries(folder))
             EXPECT_GT(SizeOf(folder + "/" + name), 0) << folder << "/" << name;
@@ -111,19 +112,22 @@ TEST_F(BundleMakerAppTest, DefaultDescriptionIsByteIdenticalEachTime)
     }
 }
 
-// Scene 0 is the menu, scene 1 the mode-5 scene, scene 2 the mode-2 tour
-// scene; the menu has a button for mode 5 only (mode 2's scene is reached
-// through the first editor's demo).
-TEST_F(BundleMakerAppTest, TheBuildListsTheMenuTheFrameEditorAndTheModeTwoTourAndTheMenuButtonsModeFive)
+// Scene 0 is the menu, scene 1 the mode-5 scene, scenes 2 and 3 the mode-2
+// and mode-1 tour scenes; the menu has a button for mode 5 only (the tour
+// scenes are reached through the first editor's demos).
+TEST_F(BundleMakerAppTest, TheBuildListsTheMenuTheFrameEditorAndTheTourScenesAndTheMenuButtonsModeFive)
 {
     Make(MakeDefaultDataFolderDescription());
     ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
     BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->GetSceneCount(), 3);
+    ASSERT_EQ(settings->GetSceneCount(), 4);
     EXPECT_STREQ(settings->GetScenePathAt(0).c_str(), Names::kMainMenuScenePath);
     EXPECT_STREQ(settings->GetScenePathAt(1).c_str(), FrameEditorScenePath());
     EXPECT_STREQ(settings->GetScenePathAt(2).c_str(), SecondEditorTourScenePath());
+    EXPECT_STREQ(settings->GetScenePathAt(3).c_str(), ModeOneTourScenePath());
+    EXPECT_EQ(std::string(ModeOneTourScenePath()).find(std::string("/") + Names::kModeSceneNames[1] + ".velto"),
+              std::string("Assets/Scenes").size());
     EXPECT_EQ(std::string(SecondEditorTourScenePath()).find(std::string("/") + Names::kModeSceneNames[2] + ".velto"),
               std::string("Assets/Scenes").size());
     EXPECT_EQ(std::string(FrameEditorScenePath()).find(std::string("/") + Names::kModeSceneNames[5] + ".velto"),

@@ -239,8 +239,8 @@ protected:
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
         DataFolderDescription description = MakeAppDataFolderDescription();
-        // The frame editor's scene and the second editor's tour scene.
-        for (size_t scene : {size_t{1}, size_t{2}})
+        // The frame editor's scene and the second editor's tour scenes.
+        for (size_t scene : {size_t{1}, size_t{2}, size_t{3}})
         {
             ASSERT_LT(scene, description.scenes.size());
             bool probed = false;
@@ -398,20 +398,21 @@ TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
     EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
 }
 
-// The second demo button of the default folder: the first editor's autosave
-// loads "PoseModeTwo" (scene 2, its figure drawn from the frame editor's
-// shared assets), whose second editor begins sequence 2; the whole script
-// runs and its hand-over loads the frame editor's scene again (the mode the
-// tour was asked from).
-TEST_F(TourPlayerTest, TheSecondDemoButtonRunsSequenceTwoInItsSceneToTheHandOver)
+// A demo button of the default folder for a second-editor tour: the first
+// editor's autosave loads the tour's scene (its figure drawn from the frame
+// editor's shared assets), whose second editor begins the mode's sequence;
+// the whole script runs and its hand-over loads the frame editor's scene
+// again (the mode the tour was asked from). Every caption shows in the
+// script's order,
+// the tour scene's figure has the editor's meshes and moved, no fault line.
+void ExpectWholeSecondEditorTour(size_t demo, const std::vector<int>& captionOrder, const std::string& name, float quit)
 {
-    ASSERT_NE(s_First, nullptr);
-    std::ofstream(SuitePath("second-feed.txt"))
-        << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen, 1)) + "45.000 quit\n";
+    std::ofstream(SuitePath(name + "-feed.txt"))
+        << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen, demo)) + Seconds(quit) + " quit\n";
     const player_tests::ProgramRun run =
         player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
                                  "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
-                                     SuitePath("second-feed.txt") + "' --home '" + SuitePath("second") + "'",
+                                     SuitePath(name + "-feed.txt") + "' --home '" + SuitePath(name) + "'",
                                  SuiteRoot().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> faults = FaultLines(run.err);
@@ -423,11 +424,11 @@ TEST_F(TourPlayerTest, TheSecondDemoButtonRunsSequenceTwoInItsSceneToTheHandOver
     const std::vector<std::string> lines = ProbeLines(run.err);
     const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
     auto at = captions.begin();
-    for (const char* shown : {"0", "1", "2", "3", "4", "5", "6"})
+    for (const int caption : captionOrder)
     {
+        const std::string shown = std::to_string(caption);
         at = std::find_if(at, captions.end(),
-                          [&](const std::string& value)
-                          { return (" " + value + " ").find(std::string(" ") + shown + " ") != std::string::npos; });
+                          [&](const std::string& value) { return (" " + value + " ").find(" " + shown + " ") != std::string::npos; });
         ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
     }
     // The figure lines: the editor's start and end, the tour scene's, the
@@ -440,10 +441,22 @@ TEST_F(TourPlayerTest, TheSecondDemoButtonRunsSequenceTwoInItsSceneToTheHandOver
     EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
     EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
     EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
-    // The tour scene's figure has every mesh the editor's has.
     const auto meshes = [](const std::string& line) { return line.substr(line.find(" meshes ")); };
     EXPECT_NE(meshes(figure[0]), " meshes 0");
     EXPECT_EQ(meshes(figure[2]), meshes(figure[0])) << "the tour scene's figure lacks meshes";
+}
+
+TEST_F(TourPlayerTest, TheSecondDemoButtonRunsSequenceTwoInItsSceneToTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    ExpectWholeSecondEditorTour(1, {0, 1, 2, 3, 4, 5, 6}, "second", 45.0f);
+}
+
+TEST_F(TourPlayerTest, TheThirdDemoButtonRunsSequenceOneInItsSceneToTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    // Sequence 1 shows captions 10 to 12 before 8 and 9.
+    ExpectWholeSecondEditorTour(2, {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 8, 9}, "mode-one", 120.0f);
 }
 } // namespace
 
