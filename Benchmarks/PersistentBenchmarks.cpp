@@ -45,7 +45,7 @@ struct PersistentBenchmarkFile
         }
         writer.WriteToFile(path.c_str());
         manager = new PathNamePersistentManager();
-        SetPersistentObjectLoader(manager);
+        Seam<IPersistentObjectLoader>::Install(manager);
     }
     ~PersistentBenchmarkFile()
     {

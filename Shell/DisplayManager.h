@@ -151,5 +151,5 @@ struct DisplaySurfaceSteps
     void (*preparePresent)(VeltoDisplaySurfaceBase& surface);
     void (*presentSurface)(VeltoDisplaySurfaceBase& surface);
 };
-// The OpenGL ES steps by default.
+// Not a seam: every step is set (the OpenGL ES steps by default).
 DisplaySurfaceSteps& GetGLESDisplaySurfaceSteps();

@@ -54,6 +54,7 @@ struct ShellSurfaceSteps
     void (*presentDisplays)() = &PresentDisplays;
     void (*releaseDisplays)() = &ReleaseDisplays;
 };
+// Not a seam: every step is set (the display steps by default).
 ShellSurfaceSteps& GetShellSurfaceSteps();
 
 // The on-screen keyboard's part in an interface rotation: told before the

@@ -3,8 +3,14 @@
 # module's file, a seam that names what it waits for and a test that changes a
 # seam through its guard pass; a seam installed only by its own files without
 # a waits name, a test that writes a seam through its getter or installs it,
-# a null-pointer table with a getter not declared as a seam, and a descriptor
-# listing a seam it does not fill, each fail, naming the offending line.
+# a null-pointer table with a getter not declared as a seam, the other shapes
+# seams once came in (an interface with a free installer, an atomic or
+# nullable table pointer behind a getter and a setter, each unless its comment
+# says "Not a seam"), a test resetting such an installer by hand and a test
+# putting its saved copy back through a guard and a descriptor listing a seam
+# it does not fill each fail, naming the offending line; the variants of the
+# declaration (DEFAULT, SHARED, SHARED_DEFAULT) are checked as the plain one
+# is.
 set -euo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/check-seams.sh"
 tree="$(mktemp -d)"
@@ -63,6 +69,82 @@ write_base
 printf 'struct LooseHooks\n{\n    void (*run)() = nullptr;\n};\nLooseHooks& GetLooseHooks();\n' > "$tree/Low/Loose.h"
 expect fail "Low/Loose.h:1: LooseHooks (with GetLooseHooks) is a seam"
 
+# The declaration's variants are seams like the plain one.
+write_base
+printf 'struct SharedServices\n{\n    void (*tick)() = nullptr;\n};\nVELTO_SEAM_SHARED_DEFAULT(SharedServices, GetSharedServices, "")\n' > "$tree/Low/Shared.h"
+expect fail "Low/Shared.h:5: the seam SharedServices is installed only by its own files"
+
+# An interface with a free installer and getter (the pointer shape).
+write_base
+cat > "$tree/Low/Queries.h" <<'HEADER'
+#pragma once
+class ScreenAnswers
+{
+public:
+    virtual ~ScreenAnswers() = default;
+    virtual int Width() { return 0; }
+};
+ScreenAnswers& GetScreenAnswers();
+void SetScreenAnswers(ScreenAnswers* answers);
+HEADER
+expect fail "Low/Queries.h:8: ScreenAnswers is a seam in another shape (GetScreenAnswers)"
+expect fail "Low/Queries.h:9: ScreenAnswers is a seam in another shape (SetScreenAnswers)"
+
+# A nullable table pointer behind a getter and a setter (the atomic shape).
+write_base
+cat > "$tree/Low/Load.h" <<'HEADER'
+#pragma once
+struct LoadHooks
+{
+    void (*loaded)();
+};
+const LoadHooks* GetLoadHooks();
+void SetLoadHooks(const LoadHooks* hooks);
+HEADER
+expect fail "Low/Load.h:6: LoadHooks is a seam in another shape (GetLoadHooks)"
+
+# Its comment says it is not a seam: left alone.
+write_base
+cat > "$tree/Low/Device.h" <<'HEADER'
+#pragma once
+class Device
+{
+public:
+    virtual ~Device() = default;
+    virtual void Draw() {}
+};
+// Not a seam: the engine's current device.
+Device& GetDevice();
+void SetDevice(Device* device);
+HEADER
+printf 'TEST(Device, Resets)\n{\n    SetDevice(nullptr);\n}\n' > "$tree/Low/Tests/DeviceTests.cpp"
+expect pass ""
+
+# A test resetting an installer of the old shape by hand.
+write_base
+cat > "$tree/Low/Queries.h" <<'HEADER'
+#pragma once
+class ScreenAnswers
+{
+public:
+    virtual ~ScreenAnswers() = default;
+};
+void SetScreenAnswers(ScreenAnswers* answers);
+HEADER
+printf 'TEST(Screen, Resets)\n{\n    SetScreenAnswers(nullptr);\n}\n' > "$tree/Low/Tests/ScreenTests.cpp"
+expect fail "Low/Tests/ScreenTests.cpp:3: a test resets SetScreenAnswers by hand"
+
+# A fixture putting its saved copy back through its guard.
+write_base
+cat >> "$tree/Low/Tests/FrameTests.cpp" <<'TESTS'
+class FrameTest : public testing::Test
+{
+    void TearDown() override { m_FrameSeam.Install(m_Saved); }
+    Seam<FrameServices>::ScopedOverride m_FrameSeam;
+    FrameServices m_Saved = GetFrameServices();
+};
+TESTS
+expect fail "Low/Tests/FrameTests.cpp:8: a test puts its saved copy m_Saved back through the guard"
 # A descriptor's SEAMS: a seam of a module below that the module's sources
 # fill passes; an undeclared seam, the module's own seam and a seam its
 # sources never name fail, naming the descriptor line.

@@ -9,6 +9,15 @@
 #     mutable reference bound to it, no saved copy put back;
 #   - a table of null function pointers with a getter is declared with
 #     VELTO_SEAM;
+#   - no seam comes in another shape: an interface (a class with virtual
+#     functions) or a table of function pointers declared in a header with a
+#     free getter answering it (`T& GetX()`, `T* GetX()`) or a free
+#     installer taking it (`void SetX(T*)`, `InstallX(T*)`) is declared with
+#     VELTO_SEAM (a declaration whose comment above says "Not a seam" and
+#     why is left alone);
+#   - a test neither resets such an installer by hand (`SetX(nullptr)`) nor
+#     puts a saved copy back through its guard (`guard.Install(saved)`): the
+#     guard restores what it saved when its scope ends;
 #   - each seam a module descriptor lists (velto_module_group SEAMS) is
 #     declared outside the module's folders and named by the module's sources.
 # Prints each violation with its file and line; exits 1 when there is one.
@@ -63,7 +72,7 @@ for f in files:
     with open(os.path.join(root, f), errors="replace") as handle:
         sources[f] = strip_comments(handle.read())
 
-declaration = re.compile(r'^\s*VELTO_SEAM(?:_FILLED)?\(\s*([\w:]+)\s*,\s*(\w+)\s*,\s*"([^"]*)"\s*\)', re.M)
+declaration = re.compile(r'^\s*VELTO_SEAM(?:_FILLED|_DEFAULT|_SHARED|_SHARED_DEFAULT)?\(\s*([\w:]+)\s*,\s*(\w+)\s*,\s*"([^"]*)"\s*\)', re.M)
 seams = []
 for f, text in sources.items():
     if f in ("Runtime/Utilities/Seam.h", "Runtime/Utilities/Tests/SeamTests.cpp"):
@@ -136,6 +145,70 @@ for f, text in sources.items():
         if getter:
             errors.append(f"{f}:{line_of(text, m.start())}: {name} (with {getter.group(1)}) is a seam: declare it with VELTO_SEAM")
 
+# Seams in another shape: a header's interface or function-pointer table
+# with a free getter answering it or a free installer taking it, not declared
+# with VELTO_SEAM.
+seam_type_body = re.compile(r"^(?:class|struct) (\w+)\b[^;{]*\n\{(.*?)^\};", re.S | re.M)
+free_access = re.compile(
+    r"^(?:(?:const )?(?:[\w:]+::)?(\w+)\s*[&*]\s*(Get\w+)\(\)|(?:void|[\w:]+\*) ((?:Set|Install)\w+)\((?:const )?(?:[\w:]+::)?(\w+)\s*\*\s*\w*\));",
+    re.M)
+exempt = re.compile(r"//\s*Not a seam\b")
+setters = {}
+for f, text in sources.items():
+    if not f.endswith(".h") or is_test(f) or f == "Runtime/Utilities/Seam.h":
+        continue
+    # "interface" or "table" (members all function pointers).
+    kinds = {}
+    for m in seam_type_body.finditer(text):
+        body = m.group(2)
+        members = [x.strip() for x in re.sub(r"\{[^{}]*\}", ";", body).split(";") if x.strip() and not x.strip().startswith(("public:", "private:", "protected:"))]
+        if "virtual" in body:
+            kinds[m.group(1)] = "interface"
+        elif members and all(re.search(r"\(\*\s*\w+\)\s*\(", x) for x in members):
+            kinds[m.group(1)] = "table"
+    if not kinds:
+        continue
+    raw = open(os.path.join(root, f), errors="replace").read().split("\n")
+    installers = {m.group(4) for m in free_access.finditer(text) if m.group(3)}
+    for m in free_access.finditer(text):
+        type_name = m.group(1) or m.group(4)
+        function = m.group(2) or m.group(3)
+        if type_name not in kinds or type_name in declared:
+            continue
+        # A getter alone answers a seam only for a table it hands out to
+        # change (an interface's getter alone is a singleton's).
+        if m.group(2) and type_name not in installers and (kinds[type_name] != "table" or m.group(0).startswith("const ")):
+            continue
+        line = line_of(text, m.start())
+        # The comment above the declaration's group of lines.
+        above = line - 2
+        while above >= 0 and raw[above].strip() and not raw[above].lstrip().startswith("//"):
+            above -= 1
+        comment = []
+        while above >= 0 and raw[above].lstrip().startswith("//"):
+            comment.append(raw[above])
+            above -= 1
+        if any(exempt.search(c) for c in comment):
+            continue
+        if m.group(3):
+            setters[function] = type_name
+        errors.append(f"{f}:{line}: {type_name} is a seam in another shape ({function}): declare it with VELTO_SEAM below its type and "
+                      f"install it through Seam<{type_name}>::Install")
+
+# Tests: no hand reset of such an installer, no saved copy put back through a
+# guard.
+hand_reset = re.compile(r"(?<![\w.>])(?:[\w:]*::)?((?:Set|Install)\w+)\(\s*nullptr\s*\)")
+put_back = re.compile(r"\b\w+(?:\.|->)Install\(\s*\*?((?:m_)?(?:[Ss]aved|[Pp]revious|[Oo]riginal)\w*)\s*\)")
+for f, text in sources.items():
+    if not is_test(f):
+        continue
+    for m in hand_reset.finditer(text):
+        if m.group(1) in setters:
+            errors.append(f"{f}:{line_of(text, m.start())}: a test resets {m.group(1)} by hand: override the seam {setters[m.group(1)]} "
+                          "through Seam<T>::ScopedOverride")
+    for m in put_back.finditer(text):
+        errors.append(f"{f}:{line_of(text, m.start())}: a test puts its saved copy {m.group(1)} back through the guard: the guard restores "
+                      "what it saved when its scope ends")
 # A descriptor's SEAMS (velto_module_group, cmake/Velto.cmake): each names a
 # seam declared outside the module's folders, and the module's own sources
 # (not its tests) name the seam or its getter.

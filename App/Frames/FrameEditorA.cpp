@@ -33,9 +33,6 @@ void DescribeFrameEditorAThumbnails(managed::ClassBuilder<FrameEditorA>& d);
 
 namespace
 {
-FrameEditorHooks s_NoHooks;
-FrameEditorHooks* s_Hooks = &s_NoHooks;
-
 FrameEditorAStatics& EditorStatics()
 {
     return *managed::GetStatics<FrameEditorAStatics>();
@@ -76,16 +73,6 @@ Ref<VeltoEngine::UI::Text> TextOf(GameObject* holder)
     return holder->GetComponent<VeltoEngine::UI::Text>();
 }
 } // namespace
-
-void InstallFrameEditorHooks(FrameEditorHooks* hooks)
-{
-    s_Hooks = hooks != nullptr ? hooks : &s_NoHooks;
-}
-
-FrameEditorHooks& GetFrameEditorHooks()
-{
-    return *s_Hooks;
-}
 
 void FrameEditorAStatics::Describe(managed::ClassBuilder<FrameEditorAStatics>& d)
 {
@@ -546,7 +533,7 @@ void FrameEditorA::StepForward()
             if (!replayingUndo)
             {
                 addedFrames->Push(currentFrame + 1);
-                s_Hooks->PushStepUndo(*this, FrameStepUndo::AddFrame);
+                GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::AddFrame);
             }
             frameCount = currentFrame + 1;
             captureOnLeave = true;
@@ -555,7 +542,7 @@ void FrameEditorA::StepForward()
         }
     }
     else if (!replayingUndo)
-        s_Hooks->PushStepUndo(*this, FrameStepUndo::Next);
+        GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::Next);
     if (currentFrame != frameCount)
         ++currentFrame;
     StartNamedCoroutine(FramesTexts::kPulseCoroutine);
@@ -578,7 +565,7 @@ void FrameEditorA::GoToPreviousFrame()
     }
     StartNamedCoroutine(FramesTexts::kPulseCoroutine);
     if (currentFrame != 1 && !replayingUndo)
-        s_Hooks->PushStepUndo(*this, FrameStepUndo::Previous);
+        GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::Previous);
     LeaveCurrentFrame();
     if (currentFrame != 1)
     {
@@ -594,7 +581,7 @@ void FrameEditorA::StepBackward()
     StartNamedCoroutine(FramesTexts::kPulseCoroutine);
     LeaveCurrentFrame();
     if (currentFrame != 1 && !replayingUndo && !scrubMode)
-        s_Hooks->PushStepUndo(*this, FrameStepUndo::Previous);
+        GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::Previous);
     if (!scrubMode)
     {
         if (currentFrame == 1)
@@ -641,22 +628,22 @@ void FrameEditorA::SaveCurrentFrame()
 
 void FrameEditorA::CaptureFrame(int32_t frame)
 {
-    s_Hooks->CaptureFrame(*this, frame);
+    GetFrameEditorHooks().CaptureFrame(*this, frame);
 }
 
 void FrameEditorA::ApplyFrame(int32_t index, bool skipExtraRotations)
 {
-    s_Hooks->ApplyFrame(*this, index, skipExtraRotations);
+    GetFrameEditorHooks().ApplyFrame(*this, index, skipExtraRotations);
 }
 
 void FrameEditorA::SetHandlesVisible(bool visible)
 {
-    s_Hooks->SetHandlesVisible(*this, visible);
+    GetFrameEditorHooks().SetHandlesVisible(*this, visible);
 }
 
 void FrameEditorA::StopPlayback()
 {
-    s_Hooks->StopPlayback(*this);
+    GetFrameEditorHooks().StopPlayback(*this);
 }
 
 void FrameEditorA::SetCurrentFrameEdited(bool value)

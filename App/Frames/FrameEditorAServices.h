@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace VeltoEngine
 {
@@ -23,8 +24,7 @@ public:
     // VeltoEngine.Application::LoadLevel.
     virtual void LoadScene(managed::String* name);
 };
-EditorSceneLoader& GetEditorSceneLoader();
-void InstallEditorSceneLoader(EditorSceneLoader* loader);
+VELTO_SEAM(EditorSceneLoader, GetEditorSceneLoader, "(tests)")
 
 // The picked document's path goes to the handler; a picker that picks
 // nothing never calls it.
@@ -35,8 +35,7 @@ public:
     virtual ~ProjectFilePicker() = default;
     virtual void PickFile(managed::String*, FilePickedHandler*) {}
 };
-ProjectFilePicker& GetProjectFilePicker();
-void InstallProjectFilePicker(ProjectFilePicker* picker);
+VELTO_SEAM(ProjectFilePicker, GetProjectFilePicker, "the platform's file picker")
 
 // The settings panel's behaviour on the settings object: enabled when the
 // panel opens, its closed flag cleared then and set by the close. The default
@@ -48,6 +47,5 @@ public:
     virtual void SetEnabled(VeltoEngine::GameObject*, bool) {}
     virtual void SetClosed(VeltoEngine::GameObject*, bool) {}
 };
-EditorSettingsBehaviour& GetEditorSettingsBehaviour();
-void InstallEditorSettingsBehaviour(EditorSettingsBehaviour* behaviour);
+VELTO_SEAM(EditorSettingsBehaviour, GetEditorSettingsBehaviour, "the settings panel")
 } // namespace Frames

@@ -4,6 +4,7 @@
 
 #include "App/Frames/FrameSnapshot.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Vector.h"
 
 namespace VeltoEngine
@@ -49,7 +50,7 @@ enum class FrameStepUndo : int32_t
 // parts of the app that are not built yet. The pose work's answers and the
 // free part's fade are the editor's own (FrameEditorAPose.cpp); the others
 // do nothing until the work that owns them installs its own
-// (InstallFrameEditorHooks). Tests of the navigation install hooks that
+// (Seam<FrameEditorHooks>::Install). Tests of the navigation install hooks that
 // record what it asked for.
 class FrameEditorHooks
 {
@@ -132,6 +133,5 @@ public:
 
 // The hooks every editor uses from now on; null puts back the ones that do
 // nothing. The caller keeps the object alive while it is installed.
-void InstallFrameEditorHooks(FrameEditorHooks* hooks);
-FrameEditorHooks& GetFrameEditorHooks();
+VELTO_SEAM(FrameEditorHooks, GetFrameEditorHooks, "the part handles, playback and undo work")
 } // namespace Frames

@@ -6,12 +6,6 @@ namespace Frames
 {
 namespace
 {
-FrameEditorBCommands s_NoCommands;
-FrameEditorBCommands* s_Commands = &s_NoCommands;
-FrameDisplayWidgets s_NoWidgets;
-FrameDisplayWidgets* s_Widgets = &s_NoWidgets;
-ImmediateButtons s_NoButtons;
-ImmediateButtons* s_Buttons = &s_NoButtons;
 } // namespace
 
 void FrameEditorBCommands::RecordUndo(FrameEditorB& editor, FrameUndoAction action)
@@ -39,16 +33,6 @@ void FrameEditorBCommands::StartLimitWarningCoroutine(FrameEditorB& editor)
     editor.StartLimitWarning();
 }
 
-FrameEditorBCommands& GetFrameEditorBCommands()
-{
-    return *s_Commands;
-}
-
-void InstallFrameEditorBCommands(FrameEditorBCommands* commands)
-{
-    s_Commands = commands != nullptr ? commands : &s_NoCommands;
-}
-
 void FrameDisplayWidgets::TimelineRefreshFromEditor(VeltoEngine::GameObject*) {}
 void FrameDisplayWidgets::TimelineMarkChanged(VeltoEngine::GameObject*) {}
 void FrameDisplayWidgets::TimelineUpdateLabel(VeltoEngine::GameObject*, int32_t) {}
@@ -69,28 +53,9 @@ managed::Ref<managed::String> FrameDisplayWidgets::TimelineBLabelText(VeltoEngin
 }
 void FrameDisplayWidgets::SetCounterNumber(VeltoEngine::GameObject*, int32_t) {}
 
-FrameDisplayWidgets& GetFrameDisplayWidgets()
-{
-    return *s_Widgets;
-}
-
-void InstallFrameDisplayWidgets(FrameDisplayWidgets* widgets)
-{
-    s_Widgets = widgets != nullptr ? widgets : &s_NoWidgets;
-}
-
 bool ImmediateButtons::Button(VeltoEngine::Rect, managed::String*)
 {
     return false;
 }
 
-ImmediateButtons& GetImmediateButtons()
-{
-    return *s_Buttons;
-}
-
-void InstallImmediateButtons(ImmediateButtons* buttons)
-{
-    s_Buttons = buttons != nullptr ? buttons : &s_NoButtons;
-}
 } // namespace Frames

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 
@@ -54,8 +55,7 @@ public:
     virtual void StartLimitWarningCoroutine(FrameEditorB& editor);
 };
 
-FrameEditorBCommands& GetFrameEditorBCommands();
-void InstallFrameEditorBCommands(FrameEditorBCommands* commands);
+VELTO_SEAM(FrameEditorBCommands, GetFrameEditorBCommands, "(tests)")
 
 // The scene's timeline widgets (on the editor's frameTimeline and
 // frameTimelineB objects) and number labels, by the object that carries
@@ -90,8 +90,7 @@ public:
     virtual void SetCounterNumber(VeltoEngine::GameObject* label, int32_t number);
 };
 
-FrameDisplayWidgets& GetFrameDisplayWidgets();
-void InstallFrameDisplayWidgets(FrameDisplayWidgets* widgets);
+VELTO_SEAM(FrameDisplayWidgets, GetFrameDisplayWidgets, "")
 
 // The immediate-mode GUI's button: drawn in the rectangle with the caption,
 // true when it was clicked. The base draws nothing and reports no click.
@@ -102,6 +101,5 @@ public:
     virtual bool Button(VeltoEngine::Rect position, managed::String* caption);
 };
 
-ImmediateButtons& GetImmediateButtons();
-void InstallImmediateButtons(ImmediateButtons* buttons);
+VELTO_SEAM(ImmediateButtons, GetImmediateButtons, "")
 } // namespace Frames

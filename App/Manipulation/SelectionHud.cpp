@@ -24,9 +24,6 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-SelectionVisuals s_NoVisuals;
-SelectionVisuals* s_Visuals = &s_NoVisuals;
-
 constexpr int32_t kGroupA = 1;
 constexpr int32_t kGroupB = 2;
 constexpr int32_t kGroupPaired = 3;
@@ -143,16 +140,6 @@ void SelectionVisuals::SetRendererEnabled(GameObject* object, bool enabled)
         renderer->set_enabled(enabled);
 }
 
-SelectionVisuals& GetSelectionVisuals()
-{
-    return *s_Visuals;
-}
-
-void InstallSelectionVisuals(SelectionVisuals* visuals)
-{
-    s_Visuals = visuals != nullptr ? visuals : &s_NoVisuals;
-}
-
 void SelectionHud::Describe(managed::ClassBuilder<SelectionHud>& d)
 {
     using namespace managed;
@@ -209,8 +196,8 @@ void SelectionHud::Start()
 
 void SelectionHud::SetIndicatorFlags(bool a, bool b)
 {
-    s_Visuals->SetAnimatorBool(indicatorA.Get(), UndoAndSelectionTexts::kIndicatorParameterA, a);
-    s_Visuals->SetAnimatorBool(indicatorB.Get(), UndoAndSelectionTexts::kIndicatorParameterB, b);
+    GetSelectionVisuals().SetAnimatorBool(indicatorA.Get(), UndoAndSelectionTexts::kIndicatorParameterA, a);
+    GetSelectionVisuals().SetAnimatorBool(indicatorB.Get(), UndoAndSelectionTexts::kIndicatorParameterB, b);
 }
 
 void SelectionHud::ShowSelection(bool follow, int32_t partId)
@@ -283,19 +270,19 @@ void SelectionHud::MarkVisual(int32_t group, int32_t index)
         return;
     GameObjectArray& visuals = group == kGroupA ? *visualsA : group == kGroupB ? *visualsB : *pairedVisuals;
     Ref<GameObject> visual = visuals[index];
-    if (group == kGroupA && !s_Visuals->HasMeshRenderer(visual.Get()))
+    if (group == kGroupA && !GetSelectionVisuals().HasMeshRenderer(visual.Get()))
     {
-        s_Visuals->SetSprite(visual.Get(), selectedSprite.Get(), kSelectedSpriteTint);
+        GetSelectionVisuals().SetSprite(visual.Get(), selectedSprite.Get(), kSelectedSpriteTint);
         return;
     }
-    savedMaterials = s_Visuals->GetMaterials(visual.Get());
-    highlightMaterials = s_Visuals->GetMaterials(visual.Get());
+    savedMaterials = GetSelectionVisuals().GetMaterials(visual.Get());
+    highlightMaterials = GetSelectionVisuals().GetMaterials(visual.Get());
     const int32_t count = highlightMaterials->GetLength();
     // Every material of a B part; the first one or two of the others.
     const int32_t marked = group == kGroupB ? count : (count < 2 ? count : 2);
     for (int32_t i = 0; i < marked; ++i)
         (*highlightMaterials)[i] = highlightMaterial;
-    s_Visuals->SetMaterials(visual.Get(), highlightMaterials.Get());
+    GetSelectionVisuals().SetMaterials(visual.Get(), highlightMaterials.Get());
 }
 
 void SelectionHud::PlaceFrameOver(int32_t group, int32_t index)
@@ -333,18 +320,18 @@ void SelectionHud::ClearSelection()
     switch (highlightGroup)
     {
     case kGroupPaired:
-        s_Visuals->SetMaterials((*pairedVisuals)[highlightIndex].Get(), savedMaterials.Get());
+        GetSelectionVisuals().SetMaterials((*pairedVisuals)[highlightIndex].Get(), savedMaterials.Get());
         break;
     case kGroupB:
-        s_Visuals->SetMaterials((*visualsB)[highlightIndex].Get(), savedMaterials.Get());
+        GetSelectionVisuals().SetMaterials((*visualsB)[highlightIndex].Get(), savedMaterials.Get());
         break;
     case kGroupA:
     {
         Ref<GameObject> visual = (*visualsA)[highlightIndex];
-        if (s_Visuals->HasMeshRenderer(visual.Get()))
-            s_Visuals->SetMaterials(visual.Get(), savedMaterials.Get());
+        if (GetSelectionVisuals().HasMeshRenderer(visual.Get()))
+            GetSelectionVisuals().SetMaterials(visual.Get(), savedMaterials.Get());
         else
-            s_Visuals->SetSprite(visual.Get(), normalSprite.Get(), kNormalSpriteTint);
+            GetSelectionVisuals().SetSprite(visual.Get(), normalSprite.Get(), kNormalSpriteTint);
         break;
     }
     default:

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
@@ -49,12 +50,10 @@ public:
     virtual void SetRendererEnabled(VeltoEngine::GameObject* object, bool enabled);
 };
 
-// Null puts back the visuals that answer through the renderers. The caller keeps the object
-// alive while it is installed.
-void InstallSelectionVisuals(SelectionVisuals* visuals);
-// The installed visuals, or the ones that answer through the renderers
-// (the part drag controllers tint their parts through them too).
-SelectionVisuals& GetSelectionVisuals();
+// The installed visuals, or the ones that answer through the renderers (the
+// part drag controllers tint their parts through them too); null puts those
+// back. The caller keeps an installed object alive while it is installed.
+VELTO_SEAM(SelectionVisuals, GetSelectionVisuals, "(tests)")
 
 // Shows which body part the user works on: marks the part's visual object,
 // shows the handle-mode indicators and places a highlight frame over the

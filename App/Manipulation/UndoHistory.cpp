@@ -49,7 +49,6 @@ private:
 };
 
 SceneSecondFrameEditor s_SceneSecondEditor;
-SecondFrameEditorAccess* s_SecondEditor = &s_SceneSecondEditor;
 
 void LogLine(const Ref<String>& text)
 {
@@ -57,9 +56,9 @@ void LogLine(const Ref<String>& text)
 }
 } // namespace
 
-void InstallSecondFrameEditorAccess(SecondFrameEditorAccess* access)
+SecondFrameEditorAccess& SeamDefault(const SecondFrameEditorAccess*)
 {
-    s_SecondEditor = access != nullptr ? access : &s_SceneSecondEditor;
+    return s_SceneSecondEditor;
 }
 
 void UndoHistory::Describe(managed::ClassBuilder<UndoHistory>& d)
@@ -97,7 +96,7 @@ bool UndoHistory::FindEditor(bool& textEntryOpen)
         textEntryOpen = editor->textEntryOpen;
         return true;
     }
-    return s_SecondEditor->FindEditor(editorObject.Get(), textEntryOpen);
+    return GetSecondFrameEditorAccess().FindEditor(editorObject.Get(), textEntryOpen);
 }
 
 void UndoHistory::ShowUndoMessage()
@@ -105,7 +104,7 @@ void UndoHistory::ShowUndoMessage()
     if (Frames::FrameEditorA::IsActiveSceneFirstEditors())
         editorObject->GetComponent<Frames::FrameEditorA>()->ShowTableMessage(UndoAndSelectionTexts::kUndoMessageKey);
     else
-        s_SecondEditor->ShowTableMessage(editorObject.Get(), UndoAndSelectionTexts::kUndoMessageKey);
+        GetSecondFrameEditorAccess().ShowTableMessage(editorObject.Get(), UndoAndSelectionTexts::kUndoMessageKey);
 }
 
 void UndoHistory::LogTopEntry()

@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 namespace Manipulation
@@ -26,7 +27,7 @@ public:
 
 // Null puts back the default. The caller keeps the object alive while it is
 // installed.
-void InstallSecondFrameEditorAccess(SecondFrameEditorAccess* access);
+VELTO_SEAM_DEFAULT(SecondFrameEditorAccess, GetSecondFrameEditorAccess, "(tests)")
 
 // The scene's undo history, on the camera object: a stack of parameterless
 // actions, newest on top. Whoever changes something keeps the old value

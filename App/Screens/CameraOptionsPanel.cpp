@@ -38,7 +38,6 @@ public:
 };
 
 AbsentOptionsPanelGUI s_AbsentOptionsPanelGUI;
-OptionsPanelGUI* s_OptionsPanelGUI = nullptr;
 
 constexpr Color kPanelDimmed(0.5f, 0.5f, 0.5f, 1.0f);
 constexpr Color kPanelWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -67,14 +66,9 @@ bool PanelHeading(bool open, const char* caption, float before)
 }
 } // namespace
 
-OptionsPanelGUI& GetOptionsPanelGUI()
+OptionsPanelGUI& SeamDefault(const OptionsPanelGUI*)
 {
-    return s_OptionsPanelGUI != nullptr ? *s_OptionsPanelGUI : s_AbsentOptionsPanelGUI;
-}
-
-void SetOptionsPanelGUI(OptionsPanelGUI* gui)
-{
-    s_OptionsPanelGUI = gui;
+    return s_AbsentOptionsPanelGUI;
 }
 
 void CameraOptionsPanel::Describe(managed::ClassBuilder<CameraOptionsPanel>& d)

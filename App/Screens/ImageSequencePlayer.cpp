@@ -26,9 +26,6 @@ using VeltoEngine::GameObject;
 
 namespace
 {
-ImageSequenceOutputs s_NoOutputs;
-ImageSequenceOutputs* s_Outputs = &s_NoOutputs;
-
 // Devices with at most this much memory get the lighter images.
 constexpr int32_t kLowMemoryMegabytes = 800;
 
@@ -43,7 +40,7 @@ GameObject& Owner(const Ref<GameObject>& owner)
 GameObject& RendererOwner(const Ref<GameObject>& owner)
 {
     GameObject& object = Owner(owner);
-    if (!s_Outputs->HasRenderer(&object))
+    if (!GetImageSequenceOutputs().HasRenderer(&object))
         managed::RaiseNullReferenceException();
     return object;
 }
@@ -52,7 +49,7 @@ GameObject& RendererOwner(const Ref<GameObject>& owner)
 GameObject& AudioOwner(const Ref<GameObject>& owner)
 {
     GameObject& object = Owner(owner);
-    if (!s_Outputs->HasAudioSource(&object))
+    if (!GetImageSequenceOutputs().HasAudioSource(&object))
         managed::RaiseNullReferenceException();
     return object;
 }
@@ -97,16 +94,6 @@ void ImageSequenceOutputs::StopAudio(GameObject*) {}
 bool ImageSequenceOutputs::IsAudioPlaying(GameObject*)
 {
     return false;
-}
-
-ImageSequenceOutputs& GetImageSequenceOutputs()
-{
-    return *s_Outputs;
-}
-
-void InstallImageSequenceOutputs(ImageSequenceOutputs* outputs)
-{
-    s_Outputs = outputs != nullptr ? outputs : &s_NoOutputs;
 }
 
 void ImageSequencePlayer::Describe(managed::ClassBuilder<ImageSequencePlayer>& d)
@@ -189,15 +176,15 @@ void ImageSequencePlayer::Prepare()
     viewCorner = camera->ScreenToWorldPoint(VeltoEngine::Vector3(width, height, 0.0f));
 
     GameObject& owner = RendererOwner(ownObject);
-    const VeltoEngine::Vector3 size = s_Outputs->RendererBounds(&owner).get_size();
+    const VeltoEngine::Vector3 size = GetImageSequenceOutputs().RendererBounds(&owner).get_size();
     scale.y = 1.0f;
     scale.x = viewCorner.x * 1.2f / size.x;
     scale.z = viewCorner.y * 1.25f / size.y;
     Posing::TransformOf(this)->set_localScale(VeltoEngine::Vector3(scale.x, 1.0f, scale.z));
 
     GameObject& audioOwner = AudioOwner(ownObject);
-    s_Outputs->SetAudioLoop(&audioOwner, false);
-    s_Outputs->SetAudioClip(&audioOwner, sound.Get());
+    GetImageSequenceOutputs().SetAudioLoop(&audioOwner, false);
+    GetImageSequenceOutputs().SetAudioClip(&audioOwner, sound.Get());
 
     Ref<String> empty = String::Create("");
     if (String::Equals(resourcePath.Get(), empty.Get()) && loaded)
@@ -208,7 +195,7 @@ void ImageSequencePlayer::Prepare()
 void ImageSequencePlayer::Unload()
 {
     Pause();
-    s_Outputs->StopAudio(&AudioOwner(ownObject));
+    GetImageSequenceOutputs().StopAudio(&AudioOwner(ownObject));
     const int32_t count = FrameCount();
     for (int32_t i = 0; i < count; ++i)
         VeltoEngine::Resources::UnloadAsset((*frames)[i].Get());
@@ -236,21 +223,21 @@ Ref<managed::IEnumerator> ImageSequencePlayer::PlayStep()
         if (frameIndex >= count)
         {
             GameObject& audioOwner = AudioOwner(ownObject);
-            s_Outputs->StopAudio(&audioOwner);
-            s_Outputs->PlayAudio(&audioOwner);
+            GetImageSequenceOutputs().StopAudio(&audioOwner);
+            GetImageSequenceOutputs().PlayAudio(&audioOwner);
             frameIndex = 0;
         }
     }
     else if (frameIndex > count)
     {
-        s_Outputs->StopAudio(&AudioOwner(ownObject));
+        GetImageSequenceOutputs().StopAudio(&AudioOwner(ownObject));
         --frameIndex;
     }
     if (frameIndex < 0 || frameIndex >= count)
         co_return;
 
     Ref<VeltoEngine::Texture2D> image = managed::As<VeltoEngine::Texture2D>((*frames)[frameIndex].Get());
-    s_Outputs->SetMaterialTexture(&RendererOwner(ownObject), String::Create(ScreensTexts::kSequenceTextureProperty).Get(), image.Get());
+    GetImageSequenceOutputs().SetMaterialTexture(&RendererOwner(ownObject), String::Create(ScreensTexts::kSequenceTextureProperty).Get(), image.Get());
     ++frameIndex;
 
     stepWaiting = true;
@@ -259,8 +246,8 @@ Ref<managed::IEnumerator> ImageSequencePlayer::PlayStep()
 
     // The sound starts when the second image is due.
     GameObject& audioOwner = AudioOwner(ownObject);
-    if (!s_Outputs->IsAudioPlaying(&audioOwner) && frameIndex == 2)
-        s_Outputs->PlayAudio(&audioOwner);
+    if (!GetImageSequenceOutputs().IsAudioPlaying(&audioOwner) && frameIndex == 2)
+        GetImageSequenceOutputs().PlayAudio(&audioOwner);
     // A pause, rewind or unload during the wait holds; otherwise the next
     // update starts the next step.
     playing = !haltAfterStep;

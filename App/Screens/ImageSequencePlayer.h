@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Enumerator.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Texture.h"
@@ -36,8 +37,7 @@ public:
     virtual void StopAudio(VeltoEngine::GameObject* owner);
     virtual bool IsAudioPlaying(VeltoEngine::GameObject* owner);
 };
-ImageSequenceOutputs& GetImageSequenceOutputs();
-void InstallImageSequenceOutputs(ImageSequenceOutputs* outputs);
+VELTO_SEAM(ImageSequenceOutputs, GetImageSequenceOutputs, "the managed audio classes")
 
 // Plays the textures of one resource folder one after another as its
 // renderer's main texture, with a sound, optionally looping, on an object

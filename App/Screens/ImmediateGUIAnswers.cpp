@@ -139,13 +139,13 @@ void GUIDataPathLabel::Label(VeltoEngine::Rect position, managed::String* text)
 void InstallImmediateGUIAnswers()
 {
     static GUIOptionsPanel* panel = new GUIOptionsPanel();
-    SetOptionsPanelGUI(panel);
+    Seam<OptionsPanelGUI>::Install(panel);
     static GUIHotControl* hotControl = new GUIHotControl();
     static GUICarouselButtons* carousel = new GUICarouselButtons();
     static GUIImmediateButtons* buttons = new GUIImmediateButtons();
-    InstallCarouselButtons(carousel);
-    Frames::InstallImmediateButtons(buttons);
-    InstallGuiHotControl(hotControl);
+    Seam<CarouselButtons>::Install(carousel);
+    Seam<Frames::ImmediateButtons>::Install(buttons);
+    Seam<GuiHotControl>::Install(hotControl);
     static GUIDataPathLabel* dataPathLabel = new GUIDataPathLabel();
     Seam<DataPathLabelGUI>::Install(dataPathLabel);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -36,9 +37,7 @@ public:
     virtual void SetColor(VeltoEngine::Color color) = 0;
 };
 
-// The installed implementation, or the one of the absent module.
-OptionsPanelGUI& GetOptionsPanelGUI();
-// Null restores the absent module. The caller keeps the object alive while
-// it is installed.
-void SetOptionsPanelGUI(OptionsPanelGUI* gui);
+// The installed implementation, or the one of the absent module; null
+// restores that. The caller keeps the object alive while it is installed.
+VELTO_SEAM_DEFAULT(OptionsPanelGUI, GetOptionsPanelGUI, "")
 } // namespace Screens

@@ -57,8 +57,6 @@ public:
 };
 NoOrbitModeSwitch s_NoOrbitModeSwitch;
 NoOrbitHotControl s_NoOrbitHotControl;
-ModeSwitchGate* s_ModeSwitchGate = &s_NoOrbitModeSwitch;
-GuiHotControl* s_GuiHotControl = &s_NoOrbitHotControl;
 
 Ref<managed::String> OrbitText(const char* text)
 {
@@ -182,24 +180,14 @@ void RigLog(const char* text)
 }
 } // namespace
 
-ModeSwitchGate& GetModeSwitchGate()
+ModeSwitchGate& SeamDefault(const ModeSwitchGate*)
 {
-    return *s_ModeSwitchGate;
+    return s_NoOrbitModeSwitch;
 }
 
-void InstallModeSwitchGate(ModeSwitchGate* gate)
+GuiHotControl& SeamDefault(const GuiHotControl*)
 {
-    s_ModeSwitchGate = gate != nullptr ? gate : &s_NoOrbitModeSwitch;
-}
-
-GuiHotControl& GetGuiHotControl()
-{
-    return *s_GuiHotControl;
-}
-
-void InstallGuiHotControl(GuiHotControl* hotControl)
-{
-    s_GuiHotControl = hotControl != nullptr ? hotControl : &s_NoOrbitHotControl;
+    return s_NoOrbitHotControl;
 }
 
 // ---- PointerPicker ----

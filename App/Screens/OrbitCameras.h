@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
@@ -157,8 +158,7 @@ public:
     virtual bool IsPending() = 0;
     virtual bool IsCameraBlocked() = 0;
 };
-ModeSwitchGate& GetModeSwitchGate();
-void InstallModeSwitchGate(ModeSwitchGate* gate);
+VELTO_SEAM_DEFAULT(ModeSwitchGate, GetModeSwitchGate, "")
 // Installs the gate that answers from the frame editors' mode-switch record
 // (found by name); the app's registration does so.
 void InstallRecordModeSwitchGate();
@@ -171,6 +171,5 @@ public:
     virtual ~GuiHotControl() = default;
     virtual int32_t HotControl() = 0;
 };
-GuiHotControl& GetGuiHotControl();
-void InstallGuiHotControl(GuiHotControl* hotControl);
+VELTO_SEAM_DEFAULT(GuiHotControl, GetGuiHotControl, "")
 } // namespace Screens

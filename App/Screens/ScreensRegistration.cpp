@@ -77,7 +77,7 @@ RecordModeSwitchGate s_RecordGate;
 
 void InstallRecordModeSwitchGate()
 {
-    InstallModeSwitchGate(&s_RecordGate);
+    Seam<ModeSwitchGate>::Install(&s_RecordGate);
 }
 
 void RegisterScreensClasses(managed::Image& image)

@@ -20,9 +20,6 @@ using VeltoEngine::Rect;
 
 namespace
 {
-CarouselButtons s_NoCarouselButtons;
-CarouselButtons* s_CarouselButtons = &s_NoCarouselButtons;
-
 // The row follows the finger this much faster than the pointer axis.
 constexpr float kDragGain = 9.9f;
 constexpr float kSnapStep = 0.1f;
@@ -45,16 +42,6 @@ void CarouselLog(const std::string& line)
 bool CarouselButtons::ImageButton(Rect, VeltoEngine::Texture*)
 {
     return false;
-}
-
-CarouselButtons& GetCarouselButtons()
-{
-    return *s_CarouselButtons;
-}
-
-void InstallCarouselButtons(CarouselButtons* buttons)
-{
-    s_CarouselButtons = buttons != nullptr ? buttons : &s_NoCarouselButtons;
 }
 
 void SwipeCarousel::Describe(managed::ClassBuilder<SwipeCarousel>& d)
@@ -163,7 +150,7 @@ void SwipeCarousel::OnGUI()
     for (int32_t i = 0; i < kButtons; ++i)
     {
         const Rect position = (*buttonRects)[i];
-        if (s_CarouselButtons->ImageButton(position, (*buttonImages)[i].Get()) && std::fabs(position.get_x() - centreX) < kCentredTolerance)
+        if (GetCarouselButtons().ImageButton(position, (*buttonImages)[i].Get()) && std::fabs(position.get_x() - centreX) < kCentredTolerance)
             CarouselLog(ScreensTexts::kCarouselButtonLines[i]);
     }
 }

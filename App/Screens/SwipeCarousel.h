@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Texture.h"
@@ -22,8 +23,7 @@ public:
     virtual ~CarouselButtons() = default;
     virtual bool ImageButton(VeltoEngine::Rect position, VeltoEngine::Texture* image);
 };
-CarouselButtons& GetCarouselButtons();
-void InstallCarouselButtons(CarouselButtons* buttons);
+VELTO_SEAM(CarouselButtons, GetCarouselButtons, "")
 
 // Five image buttons in a row across the middle of the screen: a sideways
 // drag scrolls the row, a release eases the button nearest the centre slot

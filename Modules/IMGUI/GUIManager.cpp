@@ -47,9 +47,6 @@ bool RegistryHolds(InstanceID instanceID)
     return InstanceIDToObjectIfLoaded(instanceID) != nullptr;
 }
 
-constexpr GUIBehaviourAccess kScriptBehaviourAccess = {&ScriptDisplayMask, &ScriptUsesLayout, &ScriptInstanceID,
-                                                       &ScriptCall,        &ScriptControlIDs, &RegistryHolds};
-const GUIBehaviourAccess* s_BehaviourAccess = &kScriptBehaviourAccess;
 
 // ---- Process-wide state ----
 
@@ -90,14 +87,9 @@ void ClippedWindowPass(GUIState& state, void (*pass)(GUIState&, bool), bool igno
 }
 } // namespace
 
-const GUIBehaviourAccess& GetGUIBehaviourAccess()
+GUIBehaviourAccess SeamDefault(const GUIBehaviourAccess*)
 {
-    return *s_BehaviourAccess;
-}
-
-void SetGUIBehaviourAccess(const GUIBehaviourAccess* access)
-{
-    s_BehaviourAccess = access != nullptr ? access : &kScriptBehaviourAccess;
+    return {&ScriptDisplayMask, &ScriptUsesLayout, &ScriptInstanceID, &ScriptCall, &ScriptControlIDs, &RegistryHolds};
 }
 
 // ---- States and the current-display stack ----

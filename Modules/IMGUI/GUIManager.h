@@ -25,10 +25,8 @@ struct GUIBehaviourAccess
     ControlIDList* (*controlIDs)(MonoBehaviour& behaviour) = nullptr;
     bool (*isAlive)(InstanceID instanceID) = nullptr;
 };
-// The installed access, the script component's when none is set.
-const GUIBehaviourAccess& GetGUIBehaviourAccess();
-// Null restores the script component's.
-void SetGUIBehaviourAccess(const GUIBehaviourAccess* access);
+// The script component's by default (tests put doubles in).
+VELTO_SEAM_DEFAULT(GUIBehaviourAccess, GetGUIBehaviourAccess, "(tests)")
 
 // What an event pass asks of the GUI windows. Null slots: the display has no
 // windows (no modal window, no focused window, nothing to lay out or draw).

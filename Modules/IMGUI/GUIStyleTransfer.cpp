@@ -208,10 +208,10 @@ void InstallGUIStyleSerialization()
     hooks.remap = &RemapGUIStyle;
     hooks.toRecord = &GUIStyleToRecord;
     hooks.fromRecord = &GUIStyleFromRecord;
-    SetGUIStyleSerializationHooks(&hooks);
+    Seam<GUIStyleSerializationHooks>::Install(hooks);
 }
 
 void RemoveGUIStyleSerialization()
 {
-    SetGUIStyleSerializationHooks(nullptr);
+    Seam<GUIStyleSerializationHooks>::Install(nullptr);
 }

@@ -24,3 +24,8 @@ IPlatformGLESDevice& GetDirectGLESDevice()
     static DirectGLESDevice device;
     return device;
 }
+
+IPlatformGLESDevice& SeamDefault(const IPlatformGLESDevice*)
+{
+    return GetDirectGLESDevice();
+}

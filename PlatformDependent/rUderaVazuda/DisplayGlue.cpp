@@ -42,8 +42,7 @@ bool GetDisplaySRGB()
 
 bool DisplayDeviceSupportsMemoryless()
 {
-    IPlatformMetalDevice* device = GetPlatformMetalDevice();
-    return device != nullptr && device->SupportsMemorylessTextures();
+    return GetPlatformMetalDevice().SupportsMemorylessTextures();
 }
 
 bool GetDisplayMemorylessDepth()

@@ -129,21 +129,6 @@ void PauseLaunchSplashScreen(bool pause)
         PauseSplashScreen(pause);
 }
 
-namespace
-{
-IPlatformGLESDevice* s_GLESDevice = nullptr;
-} // namespace
-
-IPlatformGLESDevice& GetPlatformGLESDevice()
-{
-    return s_GLESDevice != nullptr ? *s_GLESDevice : GetDirectGLESDevice();
-}
-
-void SetPlatformGLESDevice(IPlatformGLESDevice* device)
-{
-    s_GLESDevice = device;
-}
-
 PlatformPlayerSettings& GetPlatformPlayerSettings()
 {
     static PlatformPlayerSettings settings;
@@ -260,7 +245,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
-    SetSystemInfoPlatformFacts(&facts);
+    Seam<SystemInfoPlatformFacts>::Install(facts);
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

@@ -266,7 +266,7 @@ void PlatformGLESDeviceOverGLLayer::SetBackBuffer(void* colorSurface, void* dept
 void InstallGLPlatformServices()
 {
     static PlatformGLESDeviceOverGLLayer device;
-    SetPlatformGLESDevice(&device);
+    Seam<IPlatformGLESDevice>::Install(&device);
     GLPlatformServices& services = GetGLPlatformServices();
     services.currentNativeContext = &CurrentNativeContextForGL;
     services.deviceGeneration = &GetDeviceGeneration;

@@ -139,11 +139,9 @@ mtl::VertexFormat MetalVertexFormatAndSizeForShaderType(mtl::DataType type, int*
 
 namespace
 {
-IPlatformMetalDevice* s_PlatformMetalDevice = nullptr;
-
 MetalSurfaceBackend* BackendOf(RenderSurfaceBase* surface)
 {
-    return s_PlatformMetalDevice != nullptr && surface != nullptr ? s_PlatformMetalDevice->SurfaceBackend(surface) : nullptr;
+    return surface != nullptr ? GetPlatformMetalDevice().SurfaceBackend(surface) : nullptr;
 }
 
 // A pending drawable becomes a texture the first time one is asked for: the
@@ -152,7 +150,7 @@ void AcquirePendingDrawable(MetalSurfaceBackend& backend)
 {
     if (backend.pendingDrawable == nullptr)
         return;
-    void* texture = s_PlatformMetalDevice->DrawableTexture(backend.pendingDrawable);
+    void* texture = GetPlatformMetalDevice().DrawableTexture(backend.pendingDrawable);
     backend.pendingDrawable = nullptr;
     if (backend.resolveOrStencilTexture != nullptr)
         backend.resolveOrStencilTexture = texture;
@@ -162,28 +160,27 @@ void AcquirePendingDrawable(MetalSurfaceBackend& backend)
 
 void* PluginMetalBundle()
 {
-    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->FrameworkBundle() : nullptr;
+    return GetPlatformMetalDevice().FrameworkBundle();
 }
 void* PluginMetalDevice()
 {
-    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->Device() : nullptr;
+    return GetPlatformMetalDevice().Device();
 }
 void* PluginCurrentCommandBuffer()
 {
-    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->CurrentCommandBuffer() : nullptr;
+    return GetPlatformMetalDevice().CurrentCommandBuffer();
 }
 void* PluginCurrentCommandEncoder()
 {
-    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->CurrentCommandEncoder() : nullptr;
+    return GetPlatformMetalDevice().CurrentCommandEncoder();
 }
 void PluginEndCurrentCommandEncoder()
 {
-    if (s_PlatformMetalDevice != nullptr)
-        s_PlatformMetalDevice->EndCurrentCommandEncoder();
+    GetPlatformMetalDevice().EndCurrentCommandEncoder();
 }
 void* PluginCurrentRenderPassDescriptor()
 {
-    return s_PlatformMetalDevice != nullptr ? s_PlatformMetalDevice->CopyCurrentRenderPassDescriptor() : nullptr;
+    return GetPlatformMetalDevice().CopyCurrentRenderPassDescriptor();
 }
 MetalSurfaceBackend* PluginRenderSurfaceBackend(RenderSurfaceBase* surface)
 {
@@ -227,16 +224,6 @@ const MetalPluginInterface kMetalPluginTable = {
 };
 } // namespace
 
-void SetPlatformMetalDevice(IPlatformMetalDevice* device)
-{
-    s_PlatformMetalDevice = device;
-}
-
-IPlatformMetalDevice* GetPlatformMetalDevice()
-{
-    return s_PlatformMetalDevice;
-}
-
 const MetalPluginInterface& GetMetalPluginInterface()
 {
     return kMetalPluginTable;
@@ -252,7 +239,7 @@ void RegisterMetalPluginInterfaces()
 
 uint32_t MetalWrappedSurfaceFlags(bool textureIsMemoryless)
 {
-    const bool supported = s_PlatformMetalDevice != nullptr && s_PlatformMetalDevice->SupportsMemorylessTextures();
+    const bool supported = GetPlatformMetalDevice().SupportsMemorylessTextures();
     return textureIsMemoryless && supported ? kMetalSurfaceMemoryless : 0u;
 }
 
@@ -260,27 +247,27 @@ namespace
 {
 RenderSurfaceBase* WrapMetalSurface(RenderSurfaceBase* existing, bool color, void* texture, void* resolveOrStencil, void* pendingDrawable)
 {
-    IPlatformMetalDevice* device = s_PlatformMetalDevice;
-    if (device == nullptr)
+    if (!Seam<IPlatformMetalDevice>::IsInstalled())
         return nullptr;
+    IPlatformMetalDevice& device = GetPlatformMetalDevice();
     RenderSurfaceBase* surface = existing;
     if (surface != nullptr)
-        device->ResetRenderSurface(surface);
+        device.ResetRenderSurface(surface);
     else
-        surface = device->CreateRenderSurface(color);
+        surface = device.CreateRenderSurface(color);
     if (surface == nullptr)
         return nullptr;
     MetalSurfaceFromTexture fill;
     fill.color = color;
-    fill.resourceID = device->TextureResourceId(surface, texture);
-    device->RegisterResource(fill.resourceID, texture);
-    fill.pixelFormat = device->TexturePixelFormat(texture);
-    fill.flags = kMetalFillGivenSurface | MetalWrappedSurfaceFlags(device->IsTextureMemoryless(texture));
+    fill.resourceID = device.TextureResourceId(surface, texture);
+    device.RegisterResource(fill.resourceID, texture);
+    fill.pixelFormat = device.TexturePixelFormat(texture);
+    fill.flags = kMetalFillGivenSurface | MetalWrappedSurfaceFlags(device.IsTextureMemoryless(texture));
     fill.backend.texture = texture;
     fill.backend.resolveOrStencilTexture = resolveOrStencil;
     fill.backend.pendingDrawable = pendingDrawable;
     fill.backend.isBackBuffer = pendingDrawable != nullptr;
-    return device->CreateRenderSurfaceFromTexture(surface, fill);
+    return device.CreateRenderSurfaceFromTexture(surface, fill);
 }
 } // namespace
 
@@ -296,10 +283,10 @@ RenderSurfaceBase* WrapMetalDepthSurface(RenderSurfaceBase* existing, void* dept
 
 void DestroyMetalDisplaySurface(RenderSurfaceBase* surface)
 {
-    IPlatformMetalDevice* device = s_PlatformMetalDevice;
-    if (device == nullptr || surface == nullptr)
+    if (!Seam<IPlatformMetalDevice>::IsInstalled() || surface == nullptr)
         return;
+    IPlatformMetalDevice& device = GetPlatformMetalDevice();
     if (surface->textureID.m_ID != 0)
-        device->DeleteTexture(surface->textureID);
-    device->DestroyRenderSurface(surface);
+        device.DeleteTexture(surface->textureID);
+    device.DestroyRenderSurface(surface);
 }

@@ -22,6 +22,7 @@ mtl::VertexFormat MetalVertexFormatAndSizeForShaderType(mtl::DataType type, int*
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
+#include "Runtime/Utilities/Seam.h"
 
 struct RenderSurfaceBase;
 
@@ -52,45 +53,45 @@ struct MetalSurfaceFromTexture
 };
 
 // The Metal device as the platform layer needs it; none is installed on this
-// platform (tests install a double).
+// platform (tests install a double): the null default answers no bundle,
+// device, surface or texture and does nothing.
 class IPlatformMetalDevice
 {
 public:
     virtual ~IPlatformMetalDevice() = default;
-    virtual void* FrameworkBundle() = 0;
-    virtual void* Device() = 0;
-    virtual void* CurrentCommandBuffer() = 0;
-    virtual void* CurrentCommandEncoder() = 0;
-    virtual void EndCurrentCommandEncoder() = 0;
-    virtual void* CopyCurrentRenderPassDescriptor() = 0;
+    virtual void* FrameworkBundle() { return nullptr; }
+    virtual void* Device() { return nullptr; }
+    virtual void* CurrentCommandBuffer() { return nullptr; }
+    virtual void* CurrentCommandEncoder() { return nullptr; }
+    virtual void EndCurrentCommandEncoder() {}
+    virtual void* CopyCurrentRenderPassDescriptor() { return nullptr; }
     // Null for a surface the device does not know.
-    virtual MetalSurfaceBackend* SurfaceBackend(RenderSurfaceBase* surface) = 0;
+    virtual MetalSurfaceBackend* SurfaceBackend(RenderSurfaceBase* /*surface*/) { return nullptr; }
     // The drawable's texture, acquiring the drawable from the display.
-    virtual void* DrawableTexture(void* drawable) = 0;
-    virtual bool SupportsMemorylessTextures() = 0;
+    virtual void* DrawableTexture(void* /*drawable*/) { return nullptr; }
+    virtual bool SupportsMemorylessTextures() { return false; }
 
     // The surfaces over the shell's textures. An empty colour or depth
     // surface record.
-    virtual RenderSurfaceBase* CreateRenderSurface(bool color) = 0;
+    virtual RenderSurfaceBase* CreateRenderSurface(bool /*color*/) { return nullptr; }
     // Lets go of the drawable and textures a surface holds, before it is
     // filled again; its resource id stays.
-    virtual void ResetRenderSurface(RenderSurfaceBase* surface) = 0;
+    virtual void ResetRenderSurface(RenderSurfaceBase* /*surface*/) {}
     // The id the surface already holds, else a new id of the resource table.
-    virtual TextureID TextureResourceId(RenderSurfaceBase* surface, void* texture) = 0;
+    virtual TextureID TextureResourceId(RenderSurfaceBase* /*surface*/, void* /*texture*/) { return {}; }
     // Stores the Metal object under the id in the resource table (ids up to
     // 0xFFFFF).
-    virtual void RegisterResource(TextureID id, void* object) = 0;
-    virtual uint32_t TexturePixelFormat(void* texture) = 0;
-    virtual bool IsTextureMemoryless(void* texture) = 0;
+    virtual void RegisterResource(TextureID /*id*/, void* /*object*/) {}
+    virtual uint32_t TexturePixelFormat(void* /*texture*/) { return {}; }
+    virtual bool IsTextureMemoryless(void* /*texture*/) { return false; }
     // Fills the surface (flags with kMetalFillGivenSurface) and keeps the
     // backend record with it; returns the surface.
-    virtual RenderSurfaceBase* CreateRenderSurfaceFromTexture(RenderSurfaceBase* surface, const MetalSurfaceFromTexture& fill) = 0;
+    virtual RenderSurfaceBase* CreateRenderSurfaceFromTexture(RenderSurfaceBase* /*surface*/, const MetalSurfaceFromTexture& /*fill*/) { return nullptr; }
     // Releases what the resource table holds under the id.
-    virtual void DeleteTexture(TextureID id) = 0;
-    virtual void DestroyRenderSurface(RenderSurfaceBase* surface) = 0;
+    virtual void DeleteTexture(TextureID /*id*/) {}
+    virtual void DestroyRenderSurface(RenderSurfaceBase* /*surface*/) {}
 };
-void SetPlatformMetalDevice(IPlatformMetalDevice* device);
-IPlatformMetalDevice* GetPlatformMetalDevice();
+VELTO_SEAM(IPlatformMetalDevice, GetPlatformMetalDevice, "the Metal device")
 
 // The native plug-ins' Metal table, its ten entries in their fixed order.
 struct MetalPluginInterface

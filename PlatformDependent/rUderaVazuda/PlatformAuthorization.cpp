@@ -29,6 +29,6 @@ PlatformUserAuthorizationDevices s_PlatformUserAuthorizationDevices;
 
 void InstallPlatformUserAuthorization()
 {
-    SetUserAuthorizationDevices(&s_PlatformUserAuthorizationDevices);
+    Seam<IUserAuthorizationDevices>::Install(&s_PlatformUserAuthorizationDevices);
     SetCaptureAuthorizationFinished(&OnAuthorizationAnswered);
 }

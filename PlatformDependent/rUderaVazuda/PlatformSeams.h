@@ -117,7 +117,8 @@ VELTO_SEAM(PlatformSeams, GetPlatformSeams, "")
 // The OpenGL ES device's entries for the shell's surfaces; the device
 // installs its implementation when it lands. The base answers no extension
 // and does nothing; until a device is installed the direct one
-// (DirectGLESDevice.h) answers from the current GL context.
+// (DirectGLESDevice.h, the seam's default) answers from the current GL
+// context.
 class IPlatformGLESDevice
 {
 public:
@@ -147,8 +148,7 @@ public:
         (void)depthSurface;
     }
 };
-IPlatformGLESDevice& GetPlatformGLESDevice();
-void SetPlatformGLESDevice(IPlatformGLESDevice* device);
+VELTO_SEAM_DEFAULT(IPlatformGLESDevice, GetPlatformGLESDevice, "")
 
 // The player settings this layer reads, copied once from the loaded
 // PlayerSettings when the engine starts without graphics (the settings do not

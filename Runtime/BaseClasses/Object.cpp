@@ -57,8 +57,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
     }
     if (ScriptingObjectPtr current = m_ScriptingObject.GetStrongObject())
     {
-        if (IScriptingObjectHandles* handles = GetScriptingObjectHandles())
-            handles->ClearCachedPtr(current);
+        GetScriptingObjectHandles().ClearCachedPtr(current);
     }
     m_ScriptingObject.Release();
 }
@@ -165,9 +164,7 @@ void Object::DeleteInstance(Object* object)
         return;
     if (object->IsPersistent())
     {
-        IPersistentObjectLoader* loader = GetPersistentObjectLoader();
-        if (loader != nullptr)
-            loader->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+        GetPersistentObjectLoader().MakeObjectUnpersistent(object->GetInstanceID(), 1);
         object->SetIsPersistent(false);
     }
     UnloadInstance(object);

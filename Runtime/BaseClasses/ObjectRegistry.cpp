@@ -77,8 +77,7 @@ Object* InstanceIDToObjectNoLoad(InstanceID instanceID)
         return object;
     if (instanceID <= 0)
         return nullptr;
-    IPersistentObjectLoader* loader = GetPersistentObjectLoader();
-    return loader != nullptr ? loader->FindQueuedObject(instanceID) : nullptr;
+    return GetPersistentObjectLoader().FindQueuedObject(instanceID);
 }
 
 Object* InstanceIDToObjectUnchecked(InstanceID instanceID)
@@ -87,8 +86,7 @@ Object* InstanceIDToObjectUnchecked(InstanceID instanceID)
         return object;
     if (instanceID <= 0)
         return nullptr;
-    IPersistentObjectLoader* loader = GetPersistentObjectLoader();
-    return loader != nullptr ? loader->LoadObjectByInstanceID(instanceID) : nullptr;
+    return GetPersistentObjectLoader().LoadObjectByInstanceID(instanceID);
 }
 
 size_t GetRegisteredObjectCount()

@@ -4,7 +4,6 @@
 
 namespace
 {
-std::atomic<IPersistentObjectLoader*> s_PersistentObjectLoader{nullptr};
 thread_local IWriteIdentifierMapping* t_WriteIdentifierMapping = nullptr;
 } // namespace
 
@@ -19,27 +18,15 @@ LocalSerializedObjectIdentifier InstanceIDToLocalIdentifierForWriting(InstanceID
         return {};
     if (t_WriteIdentifierMapping != nullptr)
         return t_WriteIdentifierMapping->InstanceIDToLocalIdentifier(instanceID);
-    IPersistentObjectLoader* loader = GetPersistentObjectLoader();
-    return loader != nullptr ? loader->InstanceIDToLocalIdentifier(instanceID) : LocalSerializedObjectIdentifier{};
-}
-
-IPersistentObjectLoader* GetPersistentObjectLoader()
-{
-    return s_PersistentObjectLoader.load(std::memory_order_acquire);
-}
-
-void SetPersistentObjectLoader(IPersistentObjectLoader* loader)
-{
-    s_PersistentObjectLoader.store(loader, std::memory_order_release);
+    return GetPersistentObjectLoader().InstanceIDToLocalIdentifier(instanceID);
 }
 
 void PersistentIDToInstanceID(const LocalSerializedObjectIdentifier& identifier, InstanceID& instanceID)
 {
-    IPersistentObjectLoader* loader = GetPersistentObjectLoader();
-    if (identifier.localIdentifierInFile == 0 || loader == nullptr)
+    if (identifier.localIdentifierInFile == 0)
     {
         instanceID = kInstanceIDNone;
         return;
     }
-    instanceID = loader->LocalIdentifierToInstanceID(identifier);
+    instanceID = GetPersistentObjectLoader().LocalIdentifierToInstanceID(identifier);
 }

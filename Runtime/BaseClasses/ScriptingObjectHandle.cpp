@@ -2,21 +2,6 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-namespace
-{
-std::atomic<IScriptingObjectHandles*> s_ScriptingObjectHandles{nullptr};
-} // namespace
-
-IScriptingObjectHandles* GetScriptingObjectHandles()
-{
-    return s_ScriptingObjectHandles.load(std::memory_order_acquire);
-}
-
-void SetScriptingObjectHandles(IScriptingObjectHandles* handles)
-{
-    s_ScriptingObjectHandles.store(handles, std::memory_order_release);
-}
-
 // The mode goes last when a holder fills and first when it empties, so that an
 // unlocked reader that sees mode 2 also sees the object.
 void ScriptingObjectHandle::Store(int64_t newHandle, ScriptingHandleMode newMode, ScriptingObjectPtr newCachedObject)
@@ -38,12 +23,12 @@ void ScriptingObjectHandle::Acquire(ScriptingObjectPtr object, ScriptingHandleMo
         std::atomic_ref<ScriptingHandleMode>(mode).store(newMode, std::memory_order_release);
         return;
     }
-    IScriptingObjectHandles* handles = GetScriptingObjectHandles();
-    DebugAssertMsg(handles != nullptr, "a managed object exists only while the scripting bridge is installed");
-    if (handles == nullptr)
+    const bool installed = Seam<IScriptingObjectHandles>::IsInstalled();
+    DebugAssertMsg(installed, "a managed object exists only while the scripting bridge is installed");
+    if (!installed)
         return;
     const bool weak = newMode == kScriptingHandleWeak;
-    const uint32_t newHandle = handles->NewHandle(object, weak);
+    const uint32_t newHandle = GetScriptingObjectHandles().NewHandle(object, weak);
     Store(static_cast<int64_t>(newHandle), newMode, weak ? nullptr : object);
 }
 
@@ -55,8 +40,7 @@ void ScriptingObjectHandle::Release()
     Store(kScriptingHandleInvalid, kScriptingHandleNone, nullptr);
     if (current == kScriptingHandleInvalid)
         return;
-    if (IScriptingObjectHandles* handles = GetScriptingObjectHandles())
-        handles->FreeHandle(static_cast<uint32_t>(current));
+    GetScriptingObjectHandles().FreeHandle(static_cast<uint32_t>(current));
 }
 
 void ScriptingObjectHandle::FreeHandle()
@@ -64,6 +48,5 @@ void ScriptingObjectHandle::FreeHandle()
     const int64_t current = LoadHandle();
     if (current == kScriptingHandleInvalid)
         return;
-    if (IScriptingObjectHandles* handles = GetScriptingObjectHandles())
-        handles->FreeHandle(static_cast<uint32_t>(current));
+    GetScriptingObjectHandles().FreeHandle(static_cast<uint32_t>(current));
 }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 // How native code holds a managed object: a GC handle of the managed runtime,
 // its mode and, for a strong handle, the object itself. Every engine Object
 // holds its managed wrapper through one; other records that keep managed
@@ -32,22 +34,19 @@ constexpr int64_t kScriptingHandleInvalid = -1;
 class IScriptingObjectHandles
 {
 public:
+    virtual ~IScriptingObjectHandles() = default;
+
     // A weak handle (one that does not follow an object its finalizer keeps
     // alive) or a strong one, which pins its object.
-    virtual uint32_t NewHandle(ScriptingObjectPtr object, bool weak) = 0;
-    virtual void FreeHandle(uint32_t handle) = 0;
+    virtual uint32_t NewHandle(ScriptingObjectPtr /*object*/, bool /*weak*/) { return 0; }
+    virtual void FreeHandle(uint32_t /*handle*/) {}
     // Marks the wrapper as no longer backed by a native object (its
     // m_CachedPtr becomes 0).
-    virtual void ClearCachedPtr(ScriptingObjectPtr wrapper) = 0;
-
-protected:
-    ~IScriptingObjectHandles() = default;
+    virtual void ClearCachedPtr(ScriptingObjectPtr /*wrapper*/) {}
 };
-
-// Null until the scripting bridge installs its handles; without them a holder
-// can only be empty.
-IScriptingObjectHandles* GetScriptingObjectHandles();
-void SetScriptingObjectHandles(IScriptingObjectHandles* handles);
+// The null default until the scripting bridge installs its handles; without
+// them a holder can only be empty. Read on every thread that holds objects.
+VELTO_SEAM_SHARED(IScriptingObjectHandles, GetScriptingObjectHandles, "")
 
 // Invariants: handle -1 goes with mode 0 and no cached object once released;
 // a weak holder never caches its object (a weak target may vanish); a strong

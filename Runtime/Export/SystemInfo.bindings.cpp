@@ -10,8 +10,10 @@
 
 namespace
 {
-SystemInfoPlatformFacts s_SystemInfoPlatformFacts;
+// The processor count asked last, and the entry it was asked of: installing
+// other facts asks again.
 std::atomic<int32_t> s_CachedProcessorCount{0};
+std::atomic<int (*)()> s_CachedProcessorCountSource{nullptr};
 
 // The highest graphics format number and the usage bits the capabilities
 // keep per format.
@@ -20,17 +22,11 @@ constexpr int32_t kFormatUsageCount = 32;
 
 int AskProcessorCount()
 {
-    const int count = s_SystemInfoPlatformFacts.processorCount != nullptr ? s_SystemInfoPlatformFacts.processorCount()
-                                                                          : ios::ProcessInfo::ProcessorCount();
+    int (*const processorCount)() = GetSystemInfoPlatformFacts().processorCount;
+    const int count = processorCount != nullptr ? processorCount() : ios::ProcessInfo::ProcessorCount();
     return count > 0 ? count : 1;
 }
 } // namespace
-
-void SetSystemInfoPlatformFacts(const SystemInfoPlatformFacts* facts)
-{
-    s_SystemInfoPlatformFacts = facts != nullptr ? *facts : SystemInfoPlatformFacts();
-    s_CachedProcessorCount.store(0, std::memory_order_relaxed);
-}
 
 int32_t SystemInfo_GetOperatingSystemFamily()
 {
@@ -39,10 +35,12 @@ int32_t SystemInfo_GetOperatingSystemFamily()
 
 int32_t SystemInfo_GetProcessorCount()
 {
+    int (*const source)() = GetSystemInfoPlatformFacts().processorCount;
     int32_t count = s_CachedProcessorCount.load(std::memory_order_relaxed);
-    if (count == 0)
+    if (count == 0 || s_CachedProcessorCountSource.load(std::memory_order_relaxed) != source)
     {
         count = AskProcessorCount();
+        s_CachedProcessorCountSource.store(source, std::memory_order_relaxed);
         s_CachedProcessorCount.store(count, std::memory_order_relaxed);
     }
     return count;
@@ -50,7 +48,8 @@ int32_t SystemInfo_GetProcessorCount()
 
 int32_t SystemInfo_GetPhysicalMemoryMB()
 {
-    return s_SystemInfoPlatformFacts.physicalMemoryMB != nullptr ? s_SystemInfoPlatformFacts.physicalMemoryMB() : 0;
+    int32_t (*const physicalMemoryMB)() = GetSystemInfoPlatformFacts().physicalMemoryMB;
+    return physicalMemoryMB != nullptr ? physicalMemoryMB() : 0;
 }
 
 bool SystemInfo_HasRenderTextureNative(int32_t format)

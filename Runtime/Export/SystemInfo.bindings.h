@@ -4,6 +4,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The internal calls of VeltoEngine.SystemInfo, VeltoEngine.Cursor and
 // VeltoEngine.Handheld.
@@ -18,8 +19,7 @@ struct SystemInfoPlatformFacts
     int (*processorCount)() = nullptr;
     int32_t (*physicalMemoryMB)() = nullptr;
 };
-// Null restores the defaults.
-void SetSystemInfoPlatformFacts(const SystemInfoPlatformFacts* facts);
+VELTO_SEAM(SystemInfoPlatformFacts, GetSystemInfoPlatformFacts, "")
 
 // 0: no family is reported on this platform.
 int32_t SystemInfo_GetOperatingSystemFamily();

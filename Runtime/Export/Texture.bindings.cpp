@@ -24,7 +24,6 @@
 
 namespace
 {
-TextureBindingServices s_TextureBindingServices;
 
 constexpr int32_t kTextureDimension3D = 3;
 constexpr int32_t kTextureDimensionCube = 4;
@@ -103,17 +102,12 @@ void TextureBindingsFinishCreation(Texture& texture, ScriptingObjectPtr managedT
 bool TextureBindingsCreateOther(ScriptingObjectPtr managedTexture, int32_t dimension, int32_t width, int32_t height, int32_t depth,
                                 int32_t graphicsFormat, int32_t flags, void* nativeTexture)
 {
-    if (s_TextureBindingServices.createTexture == nullptr)
+    if (GetTextureBindingServices().createTexture == nullptr)
         return false;
-    return s_TextureBindingServices.createTexture(managedTexture, dimension, width, height, depth, graphicsFormat,
-                                                  static_cast<uint32_t>(flags), nativeTexture);
+    return GetTextureBindingServices().createTexture(managedTexture, dimension, width, height, depth, graphicsFormat,
+                                                     static_cast<uint32_t>(flags), nativeTexture);
 }
 } // namespace
-
-void SetTextureBindingServices(const TextureBindingServices* services)
-{
-    s_TextureBindingServices = services != nullptr ? *services : TextureBindingServices();
-}
 
 int32_t Texture_GetDataWidth(ScriptingObjectPtr self)
 {
@@ -329,8 +323,8 @@ ScriptingArrayRef Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
     ScriptingArrayRef rects = NewScriptingArray(TextureBindingsElementClass(GetCoreScriptingClasses().rect), sizeof(Rectf), count);
     Rectf* first = count > 0 ? static_cast<Rectf*>(ScriptingArrayElementAddress(rects.Get(), 0, sizeof(Rectf))) : nullptr;
     const bool packed =
-        s_TextureBindingServices.packTextures != nullptr &&
-        s_TextureBindingServices.packTextures(atlas, maximumAtlasSize, count, natives.data(), first, padding, true, makeNoLongerReadable);
+        GetTextureBindingServices().packTextures != nullptr &&
+        GetTextureBindingServices().packTextures(atlas, maximumAtlasSize, count, natives.data(), first, padding, true, makeNoLongerReadable);
     return packed ? rects : ScriptingArrayRef();
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Texture2D;
 
@@ -33,8 +34,7 @@ struct TextureBindingServices
     bool (*packTextures)(Texture2D& atlas, int32_t maximumAtlasSize, int32_t count, Texture2D** textures, Rectf* rects, int32_t padding,
                          bool upload, bool makeNoLongerReadable) = nullptr;
 };
-// Null restores the defaults.
-void SetTextureBindingServices(const TextureBindingServices* services);
+VELTO_SEAM(TextureBindingServices, GetTextureBindingServices, "cube-map, 3D and array textures; texture packing")
 
 int32_t Texture_GetDataWidth(ScriptingObjectPtr self);
 int32_t Texture_GetDataHeight(ScriptingObjectPtr self);

@@ -20,7 +20,6 @@ private:
     bool m_Done;
 };
 
-IUserAuthorizationDevices* s_UserAuthorizationDevices = nullptr;
 
 // The request waiting for answers, with the reference it keeps until it
 // completes. The platform answers on its own threads: they only count down and,
@@ -31,16 +30,11 @@ std::atomic<bool> s_PendingAuthorizationAnswered{false};
 
 UserAuthorizationStatus MediumStatus(UserAuthorizationMode medium)
 {
-    return s_UserAuthorizationDevices != nullptr ? s_UserAuthorizationDevices->GetStatus(medium) : kUserAuthorizationDenied;
+    return GetUserAuthorizationDevices().GetStatus(medium);
 }
 
 constexpr UserAuthorizationMode kUserAuthorizationMedia[] = {kUserAuthorizationWebCam, kUserAuthorizationMicrophone};
 } // namespace
-
-void SetUserAuthorizationDevices(IUserAuthorizationDevices* devices)
-{
-    s_UserAuthorizationDevices = devices;
-}
 
 UserAuthorizationStatus GetUserAuthorizationStatus(int32_t mode)
 {
@@ -80,7 +74,7 @@ AsyncOperation* CreateUserAuthorizationOperation(int32_t mode)
     // Not determined means the platform layer is there to ask.
     for (UserAuthorizationMode medium : kUserAuthorizationMedia)
         if ((mode & medium) != 0)
-            s_UserAuthorizationDevices->RequestAccess(medium);
+            GetUserAuthorizationDevices().RequestAccess(medium);
     return operation;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 class AsyncOperation;
 
@@ -28,21 +29,20 @@ enum UserAuthorizationStatus : int32_t
     kUserAuthorizationDenied = 2,
 };
 
-// What the platform layer provides; without it every medium is missing
-// (denied), so requests complete at once and nothing is ever authorised.
+// What the platform layer provides; without it (the null default) every
+// medium is missing (denied), so requests complete at once and nothing is
+// ever authorised.
 class IUserAuthorizationDevices
 {
 public:
+    virtual ~IUserAuthorizationDevices() = default;
     // The status of one medium (one mode bit).
-    virtual UserAuthorizationStatus GetStatus(UserAuthorizationMode medium) = 0;
+    virtual UserAuthorizationStatus GetStatus(UserAuthorizationMode /*medium*/) { return kUserAuthorizationDenied; }
     // Asks the user for one medium; the answer comes later through
     // ReportUserAuthorizationAnswer.
-    virtual void RequestAccess(UserAuthorizationMode medium) = 0;
-
-protected:
-    ~IUserAuthorizationDevices() = default;
+    virtual void RequestAccess(UserAuthorizationMode /*medium*/) {}
 };
-void SetUserAuthorizationDevices(IUserAuthorizationDevices* devices);
+VELTO_SEAM(IUserAuthorizationDevices, GetUserAuthorizationDevices, "")
 
 // The combined status of the media of `mode`: denied when any is denied,
 // authorised when all are (and for no media at all), else not determined.

@@ -1,6 +1,5 @@
 #include "Runtime/File/PlatformFolders.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/xattr.h>
@@ -24,45 +23,41 @@ core::string& ApplicationHomeOverride()
     return home;
 }
 
-class HomePlatformFolders : public PlatformFolders
+core::string UnderHome(const char* name)
 {
-public:
-    core::string GetBundlePath() override { return UnderHome("Bundle"); }
-    core::string GetLibraryDirectoryPath() override { return UnderHome("Library"); }
-    core::string GetCachesDirectoryPath() override { return UnderHome("Library/Caches"); }
-    core::string GetDocumentsDirectoryPath() override { return UnderHome("Documents"); }
-
-    bool SetExcludeFromBackup(const char* path, bool exclude) override
-    {
-        if (exclude)
-        {
-            const char one = 1;
-            return setxattr(path, kExcludeFromBackupAttribute, &one, 1, 0) == 0;
-        }
-        return removexattr(path, kExcludeFromBackupAttribute) == 0 || errno == ENODATA;
-    }
-
-private:
-    static core::string UnderHome(const char* name)
-    {
-        const core::string home = GetApplicationHomeFolder();
-        return home.empty() ? core::string() : AppendPathName(home, name);
-    }
-};
-
-HomePlatformFolders s_HomePlatformFolders;
-std::atomic<PlatformFolders*> s_PlatformFolders{nullptr};
+    const core::string home = GetApplicationHomeFolder();
+    return home.empty() ? core::string() : AppendPathName(home, name);
+}
 } // namespace
 
-void SetPlatformFolders(PlatformFolders* folders)
+core::string PlatformFolders::GetBundlePath()
 {
-    s_PlatformFolders.store(folders, std::memory_order_release);
+    return UnderHome("Bundle");
 }
 
-PlatformFolders& GetPlatformFolders()
+core::string PlatformFolders::GetLibraryDirectoryPath()
 {
-    PlatformFolders* folders = s_PlatformFolders.load(std::memory_order_acquire);
-    return folders != nullptr ? *folders : s_HomePlatformFolders;
+    return UnderHome("Library");
+}
+
+core::string PlatformFolders::GetCachesDirectoryPath()
+{
+    return UnderHome("Library/Caches");
+}
+
+core::string PlatformFolders::GetDocumentsDirectoryPath()
+{
+    return UnderHome("Documents");
+}
+
+bool PlatformFolders::SetExcludeFromBackup(const char* path, bool exclude)
+{
+    if (exclude)
+    {
+        const char one = 1;
+        return setxattr(path, kExcludeFromBackupAttribute, &one, 1, 0) == 0;
+    }
+    return removexattr(path, kExcludeFromBackupAttribute) == 0 || errno == ENODATA;
 }
 
 void SetApplicationHomeFolder(const char* path)

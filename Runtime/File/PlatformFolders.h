@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 // What the file layer asks of the platform shell: where the application's
 // bundle, library, caches and documents folders are, and marking a file
 // excluded from device backups. The shell installs its answers at start-up;
-// until then (and in tests) the answers are folders under the application's
-// home folder:
+// until then (and in tests) the answers, the null default's, are folders
+// under the application's home folder:
 //   bundle     <home>/Bundle       (holds "Data", which holds "Managed")
 //   library    <home>/Library
 //   caches     <home>/Library/Caches
@@ -17,20 +18,17 @@ class PlatformFolders
 {
 public:
     virtual ~PlatformFolders() = default;
-    virtual core::string GetBundlePath() = 0;
-    virtual core::string GetLibraryDirectoryPath() = 0;
-    virtual core::string GetCachesDirectoryPath() = 0;
-    virtual core::string GetDocumentsDirectoryPath() = 0;
+    virtual core::string GetBundlePath();
+    virtual core::string GetLibraryDirectoryPath();
+    virtual core::string GetCachesDirectoryPath();
+    virtual core::string GetDocumentsDirectoryPath();
     // Sets (exclude) or removes the mark; true on success, also when the mark
     // to remove is not there. False where the file system keeps no extended
     // attributes.
-    virtual bool SetExcludeFromBackup(const char* path, bool exclude) = 0;
+    virtual bool SetExcludeFromBackup(const char* path, bool exclude);
 };
-
-// Installs the shell's answers; null restores the home-folder answers. The
-// object must outlive its use; install before other threads ask.
-void SetPlatformFolders(PlatformFolders* folders);
-PlatformFolders& GetPlatformFolders();
+// The shell's answers, installed by the shell; the object outlives its use.
+VELTO_SEAM_SHARED(PlatformFolders, GetPlatformFolders, "the platform shell's folders")
 
 // The home folder of the default answers. Until set, the user's data folder:
 // $XDG_DATA_HOME/velto3d, else $HOME/.local/share/velto3d; empty when neither

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/File/FileEntry.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/StringFormat.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -33,6 +39,37 @@ core::string MakeGIDataFilePath(const Hash128& hash, const char* extension)
     Hash128ToString(hash, text);
     const core::string folder(text, 2);
     return AppendPathNameExtension(AppendPathName(folder, text), extension);
+}
+
+VeltoGeoStream::VeltoGeoStream(FileAccessor& file) : m_File(file), m_FileSize(file.Size()) {}
+
+core::string ResolveGIDataFilePath(const char* baseFolder, const char* relativePath)
+{
+    const core::string joined = AppendPathName(baseFolder, relativePath);
+    if (FileSystemHandlesPath(baseFolder))
+        return joined;
+    return ResolvePathThroughFileSystem(joined.c_str());
+}
+
+bool OpenGIDataFile(FileAccessor& accessor, const char* baseFolder, const char* relativePath, bool quiet)
+{
+    // The options word 3 asks for a plain sequential read.
+    constexpr uint32_t kReadOptions = 3;
+    core::string path = ResolveGIDataFilePath(baseFolder, relativePath);
+    if (accessor.Open(FileEntry(path), kFileModeRead, kReadOptions))
+        return true;
+    IAssetBundle* bundles = GetAssetBundleInterface();
+    if (bundles != nullptr && StrBeginsWith(baseFolder, bundles->GetArchivePrefix()))
+    {
+        const core::string lightmaps = AppendPathName(ParentPath(ParentPath(baseFolder)), "Lightmaps");
+        path = ResolveGIDataFilePath(lightmaps.c_str(), relativePath);
+        accessor.Close();
+        if (accessor.Open(FileEntry(path), kFileModeRead, kReadOptions))
+            return true;
+    }
+    if (!quiet)
+        ErrorString(Format("Failed opening GI file at relative path: '%s'. Absolute path: '%s'.\n", relativePath, path.c_str()).c_str());
+    return false;
 }
 
 size_t VeltoGeoStream::Read(void* destination, size_t elementSize, size_t count)

@@ -312,12 +312,13 @@ public:
 
 // Process-wide access to the device.
 
+// Not a seam: the engine's current device, made by the device start-up.
 // The device the main thread talks to: the back end, or the threaded client in
 // front of it. GetGfxDevice requires one.
 GfxDevice& GetGfxDevice();
 bool HasGfxDevice();
 void SetGfxDevice(GfxDevice* device);
-// The back end, also when a client stands in front of it.
+// Not a seam either: the back end, also when a client stands in front of it.
 GfxDevice* GetBackendGfxDevice();
 void SetBackendGfxDevice(GfxDevice* device);
 // Stores the thread that owns the back end and tells the back end.

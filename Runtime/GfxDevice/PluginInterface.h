@@ -36,6 +36,7 @@ struct IVeltoInterfaces
     void (*AddInterfaceByHalves)(uint64_t high, uint64_t low, void* ptr);
 };
 
+// Not a seam: the registry the engine hands native plug-ins, every entry set.
 IVeltoInterfaces* GetPluginInterfaceRegistry();
 
 // The graphics interface, registered under kVeltoGraphicsInterfaceGUID.

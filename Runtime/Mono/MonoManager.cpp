@@ -104,7 +104,7 @@ void ShutdownScriptingRuntime()
     SetScriptingStackTraceProvider(nullptr);
     if (managed::IsRuntimeInitialized())
     {
-        SetScriptingObjectHandles(nullptr);
+        Seam<IScriptingObjectHandles>::Install(nullptr);
         managed::ShutdownRuntime();
         s_ScriptingRuntimeShutDown = true;
     }

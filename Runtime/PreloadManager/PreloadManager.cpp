@@ -11,20 +11,12 @@
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
-std::atomic<const PreloadManagerHooks*> s_PreloadManagerHooks{nullptr};
-const PreloadManagerHooks s_NoPreloadManagerHooks;
-
-const PreloadManagerHooks& PreloadHooks()
-{
-    const PreloadManagerHooks* hooks = s_PreloadManagerHooks.load(std::memory_order_acquire);
-    return hooks != nullptr ? *hooks : s_NoPreloadManagerHooks;
-}
 
 // One of the preload thread's waits, declared to the managed runtime.
 class NativeWait
 {
 public:
-    NativeWait() : m_Hooks(PreloadHooks())
+    NativeWait() : m_Hooks(GetPreloadManagerHooks())
     {
         if (m_Hooks.beginNativeWait != nullptr)
             m_Hooks.beginNativeWait();
@@ -46,11 +38,6 @@ float PreloadTicksToMs(uint64_t ticks)
     return static_cast<float>(TicksToSeconds(static_cast<int64_t>(ticks)) * 1000.0);
 }
 } // namespace
-
-void SetPreloadManagerHooks(const PreloadManagerHooks* hooks)
-{
-    s_PreloadManagerHooks.store(hooks, std::memory_order_release);
-}
 
 PreloadManager& GetPreloadManager()
 {
@@ -135,7 +122,7 @@ void PreloadManager::StartThreadIfNeeded()
     }
     BootIntOption stackSize(GetBootConfigData(), BootConfigKeys::kPreloadManagerThreadStackSize, 0);
     const int32_t stack = PreloadThreadStackSize(stackSize.Get());
-    const PreloadManagerHooks& hooks = PreloadHooks();
+    const PreloadManagerHooks& hooks = GetPreloadManagerHooks();
     m_ManagedDomain = hooks.captureManagedDomain != nullptr ? hooks.captureManagedDomain() : nullptr;
     m_ThreadActive.store(true, std::memory_order_release);
     m_Thread.Run(&PreloadManager::ThreadEntry, this, stack > 0 ? static_cast<uint32_t>(stack) : 0, 1);
@@ -151,7 +138,7 @@ void* PreloadManager::ThreadEntry(void* manager)
 
 void PreloadManager::ThreadLoop()
 {
-    const PreloadManagerHooks& hooks = PreloadHooks();
+    const PreloadManagerHooks& hooks = GetPreloadManagerHooks();
     const bool attached = m_ManagedDomain != nullptr && hooks.attachThreadToManagedDomain != nullptr;
     if (attached)
         hooks.attachThreadToManagedDomain(m_ManagedDomain);
@@ -207,7 +194,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int budgetMs)
 {
     if ((flags & kStepStopping) == 0)
         StartThreadIfNeeded();
-    if (const auto apply = PreloadHooks().applyAsyncUploadSettings)
+    if (const auto apply = GetPreloadManagerHooks().applyAsyncUploadSettings)
         apply();
     PreloadManagerOperation* operation = nullptr;
     {

@@ -7,6 +7,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The preload thread's stack, from the boot option
@@ -90,8 +91,9 @@ struct PreloadManagerHooks
     // handed to the graphics device before each integration step.
     void (*applyAsyncUploadSettings)() = nullptr;
 };
-// Installed by start-up; the table must outlive its installation.
-void SetPreloadManagerHooks(const PreloadManagerHooks* hooks);
+// Installed by start-up; the table must outlive its installation. Read on
+// the preload thread.
+VELTO_SEAM_SHARED(PreloadManagerHooks, GetPreloadManagerHooks, "")
 
 // Created on first use.
 PreloadManager& GetPreloadManager();

@@ -78,14 +78,6 @@ public:
 namespace
 {
 Mutex s_CollectorMutex;
-std::atomic<const UnusedAssetManagedHooks*> s_UnusedAssetManagedHooks{nullptr};
-const UnusedAssetManagedHooks s_NoUnusedAssetManagedHooks;
-
-const UnusedAssetManagedHooks& ManagedHooks()
-{
-    const UnusedAssetManagedHooks* hooks = s_UnusedAssetManagedHooks.load(std::memory_order_acquire);
-    return hooks != nullptr ? *hooks : s_NoUnusedAssetManagedHooks;
-}
 
 double CollectorMs(uint64_t from, uint64_t to)
 {
@@ -203,19 +195,14 @@ void UnusedAssetCollectorContext::Process(uint32_t index)
         MarkObject(transform.GetParent());
         return;
     }
-    if (object->IsDerivedFrom(TypeOf<MonoBehaviour>()) && scanManagedHeap && ManagedHooks().walkManagedObjects != nullptr)
+    if (object->IsDerivedFrom(TypeOf<MonoBehaviour>()) && scanManagedHeap && GetUnusedAssetManagedHooks().walkManagedObjects != nullptr)
     {
         if (persistent)
             MarkObject(static_cast<Component*>(object)->GetGameObjectPtr());
-        ManagedHooks().walkManagedObjects(*object, *this);
+        GetUnusedAssetManagedHooks().walkManagedObjects(*object, *this);
         return;
     }
     object->DispatchTransferRemapPPtrs(transfer);
-}
-
-void SetUnusedAssetManagedHooks(const UnusedAssetManagedHooks* hooks)
-{
-    s_UnusedAssetManagedHooks.store(hooks, std::memory_order_release);
 }
 
 void GarbageCollectorMarkReachable(InstanceID instanceID, UnusedAssetCollectorContext& context)
@@ -279,7 +266,7 @@ void CollectUnusedObjects(bool scanManagedHeap, bool keepRuntimeObjects)
     const uint64_t t7 = GetTimeStampTicks();
     dynamic_array<InstanceID> unused(kMemGarbageCollector);
     dynamic_array<InstanceID> managed(kMemGarbageCollector);
-    const UnusedAssetManagedHooks& hooks = ManagedHooks();
+    const UnusedAssetManagedHooks& hooks = GetUnusedAssetManagedHooks();
     for (const UnusedAssetCollectorContext::Entry& entry : context.list)
     {
         if ((entry.bits & UnusedAssetCollectorContext::kMarked) != 0)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Object;
 struct Type;
@@ -52,5 +53,6 @@ struct UnusedAssetManagedHooks
     // they reach; then a script's own references are not visited natively.
     void (*walkManagedObjects)(Object& object, UnusedAssetCollectorContext& context) = nullptr;
 };
-// Null restores the empty hooks.
-void SetUnusedAssetManagedHooks(const UnusedAssetManagedHooks* hooks);
+// Installed by pointer (the table outlives its installation); read by the
+// collection on whichever thread runs it.
+VELTO_SEAM_SHARED(UnusedAssetManagedHooks, GetUnusedAssetManagedHooks, "the scripting layer's managed heap walk")

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Object;
 
@@ -48,7 +49,6 @@ struct SceneLoadHooks
     void (*managedActiveSceneChanged)(SceneHandle previous, SceneHandle active) = nullptr;
 };
 
-// Installed by start-up (the table must outlive its installation); null
-// restores the empty table.
-void SetSceneLoadHooks(const SceneLoadHooks* hooks);
-const SceneLoadHooks& GetSceneLoadHooks();
+// Installed by start-up (the table must outlive its installation); read on
+// the preload thread too.
+VELTO_SEAM_SHARED(SceneLoadHooks, GetSceneLoadHooks, "")

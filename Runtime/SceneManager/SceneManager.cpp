@@ -27,9 +27,6 @@
 namespace
 {
 RuntimeSceneManager* s_SceneManager = nullptr;
-std::atomic<const BuildSceneList*> s_BuildSceneList{nullptr};
-std::atomic<const SceneLoadHooks*> s_SceneLoadHooks{nullptr};
-const SceneLoadHooks s_NoSceneLoadHooks;
 
 // The manager's own entries in the engine callback lists.
 void SceneManagerMarkLevelManagers(UnusedAssetCollectorContext& context)
@@ -110,17 +107,6 @@ SceneHooks MakeSceneManagerHooks()
 const SceneHooks s_SceneManagerHooks = MakeSceneManagerHooks();
 } // namespace
 
-void SetSceneLoadHooks(const SceneLoadHooks* hooks)
-{
-    s_SceneLoadHooks.store(hooks, std::memory_order_release);
-}
-
-const SceneLoadHooks& GetSceneLoadHooks()
-{
-    const SceneLoadHooks* hooks = s_SceneLoadHooks.load(std::memory_order_acquire);
-    return hooks != nullptr ? *hooks : s_NoSceneLoadHooks;
-}
-
 // ---- Scene records ---------------------------------------------------------------
 
 Scene::Scene(MemLabelId label, const char* path, const char* sharedAssetsFile, int32_t buildIndex)
@@ -149,11 +135,6 @@ Scene* NewScene(MemLabelId label, const char* path, const char* sharedAssetsFile
 
 // ---- Build scenes ----------------------------------------------------------------
 
-void SetBuildSceneList(const BuildSceneList* list)
-{
-    s_BuildSceneList.store(list, std::memory_order_release);
-}
-
 bool GetSceneFileNames(const char* name, int32_t buildIndex, BuildSceneFiles& files)
 {
     files = BuildSceneFiles();
@@ -170,13 +151,13 @@ bool GetSceneFileNames(const char* name, int32_t buildIndex, BuildSceneFiles& fi
                 return true;
             }
         }
-    const BuildSceneList* list = s_BuildSceneList.load(std::memory_order_acquire);
-    const int32_t count = list != nullptr && list->getSceneCount != nullptr ? list->getSceneCount() : 0;
+    const BuildSceneList& list = GetBuildSceneList();
+    const int32_t count = list.getSceneCount != nullptr ? list.getSceneCount() : 0;
     if (buildIndex < 0)
-        buildIndex = list != nullptr && list->getSceneIndex != nullptr && name != nullptr ? list->getSceneIndex(name) : -1;
+        buildIndex = list.getSceneIndex != nullptr && name != nullptr ? list.getSceneIndex(name) : -1;
     if (buildIndex < 0 || buildIndex >= count)
         return false;
-    const char* path = list->getScenePath != nullptr ? list->getScenePath(buildIndex) : nullptr;
+    const char* path = list.getScenePath != nullptr ? list.getScenePath(buildIndex) : nullptr;
     files.path = path != nullptr ? path : "";
     files.sceneFile = Format("level%d", buildIndex);
     files.sharedAssetsFile = Format("sharedassets%d.assets", buildIndex);

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AwakeQueue;
@@ -90,7 +91,9 @@ struct BuildSceneList
     int32_t (*getSceneCount)() = nullptr;
     const char* (*getScenePath)(int32_t index) = nullptr;
 };
-void SetBuildSceneList(const BuildSceneList* list);
+// Installed by pointer (the list outlives its installation); read on the
+// preload thread too.
+VELTO_SEAM_SHARED(BuildSceneList, GetBuildSceneList, "")
 
 // A build scene's files: "level%d" and "sharedassets%d.assets".
 struct BuildSceneFiles

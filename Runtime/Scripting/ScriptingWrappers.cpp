@@ -27,7 +27,7 @@ RuntimeObjectHandles s_RuntimeObjectHandles;
 
 void InstallScriptingObjectHandles()
 {
-    SetScriptingObjectHandles(&s_RuntimeObjectHandles);
+    Seam<IScriptingObjectHandles>::Install(&s_RuntimeObjectHandles);
 }
 
 ScriptingObjectRef GetScriptingHandleTarget(int64_t handle)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <type_traits>
 
 // A seam: a small interface with a null default through which a module calls
@@ -34,8 +35,45 @@
 // files names what it waits for; a test changes a seam only through
 // ScopedOverride).
 //
-// Threads: seams are installed at start-up and overridden in tests on the main
-// thread; reads from other threads happen after installation.
+// Two variants, declared with their own macro:
+//   - VELTO_SEAM_DEFAULT: a seam whose default is not empty but the module's
+//     own (SeamDefault(const T*), defined by the module): for a table, the
+//     module's entries, which the seam starts as and which Install(nullptr)
+//     puts back; for an interface, a provider of the module that answers
+//     while nothing is installed.
+//   - VELTO_SEAM_SHARED: a seam read from other threads while the main
+//     thread may install it. The seam holds an atomic pointer: to the
+//     installed provider, or to the installed table (which the installer
+//     keeps alive while it is installed; the getter answers it const), and a
+//     guard publishes its own copy of the table. A shared seam may have a
+//     default too (VELTO_SEAM_SHARED_DEFAULT).
+//
+// Threads: other seams are installed at start-up and overridden in tests on
+// the main thread; other threads read them only after installation (a thread
+// started later, or work handed over through a lock or a queue).
+
+template <class T>
+class Seam;
+
+namespace seam_detail
+{
+template <class T, class = void>
+struct IsShared : std::false_type
+{
+};
+template <class T>
+struct IsShared<T, std::void_t<decltype(SeamShared(static_cast<const T*>(nullptr)))>> : std::true_type
+{
+};
+template <class T, class = void>
+struct HasDefault : std::false_type
+{
+};
+template <class T>
+struct HasDefault<T, std::void_t<decltype(SeamDefault(static_cast<const T*>(nullptr)))>> : std::true_type
+{
+};
+} // namespace seam_detail
 
 template <class T>
 class Seam
@@ -46,13 +84,28 @@ class Seam
 
 public:
     static constexpr bool kIsInterface = std::is_polymorphic_v<T>;
+    static constexpr bool kIsShared = seam_detail::IsShared<T>::value;
+    static constexpr bool kHasDefault = seam_detail::HasDefault<T>::value;
 
-    static T& Get() noexcept
+    // What the getter answers: the table or provider; a shared table const.
+    using Reference = std::conditional_t<kIsShared && !kIsInterface, const T&, T&>;
+
+    static Reference Get() noexcept
     {
         if constexpr (kIsInterface)
         {
-            T* installed = Installed();
-            return installed != nullptr ? *installed : NullDefault();
+            T* installed = LoadInstalled();
+            if (installed != nullptr)
+                return *installed;
+            if constexpr (kHasDefault)
+                return SeamDefault(static_cast<const T*>(nullptr));
+            else
+                return NullDefault();
+        }
+        else if constexpr (kIsShared)
+        {
+            const T* installed = SharedTable().load(std::memory_order_acquire);
+            return installed != nullptr ? *installed : DefaultTable();
         }
         else
         {
@@ -64,12 +117,13 @@ public:
     template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0>
     static void Install(T* provider) noexcept
     {
-        Installed() = provider;
+        StoreInstalled(provider);
     }
 
     // Table seams: installs a whole table (a copy of it); a null pointer
-    // empties the table.
-    template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U>, int> = 0>
+    // empties the table (puts the default back). A shared table is not
+    // copied: the installer keeps it alive while it is installed.
+    template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U> && !seam_detail::IsShared<U>::value, int> = 0>
     static void Install(const T& table)
     {
         Table() = table;
@@ -77,14 +131,21 @@ public:
     template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U>, int> = 0>
     static void Install(const T* table)
     {
-        Table() = table != nullptr ? *table : T{};
+        if constexpr (kIsShared)
+            SharedTable().store(table, std::memory_order_release);
+        else
+            Table() = table != nullptr ? *table : Initial();
     }
 
-    // Interface seams: whether a provider is installed.
-    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0>
+    // Interface and shared table seams: whether a provider or table is
+    // installed.
+    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U> || seam_detail::IsShared<U>::value, int> = 0>
     static bool IsInstalled() noexcept
     {
-        return Installed() != nullptr;
+        if constexpr (kIsInterface)
+            return LoadInstalled() != nullptr;
+        else
+            return SharedTable().load(std::memory_order_acquire) != nullptr;
     }
 
     // Installs for the guard's scope and restores the previous state when the
@@ -92,7 +153,8 @@ public:
     // then changes it through the guard: a table's entries (`guard->entry =
     // &Fake;`), a whole table or a provider (`guard.Install(...)`). The other
     // constructors install at once: a whole table, or a provider (null: the
-    // null default).
+    // null default). A guard of a shared table installs a table by pointer
+    // (the test keeps it alive) or its own copy of one, which it changes.
     class ScopedOverride
     {
     public:
@@ -105,20 +167,25 @@ public:
         explicit ScopedOverride(const T& table)
             : m_Saved(Saved())
         {
-            Table() = table;
+            if constexpr (kIsShared)
+                Publish(table);
+            else
+                Table() = table;
         }
 
         template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0>
         explicit ScopedOverride(T* provider)
             : m_Saved(Saved())
         {
-            Installed() = provider;
+            StoreInstalled(provider);
         }
 
         ~ScopedOverride()
         {
             if constexpr (kIsInterface)
-                Installed() = m_Saved;
+                StoreInstalled(m_Saved);
+            else if constexpr (kIsShared)
+                SharedTable().store(m_Saved, std::memory_order_release);
             else
                 Table() = m_Saved;
         }
@@ -130,45 +197,117 @@ public:
         template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0>
         void Install(T* provider) const noexcept
         {
-            Installed() = provider;
+            StoreInstalled(provider);
         }
         template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U>, int> = 0>
         void Install(const T& table) const
         {
-            Table() = table;
+            if constexpr (kIsShared)
+                Publish(table);
+            else
+                Table() = table;
         }
         template <class U = T, std::enable_if_t<!std::is_polymorphic_v<U>, int> = 0>
         void Install(const T* table) const
         {
-            Table() = table != nullptr ? *table : T{};
+            if constexpr (kIsShared)
+                SharedTable().store(table, std::memory_order_release);
+            else
+                Table() = table != nullptr ? *table : Initial();
         }
 
         // The seam as it is now (the table to change, or the provider).
-        T& operator*() const noexcept { return Get(); }
-        T* operator->() const noexcept { return &Get(); }
+        T& operator*() const noexcept { return *Current(); }
+        T* operator->() const noexcept { return Current(); }
 
     private:
-        static std::conditional_t<kIsInterface, T*, T> Saved()
+        using SavedState = std::conditional_t<kIsInterface, T*, std::conditional_t<kIsShared, const T*, T>>;
+
+        static SavedState Saved()
         {
             if constexpr (kIsInterface)
-                return Installed();
+                return LoadInstalled();
+            else if constexpr (kIsShared)
+                return SharedTable().load(std::memory_order_acquire);
             else
                 return Table();
         }
 
-        std::conditional_t<kIsInterface, T*, T> m_Saved;
+        T* Current() const noexcept
+        {
+            if constexpr (kIsShared && !kIsInterface)
+            {
+                // A shared table changes through the guard's own copy, made
+                // from the installed table on the first change.
+                if (SharedTable().load(std::memory_order_acquire) != &m_Own)
+                    Publish(Get());
+                return &m_Own;
+            }
+            else
+            {
+                return &Get();
+            }
+        }
+
+        void Publish(const T& table) const
+        {
+            if constexpr (kIsShared && !kIsInterface)
+            {
+                T copy = table;
+                m_Own = copy;
+                SharedTable().store(&m_Own, std::memory_order_release);
+            }
+        }
+
+        SavedState m_Saved;
+        struct NoTable
+        {
+        };
+        mutable std::conditional_t<kIsShared && !kIsInterface, T, NoTable> m_Own{};
     };
 
 private:
+    static T Initial()
+    {
+        if constexpr (kHasDefault && !kIsInterface)
+            return SeamDefault(static_cast<const T*>(nullptr));
+        else
+            return T{};
+    }
     static T& Table() noexcept
     {
-        static T s_Table{};
+        static T s_Table = Initial();
         return s_Table;
     }
-    static T*& Installed() noexcept
+    static const T& DefaultTable() noexcept
     {
-        static T* s_Installed = nullptr;
+        static const T s_Default = Initial();
+        return s_Default;
+    }
+    static std::atomic<const T*>& SharedTable() noexcept
+    {
+        static std::atomic<const T*> s_Installed{nullptr};
         return s_Installed;
+    }
+    using InstalledSlot = std::conditional_t<kIsShared, std::atomic<T*>, T*>;
+    static InstalledSlot& Installed() noexcept
+    {
+        static InstalledSlot s_Installed{nullptr};
+        return s_Installed;
+    }
+    static T* LoadInstalled() noexcept
+    {
+        if constexpr (kIsShared)
+            return Installed().load(std::memory_order_acquire);
+        else
+            return Installed();
+    }
+    static void StoreInstalled(T* provider) noexcept
+    {
+        if constexpr (kIsShared)
+            Installed().store(provider, std::memory_order_release);
+        else
+            Installed() = provider;
     }
     static T& NullDefault() noexcept
     {
@@ -185,10 +324,27 @@ private:
     {                                                                                                                                      \
         return waits;                                                                                                                      \
     }                                                                                                                                      \
-    inline Type& Getter() noexcept                                                                                                         \
+    inline Seam<Type>::Reference Getter() noexcept                                                                                         \
     {                                                                                                                                      \
         return Seam<Type>::Get();                                                                                                          \
     }
+
+// As VELTO_SEAM, for a seam whose default is the module's own: the module
+// defines `Type SeamDefault(const Type*)` (a table) or `Type&
+// SeamDefault(const Type*)` (an interface's default provider) in its .cpp.
+#define VELTO_SEAM_DEFAULT(Type, Getter, waits)                                                                                            \
+    std::conditional_t<std::is_polymorphic_v<Type>, Type&, Type> SeamDefault(const Type*);                                                 \
+    VELTO_SEAM(Type, Getter, waits)
+
+// As VELTO_SEAM, for a seam read from other threads while the main thread
+// may install it (an atomic pointer; a table is installed by pointer and
+// read const).
+#define VELTO_SEAM_SHARED(Type, Getter, waits)                                                                                             \
+    constexpr bool SeamShared(const Type*) noexcept                                                                                        \
+    {                                                                                                                                      \
+        return true;                                                                                                                       \
+    }                                                                                                                                      \
+    VELTO_SEAM(Type, Getter, waits)
 
 // As VELTO_SEAM, for a table seam whose getter is written by hand beside it
 // (a getter that fills the empty entries with their defaults before it
@@ -198,3 +354,11 @@ private:
     {                                                                                                                                      \
         return waits;                                                                                                                      \
     }
+
+// Both: a seam read from other threads whose default is the module's own.
+#define VELTO_SEAM_SHARED_DEFAULT(Type, Getter, waits)                                                                                     \
+    constexpr bool SeamShared(const Type*) noexcept                                                                                        \
+    {                                                                                                                                      \
+        return true;                                                                                                                       \
+    }                                                                                                                                      \
+    VELTO_SEAM_DEFAULT(Type, Getter, waits)

@@ -316,6 +316,6 @@ int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t&
 
 void InstallEngineScreenQueries()
 {
-    SetScreenQueries(&s_EngineScreenQueries);
+    Seam<ScreenQueries>::Install(&s_EngineScreenQueries);
 }
 } // namespace VeltoEngine

@@ -124,6 +124,6 @@ template <class R, class... A, class Builder> void delegate_tags::DisplaysUpdate
 }
 
 // The screen queries of the UI toolkit answered by Screen and Display; the
-// player installs them (SetScreenQueries) before its scripts run.
+// player installs them (Seam<ScreenQueries>::Install) before its scripts run.
 void InstallEngineScreenQueries();
 } // namespace VeltoEngine

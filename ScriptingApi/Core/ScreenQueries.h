@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Vector.h"
 
 // What scripts ask of the screen and the displays: the screen's size and
@@ -30,9 +31,6 @@ public:
     virtual Vector3 RelativeMouseAt(Vector3 /*position*/) { return Vector3(0.0f, 0.0f, 0.0f); }
 };
 
-// The installed queries, or the default.
-ScreenQueries& GetScreenQueries();
-// Null restores the default. The caller keeps the object alive while it is
-// installed.
-void SetScreenQueries(ScreenQueries* queries);
+// The caller keeps an installed object alive while it is installed.
+VELTO_SEAM(ScreenQueries, GetScreenQueries, "")
 } // namespace VeltoEngine

@@ -51,7 +51,6 @@ public:
 };
 
 CameraComponentGUILayerHitTest s_DefaultGUILayerHitTest;
-GUILayerHitTest* s_GUILayerHitTest = &s_DefaultGUILayerHitTest;
 
 // The event position of camera c for pointer p, or false when c does not
 // see the pointer: on another display, off that display, or outside c's
@@ -212,7 +211,7 @@ void SendMouseEvents::SetMouseMoved()
 void SendMouseEvents::HitTestGUILayer(Camera* camera, Vector3 mousePosition, HitInfo& hitInfo)
 {
     Ref<Behaviour> element;
-    if (!s_GUILayerHitTest->HitTest(camera, mousePosition, element))
+    if (!GetGUILayerHitTest().HitTest(camera, mousePosition, element))
         return;
     if (!element)
     {
@@ -300,13 +299,8 @@ void SendMouseEvents::SendEvents(int32_t i, HitInfo hit)
     last[i] = hit;
 }
 
-GUILayerHitTest& GetGUILayerHitTest()
+GUILayerHitTest& SeamDefault(const GUILayerHitTest*)
 {
-    return *s_GUILayerHitTest;
-}
-
-void InstallGUILayerHitTest(GUILayerHitTest* hitTest)
-{
-    s_GUILayerHitTest = hitTest != nullptr ? hitTest : &s_DefaultGUILayerHitTest;
+    return s_DefaultGUILayerHitTest;
 }
 } // namespace VeltoEngine

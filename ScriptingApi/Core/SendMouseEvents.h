@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Vector.h"
@@ -90,15 +91,6 @@ public:
     // element under the position in element (null when none).
     virtual bool HitTest(Camera* camera, Vector3 position, managed::Ref<Behaviour>& element) = 0;
 };
-GUILayerHitTest& GetGUILayerHitTest();
-// Null puts the default back; the caller keeps the object alive meanwhile.
-void InstallGUILayerHitTest(GUILayerHitTest* hitTest);
-class ScopedGUILayerHitTest
-{
-public:
-    explicit ScopedGUILayerHitTest(GUILayerHitTest& hitTest) { InstallGUILayerHitTest(&hitTest); }
-    ~ScopedGUILayerHitTest() { InstallGUILayerHitTest(nullptr); }
-    ScopedGUILayerHitTest(const ScopedGUILayerHitTest&) = delete;
-    ScopedGUILayerHitTest& operator=(const ScopedGUILayerHitTest&) = delete;
-};
+// The caller keeps an installed object alive meanwhile.
+VELTO_SEAM_DEFAULT(GUILayerHitTest, GetGUILayerHitTest, "the legacy GUI layer's native component")
 } // namespace VeltoEngine

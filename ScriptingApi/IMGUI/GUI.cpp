@@ -46,8 +46,6 @@ InternalCallSlot<void(int32_t, int32_t, Rect*, GUIWindowFunction*, GUIContent*, 
                   "VeltoEngine.GUIContent,VeltoEngine.GUIStyle,System.Object,System.Boolean,VeltoEngine.Rect&)");
 InternalCallSlot<void(Rect*)> s_GUIDragWindow("VeltoEngine.GUI::DragWindow_Injected(VeltoEngine.Rect&)");
 
-const GUIWindowLayoutHooks* s_WindowLayoutHooks = &kGUILayoutWindowHooks;
-
 // DateTime.Now's ticks: days from 0001-01-01 to the Unix epoch, in 100 ns.
 constexpr int64_t kTicksAtUnixEpoch = 621355968000000000LL;
 int64_t SystemClockTicks()
@@ -82,16 +80,6 @@ GUIStyle* NonNull(GUIStyle* style)
     return style;
 }
 } // namespace
-
-const GUIWindowLayoutHooks& GetGUIWindowLayoutHooks()
-{
-    return *s_WindowLayoutHooks;
-}
-
-void InstallGUIWindowLayoutHooks(const GUIWindowLayoutHooks* hooks)
-{
-    s_WindowLayoutHooks = hooks != nullptr ? hooks : &kGUILayoutWindowHooks;
-}
 
 void SetGUIClockFunction(GUIClockFunction function)
 {

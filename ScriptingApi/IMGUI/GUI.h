@@ -55,9 +55,7 @@ struct GUIWindowLayoutHooks
     void (*beginWindow)(int32_t windowID, GUIStyle* style, bool fixedSize, float width, float height) = nullptr;
     void (*layout)() = nullptr;
 };
-const GUIWindowLayoutHooks& GetGUIWindowLayoutHooks();
-// Null puts the default back.
-void InstallGUIWindowLayoutHooks(const GUIWindowLayoutHooks* hooks);
+VELTO_SEAM_DEFAULT(GUIWindowLayoutHooks, GetGUIWindowLayoutHooks, "(tests)")
 
 // The clock of repeat buttons and slider paging: DateTime ticks (100 ns) of
 // the local time; tests set their own.

@@ -112,8 +112,16 @@ void WindowBegin(int32_t windowID, GUIStyle* style, bool fixedSize, float width,
 }
 } // namespace
 
-const GUIFrameLayoutHooks kGUILayoutFrameHooks{&FrameBegin, &GUILayoutUtility::Layout, &GUILayoutUtility::LayoutToScreen, &FrameSelect};
-const GUIWindowLayoutHooks kGUILayoutWindowHooks{&FrameSelect, &WindowBegin, &GUILayoutUtility::Layout};
+// The layout calls of the frame driver and of a window's run: the seams'
+// defaults.
+GUIFrameLayoutHooks SeamDefault(const GUIFrameLayoutHooks*)
+{
+    return {&FrameBegin, &GUILayoutUtility::Layout, &GUILayoutUtility::LayoutToScreen, &FrameSelect};
+}
+GUIWindowLayoutHooks SeamDefault(const GUIWindowLayoutHooks*)
+{
+    return {&FrameSelect, &WindowBegin, &GUILayoutUtility::Layout};
+}
 
 Ref<GUILayoutOptions> MakeGUILayoutOptions(std::initializer_list<Ref<GUILayoutOption>> options)
 {

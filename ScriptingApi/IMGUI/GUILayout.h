@@ -131,11 +131,6 @@ public:
                                          GUILayoutOptions* options);
 };
 
-// The layout calls of the frame driver and of a window's run: the hooks
-// installed by default.
-extern const GUIFrameLayoutHooks kGUILayoutFrameHooks;
-extern const GUIWindowLayoutHooks kGUILayoutWindowHooks;
-
 // An option array from C++: Options({GUILayout::Width(100)}).
 managed::Ref<GUILayoutOptions> MakeGUILayoutOptions(std::initializer_list<managed::Ref<GUILayoutOption>> options);
 } // namespace VeltoEngine

@@ -45,28 +45,7 @@ GUIUtilityStatics& UtilityStatics()
     return *managed::GetStatics<GUIUtilityStatics>();
 }
 
-const GUIFrameLayoutHooks* s_LayoutHooks = &kGUILayoutFrameHooks;
 } // namespace
-
-const GUIFrameLayoutHooks& GetGUIFrameLayoutHooks()
-{
-    return *s_LayoutHooks;
-}
-
-void InstallGUIFrameLayoutHooks(const GUIFrameLayoutHooks* hooks)
-{
-    s_LayoutHooks = hooks != nullptr ? hooks : &kGUILayoutFrameHooks;
-}
-
-ScopedGUIFrameLayoutHooks::ScopedGUIFrameLayoutHooks(const GUIFrameLayoutHooks& hooks) : m_Previous(s_LayoutHooks)
-{
-    s_LayoutHooks = &hooks;
-}
-
-ScopedGUIFrameLayoutHooks::~ScopedGUIFrameLayoutHooks()
-{
-    s_LayoutHooks = m_Previous;
-}
 
 void GUIUtility::Describe(managed::ClassBuilder<GUIUtility>& d)
 {

@@ -10,6 +10,7 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/ManagedRuntime/Type.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Geometry.h"
 
 // The managed half of one GUI call's frame: the entry points the engine runs
@@ -54,20 +55,7 @@ struct GUIFrameLayoutHooks
     void (*layoutFromEditorWindow)() = nullptr;
     void (*selectIDList)(int32_t instanceID, bool isWindow) = nullptr;
 };
-const GUIFrameLayoutHooks& GetGUIFrameLayoutHooks();
-// Null puts the layout utility's back.
-void InstallGUIFrameLayoutHooks(const GUIFrameLayoutHooks* hooks);
-class ScopedGUIFrameLayoutHooks
-{
-public:
-    explicit ScopedGUIFrameLayoutHooks(const GUIFrameLayoutHooks& hooks);
-    ~ScopedGUIFrameLayoutHooks();
-    ScopedGUIFrameLayoutHooks(const ScopedGUIFrameLayoutHooks&) = delete;
-    ScopedGUIFrameLayoutHooks& operator=(const ScopedGUIFrameLayoutHooks&) = delete;
-
-private:
-    const GUIFrameLayoutHooks* m_Previous;
-};
+VELTO_SEAM_DEFAULT(GUIFrameLayoutHooks, GetGUIFrameLayoutHooks, "(tests)")
 
 class GUIUtility final : public managed::Object
 {

@@ -1,14 +1,9 @@
 #include "ScriptingApi/UI/ImmediateGUI.h"
 
-#include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
-#include "ScriptingApi/IMGUI/Event.h"
-
 namespace VeltoEngine::UI
 {
 namespace
 {
-GUIEventQueue* g_GUIEventQueue = nullptr;
-
 class MemoryCopyBuffer final : public SystemCopyBuffer
 {
 public:
@@ -18,57 +13,16 @@ public:
 private:
     std::u16string m_Text;
 };
-
-MemoryCopyBuffer& MemoryBuffer()
-{
-    static MemoryCopyBuffer buffer;
-    return buffer;
-}
-SystemCopyBuffer* g_SystemCopyBuffer = nullptr;
-
-// Each pop fills a fresh managed event, whose record its finalizer frees.
-class ManagedGUIEventQueue final : public GUIEventQueue
-{
-public:
-    bool PopEvent(GUIEvent& outEvent) override
-    {
-        managed::Ref<Event> event = Event::Create(0);
-        if (!Event::PopEvent(event.Get()))
-            return false;
-        outEvent.rawType = static_cast<int32_t>(event->get_rawType());
-        outEvent.type = static_cast<int32_t>(event->get_type());
-        outEvent.keyCode = static_cast<int32_t>(event->get_keyCode());
-        outEvent.character = event->get_character();
-        outEvent.modifiers = static_cast<int32_t>(event->get_modifiers());
-        outEvent.commandName.assign(managed::Strings::View(event->get_commandName().Get()));
-        return true;
-    }
-};
 } // namespace
-
-void InstallManagedGUIEventQueue()
-{
-    static ManagedGUIEventQueue queue;
-    SetGUIEventQueue(&queue);
-}
-
-void SetGUIEventQueue(GUIEventQueue* queue)
-{
-    g_GUIEventQueue = queue;
-}
 
 bool PopGUIEvent(GUIEvent& outEvent)
 {
-    return g_GUIEventQueue != nullptr && g_GUIEventQueue->PopEvent(outEvent);
+    return GetGUIEventQueue().PopEvent(outEvent);
 }
 
-void SetSystemCopyBuffer(SystemCopyBuffer* buffer)
+SystemCopyBuffer& SeamDefault(const SystemCopyBuffer*)
 {
-    g_SystemCopyBuffer = buffer;
-}
-
-SystemCopyBuffer& GetSystemCopyBuffer()
-{
-    return g_SystemCopyBuffer != nullptr ? *g_SystemCopyBuffer : MemoryBuffer();
+    static MemoryCopyBuffer buffer;
+    return buffer;
 }
 } // namespace VeltoEngine::UI

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Runtime/Utilities/Seam.h"
+
 // The two services of the immediate-mode GUI that the text-entry controls
 // need: its queue of key and command events, and the system copy buffer.
 // Each is reached through a settable source; without one the queue is empty
@@ -37,10 +39,10 @@ public:
     virtual ~GUIEventQueue() = default;
     // Fills the record with the next event and answers true; false when the
     // queue is empty.
-    virtual bool PopEvent(GUIEvent& outEvent) = 0;
+    // The null default: an empty queue.
+    virtual bool PopEvent(GUIEvent& /*outEvent*/) { return false; }
 };
-// Null restores the empty queue.
-void SetGUIEventQueue(GUIEventQueue* queue);
+VELTO_SEAM(GUIEventQueue, GetGUIEventQueue, "")
 // Installs the engine's queue of input events, popped through the managed
 // VeltoEngine.Event; the player does this with the managed services.
 void InstallManagedGUIEventQueue();
@@ -53,7 +55,6 @@ public:
     virtual std::u16string Get() = 0;
     virtual void Set(std::u16string_view text) = 0;
 };
-// Null restores the buffer held in memory.
-void SetSystemCopyBuffer(SystemCopyBuffer* buffer);
-SystemCopyBuffer& GetSystemCopyBuffer();
+// The default is a buffer held in memory.
+VELTO_SEAM_DEFAULT(SystemCopyBuffer, GetSystemCopyBuffer, "the shell's clipboard")
 } // namespace VeltoEngine::UI

@@ -125,6 +125,9 @@ RenderingSurfaceParams Params(int samples, int width = -1, int height = -1, int 
 // a real Mesa context of the test's API.
 class DisplaySurfaceTest : public ::testing::Test
 {
+protected:
+    Seam<IPlatformGLESDevice>::ScopedOverride m_IPlatformGLESDeviceSeam;
+
     Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
 
 protected:
@@ -156,7 +159,6 @@ protected:
     {
         DisplayManager::Destroy();
         GetGLESDisplaySurfaceSteps() = OriginalSteps();
-        SetPlatformGLESDevice(nullptr);
         ios::AssertionHandler::SetHandler(nullptr);
         ios::EAGLContext::SetCurrent(nullptr);
         GetShellState() = ShellState();
@@ -310,7 +312,7 @@ class DisplaySurfaceGLES2Test : public DisplaySurfaceTest
 protected:
     void SetUp() override
     {
-        SetPlatformGLESDevice(&m_Device);
+        m_IPlatformGLESDeviceSeam.Install(&m_Device);
         Start(apiOpenGLES2);
     }
     NoExtensionsDevice m_Device;

@@ -292,9 +292,9 @@ const char* const* TourCaptionTexts(int member, size_t* count)
     }
 }
 
-// The tour of app mode 5 in this scene. ("PoseModeTwo", target 1, joins
-// once the default folder carries that scene.)
-const TourDemo kTourDemos[] = {{kTourDemoButtonName, "Demo", 4}};
+// The tour of app mode 5 in this scene, then the second editor's of app
+// mode 2 ("PoseModeTwo").
+const TourDemo kTourDemos[] = {{kTourDemoButtonName, "Demo", 4}, {kTourSecondDemoButtonName, "Demo 2", 1}};
 const size_t kTourDemoCount = sizeof(kTourDemos) / sizeof(kTourDemos[0]);
 
 Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index)

@@ -19,7 +19,8 @@
 //   finds it by name at start-up, hides it and shows it for a tour;
 // - the demo buttons (kTourDemos, right to left): each asks the first
 //   editor for a tour (`SaveAndSwitchMode` with its target; "DemoButton": 4,
-//   the tour of app mode 5 in this scene).
+//   the tour of app mode 5 in this scene; "DemoButtonTwo": 1, the second
+//   editor's tour of app mode 2 in "PoseModeTwo").
 // The camera rig the sequences orbit, pan and zoom is the view camera's
 // `OrbitCameraRig` about the object tagged "FigurePivot".
 
@@ -28,6 +29,7 @@ inline constexpr const char* kTourCoverName = "TourCover";
 inline constexpr const char* kTourCaptionsName = "TourCaptions";
 inline constexpr const char* kTourSecondPointerName = "SecondPointer";
 inline constexpr const char* kTourDemoButtonName = "DemoButton";
+inline constexpr const char* kTourSecondDemoButtonName = "DemoButtonTwo";
 inline constexpr const char* kTourFigurePivotName = "FigurePivot";
 inline const Vector2f kTourCanvasSize(1024.0f, 768.0f);
 inline const Vector2f kTourPointerSize(48.0f, 48.0f);

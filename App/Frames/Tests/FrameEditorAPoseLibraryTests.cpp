@@ -80,6 +80,7 @@ int32_t FirstQuantizer(const std::vector<uint8_t>& jpg)
 class FrameEditorAPoseLibraryTest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
@@ -90,7 +91,7 @@ protected:
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
         s_LibraryAsked.clear();
-        Frames::InstallFrameEditorHooks(&m_Hooks);
+        m_FrameEditorHooksSeam.Install(&m_Hooks);
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_Editor->appMode = 3;
         Doubles().sceneName = "FrameEditor";
@@ -110,7 +111,6 @@ protected:
     }
     void TearDown() override
     {
-        Frames::InstallFrameEditorHooks(nullptr);
         m_Editor = nullptr;
         m_DeleteLabel = nullptr;
         m_Link = nullptr;

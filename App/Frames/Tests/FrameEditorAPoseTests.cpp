@@ -82,11 +82,12 @@ void ExpectSameRotation(Quaternion actual, Quaternion expected, const std::strin
 class FrameEditorAPoseTest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
         s_Asked.clear();
-        Frames::InstallFrameEditorHooks(&m_Hooks);
+        m_FrameEditorHooksSeam.Install(&m_Hooks);
         Doubles().sceneName = "FrameEditor";
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_Set = Posing::BuildBipedFigure(TransformOf(MakeGameObject("Figure")).Get(), Posing::BipedFigureOptions());
@@ -112,7 +113,6 @@ protected:
     }
     void TearDown() override
     {
-        Frames::InstallFrameEditorHooks(nullptr);
         m_Editor = nullptr;
         m_Set = nullptr;
         ComponentTest::TearDown();

@@ -64,18 +64,18 @@ void ExpectRotation(Quaternion actual, Quaternion expected, const std::string& w
 class FrameEditorAProjectTest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
         s_ProjectAsked.clear();
-        Frames::InstallFrameEditorHooks(&m_Hooks);
+        m_FrameEditorHooksSeam.Install(&m_Hooks);
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_Editor->appMode = 4;
         m_Path = Utf8(VeltoEngine::Application::get_persistentDataPath().Get()) + "/project.txt";
     }
     void TearDown() override
     {
-        Frames::InstallFrameEditorHooks(nullptr);
         m_Editor = nullptr;
         ComponentTest::TearDown();
     }

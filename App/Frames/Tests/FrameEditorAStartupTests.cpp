@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ const TagName kTags[] = {
 class FrameEditorAStartTest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::EditorSceneLoader>::ScopedOverride m_EditorSceneLoaderSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
@@ -102,8 +105,8 @@ protected:
         for (uint32_t& bits : GetGraphicsCaps().formatCaps)
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
-        Frames::InstallFrameEditorHooks(&asked);
-        Frames::InstallEditorSceneLoader(&asked);
+        m_FrameEditorHooksSeam.Install(&asked);
+        m_EditorSceneLoaderSeam.Install(&asked);
         Doubles().screenWidth = 1000;
         Doubles().screenHeight = 800;
         Doubles().sceneName = "FrameEditor";
@@ -117,8 +120,6 @@ protected:
         if (editor && editor->captureTexture)
             if (::Object* native = GetCachedNativePointer(editor->captureTexture.Get()))
                 ::Object::DeleteInstance(native);
-        Frames::InstallFrameEditorHooks(nullptr);
-        Frames::InstallEditorSceneLoader(nullptr);
         editor = nullptr;
         record = nullptr;
         m_Set = nullptr;
@@ -915,10 +916,10 @@ TEST_F(FrameEditorAPanelsTest, AProjectFilePickedOpensAsAProjectAndNoPickChanges
         void PickFile(managed::String*, Frames::FilePickedHandler* handler) override { handler->Invoke(Text(path.c_str()).Get()); }
     } picker;
     picker.path = path;
-    Frames::InstallProjectFilePicker(&picker);
+    std::optional<Seam<Frames::ProjectFilePicker>::ScopedOverride> projectFilePickerSeam(std::in_place, &picker);
     StartWithFrames(2, 1);
     editor->PickProjectFile(Text("project").Get());
-    Frames::InstallProjectFilePicker(nullptr);
+    projectFilePickerSeam.reset();
     EXPECT_EQ(editor->frameCount, 4);
     EXPECT_EQ(Utf8(editor->pickedKind.Get()), "project");
 }
@@ -995,7 +996,7 @@ TEST_F(FrameEditorAPanelsTest, TheSettingsPanelCountsItselfAndItsButtonWaitsWhil
 {
     StartWithFrames(2, 1);
     SettingsRecorder behaviour;
-    Frames::InstallEditorSettingsBehaviour(&behaviour);
+    Seam<Frames::EditorSettingsBehaviour>::ScopedOverride editorSettingsBehaviourSeam(&behaviour);
     Ref<VeltoEngine::UI::Button> button = buttons[2];
     editor->settingsButton = button->get_gameObject();
     editor->ToggleSettingsPanel();
@@ -1037,7 +1038,6 @@ TEST_F(FrameEditorAPanelsTest, TheSettingsPanelCountsItselfAndItsButtonWaitsWhil
     editor->isModal = false;
     editor->ToggleSettingsPanel();
     EXPECT_EQ(editor->openPanelCount, 1);
-    Frames::InstallEditorSettingsBehaviour(nullptr);
 }
 
 TEST_F(FrameEditorAPanelsTest, TheOverlayOptionShowsItsObjectWithTheFlagEvenWhileModal)

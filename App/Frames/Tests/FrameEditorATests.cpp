@@ -64,11 +64,12 @@ using Calls = std::vector<std::string>;
 class FrameEditorATest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
         s_Calls.clear();
-        Frames::InstallFrameEditorHooks(&m_Hooks);
+        m_FrameEditorHooksSeam.Install(&m_Hooks);
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_FeedbackA = AddText("FeedbackA", m_Editor->feedbackGraphicA);
         m_FeedbackB = AddText("FeedbackB", m_Editor->feedbackGraphicB);
@@ -84,7 +85,6 @@ protected:
     }
     void TearDown() override
     {
-        Frames::InstallFrameEditorHooks(nullptr);
         if (m_Handler)
             FrameEditorA::remove_FrameChanged(m_Handler.Get());
         m_Editor = nullptr;

@@ -476,7 +476,7 @@ public:
 TEST_F(FrameEditorBPoseLibraryTest, TheFirstEditorsDialJumpIsTheSecondEditorsJumpToFrame)
 {
     JumpHooks hooks;
-    Frames::InstallFrameEditorHooks(&hooks);
+    Seam<Frames::FrameEditorHooks>::ScopedOverride frameEditorHooksSeam(&hooks);
     for (const JumpCase& c : kJumpCases)
     {
         SCOPED_TRACE(c.label);
@@ -518,7 +518,6 @@ TEST_F(FrameEditorBPoseLibraryTest, TheFirstEditorsDialJumpIsTheSecondEditorsJum
         EXPECT_EQ(std::count(s_JumpAsked.begin(), s_JumpAsked.end(), "apply " + std::to_string(c.to)), c.stopped ? 0 : 1);
         seams.calls.clear();
     }
-    Frames::InstallFrameEditorHooks(nullptr);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "App/Frames/EditorPartDragServices.h"
 #include "App/Frames/FrameEditorAServices.h"
@@ -129,11 +130,12 @@ public:
 class FrameEditorBProjectTest : public FrameEditorSceneTest
 {
 protected:
+    Seam<Frames::EditorSceneLoader>::ScopedOverride m_EditorSceneLoaderSeam;
     void SetUp() override
     {
         FrameEditorSceneTest::SetUp();
-        Frames::InstallEditorSceneLoader(&scenes);
-        Frames::InstallFrameDisplayWidgets(&widgets);
+        m_EditorSceneLoaderSeam.Install(&scenes);
+        m_FrameDisplayWidgetsSeam.Install(&widgets);
         editor->appMode = 3;
         PlayerPrefs::SetInt(Text(ContentNames::kAppModeKey).Get(), 3);
         folder = Utf8(VeltoEngine::Application::get_persistentDataPath().Get());
@@ -157,8 +159,7 @@ protected:
     }
     void TearDown() override
     {
-        Frames::InstallEditorSceneLoader(nullptr);
-        Frames::InstallFrameDisplayWidgets(&seams);
+        m_FrameDisplayWidgetsSeam.Install(&seams);
         dialog = nullptr;
         FrameEditorSceneTest::TearDown();
     }
@@ -396,13 +397,13 @@ public:
 TEST_F(FrameEditorBProjectTest, TheReceiverGetsANewListOfTheSameRecords)
 {
     HandOver handOver;
-    Frames::InstallFrameEditorHooks(&handOver);
+    std::optional<Seam<Frames::FrameEditorHooks>::ScopedOverride> frameEditorHooksSeam(std::in_place, &handOver);
     constexpr int kReceiverTagNumber = 21;
     m_Tags->SetTag(kReceiverTagNumber, ContentNames::kFrameReceiverTag);
     SetTag(MakeObject("Receiver"), kReceiverTagNumber);
     MakeDistinctFrames(3, 2);
     editor->HandFramesToReceiver();
-    Frames::InstallFrameEditorHooks(nullptr);
+    frameEditorHooksSeam.reset();
     EXPECT_EQ(handOver.receiverName, "Receiver");
     EXPECT_EQ(Utf8(editor->frameListReceiver->get_name().Get()), "Receiver");
     ASSERT_TRUE(handOver.list);

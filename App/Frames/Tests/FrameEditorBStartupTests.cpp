@@ -53,6 +53,7 @@ const TagName kTags[] = {
 class FrameEditorStartTest : public FrameEditorTest
 {
 protected:
+    Seam<Frames::FrameEditorBCommands>::ScopedOverride m_FrameEditorBCommandsSeam;
     void SetUp() override
     {
         FrameEditorTest::SetUp();
@@ -63,7 +64,7 @@ protected:
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
         commands = std::make_unique<framestest::PlaybackRecorder>(seams.calls);
-        Frames::InstallFrameEditorBCommands(commands.get());
+        m_FrameEditorBCommandsSeam.Install(commands.get());
         Doubles().screenWidth = 1001;
         Doubles().screenHeight = 803;
         for (const TagName& tag : kTags)
@@ -76,7 +77,7 @@ protected:
         if (editor && editor->captureTexture)
             if (::Object* native = GetCachedNativePointer(editor->captureTexture.Get()))
                 ::Object::DeleteInstance(native);
-        Frames::InstallFrameEditorBCommands(&seams);
+        m_FrameEditorBCommandsSeam.Install(&seams);
         record = nullptr;
         if (m_Asset != nullptr)
             DestroyObjectImmediate(m_Asset);

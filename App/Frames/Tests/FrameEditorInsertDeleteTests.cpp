@@ -235,17 +235,17 @@ public:
 class FrameEditorAInsertDeleteTest : public framestest::ComponentTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
-        Frames::InstallFrameEditorHooks(&hooks);
+        m_FrameEditorHooksSeam.Install(&hooks);
         editor = AddComponent<FrameEditorA>(MakeGameObject("EditorA"));
         editor->set_enabled(false);
         editor->maxReachedPopup = Shell(MakeGameObject("MaxReached", false));
     }
     void TearDown() override
     {
-        Frames::InstallFrameEditorHooks(nullptr);
         editor = nullptr;
         ComponentTest::TearDown();
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,10 +138,10 @@ public:
 TEST_F(FrameEditorLinkTest, TheWebLinkButtonDrawsItsButtonEachGuiPass)
 {
     CountingButtons buttons;
-    Frames::InstallImmediateButtons(&buttons);
+    std::optional<Seam<Frames::ImmediateButtons>::ScopedOverride> immediateButtonsSeam(std::in_place, &buttons);
     Ref<Frames::WebLinkButton> button = AddTo<Frames::WebLinkButton>(MakeObject("Web"));
     button->OnGUI();
-    Frames::InstallImmediateButtons(nullptr);
+    immediateButtonsSeam.reset();
     EXPECT_EQ(buttons.calls, 1);
     EXPECT_EQ(buttons.lastPosition.get_x(), 20.0f);
     EXPECT_EQ(buttons.lastPosition.get_y(), 20.0f);
@@ -154,9 +155,9 @@ TEST_F(FrameEditorLinkTest, AClickOnTheWebLinkButtonOpensTheWebPage)
 {
     CountingButtons buttons;
     buttons.clicked = true;
-    Frames::InstallImmediateButtons(&buttons);
+    std::optional<Seam<Frames::ImmediateButtons>::ScopedOverride> immediateButtonsSeam(std::in_place, &buttons);
     AddTo<Frames::WebLinkButton>(MakeObject("Web"))->OnGUI();
-    Frames::InstallImmediateButtons(nullptr);
+    immediateButtonsSeam.reset();
     EXPECT_EQ(Doubles().openedUrls, (std::vector<std::string>{"https://velto3d.example/"}));
 }
 } // namespace

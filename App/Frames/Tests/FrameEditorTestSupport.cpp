@@ -120,8 +120,8 @@ std::vector<std::string> SeamRecorder::Only(const std::string& prefix) const
 void FrameEditorTest::SetUp()
 {
     ComponentTest::SetUp();
-    Frames::InstallFrameEditorBCommands(&seams);
-    Frames::InstallFrameDisplayWidgets(&seams);
+    m_FrameEditorBCommandsSeam.Install(&seams);
+    m_FrameDisplayWidgetsSeam.Install(&seams);
     try
     {
         BuildEditor();
@@ -177,8 +177,8 @@ void FrameEditorTest::BuildEditor()
 
 void FrameEditorTest::TearDown()
 {
-    Frames::InstallFrameEditorBCommands(nullptr);
-    Frames::InstallFrameDisplayWidgets(nullptr);
+    m_FrameEditorBCommandsSeam.Install(nullptr);
+    m_FrameDisplayWidgetsSeam.Install(nullptr);
     editor = nullptr;
     ComponentTest::TearDown();
 }
@@ -465,7 +465,7 @@ void FrameEditorSceneTest::SetUp()
 {
     FrameEditorTest::SetUp();
     commands = std::make_unique<PlaybackRecorder>(seams.calls);
-    Frames::InstallFrameEditorBCommands(commands.get());
+    m_FrameEditorBCommandsSeam.Install(commands.get());
     try
     {
         serviceObject = MakeObject("Service");
@@ -554,7 +554,7 @@ void FrameEditorSceneTest::SetUp()
 
 void FrameEditorSceneTest::TearDown()
 {
-    Frames::InstallFrameEditorBCommands(&seams);
+    m_FrameEditorBCommandsSeam.Install(&seams);
     record = nullptr;
     serviceObject = nullptr;
     FrameEditorTest::TearDown();

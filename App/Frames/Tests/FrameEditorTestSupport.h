@@ -66,6 +66,8 @@ protected:
 
     managed::Ref<Frames::FrameEditorB> editor;
     SeamRecorder seams;
+    Seam<Frames::FrameEditorBCommands>::ScopedOverride m_FrameEditorBCommandsSeam;
+    Seam<Frames::FrameDisplayWidgets>::ScopedOverride m_FrameDisplayWidgetsSeam;
 
     ::GameObject& Native(const managed::Ref<VeltoEngine::GameObject>& gameObject);
     void SetTag(const managed::Ref<VeltoEngine::GameObject>& gameObject, int32_t tag);

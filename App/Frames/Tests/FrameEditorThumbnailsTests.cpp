@@ -327,7 +327,7 @@ public:
 TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsRestoreReadsItsStartStatesFrames)
 {
     RestoreHooks hooks;
-    Frames::InstallFrameEditorHooks(&hooks);
+    Seam<Frames::FrameEditorHooks>::ScopedOverride frameEditorHooksSeam(&hooks);
     s_RestoreAsked.clear();
     const Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("RestoringEditor"));
     first->set_enabled(false);
@@ -353,6 +353,5 @@ TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsRestoreReadsItsStartStatesFrame
     RunFor(0.02f);
     EXPECT_EQ(s_RestoreAsked, std::vector<std::string>{"apply 1"});
     EXPECT_FALSE(ve::Object::op_Implicit(ghost->figure.Get()));
-    Frames::InstallFrameEditorHooks(nullptr);
 }
 } // namespace

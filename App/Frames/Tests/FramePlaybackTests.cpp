@@ -150,13 +150,15 @@ public:
 class FramePlaybackTest : public FrameEditorSceneTest
 {
 protected:
+    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameEditorBCommands>::ScopedOverride m_FrameEditorBCommandsSeam;
     FramePlaybackTest() : m_Audio(audio), m_Capture(capture), m_Recorder(recorder) {}
 
     void SetUp() override
     {
         FrameEditorSceneTest::SetUp();
-        Frames::InstallFrameEditorBCommands(&m_Commands);
-        Frames::InstallFrameEditorHooks(&hooks);
+        m_FrameEditorBCommandsSeam.Install(&m_Commands);
+        m_FrameEditorHooksSeam.Install(&hooks);
         Frames::GetEditorService<Frames::EditorAnimatorParameters>().Forget();
         m_Tags->SetLayerName(kEditingLayerNumber, ContentNames::kEditingLayer);
         m_Tags->SetLayerName(kPlaybackLayerNumber, ContentNames::kPlaybackLayer);
@@ -180,7 +182,6 @@ protected:
 
     void TearDown() override
     {
-        Frames::InstallFrameEditorHooks(nullptr);
         first = nullptr;
         keptButton = nullptr;
         FrameEditorSceneTest::TearDown();

@@ -40,13 +40,14 @@ const BuildSceneList s_TourScenes = MakeTourScenes();
 class ModeSwitchRecordSceneLoadTest : public framestest::ComponentTest
 {
 protected:
+    Seam<BuildSceneList>::ScopedOverride m_BuildSceneListSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
         InitializeAsyncReadManager();
         InitPersistentManager();
         InitSceneManager();
-        SetBuildSceneList(&s_TourScenes);
+        m_BuildSceneListSeam.Install(&s_TourScenes);
         m_Folder = std::filesystem::temp_directory_path() / ("velto-record-load-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
         WriteTourScene();
@@ -54,7 +55,6 @@ protected:
     void TearDown() override
     {
         CleanupPreloadManager();
-        SetBuildSceneList(nullptr);
         CleanupSceneManager();
         CleanupPersistentManager();
         CleanupAsyncReadManager();

@@ -190,7 +190,7 @@ protected:
     void SetUp() override
     {
         FrameEditorSceneTest::SetUp();
-        Frames::InstallFrameEditorBCommands(&stops);
+        m_FrameEditorBCommandsSeam.Install(&stops);
         m_Tags->SetLayerName(8, ContentNames::kEditingLayer);
         m_Tags->SetLayerName(9, ContentNames::kPlaybackLayer);
         for (const char* key : {"Play", "Stop"})
@@ -223,7 +223,7 @@ protected:
     }
     void TearDown() override
     {
-        Frames::InstallFrameEditorBCommands(&seams);
+        m_FrameEditorBCommandsSeam.Install(&seams);
         container = nullptr;
         FrameEditorSceneTest::TearDown();
     }
@@ -329,7 +329,7 @@ public:
 TEST_F(GuidedDemoTest, TheFirstEditorsCopyCountsAndSkipsLikeTheSecond)
 {
     FirstEditorHooks hooks;
-    Frames::InstallFrameEditorHooks(&hooks);
+    Seam<Frames::FrameEditorHooks>::ScopedOverride frameEditorHooksSeam(&hooks);
     Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("EditorA"));
     first->set_enabled(false);
     first->serviceObject = serviceObject;
@@ -359,6 +359,5 @@ TEST_F(GuidedDemoTest, TheFirstEditorsCopyCountsAndSkipsLikeTheSecond)
     EXPECT_EQ(hooks.applied, std::vector<int32_t>{0}) << "the project reset applies the start pose";
     Frames(2);
     EXPECT_TRUE(VeltoEngine::Object::op_Equality(containerA.Get(), nullptr));
-    Frames::InstallFrameEditorHooks(nullptr);
 }
 } // namespace

@@ -66,7 +66,13 @@ MANAGED_CLASS_DEFINE(ColorArrayTexture)
 
 int s_Processors = 1;
 
+// Two entries answering the same count: the engine asks the count once per
+// installed entry, so each change installs the other one.
 int ProcessorCountDouble()
+{
+    return s_Processors;
+}
+int OtherProcessorCountDouble()
 {
     return s_Processors;
 }
@@ -74,23 +80,19 @@ int ProcessorCountDouble()
 class TextureResamplerTest : public framestest::FramesTest
 {
 protected:
+    Seam<SystemInfoPlatformFacts>::ScopedOverride m_SystemInfoPlatformFactsSeam;
     void SetUp() override
     {
         FramesTest::SetUp();
         UseProcessors(1);
     }
-    void TearDown() override
-    {
-        SetSystemInfoPlatformFacts(nullptr);
-        FramesTest::TearDown();
-    }
-
-    static void UseProcessors(int count)
+    void UseProcessors(int count)
     {
         s_Processors = count;
         SystemInfoPlatformFacts facts;
-        facts.processorCount = &ProcessorCountDouble;
-        SetSystemInfoPlatformFacts(&facts);
+        facts.processorCount = GetSystemInfoPlatformFacts().processorCount == &ProcessorCountDouble ? &OtherProcessorCountDouble
+                                                                                                   : &ProcessorCountDouble;
+        m_SystemInfoPlatformFactsSeam.Install(&facts);
     }
 };
 

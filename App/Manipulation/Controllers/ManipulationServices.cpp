@@ -128,8 +128,6 @@ template <class Service, class Default> struct ServiceSlot
 
 ServiceSlot<FrameEditorServices, FirstFrameEditor> s_FirstFrameEditor;
 ServiceSlot<FrameEditorServices, SecondFrameEditor> s_SecondFrameEditor;
-ServiceSlot<FrameEditorLinkServices, ControllerFrameLink> s_FrameEditorLink;
-ServiceSlot<SelectionHudServices, SceneSelectionHud> s_SelectionHud;
 } // namespace
 
 FrameEditorServices& GetFrameEditor(FrameEditorId editor)
@@ -137,14 +135,16 @@ FrameEditorServices& GetFrameEditor(FrameEditorId editor)
     return editor == FrameEditorId::A ? s_FirstFrameEditor.Get() : s_SecondFrameEditor.Get();
 }
 
-FrameEditorLinkServices& GetFrameEditorLink()
+FrameEditorLinkServices& SeamDefault(const FrameEditorLinkServices*)
 {
-    return s_FrameEditorLink.Get();
+    static ControllerFrameLink link;
+    return link;
 }
 
-SelectionHudServices& GetSelectionHud()
+SelectionHudServices& SeamDefault(const SelectionHudServices*)
 {
-    return s_SelectionHud.Get();
+    static SceneSelectionHud hud;
+    return hud;
 }
 
 void InstallFrameEditor(FrameEditorId editor, FrameEditorServices* services)
@@ -153,15 +153,5 @@ void InstallFrameEditor(FrameEditorId editor, FrameEditorServices* services)
         s_FirstFrameEditor.installed = services;
     else
         s_SecondFrameEditor.installed = services;
-}
-
-void InstallFrameEditorLink(FrameEditorLinkServices* services)
-{
-    s_FrameEditorLink.installed = services;
-}
-
-void InstallSelectionHud(SelectionHudServices* services)
-{
-    s_SelectionHud.installed = services;
 }
 } // namespace Manipulation

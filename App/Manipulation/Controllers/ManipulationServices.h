@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 // What the drag controllers ask of parts of the app that answer elsewhere:
@@ -74,15 +75,14 @@ public:
     virtual void ShowSelection(VeltoEngine::Behaviour* selectionHud, bool moving, int32_t partId) = 0;
 };
 
-// The installed answers, or the defaults.
-FrameEditorServices& GetFrameEditor(FrameEditorId editor);
-FrameEditorLinkServices& GetFrameEditorLink();
-SelectionHudServices& GetSelectionHud();
+// The installed answers, or the defaults. The caller keeps an installed
+// object alive while it is installed.
+VELTO_SEAM_DEFAULT(FrameEditorLinkServices, GetFrameEditorLink, "(tests)")
+VELTO_SEAM_DEFAULT(SelectionHudServices, GetSelectionHud, "(tests)")
 
-// Installs the owner's answers (or a test's double); null puts the default
-// back. The caller keeps the object alive while it is installed.
+// One editor's answers, kept per editor (the two share a type): the
+// installed ones, or the defaults; null puts the default back.
+FrameEditorServices& GetFrameEditor(FrameEditorId editor);
 void InstallFrameEditor(FrameEditorId editor, FrameEditorServices* services);
-void InstallFrameEditorLink(FrameEditorLinkServices* services);
-void InstallSelectionHud(SelectionHudServices* services);
 
 } // namespace Manipulation

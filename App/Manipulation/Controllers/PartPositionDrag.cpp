@@ -36,7 +36,6 @@ public:
     void SetColor(GameObject*, VeltoEngine::Color) override { managed::RaiseNullReferenceException(); }
 };
 NoPositionDragSpriteRenderer s_NoPositionDragSpriteRenderer;
-PartSpriteRenderer* s_PositionDragSpriteRenderer = &s_NoPositionDragSpriteRenderer;
 
 // The app modes in which the selection display shows the part: below 5, 6
 // and 7.
@@ -58,14 +57,9 @@ Vector3 PositionDragFingerPoint(VeltoEngine::Camera& camera, float depth)
 }
 } // namespace
 
-PartSpriteRenderer& GetPartSpriteRenderer()
+PartSpriteRenderer& SeamDefault(const PartSpriteRenderer*)
 {
-    return *s_PositionDragSpriteRenderer;
-}
-
-void InstallPartSpriteRenderer(PartSpriteRenderer* renderer)
-{
-    s_PositionDragSpriteRenderer = renderer != nullptr ? renderer : &s_NoPositionDragSpriteRenderer;
+    return s_NoPositionDragSpriteRenderer;
 }
 
 PartPositionDrag::PartPositionDrag() : positionHistory(managed::New<PositionStack>()) {}

@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Geometry.h"
@@ -81,7 +82,6 @@ public:
     virtual void SetSprite(VeltoEngine::GameObject* part, VeltoEngine::Sprite* sprite) = 0;
     virtual void SetColor(VeltoEngine::GameObject* part, VeltoEngine::Color color) = 0;
 };
-PartSpriteRenderer& GetPartSpriteRenderer();
 // Null puts the default back; the caller keeps the object alive meanwhile.
-void InstallPartSpriteRenderer(PartSpriteRenderer* renderer);
+VELTO_SEAM_DEFAULT(PartSpriteRenderer, GetPartSpriteRenderer, "the managed SpriteRenderer")
 } // namespace Manipulation

@@ -35,7 +35,6 @@ public:
 };
 
 NoTetherLine s_NoTetherLine;
-TetherLineDrawing* s_TetherLine = nullptr;
 
 Vector3 PartPositionOf(const Ref<GameObject>& object)
 {
@@ -55,14 +54,9 @@ void ScaleBy(Transform& transform, float factor)
 }
 } // namespace
 
-TetherLineDrawing& GetTetherLineDrawing()
+TetherLineDrawing& SeamDefault(const TetherLineDrawing*)
 {
-    return s_TetherLine != nullptr ? *s_TetherLine : s_NoTetherLine;
-}
-
-void InstallTetherLineDrawing(TetherLineDrawing* drawing)
-{
-    s_TetherLine = drawing;
+    return s_NoTetherLine;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "App/Manipulation/Controllers/PartDragController.h"
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace Manipulation
 {
@@ -22,9 +23,8 @@ public:
     // The main texture scale of the line's material.
     virtual void SetTextureScale(VeltoEngine::Component* line, VeltoEngine::Vector2 scale) = 0;
 };
-TetherLineDrawing& GetTetherLineDrawing();
 // A test's double, or null for the default; the caller keeps it alive.
-void InstallTetherLineDrawing(TetherLineDrawing* drawing);
+VELTO_SEAM_DEFAULT(TetherLineDrawing, GetTetherLineDrawing, "the managed line renderer")
 
 // Drags the parent of its own object (the handle) and draws an elastic
 // tether from the handle to a fixed end; the line's texture repeats as it

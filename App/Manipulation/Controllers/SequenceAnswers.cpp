@@ -132,6 +132,6 @@ ManipulationSequenceTargets s_Targets;
 
 void InstallSequenceAnswers()
 {
-    Screens::InstallSequenceTargets(&s_Targets);
+    Seam<Screens::SequenceTargets>::Install(&s_Targets);
 }
 } // namespace Manipulation

@@ -97,11 +97,13 @@ enum class Kind
 class SelectionHudTest : public manipulationtest::ManipulationTest
 {
 protected:
+    Seam<Manipulation::SelectionVisuals>::ScopedOverride m_SelectionVisualsSeam;
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
     void SetUp() override
     {
         ManipulationTest::SetUp();
-        VeltoEngine::SetScreenQueries(&m_Screen);
-        Manipulation::InstallSelectionVisuals(&m_Visuals);
+        m_ScreenQueriesSeam.Install(&m_Screen);
+        m_SelectionVisualsSeam.Install(&m_Visuals);
         m_Own1 = managed::New<VeltoEngine::Material>();
         m_Own2 = managed::New<VeltoEngine::Material>();
         m_Own3 = managed::New<VeltoEngine::Material>();
@@ -142,8 +144,6 @@ protected:
     }
     void TearDown() override
     {
-        Manipulation::InstallSelectionVisuals(nullptr);
-        VeltoEngine::SetScreenQueries(nullptr);
         m_Hud = nullptr;
         ManipulationTest::TearDown();
     }

@@ -61,6 +61,7 @@ public:
 class UndoHistoryTest : public manipulationtest::ManipulationTest
 {
 protected:
+    Seam<Manipulation::SecondFrameEditorAccess>::ScopedOverride m_SecondFrameEditorAccessSeam;
     void SetUp() override
     {
         ManipulationTest::SetUp();
@@ -82,7 +83,6 @@ protected:
     }
     void TearDown() override
     {
-        Manipulation::InstallSecondFrameEditorAccess(nullptr);
         m_History = nullptr;
         m_Editor = nullptr;
         m_Message = nullptr;
@@ -201,7 +201,7 @@ TEST_F(UndoHistoryTest, OtherScenesAskTheSecondEditor)
     SecondEditorDouble second;
     second.carrier = m_History->editorObject.Get();
     second.textEntry = true;
-    Manipulation::InstallSecondFrameEditorAccess(&second);
+    Seam<Manipulation::SecondFrameEditorAccess>::ScopedOverride secondFrameEditorAccessSeam(&second);
     Frame();
     EXPECT_TRUE(UndoProbe::Calls().empty());
     second.textEntry = false;
@@ -218,7 +218,7 @@ TEST_F(UndoHistoryTest, OtherScenesAskTheSecondEditor)
 TEST_F(UndoHistoryTest, TheSecondEditorsLockHoldsTheRequestAndItsMessageIsShown)
 {
     MessageRecorder messages;
-    Frames::InstallFrameEditorBCommands(&messages);
+    Seam<Frames::FrameEditorBCommands>::ScopedOverride frameEditorBCommandsSeam(&messages);
     Doubles().sceneName = "Playground";
     Ref<Frames::FrameEditorB> second = AddComponent<Frames::FrameEditorB>(MakeGameObject("Second Editor"));
     second->textTable = managed::New<Frames::TextTable>();
@@ -258,7 +258,6 @@ TEST_F(UndoHistoryTest, TheSecondEditorsLockHoldsTheRequestAndItsMessageIsShown)
     EXPECT_EQ(UndoProbe::Calls().back(), "undo 3");
     EXPECT_EQ(messages.shown.back(), "");
     EXPECT_EQ(Message(), "") << "the first editor shows nothing";
-    Frames::InstallFrameEditorBCommands(nullptr);
 }
 
 TEST_F(UndoHistoryTest, AnObjectWithoutAnEditorEndsTheUpdateBeforeAnythingIsPopped)

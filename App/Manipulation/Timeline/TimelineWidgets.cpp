@@ -104,6 +104,6 @@ KnobWidgets s_KnobWidgets;
 
 void InstallTimelineWidgets()
 {
-    Frames::InstallFrameDisplayWidgets(&s_KnobWidgets);
+    Seam<Frames::FrameDisplayWidgets>::Install(&s_KnobWidgets);
 }
 } // namespace Manipulation

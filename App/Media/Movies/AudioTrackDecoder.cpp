@@ -24,7 +24,6 @@ public:
 };
 
 NullScriptAudioClips s_NullScriptAudioClips;
-ScriptAudioClips* s_ScriptAudioClips = &s_NullScriptAudioClips;
 
 int16_t ExpandALaw(uint8_t code)
 {
@@ -59,14 +58,9 @@ bool IsRunPastTheData(const managed::ManagedException& e)
 }
 } // namespace
 
-ScriptAudioClips& GetScriptAudioClips()
+ScriptAudioClips& SeamDefault(const ScriptAudioClips*)
 {
-    return *s_ScriptAudioClips;
-}
-
-void SetScriptAudioClips(ScriptAudioClips* clips)
-{
-    s_ScriptAudioClips = clips ? clips : &s_NullScriptAudioClips;
+    return s_NullScriptAudioClips;
 }
 
 void AudioTrackDecoder::Describe(managed::ClassBuilder<AudioTrackDecoder>& d)

@@ -4,6 +4,7 @@
 
 #include "App/Media/Movies/MovieTracks.h"
 #include "Host/ManagedRuntime/ClassLibrary/Diagnostics.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace MovieKit
 {
@@ -45,8 +46,7 @@ public:
 };
 
 // The installed clips (the null default when none); null installs the default.
-ScriptAudioClips& GetScriptAudioClips();
-void SetScriptAudioClips(ScriptAudioClips* clips);
+VELTO_SEAM_DEFAULT(ScriptAudioClips, GetScriptAudioClips, "the engine's audio module")
 
 // Decodes a container's audio into the samples of an engine audio clip.
 class AudioTrackDecoder : public managed::Object

@@ -18,17 +18,6 @@ namespace
 {
 using managed::Ref;
 
-class NoMixerOutput final : public IAudioMixerOutput
-{
-public:
-    int32_t OutputSampleRate() override { return 0; }
-    int32_t BufferLength() override { return 0; }
-    int32_t SpeakerMode() override { return 0; }
-};
-
-NoMixerOutput s_NoMixerOutput;
-std::atomic<IAudioMixerOutput*> s_MixerOutput{nullptr};
-
 VideoRecorderStatics& CameraRecordingStatics()
 {
     return *managed::GetStatics<VideoRecorderStatics>();
@@ -89,17 +78,6 @@ bool StartWithTap(VeltoEngine::Camera* camera, RecordingConfiguration configurat
     return false;
 }
 } // namespace
-
-void SetAudioMixerOutput(IAudioMixerOutput* output)
-{
-    s_MixerOutput.store(output);
-}
-
-IAudioMixerOutput& GetAudioMixerOutput()
-{
-    IAudioMixerOutput* output = s_MixerOutput.load();
-    return output != nullptr ? *output : s_NoMixerOutput;
-}
 
 void VideoRecorderStatics::Describe(managed::ClassBuilder<VideoRecorderStatics>& d)
 {

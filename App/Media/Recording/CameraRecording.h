@@ -5,6 +5,7 @@
 #include "App/Media/Recording/RecorderCore.h"
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Material.h"
@@ -24,15 +25,14 @@ class IAudioMixerOutput
 {
 public:
     virtual ~IAudioMixerOutput() = default;
-    virtual int32_t OutputSampleRate() = 0;
+    virtual int32_t OutputSampleRate() { return 0; }
     // Samples per channel in one mixed buffer.
-    virtual int32_t BufferLength() = 0;
+    virtual int32_t BufferLength() { return 0; }
     // The speaker mode's code, which is its channel count.
-    virtual int32_t SpeakerMode() = 0;
+    virtual int32_t SpeakerMode() { return 0; }
 };
-// Null restores the default (no output).
-void SetAudioMixerOutput(IAudioMixerOutput* output);
-IAudioMixerOutput& GetAudioMixerOutput();
+// Read on the audio thread too.
+VELTO_SEAM_SHARED(IAudioMixerOutput, GetAudioMixerOutput, "the engine's audio module")
 
 class CameraRecorder;
 class AudioRecorder;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 // The native video recorder's entry functions as the managed side calls
 // them (C calling convention; timestamps in nanoseconds, texts UTF-8).
 namespace Recording
@@ -29,7 +31,6 @@ struct NativeRecorderEntries
 };
 
 // The platform's recorder (Host/Recorder) unless a test installed others.
-const NativeRecorderEntries& GetNativeRecorderEntries();
 // Null restores the platform's. The table must outlive its use.
-void SetNativeRecorderEntries(const NativeRecorderEntries* entries);
+VELTO_SEAM_SHARED_DEFAULT(NativeRecorderEntries, GetNativeRecorderEntries, "(tests)")
 } // namespace Recording

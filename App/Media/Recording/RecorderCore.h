@@ -125,6 +125,7 @@ public:
     void Initialize();
 };
 
+// Not a seam: the platform recorder is the managed class's own static state.
 // Tests only: makes the process's platform recorder another form (null
 // makes a new PlatformRecorderB, as the static initialiser does). Not a
 // managed member.

@@ -1,40 +1,19 @@
 #include "App/Media/Sharing/NativeSharingBridge.h"
 
-#include <atomic>
-
 #include "Host/Share/DocumentPicker.h"
 
 namespace Sharing
 {
-namespace
+NativePickerEntries SeamDefault(const NativePickerEntries*)
 {
-const NativePickerEntries kPlatformPicker = {
-    &PickerPickFiles,           &PickerPickMultipleFiles, &PickerExportFiles,
-    &PickerCanPickMultipleFiles, &PickerIsBusy,           &PickerConvertExtension,
-};
-const NativeShareSheetEntries kPlatformShareSheet = {&ShareSheetShare};
-
-std::atomic<const NativePickerEntries*> s_Picker{&kPlatformPicker};
-std::atomic<const NativeShareSheetEntries*> s_ShareSheet{&kPlatformShareSheet};
-} // namespace
-
-const NativePickerEntries& GetNativePickerEntries()
-{
-    return *s_Picker.load(std::memory_order_acquire);
+    return {
+        &PickerPickFiles,           &PickerPickMultipleFiles, &PickerExportFiles,
+        &PickerCanPickMultipleFiles, &PickerIsBusy,           &PickerConvertExtension,
+    };
 }
 
-void SetNativePickerEntries(const NativePickerEntries* entries)
+NativeShareSheetEntries SeamDefault(const NativeShareSheetEntries*)
 {
-    s_Picker.store(entries != nullptr ? entries : &kPlatformPicker, std::memory_order_release);
-}
-
-const NativeShareSheetEntries& GetNativeShareSheetEntries()
-{
-    return *s_ShareSheet.load(std::memory_order_acquire);
-}
-
-void SetNativeShareSheetEntries(const NativeShareSheetEntries* entries)
-{
-    s_ShareSheet.store(entries != nullptr ? entries : &kPlatformShareSheet, std::memory_order_release);
+    return {&ShareSheetShare};
 }
 } // namespace Sharing

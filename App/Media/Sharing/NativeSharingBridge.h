@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 // The native document picker's and share sheet's entry functions as the
 // managed side calls them (C calling convention, texts UTF-8; a text array
 // ends with a null entry and is the caller's).
@@ -23,10 +25,8 @@ struct NativeShareSheetEntries
     void (*share)(const char* const* paths, int32_t count, const char* subject, const char* text, const char* link);
 };
 
-// The platform's (Host/Share) unless a test installed others; null restores
-// the platform's. A table must outlive its use.
-const NativePickerEntries& GetNativePickerEntries();
-void SetNativePickerEntries(const NativePickerEntries* entries);
-const NativeShareSheetEntries& GetNativeShareSheetEntries();
-void SetNativeShareSheetEntries(const NativeShareSheetEntries* entries);
+// The platform's (Host/Share) unless a test installed others (by pointer;
+// a table must outlive its use). Read from whichever thread calls them.
+VELTO_SEAM_SHARED_DEFAULT(NativePickerEntries, GetNativePickerEntries, "(tests)")
+VELTO_SEAM_SHARED_DEFAULT(NativeShareSheetEntries, GetNativeShareSheetEntries, "(tests)")
 } // namespace Sharing

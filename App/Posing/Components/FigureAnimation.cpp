@@ -18,7 +18,6 @@ public:
 };
 
 NoFigureAnimation s_NoFigureAnimation;
-FigureAnimation* s_InstalledFigureAnimation = nullptr;
 } // namespace
 
 bool FigureAnimation::AddMixingTransform(VeltoEngine::Behaviour*, managed::String*, VeltoEngine::Transform*, bool)
@@ -70,23 +69,9 @@ void FigureAnimation::SetLookAt(VeltoEngine::Behaviour*, VeltoEngine::Vector3, f
 
 void FigureAnimation::SetIkGoal(VeltoEngine::Behaviour*, int32_t, VeltoEngine::Vector3, VeltoEngine::Quaternion, float, float) {}
 
-FigureAnimation& GetFigureAnimation()
+FigureAnimation& SeamDefault(const FigureAnimation*)
 {
-    return s_InstalledFigureAnimation != nullptr ? *s_InstalledFigureAnimation : s_NoFigureAnimation;
+    return s_NoFigureAnimation;
 }
 
-void InstallFigureAnimation(FigureAnimation* animation)
-{
-    s_InstalledFigureAnimation = animation;
-}
-
-ScopedFigureAnimation::ScopedFigureAnimation(FigureAnimation& animation) : m_Previous(s_InstalledFigureAnimation)
-{
-    s_InstalledFigureAnimation = &animation;
-}
-
-ScopedFigureAnimation::~ScopedFigureAnimation()
-{
-    s_InstalledFigureAnimation = m_Previous;
-}
 } // namespace Posing

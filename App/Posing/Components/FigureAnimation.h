@@ -5,6 +5,7 @@
 
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Transform.h"
 
@@ -108,22 +109,8 @@ public:
     static constexpr float kKeepStateTime = -std::numeric_limits<float>::infinity();
 };
 
-// The installed answers, or the default that finds nothing.
-FigureAnimation& GetFigureAnimation();
-// Installs the animation module's answers (or a test's double); null puts
-// the default back. The caller keeps the object alive while installed.
-void InstallFigureAnimation(FigureAnimation* animation);
-
-// Installs answers for its lifetime and puts the previous ones back.
-class ScopedFigureAnimation
-{
-public:
-    explicit ScopedFigureAnimation(FigureAnimation& animation);
-    ~ScopedFigureAnimation();
-    ScopedFigureAnimation(const ScopedFigureAnimation&) = delete;
-    ScopedFigureAnimation& operator=(const ScopedFigureAnimation&) = delete;
-
-private:
-    FigureAnimation* m_Previous;
-};
+// The installed answers, or the default that finds nothing: the animation
+// module installs its answers (or a test its double); null puts the default
+// back. The caller keeps the object alive while installed.
+VELTO_SEAM_DEFAULT(FigureAnimation, GetFigureAnimation, "the animation module")
 } // namespace Posing

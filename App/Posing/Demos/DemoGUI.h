@@ -5,7 +5,9 @@
 // managed immediate-mode GUI's layout (ScriptingApi/IMGUI), which installs
 // its answers; until then the base draws nothing, presses no button and
 // gives every toggle its value back. A test installs its double through
-// ScopedDemoGUI. Main thread only.
+// Seam<DemoGUI>::ScopedOverride. Main thread only.
+#include "Runtime/Utilities/Seam.h"
+
 namespace Posing
 {
 class DemoGUI
@@ -25,22 +27,6 @@ public:
     virtual void LabelInRect(float x, float y, float width, float height, const char* text);
 };
 
-// The installed implementation, or the base.
-DemoGUI& GetDemoGUI();
-// Null restores the base. The caller keeps the object alive while it is
-// installed.
-void SetDemoGUI(DemoGUI* gui);
-
-// Installs a GUI for its lifetime and puts the previous one back.
-class ScopedDemoGUI
-{
-public:
-    explicit ScopedDemoGUI(DemoGUI& gui);
-    ~ScopedDemoGUI();
-    ScopedDemoGUI(const ScopedDemoGUI&) = delete;
-    ScopedDemoGUI& operator=(const ScopedDemoGUI&) = delete;
-
-private:
-    DemoGUI* m_Previous;
-};
+// The caller keeps an installed object alive while it is installed.
+VELTO_SEAM(DemoGUI, GetDemoGUI, "the managed immediate-mode GUI's layout")
 } // namespace Posing

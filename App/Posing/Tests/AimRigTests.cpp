@@ -196,7 +196,7 @@ TEST_F(AimRigTest, DemoSnapsTheSightsWeightAtTheEnds)
     }
 
     RecordingGui gui;
-    Posing::ScopedDemoGUI scoped(gui);
+    Seam<Posing::DemoGUI>::ScopedOverride installed(&gui);
     demo->OnGui();
     ASSERT_EQ(gui.texts.size(), 1u);
     EXPECT_EQ(gui.texts[0], Posing::KitTexts::kAimRigDemoInstruction);

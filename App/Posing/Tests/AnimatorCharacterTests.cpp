@@ -49,7 +49,7 @@ protected:
     {
         GrounderTest::SetUp();
         SetFrameTime(0.02f);
-        m_Scoped = std::make_unique<Posing::ScopedFigureAnimation>(m_Recorded);
+        m_Scoped = std::make_unique<Seam<Posing::FigureAnimation>::ScopedOverride>(&m_Recorded);
         MakeFullBodyFigure();
         AddKitComponent<TestAnimator>(*m_FigureObject);
     }
@@ -93,7 +93,7 @@ protected:
     }
 
     RecordingAnimation m_Recorded;
-    std::unique_ptr<Posing::ScopedFigureAnimation> m_Scoped;
+    std::unique_ptr<Seam<Posing::FigureAnimation>::ScopedOverride> m_Scoped;
     Ref<Posing::AimIkComponent> m_Aim;
     Ref<VeltoEngine::Transform> m_Primary;
     Ref<VeltoEngine::Transform> m_Secondary;

@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         ComponentTest::SetUp();
-        Posing::InstallFigureAnimation(&m_Humanoid);
+        m_FigureAnimationSeam.Install(&m_Humanoid);
         BuildFigure();
     }
     void BuildFigure()

@@ -79,7 +79,7 @@ protected:
         static const bool loaded = managed::LoadAssembly({"PosingDriverTests.dll", &RegisterDriverTestAssembly});
         ASSERT_TRUE(loaded);
         SetFrameTime(0.1f);
-        m_Scoped = std::make_unique<Posing::ScopedFigureAnimation>(m_Recorded);
+        m_Scoped = std::make_unique<Seam<Posing::FigureAnimation>::ScopedOverride>(&m_Recorded);
         MakeFullBodyFigure();
         AddKitComponent<TestAnimator>(*m_FigureObject);
         m_BodyObject = &MakeGameObject("Body");
@@ -107,7 +107,7 @@ protected:
     }
 
     RecordingAnimation m_Recorded;
-    std::unique_ptr<Posing::ScopedFigureAnimation> m_Scoped;
+    std::unique_ptr<Seam<Posing::FigureAnimation>::ScopedOverride> m_Scoped;
     GameObject* m_BodyObject = nullptr;
     Ref<RecordingCharacter> m_Character;
     Ref<Posing::TargetOrbitCamera> m_Camera;

@@ -116,12 +116,11 @@ void ComponentTest::SetUp()
     s_HookEvents.clear();
     s_CurrentFrame = 0;
     m_Frame = 0;
-    Posing::InstallFigureAnimation(&m_Animation);
+    m_FigureAnimationSeam.Install(&m_Animation);
 }
 
 void ComponentTest::TearDown()
 {
-    Posing::InstallFigureAnimation(nullptr);
     PosingTest::TearDown();
     Object::DeleteInstance(m_Time);
     m_Time = nullptr;

@@ -82,6 +82,7 @@ protected:
 
     TimeManager* m_Time = nullptr;
     TestFigureAnimation m_Animation;
+    Seam<Posing::FigureAnimation>::ScopedOverride m_FigureAnimationSeam;
     int m_Frame = 0;
 };
 } // namespace posingtest

@@ -222,7 +222,7 @@ TEST_F(DemoSolveTest, TheAnimatedWeightAtNormalizedTimeTwoAndAQuarterReadsTheCur
     demo->weightCurve = MakeCurve({{0.0f, 0.0f}, {1.0f, 1.0f}});
     LoopingState animation;
     animation.state.normalizedTime = 2.25f;
-    Posing::ScopedFigureAnimation scoped(animation);
+    Seam<Posing::FigureAnimation>::ScopedOverride figureAnimationSeam(&animation);
     demo->FrameEntry();
     EXPECT_EQ(demo->stateNormalizedTime, 2.25f);
     EXPECT_EQ(reaction->weight, demo->weightCurve->Evaluate(0.25f));

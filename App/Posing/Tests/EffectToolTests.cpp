@@ -171,7 +171,7 @@ TEST_F(EffectToolTest, TheComparisonFeedsBothIksTheSameTargetsMovedToTheAnimator
     comparison->lookWeight = 0.9f;
     comparison->lookClampEyesWeight = 0.1f;
     IkPassAnimation animation;
-    Posing::ScopedFigureAnimation scoped(animation);
+    Seam<Posing::FigureAnimation>::ScopedOverride figureAnimationSeam(&animation);
 
     comparison->IkPassEntry(0);
     const Vector3 shift(-3.0f, 0.0f, 0.5f);

@@ -247,7 +247,7 @@ TEST_F(HitReactionTest, TheDemoLabelsTheInstructionAndThenTheColliderHitLast)
     Ref<Posing::HitReactionDemo> demo = AddKitComponent<Posing::HitReactionDemo>(*m_FigureObject);
     EXPECT_EQ(demo->hitForce, 1.0f);
     LabelRecorder gui;
-    Posing::ScopedDemoGUI scoped(gui);
+    Seam<Posing::DemoGUI>::ScopedOverride demoGUISeam(&gui);
     demo->OnGui();
     EXPECT_EQ(gui.labels, std::vector<std::string>{Posing::KitTexts::kHitReactionDemoInstruction});
     demo->lastHitName = managed::String::Create("Chest");

@@ -185,7 +185,7 @@ TEST_F(IkComponentRootTest, AnAnimatorDecidesBeforeALegacyAnimation)
 
 TEST_F(IkComponentRootTest, WithNoAnimationAnywhereTheDefaultSolvesEveryFrame)
 {
-    Posing::InstallFigureAnimation(nullptr);
+    Seam<Posing::FigureAnimation>::ScopedOverride figureAnimationSeam(nullptr);
     GameObject& top = MakeGameObject("Top");
     GameObject& figure = MakeGameObject("Figure", &top);
     AddKitComponent<TestAnimator>(top)->updateMode = Posing::FigureAnimation::kUpdateModePhysics;

@@ -163,7 +163,7 @@ TEST_F(IkSettingsToolTest, TheAnimatorCurveEffectorWeighsByItsStateAndAlwaysUpda
     StateAnimation animation;
     animation.owner = effector.Get();
     animation.animator = effector;
-    Posing::InstallFigureAnimation(&animation);
+    Seam<Posing::FigureAnimation>::ScopedOverride figureAnimationSeam(&animation);
     Frame();
     EXPECT_FALSE(m_FullBody->get_enabled());
     EXPECT_FALSE(aim->get_enabled());
@@ -186,7 +186,6 @@ TEST_F(IkSettingsToolTest, TheAnimatorCurveEffectorWeighsByItsStateAndAlwaysUpda
     EXPECT_FLOAT_EQ(effector->stateNormalizedTime, 0.4f);
     const VeltoEngine::Vector3 forward = aim->solver->aimTransform->get_forward();
     EXPECT_GT(forward.z, 0.9f) << "turned to the look target";
-    Posing::InstallFigureAnimation(nullptr);
 }
 } // namespace ik_settings_tool_tests
 } // namespace posingtest

@@ -118,7 +118,7 @@ TEST_F(InteractionDemoControlTest, TheButtonsPanelDrawsOnlyTheToggleWhileItsGrou
     Frame();
 
     DrawRecorder gui;
-    Posing::ScopedDemoGUI installed(gui);
+    Seam<Posing::DemoGUI>::ScopedOverride demoGUISeam(&gui);
     std::vector<std::string> singles{"toggle:Interrupt"};
     for (const char* text : Posing::KitTexts::kInteractionButtons)
         singles.push_back(ButtonOf(text));
@@ -171,7 +171,7 @@ TEST_F(InteractionDemoControlTest, TheObjectButtonsWithNoKindsLogAndStartNothing
     buttons->effectorKinds = managed::NewArray<int32_t>(0);
 
     DrawRecorder gui;
-    Posing::ScopedDemoGUI installed(gui);
+    Seam<Posing::DemoGUI>::ScopedOverride demoGUISeam(&gui);
     lonely->OnGui();
     EXPECT_TRUE(gui.Take().empty());
 
@@ -217,7 +217,7 @@ TEST_F(InteractionDemoControlTest, TheSharedObjectStartsBothRightHandsAndSitsBet
     Frame();
 
     DrawRecorder gui;
-    Posing::ScopedDemoGUI installed(gui);
+    Seam<Posing::DemoGUI>::ScopedOverride demoGUISeam(&gui);
     gui.press = Posing::KitTexts::kSharedObjectDemoButton;
     demo->OnGui();
     EXPECT_EQ(m_System->GetInteractionObject(6).Get(), shared.Get());

@@ -39,15 +39,15 @@ bool SameRotation(Quaternion a, Quaternion b)
 class InteractionTest : public PosingTest
 {
 protected:
+    Seam<Posing::FigureAnimation>::ScopedOverride m_FigureAnimationSeam;
     void SetUp() override
     {
         PosingTest::SetUp();
         EnsureInteractionTestAssembly();
-        Posing::InstallFigureAnimation(&m_Animation);
+        m_FigureAnimationSeam.Install(&m_Animation);
     }
     void TearDown() override
     {
-        Posing::InstallFigureAnimation(nullptr);
         PosingTest::TearDown();
     }
 

@@ -265,7 +265,7 @@ TEST_F(PickUpDemoTest, TheButtonPicksUpWithBothHandsWithoutInterruptingAndDropsW
     Frame();
 
     RecordingDemoGUI gui;
-    Posing::ScopedDemoGUI installed(gui);
+    Seam<Posing::DemoGUI>::ScopedOverride installed(&gui);
     demo->OnGui();
     EXPECT_EQ(gui.calls, (std::vector<std::string>{"begin", "space:40", "button:Pick Up Crate", "end"}));
     EXPECT_FALSE(m_System->IsInteracting()) << "nothing pressed";

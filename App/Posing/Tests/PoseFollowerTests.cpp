@@ -146,7 +146,7 @@ TEST_F(PoseFollowerTest, TheSwitcherActivatesOneObjectAndAnIndexOutsideDeactivat
               (std::vector<bool>{false, false, false}));
 
     PressingGUI gui;
-    Posing::ScopedDemoGUI installed(gui);
+    Seam<Posing::DemoGUI>::ScopedOverride installed(&gui);
     gui.press = "Object 3";
     switcher->OnGui();
     EXPECT_EQ(gui.captions, (std::vector<std::string>{"Object 1", "Object 2", "Object 3", "Object 4"}));

@@ -240,7 +240,7 @@ protected:
     {
         FabrikRootTest::SetUp();
         m_Clips.clips = {"Front", "Rest"};
-        Posing::InstallFigureAnimation(&m_Clips);
+        m_FigureAnimationSeam.Install(&m_Clips);
     }
 
     // A new body each time, turned about +y by the angle; a driver built

@@ -48,7 +48,7 @@ protected:
     {
         GrounderTest::SetUp();
         SetFrameTime(0.1f);
-        m_Scoped = std::make_unique<Posing::ScopedFigureAnimation>(m_Recorded);
+        m_Scoped = std::make_unique<Seam<Posing::FigureAnimation>::ScopedOverride>(&m_Recorded);
         m_Walker = &MakeGameObject("Walker");
         m_Camera = &MakeGameObject("Camera", nullptr, Vector3f(0.0f, 2.0f, -5.0f));
     }
@@ -71,7 +71,7 @@ protected:
     VeltoEngine::Transform& Walker() { return *TransformShell(*m_Walker); }
 
     RecordingAnimation m_Recorded;
-    std::unique_ptr<Posing::ScopedFigureAnimation> m_Scoped;
+    std::unique_ptr<Seam<Posing::FigureAnimation>::ScopedOverride> m_Scoped;
     GameObject* m_Walker = nullptr;
     GameObject* m_Camera = nullptr;
 };

@@ -18,8 +18,6 @@ ISequenceCameraRig s_NoRig;
 ISequenceDragSlot s_NoSlot;
 ISequenceSelection s_NoSelection;
 ISequenceEditor s_NoEditor;
-SequenceTargets s_NoTargets;
-SequenceTargets* s_Targets = &s_NoTargets;
 
 // The second editor's calls that it has built; the rest (BeginPlayback,
 // ShowFrameCountMessage, ShowFrameNumber, OnTouchStrip, OnTouchPanel and the
@@ -136,19 +134,9 @@ ISequenceEditor& EditorSequenceTargets::Editor(VeltoEngine::MonoBehaviour* edito
     return s_NoEditor;
 }
 
-SequenceTargets& GetSequenceTargets()
-{
-    return *s_Targets;
-}
-
-void InstallSequenceTargets(SequenceTargets* targets)
-{
-    s_Targets = targets != nullptr ? targets : &s_NoTargets;
-}
-
 void InstallEditorSequenceTargets()
 {
-    InstallSequenceTargets(&s_EditorTargets);
+    Seam<SequenceTargets>::Install(&s_EditorTargets);
 }
 void GuidedSequenceStarter::Begin(VeltoEngine::GameObject* host, int32_t mode)
 {

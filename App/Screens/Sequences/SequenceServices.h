@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "App/Frames/EditorSceneServices.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/EngineClasses.h"
 
 // What the guided sequences drive in the layers above the screens: the
@@ -116,14 +117,13 @@ public:
     virtual ISequenceEditor& Editor(VeltoEngine::MonoBehaviour* editor);
 };
 
-SequenceTargets& GetSequenceTargets();
-void InstallSequenceTargets(SequenceTargets* targets);
+VELTO_SEAM(SequenceTargets, GetSequenceTargets, "")
 
 class ScopedSequenceTargets
 {
 public:
-    explicit ScopedSequenceTargets(SequenceTargets& targets) : m_Previous(&GetSequenceTargets()) { InstallSequenceTargets(&targets); }
-    ~ScopedSequenceTargets() { InstallSequenceTargets(m_Previous); }
+    explicit ScopedSequenceTargets(SequenceTargets& targets) : m_Previous(&GetSequenceTargets()) { Seam<SequenceTargets>::Install(&targets); }
+    ~ScopedSequenceTargets() { Seam<SequenceTargets>::Install(m_Previous); }
     ScopedSequenceTargets(const ScopedSequenceTargets&) = delete;
     ScopedSequenceTargets& operator=(const ScopedSequenceTargets&) = delete;
 

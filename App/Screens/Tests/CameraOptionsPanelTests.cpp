@@ -113,10 +113,11 @@ private:
 class CameraOptionsPanelTest : public screenstest::ScreensTest
 {
 protected:
+    Seam<Screens::OptionsPanelGUI>::ScopedOverride m_OptionsPanelGUISeam;
     void SetUp() override
     {
         ScreensTest::SetUp();
-        Screens::SetOptionsPanelGUI(&m_GUI);
+        m_OptionsPanelGUISeam.Install(&m_GUI);
         GameObject& object = MakeGameObject("Orbit");
         AddCamera(object);
         m_Camera = AddComponent<ConfigurableOrbitCamera>(object);
@@ -125,7 +126,6 @@ protected:
     }
     void TearDown() override
     {
-        Screens::SetOptionsPanelGUI(nullptr);
         ScreensTest::TearDown();
     }
     // One GUI pass from a clean transcript.
@@ -411,7 +411,7 @@ TEST_F(CameraOptionsPanelTest, WithoutACameraTheButtonAndTheBoxAreDrawnBeforeThe
 
 TEST_F(CameraOptionsPanelTest, WithoutAnImmediateModeGUIThePassChangesNothing)
 {
-    Screens::SetOptionsPanelGUI(nullptr);
+    m_OptionsPanelGUISeam.Install(nullptr);
     OpenEverything();
     m_Panel->scrollPosition = VeltoEngine::Vector2(3.0f, 4.0f);
     m_Panel->OnGUI();

@@ -110,6 +110,7 @@ public:
 class ImageSequencePlayerTest : public screenstest::ScreensTest
 {
 protected:
+    Seam<Screens::ImageSequenceOutputs>::ScopedOverride m_ImageSequenceOutputsSeam;
     void SetUp() override
     {
         ScreensTest::SetUp();
@@ -131,11 +132,10 @@ protected:
         m_Player->sound = managed::New<VeltoEngine::Texture2D>();
         m_Outputs.owner_ = &ScriptShell(*m_Quad);
         m_Outputs.frame = &m_Frame;
-        Screens::InstallImageSequenceOutputs(&m_Outputs);
+        m_ImageSequenceOutputsSeam.Install(&m_Outputs);
     }
     void TearDown() override
     {
-        Screens::InstallImageSequenceOutputs(nullptr);
         s_Resources = SequenceResources();
         ScreensTest::TearDown();
     }
@@ -419,9 +419,9 @@ TEST_F(ImageSequencePlayerTest, MissingPartsRaiseTheNullReferenceFailure)
     }
     m_Outputs.withRenderer = m_Outputs.withAudio = true;
     // The default outputs find no renderer and no audio source on the quad.
-    Screens::InstallImageSequenceOutputs(nullptr);
+    m_ImageSequenceOutputsSeam.Install(nullptr);
     EXPECT_EQ(RaisedClass([&] { m_Player->Prepare(); }), "System.NullReferenceException");
-    Screens::InstallImageSequenceOutputs(&m_Outputs);
+    m_ImageSequenceOutputsSeam.Install(&m_Outputs);
     // Playing before anything was loaded.
     m_Player->Play();
     EXPECT_EQ(RaisedClass([&] { Ref<managed::IEnumerator> step = m_Player->PlayStep(); step->MoveNext(); }), "System.NullReferenceException");

@@ -62,6 +62,8 @@ public:
 class OrbitCamerasTest : public screenstest::ScreensTest
 {
 protected:
+    Seam<Screens::GuiHotControl>::ScopedOverride m_GuiHotControlSeam;
+    Seam<Screens::ModeSwitchGate>::ScopedOverride m_ModeSwitchGateSeam;
     void SetUp() override
     {
         ScreensTest::SetUp();
@@ -81,13 +83,11 @@ protected:
         m_Rig = AddComponent<CameraRig>(*m_Main);
         m_Companion = &MakeGameObject(ContentNames::kCameraCompanionObjectName);
         m_Touch = AddComponent<TouchOrbitCamera>(*m_Companion);
-        Screens::InstallGuiHotControl(&m_Hot);
-        Screens::InstallModeSwitchGate(&m_Gate);
+        m_GuiHotControlSeam.Install(&m_Hot);
+        m_ModeSwitchGateSeam.Install(&m_Gate);
     }
     void TearDown() override
     {
-        Screens::InstallGuiHotControl(nullptr);
-        Screens::InstallModeSwitchGate(nullptr);
         ScreensTest::TearDown();
     }
     void StartRig(int32_t mode = 0)
@@ -390,6 +390,7 @@ namespace
 class RecordGateTest : public screenstest::ScreensTest
 {
 protected:
+    Seam<Screens::ModeSwitchGate>::ScopedOverride m_ModeSwitchGateSeam;
     void SetUp() override
     {
         ScreensTest::SetUp();
@@ -397,7 +398,6 @@ protected:
     }
     void TearDown() override
     {
-        Screens::InstallModeSwitchGate(nullptr);
         ScreensTest::TearDown();
     }
 };

@@ -321,6 +321,7 @@ const BuildSceneList s_GuardedScenes = MakeGuardedScenes();
 class PersistentGuardLoadTest : public SceneScriptsTest
 {
 protected:
+    Seam<BuildSceneList>::ScopedOverride m_BuildSceneListSeam;
     void SetUp() override
     {
         SceneScriptsTest::SetUp();
@@ -328,7 +329,7 @@ protected:
         InitializeAsyncReadManager();
         InitPersistentManager();
         InitSceneManager();
-        SetBuildSceneList(&s_GuardedScenes);
+        m_BuildSceneListSeam.Install(&s_GuardedScenes);
         m_Folder = std::filesystem::temp_directory_path() / ("velto-guard-load-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
         WriteGuardedScene();
@@ -336,7 +337,6 @@ protected:
     void TearDown() override
     {
         CleanupPreloadManager();
-        SetBuildSceneList(nullptr);
         CleanupSceneManager();
         CleanupPersistentManager();
         CleanupAsyncReadManager();

@@ -42,6 +42,7 @@ public:
 class SwipeCarouselTest : public screenstest::ScreensTest
 {
 protected:
+    Seam<Screens::CarouselButtons>::ScopedOverride m_CarouselButtonsSeam;
     void SetUp() override
     {
         ScreensTest::SetUp();
@@ -53,12 +54,11 @@ protected:
             m_Images.push_back(Ref<VeltoEngine::Texture>(managed::New<VeltoEngine::Texture2D>().Get()));
             (*m_Carousel->buttonImages)[i] = m_Images.back();
         }
-        Screens::InstallCarouselButtons(&m_Buttons);
+        m_CarouselButtonsSeam.Install(&m_Buttons);
         m_Carousel->Start();
     }
     void TearDown() override
     {
-        Screens::InstallCarouselButtons(nullptr);
         ScreensTest::TearDown();
     }
     void Frame(std::vector<::Touch> touches = {})
@@ -230,7 +230,7 @@ TEST_F(SwipeCarouselTest, OnlyTheCentredButtonAnswersAPress)
 
 TEST_F(SwipeCarouselTest, WithoutTheGUINothingIsPressed)
 {
-    Screens::InstallCarouselButtons(nullptr);
+    m_CarouselButtonsSeam.Install(nullptr);
     LogCapture log;
     m_Carousel->OnGUI();
     EXPECT_TRUE(log.Messages().empty());

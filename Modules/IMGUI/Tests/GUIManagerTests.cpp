@@ -80,6 +80,7 @@ const GUIBehaviourAccess kTestAccess = {
 class GUIManagerTest : public testing::Test
 {
     Seam<GUIWindowPasses>::ScopedOverride m_GUIWindowPassesSeam;
+    Seam<GUIBehaviourAccess>::ScopedOverride m_GUIBehaviourAccessSeam;
 
 protected:
     void SetUp() override
@@ -95,13 +96,12 @@ protected:
         }
         CreateGUIManager();
         CreateGUIStates();
-        SetGUIBehaviourAccess(&kTestAccess);
+        m_GUIBehaviourAccessSeam.Install(kTestAccess);
         GetGUIEventManager().Clear();
     }
     void TearDown() override
     {
         m_GUIWindowPassesSeam.Install(GUIWindowPasses());
-        SetGUIBehaviourAccess(nullptr);
         GetGUIEventManager().Clear();
         DestroyGUIStates();
         DestroyGUIManager();

@@ -32,11 +32,12 @@ struct WindowCall
 class GUIWindowsTest : public testing::Test
 {
     Seam<GUIWindowFunctionServices>::ScopedOverride m_FunctionSeam;
+    Seam<IScriptingObjectHandles>::ScopedOverride m_HandlesSeam;
 
 protected:
     GUIWindowsTest() : m_State(0, m_Global)
     {
-        SetScriptingObjectHandles(&m_Handles);
+        m_HandlesSeam.Install(&m_Handles);
         m_State.SetEvent(&m_Event);
         s_Test = this;
         m_FunctionSeam->call = &Record;
@@ -45,7 +46,6 @@ protected:
     {
         DestroyGUIWindowState(m_State.m_WindowState);
         m_State.m_WindowState = nullptr;
-        SetScriptingObjectHandles(nullptr);
         s_Test = nullptr;
     }
 

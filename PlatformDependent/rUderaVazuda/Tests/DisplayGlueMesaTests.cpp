@@ -285,7 +285,6 @@ std::vector<PresentStatistics>& HandedStatistics()
 TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
 {
     Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
-    ShellCallbacks saved = GetShellCallbacks();
     HandedStatistics().clear();
     shellCallbacksSeam->present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
     GfxDeviceStats& stats = m_Session.device->GetFrameStats();
@@ -299,7 +298,6 @@ TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
     EXPECT_TRUE(PresentGLFrame());
     stats.draw.drawCalls = 9;
     EXPECT_TRUE(PresentGLFrame());
-    shellCallbacksSeam.Install(saved);
 
     ASSERT_EQ(HandedStatistics().size(), 2u);
     const PresentStatistics& first = HandedStatistics()[0];

@@ -49,7 +49,6 @@ protected:
     void SetUp() override
     {
         EnsureManagedApiOverThePlatform();
-        m_SavedKeyboard = GetShellKeyboard();
         m_ShellKeyboardSeam.Install(ShellKeyboard());
         g_ShellKeyboardAsked.clear();
         InstallTouchScreenKeyboardServices();
@@ -57,10 +56,8 @@ protected:
     void TearDown() override
     {
         RunDeferredShellRequests();
-        m_ShellKeyboardSeam.Install(m_SavedKeyboard);
         m_TouchScreenKeyboardServicesSeam.Install(nullptr);
     }
-    ShellKeyboard m_SavedKeyboard;
 };
 
 TEST_F(ManagedKeyboardTest, OpeningConfiguresTheShellKeyboardAndAKeyboardNeverCreatedReportsCancelled)

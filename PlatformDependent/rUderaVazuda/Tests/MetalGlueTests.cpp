@@ -218,6 +218,7 @@ public:
 class MetalGlueTableTest : public testing::Test
 {
 protected:
+    Seam<IPlatformMetalDevice>::ScopedOverride m_IPlatformMetalDeviceSeam;
     void SetUp() override
     {
         m_Device.backBufferSurface = &m_BackBufferSurface;
@@ -225,9 +226,8 @@ protected:
         m_Device.backBuffer.isBackBuffer = true;
         m_Device.depth.texture = &m_Device.depthTexture;
         m_Device.depth.resolveOrStencilTexture = &m_Device.stencilTexture;
-        SetPlatformMetalDevice(&m_Device);
+        m_IPlatformMetalDeviceSeam.Install(&m_Device);
     }
-    void TearDown() override { SetPlatformMetalDevice(nullptr); }
 
     RecordingMetalDevice m_Device;
     RenderSurfaceBase m_BackBufferSurface;
@@ -288,7 +288,7 @@ TEST_F(MetalGlueTableTest, MemorylessTexturesAreFlaggedOnlyWhenTheDeviceSupports
     EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0x2000u);
     EXPECT_EQ(MetalWrappedSurfaceFlags(false), 0u);
     EXPECT_TRUE(DisplayDeviceSupportsMemoryless());
-    SetPlatformMetalDevice(nullptr);
+    m_IPlatformMetalDeviceSeam.Install(nullptr);
     EXPECT_EQ(MetalWrappedSurfaceFlags(true), 0u);
     const MetalPluginInterface& table = GetMetalPluginInterface();
     EXPECT_EQ(table.MetalDevice(), nullptr);
@@ -348,7 +348,7 @@ TEST_F(MetalGlueTableTest, WrapsMakeASurfaceUnderTheTexturesResourceIdAndResetOn
     EXPECT_EQ(device.surfaces.size(), 3u);
 
     // Without the device nothing is made.
-    SetPlatformMetalDevice(nullptr);
+    m_IPlatformMetalDeviceSeam.Install(nullptr);
     EXPECT_EQ(WrapMetalColorSurface(nullptr, &device.colorTexture, nullptr, nullptr), nullptr);
     EXPECT_EQ(WrapMetalDepthSurface(back, &device.depthTexture, nullptr), nullptr);
     DestroyMetalDisplaySurface(back);
@@ -438,7 +438,7 @@ TEST_F(MetalGlueTableTest, MemorylessDepthFollowsTheModeOnlyOnADeviceWithMemoryl
         m_Device.memoryless = c.deviceSupports;
         EXPECT_EQ(GetDisplayMemorylessDepth(), c.memorylessDepth) << c.mode << " " << c.deviceSupports;
     }
-    SetPlatformMetalDevice(nullptr);
+    m_IPlatformMetalDeviceSeam.Install(nullptr);
     EXPECT_FALSE(GetDisplayMemorylessDepth());
     SetManagerInSlot(kPlayerSettingsSlot, nullptr);
     Object::DeleteInstance(settings);

@@ -24,6 +24,7 @@ namespace
 class PlatformEventsTest : public ::testing::Test
 {
 protected:
+    Seam<IUserAuthorizationDevices>::ScopedOverride m_UserAuthorizationDevicesSeam;
     void SetUp() override
     {
         ios::CurrentHostConfiguration() = ios::HostConfiguration();
@@ -34,7 +35,6 @@ protected:
     }
     void TearDown() override
     {
-        SetUserAuthorizationDevices(nullptr);
         SetCaptureAuthorizationFinished(nullptr);
         ResetDeviceInformationForTests();
         ios::CaptureDevice::ResetAuthorizations();

@@ -59,7 +59,6 @@ class ShellBindingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedKeyboard = GetShellKeyboard();
         m_ShellKeyboardSeam.Install(ShellKeyboard());
         g_ShellKeyboardCalls = RecordedShellKeyboard();
         RunDeferredShellRequests();
@@ -67,7 +66,6 @@ protected:
     }
     void TearDown() override
     {
-        m_ShellKeyboardSeam.Install(m_SavedKeyboard);
         RunDeferredShellRequests();
         m_ShellMoviePlayerSeam.Install(ShellMoviePlayer());
         m_FullScreenMovieServicesSeam.Install(nullptr);
@@ -75,7 +73,6 @@ protected:
         ResetDeviceInformationForTests();
         ios::Pasteboard::General().Reset();
     }
-    ShellKeyboard m_SavedKeyboard;
 };
 
 TEST_F(ShellBindingsTest, AKeyboardCreatedInAFrameOpensAtTheNextDeferredRequestRunNotBefore)

@@ -107,7 +107,7 @@ TEST(ScriptingObjectHandle, ObjectHoldsItsWrapperStronglyAndReleasesIt)
 {
     EnsureObjectModelForTests();
     RecordingHandles handles;
-    SetScriptingObjectHandles(&handles);
+    Seam<IScriptingObjectHandles>::ScopedOverride handlesSeam(&handles);
     TestAsset* asset = CreateObjectFromCode<TestAsset>();
     EXPECT_FALSE(asset->GetScriptingObjectHandle().HasTarget());
     EXPECT_FALSE(asset->ManagesOwnScriptingObject());
@@ -130,13 +130,12 @@ TEST(ScriptingObjectHandle, ObjectHoldsItsWrapperStronglyAndReleasesIt)
     Object::DeleteInstance(asset);
     EXPECT_EQ(handles.cleared, (std::vector<ScriptingObjectPtr>{wrapper, wrapper}));
     EXPECT_EQ(handles.freed, (std::vector<uint32_t>{1, 2}));
-    SetScriptingObjectHandles(nullptr);
 }
 
 TEST(ScriptingObjectHandle, WeakHoldersCacheNothingAndReleaseTwiceHarmlessly)
 {
     RecordingHandles handles;
-    SetScriptingObjectHandles(&handles);
+    Seam<IScriptingObjectHandles>::ScopedOverride handlesSeam(&handles);
     auto* object = reinterpret_cast<ScriptingObjectPtr>(uintptr_t(0x4000));
     {
         ScriptingObjectHandle holder;
@@ -156,6 +155,5 @@ TEST(ScriptingObjectHandle, WeakHoldersCacheNothingAndReleaseTwiceHarmlessly)
         EXPECT_EQ(holder.GetStrongObject(), nullptr);
     }
     EXPECT_EQ(handles.weakFlags, std::vector<bool>{true});
-    SetScriptingObjectHandles(nullptr);
 }
 } // namespace

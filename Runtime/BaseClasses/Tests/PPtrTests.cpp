@@ -38,12 +38,12 @@ public:
 class PPtrTest : public testing::Test
 {
 protected:
+    Seam<IPersistentObjectLoader>::ScopedOverride m_PersistentObjectLoaderSeam;
     void SetUp() override
     {
         EnsureObjectModelForTests();
-        SetPersistentObjectLoader(&m_Loader);
+        m_PersistentObjectLoaderSeam.Install(&m_Loader);
     }
-    void TearDown() override { SetPersistentObjectLoader(nullptr); }
 
     RecordingLoader m_Loader;
 };
@@ -93,7 +93,7 @@ TEST_F(PPtrTest, ResolvesRegisteredObjectsAndLoadsPositiveIDsThroughTheLoader)
     EXPECT_EQ(PPtr<TestComponentLike>::FromInstanceID(800).Get(), nullptr) << "not a TestComponentLike";
     EXPECT_EQ(PPtr<Object>::FromInstanceID(800).Get(), loaded);
 
-    SetPersistentObjectLoader(nullptr);
+    m_PersistentObjectLoaderSeam.Install(nullptr);
     EXPECT_EQ(PPtrBase::Resolve(804), nullptr);
     Object::DeleteInstance(live);
     Object::DeleteInstance(loaded);
@@ -123,7 +123,7 @@ TEST_F(PPtrTest, PersistentIDToInstanceIDForwardsNonNullReferences)
     EXPECT_EQ(id, 42);
     PersistentIDToInstanceID({3, 21}, id);
     EXPECT_EQ(id, 0) << "a file the reader does not reference";
-    SetPersistentObjectLoader(nullptr);
+    m_PersistentObjectLoaderSeam.Install(nullptr);
     PersistentIDToInstanceID({1, 21}, id);
     EXPECT_EQ(id, 0);
 }

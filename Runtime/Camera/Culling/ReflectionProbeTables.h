@@ -8,6 +8,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // One reflection probe as the reflection-probe manager publishes it each
@@ -39,6 +40,8 @@ struct ReflectionProbeDataRecord
 // Culling jobs read the tables with the lock held.
 struct ReflectionProbeTables
 {
+    virtual ~ReflectionProbeTables() = default;
+
     dynamic_array<AABB> bounds{kMemRenderer};
     dynamic_array<ReflectionProbeDataRecord> data{kMemRenderer};
     Mutex mutex;
@@ -47,10 +50,9 @@ struct ReflectionProbeTables
 };
 
 // The tables of the reflection-probe manager, which installs its own when
-// it exists; until then an empty pair of tables that nothing fills.
+// it exists; until then (the null default) an empty pair of tables that
+// nothing fills.
 //
 // Threads: installed and rebuilt on the main thread; jobs read under the
 // tables' mutex.
-ReflectionProbeTables& GetReflectionProbeTables();
-// Null restores the empty tables.
-void SetReflectionProbeTables(ReflectionProbeTables* tables);
+VELTO_SEAM_SHARED(ReflectionProbeTables, GetReflectionProbeTables, "the reflection-probe manager")

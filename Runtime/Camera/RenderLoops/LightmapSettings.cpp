@@ -3,11 +3,6 @@
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Graphics/Image/TextureDecodeValues.h"
 
-namespace
-{
-const LightmapSettings* s_InstalledLightmapSettings = nullptr;
-} // namespace
-
 LightmapSettings::LightmapSettings()
     : staticLightmaps(kMemRenderer), dynamicLightmaps(kMemRenderer), lightmapDecodeValues(GetTextureDecodeValues(0, false)),
       dynamicLightmapDecodeValues(GetTextureDecodeValues(0, false))
@@ -31,13 +26,3 @@ bool LightmapSettings::HasLightingDataCoefficients() const
     return HasLightingData() && !data->bakedCoefficients.empty();
 }
 
-const LightmapSettings& GetLightmapSettings()
-{
-    static const LightmapSettings s_Defaults;
-    return s_InstalledLightmapSettings != nullptr ? *s_InstalledLightmapSettings : s_Defaults;
-}
-
-void SetLightmapSettings(const LightmapSettings* settings)
-{
-    s_InstalledLightmapSettings = settings;
-}

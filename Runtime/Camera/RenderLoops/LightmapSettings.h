@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct LightingData;
@@ -17,8 +18,8 @@ struct LightmapTextureEntry
 };
 
 // The scene's lightmap settings as the render loops read them. The global
-// illumination module owns and fills them (SetLightmapSettings); until it
-// does the loops see the defaults: no lightmaps, no lighting data, identity
+// illumination module owns and fills them (and installs them); until it does
+// the loops see the null default: no lightmaps, no lighting data, identity
 // decode values, both modes 0 and a real-time GI weight of 1.
 //
 // Threads: filled on the main thread between frames; read by the render
@@ -26,6 +27,7 @@ struct LightmapTextureEntry
 struct LightmapSettings
 {
     LightmapSettings();
+    virtual ~LightmapSettings() = default;
 
     dynamic_array<LightmapTextureEntry> staticLightmaps;
     dynamic_array<LightmapTextureEntry> dynamicLightmaps;
@@ -46,7 +48,6 @@ struct LightmapSettings
     bool HasLightingDataCoefficients() const;
 };
 
-// The settings the global illumination module installed, or the defaults.
-const LightmapSettings& GetLightmapSettings();
-// Null restores the defaults; the settings must outlive their installation.
-void SetLightmapSettings(const LightmapSettings* settings);
+// The settings the global illumination module installed, or the defaults;
+// the settings outlive their installation.
+VELTO_SEAM(LightmapSettings, GetLightmapSettings, "the global illumination module")

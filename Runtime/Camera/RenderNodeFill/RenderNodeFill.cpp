@@ -24,7 +24,6 @@ static_assert(offsetof(RenderNode, rendererPriority) - offsetof(RenderNode, stat
 
 namespace
 {
-const ReflectionProbeAnchorLookup* s_RenderNodeFillAnchorLookup = nullptr;
 
 constexpr size_t kRenderNodeBoundsBlockSize =
     offsetof(TransformInfo, frameStamp) + sizeof(uint32_t) - offsetof(TransformInfo, worldAABB);
@@ -61,8 +60,9 @@ RenderNodeMaterial* BeginNodeMaterials(const BaseRenderer& renderer, PagedBuffer
 
 void SampleNodeLightProbes(Object* anchor, int32_t& lightProbeHint, const LightProbeContext* lightProbes, RenderNode& node)
 {
-    const ReflectionProbeAnchorLookup* lookup = s_RenderNodeFillAnchorLookup;
-    const Vector3f position = anchor != nullptr && lookup != nullptr ? lookup->GetAnchorPosition(*anchor) : node.worldBounds.m_Center;
+    const Vector3f position = anchor != nullptr && Seam<ReflectionProbeAnchorLookup>::IsInstalled()
+                                  ? GetReflectionProbeAnchorLookup().GetAnchorPosition(*anchor)
+                                  : node.worldBounds.m_Center;
     if (lightProbes == nullptr)
         node.lightProbeTetrahedron = -1;
     else
@@ -70,16 +70,6 @@ void SampleNodeLightProbes(Object* anchor, int32_t& lightProbeHint, const LightP
     lightProbeHint = node.lightProbeTetrahedron;
 }
 } // namespace
-
-void SetReflectionProbeAnchorLookup(const ReflectionProbeAnchorLookup* lookup)
-{
-    s_RenderNodeFillAnchorLookup = lookup;
-}
-
-const ReflectionProbeAnchorLookup* GetReflectionProbeAnchorLookup()
-{
-    return s_RenderNodeFillAnchorLookup;
-}
 
 void BaseRenderer::FillRenderNodeBase(const BaseRenderer& renderer, RenderNode& node, float lodFade)
 {
@@ -170,15 +160,8 @@ void BaseRenderer::FillRenderNodeProbeData(InstanceID probeAnchor, int32_t& ligh
                                            const LightProbeContext* lightProbes, RenderNode& node)
 {
     Object* anchor = probeAnchor != kInstanceIDNone ? InstanceIDToObjectIfLoaded(probeAnchor) : nullptr;
-    if (const ReflectionProbeAnchorLookup* lookup = s_RenderNodeFillAnchorLookup)
-        lookup->GetAnchorBounds(anchor, node.worldBounds, node.reflectionProbeBounds, node.reflectionProbeIndices[0],
-                                node.reflectionProbeIndices[1]);
-    else
-    {
-        node.reflectionProbeBounds = node.worldBounds;
-        node.reflectionProbeIndices[0] = -1;
-        node.reflectionProbeIndices[1] = -1;
-    }
+    GetReflectionProbeAnchorLookup().GetAnchorBounds(anchor, node.worldBounds, node.reflectionProbeBounds, node.reflectionProbeIndices[0],
+                                                     node.reflectionProbeIndices[1]);
     node.lightProbeProxyVolumeIndex = static_cast<int16_t>(proxyVolumeIndex);
 
     const uint32_t usage = (node.rendererFlags & kLightProbeUsageMask) >> kLightProbeUsageShift;

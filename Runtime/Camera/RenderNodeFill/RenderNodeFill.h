@@ -7,6 +7,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Object;
 class PagedBuffer;
@@ -26,19 +27,25 @@ struct LightProbeContext
 
 // Where a renderer's reflection probes are looked up from: the probe anchor's
 // bounds and position and the probe it picks. Installed by the reflection-probe
-// module; without it, and for a renderer without an anchor, the node's world
-// bounds are used and no probe is chosen.
+// module; without it (the null default), and for a renderer without an
+// anchor, the node's world bounds are used and no probe is chosen.
 class ReflectionProbeAnchorLookup
 {
 public:
     virtual ~ReflectionProbeAnchorLookup() = default;
     // anchor may be null.
-    virtual void GetAnchorBounds(Object* anchor, const AABB& worldBounds, AABB& anchorBounds, int16_t& probeIndex,
-                                 int16_t& probeImportance) const = 0;
-    virtual Vector3f GetAnchorPosition(Object& anchor) const = 0;
+    virtual void GetAnchorBounds(Object* /*anchor*/, const AABB& worldBounds, AABB& anchorBounds, int16_t& probeIndex,
+                                 int16_t& probeImportance) const
+    {
+        anchorBounds = worldBounds;
+        probeIndex = -1;
+        probeImportance = -1;
+    }
+    // Asked only of an installed lookup (without one the node's bounds'
+    // centre is the position).
+    virtual Vector3f GetAnchorPosition(Object& /*anchor*/) const { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
-void SetReflectionProbeAnchorLookup(const ReflectionProbeAnchorLookup* lookup);
-const ReflectionProbeAnchorLookup* GetReflectionProbeAnchorLookup();
+VELTO_SEAM(ReflectionProbeAnchorLookup, GetReflectionProbeAnchorLookup, "the reflection-probe module")
 
 // The scene renderer's share of the node filling (the Renderer component's
 // statics of these names forward here).

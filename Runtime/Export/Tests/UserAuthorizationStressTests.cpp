@@ -28,7 +28,7 @@ void CountStressCompletion(void* count)
 TEST(UserAuthorizationStressTest, TwoMediaAnsweredOnTwoThreadsCompleteOnce)
 {
     AskingStressDevices devices;
-    SetUserAuthorizationDevices(&devices);
+    Seam<IUserAuthorizationDevices>::ScopedOverride devicesSeam(&devices);
     int completions = 0;
     constexpr int kRounds = 200;
     for (int round = 0; round < kRounds; ++round)
@@ -49,6 +49,5 @@ TEST(UserAuthorizationStressTest, TwoMediaAnsweredOnTwoThreadsCompleteOnce)
         operation->Release();
     }
     EXPECT_EQ(completions, kRounds);
-    SetUserAuthorizationDevices(nullptr);
 }
 }

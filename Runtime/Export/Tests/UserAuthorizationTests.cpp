@@ -25,8 +25,8 @@ public:
 class UserAuthorizationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetUserAuthorizationDevices(&m_Devices); }
-    void TearDown() override { SetUserAuthorizationDevices(nullptr); }
+    Seam<IUserAuthorizationDevices>::ScopedOverride m_UserAuthorizationDevicesSeam;
+    void SetUp() override { m_UserAuthorizationDevicesSeam.Install(&m_Devices); }
 
     FakeAuthorizationDevices m_Devices;
 };
@@ -54,7 +54,7 @@ TEST_F(UserAuthorizationTest, TheCombinedStatusIsDeniedByAnyMediumAndAuthorisedO
         EXPECT_EQ(GetUserAuthorizationStatus(c.mode), c.expected) << c.camera << " " << c.microphone << " mode " << c.mode;
         EXPECT_EQ(Application_HasUserAuthorization(c.mode), c.expected == kUserAuthorizationAuthorized);
     }
-    SetUserAuthorizationDevices(nullptr);
+    m_UserAuthorizationDevicesSeam.Install(nullptr);
     EXPECT_EQ(GetUserAuthorizationStatus(1), kUserAuthorizationDenied) << "without a platform layer no medium exists";
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 #include "Runtime/File/ApplicationFolders.h"
@@ -238,12 +239,12 @@ TEST_F(FileUtilitiesTest, ThePlatformMayAnswerForTheFolders)
         std::string m_Base;
     };
     ShellFolders shell(m_Root);
-    SetPlatformFolders(&shell);
+    std::optional<Seam<PlatformFolders>::ScopedOverride> platformFoldersSeam(std::in_place, &shell);
     EXPECT_EQ(std::string(GetFileSystem().GetLocal().GetDataFolder().c_str()), m_Root + "/App.bundle/Data");
     EXPECT_EQ(std::string(Application::GetPersistentDataPath().c_str()), m_Root + "/Docs");
     EXPECT_TRUE(Application::GetTemporaryCachePath().empty());
     WriteText(Path("f"), "x");
     EXPECT_FALSE(SetFileFlags(Path("f").c_str(), 10, 10));
-    SetPlatformFolders(nullptr);
+    platformFoldersSeam.reset();
     EXPECT_EQ(std::string(GetBundlePath().c_str()), m_Root + "/app/Bundle");
 }

@@ -118,3 +118,75 @@ TEST_F(VeltoGeoStreamTest, WritesGoThroughThePage)
     EXPECT_EQ(written[4], 2);
     EXPECT_EQ(written[5011], 7);
 }
+
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
+
+namespace
+{
+// An asset-bundle module whose archives live under a prefix.
+class PrefixBundles : public IAssetBundle
+{
+public:
+    explicit PrefixBundles(std::string prefix) : m_Prefix(std::move(prefix)) {}
+    const char* GetArchivePrefix() override { return m_Prefix.c_str(); }
+    bool GetScenePaths(const char*, core::string&, core::string&, core::string&) override { return false; }
+    void CollectPreloadDependencies(const std::vector<SharedString>&, dynamic_array<InstanceID>&, bool) override {}
+    void CollectLoadedBundleObjects(dynamic_array<InstanceID>&) override {}
+    bool IsAssetBundleType(const Type*) override { return false; }
+    bool FindObjectsByName(Object*, const char*, dynamic_array<InstanceID>&) override { return false; }
+
+private:
+    std::string m_Prefix;
+};
+
+class OpenGIDataFileTest : public FileTestFolder
+{
+};
+} // namespace
+
+TEST_F(OpenGIDataFileTest, OpensTheFileOrNamesBothPaths)
+{
+    ASSERT_EQ(mkdir(Path("GI").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("GI/3f").c_str(), 0755), 0);
+    WriteText(Path("GI/3f/a.iws.neo"), "data");
+    LogCapture log;
+    {
+        FileAccessor file;
+        EXPECT_TRUE(OpenGIDataFile(file, Path("GI").c_str(), "3f/a.iws.neo", false));
+        EXPECT_EQ(file.Size(), 4u);
+    }
+    {
+        FileAccessor file;
+        EXPECT_FALSE(OpenGIDataFile(file, Path("GI").c_str(), "3f/b.rsc.neo", true));
+    }
+    EXPECT_TRUE(log.Messages().empty());
+    {
+        FileAccessor file;
+        EXPECT_FALSE(OpenGIDataFile(file, Path("GI").c_str(), "3f/b.rsc.neo", false));
+    }
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "Failed opening GI file at relative path: '3f/b.rsc.neo'. Absolute path: '" + Path("GI/3f/b.rsc.neo") + "'.\n");
+}
+
+TEST_F(OpenGIDataFileTest, ABundlesSceneFallsBackToItsLightmapsFolder)
+{
+    ASSERT_EQ(mkdir(Path("Lightmaps").c_str(), 0755), 0);
+    WriteText(Path("Lightmaps/x.vis"), "vis");
+    PrefixBundles bundles(Path(""));
+    {
+        struct Installed
+        {
+            explicit Installed(IAssetBundle* bundles) { SetAssetBundleInterface(bundles); }
+            ~Installed() { SetAssetBundleInterface(nullptr); }
+        } installed(&bundles);
+        FileAccessor file;
+        EXPECT_TRUE(OpenGIDataFile(file, Path("bundle/scene").c_str(), "x.vis", false));
+        EXPECT_EQ(file.Size(), 3u);
+    }
+    FileAccessor other;
+    LogCapture log;
+    EXPECT_FALSE(OpenGIDataFile(other, Path("bundle/scene").c_str(), "x.vis", false));
+    EXPECT_EQ(log.Messages().size(), 1u);
+}

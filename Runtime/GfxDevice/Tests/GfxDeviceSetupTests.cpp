@@ -118,7 +118,6 @@ class GfxDeviceSetupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedServices = GetGfxDeviceSetupServices();
         m_SavedMode = GetThreadingMode();
         s_SetupEvents.clear();
         s_SetupConsole.clear();
@@ -145,7 +144,6 @@ protected:
         SetConsoleHook(nullptr, nullptr);
         GetGlobalCallbacks().beforeGfxDeviceCreated.Unregister(&BeforeDevice);
         GetGlobalCallbacks().graphicsCapsReady.Unregister(&CapsReady);
-        m_GfxDeviceSetupServicesSeam.Install(m_SavedServices);
         m_PlayerLoopDeviceHooksSeam.Install(PlayerLoopDeviceHooks());
         SetThreadingMode(m_SavedMode);
         SetNullGfxDeviceForNoGraphics(false);
@@ -161,7 +159,6 @@ protected:
     }
 
     ScopedGfxDeviceEnvironment m_Environment;
-    GfxDeviceSetupServices m_SavedServices;
     int m_SavedMode = 0;
 };
 

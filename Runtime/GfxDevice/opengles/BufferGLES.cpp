@@ -7,17 +7,6 @@
 
 namespace
 {
-GLComputeBufferRegistry* gGLComputeBufferRegistry = nullptr;
-}
-
-void SetGLComputeBufferRegistry(GLComputeBufferRegistry* registry)
-{
-    gGLComputeBufferRegistry = registry;
-}
-
-GLComputeBufferRegistry* GetGLComputeBufferRegistry()
-{
-    return gGLComputeBufferRegistry;
 }
 
 int BufferGLES::UsageClassFor(const GfxBufferDesc& desc)
@@ -50,12 +39,11 @@ BufferGLES::~BufferGLES()
         pool.Release(buffer);
         buffer = nullptr;
     }
-    if (gGLComputeBufferRegistry != nullptr)
-        gGLComputeBufferRegistry->RemoveComputeBuffer(m_Desc.computeBufferID);
+    GetGLComputeBufferRegistry().RemoveComputeBuffer(m_Desc.computeBufferID);
     if (m_Compute == nullptr)
         return;
-    if (m_Compute->sharedCounterSlot >= 0 && gGLComputeBufferRegistry != nullptr)
-        gGLComputeBufferRegistry->ReleaseCounterSlot(m_Compute->sharedCounterSlot, this);
+    if (m_Compute->sharedCounterSlot >= 0)
+        GetGLComputeBufferRegistry().ReleaseCounterSlot(m_Compute->sharedCounterSlot, this);
     if (m_Compute->textureBufferTexture.m_ID != 0)
         if (GfxDevice* device = GetBackendGfxDevice())
             device->DeleteTexture(m_Compute->textureBufferTexture);
@@ -95,6 +83,5 @@ void BufferGLES::Update(const void* data)
         void* memory = VELTO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(GLComputeBufferRecord), alignof(GLComputeBufferRecord));
         m_Compute = new (memory) GLComputeBufferRecord();
     }
-    if (gGLComputeBufferRegistry != nullptr)
-        gGLComputeBufferRegistry->SetComputeBuffer(m_Desc.computeBufferID, this);
+    GetGLComputeBufferRegistry().SetComputeBuffer(m_Desc.computeBufferID, this);
 }

@@ -4,24 +4,24 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BufferGLES;
 
 // What a compute buffer needs of the device: its compute-buffer map by id and
 // its table of shared append-counter slots. The device installs it; without
-// one nothing is recorded.
+// one (the null default) nothing is recorded.
 class GLComputeBufferRegistry
 {
 public:
     virtual ~GLComputeBufferRegistry() = default;
-    virtual void SetComputeBuffer(ComputeBufferID id, BufferGLES* buffer) = 0;
-    virtual void RemoveComputeBuffer(ComputeBufferID id) = 0;
+    virtual void SetComputeBuffer(ComputeBufferID /*id*/, BufferGLES* /*buffer*/) {}
+    virtual void RemoveComputeBuffer(ComputeBufferID /*id*/) {}
     // Empties the slot when it still holds the buffer.
-    virtual void ReleaseCounterSlot(int slot, BufferGLES* buffer) = 0;
+    virtual void ReleaseCounterSlot(int /*slot*/, BufferGLES* /*buffer*/) {}
 };
-void SetGLComputeBufferRegistry(GLComputeBufferRegistry* registry);
-GLComputeBufferRegistry* GetGLComputeBufferRegistry();
+VELTO_SEAM(GLComputeBufferRegistry, GetGLComputeBufferRegistry, "")
 
 // The GPU state of a compute buffer (label 25).
 struct GLComputeBufferRecord

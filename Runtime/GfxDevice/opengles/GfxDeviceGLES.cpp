@@ -141,8 +141,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
                     DeleteSampler(sampler);
         ReleaseAllContextObjects();
     }
-    if (GetGLComputeBufferRegistry() == &m_ComputeRegistry)
-        SetGLComputeBufferRegistry(nullptr);
+    if (&GetGLComputeBufferRegistry() == &m_ComputeRegistry)
+        Seam<GLComputeBufferRegistry>::Install(nullptr);
     if (m_FrameTimingManager != nullptr)
     {
         m_FrameTimingManager->~FrameTimingManager();
@@ -212,7 +212,7 @@ bool GfxDeviceGLES::InitDevice(int level)
                  IsGLESLevel(level) ? " ES " : " ", gl.glMajorVersion, gl.glMinorVersion, GetContextLevelName(level).c_str(), handle);
 
     m_State.InitDefaults();
-    SetGLComputeBufferRegistry(&m_ComputeRegistry);
+    Seam<GLComputeBufferRegistry>::Install(&m_ComputeRegistry);
     InvalidateState();
     m_DepthBias = 0.0f;
     m_SlopeDepthBias = 0.0f;

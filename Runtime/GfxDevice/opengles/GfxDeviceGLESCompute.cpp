@@ -174,8 +174,8 @@ void GfxDeviceGLES::ForgetComputeObjects()
 
 void GfxDeviceGLES::ReleaseComputeObjects()
 {
-    if (GetGLComputeBufferRegistry() == &m_ComputeRegistry)
-        SetGLComputeBufferRegistry(nullptr);
+    if (&GetGLComputeBufferRegistry() == &m_ComputeRegistry)
+        Seam<GLComputeBufferRegistry>::Install(nullptr);
     GLBufferPool& pool = GetBufferPool();
     for (auto& entry : m_ComputeConstantBuffers)
         pool.Release(entry.second);

@@ -6,8 +6,6 @@ namespace
 {
 constexpr int32_t kRealtimeBakeType = 4;
 
-GISettingsSource* s_Source = nullptr;
-
 bool IsRealtimeBakeSupported()
 {
     return InvokeIsLightmapBakeTypeSupported(kRealtimeBakeType);
@@ -26,14 +24,9 @@ void GISettings::Reset()
     m_EnableRealtimeLightmaps = true;
 }
 
-void SetGISettingsSource(GISettingsSource* source)
-{
-    s_Source = source;
-}
-
 GISettings* GetGISettings()
 {
-    return s_Source != nullptr ? s_Source->GetWritableGISettings() : nullptr;
+    return GetGISettingsSource().GetWritableGISettings();
 }
 
 bool IsRealtimeGIEnabled(const GISettings& settings)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The global illumination settings of a scene's lightmap settings
 // ("m_GISettings"), and the queries that decide whether realtime GI is on.
@@ -66,12 +67,11 @@ struct GISettings
 class GISettingsSource
 {
 public:
-    virtual GISettings* GetWritableGISettings() = 0;
-
-protected:
-    ~GISettingsSource() = default;
+    virtual ~GISettingsSource() = default;
+    // The null default: no settings.
+    virtual GISettings* GetWritableGISettings() { return nullptr; }
 };
-void SetGISettingsSource(GISettingsSource* source);
+VELTO_SEAM(GISettingsSource, GetGISettingsSource, "the lightmap settings")
 // The current scene's settings, free to change; null without a source.
 GISettings* GetGISettings();
 

@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/Image/CrunchDecompression.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Allocator/Memory.h"
@@ -11,20 +10,6 @@
 
 namespace
 {
-// No crunch decoder ships with the engine's dependencies; this one opens
-// nothing, so crunched textures report that their container cannot be read.
-class CrunchNullDecoder final : public CrunchDecoder
-{
-public:
-    void* Open(const void*, uint32_t) override { return nullptr; }
-    bool GetTextureInfo(void*, CrunchTextureInfo&) override { return false; }
-    bool UnpackLevel(void*, void* const*, uint32_t, uint32_t, uint32_t) override { return false; }
-    bool Close(void*) override { return false; }
-};
-
-CrunchNullDecoder s_CrunchNullDecoder;
-std::atomic<CrunchDecoder*> s_CrunchDecoder{&s_CrunchNullDecoder};
-
 // The texture format a crunch format unpacks to; the caller's for the others.
 TextureFormat CrunchTextureFormat(int32_t crunchFormat, TextureFormat callerFormat)
 {
@@ -50,16 +35,6 @@ int CrunchMipDimension(int value, int level)
     return std::max(value >> std::min(level, 31), 1);
 }
 } // namespace
-
-CrunchDecoder& GetCrunchDecoder()
-{
-    return *s_CrunchDecoder.load(std::memory_order_acquire);
-}
-
-CrunchDecoder* SetCrunchDecoder(CrunchDecoder* decoder)
-{
-    return s_CrunchDecoder.exchange(decoder != nullptr ? decoder : &s_CrunchNullDecoder, std::memory_order_acq_rel);
-}
 
 uint32_t GetCrunchFormatBytesPerBlock(int32_t crunchFormat)
 {

@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Graphics/TextureFormat/FormatTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Unpacking crunch-compressed textures: a supercompressed container over DXT
 // and ETC blocks, read by a crunch decoder into plain block-compressed mip
@@ -26,26 +27,28 @@ struct CrunchTextureInfo
 };
 
 // The crunch decoder, through the four operations its callers need. The
-// default decoder cannot open any data, so every unpack fails with "Failed
-// getting crunch texture info." until a real decoder is installed.
+// null default cannot open any data (no crunch decoder ships with the
+// engine's dependencies), so every unpack fails with "Failed getting crunch
+// texture info." until a real decoder is installed.
 class CrunchDecoder
 {
 public:
     virtual ~CrunchDecoder() = default;
     // A context over the data; null when the data cannot be opened.
-    virtual void* Open(const void* data, uint32_t dataSize) = 0;
-    virtual bool GetTextureInfo(void* context, CrunchTextureInfo& info) = 0;
+    virtual void* Open(const void* /*data*/, uint32_t /*dataSize*/) { return nullptr; }
+    virtual bool GetTextureInfo(void* /*context*/, CrunchTextureInfo& /*info*/) { return false; }
     // Unpacks one level of every face: face i into destinations[i], rows of
     // blocks rowPitch bytes apart, at most destinationSize bytes per face.
-    virtual bool UnpackLevel(void* context, void* const* destinations, uint32_t destinationSize, uint32_t rowPitch, uint32_t level) = 0;
+    virtual bool UnpackLevel(void* /*context*/, void* const* /*destinations*/, uint32_t /*destinationSize*/, uint32_t /*rowPitch*/,
+                             uint32_t /*level*/)
+    {
+        return false;
+    }
     // Frees the context; false when the decoder reports a failure.
-    virtual bool Close(void* context) = 0;
+    virtual bool Close(void* /*context*/) { return false; }
 };
-
-CrunchDecoder& GetCrunchDecoder();
-// Installs a decoder (null installs the default) and returns the one it
-// replaces, so that tests can put theirs back.
-CrunchDecoder* SetCrunchDecoder(CrunchDecoder* decoder);
+// Read on the loading threads too.
+VELTO_SEAM_SHARED(CrunchDecoder, GetCrunchDecoder, "a crunch decoder library")
 
 // Bytes of one block of a crunch format: 8 for formats 0, 9, 10 and 11, 16 for
 // the others.

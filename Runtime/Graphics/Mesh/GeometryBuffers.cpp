@@ -49,8 +49,6 @@ AtomicStack& GetThreadGeometryStack()
 
 std::atomic<uint32_t> s_GeometryBufferMode{kGeometryBufferModeUndecided};
 
-const TempGeometryBufferPool* s_TempPool = nullptr;
-
 // A lent temporary buffer, with the scratch object its pool keeps.
 struct TempGeometryBuffer
 {
@@ -310,16 +308,6 @@ GeometryBufferRecord ResolveThreadGeometryBuffer(const GeometryBufferRecord& rec
     return resolved;
 }
 
-void SetTempGeometryBufferPool(const TempGeometryBufferPool* pool)
-{
-    s_TempPool = pool;
-}
-
-const TempGeometryBufferPool* GetTempGeometryBufferPool()
-{
-    return s_TempPool;
-}
-
 GeometryBufferRecord AcquireTempGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t size)
 {
     GeometryBufferRecord record{};
@@ -357,9 +345,10 @@ GeometryBufferRecord AcquireTempGeometryBuffer(GfxDevice& device, uint32_t kind,
     }
     else
     {
-        if (s_TempPool == nullptr || s_TempPool->acquire == nullptr)
+        const TempGeometryBufferPool& pool = GetTempGeometryBufferPool();
+        if (pool.acquire == nullptr)
             return record;
-        lent.record.buffer = s_TempPool->acquire(rounded, kind);
+        lent.record.buffer = pool.acquire(rounded, kind);
         if (lent.record.buffer == nullptr)
             return record;
     }
@@ -381,8 +370,8 @@ void ReleaseTempGeometryBuffers()
             pooled.record.mappedData = nullptr;
             buffers.pools[lent.record.kind - 1].push_back(pooled);
         }
-        else if (s_TempPool != nullptr && s_TempPool->release != nullptr)
-            s_TempPool->release(lent.record.buffer);
+        else if (GetTempGeometryBufferPool().release != nullptr)
+            GetTempGeometryBufferPool().release(lent.record.buffer);
         else if (HasGfxDevice())
             GetGfxDevice().DeleteBuffer(lent.record.buffer);
     }

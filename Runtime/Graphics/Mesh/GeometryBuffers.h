@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GfxBuffer;
 class GfxDevice;
@@ -72,15 +73,14 @@ uint64_t GetThreadGeometryOffset(const GeometryBufferRecord& record);
 GeometryBufferRecord ResolveThreadGeometryBuffer(const GeometryBufferRecord& record);
 
 // Where temporary buffers come from on devices without scratch geometry: the
-// render-buffer pool, which installs itself. Null leaves such devices
+// render-buffer pool, which installs itself. Null entries leave such devices
 // without temporary buffers.
 struct TempGeometryBufferPool
 {
-    GfxBuffer* (*acquire)(uint64_t size, uint32_t target);
-    void (*release)(GfxBuffer* buffer);
+    GfxBuffer* (*acquire)(uint64_t size, uint32_t target) = nullptr;
+    void (*release)(GfxBuffer* buffer) = nullptr;
 };
-void SetTempGeometryBufferPool(const TempGeometryBufferPool* pool);
-const TempGeometryBufferPool* GetTempGeometryBufferPool();
+VELTO_SEAM(TempGeometryBufferPool, GetTempGeometryBufferPool, "")
 
 // A temporary buffer of at least size bytes of the kind, lent until the next
 // frame wait point; an empty record when none can be had.

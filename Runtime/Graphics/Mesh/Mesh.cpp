@@ -33,41 +33,7 @@ void ReleaseMeshID(uint32_t id)
 {
     s_MeshIDGenerator->pool.Release(id & VersionedIndexPool::kIndexMask);
 }
-
-const MeshCollisionHooks* s_MeshCollisionHooks;
-const MeshGpuHooks* s_MeshGpuHooks;
-const MeshStreamedUploadHooks* s_MeshStreamedUploadHooks;
 } // namespace
-
-void SetMeshCollisionHooks(const MeshCollisionHooks* hooks)
-{
-    s_MeshCollisionHooks = hooks;
-}
-
-void SetMeshGpuHooks(const MeshGpuHooks* hooks)
-{
-    s_MeshGpuHooks = hooks;
-}
-
-void SetMeshStreamedUploadHooks(const MeshStreamedUploadHooks* hooks)
-{
-    s_MeshStreamedUploadHooks = hooks;
-}
-
-const MeshCollisionHooks* GetMeshCollisionHooks()
-{
-    return s_MeshCollisionHooks;
-}
-
-const MeshGpuHooks* GetMeshGpuHooks()
-{
-    return s_MeshGpuHooks;
-}
-
-const MeshStreamedUploadHooks* GetMeshStreamedUploadHooks()
-{
-    return s_MeshStreamedUploadHooks;
-}
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_SharedMeshData(SharedMeshData::Create(GetMemoryLabel())), m_MeshBuffers(MeshBuffers::Create(GetMemoryLabel()))
@@ -149,8 +115,8 @@ void Mesh::AwakeFromLoadThreaded()
     Super::AwakeFromLoadThreaded();
     if (!m_StreamData.path.empty())
     {
-        if (s_MeshStreamedUploadHooks != nullptr && s_MeshStreamedUploadHooks->start != nullptr)
-            m_AsyncUploadRequest = s_MeshStreamedUploadHooks->start(*this);
+        if (const auto start = GetMeshStreamedUploadHooks().start)
+            m_AsyncUploadRequest = start(*this);
         return;
     }
     if (m_MeshUsageFlags & kUsageBuildTriangleCollision)
@@ -164,9 +130,9 @@ void Mesh::AwakeAfterLoad(AwakeFromLoadMode mode)
     Super::AwakeAfterLoad(mode);
     if (!m_StreamData.path.empty())
     {
-        if (m_AsyncUploadRequest != nullptr && s_MeshStreamedUploadHooks != nullptr && s_MeshStreamedUploadHooks->finish != nullptr)
+        if (m_AsyncUploadRequest != nullptr && GetMeshStreamedUploadHooks().finish != nullptr)
         {
-            s_MeshStreamedUploadHooks->finish(*this, m_AsyncUploadRequest);
+            GetMeshStreamedUploadHooks().finish(*this, m_AsyncUploadRequest);
             m_AsyncUploadRequest = nullptr;
         }
     }
@@ -190,8 +156,8 @@ void Mesh::PrepareLoadedData()
     ReleaseSkinBuffers();
 
     AdaptFormatsToDevice();
-    if (m_DirtyFlags != 0 && s_MeshGpuHooks != nullptr && s_MeshGpuHooks->upload != nullptr)
-        s_MeshGpuHooks->upload(*this);
+    if (m_DirtyFlags != 0 && GetMeshGpuHooks().upload != nullptr)
+        GetMeshGpuHooks().upload(*this);
 
     if (m_IsReadable || HasBoneIndices())
         return;
@@ -221,15 +187,15 @@ void Mesh::AdaptFormatsToDevice()
 
 void Mesh::ReleaseGpuResources()
 {
-    if (s_MeshGpuHooks != nullptr && s_MeshGpuHooks->releaseGpuResources != nullptr)
-        s_MeshGpuHooks->releaseGpuResources(*this);
+    if (GetMeshGpuHooks().releaseGpuResources != nullptr)
+        GetMeshGpuHooks().releaseGpuResources(*this);
     m_DirtyFlags |= kDirtyVertexData | kDirtyIndexData;
 }
 
 void Mesh::ReleaseSkinBuffers()
 {
-    if (s_MeshGpuHooks != nullptr && s_MeshGpuHooks->releaseSkinBuffers != nullptr)
-        s_MeshGpuHooks->releaseSkinBuffers(*this);
+    if (GetMeshGpuHooks().releaseSkinBuffers != nullptr)
+        GetMeshGpuHooks().releaseSkinBuffers(*this);
 }
 
 uint32_t Mesh::GetPrimitiveCount() const
@@ -267,15 +233,15 @@ bool Mesh::HasBoneIndices() const
 
 void* Mesh::GetCollisionTriangleMesh()
 {
-    if (m_CollisionMesh.triangleMesh == nullptr && s_MeshCollisionHooks != nullptr && s_MeshCollisionHooks->build != nullptr)
-        m_CollisionMesh.triangleMesh = s_MeshCollisionHooks->build(*this, kMeshCollisionTriangle);
+    if (m_CollisionMesh.triangleMesh == nullptr && GetMeshCollisionHooks().build != nullptr)
+        m_CollisionMesh.triangleMesh = GetMeshCollisionHooks().build(*this, kMeshCollisionTriangle);
     return m_CollisionMesh.triangleMesh;
 }
 
 void* Mesh::GetCollisionConvexMesh()
 {
-    if (m_CollisionMesh.convexMesh == nullptr && s_MeshCollisionHooks != nullptr && s_MeshCollisionHooks->build != nullptr)
-        m_CollisionMesh.convexMesh = s_MeshCollisionHooks->build(*this, kMeshCollisionConvex);
+    if (m_CollisionMesh.convexMesh == nullptr && GetMeshCollisionHooks().build != nullptr)
+        m_CollisionMesh.convexMesh = GetMeshCollisionHooks().build(*this, kMeshCollisionConvex);
     return m_CollisionMesh.convexMesh;
 }
 
@@ -288,7 +254,7 @@ void Mesh::MarkCollisionStale()
 void Mesh::ReleaseCollisionMeshes()
 {
     const bool any = m_CollisionMesh.convexMesh != nullptr || m_CollisionMesh.triangleMesh != nullptr;
-    if (any && s_MeshCollisionHooks != nullptr && s_MeshCollisionHooks->release != nullptr)
-        s_MeshCollisionHooks->release(*this, m_CollisionMesh.convexMesh, m_CollisionMesh.triangleMesh);
+    if (any && GetMeshCollisionHooks().release != nullptr)
+        GetMeshCollisionHooks().release(*this, m_CollisionMesh.convexMesh, m_CollisionMesh.triangleMesh);
     m_CollisionMesh = MeshCollisionData();
 }

@@ -226,15 +226,16 @@ bool MeshBuffers::SetVertexData(GfxDevice& device, int stream, const void* data,
 
 void InstallMeshGpuUpload()
 {
-    SetMeshGpuHooks(&kMeshGpuUploadHooks);
+    Seam<MeshGpuHooks>::Install(kMeshGpuUploadHooks);
     GetGfxDeviceServices().releaseSharedMeshData = &ReleaseSharedMeshDataForDevice;
     InstallTransformBatchVertexData();
 }
 
 void UninstallMeshGpuUpload()
 {
-    if (GetMeshGpuHooks() == &kMeshGpuUploadHooks)
-        SetMeshGpuHooks(nullptr);
+    MeshGpuHooks& hooks = GetMeshGpuHooks();
+    if (hooks.upload == kMeshGpuUploadHooks.upload)
+        Seam<MeshGpuHooks>::Install(nullptr);
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.releaseSharedMeshData == &ReleaseSharedMeshDataForDevice)
         services.releaseSharedMeshData = nullptr;

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 class Mesh;
 
-// What a mesh needs of modules that build on it. Each set is null until its
+// What a mesh needs of modules that build on it. Each entry is null until its
 // module installs it; a mesh then does without (no collision meshes, no GPU
 // buffers, no streamed upload), which is what a program without that module
 // gets.
@@ -30,38 +32,34 @@ struct MeshCollisionHooks
 {
     // Builds the collision mesh of the kind from the mesh's geometry; null
     // when it cannot.
-    void* (*build)(Mesh& mesh, int kind);
+    void* (*build)(Mesh& mesh, int kind) = nullptr;
     // Makes the collision mesh of the kind from baked bytes; null when it cannot.
-    void* (*createFromBytes)(Mesh& mesh, int kind, const void* bytes, size_t size);
+    void* (*createFromBytes)(Mesh& mesh, int kind, const void* bytes, size_t size) = nullptr;
     // Frees both collision meshes (either may be null).
-    void (*release)(Mesh& mesh, void* convexMesh, void* triangleMesh);
+    void (*release)(Mesh& mesh, void* convexMesh, void* triangleMesh) = nullptr;
 };
+VELTO_SEAM(MeshCollisionHooks, GetMeshCollisionHooks, "the physics module's mesh collision cooking")
 
 // The mesh upload's side: the GPU buffers of a mesh.
 struct MeshGpuHooks
 {
     // Uploads the dirty parts of the mesh's geometry.
-    void (*upload)(Mesh& mesh);
+    void (*upload)(Mesh& mesh) = nullptr;
     // Releases the mesh's GPU buffers (vertex, index, blend-shape and skin).
-    void (*releaseGpuResources)(Mesh& mesh);
+    void (*releaseGpuResources)(Mesh& mesh) = nullptr;
     // Releases the three skin buffers only.
-    void (*releaseSkinBuffers)(Mesh& mesh);
+    void (*releaseSkinBuffers)(Mesh& mesh) = nullptr;
 };
+VELTO_SEAM(MeshGpuHooks, GetMeshGpuHooks, "")
 
 // The streamed upload's side: vertex data read straight from a resource file.
 struct MeshStreamedUploadHooks
 {
     // Creates the upload request for a streamed mesh, fills it from the mesh
     // and starts it; the answer is kept as the mesh's pending request.
-    void* (*start)(Mesh& mesh);
+    void* (*start)(Mesh& mesh) = nullptr;
     // Completes a pending request on the main thread.
-    void (*finish)(Mesh& mesh, void* request);
+    void (*finish)(Mesh& mesh, void* request) = nullptr;
 };
+VELTO_SEAM(MeshStreamedUploadHooks, GetMeshStreamedUploadHooks, "streamed mesh upload from resource files")
 
-// Null uninstalls.
-void SetMeshCollisionHooks(const MeshCollisionHooks* hooks);
-void SetMeshGpuHooks(const MeshGpuHooks* hooks);
-void SetMeshStreamedUploadHooks(const MeshStreamedUploadHooks* hooks);
-const MeshCollisionHooks* GetMeshCollisionHooks();
-const MeshGpuHooks* GetMeshGpuHooks();
-const MeshStreamedUploadHooks* GetMeshStreamedUploadHooks();

@@ -258,13 +258,13 @@ void Mesh::CreateBakedCollision(const dynamic_array<uint8_t>& convex, const dyna
     if (convex.empty() && triangle.empty())
         return;
     ReleaseCollisionMeshes();
-    const MeshCollisionHooks* hooks = GetMeshCollisionHooks();
-    if (hooks == nullptr || hooks->createFromBytes == nullptr)
+    const MeshCollisionHooks& hooks = GetMeshCollisionHooks();
+    if (hooks.createFromBytes == nullptr)
         return;
     if (!convex.empty())
-        m_CollisionMesh.convexMesh = hooks->createFromBytes(*this, kMeshCollisionConvex, convex.data(), convex.size());
+        m_CollisionMesh.convexMesh = hooks.createFromBytes(*this, kMeshCollisionConvex, convex.data(), convex.size());
     if (!triangle.empty())
-        m_CollisionMesh.triangleMesh = hooks->createFromBytes(*this, kMeshCollisionTriangle, triangle.data(), triangle.size());
+        m_CollisionMesh.triangleMesh = hooks.createFromBytes(*this, kMeshCollisionTriangle, triangle.data(), triangle.size());
 }
 
 bool Mesh::ValidateStoredGeometry()

@@ -436,13 +436,13 @@ void CreateRenderBufferManager()
         return;
     void* memory = VELTO_MALLOC_ALIGNED(kMemHashMap, sizeof(RenderBufferManager), alignof(RenderBufferManager));
     s_RenderBufferManager = new (memory) RenderBufferManager();
-    SetTempGeometryBufferPool(&kRenderBufferGeometryPool);
+    Seam<TempGeometryBufferPool>::Install(kRenderBufferGeometryPool);
 }
 
 void DestroyRenderBufferManager()
 {
-    if (GetTempGeometryBufferPool() == &kRenderBufferGeometryPool)
-        SetTempGeometryBufferPool(nullptr);
+    if (GetTempGeometryBufferPool().acquire == kRenderBufferGeometryPool.acquire)
+        Seam<TempGeometryBufferPool>::Install(nullptr);
     if (s_RenderBufferManager == nullptr)
         return;
     s_RenderBufferManager->~RenderBufferManager();

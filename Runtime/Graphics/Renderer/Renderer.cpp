@@ -34,7 +34,6 @@ constexpr int32_t kRendererBecameInvisibleEvent = 1;
 constexpr uint32_t kRendererMotionVectorsShift = 10;
 constexpr HideFlags kRendererIdentityTransformHideFlags = 125;
 
-const ReflectionProbeAnchorUses* s_RendererAnchorUses = nullptr;
 SortingGroupResort s_RendererSortingGroupResort = nullptr;
 TransformHierarchyChangeSystemHandle s_RendererParentHierarchySystem = -1;
 // The hidden game object whose transform statically batched renderers use
@@ -48,14 +47,14 @@ RuntimeStatic<HashMap32<int32_t>> s_RendererGameObjectCounts(kMemRenderer, 16, "
 
 void RendererAddAnchorUse(InstanceID anchor)
 {
-    if (s_RendererAnchorUses != nullptr && s_RendererAnchorUses->addAnchor != nullptr)
-        s_RendererAnchorUses->addAnchor(anchor);
+    if (const auto add = GetReflectionProbeAnchorUses().addAnchor)
+        add(anchor);
 }
 
 void RendererRemoveAnchorUse(InstanceID anchor)
 {
-    if (s_RendererAnchorUses != nullptr && s_RendererAnchorUses->removeAnchor != nullptr)
-        s_RendererAnchorUses->removeAnchor(anchor);
+    if (const auto remove = GetReflectionProbeAnchorUses().removeAnchor)
+        remove(anchor);
 }
 
 void RendererSetParentHierarchyInterest(Transform* transform, bool interested)
@@ -105,11 +104,6 @@ BaseRenderer* RendererFirstInScene(GameObject& gameObject)
     return nullptr;
 }
 } // namespace
-
-void SetReflectionProbeAnchorUses(const ReflectionProbeAnchorUses* uses)
-{
-    s_RendererAnchorUses = uses;
-}
 
 void SetSortingGroupResort(SortingGroupResort resort)
 {

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
@@ -41,7 +42,7 @@ struct ReflectionProbeAnchorUses
     void (*addAnchor)(InstanceID transform) = nullptr;
     void (*removeAnchor)(InstanceID transform) = nullptr;
 };
-void SetReflectionProbeAnchorUses(const ReflectionProbeAnchorUses* uses);
+VELTO_SEAM(ReflectionProbeAnchorUses, GetReflectionProbeAnchorUses, "the reflection-probe module")
 
 // Re-sorts a sorting group after a member's sorting changed. Installed by the
 // sorting-group module; without it nothing happens.

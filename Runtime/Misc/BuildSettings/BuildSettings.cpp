@@ -70,12 +70,12 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode) : Global
 
 void BuildSettings::InitializeClass()
 {
-    SetBuildSceneList(&s_BuildSettingsSceneList);
+    Seam<BuildSceneList>::Install(&s_BuildSettingsSceneList);
 }
 
 void BuildSettings::CleanupClass()
 {
-    SetBuildSceneList(nullptr);
+    Seam<BuildSceneList>::Install(nullptr);
 }
 
 void BuildSettings::AwakeAfterLoad(AwakeFromLoadMode mode)

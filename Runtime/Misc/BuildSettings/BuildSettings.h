@@ -25,7 +25,7 @@
 // of each scene is named "level%d" with its build index.
 //
 // While the class is initialised, the scene loader finds build scenes
-// through it (SetBuildSceneList).
+// through it (Seam<BuildSceneList>::Install).
 //
 // Threads: loaded and read on the main thread.
 class BuildSettings : public GlobalGameManager

@@ -162,8 +162,8 @@ bool InitializeEngine()
     GetMessageHandler().Initialize();
     InitializeManagerContext();
     InitSceneManager();
-    SetSceneLoadHooks(&s_PlayerSceneLoadHooks);
-    SetPreloadManagerHooks(&s_PlayerPreloadHooks);
+    Seam<SceneLoadHooks>::Install(&s_PlayerSceneLoadHooks);
+    Seam<PreloadManagerHooks>::Install(&s_PlayerPreloadHooks);
     RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
@@ -240,8 +240,8 @@ void CleanupEngine()
     CleanupAllObjects();
     ShutDownComposedModules();
     CleanupSceneManager();
-    SetSceneLoadHooks(nullptr);
-    SetPreloadManagerHooks(nullptr);
+    Seam<SceneLoadHooks>::Install(nullptr);
+    Seam<PreloadManagerHooks>::Install(nullptr);
     DestroyClassScriptingKindTable();
     DestroyScriptMethodNameCache();
     DestroyManagedAttributeCaches();

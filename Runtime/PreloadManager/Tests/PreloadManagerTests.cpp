@@ -213,9 +213,9 @@ TEST(PreloadManager, TheThreadWaitsForItsWorkAndForTheIntegrationOutsideTheManag
         made.endNativeWait = [] { s_WaitsInside.fetch_sub(1); };
         return made;
     }();
-    SetPreloadManagerHooks(&hooks);
     std::vector<std::string> log;
     {
+        Seam<PreloadManagerHooks>::ScopedOverride seam(hooks);
         PreloadManager manager;
         ScriptedOperation* operation = NewScripted(log, "a");
         manager.AddToQueue(operation);
@@ -229,7 +229,6 @@ TEST(PreloadManager, TheThreadWaitsForItsWorkAndForTheIntegrationOutsideTheManag
         operation->Release();
         manager.Stop();
     }
-    SetPreloadManagerHooks(nullptr);
     EXPECT_EQ(s_WaitsInside.load(), 0);
 }
 

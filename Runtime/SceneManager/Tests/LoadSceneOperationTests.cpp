@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ const BuildSceneList s_LoadTestScenes = MakeLoadTestScenes();
 class LoadSceneOperationTest : public FileTestFolder
 {
 protected:
+    Seam<BuildSceneList>::ScopedOverride m_BuildSceneListSeam;
     void SetUp() override
     {
         FileTestFolder::SetUp();
@@ -55,7 +57,7 @@ protected:
         InitializeAsyncReadManager();
         InitPersistentManager();
         InitSceneManager();
-        SetBuildSceneList(&s_LoadTestScenes);
+        m_BuildSceneListSeam.Install(&s_LoadTestScenes);
         PersistentTestObject::s_Awakened.clear();
         ObjectRegistryLock lock;
         for (const auto& item : GetInstanceIDMapLocked())
@@ -75,7 +77,6 @@ protected:
             for (Object* object : objects)
                 Object::UnloadInstance(object);
         }
-        SetBuildSceneList(nullptr);
         CleanupSceneManager();
         CleanupPersistentManager();
         CleanupAsyncReadManager();
@@ -437,13 +438,13 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     hooks.managedSceneLoaded = [](SceneHandle, int mode) { events.push_back("managed loaded " + std::to_string(mode)); };
     hooks.afterFirstSceneLoaded = [] { events.push_back("after first scene"); };
     hooks.sceneLoadCompleted = [] { events.push_back("load completed"); };
-    SetSceneLoadHooks(&hooks);
+    std::optional<Seam<SceneLoadHooks>::ScopedOverride> sceneLoadHooksSeam(std::in_place, hooks);
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.CreateEmptyActiveScene();
     LoadSceneParameters parameters;
     parameters.mode = LoadSceneOperation::kFirstScene;
     Scene* scene = scenes.LoadScene("Assets/First.velto", "level0", "", nullptr, 0, parameters);
-    SetSceneLoadHooks(nullptr);
+    sceneLoadHooksSeam.reset();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
     EXPECT_EQ(scenes.GetActiveScene(), scene);

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,12 @@ void CountChangedScene(GameObject*, SceneHandle)
 class SceneManagerTest : public ::testing::Test
 {
 protected:
+    Seam<BuildSceneList>::ScopedOverride m_BuildSceneListSeam;
     void SetUp() override
     {
         EnsureObjectModelForTests();
         InitSceneManager();
-        SetBuildSceneList(&s_TestBuildScenes);
+        m_BuildSceneListSeam.Install(&s_TestBuildScenes);
         s_ChangedSceneCalls = 0;
         GetGlobalCallbacks().gameObjectChangedScene.Register(&CountChangedScene);
     }
@@ -54,7 +56,6 @@ protected:
         for (size_t i = 0; i < m_Made.size(); ++i)
             if (InstanceIDToObjectIfLoaded(m_MadeIDs[i]) != nullptr)
                 DestroyObjectImmediate(m_Made[i]);
-        SetBuildSceneList(nullptr);
         // Queued loads never started: they are released unperformed.
         CleanupPreloadManager();
         CleanupSceneManager();
@@ -249,7 +250,7 @@ TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadHooks)
     hooks.managedActiveSceneChanged = [](SceneHandle previous, SceneHandle) { events.push_back(previous == 0 ? "first active" : "active"); };
     hooks.createLocalPhysicsScene = [] { return 7; };
     hooks.createLocalPhysics2DScene = [] { return 9; };
-    SetSceneLoadHooks(&hooks);
+    std::optional<Seam<SceneLoadHooks>::ScopedOverride> sceneLoadHooksSeam(std::in_place, hooks);
     RuntimeSceneManager& manager = GetSceneManager();
     Scene* shared = manager.CreateEmptyActiveScene();
     Scene* own = manager.CreateScene(0x3);
@@ -261,7 +262,7 @@ TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadHooks)
     EXPECT_EQ(own2D->GetPhysics2DSceneHandle(), 9);
     EXPECT_TRUE(manager.SetActiveScene(own));
     EXPECT_TRUE(manager.UnloadScene(*shared, true));
-    SetSceneLoadHooks(nullptr);
+    sceneLoadHooksSeam.reset();
     EXPECT_TRUE(manager.UnloadScene(*own2D, true)); // heard by nobody
     EXPECT_EQ(events, (std::vector<std::string>{"first active", "active", "unloaded"}));
 }

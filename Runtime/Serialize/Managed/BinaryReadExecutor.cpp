@@ -210,15 +210,15 @@ template <class Value> void BinaryReadNativeArray(const FieldDescription& descri
 // after-deserialize call; arrays call it once every element is read.
 void BinaryReadGUIStyle(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
     ScriptingObjectRef object = GetOrCreateFieldObject(description, target, true);
-    hooks->read(BinaryReaderOf(target), GetManagedNativePart(object.Get()));
+    hooks.read(BinaryReaderOf(target), GetManagedNativePart(object.Get()));
     InvokeGUIStyleAfterDeserialize(object.Get());
 }
 
 void BinaryReadGUIStyleArray(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
     StreamBinaryReader& reader = BinaryReaderOf(target);
     const int32_t count = ReadStoredCount(reader, 1);
     if (count < 0)
@@ -232,7 +232,7 @@ void BinaryReadGUIStyleArray(const FieldDescription& description, CommandTarget&
             element = NewScriptingObjectWithConstructor(description.valueClass);
             SetScriptingArrayElementPtr(target.arraySlot.array, i, element.Get());
         }
-        hooks->read(reader, GetManagedNativePart(element.Get()));
+        hooks.read(reader, GetManagedNativePart(element.Get()));
     }
     reader.Align();
     for (int32_t i = 0; i < count && target.arraySlot.array != nullptr; ++i)

@@ -8,29 +8,12 @@
 #include "Runtime/Serialize/Json/JsonTransferWriter.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 
-namespace
-{
-GUIStyleSerializationHooks s_Hooks;
-bool s_HooksSet = false;
-} // namespace
-
-void SetGUIStyleSerializationHooks(const GUIStyleSerializationHooks* hooks)
-{
-    s_HooksSet = hooks != nullptr;
-    s_Hooks = hooks ? *hooks : GUIStyleSerializationHooks();
-}
-
-const GUIStyleSerializationHooks* GetGUIStyleSerializationHooks()
-{
-    return s_HooksSet ? &s_Hooks : nullptr;
-}
-
 void AppendGUIStyleTypeEntry(SerializationExecutor& executor, SerializationCallback scalar, SerializationCallback array)
 {
-    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
-    if (GetIMGUIInterface() == nullptr || hooks == nullptr || hooks->styleClass == nullptr)
+    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
+    if (GetIMGUIInterface() == nullptr || hooks.styleClass == nullptr)
         return;
-    ScriptingClass klass = hooks->styleClass();
+    ScriptingClass klass = hooks.styleClass();
     if (klass == nullptr)
         return;
     BuiltinTypeEntry entry;

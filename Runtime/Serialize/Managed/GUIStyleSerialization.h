@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 class JsonTransferReader;
 class JsonTransferWriter;
@@ -84,10 +85,7 @@ struct GUIStyleSerializationHooks
     void (*toRecord)(const void* nativeStyle, struct GUIStyleRecord& record) = nullptr;
     void (*fromRecord)(const struct GUIStyleRecord& record, void* nativeStyle) = nullptr;
 };
-// The hooks are copied; null removes them.
-void SetGUIStyleSerializationHooks(const GUIStyleSerializationHooks* hooks);
-// Null while no GUI module has installed them.
-const GUIStyleSerializationHooks* GetGUIStyleSerializationHooks();
+VELTO_SEAM(GUIStyleSerializationHooks, GetGUIStyleSerializationHooks, "")
 
 // Appends the style row (holds references: its backgrounds and font) with the
 // callbacks when the GUI module is present and its class is loaded; nothing

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 class MonoScriptCache;
 struct SerializationCommandCache;
@@ -25,8 +26,8 @@ struct ManagedSerializationScriptQueries
 // answer to commandCacheSlot).
 std::atomic<SerializationCommandCache*>* ScriptCacheCommandSlot(MonoScriptCache* cache);
 
-// Null restores the defaults. The queries must outlive their installation.
-void SetManagedSerializationScriptQueries(const ManagedSerializationScriptQueries* queries);
+// The queries must outlive their installation; read on loading threads too.
+VELTO_SEAM_SHARED(ManagedSerializationScriptQueries, GetManagedSerializationScriptQueries, "")
 
 std::atomic<SerializationCommandCache*>* GetCommandCacheSlot(MonoScriptCache* cache);
 bool IsScriptImage(ScriptingImage image);

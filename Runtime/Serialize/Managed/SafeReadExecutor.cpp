@@ -313,20 +313,20 @@ template <class Value> void SafeReadNativeArray(const FieldDescription& descript
 // an array's elements all get theirs once the array is read.
 void SafeReadGUIStyle(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
     SafeReader& reader = SafeReaderOf(target);
     // Only a stored field makes a null field's style.
     if (SafeReadEnterField(reader, description.fieldName, "GUIStyle", nullptr, kSafeReadAnyType) == kSafeReadNotFound)
         return;
     SafeReadLeaveField(reader);
     ScriptingObjectRef object = GetOrCreateFieldObject(description, target, true);
-    hooks->safeRead(reader, description.fieldName, GetManagedNativePart(object.Get()));
+    hooks.safeRead(reader, description.fieldName, GetManagedNativePart(object.Get()));
     InvokeGUIStyleAfterDeserialize(object.Get());
 }
 
 void SafeReadGUIStyleArray(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
     SafeReader& reader = SafeReaderOf(target);
     bool arrayEntered = false;
     const int32_t count = SafeReadEnterStoredArray(reader, description.fieldName, "vector", arrayEntered);
@@ -341,7 +341,7 @@ void SafeReadGUIStyleArray(const FieldDescription& description, CommandTarget& t
             element = NewScriptingObjectWithConstructor(description.valueClass);
             SetScriptingArrayElementPtr(target.arraySlot.array, i, element.Get());
         }
-        hooks->safeRead(reader, "data", GetManagedNativePart(element.Get()));
+        hooks.safeRead(reader, "data", GetManagedNativePart(element.Get()));
     }
     SafeReadLeaveStoredArray(reader, arrayEntered);
     for (int32_t i = 0; i < count && target.arraySlot.array != nullptr; ++i)
@@ -509,7 +509,7 @@ void SetupSafeReadExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
-    if (const GUIStyleSerializationHooks* hooks = GetGUIStyleSerializationHooks(); hooks != nullptr && hooks->safeRead != nullptr)
+    if (const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks(); hooks.safeRead != nullptr)
         AppendGUIStyleTypeEntry(executor, &SafeReadGUIStyle, &SafeReadGUIStyleArray);
     executor.callbackCommand = &SafeReadCallback;
     executor.arrayField = &SafeReadArrayField;

@@ -61,7 +61,7 @@ const ManagedSerializationScriptQueries kScriptManagerQueries = {&ScriptCacheCom
 // which the JSON module adds its own.
 void SetUpManagedSerialization()
 {
-    SetManagedSerializationScriptQueries(&kScriptManagerQueries);
+    Seam<ManagedSerializationScriptQueries>::Install(&kScriptManagerQueries);
     RegisterBuiltinSerializationExecutors();
     GetGlobalCallbacks().builtinSerializationExecutorsRegistered.Invoke();
 }
@@ -84,7 +84,7 @@ void DestroyExecutorRegistry(void*)
     SetScriptReferenceHook(nullptr);
     SetCloneManagedClassHook(nullptr);
     SetManagedInstanceRangeQuery(nullptr);
-    SetManagedSerializationScriptQueries(nullptr);
+    Seam<ManagedSerializationScriptQueries>::Install(nullptr);
     ClearSerializationExecutors();
     if (s_SerializationExecutors == nullptr)
         return;

@@ -97,7 +97,7 @@ void InitPersistentManager()
     if (g_PersistentManager != nullptr)
         return;
     g_PersistentManager = NewFileObject<PathNamePersistentManager>(kMemManager);
-    SetPersistentObjectLoader(g_PersistentManager);
+    Seam<IPersistentObjectLoader>::Install(g_PersistentManager);
     InitializeObjectSerialization();
 }
 
@@ -105,7 +105,7 @@ void CleanupPersistentManager()
 {
     if (g_PersistentManager == nullptr)
         return;
-    SetPersistentObjectLoader(nullptr);
+    Seam<IPersistentObjectLoader>::Install(nullptr);
     DeleteFileObject(g_PersistentManager, kMemManager);
     g_PersistentManager = nullptr;
 }

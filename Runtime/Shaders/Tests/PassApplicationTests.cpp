@@ -62,11 +62,9 @@ protected:
         SetGpuProgramFactory(kGpuProgramBackendGLES, &MakeProgram);
         UseRenderer(kGfxRendererOpenGLES3x, {5});
         InstallStateObjects(device);
-        m_SavedHooks = GetGrabPassHooks();
     }
     void TearDown() override
     {
-        m_GrabPassHooksSeam.Install(m_SavedHooks);
         RuntimeShaderTest::TearDown();
     }
 
@@ -140,7 +138,6 @@ protected:
     }
 
     ShaderPassContext context{kMemShader};
-    GrabPassHooks m_SavedHooks;
 };
 
 // What the grab hooks were called with.

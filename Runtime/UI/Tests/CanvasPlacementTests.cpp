@@ -29,19 +29,16 @@ protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
-        m_SavedShell = GetPlayerShellFunctions();
         // The camera placement runs for real; nested canvases are still
         // visited through the recording slot.
         m_CanvasSeamsSeam->placeInFrontOfCamera = nullptr;
     }
     void TearDown() override
     {
-        m_PlayerShellFunctionsSeam.Install(m_SavedShell);
         CanvasTest::TearDown();
     }
     static RectTransform& RectOf(Canvas& canvas) { return *canvas.GetGameObject().QueryComponent<RectTransform>(); }
 
-    PlayerShellFunctions m_SavedShell;
 };
 
 TEST_F(CanvasPlacementTest, AnOverlayCanvasCoversItsDisplayAtItsScaleFactor)

@@ -253,7 +253,7 @@ public:
 TEST_F(ApplicationApiTest, AuthorizationRequestsAndStatus)
 {
     CameraOnlyDevices devices;
-    SetUserAuthorizationDevices(&devices);
+    Seam<IUserAuthorizationDevices>::ScopedOverride devicesSeam(&devices);
     EXPECT_TRUE(ve::Application::HasUserAuthorization(ve::UserAuthorization::WebCam));
     EXPECT_FALSE(ve::Application::HasUserAuthorization(static_cast<ve::UserAuthorization>(3)));
 
@@ -271,6 +271,5 @@ TEST_F(ApplicationApiTest, AuthorizationRequestsAndStatus)
     EXPECT_TRUE(CompleteAnsweredUserAuthorization());
     Ref<ve::AsyncOperation> decided = ve::Application::RequestUserAuthorization(ve::UserAuthorization::WebCam);
     EXPECT_NE(decided->GetNativeHandle(), 0);
-    SetUserAuthorizationDevices(nullptr);
 }
 } // namespace

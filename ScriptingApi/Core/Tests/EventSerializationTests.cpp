@@ -213,6 +213,7 @@ void CollectNames(TypeTreeIterator node, std::vector<std::string>& names)
 class EventSerializationTest : public apitest::ScriptingApiTest
 {
 protected:
+    Seam<ManagedSerializationScriptQueries>::ScopedOverride m_ManagedSerializationScriptQueriesSeam;
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
@@ -227,12 +228,11 @@ protected:
         if (GetSerializationExecutor(kBinaryReadKey) == nullptr)
             RegisterBuiltinSerializationExecutors();
         RegisterDefaultSafeReadConverters();
-        SetManagedSerializationScriptQueries(&kStoredEventsQueries);
+        m_ManagedSerializationScriptQueriesSeam.Install(&kStoredEventsQueries);
         StoredLog().clear();
     }
     void TearDown() override
     {
-        SetManagedSerializationScriptQueries(nullptr);
         ScriptingApiTest::TearDown();
     }
 

@@ -159,6 +159,9 @@ TEST_F(RenderingApiTest, WithoutPlayerSettingsTheColorSpaceIsUninitialized)
 
 class SystemInfoApiTest : public apitest::ScriptingApiTest
 {
+protected:
+    Seam<SystemInfoPlatformFacts>::ScopedOverride m_SystemInfoPlatformFactsSeam;
+
     Seam<FullScreenMovieServices>::ScopedOverride m_FullScreenMovieServicesSeam;
     Seam<ScriptingGraphicsCapsQueries>::ScopedOverride m_ScriptingGraphicsCapsQueriesSeam;
 
@@ -167,7 +170,6 @@ protected:
     {
         m_ScriptingGraphicsCapsQueriesSeam.Install(nullptr);
         m_FullScreenMovieServicesSeam.Install(nullptr);
-        SetSystemInfoPlatformFacts(nullptr);
         ScriptingApiTest::TearDown();
     }
 };
@@ -184,7 +186,7 @@ TEST_F(SystemInfoApiTest, DeviceFactsAndFormatChecks)
     SystemInfoPlatformFacts facts;
     facts.processorCount = [] { return 6; };
     facts.physicalMemoryMB = [] { return int32_t{2048}; };
-    SetSystemInfoPlatformFacts(&facts);
+    Seam<SystemInfoPlatformFacts>::ScopedOverride systemInfoPlatformFactsSeam(facts);
     EXPECT_EQ(ve::SystemInfo::get_processorCount(), 6);
     EXPECT_EQ(ve::SystemInfo::get_systemMemorySize(), 2048);
 

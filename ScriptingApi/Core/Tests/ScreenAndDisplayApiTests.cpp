@@ -94,6 +94,9 @@ void* Handle(uintptr_t value)
 
 class ScreenAndDisplayApiTest : public apitest::ScriptingApiTest
 {
+protected:
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
+
     Seam<ShellDisplayQueries>::ScopedOverride m_ShellDisplayQueriesSeam;
 
 protected:
@@ -114,7 +117,6 @@ protected:
         ve::Display::RecreateDisplayList(none.Get());
         ve::Display::onDisplaysUpdated() = Ref<ve::Display::DisplaysUpdatedDelegate>();
         m_ShellDisplayQueriesSeam.Install(nullptr);
-        ve::SetScreenQueries(nullptr);
         if (GetScreenManager() != nullptr)
             ScreenManager::Destroy();
         SetPlatformScreenManagerMaker(nullptr);

@@ -300,7 +300,7 @@ public:
 TEST_F(ScriptBehaviourApiTest, ASecondAuthorizationRequestWhilePendingGivesNoManagedOperation)
 {
     AskingAuthorizationDevices devices;
-    SetUserAuthorizationDevices(&devices);
+    Seam<IUserAuthorizationDevices>::ScopedOverride devicesSeam(&devices);
     apitest::LoggedMessages log;
     Ref<ve::AsyncOperation> first = managed::As<ve::AsyncOperation>(Application_RequestUserAuthorization(kUserAuthorizationWebCam).Get());
     ASSERT_TRUE(first);
@@ -312,7 +312,6 @@ TEST_F(ScriptBehaviourApiTest, ASecondAuthorizationRequestWhilePendingGivesNoMan
     EXPECT_EQ(calls, 0) << "completion waits for the main thread's pump";
     EXPECT_TRUE(CompleteAnsweredUserAuthorization());
     EXPECT_EQ(calls, 1);
-    SetUserAuthorizationDevices(nullptr);
 }
 
 TEST_F(ScriptBehaviourApiTest, EngineEntryPointsCheckTheirPointers)

@@ -214,7 +214,7 @@ TEST_F(SendMouseEventsTest, CamerasThatMayNotHitFindNothingButTheGUILayerStillAn
     GameObject& label = MakeReceiver("Label");
     OneElementGUILayer layer;
     layer.element = managed::As<ve::Behaviour>(ShellOf(label.QueryComponent<MonoBehaviour>()).Get());
-    ve::ScopedGUILayerHitTest scoped(layer);
+    Seam<ve::GUILayerHitTest>::ScopedOverride scoped(&layer);
     Frame(false);
     EXPECT_EQ(Take(), (Messages{"Label OnCursorEnter", "Label OnCursorHover", "Part OnCursorLeave"}));
     EXPECT_TRUE(m_Physics.distances.empty());

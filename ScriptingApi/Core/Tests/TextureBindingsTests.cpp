@@ -33,6 +33,7 @@ constexpr const char* kNotReadable = "VeltoEngine.VeltoException: Texture 'Locke
 class TextureBindingsTest : public apitest::ScriptingApiTest
 {
 protected:
+    Seam<TextureBindingServices>::ScopedOverride m_TextureBindingServicesSeam;
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
@@ -42,7 +43,6 @@ protected:
     }
     void TearDown() override
     {
-        SetTextureBindingServices(nullptr);
         for (InstanceID id : m_Textures)
             if (Object* object = InstanceIDToObjectIfLoaded(id))
                 Object::DeleteInstance(object);
@@ -221,7 +221,7 @@ TEST_F(TextureBindingsTest, OtherDimensionsAreMadeByTheirServiceOnly)
         requests.push_back({dimension, width, height, depth, graphicsFormat, static_cast<int32_t>(flags)});
         return true;
     };
-    SetTextureBindingServices(&services);
+    Seam<TextureBindingServices>::ScopedOverride textureBindingServicesSeam(services);
     EXPECT_TRUE(Cubemap_Internal_CreateImpl(shell.Get(), 16, format, 1, nullptr));
     EXPECT_TRUE(Texture3D_Internal_CreateImpl(shell.Get(), 4, 5, 6, format, 0));
     EXPECT_TRUE(Texture2DArray_Internal_CreateImpl(shell.Get(), 4, 5, 3, format, 1));
@@ -365,7 +365,7 @@ TEST_F(TextureBindingsTest, PackTexturesClearsUnusableSlotsAndAnswersOneRectPerS
             rects[i] = Rectf(0.25f * i, 0, 0.25f, 1);
         return true;
     };
-    SetTextureBindingServices(&services);
+    Seam<TextureBindingServices>::ScopedOverride textureBindingServicesSeam(services);
     apitest::LoggedMessages logged;
     ScriptingArrayRef rects = Texture2D_PackTextures(atlasShell.Get(), textures.Get(), 2, 64, false);
     ASSERT_EQ(GetScriptingArrayLength(rects.Get()), 4);

@@ -119,6 +119,8 @@ const GUIBehaviourAccess kWatcherAccess = {
 
 class EventApiTest : public testing::Test
 {
+    Seam<GUIBehaviourAccess>::ScopedOverride m_GUIBehaviourAccessSeam;
+
 protected:
     void SetUp() override
     {
@@ -133,7 +135,6 @@ protected:
     void TearDown() override
     {
         ve::SetApiLogFunction(nullptr);
-        SetGUIBehaviourAccess(nullptr);
         GetGUIEventManager().Clear();
         DestroyGUIStates();
         DestroyGUIManager();
@@ -228,7 +229,7 @@ TEST_F(EventApiTest, TheMasterEventIsOneObjectForEveryDisplayAndTheStatesCurrent
 
 TEST_F(EventApiTest, DuringAPassCurrentIsTheEngineEventAndUseMarksItUsed)
 {
-    SetGUIBehaviourAccess(&kWatcherAccess);
+    Seam<GUIBehaviourAccess>::ScopedOverride access(kWatcherAccess);
     std::list<Watcher> watchers(1);
     Watcher& watcher = watchers.front();
     watcher.useType = 4;

@@ -180,7 +180,7 @@ void GUIApiTest::SetUp()
     s_Logged = &logged;
     s_Test = this;
     ve::SetApiLogFunction(&RecordLog);
-    SetGUIBehaviourAccess(&kTestAccess);
+    m_GUIBehaviourAccessSeam.Install(kTestAccess);
     s_Behaviours.emplace_back();
     TestBehaviour& behaviour = s_Behaviours.back();
     behaviour.node.SetData(behaviour.AsBehaviour());
@@ -213,7 +213,6 @@ void GUIApiTest::TearDown()
     ve::SetApiLogFunction(nullptr);
     s_Logged = nullptr;
     s_Test = nullptr;
-    SetGUIBehaviourAccess(nullptr);
     GetGUIGlobalState()->hotControl = 0;
     DestroyGUIStates();
     DestroyGUIManager();

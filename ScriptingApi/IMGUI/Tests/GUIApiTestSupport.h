@@ -68,6 +68,9 @@ public:
     Logged logged;
     managed::Ref<VeltoEngine::GUISkin> skin;
     std::vector<InstanceID> m_Made;
+
+private:
+    Seam<GUIBehaviourAccess>::ScopedOverride m_GUIBehaviourAccessSeam;
 };
 
 // The skin the test's OnGUI calls make current first.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,7 +254,7 @@ const ve::GUIWindowLayoutHooks kWindowHooks = {
 
 TEST_F(GUIControlTest, AWindowRunsItsFunctionInItsSkinAndItsGroupTakesTheEmptyStyleOutsideLayout)
 {
-    ve::InstallGUIWindowLayoutHooks(&kWindowHooks);
+    std::optional<Seam<ve::GUIWindowLayoutHooks>::ScopedOverride> windowHooks(std::in_place, kWindowHooks);
     s_WindowCalls.clear();
     Ref<ve::GUISkin> windowSkin = MakeSkin();
     Ref<ve::GUIStyle> windowStyle = MakeStyle();
@@ -275,7 +276,7 @@ TEST_F(GUIControlTest, AWindowRunsItsFunctionInItsSkinAndItsGroupTakesTheEmptySt
     RunGUI(8, 0, 0, run);
     EXPECT_EQ(s_WindowGroupStyle, windowStyle.Get());
     EXPECT_EQ(s_WindowCalls, (std::vector<std::string>{"cache 3 window", "begin 120", "layout"}));
-    ve::InstallGUIWindowLayoutHooks(nullptr);
+    windowHooks.reset();
 
     // Without a window list the window keeps the rect it was given.
     ve::Rect rect;

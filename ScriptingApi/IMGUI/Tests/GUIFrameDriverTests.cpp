@@ -160,7 +160,7 @@ TEST_F(GUIFrameDriverTest, EveryGUICallOfTheManifestHasItsNativeFunctionAndEvery
 
 TEST_F(GUIFrameDriverTest, BeginGUIStoresTheCallerAndResetsTheFlagsAndBeginsLayoutOnlyWhenAsked)
 {
-    ve::ScopedGUIFrameLayoutHooks hooks(kRecordingLayout);
+    Seam<ve::GUIFrameLayoutHooks>::ScopedOverride hooks(kRecordingLayout);
     GUIState& state = *GetGUIState(0);
     state.m_OnGUIDepth = 1;
     ve::GUIUtility::set_guiIsExiting(true);
@@ -181,7 +181,7 @@ TEST_F(GUIFrameDriverTest, BeginGUIStoresTheCallerAndResetsTheFlagsAndBeginsLayo
 
 TEST_F(GUIFrameDriverTest, EndGUIRunsTheLayoutPassOnlyInALayoutEventAndAlwaysSelectsTheIdsAndClearsTheContents)
 {
-    ve::ScopedGUIFrameLayoutHooks hooks(kRecordingLayout);
+    Seam<ve::GUIFrameLayoutHooks>::ScopedOverride hooks(kRecordingLayout);
     ve::Event::Internal_MakeMasterEventCurrent(0);
     InputEventData& event = GetGUIState(0)->GetEvent();
     struct Case

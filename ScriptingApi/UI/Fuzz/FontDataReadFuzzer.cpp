@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     managed::LoadAssembly(VeltoEngine::kUIRegistration);
     StartScriptingForTests(&FindFuzzClass);
     RegisterBuiltinSerializationExecutors();
-    SetManagedSerializationScriptQueries(&kFuzzQueries);
+    Seam<ManagedSerializationScriptQueries>::Install(&kFuzzQueries);
     WriteFuzzSeedsAndExitWhenAsked(&WriteSeeds);
     return 0;
 }

@@ -43,14 +43,14 @@ public:
 class CanvasScalerTest : public uitest::UIToolkitTest
 {
 protected:
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
     void SetUp() override
     {
         UIToolkitTest::SetUp();
-        VeltoEngine::SetScreenQueries(&m_Screen);
+        m_ScreenQueriesSeam.Install(&m_Screen);
     }
     void TearDown() override
     {
-        VeltoEngine::SetScreenQueries(nullptr);
         UIToolkitTest::TearDown();
     }
 

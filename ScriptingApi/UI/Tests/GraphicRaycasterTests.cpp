@@ -37,14 +37,14 @@ public:
 class GraphicRaycasterTest : public uitest::UIToolkitTest
 {
 protected:
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
     void SetUp() override
     {
         UIToolkitTest::SetUp();
-        VeltoEngine::SetScreenQueries(&m_Screen);
+        m_ScreenQueriesSeam.Install(&m_Screen);
     }
     void TearDown() override
     {
-        VeltoEngine::SetScreenQueries(nullptr);
         UIToolkitTest::TearDown();
     }
 
@@ -207,7 +207,7 @@ TEST_F(GraphicRaycasterTest, APointerOnTheViewportEdgeRaycastsAndOnePastItDoesNo
         EXPECT_EQ(Hits(*raycaster, c.x, c.y).size(), c.hit ? 1u : 0u);
     }
     // A screen without a size has no viewport to be in.
-    VeltoEngine::SetScreenQueries(nullptr);
+    m_ScreenQueriesSeam.Install(nullptr);
     EXPECT_TRUE(Hits(*raycaster, 0.0f, 0.0f).empty());
 }
 
@@ -239,13 +239,13 @@ TEST_F(GraphicRaycasterTest, EventsOfAnotherDisplayHaveNoHits)
             return p.x >= 1024.0f ? VeltoEngine::Vector3(p.x - 1024.0f, p.y, 1.0f) : VeltoEngine::Vector3(p.x, p.y, 0.0f);
         }
     } displays;
-    VeltoEngine::SetScreenQueries(&displays);
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride screenQueriesSeam(&displays);
     Ref<GraphicRaycaster> raycaster = MakeRaycaster();
     MakeGraphic("quad", Vector2f(200.0f, 200.0f), Vector2f(100.0f, 100.0f));
     Draw();
     EXPECT_EQ(Hits(*raycaster, 200.0f, 200.0f), (std::vector<std::string>{"quad"}));
     EXPECT_TRUE(Hits(*raycaster, 1224.0f, 200.0f).empty());
-    VeltoEngine::SetScreenQueries(&m_Screen);
+    m_ScreenQueriesSeam.Install(&m_Screen);
 }
 
 TEST_F(GraphicRaycasterTest, ARaycasterWithoutACanvasHasNoHits)

@@ -310,16 +310,13 @@ protected:
     void SetUp() override
     {
         ImageTest::SetUp();
-        m_SavedPixelServices = GetImagePixelBlockServices();
         m_ImagePixelBlockServicesSeam->getPixelBilinear = &SampleRgba32Bilinear;
     }
     void TearDown() override
     {
-        m_ImagePixelBlockServicesSeam.Install(m_SavedPixelServices);
         ImageTest::TearDown();
     }
 
-    ImagePixelBlockServices m_SavedPixelServices;
 
     // 8 x 4: the left half transparent, the right half opaque.
     Texture2D& HalfTransparent()

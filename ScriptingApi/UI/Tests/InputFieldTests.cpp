@@ -100,6 +100,9 @@ ui::GUIEvent Key(int32_t keyCode, int32_t modifiers = 0, char16_t character = 0)
 
 class InputFieldTest : public ControlsTest
 {
+protected:
+    Seam<ui::GUIEventQueue>::ScopedOverride m_GUIEventQueueSeam;
+
     Seam<TextRendering::TextRenderingServices>::ScopedOverride m_TextRenderingServicesSeam;
 
 protected:
@@ -115,13 +118,12 @@ protected:
         g_Family = 0;
         InputField::SetPlatformSource(&PlatformDouble);
         InputField::SetOperatingSystemFamilySource(&FamilyDouble);
-        ui::SetGUIEventQueue(&m_Queue);
+        m_GUIEventQueueSeam.Install(&m_Queue);
         ui::GetSystemCopyBuffer().Set(u"");
         Raised().clear();
     }
     void TearDown() override
     {
-        ui::SetGUIEventQueue(nullptr);
         InputField::SetPlatformSource(nullptr);
         InputField::SetOperatingSystemFamilySource(nullptr);
         ControlsTest::TearDown();

@@ -1,5 +1,6 @@
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -451,12 +452,12 @@ TEST_F(TextTest, StoredSettingsUnderFormerNamesAreReadAndClamped)
     if (GetSerializationExecutor(kBinaryReadKey) == nullptr)
         RegisterBuiltinSerializationExecutors();
     RegisterDefaultSafeReadConverters();
-    SetManagedSerializationScriptQueries(&kTextTestsQueries);
+    std::optional<Seam<ManagedSerializationScriptQueries>::ScopedOverride> managedSerializationScriptQueriesSeam(std::in_place, kTextTestsQueries);
     Ref<OldFontData> old = managed::New<OldFontData>();
     old->font = FontShell(font);
     Ref<FontData> data = FontData::get_defaultFontData();
     ConvertingRead(old.Get(), data.Get());
-    SetManagedSerializationScriptQueries(nullptr);
+    managedSerializationScriptQueriesSeam.reset();
     EXPECT_EQ(data->get_font(), FontShell(font));
     EXPECT_EQ(data->get_fontStyle(), FontStyle::Bold);
     EXPECT_EQ(data->get_alignment(), TextAnchor::LowerRight);

@@ -42,6 +42,7 @@ public:
 class UIUtilityTest : public uitest::UIToolkitTest
 {
 protected:
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
     void SetUp() override
     {
         UIToolkitTest::SetUp();
@@ -54,7 +55,6 @@ protected:
     }
     void TearDown() override
     {
-        VeltoEngine::SetScreenQueries(nullptr);
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         UIToolkitTest::TearDown();
@@ -133,7 +133,7 @@ TEST_F(UIUtilityTest, OnOneDisplayBothHelpersAnswerThePlainPositions)
 TEST_F(UIUtilityTest, ADragStaysOnItsDisplayAndReadsRelativeToIt)
 {
     DisplaysDouble displays;
-    VeltoEngine::SetScreenQueries(&displays);
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride screenQueriesSeam(&displays);
     const struct
     {
         int32_t pressDisplay;
@@ -160,7 +160,7 @@ TEST_F(UIUtilityTest, AMouseOutsideAMainDisplayRenderedLowIsRaisedByTheDifferenc
 {
     DisplaysDouble displays;
     displays.systemHeight = 700;
-    VeltoEngine::SetScreenQueries(&displays);
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride screenQueriesSeam(&displays);
     const struct
     {
         Vector2 mouse;

@@ -53,8 +53,9 @@ protected:
     std::vector<std::string> FolderEntries(const std::string& folder) const
     {
         std::vector<std::string> names;
-        for (const char* name : {"boot.config", "data.velto3d", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
-                                 "resources.assets", "sharedassets0.assets", "sharedassets1.assets", "velto default resources"})
+        for (const char* name :
+             {"boot.config", "data.velto3d", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "level2",
+              "resources.assets", "sharedassets0.assets", "sharedassets1.assets", "sharedassets2.assets", "velto default resources"})
             if (Exists(folder + "/" + name))
                 names.push_back(name);
         return names;

@@ -102,6 +102,7 @@ inline void RegisterBundleMakerTestKinds()
 class BundleMakerTest : public FileTestFolder
 {
 protected:
+    Seam<IPersistentObjectLoader>::ScopedOverride m_PersistentObjectLoaderSeam;
     void SetUp() override
     {
         FileTestFolder::SetUp();
@@ -109,12 +110,11 @@ protected:
         RegisterBundleMakerTestKinds();
         InitializeAsyncReadManager();
         m_Manager = new PathNamePersistentManager();
-        SetPersistentObjectLoader(m_Manager);
+        m_PersistentObjectLoaderSeam.Install(m_Manager);
     }
     void TearDown() override
     {
         UnloadEverythingLoaded();
-        SetPersistentObjectLoader(nullptr);
         delete m_Manager;
         CleanupAsyncReadManager();
         FileTestFolder::TearDown();

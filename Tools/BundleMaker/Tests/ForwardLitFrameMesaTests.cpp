@@ -111,7 +111,6 @@ protected:
                 m_BuiltinTextures.push_back(object);
         for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "velto default resources"})
             ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
-        m_SavedLights = GetForwardLightServices();
         m_ForwardLightServicesSeam.Install(ForwardLightServices());
         m_Started = true;
     }
@@ -119,7 +118,6 @@ protected:
     {
         if (m_Started)
         {
-            m_ForwardLightServicesSeam.Install(m_SavedLights);
             if (m_Scene != nullptr)
             {
                 for (VisibleLight& light : m_Scene->visibleLights)
@@ -225,7 +223,6 @@ protected:
     MesaGLESDeviceSession m_Session;
     GfxDeviceGLES* m_Device = nullptr;
     bool m_Started = false;
-    ForwardLightServices m_SavedLights;
     SharedRendererScene* m_Scene = nullptr;
     RenderSettings* m_SavedRenderSettings = nullptr;
     std::vector<GameObject*> m_GameObjects;

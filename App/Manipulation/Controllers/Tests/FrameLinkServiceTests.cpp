@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         PartDragTest::SetUp();
-        Manipulation::InstallFrameEditorLink(nullptr);
+        m_Services.frameEditorLinkSeam.Install(nullptr);
         SetSceneName("PoseScene");
         GameObject& editorObject = MakeGameObject("Editor");
         m_Editor = AddScriptOf<Frames::FrameEditorB>(editorObject);

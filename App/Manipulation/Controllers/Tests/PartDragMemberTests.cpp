@@ -533,7 +533,7 @@ TEST_F(PartDragMemberTest, TheCameraTurnReachesTheSecondEditorAndAMissingOneFail
 // The scene's selection display is the one the set-up finds by its name.
 TEST_F(PartDragMemberTest, TheSetUpKeepsTheScenesSelectionDisplay)
 {
-    Manipulation::InstallSelectionHud(nullptr);
+    m_Services.selectionHudSeam.Install(nullptr);
     Ref<Manipulation::SelectionHud> hud = AddScriptOf<Manipulation::SelectionHud>(*m_SelectionDisplay);
     Ref<PartDragController141> member = Make<PartDragController141>();
     EXPECT_EQ(member->selectionHud.Get(), hud.Get());

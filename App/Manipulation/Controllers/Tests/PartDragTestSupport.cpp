@@ -311,18 +311,18 @@ void RecordingServices::InstallAll()
 {
     Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::A, this);
     Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::B, &m_Second);
-    Manipulation::InstallFrameEditorLink(this);
-    Manipulation::InstallSelectionHud(this);
-    Manipulation::InstallSelectionVisuals(this);
+    frameEditorLinkSeam.Install(this);
+    selectionHudSeam.Install(this);
+    selectionVisualsSeam.Install(this);
 }
 
 void RecordingServices::UninstallAll()
 {
     Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::A, nullptr);
     Manipulation::InstallFrameEditor(Manipulation::FrameEditorId::B, nullptr);
-    Manipulation::InstallFrameEditorLink(nullptr);
-    Manipulation::InstallSelectionHud(nullptr);
-    Manipulation::InstallSelectionVisuals(nullptr);
+    frameEditorLinkSeam.Install(nullptr);
+    selectionHudSeam.Install(nullptr);
+    selectionVisualsSeam.Install(nullptr);
     frameChanged[0] = nullptr;
     frameChanged[1] = nullptr;
     history = nullptr;

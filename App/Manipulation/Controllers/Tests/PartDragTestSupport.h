@@ -108,8 +108,13 @@ public:
     };
 
     RecordingServices();
+    // Installs and uninstalls through the guards below, which put the
+    // previous answers back when the double goes.
     void InstallAll();
     void UninstallAll();
+    Seam<Manipulation::FrameEditorLinkServices>::ScopedOverride frameEditorLinkSeam;
+    Seam<Manipulation::SelectionHudServices>::ScopedOverride selectionHudSeam;
+    Seam<Manipulation::SelectionVisuals>::ScopedOverride selectionVisualsSeam;
 
     // Editor A.
     void add_FrameChanged(Manipulation::PartDragController* controller) override;

@@ -436,10 +436,11 @@ TEST_F(TurnHandleTest, TheLimitedTurnLooksAheadByTwiceTheStep)
 class CurlTest : public PartDragTurnMemberTest
 {
 protected:
+    Seam<Manipulation::SelectionVisuals>::ScopedOverride m_SelectionVisualsSeam;
     void SetUp() override
     {
         PartDragTurnMemberTest::SetUp();
-        Manipulation::InstallSelectionVisuals(&m_Visuals);
+        m_SelectionVisualsSeam.Install(&m_Visuals);
     }
     // The controller on a handle of its own; every bone of the group draws
     // with a material of its own.

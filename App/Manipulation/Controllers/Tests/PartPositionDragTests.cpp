@@ -47,10 +47,11 @@ int FrameChangedHandlers()
 class PartPositionDragTest : public PartDragTest
 {
 protected:
+    Seam<Manipulation::PartSpriteRenderer>::ScopedOverride m_PartSpriteRendererSeam;
     void SetUp() override
     {
         PartDragTest::SetUp();
-        Manipulation::InstallPartSpriteRenderer(&m_Sprites);
+        m_PartSpriteRendererSeam.Install(&m_Sprites);
         MakeMemberScene();
         m_Part = &MakeGameObject("Part");
         m_Drag = AddScriptOf<PartPositionDrag>(*m_Part);
@@ -60,7 +61,6 @@ protected:
     void TearDown() override
     {
         m_Drag->OnDisable();
-        Manipulation::InstallPartSpriteRenderer(nullptr);
         PartDragTest::TearDown();
     }
     void Start(int mode)
@@ -188,10 +188,10 @@ TEST_F(PartPositionDragTest, TwoFingerPressesSubscribeOnceAndAFrameChangeRecords
 
 TEST_F(PartPositionDragTest, WithoutASpriteRendererStartRaisesTheNullReferenceFailure)
 {
-    Manipulation::InstallPartSpriteRenderer(nullptr);
+    m_PartSpriteRendererSeam.Install(nullptr);
     SetAppMode(1);
     EXPECT_EQ(RaisedClass([&] { m_Drag->Start(); }), "System.NullReferenceException");
-    Manipulation::InstallPartSpriteRenderer(&m_Sprites);
+    m_PartSpriteRendererSeam.Install(&m_Sprites);
 }
 } // namespace
 } // namespace partdragtest

@@ -79,10 +79,11 @@ public:
 class PartDragController120Test : public PointerDragTest
 {
 protected:
+    Seam<Manipulation::TetherLineDrawing>::ScopedOverride m_TetherLineDrawingSeam;
     void SetUp() override
     {
         PartDragTest::SetUp();
-        Manipulation::InstallTetherLineDrawing(&m_Tether);
+        m_TetherLineDrawingSeam.Install(&m_Tether);
         MakeMemberScene();
         m_Part = &MakeGameObject("Forearm", nullptr, Vector3f(0, 1, 0));
         m_Own = &MakeGameObject("Forearm Handle", m_Part, Vector3f(1, 1, 0));
@@ -96,7 +97,6 @@ protected:
     }
     void TearDown() override
     {
-        Manipulation::InstallTetherLineDrawing(nullptr);
         PartDragTest::TearDown();
     }
 

@@ -140,13 +140,14 @@ class TexturePackerScope
 {
 public:
     explicit TexturePackerScope(bool install)
+        : m_TextureBindingServicesSeam(TextureBindingServices{})
     {
-        TextureBindingServices services;
         if (install)
-            services.packTextures = &PackDouble;
-        SetTextureBindingServices(&services);
+            m_TextureBindingServicesSeam->packTextures = &PackDouble;
     }
-    ~TexturePackerScope() { SetTextureBindingServices(nullptr); }
+
+private:
+    Seam<TextureBindingServices>::ScopedOverride m_TextureBindingServicesSeam;
 };
 
 // 320 x 240 frames: (2048 div 240) x (2048 div 320) = 8 x 6 = 48 places.

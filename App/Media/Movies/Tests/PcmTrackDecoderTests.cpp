@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "App/Media/Movies/AudioTrackDecoder.h"
 #include "App/Media/Movies/AviContainerReader.h"
@@ -177,12 +178,12 @@ TEST_F(PcmTrackDecoderTest, PreloadPullsTheWholeClipAtCreation)
 
 TEST_F(PcmTrackDecoderTest, WithoutAnInstalledClipMakerInitIsRefused)
 {
-    MovieKit::SetScriptAudioClips(nullptr);
+    std::optional<Seam<MovieKit::ScriptAudioClips>::ScopedOverride> noClips(std::in_place, nullptr);
     Ref<AviContainerReader> reader = MovieWithAudio(Track(1, 1, 1).Get(), {1, 2}, 2);
     Ref<PcmTrackDecoder> decoder = New<PcmTrackDecoder>(reader->GetAudioTrack().Get());
     Ref<managed::Object> clip;
     std::string error = CatchManaged([&] { decoder->Init(clip, reader.Get(), nullptr); });
-    MovieKit::SetScriptAudioClips(&m_Clips);
+    noClips.reset();
     EXPECT_EQ(error.substr(0, error.find(':')), "System.ArgumentException");
 }
 } // namespace

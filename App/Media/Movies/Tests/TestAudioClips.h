@@ -28,8 +28,7 @@ public:
 class TestAudioClips final : public MovieKit::ScriptAudioClips
 {
 public:
-    TestAudioClips() { MovieKit::SetScriptAudioClips(this); }
-    ~TestAudioClips() override { MovieKit::SetScriptAudioClips(nullptr); }
+    TestAudioClips() : m_ScriptAudioClipsSeam(this) {}
 
     managed::Ref<managed::Object> CreateClip(managed::String* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream,
                                              MovieKit::PcmReaderCallback* read, MovieKit::PcmSetPositionCallback* setPosition) override;
@@ -38,5 +37,8 @@ public:
 
     // Destroy calls so far.
     int destroyed = 0;
+
+private:
+    Seam<MovieKit::ScriptAudioClips>::ScopedOverride m_ScriptAudioClipsSeam;
 };
 } // namespace movietest

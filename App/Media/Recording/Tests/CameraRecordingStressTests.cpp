@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +34,7 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
     EnsureRecordingTestEnvironment();
     NativeRecorderDouble::Get().Reset();
     StressMixerOutput mixer;
-    Recording::SetAudioMixerOutput(&mixer);
+    std::optional<Seam<Recording::IAudioMixerOutput>::ScopedOverride> mixerSeam(std::in_place, &mixer);
     Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(managed::String::Create("Stress Camera").Get());
     Ref<VeltoEngine::Camera> camera = holder->AddComponent<VeltoEngine::Camera>();
     Ref<Recording::RecordingFinishedHandler> handler = Recording::RecordingFinishedHandler::Create([](managed::String*) {});
@@ -95,7 +96,7 @@ TEST(CameraRecordingStressTest, PausingWhileTheAudioThreadTapsKeepsTheTimeLineIn
     }
     EXPECT_GT(buffers, 0);
     EXPECT_LE(buffers, 3010);
-    Recording::SetAudioMixerOutput(nullptr);
+    mixerSeam.reset();
     VeltoEngine::Object::DestroyImmediateNoAssets(holder.Get());
     NativeRecorderDouble::Get().Reset();
 }

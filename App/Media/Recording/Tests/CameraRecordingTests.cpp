@@ -60,6 +60,9 @@ public:
 // steps, and a recording clock stepped with it.
 class CameraRecordingTest : public RecorderTest
 {
+protected:
+    Seam<Recording::IAudioMixerOutput>::ScopedOverride m_AudioMixerOutputSeam;
+
     Seam<ScriptingDrawingServices>::ScopedOverride m_ScriptingDrawingServicesSeam;
 
 protected:
@@ -94,7 +97,6 @@ protected:
         VeltoEngine::Object::DestroyImmediateNoAssets(m_Holder.Get());
         Object::DeleteInstance(m_Time);
         m_ScriptingDrawingServicesSeam.Install(nullptr);
-        Recording::SetAudioMixerOutput(nullptr);
         Recording::SetRecordingClock(nullptr);
         SetScreen(1024, 768, -1);
     }
@@ -325,7 +327,7 @@ TEST_F(CameraRecordingTest, WithoutMixerOutputAnAudioRecordingHasVideoAlone)
 TEST_F(CameraRecordingTest, AnAudioTapRecordsTheMixedBuffersOnItsOwnTimeLine)
 {
     MixerOutputDouble mixer;
-    Recording::SetAudioMixerOutput(&mixer);
+    Seam<Recording::IAudioMixerOutput>::ScopedOverride mixerSeam(&mixer);
     constexpr int64_t kBuffer = 5000000;
     for (const bool mute : {false, true})
     {
@@ -369,7 +371,7 @@ TEST_F(CameraRecordingTest, AnAudioTapRecordsTheMixedBuffersOnItsOwnTimeLine)
 TEST_F(CameraRecordingTest, ATapWhoseStartIsRefusedIsRemovedAgain)
 {
     MixerOutputDouble mixer;
-    Recording::SetAudioMixerOutput(&mixer);
+    Seam<Recording::IAudioMixerOutput>::ScopedOverride mixerSeam(&mixer);
     LogCapture log;
     VideoRecorder::StartRecordingWithListener(m_Camera.Get(), ExportConfiguration(), nullptr, m_Camera.Get());
     EXPECT_EQ(log.errors, (std::vector<std::string>{Recording::Messages::kNoFinishedHandler}));

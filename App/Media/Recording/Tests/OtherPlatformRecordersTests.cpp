@@ -24,6 +24,7 @@ using Recording::RecordingFrame;
 class OtherRecorderTest : public RecorderTest
 {
 protected:
+    Seam<Recording::NativeRecorderEntries>::ScopedOverride m_NativeRecorderEntriesSeam;
     void SetUp() override
     {
         RecorderTest::SetUp();
@@ -39,7 +40,7 @@ protected:
         }
         EndFrame();
         EndFrame();
-        Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
+        m_NativeRecorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
         // The chosen recorder hands the native side its callbacks again.
         Recording::PlatformRecorderB::Create();
         Recording::SetRecorderImplementationForTests(m_Chosen.Get());
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(OtherRecorderTest, TheReadBackRecorderWritesAMovieAndHandsThePathOverOnTheMainThreadOnce)
 {
-    Recording::SetNativeRecorderEntries(nullptr);
+    m_NativeRecorderEntriesSeam.Install(nullptr);
     Ref<Recording::PlatformRecorderA> recorder = Recording::PlatformRecorderA::Create();
     Use(recorder.Get());
     RecorderCore::StartRecording(RecordingConfiguration::Make(161, 121, 10, 400000, 1), RecordFinishedPaths().Get(), nullptr);

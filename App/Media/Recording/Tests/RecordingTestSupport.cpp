@@ -196,7 +196,9 @@ void EnsureRecordingTestEnvironment()
         managed::AddInternalCall("VeltoEngine.Handheld::PlayFullScreenMovie_Bindings_Injected(System.String,VeltoEngine.Color&,"
                                  "VeltoEngine.FullScreenMovieControlMode,VeltoEngine.FullScreenMovieScalingMode)",
                                  &PlayFullScreenMovieDouble);
-        Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
+        // The process's recorder for every test of the executable.
+        static Seam<Recording::NativeRecorderEntries>::ScopedOverride recorderEntriesSeam;
+        recorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
         SetIsWorldPlaying(true);
         s_Calls = CreateObjectFromCode<DelayedCallManager>();
         // Material properties by name.

@@ -39,10 +39,11 @@ bool GreyImage(intptr_t, int32_t width, int32_t height, uint8_t* rgba)
 class RecordingToFileTest : public RecorderTest
 {
 protected:
+    Seam<Recording::NativeRecorderEntries>::ScopedOverride m_NativeRecorderEntriesSeam;
     void SetUp() override
     {
         RecorderTest::SetUp();
-        Recording::SetNativeRecorderEntries(nullptr);
+        m_NativeRecorderEntriesSeam.Install(nullptr);
         nativerecorder::SetTextureReader(&GreyImage);
         // Hands the native recorder the managed callbacks and the data folder.
         m_Second = PlatformRecorderB::Create();
@@ -52,7 +53,7 @@ protected:
         nativerecorder::WaitForFinishedFiles();
         EndFrame();
         nativerecorder::SetTextureReader(nullptr);
-        Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
+        m_NativeRecorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
         RecorderTest::TearDown();
     }
 

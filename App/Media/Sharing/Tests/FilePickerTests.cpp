@@ -111,10 +111,11 @@ Ref<managed::String> Text(const char* text)
 class FilePickerTest : public RecordingTest
 {
 protected:
+    Seam<Sharing::NativePickerEntries>::ScopedOverride m_NativePickerEntriesSeam;
     void SetUp() override
     {
         RecordingTest::SetUp();
-        Sharing::SetNativePickerEntries(&PickerDouble::kEntries);
+        m_NativePickerEntriesSeam.Install(&PickerDouble::kEntries);
         PickerDouble::calls.clear();
         PickerDouble::busy = 1;
         PickerDouble::canPickMultiple = 1;
@@ -125,7 +126,6 @@ protected:
     void TearDown() override
     {
         EndOperation();
-        Sharing::SetNativePickerEntries(nullptr);
         SetRealtimeSinceStartup(0.0f);
     }
 
@@ -279,7 +279,7 @@ TEST_F(FilePickerTest, TheHelperLivesOnOneGameObjectOfItsFixedName)
 // thread through the engine's message queue, delivered on the main thread.
 TEST_F(FilePickerTest, AnExportThroughTheStandInArrivesAsAQueuedMessage)
 {
-    Sharing::SetNativePickerEntries(nullptr);
+    m_NativePickerEntriesSeam.Install(nullptr);
     const fs::path folder = fs::temp_directory_path() / ("velto-filepicker-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -75,10 +75,11 @@ std::string Head(const fs::path& path, size_t count)
 class ShareSheetTest : public RecordingTest
 {
 protected:
+    Seam<Sharing::NativeShareSheetEntries>::ScopedOverride m_NativeShareSheetEntriesSeam;
     void SetUp() override
     {
         RecordingTest::SetUp();
-        Sharing::SetNativeShareSheetEntries(&kShareDouble);
+        m_NativeShareSheetEntriesSeam.Install(&kShareDouble);
         s_Shares.clear();
         s_Results.clear();
         fs::remove_all(CacheFolder());
@@ -87,7 +88,6 @@ protected:
         if (Ref<Sharing::ShareResultHelper> helper = Sharing::ShareResultHelper::get_Instance())
             helper->pendingHandler = nullptr;
     }
-    void TearDown() override { Sharing::SetNativeShareSheetEntries(nullptr); }
 
     static Ref<ShareSheet> Sheet()
     {

@@ -117,8 +117,7 @@ std::vector<Call> RecordingTargets::Glides(const std::string& what) const
 void SequenceTest::SetUp()
 {
     ScreensTest::SetUp();
-    m_Previous = &Screens::GetSequenceTargets();
-    Screens::InstallSequenceTargets(&m_Targets);
+    m_SequenceTargetsSeam.Install(&m_Targets);
     m_Pointer = &MakeRectObject("Pointer", true);
     m_SecondPointer = &MakeRectObject("SecondPointer", true);
     m_SecondPointer->Deactivate();
@@ -131,7 +130,6 @@ void SequenceTest::SetUp()
 
 void SequenceTest::TearDown()
 {
-    Screens::InstallSequenceTargets(m_Previous);
     m_CoverImage = nullptr;
     m_PointerImage = nullptr;
     m_Targets.numberPanel = nullptr;

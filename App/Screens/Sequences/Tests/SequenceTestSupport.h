@@ -154,7 +154,7 @@ protected:
     managed::Ref<VeltoEngine::UI::Image> m_PointerImage;
 
 private:
-    Screens::SequenceTargets* m_Previous = nullptr;
+    Seam<Screens::SequenceTargets>::ScopedOverride m_SequenceTargetsSeam;
 };
 
 std::string Number(float value);

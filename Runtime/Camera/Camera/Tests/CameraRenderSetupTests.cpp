@@ -37,11 +37,9 @@ protected:
         CreateJobQueues(2);
         LightManager::Initialize();
         m_SavedCaps = GetGraphicsCaps();
-        m_SavedDepthStereo = GetCameraDepthStereoServices();
     }
     void TearDown() override
     {
-        m_CameraDepthStereoServicesSeam.Install(m_SavedDepthStereo);
         GetGraphicsCaps() = m_SavedCaps;
         LightManager::Cleanup();
         ShutdownJobQueues();
@@ -70,7 +68,6 @@ protected:
     }
 
     GraphicsCaps m_SavedCaps;
-    CameraDepthStereoServices m_SavedDepthStereo;
 };
 
 TEST_F(CameraRenderSetupTest, ProjectionAndDepthConstantsFollowTheDeviceConventions)
@@ -130,7 +127,6 @@ TEST_F(CameraRenderSetupTest, TheSetUpHandsTheBillboardsTheQualityLevelsFacingTh
 {
     Seam<CameraBillboardServices>::ScopedOverride cameraBillboardServicesSeam;
     BillboardCall::count = 0;
-    const CameraBillboardServices saved = GetCameraBillboardServices();
     cameraBillboardServicesSeam->setBillboardCameraParams = [](ShaderPassContext& context, bool face, const Matrix4x4f& view, const Vector3f& position)
     {
         ++BillboardCall::count;
@@ -162,7 +158,6 @@ TEST_F(CameraRenderSetupTest, TheSetUpHandsTheBillboardsTheQualityLevelsFacingTh
     camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), 0);
     EXPECT_EQ(1, BillboardCall::count);
     EXPECT_FALSE(BillboardCall::faceCameraPosition) << "no quality settings: the billboards face the view plane";
-    cameraBillboardServicesSeam.Install(saved);
 }
 
 TEST_F(CameraRenderSetupTest, OrthoParamsScreenParamsAndTheCameraMatrices)
@@ -634,7 +629,6 @@ TEST_F(CameraRenderSetupTest, CameraEventsRunTheNativeCallbacksOfTheirStageThenT
     Seam<CameraCommandBufferServices>::ScopedOverride cameraCommandBufferServicesSeam;
     static std::vector<std::string> s_Calls;
     s_Calls.clear();
-    const CameraCommandBufferServices saved = GetCameraCommandBufferServices();
     cameraCommandBufferServicesSeam->executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
     { s_Calls.push_back("buffers " + std::to_string(event)); };
     Camera& camera = MakeCamera();
@@ -662,7 +656,6 @@ TEST_F(CameraRenderSetupTest, CameraEventsRunTheNativeCallbacksOfTheirStageThenT
         camera.FireCameraEvent(c.event, GetDefaultPassContext(), queue);
         EXPECT_EQ(c.calls, s_Calls);
     }
-    cameraCommandBufferServicesSeam.Install(saved);
 }
 
 TEST_F(CameraRenderSetupTest, TheTargetFormatFollowsTheTiersHDRModeAndTheFormatsTheDeviceRendersTo)

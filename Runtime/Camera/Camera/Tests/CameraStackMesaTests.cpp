@@ -56,8 +56,6 @@ protected:
         if (Stopped())
             return;
         device = m_Session.device;
-        m_SavedHooks = GetCameraRenderHooks();
-        m_SavedTextureServices = GetRenderTextureCameraServices();
         InstallRenderManagerHooks();
         CreateRenderManager();
         CreateRenderBufferManager();
@@ -85,8 +83,6 @@ protected:
             device->EndFrame();
             DestroyRenderBufferManager();
             DestroyRenderManager();
-            m_CameraRenderHooksSeam.Install(m_SavedHooks);
-            m_RenderTextureCameraServicesSeam.Install(m_SavedTextureServices);
         }
         GLESDeviceSuite::TearDown();
     }
@@ -122,8 +118,6 @@ protected:
 
 private:
     std::vector<GameObject*> m_GameObjects;
-    CameraRenderHooks m_SavedHooks;
-    RenderTextureCameraServices m_SavedTextureServices;
 };
 
 TEST_F(CameraStackMesaTest, BothCamerasOfAStackEndUpInTheFinalTarget)

@@ -83,9 +83,6 @@ protected:
             bits = 0xFFFFFFFFu;
         caps.maxRenderTextureSize = 16384;
         caps.npotRTSupport = 2;
-        m_SavedTextureServices = GetRenderTextureCameraServices();
-        m_SavedScriptModules = GetScriptComponentModules();
-        m_SavedHooks = GetCameraRenderHooks();
         CameraTestScreen::width = 1024;
         CameraTestScreen::height = 768;
         SetMainDisplaySizeQuery(&CameraTestScreen::Query);
@@ -102,10 +99,7 @@ protected:
         SetScreenCameraAspectReset(nullptr);
         ScreenManager::Destroy();
         SetMainDisplaySizeQuery(nullptr);
-        m_CameraRenderHooksSeam.Install(m_SavedHooks);
         m_IPlayerCameraServicesSeam.Install(nullptr);
-        m_ScriptComponentModulesSeam.Install(m_SavedScriptModules);
-        m_RenderTextureCameraServicesSeam.Install(m_SavedTextureServices);
         RenderTexture::ResetActiveToBackBuffer();
         TextureTest::TearDown();
     }
@@ -131,9 +125,6 @@ protected:
     }
 
     std::vector<GameObject*> m_GameObjects;
-    RenderTextureCameraServices m_SavedTextureServices;
-    ScriptComponentModules m_SavedScriptModules;
-    CameraRenderHooks m_SavedHooks;
 };
 
 // Each element of the matrix within the tolerance.

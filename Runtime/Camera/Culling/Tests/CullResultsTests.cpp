@@ -117,6 +117,9 @@ LightmapSceneData* CullResultsLightmapData()
 
 class CullResultsTest : public ::testing::Test
 {
+protected:
+    Seam<ReflectionProbeTables>::ScopedOverride m_ReflectionProbeTablesSeam;
+
     Seam<LightRenderDataServices>::ScopedOverride m_LightRenderDataServicesSeam;
     Seam<SharedRendererSceneServices>::ScopedOverride m_SharedRendererSceneServicesSeam;
 
@@ -124,8 +127,6 @@ protected:
     void SetUp() override
     {
         CreateJobQueues(3);
-        m_SavedLightServices = GetLightRenderDataServices();
-        m_SavedSceneServices = GetSharedRendererSceneServices();
         LightRenderDataServices& lights = *m_LightRenderDataServicesSeam;
         lights.retain = CullResultsRetainLight;
         lights.release = CullResultsReleaseLight;
@@ -137,9 +138,6 @@ protected:
     }
     void TearDown() override
     {
-        m_LightRenderDataServicesSeam.Install(m_SavedLightServices);
-        m_SharedRendererSceneServicesSeam.Install(m_SavedSceneServices);
-        SetReflectionProbeTables(nullptr);
         DestroyJobQueues();
     }
 
@@ -194,8 +192,6 @@ protected:
         results.isCulled = 1;
     }
 
-    LightRenderDataServices m_SavedLightServices;
-    SharedRendererSceneServices m_SavedSceneServices;
     CullResultsTestRenderer m_Renderers[4] = {
         CullResultsTestRenderer(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1))),
         CullResultsTestRenderer(AABB(Vector3f(3, 0, 0), Vector3f(1, 1, 1))),
@@ -307,7 +303,7 @@ TEST_F(CullResultsTest, SharedSceneSnapshotsTheProbeTablesAndAsksTheSceneService
     tables.bounds.push_back(AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1)));
     tables.data.emplace_back();
     tables.data[0].textureID = 77;
-    SetReflectionProbeTables(&tables);
+    Seam<ReflectionProbeTables>::ScopedOverride reflectionProbeTablesSeam(&tables);
 
     CullResults* results = CreateCullResults();
     FillCull(*results);

@@ -77,7 +77,6 @@ class ObjectLightAssignmentTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedServices = GetLightRenderDataServices();
         LightRenderDataServices& services = *m_LightRenderDataServicesSeam;
         services.hasShadows = [](const LightRenderData* light) { return ObjectLightsTestData(light).shadows; };
         services.areaRange = [](const LightRenderData* light) { return ObjectLightsTestData(light).areaRange; };
@@ -94,7 +93,6 @@ protected:
         queue.Clear(false);
         ShutdownJobQueues();
         DestroyJobQueues();
-        m_LightRenderDataServicesSeam.Install(m_SavedServices);
     }
 
     void AddNode(const RenderNode& node) { queue.GetNodes().push_back(node); }
@@ -122,7 +120,6 @@ protected:
     VisibleLightsBlock block;
 
 private:
-    LightRenderDataServices m_SavedServices;
 };
 
 TEST_F(ObjectLightAssignmentTest, ScoresAndOrderByLightType)

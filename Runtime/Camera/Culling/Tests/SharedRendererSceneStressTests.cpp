@@ -39,7 +39,6 @@ TEST(SharedRendererSceneStressTest, ReferencesDroppedOnJobsWhileTheCullIsDestroy
 {
     Seam<LightRenderDataServices>::ScopedOverride lightRenderDataServicesSeam;
     CreateJobQueues(3);
-    const LightRenderDataServices saved = GetLightRenderDataServices();
     lightRenderDataServicesSeam->retain = RetainStressLight;
     lightRenderDataServicesSeam->release = ReleaseStressLight;
     int lightTags[3] = {};
@@ -66,7 +65,6 @@ TEST(SharedRendererSceneStressTest, ReferencesDroppedOnJobsWhileTheCullIsDestroy
         SyncFence(fence);
         EXPECT_EQ(s_StressLightReferences.load(), 0) << round;
     }
-    lightRenderDataServicesSeam.Install(saved);
     DestroyJobQueues();
 }
 } // namespace

@@ -84,7 +84,6 @@ protected:
         (void)registered;
         InitializeManagerContext();
         LightManager::Initialize();
-        m_SavedServices = GetGraphicsSettingsServices();
         m_SavedTier = GetGraphicsCaps().activeTier;
         settings = CreateObjectFromCode<GraphicsSettings>();
         created.insert(created.begin(), settings);
@@ -94,7 +93,6 @@ protected:
         for (const std::unique_ptr<CountingGraphicsLight>& light : lights)
             GetLightManager()->RemoveLight(*light);
         LightManager::Cleanup();
-        m_GraphicsSettingsServicesSeam.Install(m_SavedServices);
         GetGraphicsCaps().activeTier = m_SavedTier;
         MaterialTest::TearDown();
         InitializeManagerContext();
@@ -115,7 +113,6 @@ protected:
 
     GraphicsSettings* settings = nullptr;
     std::vector<std::unique_ptr<CountingGraphicsLight>> lights;
-    GraphicsSettingsServices m_SavedServices;
     int32_t m_SavedTier = 0;
 };
 

@@ -401,7 +401,6 @@ TEST_F(ImageEffectsTest, APreviousTargetOfAnotherFormatReachesTheIntermediateThr
 {
     Seam<RenderLoopPassServices>::ScopedOverride renderLoopPassServicesSeam;
     SetTierHDR(true);
-    const RenderLoopPassServices savedPasses = GetRenderLoopPassServices();
     InstallImageEffectServices();
     struct Case
     {
@@ -446,6 +445,5 @@ TEST_F(ImageEffectsTest, APreviousTargetOfAnotherFormatReachesTheIntermediateThr
         ReleaseBuiltinTempTextures(state);
         camera.SetEnabled(false);
     }
-    renderLoopPassServicesSeam.Install(savedPasses);
 }
 } // namespace

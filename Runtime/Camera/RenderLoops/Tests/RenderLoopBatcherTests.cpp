@@ -226,7 +226,7 @@ TEST_F(RenderLoopBatcherTest, InstancingVariantKeywordsFollowTheDrawFlags)
         EXPECT_EQ(context.keywords.IsEnabled(26), c.on26);
     }
     // Without the device's support nothing is instanced.
-    materialServicesSeam.Install(m_SavedServices);
+    materialServicesSeam.Install(m_BaseServices);
     RenderLoopBatcher plain(context, queue, true, true, false);
     plain.ApplyPass(context, *material, shader, FirstPass(shader), 0, kRenderNodeDrawMayInstance, false, false);
     EXPECT_FALSE(context.keywords.IsEnabled(25));

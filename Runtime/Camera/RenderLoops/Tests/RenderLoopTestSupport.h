@@ -84,12 +84,11 @@ protected:
         s_Batches.clear();
         s_Layout = TestInstancingLayout();
         material = SharedMaterialData::Create(kMemShader);
-        m_SavedServices = GetMaterialServices();
+        m_BaseServices = GetMaterialServices();
     }
     void TearDown() override
     {
         SetInstancingStateFactory(nullptr);
-        m_MaterialServicesSeam.Install(m_SavedServices);
         queue.GetNodes().clear();
         material->Release();
         RuntimeShaderTest::TearDown();
@@ -109,7 +108,7 @@ protected:
 
     void UseInstancing()
     {
-        m_Services = m_SavedServices;
+        m_Services = m_BaseServices;
         m_Services.isInstancingSupported = [] { return true; };
         m_MaterialServicesSeam.Install(&m_Services);
         SetInstancingStateFactory([]() -> InstancingState* { return new TestInstancingState(); });
@@ -142,8 +141,8 @@ protected:
     ShaderPassContext context{kMemShader};
     RenderNodeQueue queue{kMemRenderer};
     SharedMaterialData* material = nullptr;
-    // The services as the test found them.
-    MaterialServices m_SavedServices;
+    // The services as the test found them, which UseInstancing extends.
+    MaterialServices m_BaseServices;
     MaterialServices m_Services;
 };
 

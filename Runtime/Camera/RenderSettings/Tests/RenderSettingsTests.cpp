@@ -84,13 +84,11 @@ protected:
         SetGfxDevice(&m_Device);
         CreateGlobalShaderPassContext();
         RenderSettings::InitializeClass();
-        m_SavedServices = GetRenderSettingsServices();
         settings = Make<RenderSettings>();
         settings->Reset();
     }
     void TearDown() override
     {
-        m_RenderSettingsServicesSeam.Install(m_SavedServices);
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             Object::DeleteInstance(*it);
         RenderSettings::CleanupClass();
@@ -124,7 +122,6 @@ protected:
 
     RenderSettings* settings = nullptr;
     RecordingGfxDevice m_Device;
-    RenderSettingsServices m_SavedServices;
     std::vector<Object*> m_Objects;
 };
 

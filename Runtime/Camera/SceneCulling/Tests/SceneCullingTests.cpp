@@ -1,6 +1,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -450,14 +451,14 @@ TEST_F(SceneCullingTest, ReflectionProbesOutsideTheCamerasLayersAreNeverCulledNo
         record.sceneHandle = 0x8000000000000000ull;
         tables.data.push_back(record);
     }
-    SetReflectionProbeTables(&tables);
+    std::optional<Seam<ReflectionProbeTables>::ScopedOverride> reflectionProbeTablesSeam(std::in_place, &tables);
     CullResults& cull = MakeResults();
     cull.parameters.cullLights = 0;
     cull.parameters.cullReflectionProbes = 1;
     cull.parameters.cullingMask = 1u << 4;
     CullScene(cull);
     SyncFence(cull.reflectionProbeCullingFinishFence);
-    SetReflectionProbeTables(nullptr);
+    reflectionProbeTablesSeam.reset();
 
     ASSERT_EQ(2u, cull.visibleReflectionProbes.size());
     EXPECT_EQ(1, cull.visibleReflectionProbes[0].tableIndex);

@@ -168,7 +168,6 @@ protected:
         caps.hasNativeShadowCubemap = m_SavedCubeShadows;
         s_Test = nullptr;
         SetInstancingStateFactory(nullptr);
-        m_MaterialServicesSeam.Install(m_SavedMaterialServices);
         for (Object* object : m_Created)
             Object::DeleteInstance(object);
         m_Created.clear();

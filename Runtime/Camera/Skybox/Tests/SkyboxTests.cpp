@@ -75,7 +75,6 @@ protected:
         SetBackendGfxDevice(&m_Device);
         InstallGpuProgramDeviceServices();
         CreateGlobalShaderPassContext();
-        m_SavedSettingsServices = GetRenderSettingsServices();
         m_RenderSettingsServicesSeam->findMainDirectionalLight = nullptr;
         m_Device.SetHook(kGfxOpCreateBuffer, &OnCreateBuffer, this);
         m_Device.SetHook(kGfxOpUpdateBuffer, &OnUpdateBuffer, this);
@@ -90,7 +89,6 @@ protected:
         ReleaseSkyboxBuffers();
         SetSkyboxSunSuppressed(false);
         SetManagerInSlot(kRenderSettingsSlot, nullptr);
-        m_RenderSettingsServicesSeam.Install(m_SavedSettingsServices);
         for (auto it = created.rbegin(); it != created.rend(); ++it)
             Object::DeleteInstance(*it);
         created.clear();
@@ -159,7 +157,6 @@ protected:
 
 private:
     GpuProgramStateSnapshot m_SavedPrograms;
-    RenderSettingsServices m_SavedSettingsServices;
 };
 
 void ExpectSameMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
@@ -529,7 +526,6 @@ TEST_F(SkyboxTest, TheCamerasSkyStepDrawsBetweenItsEventsOnlyWhenClearingToTheSk
 {
     Seam<CameraCommandBufferServices>::ScopedOverride cameraCommandBufferServicesSeam;
     static std::vector<int32_t> s_Events;
-    const CameraCommandBufferServices saved = GetCameraCommandBufferServices();
     cameraCommandBufferServicesSeam->executeEvent = [](Camera&, int32_t event, ShaderPassContext&, RenderNodeQueue&)
     { s_Events.push_back(event); };
     struct Case
@@ -560,7 +556,6 @@ TEST_F(SkyboxTest, TheCamerasSkyStepDrawsBetweenItsEventsOnlyWhenClearingToTheSk
         EXPECT_EQ(c.draws, draws.size());
         EXPECT_EQ(c.events, s_Events);
     }
-    cameraCommandBufferServicesSeam.Install(saved);
 }
 
 // With a sky material the clear leaves the colour to the sky, unless the

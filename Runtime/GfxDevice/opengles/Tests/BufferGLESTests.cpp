@@ -29,6 +29,7 @@ struct RecordingRegistry : GLComputeBufferRegistry
 class BufferGLESTest : public ::testing::Test
 {
 protected:
+    Seam<GLComputeBufferRegistry>::ScopedOverride m_GLComputeBufferRegistrySeam;
     void SetUp() override
     {
         fake.reset(new ScopedFakeGL(fakegl::MesaLlvmpipeES32()));
@@ -37,11 +38,10 @@ protected:
         DestroyBufferPool();
         savedDevice = GetBackendGfxDevice();
         SetBackendGfxDevice(&device);
-        SetGLComputeBufferRegistry(&registry);
+        m_GLComputeBufferRegistrySeam.Install(&registry);
     }
     void TearDown() override
     {
-        SetGLComputeBufferRegistry(nullptr);
         SetBackendGfxDevice(savedDevice);
         DestroyBufferPool();
         fake.reset();

@@ -46,13 +46,11 @@ class GfxDeviceGLESCreation : public ::testing::Test
 
 protected:
     GfxDeviceGLESCreation() : fake(fakegl::MesaLlvmpipeES32()) {}
-    ~GfxDeviceGLESCreation() override { m_GfxDeviceSetupServicesSeam.Install(saved); }
     static int API2() { return 2; }
     static int API3() { return 3; }
 
     ScopedFakeGL fake;
     GLESCapsFixture fixture;
-    GfxDeviceSetupServices saved = GetGfxDeviceSetupServices();
 };
 
 TEST_F(GfxDeviceGLESCreation, ShellAPIsGiveTheirLevelsAndRenderers)

@@ -44,7 +44,6 @@ protected:
             device->DestroyRenderSurface(target);
         if (device != nullptr)
             DeleteGfxDevice(device);
-        m_GfxDeviceSetupServicesSeam.Install(m_SavedSetup);
         gActiveGLApi = nullptr;
     }
     static int ShellAPI3() { return 3; }
@@ -110,7 +109,6 @@ protected:
         return captured;
     }
 
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
     GfxDeviceGLES* device = nullptr;
     RenderSurfaceBase* target = nullptr;
     std::vector<GfxBuffer*> buffers;

@@ -30,7 +30,6 @@ protected:
         GLContextSuite::SetUp();
         if (Stopped())
             return;
-        m_SavedServices = GetGfxDeviceSetupServices();
         m_SavedMode = GetThreadingMode();
         GfxDeviceSetupServices& services = *m_SetupServicesSeam;
         services = GfxDeviceSetupServices();
@@ -48,12 +47,10 @@ protected:
             SetBackendGfxDevice(nullptr);
         }
         gActiveGLApi = nullptr;
-        m_SetupServicesSeam.Install(m_SavedServices);
         SetThreadingMode(m_SavedMode);
         MakeGLTestContextCurrent();
     }
 
-    GfxDeviceSetupServices m_SavedServices;
     int m_SavedMode = 0;
     GfxDevice* m_Client = nullptr;
 };

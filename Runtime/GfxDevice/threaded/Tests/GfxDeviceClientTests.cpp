@@ -63,7 +63,6 @@ class GfxDeviceClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedServices = GetGfxDeviceSetupServices();
         m_SavedMode = GetThreadingMode();
         s_Console.clear();
         s_FailBackend = false;
@@ -82,7 +81,6 @@ protected:
     {
         DestroyDevice();
         SetConsoleHook(nullptr, nullptr);
-        m_SetupServicesSeam.Install(m_SavedServices);
         SetThreadingMode(m_SavedMode);
     }
 
@@ -120,7 +118,6 @@ protected:
     }
 
     ScopedGfxDeviceEnvironment m_Environment;
-    GfxDeviceSetupServices m_SavedServices;
     int m_SavedMode = 0;
     GfxDevice* m_Device = nullptr;
 };

@@ -34,6 +34,7 @@ void RegisterGISettingsAssembly(managed::Image& image)
 class GISettingsTest : public scriptingtest::ScriptingTest
 {
 protected:
+    Seam<GISettingsSource>::ScopedOverride m_GISettingsSourceSeam;
     void SetUp() override
     {
         ScriptingTest::SetUp();
@@ -45,7 +46,6 @@ protected:
     void TearDown() override
     {
         ClearCoreScriptingClasses();
-        SetGISettingsSource(nullptr);
     }
     void Answer(const char* method)
     {
@@ -118,7 +118,7 @@ TEST_F(GISettingsTest, TheCurrentSettingsComeFromTheInstalledSource)
         GISettings settings;
         int asked = 0;
     } source;
-    SetGISettingsSource(&source);
+    Seam<GISettingsSource>::ScopedOverride sourceSeam(&source);
     EXPECT_EQ(GetGISettings(), &source.settings);
     EXPECT_EQ(source.asked, 1);
 }

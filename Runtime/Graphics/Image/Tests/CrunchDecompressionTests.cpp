@@ -93,8 +93,7 @@ public:
 class CrunchDecompressionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_Previous = SetCrunchDecoder(&decoder); }
-    void TearDown() override { SetCrunchDecoder(m_Previous); }
+    void SetUp() override { m_CrunchDecoderSeam.Install(&decoder); }
 
     // Runs the unpack under a label whose allocations are counted.
     uint8_t* Decompress(int mipCount, int width, int height, int imageCount, int firstMip)
@@ -107,7 +106,7 @@ protected:
     TextureFormat format = kTexFormatDXT1Crunched;
 
 private:
-    CrunchDecoder* m_Previous = nullptr;
+    Seam<CrunchDecoder>::ScopedOverride m_CrunchDecoderSeam;
     const uint8_t m_Data[32] = {};
 };
 

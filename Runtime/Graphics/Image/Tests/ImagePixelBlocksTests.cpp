@@ -23,7 +23,6 @@ bool PixelBlocksRecordGet32(const uint8_t*, int width, int height, TextureFormat
 TEST(ImagePixelBlocks, WithoutCodecsEveryOperationFailsWithAnError)
 {
     Seam<ImagePixelBlockServices>::ScopedOverride imagePixelBlockServicesSeam;
-    const ImagePixelBlockServices saved = GetImagePixelBlockServices();
     imagePixelBlockServicesSeam.Install(ImagePixelBlockServices());
     uint8_t pixels[16] = {};
     ColorRGBAf color(0.5f, 0.5f, 0.5f, 0.5f);
@@ -37,13 +36,11 @@ TEST(ImagePixelBlocks, WithoutCodecsEveryOperationFailsWithAnError)
     EXPECT_EQ(1.0f, sample.r);
     EXPECT_EQ(1.0f, sample.a);
     EXPECT_EQ(0, pixels[0]);
-    imagePixelBlockServicesSeam.Install(saved);
 }
 
 TEST(ImagePixelBlocks, InstalledCodecsReceiveTheLevelAndRectangle)
 {
     Seam<ImagePixelBlockServices>::ScopedOverride imagePixelBlockServicesSeam;
-    const ImagePixelBlockServices saved = GetImagePixelBlockServices();
     imagePixelBlockServicesSeam->getPixelBlock32 = &PixelBlocksRecordGet32;
     g_PixelBlockCalls = 0;
     uint8_t pixels[64] = {};
@@ -54,6 +51,5 @@ TEST(ImagePixelBlocks, InstalledCodecsReceiveTheLevelAndRectangle)
     EXPECT_EQ(3, color.g);
     EXPECT_EQ(kTexFormatRGBA32, color.b);
     EXPECT_EQ(7, color.a);
-    imagePixelBlockServicesSeam.Install(saved);
 }
 } // namespace

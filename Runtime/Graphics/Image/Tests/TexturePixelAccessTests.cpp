@@ -558,7 +558,6 @@ TEST(TexturePixelAccess, BilinearSamplesBlendFourNeighboursWithTheWrapModes)
 TEST(TexturePixelAccess, InstalledServicesCarryTheOperationsAndTheWrapModes)
 {
     Seam<ImagePixelBlockServices>::ScopedOverride imagePixelBlockServicesSeam;
-    const ImagePixelBlockServices saved = GetImagePixelBlockServices();
     imagePixelBlockServicesSeam.Install(ImagePixelBlockServices());
     InstallTexturePixelAccess();
     const std::vector<uint8_t> floats = PixelFloats({0, 0, 0, 1, 4, 0, 0, 1, 0, 8, 0, 1, 4, 8, 0, 1});
@@ -577,7 +576,6 @@ TEST(TexturePixelAccess, InstalledServicesCarryTheOperationsAndTheWrapModes)
     ColorRGBA32 read32;
     EXPECT_TRUE(GetImagePixelBlock32(level, 2, 1, kTexFormatR8, 1, 0, 1, 1, &read32));
     ExpectPixelColor32(ColorRGBA32(0, 255, 255, 255), read32);
-    imagePixelBlockServicesSeam.Install(saved);
 }
 
 // Records the block decodes asked for; each decoded pixel carries the first

@@ -4,6 +4,7 @@
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Mesh;
@@ -14,8 +15,8 @@ class SkinnedMeshRenderer;
 // renderer without bone transforms to the nearest animator's skeleton, the
 // bone matrices of that animator's pose, and the registration of the
 // blend-shape weight property binding. The animation module installs it;
-// without it nothing binds, renderers with empty "m_Bones" are not skinned
-// and no binding is registered.
+// without it (the null default) nothing binds, renderers with empty
+// "m_Bones" are not skinned and no binding is registered.
 class SkinnedMeshAnimation
 {
 public:
@@ -23,24 +24,34 @@ public:
 
     // The animator that drives the renderer (the nearest one on its game
     // object or above), null when there is none.
-    virtual Object* FindAnimator(SkinnedMeshRenderer& renderer) = 0;
+    virtual Object* FindAnimator(SkinnedMeshRenderer& /*renderer*/) { return nullptr; }
     // The root index of the renderer in the animator's skeleton (0 when the
     // animator is on the renderer's own game object) and the skeleton index
     // of each bone-name hash; false when a lookup fails.
-    virtual bool BindBones(Object& animator, SkinnedMeshRenderer& renderer, const Mesh& mesh, int32_t& rootIndex,
-                           dynamic_array<uint16_t>& boneMap) = 0;
+    virtual bool BindBones(Object& /*animator*/, SkinnedMeshRenderer& /*renderer*/, const Mesh& /*mesh*/, int32_t& /*rootIndex*/,
+                           dynamic_array<uint16_t>& /*boneMap*/)
+    {
+        return false;
+    }
     // The renderer stops listening to the animator.
-    virtual void Unbind(Object& animator, SkinnedMeshRenderer& renderer) = 0;
+    virtual void Unbind(Object& /*animator*/, SkinnedMeshRenderer& /*renderer*/) {}
     // The transform the animator's pose is relative to.
-    virtual TransformAccess GetPoseSource(Object& animator) = 0;
+    virtual TransformAccess GetPoseSource(Object& /*animator*/) { return {}; }
     // World matrices of the mapped bones of the animator's current pose, on
     // the calling thread; false when the pose cannot be read.
-    virtual bool CalculateBoneWorldMatrices(Object& animator, const uint16_t* boneMap, uint32_t count, int32_t rootIndex,
-                                            Matrix4x4f* out) = 0;
+    virtual bool CalculateBoneWorldMatrices(Object& /*animator*/, const uint16_t* /*boneMap*/, uint32_t /*count*/, int32_t /*rootIndex*/,
+                                            Matrix4x4f* /*out*/)
+    {
+        return false;
+    }
 
-    virtual void RegisterBlendShapeBinding() = 0;
-    virtual void UnregisterBlendShapeBinding() = 0;
+    virtual void RegisterBlendShapeBinding() {}
+    virtual void UnregisterBlendShapeBinding() {}
 };
+VELTO_SEAM(SkinnedMeshAnimation, GetSkinnedMeshAnimation, "the animation module")
 
-SkinnedMeshAnimation* GetSkinnedMeshAnimation();
-void SetSkinnedMeshAnimation(SkinnedMeshAnimation* animation);
+// The installed animation module; null while it is not installed.
+inline SkinnedMeshAnimation* InstalledSkinnedMeshAnimation()
+{
+    return Seam<SkinnedMeshAnimation>::IsInstalled() ? &GetSkinnedMeshAnimation() : nullptr;
+}

@@ -35,8 +35,6 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(SkinnedMeshRenderer)
 
 namespace
 {
-SkinnedMeshAnimation* s_SkinnedMeshAnimation = nullptr;
-
 constexpr uint32_t kGpuSkinningCap = 0x1;
 constexpr uint32_t kRenderNodeLastFrameVerticesBit = 1u << 9;
 constexpr float kActiveBlendShapeThreshold = 0.0001f;
@@ -118,16 +116,6 @@ private:
     Matrix4x4f* m_Data;
 };
 } // namespace
-
-SkinnedMeshAnimation* GetSkinnedMeshAnimation()
-{
-    return s_SkinnedMeshAnimation;
-}
-
-void SetSkinnedMeshAnimation(SkinnedMeshAnimation* animation)
-{
-    s_SkinnedMeshAnimation = animation;
-}
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
     : Renderer(kRendererSkinnedMesh, label, mode), m_Bones(label), m_AnimatorBoneMap(label), m_BlendShapeWeights(label), m_MeshUserNode(this)
@@ -360,7 +348,7 @@ void SkinnedMeshRenderer::BindAnimator()
         ErrorStringObject("Bones do not match bindpose.", mesh->GetInstanceID());
         return;
     }
-    SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation();
+    SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation();
     if (animation == nullptr)
         return;
     Object* animator = animation->FindAnimator(*this);
@@ -378,7 +366,7 @@ void SkinnedMeshRenderer::BindAnimator()
 void SkinnedMeshRenderer::UnbindAnimator()
 {
     if (m_BoundAnimator != nullptr)
-        if (SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation())
+        if (SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation())
             animation->Unbind(*m_BoundAnimator, *this);
     SyncFence(m_SkinMatricesFence);
     m_AnimatorBoneMap.clear();
@@ -404,7 +392,7 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(SkinnedMeshRenderer& renderer, J
         }
         if (renderer.m_BoundAnimator == nullptr)
             renderer.BindAnimator();
-        SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation();
+        SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation();
         if (animation == nullptr || renderer.m_BoundAnimator == nullptr || renderer.m_AnimatorBoneMap.size() < static_cast<size_t>(boneCount))
             return false;
         // The animation module computes the pose on the calling thread.
@@ -1024,13 +1012,13 @@ void SkinnedMeshRenderer::InitializeClass()
     RegisterFieldRenaming("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRenaming("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     SkinnedMeshRendererManager::StaticInitialize();
-    if (SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation())
+    if (SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation())
         animation->RegisterBlendShapeBinding();
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
-    if (SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation())
+    if (SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation())
         animation->UnregisterBlendShapeBinding();
     SkinnedMeshRendererManager::StaticDestroy();
 }

@@ -460,7 +460,7 @@ bool SkinnedMeshRendererManager::PrepareBoneRenderer(uint32_t slot)
 bool SkinnedMeshRendererManager::PrepareAnimatorBoundRenderer(uint32_t slot)
 {
     SkinnedMeshRenderer& renderer = *m_Renderers[slot];
-    SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation();
+    SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation();
     if (animation == nullptr)
         return false;
     if (!renderer.IsBoundToAnimator())
@@ -538,7 +538,7 @@ bool SkinnedMeshRendererManager::CalculateBoneWorldMatrices(SkinnedMeshRenderer&
 {
     if (renderer.GetBones().empty() && renderer.GetBindPoseCount() >= 1)
     {
-        SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation();
+        SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation();
         Object* animator = renderer.GetBoundAnimator();
         if (animation == nullptr || animator == nullptr || renderer.GetAnimatorBoneMap().size() < static_cast<size_t>(count))
             return false;

@@ -353,7 +353,7 @@ void SkinnedMeshRendererManager::UpdateRendererTransform(SkinnedMeshRenderer& re
         if (record.animatorBound != 0)
         {
             nodes[0] = Matrix4x4f::identity;
-            SkinnedMeshAnimation* animation = GetSkinnedMeshAnimation();
+            SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation();
             if (animation == nullptr || record.animator == nullptr || record.nodeCount < 1 ||
                 !animation->CalculateBoneWorldMatrices(*record.animator, record.animatorBoneMap, record.nodeCount - 1, record.animatorRootIndex,
                                                        nodes.Get() + 1))

@@ -328,7 +328,7 @@ TEST(DynamicGeometryBuffers, TemporaryBuffersReturnToTheirPoolAtTheWaitPoint)
                                                  return s_Device->CreateBuffer(desc);
                                              },
                                              [](GfxBuffer* buffer) { s_Returned.push_back(buffer); }};
-        SetTempGeometryBufferPool(&pool);
+        Seam<TempGeometryBufferPool>::ScopedOverride poolSeam(pool);
         const GeometryBufferRecord lent = AcquireTempGeometryBuffer(device, kGeometryBufferIndex, 3000);
         ASSERT_NE(nullptr, lent.buffer);
         EXPECT_EQ(std::vector<uint64_t>{4096}, s_Sizes);
@@ -337,7 +337,6 @@ TEST(DynamicGeometryBuffers, TemporaryBuffersReturnToTheirPoolAtTheWaitPoint)
         GfxDevice::SyncAtWaitPoint(4);
         EXPECT_EQ(std::vector<GfxBuffer*>{lent.buffer}, s_Returned);
         EXPECT_EQ(0, GetTempGeometryBuffersInUse());
-        SetTempGeometryBufferPool(nullptr);
     }
 }
 

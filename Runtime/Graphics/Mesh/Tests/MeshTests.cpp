@@ -182,7 +182,7 @@ const MeshGpuHooks kCountingGpuHooks = {&CountUpload, nullptr, nullptr};
 TEST_F(MeshTest, LoadingANonReadableMeshDropsItsCpuDataUnlessItIsSkinned)
 {
     s_Uploads = 0;
-    SetMeshGpuHooks(&kCountingGpuHooks);
+    Seam<MeshGpuHooks>::ScopedOverride meshGpuHooksSeam(kCountingGpuHooks);
     const uint32_t indices[3] = {0, 1, 2};
 
     Mesh& plain = NewMesh();
@@ -216,7 +216,6 @@ TEST_F(MeshTest, LoadingANonReadableMeshDropsItsCpuDataUnlessItIsSkinned)
     kept.AwakeAfterLoad(kAwakeLoadedFromDisk);
     EXPECT_NE(nullptr, kept.GetVertexData().GetData());
     EXPECT_TRUE(kept.GetIndexBuffer().empty());
-    SetMeshGpuHooks(nullptr);
 }
 
 TEST_F(MeshTest, LoadingAdaptsChannelFormatsTheDeviceLacks)
@@ -262,7 +261,7 @@ TEST_F(MeshTest, CollisionMeshesAreBuiltOnRequestMarkedStaleAndReleased)
     Mesh& bare = NewMesh();
     EXPECT_EQ(nullptr, bare.GetCollisionTriangleMesh()); // no physics module: none
 
-    SetMeshCollisionHooks(&kCountingCollisionHooks);
+    Seam<MeshCollisionHooks>::ScopedOverride meshCollisionHooksSeam(kCountingCollisionHooks);
     Mesh& mesh = NewMesh();
     mesh.SetMeshUsageFlags(Mesh::kUsageBuildTriangleCollision);
     mesh.AwakeFromLoadThreaded();
@@ -277,7 +276,6 @@ TEST_F(MeshTest, CollisionMeshesAreBuiltOnRequestMarkedStaleAndReleased)
     Forget(&mesh);
     Object::DeleteInstance(&mesh);
     EXPECT_EQ(1, s_Released);
-    SetMeshCollisionHooks(nullptr);
 }
 
 TEST_F(MeshTest, CreatedForScriptsGetsAnId)

@@ -178,7 +178,7 @@ TEST_F(MeshTransferTest, BakedCollisionBytesGoToThePhysicsModuleAndAreNeverWritt
     bytes.insert(bytes.begin() + static_cast<long>(at), arrays.Bytes().begin(), arrays.Bytes().end());
 
     const MeshCollisionHooks hooks = {nullptr, &RecordStoredCollisionBytes, &ReleaseStoredCollision};
-    SetMeshCollisionHooks(&hooks);
+    Seam<MeshCollisionHooks>::ScopedOverride meshCollisionHooksSeam(hooks);
     g_MeshTransferCollisionCalls.clear();
     Mesh& read = NewMesh("");
     EXPECT_EQ(ReadMeshBytes(bytes, read), bytes.size());
@@ -190,7 +190,6 @@ TEST_F(MeshTransferTest, BakedCollisionBytesGoToThePhysicsModuleAndAreNeverWritt
     EXPECT_EQ(read.GetCollisionData().convexMesh, &g_MeshTransferCollisionObjects[kMeshCollisionConvex]);
     EXPECT_EQ(read.GetCollisionData().triangleMesh, &g_MeshTransferCollisionObjects[kMeshCollisionTriangle]);
     EXPECT_EQ(WriteMeshBytes(read), WriteMeshBytes(source));
-    SetMeshCollisionHooks(nullptr);
 }
 
 TEST_F(MeshTransferTest, EveryKindMakesTheSharedDataPrivateFirst)

@@ -287,9 +287,9 @@ TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUn
 {
     TestBufferStore store(m_Device);
     m_Device.SetHook(kGfxOpUpdateBuffer, nullptr, nullptr);
-    EXPECT_EQ(nullptr, GetTempGeometryBufferPool());
+    EXPECT_EQ(nullptr, GetTempGeometryBufferPool().acquire);
     CreateRenderBufferManager();
-    ASSERT_NE(nullptr, GetTempGeometryBufferPool());
+    ASSERT_NE(nullptr, GetTempGeometryBufferPool().acquire);
     const GeometryBufferRecord lent = AcquireTempGeometryBuffer(m_Device, kGeometryBufferIndex, 100);
     ASSERT_NE(nullptr, lent.buffer);
     EXPECT_EQ(2048u, lent.buffer->GetBufferSize());
@@ -300,7 +300,7 @@ TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUn
     EXPECT_EQ(lent.buffer, AcquireTempGeometryBuffer(m_Device, kGeometryBufferIndex, 2000).buffer);
     ReleaseTempGeometryBuffers();
     DestroyRenderBufferManager();
-    EXPECT_EQ(nullptr, GetTempGeometryBufferPool());
+    EXPECT_EQ(nullptr, GetTempGeometryBufferPool().acquire);
     EXPECT_EQ(1, store.deleted);
     m_Device.SetHook(kGfxOpCreateBuffer, nullptr, nullptr);
     m_Device.SetHook(kGfxOpDeleteBuffer, nullptr, nullptr);

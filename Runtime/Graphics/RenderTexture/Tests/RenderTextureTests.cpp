@@ -542,7 +542,6 @@ TEST_F(RenderTextureTest, SurfacesAreRegisteredWithTheirOwnerWhileCreated)
 TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride gfxDeviceSetupServicesSeam;
-    const GfxDeviceSetupServices saved = GetGfxDeviceSetupServices();
     RenderSurfaceOwners::InstallDeviceHooks();
     const GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
     ASSERT_NE(services.createRenderSurfaceOwners, nullptr);
@@ -556,7 +555,6 @@ TEST_F(RenderTextureTest, SurfaceOwnerHooksMakeAndDestroyTheRegistry)
     services.createRenderSurfaceOwners();
     EXPECT_EQ(RenderSurfaceOwners::GetCount(), 0u);
     EXPECT_EQ(RenderSurfaceOwners::Find(&surface), nullptr);
-    gfxDeviceSetupServicesSeam.Install(saved);
 }
 
 TEST_F(RenderTextureTest, ActiveTargetFollowsTheDeviceAndResolvesLeavingTextures)

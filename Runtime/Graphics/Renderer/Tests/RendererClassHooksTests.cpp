@@ -77,6 +77,7 @@ void RendererBoundsScan(RendererTypeUpdateContext*, const TransformAccess* trans
 class RendererClassHooksTest : public RendererTest
 {
 protected:
+    Seam<ReflectionProbeAnchorUses>::ScopedOverride m_ReflectionProbeAnchorUsesSeam;
     void SetUp() override
     {
         RendererTest::SetUp();
@@ -84,14 +85,13 @@ protected:
         if (!GetMessageHandler().IsSupportTableBuilt())
             GetMessageHandler().BuildSupportTable();
         AnchorUses().clear();
-        SetReflectionProbeAnchorUses(&kCountingAnchorUses);
+        m_ReflectionProbeAnchorUsesSeam.Install(&kCountingAnchorUses);
     }
     void TearDown() override
     {
         for (GameObject* gameObject : m_GameObjects)
             DestroyObjectChecked(gameObject);
         m_GameObjects.clear();
-        SetReflectionProbeAnchorUses(nullptr);
         SetIsWorldPlaying(false);
         Renderer::CleanupClass();
         RendererTest::TearDown();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -621,7 +622,7 @@ public:
 TEST_F(Texture2DTest, CrunchedDataIsUnpackedBeforeItsUpload)
 {
     Texture2DCrunchDecoderDouble decoder;
-    CrunchDecoder* previous = SetCrunchDecoder(&decoder);
+    std::optional<Seam<CrunchDecoder>::ScopedOverride> decoderSeam(std::in_place, &decoder);
     std::vector<uint8_t> container(40, 0xEE);
     Texture2DUploadDesc desc;
     desc.texture = TextureID(77);
@@ -640,7 +641,7 @@ TEST_F(Texture2DTest, CrunchedDataIsUnpackedBeforeItsUpload)
     EXPECT_EQ(Uploads()[0]->Get<uint32_t>(3), CalculateFullMipChainDataSize(8, 8, kTexFormatDXT1));
     EXPECT_EQ(Uploads()[0]->Get<int>(7), 4);
     EXPECT_EQ(Uploads()[0]->Get<uint32_t>(8), static_cast<uint32_t>(kTexture2DUploadAlways));
-    SetCrunchDecoder(previous);
+    decoderSeam.reset();
 
     LogCapture log;
     m_Device.ClearLog();

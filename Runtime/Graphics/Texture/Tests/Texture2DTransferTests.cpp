@@ -435,10 +435,11 @@ TEST_F(Texture2DTransferTest, CrunchedDataIsUnpackedBeforeItsUploadCopiesAreMade
         EXPECT_EQ(log.Messages()[0], "Failed getting crunch texture info.");
     }
     StoredCrunchDecoderDouble decoder;
-    CrunchDecoder* previous = SetCrunchDecoder(&decoder);
-    m_Device.ClearLog();
-    texture.UploadTexture(false);
-    SetCrunchDecoder(previous);
+    {
+        Seam<CrunchDecoder>::ScopedOverride decoderSeam(&decoder);
+        m_Device.ClearLog();
+        texture.UploadTexture(false);
+    }
     ASSERT_EQ(m_Device.CountCalls(kGfxOpUploadTexture2D), 2);
     std::vector<const GfxRecordedCall*> uploads;
     for (const GfxRecordedCall& call : m_Device.GetLog())

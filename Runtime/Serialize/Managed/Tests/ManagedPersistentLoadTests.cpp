@@ -18,6 +18,7 @@ namespace
 class ManagedPersistentLoadTest : public FileTestFolder
 {
 protected:
+    Seam<IPersistentObjectLoader>::ScopedOverride m_PersistentObjectLoaderSeam;
     void SetUp() override
     {
         FileTestFolder::SetUp();
@@ -26,7 +27,7 @@ protected:
         RegisterAwakeQueueIndices();
         InitializeAsyncReadManager();
         m_Manager = new PathNamePersistentManager();
-        SetPersistentObjectLoader(m_Manager);
+        m_PersistentObjectLoaderSeam.Install(m_Manager);
     }
 
     void TearDown() override
@@ -39,7 +40,6 @@ protected:
             for (Object* object : objects)
                 Object::UnloadInstance(object);
         }
-        SetPersistentObjectLoader(nullptr);
         delete m_Manager;
         CleanupAsyncReadManager();
         FileTestFolder::TearDown();

@@ -18,6 +18,7 @@ namespace
 class GameObjectFileTest : public FileTestFolder
 {
 protected:
+    Seam<IPersistentObjectLoader>::ScopedOverride m_PersistentObjectLoaderSeam;
     void SetUp() override
     {
         FileTestFolder::SetUp();
@@ -25,7 +26,7 @@ protected:
         RegisterAwakeQueueIndices();
         InitializeAsyncReadManager();
         m_Manager = new PathNamePersistentManager();
-        SetPersistentObjectLoader(m_Manager);
+        m_PersistentObjectLoaderSeam.Install(m_Manager);
     }
     void TearDown() override
     {
@@ -54,7 +55,6 @@ protected:
                     break;
                 }
         }
-        SetPersistentObjectLoader(nullptr);
         delete m_Manager;
         CleanupAsyncReadManager();
         FileTestFolder::TearDown();

@@ -16,6 +16,7 @@ namespace
 class PersistentManagerStress : public FileTestFolder
 {
 protected:
+    Seam<IPersistentObjectLoader>::ScopedOverride m_PersistentObjectLoaderSeam;
     void SetUp() override
     {
         FileTestFolder::SetUp();
@@ -23,13 +24,12 @@ protected:
         RegisterAwakeQueueIndices();
         InitializeAsyncReadManager();
         m_Manager = new PathNamePersistentManager();
-        SetPersistentObjectLoader(m_Manager);
+        m_PersistentObjectLoaderSeam.Install(m_Manager);
     }
     void TearDown() override
     {
         m_Manager->IntegrateAllQueuedObjects();
         UnloadAll();
-        SetPersistentObjectLoader(nullptr);
         delete m_Manager;
         CleanupAsyncReadManager();
         FileTestFolder::TearDown();

@@ -18,6 +18,7 @@ namespace
 class PersistentManagerTest : public FileTestFolder
 {
 protected:
+    Seam<IPersistentObjectLoader>::ScopedOverride m_PersistentObjectLoaderSeam;
     void SetUp() override
     {
         FileTestFolder::SetUp();
@@ -25,7 +26,7 @@ protected:
         RegisterAwakeQueueIndices();
         InitializeAsyncReadManager();
         m_Manager = new PathNamePersistentManager();
-        SetPersistentObjectLoader(m_Manager);
+        m_PersistentObjectLoaderSeam.Install(m_Manager);
         PersistentTestObject::s_Awakened.clear();
         PersistentTestObject::s_ThreadedAwakes = 0;
     }
@@ -40,7 +41,6 @@ protected:
         Object::FindAllObjectsOfType(TypeOf<PersistentTestObject>(), objects);
         for (Object* object : objects)
             Object::UnloadInstance(object);
-        SetPersistentObjectLoader(nullptr);
         delete m_Manager;
         CleanupAsyncReadManager();
         FileTestFolder::TearDown();
@@ -342,9 +342,9 @@ TEST_F(PersistentManagerTest, NoLoadLookupFindsReadButNotIntegratedObjects)
     EXPECT_EQ(InstanceIDToObjectIfLoaded(id), read);
     EXPECT_EQ(InstanceIDToObjectNoLoad(id), read);
 
-    SetPersistentObjectLoader(nullptr);
+    m_PersistentObjectLoaderSeam.Install(nullptr);
     EXPECT_EQ(InstanceIDToObjectNoLoad(unread), nullptr);
-    SetPersistentObjectLoader(m_Manager);
+    m_PersistentObjectLoaderSeam.Install(m_Manager);
 }
 
 // Another thread may integrate the object between a caller's registry check

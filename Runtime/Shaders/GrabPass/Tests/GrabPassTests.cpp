@@ -97,7 +97,6 @@ protected:
             bits = 0xFFFFFFFFu;
         caps.maxRenderTextureSize = 16384;
         caps.npotRTSupport = 2;
-        m_SavedCamera = GetGrabPassCameraServices();
         s_GrabCamera = FakeGrabCamera();
         s_GrabCamera.colorFormat = static_cast<int>(m_Device.GetDefaultRTFormat());
         InstallFakeGrabCamera(m_GrabPassCameraServicesSeam);
@@ -111,7 +110,6 @@ protected:
         DestroyGlobalShaderPassContext();
         DestroyRenderBufferManager();
         RenderTexture::ResetActiveToBackBuffer();
-        m_GrabPassCameraServicesSeam.Install(m_SavedCamera);
         GetGraphicsCaps() = m_SavedCaps;
         TextureTest::TearDown();
     }
@@ -127,7 +125,6 @@ protected:
     ShaderPassContext context{kMemShader};
     ActiveTargetTracker m_Targets{m_Device};
     GraphicsCaps m_SavedCaps;
-    GrabPassCameraServices m_SavedCamera;
 };
 
 TEST_F(GrabPassTest, TheDescriptionFollowsTheActiveTargetOrTheCamera)
@@ -301,12 +298,10 @@ TEST_F(GrabPassTest, ReleasingReturnsEveryGrabTextureToThePoolOnce)
 TEST_F(GrabPassTest, PassApplicationReachesTheImmediateRoadOnceInstalled)
 {
     Seam<GrabPassHooks>::ScopedOverride grabPassHooksSeam;
-    const GrabPassHooks saved = GetGrabPassHooks();
     InstallGrabPasses();
     GrabPassPtr named = MakeRuntimeGrabPass("_Behind");
     m_Device.ClearLog();
     EXPECT_EQ(named->ApplyPass(0, nullptr, context, nullptr, 0, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(GrabCopies(m_Device).size(), 1u);
     EXPECT_GT(BoundTextureID(context.properties, "_Behind"), 0);
-    grabPassHooksSeam.Install(saved);
 }

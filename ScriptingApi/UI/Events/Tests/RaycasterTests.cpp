@@ -347,7 +347,7 @@ public:
 TEST_F(RaycasterTest, APointerOnAnotherDisplayThanTheCamerasHasNoRay)
 {
     TwoDisplays displays;
-    VeltoEngine::SetScreenQueries(&displays);
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride screenQueriesSeam(&displays);
     Ref<PhysicsRaycaster> raycaster = MakeRaycaster();
     VeltoEngine::Ray ray;
     int32_t display = 0;
@@ -356,7 +356,6 @@ TEST_F(RaycasterTest, APointerOnAnotherDisplayThanTheCamerasHasNoRay)
     display = -1;
     EXPECT_TRUE(raycaster->ComputeRayAndDistance(Pointer(100.0f, 100.0f).Get(), ray, display, length));
     EXPECT_EQ(display, 0);
-    VeltoEngine::SetScreenQueries(nullptr);
 }
 
 TEST_F(RaycasterTest, WithoutACameraTheMaskIsEveryLayerAndNothingIsHit)

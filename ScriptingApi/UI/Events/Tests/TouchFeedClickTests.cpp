@@ -96,6 +96,7 @@ private:
 class TouchFeedClickTest : public uitest::InputModuleTest
 {
 protected:
+    Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
     void SetUp() override
     {
         InputModuleTest::SetUp();
@@ -121,7 +122,7 @@ protected:
 
         // The button's points (100, 100) to (200, 200) from the top left
         // are the pixels (200, 560) to (400, 760) from the bottom left.
-        VeltoEngine::SetScreenQueries(&m_Screen);
+        m_ScreenQueriesSeam.Install(&m_Screen);
         Canvas& canvas = MakeCanvas("Canvas");
         AddScript(canvas.GetGameObject(), VeltoEngine::UI::GraphicRaycaster::StaticClass());
         ::CanvasRenderer& renderer = MakeRenderer("button", canvas.GetGameObject());
@@ -144,7 +145,6 @@ protected:
         ios::Application::Shutdown();
         SetPlatformScreenManagerMaker(nullptr);
         ResetPlatformScreenState();
-        VeltoEngine::SetScreenQueries(nullptr);
         ios::RunLoop::Main().Reset();
         ios::NotificationCenter::Default().Reset();
         ios::UserDefaults::Standard().Reset();
@@ -221,7 +221,7 @@ TEST_F(TouchFeedClickTest, ATapInsideTheButtonClicksItOnce)
 // device's screen manager, which the feed's rendering size reaches.
 TEST_F(TouchFeedClickTest, OverTheEngineScreenQueriesATapInsideTheButtonClicksItOnce)
 {
-    VeltoEngine::SetScreenQueries(nullptr);
+    m_ScreenQueriesSeam.Install(nullptr);
     // The device's screen manager in place of the fixture's (which the
     // fixture's tear-down destroys in its turn).
     ScreenManager::Destroy();

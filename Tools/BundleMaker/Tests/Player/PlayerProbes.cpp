@@ -38,6 +38,7 @@
 #include "ScriptingApi/Core/Graphics.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -482,7 +483,9 @@ managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> MadeObjects(
 void FrameExportProbe::Start()
 {
     static ExportPoseHooks hooks;
-    Frames::InstallFrameEditorHooks(&hooks);
+    // Installed for the rest of the probe run.
+    static Seam<Frames::FrameEditorHooks>::ScopedOverride hooksSeam;
+    hooksSeam.Install(&hooks);
     managed::Ref<Frames::FrameEditorA> first = get_gameObject()->AddComponent<Frames::FrameEditorA>();
     first->set_enabled(false);
     editor = first;
@@ -667,8 +670,16 @@ std::string FigureSum()
         const VeltoEngine::Quaternion q = part.get_rotation();
         sum += (i + 1) * (p.x + 2.0 * p.y + 3.0 * p.z + q.x + 2.0 * q.y + 3.0 * q.z + 4.0 * q.w);
     }
-    char text[48];
-    std::snprintf(text, sizeof(text), "%.4f", sum);
+    // The parts that have their mesh (a mesh the scene could not read
+    // leaves its filter empty).
+    int32_t meshes = 0;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::MeshFilter>>> filters =
+        figure->GetComponentsInChildren<VeltoEngine::MeshFilter>();
+    for (int32_t i = 0; i < filters->GetLength(); ++i)
+        if ((*filters)[i]->get_sharedMesh())
+            ++meshes;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.4f meshes %d", sum, static_cast<int>(meshes));
     return text;
 }
 } // namespace

@@ -239,16 +239,21 @@ protected:
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
         DataFolderDescription description = MakeAppDataFolderDescription();
-        bool probed = false;
-        for (GameObjectDescription& root : description.scenes[1].roots)
-            if (root.name == kTourCanvasName)
-            {
-                ComponentDescription probe;
-                probe.script = "PlayerProbes.TourProbe";
-                root.components.push_back(probe);
-                probed = true;
-            }
-        ASSERT_TRUE(probed) << "the frame editor's scene has no tour canvas";
+        // The frame editor's scene and the second editor's tour scene.
+        for (size_t scene : {size_t{1}, size_t{2}})
+        {
+            ASSERT_LT(scene, description.scenes.size());
+            bool probed = false;
+            for (GameObjectDescription& root : description.scenes[scene].roots)
+                if (root.name == kTourCanvasName)
+                {
+                    ComponentDescription probe;
+                    probe.script = "PlayerProbes.TourProbe";
+                    root.components.push_back(probe);
+                    probed = true;
+                }
+            ASSERT_TRUE(probed) << "scene " << scene << " has no tour canvas";
+        }
         std::string error;
         ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
             << error;
@@ -391,6 +396,54 @@ TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
     EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
     EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
     EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
+}
+
+// The second demo button of the default folder: the first editor's autosave
+// loads "PoseModeTwo" (scene 2, its figure drawn from the frame editor's
+// shared assets), whose second editor begins sequence 2; the whole script
+// runs and its hand-over loads the frame editor's scene again (the mode the
+// tour was asked from).
+TEST_F(TourPlayerTest, TheSecondDemoButtonRunsSequenceTwoInItsSceneToTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    std::ofstream(SuitePath("second-feed.txt"))
+        << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen, 1)) + "45.000 quit\n";
+    const player_tests::ProgramRun run =
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                 "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
+                                     SuitePath("second-feed.txt") + "' --home '" + SuitePath("second") + "'",
+                                 SuiteRoot().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    // The menu, the editor, the tour's scene, the editor after the
+    // hand-over.
+    EXPECT_EQ(Count(run.err, "UnloadTime: "), 4u) << run.err;
+    EXPECT_EQ(Count(run.err, "FrameEditorA: project saved"), 1u) << run.err;
+    const std::vector<std::string> lines = ProbeLines(run.err);
+    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
+    auto at = captions.begin();
+    for (const char* shown : {"0", "1", "2", "3", "4", "5", "6"})
+    {
+        at = std::find_if(at, captions.end(),
+                          [&](const std::string& value)
+                          { return (" " + value + " ").find(std::string(" ") + shown + " ") != std::string::npos; });
+        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
+    }
+    // The figure lines: the editor's start and end, the tour scene's, the
+    // editor's start again.
+    std::vector<std::string> figure;
+    for (const std::string& line : lines)
+        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
+            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
+    ASSERT_GE(figure.size(), 4u) << run.err;
+    EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
+    EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
+    // The tour scene's figure has every mesh the editor's has.
+    const auto meshes = [](const std::string& line) { return line.substr(line.find(" meshes ")); };
+    EXPECT_NE(meshes(figure[0]), " meshes 0");
+    EXPECT_EQ(meshes(figure[2]), meshes(figure[0])) << "the tour scene's figure lacks meshes";
 }
 } // namespace
 

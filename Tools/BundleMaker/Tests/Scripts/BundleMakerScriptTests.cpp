@@ -156,7 +156,7 @@ protected:
     void SetUp() override
     {
         BundleMakerTest::SetUp();
-        SetPersistentObjectLoader(nullptr);
+        m_PersistentObjectLoaderSeam.Install(nullptr);
         delete m_Manager;
         InitPersistentManager();
         m_Manager = static_cast<PathNamePersistentManager*>(GetPersistentManagerPtr());
@@ -174,7 +174,7 @@ protected:
         UnloadEverythingLoaded();
         CleanupPersistentManager();
         m_Manager = new PathNamePersistentManager();
-        SetPersistentObjectLoader(m_Manager);
+        m_PersistentObjectLoaderSeam.Install(m_Manager);
         BundleMakerTest::TearDown();
         SetScriptingAssemblyRegistrationList(nullptr, 0);
     }

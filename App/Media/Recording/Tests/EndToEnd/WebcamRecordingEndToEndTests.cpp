@@ -148,7 +148,8 @@ protected:
         m_Receiver.Install(WebCamFrameReceiver{&CapturedWebcams::ReceiveFrame});
         m_Webcams.Install(&m_Captured);
         CapturedWebcams::Current() = &m_Captured;
-        Recording::SetNativeRecorderEntries(nullptr);
+        // The platform's recorder, not the double.
+        m_RecorderEntries.Install(nullptr);
         nativerecorder::SetTextureReader(&CapturedWebcams::ReadNewestImage);
         // Hands the native recorder the managed callbacks and the data folder.
         m_Recorder = Recording::PlatformRecorderB::Create();
@@ -168,7 +169,6 @@ protected:
         if (m_Captured.controller != nullptr)
             VeltoCameraCaptureStop(m_Captured.controller);
         nativerecorder::SetTextureReader(nullptr);
-        Recording::SetNativeRecorderEntries(&NativeRecorderDouble::Entries());
         CapturedWebcams::Current() = nullptr;
         RecorderTest::TearDown();
         Object::DeleteInstance(m_Time);
@@ -208,6 +208,7 @@ protected:
     CapturedWebcams m_Captured;
     Seam<WebCamFrameReceiver>::ScopedOverride m_Receiver;
     Seam<MovieKit::WebcamDevices>::ScopedOverride m_Webcams;
+    Seam<Recording::NativeRecorderEntries>::ScopedOverride m_RecorderEntries;
     Ref<Recording::PlatformRecorderB> m_Recorder;
     TimeManager* m_Time = nullptr;
     GameObject* m_Holder = nullptr;

@@ -68,8 +68,6 @@ protected:
         ScriptComponentTest::SetUp();
         CreateJobQueues(2);
         LightManager::Initialize();
-        m_SavedHooks = GetCameraRenderHooks();
-        m_SavedCommandBuffers = GetCameraCommandBufferServices();
         m_SavedCaps = GetGraphicsCaps();
         CreateRenderManager();
         InstallRenderManagerHooks();
@@ -91,8 +89,6 @@ protected:
         sctest::CameraHookScript::s_Action = nullptr;
         DestroyRenderManager();
         GetGraphicsCaps() = m_SavedCaps;
-        m_CameraCommandBufferServicesSeam.Install(m_SavedCommandBuffers);
-        m_CameraRenderHooksSeam.Install(m_SavedHooks);
         LightManager::Cleanup();
         ShutdownJobQueues();
         DestroyJobQueues();
@@ -117,8 +113,6 @@ protected:
         return count;
     }
 
-    CameraRenderHooks m_SavedHooks;
-    CameraCommandBufferServices m_SavedCommandBuffers;
     GraphicsCaps m_SavedCaps;
 };
 
@@ -244,8 +238,6 @@ TEST_F(CameraRenderOrderTest, ACullEvaluatesTheCullingGroupsThenTheProbeAnchorsB
     static CullResults* s_GroupResults = nullptr;
     s_GroupCamera = kInstanceIDNone;
     s_GroupResults = nullptr;
-    const CameraCullingGroupServices savedGroups = GetCameraCullingGroupServices();
-    const PrepareRenderNodesServices savedPreparation = GetPrepareRenderNodesServices();
     cameraCullingGroupServicesSeam->evaluateCullingGroups = [](const CullingParameters& parameters, InstanceID id, CullResults& results)
     {
         EXPECT_EQ(&parameters, &results.parameters);
@@ -260,8 +252,6 @@ TEST_F(CameraRenderOrderTest, ACullEvaluatesTheCullingGroupsThenTheProbeAnchorsB
     CullResults results;
     camera.Cull(results, static_cast<uint32_t>(kCullFlagNeedsLighting));
     GetGlobalCallbacks().sceneCulled.Unregister(sceneCulled);
-    prepareRenderNodesServicesSeam.Install(savedPreparation);
-    cameraCullingGroupServicesSeam.Install(savedGroups);
 
     EXPECT_EQ(sctest::Events(), (Strings{"Eye.OnPreCull", "culling groups", "probe anchors", "scene culled"}));
     EXPECT_EQ(camera.GetInstanceID(), s_GroupCamera);

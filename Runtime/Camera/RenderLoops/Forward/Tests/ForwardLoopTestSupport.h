@@ -151,9 +151,6 @@ protected:
         s_Directional.lightData = m_LightData[0];
         s_Point.lightData = m_LightData[1];
         s_SecondPoint.lightData = m_LightData[2];
-        m_SavedLights = GetForwardLightServices();
-        m_SavedSteps = GetRenderLoopCameraSteps();
-        m_SavedPasses = GetRenderLoopPassServices();
         m_ForwardLightServicesSeam->classifyObjectLights = &BuildTestLightsBlock;
         m_ForwardLightServicesSeam->setupForwardAddLight = &RecordAddLight;
         s_OtherShadows.clear();
@@ -192,14 +189,11 @@ protected:
         SetManagerInSlot(kQualitySettingsSlot, nullptr);
         SetManagerInSlot(kRenderSettingsSlot, nullptr);
         SetForwardLoopObserver(nullptr);
-        m_ForwardLightServicesSeam.Install(m_SavedLights);
         for (LightRenderData*& data : m_LightData)
         {
             data->Release();
             data = nullptr;
         }
-        m_RenderLoopCameraStepsSeam.Install(m_SavedSteps);
-        m_RenderLoopPassServicesSeam.Install(m_SavedPasses);
         RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, nullptr);
         RegisterDeferredRenderLoop(kRenderingPathDeferredShading, nullptr);
         for (Object* object : created)
@@ -305,9 +299,6 @@ protected:
 private:
     GpuProgramStateSnapshot m_SavedPrograms;
     std::vector<RenderNodeMaterial*> m_Slots;
-    ForwardLightServices m_SavedLights;
     LightRenderData* m_LightData[3] = {};
-    RenderLoopCameraSteps m_SavedSteps;
-    RenderLoopPassServices m_SavedPasses;
 };
 } // namespace ForwardLoopTesting

@@ -163,7 +163,6 @@ TEST_F(RenderLoopDispatchTest, PathsWithoutARegisteredLoopRunForward)
 TEST_F(RenderLoopDispatchTest, TheInstalledHooksRunTheLoopOnTheCamerasOwnRecordWithTheCamerasOwnSteps)
 {
     Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
-    const CameraRenderHooks savedHooks = GetCameraRenderHooks();
     InstallForwardRenderLoopHooks();
     CameraRenderHooks& hooks = *cameraRenderHooksSeam;
     CameraRenderLoop& own = *camera->GetRenderLoop();
@@ -176,6 +175,5 @@ TEST_F(RenderLoopDispatchTest, TheInstalledHooksRunTheLoopOnTheCamerasOwnRecordW
     EXPECT_EQ(1, m_Device.CountCalls(kGfxOpClear)) << "the opaque pass clears through the camera";
     hooks.releaseRenderLoop(own);
     EXPECT_EQ(own.context, nullptr);
-    cameraRenderHooksSeam.Install(savedHooks);
 }
 } // namespace

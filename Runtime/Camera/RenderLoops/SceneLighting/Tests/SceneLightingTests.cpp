@@ -1,4 +1,5 @@
 #include <mutex>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -331,7 +332,7 @@ TEST_F(SceneLightingPreparationTest, TheSharedRendererSceneIsFilledFromTheCurren
 {
     LightmapSettings lightmaps;
     lightmaps.realtimeGIWeight = 0.5f;
-    SetLightmapSettings(&lightmaps);
+    std::optional<Seam<LightmapSettings>::ScopedOverride> lightmapSettingsSeam(std::in_place, &lightmaps);
     InstallSceneLightingSources();
     CullResults* results = CreateCullResults();
     SharedRendererScene& shared = results->GetOrCreateSharedRendererScene();
@@ -339,7 +340,7 @@ TEST_F(SceneLightingPreparationTest, TheSharedRendererSceneIsFilledFromTheCurren
     ExpectAmbientSH(shared.lightingData.ambientSH);
     EXPECT_EQ(shared.lightingData.realtimeGIWeight, 0.5f);
     DestroyCullResults(results);
-    SetLightmapSettings(nullptr);
+    lightmapSettingsSeam.reset();
 
     // Without render settings the ambient light is none.
     RendererLightingData data;

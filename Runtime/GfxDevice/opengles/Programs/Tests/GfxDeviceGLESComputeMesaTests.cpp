@@ -35,8 +35,6 @@ protected:
     {
         if (device != nullptr)
             DeleteGfxDevice(device);
-        m_GfxDeviceSetupServicesSeam.Install(m_SavedSetup);
-        m_GLProgramHooksSeam.Install(m_SavedHooks);
         gActiveGLApi = nullptr;
     }
     static int ShellAPI4() { return 4; }
@@ -49,8 +47,6 @@ protected:
         return program;
     }
 
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
-    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
     GfxDeviceGLES* device = nullptr;
 };
 

@@ -34,17 +34,11 @@ protected:
     }
     void TearDown() override
     {
-        m_GfxDeviceSetupServicesSeam.Install(m_SavedSetup);
-        m_GLProgramHooksSeam.Install(m_SavedHooks);
-        m_GlslProgramDeviceServicesSeam.Install(m_SavedServices);
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
         gActiveGLApi = nullptr;
     }
     static int ShellAPI3() { return 3; }
 
-    GfxDeviceSetupServices m_SavedSetup = GetGfxDeviceSetupServices();
-    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
-    GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
     GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
 };
 

@@ -187,8 +187,6 @@ protected:
     }
     ~GlslUniformDeviceTest() override
     {
-        m_GLProgramHooksSeam.Install(m_SavedHooks);
-        m_GlslProgramDeviceServicesSeam.Install(m_SavedServices);
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
     }
 
@@ -232,8 +230,6 @@ protected:
         return -1;
     }
 
-    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
-    GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
     GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -27,28 +28,28 @@
 // active GL API.
 class MesaShellDeviceServices
 {
-    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
+    // Emplaced again by Restore: the old guard puts the services back.
+    std::optional<Seam<GfxDeviceSetupServices>::ScopedOverride> m_GfxDeviceSetupServicesSeam{std::in_place};
 
 public:
     using CreateDevice = GfxDevice* (*)();
 
     void Select(CreateDevice create = &CreateGfxDeviceGLESForSelectedAPI)
     {
-        GfxDeviceSetupServices& setup = *m_GfxDeviceSetupServicesSeam;
+        GfxDeviceSetupServices& setup = **m_GfxDeviceSetupServicesSeam;
         setup.selectedRenderingAPI = &ShellAPI3;
         setup.createGfxDeviceGLES = create;
     }
 
     void Restore()
     {
-        m_GfxDeviceSetupServicesSeam.Install(m_Saved);
+        m_GfxDeviceSetupServicesSeam.emplace();
         gActiveGLApi = nullptr;
     }
 
 private:
     static int ShellAPI3() { return 3; }
 
-    GfxDeviceSetupServices m_Saved = GetGfxDeviceSetupServices();
 };
 
 // The OpenGL ES device of shell API 3 made on the current context, with GLSL programs as the device's program kind.
@@ -58,8 +59,9 @@ private:
 // formats forget the device's vertex declarations.
 class MesaGLESDeviceSession
 {
-    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
-    Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
+    // Emplaced again by Stop: the old guards put the hooks and services back.
+    std::optional<Seam<GLProgramHooks>::ScopedOverride> m_GLProgramHooksSeam{std::in_place};
+    std::optional<Seam<GlslProgramDeviceServices>::ScopedOverride> m_GlslProgramDeviceServicesSeam{std::in_place};
 
 public:
     using CreateDevice = MesaShellDeviceServices::CreateDevice;
@@ -93,8 +95,8 @@ public:
         // The shared mesh formats would hand the next session's draws this
         // device's freed declarations.
         GetMeshVertexFormatManager().ForgetDeviceDeclarations();
-        m_GLProgramHooksSeam.Install(m_SavedHooks);
-        m_GlslProgramDeviceServicesSeam.Install(m_SavedServices);
+        m_GLProgramHooksSeam.emplace();
+        m_GlslProgramDeviceServicesSeam.emplace();
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
         m_Services.Restore();
     }
@@ -103,8 +105,6 @@ public:
 
 private:
     MesaShellDeviceServices m_Services;
-    GLProgramHooks m_SavedHooks = GetGLProgramHooks();
-    GlslProgramDeviceServices m_SavedServices = GetGlslProgramDeviceServices();
     GpuProgramFactory m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendGLES);
 };
 

@@ -962,7 +962,9 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
             RegisterManagedSerializeObjectModel();
         StartScriptingForTests(&FindEnvironmentClass);
         RegisterBuiltinSerializationExecutors();
-        SetManagedSerializationScriptQueries(&kTestScriptQueries);
+        // The process's queries for every test of the executable.
+        static Seam<ManagedSerializationScriptQueries>::ScopedOverride scriptQueriesSeam;
+        scriptQueriesSeam.Install(&kTestScriptQueries);
         MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
         return true;
     }();
