@@ -450,6 +450,21 @@ TEST_F(SteppingFixture, AutoSimulationAndPlayingDecideWhatTheFixedUpdateDoes)
     ExpectVectorNear(box.GetShape()->GetActor()->GetGlobalPose().p, Vector3f(10.0f, 2.0f, 0.0f));
 }
 
+// A frame with a fixed step resets interpolated bodies first: a collider a
+// script moved since the last step (no interpolated body in the scene) is
+// where the kit finds it afterwards, and stays found after the step.
+TEST_F(SteppingFixture, TheInterpolationResetKeepsAScriptsColliderMove)
+{
+    BoxCollider& box = MakeCollider<BoxCollider>("Box", Vector3f(2.0f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    box.GetGameObject().GetTransform().SetPosition(Vector3f(-4.0f, 0.0f, 0.0f));
+    m_Manager->ResetInterpolatedTransformPositions();
+    ExpectVectorNear(box.GetShape()->GetActor()->GetGlobalPose().p, Vector3f(-4.0f, 0.0f, 0.0f));
+    Step();
+    EXPECT_EQ(RaycastCollider(Vector3f(-4.0f, 10.0f, 0.0f), Vector3f(-4.0f, -10.0f, 0.0f)), &box);
+    EXPECT_EQ(RaycastCollider(Vector3f(2.0f, 10.0f, 0.0f), Vector3f(2.0f, -10.0f, 0.0f)), nullptr);
+}
+
 TEST_F(SteppingFixture, SynchronisationPushesMovedTransformsOnly)
 {
     BoxCollider& box = MakeCollider<BoxCollider>("Box");

@@ -489,6 +489,67 @@ TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
     EXPECT_GT(differing * 100, area) << differing << " of " << area << " pixels of the figure's legs differ after the project's second frame";
 }
 
+// The frame strip's knobs stand in their frames' slots, not at their start-up
+// places (a twentieth and a fifth of the width), which the editor's first
+// refresh leaves: with one frame both share the one slot, in the strip's
+// middle; after three "next frame" taps (four frames) the start knob stands
+// in slot 1 and the end knob in slot 4, the bar between them. A finger
+// dragging the end knob to slot 2 carries it there and the bar shortens.
+TEST_F(RoadPlayerTest, TheTimelineKnobsStandInTheirFramesSlotsAndFollowADrag)
+{
+    // The strip: the bottom 12 % of the screen, frames from the start knob's
+    // slot edge (72 px) to 0.92 of the width, four of them 189 px each.
+    const float stripY = kScreen.y * (1.0f - 0.06f);
+    const float slot = (kScreen.x * 0.92f - 72.0f) / 4.0f;
+    const Vector2f endKnob(72.0f + 3.5f * slot, stripY);
+    const Vector2f target(72.0f + 1.5f * slot, stripY);
+    std::string feed = Tap(0.5f, MenuModeFiveButton());
+    for (float at : {2.5f, 3.0f, 3.5f})
+        feed += Tap(at, EditorButton("GoToNextFrame"));
+    feed += TouchLine(4.2f, "began", endKnob);
+    for (int tick = 1; tick <= 20; ++tick)
+        feed += TouchLine(4.2f + static_cast<float>(tick) / 30.0f, "moved",
+                          endKnob + (target - endKnob) * (static_cast<float>(tick) / 20.0f));
+    feed += TouchLine(4.2f + 21.0f / 30.0f, "ended", target) + "6.500 quit\n";
+    const player_tests::ProgramRun run = RunFeed("knobs", feed);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = FaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    const Picture one = ReadPicture(SuitePath("knobs-shots/frame_000060.png"));
+    const Picture four = ReadPicture(SuitePath("knobs-shots/frame_000120.png"));
+    const Picture dragged = ReadPicture(SuitePath("knobs-shots/frame_000180.png"));
+    ASSERT_EQ(one.width, static_cast<uint32_t>(kScreen.x));
+    ASSERT_EQ(four.rgba.size(), one.rgba.size());
+    ASSERT_EQ(dragged.rgba.size(), one.rgba.size());
+    // The knobs and the bar are dark grey over the blue background.
+    const auto strip = [](const Picture& picture, float x)
+    {
+        const size_t at = (static_cast<size_t>(kScreen.y * (1.0f - 0.06f)) * picture.width + static_cast<size_t>(x)) * 4;
+        return picture.rgba[at + 2] < 70;
+    };
+    struct Case
+    {
+        const char* where;
+        float x;
+        bool one, four, dragged;
+    };
+    const Case cases[] = {
+        {"the middle, the one-frame slot's", 440.0f, true, true, false},
+        {"a fifth of the width (the end knob's start-up place)", kScreen.x * 0.2f, false, true, true},
+        {"slot 1, the start knob's", 72.0f + 0.5f * slot, false, true, true},
+        {"slot 3", 72.0f + 2.5f * slot, false, true, false},
+        {"slot 4, the end knob's", endKnob.x, false, true, false},
+        {"beyond the strip's end", kScreen.x * 0.96f, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(strip(one, c.x), c.one) << "one frame";
+        EXPECT_EQ(strip(four, c.x), c.four) << "four frames";
+        EXPECT_EQ(strip(dragged, c.x), c.dragged) << "the end knob dragged to slot 2";
+    }
+}
+
 // A finger moved over the view beside the figure (over no part) orbits the
 // view camera about the figure: the screenshot after the move shows the
 // figure elsewhere than the one before it, and nothing is logged amiss.
