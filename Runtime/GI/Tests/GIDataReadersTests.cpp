@@ -8,29 +8,12 @@
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/GIDataReaders.h"
+#include "Runtime/GI/Tests/GITestAllocator.h"
 
 using namespace Enlighten;
 
 namespace
 {
-class TestAllocator : public Geo::GeoAllocator
-{
-public:
-    void* AlignedAllocate(size_t size, size_t alignment, const char*, int, const char*) override
-    {
-        ++live;
-        largest = std::max(largest, size);
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    }
-    void AlignedFree(void* memory, const char*, int, const char*) override
-    {
-        --live;
-        std::free(memory);
-    }
-    int live = 0;
-    size_t largest = 0;
-};
-
 std::vector<std::string> s_Logged;
 
 // A data-block file laid out byte by byte.
@@ -91,7 +74,7 @@ protected:
         VeltoGeoStream stream(accessor);
         return read(stream);
     }
-    TestAllocator m_Allocator;
+    GITestAllocator m_Allocator;
     Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam;
 };
 } // namespace

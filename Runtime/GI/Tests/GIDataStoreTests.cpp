@@ -3,25 +3,10 @@
 
 #include "Host/GIKit/GeoMemory.h"
 #include "Runtime/GI/GIDataStore.h"
+#include "Runtime/GI/Tests/GITestAllocator.h"
 
 namespace
 {
-class CountingAllocator : public Geo::GeoAllocator
-{
-public:
-    void* AlignedAllocate(size_t size, size_t alignment, const char*, int, const char*) override
-    {
-        ++live;
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    }
-    void AlignedFree(void* memory, const char*, int, const char*) override
-    {
-        --live;
-        std::free(memory);
-    }
-    int live = 0;
-};
-
 class GIDataStoreTest : public ::testing::Test
 {
 protected:
@@ -38,7 +23,7 @@ protected:
         record.albedoBuffer = GEO_ALIGNED_MALLOC(32, 16, "test");
         return record;
     }
-    CountingAllocator m_Allocator;
+    GITestAllocator m_Allocator;
     Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam;
 };
 } // namespace

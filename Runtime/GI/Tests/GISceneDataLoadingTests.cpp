@@ -9,28 +9,13 @@
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/GIDataStore.h"
 #include "Runtime/GI/GISceneDataLoading.h"
+#include "Runtime/GI/Tests/GITestAllocator.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 using namespace Enlighten;
 
 namespace
 {
-class LoadingTestAllocator : public Geo::GeoAllocator
-{
-public:
-    void* AlignedAllocate(size_t size, size_t alignment, const char*, int, const char*) override
-    {
-        ++live;
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    }
-    void AlignedFree(void* memory, const char*, int, const char*) override
-    {
-        --live;
-        std::free(memory);
-    }
-    int live = 0;
-};
-
 template <class T> void PutValue(std::string& bytes, T value)
 {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof(T));
@@ -103,7 +88,7 @@ protected:
         if (withPositions)
             Write(hash, "pos", positions);
     }
-    LoadingTestAllocator m_Allocator;
+    GITestAllocator m_Allocator;
     Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam;
     std::string m_Folder;
 };
