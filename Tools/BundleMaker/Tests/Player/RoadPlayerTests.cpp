@@ -21,6 +21,7 @@
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
 
 // The app's road as a user takes it, through the built programs: the default
 // Data folder made by the BundleMaker program, then velto-player on it with
@@ -144,29 +145,6 @@ Region FigureRegion()
     region.right = std::min(region.right, static_cast<int>(kScreen.x));
     region.bottom = std::min(region.bottom, static_cast<int>(kScreen.y));
     return region;
-}
-
-// The log's lines with an error, an exception or a missing name. The
-// device's extension list and the scripting binder's start-up lines are no
-// messages of the road.
-std::vector<std::string> FaultLines(const std::string& log)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.find(" GL_") != std::string::npos || line.find("Unable to find method") != std::string::npos ||
-            line.find("Unable to find corlib type") != std::string::npos || line.find("Unable to find type") != std::string::npos)
-            continue;
-        for (const char* mark : {"xception", "has no ", "rror"})
-            if (line.find(mark) != std::string::npos)
-            {
-                found.push_back(line);
-                break;
-            }
-    }
-    return found;
 }
 
 struct Picture
@@ -317,7 +295,7 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
 {
     const RoadRun& road = *s_First;
     EXPECT_EQ(road.player.exitCode, 0) << road.player.err;
-    const std::vector<std::string> faults = FaultLines(road.player.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(road.player.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << road.player.err;
 
     // The tap on the mode-5 button left the menu for the frame editor: its
@@ -475,7 +453,7 @@ TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
                              Tap(4.0f, EditorButton("GoToNextFrame")) + "6.500 quit\n";
     const player_tests::ProgramRun run = RunFeed("projects", feed);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     const Picture before = ReadPicture(SuitePath("projects-shots/frame_000060.png"));
     const Picture after = ReadPicture(SuitePath("projects-shots/frame_000180.png"));
@@ -513,7 +491,7 @@ TEST_F(RoadPlayerTest, TheTimelineKnobsStandInTheirFramesSlotsAndFollowADrag)
     feed += TouchLine(4.2f + 21.0f / 30.0f, "ended", target) + "6.500 quit\n";
     const player_tests::ProgramRun run = RunFeed("knobs", feed);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     const Picture one = ReadPicture(SuitePath("knobs-shots/frame_000060.png"));
     const Picture four = ReadPicture(SuitePath("knobs-shots/frame_000120.png"));
@@ -572,7 +550,7 @@ TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
             "' --home '" + SuitePath("orbit-home") + "' --screenshot-every 60 --out '" + SuitePath("orbit-shots") + "'",
         SuiteRoot().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     // Frame 60 (2 s in) before the finger, frame 120 (4 s) after it.
     const Picture before = ReadPicture(SuitePath("orbit-shots/frame_000060.png"));

@@ -16,6 +16,7 @@
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
 // The first editor's guided tour through the player: the default Data folder
@@ -69,28 +70,6 @@ std::string TourFeed()
         if (at > kDemoTap)
             feed += Seconds(at) + " capture frame\n";
     return feed + Seconds(kQuit) + " quit\n";
-}
-
-// The log's lines with an error, an exception or a missing name, beyond the
-// device's extension list and the scripting binder's start-up lines.
-std::vector<std::string> FaultLines(const std::string& log)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.find(" GL_") != std::string::npos || line.find("Unable to find method") != std::string::npos ||
-            line.find("Unable to find corlib type") != std::string::npos || line.find("Unable to find type") != std::string::npos)
-            continue;
-        for (const char* mark : {"xception", "has no ", "rror"})
-            if (line.find(mark) != std::string::npos)
-            {
-                found.push_back(line);
-                break;
-            }
-    }
-    return found;
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -282,7 +261,7 @@ TEST_F(TourPlayerTest, TheDemoButtonReloadsTheEditorWhoseTourFadesGlidesOrbitsAn
     ASSERT_NE(s_First, nullptr);
     const TourRun& tour = *s_First;
     EXPECT_EQ(tour.player.exitCode, 0) << tour.player.err;
-    const std::vector<std::string> faults = FaultLines(tour.player.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(tour.player.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n"
                                 << tour.player.err;
 
@@ -371,7 +350,7 @@ TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
                                      SuitePath("whole-feed.txt") + "' --home '" + SuitePath("whole") + "'",
                                  SuiteRoot().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     // The menu, the editor, the tour's scene, the editor after the
     // hand-over.
@@ -415,7 +394,7 @@ void ExpectWholeSecondEditorTour(size_t demo, const std::vector<int>& captionOrd
                                      SuitePath(name + "-feed.txt") + "' --home '" + SuitePath(name) + "'",
                                  SuiteRoot().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     // The menu, the editor, the tour's scene, the editor after the
     // hand-over.
@@ -552,7 +531,7 @@ TEST_F(SecondTourPlayerTest, SequenceTwoRunsFromTheCoverToTheHandOverAndMovesThe
     ASSERT_NE(s_First, nullptr);
     const player_tests::ProgramRun& run = *s_First;
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
 
     // The hand-over loaded the mode's scene again.
