@@ -136,7 +136,7 @@ const char* AdvertisingIdentifier()
     DeviceInformationCache& cache = DeviceCache();
     std::string identifier;
     bool tracking = false;
-    const AdvertisingManagerSeam& seam = GetAdvertisingManagerSeam();
+    const AdvertisingManagerServices& seam = GetAdvertisingManagerServices();
     if (seam.query != nullptr && seam.query(&identifier, &tracking))
         if (cache.advertisingIdentifiers.empty() || cache.advertisingIdentifiers.back() != identifier)
             cache.advertisingIdentifiers.push_back(identifier);
@@ -147,7 +147,7 @@ bool AdvertisingTrackingEnabled()
 {
     std::string identifier;
     bool tracking = false;
-    const AdvertisingManagerSeam& seam = GetAdvertisingManagerSeam();
+    const AdvertisingManagerServices& seam = GetAdvertisingManagerServices();
     return seam.query != nullptr && seam.query(&identifier, &tracking) && tracking;
 }
 
@@ -285,6 +285,6 @@ void SetProcessorCountQuery(ProcessorCountQuery query)
 void ResetDeviceInformationForTests()
 {
     DeviceCache() = DeviceInformationCache();
-    GetAdvertisingManagerSeam() = AdvertisingManagerSeam();
+    GetAdvertisingManagerServices() = AdvertisingManagerServices();
     ResetDeviceGenerationForTests();
 }

@@ -5,7 +5,7 @@
 #include "Host/iOS/Assertion.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Shell/VeltoAppController.h"
 
 namespace
@@ -22,7 +22,7 @@ void ThrowOnAssertion(const ios::AssertionFailure& failure)
 
 class AppControllerTest : public ::testing::Test
 {
-    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride m_ShellServicesSeam;
 
 protected:
     void SetUp() override { ios::AssertionHandler::SetHandler(&ThrowOnAssertion); }
@@ -30,7 +30,7 @@ protected:
     {
         ios::AssertionHandler::SetHandler(nullptr);
         ios::NotificationCenter::Default().Reset();
-        m_ShellCallbacksSeam.Install(ShellCallbacks());
+        m_ShellServicesSeam.Install(ShellServices());
         ResetShellState();
         ios::Application::Shutdown();
         ios::RunLoop::Main().Reset();

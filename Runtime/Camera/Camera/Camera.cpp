@@ -5,7 +5,7 @@
 
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
@@ -201,7 +201,7 @@ void Camera::RemoveFromManager()
 
 void Camera::PrepareForDestruction()
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (hooks.removeCommandBuffers != nullptr)
         hooks.removeCommandBuffers(*this);
     ReleaseTemporaryTextures();
@@ -471,7 +471,7 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
 void DefaultPerformRenderFunction::operator()(Camera& camera, int32_t renderingPath, CullResults* results)
 {
     CameraRenderLoop* loop = camera.GetRenderLoop();
-    auto run = GetCameraRenderHooks().runRenderLoop;
+    auto run = GetCameraRenderServices().runRenderLoop;
     if (loop == nullptr || results == nullptr || run == nullptr)
         return;
     run(camera, *loop, renderingPath, *results, camera.GetShadowCache());

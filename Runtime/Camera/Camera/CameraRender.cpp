@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
@@ -250,7 +250,7 @@ bool Camera::SendPreCullCallbacks(uint32_t options)
 
 void Camera::Cull(CullResults& results, const CameraCullingOptions& options)
 {
-    if (void (*cull)(Camera&, CullResults&, uint32_t) = GetCameraRenderHooks().cull)
+    if (void (*cull)(Camera&, CullResults&, uint32_t) = GetCameraRenderServices().cull)
     {
         cull(*this, results, options.flags);
         return;
@@ -463,7 +463,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader
     }
     UpdateVelocity();
 
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (hooks.isScriptableRenderPipelineActive != nullptr && hooks.isScriptableRenderPipelineActive())
         RenderWithScriptableRenderPipeline(passContext, renderFlags | kRenderFlagStandalone, nullptr, nullptr);
     else
@@ -499,7 +499,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader
 
 void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* renderFunction, void (*afterFlares)())
 {
-    if (auto render = GetCameraRenderHooks().render)
+    if (auto render = GetCameraRenderServices().render)
     {
         render(*this, results, renderFlags, renderFunction, afterFlares);
         return;
@@ -568,7 +568,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         SetupViewport();
     SetupRenderWithCurrentMatrices(passContext, renderFlags);
 
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (IsValidToRender())
     {
         if (hooks.prepareRenderLoop != nullptr && m_RenderLoop != nullptr)
@@ -656,7 +656,7 @@ void Camera::RenderWithScriptableRenderPipeline(ShaderPassContext& passContext, 
     Camera* cameras[1] = {this};
     if (pipeline != nullptr)
         pipeline(cameras, 1, userData);
-    else if (auto render = GetCameraRenderHooks().renderWithScriptableRenderPipeline)
+    else if (auto render = GetCameraRenderServices().renderWithScriptableRenderPipeline)
         render(cameras, 1);
     if (!m_IsRenderingStereo)
         m_CurrentTargetTexture = GetTargetTexture();

@@ -5,7 +5,7 @@
 
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Light/ShadowCache.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -74,13 +74,13 @@ bool EyesAgreeWithCentre(Camera& camera, IVRDevice& vr)
 
 CullResults* CreateStereoCullResults()
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     return hooks.createCullResults != nullptr ? hooks.createCullResults() : nullptr;
 }
 
 void DestroyStereoCullResults(CullResults* results)
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (results != nullptr && hooks.destroyCullResults != nullptr)
         hooks.destroyCullResults(results);
 }
@@ -274,6 +274,6 @@ void InstallCameraStereoServices()
     CameraDepthStereoServices& services = GetCameraDepthStereoServices();
     services.setupStereo = &SetupCameraStereo;
     services.endStereo = &EndCameraStereo;
-    GetCameraRenderHooks().renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
+    GetCameraRenderServices().renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
     { camera.StereoRender(kStereoRenderManagerFlags, eyes); };
 }

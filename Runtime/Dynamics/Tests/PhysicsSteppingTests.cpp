@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/BoxCollider.h"
-#include "Runtime/Dynamics/PhysicsJointSeam.h"
+#include "Runtime/Dynamics/PhysicsJointServices.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -383,7 +383,7 @@ TEST_F(SteppingFixture, ATriggerTouchingAChildColliderReachesTheBodyAndOnlyATrig
 
 namespace
 {
-class TestJointSeam : public PhysicsJointSeam
+class TestJointSeam : public PhysicsJointServices
 {
 public:
     bool Resolves(InstanceID joint) override { return joint == kJoint && !destroyed; }
@@ -399,9 +399,9 @@ public:
 
 TEST_F(SteppingFixture, ABrokenJointTellsItsActiveGameObjectAndIsDestroyed)
 {
-    Seam<PhysicsJointSeam>::ScopedOverride physicsJointSeam;
+    Seam<PhysicsJointServices>::ScopedOverride physicsJointServices;
     TestJointSeam seam;
-    physicsJointSeam.Install(&seam);
+    physicsJointServices.Install(&seam);
     for (const bool active : {true, false})
     {
         Received().clear();
@@ -426,7 +426,7 @@ TEST_F(SteppingFixture, ABrokenJointTellsItsActiveGameObjectAndIsDestroyed)
         EXPECT_TRUE(seam.destroyed) << "destroyed in the same step";
         EXPECT_TRUE(DefaultScene().m_BrokenJoints.empty());
     }
-    physicsJointSeam.Install(nullptr);
+    physicsJointServices.Install(nullptr);
 }
 
 TEST_F(SteppingFixture, AutoSimulationAndPlayingDecideWhatTheFixedUpdateDoes)

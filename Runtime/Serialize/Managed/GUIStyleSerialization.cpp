@@ -10,7 +10,7 @@
 
 void AppendGUIStyleTypeEntry(SerializationExecutor& executor, SerializationCallback scalar, SerializationCallback array)
 {
-    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices();
     if (GetIMGUIInterface() == nullptr || hooks.styleClass == nullptr)
         return;
     ScriptingClass klass = hooks.styleClass();

@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -169,7 +169,7 @@ TEST_F(CanvasManagerTest, AFullCallbackListIsReportedAndCleanUpRemovesEveryHook)
 {
     Canvas::CleanupClass();
     EXPECT_EQ(GetCanvasManager(), nullptr);
-    EXPECT_EQ(GetPlayerHooks().drawOverlay, nullptr);
+    EXPECT_EQ(GetPlayerServices().drawOverlay, nullptr);
     Canvas& canvas = MakeCanvas("Canvas");
     MakeRenderer("Image", canvas.GetGameObject());
     UpdateCanvasRectTransformsSystem();
@@ -211,9 +211,9 @@ std::vector<std::string>& EmittedWithSource()
 
 TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSkipsItsOwnType)
 {
-    Seam<CanvasSeams>::ScopedOverride canvasSeamsSeam;
+    Seam<CanvasServices>::ScopedOverride canvasServicesSeam;
     EmittedWithSource().clear();
-    canvasSeamsSeam->emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
+    canvasServicesSeam->emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
     {
         EmittedWithSource().push_back(canvas.GetGameObject().GetName() + std::string(" ") + camera.GetGameObject().GetName() +
                                       (fromPlayerLoop ? " 1" : " 0"));
@@ -238,7 +238,7 @@ TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSki
 
 TEST_F(CanvasManagerTest, TheDisplayIsClearedAndSizedBeforeItsFirstOverlayCanvas)
 {
-    Seam<CanvasSeams>::ScopedOverride canvasSeamsSeam;
+    Seam<CanvasServices>::ScopedOverride canvasServicesSeam;
     InitBuiltinShaderParamNames();
     CreateGlobalShaderPassContext();
     static RecordingGfxDevice* s_Device = nullptr;
@@ -246,7 +246,7 @@ TEST_F(CanvasManagerTest, TheDisplayIsClearedAndSizedBeforeItsFirstOverlayCanvas
     std::vector<size_t> callsAtDraw;
     s_Device = &m_Device;
     s_CallsAtDraw = &callsAtDraw;
-    canvasSeamsSeam->drawOverlay = [](Canvas&) { s_CallsAtDraw->push_back(s_Device->GetCallCount()); };
+    canvasServicesSeam->drawOverlay = [](Canvas&) { s_CallsAtDraw->push_back(s_Device->GetCallCount()); };
     MakeCanvas("First");
     MakeCanvas("Second");
     m_Device.ClearLog();

@@ -2,14 +2,14 @@
 
 #include <map>
 
-#include "Runtime/Dynamics/PhysicsJointSeam.h"
+#include "Runtime/Dynamics/PhysicsJointServices.h"
 #include "Runtime/Export/Joint.bindings.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace
 {
 // Joints by instance id and the body each connects to.
-class JointDouble : public PhysicsJointSeam
+class JointDouble : public PhysicsJointServices
 {
 public:
     bool Resolves(InstanceID joint) override { return connected.count(joint) != 0; }
@@ -24,7 +24,7 @@ class JointCallsTest : public apitest::ScriptingApiTest
 TEST_F(JointCallsTest, TheConnectedBodyReachesTheJointAndNoJointRaises)
 {
     JointDouble joints;
-    Seam<PhysicsJointSeam>::ScopedOverride seam(&joints);
+    Seam<PhysicsJointServices>::ScopedOverride seam(&joints);
     GameObject& jointObject = MakeGameObject("joint");
     GameObject& bodyObject = MakeGameObject("body");
     managed::Ref<VeltoEngine::Object> joint = ShellOf(&jointObject);

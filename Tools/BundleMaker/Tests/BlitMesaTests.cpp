@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
@@ -432,7 +432,7 @@ void CopyEffect(Object*, RenderTexture* source, RenderTexture* destination)
 // target through the effect and the made copy.
 TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarget)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     if (Stopped())
         return;
     GLESConsoleCapture console;
@@ -445,8 +445,8 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
     const bool ownPool = GetRenderBufferManager() == nullptr;
     if (ownPool)
         CreateRenderBufferManager();
-    cameraRenderHooksSeam->runRenderLoop = &StackLoop;
-    cameraRenderHooksSeam->renderFinalImageEffects = &StackFinalEffects;
+    cameraRenderServicesSeam->runRenderLoop = &StackLoop;
+    cameraRenderServicesSeam->renderFinalImageEffects = &StackFinalEffects;
     GraphicsSettings* graphics = GetGraphicsSettings();
     ASSERT_NE(graphics, nullptr);
     const int tier = std::clamp(GetGraphicsCaps().activeTier, 0, GraphicsSettings::kTierCount - 1);

@@ -14,7 +14,7 @@
 #include "App/Assemblies/AppAssemblies.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ScreenshotSequence.h"
 #include "App/Media/Recording/CameraRecording.h"
@@ -442,7 +442,7 @@ namespace
 {
 // The editor's pose work: frame n turns the figure by 60 n degrees about the
 // vertical and moves it sideways; nothing else of the pose work is needed.
-class ExportPoseHooks final : public Frames::FrameEditorHooks
+class ExportPoseHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(Frames::FrameEditorA&, int32_t) override {}
@@ -484,7 +484,7 @@ void FrameExportProbe::Start()
 {
     static ExportPoseHooks hooks;
     // Installed for the rest of the probe run.
-    static Seam<Frames::FrameEditorHooks>::ScopedOverride hooksSeam;
+    static Seam<Frames::FrameNavigationServices>::ScopedOverride hooksSeam;
     hooksSeam.Install(&hooks);
     managed::Ref<Frames::FrameEditorA> first = get_gameObject()->AddComponent<Frames::FrameEditorA>();
     first->set_enabled(false);

@@ -50,12 +50,12 @@ enum class FrameStepUndo : int32_t
 // parts of the app that are not built yet. The pose work's answers and the
 // free part's fade are the editor's own (FrameEditorAPose.cpp); the others
 // do nothing until the work that owns them installs its own
-// (Seam<FrameEditorHooks>::Install). Tests of the navigation install hooks that
+// (Seam<FrameNavigationServices>::Install). Tests of the navigation install hooks that
 // record what it asked for.
-class FrameEditorHooks
+class FrameNavigationServices
 {
 public:
-    virtual ~FrameEditorHooks() = default;
+    virtual ~FrameNavigationServices() = default;
 
     // The figure's pose into frame `frame` of the editor's list
     // (FrameEditorA::CaptureFigure).
@@ -133,5 +133,5 @@ public:
 
 // The hooks every editor uses from now on; null puts back the ones that do
 // nothing. The caller keeps the object alive while it is installed.
-VELTO_SEAM(FrameEditorHooks, GetFrameEditorHooks, "the part handles, playback and undo work")
+VELTO_SEAM(FrameNavigationServices, GetFrameNavigationServices, "the part handles, playback and undo work")
 } // namespace Frames

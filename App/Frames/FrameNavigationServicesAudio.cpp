@@ -1,5 +1,5 @@
 #include "App/Frames/EditorSceneServices.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Shared/ContentNames.h"
 
 namespace Frames
@@ -13,17 +13,17 @@ managed::Ref<VeltoEngine::GameObject> AudioObject()
 }
 } // namespace
 
-bool FrameEditorHooks::HasBackgroundClip(FrameEditorA&)
+bool FrameNavigationServices::HasBackgroundClip(FrameEditorA&)
 {
     return GetEditorService<EditorAudioSource>().HasClip(AudioObject().Get());
 }
 
-void FrameEditorHooks::PlayBackgroundSound(FrameEditorA&, managed::String*)
+void FrameNavigationServices::PlayBackgroundSound(FrameEditorA&, managed::String*)
 {
     GetEditorService<EditorAudioSource>().Play(AudioObject().Get());
 }
 
-void FrameEditorHooks::ClearBackgroundClip(FrameEditorA&)
+void FrameNavigationServices::ClearBackgroundClip(FrameEditorA&)
 {
     GetEditorService<EditorAudioSource>().Stop(AudioObject().Get());
 }

@@ -10,10 +10,10 @@ class GameObject;
 // immediate destruction, and the body it connects to. The
 // joint component installs its implementation; until then the default knows
 // no joint, so no break is recorded or delivered.
-class PhysicsJointSeam
+class PhysicsJointServices
 {
 public:
-    virtual ~PhysicsJointSeam() = default;
+    virtual ~PhysicsJointServices() = default;
     // The instance id of the joint whose kit joint has this user data; 0 when
     // none.
     virtual InstanceID JointOfKitJoint(void* kitJointUserData) { (void)kitJointUserData; return kInstanceIDNone; }
@@ -31,4 +31,4 @@ public:
 };
 
 // The installed seam (the null default when none, or after installing null).
-VELTO_SEAM(PhysicsJointSeam, GetPhysicsJointSeam, "the joint components")
+VELTO_SEAM(PhysicsJointServices, GetPhysicsJointServices, "the joint components")

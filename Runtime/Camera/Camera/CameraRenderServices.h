@@ -30,7 +30,7 @@ struct SharedRendererScene;
 // (InstallRenderManagerHooks installs the culling module's cull results).
 //
 // Threads: main thread; installed at start-up.
-struct CameraRenderHooks
+struct CameraRenderServices
 {
     // The cull results of one camera render.
     CullResults* (*createCullResults)() = nullptr;
@@ -74,7 +74,7 @@ struct CameraRenderHooks
     void (*removeLODCrossFade)(InstanceID camera) = nullptr;
 };
 
-VELTO_SEAM(CameraRenderHooks, GetCameraRenderHooks, "")
+VELTO_SEAM(CameraRenderServices, GetCameraRenderServices, "")
 
 // Depth textures, the omni-directional stereo world texture and stereo
 // rendering (null: no depth textures, no stereo set-up, the temporary

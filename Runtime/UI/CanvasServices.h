@@ -6,7 +6,7 @@
 
 // The canvas work done outside the canvas update: the batch build (sorting,
 // merging and geometry), the placement of canvases on screen and the drawing.
-// Each named operation below calls its slot in CanvasSeams when one is
+// Each named operation below calls its slot in CanvasServices when one is
 // installed (tests install recording doubles there). Otherwise it does the
 // work: the batch build on the canvas's batch data (CanvasBatches.h), the
 // placement (CanvasPlacement.h) and the drawing (CanvasDrawing.h).
@@ -26,7 +26,7 @@ struct CanvasBatchSettings
     int32_t extraChannels = 0;    // the canvas's additional shader channels
 };
 
-struct CanvasSeams
+struct CanvasServices
 {
     void (*buildBatches)(Canvas& canvas, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,
                          uint32_t totalIndices, const CanvasBatchSettings& settings) = nullptr;
@@ -41,7 +41,7 @@ struct CanvasSeams
     void (*emit)(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerLoop) = nullptr;
 };
 
-VELTO_SEAM(CanvasSeams, GetCanvasSeams, "(tests)")
+VELTO_SEAM(CanvasServices, GetCanvasServices, "(tests)")
 
 // The batch build.
 void BuildCanvasBatches(Canvas& canvas, const CanvasInstruction* records, int32_t recordCount, uint32_t totalVertices,

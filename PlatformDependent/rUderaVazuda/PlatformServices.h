@@ -25,7 +25,7 @@ struct PresentStatistics
 // What the engine entry layer needs of the shell above it: the shell
 // installs these when its app controller starts (Shell/); each null slot has
 // the fallback stated beside it. The engine never includes the shell.
-struct ShellCallbacks
+struct ShellServices
 {
     // The API the app controller selected. Null: 0.
     int (*selectedRenderingAPI)() = nullptr;
@@ -60,7 +60,7 @@ struct ShellCallbacks
     void (*pushAccelerometer)() = nullptr;
     void (*pollGameControllers)() = nullptr;
 };
-VELTO_SEAM(ShellCallbacks, GetShellCallbacks, "")
+VELTO_SEAM(ShellServices, GetShellServices, "")
 
 // The engine's webcam textures as the shell's camera capture reaches them:
 // every frame of an open capture goes, as a native texture (0 when it could
@@ -95,7 +95,7 @@ VELTO_SEAM(ShellKeyboard, GetShellKeyboard, "")
 
 // Engine parts the entry layer calls that are not in this build yet, or
 // that tests replace to reach a failure. Each slot has a default.
-struct PlatformSeams
+struct PlatformServices
 {
     // Starts the scripting runtime with the managed and data folders.
     // Default: StartScriptingRuntime.
@@ -112,7 +112,7 @@ struct PlatformSeams
     // player's frame rendering with end-and-present.
     void (*renderLoadingFrame)() = nullptr;
 };
-VELTO_SEAM(PlatformSeams, GetPlatformSeams, "")
+VELTO_SEAM(PlatformServices, GetPlatformServices, "")
 
 // The OpenGL ES device's entries for the shell's surfaces; the device
 // installs its implementation when it lands. The base answers no extension

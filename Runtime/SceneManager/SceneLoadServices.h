@@ -11,7 +11,7 @@ class Object;
 // GI, audio, input, the on-screen keyboard, the physics modules, the managed
 // scene API, start-up's after-load resets). Every member may be null and is
 // then skipped; the module that provides a member fills it.
-struct SceneLoadHooks
+struct SceneLoadServices
 {
     // Real-time GI: before a scene's files are read (preload thread); the
     // scene's lightmap settings once read (preload thread); whether real-time
@@ -51,4 +51,4 @@ struct SceneLoadHooks
 
 // Installed by start-up (the table must outlive its installation); read on
 // the preload thread too.
-VELTO_SEAM_SHARED(SceneLoadHooks, GetSceneLoadHooks, "")
+VELTO_SEAM_SHARED(SceneLoadServices, GetSceneLoadServices, "")

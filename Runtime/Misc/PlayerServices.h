@@ -16,7 +16,7 @@
 class Object;
 struct Touch;
 
-struct PlayerHooks
+struct PlayerServices
 {
     // Frame rendering, for each display the engine renders: after the
     // display's cameras, then its overlay (both get the display index).
@@ -40,21 +40,21 @@ struct PlayerHooks
     void (*stopPlatformServices)() = nullptr;
 };
 
-VELTO_SEAM(PlayerHooks, GetPlayerHooks, "")
+VELTO_SEAM(PlayerServices, GetPlayerServices, "")
 
 // The two places in the player loop where the graphics device may wait for
 // its frame work: after the scripts' update and after their late update.
 // Device creation installs its wait-point handlers here.
-struct PlayerLoopDeviceHooks
+struct PlayerLoopDeviceServices
 {
     void (*afterScriptUpdate)() = nullptr;
     void (*afterScriptLateUpdate)() = nullptr;
 };
 
-VELTO_SEAM(PlayerLoopDeviceHooks, GetPlayerLoopDeviceHooks, "")
+VELTO_SEAM(PlayerLoopDeviceServices, GetPlayerLoopDeviceServices, "")
 
 // What the player asks of the shell.
-struct PlayerShellFunctions
+struct PlayerShellServices
 {
     // Null: one display.
     int (*displayCount)() = nullptr;
@@ -71,7 +71,7 @@ struct PlayerShellFunctions
     void (*showDebuggerWaitDialog)(const char* message) = nullptr;
 };
 
-VELTO_SEAM(PlayerShellFunctions, GetPlayerShellFunctions, "")
+VELTO_SEAM(PlayerShellServices, GetPlayerShellServices, "")
 
 // Stores the scripts' target frame rate and tells the shell the stored value.
 void SetPlayerTargetFrameRate(int32_t frameRate);
