@@ -1,0 +1,213 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Host/Metal/Metal.h"
+#include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
+#include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Utilities/Seam.h"
+
+// The Metal device's record of a render surface: the shared part, then the
+// Metal textures. A surface owns one reference to each texture it holds,
+// except the back-buffer records, which borrow the display's. The records
+// are copied bytewise (CopyRenderSurfaceRecord), so only plain pointers live
+// here.
+struct RenderSurfaceMetal : RenderSurfaceBase
+{
+    mtl::Texture* texture;
+    // Colour: the single-sample texture a multisampled pass resolves into.
+    mtl::Texture* resolveTexture;
+    // Depth: the stencil texture.
+    mtl::Texture* stencilTexture;
+    // Bit 2 (kMetalSurfaceSingleSampleHint): the surface is rendered
+    // single-sampled where stores of multisampled contents are not possible.
+    uint32_t usageHints;
+    // The display's back buffer before its drawable was asked for this frame.
+    bool drawablePending;
+};
+
+constexpr uint32_t kMetalSurfaceSingleSampleHint = 4;
+
+// The frame record the shell's present callback receives.
+struct VeltoFrameStats
+{
+    uint64_t frameTimes[9];
+    int32_t frameCounts[2];
+    uint64_t total0;
+    int32_t counts0[3];
+    uint64_t total1;
+    int32_t counts1[8];
+};
+
+// What the Metal device needs of the shell's display and of the platform.
+// Each null entry has the fallback stated beside it; tests install a
+// memory-backed device (Host/Metal) through a scoped override.
+struct MetalShellServices
+{
+    // Prepares the main display for rendering. Null: nothing.
+    void (*initMainDisplayRendering)() = nullptr;
+    // The Metal device (the caller takes its own reference). Null: none, and
+    // no Metal device can be made.
+    mtl::Device* (*shellMetalDevice)() = nullptr;
+    // The display's command queue. Null (or null answered): the device makes
+    // its own queue.
+    mtl::CommandQueue* (*displayCommandQueue)() = nullptr;
+    // The display's colour and depth surfaces (RenderSurfaceMetal records the
+    // shell keeps). Null: no back buffer; passes into it have no texture.
+    RenderSurfaceBase* (*displayColorSurface)() = nullptr;
+    RenderSurfaceBase* (*displayDepthSurface)() = nullptr;
+    // The texture of the display's drawable, asking the layer for the next
+    // drawable when none is held; the shell keeps the drawable until
+    // endFrameRendering. Null: no drawable.
+    mtl::Texture* (*acquireDrawable)() = nullptr;
+    // The frame is rendered: the shell schedules the present of its drawable
+    // on VeltoCurrentMTLCommandBuffer(). Null: nothing is presented.
+    void (*callbackPresent)(const VeltoFrameStats& stats) = nullptr;
+    // The display's frame ends (no main command buffer is open; the drawable
+    // is let go of) and the next one starts (the colour surface's drawable
+    // pending again). Null: nothing.
+    void (*endFrameRendering)() = nullptr;
+    void (*startFrameRendering)() = nullptr;
+    // Platform: the OS version value (major x 10000 + minor x 100 + patch;
+    // null: 0), the video memory estimate in MB (null: 0) and the active
+    // colour gamut (null: 0).
+    uint32_t (*osVersionValue)() = nullptr;
+    float (*videoMemoryMB)() = nullptr;
+    int (*activeColorGamut)() = nullptr;
+};
+VELTO_SEAM(MetalShellServices, GetMetalShellServices, "the shell's Metal display")
+
+// The Metal back end's device (renderer 16). Its base keeps the encoding
+// state: the target set-up, the lazily opened render pass, viewport and
+// scissor, the small state slots. Operations the Metal device does not
+// provide yet answer as the null device does.
+class GfxDeviceMetalBase : public NullGfxDevice
+{
+public:
+    GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue);
+    ~GfxDeviceMetalBase() override;
+
+    void InvalidateState() override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetProjectionFlipped(bool flipped) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetInvertedWinding(bool inverted) override;
+    void SetDepthBias(float bias, float slopeBias) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_StoredViewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_StoredScissor; }
+    bool IsValidFrame() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    size_t GetRenderSurfaceSize(bool color) override;
+    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+
+    // The render pass: built from the target set-up when first needed.
+    // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
+    void BeginRenderEncoding(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stencil, float depth);
+    void EnsureRenderEncoding();
+    void EndRenderEncoding(bool keepTargets);
+    // Ends the open pass and installs the set-up; no pass is opened. Clear
+    // colours: one per colour target (or null: zero); depth then stencil
+    // clear value (or null: zero).
+    void SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear);
+    // Device-space rectangles (rows from the top).
+    void StoreViewport(const RectInt& rect);
+    void StoreScissorRect(const RectInt& rect);
+    void ResetScissorRect();
+    void SubmitFrame();
+    void ResetFrameScratch();
+    // Stereo-interface operations: store and encode a device-space viewport;
+    // turn the scissor on; flip a rectangle like SetScissorRect and store it.
+    void StereoSetViewport(const RectInt& rect) { StoreViewport(rect); }
+    void StereoEnableScissor() { m_ScissorEnabled = true; }
+    void StereoSetScissorRect(const RectInt& rect);
+
+    MetalEncodingContext& EncodingContext() { return m_Context; }
+    mtl::Device* MetalDevice() const { return m_Device.get(); }
+    const RenderTargetSetup& ActiveTargets() const { return m_Setup; }
+    bool RasterStateDirty() const { return m_RasterDirty; }
+    bool DepthStencilStateDirty() const { return m_DepthStencilDirty; }
+    RectInt EncodedViewport() const { return m_Viewport; }
+    RectInt EncodedScissor() const { return m_Scissor; }
+    MetalScratchBuffer* GeneralScratch() const { return m_GeneralScratch.get(); }
+    MetalScratchBuffer* HeapScratch() const { return m_HeapScratch.get(); }
+
+protected:
+    RenderSurfaceMetal& BackBufferColorRecord() { return m_BackBufferRecords[0]; }
+    RenderSurfaceMetal& BackBufferDepthRecord() { return m_BackBufferRecords[1]; }
+
+    mtl::Ref<mtl::Device> m_Device;
+    MetalEncodingContext m_Context;
+    MetalFrameThrottle m_Throttle;
+    RenderTargetSetup m_Setup = {};
+    ColorRGBAf m_ClearColors[8] = {};
+    float m_ClearDepth = 0;
+    uint32_t m_ClearStencil = 0;
+    RenderSurfaceMetal m_BackBufferRecords[2] = {};
+    // The open pass's descriptor (deferred store actions) and which colour
+    // attachments resolve.
+    mtl::RenderPassDescriptor m_PassDescriptor;
+    bool m_ResolveFlags[8] = {};
+    MetalRetiredScratchEntries m_RetiredScratch;
+    std::unique_ptr<MetalScratchBuffer> m_GeneralScratch;
+    std::unique_ptr<MetalScratchBuffer> m_HeapScratch;
+
+private:
+    void ResetViewportAndScissor();
+    void EncodeViewport();
+    void EncodeScissorRect();
+    mtl::Texture* AttachmentTexture(RenderSurfaceMetal& surface);
+
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    bool m_InvertedWinding = false;
+    bool m_ScissorEnabled = false;
+    RectInt m_StoredViewport = {};
+    RectInt m_StoredScissor = {};
+    RectInt m_Viewport = {};
+    RectInt m_Scissor = {};
+    // The last pipeline states sent to an encoder (to skip repeated sets).
+    mtl::RenderPipelineState* m_LastRenderPipeline = nullptr;
+    mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
+    int32_t m_StencilReference = -1;
+};
+
+class GfxDeviceMetal : public GfxDeviceMetalBase
+{
+public:
+    GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue);
+    ~GfxDeviceMetal() override;
+
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void PresentFrame() override;
+    void FinishRendering() override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    // Starts the next frame on the display's back buffer: a new frame
+    // number, a command buffer, the display's surfaces as the back buffer
+    // (cleared when first rendered into) and the active targets.
+    void BeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+};
+
+// The Metal device for renderer 16, or null when the shell has no Metal
+// device (nothing is created then). Fills the graphics caps.
+GfxDevice* CreateMetalGfxDevice();
+// The device singleton while one exists.
+GfxDeviceMetal* GetMetalGfxDevice();
+// The open main command buffer of the device (null without device or
+// buffer): where the shell schedules the present.
+mtl::CommandBuffer* VeltoCurrentMTLCommandBuffer();
