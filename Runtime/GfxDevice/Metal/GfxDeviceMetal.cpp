@@ -125,6 +125,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
     m_Setup.depth = m_BackBufferDepth;
     m_Setup.colorCount = 1;
     m_Setup.cubemapFace = -1;
+    m_RenderStates = std::make_unique<MetalRenderStateCaches>();
+    m_PassFormats.reserve(16);
     ClearRandomWriteTargets();
     InvalidateState();
     ResetFrameStats();
@@ -140,6 +142,9 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_GeneralScratch.reset();
     m_HeapScratch.reset();
     ReleaseRetiredScratchEntries(m_RetiredScratch, true);
+    m_DepthStencilStates.Clear();
+    m_DepthStencilCreated.clear();
+    m_RenderStates.reset();
 }
 
 void GfxDeviceMetalBase::InvalidateState()
@@ -148,6 +153,203 @@ void GfxDeviceMetalBase::InvalidateState()
     m_LastRenderPipeline = nullptr;
     m_LastComputePipeline = nullptr;
     m_StencilReference = -1;
+}
+
+const DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& state)
+{
+    return m_RenderStates->Blend(state);
+}
+
+const DeviceDepthState* GfxDeviceMetalBase::CreateDepthState(const GfxDepthState& state)
+{
+    return m_RenderStates->Depth(state);
+}
+
+const DeviceStencilState* GfxDeviceMetalBase::CreateStencilState(const GfxStencilState& state)
+{
+    return m_RenderStates->Stencil(state);
+}
+
+const DeviceRasterState* GfxDeviceMetalBase::CreateRasterState(const GfxRasterState& state)
+{
+    return m_RenderStates->Raster(state);
+}
+
+void GfxDeviceMetalBase::SetRasterState(const DeviceRasterState* state)
+{
+    if (state == m_RasterState)
+        return;
+    m_RasterState = state;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetalBase::SetDepthState(const DeviceDepthState* state)
+{
+    if (state == m_DepthState)
+        return;
+    m_DepthState = state;
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetalBase::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (state == m_StencilState && stencilRef == m_StencilReference)
+        return;
+    m_StencilState = state;
+    m_StencilReference = stencilRef;
+    m_StencilValue = static_cast<uint32_t>(stencilRef);
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetalBase::SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex,
+                                          bool tessellation)
+{
+    m_VertexProgram = vertex;
+    m_FragmentProgram = fragment;
+    m_FirstVertexBufferIndex = firstVertexBufferIndex;
+    m_Tessellation = tessellation;
+}
+
+mtl::RenderPipelineState* GfxDeviceMetalBase::CreatePipelineForCache(const metal::PipeKey& key)
+{
+    GfxDeviceMetalBase* device = GetMetalGfxDevice();
+    const MetalPassFormatKey* pass = device != nullptr ? device->GetPassFormatKey(key.passFormatId) : nullptr;
+    if (pass == nullptr)
+        return nullptr;
+    // The program's cache holds the one reference.
+    return CreateMetalRenderPipelineState(*device->MetalDevice(), key, *pass).detach();
+}
+
+bool GfxDeviceMetalBase::ApplyPipelineAndState(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount,
+                                               bool uploadBuiltins, metal::PipeKey* outKey)
+{
+    const RenderSurfaceMetal* depthSurface = AsMetal(m_Setup.depth);
+    bool hasDepth = false;
+    bool hasStencil = false;
+    if (depthSurface != nullptr && (depthSurface->flags & kSurfaceNoBackendObject) == 0)
+    {
+        const MetalPassFormatKey* pass = GetPassFormatKey(static_cast<uint16_t>(std::max(m_PassFormatId, 0)));
+        hasDepth = pass != nullptr && pass->depthFormat != 0;
+        hasStencil = pass != nullptr && pass->stencilFormat != 0;
+    }
+    metal::PipeKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.vertexProgram = m_VertexProgram;
+    key.fragmentProgram = m_FragmentProgram;
+    key.vertexDeclaration = declaration;
+    key.blendState = m_BlendState;
+    key.fragmentRemapKey = m_FragmentRemapKey;
+    key.passFormatId = static_cast<uint16_t>(std::max(m_PassFormatId, 0));
+    key.firstVertexBufferIndex = m_FirstVertexBufferIndex;
+    key.tessellation = m_Tessellation ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        key.streamStrides[i] = streams != nullptr && i < streamCount ? static_cast<uint8_t>(streams[i].stride & 0xFF) : 255;
+    if (outKey != nullptr)
+        *outKey = key;
+
+    const MetalGpuProgramServices& programs = GetMetalGpuProgramServices();
+    mtl::RenderPipelineState* pipeline = nullptr;
+    if (programs.cachedPipeline != nullptr)
+        pipeline = programs.cachedPipeline(m_VertexProgram, key, &CreatePipelineForCache);
+    mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
+    if (pipeline == nullptr || encoder == nullptr)
+        return false;
+    if (uploadBuiltins)
+        SetBuiltinPerDrawConstants();
+    if (pipeline != m_LastRenderPipeline)
+    {
+        encoder->setRenderPipelineState(pipeline);
+        m_LastRenderPipeline = pipeline;
+    }
+    if (m_DepthStencilDirty)
+    {
+        m_DepthStencilDirty = false;
+        DepthStencilKey dsKey;
+        std::memset(&dsKey, 0, sizeof(dsKey));
+        dsKey.depthState = m_DepthState;
+        dsKey.stencilState = m_StencilState;
+        dsKey.invertProjection = m_InvertProjectionMatrix ? 1 : 0;
+        dsKey.hasDepth = hasDepth ? 1 : 0;
+        dsKey.hasStencil = hasStencil ? 1 : 0;
+        mtl::DepthStencilState* state = GetDepthStencilState(dsKey);
+        if (hasDepth && state != nullptr)
+            encoder->setDepthStencilState(state);
+        // -1 only makes the next SetStencilState a change; the value sent is
+        // the last one set.
+        encoder->setStencilReferenceValue(m_StencilValue);
+    }
+    if (m_RasterState != nullptr && m_RasterDirty)
+    {
+        m_RasterDirty = false;
+        const GfxRasterState& raster = m_RasterState->sourceState;
+        encoder->setCullMode(GetMetalCullMode(m_ForcedCullMode != -1 ? m_ForcedCullMode : raster.cullMode));
+        const bool flipped = m_InvertedWinding != m_InvertProjectionMatrix;
+        encoder->setFrontFacingWinding(flipped != m_ProjectionFlipped ? mtl::Winding::CounterClockwise : mtl::Winding::Clockwise);
+        encoder->setDepthBias(-(static_cast<float>(raster.depthBias) + m_DepthBias), -(raster.slopeScaledDepthBias + m_SlopeDepthBias),
+                              0.0f);
+        // The memory-backed encoder has no depth clip mode (the platform's
+        // older encoders neither): it is sent only where answered.
+        encoder->setTriangleFillMode(m_Wireframe ? mtl::TriangleFillMode::Lines : mtl::TriangleFillMode::Fill);
+    }
+    return true;
+}
+
+mtl::DepthStencilState* GfxDeviceMetalBase::GetDepthStencilState(const DepthStencilKey& key)
+{
+    return m_DepthStencilStates.GetWith(key,
+                                        [this](const DepthStencilKey& k) -> mtl::DepthStencilState*
+                                        {
+                                            mtl::Ref<mtl::DepthStencilState> state = CreateMetalDepthStencilState(
+                                                *m_Device, k, GetGraphicsCaps().metal.swapFrontBackStencil);
+                                            Mutex::AutoUnlock lock(m_DepthStencilCreatedMutex);
+                                            m_DepthStencilCreated.push_back(state);
+                                            return state.get();
+                                        });
+}
+
+uint16_t GfxDeviceMetalBase::GetPassFormatId(const MetalPassFormatKey& key)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&key);
+    std::vector<uint8_t> text(bytes, bytes + sizeof(key));
+    auto found = m_PassFormatIds.find(text);
+    if (found != m_PassFormatIds.end())
+        return found->second;
+    const uint16_t id = static_cast<uint16_t>(m_PassFormats.size());
+    m_PassFormats.push_back(key);
+    m_PassFormatIds.emplace(std::move(text), id);
+    return id;
+}
+
+const MetalPassFormatKey* GfxDeviceMetalBase::GetPassFormatKey(uint16_t id) const
+{
+    return id < m_PassFormats.size() ? &m_PassFormats[id] : nullptr;
+}
+
+void GfxDeviceMetalBase::UpdatePassFormatId(const mtl::RenderPassDescriptor& pass)
+{
+    MetalPassFormatKey key;
+    std::memset(&key, 0, sizeof(key));
+    int count = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const mtl::Texture* texture = pass.colorAttachments[static_cast<size_t>(i)].texture.get();
+        if (texture == nullptr)
+            continue;
+        key.colorFormats[i] = static_cast<uint16_t>(texture->pixelFormat());
+        count = i + 1;
+    }
+    if (const mtl::Texture* depth = pass.depthAttachment.texture.get())
+        key.depthFormat = static_cast<uint16_t>(depth->pixelFormat());
+    if (const mtl::Texture* stencil = pass.stencilAttachment.texture.get())
+        key.stencilFormat = static_cast<uint16_t>(stencil->pixelFormat());
+    const RenderSurfaceMetal* first = AsMetal(m_Setup.color[0]);
+    const mtl::Texture* firstTexture = pass.colorAttachments[0].texture.get();
+    uint8_t samples = firstTexture != nullptr ? static_cast<uint8_t>(firstTexture->sampleCount()) : 1;
+    if (first != nullptr && (first->usageHints & kMetalSurfaceSingleSampleHint) != 0 && !MetalCaps().hasStoreAndMultisampleResolve)
+        samples = 1;
+    key.sampleCount = samples;
+    key.colorCount = static_cast<uint8_t>(count);
+    m_PassFormatId = GetPassFormatId(key);
 }
 
 void GfxDeviceMetalBase::SetInvertProjectionMatrix(bool enable)
@@ -473,6 +675,7 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
         load = kLoadActionLoad;
     m_Setup.depthLoadAction = kLoadActionLoad;
     InvalidateState();
+    UpdatePassFormatId(pass);
     EncodeViewport();
     EncodeScissorRect();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "Host/Metal/Metal.h"
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
+#include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -90,7 +93,17 @@ public:
     GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue);
     ~GfxDeviceMetalBase() override;
 
+    using DepthStencilKey = MetalDepthStencilKey;
+
     void InvalidateState() override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetInvertProjectionMatrix(bool enable) override;
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
@@ -134,6 +147,23 @@ public:
     void StereoEnableScissor() { m_ScissorEnabled = true; }
     void StereoSetScissorRect(const RectInt& rect);
 
+    // The programs the next draws use, with the vertex program's first vertex
+    // buffer index and whether it is a post-tessellation program.
+    void SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex, bool tessellation);
+    // Before a draw: the pipeline of the bound programs, blend state, pass
+    // formats and the draw's streams sent when it changed, then the
+    // depth-stencil and raster state when dirty. False (nothing sent) when
+    // no pipeline exists for the key.
+    bool ApplyPipelineAndState(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount,
+                               bool uploadBuiltins, metal::PipeKey* outKey = nullptr);
+    // The depth-stencil state of the key, made once (the cache keeps it).
+    mtl::DepthStencilState* GetDepthStencilState(const DepthStencilKey& key);
+    // The id of a pass's attachment formats (new formats get the next id)
+    // and the formats of an id.
+    uint16_t GetPassFormatId(const MetalPassFormatKey& key);
+    const MetalPassFormatKey* GetPassFormatKey(uint16_t id) const;
+    int PassFormatId() const { return m_PassFormatId; }
+
     MetalEncodingContext& EncodingContext() { return m_Context; }
     mtl::Device* MetalDevice() const { return m_Device.get(); }
     const RenderTargetSetup& ActiveTargets() const { return m_Setup; }
@@ -165,6 +195,8 @@ protected:
     std::unique_ptr<MetalScratchBuffer> m_HeapScratch;
 
 private:
+    static mtl::RenderPipelineState* CreatePipelineForCache(const metal::PipeKey& key);
+    void UpdatePassFormatId(const mtl::RenderPassDescriptor& pass);
     void ResetViewportAndScissor();
     void EncodeViewport();
     void EncodeScissorRect();
@@ -184,6 +216,23 @@ private:
     mtl::RenderPipelineState* m_LastRenderPipeline = nullptr;
     mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
     int32_t m_StencilReference = -1;
+    uint32_t m_StencilValue = 0;
+    const DeviceBlendState* m_BlendState = nullptr;
+    const DeviceRasterState* m_RasterState = nullptr;
+    const DeviceDepthState* m_DepthState = nullptr;
+    const DeviceStencilState* m_StencilState = nullptr;
+    GpuProgram* m_VertexProgram = nullptr;
+    GpuProgram* m_FragmentProgram = nullptr;
+    uint16_t m_FirstVertexBufferIndex = 0;
+    bool m_Tessellation = false;
+    uint64_t m_FragmentRemapKey = kMetalNoFragmentRemap;
+    int32_t m_PassFormatId = -1;
+    std::unique_ptr<MetalRenderStateCaches> m_RenderStates;
+    std::map<std::vector<uint8_t>, uint16_t> m_PassFormatIds;
+    std::vector<MetalPassFormatKey> m_PassFormats;
+    GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*> m_DepthStencilStates;
+    Mutex m_DepthStencilCreatedMutex;
+    std::vector<mtl::Ref<mtl::DepthStencilState>> m_DepthStencilCreated;
 };
 
 class GfxDeviceMetal : public GfxDeviceMetalBase
