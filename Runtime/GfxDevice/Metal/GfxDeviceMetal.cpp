@@ -762,12 +762,15 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::Comma
     : GfxDeviceMetalBase(label, device, queue)
 {
     s_MetalDevice = this;
+    CreateCommonResources();
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventInitialize);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventShutdown);
+    ReleaseCommonResources();
+    m_VertexDeclarations.Clear();
     if (s_MetalDevice == this)
         s_MetalDevice = nullptr;
 }

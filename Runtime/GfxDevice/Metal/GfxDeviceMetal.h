@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Host/Metal/Metal.h"
+#include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Utilities/Seam.h"
@@ -246,10 +248,58 @@ public:
     void FinishRendering() override;
     void FlushCommands() override;
     void FinishCommands() override;
+    // Buffers: storage in rings of Metal buffers (BufferMetal), uploads
+    // counted in the frame statistics, compute buffers found by id, GPU
+    // copies on the current command buffer.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    GfxBuffer* CreateGeometryBuffer(GeometryScratch** outScratch, uint32_t size, uint32_t kind, uint32_t mode) override;
+    void UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    // The compute buffer of the id while it has storage, else null.
+    BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer
     // (cleared when first rendered into) and the active targets.
     void BeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+
+private:
+    void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
+    // Before the CPU touches a buffer the GPU may write: the command buffer
+    // holding the write is submitted (and, for a write still pending, the
+    // current one is waited for).
+    void SubmitHeldWrites(BufferMetal& buffer, bool gpuWrite, bool counterUse);
+    void SetGpuWrite(BufferMetal& destination);
+
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+};
+
+// A pooled geometry buffer's scratch: each Prepare gives the buffer a fresh
+// range (64-byte aligned) of the device's general scratch buffer.
+class MetalDynamicVBOScratchMemory : public GeometryScratch
+{
+public:
+    MetalDynamicVBOScratchMemory(MetalScratchBuffer& scratch, BufferMetal& buffer, uint32_t size);
+    void Prepare() override;
+    const MetalBufferStorage& Storage() const { return m_Storage; }
+
+private:
+    MetalScratchBuffer& m_Scratch;
+    BufferMetal& m_Buffer;
+    uint32_t m_Size;
+    MetalBufferStorage m_Storage;
 };
 
 // The Metal device for renderer 16, or null when the shell has no Metal
