@@ -762,6 +762,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::Comma
     : GfxDeviceMetalBase(label, device, queue)
 {
     s_MetalDevice = this;
+    m_PendingCopies.reserve(4);
+    m_Context.SetEndPassCallback(&GfxDeviceMetal::FlushPendingTextureCopiesAfterPass, this);
     CreateCommonResources();
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventInitialize);
 }
@@ -771,6 +773,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
     m_VertexDeclarations.Clear();
+    while (!m_TextureIDs.empty())
+        DeleteMetalTexture(TextureID(*m_TextureIDs.begin()));
+    m_PendingCopies.clear();
+    m_Context.SetEndPassCallback(nullptr, nullptr);
     if (s_MetalDevice == this)
         s_MetalDevice = nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureState.h"
+#include "Runtime/Graphics/TextureFormat/FormatTypes.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -269,6 +274,39 @@ public:
     // The compute buffer of the id while it has storage, else null.
     BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
 
+    // Textures, kept under their ids in the texture resource map
+    // (MetalTextureEntry records). Formats the device cannot sample are
+    // decompressed, others converted where the Metal format stores another.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y, int width,
+                                int height, GraphicsFormat format, uint32_t uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height, int elementCount,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+
+    // Dimensions: 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array (a 2D array
+    // of six slices per cube). `depth` is the depth, slice or cube count.
+    void UploadMetalTexture(TextureID id, int dimension, TextureFormat format, const uint8_t* data, uint64_t sliceStride, int width,
+                            int height, int depth, int mipCount, bool sRGB);
+    void DeleteMetalTexture(TextureID id);
+    void RegisterMetalTexture(TextureID id, mtl::Texture* texture);
+    void SetMetalTextureAlternate(TextureID id, mtl::Texture* texture);
+    // Copies re-uploaded textures into the ones handed out (after a pass).
+    void FlushPendingTextureCopies();
+    MetalTextureEntry* GetTextureEntry(TextureID id) const;
+    size_t PendingTextureCopies() const { return m_PendingCopies.size(); }
+
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer
     // (cleared when first rendered into) and the active targets.
@@ -282,7 +320,17 @@ private:
     void SubmitHeldWrites(BufferMetal& buffer, bool gpuWrite, bool counterUse);
     void SetGpuWrite(BufferMetal& destination);
 
+    MetalTextureEntry* EntryForUpload(TextureID id, mtl::Texture* texture);
+    static void FlushPendingTextureCopiesAfterPass(void* device);
+
     VertexDeclarationCacheMetal m_VertexDeclarations;
+    // The ids whose entries this device made (released at destruction), the
+    // textures handed out to native code, and the re-uploads waiting to be
+    // copied into them.
+    std::set<uint32_t> m_TextureIDs;
+    Mutex m_HandedOutMutex;
+    std::map<uint32_t, mtl::Ref<mtl::Texture>> m_HandedOut;
+    std::vector<std::pair<mtl::Ref<mtl::Texture>, TextureID>> m_PendingCopies;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
 };
 
