@@ -27,6 +27,7 @@
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Sprite.h"
+#include "ScriptingApi/Core/StackTraceUtility.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/TouchScreenKeyboard.h"
 #include "ScriptingApi/Core/GUILayer.h"
@@ -226,6 +227,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<SendMouseEvents::HitInfo>();
     image.Register<ScreenCapture>();
     image.Register<ManagedStreamHelpers>();
+    image.Register<StackTraceUtility>();
 }
 } // namespace
 

@@ -10,9 +10,8 @@
 
 // VeltoEngine.StackTraceUtility: the text the log shows under a managed
 // message or exception. The engine calls SetProjectFolder, ExtractStackTrace
-// and ExtractStringFromExceptionInternal by name; the class is not yet in the
-// core module's registration list (docs/decisions.md), so the log still
-// takes an exception's own text.
+// and ExtractStringFromExceptionInternal by name (texts:
+// docs/decisions.md#texts-of-the-stack-trace-utility).
 //
 // A frame's line is "Namespace.Type:Method(ParamType, ParamType)" (no
 // "Namespace." in the global namespace), then " (at file:line)" when the
