@@ -16,6 +16,7 @@
 #include "ScriptingApi/Core/ManagedStreamHelpers.h"
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/PlayerConnection.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
@@ -228,6 +229,15 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<ScreenCapture>();
     image.Register<ManagedStreamHelpers>();
     image.Register<StackTraceUtility>();
+    image.Register<SystemClock>();
+    image.Register<IPlayerConnectionTransport>();
+    image.Register<PlayerConnectionInternal>();
+    image.Register<Networking::PlayerConnection::PlayerMessageArgs>();
+    image.Register<Networking::PlayerConnection::MessageEvent>();
+    image.Register<Networking::PlayerConnection::ConnectionChangeEvent>();
+    image.Register<Networking::PlayerConnection::MessageSubscription>();
+    image.Register<Networking::PlayerConnection::PlayerConnectionEvents>();
+    image.Register<Networking::PlayerConnection::PlayerConnection>();
 }
 } // namespace
 

@@ -137,4 +137,14 @@ TEST_F(StackTraceUtilityTest, AScriptsExceptionReachesTheLogWithTheUtilitysText)
     EXPECT_EQ(logged[0].stackTrace, "Rethrow as System.InvalidOperationException: could not pose\n");
     EXPECT_EQ(logged[0].instanceID, behaviour.GetInstanceID());
 }
+
+TEST_F(StackTraceUtilityTest, TheClockHoldsTheUnixEpochAndReadsLocalTime)
+{
+    const managed::DateTime epoch = VeltoEngine::SystemClock::GetEpoch();
+    EXPECT_EQ(epoch.get_Ticks(), 621355968000000000);
+    EXPECT_EQ(epoch.get_Kind(), managed::DateTimeKind::Utc);
+    const managed::DateTime now = VeltoEngine::SystemClock::get_now();
+    EXPECT_EQ(now.get_Kind(), managed::DateTimeKind::Local);
+    EXPECT_GT(now.get_Ticks(), epoch.get_Ticks());
+}
 } // namespace
