@@ -294,6 +294,17 @@ public:
     void UnregisterNativeTexture(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    // Copies between textures on a blit encoder (a view in the source's
+    // format where the destination's differs); copies that need a draw
+    // between formats are refused until the final blit exists.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // A native plug-in writes a texture: the callback gets the texture's
+    // format and size, and what it leaves is uploaded to level 0.
+    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
 
     // Dimensions: 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array (a 2D array
     // of six slices per cube). `depth` is the depth, slice or cube count.
@@ -321,6 +332,24 @@ private:
     void SetGpuWrite(BufferMetal& destination);
 
     MetalTextureEntry* EntryForUpload(TextureID id, mtl::Texture* texture);
+    struct CopyPair
+    {
+        mtl::Ref<mtl::Texture> source;
+        mtl::Ref<mtl::Texture> destination;
+        uint32_t slices = 0;
+        uint32_t levels = 0;
+        bool useBlit = true;
+        uint32_t blockSize = 1;
+    };
+    CopyPair ResolveCopyTexturePair(TextureID source, TextureID destination, bool forceBlit);
+    struct CopyRegion
+    {
+        uint32_t sourceSlice, sourceLevel, destinationSlice, destinationLevel;
+        mtl::Origin sourceOrigin, destinationOrigin;
+        mtl::Size size;
+        bool whole;
+    };
+    void CopyMetalTexture(const CopyPair& pair, const CopyRegion& region);
     static void FlushPendingTextureCopiesAfterPass(void* device);
 
     VertexDeclarationCacheMetal m_VertexDeclarations;

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalPixelFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalTextures.h"
@@ -371,4 +373,142 @@ void GfxDeviceMetal::GenerateMips(RenderSurfaceBase* surface)
         blit->generateMipmaps(metal->texture);
         blit->endEncoding();
     }
+}
+
+GfxDeviceMetal::CopyPair GfxDeviceMetal::ResolveCopyTexturePair(TextureID source, TextureID destination, bool forceBlit)
+{
+    CopyPair pair;
+    const MetalTextureEntry* from = GetTextureEntry(source);
+    const MetalTextureEntry* to = GetTextureEntry(destination);
+    if (from == nullptr || to == nullptr || !from->texture || !to->texture)
+        return pair;
+    pair.source = from->alternate ? from->alternate : from->texture;
+    pair.destination = to->texture;
+    pair.slices = std::min(SliceCount(*pair.source), SliceCount(*pair.destination));
+    pair.levels = std::min(pair.source->mipmapLevelCount(), pair.destination->mipmapLevelCount());
+    const mtl::PixelFormat format = pair.source->pixelFormat();
+    if (format != pair.destination->pixelFormat())
+    {
+        if (!IsDrawCopyTargetFormat(pair.destination->pixelFormat()) || forceBlit)
+            pair.destination = GetGraphicsCaps().metal.hasTextureViews
+                                   ? pair.destination->newTextureView(format, 0, pair.destination->mipmapLevelCount())
+                                   : pair.destination->newTextureView(format);
+        else
+            pair.useBlit = false;
+    }
+    pair.blockSize = static_cast<uint32_t>(GetMetalCopyBlockSize(format));
+    return pair;
+}
+
+void GfxDeviceMetal::CopyMetalTexture(const CopyPair& pair, const CopyRegion& region)
+{
+    if (!pair.source || !pair.destination)
+        return;
+    EndRenderEncoding(true);
+    const auto isPVRTC = [](const mtl::Texture& texture) {
+        const uint32_t value = static_cast<uint32_t>(texture.pixelFormat());
+        return value >= 160 && value <= 167;
+    };
+    const auto covers = [&region](const mtl::Texture& texture, uint32_t level, const mtl::Origin& origin) {
+        return origin.x == 0 && origin.y == 0 && region.size.width >= texture.levelWidth(level) &&
+               region.size.height >= texture.levelHeight(level);
+    };
+    if (!region.whole && ((isPVRTC(*pair.source) && !covers(*pair.source, region.sourceLevel, region.sourceOrigin)) ||
+                          (isPVRTC(*pair.destination) && !covers(*pair.destination, region.destinationLevel, region.destinationOrigin))))
+    {
+        PrintConsole("Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n");
+        return;
+    }
+    if (!pair.useBlit)
+    {
+        ErrorString("Metal: copying between these texture formats needs a draw, which this device does not make yet; nothing was copied");
+        return;
+    }
+    const uint32_t sourceLevels = pair.source->mipmapLevelCount() > region.sourceLevel ? pair.source->mipmapLevelCount() - region.sourceLevel : 0;
+    const uint32_t destinationLevels =
+        pair.destination->mipmapLevelCount() > region.destinationLevel ? pair.destination->mipmapLevelCount() - region.destinationLevel : 0;
+    const uint32_t levels = std::min({region.whole ? pair.levels : 1u, sourceLevels, destinationLevels});
+    const uint32_t slices = region.whole ? pair.slices : 1u;
+    mtl::BlitCommandEncoder* blit = m_Context.GetBlitEncoder();
+    if (blit == nullptr)
+        return;
+    for (uint32_t i = 0; i < slices; ++i)
+        for (uint32_t k = 0; k < levels; ++k)
+        {
+            const mtl::Size size{std::max(pair.blockSize, region.size.width >> k), std::max(pair.blockSize, region.size.height >> k),
+                                 std::max(1u, region.size.depth >> k)};
+            blit->copyFromTexture(pair.source.get(), region.sourceSlice + i, region.sourceLevel + k,
+                                  {region.sourceOrigin.x >> k, region.sourceOrigin.y >> k, region.sourceOrigin.z}, size,
+                                  pair.destination.get(), region.destinationSlice + i, region.destinationLevel + k,
+                                  {region.destinationOrigin.x >> k, region.destinationOrigin.y >> k, region.destinationOrigin.z});
+        }
+    blit->endEncoding();
+}
+
+void GfxDeviceMetal::CopyTexture(TextureID source, TextureID destination)
+{
+    const CopyPair pair = ResolveCopyTexturePair(source, destination, false);
+    if (!pair.source)
+        return;
+    CopyMetalTexture(pair, {0, 0, 0, 0, {0, 0, 0}, {0, 0, 0}, {pair.source->width(), pair.source->height(), pair.source->depth()}, true});
+}
+
+void GfxDeviceMetal::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                        int destinationMip)
+{
+    const CopyPair pair = ResolveCopyTexturePair(source, destination, false);
+    if (!pair.source || sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0)
+        return;
+    const uint32_t level = static_cast<uint32_t>(sourceMip);
+    const mtl::Size size{std::max(pair.blockSize, pair.source->width() >> level), std::max(pair.blockSize, pair.source->height() >> level),
+                         std::max(1u, pair.source->depth() >> level)};
+    CopyMetalTexture(pair, {static_cast<uint32_t>(sourceElement), level, static_cast<uint32_t>(destinationElement),
+                            static_cast<uint32_t>(destinationMip), {0, 0, 0}, {0, 0, 0}, size, false});
+}
+
+void GfxDeviceMetal::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                                       TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+{
+    const CopyPair pair = ResolveCopyTexturePair(source, destination, true);
+    if (!pair.source || sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 || sourceX < 0 || sourceY < 0 ||
+        destinationX < 0 || destinationY < 0 || width <= 0 || height <= 0)
+        return;
+    CopyMetalTexture(pair, {static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip), static_cast<uint32_t>(destinationElement),
+                            static_cast<uint32_t>(destinationMip),
+                            {static_cast<uint32_t>(sourceX), static_cast<uint32_t>(sourceY), 0},
+                            {static_cast<uint32_t>(destinationX), static_cast<uint32_t>(destinationY), 0},
+                            {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1}, false});
+}
+
+void GfxDeviceMetal::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams)
+{
+    if (function == nullptr || updateParams == nullptr)
+        return;
+    // The record: a one-byte version marker (set for version 2), then, 8
+    // bytes after its start, the part the plug-in sees.
+    uint8_t* record = static_cast<uint8_t*>(updateParams);
+    const bool version2 = record[0] != 0;
+    uint8_t* visible = record + 8;
+    uint32_t id = 0;
+    std::memcpy(&id, visible + (version2 ? 8 : 12), sizeof(id));
+    const MetalTextureEntry* entry = GetTextureEntry(TextureID(id));
+    if (entry == nullptr || !entry->texture)
+        return;
+    mtl::Texture& texture = *entry->texture;
+    const int32_t format = GetTextureFormatOfMetalPixelFormat(texture.pixelFormat());
+    const uint32_t width = texture.width();
+    const uint32_t height = texture.height();
+    const uint32_t bytesPerPixel = static_cast<uint32_t>(GetTextureRowBytes(1, static_cast<TextureFormat>(format)));
+    const size_t base = version2 ? 20 : 16;
+    std::memcpy(visible + base, &format, 4);
+    std::memcpy(visible + base + 4, &width, 4);
+    std::memcpy(visible + base + 8, &height, 4);
+    std::memcpy(visible + base + 12, &bytesPerPixel, 4);
+    void* data = nullptr;
+    std::memcpy(visible, &data, sizeof(data));
+    function(version2 ? 9 : 7, visible);
+    std::memcpy(&data, visible, sizeof(data));
+    if (data != nullptr)
+        texture.replaceRegion({{0, 0, 0}, {width, height, 1}}, 0, 0, data, width * bytesPerPixel, 0);
+    function(version2 ? 10 : 8, visible);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -196,5 +197,94 @@ TEST_F(GfxDeviceMetalTexturesTest, SubRegionsRegistrationAndOutOfRangeIds)
     EXPECT_EQ(TextureOf(131), native.get());
     metal->UnregisterNativeTexture(TextureID(131));
     EXPECT_EQ(TextureOf(131), nullptr);
+}
+TEST_F(GfxDeviceMetalTexturesTest, CopiesGoThroughABlitOrAViewInTheSourcesFormat)
+{
+    Make();
+    const std::vector<uint8_t> chain = Bytes(64 + 16, 0);
+    metal->UploadTexture2D(TextureID(140), kTexDim2D, chain.data(), 80, 4, 4, kFormatRGBA8_UNorm, 2, 0, 0);
+    metal->UploadTexture2D(TextureID(141), kTexDim2D, nullptr, 0, 4, 4, kFormatRGBA8_UNorm, 2, 0, 0);
+    metal->EnsureRenderEncoding();
+    metal->CopyTexture(TextureID(140), TextureID(141));
+    EXPECT_FALSE(metal->EncodingContext().InRenderPass()) << "a copy ends the pass";
+    metal->FlushCommands();
+    EXPECT_EQ(Read(TextureOf(141), 1, 0), std::vector<uint8_t>(chain.begin() + 64, chain.end()));
+
+    // RGBA8 into BGRA8: a whole copy needs a draw; a region copies the bytes
+    // through a view in the source's format.
+    metal->UploadTexture2D(TextureID(142), kTexDim2D, nullptr, 0, 4, 4, kFormatBGRA8_UNorm, 1, 0, 0);
+    LogCapture log;
+    metal->CopyTexture(TextureID(140), TextureID(142));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    metal->CopyTextureRegion(TextureID(140), 0, 0, 0, 0, 4, 4, TextureID(142), 0, 0, 0, 0);
+    metal->FlushCommands();
+    EXPECT_EQ(Read(TextureOf(142), 0, 0), std::vector<uint8_t>(chain.begin(), chain.begin() + 64));
+
+    // One slice of an array into a 2D texture.
+    const std::vector<uint8_t> slices = Bytes(3 * 16, 0);
+    metal->UploadTexture2DArray(TextureID(143), slices.data(), 16, 2, 2, 3, kFormatRGBA8_UNorm, 1, 0);
+    metal->UploadTexture2D(TextureID(144), kTexDim2D, nullptr, 0, 2, 2, kFormatRGBA8_UNorm, 1, 0, 0);
+    metal->CopyTextureElement(TextureID(143), 2, 0, TextureID(144), 0, 0);
+    metal->FlushCommands();
+    EXPECT_EQ(Read(TextureOf(144), 0, 0), std::vector<uint8_t>(slices.begin() + 32, slices.end()));
+
+    // A part of a PVRTC texture cannot be copied.
+    MetalConsoleLines console;
+    const std::vector<uint8_t> pvrtc(64 * 64 / 2, 0);
+    metal->UploadTexture2D(TextureID(145), kTexDim2D, pvrtc.data(), 2048, 64, 64, kFormatRGB_PVRTC_4BPP_UNorm, 1, 0, 0);
+    metal->UploadTexture2D(TextureID(146), kTexDim2D, pvrtc.data(), 2048, 64, 64, kFormatRGB_PVRTC_4BPP_UNorm, 1, 0, 0);
+    metal->CopyTextureRegion(TextureID(145), 0, 0, 0, 0, 16, 16, TextureID(146), 0, 0, 0, 0);
+    EXPECT_EQ(console.lines, std::vector<std::string>{
+                                 "Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n"});
+    metal->CopyTexture(TextureID(404), TextureID(146)); // unknown source: nothing
+}
+
+struct PluginCalls
+{
+    std::vector<int> events;
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0, height = 0, bytesPerPixel = 0;
+    bool provide = true;
+};
+PluginCalls* s_Plugin = nullptr;
+
+void PluginUpdate(int event, void* data)
+{
+    uint8_t* visible = static_cast<uint8_t*>(data);
+    s_Plugin->events.push_back(event);
+    if (event != 9)
+        return;
+    std::memcpy(&s_Plugin->width, visible + 24, 4);
+    std::memcpy(&s_Plugin->height, visible + 28, 4);
+    std::memcpy(&s_Plugin->bytesPerPixel, visible + 32, 4);
+    void* pixels = s_Plugin->provide ? s_Plugin->pixels.data() : nullptr;
+    std::memcpy(visible, &pixels, sizeof(pixels));
+}
+
+TEST_F(GfxDeviceMetalTexturesTest, APluginUpdateWritesWhatTheCallbackLeaves)
+{
+    Make();
+    metal->UploadTexture2D(TextureID(150), kTexDim2D, nullptr, 0, 2, 2, kFormatRGBA8_UNorm, 1, 0, 0);
+    PluginCalls calls;
+    calls.pixels = Bytes(16, 40);
+    s_Plugin = &calls;
+    alignas(8) uint8_t record[64] = {};
+    record[0] = 1; // version 2
+    const uint32_t id = 150;
+    std::memcpy(record + 8 + 8, &id, 4);
+    metal->IssuePluginCustomTextureUpdate(&PluginUpdate, record);
+    EXPECT_EQ(calls.events, (std::vector<int>{9, 10}));
+    EXPECT_EQ(calls.width, 2u);
+    EXPECT_EQ(calls.height, 2u);
+    EXPECT_EQ(calls.bytesPerPixel, 4u);
+    EXPECT_EQ(Read(TextureOf(150), 0, 0), calls.pixels);
+
+    calls.events.clear();
+    calls.provide = false;
+    calls.pixels = Bytes(16, 90);
+    metal->IssuePluginCustomTextureUpdate(&PluginUpdate, record);
+    EXPECT_EQ(calls.events, (std::vector<int>{9, 10})) << "the end event comes without data too";
+    EXPECT_EQ(Read(TextureOf(150), 0, 0), Bytes(16, 40));
+    s_Plugin = nullptr;
 }
 } // namespace
