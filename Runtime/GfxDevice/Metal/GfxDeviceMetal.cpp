@@ -7,6 +7,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
@@ -126,6 +127,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
     m_Setup.colorCount = 1;
     m_Setup.cubemapFace = -1;
     m_RenderStates = std::make_unique<MetalRenderStateCaches>();
+    m_TextureState = std::make_unique<MetalTextureState>(device, &GetTextureResourceMap(), MetalCaps().isNVidiaGPU,
+                                                         MetalCaps().hasTextureViews);
     m_PassFormats.reserve(16);
     ClearRandomWriteTargets();
     InvalidateState();
@@ -145,6 +148,7 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_DepthStencilStates.Clear();
     m_DepthStencilCreated.clear();
     m_RenderStates.reset();
+    m_TextureState.reset();
 }
 
 void GfxDeviceMetalBase::InvalidateState()
@@ -519,6 +523,32 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
     SetRenderTargetSetup(setup, nullptr, nullptr);
 }
 
+void GfxDeviceMetalBase::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
+{
+    if (textures == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        m_TextureState->SetMetalTexture(shaderStage, textures[i].textureSlot, textures[i].samplerSlot, -1, textures[i].textureID);
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder(); encoder != nullptr && (shaderStage == 1 || shaderStage == 2))
+        m_TextureState->ApplyTextureBindings(shaderStage, shaderStage, encoder, nullptr, MetalTextureState::kChanged);
+}
+
+void GfxDeviceMetalBase::SetTextureParams(TextureID texture, const TextureSamplerState& state)
+{
+    MetalTextureEntry* entry = static_cast<MetalTextureEntry*>(GetTextureResourceMap().GetResourceReportingRange(texture.m_ID));
+    if (entry == nullptr)
+        return;
+    entry->filter = static_cast<uint8_t>(state.filterMode);
+    entry->wrapU = static_cast<uint8_t>(state.wrapU);
+    entry->wrapV = static_cast<uint8_t>(state.wrapV);
+    entry->wrapW = static_cast<uint8_t>(state.wrapW);
+    entry->anisotropy = static_cast<uint8_t>(std::clamp(state.anisoLevel, 0, 255));
+    if (state.hasMipMaps != 0)
+        entry->samplerFlags |= 1;
+    else
+        entry->samplerFlags &= ~1;
+}
+
 size_t GfxDeviceMetalBase::GetRenderSurfaceSize(bool /*color*/)
 {
     return sizeof(RenderSurfaceMetal);
@@ -674,6 +704,9 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
     for (uint8_t& load : m_Setup.colorLoadAction)
         load = kLoadActionLoad;
     m_Setup.depthLoadAction = kLoadActionLoad;
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+        for (int stage = 1; stage <= 2; ++stage)
+            m_TextureState->ApplyTextureBindings(stage, stage, encoder, nullptr, MetalTextureState::kAllBound);
     InvalidateState();
     UpdatePassFormatId(pass);
     EncodeViewport();

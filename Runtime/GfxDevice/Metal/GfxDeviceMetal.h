@@ -130,6 +130,11 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Texture and sampler bindings (MetalTextureState): changed slots go to
+    // an open render encoder, every bound slot to a newly opened one.
+    void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
+    MetalTextureState& TextureState() { return *m_TextureState; }
     size_t GetRenderSurfaceSize(bool color) override;
     void DestroySurfaceResources(RenderSurfaceBase* surface) override;
 
@@ -235,6 +240,7 @@ private:
     uint64_t m_FragmentRemapKey = kMetalNoFragmentRemap;
     int32_t m_PassFormatId = -1;
     std::unique_ptr<MetalRenderStateCaches> m_RenderStates;
+    std::unique_ptr<MetalTextureState> m_TextureState;
     std::map<std::vector<uint8_t>, uint16_t> m_PassFormatIds;
     std::vector<MetalPassFormatKey> m_PassFormats;
     GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*> m_DepthStencilStates;

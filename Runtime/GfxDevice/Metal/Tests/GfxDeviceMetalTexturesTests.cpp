@@ -287,4 +287,33 @@ TEST_F(GfxDeviceMetalTexturesTest, APluginUpdateWritesWhatTheCallbackLeaves)
     EXPECT_EQ(Read(TextureOf(150), 0, 0), Bytes(16, 40));
     s_Plugin = nullptr;
 }
+TEST_F(GfxDeviceMetalTexturesTest, BindingsReachTheOpenPassAndEveryNewOne)
+{
+    Make();
+    const std::vector<uint8_t> pixels(16, 7);
+    metal->UploadTexture2D(TextureID(160), kTexDim2D, pixels.data(), 16, 2, 2, kFormatRGBA8_UNorm, 1, 0, 0);
+    TextureSamplerState params = {};
+    params.filterMode = 2;
+    params.anisoLevel = 32;
+    metal->SetTextureParams(TextureID(160), params);
+    metal->SetRenderTargets(Targets(ColorSurface(), kLoadActionLoad));
+    metal->EnsureRenderEncoding();
+    const GfxTextureParam bindings[2] = {{3, 3, 0, TextureID(160)}, {7, 7, 0, TextureID(160)}};
+    metal->SetTextures(2, 2, bindings);
+    EXPECT_EQ(Calls("setFragmentTextures:withRange:").size(), 1u) << "slots 3 and 7 in one ranged call";
+    metal->SetTextures(2, 2, bindings);
+    EXPECT_EQ(Calls("setFragmentTextures:withRange:").size(), 1u) << "the same bindings send nothing";
+    mtl::SamplerState* sampler = metal->TextureState().SamplerAt(2, 3);
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->descriptor().maxAnisotropy, 16u);
+    EXPECT_EQ(sampler->label(), "Sampler_flt2_wrap000");
+    metal->FlushCommands();
+
+    // A new pass gets every slot bound so far.
+    metal->SetRenderTargets(Targets(ColorSurface(), kLoadActionLoad));
+    metal->EnsureRenderEncoding();
+    EXPECT_EQ(Calls("setFragmentTextures:withRange:").size(), 1u);
+    metal->FlushCommands();
+}
 } // namespace
+
