@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "Runtime/Allocator/Memory.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -149,6 +151,7 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_DepthStencilCreated.clear();
     m_RenderStates.reset();
     m_TextureState.reset();
+    m_ComputePipelines.clear();
 }
 
 void GfxDeviceMetalBase::InvalidateState()
@@ -309,6 +312,24 @@ mtl::DepthStencilState* GfxDeviceMetalBase::GetDepthStencilState(const DepthSten
                                             m_DepthStencilCreated.push_back(state);
                                             return state.get();
                                         });
+}
+
+mtl::ComputePipelineState* GfxDeviceMetalBase::GetComputePipelineState(const ComputePipelineKey& key)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&key);
+    std::vector<uint8_t> text(bytes, bytes + sizeof(key));
+    auto found = m_ComputePipelines.find(text);
+    if (found != m_ComputePipelines.end())
+        return found->second.get();
+    // The memory-backed device makes compute pipelines from the function
+    // alone; a stage input (kernels reading vertex streams) is not described.
+    std::string error;
+    mtl::Ref<mtl::ComputePipelineState> state = m_Device->newComputePipelineState(key.kernel, &error);
+    if (!state)
+        PrintConsole("%s", ("Metal: Error creating compute pipeline state: " + error + "\n\n").c_str());
+    mtl::ComputePipelineState* result = state.get();
+    m_ComputePipelines.emplace(std::move(text), std::move(state));
+    return result;
 }
 
 uint16_t GfxDeviceMetalBase::GetPassFormatId(const MetalPassFormatKey& key)

@@ -170,6 +170,9 @@ public:
                                bool uploadBuiltins, metal::PipeKey* outKey = nullptr);
     // The depth-stencil state of the key, made once (the cache keeps it).
     mtl::DepthStencilState* GetDepthStencilState(const DepthStencilKey& key);
+    // The compute pipeline of the key, made once (a failure is kept as null
+    // after "Metal: Error creating compute pipeline state: %s\n%s\n").
+    mtl::ComputePipelineState* GetComputePipelineState(const ComputePipelineKey& key);
     // The id of a pass's attachment formats (new formats get the next id)
     // and the formats of an id.
     uint16_t GetPassFormatId(const MetalPassFormatKey& key);
@@ -243,6 +246,7 @@ private:
     std::unique_ptr<MetalTextureState> m_TextureState;
     std::map<std::vector<uint8_t>, uint16_t> m_PassFormatIds;
     std::vector<MetalPassFormatKey> m_PassFormats;
+    std::map<std::vector<uint8_t>, mtl::Ref<mtl::ComputePipelineState>> m_ComputePipelines;
     GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*> m_DepthStencilStates;
     Mutex m_DepthStencilCreatedMutex;
     std::vector<mtl::Ref<mtl::DepthStencilState>> m_DepthStencilCreated;
