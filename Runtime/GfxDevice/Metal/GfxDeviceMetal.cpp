@@ -721,10 +721,14 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
     m_PassDescriptor = pass;
     std::copy(resolveFlags, resolveFlags + 8, m_ResolveFlags);
     // What was cleared or loaded now lives in the targets: a pass reopened
-    // on the same set-up (after a flush) keeps it.
+    // on the same set-up (after a flush) keeps it, and so does a later pass
+    // into the back buffer in this frame.
     for (uint8_t& load : m_Setup.colorLoadAction)
         load = kLoadActionLoad;
     m_Setup.depthLoadAction = kLoadActionLoad;
+    for (RenderSurfaceMetal& record : m_BackBufferRecords)
+        if (m_Setup.color[0] == &record || m_Setup.depth == &record)
+            record.loadAction = kLoadActionLoad;
     if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
         for (int stage = 1; stage <= 2; ++stage)
             m_TextureState->ApplyTextureBindings(stage, stage, encoder, nullptr, MetalTextureState::kAllBound);
@@ -792,8 +796,8 @@ void GfxDeviceMetalBase::EndRenderEncoding(bool keepTargets)
         backBuffer.depth = m_BackBufferDepth;
         backBuffer.colorCount = 1;
         backBuffer.cubemapFace = -1;
-        backBuffer.colorLoadAction[0] = kLoadActionLoad;
-        backBuffer.depthLoadAction = kLoadActionLoad;
+        backBuffer.colorLoadAction[0] = m_BackBufferColor->loadAction;
+        backBuffer.depthLoadAction = m_BackBufferDepth->loadAction;
         m_Setup = backBuffer;
     }
     ResetViewportAndScissor();

@@ -152,6 +152,20 @@ TEST_F(GfxDeviceMetalTest, TheBackBufferAcquiresTheDrawableOncePerFrameAndPresen
     EXPECT_NE(passes[0].find("load=2"), std::string::npos) << "the back buffer is cleared at its first pass: " << passes[0];
     metal->FinishRendering();
     EXPECT_EQ(display.presents, 2);
+
+    // After a pass into a render texture the frame's back buffer is cleared
+    // at its first pass only.
+    RenderSurfaceMetal* target = ColorSurface();
+    metal->SetRenderTargets(Targets(target, kLoadActionLoad));
+    metal->EnsureRenderEncoding();
+    metal->EndRenderEncoding(false);
+    metal->EnsureRenderEncoding();
+    metal->FlushCommands();
+    metal->EnsureRenderEncoding();
+    std::vector<std::string> later = Calls("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NE(later[0].find("load=1"), std::string::npos) << "the second back-buffer pass loads: " << later[0];
+    metal->FinishRendering();
 }
 
 TEST_F(GfxDeviceMetalTest, AutomaticMipmapsAreGeneratedWhenThePassEnds)
