@@ -585,6 +585,25 @@ void GfxDeviceMetalBase::DestroySurfaceResources(RenderSurfaceBase* surface)
 
 void GfxDeviceMetalBase::SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)
 {
+    if (MetalCaps().needsMSAAFlagReset)
+    {
+        // Multisampled surfaces leaving the set-up lose their usage hints.
+        const auto inNew = [&setup](const RenderSurfaceBase* surface)
+        {
+            if (surface == setup.depth)
+                return true;
+            for (int i = 0; i < std::clamp(setup.colorCount, 0, 8); ++i)
+                if (setup.color[i] == surface)
+                    return true;
+            return false;
+        };
+        RenderSurfaceBase* old[9] = {m_Setup.depth};
+        for (int i = 0; i < 8; ++i)
+            old[i + 1] = i < m_Setup.colorCount ? m_Setup.color[i] : nullptr;
+        for (RenderSurfaceBase* surface : old)
+            if (RenderSurfaceMetal* metal = AsMetal(surface); metal != nullptr && metal->samples > 1 && !inNew(surface))
+                metal->usageHints = 0;
+    }
     EndRenderEncoding(false);
     m_Setup = setup;
     ResetViewportAndScissor();

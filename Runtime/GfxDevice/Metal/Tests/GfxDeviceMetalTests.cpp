@@ -105,6 +105,26 @@ TEST_F(GfxDeviceMetalTest, ViewportAndScissorReachAnOpenPass)
     metal->FlushCommands();
 }
 
+TEST_F(GfxDeviceMetalTest, OlderFamiliesForgetTheHintsOfMultisampledSurfacesLeavingTheTargets)
+{
+    mtl::DeviceProfile older;
+    older.gpuFamily3v1 = older.gpuFamily3v2 = false;
+    Make(mtl::CompletionMode::Synchronous, older);
+    ASSERT_TRUE(GetGraphicsCaps().metal.needsMSAAFlagReset);
+    RenderSurfaceMetal* multisampled = ColorSurface();
+    multisampled->samples = 2;
+    multisampled->usageHints = kMetalSurfaceSingleSampleHint;
+    RenderSurfaceMetal* single = ColorSurface();
+    single->usageHints = kMetalSurfaceSingleSampleHint;
+    metal->SetRenderTargets(Targets(multisampled, kLoadActionLoad));
+    metal->SetRenderTargets(Targets(multisampled, kLoadActionLoad));
+    EXPECT_EQ(multisampled->usageHints, kMetalSurfaceSingleSampleHint) << "still in the set-up";
+    metal->SetRenderTargets(Targets(single, kLoadActionLoad));
+    EXPECT_EQ(multisampled->usageHints, 0u);
+    metal->SetRenderTargets(Targets(multisampled, kLoadActionLoad));
+    EXPECT_EQ(single->usageHints, kMetalSurfaceSingleSampleHint) << "single-sampled surfaces keep theirs";
+}
+
 TEST_F(GfxDeviceMetalTest, StateOperationsMarkOnlyRealChanges)
 {
     Make();
