@@ -25,8 +25,27 @@ void MetalEncodingContext::EnsureCommandBuffer()
         Submit(kWaitNone);
     if (m_Main || !m_Queue)
         return;
-    m_Main = m_Queue->commandBuffer();
+    m_Main = CreateCommandBuffer();
     m_QueueOfMain = m_Queue;
+}
+
+mtl::Ref<mtl::CommandBuffer> MetalEncodingContext::CreateCommandBuffer()
+{
+    mtl::Ref<mtl::CommandBuffer> buffer = m_Queue->commandBuffer();
+    if (buffer && m_GPUTimeHandler != nullptr)
+    {
+        void (*handler)(void*, double) = m_GPUTimeHandler;
+        void* userData = m_GPUTimeUserData;
+        buffer->addCompletedHandler([handler, userData](mtl::CommandBuffer* completed)
+                                    { handler(userData, completed->GPUEndTime() - completed->GPUStartTime()); });
+    }
+    return buffer;
+}
+
+void MetalEncodingContext::SetGPUTimeHandler(void (*handler)(void*, double), void* userData)
+{
+    m_GPUTimeHandler = handler;
+    m_GPUTimeUserData = userData;
 }
 
 void MetalEncodingContext::Submit(WaitMode wait)
@@ -87,7 +106,7 @@ mtl::ComputeCommandEncoder* MetalEncodingContext::GetComputeEncoder()
     if (m_Compute)
         return m_Compute;
     if (!m_Secondary && m_Queue)
-        m_Secondary = m_Queue->commandBuffer();
+        m_Secondary = CreateCommandBuffer();
     m_Compute = m_Secondary ? m_Secondary->computeCommandEncoder() : nullptr;
     return m_Compute;
 }

@@ -46,6 +46,10 @@ public:
     mtl::BlitCommandEncoder* GetBlitEncoder();
     void SetSubmitAfterThisPass() { m_SubmitAfterPass = true; }
     void SetEndPassCallback(void (*callback)(void*), void* userData);
+    // While set, every new main and secondary command buffer reports its GPU
+    // duration (GPUEndTime - GPUStartTime, seconds) to the handler when it
+    // completes, on the GPU's thread.
+    void SetGPUTimeHandler(void (*handler)(void*, double), void* userData);
 
     mtl::CommandBuffer* MainCommandBuffer() const { return m_Main.get(); }
     mtl::CommandBuffer* SecondaryCommandBuffer() const { return m_Secondary.get(); }
@@ -65,6 +69,10 @@ private:
     bool m_SubmitAfterPass = false;
     void (*m_EndPassCallback)(void*) = nullptr;
     void* m_EndPassUserData = nullptr;
+    void (*m_GPUTimeHandler)(void*, double) = nullptr;
+    void* m_GPUTimeUserData = nullptr;
+
+    mtl::Ref<mtl::CommandBuffer> CreateCommandBuffer();
 };
 
 // At most `framesInFlight` frames (4 for the device) between submission and
