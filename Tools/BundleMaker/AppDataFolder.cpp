@@ -35,6 +35,18 @@ void MoveSharedAssetsToScene(DataFolderDescription& description, int scene, cons
 }
 } // namespace
 
+void AddAppPlayerSettings(DataFolderDescription& description)
+{
+    // The app is laid out for wide screens: it turns among the two landscape
+    // orientations and never stands upright.
+    ManagerOverride player;
+    player.className = "PlayerSettings";
+    player.fields = R"({"defaultScreenOrientation": 4, "allowedAutorotateToPortrait": false,)"
+                    R"( "allowedAutorotateToPortraitUpsideDown": false, "allowedAutorotateToLandscapeRight": true,)"
+                    R"( "allowedAutorotateToLandscapeLeft": true})";
+    description.managers.push_back(std::move(player));
+}
+
 DataFolderDescription MakeAppDataFolderDescription()
 {
     DataFolderDescription description;
@@ -46,5 +58,6 @@ DataFolderDescription MakeAppDataFolderDescription()
     AddFrameEditorSceneAssets(description);
     MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene});
     AddMainMenuSceneAssets(description, kMenuScene);
+    AddAppPlayerSettings(description);
     return description;
 }

@@ -3,10 +3,11 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 
 // The guided tour's objects in a frame editor's scene: the canvas the
-// guided sequence draws on (1024 x 768 reference points, scaled with the
-// screen, matched half between width and height, an overlay over the
+// guided sequence draws on (the app's 1024 x 768 reference points, scaled
+// with the screen's height, SceneComponents.h; an overlay over the
 // editor's), holding, back to front,
 // - "TourCover": the cover the script fades between chapters, black over
 //   the whole canvas, inactive;
@@ -33,7 +34,7 @@ inline constexpr const char* kTourDemoButtonName = "DemoButton";
 inline constexpr const char* kTourSecondDemoButtonName = "DemoButtonTwo";
 inline constexpr const char* kTourModeOneDemoButtonName = "DemoButtonOne";
 inline constexpr const char* kTourFigurePivotName = "FigurePivot";
-inline const Vector2f kTourCanvasSize(1024.0f, 768.0f);
+inline const Vector2f kTourCanvasSize = kAppCanvasReference;
 inline const Vector2f kTourPointerSize(48.0f, 48.0f);
 inline const Vector2f kTourCaptionSize(760.0f, 80.0f);
 // The demo buttons: 120 x 48 points, 12 in from the right edge, the first
