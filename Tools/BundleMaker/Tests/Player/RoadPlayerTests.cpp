@@ -629,6 +629,45 @@ TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
     EXPECT_GT(differing * 20, area) << differing << " of " << area << " pixels of the figure's region differ after the orbit";
 }
 
+// While a guided tour runs, the tour's scripted rig places the view camera
+// and the user's camera rig on the same camera stands still (the tour's
+// pending mode switch holds it): a finger moved beside the figure during the
+// tour, and left there, changes no frame of the tour, while the tour's rig
+// has turned the view from the editor's start.
+TEST_F(RoadPlayerTest, DuringATourAFingerBesideTheFigureLeavesTheViewToTheTour)
+{
+    const std::string taps = Tap(0.5f, MenuModeFiveButton()) + Tap(3.0f, TourDemoButtonCentre(kScreen));
+    const Vector2f beside(150.0f, 250.0f);
+    std::string finger = TouchLine(3.8f, "began", beside);
+    for (int tick = 1; tick <= 20; ++tick)
+        finger += TouchLine(3.8f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
+    finger += TouchLine(3.8f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y));
+    const player_tests::ProgramRun still = RunFeed("tour-still", taps + "6.100 quit\n");
+    const player_tests::ProgramRun touched = RunFeed("tour-touched", taps + finger + "6.100 quit\n");
+    for (const player_tests::ProgramRun* run : {&still, &touched})
+    {
+        ASSERT_EQ(run->exitCode, 0) << run->err;
+        const std::vector<std::string> faults = PlayerLogFaultLines(run->err);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run->err;
+    }
+    // Frames 60 (2 s: the editor), 120 (4 s: the finger moving over the
+    // tour's scene) and 180 (6 s: after it, the tour's first chapter done).
+    const Picture editor = ReadPicture(SuitePath("tour-still-shots/frame_000060.png"));
+    const Picture toured = ReadPicture(SuitePath("tour-still-shots/frame_000180.png"));
+    ASSERT_EQ(editor.width, static_cast<uint32_t>(kScreen.x));
+    ASSERT_EQ(toured.rgba.size(), editor.rgba.size());
+    size_t area = 0;
+    EXPECT_GT(FigureRegionDifference(editor, toured, area, 0, static_cast<int>(kScreen.y)) * 20, area)
+        << "the tour's rig turned the view";
+    for (const char* frame : {"frame_000120.png", "frame_000180.png"})
+    {
+        const std::string touchedShot = player_tests::ReadWholeFile(SuitePath(std::string("tour-touched-shots/") + frame));
+        EXPECT_FALSE(touchedShot.empty()) << frame;
+        EXPECT_TRUE(touchedShot == player_tests::ReadWholeFile(SuitePath(std::string("tour-still-shots/") + frame)))
+            << frame << " of the tour differs where a finger moved beside the figure";
+    }
+}
+
 // The same feed on the virtual clock gives the same images: a difference
 // names the first frame and pixel that differ.
 TEST_F(RoadPlayerTest, ASecondRunGivesTheSameImagesByteForByte)
