@@ -149,8 +149,8 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
     {
         const TourDemo& entry = kTourDemos[d];
         GameObjectDescription demo = MakeUIObjectDescription(
-            entry.name, At(Vector2f(1.0f, 0.0f), Vector2f(1.0f, 0.0f),
-                           Vector2f(-kTourDemoButtonInset.x - static_cast<float>(d) * kTourDemoButtonStep, kTourDemoButtonInset.y),
+            entry.name, At(Vector2f(0.0f, 1.0f), Vector2f(0.0f, 1.0f),
+                           Vector2f(kTourDemoButtonInset.x, -kTourDemoButtonInset.y - static_cast<float>(d) * kTourDemoButtonStep),
                            kTourDemoButtonSize));
         AddImage(demo, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
         PersistentListenerDescription listener;
@@ -163,7 +163,7 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
         GameObjectDescription label = MakeUIObjectDescription(std::string(entry.name) + "Label", Whole());
         TextSettings text;
         text.text = entry.caption;
-        text.fontSize = 22;
+        text.fontSize = 18;
         AddText(label, text);
         demo.children.push_back(label);
         canvas.children.push_back(demo);
@@ -312,9 +312,8 @@ const size_t kTourDemoCount = sizeof(kTourDemos) / sizeof(kTourDemos[0]);
 Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index)
 {
     const float scale = AppCanvasScale(screen);
-    return Vector2f(screen.x -
-                        scale * (kTourDemoButtonInset.x + static_cast<float>(index) * kTourDemoButtonStep + 0.5f * kTourDemoButtonSize.x),
-                    screen.y - scale * (kTourDemoButtonInset.y + 0.5f * kTourDemoButtonSize.y));
+    return Vector2f(scale * (kTourDemoButtonInset.x + 0.5f * kTourDemoButtonSize.x),
+                    scale * (kTourDemoButtonInset.y + static_cast<float>(index) * kTourDemoButtonStep + 0.5f * kTourDemoButtonSize.y));
 }
 
 void AddFrameEditorTour(SceneDescription& scene)
@@ -672,7 +671,7 @@ void WireSecondEditorMember(Member& member, const DescribedObjects& objects, con
 {
     member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
     member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
-    member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, "FrameEditor");
+    member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
     member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
     member.captions = GameObjectsAt(objects, captions);
     member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
@@ -766,7 +765,8 @@ constexpr const char* kModeFourViewAxesPart = "LeftShoulder";
 
 const char* ModeThreeTourScenePath()
 {
-    return "Assets/Scenes/PoseModeThree.velto";
+    static const std::string path = ScenePathOf(Names::ModeSceneName(3));
+    return path.c_str();
 }
 
 SceneDescription MakeModeThreeTourSceneDescription()
@@ -801,7 +801,8 @@ DataFolderDescription MakeModeThreeTourDataFolderDescription()
 
 const char* ModeFourTourScenePath()
 {
-    return "Assets/Scenes/PoseModeFour.velto";
+    static const std::string path = ScenePathOf(Names::ModeSceneName(4));
+    return path.c_str();
 }
 
 SceneDescription MakeModeFourTourSceneDescription()

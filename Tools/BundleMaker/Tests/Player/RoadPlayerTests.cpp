@@ -106,9 +106,9 @@ Vector2f EditorButton(const char* handler)
     return Vector2f(0.0f, 0.0f);
 }
 
-Vector2f FigurePart(const char* bone)
+Vector2f FigurePart(const char* bone, const Vector2f& screen = kScreen)
 {
-    return FrameEditorScreenPoint(PosableFigurePartCentre(bone), kScreen);
+    return FrameEditorScreenPoint(PosableFigurePartCentre(bone), screen);
 }
 
 // The whole figure's move handle (`PartDragController03`, a plate under the
@@ -133,12 +133,12 @@ struct Region
     int left, top, right, bottom;
 };
 
-Region FigureRegion()
+Region FigureRegion(const Vector2f& screen = kScreen)
 {
-    Region region{static_cast<int>(kScreen.x), static_cast<int>(kScreen.y), 0, 0};
+    Region region{static_cast<int>(screen.x), static_cast<int>(screen.y), 0, 0};
     for (size_t i = 0; i < kFigurePartSetupCount; ++i)
     {
-        const Vector2f point = FigurePart(kFigurePartSetups[i].bone);
+        const Vector2f point = FigurePart(kFigurePartSetups[i].bone, screen);
         region.left = std::min(region.left, static_cast<int>(point.x) - 40);
         region.top = std::min(region.top, static_cast<int>(point.y) - 40);
         region.right = std::max(region.right, static_cast<int>(point.x) + 40);
@@ -146,8 +146,8 @@ Region FigureRegion()
     }
     region.left = std::max(region.left, 0);
     region.top = std::max(region.top, 0);
-    region.right = std::min(region.right, static_cast<int>(kScreen.x));
-    region.bottom = std::min(region.bottom, static_cast<int>(kScreen.y));
+    region.right = std::min(region.right, static_cast<int>(screen.x));
+    region.bottom = std::min(region.bottom, static_cast<int>(screen.y));
     return region;
 }
 
@@ -462,7 +462,8 @@ player_tests::ProgramRun RunFeed(const std::string& name, const std::string& fee
 // On the player's default screen, an upright phone's, the app turns to
 // landscape (it allows the two landscape orientations only), and the whole
 // editor shows: every button of its column lies on the screen, drawn, and
-// the tour's demo buttons stand clear of the column.
+// the tour's demo buttons lie on the screen clear of the column, the
+// projects button and the figure.
 TEST_F(RoadPlayerTest, OnTheDefaultScreenTheAppTurnsToLandscapeAndTheWholeColumnShows)
 {
     const ios::ScreenSpec device;
@@ -476,17 +477,31 @@ TEST_F(RoadPlayerTest, OnTheDefaultScreenTheAppTurnsToLandscapeAndTheWholeColumn
     const Picture shot = ReadPicture(SuitePath("default-screen-shots/frame_000060.png"));
     ExpectColumnDrawn(shot, screen, scale);
 
-    const Vector2f column = kFrameEditorButtonSize * (0.5f * AppCanvasScale(screen));
-    const Vector2f demo = kTourDemoButtonSize * (0.5f * AppCanvasScale(screen));
+    // Rectangles as centre and half size, in screen points.
+    struct Box
+    {
+        std::string name;
+        Vector2f centre;
+        Vector2f half;
+    };
+    const float canvas = AppCanvasScale(screen);
+    std::vector<Box> others;
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        others.push_back({kFrameEditorButtons[i].name, FrameEditorButtonCentre(i, screen), kFrameEditorButtonSize * (0.5f * canvas)});
+    others.push_back({Names::kProjectsButtonName, FrameEditorProjectsButtonCentre(screen), kFrameEditorButtonSize * (0.5f * canvas)});
+    const Region figure = FigureRegion(screen);
+    others.push_back({"the figure", Vector2f(0.5f * static_cast<float>(figure.left + figure.right), 0.5f * static_cast<float>(figure.top + figure.bottom)),
+                      Vector2f(0.5f * static_cast<float>(figure.right - figure.left), 0.5f * static_cast<float>(figure.bottom - figure.top))});
+    const Vector2f demo = kTourDemoButtonSize * (0.5f * canvas);
     for (size_t d = 0; d < kTourDemoCount; ++d)
     {
         const Vector2f at = TourDemoButtonCentre(screen, d);
-        EXPECT_TRUE(at.x - demo.x >= 0.0f && at.y + demo.y <= screen.y) << kTourDemos[d].name << " lies beyond the screen";
-        for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        EXPECT_TRUE(at.x - demo.x >= 0.0f && at.y - demo.y >= 0.0f && at.x + demo.x <= screen.x && at.y + demo.y <= screen.y)
+            << kTourDemos[d].name << " lies beyond the screen";
+        for (const Box& other : others)
         {
-            const Vector2f button = FrameEditorButtonCentre(i, screen);
-            const bool apart = std::abs(at.x - button.x) >= demo.x + column.x || std::abs(at.y - button.y) >= demo.y + column.y;
-            EXPECT_TRUE(apart) << kTourDemos[d].name << " covers " << kFrameEditorButtons[i].name;
+            const bool apart = std::abs(at.x - other.centre.x) >= demo.x + other.half.x || std::abs(at.y - other.centre.y) >= demo.y + other.half.y;
+            EXPECT_TRUE(apart) << kTourDemos[d].name << " covers " << other.name;
         }
     }
 }
