@@ -209,6 +209,8 @@ public:
     int PassFormatId() const { return m_PassFormatId; }
 
     MetalEncodingContext& EncodingContext() { return m_Context; }
+    // The open pass's descriptor (empty without a pass).
+    const mtl::RenderPassDescriptor& CurrentPassDescriptor() const { return m_PassDescriptor; }
     mtl::Device* MetalDevice() const { return m_Device.get(); }
     const RenderTargetSetup& ActiveTargets() const { return m_Setup; }
     bool RasterStateDirty() const { return m_RasterDirty; }
