@@ -136,6 +136,7 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
     InvalidateState();
     ResetFrameStats();
     m_StereoState.Initialize(&m_StereoImpl, this);
+    m_Context.SetQueueChangedCallback([](void* self) { static_cast<GfxDeviceMetalBase*>(self)->InvalidateState(); }, this);
 }
 
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
@@ -1073,6 +1074,8 @@ GfxDevice* CreateMetalGfxDevice()
         DeleteGfxDevice(metal);
         return nullptr;
     }
+    if (shell.displaySecondCommandQueue != nullptr)
+        metal->EncodingContext().SetSecondQueue(shell.displaySecondCommandQueue(), shell.vrUsesSecondCommandQueue);
     if (shell.displayColorSurface != nullptr || shell.displayDepthSurface != nullptr)
         metal->BeginNextFrame(shell.displayColorSurface != nullptr ? shell.displayColorSurface() : nullptr,
                               shell.displayDepthSurface != nullptr ? shell.displayDepthSurface() : nullptr);

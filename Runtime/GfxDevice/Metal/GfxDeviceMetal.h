@@ -72,6 +72,11 @@ struct MetalShellServices
     // The display's command queue. Null (or null answered): the device makes
     // its own queue.
     mtl::CommandQueue* (*displayCommandQueue)() = nullptr;
+    // The display's second command queue, and the VR device interface's
+    // UsesSecondCommandQueue: while it answers true, passes into the back
+    // buffer go to the second queue. Null (either): the first queue only.
+    mtl::CommandQueue* (*displaySecondCommandQueue)() = nullptr;
+    bool (*vrUsesSecondCommandQueue)() = nullptr;
     // The display's colour and depth surfaces (RenderSurfaceMetal records the
     // shell keeps). Null: no back buffer; passes into it have no texture.
     RenderSurfaceBase* (*displayColorSurface)() = nullptr;

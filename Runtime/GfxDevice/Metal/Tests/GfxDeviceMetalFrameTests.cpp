@@ -190,3 +190,78 @@ TEST_F(FrameTimingMetalTest, ReadbackRecordsComeFromSixteenByteBlocks)
     pool.Deallocate(b);
 }
 } // namespace
+
+namespace
+{
+struct SecondQueueMetalTest : metal_test::MetalDeviceTest
+{
+    static inline mtl::CommandQueue* s_Second = nullptr;
+    static inline bool s_VRUsesSecond = false;
+    static mtl::CommandQueue* SecondQueue() { return s_Second; }
+    static bool UsesSecond() { return s_VRUsesSecond; }
+    mtl::Ref<mtl::CommandQueue> second;
+
+    void MakeWithSecondQueue(bool vrUsesSecond)
+    {
+        display.device = mtl::Device::Create();
+        display.queue = display.device->newCommandQueue();
+        second = display.device->newCommandQueue();
+        s_Second = second.get();
+        s_VRUsesSecond = vrUsesSecond;
+        (*m_Shell).displaySecondCommandQueue = &SecondQueue;
+        (*m_Shell).vrUsesSecondCommandQueue = &UsesSecond;
+        metal = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
+        ASSERT_NE(metal, nullptr);
+    }
+    void TearDown() override
+    {
+        // The engine's device goes first (it holds the second queue), then
+        // the queue, then the rest.
+        surfaces.clear();
+        if (metal != nullptr)
+            DeleteGfxDevice(metal);
+        metal = nullptr;
+        second.reset();
+        s_Second = nullptr;
+        MetalDeviceTest::TearDown();
+    }
+    void Run(bool vr);
+};
+
+// With a VR interface asking for it, a pass into the back buffer after a
+// pass into a render texture moves to the second queue and so submits.
+void SecondQueueMetalTest::Run(bool vr)
+{
+    MakeWithSecondQueue(vr);
+    RenderSurfaceMetal* target = ColorSurface();
+    metal->SetRenderTargets(Targets(target, kLoadActionClear));
+    metal->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    mtl::Ref<mtl::CommandBuffer> first = mtl::Ref<mtl::CommandBuffer>::Retain(metal->EncodingContext().MainCommandBuffer());
+    EXPECT_EQ(metal->EncodingContext().QueueOfMainCommandBuffer(), display.queue.get());
+
+    metal->EndRenderEncoding(false); // the back buffer becomes the target
+    metal->Clear(1, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    EXPECT_TRUE(metal->EncodingContext().PassRendersIntoBackBuffer());
+    EXPECT_EQ(first->committed(), vr) << "a change of queue submits what was recorded";
+    EXPECT_EQ(metal->EncodingContext().QueueOfMainCommandBuffer(), vr ? second.get() : display.queue.get());
+    if (vr)
+    {
+        EXPECT_EQ(Pixel(target->texture), (std::vector<uint8_t>{0, 0, 255, 255}));
+    }
+    // Back to a render texture: the first queue again.
+    metal->SetRenderTargets(Targets(target, kLoadActionLoad));
+    metal->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(metal->EncodingContext().QueueOfMainCommandBuffer(), display.queue.get());
+    metal->FinishRendering();
+}
+
+TEST_F(SecondQueueMetalTest, TheVRInterfacesChoiceMovesBackBufferPassesToTheSecondQueue)
+{
+    Run(true);
+}
+
+TEST_F(SecondQueueMetalTest, WithoutTheVRInterfacesChoiceEveryPassStaysOnTheFirstQueue)
+{
+    Run(false);
+}
+} // namespace
