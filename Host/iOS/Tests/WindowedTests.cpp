@@ -160,6 +160,21 @@ void RunWindowedChecks()
     EXPECT_EQ(FrameSink::Main().LastFrame().pixels[1], 255);
     field->ResignFirstResponder();
 
+    // The interface turned to landscape turns the window: 240 x 320 pixels,
+    // and the window surface with it (the frames are not stretched into the
+    // upright window).
+    application->SetStatusBarOrientation(kOrientationLandscapeRight);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    int turnedWidth = 0;
+    int turnedHeight = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(window->WindowId()), &turnedWidth, &turnedHeight);
+    EXPECT_EQ(turnedWidth, 240);
+    EXPECT_EQ(turnedHeight, 320);
+    FrameSink::Main().CaptureFrame();
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(GLPlatform::Get().WindowWidth(), 240);
+    EXPECT_EQ(GLPlatform::Get().WindowHeight(), 320);
+
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &renderbuffer);
