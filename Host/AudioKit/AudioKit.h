@@ -164,16 +164,17 @@ struct Vector
     float x, y, z;
 };
 
-// Memory hooks: every block of sample data and of the mixer's buffers comes
-// from them when installed (before the first system is created). The type is
-// one of the memory kinds below.
+// Memory hooks: the kit's own objects (systems, sounds, channels, groups,
+// DSP units), sample data, stream buffers and the mixer's buffers come from
+// them when installed (before the first system is created). The kind is one
+// of the memory kinds below.
 enum MemoryKind : uint32_t
 {
-    kMemoryNormal = 0x1,
-    kMemoryStreamFile = 0x2,
-    kMemoryStreamDecode = 0x4,
-    kMemorySample = 0x8,
-    kMemoryDSPBuffer = 0x100,
+    kMemoryNormal = 0x0,
+    kMemoryStreamFile = 0x1,
+    kMemoryStreamDecode = 0x2,
+    kMemorySample = 0x4,
+    kMemoryDSPBuffer = 0x8,
 };
 using AllocateHook = void* (*)(uint32_t size, uint32_t kind);
 using ReallocateHook = void* (*)(void* block, uint32_t size, uint32_t kind);

@@ -628,6 +628,11 @@ Result DecodeBank(SoundImpl& sound, const uint8_t* data, size_t size)
             break;
         }
         SoundImpl* sub = new SoundImpl();
+        if (sub == nullptr)
+        {
+            result = kErrMemory;
+            break;
+        }
         sub->system = sound.system;
         sub->parent = &sound;
         sub->mode = sound.mode;

@@ -20,6 +20,14 @@ struct ChannelGroupImpl;
 void* KitAllocate(size_t size, uint32_t kind);
 void KitFree(void* block, uint32_t kind);
 
+// The kit's objects come from the memory hooks (kind normal); a refused
+// block makes the new-expression answer null.
+struct KitAllocated
+{
+    static void* operator new(size_t size) noexcept { return KitAllocate(size, kMemoryNormal); }
+    static void operator delete(void* block) noexcept { KitFree(block, kMemoryNormal); }
+};
+
 // A float buffer from the memory hooks.
 class KitBuffer
 {
@@ -40,7 +48,7 @@ private:
     uint32_t m_Kind;
 };
 
-struct SoundImpl : Sound
+struct SoundImpl : Sound, KitAllocated
 {
     SystemImpl* system = nullptr;
     uint32_t mode = 0;
@@ -73,7 +81,7 @@ struct SoundImpl : Sound
     // channel's running frame count (a loop keeps counting; the callback's
     // position is that count modulo the length).
     bool streaming = false;
-    std::vector<float> ring;
+    KitBuffer ring{kMemoryStreamDecode};
     uint32_t ringCapacity = 0;
     uint64_t ringStart = 0;
     uint32_t ringCount = 0;
@@ -97,7 +105,7 @@ struct SoundImpl : Sound
     }
 };
 
-struct DSPImpl : DSP
+struct DSPImpl : DSP, KitAllocated
 {
     SystemImpl* system = nullptr;
     DSPDescription description{};
@@ -119,7 +127,7 @@ struct DSPImpl : DSP
     KitBuffer sum{kMemoryDSPBuffer};
 };
 
-struct ChannelImpl : Channel
+struct ChannelImpl : Channel, KitAllocated
 {
     SystemImpl* system = nullptr;
     int index = 0;
@@ -192,7 +200,7 @@ struct ChannelImpl : Channel
     Result AddDSP(DSP* dsp) override;
 };
 
-struct ChannelGroupImpl : ChannelGroup
+struct ChannelGroupImpl : ChannelGroup, KitAllocated
 {
     SystemImpl* system = nullptr;
     std::string name;
@@ -208,7 +216,7 @@ struct ChannelGroupImpl : ChannelGroup
     KitBuffer mix{kMemoryDSPBuffer};
 };
 
-struct SystemImpl : System
+struct SystemImpl : System, KitAllocated
 {
     std::recursive_mutex lock;
     int output = kOutputAuto;
@@ -249,6 +257,7 @@ struct SystemImpl : System
     Vector listenerUp{0, 1, 0};
     KitBuffer lastBlock{kMemoryDSPBuffer};
     std::vector<float> scratch;
+    std::vector<float> channelScratch;
 
     // The no-sound output's mixer thread and the non-blocking opener.
     Thread mixerThread;
@@ -310,6 +319,51 @@ inline ChannelGroupImpl* Impl(ChannelGroup* group)
 inline DSPImpl* Impl(DSP* dsp)
 {
     return static_cast<DSPImpl*>(dsp);
+}
+
+// The lock of the system an object belongs to.
+inline std::recursive_mutex& KitLock(SystemImpl& system)
+{
+    return system.lock;
+}
+template <class Object>
+std::recursive_mutex& KitLock(Object& object)
+{
+    return object.system->lock;
+}
+// kOk when an object can be read or changed: a channel only while it plays
+// or its end is being delivered.
+inline Result KitUsable(const ChannelImpl& channel)
+{
+    return channel.live || channel.endPending ? kOk : kErrInvalidHandle;
+}
+template <class Object>
+Result KitUsable(const Object&)
+{
+    return kOk;
+}
+
+// The small accessors' one shape: a field of an object read into out (null:
+// kErrInvalidParam) or written, under its system's lock.
+template <class Object, class Out, class Field>
+Result LockedGet(Object* object, Out* out, Field Object::*field)
+{
+    if (out == nullptr)
+        return kErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> guard(KitLock(*object));
+    if (const Result result = KitUsable(*object); result != kOk)
+        return result;
+    *out = object->*field;
+    return kOk;
+}
+template <class Object, class Field, class Value>
+Result LockedSet(Object* object, Field Object::*field, const Value& value)
+{
+    std::lock_guard<std::recursive_mutex> guard(KitLock(*object));
+    if (const Result result = KitUsable(*object); result != kOk)
+        return result;
+    object->*field = value;
+    return kOk;
 }
 
 // The device output over SDL2 audio: opened (false when no device answers),

@@ -112,7 +112,7 @@ Result System::Create(System** system)
     if (system == nullptr)
         return kErrInvalidParam;
     *system = new SystemImpl();
-    return kOk;
+    return *system != nullptr ? kOk : kErrMemory;
 }
 
 Result System::Release()
@@ -185,18 +185,12 @@ Result System::SetDriver(int driver)
     GetNumDrivers(&count);
     if (driver < -1 || driver >= count)
         return kErrInvalidParam;
-    SystemImpl* self = Impl(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
-    self->driver = driver < 0 ? 0 : driver;
-    return kOk;
+    return LockedSet(Impl(this), &SystemImpl::driver, driver < 0 ? 0 : driver);
 }
 
 Result System::GetDriver(int* driver)
 {
-    if (driver == nullptr)
-        return kErrInvalidParam;
-    *driver = Impl(this)->driver;
-    return kOk;
+    return LockedGet(Impl(this), driver, &SystemImpl::driver);
 }
 
 Result System::SetSpeakerMode(int speakerMode)
@@ -213,10 +207,7 @@ Result System::SetSpeakerMode(int speakerMode)
 
 Result System::GetSpeakerMode(int* speakerMode)
 {
-    if (speakerMode == nullptr)
-        return kErrInvalidParam;
-    *speakerMode = Impl(this)->speakerMode;
-    return kOk;
+    return LockedGet(Impl(this), speakerMode, &SystemImpl::speakerMode);
 }
 
 Result System::SetSoftwareFormat(int sampleRate, SampleFormat format, int outputChannels, int maxInputChannels, int resampler)
@@ -268,10 +259,7 @@ Result System::SetSoftwareChannels(int realVoices)
 
 Result System::GetSoftwareChannels(int* realVoices)
 {
-    if (realVoices == nullptr)
-        return kErrInvalidParam;
-    *realVoices = Impl(this)->realVoices;
-    return kOk;
+    return LockedGet(Impl(this), realVoices, &SystemImpl::realVoices);
 }
 
 Result System::SetDSPBufferSize(uint32_t length, int count)
@@ -302,8 +290,7 @@ Result System::SetStreamBufferSize(uint32_t size, uint32_t unit)
 {
     if (size == 0 || (unit != kTimeMS && unit != kTimePCM && unit != kTimePCMBytes))
         return kErrInvalidParam;
-    Impl(this)->streamBufferSize = size;
-    return kOk;
+    return LockedSet(Impl(this), &SystemImpl::streamBufferSize, size);
 }
 
 Result System::SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHook read, FileSeekHook seek, void* userData)
@@ -324,8 +311,7 @@ Result System::SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHoo
 
 Result System::SetCallback(SystemCallback callback)
 {
-    Impl(this)->systemCallback = callback;
-    return kOk;
+    return LockedSet(Impl(this), &SystemImpl::systemCallback, callback);
 }
 
 Result System::Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
@@ -383,6 +369,12 @@ Result System::Init(int virtualVoices, uint32_t, void*)
             return kErrMemory;
         }
         self->master = new ChannelGroupImpl();
+        if (self->master == nullptr)
+        {
+            self->lastBlock.Reset();
+            CloseDeviceOutput(*self);
+            return kErrMemory;
+        }
         self->master->system = self;
         self->master->name = "master";
         self->groups.push_back(self->master);
@@ -663,16 +655,12 @@ Result System::Get3DListenerAttributes(int listener, Vector* position, Vector* v
 
 Result System::SetUserData(void* userData)
 {
-    Impl(this)->userData = userData;
-    return kOk;
+    return LockedSet(Impl(this), &SystemImpl::userData, userData);
 }
 
 Result System::GetUserData(void** userData)
 {
-    if (userData == nullptr)
-        return kErrInvalidParam;
-    *userData = Impl(this)->userData;
-    return kOk;
+    return LockedGet(Impl(this), userData, &SystemImpl::userData);
 }
 
 // ---------------------------------------------------------------------------
@@ -804,7 +792,7 @@ void SystemImpl::FeedStreams()
             for (uint32_t f = 0; f < converted.frames; ++f)
             {
                 const uint64_t frame = request.firstFrame + f;
-                std::memcpy(sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * channels,
+                std::memcpy(sound.ring.Data() + static_cast<size_t>(frame % sound.ringCapacity) * channels,
                             converted.samples.Data() + static_cast<size_t>(f) * channels, channels * sizeof(float));
             }
             sound.ringCount += converted.frames;
@@ -865,7 +853,10 @@ ChannelImpl* SystemImpl::TakeChannel()
             return channel.get();
     if (static_cast<int>(channelPool.size()) >= virtualVoices)
         return nullptr;
-    channelPool.push_back(std::make_unique<ChannelImpl>());
+    std::unique_ptr<ChannelImpl> created(new ChannelImpl());
+    if (created == nullptr)
+        return nullptr;
+    channelPool.push_back(std::move(created));
     ChannelImpl* channel = channelPool.back().get();
     channel->system = this;
     channel->index = static_cast<int>(channelPool.size()) - 1;
@@ -1130,7 +1121,18 @@ void SystemImpl::MixBlock()
             --realLeft;
         channel->isVirtual = !real;
         ChannelGroupImpl* target = channel->group != nullptr ? channel->group : master;
-        float* mix = target->mix.Data();
+        float* const groupMix = target->mix.Data();
+        float* mix = groupMix;
+        // A channel with DSP units of its own is mixed apart, run through
+        // them in the order they were added, then joins its group.
+        const bool ownDSPs = real && groupMix != nullptr &&
+                             std::any_of(channel->dsps.begin(), channel->dsps.end(), [](const DSPImpl* dsp)
+                                         { return dsp->active && !dsp->bypass && dsp->description.read != nullptr; });
+        if (ownDSPs)
+        {
+            channelScratch.assign(blockSize, 0.0f);
+            mix = channelScratch.data();
+        }
         const float gain = channel->mute ? 0.0f : channel->volume;
         float pan = channel->pan;
         if ((channel->mode & kMode3D) != 0)
@@ -1175,9 +1177,9 @@ void SystemImpl::MixBlock()
                 if (real && mix != nullptr)
                 {
                     const float* a =
-                        sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                        sound.ring.Data() + static_cast<size_t>(frame % sound.ringCapacity) * static_cast<size_t>(sound.channels);
                     const float* b =
-                        sound.ring.data() + static_cast<size_t>(next % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                        sound.ring.Data() + static_cast<size_t>(next % sound.ringCapacity) * static_cast<size_t>(sound.channels);
                     for (int c = 0; c < sourceChannels; ++c)
                     {
                         const float value = a[c] * (1.0f - t) + b[c] * t;
@@ -1286,6 +1288,18 @@ void SystemImpl::MixBlock()
             channel->position = position;
             if (finished)
                 endsHere = true;
+        }
+        if (ownDSPs)
+        {
+            for (DSPImpl* dsp : channel->dsps)
+            {
+                if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))
+                    continue;
+                dsp->description.read(&dsp->state, mix, dsp->scratch.Data(), length, outputs, outputs);
+                std::memcpy(mix, dsp->scratch.Data(), blockSize * sizeof(float));
+            }
+            for (size_t i = 0; i < blockSize; ++i)
+                groupMix[i] += mix[i];
         }
         if (endsHere)
         {
