@@ -254,6 +254,17 @@ using ChannelCallback = Result (*)(Channel* channel, ChannelCallbackType type, v
 // The system's callback: told of a change of the device list inside Update.
 using SystemCallback = Result (*)(System* system, int type, void* data1, void* data2);
 constexpr int kSystemCallbackDeviceListChanged = 0;
+using Rolloff3DCallback = float (*)(Channel* channel, float distance);
+
+// Advanced settings: zero it and set size to sizeof; 0 keeps a default.
+struct AdvancedSettings
+{
+    int size;
+    uint32_t streamThreadStack;
+    uint32_t mixerThreadStack;
+    uint32_t reserved[29];
+};
+static_assert(sizeof(AdvancedSettings) == 128, "the engine's record is 128 bytes");
 
 class Sound
 {
@@ -396,7 +407,19 @@ public:
     // Before Init.
     Result SetOutput(int kind);
     Result GetOutput(int* kind);
+    // The kit's version number (high word major, low word minor).
+    Result GetVersion(uint32_t* version);
     Result GetNumDrivers(int* count);
+    // A driver's capability bits, its own output rate and speaker mode.
+    Result GetDriverCaps(int driver, uint32_t* caps, int* systemRate, int* speakerMode);
+    // Memory output only: the device it stands for in tests: its driver
+    // count, its drivers' speaker mode and output rate, and one sample rate
+    // SetSoftwareFormat refuses (0: none).
+    Result SetMemoryDevice(int drivers, int speakerMode, int rate, int refusedRate);
+    // Registers a named output kind with one driver of that name (the
+    // engine's recorder output); the handle selects it in SetOutput and mixes
+    // as the memory output does.
+    Result RegisterOutputKind(const char* name, int* handle);
     Result GetDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16]);
     Result SetDriver(int driver);
     Result GetDriver(int* driver);
@@ -411,6 +434,11 @@ public:
     Result SetStreamBufferSize(uint32_t size, uint32_t unit);
     Result SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHook read, FileSeekHook seek, void* userData);
     Result SetCallback(SystemCallback callback);
+    // The distance gain of 3D channels; the kit's mixer applies none itself,
+    // the callback is kept for the engine's asking.
+    Result Set3DRolloffCallback(Rolloff3DCallback callback);
+    Result SetAdvancedSettings(const AdvancedSettings* settings);
+    Result GetAdvancedSettings(AdvancedSettings* settings);
     Result Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     Result Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
 

@@ -241,6 +241,14 @@ struct SystemImpl : System, KitAllocated
     FileSeekHook fileSeek = nullptr;
     void* fileUserData = nullptr;
     SystemCallback systemCallback = nullptr;
+    Rolloff3DCallback rolloffCallback = nullptr;
+    AdvancedSettings advanced{};
+    // The memory output's stand-in device and the registered output kinds.
+    int memoryDrivers = 1;
+    int memoryDriverSpeakerMode = kSpeakerStereo;
+    int memoryDriverRate = 48000;
+    int memoryRefusedRate = 0;
+    std::vector<std::string> outputKinds;
     void* userData = nullptr;
     bool initialized = false;
     uint64_t clock = 0;
@@ -285,6 +293,10 @@ struct SystemImpl : System, KitAllocated
     bool openerQuit = false;
 
     int OutputChannels() const { return SpeakerModeChannels(speakerMode); }
+    // A registered output kind's handle (mixed as the memory output).
+    static constexpr int kFirstOutputKind = 16;
+    bool IsRegisteredKind(int kind) const { return kind >= kFirstOutputKind && kind - kFirstOutputKind < static_cast<int>(outputKinds.size()); }
+    bool MixesOnRequest(int kind) const { return kind == kOutputMemory || IsRegisteredKind(kind); }
     void MixBlock();
     // One pass of the stream thread: refills the rings of playing streams.
     void FeedStreams();

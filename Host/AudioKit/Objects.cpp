@@ -1293,8 +1293,15 @@ Result DSP::GetInput(int index, DSP** input, float* mix)
 {
     DSPImpl* self = Impl(this);
     Guard guard(self->system->lock);
-    if (index < 0 || index >= static_cast<int>(self->inputs.size()))
+    // Past the last input: no unit (the graph's walkers stop there).
+    if (index < 0)
         return kErrInvalidParam;
+    if (index >= static_cast<int>(self->inputs.size()))
+    {
+        if (input != nullptr)
+            *input = nullptr;
+        return kOk;
+    }
     if (input != nullptr)
         *input = self->inputs[static_cast<size_t>(index)].unit;
     if (mix != nullptr)
@@ -1330,9 +1337,9 @@ Result DSP::GetOutput(int index, DSP** output)
         return kErrInvalidParam;
     DSPImpl* self = Impl(this);
     Guard guard(self->system->lock);
-    if (index < 0 || index >= static_cast<int>(self->outputs.size()))
+    if (index < 0)
         return kErrInvalidParam;
-    *output = self->outputs[static_cast<size_t>(index)];
+    *output = index < static_cast<int>(self->outputs.size()) ? self->outputs[static_cast<size_t>(index)] : nullptr;
     return kOk;
 }
 

@@ -129,7 +129,7 @@ Result System::SetOutput(int kind)
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (self->initialized)
         return kErrInitialized;
-    if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice)
+    if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice && !self->IsRegisteredKind(kind))
         return kErrInvalidParam;
     self->output = kind;
     return kOk;
@@ -151,10 +151,90 @@ Result System::GetNumDrivers(int* count)
         return kErrInvalidParam;
     SystemImpl* self = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
-    // The no-sound and memory outputs have one driver of their own; a device
-    // output lists the devices it can open.
-    *count = self->output == kOutputDevice ? CountDeviceDrivers() : 1;
+    // The no-sound output and a registered kind have one driver of their
+    // own, the memory output its stand-in's; a device output lists the
+    // devices it can open.
+    *count = self->output == kOutputDevice ? CountDeviceDrivers() : self->output == kOutputMemory ? self->memoryDrivers : 1;
     return kOk;
+}
+
+Result System::GetVersion(uint32_t* version)
+{
+    if (version == nullptr)
+        return kErrInvalidParam;
+    *version = 0x00010000;
+    return kOk;
+}
+
+Result System::GetDriverCaps(int driver, uint32_t* caps, int* systemRate, int* speakerMode)
+{
+    int count = 0;
+    GetNumDrivers(&count);
+    if (driver < 0 || driver >= count)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    const bool memory = self->output == kOutputMemory;
+    if (caps != nullptr)
+        *caps = 0;
+    if (systemRate != nullptr)
+        *systemRate = memory ? self->memoryDriverRate : 48000;
+    if (speakerMode != nullptr)
+        *speakerMode = memory ? self->memoryDriverSpeakerMode : kSpeakerStereo;
+    return kOk;
+}
+
+Result System::SetMemoryDevice(int drivers, int speakerMode, int rate, int refusedRate)
+{
+    if (drivers < 0 || SpeakerModeChannels(speakerMode) == 0 || rate < 8000 || rate > 192000 || refusedRate < 0)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->memoryDrivers = drivers;
+    self->memoryDriverSpeakerMode = speakerMode;
+    self->memoryDriverRate = rate;
+    self->memoryRefusedRate = refusedRate;
+    return kOk;
+}
+
+Result System::RegisterOutputKind(const char* name, int* handle)
+{
+    if (name == nullptr || name[0] == '\0' || handle == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    for (size_t i = 0; i < self->outputKinds.size(); ++i)
+        if (self->outputKinds[i] == name)
+        {
+            *handle = SystemImpl::kFirstOutputKind + static_cast<int>(i);
+            return kOk;
+        }
+    self->outputKinds.push_back(name);
+    *handle = SystemImpl::kFirstOutputKind + static_cast<int>(self->outputKinds.size()) - 1;
+    return kOk;
+}
+
+Result System::Set3DRolloffCallback(Rolloff3DCallback callback)
+{
+    return LockedSet(Impl(this), &SystemImpl::rolloffCallback, callback);
+}
+
+Result System::SetAdvancedSettings(const AdvancedSettings* settings)
+{
+    if (settings == nullptr || settings->size != static_cast<int>(sizeof(AdvancedSettings)))
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    return LockedSet(self, &SystemImpl::advanced, *settings);
+}
+
+Result System::GetAdvancedSettings(AdvancedSettings* settings)
+{
+    if (settings == nullptr || settings->size != static_cast<int>(sizeof(AdvancedSettings)))
+        return kErrInvalidParam;
+    return LockedGet(Impl(this), settings, &SystemImpl::advanced);
 }
 
 Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16])
@@ -168,7 +248,9 @@ Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t gui
         std::memset(guid, 0, 16);
     if (self->output == kOutputDevice)
         return DeviceDriverName(driver, name, nameLength) ? kOk : kErrInvalidParam;
-    const char* text = self->output == kOutputMemory ? "Memory output" : "No sound";
+    const char* text = self->output == kOutputMemory ? "Memory output"
+                       : self->IsRegisteredKind(self->output) ? self->outputKinds[static_cast<size_t>(self->output - SystemImpl::kFirstOutputKind)].c_str()
+                                                               : "No sound";
     if (name != nullptr && nameLength > 0)
     {
         std::strncpy(name, text, static_cast<size_t>(nameLength) - 1);
@@ -217,6 +299,8 @@ Result System::SetSoftwareFormat(int sampleRate, SampleFormat format, int output
     if (self->initialized)
         return kErrInitialized;
     if (sampleRate < 8000 || sampleRate > 192000 || outputChannels < 0 || maxInputChannels < 1 || maxInputChannels > 8)
+        return kErrInvalidParam;
+    if (self->output == kOutputMemory && sampleRate == self->memoryRefusedRate)
         return kErrInvalidParam;
     self->sampleRate = sampleRate;
     self->softwareFormat = format == kFormatNone ? kFormatPCMFloat : format;
@@ -352,7 +436,7 @@ Result System::Init(int virtualVoices, uint32_t, void*)
             return kErrInvalidParam;
         // Auto takes a device when one opens, else the no-sound output,
         // which keeps the clock in real time.
-        self->openedOutput = self->output == kOutputMemory ? kOutputMemory : kOutputNoSound;
+        self->openedOutput = self->MixesOnRequest(self->output) ? self->output : kOutputNoSound;
         if (self->output == kOutputDevice || self->output == kOutputAuto)
         {
             if (OpenDeviceOutput(*self))
@@ -468,7 +552,7 @@ Result System::MixBlocks(int count)
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->initialized)
         return kErrUninitialized;
-    if (self->openedOutput != kOutputMemory)
+    if (!self->MixesOnRequest(self->openedOutput))
         return kErrUnsupported;
     if (count < 0)
         return kErrInvalidParam;
@@ -483,7 +567,7 @@ Result System::GetMixedBlock(const float** samples, uint32_t* frames, int* chann
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->initialized)
         return kErrUninitialized;
-    if (self->openedOutput != kOutputMemory)
+    if (!self->MixesOnRequest(self->openedOutput))
         return kErrUnsupported;
     if (samples != nullptr)
         *samples = self->lastBlock.Data();
@@ -806,14 +890,14 @@ void SystemImpl::FeedStreams()
 void SystemImpl::StartThreads()
 {
     streamThread.SetName("FMOD stream thread");
-    streamThread.Run(&StreamThreadEntry, this, 128 * 1024);
+    streamThread.Run(&StreamThreadEntry, this, advanced.streamThreadStack != 0 ? advanced.streamThreadStack : 128 * 1024);
     openerQuit = false;
     openerThread.SetName("FMOD nonblocking thread (0)");
     openerThread.Run(&OpenerThreadEntry, this, 128 * 1024);
     if (openedOutput == kOutputNoSound)
     {
         mixerThread.SetName("FMOD mixer thread");
-        mixerThread.Run(&MixerThreadEntry, this, 1024 * 1024);
+        mixerThread.Run(&MixerThreadEntry, this, advanced.mixerThreadStack != 0 ? advanced.mixerThreadStack : 1024 * 1024);
     }
 }
 

@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+
+namespace
+{
+void EnsureAudioManagerClassForTests()
+{
+    static const bool registered = []
+    {
+        EnsureObjectModelForTests();
+        RegisterClass_AudioManager("Audio");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The memory output, with its stand-in device as the test sets it.
+struct MemoryOutput : AudioOutputServices
+{
+    int drivers = 1;
+    int driverSpeakerMode = audiokit::kSpeakerStereo;
+    int driverRate = 44100;
+    int refusedRate = 0;
+    int systemsMade = 0;
+    int DefaultOutput() override { return audiokit::kOutputMemory; }
+    void PrepareSystem(audiokit::System& system) override
+    {
+        ++systemsMade;
+        system.SetMemoryDevice(drivers, driverSpeakerMode, driverRate, refusedRate);
+    }
+};
+
+// The console's text while it lives.
+class ConsoleText
+{
+public:
+    ConsoleText() { SetConsoleHook(&Record, this); }
+    ~ConsoleText() { SetConsoleHook(nullptr, nullptr); }
+    int CountOf(const std::string& text) const
+    {
+        int count = 0;
+        for (size_t at = m_Text.find(text); at != std::string::npos; at = m_Text.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
+
+private:
+    static bool Record(void* self, const char* format, va_list args)
+    {
+        char buffer[1024];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        static_cast<ConsoleText*>(self)->m_Text += buffer;
+        return true;
+    }
+    std::string m_Text;
+};
+
+class AudioManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioManagerClassForTests();
+        m_Manager = CreateObjectFromCode<AudioManager>();
+    }
+    void TearDown() override
+    {
+        if (m_Manager != nullptr)
+            Object::DeleteInstance(m_Manager);
+        EXPECT_EQ(GetSoundManager(), nullptr);
+    }
+
+    uint64_t MixFrames(int blocks)
+    {
+        EXPECT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->MixBlocks(blocks));
+        return m_Manager->GetDSPClock();
+    }
+
+    MemoryOutput m_Output;
+    Seam<AudioOutputServices>::ScopedOverride m_OutputSeam{&m_Output};
+    LogCapture m_Log;
+    AudioManager* m_Manager = nullptr;
+};
+
+TEST_F(AudioManagerTest, CheckConsistencyClampsEverySetting)
+{
+    struct Case
+    {
+        int32_t real, virtualVoices, speakerMode, sampleRate;
+        int32_t wantReal, wantVirtual, wantSpeakerMode, wantSampleRate;
+    };
+    const Case cases[] = {
+        {0, 5000, 0, -1, 1, 4095, 1, 0},
+        {300, 0, 9, 192000, 255, 1, 7, 96000},
+        {32, 512, 2, 48000, 32, 512, 2, 48000},
+    };
+    for (const Case& c : cases)
+    {
+        m_Manager->SetRealVoiceCount(c.real);
+        m_Manager->SetVirtualVoiceCount(c.virtualVoices);
+        m_Manager->SetSpeakerModeSetting(c.speakerMode);
+        m_Manager->SetSampleRateSetting(c.sampleRate);
+        m_Manager->SetVolume(3.0f);
+        m_Manager->SetRequestedDSPBufferSize(9000);
+        m_Manager->CheckConsistency();
+        EXPECT_EQ(m_Manager->GetRealVoiceCount(), c.wantReal);
+        EXPECT_EQ(m_Manager->GetVirtualVoiceCount(), c.wantVirtual);
+        EXPECT_EQ(m_Manager->GetSpeakerModeSetting(), c.wantSpeakerMode);
+        EXPECT_EQ(m_Manager->GetSampleRateSetting(), c.wantSampleRate);
+        EXPECT_EQ(m_Manager->GetVolume(), 1.0f);
+        EXPECT_EQ(m_Manager->GetRequestedDSPBufferSize(), 8192);
+    }
+}
+
+// The settings as version 1 stored them: no requested length of its own.
+struct StoredVersionOne
+{
+    float volume = 0.5f;
+    int32_t dspBufferSize = 1024;
+    static const char* GetTypeString() { return "AudioManager"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(volume, "m_Volume");
+        transfer.Transfer(dspBufferSize, "m_DSPBufferSize");
+    }
+};
+
+TEST_F(AudioManagerTest, VersionOneDataTakesTheStoredLengthAsTheRequestedOne)
+{
+    StoredVersionOne stored;
+    SafeReadInto(stored, *m_Manager);
+    EXPECT_EQ(m_Manager->GetVolume(), 0.5f);
+    EXPECT_EQ(m_Manager->GetDSPBufferSize(), 1024);
+    EXPECT_EQ(m_Manager->GetRequestedDSPBufferSize(), 1024);
+}
+
+TEST_F(AudioManagerTest, AStartBuildsTheGroupTreeAndAVolumeChangeAloneDoesNotRestart)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    audiokit::System* system = m_Manager->GetFMODSystem();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(m_Manager->GetOpenedOutput(), audiokit::kOutputMemory);
+    ASSERT_NE(GetSoundManager(), nullptr);
+    EXPECT_EQ(GetSoundManager(), m_Manager->GetSoundManager());
+    // "m_SampleRate" 0 keeps the kit's own rate.
+    EXPECT_EQ(m_Manager->GetOutputSampleRate(), 48000);
+    EXPECT_EQ(m_Manager->GetDSPBufferSize(), 1024);
+
+    struct Link
+    {
+        audiokit::ChannelGroup* group;
+        const char* name;
+        audiokit::ChannelGroup* parent;
+    };
+    audiokit::ChannelGroup* master = m_Manager->GetChannelGroup_FMODMaster();
+    const Link links[] = {
+        {m_Manager->GetChannelGroup_FX_IgnoreVolume(), "FX_IgnoreVol", master},
+        {m_Manager->GetChannelGroup_FX_UseVolume(), "FX_UseVol", m_Manager->GetChannelGroup_FX_IgnoreVolume()},
+        {m_Manager->GetChannelGroup_NoFX_IgnoreVolume(), "NoFX_IgnoreVol", master},
+        {m_Manager->GetChannelGroup_NoFX_UseVolume(), "NoFX_UseVol", m_Manager->GetChannelGroup_NoFX_IgnoreVolume()},
+    };
+    for (const Link& link : links)
+    {
+        ASSERT_NE(link.group, nullptr) << link.name;
+        char name[32] = {};
+        link.group->GetName(name, sizeof(name));
+        EXPECT_STREQ(name, link.name);
+        audiokit::ChannelGroup* parent = nullptr;
+        link.group->GetParentGroup(&parent);
+        EXPECT_EQ(parent, link.parent) << link.name;
+    }
+    char dspName[32] = {};
+    ASSERT_NE(m_Manager->GetMasterDSP(), nullptr);
+    m_Manager->GetMasterDSP()->GetInfo(dspName, nullptr, nullptr);
+    EXPECT_STREQ(dspName, "MasterDSP");
+    // The master unit counts the blocks it passes.
+    const uint64_t clock = MixFrames(2);
+    EXPECT_EQ(clock, 2048u);
+    EXPECT_EQ(m_Manager->GetHostState().dspClock, 2048u);
+
+    m_Manager->SetVolume(0.25f);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    EXPECT_EQ(m_Manager->GetDSPClock(), clock) << "no restart";
+    for (audiokit::ChannelGroup* group : {m_Manager->GetChannelGroup_FX_UseVolume(), m_Manager->GetChannelGroup_NoFX_UseVolume()})
+    {
+        float volume = 0.0f;
+        group->GetVolume(&volume);
+        EXPECT_EQ(volume, 0.25f);
+    }
+    float ignoring = 0.0f;
+    m_Manager->GetChannelGroup_FX_IgnoreVolume()->GetVolume(&ignoring);
+    EXPECT_EQ(ignoring, 1.0f);
+    EXPECT_TRUE(m_Log.Messages().empty()) << m_Log.Messages().front();
+}
+
+TEST_F(AudioManagerTest, ARequestedBufferChangeRestartsAndZeroRestoresTheKitsOwnLength)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_GT(MixFrames(1), 0u);
+    m_Manager->SetRequestedDSPBufferSize(512);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    EXPECT_EQ(m_Manager->GetDSPClock(), 0u) << "restarted";
+    EXPECT_EQ(m_Manager->GetDSPBufferLength(), 512);
+    EXPECT_EQ(m_Manager->GetDSPBufferSize(), 512);
+    m_Manager->SetRequestedDSPBufferSize(0);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    EXPECT_EQ(m_Manager->GetDSPBufferLength(), 1024) << "the length captured at the first opening";
+    EXPECT_EQ(m_Manager->GetDefaultDSPBufferLength(), 1024u);
+    EXPECT_EQ(m_Output.systemsMade, 1) << "the system object is kept across restarts";
+}
+
+TEST_F(AudioManagerTest, WithAudioDisabledNothingIsCreated)
+{
+    m_Manager->SetDisableAudio(true);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    EXPECT_EQ(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(m_Output.systemsMade, 0);
+    EXPECT_EQ(m_Manager->GetDSPClock(), 0u);
+    EXPECT_EQ(m_Manager->GetSpatializerName(), "");
+}
+
+TEST_F(AudioManagerTest, ARefusedSampleRateFallsBackToTheSoftwareRateWithTheFirstWarning)
+{
+    m_Output.refusedRate = 32000;
+    m_Manager->SetSampleRateSetting(32000);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(m_Manager->GetOutputSampleRate(), 48000);
+    EXPECT_TRUE(m_Log.Contains("FMOD failed to set the software format to the custom sample rate 32000, trying software fallback rate 48000"));
+    EXPECT_FALSE(m_Log.Contains("Forced to initialize FMOD"));
+}
+
+TEST_F(AudioManagerTest, TheSpeakerModeIsLoweredToTheDriversUnlessItIsSeven)
+{
+    struct Case
+    {
+        int setting;
+        int opened;
+    };
+    for (const Case& c : {Case{5, 2}, Case{7, 7}, Case{1, 1}})
+    {
+        AudioManager* manager = m_Manager;
+        manager->SetSpeakerModeSetting(c.setting);
+        if (manager->GetFMODSystem() == nullptr)
+            manager->AwakeAfterLoad(kAwakeCreated);
+        else
+            manager->AwakeAfterLoad(kAwakeCreated); // a changed setting restarts
+        int mode = 0;
+        manager->GetFMODSystem()->GetSpeakerMode(&mode);
+        EXPECT_EQ(mode, c.opened) << c.setting;
+    }
+}
+
+TEST_F(AudioManagerTest, WithoutDriversTheStartEndsOnTheNoSoundOutput)
+{
+    m_Output.drivers = 0;
+    const char* const headless[] = {"player", "-headless"};
+    ParseCommandLine(2, headless);
+    {
+        ConsoleText console;
+        m_Manager->AwakeAfterLoad(kAwakeCreated);
+        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+        EXPECT_EQ(m_Manager->GetOpenedOutput(), audiokit::kOutputNoSound);
+        EXPECT_EQ(console.CountOf("FMOD initialized on nosound output\n"), 1);
+        EXPECT_FALSE(m_Manager->IsEmulatedOutput());
+        EXPECT_TRUE(m_Log.Messages().empty()) << "the first two attempts fail silently";
+    }
+    Object::DeleteInstance(m_Manager);
+    m_Manager = CreateObjectFromCode<AudioManager>();
+
+    // In an interactive session the output is an emulated one, and the
+    // player's first resume tries a device again, once.
+    const char* const windowed[] = {"player"};
+    ParseCommandLine(1, windowed);
+    {
+        ConsoleText console;
+        m_Manager->AwakeAfterLoad(kAwakeCreated);
+        EXPECT_EQ(console.CountOf("FMOD failed to initialize any audio devices, running on emulated software output with no sound. Please "
+                                  "check your audio drivers and/or hardware for malfunction.\n"),
+                  1);
+        EXPECT_TRUE(m_Manager->IsEmulatedOutput());
+        m_Manager->SetPausedByPlayer(true);
+        m_Manager->SetPausedByPlayer(false);
+        EXPECT_FALSE(m_Manager->IsEmulatedOutput());
+        EXPECT_EQ(console.CountOf("running on emulated software output"), 2) << "one restart";
+        m_Manager->SetPausedByPlayer(true);
+        m_Manager->SetPausedByPlayer(false);
+        EXPECT_EQ(console.CountOf("running on emulated software output"), 2) << "later resumes do not retry";
+    }
+}
+
+TEST_F(AudioManagerTest, OnlyAUnitNamedExactlySFXReverbIsRerouted)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    audiokit::System* system = m_Manager->GetFMODSystem();
+    auto make = [system](const char* name)
+    {
+        audiokit::DSPDescription description{};
+        std::snprintf(description.name, sizeof(description.name), "%s", name);
+        audiokit::DSP* dsp = nullptr;
+        EXPECT_EQ(audiokit::kOk, system->CreateDSP(&description, &dsp));
+        return dsp;
+    };
+    // parent <- master head <- a <- target; the reverbs feed the parent.
+    audiokit::DSP* head = nullptr;
+    ASSERT_EQ(audiokit::kOk, m_Manager->GetChannelGroup_FMODMaster()->GetDSPHead(&head));
+    audiokit::DSP* parent = make("Output");
+    audiokit::DSP* a = make("A");
+    audiokit::DSP* target = make("Target");
+    ASSERT_EQ(audiokit::kOk, parent->AddInput(head, 1.0f));
+    ASSERT_EQ(audiokit::kOk, head->AddInput(a, 1.0f));
+    ASSERT_EQ(audiokit::kOk, a->AddInput(target, 1.0f));
+    audiokit::DSP* reverb = make("SFX Reverb");
+    audiokit::DSP* longer = make("SFX Reverb 2");
+    ASSERT_EQ(audiokit::kOk, parent->AddInput(reverb, 1.0f));
+    ASSERT_EQ(audiokit::kOk, parent->AddInput(longer, 1.0f));
+    m_Manager->RerouteReverbDSPs();
+    audiokit::DSP* output = nullptr;
+    reverb->GetOutput(0, &output);
+    EXPECT_EQ(output, target);
+    longer->GetOutput(0, &output);
+    EXPECT_EQ(output, parent);
+    int inputs = 0;
+    parent->GetNumInputs(&inputs);
+    EXPECT_EQ(inputs, 2);
+    EXPECT_TRUE(m_Log.Messages().empty());
+}
+
+TEST_F(AudioManagerTest, AFailedKitCallIsReportedWithItsTextAndCode)
+{
+    EXPECT_TRUE(m_Manager->CheckFMODResult(0, "unused"));
+    EXPECT_FALSE(m_Manager->CheckFMODResult(96, "FMOD failed to do it ... "));
+    EXPECT_FALSE(m_Manager->CheckFMODResult(23, "Opening"));
+    ASSERT_EQ(m_Log.Messages().size(), 2u);
+    EXPECT_EQ(m_Log.Messages()[0], "FMOD failed to do it ... : \"Unknown error.\" (96)");
+    EXPECT_EQ(m_Log.Messages()[1], "Opening: \"File not found.\" (23)");
+    EXPECT_EQ(m_Manager->GetLastErrorCode(), 23);
+    EXPECT_EQ(m_Manager->GetLastErrorText(), "File not found.");
+}
+
+TEST_F(AudioManagerTest, ShutDownReleasesEverythingAndASecondStartWorks)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    Object::DeleteInstance(m_Manager);
+    m_Manager = nullptr;
+    EXPECT_EQ(GetAudioManager(), nullptr);
+    EXPECT_EQ(GetSoundManager(), nullptr);
+    m_Manager = CreateObjectFromCode<AudioManager>();
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(MixFrames(1), 1024u);
+}
+
+// A source with a channel (or none) that records what the manager set.
+struct TestSource : AudioSourceLink
+{
+    bool channel = true;
+    uint64_t start = 0;
+    bool scheduled = false;
+    int pauseUpdates = 0;
+    bool HasChannel() const override { return channel; }
+    void SetChannelStartDelay(uint32_t high, uint32_t low) override { start = (static_cast<uint64_t>(high) << 32) | low; }
+    void SetHasScheduledStart(bool value) override { scheduled = value; }
+    void UpdatePauseState() override { ++pauseUpdates; }
+};
+
+TEST_F(AudioManagerTest, ScheduledStartsBecomeDSPClockDelays)
+{
+    m_Manager->SetSampleRateSetting(44100);
+    m_Manager->SetRequestedDSPBufferSize(1000);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_EQ(m_Manager->GetOutputSampleRate(), 44100);
+    MixFrames(3);
+
+    TestSource now;
+    TestSource relative;
+    TestSource none;
+    none.channel = false;
+    m_Manager->ScheduleSource(now, 0.0);
+    m_Manager->ScheduleSource(relative, -0.5);
+    m_Manager->ScheduleSource(none, 1.0);
+    m_Manager->StartScheduledSources();
+    EXPECT_FALSE(now.scheduled);
+    EXPECT_EQ(now.start, 0u);
+    EXPECT_TRUE(now.activeNode.IsInList());
+    EXPECT_EQ(now.pauseUpdates, 1);
+    EXPECT_TRUE(relative.scheduled);
+    EXPECT_EQ(relative.start, 3000u + 22050u);
+    EXPECT_FALSE(none.activeNode.IsInList()) << "without a channel it only leaves the schedule";
+    EXPECT_FALSE(none.scheduleNode.IsInList());
+    EXPECT_TRUE(m_Manager->GetScheduledSources().empty());
+
+    // 10,000 frames paused, then an absolute start at 2 s.
+    m_Manager->SetPausedByPlayer(true);
+    const uint64_t pausedAt = m_Manager->GetPauseStartClock();
+    EXPECT_EQ(pausedAt, 3000u);
+    MixFrames(5);
+    m_Manager->SetPause(true);
+    EXPECT_EQ(m_Manager->GetPauseStartClock(), pausedAt) << "a second pause keeps the first clock";
+    MixFrames(5);
+    m_Manager->SetPause(false);
+    m_Manager->SetPausedByPlayer(false);
+    EXPECT_EQ(m_Manager->GetPausedClockTotal(), 10000u);
+    EXPECT_EQ(m_Manager->GetPauseStartClock(), 0u);
+    TestSource absolute;
+    m_Manager->ScheduleSource(absolute, 2.0);
+    m_Manager->Update();
+    EXPECT_EQ(absolute.start, 98200u);
+    m_Manager->RemoveSource(now);
+    m_Manager->RemoveSource(relative);
+    m_Manager->RemoveSource(absolute);
+}
+
+TEST_F(AudioManagerTest, WithoutASystemTheQueriesAnswerZero)
+{
+    EXPECT_EQ(m_Manager->GetDSPClock(), 0u);
+    EXPECT_EQ(m_Manager->GetOutputSampleRate(), 0);
+    EXPECT_EQ(m_Manager->GetDriverCount(), 0);
+    EXPECT_EQ(m_Manager->GetDSPBufferLength(), 0);
+    m_Manager->Update();
+    m_Manager->FixedUpdate();
+    m_Manager->SetPausedByPlayer(true);
+    EXPECT_EQ(m_Manager->GetPauseStartClock(), 0u);
+}
+
+TEST(AudioModuleTest, TheInterfaceIsMadeOnceAndDestroyClearsEverything)
+{
+    EnsureAudioManagerClassForTests();
+    EXPECT_EQ(GetAudioInterface(), nullptr);
+    AudioModule::Create();
+    IAudio* audio = GetAudioInterface();
+    ASSERT_NE(audio, nullptr);
+    AudioModule::Create();
+    EXPECT_EQ(GetAudioInterface(), audio) << "no second interface";
+    EXPECT_NE(AudioModule::GetFixedUpdateCallback(), nullptr);
+    EXPECT_NE(AudioModule::GetUpdateCallback(), nullptr);
+    EXPECT_NE(AudioModule::GetVideoTexturesCallback(), nullptr);
+
+    EXPECT_TRUE(audio->IsAudioDisabled()) << "no manager yet";
+    EXPECT_EQ(audio->GetOutputDriverCount(), 0);
+    EXPECT_EQ(audio->GetDSPClock(), 0u);
+    struct Case
+    {
+        const char* text;
+        bool known;
+    };
+    for (const Case& c : {Case{"ogg", true}, Case{"OGG", true}, Case{"xm", true}, Case{"mp3", false}, Case{"mp2", false},
+                          Case{"song.ogg", false}, Case{"", false}})
+        EXPECT_EQ(audio->IsAudioTypeKnown(c.text), c.known) << c.text;
+    audio->Update(); // without a manager: nothing
+    EXPECT_EQ(audio->CreateAudioClipFromStream(nullptr, "http://host/a.ogg", false, false, 0), nullptr);
+
+    AudioModule::Destroy();
+    EXPECT_EQ(GetAudioInterface(), nullptr);
+    EXPECT_EQ(AudioModule::GetFixedUpdateCallback(), nullptr);
+    EXPECT_EQ(AudioModule::GetUpdateCallback(), nullptr);
+    EXPECT_EQ(AudioModule::GetVideoTexturesCallback(), nullptr);
+    AudioModule::Destroy();
+}
+
+TEST_F(AudioManagerTest, TheModuleForwardsToTheManager)
+{
+    AudioModule::Create();
+    IAudio* audio = GetAudioInterface();
+    audio->ApplyManagerSettings(kAwakeCreated);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_FALSE(audio->IsAudioDisabled());
+    EXPECT_EQ(audio->GetOutputSampleRate(), 48000);
+    EXPECT_EQ(audio->GetDSPBufferLength(), 1024);
+    EXPECT_EQ(audio->GetOutputDriverCount(), 1);
+    audio->SetPausedByPlayer(true);
+    EXPECT_TRUE(m_Manager->IsPausedByPlayer());
+    audio->SetPausedByPlayer(false);
+    AudioModule::GetUpdateCallback()();
+    AudioModule::Destroy();
+}
+} // namespace
