@@ -404,7 +404,8 @@ public:
     static Result Create(System** system);
     Result Release();
 
-    // Before Init.
+    // Before Init (afterwards only between the memory output and registered
+    // kinds, which mix on request).
     Result SetOutput(int kind);
     Result GetOutput(int* kind);
     // The kit's version number (high word major, low word minor).

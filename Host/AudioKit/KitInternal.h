@@ -248,6 +248,12 @@ struct SystemImpl : System, KitAllocated
     int memoryDriverSpeakerMode = kSpeakerStereo;
     int memoryDriverRate = 48000;
     int memoryRefusedRate = 0;
+    // The device list as the last update saw it; a change is told to the
+    // system callback inside Update.
+    int knownDrivers = -1;
+    bool deviceListChanged = false;
+    double nextDevicePoll = 0.0;
+    int CountDrivers() const;
     std::vector<std::string> outputKinds;
     void* userData = nullptr;
     bool initialized = false;

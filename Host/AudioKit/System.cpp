@@ -127,8 +127,15 @@ Result System::SetOutput(int kind)
 {
     SystemImpl* self = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
+    // Running, it switches only between outputs that mix on request.
     if (self->initialized)
-        return kErrInitialized;
+    {
+        if (!self->MixesOnRequest(self->openedOutput) || !self->MixesOnRequest(kind))
+            return kErrInitialized;
+        self->output = kind;
+        self->openedOutput = kind;
+        return kOk;
+    }
     if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice && !self->IsRegisteredKind(kind))
         return kErrInvalidParam;
     self->output = kind;
@@ -154,9 +161,29 @@ Result System::GetNumDrivers(int* count)
     // The no-sound output and a registered kind have one driver of their
     // own, the memory output its stand-in's; a device output lists the
     // devices it can open.
-    *count = self->output == kOutputDevice ? CountDeviceDrivers() : self->output == kOutputMemory ? self->memoryDrivers : 1;
+    *count = self->CountDrivers();
     return kOk;
 }
+
+int SystemImpl::CountDrivers() const
+{
+    return output == kOutputDevice ? CountDeviceDrivers() : output == kOutputMemory ? memoryDrivers : 1;
+}
+
+namespace
+{
+// A driver's GUID: its name's 64-bit FNV-1a hash, then that mixed with the
+// index (stable while the name is).
+void GuidOfName(const char* text, int driver, uint8_t guid[16])
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (const char* c = text; *c != '\0'; ++c)
+        hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+    std::memcpy(guid, &hash, 8);
+    hash = (hash ^ static_cast<uint64_t>(driver)) * 1099511628211ull;
+    std::memcpy(guid + 8, &hash, 8);
+}
+} // namespace
 
 Result System::GetVersion(uint32_t* version)
 {
@@ -194,6 +221,9 @@ Result System::SetMemoryDevice(int drivers, int speakerMode, int rate, int refus
     self->memoryDriverSpeakerMode = speakerMode;
     self->memoryDriverRate = rate;
     self->memoryRefusedRate = refusedRate;
+    // A running system hears of it as of a change of the device list.
+    if (self->initialized && self->output == kOutputMemory)
+        self->deviceListChanged = true;
     return kOk;
 }
 
@@ -246,18 +276,23 @@ Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t gui
     SystemImpl* self = Impl(this);
     if (guid != nullptr)
         std::memset(guid, 0, 16);
+    char text[256] = {};
     if (self->output == kOutputDevice)
-        return DeviceDriverName(driver, name, nameLength) ? kOk : kErrInvalidParam;
-    const char* text = self->output == kOutputMemory ? "Memory output"
-                       : self->IsRegisteredKind(self->output) ? self->outputKinds[static_cast<size_t>(self->output - SystemImpl::kFirstOutputKind)].c_str()
-                                                               : "No sound";
-    if (name != nullptr && nameLength > 0)
     {
-        std::strncpy(name, text, static_cast<size_t>(nameLength) - 1);
-        name[nameLength - 1] = '\0';
+        if (!DeviceDriverName(driver, text, sizeof(text)))
+            return kErrInvalidParam;
     }
-    if (guid != nullptr)
-        std::memset(guid, 0, 16);
+    else if (self->output == kOutputMemory)
+        std::snprintf(text, sizeof(text), driver == 0 ? "Memory output" : "Memory output %d", driver);
+    else
+        std::snprintf(text, sizeof(text), "%s",
+                      self->IsRegisteredKind(self->output) ? self->outputKinds[static_cast<size_t>(self->output - SystemImpl::kFirstOutputKind)].c_str()
+                                                           : "No sound");
+    if (name != nullptr && nameLength > 0)
+        std::snprintf(name, static_cast<size_t>(nameLength), "%s", text);
+    // The no-sound output's one driver has the zero GUID.
+    if (guid != nullptr && self->output != kOutputNoSound)
+        GuidOfName(text, driver, guid);
     return kOk;
 }
 
@@ -446,6 +481,8 @@ Result System::Init(int virtualVoices, uint32_t, void*)
         }
         self->virtualVoices = virtualVoices;
         self->clock = 0;
+        self->knownDrivers = self->output == kOutputDevice ? self->CountDrivers() : -1;
+        self->deviceListChanged = false;
         const size_t blockSize = static_cast<size_t>(self->bufferLength) * static_cast<size_t>(self->OutputChannels());
         if (!self->lastBlock.Resize(blockSize))
         {
@@ -532,6 +569,28 @@ Result System::Update()
     }
     for (ChannelImpl* channel : ended)
         self->DeliverEnd(channel);
+    // The device list: the memory output's stand-in when the test changes
+    // it, the device output's devices counted about once a second.
+    bool changed = false;
+    SystemCallback callback = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (self->output == kOutputDevice)
+        {
+            const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            if (now >= self->nextDevicePoll)
+            {
+                self->nextDevicePoll = now + 1.0;
+                const int drivers = self->CountDrivers();
+                changed = self->knownDrivers >= 0 && drivers != self->knownDrivers;
+                self->knownDrivers = drivers;
+            }
+        }
+        changed = changed || std::exchange(self->deviceListChanged, false);
+        callback = self->systemCallback;
+    }
+    if (changed && callback != nullptr)
+        callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
     return kOk;
 }
 
@@ -604,15 +663,7 @@ Result System::GetRecordDriverInfo(int driver, char* name, int nameLength, uint8
     if (name != nullptr && nameLength > 0)
         std::snprintf(name, static_cast<size_t>(nameLength), "%s", text);
     if (guid != nullptr)
-    {
-        // The name's 64-bit FNV-1a hash twice over: stable while the name is.
-        uint64_t hash = 1469598103934665603ull;
-        for (const char* c = text; *c != '\0'; ++c)
-            hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
-        std::memcpy(guid, &hash, 8);
-        hash = (hash ^ static_cast<uint64_t>(driver)) * 1099511628211ull;
-        std::memcpy(guid + 8, &hash, 8);
-    }
+        GuidOfName(text, driver, guid);
     return kOk;
 }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/sound/WeakPtr.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/File/FileEntry.h"
@@ -125,15 +127,6 @@ audiokit::Result MasterDSPRead(audiokit::DSPState* state, float* in, float* out,
     return audiokit::kOk;
 }
 
-audiokit::Result SystemCallback(audiokit::System*, int type, void*, void* data2)
-{
-    // Type 7 with a second datum is refused; device-list changes are told
-    // by a later update.
-    if (type == 7 && data2 != nullptr)
-        return audiokit::kErrInvalidParam;
-    return audiokit::kOk;
-}
-
 // A windowed run: interactive, with graphics.
 bool IsWindowedRun()
 {
@@ -229,13 +222,6 @@ void AudioManager::ApplyVolumeAndSettings()
     AUDIO_CHECK(m_FMODSystem->Set3DSettings(0.0f, 1.0f, m_RolloffScale));
 }
 
-void AudioManager::ResetSoundSystem()
-{
-    if (m_FMODSystem == nullptr)
-        return;
-    CloseSoundSystem();
-    StartSoundSystem(0);
-}
 
 void AudioManager::PrepareForDestruction()
 {
@@ -284,7 +270,7 @@ bool AudioManager::StartSoundSystem(int outputType)
     if (!CheckFMODResult(m_FMODSystem->RegisterOutputKind("VeltoAudioRenderer", &m_RendererOutputKind),
                          "FMOD failed to register internal output recorder ... ") ||
         !CheckFMODResult(m_FMODSystem->SetStreamBufferSize(64000, audiokit::kTimePCMBytes), "FMOD failed to set stream buffer size ... ") ||
-        !CheckFMODResult(m_FMODSystem->SetCallback(&SystemCallback), "FMOD failed to setup system callbacks ... ") ||
+        !CheckFMODResult(m_FMODSystem->SetCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... ") ||
         !CheckFMODResult(m_FMODSystem->Set3DRolloffCallback(&RolloffAnswersOne), "FMOD failed to setup 3D rolloffs ... "))
         return false;
 
@@ -523,7 +509,8 @@ void AudioManager::CloseSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    m_IsRecordingOutput = false;
+    if (m_IsRecordingOutput)
+        StopAudioRender();
     m_RendererOutputKind = 0;
     for (audiokit::ChannelGroup** group :
          {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -578,6 +565,7 @@ void AudioManager::Update()
         m_ResetRequested = false;
         ResetSoundSystem();
     }
+    DispatchConfigurationChanged();
     // The managed per-update hook (skipped while the scripting record has
     // no such method).
     InvokeAudioManagerUpdate();
@@ -730,4 +718,166 @@ core::string AudioManager::GetSpatializerName()
 core::string AudioManager::GetAmbisonicDecoderName(uint32_t)
 {
     return core::string(kMemString);
+}
+
+// ---------------------------------------------------------------------------
+// Device changes and the configuration notification
+
+namespace
+{
+bool IsZeroGUID(const uint8_t* guid)
+{
+    static const uint8_t kZero[16] = {};
+    return guid == nullptr || std::memcmp(guid, kZero, 16) == 0;
+}
+} // namespace
+
+audiokit::Result AudioManager::SystemCallback(audiokit::System* system, int type, void*, void* data2)
+{
+    if (type == audiokit::kSystemCallbackDeviceListChanged)
+    {
+        AudioManager* manager = GetAudioManager();
+        if (manager == nullptr || system == nullptr)
+            return audiokit::kOk;
+        int drivers = 0;
+        if (const audiokit::Result result = system->GetNumDrivers(&drivers); result != audiokit::kOk)
+            return result;
+        if (drivers == 0)
+            return audiokit::kOk;
+        uint8_t guid[16];
+        std::memcpy(guid, manager->m_OutputDeviceGUID, sizeof(guid));
+        if (manager->SelectOutputDevice(guid))
+        {
+            manager->m_ConfigurationChanged = true;
+            manager->m_DeviceWasChanged = true;
+        }
+        else
+        {
+            WarningString("Default audio device was changed, but the audio system failed to initialize it. Attempting to reset sound system.");
+            manager->m_ResetRequested = true;
+        }
+        return audiokit::kOk;
+    }
+    if (type == 7)
+        return data2 != nullptr ? audiokit::kErrInvalidParam : audiokit::kOk;
+    return audiokit::kOk;
+}
+
+bool AudioManager::SelectOutputDevice(const uint8_t* guid)
+{
+    if (m_IsRecordingOutput)
+    {
+        m_DeferredDeviceChange = true;
+        if (guid != nullptr)
+            std::memcpy(m_DeferredDeviceGUID, guid, 16);
+        else
+            std::memset(m_DeferredDeviceGUID, 0, 16);
+        return true;
+    }
+    if (m_FMODSystem == nullptr)
+        return false;
+    if (IsZeroGUID(guid))
+    {
+        std::memset(m_OutputDeviceGUID, 0, 16);
+        return m_FMODSystem->SetDriver(0) == audiokit::kOk;
+    }
+    int drivers = 0;
+    int current = 0;
+    if (m_FMODSystem->GetNumDrivers(&drivers) != audiokit::kOk || m_FMODSystem->GetDriver(&current) != audiokit::kOk)
+        return false;
+    char name[64];
+    uint8_t found[16];
+    if (m_FMODSystem->GetDriverInfo(current, name, sizeof(name), found) == audiokit::kOk && std::memcmp(found, guid, 16) == 0)
+        return true;
+    for (int driver = 0; driver < drivers; ++driver)
+    {
+        if (m_FMODSystem->GetDriverInfo(driver, name, sizeof(name), found) != audiokit::kOk || std::memcmp(found, guid, 16) != 0)
+            continue;
+        const audiokit::Result result = m_FMODSystem->SetDriver(driver);
+        if (result == audiokit::kOk)
+        {
+            m_ConfigurationChanged = true;
+            m_DeviceWasChanged = true;
+            std::memcpy(m_OutputDeviceGUID, guid, 16);
+            return true;
+        }
+        if (result == audiokit::kErrOutputInit)
+        {
+            m_FMODSystem->SetDriver(current);
+            return false;
+        }
+    }
+    return false;
+}
+
+void AudioManager::SetInputDevice(const uint8_t* guid)
+{
+    if (guid != nullptr)
+        std::memcpy(m_InputDeviceGUID, guid, 16);
+    else
+        std::memset(m_InputDeviceGUID, 0, 16);
+}
+
+void AudioManager::ResetSoundSystem()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    CloseSoundSystem();
+    StartSoundSystem(0);
+    // Clips, sources, listeners, script filters and reverb zones rebuild
+    // their kit objects here once they exist.
+    m_ConfigurationChanged = true;
+    DispatchConfigurationChanged();
+}
+
+void AudioManager::DispatchConfigurationChanged()
+{
+    if (!m_ConfigurationChanged)
+        return;
+    m_ConfigurationChanged = false;
+    const bool deviceWasChanged = std::exchange(m_DeviceWasChanged, false);
+    if (m_ConfigurationCallbackDepth++ < 2)
+    {
+        GetGlobalCallbacks().audioConfigurationChanged.Invoke();
+        InvokeOnAudioConfigurationChanged(deviceWasChanged);
+    }
+    else
+    {
+        ErrorString("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted after "
+                    "two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device "
+                    "changes.");
+    }
+    --m_ConfigurationCallbackDepth;
+}
+
+bool AudioManager::StopAudioRender()
+{
+    if (!m_IsRecordingOutput)
+    {
+        ErrorString("Error: AudioRender.Stop() called while system was not recording.");
+        return false;
+    }
+    if (m_FMODSystem != nullptr && CheckFMODResult(m_FMODSystem->SetOutput(m_SavedOutputKind), "FMOD failed to switch back to normal output ... "))
+        m_FMODSystem->SetDriver(m_SavedDriver);
+    m_IsRecordingOutput = false;
+    ApplyDeferredDeviceChange();
+    return true;
+}
+
+void AudioManager::ApplyDeferredDeviceChange()
+{
+    if (!m_DeferredDeviceChange)
+        return;
+    m_DeferredDeviceChange = false;
+    if (SelectOutputDevice(m_DeferredDeviceGUID))
+    {
+        m_ConfigurationChanged = true;
+        m_DeviceWasChanged = true;
+    }
+    else
+    {
+        WarningString("Default audio device was changed while the system was recording, but the audio system failed to initialize it. "
+                      "Attempting to reset sound system.");
+        m_ResetRequested = true;
+    }
 }

@@ -2,18 +2,13 @@
 
 #include <cstdint>
 
+#include "Host/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/Seam.h"
 
-namespace audiokit
-{
-class System;
-class ChannelGroup;
-class DSP;
-} // namespace audiokit
 class SoundManager;
 
 // What the manager asks of an audio source on its lists; the source
@@ -179,13 +174,28 @@ public:
     };
     const HostState& GetHostState() const { return m_HostState; }
 
+    // Device changes and the configuration notification.
+    static audiokit::Result SystemCallback(audiokit::System* system, int type, void* data1, void* data2);
+    // Makes the driver with that GUID (16 bytes; null or zero: driver 0) the
+    // kit's output driver.
+    bool SelectOutputDevice(const uint8_t* guid);
+    void SetInputDevice(const uint8_t* guid);
+    const uint8_t* GetOutputDeviceGUID() const { return m_OutputDeviceGUID; }
+    const uint8_t* GetInputDeviceGUID() const { return m_InputDeviceGUID; }
+    void ResetSoundSystem();
+    void DispatchConfigurationChanged();
+    bool StopAudioRender();
+    void ApplyDeferredDeviceChange();
+    bool IsResetRequested() const { return m_ResetRequested; }
+    bool IsConfigurationChangePending() const { return m_ConfigurationChanged; }
+    bool IsDeviceChangePending() const { return m_DeviceWasChanged; }
+
     // Whether the kit mixes the output (the memory output in tests mixes on
     // request).
     int GetOpenedOutput() const;
 
 private:
     void ApplyVolumeAndSettings();
-    void ResetSoundSystem();
 
     // Settings, in transfer order.
     float m_Volume = 1.0f;
@@ -237,6 +247,16 @@ private:
     bool m_IsEmulatedOutput = false;
     bool m_IsRecordingOutput = false;
     bool m_ResetRequested = false;
+    bool m_ConfigurationChanged = false;
+    bool m_DeviceWasChanged = false;
+    int32_t m_ConfigurationCallbackDepth = 0;
+    uint8_t m_OutputDeviceGUID[16] = {};
+    uint8_t m_InputDeviceGUID[16] = {};
+    bool m_DeferredDeviceChange = false;
+    uint8_t m_DeferredDeviceGUID[16] = {};
+    // The normal output to switch back to when a recording ends.
+    int m_SavedOutputKind = 0;
+    int m_SavedDriver = 0;
     HostState m_HostState;
     struct SessionRecord
     {

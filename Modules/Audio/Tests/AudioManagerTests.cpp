@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -440,6 +441,87 @@ TEST_F(AudioManagerTest, WithoutASystemTheQueriesAnswerZero)
     m_Manager->FixedUpdate();
     m_Manager->SetPausedByPlayer(true);
     EXPECT_EQ(m_Manager->GetPauseStartClock(), 0u);
+}
+
+TEST_F(AudioManagerTest, ADeviceListChangeSelectsTheDefaultDriverAndNotifies)
+{
+    m_Output.drivers = 3;
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    audiokit::System* system = m_Manager->GetFMODSystem();
+    ASSERT_EQ(audiokit::kOk, system->SetDriver(2));
+    // The stand-in device changes: the kit tells the manager inside its update.
+    ASSERT_EQ(audiokit::kOk, system->SetMemoryDevice(3, audiokit::kSpeakerStereo, 44100, 0));
+    ASSERT_EQ(audiokit::kOk, system->Update());
+    int driver = -1;
+    system->GetDriver(&driver);
+    EXPECT_EQ(driver, 0) << "a zero output GUID selects the default driver";
+    EXPECT_TRUE(m_Manager->IsConfigurationChangePending());
+    EXPECT_TRUE(m_Manager->IsDeviceChangePending());
+    m_Manager->DispatchConfigurationChanged();
+    EXPECT_FALSE(m_Manager->IsConfigurationChangePending());
+    EXPECT_FALSE(m_Manager->IsDeviceChangePending());
+
+    // By GUID: the driver in use answers true at once, another is selected.
+    uint8_t guid[16];
+    char name[64];
+    ASSERT_EQ(audiokit::kOk, system->GetDriverInfo(0, name, sizeof(name), guid));
+    EXPECT_TRUE(m_Manager->SelectOutputDevice(guid));
+    EXPECT_FALSE(m_Manager->IsConfigurationChangePending()) << "no notification for the driver in use";
+    ASSERT_EQ(audiokit::kOk, system->GetDriverInfo(1, name, sizeof(name), guid));
+    EXPECT_TRUE(m_Manager->SelectOutputDevice(guid));
+    system->GetDriver(&driver);
+    EXPECT_EQ(driver, 1);
+    EXPECT_EQ(std::memcmp(m_Manager->GetOutputDeviceGUID(), guid, 16), 0);
+    EXPECT_TRUE(m_Manager->IsDeviceChangePending());
+    uint8_t unknown[16] = {1, 2, 3};
+    EXPECT_FALSE(m_Manager->SelectOutputDevice(unknown));
+    m_Manager->SetInputDevice(guid);
+    EXPECT_EQ(std::memcmp(m_Manager->GetInputDeviceGUID(), guid, 16), 0);
+    m_Manager->SetInputDevice(nullptr);
+    EXPECT_EQ(m_Manager->GetInputDeviceGUID()[0], 0);
+}
+
+int s_Notifications = 0;
+void ResetFromTheNotification()
+{
+    ++s_Notifications;
+    GetAudioManager()->ResetSoundSystem();
+}
+
+TEST_F(AudioManagerTest, AResetInsideTheNotificationNestsOnceMoreThenStops)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    s_Notifications = 0;
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&ResetFromTheNotification);
+    m_Manager->ResetSoundSystem();
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&ResetFromTheNotification);
+    EXPECT_EQ(s_Notifications, 2);
+    auto recursions = [this]
+    {
+        int count = 0;
+        for (const std::string& message : m_Log.Messages())
+            count += message.rfind("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been "
+                                   "aborted after two recursions. Use the deviceWasChanged argument to only call "
+                                   "AudioSettings.SetConfiguration in response to device changes.",
+                                   0) == 0
+                         ? 1
+                         : 0;
+        return count;
+    };
+    EXPECT_EQ(recursions(), 1);
+    EXPECT_NE(m_Manager->GetFMODSystem(), nullptr);
+    // The next notification runs from the top again.
+    m_Manager->ResetSoundSystem();
+    EXPECT_EQ(recursions(), 1);
+    EXPECT_EQ(s_Notifications, 2);
+}
+
+TEST_F(AudioManagerTest, StoppingARenderThatDoesNotRunIsAnError)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    EXPECT_FALSE(m_Manager->StopAudioRender());
+    ASSERT_EQ(m_Log.Messages().size(), 1u);
+    EXPECT_EQ(m_Log.Messages()[0], "Error: AudioRender.Stop() called while system was not recording.");
 }
 
 TEST(AudioModuleTest, TheInterfaceIsMadeOnceAndDestroyClearsEverything)
