@@ -48,7 +48,6 @@ class FixedJoint;
 class VeltoConnectSettings;
 class Physics2DSettings;
 class FlareLayer;
-class LightmapSettings;
 class AnimatorController;
 class Avatar;
 class Halo;
@@ -147,7 +146,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
-    VELTO_CLASS_EMPTY_LEVEL_MANAGER(LightmapSettings, 157, "Core"),
     VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(Avatar, 90, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),

@@ -222,11 +222,6 @@ TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
     Object::DeleteInstance(manager);
     EXPECT_EQ(GetManagerFromSlot(kPhysics2DSettingsSlot), nullptr);
 
-    Object* lightmapSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("LightmapSettings"));
-    ASSERT_NE(lightmapSettings, nullptr);
-    EXPECT_STREQ(lightmapSettings->GetType()->GetName(), "LightmapSettings");
-    Object::DeleteInstance(lightmapSettings);
-
     // A class whose owner has not landed has its record and no factory.
     EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("GUILayer")), nullptr);
     EXPECT_TRUE(FindTypeByName("GUILayer")->IsAbstract());
