@@ -276,6 +276,8 @@ public:
     Result GetFormat(SoundType* type, SampleFormat* format, int* channels, int* bits);
     Result GetNumSubSounds(int* count);
     Result GetSubSound(int index, Sound** subSound);
+    // A playing stream reports how full its read-ahead is and whether it
+    // starves (fewer than two blocks read ahead while more is to come).
     Result GetOpenState(OpenState* state, uint32_t* percentBuffered, bool* starving);
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);

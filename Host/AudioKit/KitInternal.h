@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,42 @@ public:
 
 private:
     float* m_Data = nullptr;
+    size_t m_Size = 0;
+    uint32_t m_Kind;
+};
+
+// An encoded stream's decoder, run by the stream thread while the sound
+// plays: interleaved floats from its current frame; Seek moves it.
+class StreamDecoder
+{
+public:
+    virtual ~StreamDecoder() = default;
+    virtual size_t Read(float* out, size_t frames) = 0;
+    virtual bool Seek(uint64_t frame) = 0;
+};
+
+// A block of bytes from the memory hooks (an encoded stream's data).
+class KitBytes
+{
+public:
+    explicit KitBytes(uint32_t kind) : m_Kind(kind) {}
+    ~KitBytes() { KitFree(m_Data, m_Kind); }
+    KitBytes(const KitBytes&) = delete;
+    KitBytes& operator=(const KitBytes&) = delete;
+    bool Assign(const uint8_t* data, size_t size)
+    {
+        KitFree(m_Data, m_Kind);
+        m_Data = static_cast<uint8_t*>(KitAllocate(size, m_Kind));
+        m_Size = m_Data != nullptr ? size : 0;
+        if (m_Data != nullptr && size > 0)
+            std::memcpy(m_Data, data, size);
+        return m_Data != nullptr;
+    }
+    const uint8_t* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+
+private:
+    uint8_t* m_Data = nullptr;
     size_t m_Size = 0;
     uint32_t m_Kind;
 };
@@ -93,6 +130,10 @@ struct SoundImpl : Sound, KitAllocated
     ChannelImpl* streamChannel = nullptr;
     // The stream thread is inside one of the sound's callbacks.
     bool streamBusy = false;
+    // An encoded stream (a file or memory image opened as a stream): its
+    // bytes, kept while it lives, and its decoder; null for user streams.
+    KitBytes encoded{kMemoryStreamFile};
+    std::unique_ptr<StreamDecoder> decoder;
 
     // Starts the ring again at a frame (a new play, a position change).
     void RestartStream(uint64_t frame)
@@ -400,6 +441,10 @@ void CloseRecordDevice(SystemImpl::Recording& recording);
 // Decodes a whole file or memory image into the sound: the sound types the
 // decoders know; kErrFormat for anything else.
 Result DecodeSoundData(SoundImpl& sound, const uint8_t* data, size_t size, SoundType suggested);
+// Opens the sound's encoded bytes (sound.encoded) as a stream: the sound's
+// facts (type, channels, rate, frames) and its decoder; the same refusals as
+// DecodeSoundData (a bank is decoded whole instead: decoder stays null).
+Result OpenEncodedStream(SoundImpl& sound, SoundType suggested);
 // Raw samples of a format to floats.
 Result ConvertRawSamples(SoundImpl& sound, const uint8_t* data, size_t size, SampleFormat format, int channels);
 int BytesPerSample(SampleFormat format);

@@ -214,6 +214,25 @@ Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t 
             sound.type = kSoundRaw;
             sound.defaultFrequency = static_cast<float>(info->defaultFrequency);
         }
+        else if ((mode & kModeCreateStream) != 0)
+        {
+            // Kept encoded and decoded by the stream thread while it plays.
+            if (!sound.encoded.Assign(data, size))
+                return kErrMemory;
+            const Result result = OpenEncodedStream(sound, info != nullptr ? info->suggestedSoundType : kSoundUnknown);
+            if (result != kOk)
+                return result;
+            if (sound.decoder != nullptr)
+            {
+                if (sound.channels > maxInputChannels)
+                    return kErrFormat;
+                sound.streaming = true;
+                sound.chunkFrames = 4096;
+                sound.ringCapacity = std::max<uint32_t>(4 * bufferLength, 2 * sound.chunkFrames);
+                if (!sound.ring.Resize(static_cast<size_t>(sound.ringCapacity) * static_cast<size_t>(sound.channels)))
+                    return kErrMemory;
+            }
+        }
         else
         {
             const Result result = DecodeSoundData(sound, data, size, info != nullptr ? info->suggestedSoundType : kSoundUnknown);
@@ -489,6 +508,17 @@ Result Sound::GetOpenState(OpenState* state, uint32_t* percentBuffered, bool* st
         *percentBuffered = self->openState == kOpenReady ? 100 : 0;
     if (starving != nullptr)
         *starving = false;
+    // A playing stream: how full its ring is, and whether fewer than two
+    // blocks are read ahead while more is to come.
+    if (self->openState == kOpenReady && self->streaming && self->streamChannel != nullptr && self->streamChannel->live &&
+        self->streamChannel->sound == self)
+    {
+        const bool more = (self->streamChannel->mode & kModeLoopNormal) != 0 || self->readFrame < self->frames;
+        if (percentBuffered != nullptr)
+            *percentBuffered = self->ringCount * 100u / std::max<uint32_t>(self->ringCapacity, 1);
+        if (starving != nullptr)
+            *starving = more && self->ringCount < 2 * self->system->bufferLength;
+    }
     return self->openState == kOpenError ? self->openResult : kOk;
 }
 

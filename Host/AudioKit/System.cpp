@@ -890,7 +890,8 @@ void SystemImpl::FeedStreams()
         std::lock_guard<std::recursive_mutex> guard(lock);
         for (SoundImpl* sound : sounds)
         {
-            if (!sound->streaming || sound->streamChannel == nullptr || !sound->streamChannel->live || sound->streamChannel->sound != sound)
+            // A sound still opening is the opener's (its facts are being written).
+            if (sound->openState != kOpenReady || !sound->streaming || sound->streamChannel == nullptr || !sound->streamChannel->live || sound->streamChannel->sound != sound)
                 continue;
             const uint64_t readEnd = sound->ringStart + sound->ringCount;
             const uint32_t space = sound->ringCapacity - sound->ringCount;
@@ -909,29 +910,51 @@ void SystemImpl::FeedStreams()
         }
     }
     std::vector<uint8_t> bytes;
-    std::vector<float> floats;
+    std::vector<float> decoded;
     for (const Request& request : requests)
     {
         SoundImpl& sound = *request.sound;
-        bytes.assign(static_cast<size_t>(request.frames) * sound.frameBytes, 0);
-        if (request.reset && sound.info.pcmSetPositionCallback != nullptr)
-            sound.info.pcmSetPositionCallback(&sound, 0, static_cast<uint32_t>(request.firstFrame % sound.frames), kTimePCM);
-        const Result result = sound.info.pcmReadCallback(&sound, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const size_t channels = static_cast<size_t>(sound.channels);
+        const float* floats = nullptr;
+        uint32_t frames = 0;
         SoundImpl converted;
-        const bool ok = (result == kOk || result == kErrFileEOF) &&
-                        ConvertRawSamples(converted, bytes.data(), bytes.size(), sound.format, sound.channels) == kOk;
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        if (ok && sound.streamGeneration == request.generation && sound.ringStart + sound.ringCount == request.firstFrame)
+        if (sound.decoder != nullptr)
         {
-            const size_t channels = static_cast<size_t>(sound.channels);
-            for (uint32_t f = 0; f < converted.frames; ++f)
+            // An encoded stream: its decoder, moved first when the read does
+            // not follow the last one; frames it cannot give are silence.
+            bool ok = true;
+            if (request.reset)
+                ok = sound.decoder->Seek(request.firstFrame % sound.frames);
+            decoded.assign(static_cast<size_t>(request.frames) * channels, 0.0f);
+            if (ok)
+                sound.decoder->Read(decoded.data(), request.frames);
+            floats = decoded.data();
+            frames = request.frames;
+        }
+        else
+        {
+            bytes.assign(static_cast<size_t>(request.frames) * sound.frameBytes, 0);
+            if (request.reset && sound.info.pcmSetPositionCallback != nullptr)
+                sound.info.pcmSetPositionCallback(&sound, 0, static_cast<uint32_t>(request.firstFrame % sound.frames), kTimePCM);
+            const Result result = sound.info.pcmReadCallback(&sound, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            if ((result == kOk || result == kErrFileEOF) &&
+                ConvertRawSamples(converted, bytes.data(), bytes.size(), sound.format, sound.channels) == kOk)
+            {
+                floats = converted.samples.Data();
+                frames = converted.frames;
+            }
+        }
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (floats != nullptr && sound.streamGeneration == request.generation && sound.ringStart + sound.ringCount == request.firstFrame)
+        {
+            for (uint32_t f = 0; f < frames; ++f)
             {
                 const uint64_t frame = request.firstFrame + f;
                 std::memcpy(sound.ring.Data() + static_cast<size_t>(frame % sound.ringCapacity) * channels,
-                            converted.samples.Data() + static_cast<size_t>(f) * channels, channels * sizeof(float));
+                            floats + static_cast<size_t>(f) * channels, channels * sizeof(float));
             }
-            sound.ringCount += converted.frames;
-            sound.readFrame = request.firstFrame + converted.frames;
+            sound.ringCount += frames;
+            sound.readFrame = request.firstFrame + frames;
         }
         sound.streamBusy = false;
         streamIdle.notify_all();
