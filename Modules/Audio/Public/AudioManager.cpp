@@ -667,6 +667,20 @@ void AudioManager::RemoveSource(AudioSourceLink& source)
     source.activeNode.RemoveFromList();
 }
 
+void AudioManager::UpdateListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward)
+{
+    if (m_FMODSystem != nullptr)
+    {
+        const audiokit::Vector kitPosition{position.x, position.y, position.z};
+        const audiokit::Vector kitVelocity{velocity.x, velocity.y, velocity.z};
+        const audiokit::Vector kitForward{forward.x, forward.y, forward.z};
+        const audiokit::Vector kitUp{up.x, up.y, up.z};
+        AUDIO_CHECK(m_FMODSystem->Set3DListenerAttributes(0, &kitPosition, &kitVelocity, &kitForward, &kitUp));
+    }
+    if (!m_Listeners.empty())
+        m_ListenerMatrix = m_Listeners.back().GetData()->GetWorldToLocalMatrix();
+}
+
 AudioListenerLink* AudioManager::GetActiveListener()
 {
     return m_Listeners.empty() ? nullptr : m_Listeners.back().GetData();

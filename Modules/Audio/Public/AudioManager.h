@@ -5,6 +5,7 @@
 #include "Host/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/Seam.h"
@@ -45,6 +46,8 @@ public:
     virtual ~AudioListenerLink() = default;
     virtual void Update() {}
     virtual void FixedUpdate() {}
+    // The listener's world-to-local matrix.
+    virtual Matrix4x4f GetWorldToLocalMatrix() const { return Matrix4x4f::identity; }
 
     ListNode<AudioListenerLink> node{this};
 };
@@ -151,6 +154,10 @@ public:
     void AddListener(AudioListenerLink& listener) { m_Listeners.push_back(listener.node); }
     void RemoveListener(AudioListenerLink& listener) { listener.node.RemoveFromList(); }
     AudioListenerLink* GetActiveListener();
+    // Kit listener 0 takes the attributes; the manager keeps the newest
+    // listener's world-to-local matrix.
+    void UpdateListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward);
+    const Matrix4x4f& GetListenerMatrix() const { return m_ListenerMatrix; }
     uint64_t GetDSPClock() const;
     int GetOutputSampleRate() const;
     int GetDriverCount() const;
@@ -258,6 +265,7 @@ private:
     int m_SavedOutputKind = 0;
     int m_SavedDriver = 0;
     HostState m_HostState;
+    Matrix4x4f m_ListenerMatrix = Matrix4x4f::identity;
     struct SessionRecord
     {
         int32_t category = 1;

@@ -3,9 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 #include "Host/AudioKit/AudioKit.h"
+#include "Host/AudioKit/Tests/KitFixtures.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -16,6 +18,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/PlayerPauseServices.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
@@ -247,6 +251,38 @@ TEST_F(AudioManagerTest, ARefusedSampleRateFallsBackToTheSoftwareRateWithTheFirs
     EXPECT_EQ(m_Manager->GetOutputSampleRate(), 48000);
     EXPECT_TRUE(m_Log.Contains("FMOD failed to set the software format to the custom sample rate 32000, trying software fallback rate 48000"));
     EXPECT_FALSE(m_Log.Contains("Forced to initialize FMOD"));
+}
+
+TEST_F(AudioManagerTest, WhenTheSoftwareRateIsRefusedTooTheDriversRateIsForced)
+{
+    m_Output.refusedRate = 48000;
+    m_Output.driverRate = 22050;
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(m_Manager->GetOutputSampleRate(), 22050);
+    EXPECT_TRUE(m_Log.Contains("FMOD failed to set the software format to the previously acquired software sample rate 48000, trying device "
+                               "driver's system output rate 22050"));
+    EXPECT_TRUE(m_Log.Contains("Forced to initialize FMOD to to the device driver's system output rate 22050, this may impact performance "
+                               "and/or give inconsistent experiences compared to selected sample rate 48000"));
+}
+
+TEST_F(AudioManagerTest, TheKitReadsFilesThroughTheEnginesFileSystem)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    char path[] = "/tmp/velto-audio-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const audiokit::fixtures::Bytes wav = audiokit::fixtures::MakeWav(500);
+    ASSERT_EQ(write(descriptor, wav.data(), wav.size()), static_cast<ssize_t>(wav.size()));
+    close(descriptor);
+    audiokit::Sound* sound = nullptr;
+    ASSERT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->CreateSound(path, audiokit::kModeCreateSample, nullptr, &sound));
+    uint32_t frames = 0;
+    sound->GetLength(&frames, audiokit::kTimePCM);
+    EXPECT_EQ(frames, 500u);
+    sound->Release();
+    std::remove(path);
+    EXPECT_EQ(audiokit::kErrFileNotFound, m_Manager->GetFMODSystem()->CreateSound(path, audiokit::kModeCreateSample, nullptr, &sound));
 }
 
 TEST_F(AudioManagerTest, TheSpeakerModeIsLoweredToTheDriversUnlessItIsSeven)
@@ -522,6 +558,70 @@ TEST_F(AudioManagerTest, StoppingARenderThatDoesNotRunIsAnError)
     EXPECT_FALSE(m_Manager->StopAudioRender());
     ASSERT_EQ(m_Log.Messages().size(), 1u);
     EXPECT_EQ(m_Log.Messages()[0], "Error: AudioRender.Stop() called while system was not recording.");
+}
+
+struct TestListener : AudioListenerLink
+{
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    Matrix4x4f GetWorldToLocalMatrix() const override { return matrix; }
+};
+
+TEST_F(AudioManagerTest, TheNewestListenerIsActiveAndTheKitsListenerTakesTheAttributes)
+{
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    TestListener first;
+    TestListener second;
+    second.matrix.SetIdentity();
+    second.matrix.m_Data[12] = 5.0f;
+    EXPECT_EQ(m_Manager->GetActiveListener(), nullptr);
+    m_Manager->AddListener(first);
+    m_Manager->AddListener(second);
+    EXPECT_EQ(m_Manager->GetActiveListener(), &second);
+    m_Manager->UpdateListenerAttributes(Vector3f(1, 2, 3), Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0));
+    audiokit::Vector position{};
+    audiokit::Vector forward{};
+    m_Manager->GetFMODSystem()->Get3DListenerAttributes(0, &position, nullptr, &forward, nullptr);
+    EXPECT_EQ(position.y, 2.0f);
+    EXPECT_EQ(forward.x, 1.0f);
+    EXPECT_EQ(m_Manager->GetListenerMatrix().m_Data[12], 5.0f);
+    m_Manager->RemoveListener(second);
+    EXPECT_EQ(m_Manager->GetActiveListener(), &first);
+    m_Manager->RemoveListener(first);
+}
+
+TEST_F(AudioManagerTest, TheModuleRegistersTheManagerItsSystemsAndThePlayersPause)
+{
+    ModuleRegistration registration("Audio");
+    RegisterAudioModule(registration);
+    EXPECT_STREQ(registration.GetEngineModuleName(), "Audio");
+    EXPECT_EQ(registration.GetClasses().size(), 1u);
+    std::vector<std::string> systems;
+    for (const ModuleRegistration::PlayerLoopSystem& system : registration.GetPlayerLoopSystems())
+        systems.push_back(system.name);
+    EXPECT_EQ(systems, (std::vector<std::string>{"FixedUpdate/AudioFixedUpdate", "PostLateUpdate/UpdateAudio",
+                                                 "PostLateUpdate/UpdateVideoTextures"}));
+
+    // The player's pause reaches the manager through the interface.
+    Seam<IPlayerAudio>::ScopedOverride playerAudio;
+    for (ModuleRegistration::Function fill : registration.GetPlayerStartSeamFills())
+        fill();
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    GetPlayerAudio().SetPaused(true);
+    EXPECT_FALSE(m_Manager->IsPausedByPlayer()) << "no interface before the module is created";
+    registration.GetEngineModuleWork().front().initialize();
+    GetPlayerAudio().SetPaused(true);
+    EXPECT_TRUE(m_Manager->IsPausedByPlayer());
+    GetPlayerAudio().SetPaused(false);
+    EXPECT_FALSE(m_Manager->IsPausedByPlayer());
+    // The frame system runs the manager's update and then the sound manager's.
+    const uint64_t clock = m_Manager->GetDSPClock();
+    registration.GetPlayerLoopSystems()[1].function();
+    EXPECT_EQ(m_Manager->GetDSPClock(), clock);
+    EXPECT_EQ(m_Manager->GetHostState().flags & 1u, 1u) << "the frame update ran";
+    GetPlayerAudio().OnPlayerQuit();
+    registration.GetEngineModuleWork().front().cleanup();
+    EXPECT_EQ(GetAudioInterface(), nullptr);
+    registration.GetPlayerLoopSystems()[1].function(); // empty again: nothing
 }
 
 TEST(AudioModuleTest, TheInterfaceIsMadeOnceAndDestroyClearsEverything)
