@@ -17,7 +17,9 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/PlayerPauseServices.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -30,6 +32,7 @@ void EnsureAudioManagerClassForTests()
     {
         EnsureObjectModelForTests();
         RegisterClass_AudioManager("Audio");
+        RegisterClass_PlayerSettings("Core");
         InitializeTypeRegistry();
         return true;
     }();
@@ -405,6 +408,79 @@ TEST_F(AudioManagerTest, ShutDownReleasesEverythingAndASecondStartWorks)
     m_Manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
     EXPECT_EQ(MixFrames(1), 1024u);
+}
+
+TEST_F(AudioManagerTest, TheKitsMemoryIsCountedUnderTheKitsLabels)
+{
+    const MemoryManager& memory = GetMemoryManager();
+    const int64_t kitBefore = memory.GetAllocatedBytes(kMemFMOD);
+    const int64_t buffersBefore = memory.GetAllocatedBytes(kMemFMODExtraDSP);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    EXPECT_GT(memory.GetAllocatedBytes(kMemFMOD), kitBefore) << "the system, its groups and units";
+    EXPECT_GT(memory.GetAllocatedBytes(kMemFMODExtraDSP), buffersBefore) << "the mix buffers";
+    const std::vector<float> samples(2048, 0.5f);
+    audiokit::CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = static_cast<uint32_t>(samples.size() * sizeof(float));
+    info.numChannels = 2;
+    info.defaultFrequency = 48000;
+    info.format = audiokit::kFormatPCMFloat;
+    audiokit::Sound* sound = nullptr;
+    const int64_t samplesBefore = memory.GetAllocatedBytes(kMemFMODSample);
+    ASSERT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->CreateSound(reinterpret_cast<const char*>(samples.data()),
+                                                                      audiokit::kModeOpenMemory | audiokit::kModeOpenRaw, &info, &sound));
+    EXPECT_GE(memory.GetAllocatedBytes(kMemFMODSample), samplesBefore + static_cast<int64_t>(info.length));
+    sound->Release();
+    Object::DeleteInstance(m_Manager);
+    m_Manager = nullptr;
+    EXPECT_EQ(memory.GetAllocatedBytes(kMemFMOD), kitBefore) << "all given back";
+    EXPECT_EQ(memory.GetAllocatedBytes(kMemFMODExtraDSP), buffersBefore);
+    EXPECT_EQ(memory.GetAllocatedBytes(kMemFMODSample), samplesBefore);
+}
+
+// The player settings' audio-session wishes, as stored.
+struct StoredSessionSettings
+{
+    bool mute = false;
+    bool prepare = false;
+    bool force = false;
+    static const char* GetTypeString() { return "PlayerSettings"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(mute, "muteOtherAudioSources");
+        transfer.Transfer(prepare, "Prepare IOS For Recording");
+        transfer.Transfer(force, "Force IOS Speakers When Recording");
+        transfer.Align();
+    }
+};
+
+TEST_F(AudioManagerTest, TheSessionRecordFollowsThePlayerSettings)
+{
+    PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>();
+    struct Case
+    {
+        bool mute, prepare, force;
+        int32_t category;
+        uint8_t forceSpeaker, mixWithOthers;
+    };
+    for (const Case& c : {Case{false, false, false, 1, 0, 1}, Case{true, false, true, 2, 1, 0}, Case{true, true, false, 4, 0, 0}})
+    {
+        StoredSessionSettings stored{c.mute, c.prepare, c.force};
+        SafeReadInto(stored, *settings);
+        ASSERT_EQ(settings->GetMuteOtherAudioSources(), c.mute);
+        // Each opening of the output reads them.
+        if (m_Manager->GetFMODSystem() == nullptr)
+            m_Manager->AwakeAfterLoad(kAwakeCreated);
+        else
+        {
+            m_Manager->CloseSoundSystem();
+            ASSERT_TRUE(m_Manager->StartSoundSystem(0));
+        }
+        EXPECT_EQ(m_Manager->GetSessionRecord().category, c.category);
+        EXPECT_EQ(m_Manager->GetSessionRecord().forceSpeaker, c.forceSpeaker);
+        EXPECT_EQ(m_Manager->GetSessionRecord().mixWithOthers, c.mixWithOthers);
+    }
+    Object::DeleteInstance(settings);
 }
 
 // A source with a channel (or none) that records what the manager set.
