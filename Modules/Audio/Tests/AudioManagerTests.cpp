@@ -258,11 +258,15 @@ TEST_F(AudioManagerTest, ARefusedSampleRateFallsBackToTheSoftwareRateWithTheFirs
 
 TEST_F(AudioManagerTest, WhenTheSoftwareRateIsRefusedTooTheDriversRateIsForced)
 {
+    // 48000 asked for and refused: the software rate (also 48000 here) next,
+    // then the driver's.
     m_Output.refusedRate = 48000;
     m_Output.driverRate = 22050;
+    m_Manager->SetSampleRateSetting(48000);
     m_Manager->AwakeAfterLoad(kAwakeCreated);
     ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
     EXPECT_EQ(m_Manager->GetOutputSampleRate(), 22050);
+    EXPECT_TRUE(m_Log.Contains("FMOD failed to set the software format to the custom sample rate 48000, trying software fallback rate 48000"));
     EXPECT_TRUE(m_Log.Contains("FMOD failed to set the software format to the previously acquired software sample rate 48000, trying device "
                                "driver's system output rate 22050"));
     EXPECT_TRUE(m_Log.Contains("Forced to initialize FMOD to to the device driver's system output rate 22050, this may impact performance "
