@@ -127,11 +127,12 @@ audiokit::Result MasterDSPRead(audiokit::DSPState* state, float* in, float* out,
     return audiokit::kOk;
 }
 
-// A windowed run: interactive, with graphics.
+// A windowed run: a program's interactive run with graphics (code that
+// starts the engine without a command line, as tests do, is none).
 bool IsWindowedRun()
 {
     const CommandLineFlags& flags = GetCommandLineFlags();
-    return IsInteractiveSession() && !flags.headless && !flags.noGraphics;
+    return GetCommandLineArgc() > 0 && IsInteractiveSession() && !flags.headless && !flags.noGraphics;
 }
 
 template <class T> T Clamped(T value, T low, T high)
