@@ -424,6 +424,9 @@ public:
     // as the memory output does.
     Result RegisterOutputKind(const char* name, int* handle);
     Result GetDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16]);
+    // On a running device output the output moves to that device (driver 0:
+    // SDL's default one); kErrOutputInit when it does not open, the previous
+    // device playing on.
     Result SetDriver(int driver);
     Result GetDriver(int* driver);
     Result SetSpeakerMode(int speakerMode);

@@ -302,7 +302,32 @@ Result System::SetDriver(int driver)
     GetNumDrivers(&count);
     if (driver < -1 || driver >= count)
         return kErrInvalidParam;
-    return LockedSet(Impl(this), &SystemImpl::driver, driver < 0 ? 0 : driver);
+    SystemImpl* self = Impl(this);
+    const int wanted = driver < 0 ? 0 : driver;
+    int previous = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        previous = self->driver;
+        self->driver = wanted;
+        if (!self->initialized || self->openedOutput != kOutputDevice || self->device == 0 || wanted == previous)
+            return kOk;
+    }
+    // A running device output moves to the new device (closed without the
+    // lock: SDL's audio thread takes it to mix); one that does not open
+    // leaves the previous device playing.
+    CloseDeviceOutput(*self);
+    bool opened = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        opened = OpenDeviceOutput(*self);
+        if (!opened)
+        {
+            self->driver = previous;
+            OpenDeviceOutput(*self);
+        }
+    }
+    StartDeviceOutput(*self);
+    return opened ? kOk : kErrOutputInit;
 }
 
 Result System::GetDriver(int* driver)
