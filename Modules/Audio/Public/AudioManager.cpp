@@ -123,7 +123,7 @@ audiokit::Result MasterDSPRead(audiokit::DSPState* state, float* in, float* out,
 {
     std::memcpy(out, in, static_cast<size_t>(length) * static_cast<size_t>(outChannels) * sizeof(float));
     if (AudioManager* manager = static_cast<AudioManager*>(state->pluginData))
-        const_cast<AudioManager::HostState&>(manager->GetHostState()).dspClock += length;
+        manager->AdvanceHostClock(length);
     return audiokit::kOk;
 }
 

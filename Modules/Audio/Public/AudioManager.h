@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Host/AudioKit/AudioKit.h"
@@ -171,15 +172,17 @@ public:
     core::string GetSpatializerName();
     core::string GetAmbisonicDecoderName(uint32_t kindFlags);
 
-    // The host state record shared with effect units.
+    // The host state record shared with effect units; "MasterDSP" moves its
+    // clock on the kit's mixer thread.
     struct HostState
     {
-        uint64_t dspClock = 0;
+        std::atomic<uint64_t> dspClock{0};
         uint32_t flags = 0;
         uint32_t sampleRate = 0;
         uint32_t dspBufferLength = 0;
     };
     const HostState& GetHostState() const { return m_HostState; }
+    void AdvanceHostClock(uint32_t frames) { m_HostState.dspClock.fetch_add(frames, std::memory_order_relaxed); }
 
     // Device changes and the configuration notification.
     static audiokit::Result SystemCallback(audiokit::System* system, int type, void* data1, void* data2);

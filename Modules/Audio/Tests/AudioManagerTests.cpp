@@ -202,7 +202,7 @@ TEST_F(AudioManagerTest, AStartBuildsTheGroupTreeAndAVolumeChangeAloneDoesNotRes
     // The master unit counts the blocks it passes.
     const uint64_t clock = MixFrames(2);
     EXPECT_EQ(clock, 2048u);
-    EXPECT_EQ(m_Manager->GetHostState().dspClock, 2048u);
+    EXPECT_EQ(m_Manager->GetHostState().dspClock.load(), 2048u);
 
     m_Manager->SetVolume(0.25f);
     m_Manager->AwakeAfterLoad(kAwakeCreated);
