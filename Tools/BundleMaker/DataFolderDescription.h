@@ -77,21 +77,27 @@ struct GameObjectDescription
     std::vector<GameObjectDescription> children;
 };
 
-struct SceneDescription
-{
-    // The project path ("Assets/Scenes/Main.velto"); scene i of the list is
-    // written as "level%d" with i.
-    std::string path;
-    std::vector<GameObjectDescription> roots;
-};
-
-// Values set on a manager of "globalgamemanagers" after the maker's own.
+// Values set on a manager of "globalgamemanagers", or on a scene's own
+// manager (its level managers: "RenderSettings", "LightmapSettings", ...),
+// after the maker's own.
 struct ManagerOverride
 {
     std::string className;
     std::function<void(Object& manager)> apply;
     // Field values as a JSON object by serialized field name (DescriptionFields.h).
     std::string fields;
+};
+
+struct SceneDescription
+{
+    // The project path ("Assets/Scenes/Main.velto"); scene i of the list is
+    // written as "level%d" with i.
+    std::string path;
+    std::vector<GameObjectDescription> roots;
+    // The scene's level managers' values ("managers" in JSON); their
+    // references may name the scene's game objects and assets as components'
+    // do. Applied once every object of the scene is made.
+    std::vector<ManagerOverride> managers = {};
 };
 
 // An asset of a registered kind (AssetKinds.h): the kind's name, the asset's
