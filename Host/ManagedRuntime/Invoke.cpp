@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -40,7 +41,7 @@ Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exceptio
             RaiseArgumentNullException("method");
         if (method->IsInstance() && !target)
             RaiseNullReferenceException();
-        return method->GetThunk()(target, args);
+        return CallMethodThunk(method, target, args);
     }
     catch (const ManagedException& raised)
     {
