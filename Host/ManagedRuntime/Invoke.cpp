@@ -16,6 +16,10 @@ template <class Make> static void StoreMade(Ref<Exception>* exception, Make&& ma
     try
     {
         Ref<Exception> made = make();
+        // Made while the failed call's frame is still recorded: the trace
+        // names where the failure came from, as a raise's would.
+        if (made && GetRecordedFrameCount() > 0)
+            made->SetStackTrace(String::Create(FormatRecordedFrames(0).c_str()).Get());
         if (exception)
             *exception = made;
     }
@@ -35,13 +39,17 @@ Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exceptio
     SafePoint();
     if (exception)
         *exception = nullptr;
+    // The frame of a call that runs stays recorded through the handlers
+    // below, which make the exception of a native failure.
+    const bool runs = method != nullptr && method->GetThunk() != nullptr && (!method->IsInstance() || target != nullptr);
+    ManagedFrameScope frame(runs ? method : nullptr);
     try
     {
         if (!method || !method->GetThunk())
             RaiseArgumentNullException("method");
         if (method->IsInstance() && !target)
             RaiseNullReferenceException();
-        return CallMethodThunk(method, target, args);
+        return method->GetThunk()(target, args);
     }
     catch (const ManagedException& raised)
     {

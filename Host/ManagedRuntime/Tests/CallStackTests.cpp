@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -31,6 +32,7 @@ public:
     Ref<String> Inner(int32_t, String*) { return New<StackTrace>()->ToString(); }
     static void Fail() { RaiseInvalidOperationException("deep failure"); }
     static void ReadStack() { s_Read = StackText(New<StackTrace>()->ToString()); }
+    static void FailNatively() { throw std::runtime_error("native failure"); }
 
     static inline std::string s_Read;
 };
@@ -41,6 +43,7 @@ void StackCallee::Describe(ClassBuilder<StackCallee>& d)
     d.Method<&StackCallee::Inner>("Inner").Params({"count", "label"});
     d.Method<&StackCallee::Fail>("Fail", kMethodPublic | kMethodStatic);
     d.Method<&StackCallee::ReadStack>("ReadStack", kMethodPublic | kMethodStatic);
+    d.Method<&StackCallee::FailNatively>("FailNatively", kMethodPublic | kMethodStatic);
 }
 MANAGED_CLASS_DEFINE(StackCallee)
 
@@ -192,6 +195,17 @@ TEST_F(CallStackTest, AnExceptionRaisedTwoCallsDeepCarriesBothFrames)
     // A rethrow keeps the trace taken where the exception was first raised.
     EXPECT_EQ("System.InvalidOperationException: deep failure", CatchManaged([&] { Raise(exception); }));
     EXPECT_EQ("ManagedTests.StackCallee:Fail()\nManagedTests.StackCaller:FailTwoDeep()", StackText(exception->GetStackTrace()));
+
+    // A native failure's exception names the call it came out of; a call
+    // that never ran (an instance method without a target) records nothing.
+    Invoke(StackCallee::StaticClass()->FindMethod("FailNatively"), nullptr, nullptr, &exception);
+    ASSERT_TRUE(exception);
+    EXPECT_EQ("ManagedTests.StackCallee:FailNatively()", StackText(exception->GetStackTrace()));
+    int32_t count = 1;
+    void* args[] = {&count, nullptr};
+    Invoke(StackCallee::StaticClass()->FindMethod("Inner"), nullptr, args, &exception);
+    ASSERT_TRUE(exception);
+    EXPECT_FALSE(exception->GetStackTrace());
 
     // Raised outside every managed call, an exception has no trace.
     Ref<Exception> outside = CreateException<Exception>("outside");
