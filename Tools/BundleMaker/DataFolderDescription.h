@@ -156,11 +156,15 @@ void AddDefaultDataFolderSettings(DataFolderDescription& description);
 DataFolderDescription MakeCubeDataFolderDescription();
 // The app: scene 0 the main menu (AppMainMenuScene.h), scene 1 the mode-5
 // scene "FrameEditor" (AppFrameEditorScene.h), scene 2 the mode-2 tour scene
-// "PoseModeTwo" and scene 3 that of mode 1, "PoseModeOne" (AppTourScene.h), with the default settings and assets and
-// what the scenes use (the frame editor's shared assets shared with the
+// "PoseModeTwo" and scene 3 that of mode 1, "PoseModeOne" (AppTourScene.h), with the default settings and assets,
+// the app's player settings and what the scenes use (the frame editor's shared assets shared with the
 // tour scene). Making it needs the app's assemblies
 // in the process's list (VeltoApp::GetPlayerAssemblies).
 DataFolderDescription MakeAppDataFolderDescription();
+// The app's player settings: it starts in a landscape orientation and turns
+// between the two landscape ones only (its screens are laid out for wide
+// screens, AppSceneParts.h).
+void AddAppPlayerSettings(DataFolderDescription& description);
 // The description BundleMaker makes without one: the app's
 // (MakeAppDataFolderDescription).
 DataFolderDescription MakeDefaultDataFolderDescription();

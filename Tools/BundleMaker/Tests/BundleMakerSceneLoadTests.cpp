@@ -338,6 +338,23 @@ TEST_F(BundleMakerSceneLoadTest, TheLitSceneLoadsWithItsCameraLightAndLitRendere
         ASSERT_NE(material->GetShader(), nullptr);
         EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
     }
+
+    // Its lightmap settings map the four renderers to one GI system.
+    LightmapSettings* lightmaps = GetLightmapSettings();
+    ASSERT_NE(lightmaps, nullptr);
+    const EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    ASSERT_EQ(mapping.GetRenderers().size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Object* mapped = mapping.GetRenderers()[i].renderer.Get();
+        EXPECT_EQ(mapped, sceneObject.GetChild(i).GetGameObject().QueryComponent<MeshRenderer>()) << expected[i].object;
+    }
+    ASSERT_EQ(mapping.GetSystems().size(), 1u);
+    EXPECT_EQ(mapping.GetSystems()[0].rendererSize, 4u);
+    EXPECT_EQ(mapping.GetSystems()[0].inputSystemHash, Hash128(1, 0));
+    EXPECT_EQ(mapping.GetSystems()[0].radiositySystemHash, Hash128(2, 0));
+    ASSERT_EQ(mapping.GetSystemAtlases().size(), 1u);
+    EXPECT_EQ(mapping.GetSystemAtlases()[0].atlasHash, Hash128(3, 0));
 }
 } // namespace
 
