@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Host/GIKit/GIAlbedoBuffers.h"
 #include "Runtime/Math/Half.h"
 
 namespace Enlighten
@@ -446,8 +447,15 @@ void CpuUpdateManager::SolveSystem(CpuSystem& system)
     // Each patch's albedo and emission: the mean of its texels' values.
     const size_t patches = static_cast<size_t>(space->GetPatchCount());
     std::vector<float> albedo(patches * 3, 0.0f), emission(patches * 3, 0.0f), texelCount(patches, 0.0f);
-    const uint8_t* albedoTexels = static_cast<const uint8_t*>(system.m_Albedo);
-    const uint8_t* emissiveTexels = static_cast<const uint8_t*>(system.m_Emissive);
+    // Buffers whose header names another size are not used.
+    auto texelsOf = [&](const void* buffer) -> const uint8_t* {
+        int32_t width = 0, height = 0;
+        if (!GetTexelBufferSize(buffer, width, height) || width != system.m_Width || height != system.m_Height)
+            return nullptr;
+        return static_cast<const uint8_t*>(buffer) + kTexelBufferHeaderBytes;
+    };
+    const uint8_t* albedoTexels = texelsOf(system.m_Albedo);
+    const uint8_t* emissiveTexels = texelsOf(system.m_Emissive);
     for (size_t t = 0; t < space->m_TexelPatch.size(); ++t)
     {
         const int32_t patch = space->m_TexelPatch[t];

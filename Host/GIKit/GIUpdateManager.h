@@ -223,8 +223,8 @@ public:
     // -1 solves every update, n > 0 the next n updates, 0 none.
     void SetUpdateCounter(int32_t counter) { m_UpdateCounter.store(counter); }
     int32_t GetUpdateCounter() const { return m_UpdateCounter.load(); }
-    // The system's albedo (4 bytes per texel) and emission (four half
-    // floats per texel) as last given; null until then.
+    // The system's albedo and emissive buffers (GIAlbedoBuffers.h) as last
+    // given; null until then.
     const void* GetAlbedoBuffer() const { return m_Albedo; }
 
 private:

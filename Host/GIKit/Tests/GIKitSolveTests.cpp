@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Host/GIKit/GIAlbedoBuffers.h"
 #include "Host/GIKit/GIUpdateManager.h"
 #include "Host/GIKit/GeoMemory.h"
 #include "Runtime/Math/Half.h"
@@ -109,6 +110,16 @@ struct SystemData
     std::vector<uint8_t> workspaceBlock, block;
 };
 
+// A buffer with its header: width x height texels of the given bytes.
+std::vector<uint8_t> TexelBuffer(int32_t width, int32_t height, int32_t bytesPerTexel, uint8_t fill)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(kTexelBufferHeaderBytes + width * height * bytesPerTexel), fill);
+    std::memset(buffer.data(), 0, kTexelBufferHeaderBytes);
+    std::memcpy(buffer.data(), &width, 4);
+    std::memcpy(buffer.data() + 4, &height, 4);
+    return buffer;
+}
+
 struct Registered
 {
     CpuSystem* system = nullptr;
@@ -202,9 +213,11 @@ TEST(GIKitSolve, TwoPatchSystemConvergesToTheAnalyticIrradiance)
         Registered r = Register(*manager, data, &irradiance, &directionality, kIrradianceOutputRgb9e5);
         ASSERT_NE(r.space, nullptr);
 
-        std::vector<uint8_t> albedo(2 * 4, 255);
-        std::vector<uint16_t> emissive(2 * 4, 0);
-        emissive[0] = emissive[1] = emissive[2] = FloatToHalf(1.0f);
+        std::vector<uint8_t> albedo = TexelBuffer(2, 1, 4, 255);
+        std::vector<uint8_t> emissive = TexelBuffer(2, 1, 8, 0);
+        const uint16_t one = FloatToHalf(1.0f);
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&emissive[static_cast<size_t>(kTexelBufferHeaderBytes + i * 2)], &one, 2);
         manager->EnqueueSetAlbedoData(data.Id(), albedo.data(), emissive.data());
 
         EXPECT_FALSE(r.space->IsOutputValid(0));
@@ -464,7 +477,7 @@ TEST(GIKitSolve, WorkerThreadsGiveTheSameOutput)
         data.reserve(6);
         std::vector<TestUpdater> outputs;
         outputs.reserve(6);
-        std::vector<uint8_t> albedo(9 * 4, 200);
+        std::vector<uint8_t> albedo = TexelBuffer(3, 3, 4, 200);
         for (uint8_t i = 0; i < 6; ++i)
         {
             data.emplace_back(static_cast<uint8_t>(i + 1), 3, 3);
@@ -498,4 +511,53 @@ TEST(GIKitSolve, WorkerThreadsGiveTheSameOutput)
     EXPECT_NE(alone[0][8 * 4 + 0], 0xCD);  // written
     EXPECT_EQ(alone[0][6 * 4 + 0], 0);      // the texel without a patch
     EXPECT_EQ(allocator.live, 0);
+}
+
+// The albedo texture is half the output size: each buffer texel takes the
+// nearest texture texel; a dynamic emissive colour stands for every texel.
+TEST(GIKitBuffers, FillFromTexturesAndDynamicEmission)
+{
+    InputWorkspace workspace{};
+    alignas(16) int32_t size[2] = {4, 2};
+    workspace.m_MainBlock.m_DataStart = size;
+    workspace.m_MainBlock.m_Length = 8;
+    ClusterAlbedoWorkspaceMaterialData material{};
+    std::vector<uint8_t> albedo(static_cast<size_t>(CalcAlbedoBufferSize(&workspace)));
+    std::vector<uint8_t> emissive(static_cast<size_t>(CalcEmissiveBufferSize(&workspace)));
+    ASSERT_EQ(albedo.size(), 16u + 4 * 2 * 4);
+    ASSERT_NE(CreateAlbedoBuffer(&workspace, albedo.data()), nullptr);
+    ASSERT_NE(CreateEmissiveBuffer(&workspace, emissive.data()), nullptr);
+    alignas(16) uint8_t materialWorkspace[16 + 16] = {};
+    alignas(16) uint8_t lookup[16] = {};
+
+    // 2 x 1 texels, rows of 12 bytes (4 of padding).
+    const uint8_t texture[12] = {10, 20, 30, 40, 50, 60, 70, 80, 0, 0, 0, 0};
+    ASSERT_TRUE(InitialiseAlbedoBufferFromTexture(materialWorkspace, &material, texture, 2, 1, 12, albedo.data()));
+    const uint8_t* texels = albedo.data() + kTexelBufferHeaderBytes;
+    for (int texel = 0; texel < 8; ++texel)
+        EXPECT_EQ(texels[texel * 4], (texel % 4) < 2 ? 10 : 50) << texel;
+    EXPECT_FALSE(InitialiseAlbedoBufferFromTexture(materialWorkspace, &material, texture, 2, 1, 7, albedo.data()));
+    EXPECT_FALSE(InitialiseAlbedoBufferFromTexture(nullptr, &material, texture, 2, 1, 8, albedo.data()));
+    EXPECT_TRUE(UpdateAlbedoBuffer(materialWorkspace, &material, albedo.data()));
+
+    MaterialInstanceKey key{};
+    const float colour[4] = {0.5f, 2.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(SetMaterialEmissiveColour(materialWorkspace, &material, key, colour, lookup));
+    EXPECT_EQ(CalcMaterialGuidsLookupWorkspaceSize(&material), 16);
+    ASSERT_TRUE(InitialiseMaterialEmissiveAsDynamic(materialWorkspace, &material, key, lookup));
+    ASSERT_TRUE(SetMaterialEmissiveColour(materialWorkspace, &material, key, colour, lookup));
+    std::vector<uint8_t> emissiveTexture(8, 0);
+    ASSERT_TRUE(InitialiseEmissiveBufferFromTexture(materialWorkspace, &material, emissiveTexture.data(), 1, 1, 8, emissive.data()));
+    uint16_t half[4];
+    std::memcpy(half, emissive.data() + kTexelBufferHeaderBytes + 7 * 8, 8);
+    EXPECT_EQ(HalfToFloat(half[0]), 0.5f);
+    EXPECT_EQ(HalfToFloat(half[1]), 2.0f);
+
+    EXPECT_EQ(GetNumberOfPointsInInputWorkspace(&workspace), 8);
+    InputWorkspaceLitDebugPoint lit;
+    ASSERT_TRUE(GetInputWorkspaceLitDebugPoint(&workspace, &lit, 6, albedo.data()));
+    EXPECT_EQ(lit.m_Position[0], 2.5f);
+    EXPECT_EQ(lit.m_Position[2], 1.5f);
+    EXPECT_FLOAT_EQ(lit.m_Colour[0], 50.0f / 255.0f);
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(&workspace, &lit, 8, albedo.data()));
 }
