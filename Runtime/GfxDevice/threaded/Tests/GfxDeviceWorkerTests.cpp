@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -508,4 +509,86 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationReplaysAsTheDirectCallInItsLis
     EXPECT_GE(replayed, 2 * 30);
     direct->~RecordingGfxDevice();
     FreeMemory(direct, kMemGfxDevice);
+}
+
+namespace
+{
+int s_PoolDepth = 0;
+int s_PoolsPushed = 0;
+int s_PoolsPopped = 0;
+
+void* PushPool()
+{
+    ++s_PoolsPushed;
+    ++s_PoolDepth;
+    return &s_PoolDepth;
+}
+
+void PopPool(void* pool)
+{
+    EXPECT_EQ(pool, &s_PoolDepth);
+    ++s_PoolsPopped;
+    --s_PoolDepth;
+}
+} // namespace
+
+// On the Metal back end each command (also of a nested stream) runs inside
+// an autorelease pool of its own; on any other back end no pool is made.
+TEST_F(GfxDeviceWorkerTest, MetalCommandsRunInsideAnAutoreleasePoolEach)
+{
+    GfxDeviceWorkerServices pools;
+    pools.pushAutoreleasePool = &PushPool;
+    pools.popAutoreleasePool = &PopPool;
+    Seam<GfxDeviceWorkerServices>::ScopedOverride poolsSeam(pools);
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        int pools;
+    };
+    // Three commands and the Stop of the loop; the nested stream's two
+    // commands each have their own pool inside the ExecuteStream one.
+    const Case cases[] = {{kGfxRendererMetal, 4 + 2}, {kGfxRendererOpenGLES3x, 0}};
+    for (const Case& c : cases)
+    {
+        m_Backend->SetRenderer(c.renderer);
+        s_PoolsPushed = s_PoolsPopped = 0;
+        ThreadedStreamBuffer recording(kMemGfxThread);
+        ASSERT_TRUE(recording.Create(ThreadedStreamBuffer::kModeGrowable, 0));
+        recording.WriteValueType<uint32_t>(kGfxCommandDisableScissor, 4);
+        recording.WriteValueType<uint32_t>(kGfxCommandStop, 4);
+        ThreadedStreamBuffer nested(recording.GetRecordedData(), recording.GetRecordedSize());
+        Stream().WriteValueType<uint32_t>(kGfxCommandInvalidateState, 4);
+        Stream().WriteValueType<uint32_t>(kGfxCommandExecuteStream, 4);
+        Stream().WriteValueType<ThreadedStreamBuffer*>(&nested, 8);
+        Stream().WriteValueType<uint32_t>(kGfxCommandInvalidateState, 4);
+        Stream().WriteValueType<uint32_t>(kGfxCommandStop, 4);
+        Stream().WriteSubmitData();
+        m_Worker->RunCommandLoop(Stream());
+        EXPECT_EQ(s_PoolsPushed, c.pools) << c.renderer;
+        EXPECT_EQ(s_PoolsPopped, c.pools) << c.renderer;
+        EXPECT_EQ(s_PoolDepth, 0);
+    }
+}
+
+// The worker of the calling thread: the creating thread's until the worker
+// goes, the render thread's once it started; the clean-up pass renews the
+// key.
+TEST_F(GfxDeviceWorkerTest, ThreadLocalKeyHoldsTheWorkerOfTheThread)
+{
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), m_Worker);
+    GfxDeviceWorker* other = new GfxDeviceWorker(nullptr);
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), other);
+    GfxDeviceWorker* seenOnAnotherThread = other;
+    Thread thread;
+    thread.Run(
+        [](void* data) -> void*
+        {
+            *static_cast<GfxDeviceWorker**>(data) = GfxDeviceWorker::GetCurrentThreadWorker();
+            return nullptr;
+        },
+        &seenOnAnotherThread);
+    thread.WaitForExit(false);
+    EXPECT_EQ(seenOnAnotherThread, nullptr);
+    delete other;
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), nullptr);
 }
