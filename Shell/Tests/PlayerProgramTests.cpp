@@ -32,6 +32,28 @@ TEST_F(PlayerProgramTest, RunsTheMadeDataHeadlessWithTheNullRendererAndEndsThrou
     EXPECT_EQ(run.err.find("no boot config"), std::string::npos);
 }
 
+// The audio kit starts with the engine: a headless run takes no device, so
+// it falls back to the no-sound output and says so once; it is shut down
+// at the end (a sanitizer build reports no leak). With audio disabled in the
+// description no kit starts and nothing of audio is said.
+TEST_F(PlayerProgramTest, AHeadlessRunStartsTheAudioKitOnTheNoSoundOutputAndDisabledAudioStartsNone)
+{
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 120");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(CountOf(run.out + run.err, "FMOD initialized on nosound output\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.find("FMOD failed"), std::string::npos) << run.err;
+
+    const std::string description = WriteFile("silent.json", R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}],
+        "managers": {"AudioManager": {"m_DisableAudio": true}}})");
+    const ProgramRun made = player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM,
+                                                     "--out '" + m_Data + "' --description '" + description + "' --force", m_Root);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const ProgramRun silent = RunPlayer(DataArgument() + " --headless --api none --frames 120");
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_EQ(CountOf(silent.out + silent.err, "FMOD"), 0u) << silent.err;
+    EXPECT_EQ(CountOf(silent.out + silent.err, "audio"), 0u) << silent.err;
+}
+
 // The default Data folder is the player data archive, which start-up mounts;
 // a loose folder has none, and the engine says so in its own words.
 TEST_F(PlayerProgramTest, TheDefaultFolderStartsFromItsArchiveAndALooseOneSaysTheArchiveIsMissing)
@@ -81,11 +103,13 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& path)
     return {word(16), word(20)};
 }
 
+// The app stands in landscape: the screen given is the device upright, and
+// turning to landscape at launch costs the first presented frame.
 TEST_F(PlayerProgramTest, ScreenshotsWriteEveryKthPresentedFrameAtTheScreensPixelSize)
 {
     const std::string out = m_Root + "/shots/nested";
     const ProgramRun run =
-        RunPlayer(DataArgument() + " --headless --api gles3 --frames 6 --screen 160x90@2 --screenshot-every 2 --out '" + out + "'");
+        RunPlayer(DataArgument() + " --headless --api gles3 --frames 7 --screen 90x160@2 --screenshot-every 2 --out '" + out + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(out))
@@ -125,7 +149,7 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
     const std::filesystem::path started = std::filesystem::current_path();
     std::filesystem::current_path(m_Root);
     const ProgramRun run = RunPlayer(DataArgument() +
-                                     " --headless --api gles3 --frames 6 --screen 160x90@2 --screenshot-every 1 --out shots --read-back read-back.png");
+                                     " --headless --api gles3 --frames 7 --screen 90x160@2 --screenshot-every 1 --out shots --read-back read-back.png");
     std::filesystem::current_path(started);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
@@ -150,7 +174,7 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
 TEST_F(PlayerProgramTest, DumpedFramesAreOpaqueAndShowTheCamerasClearColourAroundTheScene)
 {
     const std::string out = m_Root + "/dumped";
-    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 2 --screen 160x90@1 --dump-frames '" + out + "'");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 3 --screen 90x160@1 --dump-frames '" + out + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* name : {"frame_000001.png", "frame_000002.png"})
     {
