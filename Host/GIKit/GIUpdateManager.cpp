@@ -602,6 +602,12 @@ void CpuUpdateManager::RemoveSystem(const GeoGuid& id)
         }
 }
 
+InputCounts CpuUpdateManager::GetInputCounts()
+{
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    return m_Counts;
+}
+
 CpuSystem* CpuUpdateManager::FindSystem(const GeoGuid& id)
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -775,6 +781,7 @@ void CpuUpdateManager::RemoveLight(const GeoGuid& id)
     if (end == m_Lights.end())
         return;
     m_Lights.erase(end, m_Lights.end());
+    ++m_Counts.lightRemovals;
     InputsChanged();
 }
 
@@ -797,6 +804,7 @@ bool CpuUpdateManager::SetEnvironment(const GeoGuid& id, int32_t resolution, con
             environment.faces[f][i] = static_cast<float>(sum[i] / static_cast<double>(faceTexels));
     }
     std::lock_guard<std::mutex> lock(m_StateMutex);
+    ++m_Counts.environmentSets;
     for (Environment& existing : m_Environments)
         if (existing.id == id)
         {
@@ -812,6 +820,7 @@ bool CpuUpdateManager::SetEnvironment(const GeoGuid& id, int32_t resolution, con
 void CpuUpdateManager::ClearEnvironment(const GeoGuid& id)
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
+    ++m_Counts.environmentClears;
     for (size_t i = 0; i < m_Environments.size(); ++i)
         if (m_Environments[i].id == id)
         {
@@ -824,6 +833,7 @@ void CpuUpdateManager::ClearEnvironment(const GeoGuid& id)
 void CpuUpdateManager::MarkAllSystemsForFullUpdate()
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
+    ++m_Counts.fullUpdateRequests;
     for (CpuSystem* system : m_Systems)
         system->m_FullUpdate = true;
 }
@@ -841,6 +851,7 @@ void CpuUpdateManager::SetSystemParameters(const SystemParameters& parameters)
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
     m_Parameters = parameters;
+    ++m_Counts.parameterSets;
     InputsChanged();
 }
 
@@ -855,6 +866,7 @@ void CpuUpdateManager::EnqueueUpdateLight(const InputLight& light)
             *found = light;
         else
             m_Lights.push_back(light);
+        ++m_Counts.lightUpdates;
         InputsChanged();
     });
 }
@@ -885,6 +897,7 @@ void CpuUpdateManager::EnqueueSetAlbedoData(const GeoGuid& id, const void* albed
 {
     Submit([this, id, albedo, emissive] {
         std::lock_guard<std::mutex> lock(m_StateMutex);
+        ++m_Counts.albedoUpdates;
         for (CpuSystem* system : m_Systems)
             if (system->m_Id == id)
             {

@@ -166,6 +166,21 @@ struct InputLight
 // side, as at a probe), from one light: colour times attenuation.
 void EvaluateLight(const InputLight& light, const float position[3], const float* normal, float out[3]);
 
+// The inputs the manager took, counted as they are applied: light updates
+// and removals (of a light it had), environments set and clear requests
+// (also of one it did not have), albedo data, full-update requests and
+// system parameters.
+struct InputCounts
+{
+    uint32_t lightUpdates = 0;
+    uint32_t lightRemovals = 0;
+    uint32_t environmentSets = 0;
+    uint32_t environmentClears = 0;
+    uint32_t albedoUpdates = 0;
+    uint32_t fullUpdateRequests = 0;
+    uint32_t parameterSets = 0;
+};
+
 // One system's solution: its patches' irradiance and radiosity, the output
 // it writes through the two updaters.
 class SolutionSpace
@@ -319,6 +334,7 @@ public:
     bool RunNextPiece(int32_t workerIndex);
 
     uint64_t GetUpdateCount() const { return m_UpdateCount.load(); }
+    InputCounts GetInputCounts();
     CpuSystem* FindSystem(const GeoGuid& id);
     ProbeSet* FindProbeSet(const GeoGuid& id);
 
@@ -349,6 +365,7 @@ private:
     std::vector<InputLight> m_Lights;
     std::vector<Environment> m_Environments;
     SystemParameters m_Parameters;
+    InputCounts m_Counts;
 
     std::vector<Piece> m_Pieces;
     std::atomic<size_t> m_NextPiece{0};
