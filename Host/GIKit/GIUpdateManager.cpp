@@ -12,7 +12,8 @@ namespace Enlighten
 namespace
 {
 constexpr int32_t kMaxPatches = 4096;
-constexpr int64_t kMaxTexels = int64_t(1) << 24;
+// A system's output texels at most (1024 x 1024).
+constexpr int64_t kMaxTexels = int64_t(1) << 20;
 
 // +X, -X, +Y, -Y, +Z, -Z.
 constexpr float kFaceAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -650,6 +651,19 @@ SolutionSpace* CpuUpdateManager::AllocateSolutionSpace(const RadSystemCore* core
     const size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const uint8_t* data = static_cast<const uint8_t*>(core->m_MainBlock.m_DataStart);
     const size_t length = static_cast<size_t>(core->m_MainBlock.m_Length);
+    int32_t count = 0;
+    if (length != 8)
+    {
+        // The patch list's length is checked before anything is allocated.
+        if (length < 12)
+            return nullptr;
+        std::memcpy(&count, data + 8, 4);
+        if (count <= 0 || count > kMaxPatches)
+            return nullptr;
+        const size_t patches = static_cast<size_t>(count);
+        if (length != 12 + patches * 24 + patches * patches * 4 + texels * 4)
+            return nullptr;
+    }
     std::vector<float> positions, normals, formFactors;
     std::vector<int32_t> texelPatch(texels);
     if (length == 8)
@@ -667,15 +681,7 @@ SolutionSpace* CpuUpdateManager::AllocateSolutionSpace(const RadSystemCore* core
     }
     else
     {
-        if (length < 12)
-            return nullptr;
-        int32_t count = 0;
-        std::memcpy(&count, data + 8, 4);
-        if (count <= 0 || count > kMaxPatches)
-            return nullptr;
         const size_t patches = static_cast<size_t>(count);
-        if (length != 12 + patches * 24 + patches * patches * 4 + texels * 4)
-            return nullptr;
         const uint8_t* cursor = data + 12;
         positions.resize(patches * 3);
         normals.resize(patches * 3);

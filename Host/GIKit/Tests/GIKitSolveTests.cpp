@@ -379,6 +379,10 @@ TEST(GIKitSolve, RefusesBadDataAndDuplicates)
         cut.block.pop_back();
         cut.Bind();
         EXPECT_EQ(manager->AllocateSolutionSpace(&cut.core, nullptr, nullptr, kIrradianceOutputRgb9e5), nullptr);
+        SystemData huge(6, 2048, 1024);
+        huge.Bind();
+        EXPECT_EQ(manager->AllocateSolutionSpace(&huge.core, nullptr, nullptr, kIrradianceOutputRgb9e5), nullptr);
+        EXPECT_EQ(manager->AllocateSystem(&huge.workspace, nullptr, 1), nullptr);
         InputWorkspace empty{};
         EXPECT_EQ(manager->AllocateSystem(&empty, nullptr, 1), nullptr);
 
