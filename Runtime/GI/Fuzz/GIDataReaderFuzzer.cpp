@@ -65,8 +65,35 @@ std::vector<uint8_t> Seed(uint8_t kind, int32_t version, size_t fixedPart, int b
     return bytes;
 }
 
+// A 2 x 1 radiosity core (all blocks read) whose main block holds a
+// two-patch list, as the GI kit takes it.
+std::vector<uint8_t> PatchListCoreSeed()
+{
+    std::vector<uint8_t> bytes{31};
+    Put<uint32_t>(bytes, kGIDataMagic);
+    Put<int32_t>(bytes, kRadSystemCoreVersion);
+    bytes.insert(bytes.end(), 16, 7);
+    Put<int32_t>(bytes, 2);
+    Put<int32_t>(bytes, 1);
+    bytes.insert(bytes.end(), 24, 0);
+    std::vector<uint8_t> main;
+    for (int32_t value : {2, 1, 2})
+        Put<int32_t>(main, value);
+    for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f})
+        Put<float>(main, value);
+    for (int32_t value : {0, 1})
+        Put<int32_t>(main, value);
+    Put<uint16_t>(bytes, 0);
+    Put<uint16_t>(bytes, 5);
+    Put<int32_t>(bytes, static_cast<int32_t>(main.size()));
+    bytes.insert(bytes.end(), main.begin(), main.end());
+    PutBlocks(bytes, 3);
+    return bytes;
+}
+
 void WriteGIDataSeeds(const char* folder)
 {
+    WriteFuzzSeed(folder, "rsc-patches", PatchListCoreSeed());
     WriteFuzzSeed(folder, "iws", Seed(0, kInputWorkspaceVersion, 16, 4));
     WriteFuzzSeed(folder, "rsc", Seed(1, kRadSystemCoreVersion, 48, 4));
     WriteFuzzSeed(folder, "rpc", Seed(2, kRadProbeSetCoreVersion, 192, 5));
