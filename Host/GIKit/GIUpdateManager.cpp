@@ -237,11 +237,12 @@ CpuSystem::~CpuSystem() = default;
 
 bool CpuSystem::UpdateOutput()
 {
-    if (m_SolutionSpace == nullptr)
+    SolutionSpace* space = m_SolutionSpace.load();
+    if (space == nullptr)
         return false;
-    const bool written = m_SolutionSpace->UpdateOutput();
+    const bool written = space->UpdateOutput();
     if (written)
-        m_SolutionSpace->FinishUpdate();
+        space->FinishUpdate();
     return written;
 }
 
@@ -265,7 +266,7 @@ CpuUpdateManager::~CpuUpdateManager()
     Stop();
     for (CpuSystem* system : m_Systems)
     {
-        Destroy(system->m_SolutionSpace, "SolutionSpace");
+        Destroy(system->m_SolutionSpace.load(), "SolutionSpace");
         Destroy(system, "CpuSystem");
     }
     for (ProbeSet* probeSet : m_ProbeSets)
@@ -433,7 +434,7 @@ void CpuUpdateManager::DirectLight(const float position[3], const float* normal,
 
 void CpuUpdateManager::SolveSystem(CpuSystem& system)
 {
-    SolutionSpace* space = system.m_SolutionSpace;
+    SolutionSpace* space = system.m_SolutionSpace.load();
     if (space == nullptr || space->m_Width != system.m_Width || space->m_Height != system.m_Height)
         return;
     if (system.m_FullUpdate)
@@ -556,8 +557,8 @@ void CpuUpdateManager::SolveProbeSet(ProbeSet& probeSet)
 void CpuUpdateManager::InputsChanged()
 {
     for (CpuSystem* system : m_Systems)
-        if (system->m_SolutionSpace != nullptr)
-            system->m_SolutionSpace->m_StepsSinceChange = 0;
+        if (SolutionSpace* space = system->m_SolutionSpace.load(); space != nullptr)
+            space->m_StepsSinceChange = 0;
     for (ProbeSet* probeSet : m_ProbeSets)
         probeSet->m_Dirty = true;
 }
@@ -730,8 +731,8 @@ void CpuUpdateManager::ReleaseSolutionSpaces(SolutionSpace** spaces, int32_t cou
         if (space == nullptr)
             continue;
         for (CpuSystem* system : m_Systems)
-            if (system->m_SolutionSpace == space)
-                system->m_SolutionSpace = nullptr;
+            if (system->m_SolutionSpace.load() == space)
+                system->m_SolutionSpace.store(nullptr);
         Destroy(space, "SolutionSpace");
         spaces[i] = nullptr;
     }
@@ -886,8 +887,8 @@ void CpuUpdateManager::EnqueueSetEnvironmentId(const GeoGuid& target, const GeoG
             {
                 system->m_EnvironmentId = environmentId;
                 system->m_HasEnvironment = true;
-                if (system->m_SolutionSpace != nullptr)
-                    system->m_SolutionSpace->m_StepsSinceChange = 0;
+                if (SolutionSpace* space = system->m_SolutionSpace.load(); space != nullptr)
+                    space->m_StepsSinceChange = 0;
             }
         for (ProbeSet* probeSet : m_ProbeSets)
             if (probeSet->m_Id == target)
@@ -909,8 +910,8 @@ void CpuUpdateManager::EnqueueSetAlbedoData(const GeoGuid& id, const void* albed
             {
                 system->m_Albedo = albedo;
                 system->m_Emissive = emissive;
-                if (system->m_SolutionSpace != nullptr)
-                    system->m_SolutionSpace->m_StepsSinceChange = 0;
+                if (SolutionSpace* space = system->m_SolutionSpace.load(); space != nullptr)
+                    space->m_StepsSinceChange = 0;
             }
     });
 }

@@ -233,8 +233,10 @@ public:
     virtual bool UpdateOutput();
 
     const GeoGuid& GetId() const { return m_Id; }
-    void SetSolutionSpace(SolutionSpace* space) { m_SolutionSpace = space; }
-    SolutionSpace* GetSolutionSpace() const { return m_SolutionSpace; }
+    // May be set while the manager's workers solve (they see it from their
+    // next update on).
+    void SetSolutionSpace(SolutionSpace* space) { m_SolutionSpace.store(space); }
+    SolutionSpace* GetSolutionSpace() const { return m_SolutionSpace.load(); }
     // -1 solves every update, n > 0 the next n updates, 0 none.
     void SetUpdateCounter(int32_t counter) { m_UpdateCounter.store(counter); }
     int32_t GetUpdateCounter() const { return m_UpdateCounter.load(); }
@@ -247,7 +249,7 @@ private:
     GeoGuid m_Id;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
-    SolutionSpace* m_SolutionSpace = nullptr;
+    std::atomic<SolutionSpace*> m_SolutionSpace{nullptr};
     std::atomic<int32_t> m_UpdateCounter{-1};
     const void* m_Albedo = nullptr;
     const void* m_Emissive = nullptr;
