@@ -240,7 +240,8 @@ struct DSPDescription
 };
 
 // The per-channel reverb record, kept whole: room is the channel's send
-// level to the 3D reverbs in millibels (0 full, -10000 none); direct, flags
+// level to the 3D reverbs in millibels (0 full, -10000 none, up to 1000
+// louder); direct, flags
 // and the connection point are kept and answered as set.
 struct ReverbChannelProperties
 {

@@ -1333,7 +1333,7 @@ void SystemImpl::MixBlock()
         if (anyReverb && real && groupMix != nullptr && channel->reverb.room > -10000)
         {
             const Vector& point = (channel->mode & kMode3D) != 0 ? channel->position3D : listenerPosition;
-            const float level = std::pow(10.0f, static_cast<float>(std::min(channel->reverb.room, 0)) / 2000.0f);
+            const float level = std::pow(10.0f, static_cast<float>(std::min(channel->reverb.room, 1000)) / 2000.0f);
             float total = 0.0f;
             const size_t count = std::min<size_t>(reverbs.size(), std::size(sends));
             for (size_t r = 0; r < count; ++r)

@@ -9,11 +9,11 @@ namespace audiokit
 {
 namespace
 {
-constexpr int kBlocks = 40;
+constexpr int kReverbBlocks = 40;
 
 // A reverb's tail over its window of blocks: the summed energy of the
 // frames after the impulse's own block.
-double Energy(const std::vector<float>& samples, size_t from, size_t to)
+double TailEnergy(const std::vector<float>& samples, size_t from, size_t to)
 {
     double energy = 0.0;
     for (size_t i = from; i < to && i < samples.size(); ++i)
@@ -24,7 +24,7 @@ double Energy(const std::vector<float>& samples, size_t from, size_t to)
 class KitReverbTest : public KitTest
 {
 protected:
-    // What one impulse played on a channel sounds like over kBlocks blocks
+    // What one impulse played on a channel sounds like over kReverbBlocks blocks
     // (the impulse on frame 0 of block 0).
     struct Scene
     {
@@ -65,7 +65,7 @@ protected:
         }
         EXPECT_EQ(kOk, channel->SetPaused(false));
         std::vector<float> out;
-        for (int b = 0; b < kBlocks; ++b)
+        for (int b = 0; b < kReverbBlocks; ++b)
         {
             const std::vector<float> block = Mix();
             out.insert(out.end(), block.begin(), block.end());
@@ -73,11 +73,12 @@ protected:
         for (Reverb* reverb : created)
             EXPECT_EQ(kOk, reverb->Release());
         EXPECT_EQ(kOk, sound->Release());
+        EXPECT_EQ(kOk, system->Update()); // the ended channel's slot is free again
         return out;
     }
 
     // The tail: every frame after the impulse's block.
-    static double Tail(const std::vector<float>& out) { return Energy(out, 2 * kBlock, out.size()); }
+    static double Tail(const std::vector<float>& out) { return TailEnergy(out, 2 * kBlock, out.size()); }
 };
 
 TEST_F(KitReverbTest, AnImpulseGivesADecayingTailWhoseLevelFollowsTheRoomLevel)
@@ -90,8 +91,8 @@ TEST_F(KitReverbTest, AnImpulseGivesADecayingTailWhoseLevelFollowsTheRoomLevel)
     const std::vector<float> full = Render(Scene{});
     // Two windows of ten blocks, 0.107 s apart: at a decay time of 1 s the
     // level falls by about 6.4 dB between them.
-    const double early = Energy(full, 10 * 2 * kBlock, 20 * 2 * kBlock);
-    const double late = Energy(full, 30 * 2 * kBlock, 40 * 2 * kBlock);
+    const double early = TailEnergy(full, 10 * 2 * kBlock, 20 * 2 * kBlock);
+    const double late = TailEnergy(full, 30 * 2 * kBlock, 40 * 2 * kBlock);
     EXPECT_GT(early, 1e-4);
     EXPECT_GT(late, 0.0);
     EXPECT_GT(late / early, 0.1);
@@ -131,6 +132,8 @@ TEST_F(KitReverbTest, AChannelsSendFollowsItsReverbPropertiesAndItsDistance)
     const Case cases[] = {
         {"the channel's room level -600", -600, false, {0, 0, 0}, half},
         {"the channel's room level -10000", -10000, false, {0, 0, 0}, 0.0},
+        {"the channel's room level 1000 (the most)", 1000, false, {0, 0, 0}, 10.0},
+        {"the channel's room level 2000, taken as 1000", 2000, false, {0, 0, 0}, 10.0},
         {"3D within the minimum distance", 0, true, {0.5f, 0, 0}, 1.0},
         {"3D halfway between minimum and maximum", 0, true, {5.5f, 0, 0}, 0.25},
         {"3D past the maximum distance", 0, true, {100, 0, 0}, 0.0},
