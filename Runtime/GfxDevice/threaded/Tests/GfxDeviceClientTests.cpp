@@ -25,6 +25,8 @@ namespace
 std::string s_Console;
 bool s_FailBackend = false;
 RecordingGfxDevice* s_Backend = nullptr;
+// What the back end answers for its default vertex streams.
+GfxBuffer* s_BackendDefaultStream = nullptr;
 char s_WorkerThreadName[16] = {};
 
 bool CaptureConsole(void*, const char* format, va_list args)
@@ -53,6 +55,7 @@ GfxDevice* MakeRecordingBackend()
     s_Backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
     s_Backend->SetRenderer(kGfxRendererOpenGLES3x);
     s_Backend->SetHook(kGfxOpOnCreatedByClient, &TakeThreadName, nullptr);
+    s_Backend->SetAnswer(kGfxOpGetDefaultVertexStream, s_BackendDefaultStream);
     return s_Backend;
 }
 
@@ -462,6 +465,29 @@ TEST_F(GfxDeviceClientTest, RecoveryClosesAndReopensTheFrame)
             DestroyDevice();
         }
     }
+}
+
+// A back end that keeps its own dynamic buffers lends the client its default
+// vertex streams at the link; the client then answers them itself.
+TEST_F(GfxDeviceClientTest, DefaultVertexStreamsComeFromTheBackEndAtTheLink)
+{
+    alignas(GfxBuffer) static uint8_t fakeStream[sizeof(GfxBuffer)];
+    s_BackendDefaultStream = reinterpret_cast<GfxBuffer*>(fakeStream);
+    GetGraphicsCaps().bufferCaps |= 1;
+    GfxDeviceClient* client = CreateClient(2);
+    s_BackendDefaultStream = nullptr;
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetDefaultVertexStream), 2);
+    Drain(*client);
+    s_Backend->ClearLog();
+    for (int kind : {0, 1})
+    {
+        uint32_t stride = 99;
+        EXPECT_EQ(client->GetDefaultVertexStream(kind, 500, stride), reinterpret_cast<GfxBuffer*>(fakeStream)) << kind;
+        EXPECT_EQ(stride, 0u) << kind;
+    }
+    // Answered without a round trip to the render thread.
+    EXPECT_EQ(s_Backend->GetCallCount(), 0u);
 }
 
 void SleepOnRenderThread(GfxDevice&, bool onRenderThread)

@@ -592,3 +592,59 @@ TEST_F(GfxDeviceWorkerTest, ThreadLocalKeyHoldsTheWorkerOfTheThread)
     delete other;
     EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), nullptr);
 }
+
+namespace
+{
+void IgnoreFrameCallback(GfxDevice&, int) {}
+} // namespace
+
+// Commands with a tail: the client writes the listed head, then exactly the
+// tail its values describe, and the worker reads both.
+TEST_F(GfxDeviceWorkerTest, CommandsWithATailTakeTheListedHeadAndTheirTail)
+{
+    m_Backend->SetHook(kGfxOpBeginBufferWrite, &MapInto, nullptr);
+    GfxBuffer* buffer = MakeBuffer(64);
+    Run(0);
+    m_Client->AddDeviceCallback(&IgnoreFrameCallback);
+    m_Client->AddDeviceCallback(&IgnoreFrameCallback);
+    struct Case
+    {
+        GfxCommand command;
+        uint32_t tail;
+        void (*write)(GfxDeviceClient& client, GfxBuffer* buffer);
+    };
+    const Case cases[] = {
+        // No ranges: the head only.
+        {kGfxCommandUpdateBufferRanges, 0,
+         [](GfxDeviceClient& client, GfxBuffer* buffer) { client.UpdateBufferRanges(buffer, nullptr, 0, 0, 0, 0); }},
+        // Two callbacks after the count.
+        {kGfxCommandRunFrameCallbacks, 2 * 8, [](GfxDeviceClient& client, GfxBuffer*) { client.RunFrameCallbacks(); }},
+        // Ten bytes in place, padded to 12.
+        {kGfxCommandEndBufferWrite, 12,
+         [](GfxDeviceClient& client, GfxBuffer* buffer)
+         {
+             void* memory = client.BeginBufferWrite(buffer, 4, 10);
+             std::memset(memory, 7, 10);
+             client.EndBufferWrite(buffer, 10);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t start = 0; start < 8; start += 4)
+        {
+            if (Stream().GetWritePosition() % 8 != start)
+            {
+                m_Client->FlushDeviceState();
+                Run(1);
+            }
+            const uint32_t before = Stream().GetWritePosition();
+            c.write(*m_Client, buffer);
+            EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(c.command, before) + c.tail)
+                << GetGfxCommandName(c.command) << " at " << before;
+            Run(1);
+            EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << GetGfxCommandName(c.command);
+        }
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
+}
