@@ -211,6 +211,9 @@ std::vector<std::string> PlatformArguments(const PlayerOptions& options, const c
 std::vector<std::string> EngineArguments(const PlayerOptions& options, const char* programName)
 {
     std::vector<std::string> arguments{programName};
+    // The engine hears of a headless run (the audio kit takes no device then).
+    if (options.headless)
+        arguments.push_back("-headless");
     arguments.insert(arguments.end(), options.engineArguments.begin(), options.engineArguments.end());
     return arguments;
 }

@@ -164,16 +164,17 @@ struct Vector
     float x, y, z;
 };
 
-// Memory hooks: every block of sample data and of the mixer's buffers comes
-// from them when installed (before the first system is created). The type is
-// one of the memory kinds below.
+// Memory hooks: the kit's own objects (systems, sounds, channels, groups,
+// DSP units), sample data, stream buffers and the mixer's buffers come from
+// them when installed (before the first system is created). The kind is one
+// of the memory kinds below.
 enum MemoryKind : uint32_t
 {
-    kMemoryNormal = 0x1,
-    kMemoryStreamFile = 0x2,
-    kMemoryStreamDecode = 0x4,
-    kMemorySample = 0x8,
-    kMemoryDSPBuffer = 0x100,
+    kMemoryNormal = 0x0,
+    kMemoryStreamFile = 0x1,
+    kMemoryStreamDecode = 0x2,
+    kMemorySample = 0x4,
+    kMemoryDSPBuffer = 0x8,
 };
 using AllocateHook = void* (*)(uint32_t size, uint32_t kind);
 using ReallocateHook = void* (*)(void* block, uint32_t size, uint32_t kind);
@@ -253,6 +254,17 @@ using ChannelCallback = Result (*)(Channel* channel, ChannelCallbackType type, v
 // The system's callback: told of a change of the device list inside Update.
 using SystemCallback = Result (*)(System* system, int type, void* data1, void* data2);
 constexpr int kSystemCallbackDeviceListChanged = 0;
+using Rolloff3DCallback = float (*)(Channel* channel, float distance);
+
+// Advanced settings: zero it and set size to sizeof; 0 keeps a default.
+struct AdvancedSettings
+{
+    int size;
+    uint32_t streamThreadStack;
+    uint32_t mixerThreadStack;
+    uint32_t reserved[29];
+};
+static_assert(sizeof(AdvancedSettings) == 128, "the engine's record is 128 bytes");
 
 class Sound
 {
@@ -264,6 +276,8 @@ public:
     Result GetFormat(SoundType* type, SampleFormat* format, int* channels, int* bits);
     Result GetNumSubSounds(int* count);
     Result GetSubSound(int index, Sound** subSound);
+    // A playing stream reports how full its read-ahead is and whether it
+    // starves (fewer than two blocks read ahead while more is to come).
     Result GetOpenState(OpenState* state, uint32_t* percentBuffered, bool* starving);
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);
@@ -392,11 +406,27 @@ public:
     static Result Create(System** system);
     Result Release();
 
-    // Before Init.
+    // Before Init (afterwards only between the memory output and registered
+    // kinds, which mix on request).
     Result SetOutput(int kind);
     Result GetOutput(int* kind);
+    // The kit's version number (high word major, low word minor).
+    Result GetVersion(uint32_t* version);
     Result GetNumDrivers(int* count);
+    // A driver's capability bits, its own output rate and speaker mode.
+    Result GetDriverCaps(int driver, uint32_t* caps, int* systemRate, int* speakerMode);
+    // Memory output only: the device it stands for in tests: its driver
+    // count, its drivers' speaker mode and output rate, and one sample rate
+    // SetSoftwareFormat refuses (0: none).
+    Result SetMemoryDevice(int drivers, int speakerMode, int rate, int refusedRate);
+    // Registers a named output kind with one driver of that name (the
+    // engine's recorder output); the handle selects it in SetOutput and mixes
+    // as the memory output does.
+    Result RegisterOutputKind(const char* name, int* handle);
     Result GetDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16]);
+    // On a running device output the output moves to that device (driver 0:
+    // SDL's default one); kErrOutputInit when it does not open, the previous
+    // device playing on.
     Result SetDriver(int driver);
     Result GetDriver(int* driver);
     Result SetSpeakerMode(int speakerMode);
@@ -410,6 +440,11 @@ public:
     Result SetStreamBufferSize(uint32_t size, uint32_t unit);
     Result SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHook read, FileSeekHook seek, void* userData);
     Result SetCallback(SystemCallback callback);
+    // The distance gain of 3D channels; the kit's mixer applies none itself,
+    // the callback is kept for the engine's asking.
+    Result Set3DRolloffCallback(Rolloff3DCallback callback);
+    Result SetAdvancedSettings(const AdvancedSettings* settings);
+    Result GetAdvancedSettings(AdvancedSettings* settings);
     Result Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     Result Get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
 

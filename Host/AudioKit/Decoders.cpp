@@ -628,6 +628,11 @@ Result DecodeBank(SoundImpl& sound, const uint8_t* data, size_t size)
             break;
         }
         SoundImpl* sub = new SoundImpl();
+        if (sub == nullptr)
+        {
+            result = kErrMemory;
+            break;
+        }
         sub->system = sound.system;
         sub->parent = &sound;
         sub->mode = sound.mode;
@@ -651,6 +656,337 @@ Result DecodeBank(SoundImpl& sound, const uint8_t* data, size_t size)
     return kOk;
 }
 } // namespace
+
+namespace
+{
+// --- Encoded streams: the same decoders, a block at a time -------------------
+
+struct StreamFacts
+{
+    int channels = 0;
+    int rate = 0;
+    uint64_t frames = 0;
+    int bits = 16;
+    SoundType type = kSoundUnknown;
+};
+
+class SndfileStream final : public StreamDecoder
+{
+public:
+    SndfileStream(const uint8_t* data, size_t size) : m_File{data, size} {}
+    ~SndfileStream() override
+    {
+        if (m_Sound != nullptr)
+            sf_close(m_Sound);
+    }
+    Result Open(StreamFacts& facts)
+    {
+        if (!RiffChunksWhole(m_File.data, m_File.size))
+            return StartsWith(m_File.data, m_File.size, 0, "RIFF") && m_File.size >= 12 ? kErrFileEOF : kErrFormat;
+        SF_VIRTUAL_IO io{&MemoryLength, &MemorySeek, &MemoryRead, &MemoryWrite, &MemoryTell};
+        m_IO = io;
+        SF_INFO info{};
+        m_Sound = sf_open_virtual(&m_IO, SFM_READ, &info, &m_File);
+        if (m_Sound == nullptr || info.channels < 1 || info.channels > 8 || info.samplerate <= 0 || info.frames < 0 ||
+            static_cast<uint64_t>(info.frames) > kMaxDecodedFrames)
+            return kErrFormat;
+        facts.channels = info.channels;
+        facts.rate = info.samplerate;
+        facts.frames = static_cast<uint64_t>(info.frames);
+        const int major = info.format & SF_FORMAT_TYPEMASK;
+        const int minor = info.format & SF_FORMAT_SUBMASK;
+        facts.type = major == SF_FORMAT_AIFF ? kSoundAIFF : major == SF_FORMAT_FLAC ? kSoundFLAC : kSoundWAV;
+        facts.bits = minor == SF_FORMAT_PCM_S8 || minor == SF_FORMAT_PCM_U8  ? 8
+                     : minor == SF_FORMAT_PCM_24                             ? 24
+                     : minor == SF_FORMAT_PCM_32 || minor == SF_FORMAT_FLOAT ? 32
+                                                                             : 16;
+        m_Channels = info.channels;
+        return kOk;
+    }
+    size_t Read(float* out, size_t frames) override
+    {
+        const sf_count_t read = sf_readf_float(m_Sound, out, static_cast<sf_count_t>(frames));
+        return read > 0 ? static_cast<size_t>(read) : 0;
+    }
+    bool Seek(uint64_t frame) override { return sf_seek(m_Sound, static_cast<sf_count_t>(frame), SEEK_SET) >= 0; }
+
+private:
+    MemoryFile m_File;
+    SF_VIRTUAL_IO m_IO{};
+    SNDFILE* m_Sound = nullptr;
+    int m_Channels = 0;
+};
+
+class VorbisStream final : public StreamDecoder
+{
+public:
+    VorbisStream(const uint8_t* data, size_t size) : m_File{data, size} {}
+    ~VorbisStream() override
+    {
+        if (m_Open)
+            ov_clear(&m_Vorbis);
+    }
+    Result Open(StreamFacts& facts)
+    {
+        if (!OggEndsWhole(m_File.data, m_File.size))
+            return StartsWith(m_File.data, m_File.size, 0, "OggS") ? kErrFileEOF : kErrFormat;
+        ov_callbacks callbacks{&OggRead, &OggSeek, nullptr, &OggTell};
+        if (ov_open_callbacks(&m_File, &m_Vorbis, nullptr, 0, callbacks) != 0)
+            return kErrFormat;
+        m_Open = true;
+        const vorbis_info* info = ov_info(&m_Vorbis, -1);
+        const ogg_int64_t total = ov_pcm_total(&m_Vorbis, -1);
+        if (info == nullptr || info->channels < 1 || info->channels > 8 || info->rate <= 0 || total < 0 ||
+            static_cast<uint64_t>(total) > kMaxDecodedFrames)
+            return kErrFormat;
+        m_Channels = info->channels;
+        facts.channels = info->channels;
+        facts.rate = static_cast<int>(info->rate);
+        facts.frames = static_cast<uint64_t>(total);
+        facts.type = kSoundOggVorbis;
+        return kOk;
+    }
+    size_t Read(float* out, size_t frames) override
+    {
+        size_t done = 0;
+        while (done < frames)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const long got = ov_read_float(&m_Vorbis, &pcm, static_cast<int>(std::min<size_t>(frames - done, 4096)), &section);
+            if (got <= 0)
+                break;
+            for (long f = 0; f < got; ++f)
+                for (int c = 0; c < m_Channels; ++c)
+                    out[(done + static_cast<size_t>(f)) * static_cast<size_t>(m_Channels) + static_cast<size_t>(c)] = pcm[c][f];
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+    bool Seek(uint64_t frame) override { return ov_pcm_seek(&m_Vorbis, static_cast<ogg_int64_t>(frame)) == 0; }
+
+private:
+    MemoryFile m_File;
+    OggVorbis_File m_Vorbis{};
+    bool m_Open = false;
+    int m_Channels = 0;
+};
+
+ssize_t MpegRead(void* user, void* buffer, size_t count)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(user);
+    const size_t taken = std::min(count, file.size - file.position);
+    std::memcpy(buffer, file.data + file.position, taken);
+    file.position += taken;
+    return static_cast<ssize_t>(taken);
+}
+
+off_t MpegSeek(void* user, off_t offset, int whence)
+{
+    const sf_count_t target = MemorySeek(static_cast<sf_count_t>(offset), whence, user);
+    return target < 0 ? static_cast<off_t>(-1) : static_cast<off_t>(target);
+}
+
+class MpegStream final : public StreamDecoder
+{
+public:
+    MpegStream(const uint8_t* data, size_t size) : m_File{data, size} {}
+    ~MpegStream() override
+    {
+        if (m_Handle != nullptr)
+        {
+            mpg123_close(m_Handle);
+            mpg123_delete(m_Handle);
+        }
+    }
+    Result Open(StreamFacts& facts)
+    {
+        size_t frameCount = 0;
+        if (!LooksLikeMpeg(m_File.data, m_File.size))
+            return kErrFormat;
+        if (!MpegFramesWhole(m_File.data, m_File.size, frameCount))
+            return kErrFileEOF;
+        int error = MPG123_OK;
+        m_Handle = mpg123_new(nullptr, &error);
+        if (m_Handle == nullptr)
+            return kErrMemory;
+        mpg123_param(m_Handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        mpg123_format_none(m_Handle);
+        const long* rates = nullptr;
+        size_t rateCount = 0;
+        mpg123_rates(&rates, &rateCount);
+        for (size_t i = 0; i < rateCount; ++i)
+            mpg123_format(m_Handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        if (mpg123_replace_reader_handle(m_Handle, &MpegRead, &MpegSeek, nullptr) != MPG123_OK ||
+            mpg123_open_handle(m_Handle, &m_File) != MPG123_OK || mpg123_scan(m_Handle) != MPG123_OK)
+            return kErrFormat;
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        const off_t length = mpg123_length(m_Handle);
+        if (mpg123_getformat(m_Handle, &rate, &channels, &encoding) != MPG123_OK || channels < 1 || channels > 2 || rate <= 0 ||
+            length < 0 || static_cast<uint64_t>(length) > kMaxDecodedFrames)
+            return kErrFormat;
+        m_Channels = channels;
+        facts.channels = channels;
+        facts.rate = static_cast<int>(rate);
+        facts.frames = static_cast<uint64_t>(length);
+        facts.type = kSoundMPEG;
+        return kOk;
+    }
+    size_t Read(float* out, size_t frames) override
+    {
+        size_t done = 0;
+        const size_t frameBytes = static_cast<size_t>(m_Channels) * sizeof(float);
+        while (done < frames)
+        {
+            size_t bytes = 0;
+            const int code = mpg123_read(m_Handle, reinterpret_cast<unsigned char*>(out + done * static_cast<size_t>(m_Channels)),
+                                         (frames - done) * frameBytes, &bytes);
+            done += bytes / frameBytes;
+            if (code == MPG123_NEW_FORMAT)
+                continue;
+            if (code != MPG123_OK || bytes == 0)
+                break;
+        }
+        return done;
+    }
+    bool Seek(uint64_t frame) override { return mpg123_seek(m_Handle, static_cast<off_t>(frame), SEEK_SET) >= 0; }
+
+private:
+    MemoryFile m_File;
+    mpg123_handle* m_Handle = nullptr;
+    int m_Channels = 0;
+};
+
+class ModuleStream final : public StreamDecoder
+{
+public:
+    static constexpr int kModuleRate = 48000;
+    ModuleStream(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    ~ModuleStream() override
+    {
+        if (m_Module != nullptr)
+            openmpt_module_destroy(m_Module);
+    }
+    Result Open(SoundType type, StreamFacts& facts)
+    {
+        if (type == kSoundXM && !XMStructureFits(m_Data, m_Size))
+            return kErrFileEOF;
+        int error = 0;
+        m_Module = openmpt_module_create_from_memory2(m_Data, m_Size, nullptr, nullptr, nullptr, nullptr, &error, nullptr, nullptr);
+        if (m_Module == nullptr)
+            return kErrFormat;
+        const double seconds = openmpt_module_get_duration_seconds(m_Module);
+        if (!(seconds >= 0.0) || seconds * kModuleRate > static_cast<double>(kMaxDecodedFrames))
+            return kErrFormat;
+        facts.channels = 2;
+        facts.rate = kModuleRate;
+        facts.frames = static_cast<uint64_t>(std::llround(seconds * kModuleRate));
+        facts.type = type;
+        return kOk;
+    }
+    size_t Read(float* out, size_t frames) override
+    {
+        size_t done = 0;
+        while (done < frames)
+        {
+            const size_t got = openmpt_module_read_interleaved_float_stereo(m_Module, kModuleRate, std::min<size_t>(frames - done, 4096),
+                                                                              out + done * 2);
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+    bool Seek(uint64_t frame) override
+    {
+        openmpt_module_set_position_seconds(m_Module, static_cast<double>(frame) / kModuleRate);
+        return true;
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    openmpt_module* m_Module = nullptr;
+};
+
+Result OpenStreamAs(SoundType type, const uint8_t* data, size_t size, std::unique_ptr<StreamDecoder>& decoder, StreamFacts& facts)
+{
+    facts = StreamFacts();
+    switch (type)
+    {
+    case kSoundWAV:
+    case kSoundAIFF:
+    case kSoundFLAC:
+    {
+        if (SniffType(data, size) != type)
+            return kErrFormat;
+        auto stream = std::make_unique<SndfileStream>(data, size);
+        const Result result = stream->Open(facts);
+        decoder = std::move(stream);
+        return result;
+    }
+    case kSoundOggVorbis:
+    {
+        auto stream = std::make_unique<VorbisStream>(data, size);
+        const Result result = stream->Open(facts);
+        decoder = std::move(stream);
+        return result;
+    }
+    case kSoundMPEG:
+    {
+        auto stream = std::make_unique<MpegStream>(data, size);
+        const Result result = stream->Open(facts);
+        decoder = std::move(stream);
+        return result;
+    }
+    case kSoundXM:
+    case kSoundIT:
+    case kSoundS3M:
+    case kSoundMOD:
+    {
+        if (ModuleType(data, size) != type)
+            return kErrFormat;
+        auto stream = std::make_unique<ModuleStream>(data, size);
+        const Result result = stream->Open(type, facts);
+        decoder = std::move(stream);
+        return result;
+    }
+    default:
+        return kErrFormat;
+    }
+}
+} // namespace
+
+Result OpenEncodedStream(SoundImpl& sound, SoundType suggested)
+{
+    const uint8_t* data = sound.encoded.Data();
+    const size_t size = sound.encoded.Size();
+    if (data == nullptr || size == 0)
+        return kErrFormat;
+    // A bank's entries are its sub-sounds, decoded whole.
+    if (StartsWith(data, size, 0, kBankMagic))
+        return DecodeSoundData(sound, data, size, suggested);
+    std::unique_ptr<StreamDecoder> decoder;
+    StreamFacts facts;
+    Result result = kErrFormat;
+    const SoundType sniffed = SniffType(data, size);
+    if (suggested != kSoundUnknown && suggested != sniffed)
+        result = OpenStreamAs(suggested, data, size, decoder, facts);
+    if (result != kOk && sniffed != kSoundUnknown)
+        result = OpenStreamAs(sniffed, data, size, decoder, facts);
+    if (result != kOk)
+        return result;
+    sound.decoder = std::move(decoder);
+    sound.frames = static_cast<uint32_t>(facts.frames);
+    sound.channels = facts.channels;
+    sound.type = facts.type;
+    sound.bits = facts.bits;
+    sound.format = facts.bits == 8 ? kFormatPCM8 : facts.bits == 24 ? kFormatPCM24 : facts.bits == 32 ? kFormatPCMFloat : kFormatPCM16;
+    sound.defaultFrequency = static_cast<float>(facts.rate);
+    return kOk;
+}
 
 Result DecodeSoundData(SoundImpl& sound, const uint8_t* data, size_t size, SoundType suggested)
 {

@@ -44,8 +44,10 @@ bool OpenDeviceOutput(SystemImpl& system)
     wanted.callback = &FillDevice;
     wanted.userdata = &system;
     SDL_AudioSpec obtained{};
+    // Driver 0 is SDL's default device, another the device of that number.
     // No changes allowed: SDL converts to what the device takes.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const char* name = system.driver > 0 ? SDL_GetAudioDeviceName(system.driver, 0) : nullptr;
+    const SDL_AudioDeviceID device = system.driver > 0 && name == nullptr ? 0 : SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
     if (device == 0)
     {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,14 @@ struct ChannelGroupImpl;
 // Blocks of sample data and mixer buffers through the memory hooks.
 void* KitAllocate(size_t size, uint32_t kind);
 void KitFree(void* block, uint32_t kind);
+
+// The kit's objects come from the memory hooks (kind normal); a refused
+// block makes the new-expression answer null.
+struct KitAllocated
+{
+    static void* operator new(size_t size) noexcept { return KitAllocate(size, kMemoryNormal); }
+    static void operator delete(void* block) noexcept { KitFree(block, kMemoryNormal); }
+};
 
 // A float buffer from the memory hooks.
 class KitBuffer
@@ -40,7 +49,43 @@ private:
     uint32_t m_Kind;
 };
 
-struct SoundImpl : Sound
+// An encoded stream's decoder, run by the stream thread while the sound
+// plays: interleaved floats from its current frame; Seek moves it.
+class StreamDecoder
+{
+public:
+    virtual ~StreamDecoder() = default;
+    virtual size_t Read(float* out, size_t frames) = 0;
+    virtual bool Seek(uint64_t frame) = 0;
+};
+
+// A block of bytes from the memory hooks (an encoded stream's data).
+class KitBytes
+{
+public:
+    explicit KitBytes(uint32_t kind) : m_Kind(kind) {}
+    ~KitBytes() { KitFree(m_Data, m_Kind); }
+    KitBytes(const KitBytes&) = delete;
+    KitBytes& operator=(const KitBytes&) = delete;
+    bool Assign(const uint8_t* data, size_t size)
+    {
+        KitFree(m_Data, m_Kind);
+        m_Data = static_cast<uint8_t*>(KitAllocate(size, m_Kind));
+        m_Size = m_Data != nullptr ? size : 0;
+        if (m_Data != nullptr && size > 0)
+            std::memcpy(m_Data, data, size);
+        return m_Data != nullptr;
+    }
+    const uint8_t* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+
+private:
+    uint8_t* m_Data = nullptr;
+    size_t m_Size = 0;
+    uint32_t m_Kind;
+};
+
+struct SoundImpl : Sound, KitAllocated
 {
     SystemImpl* system = nullptr;
     uint32_t mode = 0;
@@ -73,7 +118,7 @@ struct SoundImpl : Sound
     // channel's running frame count (a loop keeps counting; the callback's
     // position is that count modulo the length).
     bool streaming = false;
-    std::vector<float> ring;
+    KitBuffer ring{kMemoryStreamDecode};
     uint32_t ringCapacity = 0;
     uint64_t ringStart = 0;
     uint32_t ringCount = 0;
@@ -85,6 +130,10 @@ struct SoundImpl : Sound
     ChannelImpl* streamChannel = nullptr;
     // The stream thread is inside one of the sound's callbacks.
     bool streamBusy = false;
+    // An encoded stream (a file or memory image opened as a stream): its
+    // bytes, kept while it lives, and its decoder; null for user streams.
+    KitBytes encoded{kMemoryStreamFile};
+    std::unique_ptr<StreamDecoder> decoder;
 
     // Starts the ring again at a frame (a new play, a position change).
     void RestartStream(uint64_t frame)
@@ -97,7 +146,7 @@ struct SoundImpl : Sound
     }
 };
 
-struct DSPImpl : DSP
+struct DSPImpl : DSP, KitAllocated
 {
     SystemImpl* system = nullptr;
     DSPDescription description{};
@@ -119,7 +168,7 @@ struct DSPImpl : DSP
     KitBuffer sum{kMemoryDSPBuffer};
 };
 
-struct ChannelImpl : Channel
+struct ChannelImpl : Channel, KitAllocated
 {
     SystemImpl* system = nullptr;
     int index = 0;
@@ -192,7 +241,7 @@ struct ChannelImpl : Channel
     Result AddDSP(DSP* dsp) override;
 };
 
-struct ChannelGroupImpl : ChannelGroup
+struct ChannelGroupImpl : ChannelGroup, KitAllocated
 {
     SystemImpl* system = nullptr;
     std::string name;
@@ -208,7 +257,7 @@ struct ChannelGroupImpl : ChannelGroup
     KitBuffer mix{kMemoryDSPBuffer};
 };
 
-struct SystemImpl : System
+struct SystemImpl : System, KitAllocated
 {
     std::recursive_mutex lock;
     int output = kOutputAuto;
@@ -233,6 +282,20 @@ struct SystemImpl : System
     FileSeekHook fileSeek = nullptr;
     void* fileUserData = nullptr;
     SystemCallback systemCallback = nullptr;
+    Rolloff3DCallback rolloffCallback = nullptr;
+    AdvancedSettings advanced{};
+    // The memory output's stand-in device and the registered output kinds.
+    int memoryDrivers = 1;
+    int memoryDriverSpeakerMode = kSpeakerStereo;
+    int memoryDriverRate = 48000;
+    int memoryRefusedRate = 0;
+    // The device list as the last update saw it; a change is told to the
+    // system callback inside Update.
+    int knownDrivers = -1;
+    bool deviceListChanged = false;
+    double nextDevicePoll = 0.0;
+    int CountDrivers() const;
+    std::vector<std::string> outputKinds;
     void* userData = nullptr;
     bool initialized = false;
     uint64_t clock = 0;
@@ -249,6 +312,7 @@ struct SystemImpl : System
     Vector listenerUp{0, 1, 0};
     KitBuffer lastBlock{kMemoryDSPBuffer};
     std::vector<float> scratch;
+    std::vector<float> channelScratch;
 
     // The no-sound output's mixer thread and the non-blocking opener.
     Thread mixerThread;
@@ -276,6 +340,10 @@ struct SystemImpl : System
     bool openerQuit = false;
 
     int OutputChannels() const { return SpeakerModeChannels(speakerMode); }
+    // A registered output kind's handle (mixed as the memory output).
+    static constexpr int kFirstOutputKind = 16;
+    bool IsRegisteredKind(int kind) const { return kind >= kFirstOutputKind && kind - kFirstOutputKind < static_cast<int>(outputKinds.size()); }
+    bool MixesOnRequest(int kind) const { return kind == kOutputMemory || IsRegisteredKind(kind); }
     void MixBlock();
     // One pass of the stream thread: refills the rings of playing streams.
     void FeedStreams();
@@ -312,6 +380,51 @@ inline DSPImpl* Impl(DSP* dsp)
     return static_cast<DSPImpl*>(dsp);
 }
 
+// The lock of the system an object belongs to.
+inline std::recursive_mutex& KitLock(SystemImpl& system)
+{
+    return system.lock;
+}
+template <class Object>
+std::recursive_mutex& KitLock(Object& object)
+{
+    return object.system->lock;
+}
+// kOk when an object can be read or changed: a channel only while it plays
+// or its end is being delivered.
+inline Result KitUsable(const ChannelImpl& channel)
+{
+    return channel.live || channel.endPending ? kOk : kErrInvalidHandle;
+}
+template <class Object>
+Result KitUsable(const Object&)
+{
+    return kOk;
+}
+
+// The small accessors' one shape: a field of an object read into out (null:
+// kErrInvalidParam) or written, under its system's lock.
+template <class Object, class Out, class Field>
+Result LockedGet(Object* object, Out* out, Field Object::*field)
+{
+    if (out == nullptr)
+        return kErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> guard(KitLock(*object));
+    if (const Result result = KitUsable(*object); result != kOk)
+        return result;
+    *out = object->*field;
+    return kOk;
+}
+template <class Object, class Field, class Value>
+Result LockedSet(Object* object, Field Object::*field, const Value& value)
+{
+    std::lock_guard<std::recursive_mutex> guard(KitLock(*object));
+    if (const Result result = KitUsable(*object); result != kOk)
+        return result;
+    object->*field = value;
+    return kOk;
+}
+
 // The device output over SDL2 audio: opened (false when no device answers),
 // started after Init, closed; the number of output devices.
 bool OpenDeviceOutput(SystemImpl& system);
@@ -328,6 +441,10 @@ void CloseRecordDevice(SystemImpl::Recording& recording);
 // Decodes a whole file or memory image into the sound: the sound types the
 // decoders know; kErrFormat for anything else.
 Result DecodeSoundData(SoundImpl& sound, const uint8_t* data, size_t size, SoundType suggested);
+// Opens the sound's encoded bytes (sound.encoded) as a stream: the sound's
+// facts (type, channels, rate, frames) and its decoder; the same refusals as
+// DecodeSoundData (a bank is decoded whole instead: decoder stays null).
+Result OpenEncodedStream(SoundImpl& sound, SoundType suggested);
 // Raw samples of a format to floats.
 Result ConvertRawSamples(SoundImpl& sound, const uint8_t* data, size_t size, SampleFormat format, int channels);
 int BytesPerSample(SampleFormat format);

@@ -150,7 +150,8 @@ Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t 
             const uint32_t chunk = info->decodeBufferSize != 0 ? info->decodeBufferSize : 16384;
             sound.chunkFrames = std::max<uint32_t>(chunk / frameBytes, 64);
             sound.ringCapacity = std::max<uint32_t>(4 * bufferLength, 2 * sound.chunkFrames);
-            sound.ring.assign(static_cast<size_t>(sound.ringCapacity) * static_cast<size_t>(sound.channels), 0.0f);
+            if (!sound.ring.Resize(static_cast<size_t>(sound.ringCapacity) * static_cast<size_t>(sound.channels)))
+                return kErrMemory;
             sound.type = kSoundUser;
             sound.defaultFrequency = static_cast<float>(info->defaultFrequency);
             sound.loopStart = 0;
@@ -213,6 +214,25 @@ Result SystemImpl::OpenSound(SoundImpl& sound, const char* nameOrData, uint32_t 
             sound.type = kSoundRaw;
             sound.defaultFrequency = static_cast<float>(info->defaultFrequency);
         }
+        else if ((mode & kModeCreateStream) != 0)
+        {
+            // Kept encoded and decoded by the stream thread while it plays.
+            if (!sound.encoded.Assign(data, size))
+                return kErrMemory;
+            const Result result = OpenEncodedStream(sound, info != nullptr ? info->suggestedSoundType : kSoundUnknown);
+            if (result != kOk)
+                return result;
+            if (sound.decoder != nullptr)
+            {
+                if (sound.channels > maxInputChannels)
+                    return kErrFormat;
+                sound.streaming = true;
+                sound.chunkFrames = 4096;
+                sound.ringCapacity = std::max<uint32_t>(4 * bufferLength, 2 * sound.chunkFrames);
+                if (!sound.ring.Resize(static_cast<size_t>(sound.ringCapacity) * static_cast<size_t>(sound.channels)))
+                    return kErrMemory;
+            }
+        }
         else
         {
             const Result result = DecodeSoundData(sound, data, size, info != nullptr ? info->suggestedSoundType : kSoundUnknown);
@@ -241,6 +261,8 @@ Result System::CreateSound(const char* nameOrData, uint32_t mode, CreateSoundInf
             return kErrUninitialized;
     }
     SoundImpl* created = new SoundImpl();
+    if (created == nullptr)
+        return kErrMemory;
     created->system = self;
     created->mode = mode;
     if (info != nullptr)
@@ -486,25 +508,28 @@ Result Sound::GetOpenState(OpenState* state, uint32_t* percentBuffered, bool* st
         *percentBuffered = self->openState == kOpenReady ? 100 : 0;
     if (starving != nullptr)
         *starving = false;
+    // A playing stream: how full its ring is, and whether fewer than two
+    // blocks are read ahead while more is to come.
+    if (self->openState == kOpenReady && self->streaming && self->streamChannel != nullptr && self->streamChannel->live &&
+        self->streamChannel->sound == self)
+    {
+        const bool more = (self->streamChannel->mode & kModeLoopNormal) != 0 || self->readFrame < self->frames;
+        if (percentBuffered != nullptr)
+            *percentBuffered = self->ringCount * 100u / std::max<uint32_t>(self->ringCapacity, 1);
+        if (starving != nullptr)
+            *starving = more && self->ringCount < 2 * self->system->bufferLength;
+    }
     return self->openState == kOpenError ? self->openResult : kOk;
 }
 
 Result Sound::SetUserData(void* userData)
 {
-    SoundImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->userData = userData;
-    return kOk;
+    return LockedSet(Impl(this), &SoundImpl::userData, userData);
 }
 
 Result Sound::GetUserData(void** userData)
 {
-    if (userData == nullptr)
-        return kErrInvalidParam;
-    SoundImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *userData = self->userData;
-    return kOk;
+    return LockedGet(Impl(this), userData, &SoundImpl::userData);
 }
 
 Result Sound::SetLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit)
@@ -560,20 +585,12 @@ Result Sound::SetMode(uint32_t mode)
 
 Result Sound::GetMode(uint32_t* mode)
 {
-    if (mode == nullptr)
-        return kErrInvalidParam;
-    SoundImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *mode = self->mode;
-    return kOk;
+    return LockedGet(Impl(this), mode, &SoundImpl::mode);
 }
 
 Result Sound::GetSystemObject(System** system)
 {
-    if (system == nullptr)
-        return kErrInvalidParam;
-    *system = Impl(this)->system;
-    return kOk;
+    return LockedGet(Impl(this), system, &SoundImpl::system);
 }
 
 // ---------------------------------------------------------------------------
@@ -610,36 +627,24 @@ Result ChannelImpl::Stop()
 
 Result ChannelImpl::SetPaused(bool paused)
 {
-    VELTO_KIT_CHANNEL
-    self->paused = paused;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::paused, paused);
 }
 
 Result ChannelImpl::GetPaused(bool* paused)
 {
-    if (paused == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *paused = self->paused;
-    return kOk;
+    return LockedGet(Impl(this), paused, &ChannelImpl::paused);
 }
 
 Result ChannelImpl::SetVolume(float volume)
 {
     if (!Finite(volume))
         return kErrInvalidFloat;
-    VELTO_KIT_CHANNEL
-    self->volume = std::max(volume, 0.0f);
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::volume, std::max(volume, 0.0f));
 }
 
 Result ChannelImpl::GetVolume(float* volume)
 {
-    if (volume == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *volume = self->volume;
-    return kOk;
+    return LockedGet(Impl(this), volume, &ChannelImpl::volume);
 }
 
 Result ChannelImpl::SetFrequency(float frequency)
@@ -654,54 +659,36 @@ Result ChannelImpl::SetFrequency(float frequency)
 
 Result ChannelImpl::GetFrequency(float* frequency)
 {
-    if (frequency == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *frequency = self->frequency;
-    return kOk;
+    return LockedGet(Impl(this), frequency, &ChannelImpl::frequency);
 }
 
 Result ChannelImpl::SetPan(float pan)
 {
     if (!Finite(pan))
         return kErrInvalidFloat;
-    VELTO_KIT_CHANNEL
-    self->pan = std::clamp(pan, -1.0f, 1.0f);
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::pan, std::clamp(pan, -1.0f, 1.0f));
 }
 
 Result ChannelImpl::SetMute(bool mute)
 {
-    VELTO_KIT_CHANNEL
-    self->mute = mute;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::mute, mute);
 }
 
 Result ChannelImpl::GetMute(bool* mute)
 {
-    if (mute == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *mute = self->mute;
-    return kOk;
+    return LockedGet(Impl(this), mute, &ChannelImpl::mute);
 }
 
 Result ChannelImpl::SetPriority(int priority)
 {
     if (priority < 0 || priority > 256)
         return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    self->priority = priority;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::priority, priority);
 }
 
 Result ChannelImpl::GetPriority(int* priority)
 {
-    if (priority == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *priority = self->priority;
-    return kOk;
+    return LockedGet(Impl(this), priority, &ChannelImpl::priority);
 }
 
 Result ChannelImpl::SetMode(uint32_t mode)
@@ -716,11 +703,7 @@ Result ChannelImpl::SetMode(uint32_t mode)
 
 Result ChannelImpl::GetMode(uint32_t* mode)
 {
-    if (mode == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *mode = self->mode;
-    return kOk;
+    return LockedGet(Impl(this), mode, &ChannelImpl::mode);
 }
 
 Result ChannelImpl::SetPosition(uint32_t position, uint32_t unit)
@@ -849,9 +832,7 @@ Result ChannelImpl::Set3DPanLevel(float level)
         return kErrInvalidFloat;
     if (level < 0.0f || level > 1.0f)
         return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    self->panLevel = level;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::panLevel, level);
 }
 
 Result ChannelImpl::Set3DSpread(float degrees)
@@ -860,102 +841,64 @@ Result ChannelImpl::Set3DSpread(float degrees)
         return kErrInvalidFloat;
     if (degrees < 0.0f || degrees > 360.0f)
         return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    self->spread = degrees;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::spread, degrees);
 }
 
 Result ChannelImpl::SetReverbProperties(const ReverbChannelProperties* properties)
 {
     if (properties == nullptr)
         return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    self->reverb = *properties;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::reverb, *properties);
 }
 
 Result ChannelImpl::GetReverbProperties(ReverbChannelProperties* properties)
 {
-    if (properties == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *properties = self->reverb;
-    return kOk;
+    return LockedGet(Impl(this), properties, &ChannelImpl::reverb);
 }
 
 Result ChannelImpl::SetChannelGroup(ChannelGroup* group)
 {
-    VELTO_KIT_CHANNEL
-    self->group = group != nullptr ? Impl(group) : self->system->master;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::group, group != nullptr ? Impl(group) : system->master);
 }
 
 Result ChannelImpl::GetChannelGroup(ChannelGroup** group)
 {
-    if (group == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *group = self->group;
-    return kOk;
+    return LockedGet(Impl(this), group, &ChannelImpl::group);
 }
 
 Result ChannelImpl::SetUserData(void* userData)
 {
-    VELTO_KIT_CHANNEL
-    self->userData = userData;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::userData, userData);
 }
 
 Result ChannelImpl::GetUserData(void** userData)
 {
-    if (userData == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *userData = self->userData;
-    return kOk;
+    return LockedGet(Impl(this), userData, &ChannelImpl::userData);
 }
 
 Result ChannelImpl::SetCallback(ChannelCallback callback)
 {
-    VELTO_KIT_CHANNEL
-    self->callback = callback;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelImpl::callback, callback);
 }
 
 Result ChannelImpl::IsPlaying(bool* playing)
 {
-    if (playing == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *playing = self->live;
-    return kOk;
+    return LockedGet(Impl(this), playing, &ChannelImpl::live);
 }
 
 Result ChannelImpl::IsVirtual(bool* isVirtual)
 {
-    if (isVirtual == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *isVirtual = self->isVirtual;
-    return kOk;
+    return LockedGet(Impl(this), isVirtual, &ChannelImpl::isVirtual);
 }
 
 Result ChannelImpl::GetCurrentSound(Sound** sound)
 {
-    if (sound == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *sound = self->sound;
-    return kOk;
+    return LockedGet(Impl(this), sound, &ChannelImpl::sound);
 }
 
 Result ChannelImpl::GetIndex(int* index)
 {
-    if (index == nullptr)
-        return kErrInvalidParam;
-    VELTO_KIT_CHANNEL
-    *index = self->index;
-    return kOk;
+    return LockedGet(Impl(this), index, &ChannelImpl::index);
 }
 
 Result ChannelImpl::AddDSP(DSP* dsp)
@@ -983,6 +926,8 @@ Result System::CreateChannelGroup(const char* name, ChannelGroup** group)
     if (!self->initialized)
         return kErrUninitialized;
     ChannelGroupImpl* created = new ChannelGroupImpl();
+    if (created == nullptr)
+        return kErrMemory;
     created->system = self;
     created->name = name != nullptr ? name : "";
     created->parent = self->master;
@@ -1064,12 +1009,7 @@ Result ChannelGroup::AddGroup(ChannelGroup* child)
 
 Result ChannelGroup::GetParentGroup(ChannelGroup** parent)
 {
-    if (parent == nullptr)
-        return kErrInvalidParam;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *parent = self->parent;
-    return kOk;
+    return LockedGet(Impl(this), parent, &ChannelGroupImpl::parent);
 }
 
 Result ChannelGroup::GetNumGroups(int* count)
@@ -1098,76 +1038,44 @@ Result ChannelGroup::SetVolume(float volume)
 {
     if (!Finite(volume))
         return kErrInvalidFloat;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->volume = std::max(volume, 0.0f);
-    return kOk;
+    return LockedSet(Impl(this), &ChannelGroupImpl::volume, std::max(volume, 0.0f));
 }
 
 Result ChannelGroup::GetVolume(float* volume)
 {
-    if (volume == nullptr)
-        return kErrInvalidParam;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *volume = self->volume;
-    return kOk;
+    return LockedGet(Impl(this), volume, &ChannelGroupImpl::volume);
 }
 
 Result ChannelGroup::SetPitch(float pitch)
 {
     if (!Finite(pitch))
         return kErrInvalidFloat;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->pitch = std::clamp(pitch, 0.0f, 10.0f);
-    return kOk;
+    return LockedSet(Impl(this), &ChannelGroupImpl::pitch, std::clamp(pitch, 0.0f, 10.0f));
 }
 
 Result ChannelGroup::GetPitch(float* pitch)
 {
-    if (pitch == nullptr)
-        return kErrInvalidParam;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *pitch = self->pitch;
-    return kOk;
+    return LockedGet(Impl(this), pitch, &ChannelGroupImpl::pitch);
 }
 
 Result ChannelGroup::SetMute(bool mute)
 {
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->mute = mute;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelGroupImpl::mute, mute);
 }
 
 Result ChannelGroup::GetMute(bool* mute)
 {
-    if (mute == nullptr)
-        return kErrInvalidParam;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *mute = self->mute;
-    return kOk;
+    return LockedGet(Impl(this), mute, &ChannelGroupImpl::mute);
 }
 
 Result ChannelGroup::SetPaused(bool paused)
 {
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->paused = paused;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelGroupImpl::paused, paused);
 }
 
 Result ChannelGroup::GetPaused(bool* paused)
 {
-    if (paused == nullptr)
-        return kErrInvalidParam;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *paused = self->paused;
-    return kOk;
+    return LockedGet(Impl(this), paused, &ChannelGroupImpl::paused);
 }
 
 Result ChannelGroup::Stop()
@@ -1213,6 +1121,8 @@ Result ChannelGroup::GetDSPHead(DSP** head)
     if (self->head == nullptr)
     {
         self->head = new DSPImpl();
+        if (self->head == nullptr)
+            return kErrMemory;
         self->head->system = self->system;
         std::snprintf(self->head->description.name, sizeof(self->head->description.name), "%s", "ChannelGroup");
         self->head->state.instance = self->head;
@@ -1259,20 +1169,12 @@ Result ChannelGroup::GetName(char* name, int length)
 
 Result ChannelGroup::SetUserData(void* userData)
 {
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->userData = userData;
-    return kOk;
+    return LockedSet(Impl(this), &ChannelGroupImpl::userData, userData);
 }
 
 Result ChannelGroup::GetUserData(void** userData)
 {
-    if (userData == nullptr)
-        return kErrInvalidParam;
-    ChannelGroupImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *userData = self->userData;
-    return kOk;
+    return LockedGet(Impl(this), userData, &ChannelGroupImpl::userData);
 }
 
 // ---------------------------------------------------------------------------
@@ -1287,6 +1189,8 @@ Result System::CreateDSP(const DSPDescription* description, DSP** dsp)
         return kErrInvalidParam;
     SystemImpl* self = Impl(this);
     DSPImpl* created = new DSPImpl();
+    if (created == nullptr)
+        return kErrMemory;
     created->system = self;
     created->description = *description;
     created->description.name[sizeof(created->description.name) - 1] = '\0';
@@ -1338,38 +1242,22 @@ Result DSP::Release()
 
 Result DSP::SetBypass(bool bypass)
 {
-    DSPImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->bypass = bypass;
-    return kOk;
+    return LockedSet(Impl(this), &DSPImpl::bypass, bypass);
 }
 
 Result DSP::GetBypass(bool* bypass)
 {
-    if (bypass == nullptr)
-        return kErrInvalidParam;
-    DSPImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *bypass = self->bypass;
-    return kOk;
+    return LockedGet(Impl(this), bypass, &DSPImpl::bypass);
 }
 
 Result DSP::SetActive(bool active)
 {
-    DSPImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->active = active;
-    return kOk;
+    return LockedSet(Impl(this), &DSPImpl::active, active);
 }
 
 Result DSP::GetActive(bool* active)
 {
-    if (active == nullptr)
-        return kErrInvalidParam;
-    DSPImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *active = self->active;
-    return kOk;
+    return LockedGet(Impl(this), active, &DSPImpl::active);
 }
 
 Result DSP::GetInfo(char* name, uint32_t* version, int* channels)
@@ -1435,8 +1323,15 @@ Result DSP::GetInput(int index, DSP** input, float* mix)
 {
     DSPImpl* self = Impl(this);
     Guard guard(self->system->lock);
-    if (index < 0 || index >= static_cast<int>(self->inputs.size()))
+    // Past the last input: no unit (the graph's walkers stop there).
+    if (index < 0)
         return kErrInvalidParam;
+    if (index >= static_cast<int>(self->inputs.size()))
+    {
+        if (input != nullptr)
+            *input = nullptr;
+        return kOk;
+    }
     if (input != nullptr)
         *input = self->inputs[static_cast<size_t>(index)].unit;
     if (mix != nullptr)
@@ -1472,9 +1367,9 @@ Result DSP::GetOutput(int index, DSP** output)
         return kErrInvalidParam;
     DSPImpl* self = Impl(this);
     Guard guard(self->system->lock);
-    if (index < 0 || index >= static_cast<int>(self->outputs.size()))
+    if (index < 0)
         return kErrInvalidParam;
-    *output = self->outputs[static_cast<size_t>(index)];
+    *output = index < static_cast<int>(self->outputs.size()) ? self->outputs[static_cast<size_t>(index)] : nullptr;
     return kOk;
 }
 
@@ -1516,19 +1411,11 @@ Result DSP::Remove()
 
 Result DSP::SetUserData(void* userData)
 {
-    DSPImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    self->userData = userData;
-    return kOk;
+    return LockedSet(Impl(this), &DSPImpl::userData, userData);
 }
 
 Result DSP::GetUserData(void** userData)
 {
-    if (userData == nullptr)
-        return kErrInvalidParam;
-    DSPImpl* self = Impl(this);
-    Guard guard(self->system->lock);
-    *userData = self->userData;
-    return kOk;
+    return LockedGet(Impl(this), userData, &DSPImpl::userData);
 }
 } // namespace audiokit

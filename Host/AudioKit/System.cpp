@@ -112,7 +112,7 @@ Result System::Create(System** system)
     if (system == nullptr)
         return kErrInvalidParam;
     *system = new SystemImpl();
-    return kOk;
+    return *system != nullptr ? kOk : kErrMemory;
 }
 
 Result System::Release()
@@ -127,9 +127,16 @@ Result System::SetOutput(int kind)
 {
     SystemImpl* self = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
+    // Running, it switches only between outputs that mix on request.
     if (self->initialized)
-        return kErrInitialized;
-    if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice)
+    {
+        if (!self->MixesOnRequest(self->openedOutput) || !self->MixesOnRequest(kind))
+            return kErrInitialized;
+        self->output = kind;
+        self->openedOutput = kind;
+        return kOk;
+    }
+    if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice && !self->IsRegisteredKind(kind))
         return kErrInvalidParam;
     self->output = kind;
     return kOk;
@@ -151,10 +158,113 @@ Result System::GetNumDrivers(int* count)
         return kErrInvalidParam;
     SystemImpl* self = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
-    // The no-sound and memory outputs have one driver of their own; a device
-    // output lists the devices it can open.
-    *count = self->output == kOutputDevice ? CountDeviceDrivers() : 1;
+    // The no-sound output and a registered kind have one driver of their
+    // own, the memory output its stand-in's; a device output lists the
+    // devices it can open.
+    *count = self->CountDrivers();
     return kOk;
+}
+
+int SystemImpl::CountDrivers() const
+{
+    return output == kOutputDevice ? CountDeviceDrivers() : output == kOutputMemory ? memoryDrivers : 1;
+}
+
+namespace
+{
+// A driver's GUID: its name's 64-bit FNV-1a hash, then that mixed with the
+// index (stable while the name is).
+void GuidOfName(const char* text, int driver, uint8_t guid[16])
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (const char* c = text; *c != '\0'; ++c)
+        hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+    std::memcpy(guid, &hash, 8);
+    hash = (hash ^ static_cast<uint64_t>(driver)) * 1099511628211ull;
+    std::memcpy(guid + 8, &hash, 8);
+}
+} // namespace
+
+Result System::GetVersion(uint32_t* version)
+{
+    if (version == nullptr)
+        return kErrInvalidParam;
+    *version = 0x00010000;
+    return kOk;
+}
+
+Result System::GetDriverCaps(int driver, uint32_t* caps, int* systemRate, int* speakerMode)
+{
+    int count = 0;
+    GetNumDrivers(&count);
+    if (driver < 0 || driver >= count)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    const bool memory = self->output == kOutputMemory;
+    if (caps != nullptr)
+        *caps = 0;
+    if (systemRate != nullptr)
+        *systemRate = memory ? self->memoryDriverRate : 48000;
+    if (speakerMode != nullptr)
+        *speakerMode = memory ? self->memoryDriverSpeakerMode : kSpeakerStereo;
+    return kOk;
+}
+
+Result System::SetMemoryDevice(int drivers, int speakerMode, int rate, int refusedRate)
+{
+    if (drivers < 0 || SpeakerModeChannels(speakerMode) == 0 || rate < 8000 || rate > 192000 || refusedRate < 0)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->memoryDrivers = drivers;
+    self->memoryDriverSpeakerMode = speakerMode;
+    self->memoryDriverRate = rate;
+    self->memoryRefusedRate = refusedRate;
+    // A running system hears of it as of a change of the device list.
+    if (self->initialized && self->output == kOutputMemory)
+        self->deviceListChanged = true;
+    return kOk;
+}
+
+Result System::RegisterOutputKind(const char* name, int* handle)
+{
+    if (name == nullptr || name[0] == '\0' || handle == nullptr)
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    for (size_t i = 0; i < self->outputKinds.size(); ++i)
+        if (self->outputKinds[i] == name)
+        {
+            *handle = SystemImpl::kFirstOutputKind + static_cast<int>(i);
+            return kOk;
+        }
+    self->outputKinds.push_back(name);
+    *handle = SystemImpl::kFirstOutputKind + static_cast<int>(self->outputKinds.size()) - 1;
+    return kOk;
+}
+
+Result System::Set3DRolloffCallback(Rolloff3DCallback callback)
+{
+    return LockedSet(Impl(this), &SystemImpl::rolloffCallback, callback);
+}
+
+Result System::SetAdvancedSettings(const AdvancedSettings* settings)
+{
+    if (settings == nullptr || settings->size != static_cast<int>(sizeof(AdvancedSettings)))
+        return kErrInvalidParam;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    return LockedSet(self, &SystemImpl::advanced, *settings);
+}
+
+Result System::GetAdvancedSettings(AdvancedSettings* settings)
+{
+    if (settings == nullptr || settings->size != static_cast<int>(sizeof(AdvancedSettings)))
+        return kErrInvalidParam;
+    return LockedGet(Impl(this), settings, &SystemImpl::advanced);
 }
 
 Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16])
@@ -166,16 +276,23 @@ Result System::GetDriverInfo(int driver, char* name, int nameLength, uint8_t gui
     SystemImpl* self = Impl(this);
     if (guid != nullptr)
         std::memset(guid, 0, 16);
+    char text[256] = {};
     if (self->output == kOutputDevice)
-        return DeviceDriverName(driver, name, nameLength) ? kOk : kErrInvalidParam;
-    const char* text = self->output == kOutputMemory ? "Memory output" : "No sound";
-    if (name != nullptr && nameLength > 0)
     {
-        std::strncpy(name, text, static_cast<size_t>(nameLength) - 1);
-        name[nameLength - 1] = '\0';
+        if (!DeviceDriverName(driver, text, sizeof(text)))
+            return kErrInvalidParam;
     }
-    if (guid != nullptr)
-        std::memset(guid, 0, 16);
+    else if (self->output == kOutputMemory)
+        std::snprintf(text, sizeof(text), driver == 0 ? "Memory output" : "Memory output %d", driver);
+    else
+        std::snprintf(text, sizeof(text), "%s",
+                      self->IsRegisteredKind(self->output) ? self->outputKinds[static_cast<size_t>(self->output - SystemImpl::kFirstOutputKind)].c_str()
+                                                           : "No sound");
+    if (name != nullptr && nameLength > 0)
+        std::snprintf(name, static_cast<size_t>(nameLength), "%s", text);
+    // The no-sound output's one driver has the zero GUID.
+    if (guid != nullptr && self->output != kOutputNoSound)
+        GuidOfName(text, driver, guid);
     return kOk;
 }
 
@@ -186,17 +303,36 @@ Result System::SetDriver(int driver)
     if (driver < -1 || driver >= count)
         return kErrInvalidParam;
     SystemImpl* self = Impl(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
-    self->driver = driver < 0 ? 0 : driver;
-    return kOk;
+    const int wanted = driver < 0 ? 0 : driver;
+    int previous = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        previous = self->driver;
+        self->driver = wanted;
+        if (!self->initialized || self->openedOutput != kOutputDevice || self->device == 0 || wanted == previous)
+            return kOk;
+    }
+    // A running device output moves to the new device (closed without the
+    // lock: SDL's audio thread takes it to mix); one that does not open
+    // leaves the previous device playing.
+    CloseDeviceOutput(*self);
+    bool opened = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        opened = OpenDeviceOutput(*self);
+        if (!opened)
+        {
+            self->driver = previous;
+            OpenDeviceOutput(*self);
+        }
+    }
+    StartDeviceOutput(*self);
+    return opened ? kOk : kErrOutputInit;
 }
 
 Result System::GetDriver(int* driver)
 {
-    if (driver == nullptr)
-        return kErrInvalidParam;
-    *driver = Impl(this)->driver;
-    return kOk;
+    return LockedGet(Impl(this), driver, &SystemImpl::driver);
 }
 
 Result System::SetSpeakerMode(int speakerMode)
@@ -213,10 +349,7 @@ Result System::SetSpeakerMode(int speakerMode)
 
 Result System::GetSpeakerMode(int* speakerMode)
 {
-    if (speakerMode == nullptr)
-        return kErrInvalidParam;
-    *speakerMode = Impl(this)->speakerMode;
-    return kOk;
+    return LockedGet(Impl(this), speakerMode, &SystemImpl::speakerMode);
 }
 
 Result System::SetSoftwareFormat(int sampleRate, SampleFormat format, int outputChannels, int maxInputChannels, int resampler)
@@ -226,6 +359,8 @@ Result System::SetSoftwareFormat(int sampleRate, SampleFormat format, int output
     if (self->initialized)
         return kErrInitialized;
     if (sampleRate < 8000 || sampleRate > 192000 || outputChannels < 0 || maxInputChannels < 1 || maxInputChannels > 8)
+        return kErrInvalidParam;
+    if (self->output == kOutputMemory && sampleRate == self->memoryRefusedRate)
         return kErrInvalidParam;
     self->sampleRate = sampleRate;
     self->softwareFormat = format == kFormatNone ? kFormatPCMFloat : format;
@@ -268,10 +403,7 @@ Result System::SetSoftwareChannels(int realVoices)
 
 Result System::GetSoftwareChannels(int* realVoices)
 {
-    if (realVoices == nullptr)
-        return kErrInvalidParam;
-    *realVoices = Impl(this)->realVoices;
-    return kOk;
+    return LockedGet(Impl(this), realVoices, &SystemImpl::realVoices);
 }
 
 Result System::SetDSPBufferSize(uint32_t length, int count)
@@ -302,8 +434,7 @@ Result System::SetStreamBufferSize(uint32_t size, uint32_t unit)
 {
     if (size == 0 || (unit != kTimeMS && unit != kTimePCM && unit != kTimePCMBytes))
         return kErrInvalidParam;
-    Impl(this)->streamBufferSize = size;
-    return kOk;
+    return LockedSet(Impl(this), &SystemImpl::streamBufferSize, size);
 }
 
 Result System::SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHook read, FileSeekHook seek, void* userData)
@@ -324,8 +455,7 @@ Result System::SetFileSystem(FileOpenHook open, FileCloseHook close, FileReadHoo
 
 Result System::SetCallback(SystemCallback callback)
 {
-    Impl(this)->systemCallback = callback;
-    return kOk;
+    return LockedSet(Impl(this), &SystemImpl::systemCallback, callback);
 }
 
 Result System::Set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
@@ -366,7 +496,7 @@ Result System::Init(int virtualVoices, uint32_t, void*)
             return kErrInvalidParam;
         // Auto takes a device when one opens, else the no-sound output,
         // which keeps the clock in real time.
-        self->openedOutput = self->output == kOutputMemory ? kOutputMemory : kOutputNoSound;
+        self->openedOutput = self->MixesOnRequest(self->output) ? self->output : kOutputNoSound;
         if (self->output == kOutputDevice || self->output == kOutputAuto)
         {
             if (OpenDeviceOutput(*self))
@@ -376,6 +506,8 @@ Result System::Init(int virtualVoices, uint32_t, void*)
         }
         self->virtualVoices = virtualVoices;
         self->clock = 0;
+        self->knownDrivers = self->output == kOutputDevice ? self->CountDrivers() : -1;
+        self->deviceListChanged = false;
         const size_t blockSize = static_cast<size_t>(self->bufferLength) * static_cast<size_t>(self->OutputChannels());
         if (!self->lastBlock.Resize(blockSize))
         {
@@ -383,6 +515,12 @@ Result System::Init(int virtualVoices, uint32_t, void*)
             return kErrMemory;
         }
         self->master = new ChannelGroupImpl();
+        if (self->master == nullptr)
+        {
+            self->lastBlock.Reset();
+            CloseDeviceOutput(*self);
+            return kErrMemory;
+        }
         self->master->system = self;
         self->master->name = "master";
         self->groups.push_back(self->master);
@@ -456,6 +594,28 @@ Result System::Update()
     }
     for (ChannelImpl* channel : ended)
         self->DeliverEnd(channel);
+    // The device list: the memory output's stand-in when the test changes
+    // it, the device output's devices counted about once a second.
+    bool changed = false;
+    SystemCallback callback = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (self->output == kOutputDevice)
+        {
+            const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            if (now >= self->nextDevicePoll)
+            {
+                self->nextDevicePoll = now + 1.0;
+                const int drivers = self->CountDrivers();
+                changed = self->knownDrivers >= 0 && drivers != self->knownDrivers;
+                self->knownDrivers = drivers;
+            }
+        }
+        changed = changed || std::exchange(self->deviceListChanged, false);
+        callback = self->systemCallback;
+    }
+    if (changed && callback != nullptr)
+        callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
     return kOk;
 }
 
@@ -476,7 +636,7 @@ Result System::MixBlocks(int count)
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->initialized)
         return kErrUninitialized;
-    if (self->openedOutput != kOutputMemory)
+    if (!self->MixesOnRequest(self->openedOutput))
         return kErrUnsupported;
     if (count < 0)
         return kErrInvalidParam;
@@ -491,7 +651,7 @@ Result System::GetMixedBlock(const float** samples, uint32_t* frames, int* chann
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (!self->initialized)
         return kErrUninitialized;
-    if (self->openedOutput != kOutputMemory)
+    if (!self->MixesOnRequest(self->openedOutput))
         return kErrUnsupported;
     if (samples != nullptr)
         *samples = self->lastBlock.Data();
@@ -528,15 +688,7 @@ Result System::GetRecordDriverInfo(int driver, char* name, int nameLength, uint8
     if (name != nullptr && nameLength > 0)
         std::snprintf(name, static_cast<size_t>(nameLength), "%s", text);
     if (guid != nullptr)
-    {
-        // The name's 64-bit FNV-1a hash twice over: stable while the name is.
-        uint64_t hash = 1469598103934665603ull;
-        for (const char* c = text; *c != '\0'; ++c)
-            hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
-        std::memcpy(guid, &hash, 8);
-        hash = (hash ^ static_cast<uint64_t>(driver)) * 1099511628211ull;
-        std::memcpy(guid + 8, &hash, 8);
-    }
+        GuidOfName(text, driver, guid);
     return kOk;
 }
 
@@ -663,16 +815,12 @@ Result System::Get3DListenerAttributes(int listener, Vector* position, Vector* v
 
 Result System::SetUserData(void* userData)
 {
-    Impl(this)->userData = userData;
-    return kOk;
+    return LockedSet(Impl(this), &SystemImpl::userData, userData);
 }
 
 Result System::GetUserData(void** userData)
 {
-    if (userData == nullptr)
-        return kErrInvalidParam;
-    *userData = Impl(this)->userData;
-    return kOk;
+    return LockedGet(Impl(this), userData, &SystemImpl::userData);
 }
 
 // ---------------------------------------------------------------------------
@@ -767,7 +915,8 @@ void SystemImpl::FeedStreams()
         std::lock_guard<std::recursive_mutex> guard(lock);
         for (SoundImpl* sound : sounds)
         {
-            if (!sound->streaming || sound->streamChannel == nullptr || !sound->streamChannel->live || sound->streamChannel->sound != sound)
+            // A sound still opening is the opener's (its facts are being written).
+            if (sound->openState != kOpenReady || !sound->streaming || sound->streamChannel == nullptr || !sound->streamChannel->live || sound->streamChannel->sound != sound)
                 continue;
             const uint64_t readEnd = sound->ringStart + sound->ringCount;
             const uint32_t space = sound->ringCapacity - sound->ringCount;
@@ -786,29 +935,51 @@ void SystemImpl::FeedStreams()
         }
     }
     std::vector<uint8_t> bytes;
-    std::vector<float> floats;
+    std::vector<float> decoded;
     for (const Request& request : requests)
     {
         SoundImpl& sound = *request.sound;
-        bytes.assign(static_cast<size_t>(request.frames) * sound.frameBytes, 0);
-        if (request.reset && sound.info.pcmSetPositionCallback != nullptr)
-            sound.info.pcmSetPositionCallback(&sound, 0, static_cast<uint32_t>(request.firstFrame % sound.frames), kTimePCM);
-        const Result result = sound.info.pcmReadCallback(&sound, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const size_t channels = static_cast<size_t>(sound.channels);
+        const float* floats = nullptr;
+        uint32_t frames = 0;
         SoundImpl converted;
-        const bool ok = (result == kOk || result == kErrFileEOF) &&
-                        ConvertRawSamples(converted, bytes.data(), bytes.size(), sound.format, sound.channels) == kOk;
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        if (ok && sound.streamGeneration == request.generation && sound.ringStart + sound.ringCount == request.firstFrame)
+        if (sound.decoder != nullptr)
         {
-            const size_t channels = static_cast<size_t>(sound.channels);
-            for (uint32_t f = 0; f < converted.frames; ++f)
+            // An encoded stream: its decoder, moved first when the read does
+            // not follow the last one; frames it cannot give are silence.
+            bool ok = true;
+            if (request.reset)
+                ok = sound.decoder->Seek(request.firstFrame % sound.frames);
+            decoded.assign(static_cast<size_t>(request.frames) * channels, 0.0f);
+            if (ok)
+                sound.decoder->Read(decoded.data(), request.frames);
+            floats = decoded.data();
+            frames = request.frames;
+        }
+        else
+        {
+            bytes.assign(static_cast<size_t>(request.frames) * sound.frameBytes, 0);
+            if (request.reset && sound.info.pcmSetPositionCallback != nullptr)
+                sound.info.pcmSetPositionCallback(&sound, 0, static_cast<uint32_t>(request.firstFrame % sound.frames), kTimePCM);
+            const Result result = sound.info.pcmReadCallback(&sound, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            if ((result == kOk || result == kErrFileEOF) &&
+                ConvertRawSamples(converted, bytes.data(), bytes.size(), sound.format, sound.channels) == kOk)
+            {
+                floats = converted.samples.Data();
+                frames = converted.frames;
+            }
+        }
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (floats != nullptr && sound.streamGeneration == request.generation && sound.ringStart + sound.ringCount == request.firstFrame)
+        {
+            for (uint32_t f = 0; f < frames; ++f)
             {
                 const uint64_t frame = request.firstFrame + f;
-                std::memcpy(sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * channels,
-                            converted.samples.Data() + static_cast<size_t>(f) * channels, channels * sizeof(float));
+                std::memcpy(sound.ring.Data() + static_cast<size_t>(frame % sound.ringCapacity) * channels,
+                            floats + static_cast<size_t>(f) * channels, channels * sizeof(float));
             }
-            sound.ringCount += converted.frames;
-            sound.readFrame = request.firstFrame + converted.frames;
+            sound.ringCount += frames;
+            sound.readFrame = request.firstFrame + frames;
         }
         sound.streamBusy = false;
         streamIdle.notify_all();
@@ -818,14 +989,14 @@ void SystemImpl::FeedStreams()
 void SystemImpl::StartThreads()
 {
     streamThread.SetName("FMOD stream thread");
-    streamThread.Run(&StreamThreadEntry, this, 128 * 1024);
+    streamThread.Run(&StreamThreadEntry, this, advanced.streamThreadStack != 0 ? advanced.streamThreadStack : 128 * 1024);
     openerQuit = false;
     openerThread.SetName("FMOD nonblocking thread (0)");
     openerThread.Run(&OpenerThreadEntry, this, 128 * 1024);
     if (openedOutput == kOutputNoSound)
     {
         mixerThread.SetName("FMOD mixer thread");
-        mixerThread.Run(&MixerThreadEntry, this, 1024 * 1024);
+        mixerThread.Run(&MixerThreadEntry, this, advanced.mixerThreadStack != 0 ? advanced.mixerThreadStack : 1024 * 1024);
     }
 }
 
@@ -865,7 +1036,10 @@ ChannelImpl* SystemImpl::TakeChannel()
             return channel.get();
     if (static_cast<int>(channelPool.size()) >= virtualVoices)
         return nullptr;
-    channelPool.push_back(std::make_unique<ChannelImpl>());
+    std::unique_ptr<ChannelImpl> created(new ChannelImpl());
+    if (created == nullptr)
+        return nullptr;
+    channelPool.push_back(std::move(created));
     ChannelImpl* channel = channelPool.back().get();
     channel->system = this;
     channel->index = static_cast<int>(channelPool.size()) - 1;
@@ -1130,7 +1304,18 @@ void SystemImpl::MixBlock()
             --realLeft;
         channel->isVirtual = !real;
         ChannelGroupImpl* target = channel->group != nullptr ? channel->group : master;
-        float* mix = target->mix.Data();
+        float* const groupMix = target->mix.Data();
+        float* mix = groupMix;
+        // A channel with DSP units of its own is mixed apart, run through
+        // them in the order they were added, then joins its group.
+        const bool ownDSPs = real && groupMix != nullptr &&
+                             std::any_of(channel->dsps.begin(), channel->dsps.end(), [](const DSPImpl* dsp)
+                                         { return dsp->active && !dsp->bypass && dsp->description.read != nullptr; });
+        if (ownDSPs)
+        {
+            channelScratch.assign(blockSize, 0.0f);
+            mix = channelScratch.data();
+        }
         const float gain = channel->mute ? 0.0f : channel->volume;
         float pan = channel->pan;
         if ((channel->mode & kMode3D) != 0)
@@ -1175,9 +1360,9 @@ void SystemImpl::MixBlock()
                 if (real && mix != nullptr)
                 {
                     const float* a =
-                        sound.ring.data() + static_cast<size_t>(frame % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                        sound.ring.Data() + static_cast<size_t>(frame % sound.ringCapacity) * static_cast<size_t>(sound.channels);
                     const float* b =
-                        sound.ring.data() + static_cast<size_t>(next % sound.ringCapacity) * static_cast<size_t>(sound.channels);
+                        sound.ring.Data() + static_cast<size_t>(next % sound.ringCapacity) * static_cast<size_t>(sound.channels);
                     for (int c = 0; c < sourceChannels; ++c)
                     {
                         const float value = a[c] * (1.0f - t) + b[c] * t;
@@ -1286,6 +1471,18 @@ void SystemImpl::MixBlock()
             channel->position = position;
             if (finished)
                 endsHere = true;
+        }
+        if (ownDSPs)
+        {
+            for (DSPImpl* dsp : channel->dsps)
+            {
+                if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))
+                    continue;
+                dsp->description.read(&dsp->state, mix, dsp->scratch.Data(), length, outputs, outputs);
+                std::memcpy(mix, dsp->scratch.Data(), blockSize * sizeof(float));
+            }
+            for (size_t i = 0; i < blockSize; ++i)
+                groupMix[i] += mix[i];
         }
         if (endsHere)
         {

@@ -108,6 +108,9 @@ struct DeviceProfile
     bool memoryless = true;
     // Bit n set: sample count n is supported (1, 2, 4 and 8 by default).
     uint32_t sampleCounts = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8);
+    // The GPU time a command buffer reports (GPUEndTime - GPUStartTime), in
+    // seconds; 0 reports the time its execution took.
+    double commandBufferGPUSeconds = 0.0;
 };
 
 // Command buffers complete on the device's "GPU" thread, in commit order
@@ -340,6 +343,10 @@ public:
     void waitUntilScheduled();
     void waitUntilCompleted();
     CommandBufferStatus status() const;
+    // Seconds on the host's monotonic clock when execution began and ended
+    // (0 before completion).
+    double GPUStartTime() const;
+    double GPUEndTime() const;
     // Every encoder call so far, "selector args", in order.
     std::vector<std::string> log() const;
 

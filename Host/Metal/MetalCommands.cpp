@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cctype>
@@ -30,6 +31,7 @@ struct CommandBuffer::State
     std::vector<Handler> scheduled, completed;
     std::vector<Ref<Drawable>> drawables;
     CommandBufferStatus status = CommandBufferStatus::NotEnqueued;
+    double gpuStart = 0.0, gpuEnd = 0.0;
 };
 
 namespace
@@ -221,10 +223,18 @@ void CommandBuffer::execute()
                 calls.push_back({std::string(), std::move(call.effect)});
     }
     m_State->changed.notify_all();
+    const auto seconds = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    const double start = seconds();
     for (Handler& handler : scheduled)
         handler(this);
     for (State::Call& call : calls)
         call.effect();
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->gpuStart = start;
+        const double given = core().profile.commandBufferGPUSeconds;
+        m_State->gpuEnd = given > 0.0 ? start + given : seconds();
+    }
     for (const Ref<Drawable>& drawable : m_State->drawables)
         drawable->m_Presented.fetch_add(1);
     for (Handler& handler : completed)
@@ -238,6 +248,18 @@ void CommandBuffer::execute()
         drawables.swap(m_State->drawables);
     }
     m_State->changed.notify_all();
+}
+
+double CommandBuffer::GPUStartTime() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->gpuStart;
+}
+
+double CommandBuffer::GPUEndTime() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->gpuEnd;
 }
 
 void CommandBuffer::waitUntilScheduled()

@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/SplashScreen/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -269,6 +270,10 @@ void VeltoStartGraphics()
         InstallGlslGpuPrograms();
         setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
     }
+    // Threading modes 1 to 4 make a device client over the back end; OpenGL
+    // ES always runs in mode 0 (AdjustThreadingModeForRenderer).
+    if (setup.constructDeviceClient == nullptr)
+        InstallGfxDeviceClientFactory();
     if (InitializeGfxDevice() == nullptr)
         FailStartupStage("gfx device intialization failed");
 
@@ -402,6 +407,10 @@ void VeltoShutdown()
     ShutdownIOSInput();
     if (GetShellServices().releaseDisplayResources != nullptr)
         GetShellServices().releaseDisplayResources();
+    // The main thread takes the device back from the render thread for good
+    // before the device goes.
+    if (HasGfxDevice() && GetGfxDevice().IsClient())
+        static_cast<GfxDeviceClient&>(GetGfxDevice()).StopRenderThread();
     DestroyGfxDevice();
     PlayerRuntimeTeardown();
 }

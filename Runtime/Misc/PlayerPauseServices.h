@@ -2,9 +2,9 @@
 
 #include "Runtime/Utilities/Seam.h"
 
-// The modules the player tells when it pauses or quits: audio and the
-// playable graphs. Each installs its implementation when it lands; the null
-// defaults do nothing.
+// The modules the player tells when it pauses or quits: audio (installed by
+// the audio module at player start) and the playable graphs (when they
+// land). The null defaults do nothing.
 //
 // Threads: main thread only.
 
@@ -24,5 +24,5 @@ public:
     virtual void SetAllGraphsPaused(bool paused) { (void)paused; }
 };
 
-VELTO_SEAM(IPlayerAudio, GetPlayerAudio, "Audio")
+VELTO_SEAM(IPlayerAudio, GetPlayerAudio, "")
 VELTO_SEAM(IPlayerPlayables, GetPlayerPlayables, "Director playables")

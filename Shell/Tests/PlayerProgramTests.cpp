@@ -32,6 +32,28 @@ TEST_F(PlayerProgramTest, RunsTheMadeDataHeadlessWithTheNullRendererAndEndsThrou
     EXPECT_EQ(run.err.find("no boot config"), std::string::npos);
 }
 
+// The audio kit starts with the engine: a headless run takes no device, so
+// it falls back to the no-sound output and says so once; it is shut down
+// at the end (a sanitizer build reports no leak). With audio disabled in the
+// description no kit starts and nothing of audio is said.
+TEST_F(PlayerProgramTest, AHeadlessRunStartsTheAudioKitOnTheNoSoundOutputAndDisabledAudioStartsNone)
+{
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --frames 120");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(CountOf(run.out + run.err, "FMOD initialized on nosound output\n"), 1u) << run.err;
+    EXPECT_EQ(run.err.find("FMOD failed"), std::string::npos) << run.err;
+
+    const std::string description = WriteFile("silent.json", R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}],
+        "managers": {"AudioManager": {"m_DisableAudio": true}}})");
+    const ProgramRun made = player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM,
+                                                     "--out '" + m_Data + "' --description '" + description + "' --force", m_Root);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const ProgramRun silent = RunPlayer(DataArgument() + " --headless --api none --frames 120");
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_EQ(CountOf(silent.out + silent.err, "FMOD"), 0u) << silent.err;
+    EXPECT_EQ(CountOf(silent.out + silent.err, "audio"), 0u) << silent.err;
+}
+
 // The default Data folder is the player data archive, which start-up mounts;
 // a loose folder has none, and the engine says so in its own words.
 TEST_F(PlayerProgramTest, TheDefaultFolderStartsFromItsArchiveAndALooseOneSaysTheArchiveIsMissing)

@@ -89,7 +89,7 @@ TEST(ShellTablesTest, PlayerOptionsSplitIntoPlatformAndEngineArguments)
     EXPECT_EQ(options.outFolder, "/tmp/out");
     EXPECT_EQ(PlatformArguments(options, "p"),
               (std::vector<std::string>{"p", "--headless", "--screen", "375x667@2", "--out", "/tmp/out"}));
-    EXPECT_EQ(EngineArguments(options, "p"), (std::vector<std::string>{"p", "-batchmode", "--frames"}));
+    EXPECT_EQ(EngineArguments(options, "p"), (std::vector<std::string>{"p", "-headless", "-batchmode", "--frames"}));
     std::vector<int> candidates{9};
     EXPECT_TRUE(PlayerApiCandidates(options, &candidates));
     EXPECT_TRUE(candidates.empty());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +22,44 @@ using namespace fixtures;
 class KitDecoderTest : public KitTest
 {
 protected:
-    Result Open(const Bytes& bytes, Sound** sound, SoundType suggested = kSoundUnknown)
+    Result Open(const Bytes& bytes, Sound** sound, SoundType suggested = kSoundUnknown, uint32_t mode = 0)
     {
         CreateSoundInfo info{};
         info.size = sizeof(info);
         info.length = static_cast<uint32_t>(bytes.size());
         info.suggestedSoundType = suggested;
-        return system->CreateSound(reinterpret_cast<const char*>(bytes.data()), kModeOpenMemory, &info, sound);
+        return system->CreateSound(reinterpret_cast<const char*>(bytes.data()), kModeOpenMemory | mode, &info, sound);
+    }
+
+    // Mixes blocks of a channel played at the output rate in the middle
+    // until it ends; for a stream each block waits until the stream thread
+    // has read ahead.
+    std::vector<float> PlayThrough(Sound* sound)
+    {
+        Channel* channel = Play(sound, true);
+        EXPECT_NE(channel, nullptr);
+        if (channel == nullptr)
+            return {};
+        EXPECT_EQ(kOk, channel->SetFrequency(static_cast<float>(kRate)));
+        EXPECT_EQ(kOk, channel->SetPaused(false));
+        std::vector<float> heard;
+        bool playing = true;
+        for (int block = 0; block < 1000 && playing; ++block)
+        {
+            bool starving = true;
+            for (int wait = 0; wait < 2000 && starving; ++wait)
+            {
+                EXPECT_EQ(kOk, sound->GetOpenState(nullptr, nullptr, &starving));
+                if (starving)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const std::vector<float> mixed = Mix();
+            heard.insert(heard.end(), mixed.begin(), mixed.end());
+            EXPECT_EQ(kOk, channel->IsPlaying(&playing));
+        }
+        EXPECT_FALSE(playing);
+        EXPECT_EQ(kOk, system->Update()) << "the ended channel is free again";
+        return heard;
     }
 };
 
@@ -46,11 +80,12 @@ TEST_F(KitDecoderTest, FixtureFilesDecodeWithTheirTypesAndLengths)
         {"mp3", MakeMp3(10), kSoundMPEG, 1, 44100.0f, 10 * 1152},
         {"xm", MakeXm(), kSoundXM, 2, 48000.0f, 23040},
     };
+    for (const uint32_t mode : {0u, static_cast<uint32_t>(kModeCreateStream)})
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << (mode != 0 ? " as a stream" : ""));
         Sound* sound = nullptr;
-        ASSERT_EQ(kOk, Open(c.bytes, &sound));
+        ASSERT_EQ(kOk, Open(c.bytes, &sound, kSoundUnknown, mode));
         SoundType type = kSoundUnknown;
         int channels = 0;
         ASSERT_EQ(kOk, sound->GetFormat(&type, nullptr, &channels, nullptr));
@@ -66,7 +101,7 @@ TEST_F(KitDecoderTest, FixtureFilesDecodeWithTheirTypesAndLengths)
 
         // A wrong suggested type is only a hint.
         const SoundType other = c.type == kSoundWAV ? kSoundMPEG : kSoundWAV;
-        ASSERT_EQ(kOk, Open(c.bytes, &sound, other));
+        ASSERT_EQ(kOk, Open(c.bytes, &sound, other, mode));
         ASSERT_EQ(kOk, sound->GetFormat(&type, nullptr, nullptr, nullptr));
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(kOk, sound->Release());
@@ -83,10 +118,13 @@ TEST_F(KitDecoderTest, TruncatedAndGarbledFilesOpenWithAnError)
         {
             SCOPED_TRACE(testing::Message() << whole.size() << " bytes cut to " << keep);
             const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
-            Sound* sound = nullptr;
-            const Result result = Open(cut, &sound);
-            EXPECT_TRUE(result == kErrFormat || result == kErrFileEOF || result == kErrFileBad) << result;
-            EXPECT_EQ(sound, nullptr);
+            for (const uint32_t mode : {0u, static_cast<uint32_t>(kModeCreateStream)})
+            {
+                Sound* sound = nullptr;
+                const Result result = Open(cut, &sound, kSoundUnknown, mode);
+                EXPECT_TRUE(result == kErrFormat || result == kErrFileEOF || result == kErrFileBad) << result << " mode " << mode;
+                EXPECT_EQ(sound, nullptr);
+            }
         }
         // Bytes garbled after the first 64: an error or a sound, never a crash.
         Bytes garbled = whole;
@@ -96,11 +134,77 @@ TEST_F(KitDecoderTest, TruncatedAndGarbledFilesOpenWithAnError)
             seed = seed * 1103515245u + 12345u;
             garbled[i] = static_cast<uint8_t>(seed >> 16);
         }
-        Sound* sound = nullptr;
-        if (Open(garbled, &sound) == kOk)
+        for (const uint32_t mode : {0u, static_cast<uint32_t>(kModeCreateStream)})
         {
-            EXPECT_EQ(kOk, sound->Release());
+            Sound* sound = nullptr;
+            if (Open(garbled, &sound, kSoundUnknown, mode) == kOk)
+            {
+                // A garbled stream plays what its decoder makes of it.
+                if (mode != 0)
+                    PlayThrough(sound);
+                EXPECT_EQ(kOk, sound->Release());
+            }
         }
+    }
+}
+
+TEST_F(KitDecoderTest, AStreamIsDecodedWhileItPlaysAndSoundsAsTheWholeSound)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {{"wav", MakeWav(1000)}, {"ogg", MakeOgg(20000)}, {"mp3", MakeMp3(10)}, {"xm", MakeXm()}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sound* whole = nullptr;
+        ASSERT_EQ(kOk, Open(c.bytes, &whole));
+        const std::vector<float> expected = PlayThrough(whole);
+        EXPECT_EQ(kOk, whole->Release());
+        Sound* stream = nullptr;
+        ASSERT_EQ(kOk, Open(c.bytes, &stream, kSoundUnknown, kModeCreateStream));
+        const std::vector<float> heard = PlayThrough(stream);
+        ASSERT_EQ(heard.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < heard.size(); ++i)
+            differing += std::fabs(heard[i] - expected[i]) > 1e-5f ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+        // The MPEG fixture's frames hold silence; the others are heard.
+        float peak = 0.0f;
+        for (float value : heard)
+            peak = std::max(peak, std::fabs(value));
+        if (std::string(c.name) != "mp3")
+        {
+            EXPECT_GT(peak, 0.01f) << "the stream is heard";
+        }
+
+        // Played again from a position: the decoder is moved there.
+        Channel* channel = Play(stream, true);
+        ASSERT_NE(channel, nullptr);
+        uint32_t length = 0;
+        ASSERT_EQ(kOk, stream->GetLength(&length, kTimePCM));
+        ASSERT_EQ(kOk, channel->SetPosition(length / 2, kTimePCM));
+        ASSERT_EQ(kOk, channel->SetFrequency(static_cast<float>(kRate)));
+        bool starving = true;
+        for (int wait = 0; wait < 2000 && starving; ++wait)
+        {
+            ASSERT_EQ(kOk, stream->GetOpenState(nullptr, nullptr, &starving));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(kOk, channel->SetPaused(false));
+        const std::vector<float> block = Mix();
+        const size_t at = static_cast<size_t>(length / 2) * 2;
+        ASSERT_LT(at + 16, expected.size());
+        // Module positions are approximate (the song's rows); the others exact.
+        if (std::string(c.name) != "xm")
+        {
+            for (size_t i = 0; i < 16; ++i)
+                EXPECT_NEAR(block[i], expected[at + i], 1e-5f) << i;
+        }
+        EXPECT_EQ(kOk, channel->Stop());
+        EXPECT_EQ(kOk, stream->Release());
     }
 }
 

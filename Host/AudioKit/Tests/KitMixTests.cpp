@@ -5,7 +5,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -220,6 +222,43 @@ TEST_F(KitTest, ADSPReadCallbackTakesInterleavedBlocksOfTheBufferLength)
     EXPECT_EQ(kOk, dsp->Release());
 }
 
+TEST_F(KitTest, AChannelsOwnDSPRunsOverThatChannelAloneBeforeItsGroup)
+{
+    s_Read = ReadRecord();
+    DSPDescription description{};
+    std::snprintf(description.name, sizeof(description.name), "%s", "Double");
+    description.read = &DoubleRead;
+    DSP* dsp = nullptr;
+    ASSERT_EQ(kOk, system->CreateDSP(&description, &dsp));
+    std::vector<float> left;
+    std::vector<float> right;
+    for (int n = 0; n < 1024; ++n)
+    {
+        left.insert(left.end(), {0.25f, 0.0f});
+        right.insert(right.end(), {0.0f, 0.125f});
+    }
+    Channel* doubled = Play(FloatSound(left, 2));
+    Play(FloatSound(right, 2));
+    ASSERT_EQ(kOk, doubled->AddDSP(dsp));
+    std::vector<float> block = Mix();
+    EXPECT_EQ(s_Read.calls, 1);
+    EXPECT_EQ(s_Read.length, kBlock);
+    EXPECT_NEAR(s_Read.firstLeft, 0.25f, kTolerance) << "the unit hears its channel only";
+    EXPECT_NEAR(s_Read.firstRight, 0.0f, kTolerance);
+    EXPECT_NEAR(block[0], 0.5f, kTolerance);
+    EXPECT_NEAR(block[1], 0.125f, kTolerance) << "the other channel passes unchanged";
+
+    ASSERT_EQ(kOk, dsp->SetBypass(true));
+    block = Mix();
+    EXPECT_NEAR(block[0], 0.25f, kTolerance);
+    // Released, the unit leaves the channel.
+    ASSERT_EQ(kOk, dsp->SetBypass(false));
+    EXPECT_EQ(kOk, dsp->Release());
+    const int calls = s_Read.calls;
+    EXPECT_NEAR(Mix()[0], 0.25f, kTolerance);
+    EXPECT_EQ(s_Read.calls, calls);
+}
+
 TEST_F(KitTest, PanningFollowsTheConstantPowerLawAndFrequencyResamples)
 {
     Sound* mono = FloatSound(Constant(4096, 1, 1.0f), 1);
@@ -374,6 +413,74 @@ TEST_F(KitTest, DataOfAnUnknownFormatAnswersFormatAndAMissingFileFileNotFound)
     EXPECT_EQ(kErrFileNotFound, system->CreateSound("/nonexistent/velto-kit-test.wav", 0, nullptr, &sound));
     info.size = 12;
     EXPECT_EQ(kErrInvalidParam, system->CreateSound(bytes, kModeOpenMemory, &info, &sound)) << "a record of another size";
+}
+
+// Counting memory hooks: blocks handed out and still live, per kind.
+struct HookCounts
+{
+    std::mutex lock;
+    std::map<void*, uint32_t> live;
+    std::map<uint32_t, int> allocated;
+};
+HookCounts s_Hooks;
+
+void* CountingAllocate(uint32_t size, uint32_t kind)
+{
+    void* block = std::malloc(size);
+    std::lock_guard<std::mutex> guard(s_Hooks.lock);
+    s_Hooks.live[block] = kind;
+    ++s_Hooks.allocated[kind];
+    return block;
+}
+
+void CountingFree(void* block, uint32_t)
+{
+    {
+        std::lock_guard<std::mutex> guard(s_Hooks.lock);
+        s_Hooks.live.erase(block);
+    }
+    std::free(block);
+}
+
+TEST(AudioKitMemory, TheKitsObjectsSamplesAndBuffersComeFromTheMemoryHooks)
+{
+    s_Hooks.live.clear();
+    s_Hooks.allocated.clear();
+    ASSERT_EQ(kOk, SetMemoryHooks(&CountingAllocate, nullptr, &CountingFree));
+    System* system = nullptr;
+    ASSERT_EQ(kOk, KitTest::Open(system, kOutputMemory, 8));
+    const std::vector<float> samples(2048, 0.5f);
+    CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = static_cast<uint32_t>(samples.size() * sizeof(float));
+    info.numChannels = 2;
+    info.defaultFrequency = 48000;
+    info.format = kFormatPCMFloat;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOk, system->CreateSound(reinterpret_cast<const char*>(samples.data()), kModeOpenMemory | kModeOpenRaw, &info, &sound));
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kOk, system->CreateChannelGroup("group", &group));
+    DSPDescription description{};
+    description.read = &DoubleRead;
+    DSP* dsp = nullptr;
+    ASSERT_EQ(kOk, system->CreateDSP(&description, &dsp));
+    ASSERT_EQ(kOk, group->AddDSP(dsp));
+    Channel* channel = nullptr;
+    ASSERT_EQ(kOk, system->PlaySound(-1, sound, false, &channel));
+    ASSERT_EQ(kOk, channel->SetChannelGroup(group));
+    ASSERT_EQ(kOk, system->MixBlocks(2));
+    {
+        std::lock_guard<std::mutex> guard(s_Hooks.lock);
+        // The system, the master and the new group, the sound, the channel
+        // and the unit; the sound's frames; the mix buffers.
+        EXPECT_GE(s_Hooks.allocated[kMemoryNormal], 6);
+        EXPECT_GE(s_Hooks.allocated[kMemorySample], 1);
+        EXPECT_GE(s_Hooks.allocated[kMemoryDSPBuffer], 3);
+    }
+    EXPECT_EQ(kOk, system->Release());
+    EXPECT_EQ(kOk, SetMemoryHooks(nullptr, nullptr, nullptr));
+    std::lock_guard<std::mutex> guard(s_Hooks.lock);
+    EXPECT_TRUE(s_Hooks.live.empty()) << s_Hooks.live.size() << " blocks left after the release";
 }
 
 TEST(AudioKitErrors, TextsOfTheCodes)

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
+#include "Host/AudioKit/Tests/KitFixtures.h"
 
-// The main thread creates, plays, stops and drops user streams while the
-// no-sound output's mixer thread mixes them and the stream thread feeds
-// their read callbacks: every play that started gets exactly one end.
+// The main thread creates, plays, stops and drops user streams and encoded
+// streams (some opened in the background) while the no-sound output's mixer
+// thread mixes them and the stream thread feeds their read callbacks and
+// decoders: every play that started gets exactly one end.
 namespace audiokit
 {
 namespace
@@ -51,14 +53,29 @@ TEST(AudioKitStress, StreamsPlayedStoppedAndDroppedWhileTheKitThreadsRunLoseNoEn
     info.format = kFormatPCMFloat;
     info.decodeBufferSize = 4 * 2 * 64;
     info.pcmReadCallback = &FillStream;
+    const fixtures::Bytes wav = fixtures::MakeWav(200);
+    CreateSoundInfo encoded{};
+    encoded.size = sizeof(encoded);
+    encoded.length = static_cast<uint32_t>(wav.size());
     std::deque<Sound*> live;
     int plays = 0;
     for (int round = 0; round < 10000; ++round)
     {
         Sound* sound = nullptr;
-        ASSERT_EQ(kOk, system->CreateStream(nullptr, kModeOpenUser, &info, &sound));
+        if (round % 3 == 2)
+        {
+            const uint32_t background = round % 6 == 5 ? static_cast<uint32_t>(kModeNonBlocking) : 0u;
+            ASSERT_EQ(kOk, system->CreateStream(reinterpret_cast<const char*>(wav.data()), kModeOpenMemory | background, &encoded, &sound));
+        }
+        else
+            ASSERT_EQ(kOk, system->CreateStream(nullptr, kModeOpenUser, &info, &sound));
         Channel* channel = nullptr;
-        const Result played = system->PlaySound(-1, sound, true, &channel);
+        Result played = system->PlaySound(-1, sound, true, &channel);
+        if (played == kErrNotReady)
+        {
+            live.push_back(sound); // still opening: dropped later
+            continue;
+        }
         if (played == kOk)
         {
             ++plays;

@@ -26,6 +26,8 @@ protected:
         system = nullptr;
     }
 
+public:
+    // A system on an output, set up as the fixture's.
     static Result Open(System*& out, int output, int virtualVoices, int speakerMode = kSpeakerStereo)
     {
         Result result = System::Create(&out);
@@ -42,6 +44,7 @@ protected:
         return result;
     }
 
+protected:
     // A sound of float frames (channels interleaved) at the given rate.
     Sound* FloatSound(const std::vector<float>& samples, int channels, int frequency = kRate, uint32_t mode = 0)
     {

@@ -480,3 +480,31 @@ TEST_F(MetalDeviceTest, ObjectsAliveAtTheDevicesDestructionAreReported)
     leaksBefore = 0;
 }
 } // namespace
+
+namespace
+{
+TEST_F(MetalDeviceTest, CommandBuffersReportTheirGPUTimeToCompletionHandlers)
+{
+    for (double given : {0.0, 0.5})
+    {
+        DeviceProfile profile;
+        profile.commandBufferGPUSeconds = given;
+        make(profile);
+        Ref<CommandBuffer> commands = queue->commandBuffer();
+        EXPECT_EQ(commands->GPUStartTime(), 0.0) << "nothing before completion";
+        double seen = -1.0;
+        commands->addCompletedHandler([&seen](CommandBuffer* done) { seen = done->GPUEndTime() - done->GPUStartTime(); });
+        commands->commit();
+        EXPECT_GT(commands->GPUStartTime(), 0.0);
+        EXPECT_GE(commands->GPUEndTime(), commands->GPUStartTime());
+        if (given > 0.0)
+            EXPECT_DOUBLE_EQ(seen, given);
+        else
+            EXPECT_GE(seen, 0.0) << "the execution's own duration";
+        EXPECT_EQ(device->validationErrors(), std::vector<std::string>{});
+        commands.reset();
+        queue.reset();
+        device.reset();
+    }
+}
+} // namespace

@@ -98,7 +98,8 @@ void RetainInto(mtl::Texture*& slot, mtl::Texture* texture)
 } // namespace
 
 GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue)
-    : NullGfxDevice(label), m_Device(mtl::Ref<mtl::Device>::Retain(device)), m_Context(queue), m_Throttle(kFramesInFlight)
+    : NullGfxDevice(label), m_Device(mtl::Ref<mtl::Device>::Retain(device)), m_Context(queue), m_Throttle(kFramesInFlight),
+      m_AsyncDataPool(label, "AsyncDataPool", 16, 256, 16)
 {
     m_Renderer = kGfxRendererMetal;
     m_FramesInFlight = kFramesInFlight;
@@ -134,13 +135,17 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
     ClearRandomWriteTargets();
     InvalidateState();
     ResetFrameStats();
+    m_StereoState.Initialize(&m_StereoImpl, this);
+    m_Context.SetQueueChangedCallback([](void* self) { static_cast<GfxDeviceMetalBase*>(self)->InvalidateState(); }, this);
 }
 
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
     // Completion handlers refer to the throttle: every frame must be done.
-    if (m_Context.InRenderPass())
-        m_Context.EndPass();
+    EndPassAtShutdown();
+    // Buffers complete in commit order: waiting for one more waits for all
+    // committed before (their handlers may refer to this device).
+    m_Context.EnsureCommandBuffer();
     m_Context.Submit(MetalEncodingContext::kWaitCompleted);
     m_Throttle.WaitForAllFrames();
     m_GeneralScratch.reset();
@@ -151,6 +156,61 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_RenderStates.reset();
     m_TextureState.reset();
     m_ComputePipelines.clear();
+}
+
+void GfxDeviceMetalBase::EndPassAtShutdown()
+{
+    // The surfaces of the set-up may be gone: deferred store actions are
+    // decided from the pass alone (store, or resolve where it resolves).
+    if (!m_Context.InRenderPass())
+        return;
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+    {
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            const mtl::RenderPassColorAttachment& attachment = m_PassDescriptor.colorAttachments[i];
+            if (attachment.texture && attachment.storeAction == mtl::StoreAction::Unknown)
+                encoder->setColorStoreAction(attachment.resolveTexture ? mtl::StoreAction::StoreAndMultisampleResolve
+                                                                       : mtl::StoreAction::Store,
+                                             i);
+        }
+        const mtl::RenderPassDepthStencilAttachment& depth = m_PassDescriptor.depthAttachment;
+        if (depth.texture && depth.storeAction == mtl::StoreAction::Unknown)
+            encoder->setDepthStoreAction(depth.resolveTexture ? mtl::StoreAction::MultisampleResolve : mtl::StoreAction::Store);
+        const mtl::RenderPassDepthStencilAttachment& stencil = m_PassDescriptor.stencilAttachment;
+        if (stencil.texture && stencil.storeAction == mtl::StoreAction::Unknown)
+            encoder->setStencilStoreAction(mtl::StoreAction::Store);
+    }
+    m_PassDescriptor = mtl::RenderPassDescriptor();
+    m_Context.EndPass();
+}
+
+GfxBuffer* GfxDeviceMetalBase::CreateBuffer(const GfxBufferDesc&)
+{
+    ErrorString("Can't allocate buffers from graphics jobs");
+    return nullptr;
+}
+
+void GfxDeviceMetalBase::UpdateBuffer(GfxBuffer*, const void*, uint32_t)
+{
+    ErrorString("Can't initialize buffers from graphics jobs");
+}
+
+void GfxDeviceMetalBase::DeleteBuffer(GfxBuffer*)
+{
+    ErrorString("Can't delete buffers from graphics jobs");
+}
+
+VertexDeclaration* GfxDeviceMetalBase::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    GfxDeviceMetal* main = GetMetalGfxDevice();
+    return main != nullptr ? main->GetVertexDeclaration(channels) : nullptr;
+}
+
+void GfxDeviceMetalBase::SetDynamicResolutionData(const DynamicResolutionFrameData* frame)
+{
+    if (m_FrameTiming != nullptr)
+        m_FrameTiming->SetDynamicResolutionData(frame);
 }
 
 void GfxDeviceMetalBase::InvalidateState()
@@ -380,6 +440,9 @@ void GfxDeviceMetalBase::SetInvertProjectionMatrix(bool enable)
     if (enable == m_InvertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);
+    // The stereo state's mono copies follow the flipped device projection.
+    m_StereoState.UploadMonoProjection(m_BuiltinValues.GetMatrix(kShaderMatProjection));
+    m_StereoState.UploadMonoViewProjection(m_BuiltinValues.GetMatrix(kShaderMatViewProjection));
     m_RasterDirty = m_DepthStencilDirty = true;
 }
 
@@ -529,16 +592,32 @@ void GfxDeviceMetalBase::BeginFrame()
 {
     m_InsideFrame = true;
     m_StateDirty = true;
+    if (m_FrameTimingStats && m_FrameTiming != nullptr)
+        m_FrameTiming->StampFrameStart();
 }
 
 void GfxDeviceMetalBase::EndFrame()
 {
     m_InsideFrame = false;
     m_StateDirty = true;
+    if (m_FrameTimingStats && m_FrameTiming != nullptr)
+        m_FrameTiming->StampFrameEnd();
 }
 
 void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
 {
+    // The same targets with other actions or flags: the set-up is taken in
+    // and the open pass goes on.
+    bool same = setup.depth == m_Setup.depth && setup.colorCount == m_Setup.colorCount && setup.mipLevel == m_Setup.mipLevel &&
+                setup.cubemapFace == m_Setup.cubemapFace && setup.depthSlice == m_Setup.depthSlice;
+    for (int i = 0; same && i < 8; ++i)
+        same = setup.color[i] == m_Setup.color[i];
+    if (same)
+    {
+        m_Setup = setup;
+        return;
+    }
+    ++m_Stats.draw.renderTargetChanges;
     SetRenderTargetSetup(setup, nullptr, nullptr);
 }
 
@@ -581,6 +660,7 @@ void GfxDeviceMetalBase::DestroySurfaceResources(RenderSurfaceBase* surface)
     RetainInto(metal->texture, nullptr);
     RetainInto(metal->resolveTexture, nullptr);
     RetainInto(metal->stencilTexture, nullptr);
+    RetainInto(metal->stencilResolveTexture, nullptr);
 }
 
 void GfxDeviceMetalBase::SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)
@@ -837,6 +917,14 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::Comma
     m_PendingCopies.reserve(4);
     m_Context.SetEndPassCallback(&GfxDeviceMetal::FlushPendingTextureCopiesAfterPass, this);
     CreateCommonResources();
+    const MetalShellServices& shell = GetMetalShellServices();
+    void* timing = AllocateMemory(sizeof(FrameTimingManagerMetal), alignof(FrameTimingManagerMetal), kMemGfxDevice,
+                                  kAllocateOptionNone, __FILE__, __LINE__);
+    m_FrameTiming = new (timing) FrameTimingManagerMetal(shell.displayRefreshRate);
+    m_FrameTimingManager = m_FrameTiming;
+    m_FrameTimingStats = shell.frameTimingStatsEnabled != nullptr && shell.frameTimingStatsEnabled();
+    if (m_FrameTimingStats)
+        m_Context.SetGPUTimeHandler(&GfxDeviceMetal::AccumulateGPUTime, this);
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventInitialize);
 }
 
@@ -851,6 +939,25 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_Context.SetEndPassCallback(nullptr, nullptr);
     if (s_MetalDevice == this)
         s_MetalDevice = nullptr;
+    // Every command buffer that reports GPU time has completed before the
+    // manager goes.
+    EndPassAtShutdown();
+    m_Context.EnsureCommandBuffer();
+    m_Context.Submit(MetalEncodingContext::kWaitCompleted);
+    m_Throttle.WaitForAllFrames();
+    m_Context.SetGPUTimeHandler(nullptr, nullptr);
+    m_FrameTimingManager = nullptr;
+    m_FrameTiming->~FrameTimingManagerMetal();
+    FreeMemory(m_FrameTiming, kMemGfxDevice);
+    m_FrameTiming = nullptr;
+}
+
+void GfxDeviceMetal::AccumulateGPUTime(void* device, double seconds)
+{
+    // The completed buffer's duration goes to the frame current now.
+    GfxDeviceMetal* metal = static_cast<GfxDeviceMetal*>(device);
+    if (FrameTimingManagerMetal* timing = metal->m_FrameTiming)
+        timing->AccumulateGPUTime(seconds);
 }
 
 void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -873,10 +980,26 @@ void GfxDeviceMetal::PresentFrame()
 void GfxDeviceMetal::FinishRendering()
 {
     EndRenderEncoding(false);
+    // The frame just rendered, before the ring moves on.
+    const FrameTimingManagerMetal::Entry timing = m_FrameTiming->CurrentEntry();
+    m_FrameTiming->AdvanceFrame();
+    ++m_PresentCount;
     MetalShellServices& shell = GetMetalShellServices();
     if (shell.callbackPresent != nullptr)
     {
+        // The shell schedules the present on the open command buffer; after
+        // a flush none is open, so one is opened for it.
+        m_Context.EnsureCommandBuffer();
         VeltoFrameStats stats = {};
+        const auto ticks = [](double seconds) { return seconds > 0.0 ? static_cast<uint64_t>(seconds * 1e7 + 0.5) : 0u; };
+        stats.frameTimes[0] = ticks(m_Stats.timingStart);
+        stats.frameTimes[1] = ticks(m_Stats.mainThreadFrameTime);
+        stats.frameTimes[2] = ticks(m_Stats.renderThreadFrameTime);
+        stats.frameTimes[3] = timing.frameStart;
+        stats.frameTimes[4] = timing.presentCall;
+        stats.frameTimes[5] = timing.frameEnd;
+        stats.frameTimes[6] = ticks(timing.gpuTime);
+        stats.frameCounts[0] = static_cast<int32_t>(m_PresentCount);
         const GfxDeviceStats::DrawCounters& draw = m_Stats.draw;
         stats.total0 = static_cast<uint64_t>(draw.primitives);
         stats.total1 = static_cast<uint64_t>(draw.vertices);
@@ -964,6 +1087,8 @@ GfxDevice* CreateMetalGfxDevice()
         DeleteGfxDevice(metal);
         return nullptr;
     }
+    if (shell.displaySecondCommandQueue != nullptr)
+        metal->EncodingContext().SetSecondQueue(shell.displaySecondCommandQueue(), shell.vrUsesSecondCommandQueue);
     if (shell.displayColorSurface != nullptr || shell.displayDepthSurface != nullptr)
         metal->BeginNextFrame(shell.displayColorSurface != nullptr ? shell.displayColorSurface() : nullptr,
                               shell.displayDepthSurface != nullptr ? shell.displayDepthSurface() : nullptr);

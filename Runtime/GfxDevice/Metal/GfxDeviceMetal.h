@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Host/Metal/Metal.h"
+#include "Runtime/Allocator/FixedBlockPool.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/FrameTimingManagerMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
@@ -29,9 +31,18 @@ struct RenderSurfaceMetal : RenderSurfaceBase
 {
     mtl::Texture* texture;
     // Colour: the single-sample texture a multisampled pass resolves into.
+    // Depth: the depth resolve texture (or the single-sample companion).
     mtl::Texture* resolveTexture;
     // Depth: the stencil texture.
     mtl::Texture* stencilTexture;
+    // Depth: the stencil resolve texture (or the single-sample companion).
+    mtl::Texture* stencilResolveTexture;
+    // The texture's pixel format, kept for dynamically scaled surfaces (they
+    // are re-created from it when rescaled).
+    mtl::PixelFormat pixelFormat;
+    // Depth: the engine depth format kind (0 none, 1 depth, 2 depth and
+    // stencil) the single-sample companions were made for.
+    uint32_t depthFormat;
     // Bit 2 (kMetalSurfaceSingleSampleHint): the surface is rendered
     // single-sampled where stores of multisampled contents are not possible.
     uint32_t usageHints;
@@ -39,9 +50,18 @@ struct RenderSurfaceMetal : RenderSurfaceBase
     bool drawablePending;
 };
 
+// The sample count a surface's texture gets for a requested count: at most
+// 4 (0 counts as 1), 4 where the device does not support the count.
+uint32_t MetalSurfaceSampleCount(const mtl::Device& device, uint32_t requested);
+
 constexpr uint32_t kMetalSurfaceSingleSampleHint = 4;
 
-// The frame record the shell's present callback receives.
+// The frame record the shell's present callback receives. The frame-time
+// part (frameTimes[0..6], frameCounts[0]): the device's timing start, main-
+// and render-thread frame times, then the current frame timing entry's frame
+// start, present call, frame end (100-nanosecond ticks since 1970) and GPU
+// time, all in 100-nanosecond ticks, and the present's number (from 1). The
+// rest are the frame's draw counters.
 struct VeltoFrameStats
 {
     uint64_t frameTimes[9];
@@ -65,6 +85,11 @@ struct MetalShellServices
     // The display's command queue. Null (or null answered): the device makes
     // its own queue.
     mtl::CommandQueue* (*displayCommandQueue)() = nullptr;
+    // The display's second command queue, and the VR device interface's
+    // UsesSecondCommandQueue: while it answers true, passes into the back
+    // buffer go to the second queue. Null (either): the first queue only.
+    mtl::CommandQueue* (*displaySecondCommandQueue)() = nullptr;
+    bool (*vrUsesSecondCommandQueue)() = nullptr;
     // The display's colour and depth surfaces (RenderSurfaceMetal records the
     // shell keeps). Null: no back buffer; passes into it have no texture.
     RenderSurfaceBase* (*displayColorSurface)() = nullptr;
@@ -87,6 +112,11 @@ struct MetalShellServices
     uint32_t (*osVersionValue)() = nullptr;
     float (*videoMemoryMB)() = nullptr;
     int (*activeColorGamut)() = nullptr;
+    // Player settings: whether frame timing statistics are on ("enableFrame
+    // TimingStats"; null: off), which has every command buffer report its GPU
+    // time. Display 0's refresh rate (null or 0: 60).
+    bool (*frameTimingStatsEnabled)() = nullptr;
+    float (*displayRefreshRate)() = nullptr;
 };
 VELTO_SEAM(MetalShellServices, GetMetalShellServices, "the shell's Metal display")
 
@@ -158,6 +188,23 @@ public:
     void StereoSetViewport(const RectInt& rect) { StoreViewport(rect); }
     void StereoEnableScissor() { m_ScissorEnabled = true; }
     void StereoSetScissorRect(const RectInt& rect);
+    // The command-buffer split: the work recorded so far is submitted when
+    // the open pass ends (a new command buffer follows).
+    void SplitCommandBuffer() { m_Context.SetSubmitAfterThisPass(); }
+
+    // Graphics-jobs devices (the base alone) own no buffers: creation, update
+    // and deletion are refused with an error; vertex declarations come from
+    // the main Metal device.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+
+    // The pool of 16-byte blocks asynchronous readback records come from.
+    FixedBlockPool& AsyncDataPool() { return m_AsyncDataPool; }
+    // Frame timing (null before the Metal device makes its manager).
+    FrameTimingManagerMetal* MetalFrameTiming() const { return m_FrameTiming; }
+    void SetDynamicResolutionData(const DynamicResolutionFrameData* frame) override;
 
     // The programs the next draws use, with the vertex program's first vertex
     // buffer index and whether it is a post-tessellation program.
@@ -180,6 +227,8 @@ public:
     int PassFormatId() const { return m_PassFormatId; }
 
     MetalEncodingContext& EncodingContext() { return m_Context; }
+    // The open pass's descriptor (empty without a pass).
+    const mtl::RenderPassDescriptor& CurrentPassDescriptor() const { return m_PassDescriptor; }
     mtl::Device* MetalDevice() const { return m_Device.get(); }
     const RenderTargetSetup& ActiveTargets() const { return m_Setup; }
     bool RasterStateDirty() const { return m_RasterDirty; }
@@ -190,6 +239,8 @@ public:
     MetalScratchBuffer* HeapScratch() const { return m_HeapScratch.get(); }
 
 protected:
+    // Ends an open pass without the set-up's surfaces (they may be gone).
+    void EndPassAtShutdown();
     RenderSurfaceMetal& BackBufferColorRecord() { return m_BackBufferRecords[0]; }
     RenderSurfaceMetal& BackBufferDepthRecord() { return m_BackBufferRecords[1]; }
 
@@ -206,10 +257,34 @@ protected:
     mtl::RenderPassDescriptor m_PassDescriptor;
     bool m_ResolveFlags[8] = {};
     MetalRetiredScratchEntries m_RetiredScratch;
+    FixedBlockPool m_AsyncDataPool;
+    FrameTimingManagerMetal* m_FrameTiming = nullptr;
+    bool m_FrameTimingStats = false;
     std::unique_ptr<MetalScratchBuffer> m_GeneralScratch;
     std::unique_ptr<MetalScratchBuffer> m_HeapScratch;
 
 private:
+    // The stereo-interface operations: viewport, scissor on, scissor; the
+    // active eye, the constant blocks and the stereo draw do nothing yet.
+    class StereoImpl : public ISinglePassStereoImpl
+    {
+    public:
+        explicit StereoImpl(GfxDeviceMetalBase& device) : m_Device(device) {}
+        void SetViewport(const RectInt& rect) override { m_Device.StereoSetViewport(rect); }
+        void SetEyeScissorRects(const RectInt&, const RectInt&) override { m_Device.StereoEnableScissor(); }
+        void SetScissorRect(const RectInt& rect) override { m_Device.StereoSetScissorRect(rect); }
+        void SetActiveEye(int, bool) override {}
+        void CreateConstantBlock(int, const char*, uint32_t, const void*, float, float) override {}
+        void UploadConstantBlock(int, const void*) override {}
+        void SetConstantMatrix(int, uint32_t, const Matrix4x4f&) override {}
+        void SetConstantVector(int, uint32_t, const Vector4f&) override {}
+        void Draw(const StereoDrawArguments&, bool) override {}
+
+    private:
+        GfxDeviceMetalBase& m_Device;
+    };
+    StereoImpl m_StereoImpl{*this};
+
     static mtl::RenderPipelineState* CreatePipelineForCache(const metal::PipeKey& key);
     void UpdatePassFormatId(const mtl::RenderPassDescriptor& pass);
     void ResetViewportAndScissor();
@@ -328,12 +403,34 @@ public:
     MetalTextureEntry* GetTextureEntry(TextureID id) const;
     size_t PendingTextureCopies() const { return m_PendingCopies.size(); }
 
+    // Render surfaces: the texture rendered to, a colour surface's resolve
+    // texture when multisampled, a depth surface's stencil texture and
+    // resolve textures; labels " MSAA" and " resolved".
+    bool CreateColorSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    bool CreateDepthSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer
     // (cleared when first rendered into) and the active targets.
     void BeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
 private:
+    // The surface's texture descriptor for a size (0: its own) and format.
+    mtl::TextureDescriptor SurfaceTextureDescriptor(RenderSurfaceMetal& surface, uint32_t width, uint32_t height,
+                                                    mtl::PixelFormat format);
+    // Creates the surface's texture from the descriptor when it has none or
+    // is dynamically scaled, and registers it under the texture id.
+    void CreateSurfaceTexture(RenderSurfaceMetal& surface, const mtl::TextureDescriptor& descriptor);
+    mtl::Texture* NewResolveTexture(mtl::TextureDescriptor descriptor, const mtl::Texture* twin);
+    void CreateColorTextures(RenderSurfaceMetal& surface, mtl::PixelFormat format, uint32_t width, uint32_t height);
+    void CreateDepthTextures(RenderSurfaceMetal& surface, int depthKind, uint32_t width, uint32_t height);
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
     // Before the CPU touches a buffer the GPU may write: the command buffer
     // holding the write is submitted (and, for a write still pending, the
@@ -371,6 +468,8 @@ private:
     std::map<uint32_t, mtl::Ref<mtl::Texture>> m_HandedOut;
     std::vector<std::pair<mtl::Ref<mtl::Texture>, TextureID>> m_PendingCopies;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+    uint32_t m_PresentCount = 0;
+    static void AccumulateGPUTime(void* device, double seconds);
 };
 
 // A pooled geometry buffer's scratch: each Prepare gives the buffer a fresh

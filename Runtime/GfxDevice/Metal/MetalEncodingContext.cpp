@@ -19,14 +19,51 @@ void MetalEncodingContext::SetQueue(mtl::CommandQueue* queue)
     m_Queue = mtl::Ref<mtl::CommandQueue>::Retain(queue);
 }
 
+void MetalEncodingContext::SetSecondQueue(mtl::CommandQueue* queue, bool (*usesSecondQueue)())
+{
+    m_SecondQueue = mtl::Ref<mtl::CommandQueue>::Retain(queue);
+    m_UsesSecondQueue = usesSecondQueue;
+}
+
+void MetalEncodingContext::SetQueueChangedCallback(void (*queueChanged)(void*), void* userData)
+{
+    m_QueueChanged = queueChanged;
+    m_QueueChangedUserData = userData;
+}
+
 void MetalEncodingContext::EnsureCommandBuffer()
 {
-    if (m_Main && m_QueueOfMain.get() != m_Queue.get())
+    const bool second = m_SecondQueue && m_BackBufferPass && m_UsesSecondQueue != nullptr && m_UsesSecondQueue();
+    mtl::Ref<mtl::CommandQueue> chosen = second ? m_SecondQueue : m_Queue;
+    if (m_QueueOfMain && m_Main && m_QueueOfMain.get() != chosen.get())
+    {
+        if (m_QueueChanged != nullptr)
+            m_QueueChanged(m_QueueChangedUserData);
         Submit(kWaitNone);
-    if (m_Main || !m_Queue)
+    }
+    m_QueueOfMain = chosen;
+    if (m_Main || !m_QueueOfMain)
         return;
-    m_Main = m_Queue->commandBuffer();
-    m_QueueOfMain = m_Queue;
+    m_Main = CreateCommandBuffer();
+}
+
+mtl::Ref<mtl::CommandBuffer> MetalEncodingContext::CreateCommandBuffer()
+{
+    mtl::Ref<mtl::CommandBuffer> buffer = m_QueueOfMain->commandBuffer();
+    if (buffer && m_GPUTimeHandler != nullptr)
+    {
+        void (*handler)(void*, double) = m_GPUTimeHandler;
+        void* userData = m_GPUTimeUserData;
+        buffer->addCompletedHandler([handler, userData](mtl::CommandBuffer* completed)
+                                    { handler(userData, completed->GPUEndTime() - completed->GPUStartTime()); });
+    }
+    return buffer;
+}
+
+void MetalEncodingContext::SetGPUTimeHandler(void (*handler)(void*, double), void* userData)
+{
+    m_GPUTimeHandler = handler;
+    m_GPUTimeUserData = userData;
 }
 
 void MetalEncodingContext::Submit(WaitMode wait)
@@ -77,7 +114,6 @@ void MetalEncodingContext::EndPass()
         m_SubmitAfterPass = false;
     }
     m_InRenderPass = false;
-    m_BackBufferPass = false;
     if (m_EndPassCallback)
         m_EndPassCallback(m_EndPassUserData);
 }
@@ -86,8 +122,10 @@ mtl::ComputeCommandEncoder* MetalEncodingContext::GetComputeEncoder()
 {
     if (m_Compute)
         return m_Compute;
-    if (!m_Secondary && m_Queue)
-        m_Secondary = m_Queue->commandBuffer();
+    if (!m_QueueOfMain)
+        m_QueueOfMain = m_Queue;
+    if (!m_Secondary && m_QueueOfMain)
+        m_Secondary = CreateCommandBuffer();
     m_Compute = m_Secondary ? m_Secondary->computeCommandEncoder() : nullptr;
     return m_Compute;
 }

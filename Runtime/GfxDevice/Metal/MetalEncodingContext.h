@@ -26,6 +26,14 @@ public:
     // Takes the queue later command buffers come from; a change of queue
     // submits the work recorded so far.
     void SetQueue(mtl::CommandQueue* queue);
+    // The display's second queue, taken for passes into the back buffer while
+    // `usesSecondQueue` answers true (the VR device's choice); a change of
+    // queue calls `queueChanged` (the device forgets its encoder state), then
+    // submits the work recorded so far.
+    void SetSecondQueue(mtl::CommandQueue* queue, bool (*usesSecondQueue)());
+    void SetQueueChangedCallback(void (*queueChanged)(void*), void* userData);
+    // Chooses the queue (see SetSecondQueue), then opens a command buffer on
+    // it when none is open.
     void EnsureCommandBuffer();
     // Commits the secondary then the main command buffer (an open compute
     // encoder ended first) and forgets both; waits for both, secondary first,
@@ -33,7 +41,8 @@ public:
     void Submit(WaitMode wait);
 
     // Opens the render encoder on the main command buffer; the pass renders
-    // into the back buffer when colour attachment 0 is `backBufferTexture`.
+    // into the back buffer when colour attachment 0 is `backBufferTexture`
+    // (which stays known after the pass, for the queue choice).
     mtl::RenderCommandEncoder* BeginPass(const mtl::RenderPassDescriptor& descriptor, mtl::Texture* backBufferTexture);
     // Ends the render encoder, submits when asked to after this pass, then
     // runs the end-of-pass callback.
@@ -46,8 +55,13 @@ public:
     mtl::BlitCommandEncoder* GetBlitEncoder();
     void SetSubmitAfterThisPass() { m_SubmitAfterPass = true; }
     void SetEndPassCallback(void (*callback)(void*), void* userData);
+    // While set, every new main and secondary command buffer reports its GPU
+    // duration (GPUEndTime - GPUStartTime, seconds) to the handler when it
+    // completes, on the GPU's thread.
+    void SetGPUTimeHandler(void (*handler)(void*, double), void* userData);
 
     mtl::CommandBuffer* MainCommandBuffer() const { return m_Main.get(); }
+    mtl::CommandQueue* QueueOfMainCommandBuffer() const { return m_QueueOfMain.get(); }
     mtl::CommandBuffer* SecondaryCommandBuffer() const { return m_Secondary.get(); }
     mtl::RenderCommandEncoder* RenderEncoder() const { return m_Render; }
     bool InRenderPass() const { return m_InRenderPass; }
@@ -56,6 +70,10 @@ public:
 private:
     mtl::Ref<mtl::CommandQueue> m_Queue;
     mtl::Ref<mtl::CommandQueue> m_QueueOfMain;
+    mtl::Ref<mtl::CommandQueue> m_SecondQueue;
+    bool (*m_UsesSecondQueue)() = nullptr;
+    void (*m_QueueChanged)(void*) = nullptr;
+    void* m_QueueChangedUserData = nullptr;
     mtl::Ref<mtl::CommandBuffer> m_Main;
     mtl::Ref<mtl::CommandBuffer> m_Secondary;
     mtl::RenderCommandEncoder* m_Render = nullptr;
@@ -65,6 +83,10 @@ private:
     bool m_SubmitAfterPass = false;
     void (*m_EndPassCallback)(void*) = nullptr;
     void* m_EndPassUserData = nullptr;
+    void (*m_GPUTimeHandler)(void*, double) = nullptr;
+    void* m_GPUTimeUserData = nullptr;
+
+    mtl::Ref<mtl::CommandBuffer> CreateCommandBuffer();
 };
 
 // At most `framesInFlight` frames (4 for the device) between submission and

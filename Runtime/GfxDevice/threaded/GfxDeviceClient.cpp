@@ -760,6 +760,30 @@ void GfxDeviceClient::BeginFrame()
     m_AsyncUploadFence = m_Backend->GetBackendFrameValue();
 }
 
+bool GfxDeviceClient::IsDeviceUsable()
+{
+    return m_Backend == nullptr || GfxDeviceClientForwarding::IsDeviceUsable();
+}
+
+bool GfxDeviceClient::RecoverUnusableDevice()
+{
+    if (IsDeviceUsable())
+        return true;
+    GfxDevice::SyncFrameWork(*this);
+    const bool frameWasOpen = m_InsideFrame;
+    if (frameWasOpen)
+        EndFrame();
+    BeginThreadAccess();
+    const bool recovered = m_Backend->RecoverUnusableDevice();
+    EndThreadAccess();
+    if (frameWasOpen && recovered)
+    {
+        BeginFrame();
+        return true;
+    }
+    return recovered;
+}
+
 void GfxDeviceClient::EndFrame()
 {
     if (!m_InsideFrame)

@@ -159,6 +159,8 @@ public:
     void EndThreadAccess() override;
     uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }
     bool IsValidFrame() override;
+    bool IsDeviceUsable() override;
+    bool RecoverUnusableDevice() override;
     void PresentFrame() override;
     void BeginFrame() override;
     void EndFrame() override;

@@ -46,7 +46,6 @@ class AnimationClip;
 class MeshCollider;
 class FixedJoint;
 class VeltoConnectSettings;
-class AudioManager;
 class Physics2DSettings;
 class FlareLayer;
 class AnimatorController;
@@ -145,7 +144,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(MeshCollider, 64, "Physics", Collider, ""),
     VELTO_CLASS_NO_FACTORY(FixedJoint, 138, "Physics", Joint, "Velto"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(AudioManager, 11, "Audio"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),

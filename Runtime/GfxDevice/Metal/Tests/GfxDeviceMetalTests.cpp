@@ -97,10 +97,11 @@ TEST_F(GfxDeviceMetalTest, ViewportAndScissorReachAnOpenPass)
     EXPECT_TRUE(metal->IsScissorEnabled()) << "enabled again";
     EXPECT_EQ(Calls("setScissorRect:").back(), "setScissorRect: 1 1 3 3") << "cut to the attachment";
 
-    metal->SetSinglePassStereo(1);
+    metal->SetSinglePassStereo(1); // the stereo state sends its eye viewport
+    const size_t sent = Calls("setViewport:").size();
     metal->SetViewport(RectInt(0, 0, 1, 1));
     EXPECT_EQ(metal->GetViewport(), RectInt(0, 0, 1, 1));
-    EXPECT_EQ(Calls("setViewport:").size(), 1u) << "stereo mode 1 stores without encoding";
+    EXPECT_EQ(Calls("setViewport:").size(), sent) << "stereo mode 1 stores without encoding";
     metal->SetSinglePassStereo(0);
     metal->FlushCommands();
 }

@@ -421,6 +421,49 @@ TEST_F(GfxDeviceClientTest, UnthreadedClientHasNoFences)
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpInsertCPUFence), 0);
 }
 
+// A lost device: the frame is closed around the back end's recovery and
+// opened again only when it recovered.
+TEST_F(GfxDeviceClientTest, RecoveryClosesAndReopensTheFrame)
+{
+    struct Case
+    {
+        bool usable;
+        bool recovers;
+        bool answer;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, false, true, {"IsDeviceUsable()"}},
+        {false, true, true, {"IsDeviceUsable()", "EndFrame()", "RecoverUnusableDevice()", "BeginFrame()"}},
+        {false, false, false, {"IsDeviceUsable()", "EndFrame()", "RecoverUnusableDevice()"}},
+    };
+    for (int mode : {1, 2})
+    {
+        for (const Case& c : cases)
+        {
+            GfxDeviceClient* client = CreateClient(mode);
+            ASSERT_NE(client, nullptr);
+            s_Backend->SetAnswer(kGfxOpIsDeviceUsable, c.usable);
+            s_Backend->SetAnswer(kGfxOpRecoverUnusableDevice, c.recovers);
+            client->BeginFrame();
+            Drain(*client);
+            s_Backend->ClearLog();
+            EXPECT_EQ(client->RecoverUnusableDevice(), c.answer) << mode;
+            EXPECT_EQ(client->IsInsideFrame(), c.answer) << mode;
+            Drain(*client);
+            std::vector<std::string> calls;
+            for (const core::string& line : s_Backend->GetOuterCallLines())
+            {
+                const std::string text(line.c_str());
+                if (text == "IsDeviceUsable()" || text == "EndFrame()" || text == "RecoverUnusableDevice()" || text == "BeginFrame()")
+                    calls.push_back(text);
+            }
+            EXPECT_EQ(calls, c.calls) << mode << " usable " << c.usable;
+            DestroyDevice();
+        }
+    }
+}
+
 void SleepOnRenderThread(GfxDevice&, bool onRenderThread)
 {
     if (onRenderThread)

@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 37u);
+    ASSERT_EQ(count, 36u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 59u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 59u);
+    ASSERT_EQ(composedClasses, 60u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 60u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,7 +196,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 59);
+    EXPECT_EQ(built, 60);
     EXPECT_EQ(withFactory, 58);
 
     size_t internalCallCount = 0;
@@ -218,14 +218,14 @@ TEST(ClassListTest, FiguresOfThisBuild)
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
 {
     EnsureEngineClassesForTests();
-    const Type* audioManager = FindTypeByPersistentTypeID(11);
-    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), audioManager);
+    const Type* physics2DSettings = FindTypeByPersistentTypeID(19);
+    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), physics2DSettings);
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->GetType(), audioManager);
-    EXPECT_TRUE(manager->IsDerivedFrom(audioManager));
-    EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), manager);
+    EXPECT_EQ(manager->GetType(), physics2DSettings);
+    EXPECT_TRUE(manager->IsDerivedFrom(physics2DSettings));
+    EXPECT_EQ(GetManagerFromSlot(kPhysics2DSettingsSlot), manager);
     Object::DeleteInstance(manager);
-    EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), nullptr);
+    EXPECT_EQ(GetManagerFromSlot(kPhysics2DSettingsSlot), nullptr);
 
     // A class whose owner has not landed has its record and no factory.
     EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("GUILayer")), nullptr);

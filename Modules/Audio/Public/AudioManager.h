@@ -1,0 +1,315 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Seam.h"
+
+class SoundManager;
+
+// What the manager asks of an audio source on its lists; the source
+// component owns one and answers for itself. The defaults stand for a source
+// with no channel.
+class AudioSourceLink
+{
+public:
+    virtual ~AudioSourceLink() = default;
+    // Whether the source's kit channel exists.
+    virtual bool HasChannel() const { return false; }
+    // The DSP-clock start of the source's channel (through its wrapper).
+    virtual void SetChannelStartDelay(uint32_t high, uint32_t low)
+    {
+        (void)high;
+        (void)low;
+    }
+    virtual void SetHasScheduledStart(bool scheduled) { (void)scheduled; }
+    virtual void UpdatePauseState() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+
+    ListNode<AudioSourceLink> activeNode{this};
+    ListNode<AudioSourceLink> scheduleNode{this};
+    // Seconds: > 0 an absolute start on the clock without paused time, < 0
+    // that many seconds after now, 0 at once.
+    double scheduledDelay = 0.0;
+};
+
+// The same for a listener: its per-frame and fixed-step operations.
+class AudioListenerLink
+{
+public:
+    virtual ~AudioListenerLink() = default;
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    // The listener's world-to-local matrix.
+    virtual Matrix4x4f GetWorldToLocalMatrix() const { return Matrix4x4f::identity; }
+
+    ListNode<AudioListenerLink> node{this};
+};
+
+// Which kit output the manager's output type 0 ("let the kit choose")
+// opens. In a windowed run the kit's device output; otherwise no device at
+// all, so that a start falls back to the no-sound output. Tests put the
+// memory output (and its stand-in device's refusals) in its place.
+class AudioOutputServices
+{
+public:
+    static constexpr int kNoDevice = -1;
+    virtual ~AudioOutputServices() = default;
+    virtual int DefaultOutput();
+    // Called on every kit system the manager has just created.
+    virtual void PrepareSystem(audiokit::System& system) { (void)system; }
+};
+VELTO_SEAM(AudioOutputServices, GetAudioOutputServices, "(tests)")
+
+// The project's audio settings (manager slot 3) and the owner of the audio
+// kit: its system, the master group, the four engine groups
+// "FX_IgnoreVol", "FX_UseVol", "NoFX_IgnoreVol", "NoFX_UseVol", the
+// "MasterDSP" unit and the sound manager. Starts the kit on load, runs every
+// frame, keeps the pause clock and the registries of audio objects.
+//
+// Threads: main thread. The kit calls the memory and file hooks on its own
+// threads; they touch no manager state.
+class AudioManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
+
+public:
+    static constexpr int32_t kPersistentTypeID = 11;
+
+    AudioManager(MemLabelId label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void PrepareForDestruction() override;
+
+    // Settings.
+    float GetVolume() const { return m_Volume; }
+    void SetVolume(float volume) { m_Volume = volume; }
+    float GetRolloffScale() const { return m_RolloffScale; }
+    float GetDopplerFactor() const { return m_DopplerFactor; }
+    int32_t GetSpeakerModeSetting() const { return m_DefaultSpeakerMode; }
+    void SetSpeakerModeSetting(int32_t mode) { m_DefaultSpeakerMode = mode; }
+    int32_t GetSampleRateSetting() const { return m_SampleRate; }
+    void SetSampleRateSetting(int32_t rate) { m_SampleRate = rate; }
+    int32_t GetDSPBufferSize() const { return m_DSPBufferSize; }
+    int32_t GetRequestedDSPBufferSize() const { return m_RequestedDSPBufferSize; }
+    void SetRequestedDSPBufferSize(int32_t length) { m_RequestedDSPBufferSize = length; }
+    int32_t GetVirtualVoiceCount() const { return m_VirtualVoiceCount; }
+    void SetVirtualVoiceCount(int32_t count) { m_VirtualVoiceCount = count; }
+    int32_t GetRealVoiceCount() const { return m_RealVoiceCount; }
+    void SetRealVoiceCount(int32_t count) { m_RealVoiceCount = count; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    const core::string& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+    void SetSpatializerPlugin(const core::string& name) { m_SpatializerPlugin = name; }
+    const core::string& GetAmbisonicDecoderPlugin() const { return m_AmbisonicDecoderPlugin; }
+    void SetAmbisonicDecoderPlugin(const core::string& name) { m_AmbisonicDecoderPlugin = name; }
+
+    // The kit and what the manager made on it (null without a system).
+    audiokit::System* GetFMODSystem() const { return m_FMODSystem; }
+    audiokit::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
+    audiokit::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
+    audiokit::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
+    audiokit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
+    audiokit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
+    audiokit::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    bool IsEmulatedOutput() const { return m_IsEmulatedOutput; }
+    uint32_t GetDefaultDSPBufferLength() const { return m_DefaultDSPBufferLength; }
+    const core::string& GetLastErrorText() const { return m_LastErrorText; }
+    int32_t GetLastErrorCode() const { return m_LastErrorCode; }
+
+    // Start-up and shut-down of the kit.
+    bool StartSoundSystem(int outputType);
+    bool OpenOutput(bool forceDriverRate, int outputType);
+    void CloseSoundSystem();
+    void RerouteReverbDSPs();
+    // True for result 0; otherwise records the failure and logs
+    // "%s: \"%s\" (%d)" (message, error text, code).
+    bool CheckFMODResult(int result, const char* message);
+
+    // The frame.
+    void Update();
+    void FixedUpdate();
+    void SetPause(bool paused);
+    void SetPausedByPlayer(bool paused);
+    bool IsPaused() const { return m_IsPaused; }
+    bool IsPausedByPlayer() const { return m_IsPausedByPlayer; }
+    void UpdatePauseState();
+    void StartScheduledSources();
+    void ScheduleSource(AudioSourceLink& source, double delay);
+    void AddActiveSource(AudioSourceLink& source) { m_Sources.push_back(source.activeNode); }
+    void RemoveSource(AudioSourceLink& source);
+    void AddListener(AudioListenerLink& listener) { m_Listeners.push_back(listener.node); }
+    void RemoveListener(AudioListenerLink& listener) { listener.node.RemoveFromList(); }
+    AudioListenerLink* GetActiveListener();
+    // Kit listener 0 takes the attributes; the manager keeps the newest
+    // listener's world-to-local matrix.
+    void UpdateListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward);
+    const Matrix4x4f& GetListenerMatrix() const { return m_ListenerMatrix; }
+    uint64_t GetDSPClock() const;
+    int GetOutputSampleRate() const;
+    int GetDriverCount() const;
+    int GetDSPBufferLength() const;
+    uint64_t GetPausedClockTotal() const { return m_PausedClockTotal; }
+    uint64_t GetPauseStartClock() const { return m_PauseStartClock; }
+    List<ListNode<AudioSourceLink>>& GetActiveSources() { return m_Sources; }
+    List<ListNode<AudioSourceLink>>& GetScheduledSources() { return m_ScheduledSources; }
+
+    // The plug-in names in use (no definitions are registered yet: empty).
+    core::string GetSpatializerName();
+    core::string GetAmbisonicDecoderName(uint32_t kindFlags);
+
+    // The host state record shared with effect units; "MasterDSP" moves its
+    // clock on the kit's mixer thread.
+    struct HostState
+    {
+        std::atomic<uint64_t> dspClock{0};
+        uint32_t flags = 0;
+        uint32_t sampleRate = 0;
+        uint32_t dspBufferLength = 0;
+    };
+    const HostState& GetHostState() const { return m_HostState; }
+    void AdvanceHostClock(uint32_t frames) { m_HostState.dspClock.fetch_add(frames, std::memory_order_relaxed); }
+
+    // Device changes and the configuration notification.
+    static audiokit::Result SystemCallback(audiokit::System* system, int type, void* data1, void* data2);
+    // Makes the driver with that GUID (16 bytes; null or zero: driver 0) the
+    // kit's output driver.
+    bool SelectOutputDevice(const uint8_t* guid);
+    void SetInputDevice(const uint8_t* guid);
+    const uint8_t* GetOutputDeviceGUID() const { return m_OutputDeviceGUID; }
+    const uint8_t* GetInputDeviceGUID() const { return m_InputDeviceGUID; }
+    void ResetSoundSystem();
+    void DispatchConfigurationChanged();
+    bool StopAudioRender();
+    void ApplyDeferredDeviceChange();
+    bool IsResetRequested() const { return m_ResetRequested; }
+    bool IsConfigurationChangePending() const { return m_ConfigurationChanged; }
+    bool IsDeviceChangePending() const { return m_DeviceWasChanged; }
+
+    // Whether the kit mixes the output (the memory output in tests mixes on
+    // request).
+    int GetOpenedOutput() const;
+
+private:
+    void ApplyVolumeAndSettings();
+
+    // Settings, in transfer order.
+    float m_Volume = 1.0f;
+    float m_RolloffScale = 1.0f;
+    float m_DopplerFactor = 1.0f;
+    int32_t m_DefaultSpeakerMode = 2;
+    int32_t m_SampleRate = 0;
+    int32_t m_DSPBufferSize = 0;
+    int32_t m_VirtualVoiceCount = 512;
+    int32_t m_RealVoiceCount = 32;
+    core::string m_SpatializerPlugin;
+    core::string m_AmbisonicDecoderPlugin;
+    bool m_DisableAudio = false;
+    bool m_VirtualizeEffects = true;
+    int32_t m_RequestedDSPBufferSize = 0;
+
+    // The kit.
+    audiokit::System* m_FMODSystem = nullptr;
+    audiokit::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
+    audiokit::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;
+    audiokit::ChannelGroup* m_ChannelGroup_FX_UseVolume = nullptr;
+    audiokit::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
+    audiokit::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
+    audiokit::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
+    int m_RendererOutputKind = 0;
+    int m_OutputKind = 0;
+
+    float m_VolumeApplied = 1.0f;
+    bool m_IsPaused = false;
+    bool m_IsPausedByPlayer = false;
+    uint64_t m_PausedClockTotal = 0;
+    uint64_t m_PauseStartClock = 0;
+    uint32_t m_DriverCaps = 0;
+    int32_t m_DriverSpeakerMode = 2;
+    int32_t m_DriverSystemRate = 0;
+    struct AudioOutputSettings
+    {
+        int32_t speakerMode = 2;
+        int32_t sampleRate = 0;
+        int32_t dspBufferLength = 0;
+        int32_t virtualVoices = 512;
+        int32_t realVoices = 32;
+        int32_t requestedDSPBufferLength = 0;
+    } m_Applied;
+    uint32_t m_DefaultDSPBufferLength = 0;
+    core::string m_LastErrorText;
+    int32_t m_LastErrorCode = 0;
+    bool m_IsEmulatedOutput = false;
+    bool m_IsRecordingOutput = false;
+    bool m_ResetRequested = false;
+    bool m_ConfigurationChanged = false;
+    bool m_DeviceWasChanged = false;
+    int32_t m_ConfigurationCallbackDepth = 0;
+    uint8_t m_OutputDeviceGUID[16] = {};
+    uint8_t m_InputDeviceGUID[16] = {};
+    bool m_DeferredDeviceChange = false;
+    uint8_t m_DeferredDeviceGUID[16] = {};
+    // The normal output to switch back to when a recording ends.
+    int m_SavedOutputKind = 0;
+    int m_SavedDriver = 0;
+    HostState m_HostState;
+    Matrix4x4f m_ListenerMatrix = Matrix4x4f::identity;
+    struct SessionRecord
+    {
+        int32_t category = 1;
+        uint8_t forceSpeaker = 0;
+        uint8_t mixWithOthers = 1;
+    } m_Session;
+
+    List<ListNode<AudioSourceLink>> m_Sources;
+    List<ListNode<AudioListenerLink>> m_Listeners;
+    List<ListNode<AudioSourceLink>> m_ScheduledSources;
+
+public:
+    const SessionRecord& GetSessionRecord() const { return m_Session; }
+};
+
+// The manager in slot 3, or null.
+AudioManager* GetAudioManager();
+
+void RegisterClass_AudioManager(const char* moduleName);
+
+template <class TransferFunction> void AudioManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_RolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+    transfer.Transfer(m_DefaultSpeakerMode, "Default Speaker Mode");
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
+    transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
+    transfer.Transfer(m_SpatializerPlugin, "m_SpatializerPlugin");
+    transfer.Align();
+    transfer.Transfer(m_AmbisonicDecoderPlugin, "m_AmbisonicDecoderPlugin");
+    transfer.Align();
+    transfer.Transfer(m_DisableAudio, "m_DisableAudio");
+    transfer.Transfer(m_VirtualizeEffects, "m_VirtualizeEffects");
+    transfer.Align();
+    transfer.Transfer(m_RequestedDSPBufferSize, "m_RequestedDSPBufferSize");
+    // Version 1 kept only the length in effect: it was the one asked for.
+    if (transfer.IsStoredVersionAtMost(1))
+        m_RequestedDSPBufferSize = m_DSPBufferSize;
+}

@@ -1,0 +1,258 @@
+#include "Modules/Audio/Public/AudioModule.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Logging/MainThread.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/PlayerPauseServices.h"
+
+namespace
+{
+class AudioModuleInterface final : public IAudio
+{
+public:
+    void SetPause(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManager())
+            manager->SetPause(paused);
+    }
+    void SetPausedByPlayer(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManager())
+            manager->SetPausedByPlayer(paused);
+    }
+    void FixedUpdate() override
+    {
+        if (AudioManager* manager = GetAudioManager())
+            manager->FixedUpdate();
+    }
+    void Update() override
+    {
+        if (AudioManager* manager = GetAudioManager())
+            manager->Update();
+        if (SoundManager* sounds = GetSoundManager())
+            sounds->Update();
+    }
+    uint64_t GetDSPClock() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager != nullptr ? manager->GetDSPClock() : 0;
+    }
+    int GetOutputSampleRate() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager != nullptr ? manager->GetOutputSampleRate() : 0;
+    }
+    int GetDSPBufferLength() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager != nullptr ? manager->GetDSPBufferLength() : 0;
+    }
+    // No video textures exist in this engine yet: the list is empty.
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void VideoTextureHookA() override {}
+    void VideoTextureHookB() override {}
+    // Clips from downloads come with the clip asset.
+    AudioClip* CreateAudioClipFromStream(IWWWStream*, const char*, bool, bool, int) override { return nullptr; }
+    bool IsAudioTypeKnown(const char* text) override
+    {
+        if (text == nullptr)
+            return false;
+        char lower[8] = {};
+        const size_t length = std::strlen(text);
+        if (length >= sizeof(lower))
+            return false;
+        for (size_t i = 0; i < length; ++i)
+            lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        for (const char* known : {"ogg", "wav", "it", "xm", "s3m", "mod"})
+            if (std::strcmp(lower, known) == 0)
+                return true;
+        return false;
+    }
+    // Script filters come with the script filter unit.
+    audiokit::DSP* GetFilterDSP(void*) override { return nullptr; }
+    void* CreateCustomFilter(void*) override { return nullptr; }
+    void DeleteCustomFilter(void*) override {}
+    audiokit::DSP* GetExistingFilterDSP(void*) override { return nullptr; }
+    void SetFilterBypass(audiokit::DSP* dsp, bool bypass) override
+    {
+        if (dsp != nullptr)
+            dsp->SetBypass(bypass);
+    }
+    void Reserved0() override {}
+    void Reserved1() override {}
+    void Reserved2() override {}
+    void ApplyManagerSettings(int loadMode) override
+    {
+        if (AudioManager* manager = GetAudioManager())
+            manager->AwakeAfterLoad(static_cast<AwakeFromLoadMode>(loadMode));
+    }
+    bool SelectOutputDevice(const uint8_t*) override { return false; }
+    void SetInputDevice(const uint8_t*) override {}
+    int GetOutputDriverCount() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager != nullptr ? manager->GetDriverCount() : 0;
+    }
+    bool IsAudioDisabled() override
+    {
+        AudioManager* manager = GetAudioManager();
+        return manager == nullptr || manager->IsAudioDisabled();
+    }
+};
+
+bool s_Created = false;
+AudioModuleInterface* s_Interface = nullptr;
+AudioModule::Callback s_FixedUpdate = nullptr;
+AudioModule::Callback s_Update = nullptr;
+AudioModule::Callback s_VideoTextures = nullptr;
+
+void FixedUpdateCallback()
+{
+    if (GetCachedWorldPlayingFlag())
+        if (IAudio* audio = GetAudioInterface())
+            audio->FixedUpdate();
+}
+
+// A player pause change made off the main thread (the shell's pause entries
+// only warn there and go on), handed to audio at its next main-thread update:
+// audio belongs to the main thread and stops the process on any other.
+// -1 when none is pending, else 0 or 1.
+std::atomic<int> s_PendingPlayerPause{-1};
+
+void ApplyPendingPlayerPause(IAudio& audio)
+{
+    const int pending = s_PendingPlayerPause.exchange(-1);
+    if (pending >= 0)
+        audio.SetPausedByPlayer(pending != 0);
+}
+
+void UpdateCallback()
+{
+    if (IAudio* audio = GetAudioInterface())
+    {
+        ApplyPendingPlayerPause(*audio);
+        audio->Update();
+    }
+}
+
+void VideoTexturesCallback()
+{
+    if (IsFrameRenderingEnabled())
+        if (IAudio* audio = GetAudioInterface())
+            audio->UpdateVideoTextures();
+}
+
+// The player-loop systems run the stored callbacks.
+void AudioFixedUpdateSystem()
+{
+    if (s_FixedUpdate != nullptr)
+        s_FixedUpdate();
+}
+
+void UpdateAudioSystem()
+{
+    if (s_Update != nullptr)
+        s_Update();
+}
+
+void UpdateVideoTexturesSystem()
+{
+    if (s_VideoTextures != nullptr)
+        s_VideoTextures();
+}
+
+// The player's pause and quit.
+class PlayerAudio final : public IPlayerAudio
+{
+public:
+    void SetPaused(bool paused) override
+    {
+        IAudio* audio = GetAudioInterface();
+        if (audio == nullptr)
+            return;
+        if (!CurrentThreadIsMainThread())
+        {
+            s_PendingPlayerPause.store(paused ? 1 : 0);
+            return;
+        }
+        s_PendingPlayerPause.store(-1);
+        audio->SetPausedByPlayer(paused);
+    }
+    void OnPlayerQuit() override
+    {
+        if (IAudio* audio = GetAudioInterface())
+            audio->StopVideoTextures();
+    }
+};
+PlayerAudio s_PlayerAudio;
+
+void InstallPlayerAudio()
+{
+    Seam<IPlayerAudio>::Install(&s_PlayerAudio);
+}
+} // namespace
+
+namespace AudioModule
+{
+void Create()
+{
+    if (s_Created)
+        return;
+    s_Created = true;
+    void* memory = VELTO_MALLOC_ALIGNED(kMemAudio, sizeof(AudioModuleInterface), 16);
+    s_Interface = new (memory) AudioModuleInterface();
+    SetAudioInterface(s_Interface);
+    s_FixedUpdate = &FixedUpdateCallback;
+    s_Update = &UpdateCallback;
+    s_VideoTextures = &VideoTexturesCallback;
+}
+
+void Destroy()
+{
+    if (!s_Created)
+        return;
+    s_Created = false;
+    s_FixedUpdate = nullptr;
+    s_Update = nullptr;
+    s_VideoTextures = nullptr;
+    SetAudioInterface(nullptr);
+    s_Interface->~AudioModuleInterface();
+    FreeMemory(s_Interface, kMemAudio);
+    s_Interface = nullptr;
+}
+
+Callback GetFixedUpdateCallback()
+{
+    return s_FixedUpdate;
+}
+Callback GetUpdateCallback()
+{
+    return s_Update;
+}
+Callback GetVideoTexturesCallback()
+{
+    return s_VideoTextures;
+}
+} // namespace AudioModule
+
+void RegisterAudioModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Audio", &AudioModule::Create, &AudioModule::Destroy);
+    registration.AddClass(&RegisterClass_AudioManager);
+    registration.JoinPlayerLoopSystem("FixedUpdate/AudioFixedUpdate", &AudioFixedUpdateSystem);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);
+    registration.FillSeamAtPlayerStart(&InstallPlayerAudio);
+}
