@@ -72,7 +72,7 @@ for f in files:
     with open(os.path.join(root, f), errors="replace") as handle:
         sources[f] = strip_comments(handle.read())
 
-declaration = re.compile(r'^\s*VELTO_SEAM(?:_FILLED|_DEFAULT|_SHARED|_SHARED_DEFAULT)?\(\s*([\w:]+)\s*,\s*(\w+)\s*,\s*"([^"]*)"\s*\)', re.M)
+declaration = re.compile(r'^\s*VELTO_SEAM(?:_FILLED|_DEFAULT|_SHARED|_SHARED_DEFAULT|_OPTIONAL)?\(\s*([\w:]+)\s*,\s*(\w+)\s*,\s*"([^"]*)"\s*\)', re.M)
 seams = []
 for f, text in sources.items():
     if f in ("Runtime/Utilities/Seam.h", "Runtime/Utilities/Tests/SeamTests.cpp"):

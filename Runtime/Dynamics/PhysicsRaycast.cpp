@@ -6,7 +6,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -415,12 +415,12 @@ void CreatePhysicsRaycastInterface()
         return;
     void* memory = AllocateMemory(sizeof(PhysXRaycast), alignof(PhysXRaycast), kMemPhysics, kAllocateOptionNone, __FILE__, __LINE__);
     s_RaycastInterface = new (memory) PhysXRaycast();
-    SetRaycastInterface(s_RaycastInterface);
+    Seam<IRaycast>::Install(s_RaycastInterface);
 }
 
 void DestroyPhysicsRaycastInterface()
 {
-    SetRaycastInterface(nullptr);
+    Seam<IRaycast>::Install(nullptr);
     if (s_RaycastInterface == nullptr)
         return;
     s_RaycastInterface->~PhysXRaycast();

@@ -47,6 +47,10 @@
 //     keeps alive while it is installed; the getter answers it const), and a
 //     guard publishes its own copy of the table. A shared seam may have a
 //     default too (VELTO_SEAM_SHARED_DEFAULT).
+//   - VELTO_SEAM_OPTIONAL: a shared interface seam for a module its callers
+//     can do without: no null default (the interface may be abstract); the
+//     getter answers the installed provider or null, and the caller skips
+//     the feature on null.
 //
 // Threads: other seams are installed at start-up and overridden in tests on
 // the main thread; other threads read them only after installation (a thread
@@ -135,6 +139,13 @@ public:
             SharedTable().store(table, std::memory_order_release);
         else
             Table() = table != nullptr ? *table : Initial();
+    }
+
+    // Interface seams: the installed provider, or null.
+    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0>
+    static T* Installed() noexcept
+    {
+        return LoadInstalled();
     }
 
     // Interface and shared table seams: whether a provider or table is
@@ -362,3 +373,19 @@ private:
         return true;                                                                                                                       \
     }                                                                                                                                      \
     VELTO_SEAM_DEFAULT(Type, Getter, waits)
+
+// As VELTO_SEAM_SHARED, for an interface seam without a null default: the
+// getter answers the installed provider, or null while none is installed.
+#define VELTO_SEAM_OPTIONAL(Type, Getter, waits)                                                                                           \
+    constexpr const char* SeamWaits(const Type*) noexcept                                                                                  \
+    {                                                                                                                                      \
+        return waits;                                                                                                                      \
+    }                                                                                                                                      \
+    constexpr bool SeamShared(const Type*) noexcept                                                                                        \
+    {                                                                                                                                      \
+        return true;                                                                                                                       \
+    }                                                                                                                                      \
+    inline Type* Getter() noexcept                                                                                                         \
+    {                                                                                                                                      \
+        return Seam<Type>::Installed();                                                                                                    \
+    }

@@ -2,7 +2,6 @@
 
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"

@@ -9,7 +9,6 @@
 #include "Modules/IMGUI/GUIWindows.h"
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ModuleRegistration.h"

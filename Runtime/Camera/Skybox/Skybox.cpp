@@ -4,7 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightShaderSetup.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"

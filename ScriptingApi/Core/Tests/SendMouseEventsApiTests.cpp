@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Export/GUILayer.bindings.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Camera/Camera/Camera.h"
@@ -86,8 +85,7 @@ protected:
         CreateRenderManager();
         InputManager::InitializeClass();
         m_Input = CreateObjectFromCode<InputManager>();
-        m_SavedRaycast = GetRaycastInterface();
-        SetRaycastInterface(&m_Physics);
+        m_RaycastSeam.Install(&m_Physics);
         apitest::CursorScript::Received().clear();
         // A frame with nothing under the pointer and the button up forgets
         // what earlier tests left in the statics.
@@ -98,7 +96,6 @@ protected:
     {
         m_Physics.target = nullptr;
         Frame(false);
-        SetRaycastInterface(m_SavedRaycast);
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         ScriptingApiTest::TearDown();
@@ -143,7 +140,7 @@ protected:
     InputManager* m_Input = nullptr;
     Vector2f m_Pointer{512.0f, 384.0f};
     OneObjectRaycast m_Physics;
-    IRaycast* m_SavedRaycast = nullptr;
+    Seam<IRaycast>::ScopedOverride m_RaycastSeam;
 };
 
 TEST_F(SendMouseEventsTest, PressDragAndReleaseOverOneObjectSendTheSevenMessagesInOrder)

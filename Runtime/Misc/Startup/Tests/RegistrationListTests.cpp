@@ -12,7 +12,7 @@
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
