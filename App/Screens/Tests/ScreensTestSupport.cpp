@@ -334,7 +334,7 @@ void ScreensTest::SetUp()
     s_Touches.clear();
     m_PlayerHooksSeam->touchCount = &ScreensTouchCount;
     m_PlayerHooksSeam->copyTouch = &ScreensCopyTouch;
-    SetMainDisplaySizeQuery(&ScreensScreenSize);
+    m_ScreenManagerServicesSeam->mainDisplaySize = &ScreensScreenSize;
     ScreenManager::Create();
     CreateRenderManager();
     Canvas::InitializeClass();
@@ -348,7 +348,6 @@ void ScreensTest::TearDown()
     Canvas::CleanupClass();
     DestroyRenderManager();
     ScreenManager::Destroy();
-    SetMainDisplaySizeQuery(nullptr);
     s_Touches.clear();
     Object::DeleteInstance(m_Input);
     InputManager::CleanupClass();

@@ -99,6 +99,7 @@ class ScreensTest : public ::testing::Test
 {
     // The touch queries the fixture answers.
     Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 
 protected:
     void SetUp() override;

@@ -308,7 +308,8 @@ public:
 TEST_F(GUIManagerTest, WithTheCursorLockedTheMouseIsFarOutside)
 {
     TestBehaviour& script = Add("script", 1, false);
-    SetPlatformScreenManagerMaker([]() -> ScreenManager* { return new TestScreen(); });
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->makePlatformScreenManager = []() -> ScreenManager* { return new TestScreen(); };
     ScreenManager::Create();
     InputEventData click = Event(kGUIEventMouseDown);
     click.mousePosition[0] = 12.0f;
@@ -317,7 +318,6 @@ TEST_F(GUIManagerTest, WithTheCursorLockedTheMouseIsFarOutside)
     GetScreenManager()->SetRequestedCursorLock(1);
     Manager().DoGUIEvent(click, true);
     ScreenManager::Destroy();
-    SetPlatformScreenManagerMaker(nullptr);
     EXPECT_EQ(script.mouse, (std::vector<std::pair<float, float>>{{12.0f, 34.0f}, {-10000.0f, -10000.0f}}));
 }
 

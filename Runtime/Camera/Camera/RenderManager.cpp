@@ -469,7 +469,7 @@ void InstallRenderManagerHooks()
     GraphicsSettingsServices& graphics = GetGraphicsSettingsServices();
     graphics.createRenderManager = &CreateRenderManager;
     graphics.destroyRenderManager = &DestroyRenderManager;
-    SetScreenCameraAspectReset(&RenderManagerResetScreenAspects);
+    GetScreenManagerServices().resetCameraAspects = &RenderManagerResetScreenAspects;
     GetScriptComponentModules().joinRenderObjectList = &RenderManagerJoinRenderObjectList;
     GetScriptComponentModules().registerImageEffect = &RegisterCameraImageEffect;
     GetScriptComponentModules().removeImageEffect = &RemoveCameraImageEffect;

@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
-        SetMainDisplaySizeQuery(&CameraApiScreenSize);
+        m_ScreenManagerServicesSeam->mainDisplaySize = &CameraApiScreenSize;
         ScreenManager::Create();
         CreateRenderManager();
         m_RaycastSeam.Install(nullptr);
@@ -97,7 +97,6 @@ protected:
         ScriptingApiTest::TearDown();
         DestroyRenderManager();
         ScreenManager::Destroy();
-        SetMainDisplaySizeQuery(nullptr);
     }
 
     // A camera on a game object of its own at the origin, looking along +z.
@@ -112,6 +111,7 @@ protected:
     Ref<ve::Camera> Shell(::Camera& camera) { return managed::As<ve::Camera>(ShellOf(&camera).Get()); }
 
     Seam<IRaycast>::ScopedOverride m_RaycastSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 };
 
 TEST_F(CameraApiTest, SettingsReadAndTheFieldOfViewClamped)

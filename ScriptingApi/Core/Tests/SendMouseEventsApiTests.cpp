@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
-        SetMainDisplaySizeQuery(&CursorScreenSize);
+        m_ScreenManagerServicesSeam->mainDisplaySize = &CursorScreenSize;
         ScreenManager::Create();
         CreateRenderManager();
         InputManager::InitializeClass();
@@ -101,7 +101,6 @@ protected:
         ScriptingApiTest::TearDown();
         DestroyRenderManager();
         ScreenManager::Destroy();
-        SetMainDisplaySizeQuery(nullptr);
     }
 
     ::Camera& MakeCamera(const char* name, float x = 0.0f)
@@ -141,6 +140,7 @@ protected:
     Vector2f m_Pointer{512.0f, 384.0f};
     OneObjectRaycast m_Physics;
     Seam<IRaycast>::ScopedOverride m_RaycastSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 };
 
 TEST_F(SendMouseEventsTest, PressDragAndReleaseOverOneObjectSendTheSevenMessagesInOrder)

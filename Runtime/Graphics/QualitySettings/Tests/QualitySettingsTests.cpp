@@ -298,7 +298,8 @@ TEST_F(QualitySettingsTest, ApplyingALevelReachesAnisotropyAndMipSkip)
 
 TEST_F(QualitySettingsTest, SurfaceIsRebuiltOnlyWhenAskedAndForALevelOfTheList)
 {
-    SetMainDisplaySizeQuery(&QualityTestScreenSize);
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->mainDisplaySize = &QualityTestScreenSize;
     ScreenManager::Create();
     m_Settings->Reset();
     m_Settings->GetLevels()[1] = m_Settings->GetLevels()[0];
@@ -318,7 +319,6 @@ TEST_F(QualitySettingsTest, SurfaceIsRebuiltOnlyWhenAskedAndForALevelOfTheList)
         EXPECT_EQ(GetScreenManager()->GetRequestedWidth() != -1, c.rebuilt) << c.previous << " " << c.check;
     }
     ScreenManager::Destroy();
-    SetMainDisplaySizeQuery(nullptr);
 }
 
 TEST_F(QualitySettingsTest, VersionFourDataTakesTheMobileDefaultAndRenamesSixLevels)
