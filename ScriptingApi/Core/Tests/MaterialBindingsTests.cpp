@@ -82,7 +82,6 @@ protected:
     {
         SetMaterialPassFilter(nullptr);
         SetComputeShaderKernelFinder(nullptr);
-        SetBuiltinShaderLoader(nullptr);
         for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
             if (Object* object = InstanceIDToObjectIfLoaded(*it))
                 Object::DeleteInstance(object);
@@ -175,6 +174,7 @@ protected:
     ScriptMapper* m_Mapper = nullptr;
     std::vector<InstanceID> m_Created;
     GpuProgramStateSnapshot m_SavedPrograms;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 TEST_F(MaterialBindingsTest, FindAnswersTheListedOrLegacyNamedShaderAndNullSilently)
@@ -256,8 +256,8 @@ TEST_F(MaterialBindingsTest, CreationRefusesAMissingShaderOrSource)
 TEST_F(MaterialBindingsTest, AMaterialFromTextCarriesTheErrorShader)
 {
     s_ErrorShaderForTests = BuildShader("Hidden/InternalErrorShader", 1);
-    SetBuiltinShaderLoader([](const char* name) -> Shader*
-                           { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; });
+    m_BuiltinShaderServicesSeam->load = [](const char* name) -> Shader*
+    { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; };
     ScriptingObjectRef self = Shell(nullptr);
     apitest::LoggedMessages logged;
     Material_CreateWithString(self.Get());
@@ -377,8 +377,8 @@ TEST_F(MaterialBindingsTest, ManagedConstructorsRefuseAMissingShaderOrSourceAndT
 {
     // The error shader is fetched once: the loader comes first.
     s_ErrorShaderForTests = BuildShader("Hidden/InternalErrorShader", 1);
-    SetBuiltinShaderLoader([](const char* name) -> Shader*
-                           { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; });
+    m_BuiltinShaderServicesSeam->load = [](const char* name) -> Shader*
+    { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; };
     Ref<ve::Material> byShader = managed::New<ve::Material>();
     EXPECT_EQ(RaisedWithParameter([&] { byShader->Construct(nullptr); }), "System.ArgumentNullException: Value cannot be null. (shader)");
     Material* doomed = Material::CreateMaterial(BuildShader("Live", 1), 0);

@@ -122,7 +122,7 @@ protected:
         EnsureShadowClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
@@ -294,5 +294,6 @@ protected:
     int32_t m_SavedCube = 0;
     bool m_SavedCubeShadows = false;
     static inline ShadowTest* s_Test = nullptr;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 } // namespace ShadowTesting

@@ -220,12 +220,11 @@ struct RecordingPlayerServices
         m_IPlayerTextureServicesSeam.Install(&texture);
         m_IPlayerAudioSeam.Install(&audio);
         m_IPlayerPlayablesSeam.Install(&playables);
-        SetBuiltinShaderLoader(
-            [](const char* resourceName) -> Shader*
-            {
-                Note(std::string("builtin ") + resourceName);
-                return nullptr;
-            });
+        m_BuiltinShaderServicesSeam->load = [](const char* resourceName) -> Shader*
+        {
+            Note(std::string("builtin ") + resourceName);
+            return nullptr;
+        };
         SetScreenManagerFactory(
             []() -> IPlayerScreenManager*
             {
@@ -250,12 +249,12 @@ struct RecordingPlayerServices
         m_IPlayerTextureServicesSeam.Install(nullptr);
         m_IPlayerAudioSeam.Install(nullptr);
         m_IPlayerPlayablesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
         m_PlayerHooksSeam.Install(PlayerHooks());
         m_PlayerShellFunctionsSeam.Install(PlayerShellFunctions());
     }
     RecordingPlayerServices(const RecordingPlayerServices&) = delete;
     RecordingPlayerServices& operator=(const RecordingPlayerServices&) = delete;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 // Collects the engine's console output while alive.

@@ -128,7 +128,7 @@ protected:
         EnsureForwardLoopClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
@@ -300,5 +300,6 @@ private:
     GpuProgramStateSnapshot m_SavedPrograms;
     std::vector<RenderNodeMaterial*> m_Slots;
     LightRenderData* m_LightData[3] = {};
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 } // namespace ForwardLoopTesting
