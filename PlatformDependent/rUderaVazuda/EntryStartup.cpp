@@ -204,8 +204,8 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
     GetPlayerHooks().synchronizeUserDefaults = &SynchronizeUserDefaults;
     GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
-    SetNetworkReachabilityFlagsQuery(&PlatformReachabilityFlags);
-    SetApplicationOpenURLFunction(&OpenURL);
+    GetApplicationPlatformServices().networkReachabilityFlags = &PlatformReachabilityFlags;
+    GetApplicationPlatformServices().openURL = &OpenURL;
     InstallPlatformUserAuthorization();
     InstallFullScreenMovieServices();
     InstallTouchScreenKeyboardServices();

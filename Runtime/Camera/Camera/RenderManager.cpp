@@ -483,7 +483,7 @@ void InstallRenderManagerHooks()
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;
     InstallSceneCullingServices();
-    SetCurrentCameraRendererTypeCallbacks(&RenderManagerCurrentCameraTypeCallbacks);
+    GetRendererTypeCallbackServices().currentCamera = &RenderManagerCurrentCameraTypeCallbacks;
 }
 
 dynamic_array<Camera*>& GetAllCamerasList()

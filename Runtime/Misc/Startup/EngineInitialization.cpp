@@ -155,9 +155,9 @@ bool InitializeEngine()
     CreateScriptMethodNameCache();
     SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
     // Null until graphics start-up makes the built-in textures.
-    SetBuiltinWhiteTextureGetter(&GetBuiltinWhiteTexture);
+    GetScriptingWhiteTextureServices().whiteTexture = &GetBuiltinWhiteTexture;
     GetProfilerStatsMarkers();
-    SetQualityPreferenceReader(&PlayerPrefs::GetInt);
+    GetQualityPreferenceServices().read = &PlayerPrefs::GetInt;
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();

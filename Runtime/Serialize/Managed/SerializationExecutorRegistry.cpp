@@ -69,9 +69,9 @@ void SetUpManagedSerialization()
 void CreateExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(&SetUpManagedSerialization);
-    SetScriptReferenceHook(&AttachScriptToProducedObject);
-    SetCloneManagedClassHook(&GiveCopyTheClassOfScriptlessHost);
-    SetManagedInstanceRangeQuery(&ManagedInstanceRangeOfObject);
+    GetScriptReferenceServices().attachScript = &AttachScriptToProducedObject;
+    GetCloneManagedClassServices().copyClass = &GiveCopyTheClassOfScriptlessHost;
+    GetManagedInstanceRangeServices().query = &ManagedInstanceRangeOfObject;
     MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
     if (s_SerializationExecutors == nullptr)
         s_SerializationExecutors = new (VELTO_MALLOC(kMemSerialization, sizeof(dynamic_array<SerializationExecutor*>)))
@@ -81,9 +81,9 @@ void CreateExecutorRegistry(void*)
 void DestroyExecutorRegistry(void*)
 {
     SetManagedSerializationSetup(nullptr);
-    SetScriptReferenceHook(nullptr);
-    SetCloneManagedClassHook(nullptr);
-    SetManagedInstanceRangeQuery(nullptr);
+    GetScriptReferenceServices().attachScript = nullptr;
+    GetCloneManagedClassServices().copyClass = nullptr;
+    GetManagedInstanceRangeServices().query = nullptr;
     Seam<ManagedSerializationScriptQueries>::Install(nullptr);
     ClearSerializationExecutors();
     if (s_SerializationExecutors == nullptr)

@@ -143,8 +143,8 @@ int32_t GetDefaultVolumeTextureID()
 
 void InstallSceneLightingSources()
 {
-    SetBuiltinWhiteTextureSource(&GetVeltoWhiteTextureID);
-    SetDefaultProxyVolumeTextureSource(&GetDefaultVolumeTextureID);
+    GetLightmapWhiteTextureServices().whiteTexture = &GetVeltoWhiteTextureID;
+    GetDefaultProxyVolumeServices().defaultVolumeTexture = &GetDefaultVolumeTextureID;
     PrepareRenderNodesServices& preparation = GetPrepareRenderNodesServices();
     preparation.createRendererLightingData = &CreateFrameLightingData;
     preparation.destroyRendererLightingData = &DestroyFrameLightingData;

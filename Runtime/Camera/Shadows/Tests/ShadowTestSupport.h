@@ -167,7 +167,6 @@ protected:
         caps.maxCubeMapSize = m_SavedCube;
         caps.hasNativeShadowCubemap = m_SavedCubeShadows;
         s_Test = nullptr;
-        SetInstancingStateFactory(nullptr);
         for (Object* object : m_Created)
             Object::DeleteInstance(object);
         m_Created.clear();
@@ -192,7 +191,7 @@ protected:
         m_MaterialServices = m_SavedMaterialServices;
         m_MaterialServices.isInstancingSupported = [] { return true; };
         m_MaterialServicesSeam.Install(&m_MaterialServices);
-        SetInstancingStateFactory([]() -> InstancingState* { return new RenderLoopTesting::TestInstancingState(); });
+        m_InstancingStateServicesSeam->make = []() -> InstancingState* { return new RenderLoopTesting::TestInstancingState(); };
         m_Instancing = true;
     }
 
@@ -295,5 +294,6 @@ protected:
     bool m_SavedCubeShadows = false;
     static inline ShadowTest* s_Test = nullptr;
     Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
+    Seam<InstancingStateServices>::ScopedOverride m_InstancingStateServicesSeam;
 };
 } // namespace ShadowTesting

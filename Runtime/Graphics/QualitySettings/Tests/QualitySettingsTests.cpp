@@ -118,11 +118,11 @@ protected:
     void TearDown() override
     {
         Object::DeleteInstance(m_Settings);
-        SetQualityPreferenceReader(nullptr);
         TextureTest::TearDown();
     }
 
     QualitySettings* m_Settings = nullptr;
+    Seam<QualityPreferenceServices>::ScopedOverride m_QualityPreferenceServicesSeam;
 };
 
 TEST_F(QualitySettingsTest, ResetGivesTheSixBuiltinLevels)
@@ -251,7 +251,7 @@ TEST_F(QualitySettingsTest, CheckConsistencyClampsEveryField)
 TEST_F(QualitySettingsTest, TheSavedLevelIsClampedToTheList)
 {
     m_Settings->Reset();
-    SetQualityPreferenceReader(&ReadStoredPreference);
+    m_QualityPreferenceServicesSeam->read = &ReadStoredPreference;
     const struct
     {
         int stored, current;
@@ -263,7 +263,7 @@ TEST_F(QualitySettingsTest, TheSavedLevelIsClampedToTheList)
         EXPECT_EQ(m_Settings->GetCurrentIndex(), c.current) << c.stored;
     }
     // Without a preference store the loaded level stays.
-    SetQualityPreferenceReader(nullptr);
+    m_QualityPreferenceServicesSeam->read = nullptr;
     m_Settings->SetCurrentIndexNoApply(1);
     m_Settings->AwakeAfterLoad(kAwakeLoadedFromDisk);
     EXPECT_EQ(m_Settings->GetCurrentIndex(), 1);

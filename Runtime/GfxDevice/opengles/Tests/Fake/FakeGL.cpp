@@ -314,6 +314,7 @@ struct Export
 {
     void* proc;
     bool variant;
+    Seam<GLProcServices>::ScopedOverride m_GLProcServicesSeam;
 };
 
 const std::unordered_map<std::string, Export>& Exports()
@@ -381,7 +382,7 @@ FakeGL& FakeGL::Install(const DriverProfile& profile)
     if (gFake == nullptr)
         gPlatformServices.emplace();
     gFake = &fake;
-    SetGLProcResolver(&ResolveFakeProc);
+    m_GLProcServicesSeam->resolve = &ResolveFakeProc;
     (*gPlatformServices)->currentNativeContext = &FakeCurrentContext;
     return fake;
 }
@@ -390,7 +391,7 @@ void FakeGL::Uninstall()
 {
     if (gFake == nullptr)
         return;
-    SetGLProcResolver(nullptr);
+    m_GLProcServicesSeam->resolve = nullptr;
     gPlatformServices.reset();
     gFake = nullptr;
     ClearGLExtensions();
