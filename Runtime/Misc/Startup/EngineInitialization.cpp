@@ -164,7 +164,7 @@ bool InitializeEngine()
     InitSceneManager();
     Seam<SceneLoadHooks>::Install(&s_PlayerSceneLoadHooks);
     Seam<PreloadManagerHooks>::Install(&s_PlayerPreloadHooks);
-    RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
+    GetRectTransformDrivenServices().reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     RegisterComposedModuleLifecycleCallbacks();

@@ -504,9 +504,10 @@ TEST_F(TransformApiTest, ReapplyDrivenPropertiesReachesEveryListenerInOrder)
     ve::RectTransform::add_reapplyDrivenProperties(second.Get());
     ve::RectTransform::SendReapplyDrivenProperties(rect.Get());
     ve::RectTransform::remove_reapplyDrivenProperties(first.Get());
-    RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
+    Seam<RectTransformDrivenServices>::ScopedOverride rectTransformDrivenServicesSeam;
+    rectTransformDrivenServicesSeam->reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
     static_cast<RectTransform&>(panel.GetTransform()).SendReapplyDrivenProperties();
-    RectTransform::SetReapplyDrivenPropertiesHook(nullptr);
+    rectTransformDrivenServicesSeam->reapplyDrivenProperties = nullptr;
     ve::RectTransform::remove_reapplyDrivenProperties(second.Get());
     ve::RectTransform::SendReapplyDrivenProperties(rect.Get());
     EXPECT_EQ(s_Heard, (std::vector<std::string>{"first", "second", "second"})) << "the last call came from the engine";
