@@ -23,6 +23,6 @@ void GenerateTypeTree(Object& object, TypeTree& tree, TransferFlags flags)
 
 void InitializeObjectSerialization()
 {
-    SetSafeReadTypeLookup(&LookupTypeForSafeRead);
+    GetSafeReadTypeServices().typeOf = &LookupTypeForSafeRead;
     RegisterDefaultSafeReadConverters();
 }

@@ -58,7 +58,7 @@ bool StartBundleMakerScripting(std::string& reason)
     // As in the player, every internal call is there when the scripts'
     // constructors run: a behaviour that asks the engine while it is made
     // (the screen's size, say) is made as the player makes it.
-    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
+    GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
     if (!StartScriptingRuntime("", "", 0, nullptr))
     {
         reason = "the managed runtime did not start (an assembly of this program could not be loaded)";

@@ -153,7 +153,7 @@ bool InitializeEngine()
     CreateClassScriptingKindTable();
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
-    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
+    GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
     // Null until graphics start-up makes the built-in textures.
     GetScriptingWhiteTextureServices().whiteTexture = &GetBuiltinWhiteTexture;
     GetProfilerStatsMarkers();

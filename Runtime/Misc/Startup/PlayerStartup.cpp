@@ -95,7 +95,7 @@ void PlayerRuntimeSetup()
     RunInitializeCallbacks();
     // The managed runtime starts before the engine initialises and registers
     // the internal calls as it starts, so it must know the list by then.
-    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
+    GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
 }
 
 void PlayerRuntimeTeardown()

@@ -68,7 +68,7 @@ void SetUpManagedSerialization()
 
 void CreateExecutorRegistry(void*)
 {
-    SetManagedSerializationSetup(&SetUpManagedSerialization);
+    GetScriptManagerStartServices().setUpManagedSerialization = &SetUpManagedSerialization;
     GetScriptReferenceServices().attachScript = &AttachScriptToProducedObject;
     GetCloneManagedClassServices().copyClass = &GiveCopyTheClassOfScriptlessHost;
     GetManagedInstanceRangeServices().query = &ManagedInstanceRangeOfObject;
@@ -80,7 +80,7 @@ void CreateExecutorRegistry(void*)
 
 void DestroyExecutorRegistry(void*)
 {
-    SetManagedSerializationSetup(nullptr);
+    GetScriptManagerStartServices().setUpManagedSerialization = nullptr;
     GetScriptReferenceServices().attachScript = nullptr;
     GetCloneManagedClassServices().copyClass = nullptr;
     GetManagedInstanceRangeServices().query = nullptr;
