@@ -11,18 +11,12 @@ namespace ios
 
 namespace
 {
-std::atomic<UncaughtExceptionHandler> g_UncaughtExceptionHandler{nullptr};
 std::atomic<AssertionHandler::Handler> g_AssertionHandler{nullptr};
 } // namespace
 
-void SetUncaughtExceptionHandler(UncaughtExceptionHandler handler)
-{
-    g_UncaughtExceptionHandler.store(handler);
-}
-
 UncaughtExceptionHandler GetUncaughtExceptionHandler()
 {
-    return g_UncaughtExceptionHandler.load();
+    return GetUncaughtExceptionServices().handle;
 }
 
 void TerminateWithUncaughtException(const Exception& exception)

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Utilities/Seam.h"
+
 namespace ios
 {
 
@@ -16,7 +18,15 @@ struct Exception
 
 // Called with an exception nothing caught, before the process stops.
 using UncaughtExceptionHandler = void (*)(const Exception& exception);
-void SetUncaughtExceptionHandler(UncaughtExceptionHandler handler);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct UncaughtExceptionServices
+{
+    UncaughtExceptionHandler handle = nullptr;
+};
+VELTO_SEAM_SHARED(UncaughtExceptionServices, GetUncaughtExceptionServices, "")
+
 UncaughtExceptionHandler GetUncaughtExceptionHandler();
 // Gives the exception to the uncaught-exception handler (when one is set),
 // then aborts.

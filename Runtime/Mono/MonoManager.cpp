@@ -95,7 +95,7 @@ bool StartScriptingRuntime(const char* configurationFolder, const char* dataFold
 
 void ShutdownScriptingRuntime()
 {
-    SetScriptingStackTraceProvider(nullptr);
+    Seam<ScriptingStackTraceServices>::Install(nullptr);
     if (managed::IsRuntimeInitialized())
     {
         Seam<IScriptingObjectHandles>::Install(nullptr);
@@ -221,16 +221,17 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(MonoManager)
 
 MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : ScriptingManager(label, mode), m_AssemblyNameMap(kMemScriptManager)
 {
-    SetScriptingClassFromAssemblyLookup(&FindClassThroughMonoManager);
+    static const ScriptingClassLookupServices kLookup{&FindClassThroughMonoManager};
+    Seam<ScriptingClassLookupServices>::Install(&kLookup);
     InstallScriptExecutionOrderQuery();
 }
 
 MonoManager::~MonoManager()
 {
-    SetScriptingStackTraceProvider(nullptr);
+    Seam<ScriptingStackTraceServices>::Install(nullptr);
     ClearCommonScriptingClasses(m_CommonClasses);
     ClearAssemblyNameMap();
-    SetScriptingClassFromAssemblyLookup(nullptr);
+    Seam<ScriptingClassLookupServices>::Install(nullptr);
 }
 
 void MonoManager::ClearAssemblyNameMap()
@@ -254,9 +255,10 @@ void MonoManager::AwakeAfterLoad(AwakeFromLoadMode mode)
     LoadAssemblies();
     InitializeCommonClasses();
     BuildScriptingTypeTables();
-    SetScriptingStackTraceProvider(&ProvideScriptingStackTrace);
-    if (GetScriptManagerStartServices().setUpManagedSerialization != nullptr)
-        GetScriptManagerStartServices().setUpManagedSerialization();
+    static const ScriptingStackTraceServices kTraces{&ProvideScriptingStackTrace};
+    Seam<ScriptingStackTraceServices>::Install(&kTraces);
+    if (const ManagedSerializationSetup setUp = GetScriptManagerStartServices().setUpManagedSerialization)
+        setUp();
     GetGlobalCallbacks().scriptingRuntimeReady.Invoke();
 }
 

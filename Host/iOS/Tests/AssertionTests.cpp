@@ -42,9 +42,9 @@ TEST(UncaughtExceptionHandlerTest, GetAnswersWhatSetStored)
 {
     UncaughtExceptionHandler previous = GetUncaughtExceptionHandler();
     UncaughtExceptionHandler handler = [](const Exception&) {};
-    SetUncaughtExceptionHandler(handler);
+    Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam;
+    uncaughtExceptionServicesSeam->handle = handler;
     EXPECT_EQ(GetUncaughtExceptionHandler(), handler);
-    SetUncaughtExceptionHandler(previous);
 }
 
 } // namespace

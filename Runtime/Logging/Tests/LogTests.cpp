@@ -25,6 +25,7 @@ struct ConsoleCapture
         taken.swap(writes);
         return taken;
     }
+    Seam<ScriptingStackTraceServices>::ScopedOverride m_ScriptingStackTraceServicesSeam;
 };
 
 std::string FormatV(const char* format, va_list args)
@@ -45,7 +46,7 @@ bool CaptureHook(void* userData, const char* format, va_list args)
 void ResetLogState()
 {
     SetConsoleHook(nullptr, nullptr);
-    SetScriptingStackTraceProvider(nullptr);
+    m_ScriptingStackTraceServicesSeam->stackTrace = nullptr;
     ApplyStackTraceCommandLine(nullptr, nullptr, 0);
     for (int type = 0; type < kLogTypeCount; ++type)
         SetStackTraceLogType(type, kStackTraceLogNone);
@@ -413,7 +414,8 @@ void OtherProvider(const char* message, std::string*, std::string*, int32_t erro
 TEST_F(LogTest, ProviderFillsTheTraceOfScriptOnlyRecords)
 {
     s_ProviderCalls.clear();
-    SetScriptingStackTraceProvider(ScriptProvider);
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam;
+    scriptingStackTraceServicesSeam->stackTrace = ScriptProvider;
     SetStackTraceLogType(kLogTypeError, kStackTraceLogScriptOnly);
     std::vector<ReceivedRecord> received;
     RegisterLogCallback(RecordingListener, &received);
@@ -455,7 +457,8 @@ TEST_F(LogTest, ProviderIsAskedOnlyForScriptOnlyRecordsWithoutSuppliedOrSuppress
         {kStackTraceLogScriptOnly, kLogModeError | kLogModeStackTraceSupplied, false},
         {kStackTraceLogScriptOnly, kLogModeError | kLogModeNoStackTrace, false},
     };
-    SetScriptingStackTraceProvider(ScriptProvider);
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam;
+    scriptingStackTraceServicesSeam->stackTrace = ScriptProvider;
     for (const Case& c : cases)
     {
         s_ProviderCalls.clear();
@@ -471,10 +474,11 @@ TEST_F(LogTest, LastProviderWinsAndNullRemovesIt)
     s_ProviderCalls.clear();
     s_OtherProviderCalls.clear();
     SetStackTraceLogType(kLogTypeLog, kStackTraceLogScriptOnly);
-    SetScriptingStackTraceProvider(ScriptProvider);
-    SetScriptingStackTraceProvider(OtherProvider);
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam;
+    scriptingStackTraceServicesSeam->stackTrace = ScriptProvider;
+    scriptingStackTraceServicesSeam->stackTrace = OtherProvider;
     EmitLog("first", kLogModeLog, "Foo.cpp", 1);
-    SetScriptingStackTraceProvider(nullptr);
+    scriptingStackTraceServicesSeam->stackTrace = nullptr;
     EmitLog("second", kLogModeLog, "Foo.cpp", 2);
     EXPECT_EQ(0u, s_ProviderCalls.size());
     ASSERT_EQ(1u, s_OtherProviderCalls.size());

@@ -211,11 +211,8 @@ ScriptingClass FindTestClass(const char* assemblyFileName, const char* nameSpace
 class ScriptingTestEnvironment : public ::testing::Environment
 {
 public:
-    void TearDown() override
-    {
-        SetScriptingClassFromAssemblyLookup(nullptr);
-        managed::ShutdownRuntime();
-    }
+    void TearDown() override { managed::ShutdownRuntime(); }
+    Seam<ScriptingClassLookupServices>::ScopedOverride m_ScriptingClassLookupServicesSeam;
 };
 ::testing::Environment* const s_ScriptingTestEnvironment = ::testing::AddGlobalTestEnvironment(new ScriptingTestEnvironment);
 } // namespace
@@ -233,6 +230,6 @@ void EnsureScriptingTestEnvironment()
         return true;
     }();
     (void)ready;
-    SetScriptingClassFromAssemblyLookup(&FindTestClass);
+    m_ScriptingClassLookupServicesSeam->classFromAssembly = &FindTestClass;
 }
 } // namespace scriptingtest

@@ -80,13 +80,9 @@ protected:
     {
         ScriptingApiTest::SetUp();
         ApiLogLines().clear();
-        ve::SetApiLogFunction(&RecordApiLog);
+        m_ApiLogServicesSeam->log = &RecordApiLog;
     }
-    void TearDown() override
-    {
-        ve::SetApiLogFunction(nullptr);
-        ScriptingApiTest::TearDown();
-    }
+    void TearDown() override { ScriptingApiTest::TearDown(); }
 
     Ref<ve::Transform> Shell(GameObject& gameObject) { return managed::As<ve::Transform>(ShellOf(&gameObject.GetTransform()).Get()); }
     Ref<ve::RectTransform> RectShell(GameObject& gameObject)
@@ -107,6 +103,7 @@ protected:
         rect->SetPivot(pivot);
         return gameObject;
     }
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 TEST_F(TransformApiTest, RotationSettersStoreTheIdentityForZeroAndNormaliseTheRest)

@@ -47,7 +47,7 @@ void EnsureEventApiEnvironment()
         managed::LoadAssembly(ve::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(ve::kCoreModuleRegistration);
         managed::LoadAssembly(ve::kIMGUIModuleRegistration);
-        SetScriptingClassFromAssemblyLookup(&FindEventApiClass);
+        static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam(ScriptingClassLookupServices{&FindEventApiClass});
         RegisterAllNativeCalls();
         velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
         velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
@@ -130,15 +130,15 @@ protected:
         CreateGUIStates();
         GetGUIEventManager().Clear();
         s_Logged.clear();
-        ve::SetApiLogFunction(&RecordLog);
+        m_ApiLogServicesSeam->log = &RecordLog;
     }
     void TearDown() override
     {
-        ve::SetApiLogFunction(nullptr);
         GetGUIEventManager().Clear();
         DestroyGUIStates();
         DestroyGUIManager();
     }
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 TEST_F(EventApiTest, EveryWrapperResolvesAgainstTheRegisteredBindings)

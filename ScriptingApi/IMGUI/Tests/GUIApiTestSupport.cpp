@@ -72,6 +72,7 @@ struct TestBehaviour
     ControlIDList controlIDs;
     ListNode<MonoBehaviour> node;
     MonoBehaviour* AsBehaviour() { return reinterpret_cast<MonoBehaviour*>(this); }
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 const std::function<void()>* s_OnGUI = nullptr;
@@ -179,7 +180,7 @@ void GUIApiTest::SetUp()
     GetGUIEventManager().Clear();
     s_Logged = &logged;
     s_Test = this;
-    ve::SetApiLogFunction(&RecordLog);
+    m_ApiLogServicesSeam->log = &RecordLog;
     m_GUIBehaviourAccessSeam.Install(kTestAccess);
     s_Behaviours.emplace_back();
     TestBehaviour& behaviour = s_Behaviours.back();
@@ -210,7 +211,6 @@ void GUIApiTest::TearDown()
         if (Object* object = InstanceIDToObjectIfLoaded(id))
             DestroyObjectImmediate(object);
     m_Made.clear();
-    ve::SetApiLogFunction(nullptr);
     s_Logged = nullptr;
     s_Test = nullptr;
     GetGUIGlobalState()->hotControl = 0;

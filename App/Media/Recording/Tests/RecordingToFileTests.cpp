@@ -110,7 +110,8 @@ TEST_F(RecordingToFileTest, ACameraRecordingKeepsEverySecondImageOfA60HzApp)
     time->Reset();
     time->SetRealtimeClock([] { return 0.0; });
     s_CameraClock = 5000000000LL;
-    Recording::SetRecordingClock(&CameraClock);
+    Seam<Recording::RecordingClockServices>::ScopedOverride recordingClockServicesSeam;
+    recordingClockServicesSeam->now = &CameraClock;
     Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(managed::String::Create("Recorded Camera").Get());
     Ref<VeltoEngine::Camera> camera = holder->AddComponent<VeltoEngine::Camera>();
     Ref<VeltoEngine::RenderTexture> source = VeltoEngine::RenderTexture::GetTemporarySized(64, 48);
@@ -148,7 +149,7 @@ TEST_F(RecordingToFileTest, ACameraRecordingKeepsEverySecondImageOfA60HzApp)
     VeltoEngine::RenderTexture::ReleaseTemporary(destination.Get());
     VeltoEngine::Object::DestroyImmediateNoAssets(holder.Get());
     Object::DeleteInstance(time);
-    Recording::SetRecordingClock(nullptr);
+    recordingClockServicesSeam->now = nullptr;
     SetScreen(1024, 768, -1);
 }
 } // namespace

@@ -115,11 +115,8 @@ ScriptingClass FindInitOnLoadTestClass(const char* assemblyFileName, const char*
 class InitializeOnLoadTestEnvironment : public testing::Environment
 {
 public:
-    void TearDown() override
-    {
-        SetScriptingClassFromAssemblyLookup(nullptr);
-        managed::ShutdownRuntime();
-    }
+    void TearDown() override { managed::ShutdownRuntime(); }
+    Seam<ScriptingClassLookupServices>::ScopedOverride m_ScriptingClassLookupServicesSeam;
 };
 testing::Environment* const s_InitializeOnLoadTestEnvironment = testing::AddGlobalTestEnvironment(new InitializeOnLoadTestEnvironment);
 } // namespace
@@ -138,7 +135,7 @@ void EnsureInitializeOnLoadTestEnvironment()
         return true;
     }();
     (void)ready;
-    SetScriptingClassFromAssemblyLookup(&FindInitOnLoadTestClass);
+    m_ScriptingClassLookupServicesSeam->classFromAssembly = &FindInitOnLoadTestClass;
 }
 
 void InitializeOnLoadTest::SetUp()

@@ -41,6 +41,7 @@ public:
     }
     static void Quit() { Note("managed.Quit"); }
     static inline bool s_AllowQuit = false;
+    Seam<ScriptingClassLookupServices>::ScopedOverride m_ScriptingClassLookupServicesSeam;
 };
 
 void QuitTestApplication::Describe(managed::ClassBuilder<QuitTestApplication>& d)
@@ -68,7 +69,7 @@ InputManager& PrepareQuitScenario()
 {
     managed::InitializeRuntime();
     managed::LoadAssembly({kCoreModule, &RegisterQuitTestModule});
-    SetScriptingClassFromAssemblyLookup(&FindQuitTestClass);
+    m_ScriptingClassLookupServicesSeam->classFromAssembly = &FindQuitTestClass;
     FillCoreScriptingClasses();
     EnsureEngineClassesForTests();
     for (int slot : {kPlayerSettingsSlot, kBuildSettingsSlot})
