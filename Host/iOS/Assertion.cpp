@@ -9,11 +9,6 @@
 namespace ios
 {
 
-namespace
-{
-std::atomic<AssertionHandler::Handler> g_AssertionHandler{nullptr};
-} // namespace
-
 UncaughtExceptionHandler GetUncaughtExceptionHandler()
 {
     return GetUncaughtExceptionServices().handle;
@@ -58,14 +53,9 @@ void AssertionHandler::DefaultHandler(const AssertionFailure& failure)
     TerminateWithUncaughtException({"InternalInconsistencyException", failure.text, CurrentCallStackSymbols()});
 }
 
-void AssertionHandler::SetHandler(Handler handler)
-{
-    g_AssertionHandler.store(handler);
-}
-
 AssertionHandler::Handler AssertionHandler::GetHandler()
 {
-    return g_AssertionHandler.load();
+    return GetAssertionHandlerServices().handle;
 }
 
 } // namespace ios

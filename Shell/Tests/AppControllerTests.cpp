@@ -25,10 +25,9 @@ class AppControllerTest : public ::testing::Test
     Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
 
 protected:
-    void SetUp() override { ios::AssertionHandler::SetHandler(&ThrowOnAssertion); }
+    void SetUp() override { m_AssertionHandlerServicesSeam->handle = &ThrowOnAssertion; }
     void TearDown() override
     {
-        ios::AssertionHandler::SetHandler(nullptr);
         ios::NotificationCenter::Default().Reset();
         m_ShellCallbacksSeam.Install(ShellCallbacks());
         ResetShellState();
@@ -44,6 +43,7 @@ protected:
         return *m_Application;
     }
     ios::Ref<ios::Application> m_Application;
+    Seam<ios::AssertionHandlerServices>::ScopedOverride m_AssertionHandlerServicesSeam;
 };
 
 class RetiredController : public VeltoAppController

@@ -149,8 +149,8 @@ void PreviousUncaughtHandler(const ios::Exception& exception)
 
 TEST(ShellPreparationTest, UncaughtExceptionsAreLoggedThenHandedToThePreviousHandler)
 {
-    Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam;
-    uncaughtExceptionServicesSeam->handle = &PreviousUncaughtHandler;
+    Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam(
+        ios::UncaughtExceptionServices{.handle = &PreviousUncaughtHandler});
     PrepareShell();
     PrepareShell();
     EXPECT_EQ(ios::GetUncaughtExceptionHandler(), &LogUncaughtException);

@@ -22,8 +22,8 @@ TEST(AssertionHandlerDeathTest, TheUncaughtExceptionHandlerSeesTheFailureBeforeT
 {
     EXPECT_DEATH(
         {
-            Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam;
-            uncaughtExceptionServicesSeam->handle = &LogName;
+            Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam(
+                ios::UncaughtExceptionServices{.handle = &LogName});
             AssertionHandler::Fail("f", "file", 1, "bad UIInterfaceOrientation provided");
         },
         "handler saw InternalInconsistencyException: bad UIInterfaceOrientation provided");

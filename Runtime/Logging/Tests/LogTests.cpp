@@ -414,8 +414,8 @@ void OtherProvider(const char* message, std::string*, std::string*, int32_t erro
 TEST_F(LogTest, ProviderFillsTheTraceOfScriptOnlyRecords)
 {
     s_ProviderCalls.clear();
-    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam;
-    scriptingStackTraceServicesSeam->stackTrace = ScriptProvider;
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam(
+        ScriptingStackTraceServices{.stackTrace = ScriptProvider});
     SetStackTraceLogType(kLogTypeError, kStackTraceLogScriptOnly);
     std::vector<ReceivedRecord> received;
     RegisterLogCallback(RecordingListener, &received);
@@ -457,8 +457,8 @@ TEST_F(LogTest, ProviderIsAskedOnlyForScriptOnlyRecordsWithoutSuppliedOrSuppress
         {kStackTraceLogScriptOnly, kLogModeError | kLogModeStackTraceSupplied, false},
         {kStackTraceLogScriptOnly, kLogModeError | kLogModeNoStackTrace, false},
     };
-    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam;
-    scriptingStackTraceServicesSeam->stackTrace = ScriptProvider;
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam(
+        ScriptingStackTraceServices{.stackTrace = ScriptProvider});
     for (const Case& c : cases)
     {
         s_ProviderCalls.clear();
@@ -474,8 +474,8 @@ TEST_F(LogTest, LastProviderWinsAndNullRemovesIt)
     s_ProviderCalls.clear();
     s_OtherProviderCalls.clear();
     SetStackTraceLogType(kLogTypeLog, kStackTraceLogScriptOnly);
-    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam;
-    scriptingStackTraceServicesSeam->stackTrace = ScriptProvider;
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam(
+        ScriptingStackTraceServices{.stackTrace = ScriptProvider});
     scriptingStackTraceServicesSeam->stackTrace = OtherProvider;
     EmitLog("first", kLogModeLog, "Foo.cpp", 1);
     scriptingStackTraceServicesSeam->stackTrace = nullptr;

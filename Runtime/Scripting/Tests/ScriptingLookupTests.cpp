@@ -82,8 +82,8 @@ TEST_F(ScriptingLookupTest, ModuleClassesAreSoughtInTheModulesAssemblyInNamespac
 {
     s_AskedAssemblies.clear();
     s_AskedNamespaces.clear();
-    Seam<ScriptingClassLookupServices>::ScopedOverride scriptingClassLookupServicesSeam;
-    scriptingClassLookupServicesSeam->classFromAssembly = &RecordModuleLookup;
+    Seam<ScriptingClassLookupServices>::ScopedOverride scriptingClassLookupServicesSeam(
+        ScriptingClassLookupServices{.classFromAssembly = &RecordModuleLookup});
     EXPECT_EQ(FindScriptingClassInModules("Collision", "Physics"), nullptr);
     EnsureScriptingTestEnvironment();
 

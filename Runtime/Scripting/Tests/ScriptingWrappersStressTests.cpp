@@ -71,8 +71,8 @@ TEST(ScriptingWrappersStress, ThreadsCreatingOneObjectsWrapperGetTheSameObject)
     managed::LoadAssembly({kStressModule, &RegisterStressModule});
     EnsureObjectModelForTests();
     InstallScriptingObjectHandles();
-    Seam<ScriptingClassLookupServices>::ScopedOverride scriptingClassLookupServicesSeam;
-    scriptingClassLookupServicesSeam->classFromAssembly = &FindStressClass;
+    Seam<ScriptingClassLookupServices>::ScopedOverride scriptingClassLookupServicesSeam(
+        ScriptingClassLookupServices{.classFromAssembly = &FindStressClass});
     ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
     manager->BuildScriptingTypeTables();
 

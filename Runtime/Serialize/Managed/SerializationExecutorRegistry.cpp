@@ -72,7 +72,8 @@ void CreateExecutorRegistry(void*)
     GetScriptReferenceServices().attachScript = &AttachScriptToProducedObject;
     GetCloneManagedClassServices().copyClass = &GiveCopyTheClassOfScriptlessHost;
     GetManagedInstanceRangeServices().query = &ManagedInstanceRangeOfObject;
-    MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
+    static const SerializationCommandsReleaseServices kRelease{&DestroySerializationCommandCache};
+    Seam<SerializationCommandsReleaseServices>::Install(&kRelease);
     if (s_SerializationExecutors == nullptr)
         s_SerializationExecutors = new (VELTO_MALLOC(kMemSerialization, sizeof(dynamic_array<SerializationExecutor*>)))
             dynamic_array<SerializationExecutor*>(kMemSerialization);
