@@ -33,7 +33,8 @@
 // nothing and that nobody installs is not a seam: its caller calls directly.
 // scripts/check-seams.sh holds these rules (a seam installed only by its own
 // files names what it waits for; a test changes a seam only through
-// ScopedOverride).
+// ScopedOverride; no installer of a function pointer is written by hand: one
+// function is a table of one entry).
 //
 // Two variants, declared with their own macro:
 //   - VELTO_SEAM_DEFAULT: a seam whose default is not empty but the module's
