@@ -205,16 +205,36 @@ for f, text in sources.items():
 # or `typedef R (*F)(...);` and a free or static `void SetX(F)` /
 # `InstallX(F)` (or one taking `R (*f)(...)` spelled out).
 fp_alias = re.compile(r"^\s*(?:using\s+(\w+)\s*=\s*[^;=]*\(\s*\*\s*\)\s*\(|typedef\s[^;]*\(\s*\*\s*(\w+)\s*\)\s*\()", re.M)
-fp_installer = re.compile(r"^([ \t]*)(static\s+)?(?:[\w:<>*&]+\s+)+((?:Set|Install)\w+)\(\s*(?:const\s+)?([\w:]+)?((?:\s*\w+)?|\s*[^,;()]*\(\s*\*\s*\w*\s*\)\s*\([^;]*\))\s*\)\s*(?:noexcept\s*)?;", re.M)
+fp_installer = re.compile(r"^([ \t]*)(static\s+)?(?:[\w:<>*&]+\s+)+((?:Set|Install)\w+)\(((?:[^;()]|\((?:[^;()]|\([^;()]*\))*\))+)\)\s*(?:noexcept\s*)?;", re.M)
+
+
+def parameters(text):
+    # Splits a parameter list at its top-level commas.
+    out, depth, start = [], 0, 0
+    for i, c in enumerate(text):
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif c == "," and depth == 0:
+            out.append(text[start:i])
+            start = i + 1
+    out.append(text[start:])
+    return [p.strip() for p in out]
 for f, text in sources.items():
     if not f.endswith(".h") or is_test(f) or f == "Runtime/Utilities/Seam.h":
         continue
     aliases = {a or b for a, b in fp_alias.findall(text)}
     raw = open(os.path.join(root, f), errors="replace").read().split("\n")
     for m in fp_installer.finditer(text):
-        indent, static, function, type_name, rest = m.groups()
-        spelled_out = "(*" in re.sub(r"\s", "", rest or "")
-        if not spelled_out and (type_name or "").split("::")[-1] not in aliases:
+        indent, static, function, params = m.groups()
+
+        def function_pointer(p):
+            if "(*" in re.sub(r"\s", "", p):
+                return True
+            words = re.sub(r"\bconst\b", "", p).split()
+            return bool(words) and words[0].split("::")[-1] in aliases
+        if not all(function_pointer(p) for p in parameters(params)):
             continue
         if indent and not static:
             continue  # an object's own setter

@@ -7,8 +7,6 @@
 
 namespace
 {
-ScreenManagerFactory s_ScreenManagerFactory = nullptr;
-ScreenManagerDestroyer s_ScreenManagerDestroyer = nullptr;
 IPlayerScreenManager* s_ScreenManager = nullptr;
 } // namespace
 
@@ -31,16 +29,40 @@ void CallDrawOverlayHook(int displayIndex)
         GetPlayerHooks().drawOverlay(displayIndex);
 }
 
+<<<<<<< HEAD
 void SetScreenManagerFactory(ScreenManagerFactory create, ScreenManagerDestroyer destroy)
 {
     s_ScreenManagerFactory = create;
     s_ScreenManagerDestroyer = destroy;
+=======
+void CallUpdateCanvasesHooks()
+{
+    if (GetPlayerHooks().updateCanvasesFirst != nullptr)
+        GetPlayerHooks().updateCanvasesFirst();
+    if (GetPlayerHooks().updateCanvasesSecond != nullptr)
+        GetPlayerHooks().updateCanvasesSecond();
+}
+
+void CallUpdateCanvasRectTransformsHook()
+{
+    if (GetPlayerHooks().updateCanvasRectTransforms != nullptr)
+        GetPlayerHooks().updateCanvasRectTransforms();
+}
+
+void CallEmitCanvasGeometryHooks()
+{
+    if (GetPlayerHooks().emitCanvasGeometryFirst != nullptr)
+        GetPlayerHooks().emitCanvasGeometryFirst();
+    if (GetPlayerHooks().emitCanvasGeometrySecond != nullptr)
+        GetPlayerHooks().emitCanvasGeometrySecond();
+>>>>>>> 14133106 (The recorder's texture reader header is whole again; the player's screen manager factory and the class proxies' loaders are table seams; the seam check also fails on an installer of several function pointers (the audio kit's memory hooks are its own API, not a seam))
 }
 
 void CreateScreenManager()
 {
-    if (s_ScreenManager == nullptr && s_ScreenManagerFactory != nullptr)
-        s_ScreenManager = s_ScreenManagerFactory();
+    const ScreenManagerFactory create = GetPlayerScreenManagerServices().create;
+    if (s_ScreenManager == nullptr && create != nullptr)
+        s_ScreenManager = create();
 }
 
 void DestroyScreenManager()
@@ -49,8 +71,8 @@ void DestroyScreenManager()
     s_ScreenManager = nullptr;
     if (screenManager == nullptr)
         return;
-    if (s_ScreenManagerDestroyer != nullptr)
-        s_ScreenManagerDestroyer(screenManager);
+    if (const ScreenManagerDestroyer destroy = GetPlayerScreenManagerServices().destroy)
+        destroy(screenManager);
     else
         delete screenManager;
 }

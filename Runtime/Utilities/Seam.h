@@ -143,11 +143,7 @@ public:
     }
 
     // Interface seams: the installed provider, or null.
-    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0>
-    static T* Installed() noexcept
-    {
-        return LoadInstalled();
-    }
+    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0> static T* Installed() noexcept { return LoadInstalled(); }
 
     // Interface and shared table seams: whether a provider or table is
     // installed.

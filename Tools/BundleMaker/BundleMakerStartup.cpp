@@ -11,10 +11,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
-#include "Runtime/Utilities/InitCleanup.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 void RegisterBundleMakerClasses()
 {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
-#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Utilities/Seam.h"
 
 class ControlIDList;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Misc/VRDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/VRDevice.h"
 
 namespace
 {

@@ -273,7 +273,9 @@ void DestroyPlayerScreenManagerView(IPlayerScreenManager* view)
 
 void InstallPlayerScreenManager()
 {
-    SetScreenManagerFactory(&CreatePlayerScreenManagerView, &DestroyPlayerScreenManagerView);
+    PlayerScreenManagerServices& services = GetPlayerScreenManagerServices();
+    services.create = &CreatePlayerScreenManagerView;
+    services.destroy = &DestroyPlayerScreenManagerView;
 }
 
 void RegisterScreenManagerModule(ModuleRegistration& registration)

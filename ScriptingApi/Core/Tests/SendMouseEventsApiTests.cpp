@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
-#include "Runtime/Export/GUILayer.bindings.h"
-#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
+#include "Runtime/Export/GUILayer.bindings.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/EngineCallbacks.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"

@@ -198,13 +198,15 @@ TEST_F(CameraConversionsTest, TargetRectangleInItsFiveCases)
 {
     Camera& camera = MakeCamera();
     // 5: the screen, with display 0 made current.
-    SetScreenManagerFactory(&CameraConversionsScreenManager::Create, &CameraConversionsScreenManager::Destroy);
-    CreateScreenManager();
-    CameraConversionsScreenManager::Instance().selected.clear();
-    EXPECT_EQ(camera.GetCameraTargetRect(true), Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
-    EXPECT_EQ(CameraConversionsScreenManager::Instance().selected, std::vector<int>{0});
-    DestroyScreenManager();
-    SetScreenManagerFactory(nullptr, nullptr);
+    {
+        Seam<PlayerScreenManagerServices>::ScopedOverride screens(
+            PlayerScreenManagerServices{&CameraConversionsScreenManager::Create, &CameraConversionsScreenManager::Destroy});
+        CreateScreenManager();
+        CameraConversionsScreenManager::Instance().selected.clear();
+        EXPECT_EQ(camera.GetCameraTargetRect(true), Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
+        EXPECT_EQ(CameraConversionsScreenManager::Instance().selected, std::vector<int>{0});
+        DestroyScreenManager();
+    }
 
     // 4: a back-buffer surface as the target buffer.
     RenderSurfaceBase backBuffer{};

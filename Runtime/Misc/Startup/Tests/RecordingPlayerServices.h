@@ -191,6 +191,7 @@ struct RecordingPlayerServices
     Seam<IPlayerAudio>::ScopedOverride m_IPlayerAudioSeam;
     Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
     Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
+    Seam<PlayerScreenManagerServices>::ScopedOverride m_PlayerScreenManagerServicesSeam;
     Seam<IPlayerImageServices>::ScopedOverride m_IPlayerImageServicesSeam;
     Seam<IPlayerMeshServices>::ScopedOverride m_IPlayerMeshServicesSeam;
     Seam<IPlayerPlayables>::ScopedOverride m_IPlayerPlayablesSeam;
@@ -225,22 +226,20 @@ struct RecordingPlayerServices
             Note(std::string("builtin ") + resourceName);
             return nullptr;
         };
-        SetScreenManagerFactory(
-            []() -> IPlayerScreenManager*
-            {
-                Note("screen.Create");
-                return new RecordingScreenManager;
-            },
-            [](IPlayerScreenManager* screen)
-            {
-                Note("screen.Destroy");
-                delete screen;
-            });
+        m_PlayerScreenManagerServicesSeam->create = []() -> IPlayerScreenManager*
+        {
+            Note("screen.Create");
+            return new RecordingScreenManager;
+        };
+        m_PlayerScreenManagerServicesSeam->destroy = [](IPlayerScreenManager* screen)
+        {
+            Note("screen.Destroy");
+            delete screen;
+        };
     }
     ~RecordingPlayerServices()
     {
         DestroyScreenManager();
-        SetScreenManagerFactory(nullptr, nullptr);
         m_IPlayerGfxDeviceSeam.Install(nullptr);
         m_IPlayerImageServicesSeam.Install(nullptr);
         m_IPlayerShaderServicesSeam.Install(nullptr);
