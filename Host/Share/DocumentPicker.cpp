@@ -328,6 +328,5 @@ void Reset()
     state.loadedSetting = true;
     state.shareResult = 1;
     state.shareTarget = kDefaultShareTarget;
-    state.sender.store(nullptr);
 }
 } // namespace sharepicker

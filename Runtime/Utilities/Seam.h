@@ -143,7 +143,10 @@ public:
     }
 
     // Interface seams: the installed provider, or null.
-    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0> static T* Installed() noexcept { return LoadInstalled(); }
+    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0> static T* GetInstalled() noexcept
+    {
+        return LoadInstalled();
+    }
 
     // Interface and shared table seams: whether a provider or table is
     // installed.
@@ -384,5 +387,5 @@ private:
     }                                                                                                                                      \
     inline Type* Getter() noexcept                                                                                                         \
     {                                                                                                                                      \
-        return Seam<Type>::Installed();                                                                                                    \
+        return Seam<Type>::GetInstalled();                                                                                                 \
     }

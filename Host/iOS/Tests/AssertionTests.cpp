@@ -41,7 +41,6 @@ TEST(AssertionHandlerTest, ATestHandlerReceivesFunctionFileLineAndText)
 
 TEST(UncaughtExceptionHandlerTest, GetAnswersWhatSetStored)
 {
-    UncaughtExceptionHandler previous = GetUncaughtExceptionHandler();
     UncaughtExceptionHandler handler = [](const Exception&) {};
     Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam(ios::UncaughtExceptionServices{.handle = handler});
     EXPECT_EQ(GetUncaughtExceptionHandler(), handler);

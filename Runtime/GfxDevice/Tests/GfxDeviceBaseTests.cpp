@@ -312,8 +312,8 @@ TEST(GfxDeviceBase, ServicesAreUsedWhenInstalled)
     device.ForwardToVRDevice(2, 3);
     EXPECT_EQ(0, s_Forwarded);
     {
-        IVRDevice vr;
-        Seam<IVRDevice>::ScopedOverride vrDeviceSeam(&vr);
+        // Any device: the forwarding double only counts.
+        Seam<IVRDevice>::ScopedOverride vrDeviceSeam(reinterpret_cast<IVRDevice*>(&device));
         device.ForwardToVRDevice(2, 3);
     }
     EXPECT_EQ(5, s_Forwarded);

@@ -25,7 +25,6 @@ struct ConsoleCapture
         taken.swap(writes);
         return taken;
     }
-    Seam<ScriptingStackTraceServices>::ScopedOverride m_ScriptingStackTraceServicesSeam;
 };
 
 std::string FormatV(const char* format, va_list args)
@@ -46,7 +45,6 @@ bool CaptureHook(void* userData, const char* format, va_list args)
 void ResetLogState()
 {
     SetConsoleHook(nullptr, nullptr);
-    m_ScriptingStackTraceServicesSeam->stackTrace = nullptr;
     ApplyStackTraceCommandLine(nullptr, nullptr, 0);
     for (int type = 0; type < kLogTypeCount; ++type)
         SetStackTraceLogType(type, kStackTraceLogNone);

@@ -208,11 +208,22 @@ ScriptingClass FindTestClass(const char* assemblyFileName, const char* nameSpace
     return image ? image->FindClass(nameSpace, name) : nullptr;
 }
 
+// The test class look-up, for the program's life.
+Seam<ScriptingClassLookupServices>::ScopedOverride& TestLookupSeam()
+{
+    static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+    return s_LookupSeam;
+}
+
 class ScriptingTestEnvironment : public ::testing::Environment
 {
 public:
-    void TearDown() override { managed::ShutdownRuntime(); }
-    Seam<ScriptingClassLookupServices>::ScopedOverride m_ScriptingClassLookupServicesSeam;
+    void TearDown() override
+    {
+        // No look-up outlives the runtime.
+        TestLookupSeam().Install(ScriptingClassLookupServices{});
+        managed::ShutdownRuntime();
+    }
 };
 ::testing::Environment* const s_ScriptingTestEnvironment = ::testing::AddGlobalTestEnvironment(new ScriptingTestEnvironment);
 } // namespace
@@ -230,6 +241,6 @@ void EnsureScriptingTestEnvironment()
         return true;
     }();
     (void)ready;
-    m_ScriptingClassLookupServicesSeam->classFromAssembly = &FindTestClass;
+    TestLookupSeam()->classFromAssembly = &FindTestClass;
 }
 } // namespace scriptingtest

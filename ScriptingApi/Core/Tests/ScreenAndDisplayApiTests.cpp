@@ -124,7 +124,7 @@ protected:
         ScriptingApiTest::TearDown();
     }
 
-    static void MakeScreen(int width, int height, float dpi, Rectf safeArea)
+    void MakeScreen(int width, int height, float dpi, Rectf safeArea)
     {
         FixedScreen::s_Width = width;
         FixedScreen::s_Height = height;

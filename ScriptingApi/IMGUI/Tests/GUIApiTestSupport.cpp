@@ -72,7 +72,6 @@ struct TestBehaviour
     ControlIDList controlIDs;
     ListNode<MonoBehaviour> node;
     MonoBehaviour* AsBehaviour() { return reinterpret_cast<MonoBehaviour*>(this); }
-    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 const std::function<void()>* s_OnGUI = nullptr;

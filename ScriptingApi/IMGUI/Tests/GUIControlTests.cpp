@@ -58,7 +58,7 @@ protected:
     void TearDown() override { GUIApiTest::TearDown(); }
     static void AdvanceMilliseconds(int64_t ms) { s_Ticks += ms * ve::kGUITicksPerMillisecond; }
     static bool Changed() { return GetGUIState(0)->m_Changed != 0; }
-    Seam<GUIClockServices>::ScopedOverride m_GUIClockServicesSeam;
+    Seam<VeltoEngine::GUIClockServices>::ScopedOverride m_GUIClockServicesSeam;
 };
 
 // ---- Buttons ----

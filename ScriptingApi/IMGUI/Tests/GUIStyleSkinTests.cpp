@@ -49,7 +49,7 @@ protected:
         m_GUIRealtimeServicesSeam->realtime = &TestRealtime;
     }
     void TearDown() override { GUIApiTest::TearDown(); }
-    Seam<GUIRealtimeServices>::ScopedOverride m_GUIRealtimeServicesSeam;
+    Seam<VeltoEngine::GUIRealtimeServices>::ScopedOverride m_GUIRealtimeServicesSeam;
 };
 
 // ---- Styles ----

@@ -112,11 +112,22 @@ ScriptingClass FindInitOnLoadTestClass(const char* assemblyFileName, const char*
     return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
 }
 
+// The test class look-up, for the program's life.
+Seam<ScriptingClassLookupServices>::ScopedOverride& TestLookupSeam()
+{
+    static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+    return s_LookupSeam;
+}
+
 class InitializeOnLoadTestEnvironment : public testing::Environment
 {
 public:
-    void TearDown() override { managed::ShutdownRuntime(); }
-    Seam<ScriptingClassLookupServices>::ScopedOverride m_ScriptingClassLookupServicesSeam;
+    void TearDown() override
+    {
+        // No look-up outlives the runtime.
+        TestLookupSeam().Install(ScriptingClassLookupServices{});
+        managed::ShutdownRuntime();
+    }
 };
 testing::Environment* const s_InitializeOnLoadTestEnvironment = testing::AddGlobalTestEnvironment(new InitializeOnLoadTestEnvironment);
 } // namespace
@@ -135,7 +146,7 @@ void EnsureInitializeOnLoadTestEnvironment()
         return true;
     }();
     (void)ready;
-    m_ScriptingClassLookupServicesSeam->classFromAssembly = &FindInitOnLoadTestClass;
+    TestLookupSeam()->classFromAssembly = &FindInitOnLoadTestClass;
 }
 
 void InitializeOnLoadTest::SetUp()

@@ -41,7 +41,6 @@ public:
     }
     static void Quit() { Note("managed.Quit"); }
     static inline bool s_AllowQuit = false;
-    Seam<ScriptingClassLookupServices>::ScopedOverride m_ScriptingClassLookupServicesSeam;
 };
 
 void QuitTestApplication::Describe(managed::ClassBuilder<QuitTestApplication>& d)
@@ -69,7 +68,9 @@ InputManager& PrepareQuitScenario()
 {
     managed::InitializeRuntime();
     managed::LoadAssembly({kCoreModule, &RegisterQuitTestModule});
-    m_ScriptingClassLookupServicesSeam->classFromAssembly = &FindQuitTestClass;
+    // For the scenario's process.
+    static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+    s_LookupSeam->classFromAssembly = &FindQuitTestClass;
     FillCoreScriptingClasses();
     EnsureEngineClassesForTests();
     for (int slot : {kPlayerSettingsSlot, kBuildSettingsSlot})
