@@ -29,35 +29,6 @@ void CallDrawOverlayHook(int displayIndex)
         GetPlayerHooks().drawOverlay(displayIndex);
 }
 
-<<<<<<< HEAD
-void SetScreenManagerFactory(ScreenManagerFactory create, ScreenManagerDestroyer destroy)
-{
-    s_ScreenManagerFactory = create;
-    s_ScreenManagerDestroyer = destroy;
-=======
-void CallUpdateCanvasesHooks()
-{
-    if (GetPlayerHooks().updateCanvasesFirst != nullptr)
-        GetPlayerHooks().updateCanvasesFirst();
-    if (GetPlayerHooks().updateCanvasesSecond != nullptr)
-        GetPlayerHooks().updateCanvasesSecond();
-}
-
-void CallUpdateCanvasRectTransformsHook()
-{
-    if (GetPlayerHooks().updateCanvasRectTransforms != nullptr)
-        GetPlayerHooks().updateCanvasRectTransforms();
-}
-
-void CallEmitCanvasGeometryHooks()
-{
-    if (GetPlayerHooks().emitCanvasGeometryFirst != nullptr)
-        GetPlayerHooks().emitCanvasGeometryFirst();
-    if (GetPlayerHooks().emitCanvasGeometrySecond != nullptr)
-        GetPlayerHooks().emitCanvasGeometrySecond();
->>>>>>> 14133106 (The recorder's texture reader header is whole again; the player's screen manager factory and the class proxies' loaders are table seams; the seam check also fails on an installer of several function pointers (the audio kit's memory hooks are its own API, not a seam))
-}
-
 void CreateScreenManager()
 {
     const ScreenManagerFactory create = GetPlayerScreenManagerServices().create;
