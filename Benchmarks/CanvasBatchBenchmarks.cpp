@@ -14,7 +14,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/UI/CanvasBatches.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 
 // Building a canvas's batches from its records (extraction, sort, draw list
 // and the geometry job writing device-mapped memory) beside one plain loop

@@ -150,7 +150,7 @@ double KeyboardEditViewHeight(float dpi);
 ios::View* KeyboardMainView();
 void SetKeyboardMainViewForTests(ios::View* view);
 
-// The engine's entries (ShellKeyboard, PlatformSeams.h). Keyboard types are
+// The engine's entries (ShellKeyboard, PlatformServices.h). Keyboard types are
 // the engine's 0 to 11; another type opens the default keyboard (logged once).
 void KeyboardCreate(int keyboardType, bool autocorrection, bool multiline, bool secure, bool alert, const char* text, const char* placeholder,
                     int32_t characterLimit);

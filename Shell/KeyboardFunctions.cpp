@@ -1,7 +1,7 @@
 #include <iterator>
 
 #include "Host/iOS/SystemLog.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Shell/Keyboard.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/OperationQueue.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Shell/VeltoAppController.h"
 
@@ -316,7 +316,7 @@ std::vector<std::string> GameControllerNames()
 
 void InstallMotionSensorCallbacks()
 {
-    ShellCallbacks& callbacks = GetShellCallbacks();
+    ShellServices& callbacks = GetShellServices();
     callbacks.gameControllerNames = &GameControllerNames;
     callbacks.startMotionSensors = &StartMotionSensors;
     callbacks.pushGyroAndMotion = &PushGyroAndMotion;

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 namespace
 {
@@ -120,5 +120,5 @@ bool PrepareReadBackFile(const std::string& path, std::string* error)
 void WriteReadBackEveryFrame(const std::string& path)
 {
     ScreenshotsReadBackPath() = path;
-    GetPlayerHooks().frameComplete = &ScreenshotsReadBackAtFrameComplete;
+    GetPlayerServices().frameComplete = &ScreenshotsReadBackAtFrameComplete;
 }

@@ -25,14 +25,14 @@ ShellSurfaceSteps& GetShellSurfaceSteps()
 
 void ShellKeyboardStartReorientation()
 {
-    if (GetShellKeyboardHooks().startReorientation != nullptr)
-        GetShellKeyboardHooks().startReorientation();
+    if (GetShellKeyboardServices().startReorientation != nullptr)
+        GetShellKeyboardServices().startReorientation();
 }
 
 void ShellKeyboardFinishReorientation()
 {
-    if (GetShellKeyboardHooks().finishReorientation != nullptr)
-        GetShellKeyboardHooks().finishReorientation();
+    if (GetShellKeyboardServices().finishReorientation != nullptr)
+        GetShellKeyboardServices().finishReorientation();
 }
 
 void SetShellFrameObserver(ShellFrameObserver observer)
@@ -51,6 +51,6 @@ void ResetShellState()
     DisplayManager::Destroy();
     GetShellState() = ShellState();
     GetShellSurfaceSteps() = ShellSurfaceSteps();
-    GetShellKeyboardHooks() = ShellKeyboardHooks();
+    GetShellKeyboardServices() = ShellKeyboardServices();
     FrameObserver() = nullptr;
 }

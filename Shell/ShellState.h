@@ -59,12 +59,12 @@ ShellSurfaceSteps& GetShellSurfaceSteps();
 
 // The on-screen keyboard's part in an interface rotation: told before the
 // interface turns and after it has turned. Null: nothing.
-struct ShellKeyboardHooks
+struct ShellKeyboardServices
 {
     void (*startReorientation)() = nullptr;
     void (*finishReorientation)() = nullptr;
 };
-VELTO_SEAM(ShellKeyboardHooks, GetShellKeyboardHooks, "")
+VELTO_SEAM(ShellKeyboardServices, GetShellKeyboardServices, "")
 void ShellKeyboardStartReorientation();
 void ShellKeyboardFinishReorientation();
 

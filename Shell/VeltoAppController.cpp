@@ -12,11 +12,11 @@
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
 #include "PlatformDependent/rUderaVazuda/AssetCatalogFileSystemHandler.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/File/PlatformFolders.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/Keyboard.h"
 #include "Shell/MotionSensors.h"
@@ -85,9 +85,9 @@ void* EngineViewForTouches()
     return static_cast<ios::View*>(ShellEngineView());
 }
 
-void InstallShellCallbacks()
+void InstallShellServices()
 {
-    ShellCallbacks& callbacks = GetShellCallbacks();
+    ShellServices& callbacks = GetShellServices();
     callbacks.selectedRenderingAPI = &SelectedApiForEngine;
     callbacks.gfxInited = &ShellGfxInited;
     callbacks.present = &ShellPresent;
@@ -101,10 +101,10 @@ void InstallShellCallbacks()
     InstallMotionSensorCallbacks();
     InstallScriptDisplayQueries();
     // Mounted by the engine start before the engine initialises, unmounted at quit.
-    GetPlatformSeams().createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
+    GetPlatformServices().createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
     InstallShellKeyboard();
-    GetShellKeyboardHooks() = {&KeyboardDelegate::StartReorientation, &KeyboardDelegate::FinishReorientation};
-    GetPlayerShellFunctions().framerateChanged = &ShellFramerateChanged;
+    GetShellKeyboardServices() = {&KeyboardDelegate::StartReorientation, &KeyboardDelegate::FinishReorientation};
+    GetPlayerShellServices().framerateChanged = &ShellFramerateChanged;
 }
 } // namespace
 
@@ -120,7 +120,7 @@ VeltoAppController::~VeltoAppController()
 void VeltoAppController::Init()
 {
     GetShellState().appController = this;
-    InstallShellCallbacks();
+    InstallShellServices();
     struct Retired
     {
         const char* name;

@@ -5,7 +5,7 @@
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/DisplayLink.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
 #include "Shell/RenderPluginDelegate.h"

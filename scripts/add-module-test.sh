@@ -58,13 +58,13 @@ void RegisterClass_ProbeThing(const char* moduleName);
 size_t ProbeCount(const char* text, size_t size);
 int32_t ProbeModule_CountFrames();
 void ProbeUpdate();
-void ProbeResetParticles();
+void ProbeFrameComplete();
 void RegisterProbeModule(ModuleRegistration& registration);
 TEXT
 cat > "$module/ProbeModule.cpp" <<'TEXT'
 #include "Modules/ProbeModule/ProbeModule.h"
 
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ProbeThing, ProbeThing::kPersistentTypeID, "")
 
@@ -91,7 +91,7 @@ void ProbeUpdate()
     ++s_Frames;
 }
 
-void ProbeResetParticles()
+void ProbeFrameComplete()
 {
     s_Frames = 0;
 }
@@ -100,8 +100,8 @@ void RegisterProbeModule(ModuleRegistration& registration)
 {
     registration.AddClass(&RegisterClass_ProbeThing);
     registration.JoinPlayerLoopSystem("EarlyUpdate/UpdateKinect", &ProbeUpdate);
-    registration.FillSeam([] { GetPlayerHooks().resetParticlesForNewScene = &ProbeResetParticles; });
-    registration.AtShutdown([] { GetPlayerHooks().resetParticlesForNewScene = nullptr; });
+    registration.FillSeam([] { GetPlayerServices().frameComplete = &ProbeFrameComplete; });
+    registration.AtShutdown([] { GetPlayerServices().frameComplete = nullptr; });
 }
 TEXT
 cat > "$module/InternalCalls.txt" <<'TEXT'
@@ -113,7 +113,7 @@ cat > "$module/Tests/ProbeModuleTests.cpp" <<'TEXT'
 #include "Modules/ProbeModule/ProbeModule.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 namespace
 {
@@ -132,10 +132,10 @@ TEST(ProbeModuleTest, ItsRegistrationNamesItsClassSystemSeamAndShutDown)
 
     ASSERT_EQ(registration.GetSeamFills().size(), 1u);
     registration.GetSeamFills()[0]();
-    EXPECT_EQ(GetPlayerHooks().resetParticlesForNewScene, &ProbeResetParticles);
+    EXPECT_EQ(GetPlayerServices().frameComplete, &ProbeFrameComplete);
     ASSERT_EQ(registration.GetShutdowns().size(), 1u);
     registration.GetShutdowns()[0]();
-    EXPECT_EQ(GetPlayerHooks().resetParticlesForNewScene, nullptr);
+    EXPECT_EQ(GetPlayerServices().frameComplete, nullptr);
 
     ASSERT_EQ(registration.GetClasses().size(), 1u);
     RegisterClass_EditorExtension("Core");

@@ -12,8 +12,8 @@
 #     (any prefix: Get, Set, Install, Scoped, m_, s_, ...; any suffix that
 #     begins a new word: Seam, Audio, ...), never when it continues in lower
 #     case (PlayerHooksy is left alone).
-#   - Its lowerCamel form (playerHooks, glProgramHooks) is replaced at the
-#     start of an identifier (guards: playerHooksSeam -> playerServicesSeam).
+#   - Its lowerCamel form (playerServices, glProgramServices) is replaced at the
+#     start of an identifier (guards: playerServicesSeam -> playerServicesSeam).
 #   - In C/C++/C# sources, string literals are left alone (the system's own
 #     names: messages, keys), but for #include lines; what stands in them is
 #     listed at the end.
@@ -73,30 +73,30 @@ fi
 # old type name -> new type name. Getters (Get<old>) and every other
 # identifier holding the old name follow from this table.
 MAP='
-AdvertisingManagerSeam      AdvertisingManagerServices
-CameraRenderHooks           CameraRenderServices
-CanvasSeams                 CanvasServices
-FrameEditorHooks            FrameNavigationServices
-GLProgramHooks              GLProgramServices
-GUIFrameLayoutHooks         GUIFrameLayoutServices
-GUIStyleSerializationHooks  GUIStyleSerializationServices
-GUIWindowCalls              GUIWindowServices
-GUIWindowLayoutHooks        GUIWindowLayoutServices
-GrabPassHooks               GrabPassServices
-MeshCollisionHooks          MeshCollisionServices
-MeshGpuHooks                MeshGpuServices
-MeshStreamedUploadHooks     MeshStreamedUploadServices
-PhysicsJointSeam            PhysicsJointServices
-PlatformSeams               PlatformServices
-PlayerHooks                 PlayerServices
-PlayerLoopDeviceHooks       PlayerLoopDeviceServices
-PlayerShellFunctions        PlayerShellServices
-PreloadManagerHooks         PreloadManagerServices
-SceneHooks                  SceneServices
-SceneLoadHooks              SceneLoadServices
-ShellCallbacks              ShellServices
-ShellKeyboardHooks          ShellKeyboardServices
-UnusedAssetManagedHooks     UnusedAssetManagedServices
+AdvertisingManagerServices      AdvertisingManagerServices
+CameraRenderServices           CameraRenderServices
+CanvasServices                 CanvasServices
+FrameNavigationServices            FrameNavigationServices
+GLProgramServices              GLProgramServices
+GUIFrameLayoutServices         GUIFrameLayoutServices
+GUIStyleSerializationServices  GUIStyleSerializationServices
+GUIWindowServices              GUIWindowServices
+GUIWindowLayoutServices        GUIWindowLayoutServices
+GrabPassServices               GrabPassServices
+MeshCollisionServices          MeshCollisionServices
+MeshGpuServices                MeshGpuServices
+MeshStreamedUploadServices     MeshStreamedUploadServices
+PhysicsJointServices            PhysicsJointServices
+PlatformServices               PlatformServices
+PlayerServices                 PlayerServices
+PlayerLoopDeviceServices       PlayerLoopDeviceServices
+PlayerShellServices        PlayerShellServices
+PreloadManagerServices         PreloadManagerServices
+SceneServices                  SceneServices
+SceneLoadServices              SceneLoadServices
+ShellServices              ShellServices
+ShellKeyboardServices          ShellKeyboardServices
+UnusedAssetManagedServices     UnusedAssetManagedServices
 '
 export SEAM_RENAME_MAP="$MAP"
 

@@ -1,7 +1,7 @@
 #include "App/Frames/FrameEditorA.h"
 
 #include "App/Frames/FrameEditorAGhost.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Posing/Components/IkComponentRoot.h"
@@ -533,7 +533,7 @@ void FrameEditorA::StepForward()
             if (!replayingUndo)
             {
                 addedFrames->Push(currentFrame + 1);
-                GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::AddFrame);
+                GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::AddFrame);
             }
             frameCount = currentFrame + 1;
             captureOnLeave = true;
@@ -542,7 +542,7 @@ void FrameEditorA::StepForward()
         }
     }
     else if (!replayingUndo)
-        GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::Next);
+        GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::Next);
     if (currentFrame != frameCount)
         ++currentFrame;
     StartNamedCoroutine(FramesTexts::kPulseCoroutine);
@@ -565,7 +565,7 @@ void FrameEditorA::GoToPreviousFrame()
     }
     StartNamedCoroutine(FramesTexts::kPulseCoroutine);
     if (currentFrame != 1 && !replayingUndo)
-        GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::Previous);
+        GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::Previous);
     LeaveCurrentFrame();
     if (currentFrame != 1)
     {
@@ -581,7 +581,7 @@ void FrameEditorA::StepBackward()
     StartNamedCoroutine(FramesTexts::kPulseCoroutine);
     LeaveCurrentFrame();
     if (currentFrame != 1 && !replayingUndo && !scrubMode)
-        GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::Previous);
+        GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::Previous);
     if (!scrubMode)
     {
         if (currentFrame == 1)
@@ -628,22 +628,22 @@ void FrameEditorA::SaveCurrentFrame()
 
 void FrameEditorA::CaptureFrame(int32_t frame)
 {
-    GetFrameEditorHooks().CaptureFrame(*this, frame);
+    GetFrameNavigationServices().CaptureFrame(*this, frame);
 }
 
 void FrameEditorA::ApplyFrame(int32_t index, bool skipExtraRotations)
 {
-    GetFrameEditorHooks().ApplyFrame(*this, index, skipExtraRotations);
+    GetFrameNavigationServices().ApplyFrame(*this, index, skipExtraRotations);
 }
 
 void FrameEditorA::SetHandlesVisible(bool visible)
 {
-    GetFrameEditorHooks().SetHandlesVisible(*this, visible);
+    GetFrameNavigationServices().SetHandlesVisible(*this, visible);
 }
 
 void FrameEditorA::StopPlayback()
 {
-    GetFrameEditorHooks().StopPlayback(*this);
+    GetFrameNavigationServices().StopPlayback(*this);
 }
 
 void FrameEditorA::SetCurrentFrameEdited(bool value)

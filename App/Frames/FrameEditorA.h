@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ModeSwitchRecord.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"

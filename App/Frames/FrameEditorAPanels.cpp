@@ -6,7 +6,7 @@
 #include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAServices.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramesTexts.h"
@@ -151,7 +151,7 @@ void FrameEditorA::HideHelpOverlay()
     GetEditorService<EditorSceneSwitcher>().Hide(sequenceHost.Get());
 }
 
-void FrameEditorHooks::RefreshTimelines(FrameEditorA& editor)
+void FrameNavigationServices::RefreshTimelines(FrameEditorA& editor)
 {
     FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
     widgets.TimelineBShowCounter(editor.frameTimelineB.Get());
@@ -163,7 +163,7 @@ void FrameEditorHooks::RefreshTimelines(FrameEditorA& editor)
     widgets.TimelineMarkChanged(editor.frameTimeline.Get());
 }
 
-void FrameEditorHooks::RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t currentFrame)
+void FrameNavigationServices::RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t currentFrame)
 {
     FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
     widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
@@ -172,7 +172,7 @@ void FrameEditorHooks::RefreshTimelinesAfterAppend(FrameEditorA& editor, int32_t
     widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
 }
 
-void FrameEditorHooks::RefreshTimelinesAfterInsert(FrameEditorA& editor)
+void FrameNavigationServices::RefreshTimelinesAfterInsert(FrameEditorA& editor)
 {
     FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
     widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
@@ -181,7 +181,7 @@ void FrameEditorHooks::RefreshTimelinesAfterInsert(FrameEditorA& editor)
     widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
 }
 
-void FrameEditorHooks::RefreshTimelinesAfterDelete(FrameEditorA& editor)
+void FrameNavigationServices::RefreshTimelinesAfterDelete(FrameEditorA& editor)
 {
     FrameDisplayWidgets& widgets = GetFrameDisplayWidgets();
     widgets.TimelineRefreshFromEditor(editor.frameTimeline.Get());
@@ -196,14 +196,14 @@ void FrameEditorHooks::RefreshTimelinesAfterDelete(FrameEditorA& editor)
         widgets.TimelineBUpdateLabel(editor.frameTimelineB.Get());
 }
 
-void FrameEditorHooks::SetGhostNumber(VeltoEngine::GameObject* counterLabel, int32_t number)
+void FrameNavigationServices::SetGhostNumber(VeltoEngine::GameObject* counterLabel, int32_t number)
 {
     GetFrameDisplayWidgets().SetCounterNumber(counterLabel, number);
 }
 
 void FrameEditorA::RefreshTimelines()
 {
-    GetFrameEditorHooks().RefreshTimelines(*this);
+    GetFrameNavigationServices().RefreshTimelines(*this);
     deferredUnload = true;
 }
 
@@ -650,7 +650,7 @@ void FrameEditorA::FinishSave()
 {
     if (!switchAfterSave)
     {
-        GetFrameEditorHooks().CloseSideObjects(*this);
+        GetFrameNavigationServices().CloseSideObjects(*this);
         return;
     }
     switchAfterSave = false;

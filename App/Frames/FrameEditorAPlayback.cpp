@@ -39,17 +39,17 @@ VeltoEngine::UI::InputField& AEntry(FrameEditorA& e)
 }
 } // namespace playback
 
-void FrameEditorHooks::StopPlayback(FrameEditorA& editor)
+void FrameNavigationServices::StopPlayback(FrameEditorA& editor)
 {
     editor.StopPlaybackNow();
 }
 
-void FrameEditorHooks::BeginPlayback(FrameEditorA& editor)
+void FrameNavigationServices::BeginPlayback(FrameEditorA& editor)
 {
     editor.BeginPlayback();
 }
 
-void FrameEditorHooks::ResetCurrentPose(FrameEditorA& editor)
+void FrameNavigationServices::ResetCurrentPose(FrameEditorA& editor)
 {
     editor.ResetCurrentPose(true);
 }
@@ -153,7 +153,7 @@ void FrameEditorA::SetFrameCountFromInput()
     playback::LogNumber(PlaybackTexts::kCountChangedLog, frameCount);
     // 6.
     countChanges->Push(before);
-    GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::FrameCountChange);
+    GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::FrameCountChange);
     if (n < before)
     {
         Ref<SnapshotList> cutFrames = managed::New<SnapshotList>();
@@ -209,7 +209,7 @@ void FrameEditorA::ResetCurrentPose(bool confirmed)
         managed::RaiseNullReferenceException("The editor's frame-editor link is missing.");
     editorLink->NotifyPartEdited();
     poseUndoCopies->Push(managed::New<FrameSnapshot>(frames->GetItem(currentFrame).Get()));
-    GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::PoseChange);
+    GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::PoseChange);
     // 3, 4.
     ApplyFrame(0, false);
     captureOnLeave = true;
@@ -248,7 +248,7 @@ void FrameEditorA::ResetProject(bool confirmed)
     root->set_position(rootStartPosition);
     VeltoEngine::Resources::UnloadUnusedAssets();
     // 5.
-    GetFrameEditorHooks().ClearUndoHistory(*this);
+    GetFrameNavigationServices().ClearUndoHistory(*this);
     if (resetObjects)
     {
         for (int32_t i = 0; i < resetObjects->GetLength(); ++i)
@@ -256,10 +256,10 @@ void FrameEditorA::ResetProject(bool confirmed)
             const Ref<VeltoEngine::Transform> part = playback::ATransform((*resetObjects)[i].Get(), "An object start-over turns back is missing.");
             part->set_localEulerAngles(Vector3(0.0f, 180.0f, 0.0f));
             if (i < 2 && part->get_childCount() > 0)
-                GetFrameEditorHooks().MarkPartDragging(part->GetChild(0)->get_gameObject().Get());
+                GetFrameNavigationServices().MarkPartDragging(part->GetChild(0)->get_gameObject().Get());
         }
     }
-    GetFrameEditorHooks().ZeroOrientationHolder(*this);
+    GetFrameNavigationServices().ZeroOrientationHolder(*this);
     if (rootOrientation)
         rootOrientation->set_eulerAngles(Vector3(0.0f, 0.0f, 0.0f));
     // 6.
@@ -288,7 +288,7 @@ void FrameEditorA::HandOverFrames()
     Ref<SnapshotList> list = managed::New<SnapshotList>();
     for (int32_t i = 0; i < frames->GetCount(); ++i)
         list->Add(frames->GetItem(i));
-    GetFrameEditorHooks().HandOverFrames(playback::Require(holder.Get(), "The hand-over object is missing."), list.Get());
+    GetFrameNavigationServices().HandOverFrames(playback::Require(holder.Get(), "The hand-over object is missing."), list.Get());
 }
 
 Ref<managed::IEnumerator> FrameEditorA::LeaveLater()

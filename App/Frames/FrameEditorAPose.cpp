@@ -5,7 +5,7 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FramesKit.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Posing/Components/IkComponentRoot.h"
@@ -72,22 +72,22 @@ void FrameEditorAGhost::Describe(managed::ClassBuilder<FrameEditorAGhost>& d)
 }
 MANAGED_CLASS_DEFINE(FrameEditorAGhost)
 
-void FrameEditorHooks::CaptureFrame(FrameEditorA& editor, int32_t frame)
+void FrameNavigationServices::CaptureFrame(FrameEditorA& editor, int32_t frame)
 {
     editor.CaptureFigure(frame);
 }
 
-void FrameEditorHooks::ApplyFrame(FrameEditorA& editor, int32_t frame, bool skipBoneRotations)
+void FrameNavigationServices::ApplyFrame(FrameEditorA& editor, int32_t frame, bool skipBoneRotations)
 {
     editor.PoseFigure(frame, skipBoneRotations);
 }
 
-void FrameEditorHooks::SetHandlesVisible(FrameEditorA& editor, bool visible)
+void FrameNavigationServices::SetHandlesVisible(FrameEditorA& editor, bool visible)
 {
     editor.ShowHandles(visible);
 }
 
-void FrameEditorHooks::FadeFreePart(GameObject* part, float alpha)
+void FrameNavigationServices::FadeFreePart(GameObject* part, float alpha)
 {
     // A part that draws nothing has no colour to fade.
     if (part == nullptr)
@@ -179,7 +179,7 @@ void FrameEditorA::CaptureFigure(int32_t index)
     }
 
     if (index == 0)
-        GetFrameEditorHooks().RefreshTimelines(*this);
+        GetFrameNavigationServices().RefreshTimelines(*this);
 }
 
 void FrameEditorA::PoseFigure(int32_t index, bool skipBoneRotations)
@@ -199,7 +199,7 @@ void FrameEditorA::PoseFigure(int32_t index, bool skipBoneRotations)
         yawChange = oldYaw - reference.get_eulerAngles().y;
     }
     else
-        yawChange = GetFrameEditorHooks().TurnOrientationHolder(*this, reference.get_eulerAngles());
+        yawChange = GetFrameNavigationServices().TurnOrientationHolder(*this, reference.get_eulerAngles());
 
     PartArray& rotated = Required(rotatedParts, "The editor has no rotated parts.");
     for (int32_t j = 0; j < rotated.GetLength(); ++j)
@@ -251,7 +251,7 @@ void FrameEditorA::ShowHandles(bool visible)
         SetActive(handle, visible, "A part handle is missing.");
     SetActive(handleRoot, visible, "The handle root is missing.");
     if (!visible)
-        GetFrameEditorHooks().FadeFreePart(freePart.Get(), 0.1f);
+        GetFrameNavigationServices().FadeFreePart(freePart.Get(), 0.1f);
     SetActive(rootHandle, visible, "The root handle is missing.");
     SetActive(freePart, visible, "The free part is missing.");
 }
@@ -267,17 +267,17 @@ void FrameEditorA::ShowNeighbourGhosts()
     {
         if (currentFrame - 1 > 0)
         {
-            GetFrameEditorHooks().SetGhostNumber(Required((*ghosts)[0], "A ghost figure is missing.").counterLabel.Get(), currentFrame - 1);
+            GetFrameNavigationServices().SetGhostNumber(Required((*ghosts)[0], "A ghost figure is missing.").counterLabel.Get(), currentFrame - 1);
             PlaceGhost(currentFrame - 1, 0);
         }
         if (frameCount - currentFrame > 0)
         {
-            GetFrameEditorHooks().SetGhostNumber(Required((*ghosts)[2], "A ghost figure is missing.").counterLabel.Get(), currentFrame + 1);
+            GetFrameNavigationServices().SetGhostNumber(Required((*ghosts)[2], "A ghost figure is missing.").counterLabel.Get(), currentFrame + 1);
             PlaceGhost(currentFrame + 1, 2);
         }
     }
     if (frameAppended)
-        GetFrameEditorHooks().RefreshTimelinesAfterAppend(*this, currentFrame);
+        GetFrameNavigationServices().RefreshTimelinesAfterAppend(*this, currentFrame);
 }
 
 void FrameEditorA::PlaceGhost(int32_t index, int32_t slot)

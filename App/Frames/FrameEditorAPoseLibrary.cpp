@@ -2,7 +2,7 @@
 // of the app mode, their thumbnails and the capture preview.
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAFiles.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
@@ -211,7 +211,7 @@ void FrameEditorA::SavePoseToLibrary()
     PlayerPrefs::SetInt(countKey.Get(), n);
     const Ref<String> suffix = managed::Strings::Concat(Decimal(appMode).Get(), Decimal(n).Get());
     Log(FramesTexts::kPoseSavedLog, suffix.Get());
-    GetFrameEditorHooks().StartThumbnailCapture(*this);
+    GetFrameNavigationServices().StartThumbnailCapture(*this);
 
     FrameSnapshot& frame = *frames->GetItem(currentFrame).Get();
     const bool stored[] = {
@@ -302,7 +302,7 @@ void FrameEditorA::LoadPoseFromLibrary(int32_t pose)
     Ref<FrameSnapshot> copy = managed::New<FrameSnapshot>();
     frame.CopyTo(copy.Get());
     poseUndoCopies->Push(copy);
-    GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::PoseChange);
+    GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::PoseChange);
 
     CopyInto(PrefsStore::GetVector3Array(PoseKey(1, pose).Get()), *frame.partPositions);
     frame.referenceRotation = PrefsStore::GetQuaternion(PoseKey(2, pose).Get());

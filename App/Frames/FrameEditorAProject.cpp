@@ -6,7 +6,7 @@
 #include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorAFiles.h"
 #include "App/Frames/FrameEditorAGhost.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameProjectText.h"
 #include "App/Frames/FramesTexts.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
@@ -33,7 +33,7 @@ Ref<String> SoundKey(int32_t appMode)
 void FrameEditorA::SaveProjectFile(String* path)
 {
     const float started = VeltoEngine::Time::get_realtimeSinceStartup();
-    Ref<String> sound = GetFrameEditorHooks().HasBackgroundClip(*this) ? PlayerPrefs::GetString(SoundKey(appMode).Get())
+    Ref<String> sound = GetFrameNavigationServices().HasBackgroundClip(*this) ? PlayerPrefs::GetString(SoundKey(appMode).Get())
                                                                        : String::Create(FramesTexts::kNoSoundMarker);
     Ref<String> project = WriteProjectText(frameCount, frames.Get(), frameTexts.Get(), sound.Get());
     const core::string utf8 = String::ToUTF8(project.Get());
@@ -66,12 +66,12 @@ void FrameEditorA::LoadProject(String* text, bool builtIn)
         if (String::ToUTF8(read.sound.Get()) != FramesTexts::kNoSoundMarker)
         {
             PlayerPrefs::SetString(key.Get(), read.sound.Get());
-            GetFrameEditorHooks().PlayBackgroundSound(*this, read.sound.Get());
+            GetFrameNavigationServices().PlayBackgroundSound(*this, read.sound.Get());
         }
         else
         {
             PlayerPrefs::DeleteKey(key.Get());
-            GetFrameEditorHooks().ClearBackgroundClip(*this);
+            GetFrameNavigationServices().ClearBackgroundClip(*this);
         }
     });
     frameCount = header.frameCount;
@@ -90,7 +90,7 @@ void FrameEditorA::FinishProjectLoad()
         for (const Ref<FrameEditorAGhost>& ghost : *ghosts)
             if (ghost && ghost->figure)
                 ghost->figure->SetActive(false);
-    GetFrameEditorHooks().ClearUndoHistory(*this);
+    GetFrameNavigationServices().ClearUndoHistory(*this);
     captureOnLeave = true;
     ghostsDirty = true;
     RefreshTimelines();

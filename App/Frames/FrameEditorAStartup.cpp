@@ -9,7 +9,7 @@
 #include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Posing/Components/IkComponentRoot.h"
@@ -144,7 +144,7 @@ void FrameEditorA::Start()
     const Ref<String> soundKey =
         managed::Strings::Concat(managed::Strings::ToString(appMode).Get(), String::Create(FramesTexts::kSoundKeySuffix).Get());
     if (VeltoEngine::PlayerPrefs::HasKey(soundKey.Get()))
-        GetFrameEditorHooks().PlayBackgroundSound(*this, VeltoEngine::PlayerPrefs::GetString(soundKey.Get()).Get());
+        GetFrameNavigationServices().PlayBackgroundSound(*this, VeltoEngine::PlayerPrefs::GetString(soundKey.Get()).Get());
 
     // 3. The text table; the start time; ghosts on.
     textTable = managed::New<TextTable>();
@@ -279,7 +279,7 @@ void FrameEditorA::Start()
     if (startState == 9 || startState == 10 || startState == 12)
     {
         startFlagB = true;
-        GetFrameEditorHooks().RestoreStoredAnimation(*this);
+        GetFrameNavigationServices().RestoreStoredAnimation(*this);
     }
     if (!startFlagA && !startFlagB)
         for (const Ref<FrameEditorAGhost>& ghost : *ghosts)
@@ -289,7 +289,7 @@ void FrameEditorA::Start()
     // value.
     backgroundQuad->SetActive(false);
     blocker->SetActive(false);
-    GetFrameEditorHooks().SetUpLater(*this);
+    GetFrameNavigationServices().SetUpLater(*this);
     const Ref<String> extraKey = String::Create(ATexts::kExtraValueKey);
     if (VeltoEngine::PlayerPrefs::HasKey(extraKey.Get()))
         extraValue = VeltoEngine::PlayerPrefs::GetInt(extraKey.Get(), 0);
@@ -422,7 +422,7 @@ void FrameEditorA::Update()
         quitQuestion->SetActive(true);
     }
     else if (!blocked && VeltoEngine::Input::GetButtonDown(String::Create(ANames::kPlayButtonName).Get()))
-        GetFrameEditorHooks().BeginPlayback(*this);
+        GetFrameNavigationServices().BeginPlayback(*this);
     else if (!blocked && AKeyDown(kAGKey))
         guideObject->SetActive(true);
     else if (!blocked && AKeyDown(kAHKey))

@@ -5,7 +5,7 @@
 // and undoing so that the editor stays usable.
 #include "App/Frames/EditorSceneServices.h"
 #include "App/Frames/FrameEditorA.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FrameEditorShared.h"
@@ -65,19 +65,19 @@ template <class T> T APop(managed::Collections::Generic::Stack<T>* stack)
 }
 } // namespace
 
-void FrameEditorHooks::PushStepUndo(FrameEditorA& editor, FrameStepUndo kind)
+void FrameNavigationServices::PushStepUndo(FrameEditorA& editor, FrameStepUndo kind)
 {
     editor.PushUndoEntry(kind);
 }
 
-void FrameEditorHooks::ClearUndoHistory(FrameEditorA& editor)
+void FrameNavigationServices::ClearUndoHistory(FrameEditorA& editor)
 {
     // An editor that never started has no history to clear.
     if (editor.serviceObject)
         GetEditorService<EditorUndoManager>().Clear(editor.serviceObject.Get());
 }
 
-void FrameEditorHooks::CloseSideObjects(FrameEditorA& editor)
+void FrameNavigationServices::CloseSideObjects(FrameEditorA& editor)
 {
     editor.SetSideObjects(false);
 }

@@ -10,7 +10,7 @@
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorBProjectText.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FramePlaybackOps.h"
 #include "App/Frames/FramesTexts.h"
@@ -281,6 +281,6 @@ void FrameEditorB::HandFramesToReceiver()
     Ref<SnapshotList> copy = managed::New<SnapshotList>();
     for (int32_t i = 0; i < frames->GetCount(); ++i)
         copy->Add(frames->GetItem(i));
-    GetFrameEditorHooks().HandOverFrames(playback::Require(frameListReceiver.Get(), "The frame-list receiver is missing."), copy.Get());
+    GetFrameNavigationServices().HandOverFrames(playback::Require(frameListReceiver.Get(), "The frame-list receiver is missing."), copy.Get());
 }
 } // namespace Frames

@@ -2,7 +2,7 @@
 // on the first editor's members, with its own undo entry, stop, capture and
 // application. Main thread only.
 #include "App/Frames/FrameEditorA.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "Host/ManagedRuntime/Exception.h"
 
 namespace Frames
@@ -15,7 +15,7 @@ void FrameEditorA::JumpToFrame(int32_t frame)
         return;
     }
     if (currentFrame != 1 && !replayingUndo)
-        GetFrameEditorHooks().PushStepUndo(*this, FrameStepUndo::Previous);
+        GetFrameNavigationServices().PushStepUndo(*this, FrameStepUndo::Previous);
     anchorCache = (*CurrentSnapshot().partPositions)[2];
     CaptureLeftFrame();
     if (!updatedSinceStep && currentFrame != frameCount)

@@ -11,7 +11,7 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorShared.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FramesTexts.h"
@@ -103,20 +103,20 @@ template <> struct FrameListOps<FrameEditorA>
     static FrameEditorA::FrameNumberStack& DeletedFrames(FrameEditorA& e) { return *e.deletedFrames; }
     static FrameEditorA::SnapshotStack& DeletedRecords(FrameEditorA& e) { return *e.deletedSnapshots; }
     static FrameEditorA::TextStack& DeletedLines(FrameEditorA& e) { return *e.deletedTexts; }
-    static void RecordAddUndo(FrameEditorA& e) { GetFrameEditorHooks().PushStepUndo(e, FrameStepUndo::AddFrame); }
-    static void RecordDeleteUndo(FrameEditorA& e) { GetFrameEditorHooks().PushStepUndo(e, FrameStepUndo::DeleteFrame); }
+    static void RecordAddUndo(FrameEditorA& e) { GetFrameNavigationServices().PushStepUndo(e, FrameStepUndo::AddFrame); }
+    static void RecordDeleteUndo(FrameEditorA& e) { GetFrameNavigationServices().PushStepUndo(e, FrameStepUndo::DeleteFrame); }
     static void StepForward(FrameEditorA& e) { e.StepForward(); }
     static void SaveCurrent(FrameEditorA& e) { e.SaveCurrentFrame(); }
     static void Apply(FrameEditorA& e, int32_t frame) { e.ApplyFrame(frame, true); }
     static void CopyRecord(FrameSnapshot* from, FrameSnapshot* to) { from->CopyTo(to); }
-    static void ResetPose(FrameEditorA& e) { GetFrameEditorHooks().ResetCurrentPose(e); }
+    static void ResetPose(FrameEditorA& e) { GetFrameNavigationServices().ResetCurrentPose(e); }
     static constexpr bool kWaitsAfterStore = true;
     static constexpr bool kLogsDeletedIndex = true;
-    static void RefreshAfterInsert(FrameEditorA& e) { GetFrameEditorHooks().RefreshTimelinesAfterInsert(e); }
+    static void RefreshAfterInsert(FrameEditorA& e) { GetFrameNavigationServices().RefreshTimelinesAfterInsert(e); }
     static void RefreshAfterDelete(FrameEditorA& e)
     {
         VeltoEngine::Debug::Log(String::Create(ListTexts::kDeleteRefreshLog).Get());
-        GetFrameEditorHooks().RefreshTimelinesAfterDelete(e);
+        GetFrameNavigationServices().RefreshTimelinesAfterDelete(e);
     }
     static Ref<VeltoEngine::Coroutine> StartRemoveEntry(FrameEditorA& e, int32_t i) { return e.StartRemoveEntry(i); }
 };

@@ -396,12 +396,12 @@ void FrameEditorA::StartScreenGrab(int32_t width, int32_t height)
     StartCoroutine(ScreenGrabRoutine(width, height).Get());
 }
 
-void FrameEditorHooks::StartThumbnailCapture(FrameEditorA& editor)
+void FrameNavigationServices::StartThumbnailCapture(FrameEditorA& editor)
 {
     editor.StartThumbnailCapture();
 }
 
-void FrameEditorHooks::RestoreStoredAnimation(FrameEditorA& editor)
+void FrameNavigationServices::RestoreStoredAnimation(FrameEditorA& editor)
 {
     editor.StartCoroutine(editor.StoredFrameRestoreRoutine().Get());
 }

@@ -19,7 +19,7 @@
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Shared/ContentNames.h"
@@ -195,14 +195,14 @@ template <> struct PlaybackOps<FrameEditorA>
     static VeltoEngine::GameObject* RecordIndicator(FrameEditorA& e) { return e.recordIndicator.Get(); }
     static void SetEditingVisible(FrameEditorA& e, bool visible) { e.SetHandlesVisible(visible); }
     static void Apply(FrameEditorA& e, int32_t frame) { e.ApplyFrame(frame, false); }
-    static void AfterStartApply(FrameEditorA& e) { GetFrameEditorHooks().CaptureJointPoints(e); }
+    static void AfterStartApply(FrameEditorA& e) { GetFrameNavigationServices().CaptureJointPoints(e); }
     static void AfterExportApply(FrameEditorA& e)
     {
         e.UpdateIkSolvers();
-        GetFrameEditorHooks().CaptureJointPoints(e);
+        GetFrameNavigationServices().CaptureJointPoints(e);
     }
     static void Stop(FrameEditorA& e) { e.StopPlayback(); }
-    static void RecordJumpUndo(FrameEditorA& e) { GetFrameEditorHooks().PushStepUndo(e, FrameStepUndo::Jump); }
+    static void RecordJumpUndo(FrameEditorA& e) { GetFrameNavigationServices().PushStepUndo(e, FrameStepUndo::Jump); }
     static void ShowStopMessage(FrameEditorA& e) { e.ShowTableMessage(PlaybackTexts::kStopKey); }
 };
 

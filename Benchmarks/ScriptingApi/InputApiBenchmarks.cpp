@@ -4,7 +4,7 @@
 
 #include "Benchmarks/ScriptingApi/ApiBenchmarkEnvironment.h"
 #include "Runtime/Input/Touch.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "ScriptingApi/Core/Input.h"
 
 // Reading a touch from managed code (Input.GetTouch: the internal call, its
@@ -42,8 +42,8 @@ void InstallBenchTouches()
         BenchTouches()[i].fingerId = static_cast<int32_t>(i);
         BenchTouches()[i].positionX = 10.0f * static_cast<float>(i);
     }
-    GetPlayerHooks().touchCount = &BenchTouchCount;
-    GetPlayerHooks().copyTouch = &CopyBenchTouch;
+    GetPlayerServices().touchCount = &BenchTouchCount;
+    GetPlayerServices().copyTouch = &CopyBenchTouch;
 }
 
 void BM_InputGetTouch(benchmark::State& state)

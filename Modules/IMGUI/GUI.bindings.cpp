@@ -111,7 +111,7 @@ void GUI_Internal_DoWindow_Injected(int32_t id, int32_t instanceID, const Rectf*
                                     Rectf* ret)
 {
     const GUIContent& converted = ConvertGUIContentArgument(title);
-    const GUIWindowCalls& calls = GetGUIWindowCalls();
+    const GUIWindowServices& calls = GetGUIWindowServices();
     *ret = calls.doWindow != nullptr
                ? calls.doWindow(GUICallState(), id, instanceID, *clientRect, function, converted, style, skin, forceRectOnLayout)
                : *clientRect;
@@ -120,7 +120,7 @@ void GUI_Internal_DoWindow_Injected(int32_t id, int32_t instanceID, const Rectf*
 void GUI_DragWindow_Injected(const Rectf* position)
 {
     GUIState& state = GUICallState();
-    const GUIWindowCalls& calls = GetGUIWindowCalls();
+    const GUIWindowServices& calls = GetGUIWindowServices();
     if (state.m_CurrentWindowID == -1 || calls.dragWindow == nullptr)
     {
         ErrorString("Dragwindow can only be called within a window callback");
@@ -152,13 +152,13 @@ void GUIClip_Internal_Pop()
 
 void GUILayoutUtility_Internal_GetWindowRect_Injected(int32_t windowID, Rectf* ret)
 {
-    const GUIWindowCalls& calls = GetGUIWindowCalls();
+    const GUIWindowServices& calls = GetGUIWindowServices();
     *ret = calls.getWindowRect != nullptr ? calls.getWindowRect(GUICallState(), windowID) : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void GUILayoutUtility_Internal_MoveWindow_Injected(int32_t windowID, const Rectf* rect)
 {
-    const GUIWindowCalls& calls = GetGUIWindowCalls();
+    const GUIWindowServices& calls = GetGUIWindowServices();
     if (calls.moveWindow != nullptr)
         calls.moveWindow(GUICallState(), windowID, *rect);
 }

@@ -19,7 +19,7 @@ struct GUIContent;
 // What the window calls ask of the GUI windows. Null slots: no window list
 // (DoWindow answers the rect it was given, a window's rect is empty, moving
 // does nothing, dragging is outside any window function).
-struct GUIWindowCalls
+struct GUIWindowServices
 {
     Rectf (*doWindow)(GUIState& state, int32_t id, int32_t instanceID, const Rectf& clientRect, ScriptingObjectPtr function,
                       const GUIContent& title, ScriptingObjectPtr style, ScriptingObjectPtr skin, bool forceRectOnLayout) = nullptr;
@@ -27,7 +27,7 @@ struct GUIWindowCalls
     Rectf (*getWindowRect)(GUIState& state, int32_t windowID) = nullptr;
     void (*moveWindow)(GUIState& state, int32_t windowID, const Rectf& rect) = nullptr;
 };
-VELTO_SEAM(GUIWindowCalls, GetGUIWindowCalls, "")
+VELTO_SEAM(GUIWindowServices, GetGUIWindowServices, "")
 
 // The system copy buffer: the shell's pasteboard once installed, a text held
 // in memory before.

@@ -6,7 +6,7 @@
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 // The device side of a Repaint: where the clip state's transforms and clip
 // rectangles reach the graphics device and the GUI texture drawing.
@@ -20,7 +20,7 @@ Vector2f EngineGUIScreenSize(int32_t displayIndex)
         return Vector2f(static_cast<float>(active->GetDataWidth()), static_cast<float>(active->GetDataHeight()));
     if (displayIndex > 0)
     {
-        const PlayerShellFunctions& shell = GetPlayerShellFunctions();
+        const PlayerShellServices& shell = GetPlayerShellServices();
         int32_t width = 0;
         int32_t height = 0;
         if (shell.displaySize != nullptr && shell.displaySize(displayIndex, &width, &height))

@@ -198,7 +198,7 @@ void BuildGUIStyleTree(TypeTreeBuilder& builder, const char* name, FieldMetaFlag
 
 void InstallGUIStyleSerialization()
 {
-    GUIStyleSerializationHooks hooks;
+    GUIStyleSerializationServices hooks;
     hooks.styleClass = &GUIStyleClass;
     hooks.read = &ReadGUIStyle;
     hooks.write = &WriteGUIStyle;
@@ -207,10 +207,10 @@ void InstallGUIStyleSerialization()
     hooks.remap = &RemapGUIStyle;
     hooks.toRecord = &GUIStyleToRecord;
     hooks.fromRecord = &GUIStyleFromRecord;
-    Seam<GUIStyleSerializationHooks>::Install(hooks);
+    Seam<GUIStyleSerializationServices>::Install(hooks);
 }
 
 void RemoveGUIStyleSerialization()
 {
-    Seam<GUIStyleSerializationHooks>::Install(nullptr);
+    Seam<GUIStyleSerializationServices>::Install(nullptr);
 }

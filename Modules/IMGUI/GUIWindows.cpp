@@ -514,10 +514,10 @@ void InstallGUIWindows()
     GUIWindowStateServices services;
     services.releaseScriptReferences = &ReleaseWindowScriptReferences;
     Seam<GUIWindowStateServices>::Install(services);
-    GUIWindowCalls calls;
+    GUIWindowServices calls;
     calls.doWindow = &DoWindowCall;
     calls.dragWindow = &DragWindowCall;
     calls.getWindowRect = &GetWindowRectCall;
     calls.moveWindow = &MoveWindowCall;
-    Seam<GUIWindowCalls>::Install(calls);
+    Seam<GUIWindowServices>::Install(calls);
 }

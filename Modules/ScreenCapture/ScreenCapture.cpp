@@ -17,7 +17,7 @@
 #include "Runtime/Graphics/Texture/TextureSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/FrameState.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -108,7 +108,7 @@ CaptureScreenshotImplementation*& InstalledInterface()
 
 void DefaultBeginFrame()
 {
-    for (void (*hook)() : GetPlayerHooks().frameStarted)
+    for (void (*hook)() : GetPlayerServices().frameStarted)
         if (hook != nullptr)
             hook();
 }
@@ -124,7 +124,7 @@ void DefaultRenderAllCameras()
 
 void DefaultEndFrame()
 {
-    if (void (*hook)() = GetPlayerHooks().frameComplete)
+    if (void (*hook)() = GetPlayerServices().frameComplete)
         hook();
 }
 

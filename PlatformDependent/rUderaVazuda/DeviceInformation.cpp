@@ -134,7 +134,7 @@ const char* AdvertisingIdentifier()
     DeviceInformationCache& cache = DeviceCache();
     std::string identifier;
     bool tracking = false;
-    const AdvertisingManagerSeam& seam = GetAdvertisingManagerSeam();
+    const AdvertisingManagerServices& seam = GetAdvertisingManagerServices();
     if (seam.query != nullptr && seam.query(&identifier, &tracking))
         if (cache.advertisingIdentifiers.empty() || cache.advertisingIdentifiers.back() != identifier)
             cache.advertisingIdentifiers.push_back(identifier);
@@ -145,7 +145,7 @@ bool AdvertisingTrackingEnabled()
 {
     std::string identifier;
     bool tracking = false;
-    const AdvertisingManagerSeam& seam = GetAdvertisingManagerSeam();
+    const AdvertisingManagerServices& seam = GetAdvertisingManagerServices();
     return seam.query != nullptr && seam.query(&identifier, &tracking) && tracking;
 }
 
@@ -274,6 +274,6 @@ bool AbortOnScriptException()
 void ResetDeviceInformationForTests()
 {
     DeviceCache() = DeviceInformationCache();
-    GetAdvertisingManagerSeam() = AdvertisingManagerSeam();
+    GetAdvertisingManagerServices() = AdvertisingManagerServices();
     ResetDeviceGenerationForTests();
 }

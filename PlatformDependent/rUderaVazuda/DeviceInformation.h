@@ -58,11 +58,11 @@ bool AbortOnScriptException();
 
 // Where the advertising identifier comes from: answers false when there is
 // no advertising manager (the default: the framework is absent here).
-struct AdvertisingManagerSeam
+struct AdvertisingManagerServices
 {
     bool (*query)(std::string* identifier, bool* trackingEnabled) = nullptr;
 };
-VELTO_SEAM(AdvertisingManagerSeam, GetAdvertisingManagerSeam, "the advertising identifier framework")
+VELTO_SEAM(AdvertisingManagerServices, GetAdvertisingManagerServices, "the advertising identifier framework")
 // The processor-count query (sysconf by default); a negative answer is a
 // failure.
 using ProcessorCountQuery = int (*)();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 
 // The OpenGL ES entries until the OpenGL ES device installs its own: the
 // extension test reads the current context's extension string and

@@ -1,5 +1,5 @@
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
@@ -16,7 +16,7 @@
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/InputEventData.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 namespace
 {
@@ -38,8 +38,8 @@ void StoreVector(float* target, float x, float y, float z)
 
 void StartShellMotionSensors()
 {
-    if (!GetPlatformPlayerSettings().disableOldInputManagerSupport && GetShellCallbacks().startMotionSensors != nullptr)
-        GetShellCallbacks().startMotionSensors();
+    if (!GetPlatformPlayerSettings().disableOldInputManagerSupport && GetShellServices().startMotionSensors != nullptr)
+        GetShellServices().startMotionSensors();
 }
 
 void VeltoPollInput()
@@ -51,11 +51,11 @@ void VeltoPollInput()
         return;
     if (!state.inputStarted)
     {
-        if (GetPlayerHooks().resetTouches != nullptr)
-            GetPlayerHooks().resetTouches();
+        if (GetPlayerServices().resetTouches != nullptr)
+            GetPlayerServices().resetTouches();
         state.inputStarted = true;
     }
-    const ShellCallbacks& shell = GetShellCallbacks();
+    const ShellServices& shell = GetShellServices();
     if (shell.pushGyroAndMotion != nullptr)
         shell.pushGyroAndMotion();
     if (shell.pushAccelerometer != nullptr)
@@ -151,7 +151,7 @@ void SendKeyEvent(int keyCode, bool down)
 void GetJoystickNames(std::vector<core::string>& names)
 {
     names.clear();
-    const ShellCallbacks& shell = GetShellCallbacks();
+    const ShellServices& shell = GetShellServices();
     if (shell.gameControllerNames == nullptr)
         return;
     for (const std::string& name : shell.gameControllerNames())
@@ -160,8 +160,8 @@ void GetJoystickNames(std::vector<core::string>& names)
 
 void OpenURL(const char* url)
 {
-    if (url != nullptr && GetShellCallbacks().openURL != nullptr)
-        GetShellCallbacks().openURL(url);
+    if (url != nullptr && GetShellServices().openURL != nullptr)
+        GetShellServices().openURL(url);
 }
 
 void ShowDebugAlert(const char* message, void (*callback)())

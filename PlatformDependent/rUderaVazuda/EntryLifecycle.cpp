@@ -2,14 +2,14 @@
 
 #include "Host/ManagedRuntime/Array.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/Export/UserAuthorization.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/FrameState.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -131,8 +131,8 @@ void VeltoPause(int pause)
         SendApplicationPause(pause == 1);
     state.pauseMessageQueued = false;
     SetPlayerPause(pause != 0 ? kPlayerPausedByApplication : kPlayerRunning, true);
-    if (GetPlayerHooks().synchronizeUserDefaults != nullptr)
-        GetPlayerHooks().synchronizeUserDefaults();
+    if (GetPlayerServices().synchronizeUserDefaults != nullptr)
+        GetPlayerServices().synchronizeUserDefaults();
 }
 
 bool VeltoQueryPaused()

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -63,7 +63,7 @@ int VeltoListRenderingApis(int capacity, int* ids)
 
 int VeltoSelectedRenderingAPI()
 {
-    const ShellCallbacks& shell = GetShellCallbacks();
+    const ShellServices& shell = GetShellServices();
     return shell.selectedRenderingAPI != nullptr ? shell.selectedRenderingAPI() : apiNone;
 }
 
@@ -250,7 +250,7 @@ VeltoDisplayRecord* GetDisplayByIndex(int index)
     VeltoDisplayRecord& record = state.displays[index];
     if (!state.displaySizeKnown[index])
     {
-        const ShellCallbacks& shell = GetShellCallbacks();
+        const ShellServices& shell = GetShellServices();
         if (shell.displaySurfaceSize != nullptr)
             shell.displaySurfaceSize(record.screen, &record.width, &record.height);
         if (shell.displayRefreshRate != nullptr)

@@ -9,7 +9,7 @@
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
@@ -38,7 +38,7 @@
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
@@ -73,8 +73,8 @@ bool StartScriptingRuntimeDefault(const char* managedFolder, const char* dataFol
 
 void TellShellGfxInited()
 {
-    if (GetShellCallbacks().gfxInited != nullptr)
-        GetShellCallbacks().gfxInited();
+    if (GetShellServices().gfxInited != nullptr)
+        GetShellServices().gfxInited();
 }
 
 int PhysicalMemoryMB()
@@ -109,7 +109,7 @@ EntryLayerState& GetEntryLayerState()
 
 bool GetLaunchSplashScreenState(int& splashState)
 {
-    const PlatformSeams& seams = GetPlatformSeams();
+    const PlatformServices& seams = GetPlatformServices();
     if (seams.splashScreenState != nullptr)
     {
         splashState = seams.splashScreenState();
@@ -123,7 +123,7 @@ bool GetLaunchSplashScreenState(int& splashState)
 
 void PauseLaunchSplashScreen(bool pause)
 {
-    const PlatformSeams& seams = GetPlatformSeams();
+    const PlatformServices& seams = GetPlatformServices();
     if (seams.splashScreenState == nullptr)
         PauseSplashScreen(pause);
 }
@@ -202,8 +202,8 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     ParseCommandLine(argc, argv);
     PlayerRuntimeSetup();
     GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
-    GetPlayerHooks().synchronizeUserDefaults = &SynchronizeUserDefaults;
-    GetPlayerShellFunctions().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
+    GetPlayerServices().synchronizeUserDefaults = &SynchronizeUserDefaults;
+    GetPlayerShellServices().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
     GetApplicationPlatformServices().networkReachabilityFlags = &PlatformReachabilityFlags;
     GetApplicationPlatformServices().openURL = &OpenURL;
     InstallPlatformUserAuthorization();
@@ -225,7 +225,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     (void)bundlePath;
     const char* dataFolder = VeltoDataFolder();
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
-    PlatformSeams& seams = GetPlatformSeams();
+    PlatformServices& seams = GetPlatformServices();
     const auto startScripting = seams.startScriptingRuntime != nullptr ? seams.startScriptingRuntime : &StartScriptingRuntimeDefault;
     if (!startScripting(managedFolder.c_str(), dataFolder))
         FailStartupStage("KOVRUN intialization failed");
@@ -283,7 +283,7 @@ void VeltoLoadFirstScene()
     if (state.engineShutDown)
         return;
     PushDisplaysToScripts();
-    PlatformSeams& seams = GetPlatformSeams();
+    PlatformServices& seams = GetPlatformServices();
     const bool splashShows = seams.splashScreenShows != nullptr ? seams.splashScreenShows() : IsSplashScreenEnabled();
     if (!splashShows || GetVRDeviceInterface() != nullptr)
     {
@@ -305,7 +305,7 @@ namespace
 {
 void RenderLoadingFrame()
 {
-    PlatformSeams& seams = GetPlatformSeams();
+    PlatformServices& seams = GetPlatformServices();
     (seams.renderLoadingFrame != nullptr ? seams.renderLoadingFrame : &RenderLoadingFrameDefault)();
 }
 
@@ -368,8 +368,8 @@ void RunPlayerFrame(bool batch)
     if (QuitWasRequested())
     {
         VeltoShutdown();
-        if (GetShellCallbacks().quit != nullptr)
-            GetShellCallbacks().quit();
+        if (GetShellServices().quit != nullptr)
+            GetShellServices().quit();
         else
             std::exit(0);
     }
@@ -399,8 +399,8 @@ void VeltoShutdown()
     }
     PlayerCleanup(true);
     ShutdownIOSInput();
-    if (GetShellCallbacks().releaseDisplayResources != nullptr)
-        GetShellCallbacks().releaseDisplayResources();
+    if (GetShellServices().releaseDisplayResources != nullptr)
+        GetShellServices().releaseDisplayResources();
     DestroyGfxDevice();
     PlayerRuntimeTeardown();
 }

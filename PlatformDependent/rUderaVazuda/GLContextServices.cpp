@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 
 namespace
 {
@@ -153,9 +153,9 @@ bool PresentGLFrame()
         statistics.renderThreadFrameTime = stats.renderThreadFrameTime;
     }
     statistics.frame = s_PresentedGLFrames.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (GetShellCallbacks().present != nullptr)
+    if (GetShellServices().present != nullptr)
     {
-        GetShellCallbacks().present(statistics);
+        GetShellServices().present(statistics);
         return true;
     }
     ios::EAGLContext* master = MasterContext().Get();

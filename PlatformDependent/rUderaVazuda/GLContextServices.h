@@ -66,7 +66,7 @@ void InstallGLPlatformServices();
 // Releases the master context (shut-down and tests).
 void DestroyMasterGLContext();
 
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 
 // The shell's GLES surface entries over the GL layer's bound API (the latest
 // GLApi::Init) and the OpenGL ES device: extension test, framebuffer bind

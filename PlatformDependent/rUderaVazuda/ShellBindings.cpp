@@ -5,7 +5,7 @@
 #include "Host/iOS/Pasteboard.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
 
 void TouchScreenKeyboardCreate(TouchScreenKeyboardRecord& record, const core::string& text, int32_t keyboardType, bool autocorrection,

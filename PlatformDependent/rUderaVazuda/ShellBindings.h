@@ -8,7 +8,7 @@
 
 // The engine-side ends of the managed APIs whose work the shell does: the
 // touch-screen keyboard, the system clipboard. Each converts the engine's
-// strings and values and calls the shell (ShellKeyboard, PlatformSeams.h) or
+// strings and values and calls the shell (ShellKeyboard, PlatformServices.h) or
 // the platform (Host/iOS), and the player-settings values the shell reads.
 //
 // Threads: main thread only, except the clipboard (any). The managed

@@ -5,13 +5,13 @@
 
 #include "Host/iOS/Touch.h"
 #include "Host/iOS/View.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/InputEventData.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 namespace
 {
@@ -82,7 +82,7 @@ void ClearTouchSlotsOf(TouchTable& table)
 
 ios::View* EngineView()
 {
-    const ShellCallbacks& callbacks = GetShellCallbacks();
+    const ShellServices& callbacks = GetShellServices();
     return callbacks.engineView != nullptr ? static_cast<ios::View*>(callbacks.engineView()) : nullptr;
 }
 
@@ -263,9 +263,9 @@ void InitializeIOSInput()
 {
     TouchTable& table = Table();
     table.legacyTouches = !GetPlatformPlayerSettings().disableOldInputManagerSupport;
-    GetPlayerHooks().resetTouches = table.legacyTouches ? &ResetInputTouches : nullptr;
-    GetPlayerHooks().touchCount = table.legacyTouches ? &GetTouchCount : nullptr;
-    GetPlayerHooks().copyTouch = table.legacyTouches ? &GetTouch : nullptr;
+    GetPlayerServices().resetTouches = table.legacyTouches ? &ResetInputTouches : nullptr;
+    GetPlayerServices().touchCount = table.legacyTouches ? &GetTouchCount : nullptr;
+    GetPlayerServices().copyTouch = table.legacyTouches ? &GetTouch : nullptr;
     if (table.legacyTouches)
         ResetInputTouches();
 }

@@ -21,7 +21,7 @@ void VeltoMarkStartTime();
 void VeltoStartRuntime(int argc, const char* const* argv);
 // Exits the process with code 1 on failure, after printing the reason
 // ("   %s\n"). VeltoStartWithoutGraphics mounts the asset catalog
-// (PlatformSeams::createAssetCatalogHandler) before the engine initialises;
+// (PlatformServices::createAssetCatalogHandler) before the engine initialises;
 // VeltoStartGraphics installs the memory facts with the shell's API and the
 // OpenGL ES factory (CreateGfxDeviceGLESForSelectedAPI) in the graphics
 // creation seams (Runtime/GfxDevice/GfxDeviceSetup.h) and runs

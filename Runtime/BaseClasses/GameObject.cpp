@@ -408,8 +408,8 @@ SceneHandle GameObject::GetSceneHandle() const
 {
     if (m_Transform != nullptr && m_Transform->GetScene() != nullptr)
         return m_Transform->GetSceneHandle();
-    if (GetSceneHooks().getActiveSceneHandle != nullptr)
-        return GetSceneHooks().getActiveSceneHandle();
+    if (GetSceneServices().getActiveSceneHandle != nullptr)
+        return GetSceneServices().getActiveSceneHandle();
     return kSceneHandleNone;
 }
 

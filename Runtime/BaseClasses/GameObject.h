@@ -264,7 +264,7 @@ GameObjectDestructionHook GetGameObjectDestructionHook();
 // The scene's side of game objects and root transforms, installed by the scene
 // manager; without it nothing belongs to a scene.
 class Scene;
-struct SceneHooks
+struct SceneServices
 {
     void (*addRootToScene)(Scene& scene, Transform& root) = nullptr;
     void (*removeRootFromScene)(Scene& scene, Transform& root) = nullptr;
@@ -274,4 +274,4 @@ struct SceneHooks
     SceneHandle (*getActiveSceneHandle)() = nullptr;
 };
 // Null restores the empty hooks.
-VELTO_SEAM(SceneHooks, GetSceneHooks, "")
+VELTO_SEAM(SceneServices, GetSceneServices, "")

@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Dynamics/PhysicsJointSeam.h"
+#include "Runtime/Dynamics/PhysicsJointServices.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -218,7 +218,7 @@ void DeliverCollisionRecords(PhysicsSceneData& scene)
 
 void DeliverBrokenJoints(PhysicsSceneData& scene)
 {
-    PhysicsJointSeam& joints = GetPhysicsJointSeam();
+    PhysicsJointServices& joints = GetPhysicsJointServices();
     dynamic_array<float> forces(kMemTempAlloc);
     forces.resize_initialized(scene.m_BrokenJoints.size(), 0.0f);
     for (size_t i = 0; i < scene.m_BrokenJoints.size(); ++i)
@@ -272,7 +272,7 @@ template <class Match> void TrackStayWhere(PhysicsSceneData& scene, Match matche
 
 void SimulationCallbackReceiver::OnConstraintBreak(physkit::ConstraintInfo* constraints, uint32_t count)
 {
-    PhysicsJointSeam& joints = GetPhysicsJointSeam();
+    PhysicsJointServices& joints = GetPhysicsJointServices();
     for (uint32_t i = 0; i < count; ++i)
     {
         const InstanceID id = joints.JointOfKitJoint(constraints[i].externalReference);

@@ -375,8 +375,10 @@ void PhysicsManager::ResetInterpolatedTransformPositions()
     PhysicsSceneData* scene = DefaultPhysicsScene();
     if (scene == nullptr)
         return;
-    if (!scene->m_InterpolatedBodies.empty())
-        SyncTransforms();
+    // Pending moves reach the kit before the clear, interpolated bodies or
+    // not: the clear is for the poses written below, and a collider a script
+    // moved since the last step would otherwise stay where it was.
+    SyncTransforms();
     for (RigidbodyInterpolationInfo& node : scene->m_InterpolatedBodies)
     {
         physkit::RigidDynamic* actor = node.body->GetActor();

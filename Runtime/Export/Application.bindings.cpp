@@ -4,7 +4,7 @@
 #include "Runtime/File/ApplicationFolders.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/FrameState.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 

@@ -11,7 +11,7 @@
 // text-composition state come from the input manager (the player loop updates
 // it once a frame; without one every query answers false or 0 and the
 // setters do nothing); touches are the platform layer's publication of the
-// frame (PlayerHooks: none installed, no touch). Every call reads, so all
+// frame (PlayerServices: none installed, no touch). Every call reads, so all
 // calls within one frame see the same state. Main thread.
 //
 // Key codes 1 to 669 are keys; 0 answers false; any other value raises
@@ -20,7 +20,7 @@
 // is unknown". Mouse buttons 0 to 6 are the key codes 323 to 329; any other
 // index raises System.ArgumentException "Invalid mouse button index.".
 // The frame's touches are the platform layer's, read through
-// PlayerHooks::touchCount and copyTouch (none installed: no touch).
+// PlayerServices::touchCount and copyTouch (none installed: no touch).
 bool Input_GetKeyInt(int32_t key);
 bool Input_GetKeyString(ScriptingStringPtr name);
 bool Input_GetKeyUpInt(int32_t key);

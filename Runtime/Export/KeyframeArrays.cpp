@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Host/ManagedRuntime/Array.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Export/Microphone.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Export/AudioCallServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Export/Renderer.bindings.h"
 
+#include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TagManager.h"

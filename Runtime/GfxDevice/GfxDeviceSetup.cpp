@@ -11,7 +11,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -228,7 +228,7 @@ GfxDevice* InitializeGfxDevice()
         CallSetupService(services.createGPUFenceManager);
     CallSetupService(services.setBackBufferActive);
 
-    PlayerLoopDeviceHooks& hooks = GetPlayerLoopDeviceHooks();
+    PlayerLoopDeviceServices& hooks = GetPlayerLoopDeviceServices();
     hooks.afterScriptUpdate = &SyncAfterScriptUpdate;
     hooks.afterScriptLateUpdate = &SyncAfterScriptLateUpdate;
     InstallPlayerGfxDeviceOverGfxDevice();
@@ -266,7 +266,7 @@ void DestroyGfxDevice()
     GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
     CallSetupService(services.releaseAllGeometryBuffers);
     RemovePlayerGfxDeviceOverGfxDevice();
-    PlayerLoopDeviceHooks& hooks = GetPlayerLoopDeviceHooks();
+    PlayerLoopDeviceServices& hooks = GetPlayerLoopDeviceServices();
     if (hooks.afterScriptUpdate == &SyncAfterScriptUpdate)
         hooks.afterScriptUpdate = nullptr;
     if (hooks.afterScriptLateUpdate == &SyncAfterScriptLateUpdate)

@@ -72,7 +72,7 @@ int AdjustThreadingModeForRenderer(int mode, int renderer);
 // Graphics start-up: threading mode, before-device callbacks, the device,
 // its wait point, the process-wide pointers, render-path support, the
 // renderers' record, the back buffer, the player-loop wait points
-// (PlayerLoopDeviceHooks) and the shell's notice; the player's view of the
+// (PlayerLoopDeviceServices) and the shell's notice; the player's view of the
 // device is installed too (InstallPlayerGfxDeviceOverGfxDevice). Null when no
 // device could be made (nothing installed then).
 GfxDevice* InitializeGfxDevice();

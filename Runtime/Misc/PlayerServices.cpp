@@ -1,6 +1,6 @@
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerPauseServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
@@ -13,20 +13,20 @@ IPlayerScreenManager* s_ScreenManager = nullptr;
 void SetPlayerTargetFrameRate(int32_t frameRate)
 {
     SetTargetFrameRateValue(frameRate);
-    if (GetPlayerShellFunctions().framerateChanged != nullptr)
-        GetPlayerShellFunctions().framerateChanged(GetTargetFrameRate());
+    if (GetPlayerShellServices().framerateChanged != nullptr)
+        GetPlayerShellServices().framerateChanged(GetTargetFrameRate());
 }
 
 void CallRenderDisplayHook(int displayIndex)
 {
-    if (GetPlayerHooks().renderDisplay != nullptr)
-        GetPlayerHooks().renderDisplay(displayIndex);
+    if (GetPlayerServices().renderDisplay != nullptr)
+        GetPlayerServices().renderDisplay(displayIndex);
 }
 
 void CallDrawOverlayHook(int displayIndex)
 {
-    if (GetPlayerHooks().drawOverlay != nullptr)
-        GetPlayerHooks().drawOverlay(displayIndex);
+    if (GetPlayerServices().drawOverlay != nullptr)
+        GetPlayerServices().drawOverlay(displayIndex);
 }
 
 void CreateScreenManager()

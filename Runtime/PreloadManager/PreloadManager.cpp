@@ -16,7 +16,7 @@ PreloadManager* s_PreloadManager = nullptr;
 class NativeWait
 {
 public:
-    NativeWait() : m_Hooks(GetPreloadManagerHooks())
+    NativeWait() : m_Hooks(GetPreloadManagerServices())
     {
         if (m_Hooks.beginNativeWait != nullptr)
             m_Hooks.beginNativeWait();
@@ -30,7 +30,7 @@ public:
     NativeWait& operator=(const NativeWait&) = delete;
 
 private:
-    const PreloadManagerHooks& m_Hooks;
+    const PreloadManagerServices& m_Hooks;
 };
 
 float PreloadTicksToMs(uint64_t ticks)
@@ -122,7 +122,7 @@ void PreloadManager::StartThreadIfNeeded()
     }
     BootIntOption stackSize(GetBootConfigData(), BootConfigKeys::kPreloadManagerThreadStackSize, 0);
     const int32_t stack = PreloadThreadStackSize(stackSize.Get());
-    const PreloadManagerHooks& hooks = GetPreloadManagerHooks();
+    const PreloadManagerServices& hooks = GetPreloadManagerServices();
     m_ManagedDomain = hooks.captureManagedDomain != nullptr ? hooks.captureManagedDomain() : nullptr;
     m_ThreadActive.store(true, std::memory_order_release);
     m_Thread.Run(&PreloadManager::ThreadEntry, this, stack > 0 ? static_cast<uint32_t>(stack) : 0, 1);
@@ -138,7 +138,7 @@ void* PreloadManager::ThreadEntry(void* manager)
 
 void PreloadManager::ThreadLoop()
 {
-    const PreloadManagerHooks& hooks = GetPreloadManagerHooks();
+    const PreloadManagerServices& hooks = GetPreloadManagerServices();
     const bool attached = m_ManagedDomain != nullptr && hooks.attachThreadToManagedDomain != nullptr;
     if (attached)
         hooks.attachThreadToManagedDomain(m_ManagedDomain);
@@ -194,7 +194,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int budgetMs)
 {
     if ((flags & kStepStopping) == 0)
         StartThreadIfNeeded();
-    if (const auto apply = GetPreloadManagerHooks().applyAsyncUploadSettings)
+    if (const auto apply = GetPreloadManagerServices().applyAsyncUploadSettings)
         apply();
     PreloadManagerOperation* operation = nullptr;
     {

@@ -75,7 +75,7 @@ private:
 
 // What the preload thread and the integration step ask of modules above this
 // layer; every member may be null and is then skipped.
-struct PreloadManagerHooks
+struct PreloadManagerServices
 {
     // The managed domain the thread attaches to for its whole life, captured
     // on the main thread when the thread starts.
@@ -93,7 +93,7 @@ struct PreloadManagerHooks
 };
 // Installed by start-up; the table must outlive its installation. Read on
 // the preload thread.
-VELTO_SEAM_SHARED(PreloadManagerHooks, GetPreloadManagerHooks, "")
+VELTO_SEAM_SHARED(PreloadManagerServices, GetPreloadManagerServices, "")
 
 // Created on first use.
 PreloadManager& GetPreloadManager();

@@ -194,11 +194,11 @@ void UnusedAssetCollectorContext::Process(uint32_t index)
         MarkObject(transform.GetParent());
         return;
     }
-    if (object->IsDerivedFrom(TypeOf<MonoBehaviour>()) && scanManagedHeap && GetUnusedAssetManagedHooks().walkManagedObjects != nullptr)
+    if (object->IsDerivedFrom(TypeOf<MonoBehaviour>()) && scanManagedHeap && GetUnusedAssetManagedServices().walkManagedObjects != nullptr)
     {
         if (persistent)
             MarkObject(static_cast<Component*>(object)->GetGameObjectPtr());
-        GetUnusedAssetManagedHooks().walkManagedObjects(*object, *this);
+        GetUnusedAssetManagedServices().walkManagedObjects(*object, *this);
         return;
     }
     object->DispatchTransferRemapPPtrs(transfer);
@@ -265,7 +265,7 @@ void CollectUnusedObjects(bool scanManagedHeap, bool keepRuntimeObjects)
     const uint64_t t7 = GetTimeStampTicks();
     dynamic_array<InstanceID> unused(kMemGarbageCollector);
     dynamic_array<InstanceID> managed(kMemGarbageCollector);
-    const UnusedAssetManagedHooks& hooks = GetUnusedAssetManagedHooks();
+    const UnusedAssetManagedServices& hooks = GetUnusedAssetManagedServices();
     for (const UnusedAssetCollectorContext::Entry& entry : context.list)
     {
         if ((entry.bits & UnusedAssetCollectorContext::kMarked) != 0)

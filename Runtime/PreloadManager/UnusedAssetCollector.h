@@ -43,7 +43,7 @@ void CommitBatchDelete(BatchDelete& batch);
 void DeleteObjectsInBatches(const InstanceID* instanceIDs, size_t count);
 
 // The managed side, filled by the scripting layer; null until then.
-struct UnusedAssetManagedHooks
+struct UnusedAssetManagedServices
 {
     // The type gives its objects a managed reference to tear down first.
     bool (*isManagedReferenceType)(const Type* type) = nullptr;
@@ -55,4 +55,4 @@ struct UnusedAssetManagedHooks
 };
 // Installed by pointer (the table outlives its installation); read by the
 // collection on whichever thread runs it.
-VELTO_SEAM_SHARED(UnusedAssetManagedHooks, GetUnusedAssetManagedHooks, "the scripting layer's managed heap walk")
+VELTO_SEAM_SHARED(UnusedAssetManagedServices, GetUnusedAssetManagedServices, "the scripting layer's managed heap walk")

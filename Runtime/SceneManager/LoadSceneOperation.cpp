@@ -16,7 +16,7 @@
 #include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
-#include "Runtime/SceneManager/SceneLoadHooks.h"
+#include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Threads/Time.h"
@@ -74,7 +74,7 @@ void LoadSceneOperation::CollectPreloadList(dynamic_array<InstanceID>& preload)
 
 void LoadSceneOperation::Perform()
 {
-    const SceneLoadHooks& hooks = GetSceneLoadHooks();
+    const SceneLoadServices& hooks = GetSceneLoadServices();
     if (hooks.beforeSceneLoad != nullptr)
         hooks.beforeSceneLoad();
     PersistentManager& manager = GetPersistentManager();
@@ -133,7 +133,7 @@ void LoadSceneOperation::Perform()
     SetProgress(0.9f);
 }
 
-void LoadSceneOperation::AddScriptOwnedBehaviours(const SceneLoadHooks& hooks)
+void LoadSceneOperation::AddScriptOwnedBehaviours(const SceneLoadServices& hooks)
 {
     const Type* behaviour = FindTypeByName("MonoBehaviour");
     if (behaviour == nullptr || hooks.scriptKindOf == nullptr)
@@ -148,7 +148,7 @@ void LoadSceneOperation::AddScriptOwnedBehaviours(const SceneLoadHooks& hooks)
     }
 }
 
-void LoadSceneOperation::HandLightmapsToGI(const SceneLoadHooks& hooks)
+void LoadSceneOperation::HandLightmapsToGI(const SceneLoadServices& hooks)
 {
     if (hooks.sceneLightmapsLoaded == nullptr)
         return;
@@ -234,7 +234,7 @@ void LoadSceneOperation::DestroyLoadedScenes()
 
 void LoadSceneOperation::IntegrateSingle()
 {
-    const SceneLoadHooks& hooks = GetSceneLoadHooks();
+    const SceneLoadServices& hooks = GetSceneLoadServices();
     if (hooks.textInputLostFocus != nullptr)
         hooks.textInputLostFocus();
     // Whatever the DontDestroyOnLoad roots reach survives the world's end.
@@ -295,9 +295,9 @@ void LoadSceneOperation::IntegrateMainThread()
     GetGlobalCallbacks().loadingUpdate.Invoke(true);
     sceneManager.SceneLoaded(*m_Scene, m_Mode);
     if (m_Mode == kFirstScene)
-        if (const auto hook = GetSceneLoadHooks().afterFirstSceneLoaded)
+        if (const auto hook = GetSceneLoadServices().afterFirstSceneLoaded)
             hook();
-    if (const auto hook = GetSceneLoadHooks().sceneLoadCompleted)
+    if (const auto hook = GetSceneLoadServices().sceneLoadCompleted)
         hook();
     m_SceneAwakeQueue.Clear();
     SetProgress(1.0f);

@@ -5,7 +5,7 @@
 #include "Runtime/Utilities/CoreString.h"
 
 class Scene;
-struct SceneLoadHooks;
+struct SceneLoadServices;
 
 // Loads one build scene: its shared assets and its objects are read on the
 // preload thread (the scene's objects with one contiguous block of ids); on
@@ -38,8 +38,8 @@ private:
     // The assets the shared-assets file's PreloadData lists (extended by the
     // bundles it names), empty without one.
     void CollectPreloadList(dynamic_array<InstanceID>& preload);
-    void AddScriptOwnedBehaviours(const SceneLoadHooks& hooks);
-    void HandLightmapsToGI(const SceneLoadHooks& hooks);
+    void AddScriptOwnedBehaviours(const SceneLoadServices& hooks);
+    void HandLightmapsToGI(const SceneLoadServices& hooks);
     void IntegrateSingle();
     // Every loaded scene ends: its non-persistent roots without the
     // keep-on-scene-load flag are destroyed and it leaves the scene manager.

@@ -16,7 +16,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
-#include "Runtime/SceneManager/SceneLoadHooks.h"
+#include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/RemapFunctors.h"
@@ -41,13 +41,13 @@ void SceneManagerMarkLevelManagers(UnusedAssetCollectorContext& context)
 
 void SceneManagerTellManagedUnloaded(SceneHandle scene)
 {
-    if (const auto hook = GetSceneLoadHooks().managedSceneUnloaded)
+    if (const auto hook = GetSceneLoadServices().managedSceneUnloaded)
         hook(scene);
 }
 
 void SceneManagerTellManagedActiveChanged(SceneHandle previous, SceneHandle active)
 {
-    if (const auto hook = GetSceneLoadHooks().managedActiveSceneChanged)
+    if (const auto hook = GetSceneLoadServices().managedActiveSceneChanged)
         hook(previous, active);
 }
 
@@ -93,9 +93,9 @@ SceneHandle SceneHookActiveHandle()
     return active != nullptr ? static_cast<SceneHandle>(active->GetSceneMask()) : 0;
 }
 
-SceneHooks MakeSceneManagerHooks()
+SceneServices MakeSceneManagerHooks()
 {
-    SceneHooks hooks;
+    SceneServices hooks;
     hooks.addRootToScene = &SceneHookAddRoot;
     hooks.removeRootFromScene = &SceneHookRemoveRoot;
     hooks.onGameObjectChangedScene = &SceneHookChangedScene;
@@ -103,7 +103,7 @@ SceneHooks MakeSceneManagerHooks()
     hooks.getActiveSceneHandle = &SceneHookActiveHandle;
     return hooks;
 }
-const SceneHooks s_SceneManagerHooks = MakeSceneManagerHooks();
+const SceneServices s_SceneManagerHooks = MakeSceneManagerHooks();
 } // namespace
 
 // ---- Scene records ---------------------------------------------------------------
@@ -244,7 +244,7 @@ Object* RuntimeSceneManager::GetLevelManager(Scene& scene, int slot)
 
 void RuntimeSceneManager::CreateLocalPhysicsScenes(Scene& scene, uint32_t localPhysicsFlags)
 {
-    const SceneLoadHooks& hooks = GetSceneLoadHooks();
+    const SceneLoadServices& hooks = GetSceneLoadServices();
     int32_t physics = scene.GetPhysicsSceneHandle();
     int32_t physics2D = scene.GetPhysics2DSceneHandle();
     if ((localPhysicsFlags & 0x1) != 0 && hooks.createLocalPhysics2DScene != nullptr)
@@ -550,7 +550,7 @@ void RuntimeSceneManager::SceneLoaded(Scene& scene, int mode)
         m_Integrating.pop_back();
     if (m_ExplicitActive == nullptr)
         SetActiveScene(&scene);
-    if (const auto hook = GetSceneLoadHooks().managedSceneLoaded)
+    if (const auto hook = GetSceneLoadServices().managedSceneLoaded)
         hook(scene.GetHandle(), mode);
 }
 
@@ -622,14 +622,14 @@ void InitSceneManager()
     if (s_SceneManager != nullptr)
         return;
     s_SceneManager = new (VELTO_MALLOC_ALIGNED(kMemSceneManager, sizeof(RuntimeSceneManager), alignof(RuntimeSceneManager))) RuntimeSceneManager();
-    Seam<SceneHooks>::Install(&s_SceneManagerHooks);
+    Seam<SceneServices>::Install(&s_SceneManagerHooks);
 }
 
 void CleanupSceneManager()
 {
     if (s_SceneManager == nullptr)
         return;
-    Seam<SceneHooks>::Install(nullptr);
+    Seam<SceneServices>::Install(nullptr);
     s_SceneManager->~RuntimeSceneManager();
     VELTO_FREE(kMemSceneManager, s_SceneManager);
     s_SceneManager = nullptr;

@@ -171,7 +171,7 @@ int32_t Pass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* properties,
 
     if (m_Kind == kPassKindGrab)
     {
-        const GrabPassHooks& hooks = GetGrabPassHooks();
+        const GrabPassServices& hooks = GetGrabPassServices();
         if (grabMap != nullptr && hooks.applyPreparedGrabPass != nullptr)
             hooks.applyPreparedGrabPass(&m_GrabTextureName, context, *grabMap);
         else if (grabMap == nullptr && hooks.grabPassImmediate != nullptr)

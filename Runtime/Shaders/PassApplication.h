@@ -52,12 +52,12 @@ struct GfxShaderStageEntry
 
 // The grab passes' two roads, installed by the grab-pass module (it sits on
 // render textures, above this one). Without them a grab pass grabs nothing.
-struct GrabPassHooks
+struct GrabPassServices
 {
     void (*applyPreparedGrabPass)(const FastPropertyName* name, ShaderPassContext& context, GrabPassMap& map) = nullptr;
     void (*grabPassImmediate)(const FastPropertyName* name, ShaderPassContext& context) = nullptr;
 };
-VELTO_SEAM(GrabPassHooks, GetGrabPassHooks, "")
+VELTO_SEAM(GrabPassServices, GetGrabPassServices, "")
 
 // XXH32 (the engine's seed) over the float value of each name, resolved from
 // the first sheet, then the second, in list order; 0 for an empty list.

@@ -368,8 +368,8 @@ void Transform::PrepareForDestruction()
     }
     else
     {
-        if (m_Scene != nullptr && GetSceneHooks().removeRootFromScene != nullptr)
-            GetSceneHooks().removeRootFromScene(*m_Scene, *this);
+        if (m_Scene != nullptr && GetSceneServices().removeRootFromScene != nullptr)
+            GetSceneServices().removeRootFromScene(*m_Scene, *this);
         m_SceneRootNode.RemoveFromList();
         m_Scene = nullptr;
         TH::Destroy(h);
@@ -560,8 +560,8 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     }
     else
     {
-        if (m_Scene != nullptr && GetSceneHooks().removeRootFromScene != nullptr)
-            GetSceneHooks().removeRootFromScene(*m_Scene, *this);
+        if (m_Scene != nullptr && GetSceneServices().removeRootFromScene != nullptr)
+            GetSceneServices().removeRootFromScene(*m_Scene, *this);
         m_SceneRootNode.RemoveFromList();
         m_Scene = nullptr;
     }
@@ -626,8 +626,8 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     if (newParent == nullptr)
     {
         m_Scene = oldScene;
-        if (m_Scene != nullptr && GetSceneHooks().addRootToScene != nullptr)
-            GetSceneHooks().addRootToScene(*m_Scene, *this);
+        if (m_Scene != nullptr && GetSceneServices().addRootToScene != nullptr)
+            GetSceneServices().addRootToScene(*m_Scene, *this);
     }
     Scene* newScene = GetRoot().m_Scene;
     if (gameObject != nullptr)
@@ -643,10 +643,10 @@ bool Transform::SetParent(Transform* newParent, SetParentMode mode)
     if (newScene != oldScene && gameObject != nullptr)
     {
         GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(m_TransformData, kHierarchyChangeScene);
-        if (GetSceneHooks().onGameObjectChangedScene != nullptr)
-            GetSceneHooks().onGameObjectChangedScene(*gameObject, newScene, oldScene);
+        if (GetSceneServices().onGameObjectChangedScene != nullptr)
+            GetSceneServices().onGameObjectChangedScene(*gameObject, newScene, oldScene);
         SceneHandle oldHandle =
-            oldScene != nullptr && GetSceneHooks().getSceneHandle != nullptr ? GetSceneHooks().getSceneHandle(*oldScene) : kSceneHandleNone;
+            oldScene != nullptr && GetSceneServices().getSceneHandle != nullptr ? GetSceneServices().getSceneHandle(*oldScene) : kSceneHandleNone;
         GetGlobalCallbacks().gameObjectChangedScene.Invoke(gameObject, oldHandle);
     }
     return true;
@@ -660,7 +660,7 @@ Scene* Transform::GetScene()
 SceneHandle Transform::GetSceneHandle()
 {
     Scene* scene = GetScene();
-    if (scene == nullptr || GetSceneHooks().getSceneHandle == nullptr)
+    if (scene == nullptr || GetSceneServices().getSceneHandle == nullptr)
         return kSceneHandleNone;
-    return GetSceneHooks().getSceneHandle(*scene);
+    return GetSceneServices().getSceneHandle(*scene);
 }

@@ -17,7 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRegistration.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Canvas, 223, "UI")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Canvas)

@@ -10,7 +10,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/CanvasBatches.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 
 // The batch build: extraction over ranges of records, the sort, the draw list
 // and the geometry job, each waiting for the one before. Every block of one

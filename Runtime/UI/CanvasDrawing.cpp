@@ -13,7 +13,7 @@
 #include "Runtime/UI/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UI/CanvasBatches.h"
 #include "Runtime/UI/CanvasPlacement.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 
 namespace
 {
@@ -172,7 +172,7 @@ bool GroupUsesClipping(Canvas& canvas, const CanvasDrawGroup& group)
 
 void DrawOverlayCanvas(Canvas& canvas)
 {
-    const CanvasSeams& seams = GetCanvasSeams();
+    const CanvasServices& seams = GetCanvasServices();
     if (seams.drawOverlay != nullptr)
     {
         seams.drawOverlay(canvas);
@@ -183,7 +183,7 @@ void DrawOverlayCanvas(Canvas& canvas)
 
 void EmitCanvas(Canvas& canvas, Camera& camera, uint16_t& counter, bool fromPlayerLoop)
 {
-    const CanvasSeams& seams = GetCanvasSeams();
+    const CanvasServices& seams = GetCanvasServices();
     if (seams.emit != nullptr)
     {
         seams.emit(canvas, camera, counter, fromPlayerLoop);

@@ -5,7 +5,7 @@
 // renderers in a camera's list (CanvasBatchIntermediateRenderer.h). Both
 // walk the canvas's draw groups in order and descend into nested canvases at
 // their placeholder groups. The named operations DrawOverlayCanvas and
-// EmitCanvas (CanvasSeams.h) run the code here.
+// EmitCanvas (CanvasServices.h) run the code here.
 //
 // Threads: main thread.
 

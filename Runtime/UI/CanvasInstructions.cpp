@@ -14,7 +14,7 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRegistration.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
@@ -21,7 +21,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasPlacement.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -106,7 +106,7 @@ void CreateCanvasManager()
         return;
     void* memory = AllocateMemory(sizeof(CanvasManager), alignof(CanvasManager), kMemRenderer, kAllocateOptionNone, __FILE__, __LINE__);
     s_CanvasManager = new (memory) CanvasManager();
-    GetPlayerHooks().drawOverlay = &CanvasManagerOverlayHook;
+    GetPlayerServices().drawOverlay = &CanvasManagerOverlayHook;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeCameraCulling.Register(&CanvasManagerCameraHook);
     callbacks.vrWarningClear.Register(&CanvasManagerClearVRWarningHook);
@@ -120,7 +120,7 @@ void DestroyCanvasManager()
     s_CanvasManager = nullptr;
     manager->~CanvasManager();
     FreeMemory(manager, kMemRenderer, __FILE__, __LINE__);
-    PlayerHooks& hooks = GetPlayerHooks();
+    PlayerServices& hooks = GetPlayerServices();
     if (hooks.drawOverlay == &CanvasManagerOverlayHook)
         hooks.drawOverlay = nullptr;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();

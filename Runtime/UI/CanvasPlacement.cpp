@@ -6,10 +6,10 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Math/Matrix3x3.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 
 namespace
 {
@@ -153,7 +153,7 @@ void PlaceCameraCanvas(Canvas& canvas)
 
 Vector2f GetDisplaySize(int displayIndex)
 {
-    const PlayerShellFunctions& shell = GetPlayerShellFunctions();
+    const PlayerShellServices& shell = GetPlayerShellServices();
     const int displayCount = shell.displayCount != nullptr ? shell.displayCount() : 1;
     if (displayIndex > 0 && displayIndex < displayCount)
     {
@@ -191,7 +191,7 @@ const MinMaxAABB& GetCanvasGeometryBounds(Canvas& canvas)
 
 void UpdateCanvasRectTransform(Canvas& canvas, bool placeCamera)
 {
-    const CanvasSeams& seams = GetCanvasSeams();
+    const CanvasServices& seams = GetCanvasServices();
     if (seams.updateRectTransform != nullptr)
     {
         seams.updateRectTransform(canvas, placeCamera);
@@ -202,7 +202,7 @@ void UpdateCanvasRectTransform(Canvas& canvas, bool placeCamera)
 
 void PlaceCanvasInFrontOfCamera(Canvas& canvas)
 {
-    const CanvasSeams& seams = GetCanvasSeams();
+    const CanvasServices& seams = GetCanvasServices();
     if (seams.placeInFrontOfCamera != nullptr)
     {
         seams.placeInFrontOfCamera(canvas);

@@ -7,14 +7,14 @@
 // canvas fills its camera's view at its plane distance. Both drive their
 // RectTransform (anchors at the origin, centred pivot, size, position and
 // scale); the named operations UpdateCanvasRectTransform and
-// PlaceCanvasInFrontOfCamera (CanvasSeams.h) run the code here.
+// PlaceCanvasInFrontOfCamera (CanvasServices.h) run the code here.
 //
 // Threads: main thread.
 
 class Canvas;
 
 // What UpdateCanvasRectTransform and PlaceCanvasInFrontOfCamera do when no
-// slot of CanvasSeams replaces them. The nested canvases of the first are
+// slot of CanvasServices replaces them. The nested canvases of the first are
 // visited through UpdateCanvasRectTransform.
 void DriveCanvasRectTransform(Canvas& canvas, bool placeCamera);
 void PlaceCameraCanvas(Canvas& canvas);

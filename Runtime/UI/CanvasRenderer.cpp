@@ -14,7 +14,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRegistration.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(CanvasRenderer, 222, "UI")

@@ -7,7 +7,7 @@
 // code that a module higher in the stack (or the player) provides. Every seam
 // has this one shape:
 //
-//   get        the seam's getter (`GetCameraRenderHooks()`), made by
+//   get        the seam's getter (`GetCameraRenderServices()`), made by
 //              VELTO_SEAM, or Seam<T>::Get(): the installed provider, or the
 //              null default when nothing is installed;
 //   install    Seam<T>::Install(...) by the providing module at start-up;

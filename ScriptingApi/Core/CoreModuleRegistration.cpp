@@ -13,6 +13,7 @@
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/ScreenCapture.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/ManagedStreamHelpers.h"
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
@@ -224,6 +225,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<SendMouseEvents>();
     image.Register<SendMouseEvents::HitInfo>();
     image.Register<ScreenCapture>();
+    image.Register<ManagedStreamHelpers>();
 }
 } // namespace
 

@@ -849,7 +849,7 @@ Rect GUI::DoWindow(int32_t id, Rect clientRect, GUIWindowFunction* func, GUICont
 void GUI::CallWindowDelegate(GUIWindowFunction* func, int32_t id, int32_t, GUISkin* skin, int32_t forceRect, float width, float height,
                              GUIStyle* style)
 {
-    const GUIWindowLayoutHooks& hooks = GetGUIWindowLayoutHooks();
+    const GUIWindowLayoutServices& hooks = GetGUIWindowLayoutServices();
     if (hooks.useLayoutCacheOf != nullptr)
         hooks.useLayoutCacheOf(id, true);
     Ref<GUISkin> previous = get_skin();

@@ -49,13 +49,13 @@ using GUIWindowFunction = managed::DelegateOf<delegate_tags::GUIWindowFunctionTa
 // the window group (its style, and the fixed size when forced) and the
 // window's layout pass. The layout utility's by default (GUILayout.h); null
 // slots do nothing.
-struct GUIWindowLayoutHooks
+struct GUIWindowLayoutServices
 {
     void (*useLayoutCacheOf)(int32_t windowID, bool isWindow) = nullptr;
     void (*beginWindow)(int32_t windowID, GUIStyle* style, bool fixedSize, float width, float height) = nullptr;
     void (*layout)() = nullptr;
 };
-VELTO_SEAM_DEFAULT(GUIWindowLayoutHooks, GetGUIWindowLayoutHooks, "(tests)")
+VELTO_SEAM_DEFAULT(GUIWindowLayoutServices, GetGUIWindowLayoutServices, "(tests)")
 
 // The clock of repeat buttons and slider paging: DateTime ticks (100 ns) of
 // the local time; tests set their own.

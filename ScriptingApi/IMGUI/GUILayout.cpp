@@ -114,11 +114,11 @@ void WindowBegin(int32_t windowID, GUIStyle* style, bool fixedSize, float width,
 
 // The layout calls of the frame driver and of a window's run: the seams'
 // defaults.
-GUIFrameLayoutHooks SeamDefault(const GUIFrameLayoutHooks*)
+GUIFrameLayoutServices SeamDefault(const GUIFrameLayoutServices*)
 {
     return {&FrameBegin, &GUILayoutUtility::Layout, &GUILayoutUtility::LayoutToScreen, &FrameSelect};
 }
-GUIWindowLayoutHooks SeamDefault(const GUIWindowLayoutHooks*)
+GUIWindowLayoutServices SeamDefault(const GUIWindowLayoutServices*)
 {
     return {&FrameSelect, &WindowBegin, &GUILayoutUtility::Layout};
 }

@@ -122,7 +122,7 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
     ResetGlobalState();
     if (useGUILayout != 0)
     {
-        if (const auto begin = GetGUIFrameLayoutHooks().begin)
+        if (const auto begin = GetGUIFrameLayoutServices().begin)
             begin(instanceID);
     }
 }
@@ -138,14 +138,14 @@ void GUIUtility::EndGUI(int32_t layoutType)
                 managed::RaiseNullReferenceException(nullptr);
             if (current->get_type() == EventType::Layout)
             {
-                const GUIFrameLayoutHooks& hooks = GetGUIFrameLayoutHooks();
+                const GUIFrameLayoutServices& hooks = GetGUIFrameLayoutServices();
                 if (layoutType == 2 && hooks.layoutFromEditorWindow != nullptr)
                     hooks.layoutFromEditorWindow();
                 else if (layoutType == 1 && hooks.layout != nullptr)
                     hooks.layout();
             }
         }
-        if (const auto select = GetGUIFrameLayoutHooks().selectIDList)
+        if (const auto select = GetGUIFrameLayoutServices().selectIDList)
             select(UtilityStatics().s_CallerInstanceId, false);
         GUIContent::ClearTempContents();
     }

@@ -48,14 +48,14 @@ using GUIEndContainerCallback = managed::DelegateOf<delegate_tags::GUIEndContain
 // What automatic layout does at the frame's edges: begin a behaviour's
 // layout, the layout passes and the choice of the id list the layout reads.
 // The layout utility's by default (GUILayout.h); null slots do nothing.
-struct GUIFrameLayoutHooks
+struct GUIFrameLayoutServices
 {
     void (*begin)(int32_t instanceID) = nullptr;
     void (*layout)() = nullptr;
     void (*layoutFromEditorWindow)() = nullptr;
     void (*selectIDList)(int32_t instanceID, bool isWindow) = nullptr;
 };
-VELTO_SEAM_DEFAULT(GUIFrameLayoutHooks, GetGUIFrameLayoutHooks, "(tests)")
+VELTO_SEAM_DEFAULT(GUIFrameLayoutServices, GetGUIFrameLayoutServices, "(tests)")
 
 class GUIUtility final : public managed::Object
 {

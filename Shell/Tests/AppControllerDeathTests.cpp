@@ -1,7 +1,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Allocator/Memory.h"
@@ -280,10 +280,10 @@ public:
 TEST_F(ShellScenarioTest, EachStartupStageFailsWithItsTextAndCodeOne)
 {
     Seam<IPlayerGfxDevice>::ScopedOverride playerGfxDeviceSeam;
-    Seam<PlatformSeams>::ScopedOverride platformSeamsSeam;
+    Seam<PlatformServices>::ScopedOverride platformServicesSeam;
     EXPECT_EXIT(
         {
-            platformSeamsSeam->startScriptingRuntime = &FailToStartScripting;
+            platformServicesSeam->startScriptingRuntime = &FailToStartScripting;
             LaunchedShell shell;
             LaunchShell(shell, m_Data, Home(), {});
         },

@@ -5,7 +5,7 @@
 #include "Host/iOS/Assertion.h"
 #include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Shell/VeltoAppController.h"
 
 namespace
@@ -22,14 +22,14 @@ void ThrowOnAssertion(const ios::AssertionFailure& failure)
 
 class AppControllerTest : public ::testing::Test
 {
-    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride m_ShellServicesSeam;
 
 protected:
     void SetUp() override { m_AssertionHandlerServicesSeam->handle = &ThrowOnAssertion; }
     void TearDown() override
     {
         ios::NotificationCenter::Default().Reset();
-        m_ShellCallbacksSeam.Install(ShellCallbacks());
+        m_ShellServicesSeam.Install(ShellServices());
         ResetShellState();
         ios::Application::Shutdown();
         ios::RunLoop::Main().Reset();

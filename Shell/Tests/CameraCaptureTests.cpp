@@ -8,7 +8,7 @@
 #include "Host/iOS/CaptureSession.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/RunLoop.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Shell/CameraCapture.h"
 
 namespace

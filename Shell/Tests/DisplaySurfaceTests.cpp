@@ -15,7 +15,7 @@
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Runtime/Export/Display.bindings.h"
 #include "Shell/CVTextureCache.h"
 #include "Shell/DisplayEngineServices.h"
@@ -128,7 +128,7 @@ class DisplaySurfaceTest : public ::testing::Test
 protected:
     Seam<IPlatformGLESDevice>::ScopedOverride m_IPlatformGLESDeviceSeam;
 
-    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride m_ShellServicesSeam;
 
 protected:
     void SetUp() override { Start(apiOpenGLES3); }
@@ -139,7 +139,7 @@ protected:
         s_TestApi = api;
         s_Assertions.clear();
         s_Steps = StepCounts();
-        m_ShellCallbacksSeam->selectedRenderingAPI = &TestSelectedApi;
+        m_ShellServicesSeam->selectedRenderingAPI = &TestSelectedApi;
         ios::Screen::ResetScreens(ios::ScreenSpec{100.0, 50.0, 2.0, 60});
         m_Master = ios::EAGLContext::Create(api);
         if (!m_Master)
@@ -161,7 +161,7 @@ protected:
         GetGLESDisplaySurfaceSteps() = OriginalSteps();
         ios::EAGLContext::SetCurrent(nullptr);
         GetShellState() = ShellState();
-        m_ShellCallbacksSeam.Install(ShellCallbacks());
+        m_ShellServicesSeam.Install(ShellServices());
         m_Master = nullptr;
         ios::NotificationCenter::Default().Reset();
     }

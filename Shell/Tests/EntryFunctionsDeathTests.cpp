@@ -1,7 +1,7 @@
 #include <chrono>
 #include <unistd.h>
 
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
@@ -66,11 +66,11 @@ void StartEngineOn(const std::string& dataFolder, const std::string& home)
 
 TEST_F(ShellScenarioTest, TheFirstSceneLoadsBehindTheSplashUntilTheSplashLetsItFinish)
 {
-    Seam<PlatformSeams>::ScopedOverride platformSeamsSeam;
+    Seam<PlatformServices>::ScopedOverride platformServicesSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
-            PlatformSeams& seams = *platformSeamsSeam;
+            PlatformServices& seams = *platformServicesSeam;
             seams.splashScreenShows = &SplashShows;
             seams.splashScreenState = &SplashState;
             seams.renderLoadingFrame = &CountLoadingFrame;

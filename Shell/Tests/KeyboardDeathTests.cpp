@@ -25,7 +25,7 @@ TEST_F(ShellScenarioTest, TheOnScreenKeyboardOpensOnRequestTakesTheFeedAndThenKe
             LaunchShell(shell, m_Data, Home(), {});
             ASSERT_TRUE(RunPassesUntil(&KeyboardGameUIShown));
             ASSERT_TRUE(KeyboardDelegate::Exists()) << "launch makes the controller";
-            EXPECT_EQ(GetShellKeyboardHooks().startReorientation, &KeyboardDelegate::StartReorientation);
+            EXPECT_EQ(GetShellKeyboardServices().startReorientation, &KeyboardDelegate::StartReorientation);
             EXPECT_EQ(GetShellKeyboard().show, &KeyboardShow);
 
             KeyboardCreate(0, true, false, false, false, "hi", "", 0);

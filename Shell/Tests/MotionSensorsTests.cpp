@@ -8,7 +8,7 @@
 #include "Host/iOS/GameController.h"
 #include "Host/iOS/MotionManager.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
@@ -225,7 +225,7 @@ TEST_F(MotionSensorsTest, DescriptionsNameProfileConnectionNumberAndVendor)
                                         "[extended,unknown] joystick 3 by Forwarded Pad"}));
     EXPECT_EQ(GameControllerName(nullptr, 0), "unknown");
     // The engine's joystick-name query reads them through the shell callbacks.
-    Seam<ShellCallbacks>::ScopedOverride callbacks;
+    Seam<ShellServices>::ScopedOverride callbacks;
     InstallMotionSensorCallbacks();
     std::vector<core::string> names;
     GetJoystickNames(names);

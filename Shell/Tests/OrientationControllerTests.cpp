@@ -200,10 +200,10 @@ TEST_F(ViewControllerTest, NotificationsFollowTheSuperclassWithTheRootController
 
 TEST_F(ViewControllerTest, ALockedControllerIgnoresATransitionToAnotherOrientation)
 {
-    Seam<ShellKeyboardHooks>::ScopedOverride shellKeyboardHooksSeam;
+    Seam<ShellKeyboardServices>::ScopedOverride shellKeyboardServicesSeam;
     LaunchApplication();
     static int started = 0;
-    shellKeyboardHooksSeam->startReorientation = [] { ++started; };
+    shellKeyboardServicesSeam->startReorientation = [] { ++started; };
     ios::Ref<ios::ViewController> portrait = m_Controller->CreateRootViewControllerForOrientation(1);
     ios::Ref<ios::TransitionCoordinator> coordinator = ios::MakeRef<ios::TransitionCoordinator>(RotationByDegrees(90));
     portrait->ViewWillTransitionToSize({667, 375}, coordinator.Get());

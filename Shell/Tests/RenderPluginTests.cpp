@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Shell/DisplaySurface.h"
 #include "Shell/RenderPluginDelegate.h"
 #include "Shell/Tests/ShellUnitSupport.h"
@@ -86,7 +86,7 @@ TEST_F(RenderPluginTest, ObserversFollowTheAnswersAndLeaveWithTheDelegate)
 
 TEST_F(RenderPluginTest, OpenURLOpensLaterAndOnlyWhatCanBeOpened)
 {
-    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride shellServicesSeam;
     ios::Application& application = LaunchApplication();
     ShellOpenURL("https://example.org/a?b=1");
     EXPECT_TRUE(application.OpenedURLs().empty());
@@ -101,7 +101,7 @@ TEST_F(RenderPluginTest, OpenURLOpensLaterAndOnlyWhatCanBeOpened)
     EXPECT_EQ(application.OpenedURLs(), (std::vector<std::string>{"https://example.org/a?b=1", "mailto:someone@example.org"}));
 
     // The engine's URL opening reaches the same host call through the shell's callback.
-    shellCallbacksSeam->openURL = &ShellOpenURL;
+    shellServicesSeam->openURL = &ShellOpenURL;
     OpenURL("https://example.org/pose");
     EXPECT_EQ(application.OpenedURLs().size(), 2u);
     for (int pass = 0; pass < 4; ++pass)

@@ -4,7 +4,7 @@
 #include "Host/iOS/Device.h"
 #include "Host/iOS/View.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/SplashScreen.h"
@@ -42,7 +42,7 @@ void NoteRotationStep(const char* step)
                                ios::View::AreAnimationsEnabled(), ios::Application::Shared()->StatusBarOrientation()});
 }
 
-void WatchRotations(const Seam<ShellKeyboardHooks>::ScopedOverride& hooks)
+void WatchRotations(const Seam<ShellKeyboardServices>::ScopedOverride& hooks)
 {
     s_RotationSteps.clear();
     hooks->startReorientation = [] { NoteRotationStep("start"); };
@@ -74,7 +74,7 @@ constexpr int kLandscapeLeft = 8;
 
 TEST_F(ShellScenarioTest, AutorotationFollowsTheDeviceWithinTheAllowedOrientations)
 {
-    Seam<ShellKeyboardHooks>::ScopedOverride shellKeyboardHooksSeam;
+    Seam<ShellKeyboardServices>::ScopedOverride shellKeyboardServicesSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
@@ -89,7 +89,7 @@ TEST_F(ShellScenarioTest, AutorotationFollowsTheDeviceWithinTheAllowedOrientatio
             EXPECT_EQ(shell.controller->GetRootViewController()->SupportedInterfaceOrientations(), 2 | 8 | 16);
             const int before = shell.application->StatusBarOrientation();
 
-            WatchRotations(shellKeyboardHooksSeam);
+            WatchRotations(shellKeyboardServicesSeam);
             GetPlatformPlayerSettings().useOSAutorotation = false;
             shell.application->DeviceOrientationChanged(4);
             ASSERT_EQ(s_RotationSteps.size(), 2u);
@@ -125,7 +125,7 @@ TEST_F(ShellScenarioTest, AutorotationFollowsTheDeviceWithinTheAllowedOrientatio
 
 TEST_F(ShellScenarioTest, ARequestTurnsTheInterfaceThroughTheLockedController)
 {
-    Seam<ShellKeyboardHooks>::ScopedOverride shellKeyboardHooksSeam;
+    Seam<ShellKeyboardServices>::ScopedOverride shellKeyboardServicesSeam;
     EXPECT_SCENARIO_PASSES(
         [&]
         {
@@ -139,7 +139,7 @@ TEST_F(ShellScenarioTest, ARequestTurnsTheInterfaceThroughTheLockedController)
             GetScreenManager()->RequestOrientation(1);
             ASSERT_TRUE(RunPassesUntil(&RequestDone));
 
-            WatchRotations(shellKeyboardHooksSeam);
+            WatchRotations(shellKeyboardServicesSeam);
             RunPasses(5); // no request: nothing
             EXPECT_TRUE(s_RotationSteps.empty());
 

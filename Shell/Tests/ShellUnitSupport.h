@@ -18,7 +18,7 @@
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/UserDefaults.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/ShellState.h"
@@ -40,7 +40,7 @@ inline void ThrowOnShellAssertion(const ios::AssertionFailure& failure)
 
 class ShellUnitTest : public ::testing::Test
 {
-    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride m_ShellServicesSeam;
 
 protected:
     void SetUp() override
@@ -63,7 +63,7 @@ protected:
     void TearDown() override
     {
         ios::NotificationCenter::Default().Reset();
-        m_ShellCallbacksSeam.Install(ShellCallbacks());
+        m_ShellServicesSeam.Install(ShellServices());
         ResetShellState();
         ResetPlatformScreenState();
         ScreenManager::Destroy();

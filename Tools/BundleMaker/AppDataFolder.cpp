@@ -1,7 +1,9 @@
 #include <string>
+#include <vector>
 
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
 #include "Tools/BundleMaker/Kinds/MeshKind.h"
 #include "Tools/BundleMaker/Kinds/SpriteKind.h"
@@ -11,17 +13,24 @@ namespace
 {
 constexpr int kMenuScene = 0;
 constexpr int kFrameEditorScene = 1;
+constexpr int kSecondEditorTourScene = 2;
+constexpr int kModeOneTourScene = 3;
 
-// A scene's files refer to its own shared assets only: the shared assets the
-// defaults and the frame editor add (the figure's meshes among them) go with
-// the frame editor, which draws them.
-void MoveSharedAssetsToScene(DataFolderDescription& description, int scene)
+// A scene's files refer to its own shared assets and to those other scenes
+// share with it: the shared assets the defaults and the frame editor add
+// (the figure's meshes among them) go with the frame editor, which draws
+// them, and are shared with the second editor's tour scenes, which draw the
+// same figure.
+void MoveSharedAssetsToScene(DataFolderDescription& description, int scene, const std::vector<int>& alsoScenes)
 {
     for (AssetDescription& asset : description.assets)
     {
         const bool shared = asset.kind == kMeshAssetKind || asset.kind == kTextureAssetKind || asset.kind == kSpriteAssetKind;
         if (shared && asset.resourcePath.empty())
+        {
             asset.scene = scene;
+            asset.alsoScenes = alsoScenes;
+        }
     }
 }
 } // namespace
@@ -31,9 +40,11 @@ DataFolderDescription MakeAppDataFolderDescription()
     DataFolderDescription description;
     description.scenes.push_back(MakeMainMenuSceneDescription());
     description.scenes.push_back(MakeFrameEditorSceneDescription());
+    description.scenes.push_back(MakeSecondEditorTourSceneDescription());
+    description.scenes.push_back(MakeModeOneTourSceneDescription());
     AddDefaultDataFolderSettings(description);
     AddFrameEditorSceneAssets(description);
-    MoveSharedAssetsToScene(description, kFrameEditorScene);
+    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene});
     AddMainMenuSceneAssets(description, kMenuScene);
     return description;
 }

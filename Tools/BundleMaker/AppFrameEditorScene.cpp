@@ -380,6 +380,7 @@ GameObjectDescription Label(const char* name, const RectTransformDescription& la
 
 constexpr const char* kProjectListName = "ProjectList";
 constexpr const char* kProjectRowLabelName = "ProjectRowLabel";
+constexpr float kProjectRowHeight = 72.0f;
 
 // The project file panel and the list its start-up finds: the list panel is
 // the list content's third ancestor, hidden at start.
@@ -405,10 +406,19 @@ GameObjectDescription MakeProjectPanel()
     GameObjectDescription view = MakeUIObjectDescription("ProjectListView", WholeParent());
     GameObjectDescription viewport = MakeUIObjectDescription("ProjectListViewport", WholeParent());
     GameObjectDescription content = MakeUIObjectDescription(Frames::ProjectPanelTexts::kListContentName, WholeParent());
+    // The panel only parents its rows under the content: the content's
+    // vertical group stacks them from the top, one row pitch (the height the
+    // panel sizes the content by) apart, each at its own size.
+    ComponentDescription rows;
+    rows.script = "VeltoEngine.UI.VerticalLayoutGroup";
+    rows.fields = "{\"m_ChildAlignment\": 1, \"m_Spacing\": " + std::to_string(Frames::ProjectFilePanel::kRowHeight - kProjectRowHeight) +
+                  ", \"m_ChildForceExpandWidth\": false, \"m_ChildForceExpandHeight\": false, \"m_ChildControlWidth\": false, "
+                  "\"m_ChildControlHeight\": false}";
+    content.components.push_back(rows);
     // The row the list copies for each project: a button with its label,
     // hidden (each copy is shown), handed to the panel through its field.
     GameObjectDescription row = Panel(Frames::ProjectPanelTexts::kRowTemplateName,
-                                      Placed(Vector2f(0.5f, 1.0f), Vector2f(0.0f, -8.0f), Vector2f(400.0f, 32.0f)), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
+                                      Placed(Vector2f(0.5f, 1.0f), Vector2f::zero, Vector2f(400.0f, kProjectRowHeight)), ColorRGBAf(0.2f, 0.22f, 0.26f, 1.0f));
     AddButton(row, {});
     row.children.push_back(Label(kProjectRowLabelName, WholeParent(), "", 18));
     row.active = false;

@@ -14,6 +14,7 @@
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Screens/ScreensTexts.h"
+#include "App/Screens/Sequences/ScriptedSequence1.h"
 #include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Shared/ContentNames.h"
@@ -292,9 +293,10 @@ const char* const* TourCaptionTexts(int member, size_t* count)
     }
 }
 
-// The tour of app mode 5 in this scene. ("PoseModeTwo", target 1, joins
-// once the default folder carries that scene.)
-const TourDemo kTourDemos[] = {{kTourDemoButtonName, "Demo", 4}};
+// The tour of app mode 5 in this scene, then the second editor's of app
+// modes 2 ("PoseModeTwo") and 1 ("PoseModeOne").
+const TourDemo kTourDemos[] = {
+    {kTourDemoButtonName, "Demo", 4}, {kTourSecondDemoButtonName, "Demo 2", 1}, {kTourModeOneDemoButtonName, "Demo 1", 0}};
 const size_t kTourDemoCount = sizeof(kTourDemos) / sizeof(kTourDemos[0]);
 
 Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index)
@@ -354,6 +356,11 @@ GameObjectDescription Marked(const std::string& name, const RectTransformDescrip
     return object;
 }
 
+constexpr const char* kSecondEditorSidePanelName = "SidePanel";
+constexpr const char* kSecondEditorToolAnimatorName = "ToolAnimator";
+constexpr const char* kSecondEditorNumberPanelName = "NumberPanel";
+constexpr const char* kSecondEditorPoseStripViewName = "PoseStripView";
+
 std::string EditorCanvasPath(const char* child)
 {
     return std::string(kFrameEditorCanvasName) + "/" + child;
@@ -379,6 +386,10 @@ ComponentDescription SecondEditor()
                                             editor.initialToolPanel = GameObjectAt(objects, EditorCanvasPath("EditingPanel/ToolPanel"));
                                             editor.pendingSwitchObject = GameObjectAt(objects, CanvasPath(Names::kSequenceHostName));
                                             editor.recordIndicator = GameObjectAt(objects, EditorCanvasPath("RecordIndicator"));
+                                            editor.sidePanel = GameObjectAt(objects, EditorCanvasPath(kSecondEditorSidePanelName));
+                                            editor.toolAnimatorObject =
+                                                GameObjectAt(objects, EditorCanvasPath(kSecondEditorToolAnimatorName));
+                                            editor.numberPanel = GameObjectAt(objects, EditorCanvasPath(kSecondEditorNumberPanelName));
                                             // The play button's behaviours stand for its animator (the
                                             // playback takes their object).
                                             editor.playButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + "PlayButton");
@@ -421,10 +432,14 @@ const char* SecondEditorTourScenePath()
     return "Assets/Scenes/PoseModeTwo.velto";
 }
 
-SceneDescription MakeSecondEditorTourSceneDescription()
+namespace
+{
+// The frame editor's scene with the second editor and the position drags,
+// without a tour canvas.
+SceneDescription MakeSecondEditorSceneBase(const char* path)
 {
     SceneDescription scene = MakeFrameEditorSceneDescription();
-    scene.path = SecondEditorTourScenePath();
+    scene.path = path;
     // The first editor's tour canvas and drags give way to the second's.
     std::erase_if(scene.roots,
                   [](const GameObjectDescription& root) { return root.name == kTourCanvasName || root.name == kTourDragsName; });
@@ -461,6 +476,40 @@ SceneDescription MakeSecondEditorTourSceneDescription()
         canvas->children.push_back(menu);
         for (const char* name : {Names::kBusyObjectName, Names::kSketchModeObjectName, Names::kDemoPointerName, Names::kModeDialogName})
             canvas->children.push_back(Marked(name, At(Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f), Vector2f::zero, small)));
+        // The pose strip lays itself out in its parent's scroll view.
+        for (GameObjectDescription& child : canvas->children)
+            if (child.name == Names::kPoseStripName)
+            {
+                GameObjectDescription view = MakeUIObjectDescription(kSecondEditorPoseStripViewName, Whole());
+                view.components.push_back(Script("VeltoEngine.UI.ScrollRect"));
+                view.children.push_back(std::move(child));
+                child = std::move(view);
+                break;
+            }
+        // The number panel the second editor opens for a pose of its
+        // library: its first child's text holds the pose's number.
+        GameObjectDescription number = MakeUIObjectDescription(
+            kSecondEditorNumberPanelName, At(Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f), Vector2f::zero, Vector2f(200.0f, 80.0f)));
+        AddImage(number, ColorRGBAf(0.08f, 0.09f, 0.12f, 0.85f), {}, false);
+        number.active = false;
+        GameObjectDescription numberLabel = MakeUIObjectDescription("Text", Whole());
+        TextSettings numberText;
+        numberText.text = "0";
+        numberText.fontSize = 24;
+        AddText(numberLabel, numberText);
+        number.children.push_back(numberLabel);
+        canvas->children.push_back(number);
+        // The tool panel's animated button the second editor opens and
+        // closes (a selectable it makes interactable again).
+        GameObjectDescription tool =
+            MakeUIObjectDescription(kSecondEditorToolAnimatorName, At(Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f), Vector2f::zero, small));
+        AddImage(tool, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), {}, false);
+        AddButton(tool, {}, EditorCanvasPath(kSecondEditorToolAnimatorName));
+        canvas->children.push_back(tool);
+        // The side panel the second editor shows with its modal panels.
+        GameObjectDescription side = Marked(kSecondEditorSidePanelName, Whole());
+        side.active = false;
+        canvas->children.push_back(side);
         RetargetListeners(*canvas);
         GameObjectDescription panel = MakeUIObjectDescription(Names::kEditingPanelName, Whole());
         panel.children.push_back(MakeUIObjectDescription("ToolPanel", Whole()));
@@ -527,7 +576,13 @@ SceneDescription MakeSecondEditorTourSceneDescription()
                       Described("MarkerB")};
     scene.roots.push_back(drags);
     scene.roots.push_back(Described(Names::kBodyDragFollowerName, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
+    return scene;
+}
+} // namespace
 
+SceneDescription MakeSecondEditorTourSceneDescription()
+{
+    SceneDescription scene = MakeSecondEditorSceneBase(SecondEditorTourScenePath());
     size_t captionCount = 0;
     TourCaptionTexts(2, &captionCount);
     const std::vector<std::string> captions = CaptionPaths(captionCount);
@@ -553,6 +608,47 @@ DataFolderDescription MakeSecondEditorTourDataFolderDescription()
 {
     DataFolderDescription description;
     description.scenes.push_back(MakeSecondEditorTourSceneDescription());
+    AddDefaultDataFolderSettings(description);
+    AddFrameEditorSceneAssets(description);
+    return description;
+}
+
+const char* ModeOneTourScenePath()
+{
+    return "Assets/Scenes/PoseModeOne.velto";
+}
+
+SceneDescription MakeModeOneTourSceneDescription()
+{
+    SceneDescription scene = MakeSecondEditorSceneBase(ModeOneTourScenePath());
+    size_t captionCount = 0;
+    TourCaptionTexts(1, &captionCount);
+    const std::vector<std::string> captions = CaptionPaths(captionCount);
+    ComponentDescription sequence = Script<Screens::ScriptedSequence1>(
+        "Screens.ScriptedSequence1",
+        [captions](Screens::ScriptedSequence1& member, const DescribedObjects& objects)
+        {
+            member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
+            member.secondPointer = GameObjectAt(objects, CanvasPath(kTourSecondPointerName));
+            member.dragPart10 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourBodyDragName);
+            member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
+            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, "FrameEditor");
+            member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+            // The panel the script closes and the column whose first button
+            // it aims at.
+            member.buttonObject = GameObjectAt(objects, EditorCanvasPath(Names::kEditingPanelName));
+            member.targetButtonParent = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+            member.captions = GameObjectsAt(objects, captions);
+            member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
+        });
+    scene.roots.push_back(MakeTourCanvas(1, std::move(sequence), false));
+    return scene;
+}
+
+DataFolderDescription MakeModeOneTourDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeModeOneTourSceneDescription());
     AddDefaultDataFolderSettings(description);
     AddFrameEditorSceneAssets(description);
     return description;

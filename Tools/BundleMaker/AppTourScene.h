@@ -19,7 +19,9 @@
 //   finds it by name at start-up, hides it and shows it for a tour;
 // - the demo buttons (kTourDemos, right to left): each asks the first
 //   editor for a tour (`SaveAndSwitchMode` with its target; "DemoButton": 4,
-//   the tour of app mode 5 in this scene).
+//   the tour of app mode 5 in this scene; "DemoButtonTwo": 1, the second
+//   editor's tour of app mode 2 in "PoseModeTwo"; "DemoButtonOne": 0, that
+//   of app mode 1 in "PoseModeOne").
 // The camera rig the sequences orbit, pan and zoom is the view camera's
 // `OrbitCameraRig` about the object tagged "FigurePivot".
 
@@ -28,6 +30,8 @@ inline constexpr const char* kTourCoverName = "TourCover";
 inline constexpr const char* kTourCaptionsName = "TourCaptions";
 inline constexpr const char* kTourSecondPointerName = "SecondPointer";
 inline constexpr const char* kTourDemoButtonName = "DemoButton";
+inline constexpr const char* kTourSecondDemoButtonName = "DemoButtonTwo";
+inline constexpr const char* kTourModeOneDemoButtonName = "DemoButtonOne";
 inline constexpr const char* kTourFigurePivotName = "FigurePivot";
 inline const Vector2f kTourCanvasSize(1024.0f, 768.0f);
 inline const Vector2f kTourPointerSize(48.0f, 48.0f);
@@ -78,3 +82,14 @@ SceneDescription MakeSecondEditorTourSceneDescription();
 // That scene alone, as scene 0, with the default settings and the frame
 // editor's assets (for the content check and the tour's player run).
 DataFolderDescription MakeSecondEditorTourDataFolderDescription();
+
+// The second editor's tour scene of app mode 1, "PoseModeOne"
+// (ContentNames::kModeSceneNames[1]): the scene of "PoseModeTwo" with
+// `ScriptedSequence1` on the pointer in place of sequence 2 (its second
+// pointer shown, the body drag its slot 4, the editor's button column the
+// buttons it aims at). The first editor's tour target 0 names this scene.
+const char* ModeOneTourScenePath();
+SceneDescription MakeModeOneTourSceneDescription();
+// That scene alone, as scene 0, with the default settings and the frame
+// editor's assets.
+DataFolderDescription MakeModeOneTourDataFolderDescription();

@@ -644,6 +644,15 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
         if (!resource && kind->target == AssetTarget::kSceneSharedAssets &&
             (entry.scene < 0 || static_cast<size_t>(entry.scene) >= sharedAssets.size()))
             return Refuse(where + ".scene", "no scene has the index " + std::to_string(entry.scene));
+        for (size_t k = 0; k < entry.alsoScenes.size(); ++k)
+        {
+            const int other = entry.alsoScenes[k];
+            const std::string at = where + ".alsoScenes[" + std::to_string(k) + "]";
+            if (resource || kind->target != AssetTarget::kSceneSharedAssets)
+                return Refuse(at, "only an asset of a scene's shared assets is shared with other scenes");
+            if (other < 0 || static_cast<size_t>(other) >= sharedAssets.size() || other == entry.scene)
+                return Refuse(at, "no scene other than the asset's own has the index " + std::to_string(other));
+        }
         std::vector<BuiltAsset> made;
         std::string reason;
         const bool built = kind->build(entry, made, reason);
@@ -895,6 +904,8 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             !ListResources())
             return false;
         NameBuiltinSettingShaders();
+        // Per scene, the other scenes whose shared assets it reads.
+        std::vector<std::set<size_t>> readsSharedAssetsOf(m_Description.scenes.size());
         for (size_t i = 0; i < m_Description.assets.size(); ++i)
         {
             const AssetDescription& entry = m_Description.assets[i];
@@ -904,7 +915,14 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             if (kind == nullptr || !entry.resourcePath.empty())
                 continue;
             if (kind->target == AssetTarget::kSceneSharedAssets)
+            {
                 scenePreloads[static_cast<size_t>(entry.scene)]->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
+                for (const int other : entry.alsoScenes)
+                {
+                    scenePreloads[static_cast<size_t>(other)]->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
+                    readsSharedAssetsOf[static_cast<size_t>(other)].insert(static_cast<size_t>(entry.scene));
+                }
+            }
             else if (kind->target == AssetTarget::kGlobalAssets)
                 globalPreload->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
         }
@@ -939,10 +957,14 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             scene.Reference(*sharedAssets[i]);
             scene.Reference(builtinResources, kBuiltinResourcesPath);
             referenceResources(scene);
+            for (const size_t other : readsSharedAssetsOf[i])
+                scene.Reference(*sharedAssets[other]);
             files.push_back(scene.Write());
             sharedAssets[i]->Reference(globalAssets);
             sharedAssets[i]->Reference(builtinResources, kBuiltinResourcesPath);
             referenceResources(*sharedAssets[i]);
+            for (const size_t other : readsSharedAssetsOf[i])
+                sharedAssets[i]->Reference(*sharedAssets[other]);
             files.push_back(sharedAssets[i]->Write());
         }
         files.push_back(builtinResources.Write());

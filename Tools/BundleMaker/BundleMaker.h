@@ -21,7 +21,9 @@
 // start-up preloads, then those assets), per scene i "level%d" with i (the
 // level managers, then each game object followed by its Transform and
 // components, depth first) and "sharedassets%d.assets" (its PreloadData at
-// path id 1 and the scene's assets), "velto default resources" (the built-in
+// path id 1 and the scene's assets; an asset other scenes use too is listed
+// by their PreloadData and referred to in the holding scene's file),
+// "velto default resources" (the built-in
 // resources at their table ids: the error shader at 17, the built-in meshes,
 // the font with its shader, material and texture, the splash texture at
 // 10403 and its sprite at 10404), "resources.assets" when the description has

@@ -101,6 +101,10 @@ struct ManagerOverride
 // With a resource path, the asset goes to "resources.assets" and scripts load
 // it by that path (Resources.Load); the other objects its kind made are
 // listed as its dependencies.
+// An asset of a scene's shared assets that other scenes use too stays in the
+// shared assets of its scene and is listed in `alsoScenes` ("alsoScenes" in
+// JSON, scene indices other than its own): each of those scenes preloads it
+// from there, their files referring to that shared-assets file.
 struct AssetDescription
 {
     std::string kind;
@@ -108,6 +112,7 @@ struct AssetDescription
     int scene = 0;
     std::string parameters = "{}";
     std::string resourcePath = {};
+    std::vector<int> alsoScenes = {};
 };
 
 struct DataFolderDescription
@@ -144,8 +149,10 @@ void AddDefaultDataFolderSettings(DataFolderDescription& description);
 // The cube scene alone with the default settings and assets.
 DataFolderDescription MakeCubeDataFolderDescription();
 // The app: scene 0 the main menu (AppMainMenuScene.h), scene 1 the mode-5
-// scene "FrameEditor" (AppFrameEditorScene.h), with the default settings and
-// assets and what the two scenes use. Making it needs the app's assemblies
+// scene "FrameEditor" (AppFrameEditorScene.h), scene 2 the mode-2 tour scene
+// "PoseModeTwo" and scene 3 that of mode 1, "PoseModeOne" (AppTourScene.h), with the default settings and assets and
+// what the scenes use (the frame editor's shared assets shared with the
+// tour scene). Making it needs the app's assemblies
 // in the process's list (VeltoApp::GetPlayerAssemblies).
 DataFolderDescription MakeAppDataFolderDescription();
 // The description BundleMaker makes without one: the app's

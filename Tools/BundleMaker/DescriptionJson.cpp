@@ -245,12 +245,24 @@ bool DescriptionReader::ReadAsset(const JsonValue& value, const std::string& whe
     }
     if (value.HasMember("resource") && (!ReadString(value["resource"], where + ".resource", out.resourcePath) || out.resourcePath.empty()))
         return Refuse(where + ".resource", "a resource path (a non-empty string) is expected here");
+    if (value.HasMember("alsoScenes"))
+    {
+        const JsonValue& scenes = value["alsoScenes"];
+        if (!scenes.IsArray())
+            return Refuse(where + ".alsoScenes", "an array of scene indices is expected here");
+        for (rapidjson::SizeType i = 0; i < scenes.Size(); ++i)
+        {
+            if (!scenes[i].IsInt())
+                return Refuse(where + ".alsoScenes[" + std::to_string(i) + "]", "a scene index is expected here");
+            out.alsoScenes.push_back(scenes[i].GetInt());
+        }
+    }
     // The rest belongs to the kind, which checks it.
     rapidjson::Document parameters(rapidjson::kObjectType);
     for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
     {
         const std::string name = it->name.GetString();
-        if (name == "kind" || name == "name" || name == "scene" || name == "resource")
+        if (name == "kind" || name == "name" || name == "scene" || name == "resource" || name == "alsoScenes")
             continue;
         JsonValue key(it->name, parameters.GetAllocator());
         JsonValue member(it->value, parameters.GetAllocator());

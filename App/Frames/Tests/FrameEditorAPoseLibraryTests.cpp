@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/PrefsStore.h"
 #include "App/Frames/Tests/FramesTestSupport.h"
@@ -44,7 +44,7 @@ namespace ve = VeltoEngine;
 std::vector<std::string> s_LibraryAsked;
 
 // The figure's side of the editor and the parts not built, recorded.
-class LibraryHooks final : public Frames::FrameEditorHooks
+class LibraryHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(FrameEditorA&, int32_t frame) override { s_LibraryAsked.push_back("capture " + std::to_string(frame)); }
@@ -80,7 +80,7 @@ int32_t FirstQuantizer(const std::vector<uint8_t>& jpg)
 class FrameEditorAPoseLibraryTest : public framestest::ComponentTest
 {
 protected:
-    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameNavigationServices>::ScopedOverride m_FrameNavigationServicesSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
@@ -91,7 +91,7 @@ protected:
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
         s_LibraryAsked.clear();
-        m_FrameEditorHooksSeam.Install(&m_Hooks);
+        m_FrameNavigationServicesSeam.Install(&m_Hooks);
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_Editor->appMode = 3;
         Doubles().sceneName = "FrameEditor";

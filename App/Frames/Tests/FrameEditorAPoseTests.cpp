@@ -7,7 +7,7 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/Tests/FramesTestSupport.h"
 #include "App/Posing/Components/BipedFigureBuilder.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -39,7 +39,7 @@ constexpr float kTolerance = 1e-4f;
 // "refresh", "append N", "ghost NAME N", "fade A".
 std::vector<std::string> s_Asked;
 
-class AskedHooks final : public Frames::FrameEditorHooks
+class AskedHooks final : public Frames::FrameNavigationServices
 {
 public:
     void RefreshTimelines(FrameEditorA&) override { s_Asked.push_back("refresh"); }
@@ -82,12 +82,12 @@ void ExpectSameRotation(Quaternion actual, Quaternion expected, const std::strin
 class FrameEditorAPoseTest : public framestest::ComponentTest
 {
 protected:
-    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameNavigationServices>::ScopedOverride m_FrameNavigationServicesSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
         s_Asked.clear();
-        m_FrameEditorHooksSeam.Install(&m_Hooks);
+        m_FrameNavigationServicesSeam.Install(&m_Hooks);
         Doubles().sceneName = "FrameEditor";
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_Set = Posing::BuildBipedFigure(TransformOf(MakeGameObject("Figure")).Get(), Posing::BipedFigureOptions());
@@ -476,7 +476,7 @@ TEST_F(FreePartFadeTest, TheDefaultFadeTintsTheFreePartsOwnCopyOfItsFirstMateria
     GameObject& other = MakeGameObject("Other");
     AddMeshRenderer(other, {&skin});
 
-    Frames::FrameEditorHooks defaults;
+    Frames::FrameNavigationServices defaults;
     defaults.FadeFreePart(Shell(part).Get(), 0.1f);
     // Nothing to fade: no renderer, no part.
     defaults.FadeFreePart(Shell(MakeGameObject("Bare")).Get(), 0.1f);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameProjectText.h"
 #include "App/Frames/Tests/FramesTestSupport.h"
 #include "Host/ManagedRuntime/New.h"
@@ -28,7 +28,7 @@ using VeltoEngine::Vector3;
 
 std::vector<std::string> s_ProjectAsked;
 
-class ProjectHooks final : public Frames::FrameEditorHooks
+class ProjectHooks final : public Frames::FrameNavigationServices
 {
 public:
     void ApplyFrame(FrameEditorA&, int32_t frame, bool) override { s_ProjectAsked.push_back("apply " + std::to_string(frame)); }
@@ -64,12 +64,12 @@ void ExpectRotation(Quaternion actual, Quaternion expected, const std::string& w
 class FrameEditorAProjectTest : public framestest::ComponentTest
 {
 protected:
-    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameNavigationServices>::ScopedOverride m_FrameNavigationServicesSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
         s_ProjectAsked.clear();
-        m_FrameEditorHooksSeam.Install(&m_Hooks);
+        m_FrameNavigationServicesSeam.Install(&m_Hooks);
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_Editor->appMode = 4;
         m_Path = Utf8(VeltoEngine::Application::get_persistentDataPath().Get()) + "/project.txt";

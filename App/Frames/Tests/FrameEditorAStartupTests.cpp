@@ -13,7 +13,7 @@
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorAServices.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/PrefsStore.h"
@@ -59,7 +59,7 @@ using VeltoEngine::Vector3;
 
 // What the editor asked of work beside it: "restore", "set up later",
 // "play", "refresh", "load SCENE".
-class AskedRecorder final : public Frames::FrameEditorHooks, public Frames::EditorSceneLoader
+class AskedRecorder final : public Frames::FrameNavigationServices, public Frames::EditorSceneLoader
 {
 public:
     void RestoreStoredAnimation(FrameEditorA&) override { calls.push_back("restore"); }
@@ -94,7 +94,7 @@ const TagName kTags[] = {
 class FrameEditorAStartTest : public framestest::ComponentTest
 {
 protected:
-    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameNavigationServices>::ScopedOverride m_FrameNavigationServicesSeam;
     Seam<Frames::EditorSceneLoader>::ScopedOverride m_EditorSceneLoaderSeam;
     void SetUp() override
     {
@@ -105,7 +105,7 @@ protected:
         for (uint32_t& bits : GetGraphicsCaps().formatCaps)
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
-        m_FrameEditorHooksSeam.Install(&asked);
+        m_FrameNavigationServicesSeam.Install(&asked);
         m_EditorSceneLoaderSeam.Install(&asked);
         Doubles().screenWidth = 1000;
         Doubles().screenHeight = 800;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Frames/FrameEditorA.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/Tests/FramesTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -34,7 +34,7 @@ std::vector<std::string> s_Calls;
 
 // Writes what the editor asked of its other work, in order: "capture N",
 // "apply N", "handles", "stop", "undo next|previous|add".
-class RecordingHooks final : public Frames::FrameEditorHooks
+class RecordingHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(FrameEditorA&, int32_t frame) override { s_Calls.push_back("capture " + std::to_string(frame)); }
@@ -64,12 +64,12 @@ using Calls = std::vector<std::string>;
 class FrameEditorATest : public framestest::ComponentTest
 {
 protected:
-    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameNavigationServices>::ScopedOverride m_FrameNavigationServicesSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
         s_Calls.clear();
-        m_FrameEditorHooksSeam.Install(&m_Hooks);
+        m_FrameNavigationServicesSeam.Install(&m_Hooks);
         m_Editor = AddComponent<FrameEditorA>(MakeGameObject("Editor"));
         m_FeedbackA = AddText("FeedbackA", m_Editor->feedbackGraphicA);
         m_FeedbackB = AddText("FeedbackB", m_Editor->feedbackGraphicB);

@@ -6,7 +6,7 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/Tests/PoseLibraryTestSupport.h"
 #include "Host/ManagedRuntime/ClassLibrary/Convert.h"
 
@@ -461,7 +461,7 @@ const JumpCase kJumpCases[] = {
 
 std::vector<std::string> s_JumpAsked;
 
-class JumpHooks final : public Frames::FrameEditorHooks
+class JumpHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(Frames::FrameEditorA&, int32_t frame) override { s_JumpAsked.push_back("capture " + std::to_string(frame)); }
@@ -476,7 +476,7 @@ public:
 TEST_F(FrameEditorBPoseLibraryTest, TheFirstEditorsDialJumpIsTheSecondEditorsJumpToFrame)
 {
     JumpHooks hooks;
-    Seam<Frames::FrameEditorHooks>::ScopedOverride frameEditorHooksSeam(&hooks);
+    Seam<Frames::FrameNavigationServices>::ScopedOverride frameNavigationServicesSeam(&hooks);
     for (const JumpCase& c : kJumpCases)
     {
         SCOPED_TRACE(c.label);

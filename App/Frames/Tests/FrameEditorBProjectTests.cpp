@@ -14,7 +14,7 @@
 #include "App/Frames/EditorPartDragServices.h"
 #include "App/Frames/FrameEditorAServices.h"
 #include "App/Frames/FrameEditorBProjectText.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "App/Shared/ContentNames.h"
@@ -382,7 +382,7 @@ TEST_F(FrameEditorBProjectTest, ResetProjectLeavesOneFrameAndPutsEverythingBack)
 }
 
 // The list the receiver's component is given.
-class HandOver final : public Frames::FrameEditorHooks
+class HandOver final : public Frames::FrameNavigationServices
 {
 public:
     void HandOverFrames(GameObjectShell* receiver, managed::Collections::Generic::List<Ref<Frames::FrameSnapshot>>* frames) override
@@ -397,13 +397,13 @@ public:
 TEST_F(FrameEditorBProjectTest, TheReceiverGetsANewListOfTheSameRecords)
 {
     HandOver handOver;
-    std::optional<Seam<Frames::FrameEditorHooks>::ScopedOverride> frameEditorHooksSeam(std::in_place, &handOver);
+    std::optional<Seam<Frames::FrameNavigationServices>::ScopedOverride> frameNavigationServicesSeam(std::in_place, &handOver);
     constexpr int kReceiverTagNumber = 21;
     m_Tags->SetTag(kReceiverTagNumber, ContentNames::kFrameReceiverTag);
     SetTag(MakeObject("Receiver"), kReceiverTagNumber);
     MakeDistinctFrames(3, 2);
     editor->HandFramesToReceiver();
-    frameEditorHooksSeam.reset();
+    frameNavigationServicesSeam.reset();
     EXPECT_EQ(handOver.receiverName, "Receiver");
     EXPECT_EQ(Utf8(editor->frameListReceiver->get_name().Get()), "Receiver");
     ASSERT_TRUE(handOver.list);

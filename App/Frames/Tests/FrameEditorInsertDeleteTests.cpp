@@ -7,7 +7,7 @@
 
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/New.h"
@@ -216,7 +216,7 @@ TEST_F(FrameEditorBInsertDeleteTest, BusyAndTheRunningFlagHoldUntilTheFinishingW
 }
 
 // The first editor's copies, over hooks that record what they are asked.
-class RecordingEditorAHooks final : public Frames::FrameEditorHooks
+class RecordingEditorAHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(FrameEditorA&, int32_t frame) override { calls.push_back("capture " + std::to_string(frame)); }
@@ -235,11 +235,11 @@ public:
 class FrameEditorAInsertDeleteTest : public framestest::ComponentTest
 {
 protected:
-    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameNavigationServices>::ScopedOverride m_FrameNavigationServicesSeam;
     void SetUp() override
     {
         ComponentTest::SetUp();
-        m_FrameEditorHooksSeam.Install(&hooks);
+        m_FrameNavigationServicesSeam.Install(&hooks);
         editor = AddComponent<FrameEditorA>(MakeGameObject("EditorA"));
         editor->set_enabled(false);
         editor->maxReachedPopup = Shell(MakeGameObject("MaxReached", false));

@@ -6,7 +6,7 @@
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/Tests/PoseLibraryTestSupport.h"
 #include "Host/ManagedRuntime/ClassLibrary/Convert.h"
 #include "ScriptingApi/Core/Screen.h"
@@ -162,7 +162,7 @@ TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsCaptureEndsInItsImageStore)
     first->startState = 7;
     screen.follower = nullptr;
 
-    Frames::GetFrameEditorHooks().StartThumbnailCapture(*first);
+    Frames::GetFrameNavigationServices().StartThumbnailCapture(*first);
     EXPECT_TRUE(first->captureBlocksKeys);
     RunFor(0.06f);
     Frame();
@@ -316,7 +316,7 @@ namespace
 {
 std::vector<std::string> s_RestoreAsked;
 
-class RestoreHooks final : public Frames::FrameEditorHooks
+class RestoreHooks final : public Frames::FrameNavigationServices
 {
 public:
     void ApplyFrame(Frames::FrameEditorA&, int32_t frame, bool) override { s_RestoreAsked.push_back("apply " + std::to_string(frame)); }
@@ -327,7 +327,7 @@ public:
 TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsRestoreReadsItsStartStatesFrames)
 {
     RestoreHooks hooks;
-    Seam<Frames::FrameEditorHooks>::ScopedOverride frameEditorHooksSeam(&hooks);
+    Seam<Frames::FrameNavigationServices>::ScopedOverride frameNavigationServicesSeam(&hooks);
     s_RestoreAsked.clear();
     const Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("RestoringEditor"));
     first->set_enabled(false);
@@ -343,7 +343,7 @@ TEST_F(FrameEditorThumbnailsTest, TheFirstEditorsRestoreReadsItsStartStatesFrame
     (*positions)[0] = Vector3(8.0f, 0.0f, 0.0f);
     PrefsStore::SetVector3Array(Text((std::string(LibraryTexts::kRestoreKeyPrefixes[0]) + "210").c_str()).Get(), positions.Get());
 
-    Frames::GetFrameEditorHooks().RestoreStoredAnimation(*first);
+    Frames::GetFrameNavigationServices().RestoreStoredAnimation(*first);
     EXPECT_EQ(first->frameCount, 2);
     EXPECT_EQ(first->currentFrame, 1);
     ASSERT_EQ(first->frames->GetCount(), 3);

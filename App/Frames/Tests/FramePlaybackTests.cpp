@@ -14,7 +14,7 @@
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
 #include "App/Frames/FrameEditorB.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FramePlaybackOps.h"
 #include "App/Frames/ScreenshotSequence.h"
@@ -122,7 +122,7 @@ struct RecorderDouble final : Frames::EditorVideoRecorder
 
 // The first editor's pose work recorded: every applied frame with its time,
 // the undo entries, the handles.
-class RecordingHooks final : public Frames::FrameEditorHooks
+class RecordingHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(FrameEditorA&, int32_t frame) override { captures.push_back(frame); }
@@ -135,7 +135,7 @@ public:
     void PushStepUndo(FrameEditorA& editor, Frames::FrameStepUndo kind) override
     {
         undos.push_back(static_cast<int>(kind));
-        Frames::FrameEditorHooks::PushStepUndo(editor, kind);
+        Frames::FrameNavigationServices::PushStepUndo(editor, kind);
     }
     void CaptureJointPoints(FrameEditorA&) override { ++jointCaptures; }
     std::vector<int32_t> captures, applied, undos;
@@ -150,7 +150,7 @@ public:
 class FramePlaybackTest : public FrameEditorSceneTest
 {
 protected:
-    Seam<Frames::FrameEditorHooks>::ScopedOverride m_FrameEditorHooksSeam;
+    Seam<Frames::FrameNavigationServices>::ScopedOverride m_FrameNavigationServicesSeam;
     Seam<Frames::FrameEditorBCommands>::ScopedOverride m_FrameEditorBCommandsSeam;
     FramePlaybackTest() : m_Audio(audio), m_Capture(capture), m_Recorder(recorder) {}
 
@@ -158,7 +158,7 @@ protected:
     {
         FrameEditorSceneTest::SetUp();
         m_FrameEditorBCommandsSeam.Install(&m_Commands);
-        m_FrameEditorHooksSeam.Install(&hooks);
+        m_FrameNavigationServicesSeam.Install(&hooks);
         Frames::GetEditorService<Frames::EditorAnimatorParameters>().Forget();
         m_Tags->SetLayerName(kEditingLayerNumber, ContentNames::kEditingLayer);
         m_Tags->SetLayerName(kPlaybackLayerNumber, ContentNames::kPlaybackLayer);

@@ -319,7 +319,7 @@ TEST_F(GuidedDemoTest, SkippingDuringThePlaybackStopsItFirstThenResets)
 }
 
 // The first editor's copy over its own members.
-class FirstEditorHooks final : public Frames::FrameEditorHooks
+class FirstEditorHooks final : public Frames::FrameNavigationServices
 {
 public:
     void ApplyFrame(Frames::FrameEditorA&, int32_t frame, bool) override { applied.push_back(frame); }
@@ -329,7 +329,7 @@ public:
 TEST_F(GuidedDemoTest, TheFirstEditorsCopyCountsAndSkipsLikeTheSecond)
 {
     FirstEditorHooks hooks;
-    Seam<Frames::FrameEditorHooks>::ScopedOverride frameEditorHooksSeam(&hooks);
+    Seam<Frames::FrameNavigationServices>::ScopedOverride frameNavigationServicesSeam(&hooks);
     Ref<Frames::FrameEditorA> first = AddTo<Frames::FrameEditorA>(MakeObject("EditorA"));
     first->set_enabled(false);
     first->serviceObject = serviceObject;

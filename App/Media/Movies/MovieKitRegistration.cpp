@@ -4,6 +4,8 @@
 #include "App/Media/Movies/AviContainerReader.h"
 #include "App/Media/Movies/AviContainerWriter.h"
 #include "App/Media/Movies/LiveSources.h"
+#include "App/Media/Movies/MovieDemoPanel.h"
+#include "App/Media/Movies/MovieKitDemo.h"
 #include "App/Media/Movies/MovieOpener.h"
 #include "App/Media/Movies/MovieViews.h"
 #include "App/Media/Movies/RepeatedFrameDetector.h"
@@ -37,6 +39,8 @@ void RegisterMovieKitClasses(managed::Image& image)
     RegisterMovieOpenerClasses(image);
     RegisterMovieViewClasses(image);
     RegisterRepeatedFrameDetectorClasses(image);
+    RegisterMovieKitDemoClasses(image);
+    RegisterMovieDemoPanelClasses(image);
 }
 
 const managed::AssemblyRegistration kMovieKitAssembly = {kAppAssemblyFileName, &RegisterMovieKitClasses};

@@ -58,6 +58,8 @@ public:
     virtual void SetTime(managed::Object*, float) {}
     // The clip's length in seconds (AudioClip.length).
     virtual float ClipLength(managed::Object*) { return 0.0f; }
+    virtual bool GetMute(managed::Object*) { return false; }
+    virtual void SetMute(managed::Object*, bool) {}
 };
 VELTO_SEAM(MovieAudioServices, GetMovieAudioServices, "the managed audio source (VeltoEngine.AudioSource)")
 

@@ -26,7 +26,7 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
@@ -332,8 +332,8 @@ void ScreensTest::SetUp()
     InputManager::InitializeClass();
     m_Input = CreateObjectFromCode<InputManager>();
     s_Touches.clear();
-    m_PlayerHooksSeam->touchCount = &ScreensTouchCount;
-    m_PlayerHooksSeam->copyTouch = &ScreensCopyTouch;
+    m_PlayerServicesSeam->touchCount = &ScreensTouchCount;
+    m_PlayerServicesSeam->copyTouch = &ScreensCopyTouch;
     m_ScreenManagerServicesSeam->mainDisplaySize = &ScreensScreenSize;
     ScreenManager::Create();
     CreateRenderManager();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 #include <map>
 #include <string>
@@ -99,7 +99,7 @@ inline int CountOf(const LogCapture& log, const std::string& message, LogType ty
 class ScreensTest : public ::testing::Test
 {
     // The touch queries the fixture answers.
-    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
     Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 
 protected:

@@ -26,6 +26,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Stack.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringBuilder.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
+#include "Host/ManagedRuntime/ClassLibrary/BackgroundWorker.h"
 #include "Host/ManagedRuntime/ClassLibrary/SynchronizationContext.h"
 #include "Host/ManagedRuntime/ClassLibrary/SystemMath.h"
 #include "Host/ManagedRuntime/ClassLibrary/TextWriter.h"
@@ -100,6 +101,11 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<ManualResetEvent>();
     corlib.Register<SendOrPostCallback>();
     corlib.Register<SynchronizationContext>();
+    corlib.Register<DoWorkEventArgs>();
+    corlib.Register<RunWorkerCompletedEventArgs>();
+    corlib.Register<DoWorkEventHandler>();
+    corlib.Register<RunWorkerCompletedEventHandler>();
+    corlib.Register<BackgroundWorker>();
     // Process, diagnostics and the domain.
     corlib.Register<Environment>();
     corlib.Register<Stopwatch>();

@@ -82,6 +82,8 @@ void Stream::Describe(ClassBuilder<Stream>& d)
     d.Method<&Stream::Dispose>("Dispose");
     d.Property<&Stream::GetLength>("Length");
     d.Property<&Stream::GetPosition, &Stream::SetPosition>("Position");
+    d.Property<&Stream::GetCanRead>("CanRead");
+    d.Property<&Stream::GetCanSeek>("CanSeek");
 }
 MANAGED_CLASS_DEFINE(Stream)
 

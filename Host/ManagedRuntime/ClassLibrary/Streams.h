@@ -64,6 +64,9 @@ public:
         if (count > 0)
             WriteCore(source, count);
     }
+    // Whether the stream can be read and can seek (CanRead, CanSeek).
+    virtual bool GetCanRead() { return true; }
+    virtual bool GetCanSeek() { return true; }
     virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     virtual int64_t GetLength() = 0;
     virtual void SetLength(int64_t length) = 0;

@@ -112,6 +112,7 @@ public:
     WebResponseStream() = default;
     ~WebResponseStream() override;
 
+    bool GetCanSeek() override { return false; }
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t GetLength() override;
     void SetLength(int64_t length) override;

@@ -18,7 +18,7 @@
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/File/PlatformFolders.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 
 // The screenshot module initialised over the camera tests' world (a recording
@@ -42,8 +42,8 @@ protected:
         s_Current = this;
         m_Device.SetHook(kGfxOpReadbackImage, &ReadBack, this);
         // A frame's start and completion, and every camera's drawing.
-        m_PlayerHooks->frameStarted[0] = [] { ++s_Current->beginFrames; };
-        m_PlayerHooks->frameComplete = [] { ++s_Current->endFrames; };
+        m_PlayerServices->frameStarted[0] = [] { ++s_Current->beginFrames; };
+        m_PlayerServices->frameComplete = [] { ++s_Current->endFrames; };
         m_Cameras.Install(&m_RenderingCameras);
         InitializeScreenCaptureModule();
     }
@@ -119,7 +119,7 @@ private:
         void RenderOffscreenCameras() override { s_Current->OnRender(); }
     };
     RenderingCameraServices m_RenderingCameras;
-    Seam<PlayerHooks>::ScopedOverride m_PlayerHooks;
+    Seam<PlayerServices>::ScopedOverride m_PlayerServices;
     Seam<IPlayerCameraServices>::ScopedOverride m_Cameras;
 };
 

@@ -8,7 +8,7 @@
 #include "Runtime/File/AtomicFileWriter.h"
 #include "Runtime/Graphics/Texture/TextureSettings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 namespace
 {

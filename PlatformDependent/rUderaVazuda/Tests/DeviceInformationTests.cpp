@@ -181,11 +181,11 @@ int s_AdvertisingCalls = 0;
 
 TEST_F(DeviceInformationTest, SupersededAdvertisingIdentifiersStayReadable)
 {
-    Seam<AdvertisingManagerSeam>::ScopedOverride advertisingManagerSeamSeam;
+    Seam<AdvertisingManagerServices>::ScopedOverride advertisingManagerServicesSeam;
     EXPECT_EQ(AdvertisingIdentifier(), nullptr);
     EXPECT_FALSE(AdvertisingTrackingEnabled());
     s_AdvertisingCalls = 0;
-    advertisingManagerSeamSeam->query = [](std::string* identifier, bool* tracking)
+    advertisingManagerServicesSeam->query = [](std::string* identifier, bool* tracking)
     {
         *identifier = ++s_AdvertisingCalls == 1 ? "11111111-1111-4111-8111-111111111111" : "22222222-2222-4222-8222-222222222222";
         *tracking = true;

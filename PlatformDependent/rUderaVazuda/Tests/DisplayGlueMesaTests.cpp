@@ -4,7 +4,7 @@
 
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
@@ -284,9 +284,9 @@ std::vector<PresentStatistics>& HandedStatistics()
 
 TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
 {
-    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride shellServicesSeam;
     HandedStatistics().clear();
-    shellCallbacksSeam->present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
+    shellServicesSeam->present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
     GfxDeviceStats& stats = m_Session.device->GetFrameStats();
     stats.timingOpen = false;
     stats.draw.drawCalls = 7;

@@ -5,7 +5,7 @@
 
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
@@ -107,21 +107,21 @@ float ScreenRate(void*)
 
 class DisplayTableTest : public ::testing::Test
 {
-    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride m_ShellServicesSeam;
 
 protected:
     void SetUp() override
     {
         GetEntryLayerState() = EntryLayerState();
-        m_ShellCallbacksSeam->displaySurfaceSize = &ScreenSize;
-        m_ShellCallbacksSeam->displayRefreshRate = &ScreenRate;
+        m_ShellServicesSeam->displaySurfaceSize = &ScreenSize;
+        m_ShellServicesSeam->displayRefreshRate = &ScreenRate;
         s_SizeQueries = 0;
         for (intptr_t i = 1; i <= 9; ++i)
             m_Screens.push_back(reinterpret_cast<void*>(i));
     }
     void TearDown() override
     {
-        m_ShellCallbacksSeam.Install(ShellCallbacks());
+        m_ShellServicesSeam.Install(ShellServices());
         GetEntryLayerState() = EntryLayerState();
     }
     std::vector<void*> m_Screens;
@@ -247,8 +247,8 @@ std::vector<std::string>& PollCalls()
 
 TEST(EntryFunctionTablesTest, PollInputReadsTheSensorsBeforeTheTouchesAndTheControllersAfter)
 {
-    Seam<ShellCallbacks>::ScopedOverride callbacks;
-    ShellCallbacks shell;
+    Seam<ShellServices>::ScopedOverride callbacks;
+    ShellServices shell;
     shell.pushGyroAndMotion = [] { PollCalls().push_back("gyro and motion"); };
     shell.pushAccelerometer = [] { PollCalls().push_back("accelerometer"); };
     shell.pollGameControllers = [] { PollCalls().push_back("controllers"); };
@@ -260,8 +260,8 @@ TEST(EntryFunctionTablesTest, PollInputReadsTheSensorsBeforeTheTouchesAndTheCont
 
 TEST(EntryFunctionTablesTest, TheGraphicsStartStartsTheSensorsOnlyWithTheOldInputManager)
 {
-    Seam<ShellCallbacks>::ScopedOverride callbacks;
-    ShellCallbacks shell;
+    Seam<ShellServices>::ScopedOverride callbacks;
+    ShellServices shell;
     shell.startMotionSensors = [] { PollCalls().push_back("start sensors"); };
     callbacks.Install(shell);
     PollCalls().clear();

@@ -6,7 +6,7 @@
 
 #include "Host/ManagedRuntime/String.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
 #include "PlatformDependent/rUderaVazuda/Tests/ManagedApiTestSupport.h"
 #include "Runtime/Misc/ScriptingApiServices.h"

@@ -10,14 +10,14 @@
 #include "Host/iOS/ViewController.h"
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
 #include "Runtime/Misc/InputEventData.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/BootConfig.h"
 
@@ -25,7 +25,7 @@ namespace
 {
 class PlatformInputFeedTest : public ios::test::PlatformTest
 {
-    Seam<ShellCallbacks>::ScopedOverride m_ShellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride m_ShellServicesSeam;
 
 protected:
     void SetUp() override
@@ -42,7 +42,7 @@ protected:
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         GetGUIEventManager().Clear();
-        m_ShellCallbacksSeam.Install(ShellCallbacks());
+        m_ShellServicesSeam.Install(ShellServices());
         ios::AlertController::SetHeadlessDelayForTesting(1);
         ios::Application::Shutdown();
         PlatformTest::TearDown();
@@ -95,7 +95,7 @@ TEST_F(PlatformInputFeedTest, KeysReachTheKeyStateTheGuiAndTheTypedText)
 
 TEST_F(PlatformInputFeedTest, JoystickAxesAndNames)
 {
-    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride shellServicesSeam;
     SetJoystickAxis(1, 2, 0.5f);
     EXPECT_EQ(m_Input->GetJoystickAxisValue(1, 2), 0.5f);
     for (auto indices : {std::pair<int, int>{17, 0}, {-1, 0}, {0, 28}, {0, -1}})
@@ -105,7 +105,7 @@ TEST_F(PlatformInputFeedTest, JoystickAxesAndNames)
     std::vector<core::string> names = {"one", "two", "three"};
     GetJoystickNames(names);
     EXPECT_TRUE(names.empty()) << "no controller names from the shell";
-    shellCallbacksSeam->gameControllerNames = [] { return std::vector<std::string>{"Pad A", "Pad B"}; };
+    shellServicesSeam->gameControllerNames = [] { return std::vector<std::string>{"Pad A", "Pad B"}; };
     names = {"one", "two", "three"};
     GetJoystickNames(names);
     EXPECT_EQ(names, (std::vector<core::string>{"Pad A", "Pad B"}));
@@ -115,10 +115,10 @@ std::vector<std::string> s_OpenedURLs;
 
 TEST_F(PlatformInputFeedTest, UrlsGoToTheShell)
 {
-    Seam<ShellCallbacks>::ScopedOverride shellCallbacksSeam;
+    Seam<ShellServices>::ScopedOverride shellServicesSeam;
     s_OpenedURLs.clear();
     OpenURL("https://example.org/pose");
-    shellCallbacksSeam->openURL = [](const char* url) { s_OpenedURLs.push_back(url); };
+    shellServicesSeam->openURL = [](const char* url) { s_OpenedURLs.push_back(url); };
     OpenURL("https://example.org/pose");
     OpenURL(nullptr);
     EXPECT_EQ(s_OpenedURLs, std::vector<std::string>{"https://example.org/pose"});
@@ -157,9 +157,9 @@ namespace
 {
 TEST_F(PlatformInputFeedTest, TheNativeDebuggerWaitShowsItsAlertOncePerRun)
 {
-    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
+    Seam<PlayerShellServices>::ScopedOverride playerShellServicesSeam;
     ResetDebuggerWaitOffersForTesting();
-    playerShellFunctionsSeam->showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
+    playerShellServicesSeam->showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
     GetBootConfigData().Clear();
     GetBootConfigData().Append("wait-for-native-debugger", "1");
     testing::internal::CaptureStderr();
@@ -168,7 +168,7 @@ TEST_F(PlatformInputFeedTest, TheNativeDebuggerWaitShowsItsAlertOncePerRun)
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed, "Debug\nYou can attach a native debugger now if you want\n");
     GetBootConfigData().Clear();
-    playerShellFunctionsSeam->showDebuggerWaitDialog = nullptr;
+    playerShellServicesSeam->showDebuggerWaitDialog = nullptr;
     ResetDebuggerWaitOffersForTesting();
 }
 } // namespace

@@ -10,7 +10,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ShellBindings.h"
 #include "Runtime/Export/SystemInfo.bindings.h"
 #include "Runtime/Math/Color.h"

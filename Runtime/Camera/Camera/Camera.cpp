@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
@@ -200,7 +200,7 @@ void Camera::RemoveFromManager()
 
 void Camera::PrepareForDestruction()
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (hooks.removeCommandBuffers != nullptr)
         hooks.removeCommandBuffers(*this);
     ReleaseTemporaryTextures();
@@ -470,7 +470,7 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
 void DefaultPerformRenderFunction::operator()(Camera& camera, int32_t renderingPath, CullResults* results)
 {
     CameraRenderLoop* loop = camera.GetRenderLoop();
-    auto run = GetCameraRenderHooks().runRenderLoop;
+    auto run = GetCameraRenderServices().runRenderLoop;
     if (loop == nullptr || results == nullptr || run == nullptr)
         return;
     run(camera, *loop, renderingPath, *results, camera.GetShadowCache());

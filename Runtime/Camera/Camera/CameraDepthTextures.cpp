@@ -1,7 +1,7 @@
 #include "Runtime/Camera/Camera/CameraDepthTextures.h"
 
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"

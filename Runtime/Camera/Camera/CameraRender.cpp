@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
@@ -249,7 +249,7 @@ bool Camera::SendPreCullCallbacks(uint32_t options)
 
 void Camera::Cull(CullResults& results, const CameraCullingOptions& options)
 {
-    if (void (*cull)(Camera&, CullResults&, uint32_t) = GetCameraRenderHooks().cull)
+    if (void (*cull)(Camera&, CullResults&, uint32_t) = GetCameraRenderServices().cull)
     {
         cull(*this, results, options.flags);
         return;
@@ -462,7 +462,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader
     }
     UpdateVelocity();
 
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (hooks.isScriptableRenderPipelineActive != nullptr && hooks.isScriptableRenderPipelineActive())
         RenderWithScriptableRenderPipeline(passContext, renderFlags | kRenderFlagStandalone, nullptr, nullptr);
     else
@@ -498,7 +498,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader
 
 void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* renderFunction, void (*afterFlares)())
 {
-    if (auto render = GetCameraRenderHooks().render)
+    if (auto render = GetCameraRenderServices().render)
     {
         render(*this, results, renderFlags, renderFunction, afterFlares);
         return;
@@ -567,7 +567,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         SetupViewport();
     SetupRenderWithCurrentMatrices(passContext, renderFlags);
 
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (IsValidToRender())
     {
         if (hooks.prepareRenderLoop != nullptr && m_RenderLoop != nullptr)
@@ -655,7 +655,7 @@ void Camera::RenderWithScriptableRenderPipeline(ShaderPassContext& passContext, 
     Camera* cameras[1] = {this};
     if (pipeline != nullptr)
         pipeline(cameras, 1, userData);
-    else if (auto render = GetCameraRenderHooks().renderWithScriptableRenderPipeline)
+    else if (auto render = GetCameraRenderServices().renderWithScriptableRenderPipeline)
         render(cameras, 1);
     if (!m_IsRenderingStereo)
         m_CurrentTargetTexture = GetTargetTexture();

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
@@ -363,7 +363,7 @@ void Camera::CopyTargetIntoIntermediate()
     if (!sameShape)
     {
         RenderBufferManager* pool = GetRenderBufferManager();
-        void (*blit)(RenderTexture*, RenderTexture*) = GetCameraRenderHooks().blitTexture;
+        void (*blit)(RenderTexture*, RenderTexture*) = GetCameraRenderServices().blitTexture;
         if (pool == nullptr || blit == nullptr || rect.width <= 0 || rect.height <= 0)
             return;
         copy = pool->GetTempTexture(rect.width, rect.height, kDepthFormatNone, intermediate->GetColorFormat(), 0, 0,
@@ -385,7 +385,7 @@ void Camera::CopyTargetIntoIntermediate()
         // Read from the back buffer, the copy stands the right way up.
         if (target == nullptr)
             copy->SetTexelSizeYSign(true);
-        GetCameraRenderHooks().blitTexture(copy, intermediate);
+        GetCameraRenderServices().blitTexture(copy, intermediate);
         GetRenderBufferManager()->ReleaseTempBuffer(copy);
     }
     if (m_ClearFlags == kCameraClearNothing)

@@ -5,7 +5,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

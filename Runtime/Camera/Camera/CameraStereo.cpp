@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Light/ShadowCache.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
@@ -73,13 +73,13 @@ bool EyesAgreeWithCentre(Camera& camera, IVRDevice& vr)
 
 CullResults* CreateStereoCullResults()
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     return hooks.createCullResults != nullptr ? hooks.createCullResults() : nullptr;
 }
 
 void DestroyStereoCullResults(CullResults* results)
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (results != nullptr && hooks.destroyCullResults != nullptr)
         hooks.destroyCullResults(results);
 }
@@ -273,6 +273,6 @@ void InstallCameraStereoServices()
     CameraDepthStereoServices& services = GetCameraDepthStereoServices();
     services.setupStereo = &SetupCameraStereo;
     services.endStereo = &EndCameraStereo;
-    GetCameraRenderHooks().renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
+    GetCameraRenderServices().renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
     { camera.StereoRender(kStereoRenderManagerFlags, eyes); };
 }

@@ -6,7 +6,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
@@ -59,7 +59,7 @@ uint32_t CullOptionsOf(const Camera& camera)
 // the camera is still enabled (its own callbacks may disable it).
 void CullAndRenderCamera(Camera& camera, void (*afterFlares)())
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     CullResults* results = hooks.createCullResults != nullptr ? hooks.createCullResults() : nullptr;
     if (results != nullptr && camera.GetEnabled())
         camera.Cull(*results, CullOptionsOf(camera));
@@ -154,7 +154,7 @@ public:
     }
     bool IsScriptableRenderPipelineActive() override
     {
-        bool (*active)() = GetCameraRenderHooks().isScriptableRenderPipelineActive;
+        bool (*active)() = GetCameraRenderServices().isScriptableRenderPipelineActive;
         return active != nullptr && active();
     }
     void NotifyInvisibleRenderers() override { GetRendererScene().EndFrameVisibility(); }
@@ -262,7 +262,7 @@ void RenderManager::DrawStackCamera(Camera& camera, bool onScreen, void (*afterF
     if (onScreen && camera.GetStereoEnabled())
     {
         IVRDevice* device = GetVRDeviceInterface();
-        const CameraRenderHooks& hooks = GetCameraRenderHooks();
+        const CameraRenderServices& hooks = GetCameraRenderServices();
         if (device != nullptr && device->MayRender() && hooks.renderStereo != nullptr)
             hooks.renderStereo(camera, DefaultPerformEyeRenderFunction::Instance());
     }
@@ -277,7 +277,7 @@ void RenderManager::DrawStackCamera(Camera& camera, bool onScreen, void (*afterF
 
 void RenderManager::DrawStacks(const dynamic_array<InstanceID>& cameras, bool onScreen, int displayIndex, void (*afterFlares)())
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     dynamic_array<CameraStack> stacks(kMemTempAlloc);
     BuildCameraStacks(cameras, stacks);
     CameraStackRenderingState state;
@@ -307,7 +307,7 @@ void RenderManager::DrawStacks(const dynamic_array<InstanceID>& cameras, bool on
 
 void RenderManager::RenderOffscreenCameras()
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (hooks.isScriptableRenderPipelineActive != nullptr && hooks.isScriptableRenderPipelineActive())
     {
         dynamic_array<Camera*> cameras(kMemTempAlloc);
@@ -345,7 +345,7 @@ void RenderManager::RenderCameras(int displayIndex, void (*afterFlares)())
 
 bool RenderManager::RenderCamerasWithScriptableRenderPipeline(int displayIndex)
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderServices& hooks = GetCameraRenderServices();
     if (hooks.isScriptableRenderPipelineActive == nullptr || !hooks.isScriptableRenderPipelineActive())
         return false;
     dynamic_array<Camera*> cameras(kMemTempAlloc);
@@ -479,7 +479,7 @@ void InstallRenderManagerHooks()
     textures.targetTextureDestroyed = &RenderManagerTargetTextureDestroyed;
     textures.currentCameraTargetSize = &RenderManagerCurrentCameraTargetSize;
     Seam<IPlayerCameraServices>::Install(&s_RenderManagerPlayerServices);
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CameraRenderServices& hooks = GetCameraRenderServices();
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;
     InstallSceneCullingServices();

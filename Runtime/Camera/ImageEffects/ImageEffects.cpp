@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
@@ -279,7 +279,7 @@ void BlitIntoTexture(RenderTexture* source, RenderTexture* destination)
 void InstallImageEffectServices()
 {
     GetRenderLoopPassServices().renderImageEffects = &RenderCameraImageEffects;
-    GetCameraRenderHooks().blitTexture = &BlitIntoTexture;
+    GetCameraRenderServices().blitTexture = &BlitIntoTexture;
 }
 
 void RegisterImageEffectsModule(ModuleRegistration& registration)

@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Dynamics/BoxCollider.h"
-#include "Runtime/Dynamics/PhysicsJointSeam.h"
+#include "Runtime/Dynamics/PhysicsJointServices.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -383,7 +383,7 @@ TEST_F(SteppingFixture, ATriggerTouchingAChildColliderReachesTheBodyAndOnlyATrig
 
 namespace
 {
-class TestJointSeam : public PhysicsJointSeam
+class TestJointSeam : public PhysicsJointServices
 {
 public:
     bool Resolves(InstanceID joint) override { return joint == kJoint && !destroyed; }
@@ -399,9 +399,9 @@ public:
 
 TEST_F(SteppingFixture, ABrokenJointTellsItsActiveGameObjectAndIsDestroyed)
 {
-    Seam<PhysicsJointSeam>::ScopedOverride physicsJointSeam;
+    Seam<PhysicsJointServices>::ScopedOverride physicsJointServices;
     TestJointSeam seam;
-    physicsJointSeam.Install(&seam);
+    physicsJointServices.Install(&seam);
     for (const bool active : {true, false})
     {
         Received().clear();
@@ -426,7 +426,7 @@ TEST_F(SteppingFixture, ABrokenJointTellsItsActiveGameObjectAndIsDestroyed)
         EXPECT_TRUE(seam.destroyed) << "destroyed in the same step";
         EXPECT_TRUE(DefaultScene().m_BrokenJoints.empty());
     }
-    physicsJointSeam.Install(nullptr);
+    physicsJointServices.Install(nullptr);
 }
 
 TEST_F(SteppingFixture, AutoSimulationAndPlayingDecideWhatTheFixedUpdateDoes)
@@ -448,6 +448,21 @@ TEST_F(SteppingFixture, AutoSimulationAndPlayingDecideWhatTheFixedUpdateDoes)
     EXPECT_EQ(ball.GetTransform().GetPosition().y, y) << "not playing: no step";
     EXPECT_EQ(RaycastCollider(Vector3f(10.0f, 10.0f, 0.0f), Vector3f(10.0f, -10.0f, 0.0f)), &box);
     ExpectVectorNear(box.GetShape()->GetActor()->GetGlobalPose().p, Vector3f(10.0f, 2.0f, 0.0f));
+}
+
+// A frame with a fixed step resets interpolated bodies first: a collider a
+// script moved since the last step (no interpolated body in the scene) is
+// where the kit finds it afterwards, and stays found after the step.
+TEST_F(SteppingFixture, TheInterpolationResetKeepsAScriptsColliderMove)
+{
+    BoxCollider& box = MakeCollider<BoxCollider>("Box", Vector3f(2.0f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    box.GetGameObject().GetTransform().SetPosition(Vector3f(-4.0f, 0.0f, 0.0f));
+    m_Manager->ResetInterpolatedTransformPositions();
+    ExpectVectorNear(box.GetShape()->GetActor()->GetGlobalPose().p, Vector3f(-4.0f, 0.0f, 0.0f));
+    Step();
+    EXPECT_EQ(RaycastCollider(Vector3f(-4.0f, 10.0f, 0.0f), Vector3f(-4.0f, -10.0f, 0.0f)), &box);
+    EXPECT_EQ(RaycastCollider(Vector3f(2.0f, 10.0f, 0.0f), Vector3f(2.0f, -10.0f, 0.0f)), nullptr);
 }
 
 TEST_F(SteppingFixture, SynchronisationPushesMovedTransformsOnly)

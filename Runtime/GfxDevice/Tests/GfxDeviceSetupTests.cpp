@@ -18,7 +18,7 @@
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 
 namespace
 {
@@ -93,7 +93,7 @@ void BackBufferActive()
 
 void GfxInited()
 {
-    const PlayerLoopDeviceHooks& hooks = GetPlayerLoopDeviceHooks();
+    const PlayerLoopDeviceServices& hooks = GetPlayerLoopDeviceServices();
     s_SetupEvents.push_back(hooks.afterScriptUpdate != nullptr && hooks.afterScriptLateUpdate != nullptr ? "gfx inited" : "gfx inited (no hooks)");
 }
 
@@ -113,7 +113,7 @@ bool CaptureConsole(void*, const char* format, va_list args)
 class GfxDeviceSetupTest : public ::testing::Test
 {
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
-    Seam<PlayerLoopDeviceHooks>::ScopedOverride m_PlayerLoopDeviceHooksSeam;
+    Seam<PlayerLoopDeviceServices>::ScopedOverride m_PlayerLoopDeviceServicesSeam;
 
 protected:
     void SetUp() override
@@ -144,7 +144,7 @@ protected:
         SetConsoleHook(nullptr, nullptr);
         GetGlobalCallbacks().beforeGfxDeviceCreated.Unregister(&BeforeDevice);
         GetGlobalCallbacks().graphicsCapsReady.Unregister(&CapsReady);
-        m_PlayerLoopDeviceHooksSeam.Install(PlayerLoopDeviceHooks());
+        m_PlayerLoopDeviceServicesSeam.Install(PlayerLoopDeviceServices());
         SetThreadingMode(m_SavedMode);
         SetNullGfxDeviceForNoGraphics(false);
         GetBootConfigData().Clear();
@@ -249,7 +249,7 @@ TEST_F(GfxDeviceSetupTest, CreationOrderOverTheSeams)
     EXPECT_EQ(s_LastBackend->GetCall(0).GetOperation(), kGfxOpSetRenderThreadID);
     EXPECT_EQ(s_LastBackend->GetCall(1).GetOperation(), kGfxOpGetDefaultJobsSyncPoint);
     EXPECT_EQ(s_LastBackend->GetCall(2).GetOperation(), kGfxOpSetRenderThreadID);
-    const PlayerLoopDeviceHooks& hooks = GetPlayerLoopDeviceHooks();
+    const PlayerLoopDeviceServices& hooks = GetPlayerLoopDeviceServices();
     ASSERT_NE(hooks.afterScriptUpdate, nullptr);
     ASSERT_NE(hooks.afterScriptLateUpdate, nullptr);
     EXPECT_TRUE(GetPlayerGfxDevice().Exists());
@@ -265,7 +265,7 @@ TEST_F(GfxDeviceSetupTest, CreationOrderOverTheSeams)
     DestroyGfxDevice();
     EXPECT_FALSE(HasGfxDevice());
     EXPECT_EQ(GetBackendGfxDevice(), nullptr);
-    EXPECT_EQ(GetPlayerLoopDeviceHooks().afterScriptUpdate, nullptr);
+    EXPECT_EQ(GetPlayerLoopDeviceServices().afterScriptUpdate, nullptr);
     EXPECT_FALSE(GetPlayerGfxDevice().Exists());
 }
 
@@ -288,7 +288,7 @@ TEST_F(GfxDeviceSetupTest, MetalAndUnknownAPIs)
         EXPECT_EQ(InitializeGfxDevice(), nullptr) << api;
         EXPECT_EQ(GetThreadingMode(), 1) << api;
         EXPECT_FALSE(HasGfxDevice());
-        EXPECT_EQ(GetPlayerLoopDeviceHooks().afterScriptUpdate, nullptr);
+        EXPECT_EQ(GetPlayerLoopDeviceServices().afterScriptUpdate, nullptr);
         const std::vector<std::string> expected = {"before"};
         EXPECT_EQ(s_SetupEvents, expected);
     }

@@ -31,7 +31,7 @@ class ShaderPropertySheet;
 // What the device needs of the GPU-program modules (the shaders module's
 // GpuProgram and the GLSL programs above this layer). Each null entry has the
 // fallback stated beside it.
-struct GLProgramHooks
+struct GLProgramServices
 {
     // Whether the program is a GLSL program (kind 6). Null: never.
     bool (*isGLSLProgram)(GpuProgram* program) = nullptr;
@@ -71,7 +71,7 @@ struct GLProgramHooks
     // The engine topology a geometry stage takes, -1 without one. Null: -1.
     int (*geometryInputTopology)(GpuProgram* program) = nullptr;
 };
-VELTO_SEAM(GLProgramHooks, GetGLProgramHooks, "")
+VELTO_SEAM(GLProgramServices, GetGLProgramServices, "")
 
 // Memory-barrier kinds (indices of the device state's last-barrier stamps)
 // and their GL bits.
@@ -252,7 +252,7 @@ public:
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
     // The kernel's lists from the program's reflection (through
-    // GLProgramHooks::resolveComputeResources); in update-only mode existing
+    // GLProgramServices::resolveComputeResources); in update-only mode existing
     // entries get their new bindings.
     void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel, ComputeShaderConstantBuffers* constantBuffers,
                                         ComputeShaderUniforms* uniforms, bool updateOnly) override;

@@ -43,7 +43,7 @@ void GfxDeviceGLES::BindRandomWriteTargets()
 {
     uint64_t counters[kRandomWriteSlotCount];
     int bufferParameters = 0;
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     if (hooks.bufferCounters != nullptr && m_State.activeParameters != nullptr)
         bufferParameters = hooks.bufferCounters(m_State.activeParameters, counters, kRandomWriteSlotCount);
     for (int i = 0; i <= m_HighestRandomWriteTarget; ++i)

@@ -231,7 +231,7 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle program,
     ComputeProgramGLES* record = AsComputeProgramGLES(program);
     if (record == nullptr || kernel == nullptr)
         return;
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     if (hooks.resolveComputeResources != nullptr)
         hooks.resolveComputeResources(m_Api, record->program, kernel, constantBuffers, uniforms, updateOnly);
 }

@@ -12,7 +12,7 @@ constexpr uint32_t kGLShaderCapsRandomWrite = 0x8000;
 
 void GfxDeviceGLES::ApplyShaderProperties(const ShaderPropertySheet* properties)
 {
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     if (properties == nullptr || m_State.activeProgram == nullptr || m_State.activeParameters == nullptr || hooks.applyProperties == nullptr)
         return;
     if (hooks.applyProperties(*this, m_State.activeProgram, m_State.activeParameters, properties, m_PropertySerial))
@@ -36,7 +36,7 @@ void GfxDeviceGLES::SetBuiltinPerDrawConstants()
     m_State.worldMatrixChanged = false;
     m_MatrixChangeBits = 0;
 
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     if (m_State.activeProgram != nullptr && hooks.prepareDraw != nullptr)
         hooks.prepareDraw(*this, m_State.activeProgram);
     m_StereoState.BeforeDraw();

@@ -95,13 +95,13 @@ void GfxDeviceGLES::BindVertexInputs(uint32_t channelMask, const ChannelInfo* ch
 
 uint32_t GfxDeviceGLES::ActiveProgramChannelMask() const
 {
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     return m_State.activeProgram != nullptr && hooks.vertexChannelMask != nullptr ? hooks.vertexChannelMask(m_State.activeProgram) : 0u;
 }
 
 void GfxDeviceGLES::CheckGeometryTopology(int topology)
 {
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     if (m_State.activeProgram == nullptr || hooks.geometryInputTopology == nullptr)
         return;
     const int expected = hooks.geometryInputTopology(m_State.activeProgram);

@@ -346,7 +346,7 @@ RectInt GfxDeviceGLES::GetScissorRect()
 
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters, const uint8_t* const* values)
 {
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     GpuProgram* program = programs != nullptr ? programs[1] : nullptr;
     GpuProgramParameters* block = parameters != nullptr ? parameters[1] : nullptr;
     if (program != nullptr && hooks.isGLSLProgram != nullptr && hooks.isGLSLProgram(program))
@@ -379,7 +379,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgram
 
 bool GfxDeviceGLES::IsShaderStageActive(int stage)
 {
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     return m_State.activeProgram != nullptr && hooks.hasStage != nullptr && hooks.hasStage(m_State.activeProgram, stage);
 }
 
@@ -399,7 +399,7 @@ void GfxDeviceGLES::DestroyGpuProgramParameters(GpuProgramParameters* parameters
         return;
     if (parameters == m_State.activeParameters)
         m_State.activeParameters = nullptr;
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     if (hooks.destroyParameters != nullptr)
         hooks.destroyParameters(parameters);
 }

@@ -489,7 +489,7 @@ void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
 
 void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    const GLProgramHooks& hooks = GetGLProgramHooks();
+    const GLProgramServices& hooks = GetGLProgramServices();
     if (program != nullptr && m_Api.GetCaps().gles.hasDebugLabel && hooks.setName != nullptr)
         hooks.setName(program, name);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/Seam.h"
 
 // The global illumination settings of a scene's lightmap settings
@@ -23,6 +24,41 @@ struct GISettings
     // Budget 8, the factors and scales 1, environment lighting mode 0, baked
     // and realtime lightmaps enabled.
     void Reset();
+
+    // "GISettings", version 2: "m_BounceScale", "m_IndirectOutputScale",
+    // "m_AlbedoBoost", "m_EnvironmentLightingMode", "m_EnableBakedLightmaps",
+    // "m_EnableRealtimeLightmaps", then an alignment. Mode 1 with baked
+    // lightmaps off is written as 0. Version 1 kept "m_DynamicEnv": absent or
+    // true reads mode 0, false mode 1.
+    static const char* GetTypeString() { return "GISettings"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_BounceScale, "m_BounceScale");
+        transfer.Transfer(m_IndirectOutputScale, "m_IndirectOutputScale");
+        transfer.Transfer(m_AlbedoBoost, "m_AlbedoBoost");
+        uint32_t environmentMode = m_EnvironmentLightingMode;
+        if constexpr (TransferFunction::kIsWriting)
+        {
+            if (environmentMode == 1 && !m_EnableBakedLightmaps)
+                environmentMode = 0;
+        }
+        transfer.Transfer(environmentMode, "m_EnvironmentLightingMode");
+        if constexpr (TransferFunction::kIsReading)
+            m_EnvironmentLightingMode = environmentMode;
+        transfer.Transfer(m_EnableBakedLightmaps, "m_EnableBakedLightmaps");
+        transfer.Transfer(m_EnableRealtimeLightmaps, "m_EnableRealtimeLightmaps");
+        transfer.Align();
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (transfer.IsStoredVersionAtMost(1))
+            {
+                bool dynamicEnvironment = true;
+                transfer.Transfer(dynamicEnvironment, "m_DynamicEnv");
+                m_EnvironmentLightingMode = (!transfer.DidReadLastField() || dynamicEnvironment) ? 0 : 1;
+            }
+        }
+    }
 };
 
 // Where GetGISettings finds the current scene's settings: the lightmap

@@ -115,7 +115,7 @@ void Mesh::AwakeFromLoadThreaded()
     Super::AwakeFromLoadThreaded();
     if (!m_StreamData.path.empty())
     {
-        if (const auto start = GetMeshStreamedUploadHooks().start)
+        if (const auto start = GetMeshStreamedUploadServices().start)
             m_AsyncUploadRequest = start(*this);
         return;
     }
@@ -130,9 +130,9 @@ void Mesh::AwakeAfterLoad(AwakeFromLoadMode mode)
     Super::AwakeAfterLoad(mode);
     if (!m_StreamData.path.empty())
     {
-        if (m_AsyncUploadRequest != nullptr && GetMeshStreamedUploadHooks().finish != nullptr)
+        if (m_AsyncUploadRequest != nullptr && GetMeshStreamedUploadServices().finish != nullptr)
         {
-            GetMeshStreamedUploadHooks().finish(*this, m_AsyncUploadRequest);
+            GetMeshStreamedUploadServices().finish(*this, m_AsyncUploadRequest);
             m_AsyncUploadRequest = nullptr;
         }
     }
@@ -156,8 +156,8 @@ void Mesh::PrepareLoadedData()
     ReleaseSkinBuffers();
 
     AdaptFormatsToDevice();
-    if (m_DirtyFlags != 0 && GetMeshGpuHooks().upload != nullptr)
-        GetMeshGpuHooks().upload(*this);
+    if (m_DirtyFlags != 0 && GetMeshGpuServices().upload != nullptr)
+        GetMeshGpuServices().upload(*this);
 
     if (m_IsReadable || HasBoneIndices())
         return;
@@ -187,15 +187,15 @@ void Mesh::AdaptFormatsToDevice()
 
 void Mesh::ReleaseGpuResources()
 {
-    if (GetMeshGpuHooks().releaseGpuResources != nullptr)
-        GetMeshGpuHooks().releaseGpuResources(*this);
+    if (GetMeshGpuServices().releaseGpuResources != nullptr)
+        GetMeshGpuServices().releaseGpuResources(*this);
     m_DirtyFlags |= kDirtyVertexData | kDirtyIndexData;
 }
 
 void Mesh::ReleaseSkinBuffers()
 {
-    if (GetMeshGpuHooks().releaseSkinBuffers != nullptr)
-        GetMeshGpuHooks().releaseSkinBuffers(*this);
+    if (GetMeshGpuServices().releaseSkinBuffers != nullptr)
+        GetMeshGpuServices().releaseSkinBuffers(*this);
 }
 
 uint32_t Mesh::GetPrimitiveCount() const
@@ -233,15 +233,15 @@ bool Mesh::HasBoneIndices() const
 
 void* Mesh::GetCollisionTriangleMesh()
 {
-    if (m_CollisionMesh.triangleMesh == nullptr && GetMeshCollisionHooks().build != nullptr)
-        m_CollisionMesh.triangleMesh = GetMeshCollisionHooks().build(*this, kMeshCollisionTriangle);
+    if (m_CollisionMesh.triangleMesh == nullptr && GetMeshCollisionServices().build != nullptr)
+        m_CollisionMesh.triangleMesh = GetMeshCollisionServices().build(*this, kMeshCollisionTriangle);
     return m_CollisionMesh.triangleMesh;
 }
 
 void* Mesh::GetCollisionConvexMesh()
 {
-    if (m_CollisionMesh.convexMesh == nullptr && GetMeshCollisionHooks().build != nullptr)
-        m_CollisionMesh.convexMesh = GetMeshCollisionHooks().build(*this, kMeshCollisionConvex);
+    if (m_CollisionMesh.convexMesh == nullptr && GetMeshCollisionServices().build != nullptr)
+        m_CollisionMesh.convexMesh = GetMeshCollisionServices().build(*this, kMeshCollisionConvex);
     return m_CollisionMesh.convexMesh;
 }
 
@@ -254,7 +254,7 @@ void Mesh::MarkCollisionStale()
 void Mesh::ReleaseCollisionMeshes()
 {
     const bool any = m_CollisionMesh.convexMesh != nullptr || m_CollisionMesh.triangleMesh != nullptr;
-    if (any && GetMeshCollisionHooks().release != nullptr)
-        GetMeshCollisionHooks().release(*this, m_CollisionMesh.convexMesh, m_CollisionMesh.triangleMesh);
+    if (any && GetMeshCollisionServices().release != nullptr)
+        GetMeshCollisionServices().release(*this, m_CollisionMesh.convexMesh, m_CollisionMesh.triangleMesh);
     m_CollisionMesh = MeshCollisionData();
 }

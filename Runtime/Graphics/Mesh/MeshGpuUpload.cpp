@@ -150,7 +150,7 @@ void ReleaseSharedMeshDataForDevice(SharedMeshData* data)
     data->Release();
 }
 
-const MeshGpuHooks kMeshGpuUploadHooks = {&UploadMeshForHooks, &ReleaseMeshGpuResourcesForHooks, &ReleaseMeshSkinBuffersForHooks};
+const MeshGpuServices kMeshGpuUploadHooks = {&UploadMeshForHooks, &ReleaseMeshGpuResourcesForHooks, &ReleaseMeshSkinBuffersForHooks};
 } // namespace
 
 void TriangulateSubMeshesForUpload(dynamic_array<SubMesh>& subMeshes, dynamic_array<uint16_t>& indices)
@@ -226,16 +226,16 @@ bool MeshBuffers::SetVertexData(GfxDevice& device, int stream, const void* data,
 
 void InstallMeshGpuUpload()
 {
-    Seam<MeshGpuHooks>::Install(kMeshGpuUploadHooks);
+    Seam<MeshGpuServices>::Install(kMeshGpuUploadHooks);
     GetGfxDeviceServices().releaseSharedMeshData = &ReleaseSharedMeshDataForDevice;
     InstallTransformBatchVertexData();
 }
 
 void UninstallMeshGpuUpload()
 {
-    MeshGpuHooks& hooks = GetMeshGpuHooks();
+    MeshGpuServices& hooks = GetMeshGpuServices();
     if (hooks.upload == kMeshGpuUploadHooks.upload)
-        Seam<MeshGpuHooks>::Install(nullptr);
+        Seam<MeshGpuServices>::Install(nullptr);
     GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.releaseSharedMeshData == &ReleaseSharedMeshDataForDevice)
         services.releaseSharedMeshData = nullptr;

@@ -28,7 +28,7 @@ struct MeshCollisionData
 };
 
 // The physics module's side of collision data.
-struct MeshCollisionHooks
+struct MeshCollisionServices
 {
     // Builds the collision mesh of the kind from the mesh's geometry; null
     // when it cannot.
@@ -38,10 +38,10 @@ struct MeshCollisionHooks
     // Frees both collision meshes (either may be null).
     void (*release)(Mesh& mesh, void* convexMesh, void* triangleMesh) = nullptr;
 };
-VELTO_SEAM(MeshCollisionHooks, GetMeshCollisionHooks, "the physics module's mesh collision cooking")
+VELTO_SEAM(MeshCollisionServices, GetMeshCollisionServices, "the physics module's mesh collision cooking")
 
 // The mesh upload's side: the GPU buffers of a mesh.
-struct MeshGpuHooks
+struct MeshGpuServices
 {
     // Uploads the dirty parts of the mesh's geometry.
     void (*upload)(Mesh& mesh) = nullptr;
@@ -50,10 +50,10 @@ struct MeshGpuHooks
     // Releases the three skin buffers only.
     void (*releaseSkinBuffers)(Mesh& mesh) = nullptr;
 };
-VELTO_SEAM(MeshGpuHooks, GetMeshGpuHooks, "")
+VELTO_SEAM(MeshGpuServices, GetMeshGpuServices, "")
 
 // The streamed upload's side: vertex data read straight from a resource file.
-struct MeshStreamedUploadHooks
+struct MeshStreamedUploadServices
 {
     // Creates the upload request for a streamed mesh, fills it from the mesh
     // and starts it; the answer is kept as the mesh's pending request.
@@ -61,5 +61,5 @@ struct MeshStreamedUploadHooks
     // Completes a pending request on the main thread.
     void (*finish)(Mesh& mesh, void* request) = nullptr;
 };
-VELTO_SEAM(MeshStreamedUploadHooks, GetMeshStreamedUploadHooks, "streamed mesh upload from resource files")
+VELTO_SEAM(MeshStreamedUploadServices, GetMeshStreamedUploadServices, "streamed mesh upload from resource files")
 

@@ -258,7 +258,7 @@ void Mesh::CreateBakedCollision(const dynamic_array<uint8_t>& convex, const dyna
     if (convex.empty() && triangle.empty())
         return;
     ReleaseCollisionMeshes();
-    const MeshCollisionHooks& hooks = GetMeshCollisionHooks();
+    const MeshCollisionServices& hooks = GetMeshCollisionServices();
     if (hooks.createFromBytes == nullptr)
         return;
     if (!convex.empty())

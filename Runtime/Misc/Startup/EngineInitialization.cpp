@@ -21,7 +21,7 @@
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
@@ -40,7 +40,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Profiler/ProfilerStatsMarkers.h"
-#include "Runtime/SceneManager/SceneLoadHooks.h"
+#include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
@@ -77,7 +77,7 @@ void ClearOneFrameRenderersOnExitPlayMode()
 
 void ShowDebuggerWaitDialog(const char* message)
 {
-    void (*showDialog)(const char*) = GetPlayerShellFunctions().showDebuggerWaitDialog;
+    void (*showDialog)(const char*) = GetPlayerShellServices().showDebuggerWaitDialog;
     if (showDialog != nullptr)
         showDialog(message);
     else
@@ -92,9 +92,9 @@ void ApplyQualitySettingsAfterSceneLoad()
 }
 
 // What scene loads ask of the modules above the scene manager.
-SceneLoadHooks MakePlayerSceneLoadHooks()
+SceneLoadServices MakePlayerSceneLoadServices()
 {
-    SceneLoadHooks hooks;
+    SceneLoadServices hooks;
     hooks.sceneLoadCompleted = &ApplyQualitySettingsAfterSceneLoad;
     hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
     hooks.managedSceneLoaded = &InvokeManagedSceneLoaded;
@@ -102,7 +102,7 @@ SceneLoadHooks MakePlayerSceneLoadHooks()
     hooks.managedActiveSceneChanged = &InvokeManagedActiveSceneChanged;
     return hooks;
 }
-const SceneLoadHooks s_PlayerSceneLoadHooks = MakePlayerSceneLoadHooks();
+const SceneLoadServices s_PlayerSceneLoadServices = MakePlayerSceneLoadServices();
 
 // The preload thread makes the managed instances of the script components it
 // reads, so it runs attached to the managed runtime once one has started.
@@ -116,9 +116,9 @@ void AttachPreloadThread(void* domain)
     AttachScriptingThread(static_cast<ScriptingDomain>(domain));
 }
 
-PreloadManagerHooks MakePlayerPreloadHooks()
+PreloadManagerServices MakePlayerPreloadHooks()
 {
-    PreloadManagerHooks hooks;
+    PreloadManagerServices hooks;
     hooks.captureManagedDomain = &CapturePreloadManagedDomain;
     hooks.attachThreadToManagedDomain = &AttachPreloadThread;
     hooks.detachThreadFromManagedDomain = &DetachScriptingThread;
@@ -126,7 +126,7 @@ PreloadManagerHooks MakePlayerPreloadHooks()
     hooks.endNativeWait = &EndScriptingNativeStretch;
     return hooks;
 }
-const PreloadManagerHooks s_PlayerPreloadHooks = MakePlayerPreloadHooks();
+const PreloadManagerServices s_PlayerPreloadHooks = MakePlayerPreloadHooks();
 } // namespace
 
 void RegisterModulesOnce()
@@ -162,8 +162,8 @@ bool InitializeEngine()
     GetMessageHandler().Initialize();
     InitializeManagerContext();
     InitSceneManager();
-    Seam<SceneLoadHooks>::Install(&s_PlayerSceneLoadHooks);
-    Seam<PreloadManagerHooks>::Install(&s_PlayerPreloadHooks);
+    Seam<SceneLoadServices>::Install(&s_PlayerSceneLoadServices);
+    Seam<PreloadManagerServices>::Install(&s_PlayerPreloadHooks);
     GetRectTransformDrivenServices().reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
@@ -174,7 +174,7 @@ bool InitializeEngine()
     InstallPlayerLoopSystemFunctions();
     InstallComposedModulePlayerLoopSystems();
     // The last frame-start hook is the player's own.
-    GetPlayerHooks().frameStarted[3] = &CallApplicationBeforeRender;
+    GetPlayerServices().frameStarted[3] = &CallApplicationBeforeRender;
     return true;
 }
 
@@ -240,8 +240,8 @@ void CleanupEngine()
     CleanupAllObjects();
     ShutDownComposedModules();
     CleanupSceneManager();
-    Seam<SceneLoadHooks>::Install(nullptr);
-    Seam<PreloadManagerHooks>::Install(nullptr);
+    Seam<SceneLoadServices>::Install(nullptr);
+    Seam<PreloadManagerServices>::Install(nullptr);
     DestroyClassScriptingKindTable();
     DestroyScriptMethodNameCache();
     DestroyManagedAttributeCaches();

@@ -14,7 +14,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerPauseServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
@@ -65,7 +65,7 @@ void RenderDisplay(IPlayerGfxDevice& device, int displayIndex)
 
 bool IsEngineRenderedDisplay(int displayIndex)
 {
-    const PlayerShellFunctions& shell = GetPlayerShellFunctions();
+    const PlayerShellServices& shell = GetPlayerShellServices();
     return shell.isEngineRenderedDisplay != nullptr ? shell.isEngineRenderedDisplay(displayIndex) : displayIndex == 0;
 }
 
@@ -107,7 +107,7 @@ void PlayerRenderFrame(bool endAndPresent)
     if (!device.IsInsideFrame())
         device.BeginFrame();
 
-    const PlayerShellFunctions& shell = GetPlayerShellFunctions();
+    const PlayerShellServices& shell = GetPlayerShellServices();
     const int displayCount = shell.displayCount != nullptr ? shell.displayCount() : 1;
     for (int displayIndex = 0; displayIndex < displayCount; ++displayIndex)
         if (IsEngineRenderedDisplay(displayIndex))
@@ -126,7 +126,7 @@ void PlayerRenderFrame(bool endAndPresent)
 
 void PlayerPresentThroughHooks()
 {
-    void (*presentHook)(int) = GetPlayerHooks().present;
+    void (*presentHook)(int) = GetPlayerServices().present;
     if (presentHook != nullptr)
         presentHook(1);
     PresentFrame();
@@ -205,8 +205,8 @@ void SetPlayerFocus(bool focus, bool force)
         return;
 
     s_PlayerFocus = focus;
-    if (!focus && GetPlayerHooks().resetTouches != nullptr)
-        GetPlayerHooks().resetTouches();
+    if (!focus && GetPlayerServices().resetTouches != nullptr)
+        GetPlayerServices().resetTouches();
     CallApplicationFocusChanged(focus);
     MessageData data = MessageData::Bool(focus);
     SendMessageToAllActiveGameObjects(kOnApplicationFocus, data);
@@ -264,7 +264,7 @@ bool PlayerCleanup(bool forced)
 
     GetGlobalCallbacks().playerQuit.Invoke();
     CleanupPreloadManager();
-    PlayerHooks& hooks = GetPlayerHooks();
+    PlayerServices& hooks = GetPlayerServices();
     if (hooks.synchronizeUserDefaults != nullptr)
         hooks.synchronizeUserDefaults();
     if (hooks.stopPlatformServices != nullptr)

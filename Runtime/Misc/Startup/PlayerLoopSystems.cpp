@@ -11,7 +11,7 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
@@ -171,7 +171,7 @@ void ScriptRunBehaviourLateUpdateSystem()
 
 void PlayerSendFrameStartedSystem()
 {
-    for (void (*hook)() : GetPlayerHooks().frameStarted)
+    for (void (*hook)() : GetPlayerServices().frameStarted)
         if (hook != nullptr)
             hook();
 }
@@ -198,13 +198,13 @@ void FinishFrameRenderingSystem()
 
 void EndGraphicsJobsAfterScriptUpdateSystem()
 {
-    if (void (*hook)() = GetPlayerLoopDeviceHooks().afterScriptUpdate)
+    if (void (*hook)() = GetPlayerLoopDeviceServices().afterScriptUpdate)
         hook();
 }
 
 void EndGraphicsJobsAfterScriptLateUpdateSystem()
 {
-    if (void (*hook)() = GetPlayerLoopDeviceHooks().afterScriptLateUpdate)
+    if (void (*hook)() = GetPlayerLoopDeviceServices().afterScriptLateUpdate)
         hook();
 }
 
@@ -221,7 +221,7 @@ void PlayerSendFrameCompleteSystem()
     if (!IsFrameRenderingEnabled())
         return;
     RunDelayedCalls(kDelayedCallEndOfFrame);
-    if (void (*hook)() = GetPlayerHooks().frameComplete)
+    if (void (*hook)() = GetPlayerServices().frameComplete)
         hook();
 }
 
@@ -240,7 +240,7 @@ void PlayerSendFramePostPresentSystem()
 {
     if (!IsFrameRenderingEnabled())
         return;
-    if (void (*hook)() = GetPlayerHooks().framePostPresent)
+    if (void (*hook)() = GetPlayerServices().framePostPresent)
         hook();
 }
 

@@ -13,7 +13,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"

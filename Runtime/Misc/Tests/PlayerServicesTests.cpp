@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 
@@ -78,8 +78,8 @@ std::vector<int> s_HookCalls;
 
 TEST(PlayerServices, HookWrappersSkipEmptySlots)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
-    PlayerHooks& hooks = *playerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
+    PlayerServices& hooks = *playerServicesSeam;
     CallRenderDisplayHook(0);
     CallDrawOverlayHook(0);
     hooks.renderDisplay = [](int display) { s_HookCalls.push_back(10 + display); };
@@ -87,6 +87,6 @@ TEST(PlayerServices, HookWrappersSkipEmptySlots)
     CallRenderDisplayHook(3);
     CallDrawOverlayHook(1);
     EXPECT_EQ(s_HookCalls, (std::vector<int>{13, 21}));
-    hooks = PlayerHooks();
+    hooks = PlayerServices();
 }
 } // namespace

@@ -206,16 +206,16 @@ std::atomic<int> s_WaitsBegun{0};
 
 TEST(PreloadManager, TheThreadWaitsForItsWorkAndForTheIntegrationOutsideTheManagedWorld)
 {
-    static const PreloadManagerHooks hooks = []
+    static const PreloadManagerServices hooks = []
     {
-        PreloadManagerHooks made;
+        PreloadManagerServices made;
         made.beginNativeWait = [] { s_WaitsInside.fetch_add(1), s_WaitsBegun.fetch_add(1); };
         made.endNativeWait = [] { s_WaitsInside.fetch_sub(1); };
         return made;
     }();
     std::vector<std::string> log;
     {
-        Seam<PreloadManagerHooks>::ScopedOverride seam(hooks);
+        Seam<PreloadManagerServices>::ScopedOverride seam(hooks);
         PreloadManager manager;
         ScriptedOperation* operation = NewScripted(log, "a");
         manager.AddToQueue(operation);

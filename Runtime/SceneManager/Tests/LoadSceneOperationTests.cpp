@@ -24,7 +24,7 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/Tests/LoadingTestClasses.h"
-#include "Runtime/SceneManager/SceneLoadHooks.h"
+#include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
@@ -429,7 +429,7 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     ProtectEarlierObjects();
     static std::vector<std::string> events;
     events.clear();
-    SceneLoadHooks hooks;
+    SceneLoadServices hooks;
     hooks.beforeSceneLoad = [] { events.push_back("before load"); };
     hooks.textInputLostFocus = [] { events.push_back("text input"); };
     hooks.audioSceneChanging = [] { events.push_back("audio"); };
@@ -438,13 +438,13 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsSynchronouslyThroughTheHooks)
     hooks.managedSceneLoaded = [](SceneHandle, int mode) { events.push_back("managed loaded " + std::to_string(mode)); };
     hooks.afterFirstSceneLoaded = [] { events.push_back("after first scene"); };
     hooks.sceneLoadCompleted = [] { events.push_back("load completed"); };
-    std::optional<Seam<SceneLoadHooks>::ScopedOverride> sceneLoadHooksSeam(std::in_place, hooks);
+    std::optional<Seam<SceneLoadServices>::ScopedOverride> sceneLoadServicesSeam(std::in_place, hooks);
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.CreateEmptyActiveScene();
     LoadSceneParameters parameters;
     parameters.mode = LoadSceneOperation::kFirstScene;
     Scene* scene = scenes.LoadScene("Assets/First.velto", "level0", "", nullptr, 0, parameters);
-    sceneLoadHooksSeam.reset();
+    sceneLoadServicesSeam.reset();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), Scene::kLoaded);
     EXPECT_EQ(scenes.GetActiveScene(), scene);

@@ -9,7 +9,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
-#include "Runtime/SceneManager/SceneLoadHooks.h"
+#include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -241,16 +241,16 @@ TEST_F(SceneManagerTest, ShutDownUnloadsTheScenesStillLoading)
     loading->Release();
 }
 
-TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadHooks)
+TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadServices)
 {
     static std::vector<std::string> events;
     events.clear();
-    SceneLoadHooks hooks;
+    SceneLoadServices hooks;
     hooks.managedSceneUnloaded = [](SceneHandle) { events.push_back("unloaded"); };
     hooks.managedActiveSceneChanged = [](SceneHandle previous, SceneHandle) { events.push_back(previous == 0 ? "first active" : "active"); };
     hooks.createLocalPhysicsScene = [] { return 7; };
     hooks.createLocalPhysics2DScene = [] { return 9; };
-    std::optional<Seam<SceneLoadHooks>::ScopedOverride> sceneLoadHooksSeam(std::in_place, hooks);
+    std::optional<Seam<SceneLoadServices>::ScopedOverride> sceneLoadServicesSeam(std::in_place, hooks);
     RuntimeSceneManager& manager = GetSceneManager();
     Scene* shared = manager.CreateEmptyActiveScene();
     Scene* own = manager.CreateScene(0x3);
@@ -262,7 +262,7 @@ TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadHooks)
     EXPECT_EQ(own2D->GetPhysics2DSceneHandle(), 9);
     EXPECT_TRUE(manager.SetActiveScene(own));
     EXPECT_TRUE(manager.UnloadScene(*shared, true));
-    sceneLoadHooksSeam.reset();
+    sceneLoadServicesSeam.reset();
     EXPECT_TRUE(manager.UnloadScene(*own2D, true)); // heard by nobody
     EXPECT_EQ(events, (std::vector<std::string>{"first active", "active", "unloaded"}));
 }

@@ -210,7 +210,7 @@ template <class Value> void BinaryReadNativeArray(const FieldDescription& descri
 // after-deserialize call; arrays call it once every element is read.
 void BinaryReadGUIStyle(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices();
     ScriptingObjectRef object = GetOrCreateFieldObject(description, target, true);
     hooks.read(BinaryReaderOf(target), GetManagedNativePart(object.Get()));
     InvokeGUIStyleAfterDeserialize(object.Get());
@@ -218,7 +218,7 @@ void BinaryReadGUIStyle(const FieldDescription& description, CommandTarget& targ
 
 void BinaryReadGUIStyleArray(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices();
     StreamBinaryReader& reader = BinaryReaderOf(target);
     const int32_t count = ReadStoredCount(reader, 1);
     if (count < 0)

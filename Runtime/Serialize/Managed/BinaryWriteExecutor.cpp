@@ -157,7 +157,7 @@ template <class Value> void BinaryWriteNativeArray(const FieldDescription&, Comm
 // for a null field or element).
 void BinaryWriteGUIStyle(const FieldDescription& description, CommandTarget& target)
 {
-    GetGUIStyleSerializationHooks().write(BinaryWriterOf(target), GetManagedNativePart(GetManagedFieldObject(target, description)));
+    GetGUIStyleSerializationServices().write(BinaryWriterOf(target), GetManagedNativePart(GetManagedFieldObject(target, description)));
 }
 
 void BinaryWriteGUIStyleArray(const FieldDescription&, CommandTarget& target)
@@ -166,7 +166,7 @@ void BinaryWriteGUIStyleArray(const FieldDescription&, CommandTarget& target)
     const int32_t length = WrittenLength(target.arraySlot);
     writer.GetCachedWriter().Write(length);
     for (int32_t i = 0; i < length; ++i)
-        GetGUIStyleSerializationHooks().write(writer, GetManagedNativePart(ArrayReferenceAt(target.arraySlot, i)));
+        GetGUIStyleSerializationServices().write(writer, GetManagedNativePart(ArrayReferenceAt(target.arraySlot, i)));
     writer.Align();
 }
 

@@ -9,7 +9,7 @@
 
 void AppendGUIStyleTypeEntry(SerializationExecutor& executor, SerializationCallback scalar, SerializationCallback array)
 {
-    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices();
     if (hooks.styleClass == nullptr)
         return;
     ScriptingClass klass = hooks.styleClass();

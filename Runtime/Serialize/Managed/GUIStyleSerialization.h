@@ -59,7 +59,7 @@ void WriteGUIStyleRecordJson(JsonTransferWriter& writer, const GUIStyleRecord& r
 // store a "GUIStyle" field: the module's managed class and its native style
 // record's transfers. The module installs them at start-up and removes them
 // at clean-up; without them no executor has the style row.
-struct GUIStyleSerializationHooks
+struct GUIStyleSerializationServices
 {
     // The managed "GUIStyle" class (null before the managed classes load).
     ScriptingClass (*styleClass)() = nullptr;
@@ -85,7 +85,7 @@ struct GUIStyleSerializationHooks
     void (*toRecord)(const void* nativeStyle, struct GUIStyleRecord& record) = nullptr;
     void (*fromRecord)(const struct GUIStyleRecord& record, void* nativeStyle) = nullptr;
 };
-VELTO_SEAM(GUIStyleSerializationHooks, GetGUIStyleSerializationHooks, "")
+VELTO_SEAM(GUIStyleSerializationServices, GetGUIStyleSerializationServices, "")
 
 // Appends the style row (holds references: its backgrounds and font) with the
 // callbacks when the GUI module is present and its class is loaded; nothing

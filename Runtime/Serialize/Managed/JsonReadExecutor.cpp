@@ -140,7 +140,7 @@ void JsonReadGUIStyle(const FieldDescription& description, CommandTarget& target
                             GUIStyleRecord record = MakeStoredGUIStyleDefault();
                             ReadGUIStyleRecordJson(reader, record);
                             if (void* native = object ? GetManagedNativePart(object.Get()) : nullptr)
-                                GetGUIStyleSerializationHooks().fromRecord(record, native);
+                                GetGUIStyleSerializationServices().fromRecord(record, native);
                         });
     if (object)
         InvokeGUIStyleAfterDeserialize(object.Get());
@@ -177,7 +177,7 @@ void JsonReadGUIStyleArray(const FieldDescription& description, CommandTarget& t
                                 GUIStyleRecord record = MakeStoredGUIStyleDefault();
                                 ReadGUIStyleRecordJson(reader, record);
                                 if (void* native = GetManagedNativePart(element.Get()))
-                                    GetGUIStyleSerializationHooks().fromRecord(record, native);
+                                    GetGUIStyleSerializationServices().fromRecord(record, native);
                             }
                             reader.SetCurrentNode(array);
                             reader.SetCurrentTypeName(savedTypeName);
@@ -312,7 +312,7 @@ void SetupJsonReadExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
-    if (const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks(); hooks.fromRecord != nullptr)
+    if (const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices(); hooks.fromRecord != nullptr)
         AppendGUIStyleTypeEntry(executor, &JsonReadGUIStyle, &JsonReadGUIStyleArray);
     executor.callbackCommand = &JsonReadCallback;
     executor.arrayField = &RunArrayFieldAndStore;

@@ -126,7 +126,7 @@ void JsonWriteGUIStyle(const FieldDescription& description, CommandTarget& targe
     const void* native = object != nullptr ? GetManagedNativePart(object) : nullptr;
     JsonTransferWriter& writer = JsonWriterOf(target);
     GUIStyleRecord record;
-    GetGUIStyleSerializationHooks().toRecord(native, record);
+    GetGUIStyleSerializationServices().toRecord(native, record);
     writer.TransferWith(description.fieldName, description.metaFlags, [&] { WriteGUIStyleRecordJson(writer, record); });
 }
 
@@ -142,7 +142,7 @@ void JsonWriteGUIStyleArray(const FieldDescription& description, CommandTarget& 
                                      ScriptingObjectPtr element = JsonArrayReferenceAt(target.arraySlot, i);
                                      const void* native = element != nullptr ? GetManagedNativePart(element) : nullptr;
                                      GUIStyleRecord record;
-                                     GetGUIStyleSerializationHooks().toRecord(native, record);
+                                     GetGUIStyleSerializationServices().toRecord(native, record);
                                      writer.TransferWith("data", kNoFieldMetaFlags, [&] { WriteGUIStyleRecordJson(writer, record); });
                                  }
                              });
@@ -256,7 +256,7 @@ void SetupJsonWriteExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
-    if (const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks(); hooks.toRecord != nullptr)
+    if (const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices(); hooks.toRecord != nullptr)
         AppendGUIStyleTypeEntry(executor, &JsonWriteGUIStyle, &JsonWriteGUIStyleArray);
     executor.callbackCommand = &JsonWriteCallback;
     executor.arrayField = &RunArrayFieldNoStore;

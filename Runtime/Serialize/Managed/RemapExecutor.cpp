@@ -99,7 +99,7 @@ void RemapGUIStyle(const FieldDescription& description, CommandTarget& target)
     {
         RemapMetaFlagsScope flags(transfer, description.metaFlags);
         if (void* native = GetManagedNativePart(style.Get()))
-            GetGUIStyleSerializationHooks().remap(transfer, native);
+            GetGUIStyleSerializationServices().remap(transfer, native);
     }
     if (transfer.IsWritingBack())
         StoreManagedFieldObject(target, description.fieldOffset, style.Get());
@@ -122,7 +122,7 @@ void RemapGUIStyleArray(const FieldDescription& description, CommandTarget& targ
                 SetScriptingArrayElementPtr(slot.array, i, element.Get());
         }
         if (void* native = element ? GetManagedNativePart(element.Get()) : nullptr)
-            GetGUIStyleSerializationHooks().remap(transfer, native);
+            GetGUIStyleSerializationServices().remap(transfer, native);
     }
 }
 
@@ -182,7 +182,7 @@ void SetupRemapExecutor(SerializationExecutor& executor)
     }
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
-    if (const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks(); hooks.remap != nullptr)
+    if (const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices(); hooks.remap != nullptr)
         AppendGUIStyleTypeEntry(executor, &RemapGUIStyle, &RemapGUIStyleArray);
     executor.callbackCommand = &RemapCallback;
     executor.arrayField = &RemapArrayField;

@@ -313,7 +313,7 @@ template <class Value> void SafeReadNativeArray(const FieldDescription& descript
 // an array's elements all get theirs once the array is read.
 void SafeReadGUIStyle(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices();
     SafeReader& reader = SafeReaderOf(target);
     // Only a stored field makes a null field's style.
     if (SafeReadEnterField(reader, description.fieldName, "GUIStyle", nullptr, kSafeReadAnyType) == kSafeReadNotFound)
@@ -326,7 +326,7 @@ void SafeReadGUIStyle(const FieldDescription& description, CommandTarget& target
 
 void SafeReadGUIStyleArray(const FieldDescription& description, CommandTarget& target)
 {
-    const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks();
+    const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices();
     SafeReader& reader = SafeReaderOf(target);
     bool arrayEntered = false;
     const int32_t count = SafeReadEnterStoredArray(reader, description.fieldName, "vector", arrayEntered);
@@ -509,7 +509,7 @@ void SetupSafeReadExecutor(SerializationExecutor& executor)
     };
     executor = SerializationExecutor();
     FillBuiltinTypeEntries(executor, rows);
-    if (const GUIStyleSerializationHooks& hooks = GetGUIStyleSerializationHooks(); hooks.safeRead != nullptr)
+    if (const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices(); hooks.safeRead != nullptr)
         AppendGUIStyleTypeEntry(executor, &SafeReadGUIStyle, &SafeReadGUIStyleArray);
     executor.callbackCommand = &SafeReadCallback;
     executor.arrayField = &SafeReadArrayField;

@@ -290,7 +290,7 @@ void TypeTreeNestedArray(const FieldDescription& description, CommandTarget& tar
 // Styles: the record's node from the GUI module's transfer.
 void TypeTreeGUIStyle(const FieldDescription& description, CommandTarget& target)
 {
-    GetGUIStyleSerializationHooks().typeTree(TreeBuilderOf(target), description.fieldName, description.metaFlags);
+    GetGUIStyleSerializationServices().typeTree(TreeBuilderOf(target), description.fieldName, description.metaFlags);
 }
 
 void TypeTreeGUIStyleArray(const FieldDescription& description, CommandTarget& target)
@@ -298,7 +298,7 @@ void TypeTreeGUIStyleArray(const FieldDescription& description, CommandTarget& t
     TypeTreeBuilder& builder = TreeBuilderOf(target);
     builder.EnterField(description.fieldName, "vector", ManagedFieldAddress(target, description), description.metaFlags);
     builder.EnterArray("Array", "Array", nullptr, kNoFieldMetaFlags);
-    GetGUIStyleSerializationHooks().typeTree(builder, "data", kNoFieldMetaFlags);
+    GetGUIStyleSerializationServices().typeTree(builder, "data", kNoFieldMetaFlags);
     builder.LeaveArray();
     builder.Align();
     builder.LeaveField();

@@ -266,7 +266,7 @@ void ResetGrabTextures()
 
 void InstallGrabPasses()
 {
-    GrabPassHooks& hooks = GetGrabPassHooks();
+    GrabPassServices& hooks = GetGrabPassServices();
     hooks.applyPreparedGrabPass = &ApplyPreparedGrabPassHook;
     hooks.grabPassImmediate = &GrabPassImmediateHook;
     CallbackArray<void()>& cleanup = GetEngineLifecycleCallbacks().cleanup;

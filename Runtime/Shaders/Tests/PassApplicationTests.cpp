@@ -53,7 +53,7 @@ public:
 // test's channel mask.
 class PassApplicationTest : public RuntimeShaderTest
 {
-    Seam<GrabPassHooks>::ScopedOverride m_GrabPassHooksSeam;
+    Seam<GrabPassServices>::ScopedOverride m_GrabPassServicesSeam;
 
 protected:
     void SetUp() override
@@ -151,10 +151,10 @@ GrabCalls s_GrabCalls;
 
 TEST_F(PassApplicationTest, GrabPassesGrabByTheirRoadAndReturnNothingToDraw)
 {
-    Seam<GrabPassHooks>::ScopedOverride grabPassHooksSeam;
+    Seam<GrabPassServices>::ScopedOverride grabPassServicesSeam;
     s_GrabCalls = GrabCalls();
-    grabPassHooksSeam->grabPassImmediate = [](const FastPropertyName*, ShaderPassContext&) { ++s_GrabCalls.immediate; };
-    grabPassHooksSeam->applyPreparedGrabPass = [](const FastPropertyName*, ShaderPassContext&, GrabPassMap& map)
+    grabPassServicesSeam->grabPassImmediate = [](const FastPropertyName*, ShaderPassContext&) { ++s_GrabCalls.immediate; };
+    grabPassServicesSeam->applyPreparedGrabPass = [](const FastPropertyName*, ShaderPassContext&, GrabPassMap& map)
     {
         ++s_GrabCalls.prepared;
         s_GrabCalls.map = &map;

@@ -300,19 +300,19 @@ std::vector<std::string> s_SceneEvents;
 
 TEST_F(TransformChangeDispatchTest, SceneHandlesComeFromTheRootsSceneThroughTheHooks)
 {
-    Seam<SceneHooks>::ScopedOverride sceneHooksSeam;
+    Seam<SceneServices>::ScopedOverride sceneServicesSeam;
     Transform& a = Root("InA");
     Transform& b = Root("InB");
     Transform& moved = MakeTestChild(a.GetGameObject(), "Moved").GetTransform();
     EXPECT_EQ(kSceneHandleNone, moved.GetGameObject().GetSceneHandle()) << "nothing belongs to a scene without the hooks";
 
     s_SceneEvents.clear();
-    SceneHooks hooks;
+    SceneServices hooks;
     hooks.getSceneHandle = [](const Scene& scene) { return static_cast<SceneHandle>(reinterpret_cast<uintptr_t>(&scene)); };
     hooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
     hooks.addRootToScene = [](Scene&, Transform& root) { s_SceneEvents.push_back(std::string("add:") + root.GetName()); };
     hooks.removeRootFromScene = [](Scene&, Transform& root) { s_SceneEvents.push_back(std::string("remove:") + root.GetName()); };
-    sceneHooksSeam.Install(&hooks);
+    sceneServicesSeam.Install(&hooks);
     a.SetSceneOfRoot(kSceneA);
     b.SetSceneOfRoot(kSceneB);
     static std::vector<SceneHandle> s_ChangedFrom;
@@ -334,7 +334,7 @@ TEST_F(TransformChangeDispatchTest, SceneHandlesComeFromTheRootsSceneThroughTheH
     EXPECT_EQ(kDefaultCameraSceneHandle, sceneless.GetSceneHandle()) << "without a scene of its own: the active scene";
 
     GetGlobalCallbacks().gameObjectChangedScene.Unregister(changed);
-    sceneHooksSeam.Install(nullptr);
+    sceneServicesSeam.Install(nullptr);
     a.SetSceneOfRoot(nullptr);
     b.SetSceneOfRoot(nullptr);
     moved.SetSceneOfRoot(nullptr);

@@ -287,13 +287,13 @@ namespace
 {
 class CanvasUpdateBatchTest : public CanvasTest
 {
-    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+    Seam<CanvasServices>::ScopedOverride m_CanvasServicesSeam;
 
 protected:
     void SetUp() override
     {
         CanvasTest::SetUp();
-        CanvasSeams& seams = *m_CanvasSeamsSeam;
+        CanvasServices& seams = *m_CanvasServicesSeam;
         seams.buildBatches = nullptr;
         seams.releaseBatches = nullptr;
         seams.waitBatches = nullptr;

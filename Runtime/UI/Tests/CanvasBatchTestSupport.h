@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/UI/CanvasBatches.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 
 // The batch sheets' property names need the name registry.
@@ -57,7 +57,7 @@ public:
 // the batch build itself runs.
 class ScopedCanvasMemoryDevice
 {
-    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+    Seam<CanvasServices>::ScopedOverride m_CanvasServicesSeam;
 
 public:
     ScopedCanvasMemoryDevice()
@@ -65,7 +65,7 @@ public:
         m_Previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(&device);
         GetGeometryJobTable().TakeJobCount();
-        CanvasSeams& seams = *m_CanvasSeamsSeam;
+        CanvasServices& seams = *m_CanvasServicesSeam;
         seams.buildBatches = nullptr;
         seams.releaseBatches = nullptr;
         seams.waitBatches = nullptr;

@@ -40,8 +40,8 @@ struct DrawnBatch
 // the forward tests' recording device with shaders built for it.
 class CanvasDrawingTest : public ForwardLoopTest
 {
-    Seam<SceneHooks>::ScopedOverride m_SceneHooksSeam;
-    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+    Seam<SceneServices>::ScopedOverride m_SceneServicesSeam;
+    Seam<CanvasServices>::ScopedOverride m_CanvasServicesSeam;
 
 protected:
     void SetUp() override
@@ -60,9 +60,9 @@ protected:
         Canvas::InitializeClass();
         CanvasRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
-        m_CanvasSeamsSeam.Install(CanvasSeams());
+        m_CanvasServicesSeam.Install(CanvasServices());
         m_Hooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-        m_SceneHooksSeam.Install(&m_Hooks);
+        m_SceneServicesSeam.Install(&m_Hooks);
         m_Device.SetHook(kGfxOpDrawBuffers, &CaptureDraw, this);
         m_Device.SetHook(kGfxOpSetProjectionMatrix, &CaptureProjection, this);
         m_Shader = MakeShader("UI/Test", {"FORWARDBASE"});
@@ -79,7 +79,7 @@ protected:
         m_Objects.clear();
         for (GfxBuffer* buffer : m_Buffers)
             delete buffer;
-        m_SceneHooksSeam.Install(nullptr);
+        m_SceneServicesSeam.Install(nullptr);
         if (m_OwnsPassContext)
             DestroyGlobalShaderPassContext();
         CanvasRenderer::CleanupClass();
@@ -165,7 +165,7 @@ protected:
         return static_cast<CanvasBatchIntermediateRenderer*>(CameraList().GetNodes()[index].renderer);
     }
 
-    SceneHooks m_Hooks;
+    SceneServices m_Hooks;
     bool m_OwnsPassContext = false;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
@@ -177,7 +177,7 @@ protected:
 
 TEST_F(CanvasDrawingTest, AnOverlayCanvasDrawsEachBatchThroughTheDisplaysProjection)
 {
-    Seam<SceneHooks>::ScopedOverride sceneHooksSeam;
+    Seam<SceneServices>::ScopedOverride sceneServicesSeam;
     Canvas& canvas = MakeCanvas("Overlay", nullptr, Canvas::kScreenSpaceOverlay);
     canvas.GetGameObject().GetTransform().SetLocalPosition(Vector3f(512, 384, 0));
     canvas.GetGameObject().GetTransform().SetLocalScale(Vector3f(2, 2, 2));
@@ -218,7 +218,7 @@ TEST_F(CanvasDrawingTest, AnOverlayCanvasDrawsEachBatchThroughTheDisplaysProject
     // Outside the default scene value nothing is drawn.
     m_Drawn.clear();
     m_Hooks.getActiveSceneHandle = [] { return SceneHandle(5); };
-    sceneHooksSeam.Install(&m_Hooks);
+    sceneServicesSeam.Install(&m_Hooks);
     DrawOverlayCanvas(canvas);
     EXPECT_TRUE(m_Drawn.empty());
 }

@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -167,7 +167,7 @@ TEST_F(CanvasManagerTest, AFullCallbackListIsReportedAndCleanUpRemovesEveryHook)
 {
     Canvas::CleanupClass();
     EXPECT_EQ(GetCanvasManager(), nullptr);
-    EXPECT_EQ(GetPlayerHooks().drawOverlay, nullptr);
+    EXPECT_EQ(GetPlayerServices().drawOverlay, nullptr);
     Canvas& canvas = MakeCanvas("Canvas");
     MakeRenderer("Image", canvas.GetGameObject());
     UpdateCanvasRectTransformsSystem();
@@ -209,9 +209,9 @@ std::vector<std::string>& EmittedWithSource()
 
 TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSkipsItsOwnType)
 {
-    Seam<CanvasSeams>::ScopedOverride canvasSeamsSeam;
+    Seam<CanvasServices>::ScopedOverride canvasServicesSeam;
     EmittedWithSource().clear();
-    canvasSeamsSeam->emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
+    canvasServicesSeam->emit = [](Canvas& canvas, Camera& camera, uint16_t&, bool fromPlayerLoop)
     {
         EmittedWithSource().push_back(canvas.GetGameObject().GetName() + std::string(" ") + camera.GetGameObject().GetName() +
                                       (fromPlayerLoop ? " 1" : " 0"));
@@ -236,7 +236,7 @@ TEST_F(CanvasManagerTest, EmissionVisitsOffscreenCamerasFirstAndTheCameraHookSki
 
 TEST_F(CanvasManagerTest, TheDisplayIsClearedAndSizedBeforeItsFirstOverlayCanvas)
 {
-    Seam<CanvasSeams>::ScopedOverride canvasSeamsSeam;
+    Seam<CanvasServices>::ScopedOverride canvasServicesSeam;
     InitBuiltinShaderParamNames();
     CreateGlobalShaderPassContext();
     static RecordingGfxDevice* s_Device = nullptr;
@@ -244,7 +244,7 @@ TEST_F(CanvasManagerTest, TheDisplayIsClearedAndSizedBeforeItsFirstOverlayCanvas
     std::vector<size_t> callsAtDraw;
     s_Device = &m_Device;
     s_CallsAtDraw = &callsAtDraw;
-    canvasSeamsSeam->drawOverlay = [](Canvas&) { s_CallsAtDraw->push_back(s_Device->GetCallCount()); };
+    canvasServicesSeam->drawOverlay = [](Canvas&) { s_CallsAtDraw->push_back(s_Device->GetCallCount()); };
     MakeCanvas("First");
     MakeCanvas("Second");
     m_Device.ClearLog();

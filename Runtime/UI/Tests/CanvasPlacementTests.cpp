@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/UI/CanvasPlacement.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 
@@ -22,8 +22,8 @@ void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, float to
 
 class CanvasPlacementTest : public CanvasTest
 {
-    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
-    Seam<PlayerShellFunctions>::ScopedOverride m_PlayerShellFunctionsSeam;
+    Seam<CanvasServices>::ScopedOverride m_CanvasServicesSeam;
+    Seam<PlayerShellServices>::ScopedOverride m_PlayerShellServicesSeam;
 
 protected:
     void SetUp() override
@@ -31,7 +31,7 @@ protected:
         CanvasTest::SetUp();
         // The camera placement runs for real; nested canvases are still
         // visited through the recording slot.
-        m_CanvasSeamsSeam->placeInFrontOfCamera = nullptr;
+        m_CanvasServicesSeam->placeInFrontOfCamera = nullptr;
     }
     void TearDown() override
     {
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(CanvasPlacementTest, AnOverlayCanvasCoversItsDisplayAtItsScaleFactor)
 {
-    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
+    Seam<PlayerShellServices>::ScopedOverride playerShellServicesSeam;
     CameraTestScreen::width = 2048;
     CameraTestScreen::height = 1536;
     Canvas& canvas = MakeCanvas("Overlay");
@@ -66,8 +66,8 @@ TEST_F(CanvasPlacementTest, AnOverlayCanvasCoversItsDisplayAtItsScaleFactor)
 
     // Target display 1 takes that display's record; without the shell's
     // record the size is 0.
-    playerShellFunctionsSeam->displayCount = [] { return 2; };
-    playerShellFunctionsSeam->displaySize = [](int index, int32_t* width, int32_t* height)
+    playerShellServicesSeam->displayCount = [] { return 2; };
+    playerShellServicesSeam->displaySize = [](int index, int32_t* width, int32_t* height)
     {
         if (index != 1)
             return false;
@@ -82,7 +82,7 @@ TEST_F(CanvasPlacementTest, AnOverlayCanvasCoversItsDisplayAtItsScaleFactor)
     EXPECT_EQ(Vector2f(800, 600), GetDisplaySize(1));
     EXPECT_EQ(Vector2f(2048, 1536), GetDisplaySize(0));
     EXPECT_EQ(Vector2f(2048, 1536), GetDisplaySize(2));
-    playerShellFunctionsSeam->displaySize = nullptr;
+    playerShellServicesSeam->displaySize = nullptr;
     EXPECT_EQ(Vector2f(0, 0), GetDisplaySize(1));
 }
 

@@ -19,7 +19,7 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRegistration.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "Runtime/UI/CanvasSeams.h"
+#include "Runtime/UI/CanvasServices.h"
 
 inline void EnsureCanvasClassesForTests()
 {
@@ -65,12 +65,12 @@ struct CanvasSeamJournal
 
     static std::string Name(Canvas& canvas) { return canvas.GetGameObjectPtr() != nullptr ? canvas.GetGameObject().GetName() : "?"; }
 
-    static void Install(const Seam<CanvasSeams>::ScopedOverride& guard)
+    static void Install(const Seam<CanvasServices>::ScopedOverride& guard)
     {
         Entries().clear();
         LastRecords().clear();
-        CanvasSeams& seams = *guard;
-        seams = CanvasSeams();
+        CanvasServices& seams = *guard;
+        seams = CanvasServices();
         seams.buildBatches = [](Canvas& canvas, const CanvasInstruction* records, int32_t count, uint32_t vertices, uint32_t indices,
                                 const CanvasBatchSettings& settings)
         {
@@ -103,7 +103,7 @@ struct CanvasSeamJournal
 // the canvas classes initialised; all of it undone when the test ends.
 class CanvasTest : public CameraTest
 {
-    Seam<CanvasSeams>::ScopedOverride m_CanvasSeamsSeam;
+    Seam<CanvasServices>::ScopedOverride m_CanvasServicesSeam;
 
 protected:
     void SetUp() override
@@ -113,7 +113,7 @@ protected:
         Canvas::InitializeClass();
         CanvasRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
-        CanvasSeamJournal::Install(m_CanvasSeamsSeam);
+        CanvasSeamJournal::Install(m_CanvasServicesSeam);
     }
     void TearDown() override
     {
@@ -125,7 +125,7 @@ protected:
         m_Assets.clear();
         CanvasRenderer::CleanupClass();
         Canvas::CleanupClass();
-        m_CanvasSeamsSeam.Install(CanvasSeams());
+        m_CanvasServicesSeam.Install(CanvasServices());
         CameraTest::TearDown();
     }
 

@@ -290,9 +290,12 @@ TEST(SeamTest, ASharedSeamIsReadOnAnotherThreadWhileTheMainThreadInstalls)
                 odd.fetch_add(1);
         }
     });
+    // The table goes in by pointer: a guard's own copy lives only as long as
+    // the guard, and a reader may still hold it when the guard goes.
     for (int i = 0; i < 2000; ++i)
     {
-        Seam<SharedTable>::ScopedOverride table(kTwo);
+        Seam<SharedTable>::ScopedOverride table;
+        table.Install(&kTwo);
         Seam<SharedAnswers>::ScopedOverride answers(&fortyTwo);
     }
     stop.store(true);

@@ -14,7 +14,7 @@
 #include "Runtime/Export/UserAuthorization.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/FrameState.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Mathf.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
@@ -130,7 +130,7 @@ TEST_F(ApplicationApiTest, SmoothDampShortFormsUseTheFrameDeltaTime)
 
 TEST_F(ApplicationApiTest, FactsQuitAndTargetFrameRate)
 {
-    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
+    Seam<PlayerShellServices>::ScopedOverride playerShellServicesSeam;
     EXPECT_EQ(ve::Application::get_platform(), ve::ApplicationPlatform::IPhonePlayer);
     EXPECT_EQ(static_cast<int32_t>(ve::Application::get_platform()), 8);
     EXPECT_TRUE(ve::Application::get_isPlaying());
@@ -147,12 +147,12 @@ TEST_F(ApplicationApiTest, FactsQuitAndTargetFrameRate)
 
     const int32_t previous = GetTargetFrameRate();
     static int32_t s_Told = -100;
-    void (*previousHook)(int) = GetPlayerShellFunctions().framerateChanged;
-    playerShellFunctionsSeam->framerateChanged = [](int rate) { s_Told = rate; };
+    void (*previousHook)(int) = GetPlayerShellServices().framerateChanged;
+    playerShellServicesSeam->framerateChanged = [](int rate) { s_Told = rate; };
     ve::Application::set_targetFrameRate(0);
     EXPECT_EQ(ve::Application::get_targetFrameRate(), 0);
     EXPECT_EQ(s_Told, 0);
-    playerShellFunctionsSeam->framerateChanged = previousHook;
+    playerShellServicesSeam->framerateChanged = previousHook;
     SetTargetFrameRateValue(previous);
 }
 

@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
@@ -285,11 +285,11 @@ TEST_F(CameraApiTest, RenderCallbacksRunInSubscriptionOrder)
 
 TEST_F(CameraApiTest, ACameraRenderFiresTheManagedCallbacksAroundItsCullAndRender)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     CreateJobQueues(2);
     LightManager::Initialize();
-    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
-    const CameraRenderHooks saved = hooks;
+    CameraRenderServices& hooks = *cameraRenderServicesSeam;
+    const CameraRenderServices saved = hooks;
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;
     ::Camera& native = MakeNativeCamera("Rendered");

@@ -9,7 +9,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Input/Touch.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
@@ -67,7 +67,7 @@ bool CopyPublishedTouch(uint32_t index, ::Touch& touch)
 
 class InputApiTest : public apitest::ScriptingApiTest
 {
-    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
 
 protected:
     void SetUp() override
@@ -76,13 +76,13 @@ protected:
         InputManager::InitializeClass();
         m_Input = CreateObjectFromCode<InputManager>();
         Published() = PublishedTouches();
-        m_PlayerHooksSeam->touchCount = &PublishedTouchCount;
-        m_PlayerHooksSeam->copyTouch = &CopyPublishedTouch;
+        m_PlayerServicesSeam->touchCount = &PublishedTouchCount;
+        m_PlayerServicesSeam->copyTouch = &CopyPublishedTouch;
     }
     void TearDown() override
     {
-        m_PlayerHooksSeam->touchCount = nullptr;
-        m_PlayerHooksSeam->copyTouch = nullptr;
+        m_PlayerServicesSeam->touchCount = nullptr;
+        m_PlayerServicesSeam->copyTouch = nullptr;
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         ScriptingApiTest::TearDown();
@@ -205,7 +205,7 @@ TEST_F(InputApiTest, CompositionStateIsStoredAndReadWithoutChecks)
 
 TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
     EXPECT_EQ(ve::Input::get_touchCount(), 0);
     EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(0); }), "System.ArgumentException: Index out of bounds.");
     EXPECT_EQ(ve::Input::get_touches()->GetLength(), 0);
@@ -241,8 +241,8 @@ TEST_F(InputApiTest, TouchesAreTheFramesPublicationReadThroughTheRecord)
     Published().refuseCopies = true;
     EXPECT_EQ(CallAndCatch([] { ve::Input::GetTouch(0); }), "System.ArgumentException: Internal error.");
 
-    playerHooksSeam->touchCount = nullptr;
-    playerHooksSeam->copyTouch = nullptr;
+    playerServicesSeam->touchCount = nullptr;
+    playerServicesSeam->copyTouch = nullptr;
     EXPECT_EQ(ve::Input::get_touchCount(), 0) << "no platform layer: no touch";
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Cast.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"

@@ -239,7 +239,7 @@ TEST_F(GUIControlTest, AnyBorderOrRadiusTakesTheRoundedRectMaterial)
 
 ve::GUIStyle* s_WindowGroupStyle = nullptr;
 std::vector<std::string> s_WindowCalls;
-const ve::GUIWindowLayoutHooks kWindowHooks = {
+const ve::GUIWindowLayoutServices kWindowHooks = {
     [](int32_t id, bool isWindow) { s_WindowCalls.push_back("cache " + std::to_string(id) + (isWindow ? " window" : "")); },
     [](int32_t, ve::GUIStyle* style, bool fixed, float width, float)
     {
@@ -251,7 +251,7 @@ const ve::GUIWindowLayoutHooks kWindowHooks = {
 
 TEST_F(GUIControlTest, AWindowRunsItsFunctionInItsSkinAndItsGroupTakesTheEmptyStyleOutsideLayout)
 {
-    std::optional<Seam<ve::GUIWindowLayoutHooks>::ScopedOverride> windowHooks(std::in_place, kWindowHooks);
+    std::optional<Seam<ve::GUIWindowLayoutServices>::ScopedOverride> windowHooks(std::in_place, kWindowHooks);
     s_WindowCalls.clear();
     Ref<ve::GUISkin> windowSkin = MakeSkin();
     Ref<ve::GUIStyle> windowStyle = MakeStyle();

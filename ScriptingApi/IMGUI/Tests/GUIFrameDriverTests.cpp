@@ -34,7 +34,7 @@ using guitest::Utf8;
 
 // What the layout seam was asked, in order.
 std::vector<std::string> s_LayoutCalls;
-const ve::GUIFrameLayoutHooks kRecordingLayout = {
+const ve::GUIFrameLayoutServices kRecordingLayout = {
     [](int32_t id) { s_LayoutCalls.push_back("begin " + std::to_string(id)); },
     [] { s_LayoutCalls.push_back("layout"); },
     [] { s_LayoutCalls.push_back("editor layout"); },
@@ -160,7 +160,7 @@ TEST_F(GUIFrameDriverTest, EveryGUICallOfTheManifestHasItsNativeFunctionAndEvery
 
 TEST_F(GUIFrameDriverTest, BeginGUIStoresTheCallerAndResetsTheFlagsAndBeginsLayoutOnlyWhenAsked)
 {
-    Seam<ve::GUIFrameLayoutHooks>::ScopedOverride hooks(kRecordingLayout);
+    Seam<ve::GUIFrameLayoutServices>::ScopedOverride hooks(kRecordingLayout);
     GUIState& state = *GetGUIState(0);
     state.m_OnGUIDepth = 1;
     ve::GUIUtility::set_guiIsExiting(true);
@@ -181,7 +181,7 @@ TEST_F(GUIFrameDriverTest, BeginGUIStoresTheCallerAndResetsTheFlagsAndBeginsLayo
 
 TEST_F(GUIFrameDriverTest, EndGUIRunsTheLayoutPassOnlyInALayoutEventAndAlwaysSelectsTheIdsAndClearsTheContents)
 {
-    Seam<ve::GUIFrameLayoutHooks>::ScopedOverride hooks(kRecordingLayout);
+    Seam<ve::GUIFrameLayoutServices>::ScopedOverride hooks(kRecordingLayout);
     ve::Event::Internal_MakeMasterEventCurrent(0);
     InputEventData& event = GetGUIState(0)->GetEvent();
     struct Case

@@ -69,12 +69,11 @@ TEST(PhysicsApiLayout, TheManagedHitRecordIsTheEngines)
     static_assert(sizeof(VeltoEngine::PhysicsScene) == 4);
 }
 
-TEST(PhysicsApiLayout, EveryWrapperResolvesExceptTheJointsCall)
+TEST(PhysicsApiLayout, EveryWrapperResolves)
 {
     EnsurePhysicsApiTestEnvironment();
     core::string missing;
-    EXPECT_EQ(managed::ResolveAllInternalCalls(&missing), 1u) << missing.c_str();
-    EXPECT_EQ(std::string(missing.c_str()), "VeltoEngine.Joint::set_connectedBody(VeltoEngine.Rigidbody)\n");
+    EXPECT_EQ(managed::ResolveAllInternalCalls(&missing), 0u) << missing.c_str();
 }
 
 TEST_F(PhysicsApiMembersTest, AMissedRaycastLeavesTheRecordZeroAndAZeroDirectionAsksNothing)
@@ -238,9 +237,9 @@ TEST_F(PhysicsApiMembersTest, MembersForwardWithTheirDefaultsAndRefuseDeadShells
     EXPECT_EQ(RaisedBy([&] { Physics::IgnoreCollisionDefault(ShellOf<VeltoEngine::Collider>(colliderA).Get(), shell.Get()); }),
               "System.NullReferenceException: ");
 
+    // A shell with no joint behind it.
     managed::Ref<VeltoEngine::Joint> joint = managed::New<VeltoEngine::Joint>();
-    EXPECT_EQ(RaisedBy([&] { joint->set_connectedBody(nullptr); }),
-              "System.MissingMethodException: VeltoEngine.Joint::set_connectedBody(VeltoEngine.Rigidbody)");
+    EXPECT_EQ(RaisedBy([&] { joint->set_connectedBody(nullptr); }), "System.NullReferenceException: ");
 }
 
 TEST_F(PhysicsApiMembersTest, CastsThroughTheManagedApi)

@@ -260,6 +260,22 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     frameCopy.zTest = 8;
     frameCopy.zWrite = 0;
 
+    // The recording examples' webcam preview (its name and properties are the
+    // app's, App/Media/Recording/RecordingNames.h): the camera's image
+    // unmirrored ("_Mirror" -1 flips it vertically) and turned clockwise by
+    // "_Rotation" radians, from grey ("_Blend" 0) to full colour (1). Drawn
+    // by the preview's raw image and as the blit's quad into the recorder's
+    // frames.
+    ShaderDescription& webcamPreview = shaders.emplace_back();
+    webcamPreview.name = "Hidden/Recording/WebcamPreview";
+    webcamPreview.properties = {TextureProperty("_MainTex", "Texture"), FloatProperty("_Rotation", "Rotation", 0.0f),
+        FloatProperty("_Mirror", "Mirror", 1.0f), FloatProperty("_Blend", "Blend", 1.0f)};
+    webcamPreview.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+    ShaderPassDescription& preview = webcamPreview.passes.emplace_back(Pass("PREVIEW", "Always", "RecordingWebcamPreview"));
+    preview.culling = 0;
+    preview.zTest = 8;
+    preview.zWrite = 0;
+
     // The player tests' image effect: its source with every colour channel
     // inverted, drawn as the blit's quad. Made only when a description names
     // it.

@@ -124,7 +124,8 @@ inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300
 // GUI's "Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText",
 // "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect" and
 // "Hidden/Internal-GUITexture", and the app's camera recording copy
-// "Hidden/Recording/CameraCopy" and sketch line "Hidden/Sketch/Line".
+// "Hidden/Recording/CameraCopy", sketch line "Hidden/Sketch/Line" and the
+// recording examples' "Hidden/Recording/WebcamPreview".
 const std::vector<ShaderDescription>& GetBuiltinShaderDescriptions();
 // By the asset name a description entry gives: the resource name of a
 // built-in resource, else the shader name. Null when none.

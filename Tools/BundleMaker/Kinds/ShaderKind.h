@@ -25,7 +25,10 @@
 // the recording's shape: "_FrameScale" x and y, the frame's size over the
 // image's; the image keeps its shape, centred, on black) and
 // "Hidden/Sketch/Line" (vertex colours blended over the frame, for
-// immediate-mode strokes), named in App/Shared/ContentNames.h.
+// immediate-mode strokes), named in App/Shared/ContentNames.h, and the
+// recording examples' "Hidden/Recording/WebcamPreview" (the camera's image
+// unmirrored by "_Mirror", turned clockwise by "_Rotation" radians, grey at
+// "_Blend" 0 to full colour at 1).
 // "Hidden/Tests/InvertColors" (every colour channel inverted, the player
 // tests' image effect) and "Hidden/Tests/ShowMotion" (red where the camera's
 // motion vectors hold motion, black elsewhere) are made only for a

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
@@ -320,6 +320,80 @@ TEST_F(BlitMesaTest, TheRecordingCopyFitsTheImageIntoAFrameOfAnotherShape)
 
 namespace
 {
+// The webcam preview's material shows the camera's image upright: unmirrored
+// first, then turned clockwise by the camera's angle. The source's quarters
+// are four colours; each case names the quarter each corner of the target
+// shows (rows from the bottom, as the texture holds them).
+TEST_F(BlitMesaTest, TheWebcamPreviewTurnsAndUnmirrorsTheCameraImage)
+{
+    if (Stopped())
+        return;
+    GLESConsoleCapture console;
+    enum Quarter { kBottomLeft, kBottomRight, kTopLeft, kTopRight };
+    const uint8_t colors[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    Texture2D* source = CreateObjectFromCode<Texture2D>();
+    m_Objects.push_back(source);
+    ASSERT_TRUE(source->InitTexture(kBlitSize, kBlitSize, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    source->SetFilterMode(0);
+    ImageView view;
+    ASSERT_TRUE(source->GetWritableImageReference(view, 0, 0));
+    constexpr int kHalf = kBlitSize / 2;
+    for (int y = 0; y < kBlitSize; ++y)
+        for (int x = 0; x < kBlitSize; ++x)
+            std::memcpy(view.GetRow(y) + x * 4, colors[(y < kHalf ? 0 : 2) + (x < kHalf ? 0 : 1)], 4);
+    source->UploadTexture(false);
+    Shader* shader = GetScriptMapper().FindShader("Hidden/Recording/WebcamPreview");
+    ASSERT_NE(shader, nullptr);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material);
+    RenderTexture* destination = MakeDestination();
+
+    struct Case
+    {
+        int degrees;
+        float mirror;
+        Quarter bottomLeft, bottomRight, topLeft, topRight;
+    };
+    const Case cases[] = {
+        {0, 1, kBottomLeft, kBottomRight, kTopLeft, kTopRight},
+        {90, 1, kBottomRight, kTopRight, kBottomLeft, kTopLeft},
+        {180, 1, kTopRight, kTopLeft, kBottomRight, kBottomLeft},
+        {270, 1, kTopLeft, kBottomLeft, kTopRight, kBottomRight},
+        {0, -1, kTopLeft, kTopRight, kBottomLeft, kBottomRight},
+        {90, -1, kTopRight, kBottomRight, kTopLeft, kBottomLeft},
+    };
+    const auto pixel = [](const std::vector<uint8_t>& pixels, int x, int y)
+    { return std::vector<uint8_t>(pixels.begin() + (y * kBlitSize + x) * 4, pixels.begin() + (y * kBlitSize + x + 1) * 4); };
+    const auto color = [&colors](Quarter quarter) { return std::vector<uint8_t>(colors[quarter], colors[quarter] + 4); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.degrees) + (c.mirror < 0 ? " degrees, mirrored" : " degrees"));
+        material->SetFloat(FastPropertyName("_Rotation"), static_cast<float>(c.degrees) * 3.1415927f / 180.0f);
+        material->SetFloat(FastPropertyName("_Mirror"), c.mirror);
+        GetScriptingDrawingServices().blitWithMaterial(source, destination, 0, material, -1, true, Vector2f(1, 1), Vector2f(0, 0));
+        const std::vector<uint8_t> pixels = ReadDestination();
+        EXPECT_EQ(pixel(pixels, 0, 0), color(c.bottomLeft));
+        EXPECT_EQ(pixel(pixels, kBlitSize - 1, 0), color(c.bottomRight));
+        EXPECT_EQ(pixel(pixels, 0, kBlitSize - 1), color(c.topLeft));
+        EXPECT_EQ(pixel(pixels, kBlitSize - 1, kBlitSize - 1), color(c.topRight));
+    }
+
+    // At blend 0 (not recording) the image is grey: red gives its luma in
+    // every channel.
+    material->SetFloat(FastPropertyName("_Rotation"), 0.0f);
+    material->SetFloat(FastPropertyName("_Mirror"), 1.0f);
+    material->SetFloat(FastPropertyName("_Blend"), 0.0f);
+    GetScriptingDrawingServices().blitWithMaterial(source, destination, 0, material, -1, true, Vector2f(1, 1), Vector2f(0, 0));
+    const std::vector<uint8_t> grey = pixel(ReadDestination(), 0, 0);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(grey[channel], 76, 2) << channel;
+    EXPECT_EQ(grey[3], 255);
+    EXPECT_EQ(console.text, "");
+}
+} // namespace
+
+namespace
+{
 constexpr int kStackWidth = 32;
 constexpr int kStackHeight = 24;
 std::vector<int32_t> s_StackTypes;
@@ -358,7 +432,7 @@ void CopyEffect(Object*, RenderTexture* source, RenderTexture* destination)
 // target through the effect and the made copy.
 TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarget)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     if (Stopped())
         return;
     GLESConsoleCapture console;
@@ -371,8 +445,8 @@ TEST_F(BlitMesaTest, BothCamerasOfAnIntermediateStackWithAnEffectEndUpInTheTarge
     const bool ownPool = GetRenderBufferManager() == nullptr;
     if (ownPool)
         CreateRenderBufferManager();
-    cameraRenderHooksSeam->runRenderLoop = &StackLoop;
-    cameraRenderHooksSeam->renderFinalImageEffects = &StackFinalEffects;
+    cameraRenderServicesSeam->runRenderLoop = &StackLoop;
+    cameraRenderServicesSeam->renderFinalImageEffects = &StackFinalEffects;
     GraphicsSettings* graphics = GetGraphicsSettings();
     ASSERT_NE(graphics, nullptr);
     const int tier = std::clamp(GetGraphicsCaps().activeTier, 0, GraphicsSettings::kTierCount - 1);

@@ -54,7 +54,8 @@ protected:
     {
         std::vector<std::string> names;
         for (const char* name : {"boot.config", "data.velto3d", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
-                                 "resources.assets", "sharedassets0.assets", "sharedassets1.assets", "velto default resources"})
+                                 "level2", "level3", "resources.assets", "sharedassets0.assets", "sharedassets1.assets",
+                                 "sharedassets2.assets", "sharedassets3.assets", "velto default resources"})
             if (Exists(folder + "/" + name))
                 names.push_back(name);
         return names;

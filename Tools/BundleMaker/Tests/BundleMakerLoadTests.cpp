@@ -82,11 +82,11 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        // PreloadData, the fifteen built-in shaders of the shared assets (the
+        // PreloadData, the sixteen built-in shaders of the shared assets (the
         // two UI shaders, the five GUI shaders, the motion vectors', the
-        // screen-space shadows' and the app's camera copy and sketch line
-        // among them) and the two default materials.
-        {"globalgamemanagers.assets", 18, {"library/velto default resources"}},
+        // screen-space shadows' and the app's camera copy, webcam preview and
+        // sketch line among them) and the two default materials.
+        {"globalgamemanagers.assets", 19, {"library/velto default resources"}},
         // Velto, Scene with the cube, Interface, the main camera and the
         // directional light: six game objects with their transforms, the
         // cube's filter and renderer, the camera and the light.
@@ -155,9 +155,9 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 5);
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    // Start-up preloads the fifteen built-in shaders of the shared assets
+    // Start-up preloads the sixteen built-in shaders of the shared assets
     // and the two default materials.
-    EXPECT_EQ(preload->m_Assets.size(), 17u);
+    EXPECT_EQ(preload->m_Assets.size(), 18u);
     // The motion vectors draw with the made motion shader.
     ASSERT_NE(GetGraphicsSettings(), nullptr);
     const Shader* motion = GetGraphicsSettings()->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader.Get();
@@ -198,6 +198,47 @@ TEST_F(BundleMakerTest, InputManagerComesBackWithTheDefaultAxes)
     EXPECT_EQ(axes[10].m_Type, InputAxis::kJoystickAxis);
     EXPECT_TRUE(axes[10].m_Invert);
     EXPECT_EQ(axes[10].m_Dead, 0.19f);
+}
+
+// An asset of the first scene's shared assets that the second scene uses
+// too stays in the first's file: the second scene, loaded alone, refers to
+// it there and its PreloadData lists it.
+TEST_F(BundleMakerTest, ASceneReadsTheSharedAssetsAnotherSceneSharesWithIt)
+{
+    GameObjectDescription link = Described("Link", Vector3f(0, 0, 0));
+    link.components.push_back({"BundleMakerTestLink",
+                               [](Component& component, const DescribedObjects& objects)
+                               { static_cast<BundleMakerTestLink&>(component).m_Asset = objects.FindAsset("Shared"); },
+                               ""});
+    DataFolderDescription description;
+    description.scenes.push_back({"Assets/Scenes/First.velto", {Described("First root", Vector3f(0, 0, 0))}});
+    description.scenes.push_back({"Assets/Scenes/Second.velto", {link}});
+    description.assets.push_back({"test-shared", "Shared", 0, "{}", "", {1}});
+    description.assets.push_back({"test-shared", "Second's own", 1, "{}"});
+    Make(description);
+    {
+        LogCapture capture;
+        EXPECT_FALSE(m_Manager->LoadFileCompletely("level1"));
+        EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+    }
+    GameObject* loaded = FindLoadedRoot("Link");
+    ASSERT_NE(loaded, nullptr);
+    auto* made = loaded->QueryComponent<BundleMakerTestLink>();
+    ASSERT_NE(made, nullptr);
+    auto* asset = dynamic_cast<BundleMakerTestAsset*>(made->m_Asset.Get());
+    ASSERT_NE(asset, nullptr) << "the second scene does not reach the first's shared asset";
+    EXPECT_STREQ(asset->GetName(), "Shared");
+    EXPECT_EQ(asset, LoadAt<BundleMakerTestAsset>("sharedassets0.assets", 2));
+
+    PreloadData* second = LoadAt<PreloadData>("sharedassets1.assets", 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->m_Assets.size(), 2u);
+    EXPECT_EQ(second->m_Assets[0].Get(), asset);
+    EXPECT_STREQ(second->m_Assets[1]->GetName(), "Second's own");
+    PreloadData* first = LoadAt<PreloadData>("sharedassets0.assets", 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->m_Assets.size(), 1u);
+    EXPECT_EQ(first->m_Assets[0].Get(), asset);
 }
 
 TEST_F(BundleMakerTest, SceneHierarchyComesBackAsDescribed)
@@ -447,6 +488,17 @@ TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"mesh\", \"name\": \"A\"}]}",
          "test: assets[0].kind: ", "\"test-shared\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"layer\": 32}]}]}", "test: scenes[0].objects[0].layer: ", "0 to 31"},
+        // Sharing a scene's asset: with other scenes only, and only an asset
+        // of a scene's shared assets.
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}, {\"path\": \"B\", \"objects\": [{}]}], \"assets\": [{\"kind\": "
+         "\"test-shared\", \"name\": \"S\", \"alsoScenes\": [1, 0]}]}",
+         "test: assets[0].alsoScenes[1]: ", "no scene other than the asset's own has the index 0"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"test-shared\", \"name\": \"S\", "
+         "\"alsoScenes\": [1]}]}",
+         "test: assets[0].alsoScenes[0]: ", "index 1"},
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}, {\"path\": \"B\", \"objects\": [{}]}], \"assets\": [{\"kind\": "
+         "\"test-global\", \"name\": \"G\", \"alsoScenes\": [1]}]}",
+         "test: assets[0].alsoScenes[0]: ", "only an asset of a scene's shared assets"},
         {"{\"scenes\": []}", "test: scenes: ", "at least one scene"},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"font\", \"name\": \"Arial.ttf\", \"family\": \"Nope "
          "Sans\"}]}",

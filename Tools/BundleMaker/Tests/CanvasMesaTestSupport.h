@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
@@ -52,7 +52,7 @@ struct Rgba
 // what Begin made and drops the default UI materials.
 class MesaCanvasFrameStage
 {
-    Seam<SceneHooks>::ScopedOverride m_SceneHooksSeam;
+    Seam<SceneServices>::ScopedOverride m_SceneServicesSeam;
 
 public:
     void Begin(bool (*displaySize)(int* width, int* height))
@@ -67,8 +67,8 @@ public:
         m_OwnsJobQueues = GetJobQueue() == nullptr;
         if (m_OwnsJobQueues)
             CreateJobQueues(2);
-        m_SceneHooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-        m_SceneHooksSeam.Install(&m_SceneHooks);
+        m_SceneServices.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
+        m_SceneServicesSeam.Install(&m_SceneServices);
         Canvas::InitializeClass();
         CanvasRenderer::InitializeClass();
         GetMessageHandler().BuildSupportTable();
@@ -78,7 +78,7 @@ public:
         UI::ForgetDefaultUIMaterials();
         CanvasRenderer::CleanupClass();
         Canvas::CleanupClass();
-        m_SceneHooksSeam.Install(nullptr);
+        m_SceneServicesSeam.Install(nullptr);
         if (m_OwnsJobQueues)
         {
             ShutdownJobQueues();
@@ -95,7 +95,7 @@ private:
     bool m_OwnsScreen = false;
     Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     bool m_OwnsJobQueues = false;
-    SceneHooks m_SceneHooks;
+    SceneServices m_SceneServices;
 };
 
 class CanvasMesaTest : public BundleMakerTest

@@ -135,7 +135,7 @@ TEST_F(CanvasQuadsMesaTest, AnOverlayCanvasOfQuadsMatchesTheReferenceImage)
     // hooks as the player calls them: rect transforms, the canvas update,
     // the overlay draw of display 0.
     BindClearedTarget(kCanvasFrameClear);
-    const PlayerHooks& hooks = GetPlayerHooks();
+    const PlayerServices& hooks = GetPlayerServices();
     ASSERT_NE(GetCanvasManager(), nullptr);
     ASSERT_NE(hooks.drawOverlay, nullptr);
     UpdateCanvasRectTransformsSystem();

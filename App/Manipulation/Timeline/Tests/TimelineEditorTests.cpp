@@ -3,7 +3,7 @@
 #include <string>
 
 #include "App/Frames/FrameEditorA.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Manipulation/Timeline/Tests/TimelineTestSupport.h"
 #include "App/Posing/Components/BipedFigureBuilder.h"
@@ -146,13 +146,13 @@ TEST_F(TimelineEditorTest, TheFirstEditorsRefreshCarriesTheEndKnobToItsLastFrame
     first->frameCount = 1;
     first->currentFrame = 1;
     first->rangeEnd = 2;
-    Frames::GetFrameEditorHooks().RefreshTimelinesAfterDelete(*first);
+    Frames::GetFrameNavigationServices().RefreshTimelinesAfterDelete(*first);
     EXPECT_EQ(endKnob->value, 1);
     EXPECT_EQ(first->rangeEnd, 1);
     EXPECT_EQ(first->rangeStart, 1);
 
     Ref<VeltoEngine::GameObject> counter = MakeCounter("GhostCounter");
-    Frames::GetFrameEditorHooks().SetGhostNumber(counter.Get(), 2);
+    Frames::GetFrameNavigationServices().SetGhostNumber(counter.Get(), 2);
     EXPECT_EQ(TextOf(counter), "2");
 }
 

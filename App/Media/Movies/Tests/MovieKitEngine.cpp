@@ -1,4 +1,5 @@
 #include <map>
+#include <set>
 #include <string>
 
 #include "App/Media/Movies/MovieErrors.h"
@@ -36,6 +37,7 @@
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/KeyCode.h"
 #include "ScriptingApi/Core/ImageConversion.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
@@ -70,6 +72,25 @@ float AxisDouble(managed::String* name)
 {
     auto found = s_Axes.find(managed::String::ToUTF8(name).c_str());
     return found != s_Axes.end() ? found->second : 0.0f;
+}
+
+std::set<int32_t> s_KeysReleased;
+std::set<int32_t> s_KeysHeld;
+uint32_t s_MouseButtonsPressed = 0;
+
+bool KeyUpDouble(VeltoEngine::KeyCode key)
+{
+    return s_KeysReleased.count(static_cast<int32_t>(key)) != 0;
+}
+
+bool KeyDouble(VeltoEngine::KeyCode key)
+{
+    return s_KeysHeld.count(static_cast<int32_t>(key)) != 0;
+}
+
+bool MouseButtonDownDouble(int32_t button)
+{
+    return button >= 0 && button < 32 && ((s_MouseButtonsPressed >> button) & 1u) != 0;
 }
 
 bool HasUserAuthorizationDouble(VeltoEngine::UserAuthorization mode)
@@ -157,6 +178,9 @@ void StartMovieKitEngine()
     RegisterAllNativeCalls();
     velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
     managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
+    managed::AddInternalCall("VeltoEngine.Input::GetKeyUpInt(VeltoEngine.KeyCode)", &KeyUpDouble);
+    managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyDouble);
+    managed::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown(System.Int32)", &MouseButtonDownDouble);
     managed::AddInternalCall("VeltoEngine.Application::HasUserAuthorization(VeltoEngine.UserAuthorization)", &HasUserAuthorizationDouble);
     static RecordingGfxDevice s_Device;
     SetGfxDevice(&s_Device);
@@ -173,6 +197,13 @@ void StartMovieKitEngine()
 void SetAxis(const char* name, float value)
 {
     s_Axes[name] = value;
+}
+
+void SetFrameInput(std::initializer_list<int32_t> keysReleased, std::initializer_list<int32_t> keysHeld, uint32_t mouseButtonsPressed)
+{
+    s_KeysReleased = keysReleased;
+    s_KeysHeld = keysHeld;
+    s_MouseButtonsPressed = mouseButtonsPressed;
 }
 
 void SetCameraAuthorized(bool authorized)

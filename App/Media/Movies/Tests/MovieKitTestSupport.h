@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ void StartMovieKitEngine();
 void SetCameraAuthorized(bool authorized);
 // What the input manager's axis of that name reads (0 until set).
 void SetAxis(const char* name, float value);
+// What the input manager reads this frame: the keys released and held (key
+// codes) and the mouse buttons pressed (bit per button); none until set.
+void SetFrameInput(std::initializer_list<int32_t> keysReleased, std::initializer_list<int32_t> keysHeld = {}, uint32_t mouseButtonsPressed = 0);
 // The objects destroyed with a delay of 0 go, as after a frame's update.
 void RunDelayedDestroys();
 // A JPEG or PNG image of one colour, encoded by the engine's image conversion.

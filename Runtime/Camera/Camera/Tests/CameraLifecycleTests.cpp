@@ -16,14 +16,14 @@ std::vector<InstanceID>& CulledCameras()
 
 TEST_F(CameraTest, ThePlayersCameraStepsDriveTheManager)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     Seam<IPlayerCameraServices>::ScopedOverride playerCameraServicesSeam;
     Camera& onscreen = MakeCamera("On");
     Camera& offscreen = MakeCamera("Off");
     RenderTexture& target = MakeTarget(8, 8);
     offscreen.SetTargetTexture(&target);
     alignas(16) static unsigned char results[8];
-    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
+    CameraRenderServices& hooks = *cameraRenderServicesSeam;
     hooks.createCullResults = [] { return reinterpret_cast<CullResults*>(results); };
     hooks.destroyCullResults = nullptr;
     hooks.cull = [](Camera& camera, CullResults&, uint32_t) { CulledCameras().push_back(camera.GetInstanceID()); };

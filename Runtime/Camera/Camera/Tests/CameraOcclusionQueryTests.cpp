@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/OcclusionInterface.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Jobs/JobQueue.h"
 

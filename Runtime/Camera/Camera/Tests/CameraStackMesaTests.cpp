@@ -6,7 +6,7 @@
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -45,7 +45,7 @@ void StackTestLoop(Camera& camera, CameraRenderLoop&, int32_t, CullResults&, Sha
 
 class CameraStackMesaTest : public GLESDeviceSuite<CameraStackMesaTest>
 {
-    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride m_CameraRenderServicesSeam;
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
 
 protected:
@@ -59,7 +59,7 @@ protected:
         InstallRenderManagerHooks();
         CreateRenderManager();
         CreateRenderBufferManager();
-        m_CameraRenderHooksSeam->runRenderLoop = &StackTestLoop;
+        m_CameraRenderServicesSeam->runRenderLoop = &StackTestLoop;
         s_SeenTypes.clear();
         device->BeginFrame();
         target = CreateObjectFromCode<RenderTexture>();

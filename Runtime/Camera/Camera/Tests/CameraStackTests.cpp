@@ -471,7 +471,7 @@ std::vector<StackWalkRecord> s_StackWalk;
 
 TEST_F(CameraStackTest, TheWalkPublishesEachStacksStateWhileItsCamerasRender)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     SetQualityAntiAliasing(4);
     RenderTexture& target = MakeTarget(64, 32);
     Camera& a = PlainCamera("A");
@@ -484,7 +484,7 @@ TEST_F(CameraStackTest, TheWalkPublishesEachStacksStateWhileItsCamerasRender)
     c.SetAllowHDR(true);
     SetTierHDR(true);
     s_StackWalk.clear();
-    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
+    CameraRenderServices& hooks = *cameraRenderServicesSeam;
     hooks.cull = [](Camera&, CullResults&, uint32_t) {};
     hooks.render = [](Camera& camera, CullResults&, uint32_t, PerformRenderFunction*, void (*)())
     {
@@ -553,7 +553,7 @@ int s_WalkLightBufferRequests = 0;
 
 TEST_F(CameraStackTest, TheWalkGivesAStacksTemporariesBackWhenTheStackEnds)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     Camera& a = PlainCamera("A");
     Camera& b = PlainCamera("B");
     RenderTexture& target = MakeTarget(64, 32);
@@ -561,7 +561,7 @@ TEST_F(CameraStackTest, TheWalkGivesAStacksTemporariesBackWhenTheStackEnds)
     b.SetTargetTexture(&target);
     s_WalkLightBuffer = nullptr;
     s_WalkLightBufferRequests = 0;
-    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
+    CameraRenderServices& hooks = *cameraRenderServicesSeam;
     hooks.cull = [](Camera&, CullResults&, uint32_t) {};
     hooks.render = [](Camera&, CullResults&, uint32_t, PerformRenderFunction*, void (*)())
     {

@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -68,7 +68,7 @@ inline void EnsureGraphicsSettingsClassForTests()
 // the test ends.
 class CameraTest : public TextureTest
 {
-    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride m_CameraRenderServicesSeam;
     Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
     Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;

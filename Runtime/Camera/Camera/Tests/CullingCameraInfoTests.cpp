@@ -89,12 +89,12 @@ TEST_F(CameraTest, ARendererAloneReachesTheCurrentCamerasTypeCallbacks)
 
 TEST_F(CameraTest, TheRenderManagerCullsIntoFreshCullResults)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     Camera& camera = MakeCamera();
     (void)camera;
     static CullResults* s_Culled = nullptr;
     s_Culled = nullptr;
-    cameraRenderHooksSeam->cull = [](Camera&, CullResults& results, uint32_t)
+    cameraRenderServicesSeam->cull = [](Camera&, CullResults& results, uint32_t)
     {
         s_Culled = &results;
         EXPECT_EQ(results.isCulled, 0);

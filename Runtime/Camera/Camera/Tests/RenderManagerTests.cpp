@@ -32,9 +32,9 @@ std::string NameOf(const Camera* camera)
     return camera != nullptr ? camera->GetGameObject().GetName() : "";
 }
 
-void InstallRecordingHooks(const Seam<CameraRenderHooks>::ScopedOverride& guard)
+void InstallRecordingHooks(const Seam<CameraRenderServices>::ScopedOverride& guard)
 {
-    CameraRenderHooks& hooks = *guard;
+    CameraRenderServices& hooks = *guard;
     hooks.createCullResults = [] { return reinterpret_cast<CullResults*>(RenderManagerRecord::results); };
     hooks.destroyCullResults = nullptr;
     hooks.cull = [](Camera& camera, CullResults&, uint32_t options)
@@ -65,7 +65,7 @@ private:
 
 class RenderManagerTest : public CameraTest
 {
-    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride m_CameraRenderServicesSeam;
 
 protected:
     void SetUp() override
@@ -73,7 +73,7 @@ protected:
         CameraTest::SetUp();
         RenderManagerRecord::calls.clear();
         RenderManagerRecord::disableInCull.clear();
-        InstallRecordingHooks(m_CameraRenderHooksSeam);
+        InstallRecordingHooks(m_CameraRenderServicesSeam);
     }
 
     // An enabled camera at the depth, added to the manager now.
@@ -179,11 +179,11 @@ TEST_F(RenderManagerTest, DisablingACameraInsideItsCullLeavesTheListsAfterTheWal
 
 TEST_F(RenderManagerTest, PendingRemovalsApplyBeforeAdditions)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     Camera& a = CameraAtDepth("A", 0.0f);
     RenderManagerRecord::disableInCull = "none";
     RenderManager& manager = GetRenderManager();
-    cameraRenderHooksSeam->cull = [](Camera& camera, CullResults&, uint32_t)
+    cameraRenderServicesSeam->cull = [](Camera& camera, CullResults&, uint32_t)
     {
         // Removed then added again within the walk: it stays listed.
         GetRenderManager().RemoveCamera(&camera);
@@ -293,14 +293,14 @@ public:
 
 TEST_F(RenderManagerTest, OnScreenStereoCamerasDrawThroughTheStereoRender)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     CameraAtDepth("Eyes", 0.0f);
     Camera& textured = CameraAtDepth("Textured", 0.0f);
     RenderTexture& target = MakeTarget(8, 8);
     textured.SetTargetTexture(&target);
     RenderManagerTestVRDevice device;
     Seam<IVRDevice>::ScopedOverride vrDeviceSeam(&device);
-    cameraRenderHooksSeam->renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
+    cameraRenderServicesSeam->renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
     {
         EXPECT_EQ(&eyes, &DefaultPerformEyeRenderFunction::Instance());
         RenderManagerRecord::calls.push_back({"stereo", NameOf(&camera), 0, NameOf(GetRenderManager().GetCurrentCamera())});

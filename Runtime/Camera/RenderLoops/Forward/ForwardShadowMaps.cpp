@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
@@ -158,7 +158,7 @@ void CameraStepDrawSky(Camera& camera)
 
 void InstallForwardRenderLoopHooks()
 {
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    CameraRenderServices& hooks = GetCameraRenderServices();
     hooks.prepareRenderLoop = &ForwardPrepareRenderLoop;
     hooks.releaseRenderLoop = &ReleaseRenderLoopContext;
     hooks.runRenderLoop = &ForwardRunRenderLoop;

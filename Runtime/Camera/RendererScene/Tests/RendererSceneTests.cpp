@@ -379,7 +379,7 @@ SceneHandle TestActiveScene()
 
 TEST(RendererSceneLoadedScene, TheSceneChangedWalkWritesRenderersInTheSceneDepthFirst)
 {
-    Seam<SceneHooks>::ScopedOverride sceneHooksSeam;
+    Seam<SceneServices>::ScopedOverride sceneServicesSeam;
     EnsureObjectModelForTests();
     RendererScene& scene = GetRendererScene();
     ASSERT_EQ(scene.GetNodeCount(), 0u);
@@ -397,9 +397,9 @@ TEST(RendererSceneLoadedScene, TheSceneChangedWalkWritesRenderersInTheSceneDepth
     GameObject& grandchild = MakeTestChild(first, "grandchild");
     GameObject& second = MakeTestChild(root, "second");
     RenderersOfGameObjects() = {{&first, &inHierarchy}, {&grandchild, &notInScene}, {&second, &laterChild}};
-    SceneHooks hooks;
+    SceneServices hooks;
     hooks.getActiveSceneHandle = &TestActiveScene;
-    sceneHooksSeam.Install(&hooks);
+    sceneServicesSeam.Install(&hooks);
 
     WriteLoadedSceneOfHierarchy(root, &FindTestRenderer);
     EXPECT_EQ(VisitedGameObjects(), (std::vector<std::string>{"root", "first", "grandchild", "second"}));
@@ -407,7 +407,7 @@ TEST(RendererSceneLoadedScene, TheSceneChangedWalkWritesRenderersInTheSceneDepth
     EXPECT_EQ(scene.GetNodes()[laterChild.handle].loadedScene, 42);
     EXPECT_EQ(scene.GetNodes()[elsewhere.handle].loadedScene, kSceneNodeNoLoadedScene);
 
-    sceneHooksSeam.Install(nullptr);
+    sceneServicesSeam.Install(nullptr);
     RenderersOfGameObjects().clear();
     DestroyObjectChecked(&root);
     laterChild.Disable();

@@ -106,7 +106,7 @@ GpuProgram* CreateGlslGpuProgram(int32_t, const uint8_t* code, uint32_t codeSize
 void InstallGlslGpuPrograms()
 {
     SetGpuProgramFactory(kGpuProgramBackendGLES, &CreateGlslGpuProgram);
-    GLProgramHooks& hooks = GetGLProgramHooks();
+    GLProgramServices& hooks = GetGLProgramServices();
     hooks.isGLSLProgram = &IsGlslProgramHook;
     hooks.applyProgram = &ApplyGlslProgramHook;
     hooks.hasStage = &GlslProgramHasStageHook;

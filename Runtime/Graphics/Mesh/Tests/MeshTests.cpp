@@ -176,13 +176,13 @@ void CountUpload(Mesh& mesh)
     ++s_Uploads;
     mesh.ClearDirtyFlags(Mesh::kDirtyVertexData | Mesh::kDirtyIndexData);
 }
-const MeshGpuHooks kCountingGpuHooks = {&CountUpload, nullptr, nullptr};
+const MeshGpuServices kCountingGpuHooks = {&CountUpload, nullptr, nullptr};
 } // namespace
 
 TEST_F(MeshTest, LoadingANonReadableMeshDropsItsCpuDataUnlessItIsSkinned)
 {
     s_Uploads = 0;
-    Seam<MeshGpuHooks>::ScopedOverride meshGpuHooksSeam(kCountingGpuHooks);
+    Seam<MeshGpuServices>::ScopedOverride meshGpuServicesSeam(kCountingGpuHooks);
     const uint32_t indices[3] = {0, 1, 2};
 
     Mesh& plain = NewMesh();
@@ -252,7 +252,7 @@ void ReleaseCollision(Mesh&, void*, void*)
 {
     ++s_Released;
 }
-const MeshCollisionHooks kCountingCollisionHooks = {&BuildCollision, nullptr, &ReleaseCollision};
+const MeshCollisionServices kCountingCollisionHooks = {&BuildCollision, nullptr, &ReleaseCollision};
 } // namespace
 
 TEST_F(MeshTest, CollisionMeshesAreBuiltOnRequestMarkedStaleAndReleased)
@@ -261,7 +261,7 @@ TEST_F(MeshTest, CollisionMeshesAreBuiltOnRequestMarkedStaleAndReleased)
     Mesh& bare = NewMesh();
     EXPECT_EQ(nullptr, bare.GetCollisionTriangleMesh()); // no physics module: none
 
-    Seam<MeshCollisionHooks>::ScopedOverride meshCollisionHooksSeam(kCountingCollisionHooks);
+    Seam<MeshCollisionServices>::ScopedOverride meshCollisionServicesSeam(kCountingCollisionHooks);
     Mesh& mesh = NewMesh();
     mesh.SetMeshUsageFlags(Mesh::kUsageBuildTriangleCollision);
     mesh.AwakeFromLoadThreaded();

@@ -177,8 +177,8 @@ TEST_F(MeshTransferTest, BakedCollisionBytesGoToThePhysicsModuleAndAreNeverWritt
     bytes.erase(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 8));
     bytes.insert(bytes.begin() + static_cast<long>(at), arrays.Bytes().begin(), arrays.Bytes().end());
 
-    const MeshCollisionHooks hooks = {nullptr, &RecordStoredCollisionBytes, &ReleaseStoredCollision};
-    Seam<MeshCollisionHooks>::ScopedOverride meshCollisionHooksSeam(hooks);
+    const MeshCollisionServices hooks = {nullptr, &RecordStoredCollisionBytes, &ReleaseStoredCollision};
+    Seam<MeshCollisionServices>::ScopedOverride meshCollisionServicesSeam(hooks);
     g_MeshTransferCollisionCalls.clear();
     Mesh& read = NewMesh("");
     EXPECT_EQ(ReadMeshBytes(bytes, read), bytes.size());

@@ -253,11 +253,11 @@ Scene* const kRendererSceneB = reinterpret_cast<Scene*>(0x2000);
 
 TEST_F(RendererClassHooksTest, ReparentingUnderAnotherSceneRewritesTheLoadedScene)
 {
-    Seam<SceneHooks>::ScopedOverride sceneHooksSeam;
-    SceneHooks hooks;
+    Seam<SceneServices>::ScopedOverride sceneServicesSeam;
+    SceneServices hooks;
     hooks.getSceneHandle = [](const Scene& scene) { return static_cast<SceneHandle>(reinterpret_cast<uintptr_t>(&scene)); };
     hooks.getActiveSceneHandle = [] { return kDefaultCameraSceneHandle; };
-    sceneHooksSeam.Install(&hooks);
+    sceneServicesSeam.Install(&hooks);
     GameObject& rootA = MakeGameObject("A");
     GameObject& rootB = MakeGameObject("B");
     rootA.GetTransform().SetSceneOfRoot(kRendererSceneA);
@@ -278,7 +278,7 @@ TEST_F(RendererClassHooksTest, ReparentingUnderAnotherSceneRewritesTheLoadedScen
     moved.GetGameObject().GetTransform().SetSceneOfRoot(nullptr);
     rootA.GetTransform().SetSceneOfRoot(nullptr);
     rootB.GetTransform().SetSceneOfRoot(nullptr);
-    sceneHooksSeam.Install(nullptr);
+    sceneServicesSeam.Install(nullptr);
 }
 
 TEST_F(RendererClassHooksTest, LoadedAnchorIsUsedOnceWhileInTheScene)

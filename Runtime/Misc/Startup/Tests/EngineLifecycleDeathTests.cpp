@@ -32,7 +32,7 @@
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
-#include "Runtime/SceneManager/SceneLoadHooks.h"
+#include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/InitCleanup.h"
@@ -127,9 +127,9 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             EXPECT_EQ(GetClassScriptingKind(FindTypeByName("TagManager")), kDefaultClassScriptingKind);
             // The player's loop systems are installed last.
             EXPECT_NE(GetPlayerLoopFunction(kPlayerLoopUpdateScriptRunBehaviourUpdate), nullptr);
-            EXPECT_NE(GetPlayerHooks().frameStarted[3], nullptr);
+            EXPECT_NE(GetPlayerServices().frameStarted[3], nullptr);
             // The first scene's load runs the initialise-on-load methods.
-            EXPECT_EQ(GetSceneLoadHooks().afterFirstSceneLoaded, &ExecuteRuntimeInitializeOnLoadAfterSceneLoad);
+            EXPECT_EQ(GetSceneLoadServices().afterFirstSceneLoaded, &ExecuteRuntimeInitializeOnLoadAfterSceneLoad);
             EXPECT_TRUE(GetGlobalCallbacks().sceneObjectsAboutToAwaken.IsRegistered(&RuntimeInitializeOnLoadSceneLoading));
 
             Journal().clear();
@@ -141,7 +141,7 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             EXPECT_EQ(IndexOf("shader.ForgetCachedShaders"), -1);
             EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
             EXPECT_FALSE(HasClassScriptingKindTable());
-            EXPECT_EQ(GetSceneLoadHooks().afterFirstSceneLoaded, nullptr);
+            EXPECT_EQ(GetSceneLoadServices().afterFirstSceneLoaded, nullptr);
             EXPECT_FALSE(GetGlobalCallbacks().sceneObjectsAboutToAwaken.IsRegistered(&RuntimeInitializeOnLoadSceneLoading));
             EXPECT_FALSE(IsBatchDeleteThreadRunning());
             EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(), 0);
@@ -329,7 +329,7 @@ TEST_P(DebuggerWaitDeathTest, EachWaitIsOfferedAtMostOnce)
     EXPECT_SCENARIO_PASSES(
         []
         {
-            Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
+            Seam<PlayerShellServices>::ScopedOverride playerShellServicesSeam;
             const DebuggerWaitCase& wait = GetParam();
             GetBootConfigData().Clear();
             if (wait.nativeOption != nullptr)
@@ -341,7 +341,7 @@ TEST_P(DebuggerWaitDeathTest, EachWaitIsOfferedAtMostOnce)
             else
                 unsetenv("VELTO_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
             static std::vector<std::string> dialogs;
-            playerShellFunctionsSeam->showDebuggerWaitDialog = [](const char* message) { dialogs.push_back(message); };
+            playerShellServicesSeam->showDebuggerWaitDialog = [](const char* message) { dialogs.push_back(message); };
 
             for (int i = 0; i < 2; ++i)
             {

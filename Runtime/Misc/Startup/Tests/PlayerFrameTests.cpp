@@ -2,7 +2,7 @@
 
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/FrameState.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerFrame.h"
@@ -38,13 +38,13 @@ protected:
 
 TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWaitPoint)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
-    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
-    playerHooksSeam->renderDisplay = [](int display) { Note("hook.renderDisplay", display); };
-    playerHooksSeam->drawOverlay = [](int display) { Note("hook.drawOverlay", display); };
+    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
+    Seam<PlayerShellServices>::ScopedOverride playerShellServicesSeam;
+    playerServicesSeam->renderDisplay = [](int display) { Note("hook.renderDisplay", display); };
+    playerServicesSeam->drawOverlay = [](int display) { Note("hook.drawOverlay", display); };
     const ScopedComposedModuleForTests drawingModule("VeltoTestDrawing", &RegisterDisplayDrawing);
     // Two displays; the engine renders only the main one.
-    playerShellFunctionsSeam->displayCount = [] { return 2; };
+    playerShellServicesSeam->displayCount = [] { return 2; };
     services.device.sRGBWrite = true;
 
     PlayerRenderFrame(false);
@@ -72,7 +72,7 @@ TEST_F(PlayerFrameTest, RendersEachEngineDisplayBetweenOffscreenCamerasAndTheWai
 
 TEST_F(PlayerFrameTest, OverlayKeepsTheSRGBModeAndRunsOncePerEyeInStereo)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
     RecordingPlayerServices::Screen()->stereoscopic = true;
     services.camera.scriptablePipeline = true;
     services.device.insideFrame = true;
@@ -120,8 +120,8 @@ TEST_F(PlayerFrameTest, LostDeviceSkipsTheFrameUnlessItRestores)
 
 TEST_F(PlayerFrameTest, PresentDecisionFollowsTheDeviceAnswer)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
-    playerHooksSeam->present = [](int phase) { Note("hook.present", phase); };
+    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
+    playerServicesSeam->present = [](int phase) { Note("hook.present", phase); };
     const std::vector<std::string> presented = {"hook.present 1", "device.PresentFrame", "hook.present 0"};
 
     // Answer 0: only the first frame is presented by the player.
@@ -157,9 +157,9 @@ TEST_F(PlayerFrameTest, PresentBeforeUpdatePresentsALeftOverFrameWithAnswerZero)
 
 TEST_F(PlayerFrameTest, TargetFrameRateReachesTheShell)
 {
-    Seam<PlayerShellFunctions>::ScopedOverride playerShellFunctionsSeam;
+    Seam<PlayerShellServices>::ScopedOverride playerShellServicesSeam;
     static int told = 0;
-    playerShellFunctionsSeam->framerateChanged = [](int frameRate) { told = frameRate; };
+    playerShellServicesSeam->framerateChanged = [](int frameRate) { told = frameRate; };
     SetPlayerTargetFrameRate(30);
     EXPECT_EQ(GetTargetFrameRate(), 30);
     EXPECT_EQ(told, 30);

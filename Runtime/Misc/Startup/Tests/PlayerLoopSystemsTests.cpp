@@ -11,7 +11,7 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
@@ -91,7 +91,7 @@ class PlayerLoopSystemsTest : public testing::Test
     Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
     Seam<PlayerScreenManagerServices>::ScopedOverride m_PlayerScreenManagerServicesSeam;
     Seam<IPlayerImageServices>::ScopedOverride m_IPlayerImageServicesSeam;
-    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
 
 protected:
     void SetUp() override
@@ -112,7 +112,7 @@ protected:
         m_IPlayerGfxDeviceSeam.Install(nullptr);
         m_IPlayerImageServicesSeam.Install(nullptr);
         m_IPlayerCameraServicesSeam.Install(nullptr);
-        m_PlayerHooksSeam.Install(PlayerHooks());
+        m_PlayerServicesSeam.Install(PlayerServices());
         SetIsBatchMode(false);
         SetFrameRenderingEnabled(true);
         for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
@@ -248,8 +248,8 @@ TEST_F(PlayerLoopSystemsTest, TheFrameIsRenderedAndPresentedOutsideBatchModeOnly
 
 TEST_F(PlayerLoopSystemsTest, HooksRunInOrderWhereTheirSystemsCallThem)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
-    PlayerHooks& hooks = *playerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
+    PlayerServices& hooks = *playerServicesSeam;
     hooks.frameStarted[0] = [] { s_SystemCalls.push_back("frame started 1"); };
     hooks.frameStarted[3] = [] { s_SystemCalls.push_back("frame started 4"); };
     hooks.frameComplete = [] { s_SystemCalls.push_back("frame complete"); };

@@ -98,10 +98,10 @@ TEST_F(PlayerPauseTest, WithoutBuildSettingsPauseAndFocusOnlyTouchTheScreen)
 
 TEST_F(PlayerPauseTest, FocusChangesOnceUnlessForced)
 {
-    Seam<PlayerHooks>::ScopedOverride playerHooksSeam;
+    Seam<PlayerServices>::ScopedOverride playerServicesSeam;
     static int touchResets = 0;
     touchResets = 0;
-    playerHooksSeam->resetTouches = [] { ++touchResets; };
+    playerServicesSeam->resetTouches = [] { ++touchResets; };
     SetPlayerFocus(true, true);
     EXPECT_TRUE(GetPlayerFocus());
     SetPlayerFocus(false, false);

@@ -7,7 +7,7 @@
 
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerPauseServices.h"
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
@@ -197,8 +197,8 @@ struct RecordingPlayerServices
     Seam<IPlayerPlayables>::ScopedOverride m_IPlayerPlayablesSeam;
     Seam<IPlayerShaderServices>::ScopedOverride m_IPlayerShaderServicesSeam;
     Seam<IPlayerTextureServices>::ScopedOverride m_IPlayerTextureServicesSeam;
-    Seam<PlayerHooks>::ScopedOverride m_PlayerHooksSeam;
-    Seam<PlayerShellFunctions>::ScopedOverride m_PlayerShellFunctionsSeam;
+    Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
+    Seam<PlayerShellServices>::ScopedOverride m_PlayerShellServicesSeam;
     RecordingGfxDevice device;
     RecordingImageServices image;
     RecordingShaderServices shader;
@@ -248,8 +248,8 @@ struct RecordingPlayerServices
         m_IPlayerTextureServicesSeam.Install(nullptr);
         m_IPlayerAudioSeam.Install(nullptr);
         m_IPlayerPlayablesSeam.Install(nullptr);
-        m_PlayerHooksSeam.Install(PlayerHooks());
-        m_PlayerShellFunctionsSeam.Install(PlayerShellFunctions());
+        m_PlayerServicesSeam.Install(PlayerServices());
+        m_PlayerShellServicesSeam.Install(PlayerShellServices());
     }
     RecordingPlayerServices(const RecordingPlayerServices&) = delete;
     RecordingPlayerServices& operator=(const RecordingPlayerServices&) = delete;

@@ -297,7 +297,7 @@ TEST_F(GrabPassTest, ReleasingReturnsEveryGrabTextureToThePoolOnce)
 
 TEST_F(GrabPassTest, PassApplicationReachesTheImmediateRoadOnceInstalled)
 {
-    Seam<GrabPassHooks>::ScopedOverride grabPassHooksSeam;
+    Seam<GrabPassServices>::ScopedOverride grabPassServicesSeam;
     InstallGrabPasses();
     GrabPassPtr named = MakeRuntimeGrabPass("_Behind");
     m_Device.ClearLog();

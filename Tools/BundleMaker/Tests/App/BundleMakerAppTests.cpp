@@ -14,11 +14,13 @@
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/Tests/BundleMakerCommandLineTestSupport.h"
 
 // The app's Data folder, BundleMaker's default: made by the program's entry
 // with the app's assemblies (the list the program and the player install),
-// deterministic, the menu as scene 0 and the mode-5 scene after it; the menu
+// deterministic, the menu as scene 0, the mode-5 scene after it and the
+// mode-2 tour scene the first editor's demo reaches last; the menu
 // runs in the built player, and a tap on its mode-5 button leaves it for the
 // frame editor. The managed runtime the making starts stays for the process:
 // an executable of its own.
@@ -57,8 +59,8 @@ const GameObjectDescription* FindRoot(const SceneDescription& scene, const char*
 }
 
 // The default is the form the player mounts first; --archive none leaves
-// every file loose: the menu's and the frame editor's levels and shared
-// assets, and the resources the editor loads.
+// every file loose: the menu's, the frame editor's and the mode-2 tour
+// scene's levels and shared assets, and the resources the editor loads.
 TEST_F(BundleMakerAppTest, DefaultFolderHoldsThePlayerDataArchiveAndNoneHoldsEveryFileLoose)
 {
     ASSERT_EQ(Run({"--out", DataFolder()}), 0) << m_Errors;
@@ -68,8 +70,9 @@ TEST_F(BundleMakerAppTest, DefaultFolderHoldsThePlayerDataArchiveAndNoneHoldsEve
     const std::string loose = Path("Loose");
     ASSERT_EQ(Run({"--out", loose, "--archive", "none"}), 0) << m_Errors;
     EXPECT_EQ(FolderEntries(loose),
-              (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
-                                        "resources.assets", "sharedassets0.assets", "sharedassets1.assets", "velto default resources"}));
+              (std::vector<std::string>{"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "level2",
+                                        "level3", "resources.assets", "sharedassets0.assets", "sharedassets1.assets",
+                                        "sharedassets2.assets", "sharedassets3.assets", "velto default resources"}));
     for (const std::string& folder : {DataFolder(), loose})
         for (const std::string& name : FolderEntries(folder))
             EXPECT_GT(SizeOf(folder + "/" + name), 0) << folder << "/" << name;
@@ -109,17 +112,24 @@ TEST_F(BundleMakerAppTest, DefaultDescriptionIsByteIdenticalEachTime)
     }
 }
 
-// Scene 0 is the menu, scene 1 the mode-5 scene; the menu has a button for
-// each mode whose scene is made and none for the others.
-TEST_F(BundleMakerAppTest, TheBuildListsTheMenuThenTheFrameEditorAndTheMenuButtonsOnlyMadeModes)
+// Scene 0 is the menu, scene 1 the mode-5 scene, scenes 2 and 3 the mode-2
+// and mode-1 tour scenes; the menu has a button for mode 5 only (the tour
+// scenes are reached through the first editor's demos).
+TEST_F(BundleMakerAppTest, TheBuildListsTheMenuTheFrameEditorAndTheTourScenesAndTheMenuButtonsModeFive)
 {
     Make(MakeDefaultDataFolderDescription());
     ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
     BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->GetSceneCount(), 2);
+    ASSERT_EQ(settings->GetSceneCount(), 4);
     EXPECT_STREQ(settings->GetScenePathAt(0).c_str(), Names::kMainMenuScenePath);
     EXPECT_STREQ(settings->GetScenePathAt(1).c_str(), FrameEditorScenePath());
+    EXPECT_STREQ(settings->GetScenePathAt(2).c_str(), SecondEditorTourScenePath());
+    EXPECT_STREQ(settings->GetScenePathAt(3).c_str(), ModeOneTourScenePath());
+    EXPECT_EQ(std::string(ModeOneTourScenePath()).find(std::string("/") + Names::kModeSceneNames[1] + ".velto"),
+              std::string("Assets/Scenes").size());
+    EXPECT_EQ(std::string(SecondEditorTourScenePath()).find(std::string("/") + Names::kModeSceneNames[2] + ".velto"),
+              std::string("Assets/Scenes").size());
     EXPECT_EQ(std::string(FrameEditorScenePath()).find(std::string("/") + Names::kModeSceneNames[5] + ".velto"),
               std::string("Assets/Scenes").size());
 

@@ -97,33 +97,49 @@ std::string FrameEditorSteps()
            TapFrameEditorButton(FrameEditorButtonIndex("GoToPreviousFrame"), 3.5f);
 }
 
+// The mode-1 tour scene is the mode-2 one with sequence 1 (and its second
+// pointer) in place of sequence 2: it is checked for the same names.
+std::vector<SceneUnderCheck> WithModeOneTour(std::vector<SceneUnderCheck> scenes)
+{
+    for (const SceneUnderCheck& scene : scenes)
+        if (std::string(scene.title) == "PoseModeTwo")
+        {
+            SceneUnderCheck one = scene;
+            one.title = "PoseModeOne";
+            one.describe = &MakeModeOneTourDataFolderDescription;
+            one.objectNames.push_back(kTourSecondPointerName);
+            one.appMode = 1;
+            scenes.push_back(one);
+            break;
+        }
+    return scenes;
+}
+
 const std::vector<SceneUnderCheck>& ScenesUnderCheck()
 {
-    static const std::vector<SceneUnderCheck> scenes = {
+    static const std::vector<SceneUnderCheck> scenes = WithModeOneTour({
         {"FrameEditor",
          &MakeFrameEditorDataFolderDescription,
-         {Names::kModeSwitchRecordObjectName, Names::kDimBackgroundName,   Names::kSequenceHostName,      Names::kLeavingOverlayName,
-          Names::kMessageLabelName,           Names::kLoadingOverlayName,  Names::kSavingOverlayName,     Names::kButtonParentName,
-          Names::kSelectionHudObjectName,     Names::kOrientationHolderName, Names::kHandleRootName,      Names::kFigureName,
-          Names::kFrameLabelName,             Names::kBackdropName,        Names::kBlockerName,           Names::kFreePartName,
-          Names::kGhostFigureNames[0],        Names::kGhostFigureNames[1], Names::kGhostFigureNames[2],   Names::kGhostFigureNames[3],
-          Names::kGhostLabelName,             Names::kSketchOverlayName,   Names::kFrameTimelineName,     Names::kFrameTimelineBName,
-          Names::kPopupNames[0],              Names::kPopupNames[1],       Names::kPopupNames[2],         Names::kPopupNames[3],
-          Names::kPoseStripName,              Names::kLibraryPanelName,    Names::kDeletePanelLabelName,  Names::kGuideSwitchName,
-          Names::kKeyToggleObjectName,        Names::kHandleButtonTName,   Names::kHandleButtonRName,     Names::kFeedbackGraphicTName,
-          Names::kFeedbackGraphicRName,       Names::kAlternateGraphicTName, Names::kAlternateGraphicRName, Names::kProjectPanelObjectName,
-          Names::kMaxReachedPopupName,        Names::kSettingsObjectName,  Names::kEscapePanelName,       Names::kDragFeedbackObjectName,
-          Names::kPivotReferenceName,         Names::kTurnHandleName,      Names::kMoveHandleName,        Names::kRigJointAName,
-          Names::kRigJointBName,              Names::kRigJointCName,       Names::kRigJointDName,         Names::kRigJointLastName,
-          Names::kLeftFootGoalName,           Names::kRightFootGoalName,   Names::kLeftHandGoalName,      Names::kRightHandGoalName,
-          Names::kSpineGoalName,              Names::kBodyGoalName,        Names::kResetGoalsName,
+         {Names::kModeSwitchRecordObjectName, Names::kDimBackgroundName, Names::kSequenceHostName, Names::kLeavingOverlayName,
+          Names::kMessageLabelName, Names::kLoadingOverlayName, Names::kSavingOverlayName, Names::kButtonParentName,
+          Names::kSelectionHudObjectName, Names::kOrientationHolderName, Names::kHandleRootName, Names::kFigureName, Names::kFrameLabelName,
+          Names::kBackdropName, Names::kBlockerName, Names::kFreePartName, Names::kGhostFigureNames[0], Names::kGhostFigureNames[1],
+          Names::kGhostFigureNames[2], Names::kGhostFigureNames[3], Names::kGhostLabelName, Names::kSketchOverlayName,
+          Names::kFrameTimelineName, Names::kFrameTimelineBName, Names::kPopupNames[0], Names::kPopupNames[1], Names::kPopupNames[2],
+          Names::kPopupNames[3], Names::kPoseStripName, Names::kLibraryPanelName, Names::kDeletePanelLabelName, Names::kGuideSwitchName,
+          Names::kKeyToggleObjectName, Names::kHandleButtonTName, Names::kHandleButtonRName, Names::kFeedbackGraphicTName,
+          Names::kFeedbackGraphicRName, Names::kAlternateGraphicTName, Names::kAlternateGraphicRName, Names::kProjectPanelObjectName,
+          Names::kMaxReachedPopupName, Names::kSettingsObjectName, Names::kEscapePanelName, Names::kDragFeedbackObjectName,
+          Names::kPivotReferenceName, Names::kTurnHandleName, Names::kMoveHandleName, Names::kRigJointAName, Names::kRigJointBName,
+          Names::kRigJointCName, Names::kRigJointDName, Names::kRigJointLastName, Names::kLeftFootGoalName, Names::kRightFootGoalName,
+          Names::kLeftHandGoalName, Names::kRightHandGoalName, Names::kSpineGoalName, Names::kBodyGoalName, Names::kResetGoalsName,
           // The objects the data maker hands the scripts through their
           // fields, and the buttons' listeners' target.
-          Names::kFrameEditorObjectName,      Names::kEditorCanvasName,    Names::kRecordIndicatorName,   Names::kIkGoalsObjectName,
-          Names::kRigPointsObjectName,        Names::kSelectionFrameName,  Names::kSelectionIndicatorTName, Names::kSelectionIndicatorRName,
-          Names::kRangeBarObjectName,         Names::kPreviousFrameButtonName, Names::kNextFrameButtonName, Names::kPlayFrameButtonName,
-          Names::kExportButtonName,           Names::kRecordButtonName,    Names::kUndoButtonName,        Names::kInsertFrameButtonName,
-          Names::kDeleteFrameButtonName,      Names::kResetPoseButtonName, Names::kEditorMenuButtonName,   Names::kProjectsButtonName,
+          Names::kFrameEditorObjectName, Names::kEditorCanvasName, Names::kRecordIndicatorName, Names::kIkGoalsObjectName,
+          Names::kRigPointsObjectName, Names::kSelectionFrameName, Names::kSelectionIndicatorTName, Names::kSelectionIndicatorRName,
+          Names::kRangeBarObjectName, Names::kPreviousFrameButtonName, Names::kNextFrameButtonName, Names::kPlayFrameButtonName,
+          Names::kExportButtonName, Names::kRecordButtonName, Names::kUndoButtonName, Names::kInsertFrameButtonName,
+          Names::kDeleteFrameButtonName, Names::kResetPoseButtonName, Names::kEditorMenuButtonName, Names::kProjectsButtonName,
           std::string(Names::kRigPointNamePrefix) + "1", std::string(Names::kRigPointNamePrefix) + "5",
           std::string("LeftUpperLeg") + Names::kPartHandleSuffix},
          {Names::kFrameEditorTag, Names::kMainCameraTag, Names::kFigureRigTag, Names::kRootHandleTag, Names::kPosedFigureTag,
@@ -184,12 +200,13 @@ const std::vector<SceneUnderCheck>& ScenesUnderCheck()
          nullptr},
         {"MainMenu",
          &MakeMainMenuDataFolderDescription,
-         {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName, Names::kMenuCanvasName, Names::kMovieScreenName, Names::kModeButtonNames[5]},
+         {Names::kLoadingIndicatorAName, Names::kLoadingIndicatorBName, Names::kMenuCanvasName, Names::kMovieScreenName,
+          Names::kModeButtonNames[5]},
          {Names::kMainCameraTag},
          {},
          0,
          nullptr},
-    };
+    });
     return scenes;
 }
 

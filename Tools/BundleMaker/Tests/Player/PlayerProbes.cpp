@@ -14,7 +14,7 @@
 #include "App/Assemblies/AppAssemblies.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorAGhost.h"
-#include "App/Frames/FrameEditorHooks.h"
+#include "App/Frames/FrameNavigationServices.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/ScreenshotSequence.h"
 #include "App/Media/Recording/CameraRecording.h"
@@ -38,6 +38,7 @@
 #include "ScriptingApi/Core/Graphics.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -445,7 +446,7 @@ namespace
 {
 // The editor's pose work: frame n turns the figure by 60 n degrees about the
 // vertical and moves it sideways; nothing else of the pose work is needed.
-class ExportPoseHooks final : public Frames::FrameEditorHooks
+class ExportPoseHooks final : public Frames::FrameNavigationServices
 {
 public:
     void CaptureFrame(Frames::FrameEditorA&, int32_t) override {}
@@ -487,7 +488,7 @@ void FrameExportProbe::Start()
 {
     static ExportPoseHooks hooks;
     // Installed for the rest of the probe run.
-    static Seam<Frames::FrameEditorHooks>::ScopedOverride hooksSeam;
+    static Seam<Frames::FrameNavigationServices>::ScopedOverride hooksSeam;
     hooksSeam.Install(&hooks);
     managed::Ref<Frames::FrameEditorA> first = get_gameObject()->AddComponent<Frames::FrameEditorA>();
     first->set_enabled(false);
@@ -673,8 +674,16 @@ std::string FigureSum()
         const VeltoEngine::Quaternion q = part.get_rotation();
         sum += (i + 1) * (p.x + 2.0 * p.y + 3.0 * p.z + q.x + 2.0 * q.y + 3.0 * q.z + 4.0 * q.w);
     }
-    char text[48];
-    std::snprintf(text, sizeof(text), "%.4f", sum);
+    // The parts that have their mesh (a mesh the scene could not read
+    // leaves its filter empty).
+    int32_t meshes = 0;
+    managed::Ref<managed::Array<managed::Ref<VeltoEngine::MeshFilter>>> filters =
+        figure->GetComponentsInChildren<VeltoEngine::MeshFilter>();
+    for (int32_t i = 0; i < filters->GetLength(); ++i)
+        if ((*filters)[i]->get_sharedMesh())
+            ++meshes;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.4f meshes %d", sum, static_cast<int>(meshes));
     return text;
 }
 } // namespace

@@ -215,7 +215,8 @@ inline constexpr const char* kTourCaptionsLine = "TourProbe: captions ";
 inline constexpr const char* kTourCoverLine = "TourProbe: cover ";
 // On its first "Update" and when it is destroyed (the scene's unload): a sum
 // over the posed figure's transforms of their positions and rotations (four
-// decimals), kTourFigureLine "start " or "end " and the sum.
+// decimals), kTourFigureLine "start " or "end ", the sum, then "meshes " and
+// the number of the figure's mesh filters that have their mesh.
 inline constexpr const char* kTourFigureLine = "TourProbe: figure ";
 class TourProbe final : public VeltoEngine::MonoBehaviour
 {

@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include "App/Frames/FramesTexts.h"
+#include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
@@ -20,6 +21,7 @@
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
 
 // The app's road as a user takes it, through the built programs: the default
 // Data folder made by the BundleMaker program, then velto-player on it with
@@ -143,29 +145,6 @@ Region FigureRegion()
     region.right = std::min(region.right, static_cast<int>(kScreen.x));
     region.bottom = std::min(region.bottom, static_cast<int>(kScreen.y));
     return region;
-}
-
-// The log's lines with an error, an exception or a missing name. The
-// device's extension list and the scripting binder's start-up lines are no
-// messages of the road.
-std::vector<std::string> FaultLines(const std::string& log)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.find(" GL_") != std::string::npos || line.find("Unable to find method") != std::string::npos ||
-            line.find("Unable to find corlib type") != std::string::npos || line.find("Unable to find type") != std::string::npos)
-            continue;
-        for (const char* mark : {"xception", "has no ", "rror"})
-            if (line.find(mark) != std::string::npos)
-            {
-                found.push_back(line);
-                break;
-            }
-    }
-    return found;
 }
 
 struct Picture
@@ -316,7 +295,7 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
 {
     const RoadRun& road = *s_First;
     EXPECT_EQ(road.player.exitCode, 0) << road.player.err;
-    const std::vector<std::string> faults = FaultLines(road.player.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(road.player.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << road.player.err;
 
     // The tap on the mode-5 button left the menu for the frame editor: its
@@ -459,20 +438,22 @@ player_tests::ProgramRun RunFeed(const std::string& name, const std::string& fee
 }
 
 // The project file panel's list, opened by its button at the top left, offers
-// the built-in projects; a tap on the top row opens the second ("Step"),
+// the built-in projects stacked from its top, one row pitch apart; a tap on
+// the second row opens the second project ("Step"),
 // whose second frame steps the left leg forward: after "next frame" the
 // figure's legs below the list's panel (which a list left open would hide
 // them behind) stand otherwise than before the list was opened.
 TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
 {
     const Vector2f centre = FrameEditorProjectsButtonCentre();
-    // The rows lie over one another at the list's top: the last is on top.
-    const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f - 160.0f + 8.0f + 16.0f);
+    // The middle of the second row, below the list panel's top edge: nothing
+    // was there while the rows lay over one another at the top.
+    const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f - 160.0f + Frames::ProjectFilePanel::kRowHeight * 1.5f);
     const std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, Vector2f(centre.x, kFrameEditorCanvasSize.y - centre.y)) + Tap(3.0f, row) +
                              Tap(4.0f, EditorButton("GoToNextFrame")) + "6.500 quit\n";
     const player_tests::ProgramRun run = RunFeed("projects", feed);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     const Picture before = ReadPicture(SuitePath("projects-shots/frame_000060.png"));
     const Picture after = ReadPicture(SuitePath("projects-shots/frame_000180.png"));
@@ -484,6 +465,67 @@ TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
     const int stripTop = static_cast<int>(kScreen.y * (1.0f - 0.12f)) - 8;
     const size_t differing = FigureRegionDifference(before, after, area, listBottom, stripTop);
     EXPECT_GT(differing * 100, area) << differing << " of " << area << " pixels of the figure's legs differ after the project's second frame";
+}
+
+// The frame strip's knobs stand in their frames' slots, not at their start-up
+// places (a twentieth and a fifth of the width), which the editor's first
+// refresh leaves: with one frame both share the one slot, in the strip's
+// middle; after three "next frame" taps (four frames) the start knob stands
+// in slot 1 and the end knob in slot 4, the bar between them. A finger
+// dragging the end knob to slot 2 carries it there and the bar shortens.
+TEST_F(RoadPlayerTest, TheTimelineKnobsStandInTheirFramesSlotsAndFollowADrag)
+{
+    // The strip: the bottom 12 % of the screen, frames from the start knob's
+    // slot edge (72 px) to 0.92 of the width, four of them 189 px each.
+    const float stripY = kScreen.y * (1.0f - 0.06f);
+    const float slot = (kScreen.x * 0.92f - 72.0f) / 4.0f;
+    const Vector2f endKnob(72.0f + 3.5f * slot, stripY);
+    const Vector2f target(72.0f + 1.5f * slot, stripY);
+    std::string feed = Tap(0.5f, MenuModeFiveButton());
+    for (float at : {2.5f, 3.0f, 3.5f})
+        feed += Tap(at, EditorButton("GoToNextFrame"));
+    feed += TouchLine(4.2f, "began", endKnob);
+    for (int tick = 1; tick <= 20; ++tick)
+        feed += TouchLine(4.2f + static_cast<float>(tick) / 30.0f, "moved",
+                          endKnob + (target - endKnob) * (static_cast<float>(tick) / 20.0f));
+    feed += TouchLine(4.2f + 21.0f / 30.0f, "ended", target) + "6.500 quit\n";
+    const player_tests::ProgramRun run = RunFeed("knobs", feed);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    const Picture one = ReadPicture(SuitePath("knobs-shots/frame_000060.png"));
+    const Picture four = ReadPicture(SuitePath("knobs-shots/frame_000120.png"));
+    const Picture dragged = ReadPicture(SuitePath("knobs-shots/frame_000180.png"));
+    ASSERT_EQ(one.width, static_cast<uint32_t>(kScreen.x));
+    ASSERT_EQ(four.rgba.size(), one.rgba.size());
+    ASSERT_EQ(dragged.rgba.size(), one.rgba.size());
+    // The knobs and the bar are dark grey over the blue background.
+    const auto strip = [](const Picture& picture, float x)
+    {
+        const size_t at = (static_cast<size_t>(kScreen.y * (1.0f - 0.06f)) * picture.width + static_cast<size_t>(x)) * 4;
+        return picture.rgba[at + 2] < 70;
+    };
+    struct Case
+    {
+        const char* where;
+        float x;
+        bool one, four, dragged;
+    };
+    const Case cases[] = {
+        {"the middle, the one-frame slot's", 440.0f, true, true, false},
+        {"a fifth of the width (the end knob's start-up place)", kScreen.x * 0.2f, false, true, true},
+        {"slot 1, the start knob's", 72.0f + 0.5f * slot, false, true, true},
+        {"slot 3", 72.0f + 2.5f * slot, false, true, false},
+        {"slot 4, the end knob's", endKnob.x, false, true, false},
+        {"beyond the strip's end", kScreen.x * 0.96f, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(strip(one, c.x), c.one) << "one frame";
+        EXPECT_EQ(strip(four, c.x), c.four) << "four frames";
+        EXPECT_EQ(strip(dragged, c.x), c.dragged) << "the end knob dragged to slot 2";
+    }
 }
 
 // A finger moved over the view beside the figure (over no part) orbits the
@@ -508,7 +550,7 @@ TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
             "' --home '" + SuitePath("orbit-home") + "' --screenshot-every 60 --out '" + SuitePath("orbit-shots") + "'",
         SuiteRoot().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     // Frame 60 (2 s in) before the finger, frame 120 (4 s) after it.
     const Picture before = ReadPicture(SuitePath("orbit-shots/frame_000060.png"));

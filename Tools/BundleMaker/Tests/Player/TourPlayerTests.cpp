@@ -16,6 +16,7 @@
 #include "Tools/BundleMaker/AppTourScene.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
 // The first editor's guided tour through the player: the default Data folder
@@ -69,28 +70,6 @@ std::string TourFeed()
         if (at > kDemoTap)
             feed += Seconds(at) + " capture frame\n";
     return feed + Seconds(kQuit) + " quit\n";
-}
-
-// The log's lines with an error, an exception or a missing name, beyond the
-// device's extension list and the scripting binder's start-up lines.
-std::vector<std::string> FaultLines(const std::string& log)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.find(" GL_") != std::string::npos || line.find("Unable to find method") != std::string::npos ||
-            line.find("Unable to find corlib type") != std::string::npos || line.find("Unable to find type") != std::string::npos)
-            continue;
-        for (const char* mark : {"xception", "has no ", "rror"})
-            if (line.find(mark) != std::string::npos)
-            {
-                found.push_back(line);
-                break;
-            }
-    }
-    return found;
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -239,16 +218,21 @@ protected:
         std::filesystem::remove_all(SuiteRoot());
         std::filesystem::create_directories(SuiteRoot());
         DataFolderDescription description = MakeAppDataFolderDescription();
-        bool probed = false;
-        for (GameObjectDescription& root : description.scenes[1].roots)
-            if (root.name == kTourCanvasName)
-            {
-                ComponentDescription probe;
-                probe.script = "PlayerProbes.TourProbe";
-                root.components.push_back(probe);
-                probed = true;
-            }
-        ASSERT_TRUE(probed) << "the frame editor's scene has no tour canvas";
+        // The frame editor's scene and the second editor's tour scenes.
+        for (size_t scene : {size_t{1}, size_t{2}, size_t{3}})
+        {
+            ASSERT_LT(scene, description.scenes.size());
+            bool probed = false;
+            for (GameObjectDescription& root : description.scenes[scene].roots)
+                if (root.name == kTourCanvasName)
+                {
+                    ComponentDescription probe;
+                    probe.script = "PlayerProbes.TourProbe";
+                    root.components.push_back(probe);
+                    probed = true;
+                }
+            ASSERT_TRUE(probed) << "scene " << scene << " has no tour canvas";
+        }
         std::string error;
         ASSERT_EQ(MakeDataFolder(description, "test", SuitePath("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kMade)
             << error;
@@ -277,7 +261,7 @@ TEST_F(TourPlayerTest, TheDemoButtonReloadsTheEditorWhoseTourFadesGlidesOrbitsAn
     ASSERT_NE(s_First, nullptr);
     const TourRun& tour = *s_First;
     EXPECT_EQ(tour.player.exitCode, 0) << tour.player.err;
-    const std::vector<std::string> faults = FaultLines(tour.player.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(tour.player.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n"
                                 << tour.player.err;
 
@@ -366,7 +350,7 @@ TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
                                      SuitePath("whole-feed.txt") + "' --home '" + SuitePath("whole") + "'",
                                  SuiteRoot().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
     // The menu, the editor, the tour's scene, the editor after the
     // hand-over.
@@ -391,6 +375,67 @@ TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
     EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
     EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
     EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
+}
+
+// A demo button of the default folder for a second-editor tour: the first
+// editor's autosave loads the tour's scene (its figure drawn from the frame
+// editor's shared assets), whose second editor begins the mode's sequence;
+// the whole script runs and its hand-over loads the frame editor's scene
+// again (the mode the tour was asked from). Every caption shows in the
+// script's order,
+// the tour scene's figure has the editor's meshes and moved, no fault line.
+void ExpectWholeSecondEditorTour(size_t demo, const std::vector<int>& captionOrder, const std::string& name, float quit)
+{
+    std::ofstream(SuitePath(name + "-feed.txt"))
+        << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen, demo)) + Seconds(quit) + " quit\n";
+    const player_tests::ProgramRun run =
+        player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                 "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
+                                     SuitePath(name + "-feed.txt") + "' --home '" + SuitePath(name) + "'",
+                                 SuiteRoot().string());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    // The menu, the editor, the tour's scene, the editor after the
+    // hand-over.
+    EXPECT_EQ(Count(run.err, "UnloadTime: "), 4u) << run.err;
+    EXPECT_EQ(Count(run.err, "FrameEditorA: project saved"), 1u) << run.err;
+    const std::vector<std::string> lines = ProbeLines(run.err);
+    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
+    auto at = captions.begin();
+    for (const int caption : captionOrder)
+    {
+        const std::string shown = std::to_string(caption);
+        at = std::find_if(at, captions.end(),
+                          [&](const std::string& value) { return (" " + value + " ").find(" " + shown + " ") != std::string::npos; });
+        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
+    }
+    // The figure lines: the editor's start and end, the tour scene's, the
+    // editor's start again.
+    std::vector<std::string> figure;
+    for (const std::string& line : lines)
+        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
+            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
+    ASSERT_GE(figure.size(), 4u) << run.err;
+    EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
+    EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
+    const auto meshes = [](const std::string& line) { return line.substr(line.find(" meshes ")); };
+    EXPECT_NE(meshes(figure[0]), " meshes 0");
+    EXPECT_EQ(meshes(figure[2]), meshes(figure[0])) << "the tour scene's figure lacks meshes";
+}
+
+TEST_F(TourPlayerTest, TheSecondDemoButtonRunsSequenceTwoInItsSceneToTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    ExpectWholeSecondEditorTour(1, {0, 1, 2, 3, 4, 5, 6}, "second", 45.0f);
+}
+
+TEST_F(TourPlayerTest, TheThirdDemoButtonRunsSequenceOneInItsSceneToTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    // Sequence 1 shows captions 10 to 12 before 8 and 9.
+    ExpectWholeSecondEditorTour(2, {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 8, 9}, "mode-one", 120.0f);
 }
 } // namespace
 
@@ -486,7 +531,7 @@ TEST_F(SecondTourPlayerTest, SequenceTwoRunsFromTheCoverToTheHandOverAndMovesThe
     ASSERT_NE(s_First, nullptr);
     const player_tests::ProgramRun& run = *s_First;
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = FaultLines(run.err);
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
     EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
 
     // The hand-over loaded the mode's scene again.

@@ -38,7 +38,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Misc/PlayerHooks.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
@@ -364,7 +364,7 @@ protected:
         GameObject& root = Track(CreateGameObject("Canvas", "RectTransform", nullptr));
         Canvas& canvas = *static_cast<Canvas*>(AddComponentByName(root, "Canvas", nullptr));
         canvas.SetRenderMode(Canvas::kScreenSpaceOverlay);
-        const PlayerHooks& hooks = GetPlayerHooks();
+        const PlayerServices& hooks = GetPlayerServices();
         EXPECT_NE(GetCanvasManager(), nullptr);
         EXPECT_NE(hooks.drawOverlay, nullptr);
         if (GetCanvasManager() == nullptr || hooks.drawOverlay == nullptr)

@@ -122,7 +122,7 @@ TEST_F(CanvasImageMesaTest, ASlicedImageAndARawImageDrawnThroughTheCanvasMatchTh
     // rect transforms, the canvas update with the toolkit's rebuild, the
     // overlay draw of display 0.
     BindClearedTarget(kClear);
-    const PlayerHooks& hooks = GetPlayerHooks();
+    const PlayerServices& hooks = GetPlayerServices();
     ASSERT_NE(GetCanvasManager(), nullptr);
     UpdateCanvasRectTransformsSystem();
     UpdateCanvasesSystem();

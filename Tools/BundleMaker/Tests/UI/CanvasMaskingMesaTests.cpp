@@ -109,7 +109,7 @@ protected:
     std::vector<uint8_t> DrawFrame()
     {
         m_Device->Clear(7, kMaskFrameClear, 1.0f, 0);
-        const PlayerHooks& hooks = GetPlayerHooks();
+        const PlayerServices& hooks = GetPlayerServices();
         EXPECT_NE(GetCanvasManager(), nullptr);
         if (GetCanvasManager() == nullptr)
             return {};

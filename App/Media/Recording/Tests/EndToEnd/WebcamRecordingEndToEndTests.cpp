@@ -20,7 +20,7 @@
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/RunLoop.h"
-#include "PlatformDependent/rUderaVazuda/PlatformSeams.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TimeManager.h"

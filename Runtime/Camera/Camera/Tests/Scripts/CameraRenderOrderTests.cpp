@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Camera/Camera.h"
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/Culling/CullResults.h"
@@ -60,7 +60,7 @@ const ::testing::Environment* const s_CameraClassEnvironment = ::testing::AddGlo
 class CameraRenderOrderTest : public sctest::ScriptComponentTest
 {
     Seam<CameraCommandBufferServices>::ScopedOverride m_CameraCommandBufferServicesSeam;
-    Seam<CameraRenderHooks>::ScopedOverride m_CameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride m_CameraRenderServicesSeam;
 
 protected:
     void SetUp() override
@@ -75,7 +75,7 @@ protected:
         RenderOrderRecord::actIn.clear();
         RenderOrderRecord::action = nullptr;
         sctest::CameraHookScript::s_Action = &ScriptAction;
-        m_CameraRenderHooksSeam->runRenderLoop = [](Camera&, CameraRenderLoop&, int32_t path, CullResults&, ShadowCache*)
+        m_CameraRenderServicesSeam->runRenderLoop = [](Camera&, CameraRenderLoop&, int32_t path, CullResults&, ShadowCache*)
         {
             RenderOrderRecord::paths.push_back(path);
             sctest::Events().push_back("render loop");

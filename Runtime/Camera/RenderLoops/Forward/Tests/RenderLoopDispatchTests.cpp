@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Camera/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 
 using namespace ForwardLoopTesting;
@@ -162,9 +162,9 @@ TEST_F(RenderLoopDispatchTest, PathsWithoutARegisteredLoopRunForward)
 
 TEST_F(RenderLoopDispatchTest, TheInstalledHooksRunTheLoopOnTheCamerasOwnRecordWithTheCamerasOwnSteps)
 {
-    Seam<CameraRenderHooks>::ScopedOverride cameraRenderHooksSeam;
+    Seam<CameraRenderServices>::ScopedOverride cameraRenderServicesSeam;
     InstallForwardRenderLoopHooks();
-    CameraRenderHooks& hooks = *cameraRenderHooksSeam;
+    CameraRenderServices& hooks = *cameraRenderServicesSeam;
     CameraRenderLoop& own = *camera->GetRenderLoop();
     camera->SetClearFlags(kCameraClearSolidColor);
     hooks.prepareRenderLoop(*camera, own, *scene);

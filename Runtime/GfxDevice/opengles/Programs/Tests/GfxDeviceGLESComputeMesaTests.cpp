@@ -17,7 +17,7 @@ namespace
 {
 class GfxDeviceGLESComputeMesaTest : public GLContextSuite<GfxDeviceGLESComputeMesaTest>
 {
-    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
+    Seam<GLProgramServices>::ScopedOverride m_GLProgramServicesSeam;
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
 
 protected:
@@ -96,9 +96,9 @@ TEST_F(GfxDeviceGLESComputeMesaTest, AKernelDoublingSixtyFourFloatsReadsBackDoub
 }
 TEST_F(GfxDeviceGLESComputeMesaTest, TheKernelListsComeFromTheProgramAndAnUpdateKeepsTheEntries)
 {
-    Seam<GLProgramHooks>::ScopedOverride glProgramHooksSeam;
+    Seam<GLProgramServices>::ScopedOverride glProgramServicesSeam;
     InitializeShaderPropertyNames();
-    glProgramHooksSeam->resolveComputeResources = &ResolveGlslComputeResources;
+    glProgramServicesSeam->resolveComputeResources = &ResolveGlslComputeResources;
     const char text[] = "#version 310 es\nlayout(local_size_x = 8, local_size_y = 4) in;\nuniform mat4 transform;\n"
                         "layout(std430, binding = 2) buffer Points { vec4 points[]; };\n"
                         "layout(rgba8, binding = 1) writeonly uniform highp image2D Result;\n"

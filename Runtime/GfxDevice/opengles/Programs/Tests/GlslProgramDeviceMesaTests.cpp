@@ -17,7 +17,7 @@ namespace
 {
 class GlslProgramDeviceMesaTest : public GLContextSuite<GlslProgramDeviceMesaTest>
 {
-    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
+    Seam<GLProgramServices>::ScopedOverride m_GLProgramServicesSeam;
     Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
     Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
 

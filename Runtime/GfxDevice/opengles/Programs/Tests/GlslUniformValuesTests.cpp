@@ -167,7 +167,7 @@ TEST_F(GlslUniformCacheTest, ConstantBufferMembersTakeTheirBlockSlots)
 // A device and a GLSL program on the fake, whose driver reports the uniforms.
 class GlslUniformDeviceTest : public GfxDeviceGLESFakeTest
 {
-    Seam<GLProgramHooks>::ScopedOverride m_GLProgramHooksSeam;
+    Seam<GLProgramServices>::ScopedOverride m_GLProgramServicesSeam;
     Seam<GlslProgramDeviceServices>::ScopedOverride m_GlslProgramDeviceServicesSeam;
 
 protected:

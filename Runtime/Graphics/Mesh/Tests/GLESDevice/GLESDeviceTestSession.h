@@ -60,7 +60,7 @@ private:
 class MesaGLESDeviceSession
 {
     // Emplaced again by Stop: the old guards put the hooks and services back.
-    std::optional<Seam<GLProgramHooks>::ScopedOverride> m_GLProgramHooksSeam{std::in_place};
+    std::optional<Seam<GLProgramServices>::ScopedOverride> m_GLProgramServicesSeam{std::in_place};
     std::optional<Seam<GlslProgramDeviceServices>::ScopedOverride> m_GlslProgramDeviceServicesSeam{std::in_place};
 
 public:
@@ -95,7 +95,7 @@ public:
         // The shared mesh formats would hand the next session's draws this
         // device's freed declarations.
         GetMeshVertexFormatManager().ForgetDeviceDeclarations();
-        m_GLProgramHooksSeam.emplace();
+        m_GLProgramServicesSeam.emplace();
         m_GlslProgramDeviceServicesSeam.emplace();
         SetGpuProgramFactory(kGpuProgramBackendGLES, m_SavedFactory);
         m_Services.Restore();

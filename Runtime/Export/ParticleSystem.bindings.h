@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Export/ParticleModuleServices.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+// The internal calls of the particle system's main and emission modules, the
+// legacy emit and the particle renderer, over the native particle system
+// (ParticleModuleServices.h). A module call receives the ParticleSystem the
+// module refers to: when it is null or its system is gone it raises
+// System.NullReferenceException "Do not create your own module instances, get
+// them from a ParticleSystem instance" and changes nothing. The other calls
+// raise the empty System.NullReferenceException for a missing receiver.
+
+// The managed MinMaxCurve, field by field.
+struct ManagedMinMaxCurve
+{
+    int32_t mode; // 0 constant, 1 curve, 2 two curves, 3 two constants
+    float curveMultiplier;
+    managed::Ref<managed::Object> curveMin; // VeltoEngine.AnimationCurve
+    managed::Ref<managed::Object> curveMax;
+    float constantMin;
+    float constantMax;
+};
+static_assert(sizeof(ManagedMinMaxCurve) == 32, "mode, multiplier, two curves, two constants");
+
+// The managed MinMaxGradient, field by field.
+struct ManagedMinMaxGradient
+{
+    int32_t mode; // 0 colour, 1 gradient, 2 two colours, 3 two gradients, 4 random colour
+    managed::Ref<managed::Object> gradientMin; // VeltoEngine.Gradient
+    managed::Ref<managed::Object> gradientMax;
+    ColorRGBAf colorMin;
+    ColorRGBAf colorMax;
+};
+static_assert(sizeof(ManagedMinMaxGradient) == 56, "mode, two gradients, two colours");
+
+void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value);
+void ParticleSystem_MainModule_GetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value);
+// Stores the value, then clamps it to [0, 10000000].
+void ParticleSystem_EmissionModule_SetRateOverTime(ScriptingObjectPtr system, ManagedMinMaxCurve* value);
+void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, void* particle);
+int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self);
+
+// The conversions between the managed and native values.
+void MinMaxCurveFromManaged(const ManagedMinMaxCurve& source, ParticleMinMaxCurve& target);
+void MinMaxGradientFromManaged(const ManagedMinMaxGradient& source, ParticleMinMaxGradient& target);
+// Each gradient of the value becomes a new managed Gradient holding a copy.
+void MinMaxGradientToManaged(ParticleMinMaxGradient& source, ManagedMinMaxGradient& target);
+
+// Clamps the scalar into [low, high], rebuilds the polynomial form (its
+// success in flag bit 0), then clamps the minimum scalar.
+void ClampMinMaxCurve(ParticleMinMaxCurve& value, float low, float high);

@@ -1,0 +1,1023 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Time.h"
+
+GfxDeviceClientForwarding::BackendAccess::BackendAccess(GfxDeviceClientForwarding& client)
+    : m_Client(client), m_RoundTrip(client.m_Threaded && client.m_Recording)
+{
+    if (m_RoundTrip)
+        m_Client.BeginThreadAccess();
+}
+
+GfxDeviceClientForwarding::BackendAccess::~BackendAccess()
+{
+    if (m_RoundTrip)
+        m_Client.EndThreadAccess();
+}
+
+#define VELTO_GFX_DEFINE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                        \
+    returnType GfxDeviceClientForwarding::name VELTO_GFX_PARAMETERS parameters                                                             \
+    {                                                                                                                                      \
+        BackendAccess access(*this);                                                                                                       \
+        return m_Backend->name VELTO_GFX_ARGUMENTS parameters;                                                                             \
+    }
+VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DEFINE_FORWARDED_OPERATION)
+#undef VELTO_GFX_DEFINE_FORWARDED_OPERATION
+
+GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint32_t liveRingSize, GfxDeviceWorker* worker)
+    : GfxDeviceClientForwarding(label)
+{
+    m_Threaded = m_Recording = GetThreadingMode() != 1;
+    m_NoWait = (creationFlags & kCreationFlagNoWait) != 0;
+    m_IsClient = true;
+    m_ActiveRenderTargetSelection[0] = -1;
+    m_ActiveRenderTargetSelection[1] = 0;
+    m_ActiveRenderTargetSelection[2] = 0;
+    m_StateDirty = true;
+    if (m_Threaded)
+    {
+        void* memory = AllocateMemory(sizeof(ThreadedStreamBuffer), 64, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+        m_LiveStream = new (memory) ThreadedStreamBuffer(label);
+        m_LiveStream->Create(ThreadedStreamBuffer::kModeRing, liveRingSize);
+        m_CurrentStream = m_LiveStream;
+        if (!m_NoWait)
+            m_LiveStream->SetWriterWaitHook(&AccumulateMainThreadStall);
+    }
+    ResetMatrices();
+    m_Worker = worker != nullptr ? worker : new GfxDeviceWorker(m_CurrentStream);
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    // The render thread gives the back end up before it ends, so the back end
+    // is destroyed on this thread with its context (a bare Quit would leave
+    // the context current on a thread that is gone).
+    StopRenderThread();
+    if (!m_NoWait && m_Worker != nullptr)
+    {
+        // The worker's destructor joins the render thread and destroys the
+        // back end.
+        delete m_Worker;
+        m_Worker = nullptr;
+        m_Backend = nullptr;
+    }
+    if (m_LiveStream != nullptr)
+    {
+        std::destroy_at(m_LiveStream);
+        FreeMemory(m_LiveStream, kMemGfxThread);
+        m_LiveStream = m_CurrentStream = nullptr;
+    }
+    auto destroyRecords = [](auto& cache)
+    {
+        for (auto& entry : cache)
+            delete entry.second;
+        cache.clear();
+    };
+    destroyRecords(m_RasterStates);
+    destroyRecords(m_StencilStates);
+    destroyRecords(m_DepthStates);
+    destroyRecords(m_BlendStates);
+}
+
+void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
+{
+    m_Backend = device;
+    if (device == nullptr)
+    {
+        m_Renderer = kGfxRendererNull;
+        m_FramesInFlight = 1;
+        m_AsyncUploadFence = 0;
+        return;
+    }
+    m_Renderer = device->GetRenderer();
+    m_FramesInFlight = device->GetFramesInFlight();
+    m_DefaultDepthSetting = device->GetDefaultDepthSetting();
+    m_AsyncUploadFence = device->GetBackendFrameValue();
+    m_BackBufferColor = device->GetBackBufferColorSurface();
+    m_BackBufferDepth = device->GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::StopRenderThread()
+{
+    if (!m_Threaded || m_NoWait || m_Backend == nullptr)
+        return;
+    WriteCommand(kGfxCommandEndThreadAccess);
+    SubmitAndWait();
+    WriteCommand(kGfxCommandQuit);
+    SubmitAndWait();
+    m_Worker->StopThread();
+    m_Backend->BeginThreadAccess();
+    ::SetBackendGfxDevice(m_Backend);
+    ::SetRenderThreadID(GetCurrentThreadID());
+    m_Threaded = false;
+    m_Recording = false;
+}
+
+void GfxDeviceClient::Submit()
+{
+    m_CurrentStream->WriteSubmitData();
+    m_CurrentStream->WakeReader();
+}
+
+void GfxDeviceClient::SubmitAndWait()
+{
+    Submit();
+    if (!m_NoWait && m_Worker != nullptr)
+        m_Worker->WaitForReply();
+}
+
+void GfxDeviceClient::WriteDataBlock(const void* data, uint64_t length, bool byPointer)
+{
+    if (byPointer)
+    {
+        WriteValue(data);
+        Submit();
+        return;
+    }
+    if (length > m_CurrentStream->GetBlockLimit())
+    {
+        m_CurrentStream->WriteStreamingData(data, static_cast<uint32_t>(length), 4, GfxDeviceWorker::kDataChunkSize);
+        return;
+    }
+    Submit();
+    void* at = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((length + 3) & ~uint64_t(3)), 4);
+    if (at != nullptr && length > 0)
+        std::memcpy(at, data, static_cast<size_t>(length));
+    Submit();
+}
+
+void GfxDeviceClient::ResetMatrices()
+{
+    m_WorldMatrix = Matrix4x4f::identity;
+    m_ProjectionMatrix = Matrix4x4f::identity;
+    m_WorldViewMatrix = Matrix4x4f::identity;
+    m_WorldViewMatrixStale = false;
+    m_BuiltinValues.GetWritableMatrix(kShaderMatView) = Matrix4x4f::identity;
+    m_BuiltinValues.GetWritableMatrix(kShaderMatProjection) = Matrix4x4f::identity;
+    m_BuiltinValues.GetWritableMatrix(kShaderMatViewProjection) = Matrix4x4f::identity;
+    m_BuiltinValues.isDirty = true;
+}
+
+void GfxDeviceClient::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    ResetMatrices();
+    if (!m_Recording)
+    {
+        m_Backend->InvalidateState();
+        return;
+    }
+    WriteCommand(kGfxCommandInvalidateState);
+}
+
+void GfxDeviceClient::BeginPluginEvent() {}
+
+void GfxDeviceClient::EndPluginEvent() {}
+
+void GfxDeviceClient::SetDeviceParameter(int framesInFlight)
+{
+    m_FramesInFlight = framesInFlight;
+    ForwardOrRecord(
+        kGfxCommandSetDeviceParameter, [&](GfxDevice& device) { device.SetDeviceParameter(framesInFlight); }, int32_t(framesInFlight));
+}
+
+void GfxDeviceClient::FlushDeviceState()
+{
+    ForwardOrRecord(kGfxCommandFlushDeviceState, [](GfxDevice& device) { device.FlushDeviceState(); });
+}
+
+void GfxDeviceClient::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    ForwardOrRecord(
+        kGfxCommandSetSRGBWrite, [&](GfxDevice& device) { device.SetSRGBWrite(enable); }, uint32_t(enable ? 1 : 0));
+}
+
+void GfxDeviceClient::SetProjectionFlipped(bool flipped)
+{
+    m_ProjectionFlipped = flipped;
+    m_StateDirty = true;
+    ForwardOrRecord(
+        kGfxCommandSetProjectionFlipped, [&](GfxDevice& device) { device.SetProjectionFlipped(flipped); }, uint32_t(flipped ? 1 : 0));
+}
+
+void GfxDeviceClient::SetForcedCullMode(int cullMode)
+{
+    m_ForcedCullMode = cullMode;
+    m_StateDirty = true;
+    ForwardOrRecord(
+        kGfxCommandSetForcedCullMode, [&](GfxDevice& device) { device.SetForcedCullMode(cullMode); }, int32_t(cullMode));
+}
+
+void GfxDeviceClient::SetWireframe(bool wireframe)
+{
+    m_Wireframe = wireframe;
+    ForwardOrRecord(
+        kGfxCommandSetWireframe, [&](GfxDevice& device) { device.SetWireframe(wireframe); }, uint32_t(wireframe ? 1 : 0));
+}
+
+void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
+{
+    // The base sets the world matrix and the winding through this client.
+    GfxDevice::SetWorldMatrixAndType(matrix, transformType);
+}
+
+void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    ForwardOrRecord(
+        kGfxCommandSetWorldMatrix, [&](GfxDevice& device) { device.SetWorldMatrix(matrix); }, matrix);
+}
+
+void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    ForwardOrRecord(
+        kGfxCommandSetViewMatrix, [&](GfxDevice& device) { device.SetViewMatrix(matrix); }, matrix);
+}
+
+void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    ForwardOrRecord(
+        kGfxCommandSetProjectionMatrix, [&](GfxDevice& device) { device.SetProjectionMatrix(matrix); }, matrix);
+}
+
+void GfxDeviceClient::UpdateViewProjectionMatrix()
+{
+    GfxDevice::UpdateViewProjectionMatrix();
+    ForwardOrRecord(kGfxCommandUpdateViewProjectionMatrix, [](GfxDevice& device) { device.UpdateViewProjectionMatrix(); });
+}
+
+void GfxDeviceClient::UpdateStereoMatrices(int eye)
+{
+    GfxDevice::UpdateStereoMatrices(eye);
+    ForwardOrRecord(
+        kGfxCommandUpdateStereoMatrices, [&](GfxDevice& device) { device.UpdateStereoMatrices(eye); }, int32_t(eye));
+}
+
+void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    GfxDevice::SetStereoMatrix(eye, kind, matrix);
+    ForwardOrRecord(
+        kGfxCommandSetStereoMatrix, [&](GfxDevice& device) { device.SetStereoMatrix(eye, kind, matrix); }, int32_t(eye), int32_t(kind),
+        matrix);
+}
+
+void GfxDeviceClient::GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix)
+{
+    GfxDevice::GetStereoMatrix(eye, kind, outMatrix);
+}
+
+void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
+{
+    m_StereoState.SetEyeViewport(eye, rect, true);
+    ForwardOrRecord(
+        kGfxCommandSetStereoViewport, [&](GfxDevice& device) { device.SetStereoViewport(eye, rect); }, int32_t(eye), rect);
+}
+
+void GfxDeviceClient::SetStereoConstants(const Vector4f& leftEye, const Vector4f& rightEye)
+{
+    ForwardOrRecord(
+        kGfxCommandSetStereoConstants, [&](GfxDevice& device) { device.SetStereoConstants(leftEye, rightEye); }, leftEye, rightEye);
+}
+
+void GfxDeviceClient::LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind)
+{
+    ForwardOrRecord(
+        kGfxCommandLinkObjectsByID, [&](GfxDevice& device) { device.LinkObjectsByID(idA, idB, idC, kind); },
+        LinkObjectsRecord{idA, idB, idC, 0, kind});
+}
+
+void GfxDeviceClient::SetStereoEyeMask(int eyeMask)
+{
+    if (eyeMask == m_StereoEyeMask)
+        return;
+    GfxDevice::SetStereoEyeMask(eyeMask);
+    ForwardOrRecord(
+        kGfxCommandSetStereoEyeMask, [&](GfxDevice& device) { device.SetStereoEyeMask(eyeMask); }, int32_t(eyeMask));
+}
+
+void GfxDeviceClient::SaveStereoMatrices()
+{
+    ForwardOrRecord(kGfxCommandSaveStereoMatrices, [](GfxDevice& device) { device.SaveStereoMatrices(); });
+}
+
+void GfxDeviceClient::RestoreStereoMatrices()
+{
+    ForwardOrRecord(kGfxCommandRestoreStereoMatrices, [](GfxDevice& device) { device.RestoreStereoMatrices(); });
+}
+
+void GfxDeviceClient::CalculateDeviceProjection(Matrix4x4f& matrix, bool openGLConventions, bool invertProjection)
+{
+    // Arithmetic on the caller's matrix with the back end's conventions; it
+    // touches no back-end state, so no thread access is needed.
+    m_Backend->CalculateDeviceProjection(matrix, openGLConventions, invertProjection);
+}
+
+void GfxDeviceClient::SetInvertedWinding(bool inverted)
+{
+    ForwardOrRecord(
+        kGfxCommandSetInvertedWinding, [&](GfxDevice& device) { device.SetInvertedWinding(inverted); }, uint32_t(inverted ? 1 : 0));
+}
+
+void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    if (!m_Recording)
+    {
+        m_Backend->Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    WriteCommand(kGfxCommandClear);
+    WriteValue(ClearCommandRecord{clearFlags, color, depth, static_cast<int32_t>(stencil)});
+    Submit();
+}
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    if (!m_Recording)
+    {
+        m_Backend->SetInvertProjectionMatrix(enable);
+        return;
+    }
+    WriteCommand(kGfxCommandSetInvertProjectionMatrix);
+    WriteValue<uint32_t>(enable ? 1 : 0);
+}
+
+template <class Handle, class Descriptor, class Record, class Create>
+const Handle* GfxDeviceClient::FindOrCreateState(StateCache<Descriptor, Record>& cache, const Descriptor& descriptor, GfxCommand command,
+                                                 Create create)
+{
+    auto found = cache.find(descriptor);
+    if (found != cache.end())
+        return reinterpret_cast<const Handle*>(found->second);
+    Record* record = new Record();
+    record->descriptor = descriptor;
+    cache.emplace(descriptor, record);
+    if (!m_Recording)
+    {
+        record->backend = create(*m_Backend, descriptor);
+    }
+    else
+    {
+        WriteCommand(command);
+        WriteValue(record);
+        Submit();
+    }
+    return reinterpret_cast<const Handle*>(record);
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    return FindOrCreateState<DeviceBlendState>(m_BlendStates, state, kGfxCommandCreateBlendState,
+                                               [](GfxDevice& device, const GfxBlendState& descriptor)
+                                               { return device.CreateBlendState(descriptor); });
+}
+
+const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    return FindOrCreateState<DeviceDepthState>(m_DepthStates, state, kGfxCommandCreateDepthState,
+                                               [](GfxDevice& device, const GfxDepthState& descriptor)
+                                               { return device.CreateDepthState(descriptor); });
+}
+
+const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    return FindOrCreateState<DeviceStencilState>(m_StencilStates, state, kGfxCommandCreateStencilState,
+                                                 [](GfxDevice& device, const GfxStencilState& descriptor)
+                                                 { return device.CreateStencilState(descriptor); });
+}
+
+const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    return FindOrCreateState<DeviceRasterState>(m_RasterStates, state, kGfxCommandCreateRasterState,
+                                                [](GfxDevice& device, const GfxRasterState& descriptor)
+                                                { return device.CreateRasterState(descriptor); });
+}
+
+void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
+{
+    const ClientBlendState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetBlendState(BackendStateOf(record));
+        return;
+    }
+    WriteCommand(kGfxCommandSetBlendState);
+    WriteValue(record);
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    const ClientRasterState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetRasterState(BackendStateOf(record));
+        return;
+    }
+    WriteCommand(kGfxCommandSetRasterState);
+    WriteValue(record);
+}
+
+void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
+{
+    const ClientDepthState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetDepthState(BackendStateOf(record));
+        return;
+    }
+    WriteCommand(kGfxCommandSetDepthState);
+    WriteValue(record);
+}
+
+void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    const ClientStencilState* record = ClientRecordOf(state);
+    if (!m_Recording)
+    {
+        m_Backend->SetStencilState(BackendStateOf(record), stencilRef);
+        return;
+    }
+    WriteCommand(kGfxCommandSetStencilState);
+    WriteValue(record);
+    WriteValue<int32_t>(stencilRef);
+}
+
+void GfxDeviceClient::StoreStencilRef(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceClient::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (!m_Recording)
+    {
+        m_Backend->SetViewport(rect);
+        return;
+    }
+    WriteCommand(kGfxCommandSetViewport);
+    WriteValue(m_Viewport);
+}
+
+RectInt GfxDeviceClient::GetViewport()
+{
+    return m_Viewport;
+}
+
+void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorState = 1;
+    if (!m_Recording)
+    {
+        m_Backend->SetScissorRect(m_ScissorRect);
+        return;
+    }
+    WriteCommand(kGfxCommandSetScissorRect);
+    WriteValue(m_ScissorRect);
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    m_ScissorState = 0;
+    if (!m_Recording)
+    {
+        m_Backend->DisableScissor();
+        return;
+    }
+    WriteCommand(kGfxCommandDisableScissor);
+}
+
+bool GfxDeviceClient::IsScissorEnabled()
+{
+    return m_ScissorState == 1;
+}
+
+RectInt GfxDeviceClient::GetScissorRect()
+{
+    return m_ScissorRect;
+}
+
+GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
+{
+    GfxBuffer* buffer = m_Backend->CreateBuffer(desc);
+    if (buffer != nullptr)
+    {
+        void* memory =
+            AllocateMemory(sizeof(BufferWriteRecord), alignof(BufferWriteRecord), kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+        buffer->SetClientData(new (memory) BufferWriteRecord());
+    }
+    return buffer;
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
+{
+    BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;
+    if (!m_Recording || record == nullptr)
+        return m_Backend->BeginBufferWrite(buffer, offset, size);
+    if (offset == 0 && size == 0)
+        size = buffer->GetBufferSize();
+    if (record->memory != nullptr)
+        FreeMemory(record->memory, kMemGfxThread);
+    record->memory = AllocateMemory(size > 0 ? static_cast<size_t>(size) : 1, 32, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    record->offset = offset;
+    record->size = size;
+    return record->memory;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
+{
+    BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;
+    if (record == nullptr || record->memory == nullptr)
+    {
+        m_Backend->EndBufferWrite(buffer, bytesWritten);
+        return;
+    }
+    if (bytesWritten != 0)
+    {
+        if (m_Recording)
+        {
+            WriteCommand(kGfxCommandEndBufferWrite);
+            WriteValue(buffer);
+            WriteValue<uint64_t>(record->offset);
+            WriteValue<uint64_t>(bytesWritten);
+            WriteDataBlock(record->memory, bytesWritten, false);
+        }
+        else if (void* at = m_Backend->BeginBufferWrite(buffer, record->offset, bytesWritten))
+        {
+            // The write was opened while the render thread held the device.
+            std::memcpy(at, record->memory, static_cast<size_t>(bytesWritten));
+            m_Backend->EndBufferWrite(buffer, bytesWritten);
+        }
+    }
+    FreeMemory(record->memory, kMemGfxThread);
+    *record = BufferWriteRecord();
+}
+
+void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int rangeCount, uint64_t rangeStart,
+                                         uint64_t rangeEnd, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateBufferRanges(buffer, ranges, rangeCount, rangeStart, rangeEnd, flags);
+        return;
+    }
+    const uint32_t count = rangeCount > 0 ? static_cast<uint32_t>(rangeCount) : 0;
+    WriteCommand(kGfxCommandUpdateBufferRanges);
+    WriteValue(UpdateBufferRangesRecord{buffer, flags, count, rangeStart, rangeEnd});
+    if (count == 0)
+    {
+        // The worker reads nothing more for no ranges.
+        Submit();
+        return;
+    }
+    if ((flags & 1) != 0)
+    {
+        WriteDataBlock(ranges, uint64_t(count) * sizeof(GfxBufferRange), true);
+        return;
+    }
+    uint64_t total = uint64_t(count) * 8;
+    for (uint32_t i = 0; i < count; ++i)
+        total += ranges[i].size;
+    alignas(8) uint8_t stackArea[1999];
+    uint8_t* gathered =
+        total <= sizeof(stackArea)
+            ? stackArea
+            : static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(total), 8, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    uint8_t* data = gathered + uint64_t(count) * 8;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t header[2] = {ranges[i].offset, ranges[i].size};
+        std::memcpy(gathered + uint64_t(i) * 8, header, sizeof(header));
+        if (ranges[i].size > 0)
+            std::memcpy(data, ranges[i].data, ranges[i].size);
+        data += ranges[i].size;
+    }
+    WriteValue<uint64_t>(total);
+    WriteDataBlock(gathered, total, false);
+    if (gathered != stackArea)
+        FreeMemory(gathered, kMemTempAlloc);
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+    {
+        if (BufferWriteRecord* record = static_cast<BufferWriteRecord*>(buffer->GetClientData()))
+        {
+            if (record->memory != nullptr)
+                FreeMemory(record->memory, kMemGfxThread);
+            std::destroy_at(record);
+            FreeMemory(record, kMemGfxThread);
+            buffer->SetClientData(nullptr);
+        }
+    }
+    if (!m_Recording)
+    {
+        m_Backend->DeleteBuffer(buffer);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteBuffer);
+    WriteValue(buffer);
+    Submit();
+}
+
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const uint8_t* source, uint32_t sourceSize, GpuProgramCreationRecord* record)
+{
+    if (!m_Threaded || IsRenderThread())
+        return m_Backend->CreateGpuProgram(programType, source, sourceSize, record);
+    GpuProgram* result = nullptr;
+    void* memory = AllocateMemory(sizeof(GpuProgramCreationRequest), 8, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    GpuProgramCreationRequest* request = new (memory) GpuProgramCreationRequest();
+    request->programType = programType;
+    if (sourceSize > 0)
+        request->source.assign(source, source + sourceSize);
+    request->record = record;
+    request->result = &result;
+    request->done.Create();
+    m_Worker->QueueGpuProgramCreation(*request);
+    // Always into the live ring: the build cannot wait for a display list.
+    m_LiveStream->WriteValueType<uint32_t>(kGfxCommandCreateQueuedGpuPrograms, 4);
+    m_LiveStream->WriteSubmitData();
+    m_LiveStream->WakeReader();
+    request->done.WaitForSignal();
+    request->done.Release();
+    std::destroy_at(request);
+    FreeMemory(memory, kMemTempJobAlloc);
+    return result;
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    if (!m_Threaded || IsRenderThread())
+    {
+        m_Backend->DestroyGpuProgram(program);
+        return;
+    }
+    WriteCommand(kGfxCommandDestroyGpuProgram);
+    WriteValue(program);
+    Submit();
+}
+
+void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    if (!m_Recording)
+    {
+        m_Backend->DestroyGpuProgramParameters(parameters);
+        return;
+    }
+    WriteCommand(kGfxCommandDestroyGpuProgramParameters);
+    WriteValue(parameters);
+    Submit();
+}
+
+void GfxDeviceClient::BeginThreadAccess()
+{
+    if (!m_Threaded)
+        return;
+    if (++m_ThreadAccessNesting != 1)
+        return;
+    // The worker gives the back end up, then this thread takes it.
+    WriteCommand(kGfxCommandEndThreadAccess);
+    SubmitAndWait();
+    m_Backend->BeginThreadAccess();
+    ::SetRenderThreadID(GetCurrentThreadID());
+    m_Recording = false;
+}
+
+void GfxDeviceClient::EndThreadAccess()
+{
+    if (!m_Threaded)
+        return;
+    if (m_ThreadAccessNesting == 0)
+    {
+        ErrorString("EndThreadAccess without BeginThreadAccess");
+        return;
+    }
+    if (--m_ThreadAccessNesting != 0)
+        return;
+    m_Backend->EndThreadAccess();
+    m_Recording = true;
+    WriteCommand(kGfxCommandBeginThreadAccess);
+    SubmitAndWait();
+}
+
+bool GfxDeviceClient::IsValidFrame()
+{
+    if (m_Threaded)
+        return true;
+    return m_Backend->IsValidFrame();
+}
+
+void GfxDeviceClient::PresentFrame()
+{
+    if (!m_Recording)
+    {
+        m_Backend->PresentFrame();
+        return;
+    }
+    WriteCommand(kGfxCommandPresentFrame);
+    Submit();
+}
+
+void GfxDeviceClient::WaitForPresentDone()
+{
+    if (HasGfxDevice())
+        GfxDevice::SyncAtWaitPoint(3);
+    if (m_PresentPending)
+    {
+        m_Worker->WaitForPresent();
+        m_PresentPending = false;
+    }
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_StateDirty = true;
+    if (m_Recording)
+    {
+        WaitForPresentDone();
+        WriteCommand(kGfxCommandBeginFrame);
+    }
+    else
+    {
+        m_Backend->BeginFrame();
+    }
+    m_AsyncUploadFence = m_Backend->GetBackendFrameValue();
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!m_InsideFrame)
+        return;
+    m_InsideFrame = false;
+    m_StateDirty = true;
+    if (!m_Recording)
+    {
+        m_Backend->EndFrame();
+        return;
+    }
+    WriteCommand(kGfxCommandEndFrame);
+}
+
+void GfxDeviceClient::ExecuteOnRenderThread(GfxRenderThreadFunction function)
+{
+    if (!m_Recording)
+    {
+        function(*this, true);
+        return;
+    }
+    function(*this, false);
+    WriteCommand(kGfxCommandExecuteOnRenderThread);
+    WriteValue(function);
+    Submit();
+}
+
+void GfxDeviceClient::FinishRendering()
+{
+    FinishRenderingFrame(-1);
+}
+
+void GfxDeviceClient::FinishRenderingFrame(int value)
+{
+    if (!m_Recording)
+    {
+        m_Backend->FinishRenderingFrame(value);
+        return;
+    }
+    const uint8_t signal = m_PresentPending ? 0 : 1;
+    m_PresentPending = true;
+    ++m_FinishCount;
+    WriteCommand(kGfxCommandFinishRenderingFrame);
+    WriteValue(FinishRenderingFrameRecord{signal, {}, value, m_FinishCount});
+    Submit();
+}
+
+void GfxDeviceClient::FlushCommands()
+{
+    if (!m_Recording)
+    {
+        m_Backend->FlushCommands();
+        return;
+    }
+    WriteCommand(kGfxCommandFlushCommands);
+    Submit();
+}
+
+void GfxDeviceClient::FinishCommands()
+{
+    if (!m_Recording)
+    {
+        m_Backend->FinishCommands();
+        return;
+    }
+    WriteCommand(kGfxCommandFinishCommands);
+    SubmitAndWait();
+}
+
+uint32_t GfxDeviceClient::InsertCPUFence()
+{
+    if (!m_Threaded)
+        return 0;
+    WriteCommand(kGfxCommandInsertCPUFence);
+    Submit();
+    m_LastCPUFence = GfxDeviceWorker::NextCPUFence(m_LastCPUFence);
+    return m_LastCPUFence;
+}
+
+void GfxDeviceClient::SetLastCPUFenceForTests(uint32_t fence)
+{
+    m_LastCPUFence = fence;
+    m_Worker->SetFenceCounterForTests(fence);
+}
+
+bool GfxDeviceClient::HasCPUFencePassed(uint32_t fence)
+{
+    if (!m_Threaded)
+        return true;
+    return m_Worker->IsCPUFenceDone(fence);
+}
+
+void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
+{
+    if (!m_Threaded)
+        return;
+    // The same signed difference as the passed test: a fence handed out
+    // before the 32-bit wrap is still older than the last one.
+    if (static_cast<int32_t>(fence - m_LastCPUFence) > 0)
+    {
+        ErrorString("CPU fence is invalid or very old!");
+        return;
+    }
+    m_Worker->WaitOnCPUFence(fence);
+}
+
+void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    return GfxDeviceClientForwarding::GetNativeBufferPointer(buffer);
+}
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    m_Stats.ResetDrawStats();
+    if (!m_Recording)
+    {
+        m_Backend->ResetFrameStats();
+        return;
+    }
+    WriteCommand(kGfxCommandResetFrameStats);
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    m_Stats.BeginTiming();
+    if (!m_Recording)
+    {
+        m_Backend->BeginFrameStats();
+        return;
+    }
+    ResetMainThreadStallTicks();
+    WriteCommand(kGfxCommandBeginFrameStats);
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    m_Stats.EndTiming();
+    if (!m_Recording)
+    {
+        m_Backend->EndFrameStats();
+        return;
+    }
+    m_Stats.mainThreadFrameTime -= static_cast<float>(TicksToSeconds(GetMainThreadStallTicks()));
+    WriteCommand(kGfxCommandEndFrameStats);
+}
+
+void GfxDeviceClient::SaveDrawStats()
+{
+    GfxDeviceStats::CopyDrawStats(m_SavedStats, m_Stats);
+    if (!m_Recording)
+    {
+        m_Backend->SaveDrawStats();
+        return;
+    }
+    WriteCommand(kGfxCommandSaveDrawStats);
+}
+
+void GfxDeviceClient::RestoreDrawStats()
+{
+    GfxDeviceStats::CopyDrawStats(m_Stats, m_SavedStats);
+    if (!m_Recording)
+    {
+        m_Backend->RestoreDrawStats();
+        return;
+    }
+    WriteCommand(kGfxCommandRestoreDrawStats);
+}
+
+void GfxDeviceClient::SynchronizeStats()
+{
+    if (!m_Threaded)
+    {
+        GfxDeviceStats::CopyRenderThreadStats(m_Stats, m_Backend->GetFrameStats());
+        return;
+    }
+    // The values the worker took at the previous call.
+    m_Worker->GetFrameStats(m_Stats);
+    WriteCommand(kGfxCommandSynchronizeStats);
+}
+
+void GfxDeviceClient::SetDepthBias(float bias, float slopeBias)
+{
+    GfxDevice::SetDepthBias(bias, slopeBias);
+    if (!m_Recording)
+    {
+        m_Backend->SetDepthBias(bias, slopeBias);
+        return;
+    }
+    WriteCommand(kGfxCommandSetDepthBias);
+    WriteValue(bias);
+    WriteValue(slopeBias);
+}
+
+void GfxDeviceClient::GetDepthBias(float& outBias, float& outSlopeBias)
+{
+    GfxDevice::GetDepthBias(outBias, outSlopeBias);
+}
+
+void GfxDeviceClient::RunFrameCallbacks()
+{
+    // The callbacks are registered on the client (the device the main thread
+    // sees); forwarding would run the back end's list instead.
+    if (!m_Recording || m_DeviceCallbacks.empty())
+    {
+        if (!m_Recording)
+            GfxDevice::RunFrameCallbacks();
+        return;
+    }
+    for (size_t i = 0; i < m_DeviceCallbacks.size(); ++i)
+        m_DeviceCallbacks[i](*this, 0);
+    WriteCommand(kGfxCommandRunFrameCallbacks);
+    WriteValue<uint64_t>(m_DeviceCallbacks.size());
+    for (size_t i = 0; i < m_DeviceCallbacks.size(); ++i)
+        WriteValue(m_DeviceCallbacks[i]);
+    Submit();
+}
+
+void GfxDeviceClient::CopyStateFrom(GfxDevice* other)
+{
+    if (other == this)
+        return;
+    CheckOrReturn(other != nullptr, "CopyStateFrom: no device to copy from");
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempAlloc, sizeof(GfxDeviceCachedState), alignof(GfxDeviceCachedState));
+    GfxDeviceCachedState* state = new (memory) GfxDeviceCachedState();
+    other->SaveCachedState(*state);
+    GfxDevice::RestoreCachedState(*state);
+    std::destroy_at(state);
+    FreeMemory(memory, kMemTempAlloc);
+}
+
+GfxDevice* ConstructGfxDeviceClient(bool threaded)
+{
+    (void)threaded;
+    void* memory = AllocateMemory(sizeof(GfxDeviceClient), 32, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    return new (memory) GfxDeviceClient(kMemGfxDevice, 0, GfxDeviceClient::kDefaultLiveRingSize, nullptr);
+}
+
+void AttachBackendToGfxDeviceClient(GfxDevice& client, GfxDevice& backend, bool threaded)
+{
+    GfxDeviceClient& deviceClient = static_cast<GfxDeviceClient&>(client);
+    deviceClient.GetWorker()->m_Device = &backend;
+    deviceClient.SetRealGfxDevice(&backend);
+    SetBackendGfxDevice(&backend);
+    if (threaded)
+        deviceClient.GetWorker()->StartThread();
+}
+
+void DestroyGfxDeviceClient(GfxDevice* client)
+{
+    DeleteGfxDevice(client);
+}
+
+void InstallGfxDeviceClientFactory()
+{
+    GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
+    services.constructDeviceClient = &ConstructGfxDeviceClient;
+    services.attachBackendToClient = &AttachBackendToGfxDeviceClient;
+    services.destroyDeviceClient = &DestroyGfxDeviceClient;
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+class GfxDeviceWorker;
+
+// Every operation of the device, performed on the back end: at once while the
+// calling thread may use it (no render thread, or inside a thread-access
+// round trip), otherwise inside one (the render thread gives the back end up
+// for the call). GfxDeviceClient replaces this for the operations that have
+// a command of their own or answer from the client's state.
+class GfxDeviceClientForwarding : public GfxDevice
+{
+public:
+#define VELTO_GFX_DECLARE_FORWARDED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                       \
+    returnType name VELTO_GFX_PARAMETERS parameters override;
+    VELTO_GFX_DEVICE_OPERATIONS(VELTO_GFX_DECLARE_FORWARDED_OPERATION)
+#undef VELTO_GFX_DECLARE_FORWARDED_OPERATION
+
+    GfxDevice* GetRealGfxDevice() const
+    {
+        return m_Backend;
+    }
+    bool IsThreaded() const
+    {
+        return m_Threaded;
+    }
+    bool IsRecordingCommands() const
+    {
+        return m_Recording;
+    }
+
+protected:
+    explicit GfxDeviceClientForwarding(MemLabelId label) : GfxDevice(label) {}
+
+    // The back end may be used by the calling thread for the scope's length.
+    class BackendAccess
+    {
+    public:
+        explicit BackendAccess(GfxDeviceClientForwarding& client);
+        ~BackendAccess();
+        BackendAccess(const BackendAccess&) = delete;
+        BackendAccess& operator=(const BackendAccess&) = delete;
+
+    private:
+        GfxDeviceClientForwarding& m_Client;
+        bool m_RoundTrip;
+    };
+
+    GfxDevice* m_Backend = nullptr;
+    bool m_Threaded = false;
+    bool m_Recording = false;
+};
+
+// The device the main thread talks to in threading modes 1 to 4: records the
+// operations into a command stream that GfxDeviceWorker performs on the back
+// end on the render thread, or (mode 1, and while the calling thread has the
+// device) performs them on the back end itself. Answers matrices, viewport,
+// scissor, state objects and flags from its own copy of the state.
+class GfxDeviceClient : public GfxDeviceClientForwarding
+{
+public:
+    // Bit 0 of the creation flags: never wait for the worker's replies.
+    static constexpr uint32_t kCreationFlagNoWait = 1;
+    static constexpr uint32_t kDefaultLiveRingSize = 8u << 20;
+
+    GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint32_t liveRingSize, GfxDeviceWorker* worker);
+    ~GfxDeviceClient() override;
+
+    // Links the client to its back end: renderer, device parameter, back-end
+    // frame value, back-buffer surfaces and default vertex streams.
+    void SetRealGfxDevice(GfxDevice* device);
+    // Takes the device back from the render thread for good.
+    void StopRenderThread();
+    // A data block of a command: by pointer, in place up to the stream's block
+    // limit, streamed in chunks beyond it.
+    void WriteDataBlock(const void* data, uint64_t length, bool byPointer);
+
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
+    ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+    bool IsNoWait() const { return m_NoWait; }
+    int GetThreadAccessNesting() const { return m_ThreadAccessNesting; }
+    bool IsPresentPending() const { return m_PresentPending; }
+    uint32_t GetLastCPUFence() const { return m_LastCPUFence; }
+    // For tests: the next fence handed out follows this one (the worker's
+    // counter is set to it too; no fence may be outstanding).
+    void SetLastCPUFenceForTests(uint32_t fence);
+    size_t GetBlendStateCount() const { return m_BlendStates.size(); }
+    size_t GetDepthStateCount() const { return m_DepthStates.size(); }
+    size_t GetStencilStateCount() const { return m_StencilStates.size(); }
+    size_t GetRasterStateCount() const { return m_RasterStates.size(); }
+
+    void InvalidateState() override;
+    void EndPluginEvent() override;
+    void SetDeviceParameter(int framesInFlight) override;
+    void FlushDeviceState() override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetProjectionFlipped(bool flipped) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void UpdateStereoMatrices(int eye) override;
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void GetStereoMatrix(int eye, int kind, Matrix4x4f& outMatrix) override;
+    void SetStereoViewport(int eye, const RectInt& rect) override;
+    void SetStereoConstants(const Vector4f& leftEye, const Vector4f& rightEye) override;
+    void LinkObjectsByID(uint32_t idA, uint32_t idB, uint32_t idC, uint64_t kind) override;
+    void SetStereoEyeMask(int eyeMask) override;
+    void SaveStereoMatrices() override;
+    void RestoreStereoMatrices() override;
+    const Matrix4x4f& GetWorldViewMatrix() override { return GfxDevice::GetWorldViewMatrix(); }
+    const Matrix4x4f& GetWorldMatrix() override { return GfxDevice::GetWorldMatrix(); }
+    const Matrix4x4f& GetViewMatrix() override { return GfxDevice::GetViewMatrix(); }
+    const Matrix4x4f& GetProjectionMatrix() override { return GfxDevice::GetProjectionMatrix(); }
+    const Matrix4x4f& GetDeviceProjectionMatrix() override { return GfxDevice::GetDeviceProjectionMatrix(); }
+    void CalculateDeviceProjection(Matrix4x4f& matrix, bool openGLConventions, bool invertProjection) override;
+    void SetInvertedWinding(bool inverted) override;
+    RectInt GetViewportCopy() override { return GfxDevice::GetViewportCopy(); }
+    void BeginPluginEvent() override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void StoreStencilRef(int stencilRef) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int rangeCount, uint64_t rangeStart, uint64_t rangeEnd,
+                            uint32_t flags) override;
+    GpuProgram* CreateGpuProgram(int programType, const uint8_t* source, uint32_t sourceSize, GpuProgramCreationRecord* record) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    void BeginThreadAccess() override;
+    void EndThreadAccess() override;
+    uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }
+    bool IsValidFrame() override;
+    void PresentFrame() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void ExecuteOnRenderThread(GfxRenderThreadFunction function) override;
+    void FinishRendering() override;
+    void FinishRenderingFrame(int value) override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    uint32_t InsertCPUFence() override;
+    bool HasCPUFencePassed(uint32_t fence) override;
+    void WaitOnCPUFence(uint32_t fence) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void ResetFrameStats() override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
+    void SaveDrawStats() override;
+    void RestoreDrawStats() override;
+    void SynchronizeStats() override;
+    void SetDepthBias(float bias, float slopeBias) override;
+    void GetDepthBias(float& outBias, float& outSlopeBias) override;
+    void RunFrameCallbacks() override;
+    void CopyStateFrom(GfxDevice* other) override;
+
+private:
+    template <class Descriptor> struct DescriptorLess
+    {
+        bool operator()(const Descriptor& a, const Descriptor& b) const { return std::memcmp(&a, &b, sizeof(Descriptor)) < 0; }
+    };
+    template <class Descriptor, class Record> using StateCache = std::map<Descriptor, Record*, DescriptorLess<Descriptor>>;
+
+    void WriteCommand(GfxCommand command)
+    {
+        PublishBeforeWaiting(sizeof(uint32_t));
+        m_CurrentStream->WriteValueType<uint32_t>(command, 4);
+    }
+    template <class T> void WriteValue(const T& value)
+    {
+        PublishBeforeWaiting(sizeof(T));
+        m_CurrentStream->WriteValueType<T>(value, alignof(T) >= 8 ? 8 : 4);
+    }
+    // A write that passes the room the stream last knew of may wait for the
+    // worker; it must see everything written before, or neither side moves.
+    void PublishBeforeWaiting(size_t size)
+    {
+        if (m_CurrentStream->GetWritePosition() + size + 8 > m_CurrentStream->GetWriteLimit())
+            Submit();
+    }
+    // Forwards to the back end (forward) when the calling thread has it;
+    // otherwise writes the command with its payload values, unpublished.
+    template <class Forward, class... Values> void ForwardOrRecord(GfxCommand command, Forward forward, const Values&... values)
+    {
+        if (!m_Recording)
+        {
+            forward(*m_Backend);
+            return;
+        }
+        WriteCommand(command);
+        (WriteValue(values), ...);
+    }
+    // World, view and projection (as set and on the device) back to identity.
+    void ResetMatrices();
+    // Publishes the write position and wakes a sleeping worker.
+    void Submit();
+    // Before a frame: the "wait-for-present" wait point, then the present
+    // signal of the last finished frame when one is pending.
+    void WaitForPresentDone();
+    // Submits, then waits for the worker's reply unless no-wait is set.
+    void SubmitAndWait();
+    template <class Handle, class Descriptor, class Record, class Create>
+    const Handle* FindOrCreateState(StateCache<Descriptor, Record>& cache, const Descriptor& descriptor, GfxCommand command, Create create);
+
+    GfxDeviceWorker* m_Worker = nullptr;
+    bool m_NoWait = false;
+    ThreadedStreamBuffer* m_LiveStream = nullptr;
+    ThreadedStreamBuffer* m_CurrentStream = nullptr;
+    StateCache<GfxBlendState, ClientBlendState> m_BlendStates;
+    StateCache<GfxDepthState, ClientDepthState> m_DepthStates;
+    StateCache<GfxStencilState, ClientStencilState> m_StencilStates;
+    StateCache<GfxRasterState, ClientRasterState> m_RasterStates;
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_ScissorRect{0, 0, 0, 0};
+    int m_ScissorState = -1;
+    int m_ThreadAccessNesting = 0;
+    uint32_t m_LastCPUFence = 0;
+    int32_t m_FinishCount = 0;
+    bool m_PresentPending = false;
+    uint32_t m_AsyncUploadFence = 0;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+};
+
+// The client factory's entries of GfxDeviceSetupServices: constructs a client
+// (with its worker), attaches the back end (the worker's device, the client's
+// facts, the render thread when threaded) and destroys a client.
+GfxDevice* ConstructGfxDeviceClient(bool threaded);
+void AttachBackendToGfxDeviceClient(GfxDevice& client, GfxDevice& backend, bool threaded);
+void DestroyGfxDeviceClient(GfxDevice* client);
+// Fills the three entries of the setup services with the functions above.
+void InstallGfxDeviceClientFactory();

@@ -1,0 +1,546 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include <cstring>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Time.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+// Each pair is touched by one thread only: ticks accumulated, start stamp (-2
+// while no wait is in progress).
+int64_t s_MainThreadStallTicks = 0;
+int64_t s_MainThreadStallStart = -2;
+int64_t s_RenderThreadIdleTicks = 0;
+int64_t s_RenderThreadIdleStart = -2;
+
+void Accumulate(uint32_t waiting, int64_t& total, int64_t& start)
+{
+    const int64_t now = static_cast<int64_t>(GetTimeStampTicks());
+    if (waiting != 0)
+    {
+        start = now;
+        return;
+    }
+    if (start != -2)
+        total += now - start;
+    start = -2;
+}
+
+template <class T> T ReadValue(ThreadedStreamBuffer& stream)
+{
+    return stream.ReadValueType<T>(alignof(T) >= 8 ? 8 : 4);
+}
+
+template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
+{
+    static_assert(alignof(T) <= 8);
+    return *static_cast<const T*>(stream.GetReadDataPointer(sizeof(T), alignof(T) >= 8 ? 8 : 4));
+}
+} // namespace
+
+void AccumulateMainThreadStall(uint32_t waiting)
+{
+    Accumulate(waiting, s_MainThreadStallTicks, s_MainThreadStallStart);
+}
+
+void AccumulateRenderThreadIdle(uint32_t waiting)
+{
+    Accumulate(waiting, s_RenderThreadIdleTicks, s_RenderThreadIdleStart);
+}
+
+int64_t GetMainThreadStallTicks()
+{
+    return s_MainThreadStallTicks;
+}
+
+void ResetMainThreadStallTicks()
+{
+    s_MainThreadStallTicks = 0;
+}
+
+int64_t GetRenderThreadIdleTicks()
+{
+    return s_RenderThreadIdleTicks;
+}
+
+void ResetRenderThreadIdleTicks()
+{
+    s_RenderThreadIdleTicks = 0;
+}
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream)
+{
+    m_ReplySemaphore.Create();
+    m_PresentSemaphore.Create();
+    m_FenceSemaphore.Create();
+    m_ProgramQueue = CreateAtomicQueue(kMemThread);
+}
+
+void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
+{
+    std::lock_guard<std::mutex> lock(m_StatsMutex);
+    GfxDeviceStats::CopyRenderThreadStats(destination, m_StatsCopy);
+}
+
+void GfxDeviceWorker::QueueGpuProgramCreation(GpuProgramCreationRequest& request)
+{
+    AtomicNode* node = AllocateAtomicNode(kMemThread);
+    node->data[0] = &request;
+    m_ProgramQueue->Enqueue(node);
+}
+
+void GfxDeviceWorker::CreateQueuedGpuPrograms()
+{
+    while (AtomicNode* node = m_ProgramQueue->Dequeue())
+    {
+        GpuProgramCreationRequest& request = *static_cast<GpuProgramCreationRequest*>(node->data[0]);
+        FreeAtomicNode(node, kMemThread);
+        *request.result = m_Device->CreateGpuProgram(request.programType, request.source.data(),
+                                                     static_cast<uint32_t>(request.source.size()), request.record);
+        request.done.Signal();
+    }
+}
+
+bool GfxDeviceWorker::IsCPUFenceDone(uint32_t fence) const
+{
+    return static_cast<int32_t>(fence - m_FenceCounter.load(std::memory_order_acquire)) <= 0;
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(uint32_t fence)
+{
+    while (!IsCPUFenceDone(fence))
+        m_FenceSemaphore.WaitForSignal();
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    StopThread();
+    if (m_Device != nullptr)
+    {
+        if (GetBackendGfxDevice() == m_Device)
+            DestroyBackendGfxDevice();
+        else
+            DeleteGfxDevice(m_Device);
+        m_Device = nullptr;
+    }
+    DestroyAtomicQueue(m_ProgramQueue);
+    m_FenceSemaphore.Release();
+    m_PresentSemaphore.Release();
+    m_ReplySemaphore.Release();
+}
+
+void GfxDeviceWorker::StartThread()
+{
+    if (m_Thread != nullptr || m_Stream == nullptr || m_Device == nullptr)
+        return;
+    m_Thread = new Thread();
+    m_Thread->SetName(kThreadName);
+    m_Thread->SetTempAllocatorSize(0x40000);
+    m_Device->EndThreadAccess();
+    m_Thread->SetPriority(GetThreadPriority());
+    m_Thread->Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessor());
+}
+
+void GfxDeviceWorker::StopThread()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        delete m_Thread;
+        m_Thread = nullptr;
+    }
+    SetRenderThreadID(GetCurrentThreadID());
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* userData)
+{
+    GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(userData);
+    worker.m_Device->BeginThreadAccess();
+    SetRenderThreadID(GetCurrentThreadID());
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker.m_Device))
+        threadable->OnCreatedByClient(true);
+    worker.m_Stream->SetReaderWaitHook(&AccumulateRenderThreadIdle);
+    worker.RunCommandLoop(*worker.m_Stream);
+    return nullptr;
+}
+
+void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
+{
+    int count = 0;
+    for (;;)
+    {
+        if (RunCommand(stream))
+            break;
+        if (++count == kCommandsPerReadRelease)
+        {
+            PublishReadPosition(stream);
+            count = 0;
+        }
+    }
+    PublishReadPosition(stream);
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(int id, ThreadedStreamBuffer& stream)
+{
+    (void)stream;
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", id, static_cast<int>(m_LastCommand)).c_str());
+}
+
+const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint64_t length, bool byPointer)
+{
+    if (byPointer)
+    {
+        const void* data = ReadValue<const void*>(stream);
+        PublishReadPosition(stream);
+        return data;
+    }
+    if (length > stream.GetBlockLimit())
+    {
+        if (m_Scratch.size() < length)
+            m_Scratch.resize_uninitialized(length);
+        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(length), 4, kDataChunkSize);
+        return m_Scratch.data();
+    }
+    PublishReadPosition(stream);
+    return stream.GetReadDataPointer(static_cast<uint32_t>((length + 3) & ~uint64_t(3)), 4);
+}
+
+void GfxDeviceWorker::ReleaseDataBlock(ThreadedStreamBuffer& stream)
+{
+    PublishReadPosition(stream);
+}
+
+bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
+{
+    const uint32_t id = stream.ReadValueType<uint32_t>(4);
+    GfxDevice& device = *m_Device;
+    bool stop = false;
+    switch (id)
+    {
+    case kGfxCommandInvalidateState:
+        device.InvalidateState();
+        break;
+    case kGfxCommandClear:
+    {
+        const ClearCommandRecord& clear = ReadRecord<ClearCommandRecord>(stream);
+        device.Clear(clear.flags, clear.color, clear.depth, static_cast<uint32_t>(clear.stencil));
+        break;
+    }
+    case kGfxCommandSetInvertProjectionMatrix:
+        device.SetInvertProjectionMatrix(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandCreateBlendState:
+    {
+        ClientBlendState* state = ReadValue<ClientBlendState*>(stream);
+        state->backend = device.CreateBlendState(state->descriptor);
+        break;
+    }
+    case kGfxCommandCreateDepthState:
+    {
+        ClientDepthState* state = ReadValue<ClientDepthState*>(stream);
+        state->backend = device.CreateDepthState(state->descriptor);
+        break;
+    }
+    case kGfxCommandCreateStencilState:
+    {
+        ClientStencilState* state = ReadValue<ClientStencilState*>(stream);
+        state->backend = device.CreateStencilState(state->descriptor);
+        break;
+    }
+    case kGfxCommandCreateRasterState:
+    {
+        ClientRasterState* state = ReadValue<ClientRasterState*>(stream);
+        state->backend = device.CreateRasterState(state->descriptor);
+        break;
+    }
+    case kGfxCommandSetBlendState:
+        device.SetBlendState(BackendStateOf(ReadValue<const ClientBlendState*>(stream)));
+        break;
+    case kGfxCommandSetDepthState:
+        device.SetDepthState(BackendStateOf(ReadValue<const ClientDepthState*>(stream)));
+        break;
+    case kGfxCommandSetStencilState:
+    {
+        const ClientStencilState* state = ReadValue<const ClientStencilState*>(stream);
+        const int32_t stencilRef = ReadValue<int32_t>(stream);
+        device.SetStencilState(BackendStateOf(state), stencilRef);
+        break;
+    }
+    case kGfxCommandSetRasterState:
+        device.SetRasterState(BackendStateOf(ReadValue<const ClientRasterState*>(stream)));
+        break;
+    case kGfxCommandSetDeviceParameter:
+        device.SetDeviceParameter(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandFlushDeviceState:
+        device.FlushDeviceState();
+        break;
+    case kGfxCommandSetSRGBWrite:
+        device.SetSRGBWrite(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandSetProjectionFlipped:
+        device.SetProjectionFlipped(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandSetForcedCullMode:
+        device.SetForcedCullMode(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandSetWireframe:
+        device.SetWireframe(ReadValue<uint32_t>(stream) != 0);
+        break;
+    case kGfxCommandSetWorldMatrix:
+        device.SetWorldMatrix(ReadRecord<Matrix4x4f>(stream));
+        break;
+    case kGfxCommandSetViewMatrix:
+        device.SetViewMatrix(ReadRecord<Matrix4x4f>(stream));
+        break;
+    case kGfxCommandSetProjectionMatrix:
+        device.SetProjectionMatrix(ReadRecord<Matrix4x4f>(stream));
+        break;
+    case kGfxCommandUpdateViewProjectionMatrix:
+        device.UpdateViewProjectionMatrix();
+        break;
+    case kGfxCommandUpdateStereoMatrices:
+        device.UpdateStereoMatrices(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandSetStereoMatrix:
+    {
+        const int32_t eye = ReadValue<int32_t>(stream);
+        const int32_t kind = ReadValue<int32_t>(stream);
+        device.SetStereoMatrix(eye, kind, ReadRecord<Matrix4x4f>(stream));
+        break;
+    }
+    case kGfxCommandSetStereoViewport:
+    {
+        const int32_t eye = ReadValue<int32_t>(stream);
+        device.SetStereoViewport(eye, ReadRecord<RectInt>(stream));
+        break;
+    }
+    case kGfxCommandSetStereoConstants:
+    {
+        const Vector4f& left = ReadRecord<Vector4f>(stream);
+        const Vector4f& right = ReadRecord<Vector4f>(stream);
+        device.SetStereoConstants(left, right);
+        break;
+    }
+    case kGfxCommandLinkObjectsByID:
+    {
+        const LinkObjectsRecord& link = ReadRecord<LinkObjectsRecord>(stream);
+        device.LinkObjectsByID(link.idA, link.idB, link.idC, link.kind);
+        break;
+    }
+    case kGfxCommandSetStereoEyeMask:
+        device.SetStereoEyeMask(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandSaveStereoMatrices:
+        device.SaveStereoMatrices();
+        break;
+    case kGfxCommandRestoreStereoMatrices:
+        device.RestoreStereoMatrices();
+        break;
+    case kGfxCommandSetInvertedWinding:
+        device.SetInvertedWinding((ReadValue<uint32_t>(stream) & 0xFF) != 0);
+        break;
+    case kGfxCommandSetViewport:
+        device.SetViewport(ReadRecord<RectInt>(stream));
+        break;
+    case kGfxCommandSetScissorRect:
+        device.SetScissorRect(ReadRecord<RectInt>(stream));
+        break;
+    case kGfxCommandDisableScissor:
+        device.DisableScissor();
+        break;
+    case kGfxCommandEndBufferWrite:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        const uint64_t offset = ReadValue<uint64_t>(stream);
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        const void* data = ReadDataBlock(stream, size, false);
+        const uint64_t bufferSize = buffer != nullptr ? buffer->GetBufferSize() : 0;
+        if (bufferSize < offset + size || bufferSize < offset || bufferSize < size)
+        {
+            ErrorString("Illegal offset/size in BeginBufferWrite()");
+        }
+        else if (void* at = device.BeginBufferWrite(buffer, offset, size))
+        {
+            std::memcpy(at, data, static_cast<size_t>(size));
+            device.EndBufferWrite(buffer, size);
+        }
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUpdateBufferRanges:
+    {
+        const UpdateBufferRangesRecord record = ReadRecord<UpdateBufferRangesRecord>(stream);
+        if (record.count == 0)
+            break;
+        if ((record.flags & 1) != 0)
+        {
+            const GfxBufferRange* ranges =
+                static_cast<const GfxBufferRange*>(ReadDataBlock(stream, uint64_t(record.count) * sizeof(GfxBufferRange), true));
+            device.UpdateBufferRanges(record.buffer, ranges, static_cast<int>(record.count), record.rangeStart, record.rangeEnd,
+                                      record.flags);
+            ReleaseDataBlock(stream);
+            break;
+        }
+        const uint64_t total = ReadValue<uint64_t>(stream);
+        const uint8_t* block = static_cast<const uint8_t*>(ReadDataBlock(stream, total, false));
+        alignas(8) uint8_t stackArea[kBufferRangeStackBytes];
+        const bool onStack = record.count <= static_cast<uint32_t>(kBufferRangeStackCount);
+        GfxBufferRange* ranges =
+            onStack ? reinterpret_cast<GfxBufferRange*>(stackArea)
+                    : static_cast<GfxBufferRange*>(AllocateMemory(record.count * sizeof(GfxBufferRange), alignof(GfxBufferRange),
+                                                                  kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        const uint8_t* data = block + uint64_t(record.count) * 8;
+        for (uint32_t i = 0; i < record.count; ++i)
+        {
+            uint32_t header[2];
+            std::memcpy(header, block + uint64_t(i) * 8, sizeof(header));
+            ranges[i] = GfxBufferRange{header[0], header[1], data};
+            data += header[1];
+        }
+        device.UpdateBufferRanges(record.buffer, ranges, static_cast<int>(record.count), record.rangeStart, record.rangeEnd, record.flags);
+        if (!onStack)
+            FreeMemory(ranges, kMemTempAlloc);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandCreateQueuedGpuPrograms:
+        CreateQueuedGpuPrograms();
+        break;
+    case kGfxCommandDestroyGpuProgram:
+        device.DestroyGpuProgram(ReadValue<GpuProgram*>(stream));
+        break;
+    case kGfxCommandDestroyGpuProgramParameters:
+        device.DestroyGpuProgramParameters(ReadValue<GpuProgramParameters*>(stream));
+        break;
+    case kGfxCommandDeleteBuffer:
+        device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
+        break;
+    case kGfxCommandFinishRenderingFrame:
+    {
+        const FinishRenderingFrameRecord& frame = ReadRecord<FinishRenderingFrameRecord>(stream);
+        if (frame.parameter == -1)
+            device.FinishRendering();
+        else
+            device.FinishRenderingFrame(frame.parameter);
+        if ((frame.signal & 1) != 0)
+            m_PresentSemaphore.Signal();
+        PublishReadPosition(stream);
+        break;
+    }
+    case kGfxCommandPresentFrame:
+        device.PresentFrame();
+        break;
+    case kGfxCommandBeginFrame:
+        device.BeginFrame();
+        break;
+    case kGfxCommandEndFrame:
+        device.EndFrame();
+        break;
+    case kGfxCommandExecuteOnRenderThread:
+        ReadValue<GfxRenderThreadFunction>(stream)(device, true);
+        break;
+    case kGfxCommandRunFrameCallbacks:
+    {
+        const uint64_t count = ReadValue<uint64_t>(stream);
+        for (uint64_t i = 0; i < count; ++i)
+            ReadValue<GfxDeviceCallback>(stream)(device, 1);
+        break;
+    }
+    case kGfxCommandFlushCommands:
+        device.FlushCommands();
+        PublishReadPosition(stream);
+        break;
+    case kGfxCommandFinishCommands:
+        device.FinishCommands();
+        PublishReadPosition(stream);
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCommandInsertCPUFence:
+        m_FenceCounter.store(NextCPUFence(m_FenceCounter.load(std::memory_order_relaxed)), std::memory_order_release);
+        m_FenceSemaphore.Signal();
+        break;
+    case kGfxCommandResetFrameStats:
+        device.ResetFrameStats();
+        break;
+    case kGfxCommandBeginFrameStats:
+        device.GetFrameStats().BeginTiming();
+        ResetRenderThreadIdleTicks();
+        break;
+    case kGfxCommandEndFrameStats:
+    {
+        GfxDeviceStats& stats = device.GetFrameStats();
+        stats.EndRenderThreadTiming();
+        stats.renderThreadFrameTime -= static_cast<float>(TicksToSeconds(GetRenderThreadIdleTicks()));
+        break;
+    }
+    case kGfxCommandSaveDrawStats:
+        device.SaveDrawStats();
+        break;
+    case kGfxCommandRestoreDrawStats:
+        device.RestoreDrawStats();
+        break;
+    case kGfxCommandSynchronizeStats:
+    {
+        std::lock_guard<std::mutex> lock(m_StatsMutex);
+        m_StatsCopy = device.GetFrameStats();
+        break;
+    }
+    case kGfxCommandSetDepthBias:
+    {
+        const float bias = ReadValue<float>(stream);
+        const float slopeBias = ReadValue<float>(stream);
+        device.SetDepthBias(bias, slopeBias);
+        break;
+    }
+    case kGfxCommandWaitForPendingJobs:
+        device.WaitForPendingJobs();
+        break;
+    case kGfxCommandRecoverUnusableDevice:
+    {
+        uint8_t* result = ReadValue<uint8_t*>(stream);
+        const bool recovered = device.RecoverUnusableDevice();
+        if (result != nullptr)
+            *result = recovered ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandExecuteStream:
+        // A nested stream runs to its Stop; its commands are not counted.
+        if (ThreadedStreamBuffer* nested = ReadValue<ThreadedStreamBuffer*>(stream))
+        {
+            while (!RunCommand(*nested))
+            {
+            }
+        }
+        break;
+    case kGfxCommandStop:
+        stop = true;
+        break;
+    case kGfxCommandQuit:
+        m_ReplySemaphore.Signal();
+        stop = true;
+        break;
+    case kGfxCommandBeginThreadAccess:
+        device.BeginThreadAccess();
+        SetRenderThreadID(GetCurrentThreadID());
+        m_ReplySemaphore.Signal();
+        break;
+    case kGfxCommandEndThreadAccess:
+        device.EndThreadAccess();
+        m_ReplySemaphore.Signal();
+        break;
+    default:
+        ReportUnhandledCommand(static_cast<int>(id), stream);
+        break;
+    }
+    m_LastCommand = id;
+    return stop;
+}

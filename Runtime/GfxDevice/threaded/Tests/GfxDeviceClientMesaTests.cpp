@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/Context/GLTestContext.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/Image/ImageView.h"
+
+// The client over the OpenGL ES device on Mesa's software driver, with and
+// without the render thread: what it clears reads back exactly.
+namespace
+{
+GfxDevice* MakeGLESDevice()
+{
+    return CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+}
+
+class GfxDeviceClientMesaTest : public GLContextSuite<GfxDeviceClientMesaTest>
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_SetupServicesSeam;
+
+protected:
+    void SetUp() override
+    {
+        GLContextSuite::SetUp();
+        if (Stopped())
+            return;
+        m_SavedMode = GetThreadingMode();
+        GfxDeviceSetupServices& services = *m_SetupServicesSeam;
+        services = GfxDeviceSetupServices();
+        services.createGfxDeviceGLES = &MakeGLESDevice;
+        services.constructDeviceClient = &ConstructGfxDeviceClient;
+        services.attachBackendToClient = &AttachBackendToGfxDeviceClient;
+        services.destroyDeviceClient = &DestroyGfxDeviceClient;
+    }
+
+    void TearDown() override
+    {
+        if (m_Client != nullptr)
+        {
+            DeleteGfxDevice(m_Client);
+            SetBackendGfxDevice(nullptr);
+        }
+        gActiveGLApi = nullptr;
+        SetThreadingMode(m_SavedMode);
+        MakeGLTestContextCurrent();
+    }
+
+    int m_SavedMode = 0;
+    GfxDevice* m_Client = nullptr;
+};
+
+TEST_F(GfxDeviceClientMesaTest, ClearReadsBackThroughTheClient)
+{
+    for (int mode : {2, 1})
+    {
+        GLESConsoleCapture console;
+        SetThreadingMode(mode);
+        m_Client = CreateClientOrBackendGfxDevice(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(m_Client, nullptr) << mode << console.text;
+        ASSERT_TRUE(m_Client->IsClient());
+        EXPECT_EQ(static_cast<GfxDeviceClient*>(m_Client)->GetWorker()->HasThread(), mode == 2);
+
+        RenderSurfaceBase* target =
+            m_Client->CreateRenderColorSurface(m_Client->CreateTextureID(), 4, 4, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+        ASSERT_NE(target, nullptr);
+        RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+        binding.color[0] = target;
+        binding.colorCount = 1;
+        m_Client->SetRenderTargets(binding);
+        m_Client->SetViewport(RectInt(0, 0, 4, 4));
+        m_Client->Clear(1, ColorRGBAf(1.0f, 0.2f, 0.6f, 1.0f), 1.0f, 0);
+
+        std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+        ImageView image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+        ASSERT_TRUE(m_Client->ReadPixels(&image, 0, 0, 4, 4, 0, 0)) << mode;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            ASSERT_EQ(pixels[i + 0], 255) << mode << " pixel " << i / 4;
+            ASSERT_EQ(pixels[i + 1], 51) << mode << " pixel " << i / 4;
+            ASSERT_EQ(pixels[i + 2], 153) << mode << " pixel " << i / 4;
+            ASSERT_EQ(pixels[i + 3], 255) << mode << " pixel " << i / 4;
+        }
+        m_Client->DestroyRenderSurface(target);
+        DeleteGfxDevice(m_Client);
+        m_Client = nullptr;
+        SetBackendGfxDevice(nullptr);
+        MakeGLTestContextCurrent();
+    }
+}
+} // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+// The main thread records tens of thousands of commands of mixed sizes (data
+// blocks around half the ring, fences, synchronous replies, nested thread
+// access) while the render thread replays them; the back end sees what a
+// device called directly sees.
+namespace
+{
+constexpr uint32_t kRingSize = 64 * 1024;
+constexpr int kRounds = 4000;
+
+// The bytes a device's buffer received, through its mapped range.
+struct MappedBuffer
+{
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kRingSize, 0);
+    uint64_t offset = 0;
+};
+
+void MapRange(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+{
+    MappedBuffer& mapped = *static_cast<MappedBuffer*>(userData);
+    mapped.offset = call.Get<uint64_t>(1);
+    void* at = mapped.bytes.data() + mapped.offset;
+    std::memcpy(result, &at, sizeof(at));
+}
+
+RecordingGfxDevice* MakeBackend(MappedBuffer& mapped)
+{
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* device = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    device->SetHook(kGfxOpBeginBufferWrite, &MapRange, &mapped);
+    return device;
+}
+
+// One run of the mixed calls; the client run adds fences and thread access,
+// which a direct device has no use for.
+void Drive(GfxDevice& device, GfxDeviceClient* client)
+{
+    GfxBufferDesc desc{};
+    desc.size = kRingSize;
+    // The client forwards buffer creation on the calling thread; the
+    // recording back end is not made for two threads at once, so it is given
+    // to this one for the call.
+    if (client != nullptr)
+        client->BeginThreadAccess();
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    if (client != nullptr)
+        client->EndThreadAccess();
+    GfxBlendState blend{};
+    blend.renderTargets[0].writeMask = 15;
+    const DeviceBlendState* blendState = device.CreateBlendState(blend);
+    GfxDepthState depth{1, 4};
+    const DeviceDepthState* depthState = device.CreateDepthState(depth);
+    std::vector<uint8_t> block(kRingSize / 2 + 8);
+    uint32_t lastFence = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        device.SetViewport(RectInt(round, 0, 64, 32));
+        device.SetBlendState(blendState);
+        device.SetDepthState(depthState);
+        device.SetScissorRect(RectInt(0, round, 8, 8));
+        if (round % 3 == 0)
+            device.DisableScissor();
+        device.SetDepthBias(static_cast<float>(round), 0.5f);
+        if (round % 7 == 0)
+            device.Clear(1, ColorRGBAf(0.0f, 0.5f, 1.0f, 1.0f), 1.0f, static_cast<uint32_t>(round));
+        if (round % 50 == 0)
+        {
+            // Around half the ring: in place, exactly half, streamed.
+            const uint32_t length = kRingSize / 2 - 4 + static_cast<uint32_t>(round / 50 % 3) * 4 + (round / 50 % 3 == 2 ? 1 : 0);
+            for (uint32_t i = 0; i < length; ++i)
+                block[i] = static_cast<uint8_t>(round + i);
+            void* memory = device.BeginBufferWrite(buffer, 0, length);
+            std::memcpy(memory, block.data(), length);
+            device.EndBufferWrite(buffer, length);
+        }
+        if (round % 97 == 0)
+            device.FinishCommands();
+        if (client != nullptr)
+        {
+            if (round % 5 == 0)
+            {
+                const uint32_t fence = client->InsertCPUFence();
+                EXPECT_TRUE(fence != 0);
+                if (lastFence != 0)
+                    client->WaitOnCPUFence(lastFence);
+                lastFence = fence;
+            }
+            if (round % 211 == 0)
+            {
+                client->BeginThreadAccess();
+                client->BeginThreadAccess();
+                client->SetWireframe(round % 2 == 0);
+                client->EndThreadAccess();
+                client->EndThreadAccess();
+            }
+            else if (round % 113 == 0)
+            {
+                // No command of its own: performed inside a round trip.
+                client->SetWireframe(round % 2 == 0);
+            }
+        }
+        else if (round % 211 == 0 || round % 113 == 0)
+        {
+            device.SetWireframe(round % 2 == 0);
+        }
+    }
+    device.FinishCommands();
+    device.DeleteBuffer(buffer);
+    device.FinishCommands();
+}
+
+std::vector<std::string> CallsOf(const RecordingGfxDevice& device)
+{
+    std::vector<std::string> lines;
+    for (const core::string& line : device.GetOuterCallLines())
+    {
+        const std::string text(line.c_str());
+        // The hand-overs between the threads, and buffer and state handles,
+        // which are the devices' own.
+        if (text == "BeginThreadAccess()" || text == "EndThreadAccess()" || text.rfind("SetRenderThreadID(", 0) == 0 ||
+            text.rfind("OnCreatedByClient(", 0) == 0 || text.rfind("CreateBuffer(", 0) == 0 || text.rfind("DeleteBuffer(", 0) == 0 ||
+            text.rfind("BeginBufferWrite(", 0) == 0 || text.rfind("EndBufferWrite(", 0) == 0)
+            continue;
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+TEST(GfxDeviceClientStress, RenderThreadReplaysWhatTheMainThreadRecords)
+{
+    ScopedGfxDeviceEnvironment environment;
+    const int savedMode = GetThreadingMode();
+
+    MappedBuffer directMapped;
+    RecordingGfxDevice* direct = MakeBackend(directMapped);
+    TestBufferStore directBuffers(*direct);
+    Drive(*direct, nullptr);
+
+    SetThreadingMode(2);
+    MappedBuffer replayedMapped;
+    RecordingGfxDevice* backend = MakeBackend(replayedMapped);
+    TestBufferStore replayedBuffers(*backend);
+    GfxDeviceClient* client = new GfxDeviceClient(kMemGfxDevice, 0, kRingSize, nullptr);
+    client->GetWorker()->m_Device = backend;
+    client->SetRealGfxDevice(backend);
+    backend->ClearLog();
+    client->GetWorker()->StartThread();
+    Drive(*client, client);
+    client->BeginThreadAccess();
+    const std::vector<std::string> replayed = CallsOf(*backend);
+    const std::vector<std::string> expected = CallsOf(*direct);
+    EXPECT_EQ(replayedMapped.bytes, directMapped.bytes);
+    client->EndThreadAccess();
+    EXPECT_EQ(replayed.size(), expected.size());
+    // The first difference, when there is one.
+    size_t first = 0;
+    while (first < replayed.size() && first < expected.size() && replayed[first] == expected[first])
+        ++first;
+    EXPECT_EQ(first, expected.size()) << (first < replayed.size() ? replayed[first] : std::string("(end)")) << " replayed, "
+                                      << (first < expected.size() ? expected[first] : std::string("(end)")) << " direct";
+    delete client;
+    DeleteGfxDevice(direct);
+    SetBackendGfxDevice(nullptr);
+    SetThreadingMode(savedMode);
+}
+} // namespace

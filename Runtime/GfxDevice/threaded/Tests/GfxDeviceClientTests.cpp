@@ -1,0 +1,489 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/Time.h"
+
+namespace
+{
+std::string s_Console;
+bool s_FailBackend = false;
+RecordingGfxDevice* s_Backend = nullptr;
+char s_WorkerThreadName[16] = {};
+
+bool CaptureConsole(void*, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    s_Console += text;
+    return true;
+}
+
+// The name the system knows the calling thread by, taken when the worker
+// tells the back end it runs on the render thread.
+void TakeThreadName(void*, RecordingGfxDevice&, const GfxRecordedCall&, void*)
+{
+    // The worker's call comes first; the creating thread's follows.
+    if (s_WorkerThreadName[0] == '\0')
+        pthread_getname_np(pthread_self(), s_WorkerThreadName, sizeof(s_WorkerThreadName));
+}
+
+GfxDevice* MakeRecordingBackend()
+{
+    if (s_FailBackend)
+        return nullptr;
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    s_Backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    s_Backend->SetRenderer(kGfxRendererOpenGLES3x);
+    s_Backend->SetHook(kGfxOpOnCreatedByClient, &TakeThreadName, nullptr);
+    return s_Backend;
+}
+
+class GfxDeviceClientTest : public ::testing::Test
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_SetupServicesSeam;
+
+protected:
+    void SetUp() override
+    {
+        m_SavedMode = GetThreadingMode();
+        s_Console.clear();
+        s_FailBackend = false;
+        s_Backend = nullptr;
+        std::memset(s_WorkerThreadName, 0, sizeof(s_WorkerThreadName));
+        GfxDeviceSetupServices& services = *m_SetupServicesSeam;
+        services = GfxDeviceSetupServices();
+        services.createGfxDeviceGLES = &MakeRecordingBackend;
+        services.constructDeviceClient = &ConstructGfxDeviceClient;
+        services.attachBackendToClient = &AttachBackendToGfxDeviceClient;
+        services.destroyDeviceClient = &DestroyGfxDeviceClient;
+        SetConsoleHook(&CaptureConsole, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroyDevice();
+        SetConsoleHook(nullptr, nullptr);
+        SetThreadingMode(m_SavedMode);
+    }
+
+    GfxDevice* Create(int mode)
+    {
+        SetThreadingMode(mode);
+        m_Device = CreateClientOrBackendGfxDevice(kGfxRendererOpenGLES3x, 0);
+        return m_Device;
+    }
+
+    GfxDeviceClient* CreateClient(int mode)
+    {
+        GfxDevice* device = Create(mode);
+        EXPECT_TRUE(device != nullptr && device->IsClient());
+        return device != nullptr && device->IsClient() ? static_cast<GfxDeviceClient*>(device) : nullptr;
+    }
+
+    void DestroyDevice()
+    {
+        if (m_Device == nullptr)
+            return;
+        if (GetBackendGfxDevice() == m_Device)
+            SetBackendGfxDevice(nullptr);
+        DeleteGfxDevice(m_Device);
+        m_Device = nullptr;
+        SetBackendGfxDevice(nullptr);
+    }
+
+    // Makes the worker perform every command written so far: a thread-access
+    // round trip waits for its replies.
+    static void Drain(GfxDeviceClient& client)
+    {
+        client.BeginThreadAccess();
+        client.EndThreadAccess();
+    }
+
+    ScopedGfxDeviceEnvironment m_Environment;
+    int m_SavedMode = 0;
+    GfxDevice* m_Device = nullptr;
+};
+
+TEST_F(GfxDeviceClientTest, FactoryByThreadingMode)
+{
+    struct Case
+    {
+        int mode;
+        bool client;
+        const char* console;
+        bool liveRing;
+        bool thread;
+    };
+    const Case cases[] = {
+        {0, false, "", false, false},
+        {5, false, "", false, false},
+        {1, true, "GfxDevice: creating device client; threaded=0\n", false, false},
+        {2, true, "GfxDevice: creating device client; threaded=1\n", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        s_Console.clear();
+        std::memset(s_WorkerThreadName, 0, sizeof(s_WorkerThreadName));
+        GfxDevice* device = Create(c.mode);
+        ASSERT_NE(device, nullptr) << c.mode;
+        EXPECT_EQ(s_Console, c.console) << c.mode;
+        EXPECT_EQ(device->IsClient(), c.client) << c.mode;
+        EXPECT_EQ(GetBackendGfxDevice(), s_Backend) << c.mode;
+        if (c.client)
+        {
+            GfxDeviceClient& client = static_cast<GfxDeviceClient&>(*device);
+            EXPECT_EQ(client.GetRealGfxDevice(), s_Backend);
+            EXPECT_EQ(client.GetRenderer(), kGfxRendererOpenGLES3x);
+            EXPECT_EQ(client.IsThreaded(), c.thread) << c.mode;
+            EXPECT_EQ(client.GetCurrentStream() != nullptr, c.liveRing) << c.mode;
+            ASSERT_NE(client.GetWorker(), nullptr) << c.mode;
+            EXPECT_EQ(client.GetWorker()->HasThread(), c.thread) << c.mode;
+            if (c.thread)
+            {
+                char expected[16];
+                MakeSystemThreadName(GfxDeviceWorker::kThreadName, expected);
+                Drain(client);
+                EXPECT_STREQ(s_WorkerThreadName, expected);
+                EXPECT_STREQ(client.GetWorker()->GetThread()->GetName(), "VeltoGfxDeviceWorker");
+            }
+        }
+        else
+        {
+            EXPECT_EQ(device, s_Backend) << c.mode;
+        }
+        DestroyDevice();
+    }
+}
+
+TEST_F(GfxDeviceClientTest, FailingBackendFreesTheClient)
+{
+    s_FailBackend = true;
+    for (int mode : {1, 2})
+    {
+        s_Console.clear();
+        EXPECT_EQ(Create(mode), nullptr) << mode;
+        EXPECT_NE(s_Console.find("threaded="), std::string::npos) << mode;
+        EXPECT_EQ(GetBackendGfxDevice(), nullptr) << mode;
+    }
+}
+
+TEST_F(GfxDeviceClientTest, CreationHandsTheDeviceOverOnce)
+{
+    for (int mode : {1, 2})
+    {
+        CreateClient(mode);
+        ASSERT_NE(s_Backend, nullptr);
+        // Mode 1: the client's thread access does nothing. Mode 2: the worker
+        // thread took the device (after the creating thread gave it up) and
+        // told the back end; the creating thread's round trip follows.
+        dynamic_array<core::string> lines = s_Backend->GetOuterCallLines();
+        std::vector<std::string> relevant;
+        for (const core::string& line : lines)
+        {
+            const std::string text(line.c_str());
+            if (text.rfind("BeginThreadAccess", 0) == 0 || text.rfind("EndThreadAccess", 0) == 0 || text.rfind("OnCreatedByClient", 0) == 0)
+                relevant.push_back(text);
+        }
+        const std::vector<std::string> expectedOrder =
+            mode == 1 ? std::vector<std::string>{"OnCreatedByClient(false)"}
+                      : std::vector<std::string>{"EndThreadAccess()", "BeginThreadAccess()", "OnCreatedByClient(true)",
+                                                 "EndThreadAccess()", "BeginThreadAccess()", "OnCreatedByClient(false)",
+                                                 "EndThreadAccess()", "BeginThreadAccess()"};
+        EXPECT_EQ(relevant, expectedOrder) << mode;
+        DestroyDevice();
+    }
+}
+
+TEST_F(GfxDeviceClientTest, ModeOneForwardsAtOnce)
+{
+    GfxDeviceClient* client = CreateClient(1);
+    ASSERT_NE(client, nullptr);
+    s_Backend->ClearLog();
+    client->SetViewport(RectInt(1, 2, 30, 40));
+    client->Clear(7, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 3);
+    client->SetDepthBias(1.5f, 2.0f);
+    dynamic_array<core::string> lines = s_Backend->GetOuterCallLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_STREQ(lines[0].c_str(), "SetViewport(1,2,30,40)");
+    EXPECT_EQ(std::string(lines[1].c_str()).rfind("Clear(7,", 0), 0u) << lines[1].c_str();
+    EXPECT_EQ(std::string(lines[2].c_str()).rfind("SetDepthBias(", 0), 0u) << lines[2].c_str();
+}
+
+// The same calls through a threaded client and straight on a device give the
+// same calls on the back end.
+TEST_F(GfxDeviceClientTest, ThreadedClientReplaysAsDirectCalls)
+{
+    auto drive = [](GfxDevice& device)
+    {
+        GfxBlendState blend{};
+        blend.renderTargets[0].srcBlend = 2;
+        GfxDepthState depth{1, 4};
+        GfxStencilState stencil{};
+        GfxRasterState raster{2, 0, 0.0f, 1, {}};
+        device.SetBlendState(device.CreateBlendState(blend));
+        device.SetDepthState(device.CreateDepthState(depth));
+        device.SetStencilState(device.CreateStencilState(stencil), 5);
+        device.SetRasterState(device.CreateRasterState(raster));
+        device.SetViewport(RectInt(0, 0, 64, 32));
+        device.SetScissorRect(RectInt(1, 1, 8, 8));
+        device.DisableScissor();
+        device.Clear(3, ColorRGBAf(1.0f, 0.0f, 0.5f, 1.0f), 1.0f, 0);
+        device.SetInvertProjectionMatrix(true);
+        device.InvalidateState();
+        device.SetDepthBias(0.5f, 1.0f);
+        Matrix4x4f matrix;
+        for (int i = 0; i < 16; ++i)
+            matrix.m_Data[i] = static_cast<float>(i + 1);
+        device.SetDeviceParameter(2);
+        device.FlushDeviceState();
+        device.SetSRGBWrite(true);
+        device.SetProjectionFlipped(true);
+        device.SetForcedCullMode(1);
+        device.SetWireframe(true);
+        device.SetWorldMatrix(matrix);
+        device.SetViewMatrix(matrix);
+        device.UpdateViewProjectionMatrix();
+        // A view matrix: a projection would be converted with the back end on
+        // the calling thread, which the recording device cannot share.
+        device.SetStereoMatrix(1, 1, matrix);
+        device.UpdateStereoMatrices(1);
+        device.SetStereoViewport(0, RectInt(2, 3, 4, 5));
+        device.SetStereoConstants(Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8));
+        device.LinkObjectsByID(7, 8, 9, 0x100000000ull);
+        device.SetStereoEyeMask(1);
+        device.SaveStereoMatrices();
+        device.RestoreStereoMatrices();
+        device.SetInvertedWinding(true);
+    };
+    RecordingGfxDevice direct;
+    drive(direct);
+
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    Drain(*client);
+    s_Backend->ClearLog();
+    drive(*client);
+    Drain(*client);
+    std::vector<std::string> replayed;
+    for (const core::string& line : s_Backend->GetOuterCallLines())
+    {
+        const std::string text(line.c_str());
+        // The hand-overs of the device between the threads are not the caller's.
+        if (text != "BeginThreadAccess()" && text != "EndThreadAccess()" && text.rfind("SetRenderThreadID(", 0) != 0)
+            replayed.push_back(text);
+    }
+    std::vector<std::string> expected;
+    for (const core::string& line : direct.GetOuterCallLines())
+        expected.push_back(line.c_str());
+    EXPECT_EQ(replayed, expected);
+}
+
+TEST_F(GfxDeviceClientTest, StateObjectsOneRecordPerDescriptor)
+{
+    for (int mode : {1, 2})
+    {
+        GfxDeviceClient* client = CreateClient(mode);
+        ASSERT_NE(client, nullptr);
+        Drain(*client);
+        s_Backend->ClearLog();
+        GfxBlendState a{};
+        a.renderTargets[0].srcBlend = 1;
+        GfxBlendState b = a;
+        GfxBlendState c = a;
+        reinterpret_cast<uint8_t*>(&c)[sizeof(c) - 1] = 1;
+        const DeviceBlendState* first = client->CreateBlendState(a);
+        EXPECT_EQ(client->CreateBlendState(b), first);
+        EXPECT_NE(client->CreateBlendState(c), first);
+        EXPECT_EQ(client->GetBlendStateCount(), 2u);
+        GfxDepthState depth{1, 2};
+        client->CreateDepthState(depth);
+        Drain(*client);
+        s_Backend->ClearLog();
+        client->CreateDepthState(depth);
+        Drain(*client);
+        EXPECT_EQ(s_Backend->CountCalls(kGfxOpCreateDepthState), 0) << mode;
+        DestroyDevice();
+    }
+}
+
+TEST_F(GfxDeviceClientTest, ScissorAndViewportAnsweredByTheClient)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(client->IsScissorEnabled());
+    client->SetScissorRect(RectInt(3, 4, 5, 6));
+    EXPECT_EQ(client->GetScissorRect(), RectInt(3, 4, 5, 6));
+    EXPECT_TRUE(client->IsScissorEnabled());
+    client->SetWireframe(true);
+    client->SetSRGBWrite(true);
+    EXPECT_TRUE(client->GetWireframe());
+    EXPECT_TRUE(client->GetSRGBWrite());
+    client->DisableScissor();
+    EXPECT_FALSE(client->IsScissorEnabled());
+    client->SetViewport(RectInt(0, 0, 10, 20));
+    EXPECT_EQ(client->GetViewport(), RectInt(0, 0, 10, 20));
+    Drain(*client);
+    s_Backend->ClearLog();
+    client->SetInvertProjectionMatrix(false);
+    client->SetStereoEyeMask(client->GetStereoEyeMask());
+    Drain(*client);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpSetInvertProjectionMatrix), 0);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpSetStereoEyeMask), 0);
+}
+
+TEST_F(GfxDeviceClientTest, NestedThreadAccessExchangesOnlyAtTheOutermostPair)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    Drain(*client);
+    s_Backend->ClearLog();
+    client->BeginThreadAccess();
+    client->BeginThreadAccess();
+    EXPECT_EQ(client->GetThreadAccessNesting(), 2);
+    EXPECT_TRUE(IsRenderThread());
+    client->EndThreadAccess();
+    client->EndThreadAccess();
+    EXPECT_EQ(client->GetThreadAccessNesting(), 0);
+    // Worker: gives up; this thread: takes, gives back; worker: takes.
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpEndThreadAccess), 2);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpBeginThreadAccess), 2);
+}
+
+TEST_F(GfxDeviceClientTest, InvalidateStateResetsTheClientMatrices)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    matrix.m_Data[12] = 5.0f;
+    client->SetViewMatrix(matrix);
+    client->SetWorldMatrix(matrix);
+    EXPECT_EQ(client->GetWorldMatrix().m_Data[12], 5.0f);
+    client->InvalidateState();
+    EXPECT_EQ(std::memcmp(&client->GetWorldMatrix(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(std::memcmp(&client->GetViewMatrix(), &Matrix4x4f::identity, sizeof(Matrix4x4f)), 0);
+    Drain(*client);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpInvalidateState), 1);
+}
+
+TEST_F(GfxDeviceClientTest, CopyStateFromItselfChangesNothing)
+{
+    GfxDeviceClient* client = CreateClient(1);
+    ASSERT_NE(client, nullptr);
+    s_Backend->ClearLog();
+    client->SetInvertProjectionMatrix(true);
+    const Matrix4x4f before = client->GetBuiltinShaderValues().GetMatrix(kShaderMatProjection);
+    client->CopyStateFrom(client);
+    EXPECT_EQ(std::memcmp(&before, &client->GetBuiltinShaderValues().GetMatrix(kShaderMatProjection), sizeof(before)), 0);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpSaveCachedState) + s_Backend->CountCalls(kGfxOpRestoreCachedState), 0);
+}
+
+TEST_F(GfxDeviceClientTest, CommandTableNamesEveryId)
+{
+    EXPECT_STREQ(GetGfxCommandName(10001), "InvalidateState");
+    EXPECT_STREQ(GetGfxCommandName(10123), "Quit");
+    EXPECT_STREQ(GetGfxCommandName(10215), "InsertGPUFence");
+    EXPECT_EQ(GetGfxCommandName(10000), nullptr);
+    EXPECT_EQ(GetGfxCommandName(10216), nullptr);
+    int unhandled = 0;
+    for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
+        unhandled += IsGfxCommandHandled(id) ? 0 : 1;
+    EXPECT_EQ(unhandled, 23);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceClientTest, UnthreadedClientHasNoFences)
+{
+    GfxDeviceClient* client = CreateClient(1);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->InsertCPUFence(), 0u);
+    EXPECT_TRUE(client->HasCPUFencePassed(12345));
+    client->WaitOnCPUFence(12345);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpInsertCPUFence), 0);
+}
+
+void SleepOnRenderThread(GfxDevice&, bool onRenderThread)
+{
+    if (onRenderThread)
+        Thread::Sleep(0.02);
+}
+
+TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheStallOnAFullStream)
+{
+    SetThreadingMode(2);
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    GfxDeviceClient* client = new GfxDeviceClient(kMemGfxDevice, 0, 16 * 1024, nullptr);
+    client->GetWorker()->m_Device = backend;
+    client->SetRealGfxDevice(backend);
+    client->GetWorker()->StartThread();
+    Drain(*client);
+
+    const uint64_t start = GetTimeStampTicks();
+    client->BeginFrameStats();
+    // The worker sleeps 20 ms while the client fills the small ring and waits.
+    client->ExecuteOnRenderThread(&SleepOnRenderThread);
+    for (int i = 0; i < 4096; ++i)
+        client->SetViewport(RectInt(i, 0, 1, 1));
+    client->EndFrameStats();
+    const double elapsed = TicksToSeconds(static_cast<int64_t>(GetTimeStampTicks() - start));
+    const double stall = TicksToSeconds(GetMainThreadStallTicks());
+    EXPECT_GT(stall, 0.005);
+    EXPECT_LT(client->GetFrameStats().mainThreadFrameTime, elapsed - stall + 0.001);
+    EXPECT_GE(client->GetFrameStats().mainThreadFrameTime, 0.0f);
+    delete client;
+}
+} // namespace
+
+namespace
+{
+pthread_t s_ProgramThread;
+GpuProgram* const kFakeProgram = reinterpret_cast<GpuProgram*>(uintptr_t(0x1000));
+
+void BuildProgram(void*, RecordingGfxDevice&, const GfxRecordedCall&, void* result)
+{
+    s_ProgramThread = pthread_self();
+    std::memcpy(result, &kFakeProgram, sizeof(kFakeProgram));
+}
+
+TEST_F(GfxDeviceClientTest, GpuProgramsAreBuiltOnTheRenderThread)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    s_Backend->SetHook(kGfxOpCreateGpuProgram, &BuildProgram, nullptr);
+    const uint8_t source[] = {1, 2, 3};
+    // From the main thread: queued, built by the worker, waited for.
+    EXPECT_EQ(client->CreateGpuProgram(4, source, 3, nullptr), kFakeProgram);
+    EXPECT_FALSE(pthread_equal(s_ProgramThread, pthread_self()));
+    client->DestroyGpuProgram(kFakeProgram);
+    Drain(*client);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpDestroyGpuProgram), 1);
+    // On the render thread (this one, inside thread access): at once.
+    client->BeginThreadAccess();
+    EXPECT_EQ(client->CreateGpuProgram(4, source, 3, nullptr), kFakeProgram);
+    EXPECT_TRUE(pthread_equal(s_ProgramThread, pthread_self()));
+    client->DestroyGpuProgram(kFakeProgram);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpDestroyGpuProgram), 2);
+    client->EndThreadAccess();
+}
+} // namespace

@@ -1,0 +1,124 @@
+#include "ScriptingApi/Core/StackTraceUtility.h"
+
+#include <string>
+#include <string_view>
+
+#include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
+#include "ScriptingApi/Core/CoreModule.h"
+
+namespace VeltoEngine
+{
+namespace
+{
+core::string& ProjectFolder()
+{
+    static core::string folder;
+    return folder;
+}
+
+// The engine's logging path: its frames name where the log was called, not
+// the script that called it, so they get no file part.
+bool IsLoggingPathFrame(const StackTraceUtility::Frame& frame)
+{
+    if (frame.typeNamespace != "VeltoEngine")
+        return false;
+    for (const char* type : {"Debug", "Logger", "DebugLogHandler", "StackTraceUtility"})
+        if (frame.typeName == type)
+            return true;
+    return false;
+}
+
+core::string TypeAndMessage(managed::Exception& exception)
+{
+    core::string text = exception.GetClass()->GetFullName();
+    const core::string message = managed::String::ToUTF8(exception.GetMessage().Get());
+    if (!message.empty())
+        text += ": " + message;
+    return text;
+}
+} // namespace
+
+void StackTraceUtility::Describe(managed::ClassBuilder<StackTraceUtility>& d)
+{
+    d.Name("VeltoEngine", "StackTraceUtility", kCoreModuleAssembly).Flags(managed::kTypeSealed);
+    d.Method<&StackTraceUtility::SetProjectFolder>("SetProjectFolder").Params({"folder"});
+    d.Method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace");
+    d.Method<&StackTraceUtility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal")
+        .Params({"exception", "message", "stackTrace"});
+}
+MANAGED_CLASS_DEFINE(StackTraceUtility)
+
+const core::string& StackTraceUtility::GetProjectFolder()
+{
+    return ProjectFolder();
+}
+
+void StackTraceUtility::SetProjectFolder(managed::String* folder)
+{
+    core::string text = folder != nullptr ? managed::String::ToUTF8(folder) : core::string();
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    ProjectFolder() = text;
+}
+
+core::string StackTraceUtility::ExtractFormattedStackTrace(const std::vector<Frame>& frames)
+{
+    core::string text;
+    text.reserve(255);
+    for (const Frame& frame : frames)
+    {
+        if (!frame.hasMethod || !frame.hasDeclaringType)
+            continue;
+        if (!frame.typeNamespace.empty())
+            text += frame.typeNamespace + ".";
+        text += frame.typeName + ":" + frame.methodName + "(";
+        for (size_t i = 0; i < frame.parameterTypes.size(); ++i)
+            text += (i > 0 ? ", " : "") + frame.parameterTypes[i];
+        text += ")";
+        if (!frame.file.empty() && !IsLoggingPathFrame(frame))
+        {
+            core::string file = frame.file;
+            const core::string& folder = ProjectFolder();
+            if (!folder.empty() && file.size() >= folder.size() && std::string_view(file.c_str(), folder.size()) == std::string_view(folder.c_str(), folder.size()))
+                file.erase(0, folder.size());
+            text += " (at " + file + ":" + std::to_string(frame.line).c_str() + ")";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+managed::Ref<managed::String> StackTraceUtility::ExtractStackTrace()
+{
+    // The runtime records no managed frames yet: the current stack is empty.
+    return managed::String::Create(ExtractFormattedStackTrace({}).c_str());
+}
+
+void StackTraceUtility::ExtractStringFromExceptionInternal(managed::Object* exceptionObject, managed::Ref<managed::String>& message,
+                                                           managed::Ref<managed::String>& stackTrace)
+{
+    if (exceptionObject == nullptr)
+        managed::RaiseArgumentException("The exception to extract the text of is null.", "exception");
+    managed::Ref<managed::Exception> exception = managed::As<managed::Exception>(exceptionObject);
+    if (!exception)
+        managed::RaiseArgumentException("The object to extract the text of is not an exception.", "exception");
+
+    const managed::Ref<managed::String> ownTrace = exception->GetStackTrace();
+    core::string running;
+    running.reserve(ownTrace ? 2 * static_cast<size_t>(ownTrace->GetLength()) : 512);
+    core::string lastMessage;
+    for (managed::Ref<managed::Exception> current = exception; current; current = current->GetInnerException())
+    {
+        const core::string trace = managed::String::ToUTF8(current->GetStackTrace().Get());
+        running = running.empty() ? trace : trace + "\n" + running;
+        lastMessage = TypeAndMessage(*current);
+        if (current->GetInnerException())
+            running = "Rethrow as " + lastMessage + "\n" + running;
+    }
+    message = managed::String::Create(lastMessage.c_str());
+    stackTrace = managed::String::Create((running + "\n" + ExtractFormattedStackTrace({})).c_str());
+}
+} // namespace VeltoEngine

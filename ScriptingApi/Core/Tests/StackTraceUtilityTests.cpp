@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Core/StackTraceUtility.h"
+#include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+
+namespace
+{
+using apitest::CallAndCatch;
+using managed::Ref;
+using VeltoEngine::StackTraceUtility;
+
+std::string Utf8(const Ref<managed::String>& text)
+{
+    return text ? managed::String::ToUTF8(text.Get()).c_str() : "(null)";
+}
+
+Ref<managed::Exception> Raised(const char* message, const char* trace, managed::Exception* inner = nullptr)
+{
+    Ref<managed::Exception> exception = managed::New<managed::InvalidOperationException>(
+        message != nullptr ? managed::String::Create(message).Get() : nullptr, inner);
+    exception->SetStackTrace(managed::String::Create(trace).Get());
+    return exception;
+}
+
+class StackTraceUtilityTest : public apitest::ScriptingApiTest
+{
+protected:
+    void TearDown() override
+    {
+        StackTraceUtility::SetProjectFolder(nullptr);
+        ScriptingApiTest::TearDown();
+    }
+};
+
+TEST_F(StackTraceUtilityTest, FramesNameTypeMethodAndParametersAndFilesRelativeToTheProject)
+{
+    StackTraceUtility::SetProjectFolder(managed::String::Create("C:\\Work\\Poses\\").Get());
+    EXPECT_EQ(StackTraceUtility::GetProjectFolder(), "C:/Work/Poses/");
+    StackTraceUtility::Frame global;
+    global.typeName = "Walker";
+    global.methodName = "Step";
+    global.parameterTypes = {"System.Single", "System.Int32"};
+    global.file = "C:/Work/Poses/Assets/Walker.cs";
+    global.line = 12;
+    StackTraceUtility::Frame logging;
+    logging.typeNamespace = "VeltoEngine";
+    logging.typeName = "Debug";
+    logging.methodName = "Log";
+    logging.parameterTypes = {"System.Object"};
+    logging.file = "C:/Work/Poses/Debug.cs";
+    StackTraceUtility::Frame outside = global;
+    outside.typeNamespace = "Game";
+    outside.file = "/elsewhere/Walker.cs";
+    StackTraceUtility::Frame noMethod;
+    noMethod.hasMethod = false;
+    EXPECT_EQ(StackTraceUtility::ExtractFormattedStackTrace({logging, global, noMethod, outside}),
+              "VeltoEngine.Debug:Log(System.Object)\n"
+              "Walker:Step(System.Single, System.Int32) (at Assets/Walker.cs:12)\n"
+              "Game.Walker:Step(System.Single, System.Int32) (at /elsewhere/Walker.cs:12)\n");
+}
+
+TEST_F(StackTraceUtilityTest, AnExceptionGivesItsTypeMessageAndTraceThenTheInnerWalk)
+{
+    Ref<managed::String> message;
+    Ref<managed::String> trace;
+    StackTraceUtility::ExtractStringFromExceptionInternal(Raised("", "Game.A:Run()").Get(), message, trace);
+    EXPECT_EQ(Utf8(message), "System.InvalidOperationException");
+    EXPECT_EQ(Utf8(trace), "Game.A:Run()\n");
+
+    Ref<managed::Exception> innermost = Raised("deepest", "Game.C:Run()");
+    Ref<managed::Exception> middle = Raised("middle", "Game.B:Run()", innermost.Get());
+    Ref<managed::Exception> outer = Raised("outer", "Game.A:Run()", middle.Get());
+    StackTraceUtility::ExtractStringFromExceptionInternal(outer.Get(), message, trace);
+    EXPECT_EQ(Utf8(message), "System.InvalidOperationException: deepest");
+    EXPECT_EQ(Utf8(trace), "Game.C:Run()\n"
+                           "Rethrow as System.InvalidOperationException: middle\n"
+                           "Game.B:Run()\n"
+                           "Rethrow as System.InvalidOperationException: outer\n"
+                           "Game.A:Run()\n");
+}
+
+TEST_F(StackTraceUtilityTest, NullAndNonExceptionsRaiseAndWriteNothing)
+{
+    Ref<managed::String> message;
+    Ref<managed::String> trace;
+    Ref<managed::String> notAnException = managed::String::Create("text");
+    for (managed::Object* argument : {static_cast<managed::Object*>(nullptr), static_cast<managed::Object*>(notAnException.Get())})
+    {
+        const std::string raised = CallAndCatch([&] { StackTraceUtility::ExtractStringFromExceptionInternal(argument, message, trace); });
+        EXPECT_EQ(raised.substr(0, 24), "System.ArgumentException") << raised;
+        EXPECT_FALSE(message);
+        EXPECT_FALSE(trace);
+    }
+}
+} // namespace
