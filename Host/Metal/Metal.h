@@ -214,6 +214,7 @@ struct RenderPipelineDescriptor
     PixelFormat depthAttachmentPixelFormat = PixelFormat::Invalid;
     PixelFormat stencilAttachmentPixelFormat = PixelFormat::Invalid;
     uint32_t sampleCount = 1;
+    bool alphaToCoverageEnabled = false;
     std::string label;
 };
 

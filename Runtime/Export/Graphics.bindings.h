@@ -8,7 +8,6 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/Seam.h"
-#include "Runtime/Misc/ModuleRegistration.h"
 
 class Material;
 class RenderTexture;
@@ -94,14 +93,11 @@ void InstallPlayerBlitServices();
 // drawing's start-up state. Start-up calls it.
 void InstallPlayerGUITextureServices();
 
-// The module's start-up parts (its descriptor's STARTUP): the GUI styles'
-// texture drawing (the screen-space texture drawing) while the engine module
-// "IMGUI" is initialised, the scripting side of physics
-// (PhysicsCollision.h) while "Physics" is; it fills the asynchronous operations' bindings
-// (AsyncOperation.bindings.h) as the engine initialises, and the scripts' blits (InstallPlayerBlitServices), then the
-// GUI texture drawing (InstallPlayerGUITextureServices) when the player
-// starts, before the engine (FillSeamAtPlayerStart).
-void RegisterExportModule(ModuleRegistration& registration);
+// The GUI styles' texture drawing (GUIStyleDrawingServices) over the
+// screen-space texture drawing, and its removal; the module's registration
+// (ExportModule.h) runs them inside the engine module "IMGUI".
+void InstallGUIStyleTextureDrawing();
+void RemoveGUIStyleTextureDrawing();
 
 // Draws the record with the colour given in bytes; a null texture logs
 // "DrawGUITexture: texture is null" and draws nothing.

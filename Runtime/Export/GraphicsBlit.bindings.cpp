@@ -1,8 +1,6 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Camera/Blit/Blit.h"
-#include "Runtime/Export/AsyncOperation.bindings.h"
 #include "Runtime/Export/Graphics.bindings.h"
-#include "Runtime/Export/PhysicsCollision.h"
 #include "Runtime/Graphics/GUITexture/GUITextureDrawing.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -73,6 +71,7 @@ void DrawGUIStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& 
     arguments.material = material;
     DrawTexture(arguments, color);
 }
+} // namespace
 
 void InstallGUIStyleTextureDrawing()
 {
@@ -82,16 +81,4 @@ void InstallGUIStyleTextureDrawing()
 void RemoveGUIStyleTextureDrawing()
 {
     GetGUIStyleDrawingServices().drawTexture = nullptr;
-}
-} // namespace
-
-void RegisterExportModule(ModuleRegistration& registration)
-{
-    // Once the GUI module is initialised, until its clean-up.
-    registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
-    // The scripting side of physics (collision reports, the joint seam).
-    registration.AddEngineModuleWork("Physics", &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule);
-    registration.FillSeam(&InstallAsyncOperationBindings);
-    registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
-    registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);
 }

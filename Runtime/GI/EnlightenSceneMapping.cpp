@@ -45,7 +45,8 @@ void EnlightenSceneMapping::BuildRendererLookup()
     for (size_t i = 0; i < m_Renderers.size(); ++i)
         m_RendererLookup.push_back({m_Renderers[i].renderer.GetInstanceID(), static_cast<int32_t>(i)});
     std::stable_sort(m_RendererLookup.begin(), m_RendererLookup.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto last = std::unique(m_RendererLookup.begin(), m_RendererLookup.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    auto last =
+        std::unique(m_RendererLookup.begin(), m_RendererLookup.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
     m_RendererLookup.erase(last, m_RendererLookup.end());
 }
 
@@ -79,7 +80,7 @@ const EnlightenSystemAtlasInformation* EnlightenSceneMapping::FindRendererAtlas(
     return &m_SystemAtlases[system->atlasIndex];
 }
 
-int32_t EnlightenSceneMapping::FindSystemByInputHash(const Hash128& inputSystemHash) const
+int32_t EnlightenSceneMapping::FindSystemIndexByInputHash(const Hash128& inputSystemHash) const
 {
     for (size_t i = 0; i < m_Systems.size(); ++i)
         if (m_Systems[i].inputSystemHash == inputSystemHash)
@@ -87,18 +88,46 @@ int32_t EnlightenSceneMapping::FindSystemByInputHash(const Hash128& inputSystemH
     return -1;
 }
 
-const EnlightenSystemInformation* EnlightenSceneMapping::GetSystemByInputHash(const Hash128& inputSystemHash) const
+const EnlightenSystemInformation* EnlightenSceneMapping::FindSystemByInputHash(const Hash128& inputSystemHash) const
 {
-    const int32_t index = FindSystemByInputHash(inputSystemHash);
+    const int32_t index = FindSystemIndexByInputHash(inputSystemHash);
     return index < 0 ? nullptr : &m_Systems[index];
 }
 
 const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetSystemAtlasByInputHash(const Hash128& inputSystemHash) const
 {
-    const EnlightenSystemInformation* system = GetSystemByInputHash(inputSystemHash);
+    const EnlightenSystemInformation* system = FindSystemByInputHash(inputSystemHash);
     if (system == nullptr || !InRange(m_SystemAtlases, system->atlasIndex))
         return nullptr;
     return &m_SystemAtlases[system->atlasIndex];
+}
+
+const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetAtlasOfSystem(const EnlightenSystemInformation& system) const
+{
+    return InRange(m_SystemAtlases, system.atlasIndex) ? &m_SystemAtlases[system.atlasIndex] : nullptr;
+}
+
+bool EnlightenSceneMapping::FindTerrainChunks(InstanceID terrainRenderer, int32_t& firstSystem, int32_t* chunksX, int32_t* chunksY) const
+{
+    for (const EnlightenTerrainChunksInformation& terrain : m_TerrainChunks)
+    {
+        const EnlightenRendererInformation* first = GetSystemFirstRenderer(terrain.firstSystemId);
+        if (first == nullptr || first->renderer.GetInstanceID() != terrainRenderer)
+            continue;
+        firstSystem = terrain.firstSystemId;
+        if (chunksX != nullptr)
+            *chunksX = terrain.numChunksInX;
+        if (chunksY != nullptr)
+            *chunksY = terrain.numChunksInY;
+        return true;
+    }
+    return false;
+}
+
+uint64_t EnlightenSceneMapping::RemoveScene(SceneHandle scene)
+{
+    const int32_t range = FindSceneLightingRange(m_SceneRanges, scene);
+    return range < 0 ? kNoLightingIndexRemap : RemoveSceneRange(range);
 }
 
 void EnlightenSceneMapping::GetRadiositySystemHashes(dynamic_array<Hash128>& out) const
@@ -138,7 +167,7 @@ uint32_t EnlightenSceneMapping::GetSystemRendererCount(int32_t systemIndex) cons
 bool EnlightenSceneMapping::GetTerrainChunks(const Hash128& firstSystemInputHash, int32_t& firstSystem, int32_t& chunksX,
                                              int32_t& chunksY) const
 {
-    const int32_t system = FindSystemByInputHash(firstSystemInputHash);
+    const int32_t system = FindSystemIndexByInputHash(firstSystemInputHash);
     if (system < 0)
         return false;
     for (const EnlightenTerrainChunksInformation& terrain : m_TerrainChunks)

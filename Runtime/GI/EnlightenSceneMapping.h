@@ -142,19 +142,30 @@ public:
     const EnlightenSystemInformation* FindRendererSystem(InstanceID renderer) const;
     const EnlightenSystemAtlasInformation* FindRendererAtlas(InstanceID renderer) const;
     // The index of the first system with the input hash, or -1.
-    int32_t FindSystemByInputHash(const Hash128& inputSystemHash) const;
+    int32_t FindSystemIndexByInputHash(const Hash128& inputSystemHash) const;
     // The system record of an input hash and that system's atlas record, or null.
-    const EnlightenSystemInformation* GetSystemByInputHash(const Hash128& inputSystemHash) const;
+    const EnlightenSystemInformation* FindSystemByInputHash(const Hash128& inputSystemHash) const;
     const EnlightenSystemAtlasInformation* GetSystemAtlasByInputHash(const Hash128& inputSystemHash) const;
+    const EnlightenSystemAtlasInformation* FindAtlasByInputHash(const Hash128& inputSystemHash) const
+    {
+        return GetSystemAtlasByInputHash(inputSystemHash);
+    }
+    // The atlas record of a system record (its "atlasIndex"), or null
+    // outside the atlases.
+    const EnlightenSystemAtlasInformation* GetAtlasOfSystem(const EnlightenSystemInformation& system) const;
     // Appends every system's radiosity hash, or every probe-set hash.
     void GetRadiositySystemHashes(dynamic_array<Hash128>& out) const;
     void GetProbeSetHashes(dynamic_array<Hash128>& out) const;
+    void GetProbesetHashes(dynamic_array<Hash128>& out) const { GetProbeSetHashes(out); }
     // The input hash of the renderer's system, or a zero hash.
     Hash128 GetRendererInputSystemHash(InstanceID renderer) const;
+    Hash128 GetInputSystemHashOfRenderer(InstanceID renderer) const { return GetRendererInputSystemHash(renderer); }
     // A system's first renderer record and renderer count; null and 0 for an
     // index outside the systems (or renderers outside their list).
     const EnlightenRendererInformation* GetSystemFirstRenderer(int32_t systemIndex) const;
     uint32_t GetSystemRendererCount(int32_t systemIndex) const;
+    const EnlightenRendererInformation* GetFirstRendererOfSystem(int32_t systemIndex) const { return GetSystemFirstRenderer(systemIndex); }
+    uint32_t GetRendererCountOfSystem(int32_t systemIndex) const { return GetSystemRendererCount(systemIndex); }
     // The terrain record whose first system has the input hash, or whose
     // first system holds the renderer: its first system and chunk counts.
     bool GetTerrainChunks(const Hash128& firstSystemInputHash, int32_t& firstSystem, int32_t& chunksX, int32_t& chunksY) const;
@@ -162,15 +173,31 @@ public:
     // (1/x, 1/y, (j % x)/x, (j / x)/y) of the terrain's chunk j whose system
     // has the input hash; false when none.
     bool GetTerrainChunkScaleOffset(InstanceID terrainRenderer, const Hash128& chunkInputHash, Vector4f& scaleOffset) const;
+    bool GetTerrainChunkUVST(InstanceID terrainRenderer, const Hash128& chunkInputHash, Vector4f& st) const
+    {
+        return GetTerrainChunkScaleOffset(terrainRenderer, chunkInputHash, st);
+    }
+    // The chunk counts of the terrain whose first system has the input hash.
+    bool GetTerrainChunkCounts(const Hash128& firstSystemInputHash, int32_t& chunksX, int32_t& chunksY) const
+    {
+        int32_t firstSystem = 0;
+        return GetTerrainChunks(firstSystemInputHash, firstSystem, chunksX, chunksY);
+    }
+    // The terrain's record: its first system, and the counts where asked.
+    bool FindTerrainChunks(InstanceID terrainRenderer, int32_t& firstSystem, int32_t* chunksX, int32_t* chunksY) const;
 
     // Appends a range record for the scene and every list of the other
     // mapping, its indices shifted past this mapping's lists.
     void AppendMapping(SceneHandle scene, const EnlightenSceneMapping& other);
+    void AppendScene(SceneHandle scene, const EnlightenSceneMapping& other) { AppendMapping(scene, other); }
     // Removes the range's systems, their renderers and atlases, the terrains
     // starting in it and its probe sets, shifting later indices down. Returns
     // the realtime lightmap (atlas) index remap, (-1, 0) when the range was
     // the last or the index is outside the ranges.
     uint64_t RemoveSceneRange(int32_t rangeIndex);
+    // The scene's first range removed as RemoveSceneRange does; the empty
+    // remap when the scene has none.
+    uint64_t RemoveScene(SceneHandle scene);
     // Clears the ranges and adds {scene, 0, systems, 0, probe sets} when
     // either count is non-zero.
     void ResetSceneRanges(SceneHandle scene);
@@ -197,4 +224,7 @@ template <class TransferFunction> void EnlightenSceneMapping::Transfer(TransferF
 }
 
 // The mapping's ranges helper for a single-scene load.
-inline void ResetSceneMappingRanges(EnlightenSceneMapping& mapping, SceneHandle scene) { mapping.ResetSceneRanges(scene); }
+inline void ResetSceneMappingRanges(EnlightenSceneMapping& mapping, SceneHandle scene)
+{
+    mapping.ResetSceneRanges(scene);
+}

@@ -91,8 +91,8 @@ struct PreloadManagerServices
     // handed to the graphics device before each integration step.
     void (*applyAsyncUploadSettings)() = nullptr;
 };
-// Installed by start-up; the table must outlive its installation. Read on
-// the preload thread.
+// Installed by the bindings module's registration (Runtime/Export/ExportModule.h);
+// the table must outlive its installation. Read on the preload thread.
 VELTO_SEAM_SHARED(PreloadManagerServices, GetPreloadManagerServices, "")
 
 // Created on first use.

@@ -49,6 +49,6 @@ struct SceneLoadServices
     void (*managedActiveSceneChanged)(SceneHandle previous, SceneHandle active) = nullptr;
 };
 
-// Installed by start-up (the table must outlive its installation); read on
-// the preload thread too.
+// Installed by the bindings module's registration (Runtime/Export/ExportModule.h;
+// the table must outlive its installation); read on the preload thread too.
 VELTO_SEAM_SHARED(SceneLoadServices, GetSceneLoadServices, "")

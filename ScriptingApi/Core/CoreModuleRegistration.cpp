@@ -16,6 +16,7 @@
 #include "ScriptingApi/Core/ManagedStreamHelpers.h"
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/PlayerConnection.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
@@ -27,6 +28,7 @@
 #include "ScriptingApi/Core/ScriptAttributes.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/Sprite.h"
+#include "ScriptingApi/Core/StackTraceUtility.h"
 #include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/TouchScreenKeyboard.h"
 #include "ScriptingApi/Core/GUILayer.h"
@@ -226,6 +228,16 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<SendMouseEvents::HitInfo>();
     image.Register<ScreenCapture>();
     image.Register<ManagedStreamHelpers>();
+    image.Register<StackTraceUtility>();
+    image.Register<SystemClock>();
+    image.Register<IPlayerConnectionTransport>();
+    image.Register<PlayerConnectionInternal>();
+    image.Register<Networking::PlayerConnection::PlayerMessageArgs>();
+    image.Register<Networking::PlayerConnection::MessageEvent>();
+    image.Register<Networking::PlayerConnection::ConnectionChangeEvent>();
+    image.Register<Networking::PlayerConnection::MessageSubscription>();
+    image.Register<Networking::PlayerConnection::PlayerConnectionEvents>();
+    image.Register<Networking::PlayerConnection::PlayerConnection>();
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/CoreModule.h"
 
 namespace VeltoEngine
@@ -120,5 +121,31 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(managed::Object* exce
     }
     message = managed::String::Create(lastMessage.c_str());
     stackTrace = managed::String::Create((running + "\n" + ExtractFormattedStackTrace({})).c_str());
+}
+
+void SystemClock::Describe(managed::ClassBuilder<SystemClock>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "SystemClock", kCoreModuleAssembly).Flags(kTypeSealed);
+    d.Method<&SystemClock::get_now>("get_now", kMethodPublic | kMethodStatic | kMethodSpecialName);
+}
+MANAGED_CLASS_DEFINE(SystemClock)
+
+void SystemClockStatics::Describe(managed::ClassBuilder<SystemClockStatics>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "SystemClock/Statics", kCoreModuleAssembly);
+    d.Field("s_Epoch", &SystemClockStatics::s_Epoch, kFieldPublic | kFieldStatic | kFieldInitOnly);
+}
+MANAGED_CLASS_DEFINE(SystemClockStatics)
+
+void SystemClockStatics::Initialize()
+{
+    s_Epoch = managed::DateTime::FromParts(1970, 1, 1, 0, 0, 0, managed::DateTimeKind::Utc);
+}
+
+managed::DateTime SystemClock::GetEpoch()
+{
+    return managed::GetStatics<SystemClockStatics>()->s_Epoch;
 }
 } // namespace VeltoEngine

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Host/ManagedRuntime/ClassLibrary/DateTime.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
@@ -10,9 +11,8 @@
 
 // VeltoEngine.StackTraceUtility: the text the log shows under a managed
 // message or exception. The engine calls SetProjectFolder, ExtractStackTrace
-// and ExtractStringFromExceptionInternal by name; the class is not yet in the
-// core module's registration list (docs/decisions.md), so the log still
-// takes an exception's own text.
+// and ExtractStringFromExceptionInternal by name (texts:
+// docs/decisions.md#texts-of-the-stack-trace-utility).
 //
 // A frame's line is "Namespace.Type:Method(ParamType, ParamType)" (no
 // "Namespace." in the global namespace), then " (at file:line)" when the
@@ -57,5 +57,26 @@ public:
                                                    managed::Ref<managed::String>& stackTrace);
 
     static const core::string& GetProjectFolder();
+};
+
+// VeltoEngine.SystemClock: the Unix epoch (1970-01-01 00:00:00 UTC, set by the
+// statics' initialiser) and the class library's current local time.
+class SystemClock final : public managed::Object
+{
+    MANAGED_CLASS(SystemClock, managed::Object)
+
+public:
+    static managed::DateTime GetEpoch();
+    static managed::DateTime get_now() { return managed::DateTime::get_Now(); }
+};
+
+class SystemClockStatics final : public managed::Object
+{
+    MANAGED_CLASS(SystemClockStatics, managed::Object)
+
+public:
+    void Initialize();
+
+    managed::DateTime s_Epoch;
 };
 } // namespace VeltoEngine

@@ -15,6 +15,8 @@ constexpr int kMenuScene = 0;
 constexpr int kFrameEditorScene = 1;
 constexpr int kSecondEditorTourScene = 2;
 constexpr int kModeOneTourScene = 3;
+constexpr int kModeThreeTourScene = 4;
+constexpr int kModeFourTourScene = 5;
 
 // A scene's files refer to its own shared assets and to those other scenes
 // share with it: the shared assets the defaults and the frame editor add
@@ -42,9 +44,11 @@ DataFolderDescription MakeAppDataFolderDescription()
     description.scenes.push_back(MakeFrameEditorSceneDescription());
     description.scenes.push_back(MakeSecondEditorTourSceneDescription());
     description.scenes.push_back(MakeModeOneTourSceneDescription());
+    description.scenes.push_back(MakeModeThreeTourSceneDescription());
+    description.scenes.push_back(MakeModeFourTourSceneDescription());
     AddDefaultDataFolderSettings(description);
     AddFrameEditorSceneAssets(description);
-    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene});
+    MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene, kModeThreeTourScene, kModeFourTourScene});
     AddMainMenuSceneAssets(description, kMenuScene);
     return description;
 }

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/AppTourScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,14 +9,18 @@
 #include "App/Frames/FrameEditorB.h"
 #include "App/Manipulation/Camera/OrbitCameraRig.h"
 #include "App/Manipulation/Controllers/FrameEditingPositionDrags.h"
+#include "App/Manipulation/Controllers/FrameEditingRotators.h"
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController06.h"
+#include "App/Manipulation/Controllers/PartDragController07.h"
 #include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Manipulation/Rig/SegmentFollower.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Screens/ScreensTexts.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
 #include "App/Screens/Sequences/ScriptedSequence2.h"
+#include "App/Screens/Sequences/ScriptedSequence3.h"
+#include "App/Screens/Sequences/ScriptedSequence4.h"
 #include "App/Screens/Sequences/ScriptedSequence5.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
@@ -294,9 +299,14 @@ const char* const* TourCaptionTexts(int member, size_t* count)
 }
 
 // The tour of app mode 5 in this scene, then the second editor's of app
-// modes 2 ("PoseModeTwo") and 1 ("PoseModeOne").
-const TourDemo kTourDemos[] = {
-    {kTourDemoButtonName, "Demo", 4}, {kTourSecondDemoButtonName, "Demo 2", 1}, {kTourModeOneDemoButtonName, "Demo 1", 0}};
+// modes 2 ("PoseModeTwo"), 1 ("PoseModeOne"), 3 ("PoseModeThree") and 4
+// ("PoseModeFour"); the targets are the first editor's (target 2 opens
+// mode 4, target 3 mode 3).
+const TourDemo kTourDemos[] = {{kTourDemoButtonName, "Demo", 4},
+                               {kTourSecondDemoButtonName, "Demo 2", 1},
+                               {kTourModeOneDemoButtonName, "Demo 1", 0},
+                               {kTourModeThreeDemoButtonName, "Demo 3", 3},
+                               {kTourModeFourDemoButtonName, "Demo 4", 2}};
 const size_t kTourDemoCount = sizeof(kTourDemos) / sizeof(kTourDemos[0]);
 
 Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index)
@@ -649,6 +659,193 @@ DataFolderDescription MakeModeOneTourDataFolderDescription()
 {
     DataFolderDescription description;
     description.scenes.push_back(MakeModeOneTourSceneDescription());
+    AddDefaultDataFolderSettings(description);
+    AddFrameEditorSceneAssets(description);
+    return description;
+}
+
+namespace
+{
+// The second editor's tour members' common references.
+template <typename Member>
+void WireSecondEditorMember(Member& member, const DescribedObjects& objects, const std::vector<std::string>& captions)
+{
+    member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
+    member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
+    member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, "FrameEditor");
+    member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+    member.captions = GameObjectsAt(objects, captions);
+    member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
+}
+
+std::vector<std::string> MemberCaptionPaths(int member)
+{
+    size_t count = 0;
+    TourCaptionTexts(member, &count);
+    return CaptionPaths(count);
+}
+
+// The object at a path of root and child names ('/' between), or null.
+GameObjectDescription* FindAt(SceneDescription& scene, const std::string& path)
+{
+    std::vector<GameObjectDescription>* level = &scene.roots;
+    GameObjectDescription* found = nullptr;
+    for (size_t begin = 0; begin <= path.size();)
+    {
+        const size_t end = std::min(path.find('/', begin), path.size());
+        const std::string name = path.substr(begin, end - begin);
+        found = nullptr;
+        for (GameObjectDescription& object : *level)
+            if (object.name == name)
+            {
+                found = &object;
+                break;
+            }
+        if (found == nullptr)
+            return nullptr;
+        level = &found->children;
+        begin = end + 1;
+    }
+    return found;
+}
+
+// The tour drags' holder names below "TourDrags".
+constexpr const char* kTourRightGoalDragName = "RightGoalDrag";
+
+std::string TourDragsChild(const char* name)
+{
+    return std::string(kTourDragsName) + "/" + name;
+}
+
+// The right hand's goal drag next to the left one's: a holder standing where
+// the goal stands at the start (the aim at a part takes the holder's place),
+// its PartDragController11 moving the goal.
+void AddRightGoalDrag(SceneDescription& scene)
+{
+    const std::string goalPath = std::string(kTourGoalsName) + "/" + Names::kRightHandGoalName;
+    GameObjectDescription* drags = FindAt(scene, kTourDragsName);
+    const GameObjectDescription* goals = FindAt(scene, kTourGoalsName);
+    const GameObjectDescription* goal = FindAt(scene, goalPath);
+    if (drags == nullptr || goals == nullptr || goal == nullptr)
+        return;
+    GameObjectDescription holder = Described(kTourRightGoalDragName, "", goals->localPosition + goal->localPosition);
+    holder.components.push_back(Script("Frames.FrameEditorLink"));
+    holder.components.push_back(Script<Manipulation::PartDragController11>(
+        "Manipulation.PartDragController11",
+        [goalPath](Manipulation::PartDragController11& controller, const DescribedObjects& objects)
+        {
+            controller.highlightObject = GameObjectAt(objects, goalPath);
+            controller.dragBehaviourHolder = GameObjectAt(objects, goalPath);
+            controller.target = GameObjectAt(objects, goalPath);
+        }));
+    drags->children.push_back(std::move(holder));
+}
+
+// The figure's part `bone` takes `controller` in place of the controller it
+// turns with in the editor's scene.
+void ReplacePartController(SceneDescription& scene, const char* bone, ComponentDescription controller)
+{
+    GameObjectDescription* part = FindAt(scene, PosableFigureBonePath(bone));
+    if (part == nullptr)
+        return;
+    for (ComponentDescription& component : part->components)
+        if (component.script == "Manipulation.PartDragController08" || component.script == "Manipulation.PartDragController01")
+        {
+            component = std::move(controller);
+            return;
+        }
+}
+
+// Sequence 3's parts turned by PartDragController08 (their own), left to
+// right along the arm.
+constexpr const char* kModeThreeTurnedParts[] = {"LeftUpperArm", "LeftForearm", "LeftHand"};
+// Sequence 4's parts turned with the view and about the view's axes.
+constexpr const char* kModeFourViewTurnedPart = "Neck";
+constexpr const char* kModeFourViewAxesPart = "LeftShoulder";
+} // namespace
+
+const char* ModeThreeTourScenePath()
+{
+    return "Assets/Scenes/PoseModeThree.velto";
+}
+
+SceneDescription MakeModeThreeTourSceneDescription()
+{
+    SceneDescription scene = MakeSecondEditorSceneBase(ModeThreeTourScenePath());
+    AddRightGoalDrag(scene);
+    std::vector<std::string> turned;
+    for (const char* bone : kModeThreeTurnedParts)
+        turned.push_back(PosableFigureBonePath(bone));
+    const std::vector<std::string> goalDrags = {TourDragsChild(kTourGoalDragName), TourDragsChild(kTourRightGoalDragName)};
+    ComponentDescription sequence = Script<Screens::ScriptedSequence3>(
+        "Screens.ScriptedSequence3",
+        [captions = MemberCaptionPaths(3), turned, goalDrags](Screens::ScriptedSequence3& member, const DescribedObjects& objects)
+        {
+            WireSecondEditorMember(member, objects, captions);
+            member.dragPart10 = GameObjectAt(objects, TourDragsChild(kTourBodyDragName));
+            member.dragParts08 = GameObjectsAt(objects, turned);
+            member.dragParts11 = GameObjectsAt(objects, goalDrags);
+        });
+    scene.roots.push_back(MakeTourCanvas(3, std::move(sequence), false));
+    return scene;
+}
+
+DataFolderDescription MakeModeThreeTourDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeModeThreeTourSceneDescription());
+    AddDefaultDataFolderSettings(description);
+    AddFrameEditorSceneAssets(description);
+    return description;
+}
+
+const char* ModeFourTourScenePath()
+{
+    return "Assets/Scenes/PoseModeFour.velto";
+}
+
+SceneDescription MakeModeFourTourSceneDescription()
+{
+    SceneDescription scene = MakeSecondEditorSceneBase(ModeFourTourScenePath());
+    AddRightGoalDrag(scene);
+    const std::string viewTurned = PosableFigureBonePath(kModeFourViewTurnedPart);
+    const std::string viewAxes = PosableFigureBonePath(kModeFourViewAxesPart);
+    ReplacePartController(scene, kModeFourViewTurnedPart,
+                          Script<Manipulation::PartDragController07>(
+                              "Manipulation.PartDragController07",
+                              [viewTurned](Manipulation::PartDragController07& controller, const DescribedObjects& objects)
+                              {
+                                  controller.highlightObject = GameObjectAt(objects, viewTurned);
+                                  controller.dragBehaviourHolder = GameObjectAt(objects, viewTurned);
+                                  controller.part = GameObjectAt(objects, viewTurned);
+                              }));
+    ReplacePartController(scene, kModeFourViewAxesPart,
+                          Script<Manipulation::PartDragController09>(
+                              "Manipulation.PartDragController09",
+                              [viewAxes](Manipulation::PartDragController09& controller, const DescribedObjects& objects)
+                              {
+                                  controller.highlightObject = GameObjectAt(objects, viewAxes);
+                                  controller.dragBehaviourHolder = GameObjectAt(objects, viewAxes);
+                              }));
+    // Slots 0 and 1 PartDragController11, 2 PartDragController07, 3
+    // PartDragController10, 4 PartDragController09.
+    const std::vector<std::string> parts = {TourDragsChild(kTourGoalDragName), TourDragsChild(kTourRightGoalDragName), viewTurned,
+                                            TourDragsChild(kTourBodyDragName), viewAxes};
+    ComponentDescription sequence = Script<Screens::ScriptedSequence4>(
+        "Screens.ScriptedSequence4",
+        [captions = MemberCaptionPaths(4), parts](Screens::ScriptedSequence4& member, const DescribedObjects& objects)
+        {
+            WireSecondEditorMember(member, objects, captions);
+            member.dragParts = GameObjectsAt(objects, parts);
+        });
+    scene.roots.push_back(MakeTourCanvas(4, std::move(sequence), false));
+    return scene;
+}
+
+DataFolderDescription MakeModeFourTourDataFolderDescription()
+{
+    DataFolderDescription description;
+    description.scenes.push_back(MakeModeFourTourSceneDescription());
     AddDefaultDataFolderSettings(description);
     AddFrameEditorSceneAssets(description);
     return description;

@@ -21,7 +21,9 @@
 //   editor for a tour (`SaveAndSwitchMode` with its target; "DemoButton": 4,
 //   the tour of app mode 5 in this scene; "DemoButtonTwo": 1, the second
 //   editor's tour of app mode 2 in "PoseModeTwo"; "DemoButtonOne": 0, that
-//   of app mode 1 in "PoseModeOne").
+//   of app mode 1 in "PoseModeOne"; "DemoButtonThree": 3, that of app mode 3
+//   in "PoseModeThree"; "DemoButtonFour": 2, that of app mode 4 in
+//   "PoseModeFour").
 // The camera rig the sequences orbit, pan and zoom is the view camera's
 // `OrbitCameraRig` about the object tagged "FigurePivot".
 
@@ -32,6 +34,8 @@ inline constexpr const char* kTourSecondPointerName = "SecondPointer";
 inline constexpr const char* kTourDemoButtonName = "DemoButton";
 inline constexpr const char* kTourSecondDemoButtonName = "DemoButtonTwo";
 inline constexpr const char* kTourModeOneDemoButtonName = "DemoButtonOne";
+inline constexpr const char* kTourModeThreeDemoButtonName = "DemoButtonThree";
+inline constexpr const char* kTourModeFourDemoButtonName = "DemoButtonFour";
 inline constexpr const char* kTourFigurePivotName = "FigurePivot";
 inline const Vector2f kTourCanvasSize(1024.0f, 768.0f);
 inline const Vector2f kTourPointerSize(48.0f, 48.0f);
@@ -93,3 +97,27 @@ SceneDescription MakeModeOneTourSceneDescription();
 // That scene alone, as scene 0, with the default settings and the frame
 // editor's assets.
 DataFolderDescription MakeModeOneTourDataFolderDescription();
+
+// The second editor's tour scene of app mode 3, "PoseModeThree"
+// (ContentNames::kModeSceneNames[3]): the scene of "PoseModeTwo" with
+// `ScriptedSequence3` on the pointer: the body drag its slot 4, the figure's
+// left upper arm, forearm and hand (each turning about its own axes with its
+// `PartDragController08`) its `dragParts08`, the left and the right hand's
+// goal drags (`PartDragController11`) its `dragParts11`. The first editor's
+// tour target 3 names this scene.
+const char* ModeThreeTourScenePath();
+SceneDescription MakeModeThreeTourSceneDescription();
+DataFolderDescription MakeModeThreeTourDataFolderDescription();
+
+// The second editor's tour scene of app mode 4, "PoseModeFour"
+// (ContentNames::kModeSceneNames[4]): the scene of "PoseModeTwo" with
+// `ScriptedSequence4` on the pointer, its `dragParts` in the script's order:
+// the left and the right hand's goal drags (`PartDragController11`; the
+// right one's holder stands on its goal, whose screen point the script aims
+// at), the neck turned with the view (`PartDragController07` in place of its
+// own controller), the body drag (`PartDragController10`) and the left
+// shoulder turned about the view's axes (`PartDragController09` in place of
+// its own). The first editor's tour target 2 names this scene.
+const char* ModeFourTourScenePath();
+SceneDescription MakeModeFourTourSceneDescription();
+DataFolderDescription MakeModeFourTourDataFolderDescription();

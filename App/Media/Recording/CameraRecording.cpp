@@ -321,6 +321,10 @@ void AudioRecorder::OnAudioFilterRead(managed::Array<float>* data, int32_t)
 
 void AudioRecorder::Dispose()
 {
+    // The recorder's tap field must not outlive the tap: a later recording
+    // without audio would still report the destroyed one.
+    if (CameraRecordingStatics().audioRecorder.Get() == this)
+        CameraRecordingStatics().audioRecorder = nullptr;
     VeltoEngine::Object::DestroyWithoutDelay(this);
 }
 

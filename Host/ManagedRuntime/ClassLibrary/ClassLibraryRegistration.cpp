@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
 #include "Host/ManagedRuntime/ClassLibrary/Console.h"
 #include "Host/ManagedRuntime/ClassLibrary/Convert.h"
+#include "Host/ManagedRuntime/ClassLibrary/DateTime.h"
 #include "Host/ManagedRuntime/ClassLibrary/CultureInfo.h"
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/Diagnostics.h"
@@ -15,6 +16,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Enumerable.h"
 #include "Host/ManagedRuntime/ClassLibrary/Environment.h"
 #include "Host/ManagedRuntime/ClassLibrary/Formattable.h"
+#include "Host/ManagedRuntime/ClassLibrary/Guid.h"
 #include "Host/ManagedRuntime/ClassLibrary/InteropExceptions.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -133,5 +135,8 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<Net::WebResponse>();
     corlib.Register<Net::HttpWebResponse>();
     corlib.Register<Net::WebResponseStream>();
+    corlib.Register<Guid>();
+    corlib.Register<DateTimeKind>();
+    corlib.Register<DateTime>();
 }
 } // namespace managed

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
 
-#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -69,7 +69,7 @@ int32_t GetBuiltinWhiteTextureID()
     return GetLightmapWhiteTextureServices().whiteTexture != nullptr ? GetLightmapWhiteTextureServices().whiteTexture() : 0;
 }
 
-void SetupLightmapBindings(const LightmapSettings& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex, ShaderKeywordSet& keywords,
+void SetupLightmapBindings(const LightmapRenderData& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex, ShaderKeywordSet& keywords,
                            bool keywordsOnly)
 {
     BuiltinShaderValues& builtins = GetGfxDevice().GetBuiltinShaderValues();
@@ -140,7 +140,7 @@ void SetLightOcclusionMaskAndKeywords(bool shadowMixing, const LightBakeInfo& li
     SetKeyword(keywords, kKeywordLightmapShadowMixing, mixing);
 }
 
-void SetupLightShadowMask(bool shadowMixing, const LightBakeInfo& light, const LightmapSettings& lightmaps, uint16_t staticIndex,
+void SetupLightShadowMask(bool shadowMixing, const LightBakeInfo& light, const LightmapRenderData& lightmaps, uint16_t staticIndex,
                           uint16_t dynamicIndex, ShaderKeywordSet& keywords)
 {
     SetLightOcclusionMaskAndKeywords(shadowMixing, light, keywords);
@@ -148,7 +148,7 @@ void SetupLightShadowMask(bool shadowMixing, const LightBakeInfo& light, const L
     BindShadowMaskTexture(useShadowMask, lightmaps, staticIndex, dynamicIndex, keywords, true);
 }
 
-void BindShadowMaskTexture(bool useShadowMask, const LightmapSettings& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex,
+void BindShadowMaskTexture(bool useShadowMask, const LightmapRenderData& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex,
                            ShaderKeywordSet& keywords, bool setKeyword)
 {
     (void)dynamicIndex;
@@ -160,7 +160,7 @@ void BindShadowMaskTexture(bool useShadowMask, const LightmapSettings& lightmaps
         SetKeyword(keywords, kKeywordShadowsShadowMask, useShadowMask);
 }
 
-void SetLightmapDecodeValues(const LightmapSettings& lightmaps, ShaderPropertySheet& sheet)
+void SetLightmapDecodeValues(const LightmapRenderData& lightmaps, ShaderPropertySheet& sheet)
 {
     sheet.SetVector(FastPropertyName("velto_Lightmap_HDR"), lightmaps.lightmapDecodeValues, 0);
     sheet.SetVector(FastPropertyName("velto_DynamicLightmap_HDR"), lightmaps.dynamicLightmapDecodeValues, 0);

@@ -11,7 +11,7 @@
 
 class Shader;
 class ShaderPropertySheet;
-struct LightmapSettings;
+struct LightmapRenderData;
 struct ShaderKeywordSet;
 
 // A renderer's lightmap indices: 0xFFFE and 0xFFFF mean no lightmap.
@@ -41,18 +41,18 @@ struct LightBakeMode
 // "velto_DynamicDirectionality") and sets "LIGHTMAP_ON",
 // "DIRLIGHTMAP_COMBINED" and "DYNAMICLIGHTMAP_ON"; keywordsOnly sets the
 // keywords and binds nothing. An index past its array binds texture 0.
-void SetupLightmapBindings(const LightmapSettings& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex, ShaderKeywordSet& keywords,
+void SetupLightmapBindings(const LightmapRenderData& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex, ShaderKeywordSet& keywords,
                            bool keywordsOnly);
 // The occlusion-mask selector of the light's channel and the
 // "SHADOWS_SHADOWMASK" and "LIGHTMAP_SHADOW_MIXING" keywords.
 void SetLightOcclusionMaskAndKeywords(bool shadowMixing, const LightBakeInfo& light, ShaderKeywordSet& keywords);
 LightBakeMode GetLightBakeMode(const LightBakeInfo& light);
-void SetupLightShadowMask(bool shadowMixing, const LightBakeInfo& light, const LightmapSettings& lightmaps, uint16_t staticIndex,
+void SetupLightShadowMask(bool shadowMixing, const LightBakeInfo& light, const LightmapRenderData& lightmaps, uint16_t staticIndex,
                           uint16_t dynamicIndex, ShaderKeywordSet& keywords);
 // "velto_ShadowMask": the static lightmap's shadow mask when used and
 // present, else the built-in white texture; with setKeyword
 // "SHADOWS_SHADOWMASK" follows useShadowMask.
-void BindShadowMaskTexture(bool useShadowMask, const LightmapSettings& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex,
+void BindShadowMaskTexture(bool useShadowMask, const LightmapRenderData& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex,
                            ShaderKeywordSet& keywords, bool setKeyword);
 // The built-in white texture "VeltoWhite" comes from the module that makes
 // the built-in textures; without a source it is texture 0.
@@ -67,7 +67,7 @@ VELTO_SEAM(LightmapWhiteTextureServices, GetLightmapWhiteTextureServices, "")
 int32_t GetBuiltinWhiteTextureID();
 
 // "velto_Lightmap_HDR" and "velto_DynamicLightmap_HDR" on the sheet.
-void SetLightmapDecodeValues(const LightmapSettings& lightmaps, ShaderPropertySheet& sheet);
+void SetLightmapDecodeValues(const LightmapRenderData& lightmaps, ShaderPropertySheet& sheet);
 
 // The subshader of the object's shader to draw with a replacement shader:
 // without one the active subshader; otherwise by the material's value of

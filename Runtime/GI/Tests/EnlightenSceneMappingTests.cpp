@@ -5,7 +5,7 @@
 
 namespace
 {
-EnlightenRendererInformation Renderer(InstanceID id, int32_t system, float scale = 1.0f)
+EnlightenRendererInformation RendererRecord(InstanceID id, int32_t system, float scale = 1.0f)
 {
     EnlightenRendererInformation record;
     record.renderer.SetInstanceID(id);
@@ -39,9 +39,9 @@ EnlightenSystemAtlasInformation Atlas(int32_t firstSystem, uint64_t hash)
 EnlightenSceneMapping SceneMapping(InstanceID firstRenderer, uint64_t hashBase)
 {
     EnlightenSceneMapping mapping;
-    mapping.GetRenderers().push_back(Renderer(firstRenderer, 0));
-    mapping.GetRenderers().push_back(Renderer(firstRenderer + 1, 0));
-    mapping.GetRenderers().push_back(Renderer(firstRenderer + 2, 1));
+    mapping.GetRenderers().push_back(RendererRecord(firstRenderer, 0));
+    mapping.GetRenderers().push_back(RendererRecord(firstRenderer + 1, 0));
+    mapping.GetRenderers().push_back(RendererRecord(firstRenderer + 2, 1));
     mapping.GetSystems().push_back(System(0, 2, 0, hashBase));
     mapping.GetSystems().push_back(System(2, 1, 0, hashBase + 1));
     mapping.GetSystemAtlases().push_back(Atlas(0, hashBase));
@@ -130,9 +130,9 @@ TEST(EnlightenSceneMapping, RecordsHaveTheirPackedSizesAndRoundTrip)
 TEST(EnlightenSceneMapping, RendererLookupKeepsTheFirstRecordOfAnId)
 {
     EnlightenSceneMapping mapping;
-    mapping.GetRenderers().push_back(Renderer(30, 0));
-    mapping.GetRenderers().push_back(Renderer(5, 0, 2.0f));
-    mapping.GetRenderers().push_back(Renderer(5, 0, 3.0f));
+    mapping.GetRenderers().push_back(RendererRecord(30, 0));
+    mapping.GetRenderers().push_back(RendererRecord(5, 0, 2.0f));
+    mapping.GetRenderers().push_back(RendererRecord(5, 0, 3.0f));
     mapping.BuildRendererLookup();
     ASSERT_EQ(mapping.GetRendererLookup().size(), 2u);
     EXPECT_EQ(mapping.GetRendererLookup()[0], (std::pair<InstanceID, int32_t>{5, 1}));
@@ -185,13 +185,13 @@ TEST(EnlightenSceneMapping, CopyingOntoItselfChangesNothing)
 TEST(EnlightenSceneMapping, QueriesCheckTheirIndices)
 {
     EnlightenSceneMapping mapping = SceneMapping(10, 100);
-    mapping.GetRenderers().push_back(Renderer(50, 7)); // a system outside the list
+    mapping.GetRenderers().push_back(RendererRecord(50, 7)); // a system outside the list
     mapping.BuildRendererLookup();
     EXPECT_EQ(mapping.GetRendererInputSystemHash(12), Hash128(101, 1));
     EXPECT_EQ(mapping.GetRendererInputSystemHash(50), Hash128());
     EXPECT_EQ(mapping.FindRendererAtlas(10), &mapping.GetSystemAtlases()[0]);
-    EXPECT_EQ(mapping.FindSystemByInputHash(Hash128(101, 1)), 1);
-    EXPECT_EQ(mapping.FindSystemByInputHash(Hash128(5, 5)), -1);
+    EXPECT_EQ(mapping.FindSystemIndexByInputHash(Hash128(101, 1)), 1);
+    EXPECT_EQ(mapping.FindSystemIndexByInputHash(Hash128(5, 5)), -1);
     EXPECT_EQ(mapping.GetSystemFirstRenderer(1), &mapping.GetRenderers()[2]);
     EXPECT_EQ(mapping.GetSystemRendererCount(0), 2u);
     EXPECT_EQ(mapping.GetSystemFirstRenderer(2), nullptr);
@@ -206,7 +206,7 @@ TEST(EnlightenSceneMapping, QueriesCheckTheirIndices)
 TEST(EnlightenSceneMapping, TerrainChunksAndTheirScaleOffsets)
 {
     EnlightenSceneMapping mapping;
-    mapping.GetRenderers().push_back(Renderer(70, 0));
+    mapping.GetRenderers().push_back(RendererRecord(70, 0));
     for (uint64_t i = 0; i < 6; ++i)
         mapping.GetSystems().push_back(System(0, 1, -1, 200 + i));
     EnlightenTerrainChunksInformation terrain;

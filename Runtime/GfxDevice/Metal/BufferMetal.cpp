@@ -189,6 +189,9 @@ void BufferMetal::SetCounterValue(uint32_t value)
 {
     if (!m_HasCounter)
         return;
+    // The write may move the buffer to a new slice, carrying the contents
+    // over: a GPU write still under way must have landed first.
+    WaitFor(m_LastGpuWrite);
     WaitFor(m_LastCounterUse);
     uint8_t* target = BeginBufferWrite(0, 4);
     if (!target)
@@ -228,4 +231,10 @@ void BufferMetal::SetLastGpuWrite(mtl::CommandBuffer* commandBuffer)
 void BufferMetal::SetLastCounterUse(mtl::CommandBuffer* commandBuffer)
 {
     m_LastCounterUse = mtl::Ref<mtl::CommandBuffer>::Retain(commandBuffer);
+}
+
+void BufferMetal::AliasStorage(const MetalBufferStorage& storage)
+{
+    m_Storage = storage;
+    m_Desc.size = storage.size;
 }

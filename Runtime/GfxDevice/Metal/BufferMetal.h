@@ -51,6 +51,7 @@ public:
     const MetalBufferStorage& Storage() const { return m_Storage; }
     MetalBufferStorage& Storage() { return m_Storage; }
     bool IsMultiBuffered() const { return m_MultiBuffered; }
+    bool OwnsStorage() const { return m_OwnsStorage; }
     bool IsComputeBuffer() const { return (m_Desc.target & kComputeTargets) != 0; }
     uint32_t CounterHeaderSize() const { return m_CounterHeader; }
     const std::string& Name() const { return m_Name; }
@@ -59,6 +60,13 @@ public:
     // reads or writes the compute data.
     void SetLastGpuWrite(mtl::CommandBuffer* commandBuffer);
     void SetLastCounterUse(mtl::CommandBuffer* commandBuffer);
+    mtl::CommandBuffer* LastGpuWrite() const { return m_LastGpuWrite.get(); }
+    mtl::CommandBuffer* LastCounterUse() const { return m_LastCounterUse.get(); }
+    bool IsGpuWritePending() const { return m_GpuWritePending; }
+    void ClearGpuWritePending() { m_GpuWritePending = false; }
+    // A pooled geometry buffer: takes over a slice of a scratch buffer, its
+    // size becoming the slice's.
+    void AliasStorage(const MetalBufferStorage& storage);
 
 private:
     void ReleaseStorage();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -15,6 +16,51 @@ bool NameContains(const std::string& name, const char* word)
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower.find(word) != std::string::npos;
+}
+
+void InitMetalFormatCaps(GraphicsCaps& caps, mtl::Device& device, bool fam2v1, bool fam3v2)
+{
+    uint32_t sampleBits = 0;
+    if (device.supportsTextureSampleCount(2))
+        sampleBits |= 0x200;
+    if (device.supportsTextureSampleCount(4))
+        sampleBits |= 0x400;
+    if (device.supportsTextureSampleCount(8))
+        sampleBits |= 0x800;
+    uint8_t textures[66] = {};
+    const auto textureRange = [&textures](int first, int last, bool value) {
+        for (int format = first; format <= last; ++format)
+            textures[format] = value ? 1 : 0;
+    };
+    textureRange(1, 9, true);
+    textureRange(13, 22, true);
+    textureRange(30, 34, true);
+    textureRange(41, 47, true);
+    textureRange(62, 63, true);
+    textureRange(48, 59, fam2v1);
+    bool renders[kRenderTextureFormatCount] = {};
+    const auto renderRange = [&renders](int first, int last, bool value) {
+        for (int format = first; format <= last; ++format)
+            renders[format] = value;
+    };
+    renderRange(0, 6, true);
+    renderRange(8, 8, true);
+    renderRange(10, 19, true);
+    renderRange(22, 25, true);
+    renderRange(28, 28, true);
+    renderRange(26, 27, fam3v2);
+    caps.InitFormatCaps(0x110 | sampleBits, textures, renders);
+    uint32_t* usage = caps.formatCaps;
+    for (int format : {32, 41, 42, 44})
+        usage[format] &= ~0x10u;
+    usage[52] &= ~0x1E10u;
+    for (int format : {92, 93, 94})
+        usage[format] |= 0x9u;
+    for (int format : {0, 142, 143, 144, 145})
+        usage[format] = sampleBits | 0x119u;
+    for (int format = 0; format < kGraphicsFormatCount; ++format)
+        if ((usage[format] & 0x8u) != 0 && (GetGraphicsFormatFlags(static_cast<GraphicsFormat>(format)) & 0x10u) != 0)
+            usage[format] |= 0x80u;
 }
 } // namespace
 
@@ -86,6 +132,7 @@ void InitMetalCaps(GraphicsCaps& caps, mtl::Device& device, const MetalCapsInput
     metal.hasSetBufferOffset = device.profile().hasSetBufferOffset;
     metal.hasTextureViews = device.profile().textureViews;
     metal.hasFunctionLabels = true;
+    InitMetalFormatCaps(caps, device, fam2v1, fam3v2);
     metal.splitCommandBufferCommits = false;
     if (const char* splitting = std::getenv("VELTO_METAL_SPLITTING_CB_COMMITS"))
     {

@@ -20,5 +20,5 @@ struct MetalCapsInputs
 // "Initializing Metal device caps: <name>\n" first; reads
 // "VELTO_METAL_SPLITTING_CB_COMMITS" (when set, its number decides command
 // buffer splitting and "Metal command buffer splitting enabled: %d" is
-// printed). The format table is left to the texture code.
+// printed) and fills the format table.
 void InitMetalCaps(GraphicsCaps& caps, mtl::Device& device, const MetalCapsInputs& inputs);

@@ -119,7 +119,8 @@ void MetalEncodingContext::SetEndPassCallback(void (*callback)(void*), void* use
     m_EndPassUserData = userData;
 }
 
-MetalFrameThrottle::MetalFrameThrottle(int32_t framesInFlight) : m_Semaphore(static_cast<uint64_t>(framesInFlight))
+MetalFrameThrottle::MetalFrameThrottle(int32_t framesInFlight)
+    : m_Semaphore(static_cast<uint64_t>(framesInFlight)), m_FramesInFlight(framesInFlight)
 {
     m_Semaphore.Signal(framesInFlight);
 }
@@ -140,4 +141,11 @@ void MetalFrameThrottle::SubmitFrame(MetalEncodingContext& context)
     else
         m_Semaphore.Signal(1);
     context.Submit(MetalEncodingContext::kWaitNone);
+}
+
+void MetalFrameThrottle::WaitForAllFrames()
+{
+    for (int32_t i = 0; i < m_FramesInFlight; ++i)
+        m_Semaphore.Wait();
+    m_Semaphore.Signal(m_FramesInFlight);
 }

@@ -77,7 +77,11 @@ public:
     explicit MetalFrameThrottle(int32_t framesInFlight = 4);
     void SubmitFrame(MetalEncodingContext& context);
     int32_t Available() const { return m_Semaphore.GetCount(); }
+    // Waits until every frame in flight has completed (the completion
+    // handlers refer to this throttle, so it must outlive them).
+    void WaitForAllFrames();
 
 private:
     CappedSemaphore m_Semaphore;
+    int32_t m_FramesInFlight;
 };

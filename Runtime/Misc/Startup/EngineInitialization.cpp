@@ -8,16 +8,11 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
-#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
-#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
-#include "Runtime/Export/RectTransform.bindings.h"
-#include "Runtime/Export/SceneManager.bindings.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -25,9 +20,7 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
-#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ScriptingApiServices.h"
-#include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
@@ -37,15 +30,11 @@
 #include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
-#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Profiler/ProfilerStatsMarkers.h"
-#include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/SceneManager/SceneManager.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Transform/RectTransform.h"
 
 namespace
 {
@@ -83,50 +72,6 @@ void ShowDebuggerWaitDialog(const char* message)
     else
         PrintConsole("%s\n", message);
 }
-
-// Every completed scene load applies the current quality level again.
-void ApplyQualitySettingsAfterSceneLoad()
-{
-    if (QualitySettings* quality = GetQualitySettings())
-        quality->ApplySettings(-1, false);
-}
-
-// What scene loads ask of the modules above the scene manager.
-SceneLoadServices MakePlayerSceneLoadServices()
-{
-    SceneLoadServices hooks;
-    hooks.sceneLoadCompleted = &ApplyQualitySettingsAfterSceneLoad;
-    hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
-    hooks.managedSceneLoaded = &InvokeManagedSceneLoaded;
-    hooks.managedSceneUnloaded = &InvokeManagedSceneUnloaded;
-    hooks.managedActiveSceneChanged = &InvokeManagedActiveSceneChanged;
-    return hooks;
-}
-const SceneLoadServices s_PlayerSceneLoadServices = MakePlayerSceneLoadServices();
-
-// The preload thread makes the managed instances of the script components it
-// reads, so it runs attached to the managed runtime once one has started.
-void* CapturePreloadManagedDomain()
-{
-    return GetMonoManagerPtr() != nullptr && IsScriptingThreadAttached() ? GetScriptingDomain() : nullptr;
-}
-
-void AttachPreloadThread(void* domain)
-{
-    AttachScriptingThread(static_cast<ScriptingDomain>(domain));
-}
-
-PreloadManagerServices MakePlayerPreloadHooks()
-{
-    PreloadManagerServices hooks;
-    hooks.captureManagedDomain = &CapturePreloadManagedDomain;
-    hooks.attachThreadToManagedDomain = &AttachPreloadThread;
-    hooks.detachThreadFromManagedDomain = &DetachScriptingThread;
-    hooks.beginNativeWait = &BeginScriptingNativeStretch;
-    hooks.endNativeWait = &EndScriptingNativeStretch;
-    return hooks;
-}
-const PreloadManagerServices s_PlayerPreloadHooks = MakePlayerPreloadHooks();
 } // namespace
 
 void RegisterModulesOnce()
@@ -145,7 +90,8 @@ bool InitializeEngine()
     CreateJobQueues();
     StartBatchDeleteThread();
     // The player's modules fill their seams (the composition's order:
-    // ModuleComposition.gen.cpp).
+    // ModuleComposition.gen.cpp): the wiring between modules (scene loads,
+    // the preload thread, what scripts read) is each filling module's.
     FillComposedModuleSeams();
     RegisterAllClasses();
     RegisterComposedModuleClasses();
@@ -154,17 +100,11 @@ bool InitializeEngine()
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
     GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
-    // Null until graphics start-up makes the built-in textures.
-    GetScriptingWhiteTextureServices().whiteTexture = &GetBuiltinWhiteTexture;
     GetProfilerStatsMarkers();
-    GetQualityPreferenceServices().read = &PlayerPrefs::GetInt;
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
     InitializeManagerContext();
     InitSceneManager();
-    Seam<SceneLoadServices>::Install(&s_PlayerSceneLoadServices);
-    Seam<PreloadManagerServices>::Install(&s_PlayerPreloadHooks);
-    GetRectTransformDrivenServices().reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
     GetPlayerImageServices().CreateRenderBufferManager();
     RegisterModulesOnce();
     RegisterComposedModuleLifecycleCallbacks();
@@ -240,8 +180,6 @@ void CleanupEngine()
     CleanupAllObjects();
     ShutDownComposedModules();
     CleanupSceneManager();
-    Seam<SceneLoadServices>::Install(nullptr);
-    Seam<PreloadManagerServices>::Install(nullptr);
     DestroyClassScriptingKindTable();
     DestroyScriptMethodNameCache();
     DestroyManagedAttributeCaches();

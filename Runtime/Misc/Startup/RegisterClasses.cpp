@@ -49,7 +49,6 @@ class VeltoConnectSettings;
 class AudioManager;
 class Physics2DSettings;
 class FlareLayer;
-class LightmapSettings;
 class AnimatorController;
 class Avatar;
 class Halo;
@@ -149,7 +148,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(AudioManager, 11, "Audio"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
-    VELTO_CLASS_EMPTY_LEVEL_MANAGER(LightmapSettings, 157, "Core"),
     VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(Avatar, 90, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),

@@ -2,6 +2,7 @@
 
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 
 namespace apitest
@@ -86,6 +87,20 @@ void TickScript::Describe(managed::ClassBuilder<TickScript>& d)
     d.Method<&TickScript::WaitForOperation>("WaitForOperation");
 }
 MANAGED_CLASS_DEFINE(TickScript)
+
+void PoseScript::Describe(managed::ClassBuilder<PoseScript>& d)
+{
+    d.Name("Game", "PoseScript", kApiTestAssembly);
+    d.Method<&PoseScript::Pose>("Pose", managed::kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(PoseScript)
+
+void PoseScript::Pose()
+{
+    managed::Ref<managed::ArgumentException> cause = managed::CreateException<managed::ArgumentException>("no such joint");
+    managed::Raise(managed::Ref<managed::Exception>(
+        managed::New<managed::InvalidOperationException>(managed::String::Create("could not pose").Get(), cause.Get())));
+}
 
 std::vector<std::string>& TickScript::Events()
 {
@@ -209,6 +224,7 @@ void RegisterApiTestAssembly(managed::Image& image)
     image.Register<CountingPipeline>();
     image.Register<CountingPipelineAsset>();
     image.Register<CountingReflectionSystem>();
+    image.Register<PoseScript>();
 }
 
 void RegisterTestsModule(managed::Image& image)

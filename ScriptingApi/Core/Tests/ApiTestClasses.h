@@ -107,6 +107,16 @@ public:
     managed::Ref<managed::IEnumerator> WaitForOperation();
 };
 
+// Game.PoseScript: a script whose Pose fails the way scripts often do, by
+// wrapping the error it caught ("could not pose", System.InvalidOperationException,
+// around System.ArgumentException "no such joint").
+class PoseScript final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(PoseScript, VeltoEngine::MonoBehaviour)
+public:
+    void Pose();
+};
+
 // VeltoEngine.TestBehaviour, the managed class of the native TestBehaviour.
 class TestBehaviourShell final : public VeltoEngine::Behaviour, public IHoverable
 {

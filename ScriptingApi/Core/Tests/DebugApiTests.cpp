@@ -28,6 +28,7 @@ namespace ve = VeltoEngine;
 struct SeenRecord
 {
     std::string message;
+    std::string stackTrace;
     std::string file;
     int32_t line;
     uint32_t mode;
@@ -51,7 +52,7 @@ private:
     static void Record(void* userData, const LogRecord& record, LogType type, bool)
     {
         static_cast<DebugRecordedLog*>(userData)->records.push_back(
-            {record.message, record.file, record.line, record.mode, record.instanceID, record.errorNumber, type});
+            {record.message, record.processedStackTrace, record.file, record.line, record.mode, record.instanceID, record.errorNumber, type});
     }
 };
 
@@ -254,12 +255,19 @@ TEST_F(DebugApiTest, UnhandledExceptionChainLogsOutermostFirst)
     Ref<managed::Exception> outer = managed::New<managed::Exception>(Text("outer").Get(), middle.Get());
     DebugRecordedLog log;
     ve::UnhandledExceptionHandler::PrintException(nullptr, outer.Get());
+    // One record per link, outermost first: each names the innermost
+    // exception's message and, under it, a rethrow line for every link from
+    // its own outwards.
     ASSERT_EQ(log.records.size(), 3u);
     const char* order[] = {"outer", "middle", "innermost"};
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(log.records[i].type, kLogTypeException);
-        EXPECT_NE(log.records[i].message.find(order[i]), std::string::npos) << log.records[i].message;
+        const SeenRecord& record = log.records[i];
+        EXPECT_EQ(record.type, kLogTypeException);
+        EXPECT_EQ(record.message, "System.Exception: innermost");
+        for (int link = 0; link < 2; ++link)
+            EXPECT_EQ(record.stackTrace.find(std::string("Rethrow as System.Exception: ") + order[link]) != std::string::npos, link >= i)
+                << i << ": " << record.stackTrace;
     }
 
     // Off the main thread the native side returns.

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Mono/ScriptMethodCallByName.h"
 #include "ScriptingApi/Core/StackTraceUtility.h"
+#include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
 
 namespace
@@ -95,5 +100,51 @@ TEST_F(StackTraceUtilityTest, NullAndNonExceptionsRaiseAndWriteNothing)
         EXPECT_FALSE(message);
         EXPECT_FALSE(trace);
     }
+}
+
+struct LoggedException
+{
+    std::string message;
+    std::string exceptionClass;
+    std::string stackTrace;
+    std::string rawStackTrace;
+    int32_t instanceID;
+};
+
+void RecordException(void* userData, const LogRecord& record, LogType type, bool)
+{
+    if (type == kLogTypeException)
+        static_cast<std::vector<LoggedException>*>(userData)->push_back(
+            {record.message, record.secondText, record.processedStackTrace, record.rawStackTrace, record.instanceID});
+}
+
+TEST_F(StackTraceUtilityTest, AScriptsExceptionReachesTheLogWithTheUtilitysText)
+{
+    GameObject& gameObject = MakeGameObject("Poser");
+    MonoBehaviour& behaviour = AddScript(gameObject, apitest::PoseScript::StaticClass());
+    std::vector<LoggedException> logged;
+    RegisterLogCallback(&RecordException, &logged);
+    const bool called = CallMethodByName(behaviour, behaviour.GetInstance().Get(), "Pose");
+    UnregisterLogCallback(&RecordException, &logged);
+
+    EXPECT_FALSE(called) << "the call raised";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].message, "System.ArgumentException: no such joint");
+    EXPECT_EQ(logged[0].exceptionClass, "InvalidOperationException");
+    // Neither exception went through a recorded frame: their traces are
+    // empty around the rethrow line, and the log drops the empty lines.
+    EXPECT_EQ(logged[0].rawStackTrace, "\nRethrow as System.InvalidOperationException: could not pose\n\n");
+    EXPECT_EQ(logged[0].stackTrace, "Rethrow as System.InvalidOperationException: could not pose\n");
+    EXPECT_EQ(logged[0].instanceID, behaviour.GetInstanceID());
+}
+
+TEST_F(StackTraceUtilityTest, TheClockHoldsTheUnixEpochAndReadsLocalTime)
+{
+    const managed::DateTime epoch = VeltoEngine::SystemClock::GetEpoch();
+    EXPECT_EQ(epoch.get_Ticks(), 621355968000000000);
+    EXPECT_EQ(epoch.get_Kind(), managed::DateTimeKind::Utc);
+    const managed::DateTime now = VeltoEngine::SystemClock::get_now();
+    EXPECT_EQ(now.get_Kind(), managed::DateTimeKind::Local);
+    EXPECT_GT(now.get_Ticks(), epoch.get_Ticks());
 }
 } // namespace

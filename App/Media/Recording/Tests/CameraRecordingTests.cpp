@@ -363,6 +363,7 @@ TEST_F(CameraRecordingTest, AnAudioTapRecordsTheMixedBuffersOnItsOwnTimeLine)
         VideoRecorder::StopRecording();
         RunDelayedDestroys();
         EXPECT_FALSE(m_Holder->GetComponent<AudioRecorder>()) << "the recorder disposed its audio source";
+        EXPECT_FALSE(VideoRecorder::get_AudioRecorder()) << "no destroyed tap is reported";
         NativeRecorderDouble::Get().ReportFinished(NativeRecorderDouble::kFinishedPath);
         EndFrame();
     }

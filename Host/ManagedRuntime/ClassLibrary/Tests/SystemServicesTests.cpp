@@ -157,14 +157,14 @@ TEST_F(SystemServicesTest, InvariantCultureEnvironmentAndDiagnostics)
     EXPECT_FALSE(Debugger::IsAttached());
     Ref<Stopwatch> watch = Stopwatch::StartNew();
     EXPECT_TRUE(watch->IsRunning());
-    Thread::Sleep(1);
+    managed::Thread::Sleep(1);
     watch->Stop();
     const int64_t ticks = watch->GetElapsedTicks();
     EXPECT_GE(ticks, 1000000); // slept at least a millisecond
     EXPECT_EQ(watch->GetElapsedTicks(), ticks);
     watch->Reset();
     EXPECT_EQ(watch->GetElapsedTicks(), 0);
-    EXPECT_EQ(CatchManaged([] { Thread::Sleep(-2); }).rfind("System.ArgumentOutOfRangeException", 0), 0u);
+    EXPECT_EQ(CatchManaged([] { managed::Thread::Sleep(-2); }).rfind("System.ArgumentOutOfRangeException", 0), 0u);
 }
 
 TEST_F(SystemServicesTest, ManualResetEventReleasesWaiters)

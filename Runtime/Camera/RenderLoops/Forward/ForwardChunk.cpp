@@ -6,7 +6,7 @@
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightingState.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
-#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
@@ -86,7 +86,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
     const ForwardLightServices& lights = GetForwardLightServices();
-    const LightmapSettings& lightmaps = GetLightmapSettings();
+    const LightmapRenderData& lightmaps = GetLightmapRenderData();
 
     const bool scissorWasEnabled = device.IsScissorEnabled();
     const RectInt savedScissor = device.GetScissorRect();

@@ -13,7 +13,7 @@
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/LightingState.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
-#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
@@ -586,7 +586,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         steps.renderSetup(camera, renderFlags | 4u);
 
     ShaderPassContext& shared = GetSharedShaderPassContext();
-    SetLightmapDecodeValues(GetLightmapSettings(), shared.properties);
+    SetLightmapDecodeValues(GetLightmapRenderData(), shared.properties);
     if (device != nullptr)
         device->SetViewMatrix(context.worldToCamera);
     if (clear && steps.clear != nullptr)

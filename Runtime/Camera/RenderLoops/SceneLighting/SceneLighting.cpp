@@ -7,7 +7,7 @@
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
-#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
@@ -24,7 +24,7 @@ namespace
 {
 constexpr uint32_t kProxyVolumeProbeUsage = 2;
 
-void FillLightmapLightingData(RendererLightingData& data, const LightmapSettings& lightmaps)
+void FillLightmapLightingData(RendererLightingData& data, const LightmapRenderData& lightmaps)
 {
     data.realtimeGIWeight = lightmaps.realtimeGIWeight;
     data.lightProbes = nullptr;
@@ -88,7 +88,7 @@ void FillSharedSceneLightingData(SharedRendererScene& scene)
 }
 } // namespace
 
-void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings)
+void FillRendererLightingData(RendererLightingData& data, const LightmapRenderData& lightmaps, const RenderSettings& renderSettings)
 {
     SetAmbientProbe(data, renderSettings.GetAmbientProbeForRendering());
     FillLightmapLightingData(data, lightmaps);
@@ -98,13 +98,13 @@ void FillCurrentRendererLightingData(RendererLightingData& data)
 {
     if (const RenderSettings* settings = GetRenderSettings())
     {
-        FillRendererLightingData(data, GetLightmapSettings(), *settings);
+        FillRendererLightingData(data, GetLightmapRenderData(), *settings);
         return;
     }
     SphericalHarmonicsL2 none;
     none.SetZero();
     SetAmbientProbe(data, none);
-    FillLightmapLightingData(data, GetLightmapSettings());
+    FillLightmapLightingData(data, GetLightmapRenderData());
 }
 
 bool GetQualitySoftVegetation()
@@ -155,7 +155,7 @@ void LightProbeProxyVolumeManager::BeginFrame(LightProbeProxyVolumeManager& mana
     manager.volumeCount = 0;
     const GraphicsSettings* graphics = GetGraphicsSettings();
     const bool tierEnables = graphics != nullptr && graphics->GetTierSettings().enableLPPV;
-    manager.enabled = GetLightmapSettings().HasLightingData() && manager.registeredVolumes > 0 && tierEnables;
+    manager.enabled = GetLightmapRenderData().HasLightingData() && manager.registeredVolumes > 0 && tierEnables;
 }
 
 int32_t LightProbeProxyVolumeManager::GetProxyVolumeIndex(const LightProbeProxyVolumeManager& manager, const BaseRenderer& renderer)

@@ -7,7 +7,7 @@
 class BaseRenderer;
 class RenderSettings;
 class SharedMaterialData;
-struct LightmapSettings;
+struct LightmapRenderData;
 struct RendererLightingData;
 
 // The renderers' lighting data of one render loop: the render settings'
@@ -15,7 +15,7 @@ struct RendererLightingData;
 // real-time GI weight, and, when the lighting data resolves and has probes,
 // its probes, baked coefficients, probe occlusion and real-time coefficients
 // (else all null).
-void FillRendererLightingData(RendererLightingData& data, const LightmapSettings& lightmaps, const RenderSettings& renderSettings);
+void FillRendererLightingData(RendererLightingData& data, const LightmapRenderData& lightmaps, const RenderSettings& renderSettings);
 // The same from the current lightmap settings and the active render settings;
 // without render settings the ambient probe is zero.
 void FillCurrentRendererLightingData(RendererLightingData& data);

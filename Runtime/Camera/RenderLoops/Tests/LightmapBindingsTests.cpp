@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
-#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
@@ -31,7 +31,7 @@ protected:
     const BuiltinShaderTexture& Texture(int32_t index) const { return device.GetBuiltinShaderValues().textures[index]; }
     bool On(int32_t keyword) const { return keywords.IsEnabled(keyword); }
 
-    LightmapSettings lightmaps;
+    LightmapRenderData lightmaps;
     ShaderKeywordSet keywords;
     Seam<LightmapWhiteTextureServices>::ScopedOverride m_LightmapWhiteTextureServicesSeam;
 };
@@ -219,9 +219,9 @@ TEST_F(LightmapBindingsTest, AShadowMaskLightOnARendererWithoutAShadowMaskTextur
 
 TEST_F(LightmapBindingsTest, DecodeValuesGoOnTheSheet)
 {
-    EXPECT_EQ(GetLightmapSettings().lightmapDecodeValues, Vector4f(1, 1, 0, 0));
-    EXPECT_EQ(GetLightmapSettings().mode1, 0);
-    EXPECT_EQ(GetLightmapSettings().mode2, 0);
+    EXPECT_EQ(GetLightmapRenderData().lightmapDecodeValues, Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(GetLightmapRenderData().mode1, 0);
+    EXPECT_EQ(GetLightmapRenderData().mode2, 0);
     lightmaps.lightmapDecodeValues = Vector4f(2, 1, 0, 0);
     lightmaps.dynamicLightmapDecodeValues = Vector4f(5, 1, 0, 1);
     ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemShader);

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalCaps.h"
+#include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogHooks.h"
 
 namespace
@@ -95,5 +96,33 @@ TEST(MetalCapsTest, SplittingFollowsTheEnvironmentAndSaysSo)
                                                        "Initializing Metal device caps: Velto Memory GPU\n",
                                                        "Metal command buffer splitting enabled: 1",
                                                        "Initializing Metal device caps: Velto Memory GPU\n"}));
+}
+TEST(MetalCapsTest, TheFormatTableFollowsSampleCountsAndFamilies)
+{
+    ConsoleLines console;
+    const auto textureFormat = [](int format) {
+        return static_cast<int>(TextureFormatToGraphicsFormat(static_cast<TextureFormat>(format)).linear);
+    };
+    const auto renderFormat = [](int format) {
+        return static_cast<int>(RenderTextureFormatToGraphicsFormat(static_cast<RenderTextureFormat>(format)).linear);
+    };
+    const GraphicsCaps full = CapsOf({}, 120000);
+    EXPECT_EQ(full.formatCaps[0], 0xF19u) << "every sample count, sample, render and the base bits";
+    EXPECT_EQ(full.formatCaps[144], 0xF99u) << "and 0x80 for a format whose description has flag 0x10";
+    EXPECT_EQ(full.formatCaps[52] & 0x1E10u, 0u);
+    EXPECT_EQ(full.formatCaps[41] & 0x10u, 0u);
+    EXPECT_EQ(full.formatCaps[92] & 0x9u, 0x9u);
+    EXPECT_NE(full.formatCaps[textureFormat(4)] & 1u, 0u) << "texture format 4 samples";
+    EXPECT_NE(full.formatCaps[textureFormat(48)] & 1u, 0u) << "family 2 formats with family 2";
+    EXPECT_NE(full.formatCaps[renderFormat(26)] & 0x8u, 0u) << "family 3 v2 render formats with it";
+
+    mtl::DeviceProfile older;
+    older.gpuFamily2v1 = older.gpuFamily3v2 = false;
+    older.sampleCounts = (1u << 1) | (1u << 4);
+    const GraphicsCaps caps = CapsOf(older, 120000);
+    EXPECT_EQ(caps.formatCaps[0], 0x519u);
+    EXPECT_EQ(caps.formatCaps[textureFormat(48)] & 1u, 0u);
+    EXPECT_EQ(caps.formatCaps[renderFormat(26)] & 0x8u, 0u);
+    EXPECT_EQ(caps.formatCaps[textureFormat(10)] & 1u, 0u) << "texture format 10 is never sampled";
 }
 } // namespace

@@ -31,6 +31,7 @@
 #include "Runtime/Misc/Startup/PlayerStartup.h"
 #include "Runtime/Misc/Startup/Tests/RecordingPlayerServices.h"
 #include "Runtime/Misc/Startup/Tests/ScenarioSupport.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/SceneManager/SceneLoadServices.h"
 #include "Runtime/Threads/ThreadRegistry.h"
@@ -89,6 +90,34 @@ void ExpectInOrder(const std::vector<std::string>& entries)
     }
 }
 
+// The wiring between modules that the composed modules' registrations fill
+// as the engine starts (the bindings module's, ExportModule.h) and put back
+// at clean-up: a registration that lost one would leave its member null,
+// which its callers skip without a word.
+void ExpectPlayersModuleWiring(bool filled)
+{
+    const SceneLoadServices& scenes = GetSceneLoadServices();
+    const PreloadManagerServices& preload = GetPreloadManagerServices();
+    const struct
+    {
+        const char* name;
+        bool set;
+    } members[] = {
+        {"sceneLoadCompleted", scenes.sceneLoadCompleted != nullptr},
+        {"afterFirstSceneLoaded", scenes.afterFirstSceneLoaded != nullptr},
+        {"managedSceneLoaded", scenes.managedSceneLoaded != nullptr},
+        {"managedSceneUnloaded", scenes.managedSceneUnloaded != nullptr},
+        {"managedActiveSceneChanged", scenes.managedActiveSceneChanged != nullptr},
+        {"captureManagedDomain", preload.captureManagedDomain != nullptr},
+        {"attachThreadToManagedDomain", preload.attachThreadToManagedDomain != nullptr},
+        {"detachThreadFromManagedDomain", preload.detachThreadFromManagedDomain != nullptr},
+        {"beginNativeWait", preload.beginNativeWait != nullptr},
+        {"endNativeWait", preload.endNativeWait != nullptr},
+    };
+    for (const auto& member : members)
+        EXPECT_EQ(member.set, filled) << member.name;
+}
+
 // What the player's clean-up does after CleanupEngine, so that the process
 // ends without threads.
 void FinishShutdown()
@@ -130,6 +159,7 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             EXPECT_NE(GetPlayerServices().frameStarted[3], nullptr);
             // The first scene's load runs the initialise-on-load methods.
             EXPECT_EQ(GetSceneLoadServices().afterFirstSceneLoaded, &ExecuteRuntimeInitializeOnLoadAfterSceneLoad);
+            ExpectPlayersModuleWiring(true);
             EXPECT_TRUE(GetGlobalCallbacks().sceneObjectsAboutToAwaken.IsRegistered(&RuntimeInitializeOnLoadSceneLoading));
 
             Journal().clear();
@@ -142,6 +172,7 @@ TEST(EngineLifecycleDeathTest, InitializesInOrderAndCleansUpInReverse)
             EXPECT_EQ(CountOf("modules.afterRegistration"), 0);
             EXPECT_FALSE(HasClassScriptingKindTable());
             EXPECT_EQ(GetSceneLoadServices().afterFirstSceneLoaded, nullptr);
+            ExpectPlayersModuleWiring(false);
             EXPECT_FALSE(GetGlobalCallbacks().sceneObjectsAboutToAwaken.IsRegistered(&RuntimeInitializeOnLoadSceneLoading));
             EXPECT_FALSE(IsBatchDeleteThreadRunning());
             EXPECT_EQ(GetJobQueue()->GetWorkerThreadCount(), 0);

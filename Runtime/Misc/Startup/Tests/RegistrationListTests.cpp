@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 38u);
+    ASSERT_EQ(count, 37u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 58u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 58u);
+    ASSERT_EQ(composedClasses, 59u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 59u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -178,7 +178,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 58);
+    EXPECT_EQ(built, 59);
     EXPECT_EQ(withFactory, 58);
 
     // The engine's manifest and the composed modules' own.
@@ -221,11 +221,6 @@ TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
     EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), manager);
     Object::DeleteInstance(manager);
     EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), nullptr);
-
-    Object* lightmapSettings = Object::CreateInstanceOfType(TypeOf<LevelGameManager>(), FindTypeByName("LightmapSettings"));
-    ASSERT_NE(lightmapSettings, nullptr);
-    EXPECT_STREQ(lightmapSettings->GetType()->GetName(), "LightmapSettings");
-    Object::DeleteInstance(lightmapSettings);
 
     // A class whose owner has not landed has its record and no factory.
     EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("GUILayer")), nullptr);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Assemblies/AppAssemblies.h"
@@ -112,26 +113,26 @@ TEST_F(BundleMakerAppTest, DefaultDescriptionIsByteIdenticalEachTime)
     }
 }
 
-// Scene 0 is the menu, scene 1 the mode-5 scene, scenes 2 and 3 the mode-2
-// and mode-1 tour scenes; the menu has a button for mode 5 only (the tour
-// scenes are reached through the first editor's demos).
+// Scene 0 is the menu, scene 1 the mode-5 scene, scenes 2 to 5 the tour
+// scenes of modes 2, 1, 3 and 4; the menu has a button for mode 5 only (the
+// tour scenes are reached through the first editor's demos).
 TEST_F(BundleMakerAppTest, TheBuildListsTheMenuTheFrameEditorAndTheTourScenesAndTheMenuButtonsModeFive)
 {
     Make(MakeDefaultDataFolderDescription());
     ASSERT_FALSE(m_Manager->LoadFileCompletely("globalgamemanagers"));
     BuildSettings* settings = LoadAt<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->GetSceneCount(), 4);
+    ASSERT_EQ(settings->GetSceneCount(), 6);
     EXPECT_STREQ(settings->GetScenePathAt(0).c_str(), Names::kMainMenuScenePath);
-    EXPECT_STREQ(settings->GetScenePathAt(1).c_str(), FrameEditorScenePath());
-    EXPECT_STREQ(settings->GetScenePathAt(2).c_str(), SecondEditorTourScenePath());
-    EXPECT_STREQ(settings->GetScenePathAt(3).c_str(), ModeOneTourScenePath());
-    EXPECT_EQ(std::string(ModeOneTourScenePath()).find(std::string("/") + Names::kModeSceneNames[1] + ".velto"),
-              std::string("Assets/Scenes").size());
-    EXPECT_EQ(std::string(SecondEditorTourScenePath()).find(std::string("/") + Names::kModeSceneNames[2] + ".velto"),
-              std::string("Assets/Scenes").size());
-    EXPECT_EQ(std::string(FrameEditorScenePath()).find(std::string("/") + Names::kModeSceneNames[5] + ".velto"),
-              std::string("Assets/Scenes").size());
+    // Each of the others in the order made, with the mode it is the scene of.
+    const std::pair<const char*, int> modeScenes[] = {{FrameEditorScenePath(), 5},   {SecondEditorTourScenePath(), 2},
+                                                      {ModeOneTourScenePath(), 1},   {ModeThreeTourScenePath(), 3},
+                                                      {ModeFourTourScenePath(), 4}};
+    for (size_t i = 0; i < std::size(modeScenes); ++i)
+    {
+        EXPECT_STREQ(settings->GetScenePathAt(static_cast<int>(i) + 1).c_str(), modeScenes[i].first);
+        EXPECT_EQ(std::string(modeScenes[i].first), std::string("Assets/Scenes/") + Names::kModeSceneNames[modeScenes[i].second] + ".velto");
+    }
 
     const SceneDescription menu = MakeMainMenuSceneDescription();
     for (int mode = Names::kFirstAppMode; mode <= Names::kLastAppMode; ++mode)

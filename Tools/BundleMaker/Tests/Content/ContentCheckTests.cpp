@@ -97,8 +97,9 @@ std::string FrameEditorSteps()
            TapFrameEditorButton(FrameEditorButtonIndex("GoToPreviousFrame"), 3.5f);
 }
 
-// The mode-1 tour scene is the mode-2 one with sequence 1 (and its second
-// pointer) in place of sequence 2: it is checked for the same names.
+// The tour scenes of modes 1, 3 and 4 are the mode-2 one with their own
+// sequence in place of sequence 2 (sequence 1 with its second pointer): they
+// are checked for the same names.
 std::vector<SceneUnderCheck> WithModeOneTour(std::vector<SceneUnderCheck> scenes)
 {
     for (const SceneUnderCheck& scene : scenes)
@@ -109,7 +110,17 @@ std::vector<SceneUnderCheck> WithModeOneTour(std::vector<SceneUnderCheck> scenes
             one.describe = &MakeModeOneTourDataFolderDescription;
             one.objectNames.push_back(kTourSecondPointerName);
             one.appMode = 1;
+            SceneUnderCheck three = scene;
+            three.title = "PoseModeThree";
+            three.describe = &MakeModeThreeTourDataFolderDescription;
+            three.appMode = 3;
+            SceneUnderCheck four = scene;
+            four.title = "PoseModeFour";
+            four.describe = &MakeModeFourTourDataFolderDescription;
+            four.appMode = 4;
             scenes.push_back(one);
+            scenes.push_back(three);
+            scenes.push_back(four);
             break;
         }
     return scenes;

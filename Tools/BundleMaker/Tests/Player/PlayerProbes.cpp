@@ -690,15 +690,16 @@ std::string FigureSum()
 
 void TourProbe::OnDestroy()
 {
-    Log(std::string(kTourFigureLine) + "end " + FigureSum());
+    Log(std::string(kTourFigureLine) + "end " + figure);
 }
 
 void TourProbe::Update()
 {
+    figure = FigureSum();
     if (!started)
     {
         started = true;
-        Log(std::string(kTourFigureLine) + "start " + FigureSum());
+        Log(std::string(kTourFigureLine) + "start " + figure);
     }
     VeltoEngine::Transform& canvas = *managed::Cast<VeltoEngine::Transform>(get_transform().Get());
     const std::string frame = "frame " + std::to_string(VeltoEngine::Time::get_frameCount()) + " ";

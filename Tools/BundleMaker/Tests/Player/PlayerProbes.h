@@ -216,7 +216,9 @@ inline constexpr const char* kTourCoverLine = "TourProbe: cover ";
 // On its first "Update" and when it is destroyed (the scene's unload): a sum
 // over the posed figure's transforms of their positions and rotations (four
 // decimals), kTourFigureLine "start " or "end ", the sum, then "meshes " and
-// the number of the figure's mesh filters that have their mesh.
+// the number of the figure's mesh filters that have their mesh; "end" gives
+// the figure as the last "Update" found it (the unload may have taken the
+// figure before the probe), "none" for no figure.
 inline constexpr const char* kTourFigureLine = "TourProbe: figure ";
 class TourProbe final : public VeltoEngine::MonoBehaviour
 {
@@ -230,6 +232,7 @@ public:
     std::string pointer;
     std::string captions;
     std::string cover;
+    std::string figure = "none";
     bool started = false;
 };
 

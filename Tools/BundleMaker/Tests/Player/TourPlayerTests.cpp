@@ -219,7 +219,7 @@ protected:
         std::filesystem::create_directories(SuiteRoot());
         DataFolderDescription description = MakeAppDataFolderDescription();
         // The frame editor's scene and the second editor's tour scenes.
-        for (size_t scene : {size_t{1}, size_t{2}, size_t{3}})
+        for (size_t scene : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}})
         {
             ASSERT_LT(scene, description.scenes.size());
             bool probed = false;
@@ -374,6 +374,7 @@ TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
     ASSERT_GE(figure.size(), 4u) << run.err;
     EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
     EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[3].substr(4), "none") << "no figure at the tour's end";
     EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
 }
 
@@ -419,6 +420,7 @@ void ExpectWholeSecondEditorTour(size_t demo, const std::vector<int>& captionOrd
     ASSERT_GE(figure.size(), 4u) << run.err;
     EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
     EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[3].substr(4), "none") << "no figure at the tour's end";
     EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
     const auto meshes = [](const std::string& line) { return line.substr(line.find(" meshes ")); };
     EXPECT_NE(meshes(figure[0]), " meshes 0");
@@ -436,6 +438,18 @@ TEST_F(TourPlayerTest, TheThirdDemoButtonRunsSequenceOneInItsSceneToTheHandOver)
     ASSERT_NE(s_First, nullptr);
     // Sequence 1 shows captions 10 to 12 before 8 and 9.
     ExpectWholeSecondEditorTour(2, {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 8, 9}, "mode-one", 120.0f);
+}
+
+TEST_F(TourPlayerTest, TheFourthDemoButtonRunsSequenceThreeInItsSceneToTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    ExpectWholeSecondEditorTour(3, {0, 1, 2, 3, 4}, "mode-three", 45.0f);
+}
+
+TEST_F(TourPlayerTest, TheFifthDemoButtonRunsSequenceFourInItsSceneToTheHandOver)
+{
+    ASSERT_NE(s_First, nullptr);
+    ExpectWholeSecondEditorTour(4, {0, 1, 2, 3, 4, 5}, "mode-four", 60.0f);
 }
 } // namespace
 
@@ -559,6 +573,7 @@ TEST_F(SecondTourPlayerTest, SequenceTwoRunsFromTheCoverToTheHandOverAndMovesThe
     ASSERT_GE(figure.size(), 2u) << run.err;
     EXPECT_EQ(figure[0].rfind("start ", 0), 0u);
     EXPECT_EQ(figure[1].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[1].substr(4), "none") << "no figure at the tour's end";
     EXPECT_NE(figure[0].substr(6), figure[1].substr(4)) << "the parts did not move";
 }
 } // namespace

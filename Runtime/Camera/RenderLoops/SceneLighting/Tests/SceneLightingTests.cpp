@@ -10,7 +10,7 @@
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
-#include "Runtime/Camera/RenderLoops/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderNodePreparationTestSupport.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
@@ -79,7 +79,7 @@ TEST_F(SceneLightingTest, TheLightingDataTakesTheAmbientProbeAndTheLightingDataA
     ambient.SetZero();
     ambient.AddAmbient(ColorRGBAf(0.5f, 0.25f, 0.125f, 1.0f));
     settings->SetAmbientProbe(ambient);
-    LightmapSettings lightmaps;
+    LightmapRenderData lightmaps;
     lightmaps.realtimeGIWeight = 0.75f;
 
     // The probe the render settings made for rendering, not the stored one:
@@ -332,9 +332,9 @@ TEST_F(SceneLightingPreparationTest, WithoutTheSceneLightingAPreparationHasNoLig
 
 TEST_F(SceneLightingPreparationTest, TheSharedRendererSceneIsFilledFromTheCurrentSettings)
 {
-    LightmapSettings lightmaps;
+    LightmapRenderData lightmaps;
     lightmaps.realtimeGIWeight = 0.5f;
-    std::optional<Seam<LightmapSettings>::ScopedOverride> lightmapSettingsSeam(std::in_place, &lightmaps);
+    std::optional<Seam<LightmapRenderData>::ScopedOverride> lightmapSettingsSeam(std::in_place, &lightmaps);
     InstallSceneLightingSources();
     CullResults* results = CreateCullResults();
     SharedRendererScene& shared = results->GetOrCreateSharedRendererScene();

@@ -17,22 +17,25 @@ struct LightmapTextureEntry
     int32_t shadowMaskTexture = 0;
 };
 
-// The scene's lightmap settings as the render loops read them. The global
-// illumination module owns and fills them (and installs them); until it does
-// the loops see the null default: no lightmaps, no lighting data, identity
-// decode values, both modes 0 and a real-time GI weight of 1.
+// The scene's lightmap settings as the render loops read them: the lightmap
+// settings manager of the active scene (Runtime/GI) fills this record from
+// its shared scene data whenever its tables, modes or GI settings change, and
+// installs it; without it the loops see the null default: no lightmaps, no
+// lighting data, identity decode values, both modes 0 and a real-time GI
+// weight of 1.
 //
 // Threads: filled on the main thread between frames; read by the render
 // loops while they run.
-struct LightmapSettings
+struct LightmapRenderData
 {
-    LightmapSettings();
-    virtual ~LightmapSettings() = default;
+    LightmapRenderData();
+    virtual ~LightmapRenderData() = default;
 
     dynamic_array<LightmapTextureEntry> staticLightmaps;
     dynamic_array<LightmapTextureEntry> dynamicLightmaps;
-    // The two lightmap modes: mode1 the lightmaps' mode, mode2 their
-    // directionality (1 combined directional).
+    // The two lightmap modes: mode1 the settings' legacy mode value (2 keeps
+    // combined directional lightmaps off), mode2 "m_LightmapsMode" (1
+    // directional).
     int32_t mode1 = 0;
     int32_t mode2 = 0;
     // "velto_Lightmap_HDR" and "velto_DynamicLightmap_HDR".
@@ -50,4 +53,4 @@ struct LightmapSettings
 
 // The settings the global illumination module installed, or the defaults;
 // the settings outlive their installation.
-VELTO_SEAM(LightmapSettings, GetLightmapSettings, "the global illumination module")
+VELTO_SEAM(LightmapRenderData, GetLightmapRenderData, "the lightmap settings")

@@ -1,0 +1,113 @@
+#include "Runtime/Export/ExportModule.h"
+
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "Runtime/Export/AsyncOperation.bindings.h"
+#include "Runtime/Export/Graphics.bindings.h"
+#include "Runtime/Export/PhysicsCollision.h"
+#include "Runtime/Export/RectTransform.bindings.h"
+#include "Runtime/Export/SceneManager.bindings.h"
+#include "Runtime/Graphics/BuiltinTextures/BuiltinTextures.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ScriptingWhiteTexture.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneLoadServices.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Transform/RectTransform.h"
+
+namespace
+{
+// Every completed scene load applies the current quality level again.
+void ApplyQualitySettingsAfterSceneLoad()
+{
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->ApplySettings(-1, false);
+}
+
+SceneLoadServices MakePlayerSceneLoadServices()
+{
+    SceneLoadServices hooks;
+    hooks.sceneLoadCompleted = &ApplyQualitySettingsAfterSceneLoad;
+    hooks.afterFirstSceneLoaded = &ExecuteRuntimeInitializeOnLoadAfterSceneLoad;
+    hooks.managedSceneLoaded = &InvokeManagedSceneLoaded;
+    hooks.managedSceneUnloaded = &InvokeManagedSceneUnloaded;
+    hooks.managedActiveSceneChanged = &InvokeManagedActiveSceneChanged;
+    return hooks;
+}
+const SceneLoadServices s_PlayerSceneLoadServices = MakePlayerSceneLoadServices();
+
+void InstallPlayerSceneLoadServices()
+{
+    Seam<SceneLoadServices>::Install(&s_PlayerSceneLoadServices);
+}
+
+// The preload thread makes the managed instances of the script components it
+// reads, so it runs attached to the managed runtime once one has started.
+void* CapturePreloadManagedDomain()
+{
+    return GetMonoManagerPtr() != nullptr && IsScriptingThreadAttached() ? GetScriptingDomain() : nullptr;
+}
+
+void AttachPreloadThread(void* domain)
+{
+    AttachScriptingThread(static_cast<ScriptingDomain>(domain));
+}
+
+PreloadManagerServices MakePlayerPreloadServices()
+{
+    PreloadManagerServices hooks;
+    hooks.captureManagedDomain = &CapturePreloadManagedDomain;
+    hooks.attachThreadToManagedDomain = &AttachPreloadThread;
+    hooks.detachThreadFromManagedDomain = &DetachScriptingThread;
+    hooks.beginNativeWait = &BeginScriptingNativeStretch;
+    hooks.endNativeWait = &EndScriptingNativeStretch;
+    return hooks;
+}
+const PreloadManagerServices s_PlayerPreloadServices = MakePlayerPreloadServices();
+
+void InstallPlayerPreloadServices()
+{
+    Seam<PreloadManagerServices>::Install(&s_PlayerPreloadServices);
+}
+
+// At engine clean-up, once the objects are destroyed: scene loads and the
+// preload thread ask nothing of the managed side any more.
+void RemovePlayerSceneAndPreloadServices()
+{
+    Seam<SceneLoadServices>::Install(nullptr);
+    Seam<PreloadManagerServices>::Install(nullptr);
+}
+
+void InstallScriptingWhiteTexture()
+{
+    GetScriptingWhiteTextureServices().whiteTexture = &GetBuiltinWhiteTexture;
+}
+
+void InstallQualityPreferenceReader()
+{
+    GetQualityPreferenceServices().read = &PlayerPrefs::GetInt;
+}
+
+void InstallRectTransformReapply()
+{
+    GetRectTransformDrivenServices().reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
+}
+} // namespace
+
+void RegisterExportModule(ModuleRegistration& registration)
+{
+    // Once the GUI module is initialised, until its clean-up.
+    registration.AddEngineModuleWork("IMGUI", &InstallGUIStyleTextureDrawing, &RemoveGUIStyleTextureDrawing);
+    // The scripting side of physics (collision reports, the joint seam).
+    registration.AddEngineModuleWork("Physics", &InstallPhysicsScriptingModule, &RemovePhysicsScriptingModule);
+    registration.FillSeam(&InstallAsyncOperationBindings);
+    registration.FillSeam(&InstallScriptingWhiteTexture);
+    registration.FillSeam(&InstallQualityPreferenceReader);
+    registration.FillSeam(&InstallPlayerSceneLoadServices);
+    registration.FillSeam(&InstallPlayerPreloadServices);
+    registration.FillSeam(&InstallRectTransformReapply);
+    registration.AtShutdown(&RemovePlayerSceneAndPreloadServices);
+    registration.FillSeamAtPlayerStart(&InstallPlayerBlitServices);
+    registration.FillSeamAtPlayerStart(&InstallPlayerGUITextureServices);
+}

@@ -1,0 +1,312 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Host/Metal/Metal.h"
+#include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
+#include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
+#include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Utilities/Seam.h"
+
+// The Metal device's record of a render surface: the shared part, then the
+// Metal textures. A surface owns one reference to each texture it holds,
+// except the back-buffer records, which borrow the display's. The records
+// are copied bytewise (CopyRenderSurfaceRecord), so only plain pointers live
+// here.
+struct RenderSurfaceMetal : RenderSurfaceBase
+{
+    mtl::Texture* texture;
+    // Colour: the single-sample texture a multisampled pass resolves into.
+    mtl::Texture* resolveTexture;
+    // Depth: the stencil texture.
+    mtl::Texture* stencilTexture;
+    // Bit 2 (kMetalSurfaceSingleSampleHint): the surface is rendered
+    // single-sampled where stores of multisampled contents are not possible.
+    uint32_t usageHints;
+    // The display's back buffer before its drawable was asked for this frame.
+    bool drawablePending;
+};
+
+constexpr uint32_t kMetalSurfaceSingleSampleHint = 4;
+
+// The frame record the shell's present callback receives.
+struct VeltoFrameStats
+{
+    uint64_t frameTimes[9];
+    int32_t frameCounts[2];
+    uint64_t total0;
+    int32_t counts0[3];
+    uint64_t total1;
+    int32_t counts1[8];
+};
+
+// What the Metal device needs of the shell's display and of the platform.
+// Each null entry has the fallback stated beside it; tests install a
+// memory-backed device (Host/Metal) through a scoped override.
+struct MetalShellServices
+{
+    // Prepares the main display for rendering. Null: nothing.
+    void (*initMainDisplayRendering)() = nullptr;
+    // The Metal device (the caller takes its own reference). Null: none, and
+    // no Metal device can be made.
+    mtl::Device* (*shellMetalDevice)() = nullptr;
+    // The display's command queue. Null (or null answered): the device makes
+    // its own queue.
+    mtl::CommandQueue* (*displayCommandQueue)() = nullptr;
+    // The display's colour and depth surfaces (RenderSurfaceMetal records the
+    // shell keeps). Null: no back buffer; passes into it have no texture.
+    RenderSurfaceBase* (*displayColorSurface)() = nullptr;
+    RenderSurfaceBase* (*displayDepthSurface)() = nullptr;
+    // The texture of the display's drawable, asking the layer for the next
+    // drawable when none is held; the shell keeps the drawable until
+    // endFrameRendering. Null: no drawable.
+    mtl::Texture* (*acquireDrawable)() = nullptr;
+    // The frame is rendered: the shell schedules the present of its drawable
+    // on VeltoCurrentMTLCommandBuffer(). Null: nothing is presented.
+    void (*callbackPresent)(const VeltoFrameStats& stats) = nullptr;
+    // The display's frame ends (no main command buffer is open; the drawable
+    // is let go of) and the next one starts (the colour surface's drawable
+    // pending again). Null: nothing.
+    void (*endFrameRendering)() = nullptr;
+    void (*startFrameRendering)() = nullptr;
+    // Platform: the OS version value (major x 10000 + minor x 100 + patch;
+    // null: 0), the video memory estimate in MB (null: 0) and the active
+    // colour gamut (null: 0).
+    uint32_t (*osVersionValue)() = nullptr;
+    float (*videoMemoryMB)() = nullptr;
+    int (*activeColorGamut)() = nullptr;
+};
+VELTO_SEAM(MetalShellServices, GetMetalShellServices, "the shell's Metal display")
+
+// The Metal back end's device (renderer 16). Its base keeps the encoding
+// state: the target set-up, the lazily opened render pass, viewport and
+// scissor, the small state slots. Operations the Metal device does not
+// provide yet answer as the null device does.
+class GfxDeviceMetalBase : public NullGfxDevice
+{
+public:
+    GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue);
+    ~GfxDeviceMetalBase() override;
+
+    using DepthStencilKey = MetalDepthStencilKey;
+
+    void InvalidateState() override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetProjectionFlipped(bool flipped) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetInvertedWinding(bool inverted) override;
+    void SetDepthBias(float bias, float slopeBias) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_StoredViewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_StoredScissor; }
+    bool IsValidFrame() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    size_t GetRenderSurfaceSize(bool color) override;
+    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+
+    // The render pass: built from the target set-up when first needed.
+    // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
+    void BeginRenderEncoding(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stencil, float depth);
+    void EnsureRenderEncoding();
+    void EndRenderEncoding(bool keepTargets);
+    // Ends the open pass and installs the set-up; no pass is opened. Clear
+    // colours: one per colour target (or null: zero); depth then stencil
+    // clear value (or null: zero).
+    void SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear);
+    // Device-space rectangles (rows from the top).
+    void StoreViewport(const RectInt& rect);
+    void StoreScissorRect(const RectInt& rect);
+    void ResetScissorRect();
+    void SubmitFrame();
+    void ResetFrameScratch();
+    // Stereo-interface operations: store and encode a device-space viewport;
+    // turn the scissor on; flip a rectangle like SetScissorRect and store it.
+    void StereoSetViewport(const RectInt& rect) { StoreViewport(rect); }
+    void StereoEnableScissor() { m_ScissorEnabled = true; }
+    void StereoSetScissorRect(const RectInt& rect);
+
+    // The programs the next draws use, with the vertex program's first vertex
+    // buffer index and whether it is a post-tessellation program.
+    void SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex, bool tessellation);
+    // Before a draw: the pipeline of the bound programs, blend state, pass
+    // formats and the draw's streams sent when it changed, then the
+    // depth-stencil and raster state when dirty. False (nothing sent) when
+    // no pipeline exists for the key.
+    bool ApplyPipelineAndState(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount,
+                               bool uploadBuiltins, metal::PipeKey* outKey = nullptr);
+    // The depth-stencil state of the key, made once (the cache keeps it).
+    mtl::DepthStencilState* GetDepthStencilState(const DepthStencilKey& key);
+    // The id of a pass's attachment formats (new formats get the next id)
+    // and the formats of an id.
+    uint16_t GetPassFormatId(const MetalPassFormatKey& key);
+    const MetalPassFormatKey* GetPassFormatKey(uint16_t id) const;
+    int PassFormatId() const { return m_PassFormatId; }
+
+    MetalEncodingContext& EncodingContext() { return m_Context; }
+    mtl::Device* MetalDevice() const { return m_Device.get(); }
+    const RenderTargetSetup& ActiveTargets() const { return m_Setup; }
+    bool RasterStateDirty() const { return m_RasterDirty; }
+    bool DepthStencilStateDirty() const { return m_DepthStencilDirty; }
+    RectInt EncodedViewport() const { return m_Viewport; }
+    RectInt EncodedScissor() const { return m_Scissor; }
+    MetalScratchBuffer* GeneralScratch() const { return m_GeneralScratch.get(); }
+    MetalScratchBuffer* HeapScratch() const { return m_HeapScratch.get(); }
+
+protected:
+    RenderSurfaceMetal& BackBufferColorRecord() { return m_BackBufferRecords[0]; }
+    RenderSurfaceMetal& BackBufferDepthRecord() { return m_BackBufferRecords[1]; }
+
+    mtl::Ref<mtl::Device> m_Device;
+    MetalEncodingContext m_Context;
+    MetalFrameThrottle m_Throttle;
+    RenderTargetSetup m_Setup = {};
+    ColorRGBAf m_ClearColors[8] = {};
+    float m_ClearDepth = 0;
+    uint32_t m_ClearStencil = 0;
+    RenderSurfaceMetal m_BackBufferRecords[2] = {};
+    // The open pass's descriptor (deferred store actions) and which colour
+    // attachments resolve.
+    mtl::RenderPassDescriptor m_PassDescriptor;
+    bool m_ResolveFlags[8] = {};
+    MetalRetiredScratchEntries m_RetiredScratch;
+    std::unique_ptr<MetalScratchBuffer> m_GeneralScratch;
+    std::unique_ptr<MetalScratchBuffer> m_HeapScratch;
+
+private:
+    static mtl::RenderPipelineState* CreatePipelineForCache(const metal::PipeKey& key);
+    void UpdatePassFormatId(const mtl::RenderPassDescriptor& pass);
+    void ResetViewportAndScissor();
+    void EncodeViewport();
+    void EncodeScissorRect();
+    mtl::Texture* AttachmentTexture(RenderSurfaceMetal& surface);
+
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    bool m_InvertedWinding = false;
+    bool m_ScissorEnabled = false;
+    RectInt m_StoredViewport = {};
+    RectInt m_StoredScissor = {};
+    RectInt m_Viewport = {};
+    RectInt m_Scissor = {};
+    // The last pipeline states sent to an encoder (to skip repeated sets).
+    mtl::RenderPipelineState* m_LastRenderPipeline = nullptr;
+    mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
+    int32_t m_StencilReference = -1;
+    uint32_t m_StencilValue = 0;
+    const DeviceBlendState* m_BlendState = nullptr;
+    const DeviceRasterState* m_RasterState = nullptr;
+    const DeviceDepthState* m_DepthState = nullptr;
+    const DeviceStencilState* m_StencilState = nullptr;
+    GpuProgram* m_VertexProgram = nullptr;
+    GpuProgram* m_FragmentProgram = nullptr;
+    uint16_t m_FirstVertexBufferIndex = 0;
+    bool m_Tessellation = false;
+    uint64_t m_FragmentRemapKey = kMetalNoFragmentRemap;
+    int32_t m_PassFormatId = -1;
+    std::unique_ptr<MetalRenderStateCaches> m_RenderStates;
+    std::map<std::vector<uint8_t>, uint16_t> m_PassFormatIds;
+    std::vector<MetalPassFormatKey> m_PassFormats;
+    GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*> m_DepthStencilStates;
+    Mutex m_DepthStencilCreatedMutex;
+    std::vector<mtl::Ref<mtl::DepthStencilState>> m_DepthStencilCreated;
+};
+
+class GfxDeviceMetal : public GfxDeviceMetalBase
+{
+public:
+    GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue);
+    ~GfxDeviceMetal() override;
+
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void PresentFrame() override;
+    void FinishRendering() override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    // Buffers: storage in rings of Metal buffers (BufferMetal), uploads
+    // counted in the frame statistics, compute buffers found by id, GPU
+    // copies on the current command buffer.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    GfxBuffer* CreateGeometryBuffer(GeometryScratch** outScratch, uint32_t size, uint32_t kind, uint32_t mode) override;
+    void UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    // The compute buffer of the id while it has storage, else null.
+    BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+
+    // Starts the next frame on the display's back buffer: a new frame
+    // number, a command buffer, the display's surfaces as the back buffer
+    // (cleared when first rendered into) and the active targets.
+    void BeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+
+private:
+    void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
+    // Before the CPU touches a buffer the GPU may write: the command buffer
+    // holding the write is submitted (and, for a write still pending, the
+    // current one is waited for).
+    void SubmitHeldWrites(BufferMetal& buffer, bool gpuWrite, bool counterUse);
+    void SetGpuWrite(BufferMetal& destination);
+
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+};
+
+// A pooled geometry buffer's scratch: each Prepare gives the buffer a fresh
+// range (64-byte aligned) of the device's general scratch buffer.
+class MetalDynamicVBOScratchMemory : public GeometryScratch
+{
+public:
+    MetalDynamicVBOScratchMemory(MetalScratchBuffer& scratch, BufferMetal& buffer, uint32_t size);
+    void Prepare() override;
+    const MetalBufferStorage& Storage() const { return m_Storage; }
+
+private:
+    MetalScratchBuffer& m_Scratch;
+    BufferMetal& m_Buffer;
+    uint32_t m_Size;
+    MetalBufferStorage m_Storage;
+};
+
+// The Metal device for renderer 16, or null when the shell has no Metal
+// device (nothing is created then). Fills the graphics caps.
+GfxDevice* CreateMetalGfxDevice();
+// The device singleton while one exists.
+GfxDeviceMetal* GetMetalGfxDevice();
+// The open main command buffer of the device (null without device or
+// buffer): where the shell schedules the present.
+mtl::CommandBuffer* VeltoCurrentMTLCommandBuffer();

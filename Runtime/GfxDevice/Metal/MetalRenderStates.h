@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Host/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDoubleCache.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Seam.h"
+
+class GpuProgram;
+class VertexDeclaration;
+
+// The Metal device's state keys and the objects made from them: blend,
+// depth, stencil and raster descriptions interned as state objects, the
+// depth-stencil state of a depth/stencil pair, and the render pipeline of a
+// pipeline key. Every key is plain bytes, zero-filled before it is written.
+
+// The fragment remap key meaning "no remapping".
+constexpr uint64_t kMetalNoFragmentRemap = 0x6930325057478231ull;
+
+namespace metal
+{
+struct PipeKey
+{
+    GpuProgram* vertexProgram;
+    GpuProgram* fragmentProgram;
+    VertexDeclaration* vertexDeclaration;
+    const DeviceBlendState* blendState;
+    uint64_t fragmentRemapKey;
+    uint16_t passFormatId;
+    uint16_t firstVertexBufferIndex;
+    uint8_t tessellation;
+    // The low byte of each stream's stride; 255 for streams the draw lacks.
+    uint8_t streamStrides[4];
+    uint8_t padding[7];
+};
+static_assert(sizeof(PipeKey) == 56);
+} // namespace metal
+
+struct MetalDepthStencilKey
+{
+    const DeviceDepthState* depthState;
+    const DeviceStencilState* stencilState;
+    uint8_t invertProjection;
+    uint8_t hasDepth;
+    uint8_t hasStencil;
+    uint8_t padding[5];
+};
+static_assert(sizeof(MetalDepthStencilKey) == 24);
+
+// A pass's attachment formats (compared bytewise): eight colour formats (0
+// unused), the depth and stencil formats, the sample count of colour 0 and
+// the colour attachment count.
+#pragma pack(push, 1)
+struct MetalPassFormatKey
+{
+    uint16_t colorFormats[8];
+    uint16_t depthFormat;
+    uint16_t stencilFormat;
+    uint8_t sampleCount;
+    uint8_t colorCount;
+};
+#pragma pack(pop)
+static_assert(sizeof(MetalPassFormatKey) == 22);
+
+// The conversion tables (engine value in, Metal value out; values outside a
+// table give its first entry).
+mtl::BlendFactor GetMetalBlendFactor(int factor);
+mtl::BlendOperation GetMetalBlendOperation(int operation);
+// Reversed for reverse Z: less becomes greater and so on.
+mtl::CompareFunction GetMetalDepthCompareFunction(int function);
+mtl::CompareFunction GetMetalStencilCompareFunction(int function);
+mtl::StencilOperation GetMetalStencilOperation(int operation);
+mtl::CullMode GetMetalCullMode(int cullMode);
+
+// The four render-state caches: each distinct description is copied once
+// and the copy is the state object (equal states have equal addresses).
+class MetalRenderStateCaches
+{
+public:
+    MetalRenderStateCaches() = default;
+    ~MetalRenderStateCaches();
+    MetalRenderStateCaches(const MetalRenderStateCaches&) = delete;
+    MetalRenderStateCaches& operator=(const MetalRenderStateCaches&) = delete;
+
+    const DeviceBlendState* Blend(const GfxBlendState& state);
+    const DeviceDepthState* Depth(const GfxDepthState& state);
+    const DeviceStencilState* Stencil(const GfxStencilState& state);
+    const DeviceRasterState* Raster(const GfxRasterState& state);
+    // Frees every state object and empties the caches.
+    void Clear();
+
+private:
+    static constexpr auto kReadLocked = GfxDoubleCacheConcurrencyPolicy::ReadLockedGet;
+    template <class Key>
+    using Cache = GfxDoubleCache<Key, void*, GfxGenericHash<Key>, MemCmpEqualTo<Key>, kReadLocked>;
+    template <class Object, class Description>
+    const Object* Intern(Cache<Description>& cache, const Description& description);
+
+    Cache<GfxBlendState> m_Blend;
+    Cache<GfxDepthState> m_Depth;
+    Cache<GfxStencilState> m_Stencil;
+    Cache<GfxRasterState> m_Raster;
+    Mutex m_CreatedMutex;
+    std::vector<void*> m_Created;
+};
+
+// What pipeline creation needs of the GPU programs. Each null entry has the
+// fallback stated beside it.
+struct MetalGpuProgramServices
+{
+    // The program's function for the fragment remap key (vertex programs
+    // are asked with kMetalNoFragmentRemap), handed over with one reference
+    // that the caller releases. Null: none, and no pipeline is made.
+    mtl::Function* (*function)(GpuProgram* program, uint64_t remapKey) = nullptr;
+    // The program's name. Null: no name.
+    const char* (*name)(GpuProgram* program) = nullptr;
+    // Fills the pipeline's vertex layout for the key (from the declaration
+    // and the vertex program's channels). Null: no vertex inputs.
+    void (*fillVertexDescriptor)(const metal::PipeKey& key, mtl::VertexDescriptor& descriptor) = nullptr;
+    // The vertex program's pipeline for the key, made by `create` on a miss
+    // and kept (a null result too) in the program's own cache. Null: `create`
+    // is asked every time.
+    mtl::RenderPipelineState* (*cachedPipeline)(GpuProgram* vertexProgram, const metal::PipeKey& key,
+                                                mtl::RenderPipelineState* (*create)(const metal::PipeKey&)) = nullptr;
+};
+VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "the Metal GPU programs")
+
+// A new depth-stencil state for the key (swapping the faces when the OS
+// needs it and the projection is inverted), labelled "DepthState".
+mtl::Ref<mtl::DepthStencilState> CreateMetalDepthStencilState(mtl::Device& device, const MetalDepthStencilKey& key,
+                                                              bool swapFrontBackStencil);
+// A new render pipeline for the key and its pass formats; null (with
+// "Metal: Error creating pipeline state (%s): %s\n%s" printed when the
+// device refuses) without both programs or functions.
+mtl::Ref<mtl::RenderPipelineState> CreateMetalRenderPipelineState(mtl::Device& device, const metal::PipeKey& key,
+                                                                  const MetalPassFormatKey& pass);

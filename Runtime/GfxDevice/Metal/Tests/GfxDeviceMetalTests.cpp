@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+
+namespace
+{
+using GfxDeviceMetalTest = metal_test::MetalDeviceTest;
+using metal_test::FakeDisplay;
+
+TEST_F(GfxDeviceMetalTest, WithoutAShellDeviceNothingIsCreated)
+{
+    EXPECT_EQ(CreateMetalGfxDevice(), nullptr);
+    EXPECT_EQ(GetMetalGfxDevice(), nullptr);
+    EXPECT_EQ(VeltoCurrentMTLCommandBuffer(), nullptr);
+}
+
+TEST_F(GfxDeviceMetalTest, CreationFillsTheCapsAndOpensTheFirstFrameOnTheBackBuffer)
+{
+    Make();
+    EXPECT_EQ(GetMetalGfxDevice(), metal);
+    EXPECT_EQ(metal->GetRenderer(), kGfxRendererMetal);
+    EXPECT_EQ(metal->GetFramesInFlight(), 4);
+    EXPECT_STREQ(GetGraphicsCaps().rendererString.c_str(), "Velto Memory GPU");
+    EXPECT_EQ(metal->ActiveTargets().color[0], metal->GetBackBufferColorSurface());
+    EXPECT_NE(VeltoCurrentMTLCommandBuffer(), nullptr);
+    EXPECT_EQ(GetMetalCurrentFrameNumber(), 1u);
+    EXPECT_FALSE(metal->EncodingContext().InRenderPass()) << "no pass until something needs one";
+}
+
+TEST_F(GfxDeviceMetalTest, TargetsSetAndClearedWithNothingDrawnGiveOnePassThatClears)
+{
+    Make();
+    RenderSurfaceMetal* first = ColorSurface();
+    RenderSurfaceMetal* second = ColorSurface();
+    // A set-up replaced before anything needs a pass costs no pass.
+    metal->SetRenderTargets(Targets(first, kLoadActionClear));
+    const ColorRGBAf green(0, 1, 0, 1);
+    metal->SetRenderTargetSetup(Targets(second, kLoadActionClear), &green, nullptr);
+    EXPECT_FALSE(metal->EncodingContext().InRenderPass());
+    metal->EnsureRenderEncoding();
+    metal->SetRenderTargets(Targets(first, kLoadActionLoad));
+    metal->Clear(1, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_TRUE(metal->EncodingContext().InRenderPass());
+    const std::vector<std::string> passes = Calls("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_NE(passes[0].find("load=2"), std::string::npos) << passes[0];
+    EXPECT_NE(passes[1].find("load=2"), std::string::npos) << passes[1];
+    metal->FinishCommands();
+    EXPECT_NE(VeltoCurrentMTLCommandBuffer(), nullptr) << "a new command buffer is open";
+    EXPECT_EQ(Pixel(second->texture), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(first->texture), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(GfxDeviceMetalTest, APassReopenedAfterAFlushLoadsWhatTheFirstCleared)
+{
+    Make();
+    RenderSurfaceMetal* target = ColorSurface();
+    const ColorRGBAf blue(0, 0, 1, 1);
+    metal->SetRenderTargetSetup(Targets(target, kLoadActionClear), &blue, nullptr);
+    metal->EnsureRenderEncoding();
+    metal->FlushCommands();
+    metal->EnsureRenderEncoding();
+    const std::vector<std::string> passes = Calls("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_NE(passes[0].find("load=1"), std::string::npos) << passes[0];
+    metal->FlushCommands();
+    EXPECT_EQ(Pixel(target->texture), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(GfxDeviceMetalTest, ViewportAndScissorReachAnOpenPass)
+{
+    Make();
+    metal->SetRenderTargets(Targets(ColorSurface(), kLoadActionLoad));
+    metal->SetViewport(RectInt(1, 1, 2, 2));
+    EXPECT_EQ(metal->GetViewport(), RectInt(1, 1, 2, 2));
+    metal->EnsureRenderEncoding();
+    EXPECT_EQ(Calls("setViewport:"), std::vector<std::string>{"setViewport: 1 1 2 2 0 1"});
+    EXPECT_EQ(Calls("setScissorRect:"), std::vector<std::string>{}) << "scissor off: nothing sent";
+
+    metal->SetScissorRect(RectInt(0, 1, 3, 2));
+    EXPECT_TRUE(metal->IsScissorEnabled());
+    metal->DisableScissor();
+    EXPECT_FALSE(metal->IsScissorEnabled());
+    EXPECT_EQ(Calls("setScissorRect:"), (std::vector<std::string>{"setScissorRect: 0 1 3 2", "setScissorRect: 0 0 4 4"}))
+        << "the full target is sent before the flag goes off";
+    metal->SetScissorRect(RectInt(1, 1, 9, 9));
+    EXPECT_TRUE(metal->IsScissorEnabled()) << "enabled again";
+    EXPECT_EQ(Calls("setScissorRect:").back(), "setScissorRect: 1 1 3 3") << "cut to the attachment";
+
+    metal->SetSinglePassStereo(1);
+    metal->SetViewport(RectInt(0, 0, 1, 1));
+    EXPECT_EQ(metal->GetViewport(), RectInt(0, 0, 1, 1));
+    EXPECT_EQ(Calls("setViewport:").size(), 1u) << "stereo mode 1 stores without encoding";
+    metal->SetSinglePassStereo(0);
+    metal->FlushCommands();
+}
+
+TEST_F(GfxDeviceMetalTest, StateOperationsMarkOnlyRealChanges)
+{
+    Make();
+    metal->InvalidateState();
+    EXPECT_TRUE(metal->RasterStateDirty());
+    metal->SetWireframe(true);
+    EXPECT_TRUE(metal->GetWireframe());
+    metal->SetSRGBWrite(true);
+    EXPECT_TRUE(metal->GetSRGBWrite());
+    metal->SetForcedCullMode(2);
+    EXPECT_EQ(metal->GetForcedCullMode(), 2);
+    metal->SetProjectionFlipped(true);
+    EXPECT_TRUE(metal->GetProjectionFlipped());
+    metal->SetDepthBias(1.0f, 2.0f);
+    float bias = 0;
+    float slope = 0;
+    metal->GetDepthBias(bias, slope);
+    EXPECT_EQ(bias, 1.0f);
+    EXPECT_EQ(slope, 2.0f);
+}
+
+TEST_F(GfxDeviceMetalTest, TheBackBufferAcquiresTheDrawableOncePerFrameAndPresentsIt)
+{
+    Make();
+    metal->Clear(1, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    metal->FlushCommands();
+    metal->EnsureRenderEncoding();
+    EXPECT_TRUE(metal->EncodingContext().PassRendersIntoBackBuffer());
+    EXPECT_EQ(display.acquisitions, 1) << "later passes reuse the texture";
+    mtl::Ref<mtl::Drawable> first = display.drawable;
+    metal->FinishRendering();
+    EXPECT_EQ(display.presents, 1);
+    EXPECT_FALSE(display.commandBufferOpenAtFrameEnd) << "the frame's buffer was committed before the frame ended";
+    EXPECT_EQ(first->presentedCount(), 1u);
+    // The drawable's texture is private: its memory is what the GPU sees.
+    const std::vector<uint8_t>& image = first->texture()->image(0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 20, image.begin() + 24), (std::vector<uint8_t>{0, 255, 255, 255}))
+        << "yellow in the drawable's BGRA order";
+    EXPECT_EQ(GetMetalCurrentFrameNumber(), 2u);
+
+    metal->EnsureRenderEncoding();
+    EXPECT_EQ(display.acquisitions, 2) << "a new frame acquires a new drawable";
+    const std::vector<std::string> passes = Calls("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_NE(passes[0].find("load=2"), std::string::npos) << "the back buffer is cleared at its first pass: " << passes[0];
+    metal->FinishRendering();
+    EXPECT_EQ(display.presents, 2);
+}
+
+TEST_F(GfxDeviceMetalTest, AutomaticMipmapsAreGeneratedWhenThePassEnds)
+{
+    Make();
+    RenderSurfaceMetal* target = ColorSurface(kSurfaceHasMipMaps | 0x80);
+    const ColorRGBAf white(1, 1, 1, 1);
+    metal->SetRenderTargetSetup(Targets(target, kLoadActionClear), &white, nullptr);
+    metal->EnsureRenderEncoding();
+    metal->FlushCommands();
+    uint8_t pixel[4] = {};
+    target->texture->getBytes(pixel, 4, 0, {{0, 0, 0}, {1, 1, 1}}, 2);
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+}
+
+TEST_F(GfxDeviceMetalTest, FourFramesInFlightMakeTheFifthWait)
+{
+    Make(mtl::CompletionMode::Asynchronous);
+    display.device->pauseExecution();
+    for (int frame = 0; frame < 4; ++frame)
+        metal->FinishRendering();
+    metal->FinishCommands(); // does not wait for the GPU
+    std::atomic<bool> done{false};
+    std::thread fifth(
+        [&]
+        {
+            metal->FinishRendering();
+            done = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    display.device->resumeExecution();
+    fifth.join();
+    EXPECT_TRUE(done.load());
+    display.device->waitUntilIdle();
+    EXPECT_EQ(GetMetalCompletedFrameNumber(), 5u);
+}
+
+TEST_F(GfxDeviceMetalTest, RendererSixteenIsMadeThroughTheStartUpsMetalEntry)
+{
+    display.device = mtl::Device::Create();
+    display.queue = display.device->newCommandQueue();
+    Seam<GfxDeviceSetupServices>::ScopedOverride setup;
+    (*setup).createGfxDeviceMetal = &CreateMetalGfxDevice;
+    GfxDevice* device = CreateBackendGfxDevice(GetRendererForRenderingAPI(4));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererMetal);
+    metal = static_cast<GfxDeviceMetal*>(device);
+}
+} // namespace
