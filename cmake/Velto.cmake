@@ -502,4 +502,38 @@ const ComposedModule* GetComposedModules(size_t& count)
     if(ordered)
         target_link_libraries(VeltoStartup PUBLIC ${ordered})
     endif()
+
+    # The bindings module's registration of every internal call it links
+    # (RegisterEngineNativeCalls, Runtime/Export/RegisterInternalCalls.h): its
+    # own manifest's, then those of the composed modules with a manifest that
+    # it reaches, in the order above. Test environments and tools that run
+    # managed code call it, so that a module's manifest is registered there
+    # without a line of their own.
+    if(NOT TARGET VeltoExport)
+        return()
+    endif()
+    velto_linked_closure(VeltoExport bound)
+    set(declarations "")
+    set(calls "")
+    foreach(module IN LISTS ordered)
+        get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
+        if(manifest AND module IN_LIST bound)
+            string(APPEND declarations "VELTO_MODULE_INTERNAL_CALLS(${module})\n")
+            string(APPEND calls "    velto_module_calls_${module}::RegisterAllNativeCalls();\n")
+        endif()
+    endforeach()
+    set(text "// Written by the configure (velto_compose_player, cmake/Velto.cmake) from the
+// module descriptors: the internal calls of the bindings module and of the
+// modules with manifests of their own that it links, in graph order.
+#include \"Runtime/Export/RegisterInternalCalls.h\"
+
+${declarations}
+void RegisterEngineNativeCalls()
+{
+    RegisterAllNativeCalls();
+${calls}}
+")
+    set(engine_calls ${CMAKE_BINARY_DIR}/EngineNativeCalls.gen.cpp)
+    file(CONFIGURE OUTPUT ${engine_calls} CONTENT "${text}")
+    target_sources(VeltoExport PRIVATE ${engine_calls})
 endfunction()

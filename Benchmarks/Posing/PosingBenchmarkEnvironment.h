@@ -31,11 +31,6 @@
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 // The engine under the posing kit's benchmarks, made once for the whole
 // program (a class registered twice stops the process): the runtime with the
 // engine's shared and core modules and the kit's assembly, the object model
@@ -61,11 +56,7 @@ inline void EnsurePosingBenchmarkEnvironment()
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindPosingBenchmarkClass);
         MonoBehaviour::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         return true;
     }();
     (void)ready;

@@ -16,7 +16,8 @@
 
 // The app's road as a user feels it, through the built programs on Mesa
 // (velto-player --headless --api gles3 on the default Data folder that the
-// BundleMaker program makes, a 900 x 600 screen, scripted touches), each
+// BundleMaker program makes, an upright 600 x 900 screen the app turns to
+// landscape, 900 x 600, scripted touches), each
 // against its baseline in the same run:
 // - one frame of the frame editor while the left upper leg is dragged (the
 //   touch, the part's controller, the IK re-solve, the figure's draw) against
@@ -36,8 +37,8 @@ namespace fs = std::filesystem;
 constexpr const char* kModeButton = "x=450 y=342";
 constexpr int kLegX = 468;
 constexpr int kLegY = 355;
-constexpr const char* kNextFrameButton = "x=842 y=76";
-constexpr const char* kExportButton = "x=842 y=168";
+constexpr const char* kNextFrameButton = "x=855 y=59";
+constexpr const char* kExportButton = "x=855 y=131";
 
 fs::path g_Root;
 
@@ -105,7 +106,7 @@ double RunRoad(const std::string& feed, const std::string& name)
     fs::remove_all(home);
     std::ofstream(feedFile) << feed;
     return RunProgram("'" VELTO_PLAYER_PROGRAM "' --data '" + (Root() / "Data").string() +
-                      "' --headless --api gles3 --screen 900x600@1 --events '" + feedFile.string() + "' --home '" + home.string() +
+                      "' --headless --api gles3 --screen 600x900@1 --events '" + feedFile.string() + "' --home '" + home.string() +
                       "' >/dev/null 2>&1");
 }
 

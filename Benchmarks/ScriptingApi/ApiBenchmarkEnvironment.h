@@ -23,11 +23,6 @@
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptingApi/Core/CoreModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 // The engine under the managed API for the API benchmarks, made once for the
 // whole program (a class registered twice stops the process): the runtime
 // with the core module and the benchmarks' assemblies, the object model with
@@ -62,11 +57,7 @@ inline void EnsureApiBenchmarkEnvironment()
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindApiClass);
         MonoBehaviour::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         return true;
     }();
     (void)ready;

@@ -33,11 +33,6 @@
 #include "ScriptingApi/Physics/PhysicsQueries.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 // 10,000 closest-hit raycasts against 1,000 box colliders on a grid, in one
 // run: through the managed Physics.Raycast (the app's pick: defaults, the
 // direction check, the internal call, the query), through
@@ -97,11 +92,7 @@ struct PhysicsApiWorld
         InitializeObjectSerialization();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindPhysicsBenchClass);
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         PhysicMaterial::InitializeClass();
         PhysicsManager::InitializeClass();
         manager = CreateObjectFromCode<PhysicsManager>();

@@ -11,6 +11,13 @@ namespace managed
 class Attribute : public Object
 {
     MANAGED_CLASS(Attribute, Object)
+
+public:
+    // An attribute made from a class's metadata (its default form) takes the
+    // arguments written in the attribute's text; a class whose attributes
+    // carry arguments reads them here. Null: the attribute was written
+    // without text.
+    virtual void ReadArgumentText(const char* text) { (void)text; }
 };
 
 // VeltoEngine.SerializeField: a non-public field that serialization keeps.

@@ -580,9 +580,15 @@ void Texture::replaceRegion(Region region, uint32_t level, uint32_t slice, const
         return;
     std::vector<uint8_t>& target = image(slice, level);
     const uint8_t* source = static_cast<const uint8_t*>(bytes);
+    // PVRTC data is given whole: row and image sizes 0 mean packed.
+    const size_t imageBytes = BytesPerImage(pixelFormat(), region.size.width, region.size.height);
     ForEachRow(pixelFormat(), levelWidth(level), levelHeight(level), region,
                [&](size_t at, uint32_t z, uint32_t row, size_t rowBytes)
-               { std::memcpy(target.data() + at, source + z * bytesPerImage + row * bytesPerRow, rowBytes); });
+               {
+                   const size_t rowStride = bytesPerRow != 0 ? bytesPerRow : rowBytes;
+                   const size_t imageStride = bytesPerImage != 0 ? bytesPerImage : imageBytes;
+                   std::memcpy(target.data() + at, source + z * imageStride + row * rowStride, rowBytes);
+               });
 }
 
 void Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, Region region, uint32_t level,

@@ -1,6 +1,7 @@
 #include "Runtime/GI/LightmapSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/LightProbes/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/GI/LightmapSceneCallbacks.h"
@@ -12,6 +13,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(LightmapSettings, LightmapSettings::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(LightmapSettings)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(LightmapSettings)
 
 namespace
 {

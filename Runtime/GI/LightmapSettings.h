@@ -23,6 +23,7 @@ class LightmapSettings : public LevelGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 157;

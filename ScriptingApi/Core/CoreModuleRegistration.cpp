@@ -230,6 +230,10 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<ManagedStreamHelpers>();
     image.Register<StackTraceUtility>();
     image.Register<SystemClock>();
+    image.Register<LayoutSpaceAttribute>();
+    image.Register<ExcludeFromObjectFactoryAttribute>();
+    image.Register<ExcludeFromPresetAttribute>();
+    image.Register<ExtensionOfNativeClassAttribute>();
     image.Register<IPlayerConnectionTransport>();
     image.Register<PlayerConnectionInternal>();
     image.Register<Networking::PlayerConnection::PlayerMessageArgs>();

@@ -409,6 +409,8 @@ void PlayerConnection::MessageCallbackInternal(intptr_t data, uint64_t size, uin
     Ref<ByteArray> bytes;
     if (size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         managed::Raise<managed::OverflowException>("The message is larger than a byte array can hold.");
+    if (size > 0 && data == 0)
+        managed::RaiseArgumentNullException("data");
     if (size > 0)
     {
         bytes = managed::NewArray<uint8_t>(static_cast<int32_t>(size));

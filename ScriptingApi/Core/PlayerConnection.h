@@ -147,7 +147,8 @@ public:
     bool BlockUntilMessage(managed::Guid messageId, int32_t timeoutMs);
     void DisconnectAll();
 
-    // The engine's entries.
+    // The engine's entries. A message copies its bytes (none: no array); a
+    // null pointer with bytes to copy raises System.ArgumentNullException.
     static void MessageCallbackInternal(intptr_t data, uint64_t size, uint64_t playerId, managed::String* messageId);
     static void ConnectedCallbackInternal(int32_t playerId);
     static void DisconnectedCallback(int32_t playerId);

@@ -1,8 +1,14 @@
 #include "ScriptingApi/Core/ScriptAttributes.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <locale>
+#include <sstream>
+#include <string>
 
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -70,9 +76,22 @@ Ref<managed::Type> TypeOrNull(const managed::Class* klass)
 
 void RequireComponent::Describe(managed::ClassBuilder<RequireComponent>& d)
 {
-    d.Name("VeltoEngine", "RequireComponent", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+    using namespace managed;
+    d.Name("VeltoEngine", "RequireComponent", "VeltoEngine.CoreModule.dll").Flags(kTypeSealed);
+    d.Field("m_Type0", &RequireComponent::m_Type0, kFieldPublic);
+    d.Field("m_Type1", &RequireComponent::m_Type1, kFieldPublic);
+    d.Field("m_Type2", &RequireComponent::m_Type2, kFieldPublic);
 }
 MANAGED_CLASS_DEFINE(RequireComponent)
+
+void RequireComponent::ReadArgumentText(const char* text)
+{
+    const managed::Class* slots[3];
+    ReadRequiredSlots(text, slots);
+    m_Type0 = TypeOrNull(slots[0]);
+    m_Type1 = TypeOrNull(slots[1]);
+    m_Type2 = TypeOrNull(slots[2]);
+}
 
 void DisallowMultipleComponent::Describe(managed::ClassBuilder<DisallowMultipleComponent>& d)
 {
@@ -82,9 +101,71 @@ MANAGED_CLASS_DEFINE(DisallowMultipleComponent)
 
 void AddComponentMenu::Describe(managed::ClassBuilder<AddComponentMenu>& d)
 {
-    d.Name("VeltoEngine", "AddComponentMenu", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+    using namespace managed;
+    d.Name("VeltoEngine", "AddComponentMenu", "VeltoEngine.CoreModule.dll").Flags(kTypeSealed);
+    d.Field("m_MenuPath", &AddComponentMenu::m_MenuPath, kFieldPrivate);
+    d.Field("m_Order", &AddComponentMenu::m_Order, kFieldPrivate);
 }
 MANAGED_CLASS_DEFINE(AddComponentMenu)
+
+void AddComponentMenu::ReadArgumentText(const char* text)
+{
+    const std::string whole = text != nullptr ? text : "";
+    std::string path = whole;
+    int32_t order = 0;
+    const size_t separator = whole.rfind(';');
+    if (separator != std::string::npos)
+    {
+        const std::string digits = whole.substr(separator + 1);
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(digits.c_str(), &end, 10);
+        if (!digits.empty() && *end == '\0' && errno == 0 && value >= INT32_MIN && value <= INT32_MAX)
+        {
+            path = whole.substr(0, separator);
+            order = static_cast<int32_t>(value);
+        }
+    }
+    m_MenuPath = managed::String::Create(path.c_str());
+    m_Order = order;
+}
+
+void LayoutSpaceAttribute::Describe(managed::ClassBuilder<LayoutSpaceAttribute>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "LayoutSpaceAttribute", "VeltoEngine.CoreModule.dll").Flags(kTypeSealed);
+    d.Field("height", &LayoutSpaceAttribute::m_Height, kFieldPublic | kFieldInitOnly);
+}
+MANAGED_CLASS_DEFINE(LayoutSpaceAttribute)
+
+void LayoutSpaceAttribute::ReadArgumentText(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return;
+    std::istringstream stream{std::string(text)};
+    stream.imbue(std::locale::classic());
+    float height = 0.0f;
+    if (stream >> height && stream.eof())
+        m_Height = height;
+}
+
+void ExcludeFromObjectFactoryAttribute::Describe(managed::ClassBuilder<ExcludeFromObjectFactoryAttribute>& d)
+{
+    d.Name("VeltoEngine", "ExcludeFromObjectFactoryAttribute", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(ExcludeFromObjectFactoryAttribute)
+
+void ExcludeFromPresetAttribute::Describe(managed::ClassBuilder<ExcludeFromPresetAttribute>& d)
+{
+    d.Name("VeltoEngine", "ExcludeFromPresetAttribute", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(ExcludeFromPresetAttribute)
+
+void ExtensionOfNativeClassAttribute::Describe(managed::ClassBuilder<ExtensionOfNativeClassAttribute>& d)
+{
+    d.Name("VeltoEngine", "ExtensionOfNativeClassAttribute", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(ExtensionOfNativeClassAttribute)
 
 void ContextMenu::Describe(managed::ClassBuilder<ContextMenu>& d)
 {
@@ -239,7 +320,12 @@ Ref<managed::Object> AttributeHelperEngine::FindAttributeOfClass(managed::Type* 
     for (const managed::Class* c = ClassOfType(klass); c != nullptr; c = c->GetParent())
         for (const managed::CustomAttribute& attribute : c->GetAttributes())
             if (attribute.attributeClass->IsSubclassOf(attributeClass))
-                return attribute.attributeClass->CreateInstance();
+            {
+                Ref<managed::Object> made = attribute.attributeClass->CreateInstance();
+                if (managed::Attribute* record = managed::As<managed::Attribute>(made.Get()).Get())
+                    record->ReadArgumentText(attribute.text);
+                return made;
+            }
     return nullptr;
 }
 } // namespace VeltoEngine

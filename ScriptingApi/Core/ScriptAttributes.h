@@ -13,12 +13,29 @@
 // arguments are its text in the class metadata:
 // - RequireComponent: up to three class names ("Namespace.Class"), separated
 //   by ';', an empty name for an empty slot ("Game.Body;;Game.Hand");
-// - DefaultExecutionOrder: the order in decimal ("-100").
+// - DefaultExecutionOrder: the order in decimal ("-100");
+// - AddComponentMenu: the menu path, optionally followed by ';' and the
+//   order in decimal ("Posing/Limb IK;10"; without it the order is 0);
+// - LayoutSpaceAttribute: the height in the invariant culture ("12.5").
+// The records store their constructor arguments; one made from the metadata
+// reads them from that text (FindAttributeOfClass).
 namespace VeltoEngine
 {
 class RequireComponent final : public managed::Attribute
 {
     MANAGED_CLASS(RequireComponent, managed::Attribute)
+
+public:
+    RequireComponent() = default;
+    explicit RequireComponent(managed::Type* requiredComponent) : m_Type0(requiredComponent) {}
+    RequireComponent(managed::Type* requiredComponent, managed::Type* requiredComponent2) : m_Type0(requiredComponent), m_Type1(requiredComponent2) {}
+
+    // The three slots of the text; a name that finds no class gives null.
+    void ReadArgumentText(const char* text) override;
+
+    managed::Ref<managed::Type> m_Type0;
+    managed::Ref<managed::Type> m_Type1;
+    managed::Ref<managed::Type> m_Type2;
 };
 
 class DisallowMultipleComponent final : public managed::Attribute
@@ -36,10 +53,73 @@ class ExecuteInEditMode final : public managed::Attribute
     MANAGED_CLASS(ExecuteInEditMode, managed::Attribute)
 };
 
-// The label of a script class in the component menu (the attribute's text).
+// The place of a script class in the component menu: its path, and its
+// order among its neighbours (0 when not given).
 class AddComponentMenu final : public managed::Attribute
 {
     MANAGED_CLASS(AddComponentMenu, managed::Attribute)
+
+public:
+    AddComponentMenu() = default;
+    explicit AddComponentMenu(managed::String* menuName) : m_MenuPath(menuName) {}
+    AddComponentMenu(managed::String* menuName, int32_t order) : m_MenuPath(menuName), m_Order(order) {}
+
+    managed::Ref<managed::String> GetMenuPath() const { return m_MenuPath; }
+    int32_t GetOrder() const { return m_Order; }
+    // The text after the last ';' is the order when it is a whole decimal
+    // number; otherwise the whole text is the path.
+    void ReadArgumentText(const char* text) override;
+
+private:
+    managed::Ref<managed::String> m_MenuPath;
+    int32_t m_Order = 0;
+};
+
+// Space above a field in an inspector layout: the height, 8 when not given.
+class LayoutSpaceAttribute final : public managed::Attribute
+{
+    MANAGED_CLASS(LayoutSpaceAttribute, managed::Attribute)
+
+public:
+    static constexpr float kDefaultHeight = 8.0f;
+
+    LayoutSpaceAttribute() = default;
+    explicit LayoutSpaceAttribute(float height) : m_Height(height) {}
+
+    float GetHeight() const { return m_Height; }
+    // A text that is no number leaves the default.
+    void ReadArgumentText(const char* text) override;
+
+private:
+    float m_Height = kDefaultHeight;
+};
+
+// Markers: they store nothing, whatever type they are given.
+class ExcludeFromObjectFactoryAttribute final : public managed::Attribute
+{
+    MANAGED_CLASS(ExcludeFromObjectFactoryAttribute, managed::Attribute)
+
+public:
+    ExcludeFromObjectFactoryAttribute() = default;
+    explicit ExcludeFromObjectFactoryAttribute(managed::Type*) {}
+};
+
+class ExcludeFromPresetAttribute final : public managed::Attribute
+{
+    MANAGED_CLASS(ExcludeFromPresetAttribute, managed::Attribute)
+
+public:
+    ExcludeFromPresetAttribute() = default;
+    explicit ExcludeFromPresetAttribute(managed::Type*) {}
+};
+
+class ExtensionOfNativeClassAttribute final : public managed::Attribute
+{
+    MANAGED_CLASS(ExtensionOfNativeClassAttribute, managed::Attribute)
+
+public:
+    ExtensionOfNativeClassAttribute() = default;
+    explicit ExtensionOfNativeClassAttribute(managed::Type*) {}
 };
 
 // A command of a component's context menu: the method it calls carries the

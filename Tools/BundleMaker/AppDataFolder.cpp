@@ -37,6 +37,18 @@ void MoveSharedAssetsToScene(DataFolderDescription& description, int scene, cons
 }
 } // namespace
 
+void AddAppPlayerSettings(DataFolderDescription& description)
+{
+    // The app is laid out for wide screens: it turns among the two landscape
+    // orientations and never stands upright.
+    ManagerOverride player;
+    player.className = "PlayerSettings";
+    player.fields = R"({"defaultScreenOrientation": 4, "allowedAutorotateToPortrait": false,)"
+                    R"( "allowedAutorotateToPortraitUpsideDown": false, "allowedAutorotateToLandscapeRight": true,)"
+                    R"( "allowedAutorotateToLandscapeLeft": true})";
+    description.managers.push_back(std::move(player));
+}
+
 DataFolderDescription MakeAppDataFolderDescription()
 {
     DataFolderDescription description;
@@ -50,5 +62,6 @@ DataFolderDescription MakeAppDataFolderDescription()
     AddFrameEditorSceneAssets(description);
     MoveSharedAssetsToScene(description, kFrameEditorScene, {kSecondEditorTourScene, kModeOneTourScene, kModeThreeTourScene, kModeFourTourScene});
     AddMainMenuSceneAssets(description, kMenuScene);
+    AddAppPlayerSettings(description);
     return description;
 }

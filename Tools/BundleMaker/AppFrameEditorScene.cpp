@@ -335,8 +335,8 @@ std::vector<GameObjectDescription> MakeFrameStrip()
             endKnob};
 }
 
-// The editor's overlay canvas (900 x 600 reference points, matched between
-// width and height): the objects its start-up finds by name, the feedback
+// The editor's overlay canvas (the app's 1024 x 768 reference points,
+// scaled with the screen's height): the objects its start-up finds by name, the feedback
 // graphics, the labels and the button column.
 RectTransformDescription WholeParent()
 {
@@ -454,16 +454,32 @@ const FrameEditorButton kFrameEditorButtons[] = {
 };
 const size_t kFrameEditorButtonCount = sizeof(kFrameEditorButtons) / sizeof(kFrameEditorButtons[0]);
 
-Vector2f FrameEditorButtonCentre(size_t index)
+namespace
 {
-    return Vector2f(kFrameEditorCanvasSize.x - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.x,
-                    kFrameEditorCanvasSize.y - kFrameEditorButtonMargin - 0.5f * kFrameEditorButtonSize.y -
-                        static_cast<float>(index) * (kFrameEditorButtonSize.y + kFrameEditorButtonGap));
+// Button `index`'s top right corner from the canvas's top right corner, in
+// canvas points.
+Vector2f ButtonCornerOffset(size_t index)
+{
+    return Vector2f(-kFrameEditorButtonMargin,
+                    -kFrameEditorButtonMargin - static_cast<float>(index) * (kFrameEditorButtonSize.y + kFrameEditorButtonGap));
 }
 
-Vector2f FrameEditorProjectsButtonCentre()
+// The projects button's top left corner from the canvas's top left corner.
+const Vector2f kProjectsButtonOffset(12.0f, -64.0f);
+} // namespace
+
+Vector2f FrameEditorButtonCentre(size_t index, const Vector2f& screen)
 {
-    return Vector2f(12.0f + 0.5f * kFrameEditorButtonSize.x, kFrameEditorCanvasSize.y - 64.0f - 0.5f * kFrameEditorButtonSize.y);
+    const float scale = AppCanvasScale(screen);
+    const Vector2f corner = ButtonCornerOffset(index);
+    return Vector2f(screen.x + scale * (corner.x - 0.5f * kFrameEditorButtonSize.x), scale * (-corner.y + 0.5f * kFrameEditorButtonSize.y));
+}
+
+Vector2f FrameEditorProjectsButtonCentre(const Vector2f& screen)
+{
+    const float scale = AppCanvasScale(screen);
+    return Vector2f(scale * (kProjectsButtonOffset.x + 0.5f * kFrameEditorButtonSize.x),
+                    scale * (-kProjectsButtonOffset.y + 0.5f * kFrameEditorButtonSize.y));
 }
 
 namespace
@@ -475,14 +491,9 @@ GameObjectDescription MakeButtonColumn()
     for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
     {
         const FrameEditorButton& entry = kFrameEditorButtons[i];
-        const Vector2f centre = FrameEditorButtonCentre(i);
-        // Placed from the canvas's lower left corner by its centre.
-        RectTransformDescription layout;
-        layout.anchorMin = Vector2f(0.0f, 0.0f);
-        layout.anchorMax = Vector2f(0.0f, 0.0f);
-        layout.anchoredPosition = centre;
-        layout.sizeDelta = kFrameEditorButtonSize;
-        GameObjectDescription button = Panel(entry.name, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+        // Placed from the canvas's top right corner by its own.
+        GameObjectDescription button =
+            Panel(entry.name, Placed(Vector2f(1.0f, 1.0f), ButtonCornerOffset(i), kFrameEditorButtonSize), ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
         PersistentListenerDescription listener;
         listener.targetObject = Names::kFrameEditorObjectName;
         listener.targetComponent = "Frames.FrameEditorA";
@@ -501,12 +512,8 @@ GameObjectDescription MakeButtonColumn()
 
 GameObjectDescription MakeProjectsButton()
 {
-    RectTransformDescription layout;
-    layout.anchorMin = Vector2f(0.0f, 0.0f);
-    layout.anchorMax = Vector2f(0.0f, 0.0f);
-    layout.anchoredPosition = FrameEditorProjectsButtonCentre();
-    layout.sizeDelta = kFrameEditorButtonSize;
-    GameObjectDescription button = Panel(Names::kProjectsButtonName, layout, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
+    GameObjectDescription button = Panel(Names::kProjectsButtonName, Placed(Vector2f(0.0f, 1.0f), kProjectsButtonOffset, kFrameEditorButtonSize),
+                                         ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
     PersistentListenerDescription listener;
     listener.targetObject = std::string(kFrameEditorCanvasName) + "/" + Names::kProjectPanelObjectName;
     listener.targetComponent = "Frames.ProjectFilePanel";
@@ -606,7 +613,14 @@ Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen)
 
 const char* FrameEditorScenePath()
 {
-    return "Assets/Scenes/FrameEditor.velto";
+    static const std::string path = ScenePathOf(Names::ModeSceneName(5));
+    return path.c_str();
+}
+
+std::string FrameEditorTextsAssetName()
+{
+    const std::string resource = Names::kFrameEditorTextsResource;
+    return resource.substr(resource.rfind('/') + 1);
 }
 
 SceneDescription MakeFrameEditorSceneDescription()
@@ -835,7 +849,7 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
 {
     AssetDescription& texts = description.assets.emplace_back();
     texts.kind = kTextAssetKind;
-    texts.name = "FrameEditorTexts";
+    texts.name = FrameEditorTextsAssetName();
     texts.resourcePath = Names::kFrameEditorTextsResource;
     texts.parameters = "{\"text\": \"" + JsonEscaped(FrameEditorTextTable()) + "\"}";
     // The built-in projects the project file panel offers.

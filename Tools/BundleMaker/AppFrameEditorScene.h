@@ -8,6 +8,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 
 // The first frame editor's scene "FrameEditor" (ContentNames::kModeSceneNames[5]):
 // the editor on the object tagged "FrameEditor" with every partner its
@@ -16,10 +17,10 @@
 // buttons, and a light.
 
 // The editor's overlay canvas: its object's name and its reference size in
-// points (the canvas scales with the screen, matched between width and
-// height).
+// points, the app's (the canvas scales with the screen's height,
+// SceneComponents.h).
 inline constexpr const char* kFrameEditorCanvasName = ContentNames::kEditorCanvasName;
-inline const Vector2f kFrameEditorCanvasSize(900.0f, 600.0f);
+inline const Vector2f kFrameEditorCanvasSize = kAppCanvasReference;
 
 // The editor's buttons, top to bottom in a column at the canvas's right
 // edge, each calling one handler of the editor (with true, when confirmed
@@ -36,13 +37,14 @@ extern const size_t kFrameEditorButtonCount;
 inline const Vector2f kFrameEditorButtonSize(96.0f, 40.0f);
 inline constexpr float kFrameEditorButtonMargin = 10.0f;
 inline constexpr float kFrameEditorButtonGap = 6.0f;
-// Button `index`'s centre in canvas points from the lower left corner.
-Vector2f FrameEditorButtonCentre(size_t index);
+// Button `index`'s centre on a screen of the size (points from the top left
+// corner, as touches give them): the column hangs from the canvas's top
+// right corner.
+Vector2f FrameEditorButtonCentre(size_t index, const Vector2f& screen);
 // The button that opens and closes the project file panel's list, 96 x 40
-// points under the frame-number label at the top left (the column's foot is
-// the tour's demo button's): its centre in canvas points from the lower left
-// corner.
-Vector2f FrameEditorProjectsButtonCentre();
+// canvas points under the frame-number label at the top left: its centre on
+// a screen of the size (points from the top left corner).
+Vector2f FrameEditorProjectsButtonCentre(const Vector2f& screen);
 
 // Where the view camera shows a point of the scene on a screen of the size
 // (points from the top left corner, as touches give them): it stands 2.4 m
@@ -53,6 +55,9 @@ Vector2f FrameEditorScreenPoint(const Vector3f& world, const Vector2f& screen);
 // The scene's project path ("Assets/Scenes/FrameEditor.velto": its loaded
 // name is the mode-5 scene's).
 const char* FrameEditorScenePath();
+// The asset name of the editor's text table (the last part of its resource
+// path, ContentNames::kFrameEditorTextsResource).
+std::string FrameEditorTextsAssetName();
 
 SceneDescription MakeFrameEditorSceneDescription();
 

@@ -119,4 +119,11 @@ inline managed::Ref<managed::Array<managed::Ref<VeltoEngine::GameObject>>> GameO
         (*array)[static_cast<int32_t>(i)] = GameObjectAt(objects, paths[i]);
     return array;
 }
+
+// The project path of the scene that loads by the name (a scene loads by its
+// path's file name): "Assets/Scenes/<name>.velto".
+inline std::string ScenePathOf(const char* sceneName)
+{
+    return std::string("Assets/Scenes/") + sceneName + ".velto";
+}
 } // namespace AppScene

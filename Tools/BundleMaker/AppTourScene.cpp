@@ -49,7 +49,7 @@ constexpr float kRigPanGain = 0.002f;
 constexpr float kFigureMiddleHeight = 0.95f;
 // The second editor's tour: the figure's goal markers and the holders of the
 // position drags the script drives.
-constexpr const char* kTourGoalsName = "IkGoals";
+constexpr const char* kTourGoalsName = Names::kIkGoalsObjectName;
 constexpr const char* kTourDragsName = "TourDrags";
 constexpr const char* kTourBodyDragName = "BodyDrag";
 constexpr const char* kTourGoalDragName = "GoalDrag";
@@ -149,12 +149,12 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
     {
         const TourDemo& entry = kTourDemos[d];
         GameObjectDescription demo = MakeUIObjectDescription(
-            entry.name, At(Vector2f(1.0f, 0.0f), Vector2f(1.0f, 0.0f),
-                           Vector2f(-kTourDemoButtonInset.x - static_cast<float>(d) * kTourDemoButtonStep, kTourDemoButtonInset.y),
+            entry.name, At(Vector2f(0.0f, 1.0f), Vector2f(0.0f, 1.0f),
+                           Vector2f(kTourDemoButtonInset.x, -kTourDemoButtonInset.y - static_cast<float>(d) * kTourDemoButtonStep),
                            kTourDemoButtonSize));
         AddImage(demo, ColorRGBAf(0.2f, 0.22f, 0.26f, 0.9f));
         PersistentListenerDescription listener;
-        listener.targetObject = "FrameEditor";
+        listener.targetObject = Names::kFrameEditorObjectName;
         listener.targetComponent = "Frames.FrameEditorA";
         listener.method = "SaveAndSwitchMode";
         listener.argument = PersistentListenerDescription::Argument::kInt;
@@ -163,7 +163,7 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
         GameObjectDescription label = MakeUIObjectDescription(std::string(entry.name) + "Label", Whole());
         TextSettings text;
         text.text = entry.caption;
-        text.fontSize = 22;
+        text.fontSize = 18;
         AddText(label, text);
         demo.children.push_back(label);
         canvas.children.push_back(demo);
@@ -178,7 +178,7 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
 // own under "TourDrags". The holders take no touch.
 constexpr const char* kTourHandDragNames[] = {"LeftHandDrag", "RightHandDrag"};
 constexpr const char* kTourBodyLiftName = "BodyLift";
-constexpr const char* kTourGoalsObjectName = "IkGoals";
+constexpr const char* kTourGoalsObjectName = Names::kIkGoalsObjectName;
 
 std::string TourDragPath(const std::string& name)
 {
@@ -311,12 +311,9 @@ const size_t kTourDemoCount = sizeof(kTourDemos) / sizeof(kTourDemos[0]);
 
 Vector2f TourDemoButtonCentre(const Vector2f& screen, size_t index)
 {
-    // The scaler matched half between width and height: the geometric mean
-    // of the two ratios.
-    const float scale = std::sqrt((screen.x / kTourCanvasSize.x) * (screen.y / kTourCanvasSize.y));
-    return Vector2f(screen.x -
-                        scale * (kTourDemoButtonInset.x + static_cast<float>(index) * kTourDemoButtonStep + 0.5f * kTourDemoButtonSize.x),
-                    screen.y - scale * (kTourDemoButtonInset.y + 0.5f * kTourDemoButtonSize.y));
+    const float scale = AppCanvasScale(screen);
+    return Vector2f(scale * (kTourDemoButtonInset.x + 0.5f * kTourDemoButtonSize.x),
+                    scale * (kTourDemoButtonInset.y + static_cast<float>(index) * kTourDemoButtonStep + 0.5f * kTourDemoButtonSize.y));
 }
 
 void AddFrameEditorTour(SceneDescription& scene)
@@ -346,7 +343,7 @@ void AddFrameEditorTour(SceneDescription& scene)
         {
             member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
             member.selectionHud = GameObjectAt(objects, std::string(kFrameEditorCanvasName) + "/" + Names::kSelectionHudObjectName);
-            member.frameEditor = ScriptAt<Frames::FrameEditorA>(objects, "FrameEditor");
+            member.frameEditor = ScriptAt<Frames::FrameEditorA>(objects, Names::kFrameEditorObjectName);
             member.confirmButton = GameObjectAt(objects, std::string(kFrameEditorCanvasName) + "/" + Names::kButtonParentName);
             member.captions = GameObjectsAt(objects, captions);
             member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
@@ -385,7 +382,7 @@ ComponentDescription SecondEditor()
                                         {
                                             const std::string column = EditorCanvasPath(Names::kButtonParentName) + "/";
                                             editor.sequenceHost = GameObjectAt(objects, CanvasPath(Names::kSequenceHostName));
-                                            if (::Object* table = objects.FindAsset("FrameEditorTexts"))
+                                            if (::Object* table = objects.FindAsset(FrameEditorTextsAssetName().c_str()))
                                                 editor.textTableAsset =
                                                     managed::As<VeltoEngine::TextAsset>(GetOrCreateScriptingWrapper(table).Get());
                                             if (GameObject* camera = objects.FindGameObject(Names::kMainCameraObjectName))
@@ -395,15 +392,15 @@ ComponentDescription SecondEditor()
                                             editor.toolToggle = TransformAt(objects, EditorCanvasPath(Names::kKeyToggleObjectName));
                                             editor.initialToolPanel = GameObjectAt(objects, EditorCanvasPath("EditingPanel/ToolPanel"));
                                             editor.pendingSwitchObject = GameObjectAt(objects, CanvasPath(Names::kSequenceHostName));
-                                            editor.recordIndicator = GameObjectAt(objects, EditorCanvasPath("RecordIndicator"));
+                                            editor.recordIndicator = GameObjectAt(objects, EditorCanvasPath(Names::kRecordIndicatorName));
                                             editor.sidePanel = GameObjectAt(objects, EditorCanvasPath(kSecondEditorSidePanelName));
                                             editor.toolAnimatorObject =
                                                 GameObjectAt(objects, EditorCanvasPath(kSecondEditorToolAnimatorName));
                                             editor.numberPanel = GameObjectAt(objects, EditorCanvasPath(kSecondEditorNumberPanelName));
                                             // The play button's behaviours stand for its animator (the
                                             // playback takes their object).
-                                            editor.playButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + "PlayButton");
-                                            editor.menuPlayButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + "PlayButton");
+                                            editor.playButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + Names::kPlayFrameButtonName);
+                                            editor.menuPlayButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + Names::kPlayFrameButtonName);
                                         });
 }
 // The first editor's button listeners call the second editor.
@@ -439,7 +436,8 @@ void GiveSelectionDisplay(GameObjectDescription& object)
 
 const char* SecondEditorTourScenePath()
 {
-    return "Assets/Scenes/PoseModeTwo.velto";
+    static const std::string path = ScenePathOf(Names::ModeSceneName(2));
+    return path.c_str();
 }
 
 namespace
@@ -453,7 +451,7 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
     // The first editor's tour canvas and drags give way to the second's.
     std::erase_if(scene.roots,
                   [](const GameObjectDescription& root) { return root.name == kTourCanvasName || root.name == kTourDragsName; });
-    if (GameObjectDescription* editor = FindRoot(scene, "FrameEditor"))
+    if (GameObjectDescription* editor = FindRoot(scene, Names::kFrameEditorObjectName))
     {
         std::erase_if(editor->components, [](const ComponentDescription& component) { return component.script == "Frames.FrameEditorA"; });
         editor->components.push_back(SecondEditor());
@@ -602,7 +600,7 @@ SceneDescription MakeSecondEditorTourSceneDescription()
         {
             member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
             member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
-            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, "FrameEditor");
+            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
             member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
             member.captions = GameObjectsAt(objects, captions);
             member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
@@ -625,7 +623,8 @@ DataFolderDescription MakeSecondEditorTourDataFolderDescription()
 
 const char* ModeOneTourScenePath()
 {
-    return "Assets/Scenes/PoseModeOne.velto";
+    static const std::string path = ScenePathOf(Names::ModeSceneName(1));
+    return path.c_str();
 }
 
 SceneDescription MakeModeOneTourSceneDescription()
@@ -642,7 +641,7 @@ SceneDescription MakeModeOneTourSceneDescription()
             member.secondPointer = GameObjectAt(objects, CanvasPath(kTourSecondPointerName));
             member.dragPart10 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourBodyDragName);
             member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
-            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, "FrameEditor");
+            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
             member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
             // The panel the script closes and the column whose first button
             // it aims at.
@@ -672,7 +671,7 @@ void WireSecondEditorMember(Member& member, const DescribedObjects& objects, con
 {
     member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
     member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
-    member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, "FrameEditor");
+    member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
     member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
     member.captions = GameObjectsAt(objects, captions);
     member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
@@ -766,7 +765,8 @@ constexpr const char* kModeFourViewAxesPart = "LeftShoulder";
 
 const char* ModeThreeTourScenePath()
 {
-    return "Assets/Scenes/PoseModeThree.velto";
+    static const std::string path = ScenePathOf(Names::ModeSceneName(3));
+    return path.c_str();
 }
 
 SceneDescription MakeModeThreeTourSceneDescription()
@@ -801,7 +801,8 @@ DataFolderDescription MakeModeThreeTourDataFolderDescription()
 
 const char* ModeFourTourScenePath()
 {
-    return "Assets/Scenes/PoseModeFour.velto";
+    static const std::string path = ScenePathOf(Names::ModeSceneName(4));
+    return path.c_str();
 }
 
 SceneDescription MakeModeFourTourSceneDescription()

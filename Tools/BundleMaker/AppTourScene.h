@@ -3,10 +3,11 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 
 // The guided tour's objects in a frame editor's scene: the canvas the
-// guided sequence draws on (1024 x 768 reference points, scaled with the
-// screen, matched half between width and height, an overlay over the
+// guided sequence draws on (the app's 1024 x 768 reference points, scaled
+// with the screen's height, SceneComponents.h; an overlay over the
 // editor's), holding, back to front,
 // - "TourCover": the cover the script fades between chapters, black over
 //   the whole canvas, inactive;
@@ -17,7 +18,7 @@
 // - "GuidedSequences" (ContentNames::kSequenceHostName): the pointer image,
 //   48 x 48 at the centre, carrying the scene's sequence member; the editor
 //   finds it by name at start-up, hides it and shows it for a tour;
-// - the demo buttons (kTourDemos, right to left): each asks the first
+// - the demo buttons (kTourDemos, top to bottom): each asks the first
 //   editor for a tour (`SaveAndSwitchMode` with its target; "DemoButton": 4,
 //   the tour of app mode 5 in this scene; "DemoButtonTwo": 1, the second
 //   editor's tour of app mode 2 in "PoseModeTwo"; "DemoButtonOne": 0, that
@@ -37,15 +38,17 @@ inline constexpr const char* kTourModeOneDemoButtonName = "DemoButtonOne";
 inline constexpr const char* kTourModeThreeDemoButtonName = "DemoButtonThree";
 inline constexpr const char* kTourModeFourDemoButtonName = "DemoButtonFour";
 inline constexpr const char* kTourFigurePivotName = "FigurePivot";
-inline const Vector2f kTourCanvasSize(1024.0f, 768.0f);
+inline const Vector2f kTourCanvasSize = kAppCanvasReference;
 inline const Vector2f kTourPointerSize(48.0f, 48.0f);
 inline const Vector2f kTourCaptionSize(760.0f, 80.0f);
-// The demo buttons: 120 x 48 points, 12 in from the right edge, the first
-// 108 up from the bottom (above the frame strip).
-inline const Vector2f kTourDemoButtonSize(120.0f, 48.0f);
-inline const Vector2f kTourDemoButtonInset(12.0f, 108.0f);
-// The next demo button stands this far left of the one before.
-inline constexpr float kTourDemoButtonStep = 128.0f;
+// The demo buttons: 96 x 36 points in a column at the left edge, 12 in,
+// the first 112 down from the top (under the editor's projects button, clear
+// of the figure, the editor's column at the right and the tour's captions at
+// the top centre).
+inline const Vector2f kTourDemoButtonSize(96.0f, 36.0f);
+inline const Vector2f kTourDemoButtonInset(12.0f, 112.0f);
+// The next demo button stands this far below the one before.
+inline constexpr float kTourDemoButtonStep = 40.0f;
 struct TourDemo
 {
     const char* name;

@@ -810,6 +810,7 @@ GameObject* DataFolderMaker::MakeGameObject(const GameObjectDescription& descrip
 
 bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
 {
+    std::vector<Object*> levelManagers;
     for (int slot = kFirstLevelManagerSlot; slot < kManagerCount; ++slot)
     {
         const Type* type = GetManagerSlotType(slot);
@@ -820,6 +821,7 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
             return Refuse(LevelFileName(index), "the level manager " + Quoted(type->GetName()) + " could not be made");
         m_Made.AddObject(manager);
         layout.Place(*manager);
+        levelManagers.push_back(manager);
     }
     const SceneDescription& scene = m_Description.scenes[index];
     SceneObjects objects(m_Assets);
@@ -865,6 +867,26 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
                 return false;
         }
         else if (!ApplyComponentFields(*component, entry.description->fields, objects, entry.where + ".fields"))
+            return false;
+    }
+    for (const ManagerOverride& entry : scene.managers)
+    {
+        const std::string where = "scenes[" + std::to_string(index) + "].managers." + entry.className;
+        const auto found = std::find_if(levelManagers.begin(), levelManagers.end(),
+                                        [&](Object* manager) { return entry.className == manager->GetType()->GetName(); });
+        if (found == levelManagers.end())
+        {
+            std::string names;
+            for (Object* manager : levelManagers)
+                names += (names.empty() ? "" : ", ") + Quoted(manager->GetType()->GetName());
+            return Refuse(where, "no level manager of this build is named so; the level managers are " + names);
+        }
+        Object& manager = **found;
+        if (entry.apply)
+            entry.apply(manager);
+        const auto apply = [&manager](const std::string& resolved, std::string& member, std::string& reason)
+        { return ApplyDescriptionFields(manager, resolved, member, reason); };
+        if (!ApplySceneFields(entry.fields, objects, where + ".fields", apply))
             return false;
     }
     return true;

@@ -77,21 +77,27 @@ struct GameObjectDescription
     std::vector<GameObjectDescription> children;
 };
 
-struct SceneDescription
-{
-    // The project path ("Assets/Scenes/Main.velto"); scene i of the list is
-    // written as "level%d" with i.
-    std::string path;
-    std::vector<GameObjectDescription> roots;
-};
-
-// Values set on a manager of "globalgamemanagers" after the maker's own.
+// Values set on a manager of "globalgamemanagers", or on a scene's own
+// manager (its level managers: "RenderSettings", "LightmapSettings", ...),
+// after the maker's own.
 struct ManagerOverride
 {
     std::string className;
     std::function<void(Object& manager)> apply;
     // Field values as a JSON object by serialized field name (DescriptionFields.h).
     std::string fields;
+};
+
+struct SceneDescription
+{
+    // The project path ("Assets/Scenes/Main.velto"); scene i of the list is
+    // written as "level%d" with i.
+    std::string path;
+    std::vector<GameObjectDescription> roots;
+    // The scene's level managers' values ("managers" in JSON); their
+    // references may name the scene's game objects and assets as components'
+    // do. Applied once every object of the scene is made.
+    std::vector<ManagerOverride> managers = {};
 };
 
 // An asset of a registered kind (AssetKinds.h): the kind's name, the asset's
@@ -150,11 +156,15 @@ void AddDefaultDataFolderSettings(DataFolderDescription& description);
 DataFolderDescription MakeCubeDataFolderDescription();
 // The app: scene 0 the main menu (AppMainMenuScene.h), scene 1 the mode-5
 // scene "FrameEditor" (AppFrameEditorScene.h), scene 2 the mode-2 tour scene
-// "PoseModeTwo" and scene 3 that of mode 1, "PoseModeOne" (AppTourScene.h), with the default settings and assets and
-// what the scenes use (the frame editor's shared assets shared with the
+// "PoseModeTwo" and scene 3 that of mode 1, "PoseModeOne" (AppTourScene.h), with the default settings and assets,
+// the app's player settings and what the scenes use (the frame editor's shared assets shared with the
 // tour scene). Making it needs the app's assemblies
 // in the process's list (VeltoApp::GetPlayerAssemblies).
 DataFolderDescription MakeAppDataFolderDescription();
+// The app's player settings: it starts in a landscape orientation and turns
+// between the two landscape ones only (its screens are laid out for wide
+// screens, AppSceneParts.h).
+void AddAppPlayerSettings(DataFolderDescription& description);
 // The description BundleMaker makes without one: the app's
 // (MakeAppDataFolderDescription).
 DataFolderDescription MakeDefaultDataFolderDescription();

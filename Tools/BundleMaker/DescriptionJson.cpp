@@ -40,6 +40,7 @@ private:
     bool ReadRectTransform(const JsonValue& value, const std::string& where, GameObjectDescription& out);
     bool ReadGameObject(const JsonValue& value, const std::string& where, GameObjectDescription& out, int depth);
     bool ReadScene(const JsonValue& value, const std::string& where, SceneDescription& out);
+    bool ReadManagers(const JsonValue& value, const std::string& where, std::vector<ManagerOverride>& out);
     bool ReadAsset(const JsonValue& value, const std::string& where, AssetDescription& out);
     bool ReadBoot(const JsonValue& value, DataFolderDescription& description);
 
@@ -210,7 +211,7 @@ bool DescriptionReader::ReadGameObject(const JsonValue& value, const std::string
 
 bool DescriptionReader::ReadScene(const JsonValue& value, const std::string& where, SceneDescription& out)
 {
-    if (!CheckMembers(value, where, {"path", "objects"}))
+    if (!CheckMembers(value, where, {"path", "objects", "managers"}))
         return false;
     if (!value.HasMember("path"))
         return Refuse(where, "a scene needs its \"path\"");
@@ -225,6 +226,25 @@ bool DescriptionReader::ReadScene(const JsonValue& value, const std::string& whe
         if (!ReadGameObject(objects[i], where + ".objects[" + std::to_string(i) + "]", object, 1))
             return false;
         out.roots.push_back(std::move(object));
+    }
+    if (value.HasMember("managers") && !ReadManagers(value["managers"], where + ".managers", out.managers))
+        return false;
+    return true;
+}
+
+bool DescriptionReader::ReadManagers(const JsonValue& value, const std::string& where, std::vector<ManagerOverride>& out)
+{
+    if (!value.IsObject())
+        return Refuse(where, "an object of manager names is expected here");
+    for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it)
+    {
+        const std::string name = it->name.GetString();
+        if (!it->value.IsObject())
+            return Refuse(where + "." + name, "an object of field values is expected here");
+        ManagerOverride entry;
+        entry.className = name;
+        entry.fields = JsonText(it->value);
+        out.push_back(std::move(entry));
     }
     return true;
 }
@@ -307,22 +327,8 @@ bool DescriptionReader::Read(const JsonValue& root, DataFolderDescription& descr
             return false;
         description.scenes.push_back(std::move(scene));
     }
-    if (root.HasMember("managers"))
-    {
-        const JsonValue& managers = root["managers"];
-        if (!managers.IsObject())
-            return Refuse("managers", "an object of manager names is expected here");
-        for (auto it = managers.MemberBegin(); it != managers.MemberEnd(); ++it)
-        {
-            const std::string name = it->name.GetString();
-            if (!it->value.IsObject())
-                return Refuse("managers." + name, "an object of field values is expected here");
-            ManagerOverride entry;
-            entry.className = name;
-            entry.fields = JsonText(it->value);
-            description.managers.push_back(std::move(entry));
-        }
-    }
+    if (root.HasMember("managers") && !ReadManagers(root["managers"], "managers", description.managers))
+        return false;
     if (root.HasMember("boot") && !ReadBoot(root["boot"], description))
         return false;
     if (root.HasMember("assets"))

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/SceneComponents.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <rapidjson/stringbuffer.h>
@@ -131,6 +132,14 @@ GameObjectDescription MakeUIObjectDescription(const std::string& name, const Rec
     object.layer = UILayer();
     object.rectTransform = layout;
     return object;
+}
+
+float AppCanvasScale(const Vector2f& screen)
+{
+    // The scaler's match between width and height, in powers of two.
+    const float width = std::log2(screen.x / kAppCanvasReference.x);
+    const float height = std::log2(screen.y / kAppCanvasReference.y);
+    return std::exp2(width + (height - width) * kAppCanvasMatch);
 }
 
 GameObjectDescription MakeCanvasObjectDescription(const std::string& name, const CanvasSettings& settings)

@@ -24,18 +24,29 @@ ComponentDescription MakeSphereColliderDescription(float radius, const Vector3f&
 ComponentDescription MakeCapsuleColliderDescription(float radius, float height, int direction, const Vector3f& centre = Vector3f::zero,
                                                     bool trigger = false);
 
+// The app's canvases lay their screens out in one reference space of
+// 1024 x 768 points (the space of the guided tours' pointer positions),
+// scaled to the screen's height: a canvas is always 768 points high and as
+// wide as the screen's shape makes it (1024 on a 4:3 screen, 1365 on 16:9),
+// so that controls anchored at its edges stay on any landscape screen.
+inline const Vector2f kAppCanvasReference(1024.0f, 768.0f);
+inline constexpr float kAppCanvasMatch = 1.0f;
+// Screen points per canvas point of an app canvas on a screen of that size
+// (points or pixels alike).
+float AppCanvasScale(const Vector2f& screen);
+
 // A canvas: render mode 0 draws over the screen, 1 in front of a camera (the
 // camera's object path) at the plane distance. Its scaler scales the canvas
 // with the screen size from the reference resolution, matched between
-// width (0) and height (1).
+// width (0) and height (1); by default the app's.
 struct CanvasSettings
 {
     int renderMode = 0;
     int sortingOrder = 0;
     std::string camera = {};
     float planeDistance = 100.0f;
-    Vector2f referenceResolution = Vector2f(900.0f, 600.0f);
-    float matchWidthOrHeight = 0.5f;
+    Vector2f referenceResolution = kAppCanvasReference;
+    float matchWidthOrHeight = kAppCanvasMatch;
 };
 
 // An object on the "UI" layer with a RectTransform, a Canvas, the toolkit's

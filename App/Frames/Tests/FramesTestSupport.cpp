@@ -58,11 +58,6 @@
 #include "ScriptingApi/UI/Events/UIAssembly.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 namespace framestest
 {
 namespace
@@ -242,11 +237,7 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         MonoBehaviour::InitializeClass();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &TrySetStringDouble);
         managed::AddInternalCall("VeltoEngine.Resources::UnloadUnusedAssets()", &UnloadUnusedAssetsDouble);

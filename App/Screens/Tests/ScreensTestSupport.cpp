@@ -53,11 +53,6 @@
 #include "ScriptingApi/UIModule/UIModule.h"
 #include <cstring>
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 namespace screenstest
 {
 namespace
@@ -249,11 +244,7 @@ void EnsureScreensTestEnvironment()
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
         TextMesh::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_safeArea_Injected(VeltoEngine.Rect&)", &SafeAreaDouble);

@@ -13,8 +13,6 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-
 namespace
 {
 // Texture classes join the registry before the bridge's test environment
@@ -26,8 +24,7 @@ void EnsureImageConversionTestEnvironment()
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         scriptingtest::EnsureScriptingTestEnvironment();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         return true;
     }();
     (void)ready;

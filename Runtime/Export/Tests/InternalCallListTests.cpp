@@ -87,7 +87,7 @@ TEST_F(InternalCallListTest, EngineManifestRunsFromAnimationToWebCamTexture)
 {
     size_t count = 0;
     const InternalCallManifestEntry* entries = ::GetInternalCallManifest(count);
-    ASSERT_GT(count, 600u);
+    ASSERT_GT(count, 500u);
     EXPECT_EQ(ClassOf(entries[0].name), "veltoengine.animation");
     EXPECT_EQ(ClassOf(entries[count - 1].name), "veltoengine.webcamtexture");
     for (size_t i = 1; i < count; ++i)

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -126,6 +129,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
     m_Setup.colorCount = 1;
     m_Setup.cubemapFace = -1;
     m_RenderStates = std::make_unique<MetalRenderStateCaches>();
+    m_TextureState = std::make_unique<MetalTextureState>(device, &GetTextureResourceMap(), MetalCaps().isNVidiaGPU,
+                                                         MetalCaps().hasTextureViews);
     m_PassFormats.reserve(16);
     ClearRandomWriteTargets();
     InvalidateState();
@@ -145,6 +150,8 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_DepthStencilStates.Clear();
     m_DepthStencilCreated.clear();
     m_RenderStates.reset();
+    m_TextureState.reset();
+    m_ComputePipelines.clear();
 }
 
 void GfxDeviceMetalBase::InvalidateState()
@@ -305,6 +312,24 @@ mtl::DepthStencilState* GfxDeviceMetalBase::GetDepthStencilState(const DepthSten
                                             m_DepthStencilCreated.push_back(state);
                                             return state.get();
                                         });
+}
+
+mtl::ComputePipelineState* GfxDeviceMetalBase::GetComputePipelineState(const ComputePipelineKey& key)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&key);
+    std::vector<uint8_t> text(bytes, bytes + sizeof(key));
+    auto found = m_ComputePipelines.find(text);
+    if (found != m_ComputePipelines.end())
+        return found->second.get();
+    // The memory-backed device makes compute pipelines from the function
+    // alone; a stage input (kernels reading vertex streams) is not described.
+    std::string error;
+    mtl::Ref<mtl::ComputePipelineState> state = m_Device->newComputePipelineState(key.kernel, &error);
+    if (!state)
+        PrintConsole("%s", ("Metal: Error creating compute pipeline state: " + error + "\n\n").c_str());
+    mtl::ComputePipelineState* result = state.get();
+    m_ComputePipelines.emplace(std::move(text), std::move(state));
+    return result;
 }
 
 uint16_t GfxDeviceMetalBase::GetPassFormatId(const MetalPassFormatKey& key)
@@ -519,6 +544,32 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
     SetRenderTargetSetup(setup, nullptr, nullptr);
 }
 
+void GfxDeviceMetalBase::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
+{
+    if (textures == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        m_TextureState->SetMetalTexture(shaderStage, textures[i].textureSlot, textures[i].samplerSlot, -1, textures[i].textureID);
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder(); encoder != nullptr && (shaderStage == 1 || shaderStage == 2))
+        m_TextureState->ApplyTextureBindings(shaderStage, shaderStage, encoder, nullptr, MetalTextureState::kChanged);
+}
+
+void GfxDeviceMetalBase::SetTextureParams(TextureID texture, const TextureSamplerState& state)
+{
+    MetalTextureEntry* entry = static_cast<MetalTextureEntry*>(GetTextureResourceMap().GetResourceReportingRange(texture.m_ID));
+    if (entry == nullptr)
+        return;
+    entry->filter = static_cast<uint8_t>(state.filterMode);
+    entry->wrapU = static_cast<uint8_t>(state.wrapU);
+    entry->wrapV = static_cast<uint8_t>(state.wrapV);
+    entry->wrapW = static_cast<uint8_t>(state.wrapW);
+    entry->anisotropy = static_cast<uint8_t>(std::clamp(state.anisoLevel, 0, 255));
+    if (state.hasMipMaps != 0)
+        entry->samplerFlags |= 1;
+    else
+        entry->samplerFlags &= ~1;
+}
+
 size_t GfxDeviceMetalBase::GetRenderSurfaceSize(bool /*color*/)
 {
     return sizeof(RenderSurfaceMetal);
@@ -674,6 +725,9 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
     for (uint8_t& load : m_Setup.colorLoadAction)
         load = kLoadActionLoad;
     m_Setup.depthLoadAction = kLoadActionLoad;
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+        for (int stage = 1; stage <= 2; ++stage)
+            m_TextureState->ApplyTextureBindings(stage, stage, encoder, nullptr, MetalTextureState::kAllBound);
     InvalidateState();
     UpdatePassFormatId(pass);
     EncodeViewport();
@@ -762,6 +816,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::Comma
     : GfxDeviceMetalBase(label, device, queue)
 {
     s_MetalDevice = this;
+    m_PendingCopies.reserve(4);
+    m_Context.SetEndPassCallback(&GfxDeviceMetal::FlushPendingTextureCopiesAfterPass, this);
     CreateCommonResources();
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventInitialize);
 }
@@ -771,6 +827,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
     m_VertexDeclarations.Clear();
+    while (!m_TextureIDs.empty())
+        DeleteMetalTexture(TextureID(*m_TextureIDs.begin()));
+    m_PendingCopies.clear();
+    m_Context.SetEndPassCallback(nullptr, nullptr);
     if (s_MetalDevice == this)
         s_MetalDevice = nullptr;
 }

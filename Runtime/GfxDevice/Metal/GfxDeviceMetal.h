@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureState.h"
+#include "Runtime/Graphics/TextureFormat/FormatTypes.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -125,6 +130,11 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Texture and sampler bindings (MetalTextureState): changed slots go to
+    // an open render encoder, every bound slot to a newly opened one.
+    void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
+    MetalTextureState& TextureState() { return *m_TextureState; }
     size_t GetRenderSurfaceSize(bool color) override;
     void DestroySurfaceResources(RenderSurfaceBase* surface) override;
 
@@ -160,6 +170,9 @@ public:
                                bool uploadBuiltins, metal::PipeKey* outKey = nullptr);
     // The depth-stencil state of the key, made once (the cache keeps it).
     mtl::DepthStencilState* GetDepthStencilState(const DepthStencilKey& key);
+    // The compute pipeline of the key, made once (a failure is kept as null
+    // after "Metal: Error creating compute pipeline state: %s\n%s\n").
+    mtl::ComputePipelineState* GetComputePipelineState(const ComputePipelineKey& key);
     // The id of a pass's attachment formats (new formats get the next id)
     // and the formats of an id.
     uint16_t GetPassFormatId(const MetalPassFormatKey& key);
@@ -230,8 +243,10 @@ private:
     uint64_t m_FragmentRemapKey = kMetalNoFragmentRemap;
     int32_t m_PassFormatId = -1;
     std::unique_ptr<MetalRenderStateCaches> m_RenderStates;
+    std::unique_ptr<MetalTextureState> m_TextureState;
     std::map<std::vector<uint8_t>, uint16_t> m_PassFormatIds;
     std::vector<MetalPassFormatKey> m_PassFormats;
+    std::map<std::vector<uint8_t>, mtl::Ref<mtl::ComputePipelineState>> m_ComputePipelines;
     GfxDoubleCache<DepthStencilKey, mtl::DepthStencilState*> m_DepthStencilStates;
     Mutex m_DepthStencilCreatedMutex;
     std::vector<mtl::Ref<mtl::DepthStencilState>> m_DepthStencilCreated;
@@ -269,6 +284,50 @@ public:
     // The compute buffer of the id while it has storage, else null.
     BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
 
+    // Textures, kept under their ids in the texture resource map
+    // (MetalTextureEntry records). Formats the device cannot sample are
+    // decompressed, others converted where the Metal format stores another.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y, int width,
+                                int height, GraphicsFormat format, uint32_t uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height, int elementCount,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    // Copies between textures on a blit encoder (a view in the source's
+    // format where the destination's differs); copies that need a draw
+    // between formats are refused until the final blit exists.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // A native plug-in writes a texture: the callback gets the texture's
+    // format and size, and what it leaves is uploaded to level 0.
+    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
+
+    // Dimensions: 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array (a 2D array
+    // of six slices per cube). `depth` is the depth, slice or cube count.
+    void UploadMetalTexture(TextureID id, int dimension, TextureFormat format, const uint8_t* data, uint64_t sliceStride, int width,
+                            int height, int depth, int mipCount, bool sRGB);
+    void DeleteMetalTexture(TextureID id);
+    void RegisterMetalTexture(TextureID id, mtl::Texture* texture);
+    void SetMetalTextureAlternate(TextureID id, mtl::Texture* texture);
+    // Copies re-uploaded textures into the ones handed out (after a pass).
+    void FlushPendingTextureCopies();
+    MetalTextureEntry* GetTextureEntry(TextureID id) const;
+    size_t PendingTextureCopies() const { return m_PendingCopies.size(); }
+
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer
     // (cleared when first rendered into) and the active targets.
@@ -282,7 +341,35 @@ private:
     void SubmitHeldWrites(BufferMetal& buffer, bool gpuWrite, bool counterUse);
     void SetGpuWrite(BufferMetal& destination);
 
+    MetalTextureEntry* EntryForUpload(TextureID id, mtl::Texture* texture);
+    struct CopyPair
+    {
+        mtl::Ref<mtl::Texture> source;
+        mtl::Ref<mtl::Texture> destination;
+        uint32_t slices = 0;
+        uint32_t levels = 0;
+        bool useBlit = true;
+        uint32_t blockSize = 1;
+    };
+    CopyPair ResolveCopyTexturePair(TextureID source, TextureID destination, bool forceBlit);
+    struct CopyRegion
+    {
+        uint32_t sourceSlice, sourceLevel, destinationSlice, destinationLevel;
+        mtl::Origin sourceOrigin, destinationOrigin;
+        mtl::Size size;
+        bool whole;
+    };
+    void CopyMetalTexture(const CopyPair& pair, const CopyRegion& region);
+    static void FlushPendingTextureCopiesAfterPass(void* device);
+
     VertexDeclarationCacheMetal m_VertexDeclarations;
+    // The ids whose entries this device made (released at destruction), the
+    // textures handed out to native code, and the re-uploads waiting to be
+    // copied into them.
+    std::set<uint32_t> m_TextureIDs;
+    Mutex m_HandedOutMutex;
+    std::map<uint32_t, mtl::Ref<mtl::Texture>> m_HandedOut;
+    std::vector<std::pair<mtl::Ref<mtl::Texture>, TextureID>> m_PendingCopies;
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
 };
 

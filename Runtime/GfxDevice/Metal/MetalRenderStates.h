@@ -39,6 +39,21 @@ struct PipeKey
 static_assert(sizeof(PipeKey) == 56);
 } // namespace metal
 
+// A compute pipeline: the kernel, and for kernels with a stage input the
+// vertex program, declaration, index type (0 none, 2 16-bit, 4 32-bit), first
+// stage-input buffer index and four stream strides (255 absent).
+struct ComputePipelineKey
+{
+    mtl::Function* kernel;
+    GpuProgram* vertexProgram;
+    VertexDeclaration* vertexDeclaration;
+    int32_t indexType;
+    uint16_t firstBufferIndex;
+    uint8_t streamStrides[4];
+    uint8_t padding[2];
+};
+static_assert(sizeof(ComputePipelineKey) == 40);
+
 struct MetalDepthStencilKey
 {
     const DeviceDepthState* depthState;

@@ -14,10 +14,14 @@ class GfxResourceIDMap;
 struct MetalTextureEntry
 {
     mtl::Ref<mtl::Texture> texture;
+    // Render surfaces: the texture copies read from (the resolved one).
+    mtl::Ref<mtl::Texture> alternate;
     uint8_t filter = 0;
     uint8_t wrapU = 1, wrapV = 1, wrapW = 1;
     uint8_t anisotropy = 0;
     uint8_t samplerFlags = 0;
+    // Bit 0: the native texture was handed out (GetNativeTexturePointer).
+    uint8_t handedOut = 0;
 };
 
 // The six sampler bytes, compared bytewise.

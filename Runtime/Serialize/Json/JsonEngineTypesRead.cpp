@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/Json/JsonEngineTypes.h"
 #include "Runtime/Serialize/Json/JsonTransferReader.h"
+#include "Runtime/Serialize/Hash128Transfer.h"
 
 void TransferJsonRead(JsonTransferReader& reader, Vector2f& value)
 {
@@ -164,4 +165,9 @@ void TransferJsonRead(JsonTransferReader& reader, Gradient& value)
     reader.Transfer(value.m_NumAlphaKeys, "m_NumAlphaKeys");
     value.EnsureTwoColorKeys();
     value.EnsureTwoAlphaKeys();
+}
+
+void TransferJsonRead(JsonTransferReader& reader, Hash128& value)
+{
+    SerializeTraits<Hash128>::Transfer(value, reader);
 }

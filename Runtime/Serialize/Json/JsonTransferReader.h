@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/Json/JsonEngineTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // One field being read: its stored version (-1 until asked) and its meta
@@ -254,6 +255,9 @@ void TransferJsonRead(JsonTransferReader& reader, ColorRGBA32& value);
 void TransferJsonRead(JsonTransferReader& reader, AABB& value);
 void TransferJsonRead(JsonTransferReader& reader, BoundsInt& value);
 void TransferJsonRead(JsonTransferReader& reader, Rectf& value);
+// A hash as its serialized fields: "bytes[0]" to "bytes[15]" (missing bytes
+// stay as they are).
+void TransferJsonRead(JsonTransferReader& reader, Hash128& value);
 void TransferJsonRead(JsonTransferReader& reader, RectInt& value);
 void TransferJsonRead(JsonTransferReader& reader, Matrix4x4f& value);
 void TransferJsonRead(JsonTransferReader& reader, BitField& value);

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
-#include "Runtime/Export/MonoBehaviour.bindings.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.bindings.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"

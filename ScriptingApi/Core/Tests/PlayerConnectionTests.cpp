@@ -152,6 +152,12 @@ TEST_F(PlayerConnectionTest, OneRegistrationPerKindWhateverTheNumberOfCallbacks)
     EXPECT_TRUE(Seen().empty());
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0], std::string(pc::PlayerConnection::kUnsubscribedKindMessage) + kPoseKind);
+    EXPECT_EQ(CallAndCatch([] { pc::PlayerConnection::MessageCallbackInternal(0, 4, 7, managed::String::Create(kPoseKind).Get()); })
+                  .rfind("System.ArgumentNullException", 0),
+              0u);
+    EXPECT_EQ(CallAndCatch([] { pc::PlayerConnection::MessageCallbackInternal(0, 0, 7, managed::String::Create("not a guid").Get()); })
+                  .rfind("System.FormatException", 0),
+              0u);
 }
 
 TEST_F(PlayerConnectionTest, ConnectionListenersHearTheToolsAlreadyConnectedInOrder)

@@ -51,6 +51,27 @@ class AbstractRule : public ve::MonoBehaviour
 {
     MANAGED_CLASS(AbstractRule, ve::MonoBehaviour)
 };
+// Menu placements and layout spaces as script classes write them.
+class MenuPathOnly final : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(MenuPathOnly, ve::MonoBehaviour)
+};
+class MenuWithOrder final : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(MenuWithOrder, ve::MonoBehaviour)
+};
+class MenuWithSemicolon final : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(MenuWithSemicolon, ve::MonoBehaviour)
+};
+class SpacedDefault final : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(SpacedDefault, ve::MonoBehaviour)
+};
+class SpacedTall final : public ve::MonoBehaviour
+{
+    MANAGED_CLASS(SpacedTall, ve::MonoBehaviour)
+};
 
 void RequireOne::Describe(managed::ClassBuilder<RequireOne>& d)
 {
@@ -91,6 +112,31 @@ void AbstractRule::Describe(managed::ClassBuilder<AbstractRule>& d)
     d.Name("Game", "AbstractRule", "AttributeTests.dll").Flags(managed::kTypeAbstract);
 }
 MANAGED_CLASS_DEFINE(AbstractRule)
+void MenuPathOnly::Describe(managed::ClassBuilder<MenuPathOnly>& d)
+{
+    d.Name("Game", "MenuPathOnly", "AttributeTests.dll").Attribute<ve::AddComponentMenu>("Posing/Limb IK");
+}
+MANAGED_CLASS_DEFINE(MenuPathOnly)
+void MenuWithOrder::Describe(managed::ClassBuilder<MenuWithOrder>& d)
+{
+    d.Name("Game", "MenuWithOrder", "AttributeTests.dll").Attribute<ve::AddComponentMenu>("Posing/Chain IK;-10");
+}
+MANAGED_CLASS_DEFINE(MenuWithOrder)
+void MenuWithSemicolon::Describe(managed::ClassBuilder<MenuWithSemicolon>& d)
+{
+    d.Name("Game", "MenuWithSemicolon", "AttributeTests.dll").Attribute<ve::AddComponentMenu>("Posing/A;B");
+}
+MANAGED_CLASS_DEFINE(MenuWithSemicolon)
+void SpacedDefault::Describe(managed::ClassBuilder<SpacedDefault>& d)
+{
+    d.Name("Game", "SpacedDefault", "AttributeTests.dll").Attribute<ve::LayoutSpaceAttribute>().Attribute<ve::ExtensionOfNativeClassAttribute>();
+}
+MANAGED_CLASS_DEFINE(SpacedDefault)
+void SpacedTall::Describe(managed::ClassBuilder<SpacedTall>& d)
+{
+    d.Name("Game", "SpacedTall", "AttributeTests.dll").Attribute<ve::LayoutSpaceAttribute>("12.5");
+}
+MANAGED_CLASS_DEFINE(SpacedTall)
 
 void RegisterAttributeTestAssembly(managed::Image& image)
 {
@@ -101,6 +147,11 @@ void RegisterAttributeTestAssembly(managed::Image& image)
     image.Register<EditModeBase>();
     image.Register<AlwaysDerived>();
     image.Register<AbstractRule>();
+    image.Register<MenuPathOnly>();
+    image.Register<MenuWithOrder>();
+    image.Register<MenuWithSemicolon>();
+    image.Register<SpacedDefault>();
+    image.Register<SpacedTall>();
 }
 
 class ScriptAttributeTest : public apitest::ScriptingApiTest
@@ -137,6 +188,45 @@ TEST_F(ScriptAttributeTest, RequiredComponentsKeepTheThreeSlotsOnlyForOneAttribu
               (std::vector<const managed::Class*>{apitest::HoverScript::StaticClass(), apitest::PlainScript::StaticClass()}));
 
     EXPECT_FALSE(ve::AttributeHelperEngine::GetRequiredComponents(TypeOf(apitest::PlainScript::StaticClass()).Get()));
+}
+
+TEST_F(ScriptAttributeTest, RecordsStoreTheirArgumentsWhetherConstructedOrReadFromTheMetadata)
+{
+    using Helper = ve::AttributeHelperEngine;
+    const struct
+    {
+        const managed::Class* klass;
+        const char* path;
+        int32_t order;
+    } menus[] = {{MenuPathOnly::StaticClass(), "Posing/Limb IK", 0},
+                 {MenuWithOrder::StaticClass(), "Posing/Chain IK", -10},
+                 {MenuWithSemicolon::StaticClass(), "Posing/A;B", 0}};
+    for (const auto& menu : menus)
+    {
+        Ref<ve::AddComponentMenu> read = Helper::FindAttributeOfType<ve::AddComponentMenu>(TypeOf(menu.klass).Get());
+        ASSERT_TRUE(read) << menu.path;
+        EXPECT_EQ(managed::String::ToUTF8(read->GetMenuPath().Get()), menu.path);
+        EXPECT_EQ(read->GetOrder(), menu.order) << menu.path;
+    }
+    Ref<ve::AddComponentMenu> made = managed::New<ve::AddComponentMenu>(managed::String::Create("Posing/Look At").Get());
+    EXPECT_EQ(made->GetOrder(), 0);
+    EXPECT_EQ(managed::New<ve::AddComponentMenu>(managed::String::Create("Posing/Look At").Get(), 3)->GetOrder(), 3);
+
+    EXPECT_EQ(Helper::FindAttributeOfType<ve::LayoutSpaceAttribute>(TypeOf(SpacedDefault::StaticClass()).Get())->GetHeight(), 8.0f);
+    EXPECT_EQ(Helper::FindAttributeOfType<ve::LayoutSpaceAttribute>(TypeOf(SpacedTall::StaticClass()).Get())->GetHeight(), 12.5f);
+    EXPECT_EQ(managed::New<ve::LayoutSpaceAttribute>()->GetHeight(), 8.0f);
+    EXPECT_EQ(managed::New<ve::LayoutSpaceAttribute>(3.0f)->GetHeight(), 3.0f);
+    EXPECT_TRUE(Helper::FindAttributeOfType<ve::ExtensionOfNativeClassAttribute>(TypeOf(SpacedDefault::StaticClass()).Get()));
+
+    Ref<ve::RequireComponent> required = Helper::FindAttributeOfType<ve::RequireComponent>(TypeOf(RequireOne::StaticClass()).Get());
+    ASSERT_TRUE(required);
+    EXPECT_EQ(required->m_Type0->GetTypeClass(), apitest::PlainScript::StaticClass());
+    EXPECT_FALSE(required->m_Type1);
+    EXPECT_FALSE(required->m_Type2);
+    Ref<ve::RequireComponent> two = managed::New<ve::RequireComponent>(TypeOf(apitest::PlainScript::StaticClass()).Get(),
+                                                                        TypeOf(apitest::HoverScript::StaticClass()).Get());
+    EXPECT_EQ(two->m_Type1->GetTypeClass(), apitest::HoverScript::StaticClass());
+    EXPECT_FALSE(two->m_Type2);
 }
 
 TEST_F(ScriptAttributeTest, WalksFindTheMostBasicSingleClassTheEditModeAndTheOrder)

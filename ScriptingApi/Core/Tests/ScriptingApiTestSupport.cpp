@@ -40,10 +40,6 @@
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 namespace apitest
 {
 namespace
@@ -91,10 +87,7 @@ void EnsureScriptingApiTestEnvironment()
         Camera::InitializeClass();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         return true;
     }();
     (void)ready;

@@ -23,11 +23,6 @@
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 namespace
 {
 using managed::Ref;
@@ -48,11 +43,7 @@ void EnsureEventApiEnvironment()
         managed::LoadAssembly(ve::kCoreModuleRegistration);
         managed::LoadAssembly(ve::kIMGUIModuleRegistration);
         static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam(ScriptingClassLookupServices{&FindEventApiClass});
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         return true;
     }();
     (void)ready;

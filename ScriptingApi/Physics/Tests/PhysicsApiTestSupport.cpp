@@ -41,11 +41,6 @@
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 namespace physicsapitest
 {
 namespace
@@ -168,11 +163,7 @@ void EnsurePhysicsApiTestEnvironment()
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindPhysicsApiClass);
         MonoBehaviour::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         RegisterCountingQueryCalls();
         InstallPhysicsScriptingModule();
         {

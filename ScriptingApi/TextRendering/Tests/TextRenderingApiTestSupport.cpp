@@ -18,11 +18,6 @@
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 namespace textapitest
 {
 namespace
@@ -75,11 +70,7 @@ void EnsureTextRenderingApiEnvironment()
         // The core record misses the classes of modules not loaded here.
         LogCapture quiet;
         StartScriptingForTests(&FindTextApiClass);
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.TextGenerator::Populate_Internal_Injected", &CountingPopulate);
         managed::AddInternalCall("VeltoEngine.TextGenerator::GetVerticesInternal", &CountingVertexCopy);
         return true;

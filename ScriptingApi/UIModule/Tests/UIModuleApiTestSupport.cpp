@@ -19,11 +19,6 @@
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 namespace uiapitest
 {
 namespace
@@ -65,11 +60,7 @@ void EnsureUIModuleApiEnvironment(std::span<const managed::AssemblyRegistration>
         LogCapture quiet;
         StartScriptingForTests(&FindUIApiClass);
         MonoBehaviour::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         return true;
     }();
     (void)ready;

@@ -6,7 +6,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/New.h"
-#include "Runtime/Export/Canvas.bindings.h"
+#include "Runtime/UI/Canvas.bindings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "ScriptingApi/UIModule/RectTransformUtility.h"
 #include "ScriptingApi/UIModule/Tests/UIModuleApiTestSupport.h"

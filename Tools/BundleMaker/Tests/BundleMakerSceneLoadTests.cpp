@@ -9,7 +9,9 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
+#include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -338,3 +340,66 @@ TEST_F(BundleMakerSceneLoadTest, TheLitSceneLoadsWithItsCameraLightAndLitRendere
     }
 }
 } // namespace
+
+// A scene's own lightmap settings, described with a scene mapping that names
+// one of its renderers, load as the scene's active settings.
+TEST_F(BundleMakerSceneLoadTest, TheLitScenesLightmapSettingsLoadAsTheActiveSettings)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_LIT_SCENE_DESCRIPTION, description, error)) << error;
+    ManagerOverride lightmaps;
+    lightmaps.className = "LightmapSettings";
+    lightmaps.fields = R"({"m_LightmapsMode": 0, "m_UseShadowmask": false,
+        "m_GISettings": {"m_BounceScale": 2, "m_IndirectOutputScale": 1, "m_AlbedoBoost": 1, "m_EnvironmentLightingMode": 0,
+                         "m_EnableBakedLightmaps": true, "m_EnableRealtimeLightmaps": true},
+        "m_EnlightenSceneMapping": {
+            "m_Renderers": [{"renderer": {"gameObject": "Velto/Scene/Red Cube", "component": "MeshRenderer"},
+                             "dynamicLightmapSTInSystem": {"x": 1, "y": 1, "z": 0, "w": 0}, "systemId": 0}],
+            "m_Systems": [{"rendererIndex": 0, "rendererSize": 1, "atlasIndex": 0, "atlasOffsetX": 0, "atlasOffsetY": 0}],
+            "m_SystemAtlases": [{"atlasSize": 64, "firstSystemId": 0}]}})";
+    ASSERT_EQ(description.scenes.size(), 1u);
+    description.scenes[0].managers.push_back(lightmaps);
+    // The class set-up the player's engine start runs: the scene callbacks
+    // and the render loops' record.
+    LightmapSettings::InitializeClass();
+    struct ClassCleanup
+    {
+        ~ClassCleanup() { LightmapSettings::CleanupClass(); }
+    } cleanup;
+    LogCapture capture;
+    Scene* scene = MakeAndLoadFirstScene(description, capture, "Assets/Scenes/LitScene.velto");
+    ASSERT_NE(scene, nullptr);
+
+    LightmapSettings* settings = GetLightmapSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->GetLightmapsMode(), 0);
+    EXPECT_FALSE(settings->GetUseShadowmask());
+    EXPECT_FLOAT_EQ(settings->GetSceneData().m_GISettings.m_BounceScale, 2.0f);
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    ASSERT_EQ(mapping.GetRenderers().size(), 1u);
+    Object* renderer = mapping.GetRenderers()[0].renderer.Get();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(renderer->IsDerivedFrom<MeshRenderer>());
+    EXPECT_EQ(mapping.FindRenderer(renderer->GetInstanceID()), &mapping.GetRenderers()[0]);
+    // The single load gave the scene one range over its system.
+    ASSERT_EQ(mapping.GetSceneRanges().size(), 1u);
+    EXPECT_EQ(mapping.GetSceneRanges()[0].scene, scene->GetHandle());
+    EXPECT_EQ(mapping.GetSceneRanges()[0].countA, 1);
+    EXPECT_EQ(GetLightmapRenderData().mode2, 0);
+    EXPECT_EQ(GetLightmapRenderData().mode1, 1);
+}
+
+TEST_F(BundleMakerSceneLoadTest, AnUnknownLevelManagerIsRefusedWithTheNamesThereAre)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_LIT_SCENE_DESCRIPTION, description, error)) << error;
+    ManagerOverride unknown;
+    unknown.className = "LightmapSetting";
+    unknown.fields = "{}";
+    description.scenes[0].managers.push_back(unknown);
+    EXPECT_EQ(MakeDataFolder(description, "made", Path("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kFailed);
+    EXPECT_NE(error.find("scenes[0].managers.LightmapSetting"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"LightmapSettings\""), std::string::npos) << error;
+}

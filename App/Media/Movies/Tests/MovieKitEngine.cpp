@@ -43,8 +43,6 @@
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-
 namespace movietest
 {
 namespace
@@ -175,8 +173,7 @@ void StartMovieKitEngine()
     MonoBehaviour::InitializeClass();
     Renderer::InitializeClass();
     MeshRenderer::InitializeClass();
-    RegisterAllNativeCalls();
-    velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
+    RegisterEngineNativeCalls();
     managed::AddInternalCall("VeltoEngine.Input::GetAxis(System.String)", &AxisDouble);
     managed::AddInternalCall("VeltoEngine.Input::GetKeyUpInt(VeltoEngine.KeyCode)", &KeyUpDouble);
     managed::AddInternalCall("VeltoEngine.Input::GetKeyInt(VeltoEngine.KeyCode)", &KeyDouble);

@@ -297,4 +297,24 @@ TEST_F(MetalRenderStatesTest, PassesWithTheSameFormatsShareAnId)
     EXPECT_EQ(key->colorCount, 1);
     metal->FlushCommands();
 }
+TEST_F(MetalRenderStatesTest, ComputePipelinesAreMadeOncePerKeyFailuresIncluded)
+{
+    MakeWithPrograms("kernel void k(device float* out [[buffer(0)]]) {}\nfragment half4 fs() {}\n");
+    mtl::Ref<mtl::Function> kernel = programs.library->newFunction("k");
+    mtl::Ref<mtl::Function> fragment = programs.library->newFunction("fs");
+    ComputePipelineKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.kernel = kernel.get();
+    mtl::ComputePipelineState* state = metal->GetComputePipelineState(key);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(metal->GetComputePipelineState(key), state);
+    testing::internal::CaptureStdout();
+    key.kernel = fragment.get();
+    EXPECT_EQ(metal->GetComputePipelineState(key), nullptr);
+    EXPECT_EQ(metal->GetComputePipelineState(key), nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "Metal: Error creating compute pipeline state: a compute pipeline needs a kernel function\n\n")
+        << "printed once: the null result is kept";
+}
 } // namespace
+

@@ -1,13 +1,17 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
+#include "Runtime/Scripting/NativeCallRegistration.h"
 #include "Runtime/UI/CanvasManager.h"
 
 namespace
@@ -124,6 +128,35 @@ TEST(ModuleCompositionTest, ThePlayersServiceModulesFillTheirSeamsInGraphOrder)
     }
     EXPECT_LT(ComposedIndexOf("VeltoRendererScene"), ComposedIndexOf("VeltoCamera"));
     EXPECT_LT(ComposedIndexOf("VeltoCamera"), ComposedIndexOf("VeltoForwardRenderLoop"));
+}
+
+std::vector<std::string>* s_RecordedNativeCalls = nullptr;
+void RecordNativeCall(const char* name, const void*)
+{
+    if (s_RecordedNativeCalls != nullptr)
+        s_RecordedNativeCalls->emplace_back(name);
+}
+
+// Test environments and tools register the internal calls through the
+// bindings module's list, the player through its composition: every module
+// with a manifest of its own is linked by the bindings module, so both
+// register the same calls, and a module's manifest reaches the tests
+// without a line of theirs.
+TEST(ModuleCompositionTest, TheBindingsModuleRegistersTheInternalCallsThePlayerDoes)
+{
+    static const bool observing = (AddNativeCallObserver(&RecordNativeCall), true);
+    (void)observing;
+    std::vector<std::string> player;
+    std::vector<std::string> engine;
+    s_RecordedNativeCalls = &player;
+    RegisterPlayerNativeCalls();
+    s_RecordedNativeCalls = &engine;
+    RegisterEngineNativeCalls();
+    s_RecordedNativeCalls = nullptr;
+    EXPECT_EQ(engine, player);
+    size_t shared = 0;
+    GetInternalCallManifest(shared);
+    EXPECT_GT(player.size(), shared) << "the modules' own manifests are registered too";
 }
 
 // The screenshot module's frame-end capture and the UI module's canvas systems

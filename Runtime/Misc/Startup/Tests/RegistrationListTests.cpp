@@ -161,6 +161,24 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
     EXPECT_EQ(perNamespace, expectedNamespaces);
 }
 
+// The engine's manifest and the composed modules' own, each with its count.
+std::vector<std::pair<const InternalCallManifestEntry*, size_t>> EveryInternalCallManifest()
+{
+    std::vector<std::pair<const InternalCallManifestEntry*, size_t>> manifests;
+    size_t sharedCount = 0;
+    manifests.emplace_back(GetInternalCallManifest(sharedCount), sharedCount);
+    size_t moduleCount = 0;
+    const ComposedModule* modules = GetComposedModules(moduleCount);
+    for (size_t m = 0; m < moduleCount; ++m)
+        if (modules[m].internalCallManifest != nullptr)
+        {
+            size_t calls = 0;
+            const InternalCallManifestEntry* entries = modules[m].internalCallManifest(calls);
+            manifests.emplace_back(entries, calls);
+        }
+    return manifests;
+}
+
 // The state of the build: an owner that lands a class, or internal calls,
 // raises these figures in the same change.
 TEST(ClassListTest, FiguresOfThisBuild)
@@ -181,23 +199,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
     EXPECT_EQ(built, 59);
     EXPECT_EQ(withFactory, 58);
 
-    // The engine's manifest and the composed modules' own.
-    std::vector<std::pair<const InternalCallManifestEntry*, size_t>> manifests;
-    size_t sharedCount = 0;
-    manifests.emplace_back(GetInternalCallManifest(sharedCount), sharedCount);
-    size_t moduleCount = 0;
-    const ComposedModule* modules = GetComposedModules(moduleCount);
-    for (size_t m = 0; m < moduleCount; ++m)
-        if (modules[m].internalCallManifest != nullptr)
-        {
-            size_t calls = 0;
-            const InternalCallManifestEntry* entries = modules[m].internalCallManifest(calls);
-            manifests.emplace_back(entries, calls);
-        }
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
     std::set<std::string> names;
-    for (const auto& [entries, calls] : manifests)
+    for (const auto& [entries, calls] : EveryInternalCallManifest())
         for (size_t i = 0; i < calls; ++i)
         {
             ++internalCallCount;
@@ -379,14 +384,13 @@ TEST(InternalCallListTest, EverySpriteAndAtlasCallIsRegisteredByItsFullName)
         "VeltoEngine.Sprite::get_triangles", "VeltoEngine.Sprite::get_uv", "VeltoEngine.U2D.SpriteAtlas::CanBindTo",
         "VeltoEngine.U2D.SpriteAtlasManager::Register",
     };
-    size_t count = 0;
-    const InternalCallManifestEntry* manifest = GetInternalCallManifest(count);
     for (const char* name : names)
     {
         const InternalCallManifestEntry* found = nullptr;
-        for (size_t i = 0; i < count; ++i)
-            if (std::strcmp(manifest[i].name, name) == 0)
-                found = &manifest[i];
+        for (const auto& [manifest, count] : EveryInternalCallManifest())
+            for (size_t i = 0; i < count; ++i)
+                if (std::strcmp(manifest[i].name, name) == 0)
+                    found = &manifest[i];
         ASSERT_NE(nullptr, found) << name;
         EXPECT_NE(nullptr, found->registerCall) << name;
     }

@@ -152,6 +152,11 @@ TEST(JsonTransferReader, CompoundTypesKeepMissingParts)
 
     Gradient old = ReadV(R"({"key0":{"r":255,"g":0,"b":51,"a":255}})", Gradient());
     EXPECT_EQ(old.m_Keys[0], ColorRGBAf(1.0f, 0.0f, 0.2f, 1.0f));
+
+    // A hash by its serialized byte fields, in memory order.
+    const Hash128 hash = ReadV(R"({"bytes[0]":1,"bytes[9]":2})", Hash128(0, 7));
+    EXPECT_EQ(hash.u64[0], 1u);
+    EXPECT_EQ(hash.u64[1], 0x207u);
 }
 
 TEST(JsonTransferReader, RenamedFieldsAreFoundUnderTheirOldNames)

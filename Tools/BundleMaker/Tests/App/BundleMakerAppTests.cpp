@@ -164,15 +164,18 @@ TEST_F(BundleMakerAppTest, ATouchOnTheModeFiveButtonLeavesTheMenuForTheFrameEdit
     const int x = static_cast<int>(std::lround(kWidth * 0.5f * (1.0f + (button->localPosition.x - camera->localPosition.x) / halfWidth)));
     const int y = static_cast<int>(std::lround(kHeight * 0.5f * (1.0f - (button->localPosition.y - camera->localPosition.y) / halfHeight)));
 
+    // The device's screen stands upright, 600 x 900 points; the app turns to
+    // landscape on it and shows 900 x 600 (re-making its surface once, with
+    // a frame drawn and not shown: the run's 100 frames show 99).
     const std::string events = Path("tap.events");
-    WriteText(events, "0 screen 900x600@1\n1.0 touch began id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) +
+    WriteText(events, "0 screen 600x900@1\n1.0 touch began id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) +
                           "\n1.1 touch ended id=1 x=" + std::to_string(x) + " y=" + std::to_string(y) + "\n");
     const std::string still = Path("still.events");
-    WriteText(still, "0 screen 900x600@1\n");
+    WriteText(still, "0 screen 600x900@1\n");
     const auto lastFrame = [&](const std::string& feed, const std::string& out, std::string& log)
     {
         const player_tests::ProgramRun run =
-            RunPlayer("--headless --api gles3 --frames 90 --events '" + feed + "' --screenshot-every 90 --out '" + out + "'");
+            RunPlayer("--headless --api gles3 --frames 100 --events '" + feed + "' --screenshot-every 90 --out '" + out + "'");
         EXPECT_EQ(run.exitCode, 0) << run.err;
         log = run.err;
         ios::FrameImage frame;

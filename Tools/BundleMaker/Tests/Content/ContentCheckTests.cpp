@@ -50,17 +50,17 @@ struct SceneUnderCheck
     std::string (*touches)();
 };
 
-// The player's screen in the checks: 900 x 600 points at scale 1, the size
-// of the editor canvas's reference.
+// The player's screen in the checks: 900 x 600 points at scale 1.
 constexpr const char* kCheckScreen = "900x600@1";
+const Vector2f kCheckScreenSize(900.0f, 600.0f);
 
 // A tap at the centre of the frame editor's button `index` (screen points
-// from the top left corner; the canvas is the screen's size).
+// from the top left corner).
 std::string TapFrameEditorButton(size_t index, float at)
 {
-    const Vector2f centre = FrameEditorButtonCentre(index);
+    const Vector2f centre = FrameEditorButtonCentre(index, kCheckScreenSize);
     const std::string x = std::to_string(static_cast<int>(centre.x));
-    const std::string y = std::to_string(static_cast<int>(kFrameEditorCanvasSize.y - centre.y));
+    const std::string y = std::to_string(static_cast<int>(centre.y));
     return std::to_string(at) + " touch began id=1 x=" + x + " y=" + y + "\n" + std::to_string(at + 0.1f) + " touch ended id=1 x=" + x +
            " y=" + y + "\n";
 }
@@ -76,7 +76,7 @@ size_t FrameEditorButtonIndex(const char* handler)
 // A finger on the part's middle moving `rise` points up in 20 steps of 0.05 s.
 std::string DragFigurePart(const char* bone, float at, float rise)
 {
-    const Vector2f start = FrameEditorScreenPoint(PosableFigurePartCentre(bone), kFrameEditorCanvasSize);
+    const Vector2f start = FrameEditorScreenPoint(PosableFigurePartCentre(bone), kCheckScreenSize);
     const auto point = [&](float y)
     { return " x=" + std::to_string(static_cast<int>(start.x)) + " y=" + std::to_string(static_cast<int>(y)) + "\n"; };
     std::string feed = std::to_string(at) + " touch began id=1" + point(start.y);

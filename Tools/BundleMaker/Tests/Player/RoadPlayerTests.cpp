@@ -15,11 +15,14 @@
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/iOS/HostConfiguration.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/AppFigure.h"
 #include "Tools/BundleMaker/AppFrameEditorScene.h"
 #include "Tools/BundleMaker/AppMainMenuScene.h"
+#include "Tools/BundleMaker/AppTourScene.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerLogFaults.h"
 
@@ -35,8 +38,10 @@ namespace
 {
 namespace Names = ContentNames;
 
+// The device's screen, upright 600 x 900 points at scale 1; the app turns
+// to landscape on it and shows 900 x 600.
 const Vector2f kScreen(900.0f, 600.0f);
-constexpr const char* kScreenOption = "900x600@1";
+constexpr const char* kScreenOption = "600x900@1";
 // The recorder's movie: 30 frames a second over the 0.35 s lead-in, 0.1 s a
 // frame and 0.1 s after the end.
 constexpr double kMovieRate = 30.0;
@@ -46,12 +51,12 @@ constexpr double kMovieTail = 0.1;
 
 // Where a camera at `camera` looking along +z with a vertical field of view
 // of 60 degrees (the menu's) shows a point (points from the top left).
-Vector2f MenuScreenPoint(const Vector3f& camera, const Vector3f& world)
+Vector2f MenuScreenPoint(const Vector3f& camera, const Vector3f& world, const Vector2f& screen = kScreen)
 {
     const Vector3f local = world - camera;
     const float halfHeight = local.z * std::tan(Deg2Rad(30.0f));
-    const float halfWidth = halfHeight * kScreen.x / kScreen.y;
-    return Vector2f(0.5f * kScreen.x * (1.0f + local.x / halfWidth), 0.5f * kScreen.y * (1.0f - local.y / halfHeight));
+    const float halfWidth = halfHeight * screen.x / screen.y;
+    return Vector2f(0.5f * screen.x * (1.0f + local.x / halfWidth), 0.5f * screen.y * (1.0f - local.y / halfHeight));
 }
 
 const GameObjectDescription* FindRoot(const SceneDescription& scene, const std::string& name)
@@ -95,16 +100,15 @@ Vector2f EditorButton(const char* handler)
     for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
         if (std::string(kFrameEditorButtons[i].handler) == handler)
         {
-            const Vector2f centre = FrameEditorButtonCentre(i);
-            return Vector2f(centre.x, kFrameEditorCanvasSize.y - centre.y);
+            return FrameEditorButtonCentre(i, kScreen);
         }
     ADD_FAILURE() << "no editor button calls " << handler;
     return Vector2f(0.0f, 0.0f);
 }
 
-Vector2f FigurePart(const char* bone)
+Vector2f FigurePart(const char* bone, const Vector2f& screen = kScreen)
 {
-    return FrameEditorScreenPoint(PosableFigurePartCentre(bone), kScreen);
+    return FrameEditorScreenPoint(PosableFigurePartCentre(bone), screen);
 }
 
 // The whole figure's move handle (`PartDragController03`, a plate under the
@@ -129,12 +133,12 @@ struct Region
     int left, top, right, bottom;
 };
 
-Region FigureRegion()
+Region FigureRegion(const Vector2f& screen = kScreen)
 {
-    Region region{static_cast<int>(kScreen.x), static_cast<int>(kScreen.y), 0, 0};
+    Region region{static_cast<int>(screen.x), static_cast<int>(screen.y), 0, 0};
     for (size_t i = 0; i < kFigurePartSetupCount; ++i)
     {
-        const Vector2f point = FigurePart(kFigurePartSetups[i].bone);
+        const Vector2f point = FigurePart(kFigurePartSetups[i].bone, screen);
         region.left = std::min(region.left, static_cast<int>(point.x) - 40);
         region.top = std::min(region.top, static_cast<int>(point.y) - 40);
         region.right = std::max(region.right, static_cast<int>(point.x) + 40);
@@ -142,8 +146,8 @@ Region FigureRegion()
     }
     region.left = std::max(region.left, 0);
     region.top = std::max(region.top, 0);
-    region.right = std::min(region.right, static_cast<int>(kScreen.x));
-    region.bottom = std::min(region.bottom, static_cast<int>(kScreen.y));
+    region.right = std::min(region.right, static_cast<int>(screen.x));
+    region.bottom = std::min(region.bottom, static_cast<int>(screen.y));
     return region;
 }
 
@@ -171,6 +175,44 @@ Picture ReadPicture(const std::filesystem::path& path)
     picture.width = image.width;
     picture.height = image.height;
     return picture;
+}
+
+// Every button of the editor's column lies on the screen (points) and shows
+// its dark face over the blue background beside its light caption in the
+// screenshot (pixels, `scale` to a point).
+void ExpectColumnDrawn(const Picture& shot, const Vector2f& screen, float scale)
+{
+    ASSERT_EQ(shot.width, static_cast<uint32_t>(std::lround(screen.x * scale)));
+    ASSERT_EQ(shot.height, static_cast<uint32_t>(std::lround(screen.y * scale)));
+    const auto pixel = [&shot](int x, int y)
+    {
+        const uint8_t* at = &shot.rgba[(static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4];
+        return std::array<int, 3>{at[0], at[1], at[2]};
+    };
+    const std::array<int, 3> background = pixel(static_cast<int>(shot.width) - 3, static_cast<int>(shot.height) - 3);
+    const Vector2f half = kFrameEditorButtonSize * (0.5f * AppCanvasScale(screen));
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+    {
+        const Vector2f centre = FrameEditorButtonCentre(i, screen);
+        const char* name = kFrameEditorButtons[i].name;
+        EXPECT_TRUE(centre.x - half.x >= 0.0f && centre.y - half.y >= 0.0f && centre.x + half.x <= screen.x && centre.y + half.y <= screen.y)
+            << name << " lies beyond the " << screen.x << " x " << screen.y << " screen: its centre at (" << centre.x << ", " << centre.y
+            << ")";
+        const int left = std::max(0, static_cast<int>((centre.x - half.x) * scale));
+        const int top = std::max(0, static_cast<int>((centre.y - half.y) * scale));
+        const int right = std::min(static_cast<int>(shot.width), static_cast<int>((centre.x + half.x) * scale));
+        const int bottom = std::min(static_cast<int>(shot.height), static_cast<int>((centre.y + half.y) * scale));
+        if (left + 4 >= right || top + 4 >= bottom)
+            continue;
+        const std::array<int, 3> face = pixel(left + 4, top + 4);
+        EXPECT_GT(background[2] - face[2], 24) << name << "'s face is not drawn: (" << face[0] << ", " << face[1] << ", " << face[2]
+                                               << ") against the background's blue " << background[2];
+        int lightest = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                lightest = std::max(lightest, pixel(x, y)[1]);
+        EXPECT_GT(lightest, 160) << name << "'s caption is not drawn";
+    }
 }
 
 // What one run of the road left: the player's streams and exit code, the
@@ -310,29 +352,7 @@ TEST_F(RoadPlayerTest, FromTheMenuIntoTheFrameEditorThroughItsFramesToTheExportA
 
     // The editor's overlay canvas is drawn: every button of the column shows
     // its dark face over the blue background beside its light caption.
-    const Picture shot = ReadPicture(road.editorShot);
-    ASSERT_EQ(shot.width, static_cast<uint32_t>(kScreen.x)) << road.editorShot;
-    ASSERT_EQ(shot.height, static_cast<uint32_t>(kScreen.y)) << road.editorShot;
-    const auto pixel = [&shot](int x, int y)
-    {
-        const uint8_t* at = &shot.rgba[(static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4];
-        return std::array<int, 3>{at[0], at[1], at[2]};
-    };
-    const std::array<int, 3> background = pixel(static_cast<int>(kScreen.x) - 3, static_cast<int>(kScreen.y) - 3);
-    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
-    {
-        const Vector2f centre = FrameEditorButtonCentre(i);
-        const int left = static_cast<int>(centre.x - 0.5f * kFrameEditorButtonSize.x);
-        const int top = static_cast<int>(kFrameEditorCanvasSize.y - centre.y - 0.5f * kFrameEditorButtonSize.y);
-        const std::array<int, 3> face = pixel(left + 4, top + 4);
-        EXPECT_GT(background[2] - face[2], 24) << kFrameEditorButtons[i].name << "'s face is not drawn: (" << face[0] << ", " << face[1]
-                                               << ", " << face[2] << ") against the background's blue " << background[2];
-        int lightest = 0;
-        for (int y = top; y < top + static_cast<int>(kFrameEditorButtonSize.y); ++y)
-            for (int x = left; x < left + static_cast<int>(kFrameEditorButtonSize.x); ++x)
-                lightest = std::max(lightest, pixel(x, y)[1]);
-        EXPECT_GT(lightest, 160) << kFrameEditorButtons[i].name << "'s caption is not drawn";
-    }
+    ExpectColumnDrawn(ReadPicture(road.editorShot), kScreen, 1.0f);
 
     // One export folder named by the mode's prefix and the time stamp,
     // holding frames 1 to 3 as PNG files of the screen's size.
@@ -412,7 +432,7 @@ size_t FigureRegionDifference(const Picture& a, const Picture& b, size_t& area, 
 }
 
 // The menu's mode-5 button, where the menu's camera shows it.
-Vector2f MenuModeFiveButton()
+Vector2f MenuModeFiveButton(const Vector2f& screen = kScreen)
 {
     const SceneDescription menu = MakeMainMenuSceneDescription();
     const GameObjectDescription* camera = FindRoot(menu, Names::kMainCameraObjectName);
@@ -422,19 +442,68 @@ Vector2f MenuModeFiveButton()
         ADD_FAILURE() << "the menu has no main camera or no mode-5 button";
         return Vector2f(0.0f, 0.0f);
     }
-    return MenuScreenPoint(camera->localPosition, button->localPosition);
+    return MenuScreenPoint(camera->localPosition, button->localPosition, screen);
 }
 
 // One player run of the feed on the made folder, with a screenshot every 60
-// frames into `name`-shots.
-player_tests::ProgramRun RunFeed(const std::string& name, const std::string& feed)
+// frames into `name`-shots, on the screen of the option (none: the player's
+// default screen).
+player_tests::ProgramRun RunFeed(const std::string& name, const std::string& feed, const std::string& screenOption = kScreenOption)
 {
     std::ofstream(SuitePath(name + ".txt")) << feed;
     return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                    "--data '" + SuitePath("Data") + "' --headless --api gles3 --screen " + kScreenOption + " --events '" +
+                                    "--data '" + SuitePath("Data") + "' --headless --api gles3" +
+                                        (screenOption.empty() ? std::string() : " --screen " + screenOption) + " --events '" +
                                         SuitePath(name + ".txt") + "' --home '" + SuitePath(name + "-home") + "' --screenshot-every 60 --out '" +
                                         SuitePath(name + "-shots") + "'",
                                     SuiteRoot().string());
+}
+
+// On the player's default screen, an upright phone's, the app turns to
+// landscape (it allows the two landscape orientations only), and the whole
+// editor shows: every button of its column lies on the screen, drawn, and
+// the tour's demo buttons lie on the screen clear of the column, the
+// projects button and the figure.
+TEST_F(RoadPlayerTest, OnTheDefaultScreenTheAppTurnsToLandscapeAndTheWholeColumnShows)
+{
+    const ios::ScreenSpec device;
+    ASSERT_LT(device.width, device.height) << "the default screen is an upright one";
+    const Vector2f screen(static_cast<float>(device.height), static_cast<float>(device.width));
+    const float scale = static_cast<float>(device.scale);
+    const player_tests::ProgramRun run = RunFeed("default-screen", Tap(0.5f, MenuModeFiveButton(screen)) + "2.500 quit\n", "");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    const Picture shot = ReadPicture(SuitePath("default-screen-shots/frame_000060.png"));
+    ExpectColumnDrawn(shot, screen, scale);
+
+    // Rectangles as centre and half size, in screen points.
+    struct Box
+    {
+        std::string name;
+        Vector2f centre;
+        Vector2f half;
+    };
+    const float canvas = AppCanvasScale(screen);
+    std::vector<Box> others;
+    for (size_t i = 0; i < kFrameEditorButtonCount; ++i)
+        others.push_back({kFrameEditorButtons[i].name, FrameEditorButtonCentre(i, screen), kFrameEditorButtonSize * (0.5f * canvas)});
+    others.push_back({Names::kProjectsButtonName, FrameEditorProjectsButtonCentre(screen), kFrameEditorButtonSize * (0.5f * canvas)});
+    const Region figure = FigureRegion(screen);
+    others.push_back({"the figure", Vector2f(0.5f * static_cast<float>(figure.left + figure.right), 0.5f * static_cast<float>(figure.top + figure.bottom)),
+                      Vector2f(0.5f * static_cast<float>(figure.right - figure.left), 0.5f * static_cast<float>(figure.bottom - figure.top))});
+    const Vector2f demo = kTourDemoButtonSize * (0.5f * canvas);
+    for (size_t d = 0; d < kTourDemoCount; ++d)
+    {
+        const Vector2f at = TourDemoButtonCentre(screen, d);
+        EXPECT_TRUE(at.x - demo.x >= 0.0f && at.y - demo.y >= 0.0f && at.x + demo.x <= screen.x && at.y + demo.y <= screen.y)
+            << kTourDemos[d].name << " lies beyond the screen";
+        for (const Box& other : others)
+        {
+            const bool apart = std::abs(at.x - other.centre.x) >= demo.x + other.half.x || std::abs(at.y - other.centre.y) >= demo.y + other.half.y;
+            EXPECT_TRUE(apart) << kTourDemos[d].name << " covers " << other.name;
+        }
+    }
 }
 
 // The project file panel's list, opened by its button at the top left, offers
@@ -445,11 +514,12 @@ player_tests::ProgramRun RunFeed(const std::string& name, const std::string& fee
 // them behind) stand otherwise than before the list was opened.
 TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
 {
-    const Vector2f centre = FrameEditorProjectsButtonCentre();
-    // The middle of the second row, below the list panel's top edge: nothing
-    // was there while the rows lay over one another at the top.
-    const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f - 160.0f + Frames::ProjectFilePanel::kRowHeight * 1.5f);
-    const std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, Vector2f(centre.x, kFrameEditorCanvasSize.y - centre.y)) + Tap(3.0f, row) +
+    // The middle of the second row, below the list panel's top edge (the
+    // panel 320 canvas points high in the middle): nothing was there while
+    // the rows lay over one another at the top.
+    const float scale = AppCanvasScale(kScreen);
+    const Vector2f row(kScreen.x * 0.5f, kScreen.y * 0.5f + scale * (-160.0f + Frames::ProjectFilePanel::kRowHeight * 1.5f));
+    const std::string feed = Tap(0.5f, MenuModeFiveButton()) + Tap(2.5f, FrameEditorProjectsButtonCentre(kScreen)) + Tap(3.0f, row) +
                              Tap(4.0f, EditorButton("GoToNextFrame")) + "6.500 quit\n";
     const player_tests::ProgramRun run = RunFeed("projects", feed);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -461,7 +531,7 @@ TEST_F(RoadPlayerTest, ABuiltInProjectOpensFromTheProjectListAndPosesTheFigure)
     ASSERT_EQ(after.rgba.size(), before.rgba.size());
     size_t area = 0;
     // Between the list panel's lower edge and the frame strip.
-    const int listBottom = static_cast<int>(kScreen.y * 0.5f + 160.0f) + 2;
+    const int listBottom = static_cast<int>(kScreen.y * 0.5f + scale * 160.0f) + 2;
     const int stripTop = static_cast<int>(kScreen.y * (1.0f - 0.12f)) - 8;
     const size_t differing = FigureRegionDifference(before, after, area, listBottom, stripTop);
     EXPECT_GT(differing * 100, area) << differing << " of " << area << " pixels of the figure's legs differ after the project's second frame";
@@ -572,6 +642,45 @@ TEST_F(RoadPlayerTest, AFingerMovedBesideTheFigureOrbitsTheView)
         }
     const size_t area = static_cast<size_t>(region.right - region.left) * static_cast<size_t>(region.bottom - region.top);
     EXPECT_GT(differing * 20, area) << differing << " of " << area << " pixels of the figure's region differ after the orbit";
+}
+
+// While a guided tour runs, the tour's scripted rig places the view camera
+// and the user's camera rig on the same camera stands still (the tour's
+// pending mode switch holds it): a finger moved beside the figure during the
+// tour, and left there, changes no frame of the tour, while the tour's rig
+// has turned the view from the editor's start.
+TEST_F(RoadPlayerTest, DuringATourAFingerBesideTheFigureLeavesTheViewToTheTour)
+{
+    const std::string taps = Tap(0.5f, MenuModeFiveButton()) + Tap(3.0f, TourDemoButtonCentre(kScreen));
+    const Vector2f beside(150.0f, 250.0f);
+    std::string finger = TouchLine(3.8f, "began", beside);
+    for (int tick = 1; tick <= 20; ++tick)
+        finger += TouchLine(3.8f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(beside.x + 3.0f * static_cast<float>(tick), beside.y));
+    finger += TouchLine(3.8f + 21.0f / 30.0f, "ended", Vector2f(beside.x + 60.0f, beside.y));
+    const player_tests::ProgramRun still = RunFeed("tour-still", taps + "6.100 quit\n");
+    const player_tests::ProgramRun touched = RunFeed("tour-touched", taps + finger + "6.100 quit\n");
+    for (const player_tests::ProgramRun* run : {&still, &touched})
+    {
+        ASSERT_EQ(run->exitCode, 0) << run->err;
+        const std::vector<std::string> faults = PlayerLogFaultLines(run->err);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run->err;
+    }
+    // Frames 60 (2 s: the editor), 120 (4 s: the finger moving over the
+    // tour's scene) and 180 (6 s: after it, the tour's first chapter done).
+    const Picture editor = ReadPicture(SuitePath("tour-still-shots/frame_000060.png"));
+    const Picture toured = ReadPicture(SuitePath("tour-still-shots/frame_000180.png"));
+    ASSERT_EQ(editor.width, static_cast<uint32_t>(kScreen.x));
+    ASSERT_EQ(toured.rgba.size(), editor.rgba.size());
+    size_t area = 0;
+    EXPECT_GT(FigureRegionDifference(editor, toured, area, 0, static_cast<int>(kScreen.y)) * 20, area)
+        << "the tour's rig turned the view";
+    for (const char* frame : {"frame_000120.png", "frame_000180.png"})
+    {
+        const std::string touchedShot = player_tests::ReadWholeFile(SuitePath(std::string("tour-touched-shots/") + frame));
+        EXPECT_FALSE(touchedShot.empty()) << frame;
+        EXPECT_TRUE(touchedShot == player_tests::ReadWholeFile(SuitePath(std::string("tour-still-shots/") + frame)))
+            << frame << " of the tour differs where a finger moved beside the figure";
+    }
 }
 
 // The same feed on the virtual clock gives the same images: a difference

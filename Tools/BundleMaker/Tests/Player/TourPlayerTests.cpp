@@ -33,8 +33,10 @@
 // makes a second run give the same log lines and pictures byte for byte.
 namespace
 {
+// The device's screen, upright 600 x 900 points at scale 1; the app turns
+// to landscape on it and shows 900 x 600.
 const Vector2f kScreen(900.0f, 600.0f);
-constexpr const char* kScreenOption = "900x600@1";
+constexpr const char* kScreenOption = "600x900@1";
 // The menu's mode-5 button where its camera shows it (the road's tap).
 const Vector2f kModeButton(450.0f, 340.0f);
 constexpr float kDemoTap = 3.0f;

@@ -34,11 +34,6 @@
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 // Script components made by the tool and read back by the player's readers.
 // The managed runtime the tool starts stays for the process, which is why
 // these tests have an executable of their own.
@@ -219,7 +214,7 @@ protected:
     // The player's script manager registers the internal calls as it starts.
     static void RegisterInternalCallsOnce()
     {
-        static const bool registered = (RegisterAllNativeCalls(), velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls(), velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls(), velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls(), velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls(), true);
+        static const bool registered = (RegisterEngineNativeCalls(), true);
         (void)registered;
     }
 

@@ -63,11 +63,6 @@
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/CanvasMesaTestSupport.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 // One line of text drawn by each of the three text roads (a pixel-correct GUI
 // text, a UI text on an overlay canvas, a text mesh under an orthographic
 // camera) through the OpenGL ES device on Mesa's software driver with the
@@ -216,7 +211,7 @@ protected:
         SetScriptingAssemblyRegistrationList(s_Assemblies.data(), s_Assemblies.size());
         std::string reason;
         ASSERT_TRUE(StartBundleMakerScripting(reason)) << reason;
-        static const bool s_CallsRegistered = (RegisterAllNativeCalls(), velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls(), velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls(), velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls(), velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls(), true);
+        static const bool s_CallsRegistered = (RegisterEngineNativeCalls(), true);
         (void)s_CallsRegistered;
         // The renderer class hooks the player runs when the engine
         // initialises: a mesh renderer's world matrix follows its transform.

@@ -22,11 +22,6 @@
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/UIModule.h"
 
-VELTO_MODULE_INTERNAL_CALLS(VeltoImageConversion)
-VELTO_MODULE_INTERNAL_CALLS(VeltoScreenCapture)
-VELTO_MODULE_INTERNAL_CALLS(VeltoTextRendering)
-VELTO_MODULE_INTERNAL_CALLS(VeltoIMGUI)
-
 // The UI toolkit over the data maker's engine, for the canvas frames drawn on
 // Mesa: the managed runtime, started once for the process, and script
 // components of the toolkit's classes.
@@ -72,11 +67,7 @@ inline void EnsureToolkitOverTheEngine()
         LogCapture quiet;
         s_Manager = &StartScriptingForTests(&FindToolkitClass);
         MonoBehaviour::InitializeClass();
-        RegisterAllNativeCalls();
-        velto_module_calls_VeltoImageConversion::RegisterAllNativeCalls();
-        velto_module_calls_VeltoScreenCapture::RegisterAllNativeCalls();
-        velto_module_calls_VeltoTextRendering::RegisterAllNativeCalls();
-        velto_module_calls_VeltoIMGUI::RegisterAllNativeCalls();
+        RegisterEngineNativeCalls();
         return true;
     }();
     (void)ready;

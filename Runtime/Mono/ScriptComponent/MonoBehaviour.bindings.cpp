@@ -1,4 +1,4 @@
-#include "Runtime/Export/MonoBehaviour.bindings.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.bindings.h"
 
 #include <cstring>
 

@@ -1,5 +1,6 @@
-#include "Runtime/Export/Canvas.bindings.h"
+#include "Runtime/UI/Canvas.bindings.h"
 
+#include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture.h"

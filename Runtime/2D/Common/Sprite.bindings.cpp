@@ -1,4 +1,4 @@
-#include "Runtime/Export/Sprite.bindings.h"
+#include "Runtime/2D/Common/Sprite.bindings.h"
 
 #include <cstring>
 
