@@ -183,11 +183,17 @@ function(velto_test_executable name library)
         # Whole runs in GoogleTest's shards: one process per shard instead of
         # one per test, whose start-up under the sanitizers costs more than
         # most tests.
+        # The leak checker's tracking of dynamically loaded modules' thread
+        # storage is turned off: with Mesa's driver loaded it read a stale
+        # entry at exit and crashed after every test had passed (an exit with
+        # no report), depending only on how the executable was laid out. It
+        # only narrows what the checker scans, so it can add reports, never
+        # hide one.
         math(EXPR last "${VELTO_TEST_SHARDS} - 1")
         foreach(shard RANGE ${last})
             add_test(NAME ${name}.shard${shard} COMMAND ${name})
             set_tests_properties(${name}.shard${shard} PROPERTIES LABELS "${labels}"
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELTO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELTO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=intercept_tls_get_addr=0")
         endforeach()
         return()
     endif()

@@ -378,6 +378,13 @@ void FrameEditorB::Describe(managed::ClassBuilder<FrameEditorB>& d)
     d.Method<&FrameEditorB::StartRemoveEntry>("StartRemoveEntry").Params({"i"});
     d.Field("startFramePushed", &FrameEditorB::startFramePushed, kFieldPrivate | kFieldNotSerialized);
     d.Field("recordedVideoPath", &FrameEditorB::recordedVideoPath, kFieldPublic);
+    d.Field("busyPlayback", &FrameEditorB::busyPlayback, kFieldPrivate | kFieldNotSerialized);
+    d.Field("stripPanelButton", &FrameEditorB::stripPanelButton, kFieldPublic);
+    d.Method<&FrameEditorB::BeginPlayback>("BeginPlayback");
+    d.Method<&FrameEditorB::ShowFrameCountMessage>("ShowFrameCountMessage");
+    d.Method<&FrameEditorB::ShowFrameNumber>("ShowFrameNumber");
+    d.Method<&FrameEditorB::OnTouchStrip>("OnTouchStrip");
+    d.Method<&FrameEditorB::OnTouchPanel>("OnTouchPanel");
     d.Method<&FrameEditorB::TogglePlayback>("TogglePlayback");
     d.Method<&FrameEditorB::PlayCommand>("PlayCommand");
     d.Method<&FrameEditorB::RecordCommand>("RecordCommand");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "App/Frames/EditorPanelButton.h"
 #include "App/Frames/FrameSnapshot.h"
 #include "App/Frames/FrameEditorSeams.h"
 #include "App/Frames/ModeSwitchRecord.h"
@@ -228,6 +229,18 @@ public:
     void OpenPanelOnTouch(VeltoEngine::GameObject* panel);
     void TogglePanelOnTouch(VeltoEngine::GameObject* panel);
     void TogglePopupA();
+    // The frame-count message, the timelines redrawn and the frame label
+    // showing the frame count.
+    void ShowFrameCountMessage();
+    // The frame label showing the frame count - 1.
+    void ShowFrameNumber();
+    // The frame strip's touch: with exactly one touch and the blocking panel
+    // down (either skipped while a tour is pending), confirms the strip's
+    // panel button with choice 0.
+    void OnTouchStrip();
+    // The number panel's touch: with exactly one touch and the blocking
+    // panel down, closes the number panel.
+    void OnTouchPanel();
     void TogglePopupB();
     void ToggleSidePanel();
     void CloseSidePanel();
@@ -288,6 +301,10 @@ public:
     // playback (or export or recording) or closes an open popup.
     void TogglePlayback();
     void PlayCommand();
+    // Unless playing, a popup is open or the editor is busy: marks the
+    // editor busy and starts a looping playback, which holds the busy mark
+    // until it ends.
+    void BeginPlayback();
     void RecordCommand();
     // Ends playback, export or recording: the stop text, the sound, the
     // play buttons, the editing tools, the layers, the menu panel, the
@@ -514,6 +531,10 @@ public:
     // Set when a playback pushed its start frame onto jumpUndoStack; the
     // stop's undo bookkeeping is for such a playback only.
     bool startFramePushed = false;
+    // The playback BeginPlayback started, whose end clears busy (0: none).
+    int32_t busyPlayback = 0;
+    // The frame strip's panel button (scene).
+    managed::Ref<EditorPanelButton> stripPanelButton;
     managed::Ref<managed::String> recordedVideoPath;
 
 private:

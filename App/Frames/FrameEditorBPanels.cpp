@@ -645,4 +645,43 @@ void FrameEditorB::RestoreFollowerPart()
 }
 
 void FrameEditorB::EmptyCallback() {}
+
+namespace
+{
+void SetFrameLabelNumber(const Ref<VeltoEngine::UI::Text>& label, int32_t number)
+{
+    if (!label)
+        managed::RaiseNullReferenceException("The frame label is missing.");
+    label->set_text(managed::Strings::ToString(number).Get());
+}
+} // namespace
+
+void FrameEditorB::ShowFrameCountMessage()
+{
+    ShowTableMessage(PanelTexts::kFrameCountKey);
+    RefreshTimelines();
+    SetFrameLabelNumber(frameLabelText, frameCount);
+}
+
+void FrameEditorB::ShowFrameNumber()
+{
+    SetFrameLabelNumber(frameLabelText, frameCount - 1);
+}
+
+void FrameEditorB::OnTouchStrip()
+{
+    const bool tourPending = modeSwitchRecord && modeSwitchRecord->pending;
+    if (!tourPending && (VeltoEngine::Input::get_touchCount() != 1 || PanelIsActive(blocker)))
+        return;
+    if (!stripPanelButton)
+        managed::RaiseNullReferenceException("The frame strip's panel button is missing.");
+    stripPanelButton->Confirm(0);
+}
+
+void FrameEditorB::OnTouchPanel()
+{
+    if (VeltoEngine::Input::get_touchCount() != 1 || PanelIsActive(blocker))
+        return;
+    ClosePanelObject(numberPanel.Get());
+}
 } // namespace Frames

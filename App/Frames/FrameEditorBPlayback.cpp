@@ -65,6 +65,15 @@ void FrameEditorB::PlayCommand()
     StartPlayToggle();
 }
 
+void FrameEditorB::BeginPlayback()
+{
+    if (playing || popupOpen || busy)
+        return;
+    busy = true;
+    StartPlayToggle();
+    busyPlayback = playbackNumber;
+}
+
 void FrameEditorB::RecordCommand()
 {
     if (playback::RefusesPlaybackB(*this, true))

@@ -102,6 +102,13 @@ template <class E> Ref<managed::IEnumerator> PlayToggle(E& e)
                     P::Stop(e);
             }
             e.ghostsDirty = true;
+            // A playback BeginPlayback started gives back the busy mark.
+            if constexpr (P::kSecondEditor)
+                if (e.busyPlayback == playback)
+                {
+                    e.busy = false;
+                    e.busyPlayback = 0;
+                }
             co_return;
         }
         co_yield managed::New<VeltoEngine::WaitForEndOfFrame>();

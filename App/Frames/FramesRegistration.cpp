@@ -4,6 +4,7 @@
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FrameEditorLink.h"
 #include "App/Frames/FrameSnapshot.h"
+#include "App/Frames/EditorPanelButton.h"
 #include "App/Frames/ModeSwitchRecord.h"
 #include "App/Frames/ProjectFilePanel.h"
 #include "App/Frames/ScreenshotSequence.h"
@@ -57,6 +58,7 @@ void RegisterFramesClasses(managed::Image& image)
     image.Register<ScreenshotSequence>();
     image.Register<SoundLoader>();
     RegisterPoseEntryButtons(image);
+    image.Register<EditorPanelButton>();
 }
 
 const managed::AssemblyRegistration kFramesAssembly = {kAppAssembly, &RegisterPosingAndFramesClasses};

@@ -161,6 +161,10 @@ inline constexpr const char* kMusicOffKey = "MusicOff";
 inline constexpr const char* kSketchOnKey = "SketchOn";
 inline constexpr const char* kSketchOffKey = "SketchOff";
 inline constexpr const char* kResetPoseKey = "ResetPose";
+// The frame-count message (ShowFrameCountMessage) and a panel button's
+// confirm message (EditorPanelButton, either editor).
+inline constexpr const char* kFrameCountKey = "FrameCount";
+inline constexpr const char* kPanelConfirmedKey = "PanelConfirmed";
 
 // Animator bool parameters: a panel's open state, its parent's highlight, a
 // button's own state.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Geo
 {
@@ -18,6 +19,10 @@ public:
     virtual bool IsOk() const = 0;
     // The bytes left before the end of the data.
     virtual uint64_t GetRemaining() const = 0;
+    // Reads the rest of the data in pieces of up to 1,024 bytes, appended to
+    // out, until nothing is left (true) or a read fails (false, out keeping
+    // the pieces read).
+    virtual bool ReadAll(std::vector<uint8_t>& out);
 };
 
 // The kit's stream that can also be written.

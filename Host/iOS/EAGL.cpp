@@ -91,6 +91,13 @@ void BlitRenderbufferToWindow(EAGLContext* context, GLuint renderbuffer, int wid
     GLPlatform& platform = GLPlatform::Get();
     EGLDisplay display = platform.Display();
     EGLSurface window = platform.WindowSurface();
+    // The context's viewport and scissor box are the engine's: the first
+    // time the context is made current with the window, EGL sets both to the
+    // window's size, and the overlay sets the scissor box; all go back after.
+    GLint viewport[4] = {};
+    GLint scissorBox[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     if (!eglMakeCurrent(display, window, window, context->NativeContext()))
         return;
     GLint previousRead = 0, previousDraw = 0;
@@ -107,10 +114,9 @@ void BlitRenderbufferToWindow(EAGLContext* context, GLuint renderbuffer, int wid
     const int windowHeight = platform.WindowHeight();
     const GLenum filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
     glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, filter);
-    GLint scissorBox[4] = {};
-    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     DrawKeyboardOverlay(windowWidth, windowHeight);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     eglSwapBuffers(display, window);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));

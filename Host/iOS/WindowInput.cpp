@@ -163,6 +163,18 @@ void WindowInput::Close()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void WindowInput::FollowMainScreen()
+{
+    const Rect bounds = Screen::Main()->Bounds();
+    const int width = static_cast<int>(std::lround(bounds.size.width * m_Scale));
+    const int height = static_cast<int>(std::lround(bounds.size.height * m_Scale));
+    int shownWidth = 0;
+    int shownHeight = 0;
+    SDL_GetWindowSize(m_Window, &shownWidth, &shownHeight);
+    if (shownWidth != width || shownHeight != height)
+        SDL_SetWindowSize(m_Window, width, height);
+}
+
 uint32_t WindowInput::WindowId() const
 {
     return m_Window != nullptr ? SDL_GetWindowID(m_Window) : 0;
@@ -199,6 +211,7 @@ bool WindowInput::Poll(double)
         else
             SDL_EnableScreenSaver();
     }
+    FollowMainScreen();
     Ref<Application> application(Application::Shared());
     bool any = false;
     SDL_Event event;

@@ -25,7 +25,11 @@ namespace ios
 // (SystemKeyboard::EditViewFrame) as a light band over the window, never into
 // the presented frame. Windowed runs use the real clock unless
 // --virtual-clock; the main screen's maximum frames per second is the display
-// mode's refresh rate. Without a usable window the run goes on headless.
+// mode's refresh rate. The window turns with the interface: each poll gives
+// it the main screen's bounds times the scale, so an app that turns to
+// landscape on an upright screen gets a landscape window (its frames are
+// shown unstretched and the mouse's points are the interface's). Without a
+// usable window the run goes on headless.
 class WindowInput : public InputSource
 {
 public:
@@ -43,6 +47,7 @@ public:
     bool ArrivesUnannounced() const override { return true; }
 
 private:
+    void FollowMainScreen();
     int FingerId(int64_t sdlFingerId, bool forget);
     void PasteClipboard();
     void ShowEditingInTitle();

@@ -30,7 +30,25 @@ struct GISystemData
 
     // Frees every loaded object, clearing each pointer, then the buffers.
     void Release();
+    // Frees the five runtime buffers (dynamic material workspace, albedo
+    // buffer, emissive buffer, albedo and emissive texture data).
     void ReleaseRadiosityBuffers();
+
+    // The runtime buffers the albedo and emission updates work on, each made
+    // first (all five, EnsureRadiosityBuffers) when it is missing; null when
+    // they cannot be made (no RadSystemCore, albedo material data or input
+    // workspace, or the kit's allocator refused).
+    void* GetAlbedoTextureData();
+    void* GetEmissiveTextureData();
+    void* GetDynamicMaterialWorkspace();
+    void* GetAlbedoBuffer();
+    void* GetEmissiveBuffer();
+    // The albedo texture size: the system's output size halved; false (and
+    // -1, -1) without a RadSystemCore.
+    bool GetAlbedoSize(int32_t& width, int32_t& height) const;
+    // Makes all five buffers again (the texture data zeroed); true when all
+    // five exist.
+    bool EnsureRadiosityBuffers();
 };
 
 // The loaded objects of one probe set (positions: a ProbeSetPositions).
@@ -69,6 +87,14 @@ public:
     // Removes what the known set holds beyond `wanted`; returns how many.
     size_t RemoveSystemsNotIn(Hash128SortedSet& wanted);
     size_t RemoveProbeSetsNotIn(Hash128SortedSet& wanted);
+    // Removes every system (probe set) of the map that the runtime manager
+    // does not use (its in-use answer for the data hash is false).
+    using InUseQuery = bool (*)(void* manager, const Hash128& hash);
+    void RemoveUnusedSystems(InUseQuery isSystemInUse, void* manager);
+    void RemoveUnusedProbeSets(InUseQuery isProbeSetInUse, void* manager);
+    // Takes the lock and lets it go: pending additions running elsewhere
+    // have finished.
+    void Synchronize();
 
     Hash128SortedSet& GetKnownSystems() { return m_KnownSystems; }
     Hash128SortedSet& GetKnownProbeSets() { return m_KnownProbeSets; }

@@ -81,11 +81,13 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& path)
     return {word(16), word(20)};
 }
 
+// The app stands in landscape: the screen given is the device upright, and
+// turning to landscape at launch costs the first presented frame.
 TEST_F(PlayerProgramTest, ScreenshotsWriteEveryKthPresentedFrameAtTheScreensPixelSize)
 {
     const std::string out = m_Root + "/shots/nested";
     const ProgramRun run =
-        RunPlayer(DataArgument() + " --headless --api gles3 --frames 6 --screen 160x90@2 --screenshot-every 2 --out '" + out + "'");
+        RunPlayer(DataArgument() + " --headless --api gles3 --frames 7 --screen 90x160@2 --screenshot-every 2 --out '" + out + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(out))
@@ -125,7 +127,7 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
     const std::filesystem::path started = std::filesystem::current_path();
     std::filesystem::current_path(m_Root);
     const ProgramRun run = RunPlayer(DataArgument() +
-                                     " --headless --api gles3 --frames 6 --screen 160x90@2 --screenshot-every 1 --out shots --read-back read-back.png");
+                                     " --headless --api gles3 --frames 7 --screen 90x160@2 --screenshot-every 1 --out shots --read-back read-back.png");
     std::filesystem::current_path(started);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
@@ -150,7 +152,7 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
 TEST_F(PlayerProgramTest, DumpedFramesAreOpaqueAndShowTheCamerasClearColourAroundTheScene)
 {
     const std::string out = m_Root + "/dumped";
-    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 2 --screen 160x90@1 --dump-frames '" + out + "'");
+    const ProgramRun run = RunPlayer(DataArgument() + " --headless --api gles3 --frames 3 --screen 90x160@1 --dump-frames '" + out + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* name : {"frame_000001.png", "frame_000002.png"})
     {

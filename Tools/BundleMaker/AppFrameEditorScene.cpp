@@ -692,6 +692,8 @@ const char* FrameEditorTextTable()
             {PTexts::kDeleteKey, "Frame deleted"},
             {PTexts::kInsertKey, "Frame inserted"},
             {PTexts::kResetPoseKey, "Pose reset"},
+            {Frames::FrameEditorBTexts::kFrameCountKey, "Frames"},
+            {Frames::FrameEditorBTexts::kPanelConfirmedKey, "Done"},
             {Manipulation::UndoAndSelectionTexts::kUndoMessageKey, "Undone"},
         };
         std::string text;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Frames/EditorPanelButton.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Manipulation/Camera/OrbitCameraRig.h"
@@ -138,6 +139,15 @@ GameObjectDescription MakeTourCanvas(int member, ComponentDescription sequence, 
         second.active = false;
         canvas.children.push_back(second);
     }
+
+    // The panel the script confirms: its button hides it (inactive, drawing
+    // nothing).
+    GameObjectDescription panel = MakeUIObjectDescription(kTourPanelButtonName, Whole());
+    panel.active = false;
+    panel.components.push_back(Script<Frames::EditorPanelButton>(
+        "Frames.EditorPanelButton", [](Frames::EditorPanelButton& button, const DescribedObjects& objects)
+        { button.panel = GameObjectAt(objects, CanvasPath(kTourPanelButtonName)); }));
+    canvas.children.push_back(panel);
 
     GameObjectDescription pointer = Pointer(Names::kSequenceHostName);
     pointer.components.push_back(std::move(sequence));
@@ -344,7 +354,7 @@ void AddFrameEditorTour(SceneDescription& scene)
             member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
             member.selectionHud = GameObjectAt(objects, std::string(kFrameEditorCanvasName) + "/" + Names::kSelectionHudObjectName);
             member.frameEditor = ScriptAt<Frames::FrameEditorA>(objects, Names::kFrameEditorObjectName);
-            member.confirmButton = GameObjectAt(objects, std::string(kFrameEditorCanvasName) + "/" + Names::kButtonParentName);
+            member.confirmButton = GameObjectAt(objects, CanvasPath(kTourPanelButtonName));
             member.captions = GameObjectsAt(objects, captions);
             member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
             member.dragParts = GameObjectsAt(objects, dragParts);
@@ -397,6 +407,8 @@ ComponentDescription SecondEditor()
                                             editor.toolAnimatorObject =
                                                 GameObjectAt(objects, EditorCanvasPath(kSecondEditorToolAnimatorName));
                                             editor.numberPanel = GameObjectAt(objects, EditorCanvasPath(kSecondEditorNumberPanelName));
+                                            editor.stripPanelButton =
+                                                ScriptAt<Frames::EditorPanelButton>(objects, CanvasPath(kTourPanelButtonName));
                                             // The play button's behaviours stand for its animator (the
                                             // playback takes their object).
                                             editor.playButton = ScriptAt<VeltoEngine::MonoBehaviour>(objects, column + Names::kPlayFrameButtonName);
@@ -601,7 +613,7 @@ SceneDescription MakeSecondEditorTourSceneDescription()
             member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
             member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
             member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
-            member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+            member.confirmButton = GameObjectAt(objects, CanvasPath(kTourPanelButtonName));
             member.captions = GameObjectsAt(objects, captions);
             member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
             member.dragPart01 = GameObjectAt(objects, PosableFigureBonePath("LeftUpperLeg"));
@@ -642,7 +654,7 @@ SceneDescription MakeModeOneTourSceneDescription()
             member.dragPart10 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourBodyDragName);
             member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
             member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
-            member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+            member.confirmButton = GameObjectAt(objects, CanvasPath(kTourPanelButtonName));
             // The panel the script closes and the column whose first button
             // it aims at.
             member.buttonObject = GameObjectAt(objects, EditorCanvasPath(Names::kEditingPanelName));
@@ -672,7 +684,7 @@ void WireSecondEditorMember(Member& member, const DescribedObjects& objects, con
     member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
     member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
     member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
-    member.confirmButton = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+    member.confirmButton = GameObjectAt(objects, CanvasPath(kTourPanelButtonName));
     member.captions = GameObjectsAt(objects, captions);
     member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
 }

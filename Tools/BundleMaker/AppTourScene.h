@@ -15,6 +15,9 @@
 //   table (kSequence<N>Captions), 760 x 80 at the top centre, inactive;
 // - "SecondPointer" (sequence 1 only, the one that glides two pointers): a
 //   pointer image like the first, inactive;
+// - "TourPanel": the panel the script confirms, inactive, drawing nothing,
+//   with the `EditorPanelButton` that hides it (the member's confirm button;
+//   the second editor's frame strip's panel button too);
 // - "GuidedSequences" (ContentNames::kSequenceHostName): the pointer image,
 //   48 x 48 at the centre, carrying the scene's sequence member; the editor
 //   finds it by name at start-up, hides it and shows it for a tour;
@@ -32,6 +35,7 @@ inline constexpr const char* kTourCanvasName = "TourCanvas";
 inline constexpr const char* kTourCoverName = "TourCover";
 inline constexpr const char* kTourCaptionsName = "TourCaptions";
 inline constexpr const char* kTourSecondPointerName = "SecondPointer";
+inline constexpr const char* kTourPanelButtonName = "TourPanel";
 inline constexpr const char* kTourDemoButtonName = "DemoButton";
 inline constexpr const char* kTourSecondDemoButtonName = "DemoButtonTwo";
 inline constexpr const char* kTourModeOneDemoButtonName = "DemoButtonOne";

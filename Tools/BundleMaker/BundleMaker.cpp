@@ -39,6 +39,8 @@
 #include "Tools/BundleMaker/AssetKinds.h"
 #include "Tools/BundleMaker/BundleMakerStartup.h"
 #include "Tools/BundleMaker/DescriptionFields.h"
+#include "Tools/BundleMaker/GIDataFolder.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Tools/BundleMaker/Kinds/ShaderDescription.h"
 
 namespace
@@ -376,6 +378,8 @@ private:
     int TagNumber(const std::string& tag) const;
 
     const DataFolderDescription& m_Description;
+    // The scenes' GI data folders, written loose after the other files.
+    std::vector<MadeFile> m_GIDataFiles;
     const std::string& m_Source;
     std::string m_Error;
     MadeObjects m_Made;
@@ -889,6 +893,10 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
         if (!ApplySceneFields(entry.fields, objects, where + ".fields", apply))
             return false;
     }
+    for (Object* manager : levelManagers)
+        if (manager->IsDerivedFrom<LightmapSettings>())
+            MakeGIDataFolderFiles(static_cast<LightmapSettings*>(manager)->GetEnlightenSceneMapping(), GetSceneGIDataFolder(scene.path),
+                                  m_GIDataFiles);
     return true;
 }
 
@@ -1010,6 +1018,8 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
     if (archive == ArchiveMode::kNone)
     {
         files.push_back(std::move(boot));
+        for (MadeFile& file : m_GIDataFiles)
+            files.push_back(std::move(file));
         return true;
     }
 
@@ -1044,6 +1054,8 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
     files.clear();
     files.push_back(std::move(packed));
     files.push_back(std::move(boot));
+    for (MadeFile& file : m_GIDataFiles)
+        files.push_back(std::move(file));
     return true;
 }
 } // namespace

@@ -51,7 +51,8 @@ struct MadeFile
 // "globalgamemanagers.assets", "level%d" and "sharedassets%d.assets" per
 // scene, "velto default resources", "boot.config"; with an archive mode
 // other than none, "data.velto3d" (holding all but "boot.config") and
-// "boot.config". The same description gives the same bytes. False with one
+// "boot.config"; then, loose in both forms, the GI data folder of each scene
+// whose lightmap settings map GI systems (GIDataFolder.h). The same description gives the same bytes. False with one
 // line in error ("<source>: <path in the description>: <reason>") when the
 // description is refused or an object cannot be made or written; source names
 // the description (its file).

@@ -10,6 +10,13 @@ namespace fs = std::filesystem;
 
 bool WriteMadeFile(const fs::path& path, const MadeFile& file, std::string& error)
 {
+    // A file of a subfolder (a scene's GI data) makes its folders first.
+    std::error_code code;
+    if (path.has_parent_path() && !fs::create_directories(path.parent_path(), code) && code)
+    {
+        error = path.parent_path().string() + ": the folder could not be made (" + code.message() + ")";
+        return false;
+    }
     std::FILE* stream = std::fopen(path.c_str(), "wb");
     bool written = stream != nullptr;
     if (written && !file.bytes.empty())

@@ -7,10 +7,12 @@
 #include "App/Frames/FrameEditorB.h"
 #include "App/Frames/FramesTexts.h"
 #include "App/Frames/Tests/FrameEditorTestSupport.h"
+#include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/UI/Graphic.h"
 #include "ScriptingApi/UI/Selectable.h"
+#include "ScriptingApi/UI/Toggle.h"
 
 namespace
 {
@@ -382,3 +384,126 @@ TEST_F(FrameEditorBPanelsTest, TheCoroutinesStartedByNameAreFound)
     EXPECT_TRUE(editor->messageLabel->get_activeSelf());
 }
 } // namespace
+
+namespace
+{
+// A panel with its confirm button, a toggle and its own selected value 7.
+struct ConfirmPanel
+{
+    Ref<GameObject> panel;
+    Ref<Frames::EditorPanelButton> button;
+    Ref<VeltoEngine::UI::Toggle> toggle;
+};
+} // namespace
+
+class EditorPanelButtonTest : public FrameEditorBPanelsTest
+{
+protected:
+    ConfirmPanel MakeConfirmPanel()
+    {
+        ConfirmPanel made;
+        made.panel = MakeObject("ConfirmPanel");
+        made.button = AddTo<Frames::EditorPanelButton>(made.panel);
+        made.toggle = AddTo<VeltoEngine::UI::Toggle>(MakeObject("PanelToggle", framestest::TransformOf(made.panel).Get()));
+        made.button->panel = made.panel;
+        made.button->panelToggle = made.toggle;
+        made.button->selectedValue = 7;
+        editor->textTable->SetItem(Text(Frames::FrameEditorBTexts::kPanelConfirmedKey), Text("confirmed"));
+        return made;
+    }
+};
+
+// The choice recorded, the count lowered (not below 0), the panel hidden,
+// the blocker following the count and the editor's message; nothing while
+// the blocker is up.
+TEST_F(EditorPanelButtonTest, ConfirmRecordsTheChoiceLowersTheCountAndHidesThePanelUnlessTheBlockerIsUp)
+{
+    struct Case
+    {
+        int32_t choice;
+        bool toggleOn;
+        int32_t openBefore;
+        int32_t recorded;
+        int32_t openAfter;
+    };
+    for (const Case& c : {Case{0, true, 2, 7, 1}, Case{0, false, 1, 0, 0}, Case{1, true, 0, 1, 0}, Case{3, false, 1, 3, 0}})
+    {
+        SCOPED_TRACE(std::to_string(c.choice) + (c.toggleOn ? " on" : " off"));
+        const ConfirmPanel made = MakeConfirmPanel();
+        made.toggle->set_isOn(c.toggleOn);
+        editor->openPanelCount = c.openBefore;
+        editor->blocker->SetActive(false);
+        editor->messageLabel->SetActive(false);
+        made.button->Confirm(c.choice);
+        EXPECT_EQ(made.button->choice, c.recorded);
+        EXPECT_EQ(CountOpen(), c.openAfter);
+        EXPECT_FALSE(made.panel->get_activeSelf());
+        EXPECT_EQ(editor->blocker->get_activeSelf(), c.openAfter != 0);
+        EXPECT_EQ(TextOf(editor->messageLabel), "confirmed");
+    }
+
+    const ConfirmPanel blocked = MakeConfirmPanel();
+    blocked.button->choice = -1;
+    editor->openPanelCount = 1;
+    editor->blocker->SetActive(true);
+    blocked.button->Confirm(2);
+    EXPECT_EQ(blocked.button->choice, -1);
+    EXPECT_EQ(CountOpen(), 1);
+    EXPECT_TRUE(blocked.panel->get_activeSelf());
+}
+
+// The number panel closes on one touch with the blocker down; the strip
+// forwards to its panel button under the same conditions, skipped while a
+// tour is pending; without its panel button the strip's touch fails.
+TEST_F(EditorPanelButtonTest, TheStripAndNumberPanelTouchesNeedOneTouchAndTheBlockerDownExceptTheStripInATour)
+{
+    const ConfirmPanel strip = MakeConfirmPanel();
+    editor->stripPanelButton = strip.button;
+    editor->numberPanel = MakeLabel("NumberPanel");
+    struct Case
+    {
+        int touches;
+        bool blockerUp;
+        bool tour;
+        bool stripConfirms;
+        bool panelCloses;
+    };
+    for (const Case& c : {Case{1, false, false, true, true}, Case{0, false, false, false, false}, Case{2, false, false, false, false},
+                          Case{1, true, false, false, false}, Case{0, false, true, true, false},
+                          // Forwarded in a tour, the confirm itself waits for the blocker.
+                          Case{2, true, true, false, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.touches) + (c.blockerUp ? " blocked" : "") + (c.tour ? " tour" : ""));
+        Doubles().touches.clear();
+        for (int t = 0; t < c.touches; ++t)
+            Doubles().touches.push_back({t, 10.0f, 10.0f});
+        record->pending = c.tour;
+        strip.panel->SetActive(true);
+        editor->numberPanel->SetActive(true);
+        editor->openPanelCount = c.blockerUp ? 2 : 0;
+        editor->blocker->SetActive(c.blockerUp);
+        editor->OnTouchStrip();
+        EXPECT_EQ(!strip.panel->get_activeSelf(), c.stripConfirms);
+        editor->blocker->SetActive(c.blockerUp);
+        editor->OnTouchPanel();
+        EXPECT_EQ(!editor->numberPanel->get_activeSelf(), c.panelCloses);
+    }
+    record->pending = true;
+    editor->stripPanelButton = nullptr;
+    EXPECT_THROW(editor->OnTouchStrip(), managed::ManagedException);
+}
+
+// The frame-count message with the count on the frame label, and the frame
+// number the count - 1.
+TEST_F(FrameEditorBPanelsTest, TheFrameCountMessageAndTheFrameNumberWriteTheFrameLabel)
+{
+    MakeDistinctFrames(4, 2);
+    editor->textTable->SetItem(Text(Frames::FrameEditorBTexts::kFrameCountKey), Text("frames"));
+    editor->pendingImport = false;
+    editor->ShowFrameCountMessage();
+    EXPECT_EQ(TextOf(editor->messageLabel), "frames");
+    EXPECT_EQ(TextOf(editor->frameLabel), "4");
+    EXPECT_TRUE(editor->pendingImport) << "the timelines were redrawn";
+    editor->ShowFrameNumber();
+    EXPECT_EQ(TextOf(editor->frameLabel), "3");
+}

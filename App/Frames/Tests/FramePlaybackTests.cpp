@@ -579,6 +579,46 @@ TEST_F(FramePlaybackTest, ThePlayKeyStopsPlaybackAndAPressWithAPopupOpenOnlyClos
     EXPECT_FALSE(editor->playing);
 }
 
+// The tours' playback start: nothing while playing, with a popup open or
+// busy (the popup stays); otherwise a looping playback that keeps the editor
+// busy until it ends, however it is stopped. Another playback leaves a busy
+// mark it did not set alone.
+TEST_F(FramePlaybackTest, BeginPlaybackHoldsTheBusyMarkUntilItsPlaybackEnds)
+{
+    MakeAnimations(4);
+    editor->busy = true;
+    editor->BeginPlayback();
+    EXPECT_FALSE(editor->playing);
+    editor->busy = false;
+    editor->popupOpen = true;
+    (*editor->popupPanels)[0]->SetActive(true);
+    editor->BeginPlayback();
+    EXPECT_FALSE(editor->playing);
+    EXPECT_TRUE((*editor->popupPanels)[0]->get_activeSelf()) << "the popup is left open";
+    editor->popupOpen = false;
+
+    editor->BeginPlayback();
+    EXPECT_TRUE(editor->playing);
+    EXPECT_TRUE(editor->busy);
+    EXPECT_FALSE(editor->playOnce) << "it loops";
+    Run(12);
+    EXPECT_TRUE(editor->playing);
+    EXPECT_TRUE(editor->busy);
+    editor->BeginPlayback();
+    EXPECT_TRUE(editor->playing) << "a second start while playing does not stop it";
+    editor->StopPlayback();
+    Run(2);
+    EXPECT_FALSE(editor->playing);
+    EXPECT_FALSE(editor->busy);
+
+    Frames::GetFrameEditorBCommands().TogglePlayback(*editor);
+    EXPECT_TRUE(editor->playing);
+    editor->busy = true;
+    editor->StopPlayback();
+    Run(2);
+    EXPECT_TRUE(editor->busy);
+}
+
 TEST_F(FramePlaybackTest, StoppingWherePlaybackStartedLeavesNoUndoEntryAndElsewhereOneBackToTheStart)
 {
     for (const bool second : kEditors)

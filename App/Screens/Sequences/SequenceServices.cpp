@@ -1,5 +1,6 @@
 #include "App/Screens/Sequences/SequenceServices.h"
 
+#include "App/Frames/EditorPanelButton.h"
 #include "App/Frames/FrameEditorA.h"
 #include "App/Frames/FrameEditorB.h"
 #include "App/Screens/Sequences/ScriptedSequence1.h"
@@ -19,13 +20,24 @@ ISequenceDragSlot s_NoSlot;
 ISequenceSelection s_NoSelection;
 ISequenceEditor s_NoEditor;
 
-// The second editor's calls that it has built; the rest (BeginPlayback,
-// ShowFrameCountMessage, ShowFrameNumber, OnTouchStrip, OnTouchPanel and the
-// panel button's Confirm) have no operation on the editor yet and stay the
-// default's.
+// A panel button's confirm on its holder, on either editor's scene.
+void ConfirmOn(VeltoEngine::GameObject* holder, int32_t choice)
+{
+    managed::Ref<Frames::EditorPanelButton> button = holder != nullptr ? holder->GetComponent<Frames::EditorPanelButton>() : nullptr;
+    if (!button)
+        managed::RaiseNullReferenceException("The confirm button's holder has no panel button.");
+    button->Confirm(choice);
+}
+
 class SecondEditorCalls final : public ISequenceEditor
 {
 public:
+    void BeginPlayback() override { m_Editor->BeginPlayback(); }
+    void ShowFrameCountMessage() override { m_Editor->ShowFrameCountMessage(); }
+    void ShowFrameNumber() override { m_Editor->ShowFrameNumber(); }
+    void OnTouchStrip() override { m_Editor->OnTouchStrip(); }
+    void OnTouchPanel() override { m_Editor->OnTouchPanel(); }
+    void Confirm(VeltoEngine::GameObject* holder, int32_t choice) override { ConfirmOn(holder, choice); }
     void GoToNextFrame() override { m_Editor->GoToNextFrame(); }
     void GoToPreviousFrame() override { m_Editor->GoToPreviousFrame(); }
     void TogglePlayback() override { m_Editor->TogglePlayback(); }
@@ -57,6 +69,7 @@ public:
     // toggles.
     void TogglePlayback() override { m_Editor->BeginPlayback(); }
     void LoadPendingModeScene() override { m_Editor->LoadPendingModeScene(); }
+    void Confirm(VeltoEngine::GameObject* holder, int32_t choice) override { ConfirmOn(holder, choice); }
 
     Frames::FrameEditorA* m_Editor = nullptr;
 };

@@ -58,9 +58,7 @@ public:
 // Where the editor names an operation otherwise, the answer calls it by its
 // own name: TogglePanel is the first popup's toggle, OnButtonObject the
 // panel close by object, ToggleAnimationPanel the tool animator panel's
-// toggle. Waits for the second editor's BeginPlayback, ShowFrameCountMessage,
-// ShowFrameNumber, OnTouchStrip, OnTouchPanel and the panel button's
-// Confirm; the default does nothing.
+// toggle. The default does nothing.
 class ISequenceEditor
 {
 public:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Host/iOS/Application.h"
 #include "Host/iOS/EAGL.h"
@@ -159,6 +160,49 @@ void RunWindowedChecks()
     ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
     EXPECT_EQ(FrameSink::Main().LastFrame().pixels[1], 255);
     field->ResignFirstResponder();
+
+    // The interface turned to landscape turns the window: 240 x 320 pixels,
+    // and the window surface with it (the frames are not stretched into the
+    // upright window).
+    application->SetStatusBarOrientation(kOrientationLandscapeRight);
+    RunLoop::Main().RunOnce(kDefaultRunLoopMode, -1.0);
+    int turnedWidth = 0;
+    int turnedHeight = 0;
+    SDL_GetWindowSize(SDL_GetWindowFromID(window->WindowId()), &turnedWidth, &turnedHeight);
+    EXPECT_EQ(turnedWidth, 240);
+    EXPECT_EQ(turnedHeight, 320);
+    FrameSink::Main().CaptureFrame();
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(GLPlatform::Get().WindowWidth(), 240);
+    EXPECT_EQ(GLPlatform::Get().WindowHeight(), 320);
+
+    // A context presenting into the window for the first time keeps its own
+    // viewport and scissor box (EGL sets both to the window's size when it
+    // first makes a context current with a window): a renderer that does not
+    // set them again each frame draws where it set them.
+    Ref<EAGLContext> second = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(EAGLContext::SetCurrent(second.Get()));
+    Ref<EAGLLayer> secondLayer = MakeRef<EAGLLayer>();
+    secondLayer->SetBounds(Screen::Main()->Bounds());
+    secondLayer->SetContentsScale(2);
+    GLuint secondBuffer = 0;
+    glGenRenderbuffers(1, &secondBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, secondBuffer);
+    ASSERT_TRUE(second->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, secondLayer.Get()));
+    glViewport(1, 2, 30, 40);
+    glScissor(5, 6, 70, 80);
+    ASSERT_TRUE(second->PresentRenderbuffer(GL_RENDERBUFFER));
+    GLint viewport[4] = {};
+    GLint scissorBox[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 30, 40}));
+    EXPECT_EQ(std::vector<GLint>(scissorBox, scissorBox + 4), (std::vector<GLint>{5, 6, 70, 80}));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &secondBuffer);
+    ASSERT_TRUE(EAGLContext::SetCurrent(context.Get()));
+    second = nullptr;
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);

@@ -9,8 +9,7 @@
 TEST(GIDataFileNames, FolderOfTheFirstTwoCharactersThenTheHashAndExtension)
 {
     const Hash128 hash(0x3f, 0xc1ull << 56);
-    EXPECT_EQ(MakeGIDataFilePath(hash, "iws.neo"),
-              core::string("3f/3f0000000000000000000000000000c1.iws.neo"));
+    EXPECT_EQ(MakeGIDataFilePath(hash, "iws.neo"), core::string("3f/3f0000000000000000000000000000c1.iws.neo"));
     EXPECT_EQ(MakeGIDataFilePath(hash, "pos"), core::string("3f/3f0000000000000000000000000000c1.pos"));
 }
 
@@ -21,8 +20,8 @@ TEST(GIDataFileNames, PlatformNames)
         int index;
         const char* name;
     };
-    for (const Case& c : {Case{-1, "neo"}, Case{0, "ref"}, Case{1, "sse"}, Case{2, "nil"}, Case{3, "nil"}, Case{4, "nil"},
-                          Case{5, "neo"}, Case{6, "nil"}, Case{-2, "nil"}})
+    for (const Case& c : {Case{-1, "neo"}, Case{0, "ref"}, Case{1, "sse"}, Case{2, "nil"}, Case{3, "nil"}, Case{4, "nil"}, Case{5, "neo"},
+                          Case{6, "nil"}, Case{-2, "nil"}})
         EXPECT_STREQ(GetGIPlatformName(c.index), c.name) << c.index;
 }
 
@@ -99,6 +98,25 @@ TEST_F(VeltoGeoStreamTest, AReadPastTheEndFailsTheStream)
     EXPECT_FALSE(stream.IsOk());
 }
 
+// Pieces that cross a page boundary are direct reads, which set the end
+// flag mid-file: reading everything goes on to the last byte all the same,
+// and stops there.
+TEST_F(VeltoGeoStreamTest, ReadingEverythingTakesTheRestOfTheFile)
+{
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(m_Path.c_str(), kFileModeRead));
+    VeltoGeoStream stream(file);
+    stream.Seek(3500);
+    std::vector<uint8_t> rest;
+    ASSERT_TRUE(stream.ReadAll(rest));
+    EXPECT_EQ(rest.size(), 6500u);
+    EXPECT_TRUE(Holds(rest, 3500));
+    EXPECT_EQ(stream.GetRemaining(), 0u);
+    std::vector<uint8_t> none;
+    EXPECT_TRUE(stream.ReadAll(none));
+    EXPECT_TRUE(none.empty());
+}
+
 TEST_F(VeltoGeoStreamTest, WritesGoThroughThePage)
 {
     const std::string path = Path("out.bin");
@@ -166,7 +184,8 @@ TEST_F(OpenGIDataFileTest, OpensTheFileOrNamesBothPaths)
         EXPECT_FALSE(OpenGIDataFile(file, Path("GI").c_str(), "3f/b.rsc.neo", false));
     }
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], "Failed opening GI file at relative path: '3f/b.rsc.neo'. Absolute path: '" + Path("GI/3f/b.rsc.neo") + "'.\n");
+    EXPECT_EQ(log.Messages()[0],
+              "Failed opening GI file at relative path: '3f/b.rsc.neo'. Absolute path: '" + Path("GI/3f/b.rsc.neo") + "'.\n");
 }
 
 TEST_F(OpenGIDataFileTest, ABundlesSceneFallsBackToItsLightmapsFolder)

@@ -9,6 +9,7 @@
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Tests/LightmapSettingsTestSupport.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
@@ -265,4 +266,41 @@ TEST_F(LightmapSettingsObjectTest, AStoredObjectReadsBackWithItsTables)
     EXPECT_EQ(read->GetSceneData().bakedTextureIDs[0].lightmap.m_ID, ID(a));
     // Ranges are not stored.
     EXPECT_TRUE(read->GetLightmapRanges().empty());
+}
+
+// The remap visits the mapping's renderers, the light probes and each set's
+// three textures, in that order, and stores the answers only when writing
+// back.
+TEST_F(LightmapSettingsObjectTest, PointerRemapVisitsRenderersProbesAndTextures)
+{
+    struct Offsetting final : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t instanceID, FieldMetaFlags) override
+        {
+            seen.push_back(instanceID);
+            return instanceID + 1000;
+        }
+        std::vector<int32_t> seen;
+    };
+    EnlightenRendererInformation renderer;
+    renderer.renderer.SetInstanceID(11);
+    settings->GetEnlightenSceneMapping().GetRenderers().push_back(renderer);
+    settings->GetData().m_LightProbes.SetInstanceID(12);
+    settings->GetData().m_Lightmaps.resize_initialized(1);
+    settings->GetData().m_Lightmaps[0].m_Lightmap.SetInstanceID(13);
+    settings->GetData().m_Lightmaps[0].m_DirLightmap.SetInstanceID(14);
+    settings->GetData().m_Lightmaps[0].m_ShadowMask.SetInstanceID(15);
+
+    for (const bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack);
+        Offsetting functor;
+        PPtrRemapTransfer remap(kNoTransferFlags, writeBack);
+        remap.SetGenerateIDFunctor(&functor);
+        settings->DispatchTransferRemapPPtrs(remap);
+        EXPECT_EQ(functor.seen, (std::vector<int32_t>{11, 12, 13, 14, 15}));
+    }
+    EXPECT_EQ(settings->GetEnlightenSceneMapping().GetRenderers()[0].renderer.GetInstanceID(), 1011);
+    EXPECT_EQ(settings->GetData().m_LightProbes.GetInstanceID(), 1012);
+    EXPECT_EQ(settings->GetData().m_Lightmaps[0].m_ShadowMask.GetInstanceID(), 1015);
 }

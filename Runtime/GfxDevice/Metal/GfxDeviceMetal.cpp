@@ -35,8 +35,7 @@ const MetalCapsSection& MetalCaps()
 }
 
 // The Metal store action of an engine store action.
-mtl::StoreAction GetMetalStoreAction(int action, uint32_t usageHints, mtl::StorageMode storage, bool hasResolve,
-                                     bool forceResolve)
+mtl::StoreAction GetMetalStoreAction(int action, uint32_t usageHints, mtl::StorageMode storage, bool hasResolve, bool forceResolve)
 {
     const bool storeAndResolve = MetalCaps().hasStoreAndMultisampleResolve;
     if ((usageHints & kMetalSurfaceSingleSampleHint) != 0 && !storeAndResolve)
@@ -129,8 +128,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
     m_Setup.colorCount = 1;
     m_Setup.cubemapFace = -1;
     m_RenderStates = std::make_unique<MetalRenderStateCaches>();
-    m_TextureState = std::make_unique<MetalTextureState>(device, &GetTextureResourceMap(), MetalCaps().isNVidiaGPU,
-                                                         MetalCaps().hasTextureViews);
+    m_TextureState =
+        std::make_unique<MetalTextureState>(device, &GetTextureResourceMap(), MetalCaps().isNVidiaGPU, MetalCaps().hasTextureViews);
     m_PassFormats.reserve(16);
     ClearRandomWriteTargets();
     InvalidateState();
@@ -208,8 +207,7 @@ void GfxDeviceMetalBase::SetStencilState(const DeviceStencilState* state, int st
     m_DepthStencilDirty = true;
 }
 
-void GfxDeviceMetalBase::SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex,
-                                          bool tessellation)
+void GfxDeviceMetalBase::SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex, bool tessellation)
 {
     m_VertexProgram = vertex;
     m_FragmentProgram = fragment;
@@ -306,8 +304,8 @@ mtl::DepthStencilState* GfxDeviceMetalBase::GetDepthStencilState(const DepthSten
     return m_DepthStencilStates.GetWith(key,
                                         [this](const DepthStencilKey& k) -> mtl::DepthStencilState*
                                         {
-                                            mtl::Ref<mtl::DepthStencilState> state = CreateMetalDepthStencilState(
-                                                *m_Device, k, GetGraphicsCaps().metal.swapFrontBackStencil);
+                                            mtl::Ref<mtl::DepthStencilState> state =
+                                                CreateMetalDepthStencilState(*m_Device, k, GetGraphicsCaps().metal.swapFrontBackStencil);
                                             Mutex::AutoUnlock lock(m_DepthStencilCreatedMutex);
                                             m_DepthStencilCreated.push_back(state);
                                             return state.get();
@@ -451,8 +449,8 @@ void GfxDeviceMetalBase::EncodeViewport()
     mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
     if (encoder == nullptr)
         return;
-    encoder->setViewport({static_cast<double>(m_Viewport.x), static_cast<double>(m_Viewport.y),
-                          static_cast<double>(m_Viewport.width), static_cast<double>(m_Viewport.height), 0.0, 1.0});
+    encoder->setViewport({static_cast<double>(m_Viewport.x), static_cast<double>(m_Viewport.y), static_cast<double>(m_Viewport.width),
+                          static_cast<double>(m_Viewport.height), 0.0, 1.0});
 }
 
 void GfxDeviceMetalBase::SetScissorRect(const RectInt& rect)
@@ -585,9 +583,27 @@ void GfxDeviceMetalBase::DestroySurfaceResources(RenderSurfaceBase* surface)
     RetainInto(metal->stencilTexture, nullptr);
 }
 
-void GfxDeviceMetalBase::SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors,
-                                              const float* depthStencilClear)
+void GfxDeviceMetalBase::SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)
 {
+    if (MetalCaps().needsMSAAFlagReset)
+    {
+        // Multisampled surfaces leaving the set-up lose their usage hints.
+        const auto inNew = [&setup](const RenderSurfaceBase* surface)
+        {
+            if (surface == setup.depth)
+                return true;
+            for (int i = 0; i < std::clamp(setup.colorCount, 0, 8); ++i)
+                if (setup.color[i] == surface)
+                    return true;
+            return false;
+        };
+        RenderSurfaceBase* old[9] = {m_Setup.depth};
+        for (int i = 0; i < 8; ++i)
+            old[i + 1] = i < m_Setup.colorCount ? m_Setup.color[i] : nullptr;
+        for (RenderSurfaceBase* surface : old)
+            if (RenderSurfaceMetal* metal = AsMetal(surface); metal != nullptr && metal->samples > 1 && !inNew(surface))
+                metal->usageHints = 0;
+    }
     EndRenderEncoding(false);
     m_Setup = setup;
     ResetViewportAndScissor();
@@ -655,10 +671,9 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
         const ColorRGBAf& clear = (clearFlags & 1u) != 0 ? color : m_ClearColors[i];
         attachment.clearColor = {clear.r, clear.g, clear.b, clear.a};
         attachment.loadAction = (clearFlags & 1u) != 0 ? mtl::LoadAction::Clear : MetalLoadAction(m_Setup.colorLoadAction[i]);
-        attachment.storeAction = caps.hasDeferredStoreActions
-                                     ? mtl::StoreAction::Unknown
-                                     : GetMetalStoreAction(m_Setup.colorStoreAction[i], surface->usageHints, render->storageMode(),
-                                                           resolve != nullptr, false);
+        attachment.storeAction = caps.hasDeferredStoreActions ? mtl::StoreAction::Unknown
+                                                              : GetMetalStoreAction(m_Setup.colorStoreAction[i], surface->usageHints,
+                                                                                    render->storageMode(), resolve != nullptr, false);
         attachment.resolveTexture = mtl::Ref<mtl::Texture>::Retain(resolve);
         resolveFlags[i] = resolve != nullptr;
     }
@@ -668,8 +683,8 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
     {
         const bool singleSample = (depthSurface->usageHints & kMetalSurfaceSingleSampleHint) != 0 && singleSampleRule;
         mtl::RenderPassDepthStencilAttachment& attachment = pass.depthAttachment;
-        mtl::Texture* texture = singleSample && depthSurface->resolveTexture != nullptr ? depthSurface->resolveTexture
-                                                                                          : depthSurface->texture;
+        mtl::Texture* texture =
+            singleSample && depthSurface->resolveTexture != nullptr ? depthSurface->resolveTexture : depthSurface->texture;
         attachment.texture = mtl::Ref<mtl::Texture>::Retain(texture);
         SetAttachmentLevelAndSlice(attachment, *depthSurface, m_Setup);
         const int depthLoad = m_Setup.depthLoadAction;
@@ -721,10 +736,14 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
     m_PassDescriptor = pass;
     std::copy(resolveFlags, resolveFlags + 8, m_ResolveFlags);
     // What was cleared or loaded now lives in the targets: a pass reopened
-    // on the same set-up (after a flush) keeps it.
+    // on the same set-up (after a flush) keeps it, and so does a later pass
+    // into the back buffer in this frame.
     for (uint8_t& load : m_Setup.colorLoadAction)
         load = kLoadActionLoad;
     m_Setup.depthLoadAction = kLoadActionLoad;
+    for (RenderSurfaceMetal& record : m_BackBufferRecords)
+        if (m_Setup.color[0] == &record || m_Setup.depth == &record)
+            record.loadAction = kLoadActionLoad;
     if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
         for (int stage = 1; stage <= 2; ++stage)
             m_TextureState->ApplyTextureBindings(stage, stage, encoder, nullptr, MetalTextureState::kAllBound);
@@ -763,8 +782,8 @@ void GfxDeviceMetalBase::EndRenderEncoding(bool keepTargets)
         if (m_PassDescriptor.depthAttachment.texture && m_PassDescriptor.depthAttachment.storeAction == mtl::StoreAction::Unknown)
         {
             encoder->setDepthStoreAction(m_PassDescriptor.depthAttachment.resolveTexture ? mtl::StoreAction::MultisampleResolve
-                                         : depthDontCare                                ? mtl::StoreAction::DontCare
-                                                                                        : mtl::StoreAction::Store);
+                                         : depthDontCare                                 ? mtl::StoreAction::DontCare
+                                                                                         : mtl::StoreAction::Store);
         }
         if (m_PassDescriptor.stencilAttachment.texture && m_PassDescriptor.stencilAttachment.storeAction == mtl::StoreAction::Unknown)
             encoder->setStencilStoreAction(depthDontCare ? mtl::StoreAction::DontCare : mtl::StoreAction::Store);
@@ -792,8 +811,8 @@ void GfxDeviceMetalBase::EndRenderEncoding(bool keepTargets)
         backBuffer.depth = m_BackBufferDepth;
         backBuffer.colorCount = 1;
         backBuffer.cubemapFace = -1;
-        backBuffer.colorLoadAction[0] = kLoadActionLoad;
-        backBuffer.depthLoadAction = kLoadActionLoad;
+        backBuffer.colorLoadAction[0] = m_BackBufferColor->loadAction;
+        backBuffer.depthLoadAction = m_BackBufferDepth->loadAction;
         m_Setup = backBuffer;
     }
     ResetViewportAndScissor();
@@ -812,8 +831,7 @@ void GfxDeviceMetalBase::ResetFrameScratch()
     ReleaseRetiredScratchEntries(m_RetiredScratch, false);
 }
 
-GfxDeviceMetal::GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue)
-    : GfxDeviceMetalBase(label, device, queue)
+GfxDeviceMetal::GfxDeviceMetal(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue) : GfxDeviceMetalBase(label, device, queue)
 {
     s_MetalDevice = this;
     m_PendingCopies.reserve(4);
@@ -933,8 +951,8 @@ GfxDevice* CreateMetalGfxDevice()
     inputs.colorGamut = shell.activeColorGamut != nullptr ? shell.activeColorGamut() : 0;
     InitMetalCaps(GetGraphicsCaps(), *device, inputs);
 
-    mtl::Ref<mtl::CommandQueue> queue = mtl::Ref<mtl::CommandQueue>::Retain(
-        shell.displayCommandQueue != nullptr ? shell.displayCommandQueue() : nullptr);
+    mtl::Ref<mtl::CommandQueue> queue =
+        mtl::Ref<mtl::CommandQueue>::Retain(shell.displayCommandQueue != nullptr ? shell.displayCommandQueue() : nullptr);
     if (!queue)
         queue = device->newCommandQueue();
     void* memory = AllocateMemory(sizeof(GfxDeviceMetal), 64, kMemGfxDevice, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
-#include <memory>
 #include <vector>
 
 #include "Host/Metal/Metal.h"
@@ -13,11 +13,11 @@
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureState.h"
-#include "Runtime/Graphics/TextureFormat/FormatTypes.h"
-#include "Runtime/Threads/Mutex.h"
 #include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Graphics/TextureFormat/FormatTypes.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Seam.h"
 
 // The Metal device's record of a render surface: the shared part, then the
@@ -166,8 +166,8 @@ public:
     // formats and the draw's streams sent when it changed, then the
     // depth-stencil and raster state when dirty. False (nothing sent) when
     // no pipeline exists for the key.
-    bool ApplyPipelineAndState(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount,
-                               bool uploadBuiltins, metal::PipeKey* outKey = nullptr);
+    bool ApplyPipelineAndState(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, bool uploadBuiltins,
+                               metal::PipeKey* outKey = nullptr);
     // The depth-stencil state of the key, made once (the cache keeps it).
     mtl::DepthStencilState* GetDepthStencilState(const DepthStencilKey& key);
     // The compute pipeline of the key, made once (a failure is kept as null
@@ -293,8 +293,8 @@ public:
                                 int height, GraphicsFormat format, uint32_t uploadFlags) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
                            GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth,
-                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth, GraphicsFormat format,
+                         int mipCount, uint32_t uploadFlags) override;
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height, int elementCount,
                               GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,

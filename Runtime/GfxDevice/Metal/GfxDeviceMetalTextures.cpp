@@ -53,8 +53,8 @@ bool SameShape(const mtl::Texture& a, const mtl::Texture& b)
 
 void ReportOutOfRange(uint32_t id)
 {
-    ErrorString(("Resource ID out of range in GetResource: " + std::to_string(id) + " (max is " + std::to_string(kMaxTextureID) + ")")
-                    .c_str());
+    ErrorString(
+        ("Resource ID out of range in GetResource: " + std::to_string(id) + " (max is " + std::to_string(kMaxTextureID) + ")").c_str());
 }
 } // namespace
 
@@ -90,8 +90,9 @@ MetalTextureEntry* GfxDeviceMetal::EntryForUpload(TextureID id, mtl::Texture* te
     }
     else
     {
-        ErrorString("You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\n"
-                    "The texture will be updated by creating new Native Texture, and texture returned to you before will never be updated.\n");
+        ErrorString(
+            "You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\n"
+            "The texture will be updated by creating new Native Texture, and texture returned to you before will never be updated.\n");
         if (handed != m_HandedOut.end())
             m_HandedOut.erase(handed);
         entry->handedOut &= ~1;
@@ -222,8 +223,8 @@ void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, uin
 void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height,
                                           int elementCount, GraphicsFormat format, int mipCount, uint32_t)
 {
-    UploadMetalTexture(texture, kTexDim2DArray, GetTextureFormatOfGraphicsFormat(format), data, elementSize, width, height,
-                       elementCount, mipCount, IsSRGBGraphicsFormat(format));
+    UploadMetalTexture(texture, kTexDim2DArray, GetTextureFormatOfGraphicsFormat(format), data, elementSize, width, height, elementCount,
+                       mipCount, IsSRGBGraphicsFormat(format));
 }
 
 void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
@@ -247,8 +248,9 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
         ErrorString("Metal: UploadTextureSubData2D region lies outside the texture; nothing was written");
         return;
     }
-    target.replaceRegion({{static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0}, {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1}},
-                         0, 0, data, GetTextureRowBytes(width, GetTextureFormatOfGraphicsFormat(format)), 0);
+    target.replaceRegion(
+        {{static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0}, {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1}}, 0, 0,
+        data, GetTextureRowBytes(width, GetTextureFormatOfGraphicsFormat(format)), 0);
 }
 
 void GfxDeviceMetal::DeleteMetalTexture(TextureID id)
@@ -405,11 +407,13 @@ void GfxDeviceMetal::CopyMetalTexture(const CopyPair& pair, const CopyRegion& re
     if (!pair.source || !pair.destination)
         return;
     EndRenderEncoding(true);
-    const auto isPVRTC = [](const mtl::Texture& texture) {
+    const auto isPVRTC = [](const mtl::Texture& texture)
+    {
         const uint32_t value = static_cast<uint32_t>(texture.pixelFormat());
         return value >= 160 && value <= 167;
     };
-    const auto covers = [&region](const mtl::Texture& texture, uint32_t level, const mtl::Origin& origin) {
+    const auto covers = [&region](const mtl::Texture& texture, uint32_t level, const mtl::Origin& origin)
+    {
         return origin.x == 0 && origin.y == 0 && region.size.width >= texture.levelWidth(level) &&
                region.size.height >= texture.levelHeight(level);
     };
@@ -424,7 +428,8 @@ void GfxDeviceMetal::CopyMetalTexture(const CopyPair& pair, const CopyRegion& re
         ErrorString("Metal: copying between these texture formats needs a draw, which this device does not make yet; nothing was copied");
         return;
     }
-    const uint32_t sourceLevels = pair.source->mipmapLevelCount() > region.sourceLevel ? pair.source->mipmapLevelCount() - region.sourceLevel : 0;
+    const uint32_t sourceLevels =
+        pair.source->mipmapLevelCount() > region.sourceLevel ? pair.source->mipmapLevelCount() - region.sourceLevel : 0;
     const uint32_t destinationLevels =
         pair.destination->mipmapLevelCount() > region.destinationLevel ? pair.destination->mipmapLevelCount() - region.destinationLevel : 0;
     const uint32_t levels = std::min({region.whole ? pair.levels : 1u, sourceLevels, destinationLevels});
@@ -462,22 +467,32 @@ void GfxDeviceMetal::CopyTextureElement(TextureID source, int sourceElement, int
     const uint32_t level = static_cast<uint32_t>(sourceMip);
     const mtl::Size size{std::max(pair.blockSize, pair.source->width() >> level), std::max(pair.blockSize, pair.source->height() >> level),
                          std::max(1u, pair.source->depth() >> level)};
-    CopyMetalTexture(pair, {static_cast<uint32_t>(sourceElement), level, static_cast<uint32_t>(destinationElement),
-                            static_cast<uint32_t>(destinationMip), {0, 0, 0}, {0, 0, 0}, size, false});
+    CopyMetalTexture(pair, {static_cast<uint32_t>(sourceElement),
+                            level,
+                            static_cast<uint32_t>(destinationElement),
+                            static_cast<uint32_t>(destinationMip),
+                            {0, 0, 0},
+                            {0, 0, 0},
+                            size,
+                            false});
 }
 
 void GfxDeviceMetal::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
-                                       TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+                                       TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                                       int destinationY)
 {
     const CopyPair pair = ResolveCopyTexturePair(source, destination, true);
     if (!pair.source || sourceElement < 0 || sourceMip < 0 || destinationElement < 0 || destinationMip < 0 || sourceX < 0 || sourceY < 0 ||
         destinationX < 0 || destinationY < 0 || width <= 0 || height <= 0)
         return;
-    CopyMetalTexture(pair, {static_cast<uint32_t>(sourceElement), static_cast<uint32_t>(sourceMip), static_cast<uint32_t>(destinationElement),
+    CopyMetalTexture(pair, {static_cast<uint32_t>(sourceElement),
+                            static_cast<uint32_t>(sourceMip),
+                            static_cast<uint32_t>(destinationElement),
                             static_cast<uint32_t>(destinationMip),
                             {static_cast<uint32_t>(sourceX), static_cast<uint32_t>(sourceY), 0},
                             {static_cast<uint32_t>(destinationX), static_cast<uint32_t>(destinationY), 0},
-                            {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1}, false});
+                            {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1},
+                            false});
 }
 
 void GfxDeviceMetal::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams)

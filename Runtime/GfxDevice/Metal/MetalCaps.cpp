@@ -28,7 +28,8 @@ void InitMetalFormatCaps(GraphicsCaps& caps, mtl::Device& device, bool fam2v1, b
     if (device.supportsTextureSampleCount(8))
         sampleBits |= 0x800;
     uint8_t textures[66] = {};
-    const auto textureRange = [&textures](int first, int last, bool value) {
+    const auto textureRange = [&textures](int first, int last, bool value)
+    {
         for (int format = first; format <= last; ++format)
             textures[format] = value ? 1 : 0;
     };
@@ -39,7 +40,8 @@ void InitMetalFormatCaps(GraphicsCaps& caps, mtl::Device& device, bool fam2v1, b
     textureRange(62, 63, true);
     textureRange(48, 59, fam2v1);
     bool renders[kRenderTextureFormatCount] = {};
-    const auto renderRange = [&renders](int first, int last, bool value) {
+    const auto renderRange = [&renders](int first, int last, bool value)
+    {
         for (int format = first; format <= last; ++format)
             renders[format] = value;
     };

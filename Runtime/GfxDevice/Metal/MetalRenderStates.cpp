@@ -9,16 +9,15 @@
 
 namespace
 {
-template <size_t N>
-uint32_t FromTable(const uint32_t (&table)[N], int value)
+template <size_t N> uint32_t FromTable(const uint32_t (&table)[N], int value)
 {
     return value >= 0 && static_cast<size_t>(value) < N ? table[value] : table[0];
 }
 
 bool IsDefaultBlendEntry(const GfxBlendTargetState& entry)
 {
-    return entry.writeMask == 15 && entry.srcBlend == 1 && entry.dstBlend == 0 && entry.srcBlendAlpha == 1 &&
-           entry.dstBlendAlpha == 0 && entry.blendOp == 0 && entry.blendOpAlpha == 0;
+    return entry.writeMask == 15 && entry.srcBlend == 1 && entry.dstBlend == 0 && entry.srcBlendAlpha == 1 && entry.dstBlendAlpha == 0 &&
+           entry.blendOp == 0 && entry.blendOpAlpha == 0;
 }
 
 // The stencil descriptor of one face, or none when its compare is 0.
@@ -87,8 +86,8 @@ const Object* MetalRenderStateCaches::Intern(Cache<Description>& cache, const De
     void* state = cache.GetWith(key,
                                 [this](const Description& k) -> void*
                                 {
-                                    void* memory = AllocateMemory(sizeof(Object), alignof(Object), kMemGfxDevice,
-                                                                  kAllocateOptionNone, __FILE__, __LINE__);
+                                    void* memory = AllocateMemory(sizeof(Object), alignof(Object), kMemGfxDevice, kAllocateOptionNone,
+                                                                  __FILE__, __LINE__);
                                     Object* object = new (memory) Object();
                                     object->sourceState = k;
                                     Mutex::AutoUnlock lock(m_CreatedMutex);

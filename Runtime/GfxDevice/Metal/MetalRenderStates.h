@@ -109,10 +109,8 @@ public:
 
 private:
     static constexpr auto kReadLocked = GfxDoubleCacheConcurrencyPolicy::ReadLockedGet;
-    template <class Key>
-    using Cache = GfxDoubleCache<Key, void*, GfxGenericHash<Key>, MemCmpEqualTo<Key>, kReadLocked>;
-    template <class Object, class Description>
-    const Object* Intern(Cache<Description>& cache, const Description& description);
+    template <class Key> using Cache = GfxDoubleCache<Key, void*, GfxGenericHash<Key>, MemCmpEqualTo<Key>, kReadLocked>;
+    template <class Object, class Description> const Object* Intern(Cache<Description>& cache, const Description& description);
 
     Cache<GfxBlendState> m_Blend;
     Cache<GfxDepthState> m_Depth;

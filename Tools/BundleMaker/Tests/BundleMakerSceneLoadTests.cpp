@@ -11,7 +11,10 @@
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Runtime/GI/GIDataStore.h"
+#include "Runtime/GI/GISceneDataLoading.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Tests/GITestAllocator.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -27,6 +30,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/GIDataFolder.h"
 #include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
@@ -338,6 +342,23 @@ TEST_F(BundleMakerSceneLoadTest, TheLitSceneLoadsWithItsCameraLightAndLitRendere
         ASSERT_NE(material->GetShader(), nullptr);
         EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
     }
+
+    // Its lightmap settings map the four renderers to one GI system.
+    LightmapSettings* lightmaps = GetLightmapSettings();
+    ASSERT_NE(lightmaps, nullptr);
+    const EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    ASSERT_EQ(mapping.GetRenderers().size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Object* mapped = mapping.GetRenderers()[i].renderer.Get();
+        EXPECT_EQ(mapped, sceneObject.GetChild(i).GetGameObject().QueryComponent<MeshRenderer>()) << expected[i].object;
+    }
+    ASSERT_EQ(mapping.GetSystems().size(), 1u);
+    EXPECT_EQ(mapping.GetSystems()[0].rendererSize, 4u);
+    EXPECT_EQ(mapping.GetSystems()[0].inputSystemHash, Hash128(1, 0));
+    EXPECT_EQ(mapping.GetSystems()[0].radiositySystemHash, Hash128(2, 0));
+    ASSERT_EQ(mapping.GetSystemAtlases().size(), 1u);
+    EXPECT_EQ(mapping.GetSystemAtlases()[0].atlasHash, Hash128(3, 0));
 }
 } // namespace
 
@@ -402,4 +423,38 @@ TEST_F(BundleMakerSceneLoadTest, AnUnknownLevelManagerIsRefusedWithTheNamesThere
     EXPECT_EQ(MakeDataFolder(description, "made", Path("Data"), ArchiveMode::kNone, false, error), MakeFolderResult::kFailed);
     EXPECT_NE(error.find("scenes[0].managers.LightmapSetting"), std::string::npos) << error;
     EXPECT_NE(error.find("\"LightmapSettings\""), std::string::npos) << error;
+}
+
+// The lit scene's GI system gets its stand-in data files, loose beside the
+// packed files, and the runtime's readers take them.
+TEST_F(BundleMakerSceneLoadTest, TheLitScenesGIDataFolderReadsBackThroughTheReaders)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataFolderDescriptionJson(VELTO_LIT_SCENE_DESCRIPTION, description, error)) << error;
+    ASSERT_EQ(MakeDataFolder(description, "made", Path("Data"), ArchiveMode::kLz4, false, error), MakeFolderResult::kMade) << error;
+    EXPECT_EQ(GetSceneGIDataFolder("Assets/Scenes/LitScene.velto"), "Assets/Scenes/GI/LitScene");
+
+    GITestAllocator allocator;
+    Seam<Geo::GeoAllocator>::ScopedOverride allocatorSeam(&allocator);
+    EnlightenSceneMapping mapping;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(1, 0);
+    system.radiositySystemHash = Hash128(2, 0);
+    mapping.GetSystems().push_back(system);
+    GIDataStore store;
+    {
+        LogCapture capture;
+        LoadSceneGIData(store, 1, (Path("Data") + "/Assets/Scenes/GI/LitScene").c_str(), mapping);
+        EXPECT_EQ(capture.Count(kLogTypeError), 0u);
+    }
+    store.CommitScene(1);
+    GISystemData* loaded = store.FindSystem(Hash128(2, 0));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->radSystemCore, nullptr);
+    EXPECT_EQ(loaded->radSystemCore->m_OutputWidth, 8);
+    EXPECT_EQ(std::memcmp(loaded->radSystemCore->systemId, &system.inputSystemHash, 16), 0);
+    EXPECT_NE(loaded->GetAlbedoBuffer(), nullptr);
+    store.RemoveSystem(Hash128(2, 0));
+    EXPECT_EQ(allocator.live, 0);
 }

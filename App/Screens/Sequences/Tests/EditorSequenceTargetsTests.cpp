@@ -7,6 +7,7 @@
 #include "App/Screens/Sequences/ScriptedSequence2.h"
 #include "App/Screens/Sequences/Tests/SequenceTestSupport.h"
 #include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/UI/Button.h"
 #include "ScriptingApi/UI/Text.h"
@@ -89,6 +90,16 @@ TEST_F(EditorSequenceTargetsTest, AButtonObjectIsClosedByTheEditorLoweringTheCou
     EXPECT_FALSE(button->get_activeSelf());
     EXPECT_EQ(m_Editor->openPanelCount, 1);
     EXPECT_FALSE(m_Editor->modalOpen);
+}
+
+// The confirm is the holder's panel button's; a holder without one fails
+// the step (a null holder alike).
+TEST_F(EditorSequenceTargetsTest, AConfirmOnAHolderWithoutAPanelButtonFails)
+{
+    Screens::ScopedSequenceTargets targets(m_EditorTargets);
+    Ref<VeltoEngine::GameObject> bare = Panel("BareHolder", true);
+    EXPECT_THROW(Reached().Confirm(bare.Get(), 0), managed::ManagedException);
+    EXPECT_THROW(Reached().Confirm(nullptr, 1), managed::ManagedException);
 }
 
 TEST_F(EditorSequenceTargetsTest, TogglePanelOpensAndClosesTheFirstPopup)

@@ -105,6 +105,26 @@ TEST_F(GfxDeviceMetalTest, ViewportAndScissorReachAnOpenPass)
     metal->FlushCommands();
 }
 
+TEST_F(GfxDeviceMetalTest, OlderFamiliesForgetTheHintsOfMultisampledSurfacesLeavingTheTargets)
+{
+    mtl::DeviceProfile older;
+    older.gpuFamily3v1 = older.gpuFamily3v2 = false;
+    Make(mtl::CompletionMode::Synchronous, older);
+    ASSERT_TRUE(GetGraphicsCaps().metal.needsMSAAFlagReset);
+    RenderSurfaceMetal* multisampled = ColorSurface();
+    multisampled->samples = 2;
+    multisampled->usageHints = kMetalSurfaceSingleSampleHint;
+    RenderSurfaceMetal* single = ColorSurface();
+    single->usageHints = kMetalSurfaceSingleSampleHint;
+    metal->SetRenderTargets(Targets(multisampled, kLoadActionLoad));
+    metal->SetRenderTargets(Targets(multisampled, kLoadActionLoad));
+    EXPECT_EQ(multisampled->usageHints, kMetalSurfaceSingleSampleHint) << "still in the set-up";
+    metal->SetRenderTargets(Targets(single, kLoadActionLoad));
+    EXPECT_EQ(multisampled->usageHints, 0u);
+    metal->SetRenderTargets(Targets(multisampled, kLoadActionLoad));
+    EXPECT_EQ(single->usageHints, kMetalSurfaceSingleSampleHint) << "single-sampled surfaces keep theirs";
+}
+
 TEST_F(GfxDeviceMetalTest, StateOperationsMarkOnlyRealChanges)
 {
     Make();
@@ -152,6 +172,20 @@ TEST_F(GfxDeviceMetalTest, TheBackBufferAcquiresTheDrawableOncePerFrameAndPresen
     EXPECT_NE(passes[0].find("load=2"), std::string::npos) << "the back buffer is cleared at its first pass: " << passes[0];
     metal->FinishRendering();
     EXPECT_EQ(display.presents, 2);
+
+    // After a pass into a render texture the frame's back buffer is cleared
+    // at its first pass only.
+    RenderSurfaceMetal* target = ColorSurface();
+    metal->SetRenderTargets(Targets(target, kLoadActionLoad));
+    metal->EnsureRenderEncoding();
+    metal->EndRenderEncoding(false);
+    metal->EnsureRenderEncoding();
+    metal->FlushCommands();
+    metal->EnsureRenderEncoding();
+    std::vector<std::string> later = Calls("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NE(later[0].find("load=1"), std::string::npos) << "the second back-buffer pass loads: " << later[0];
+    metal->FinishRendering();
 }
 
 TEST_F(GfxDeviceMetalTest, AutomaticMipmapsAreGeneratedWhenThePassEnds)

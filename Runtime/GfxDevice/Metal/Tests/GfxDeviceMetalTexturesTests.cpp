@@ -128,8 +128,8 @@ TEST_F(GfxDeviceMetalTexturesTest, FormatsAreConvertedOrDecompressedIntoTheStore
     ASSERT_NE(TextureOf(111), nullptr);
     EXPECT_EQ(TextureOf(111)->mipmapLevelCount(), 6u);
     EXPECT_EQ(TextureOf(111)->image(0, 5).front(), 0x5A) << "the smallest kept level holds its data";
-    metal->UploadTextureCube(TextureID(112), pvrtc.data(), static_cast<uint32_t>(pvrtc.size()), 256 * 256, 256,
-                             kFormatRGB_PVRTC_4BPP_UNorm, 9, 0);
+    metal->UploadTextureCube(TextureID(112), pvrtc.data(), static_cast<uint32_t>(pvrtc.size()), 256 * 256, 256, kFormatRGB_PVRTC_4BPP_UNorm,
+                             9, 0);
     ASSERT_NE(TextureOf(112), nullptr);
     EXPECT_EQ(TextureOf(112)->mipmapLevelCount(), 5u);
 
@@ -234,8 +234,8 @@ TEST_F(GfxDeviceMetalTexturesTest, CopiesGoThroughABlitOrAViewInTheSourcesFormat
     metal->UploadTexture2D(TextureID(145), kTexDim2D, pvrtc.data(), 2048, 64, 64, kFormatRGB_PVRTC_4BPP_UNorm, 1, 0, 0);
     metal->UploadTexture2D(TextureID(146), kTexDim2D, pvrtc.data(), 2048, 64, 64, kFormatRGB_PVRTC_4BPP_UNorm, 1, 0, 0);
     metal->CopyTextureRegion(TextureID(145), 0, 0, 0, 0, 16, 16, TextureID(146), 0, 0, 0, 0);
-    EXPECT_EQ(console.lines, std::vector<std::string>{
-                                 "Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n"});
+    EXPECT_EQ(console.lines,
+              std::vector<std::string>{"Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n"});
     metal->CopyTexture(TextureID(404), TextureID(146)); // unknown source: nothing
 }
 
@@ -316,4 +316,3 @@ TEST_F(GfxDeviceMetalTexturesTest, BindingsReachTheOpenPassAndEveryNewOne)
     metal->FlushCommands();
 }
 } // namespace
-

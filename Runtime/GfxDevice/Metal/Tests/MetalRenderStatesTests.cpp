@@ -317,4 +317,3 @@ TEST_F(MetalRenderStatesTest, ComputePipelinesAreMadeOncePerKeyFailuresIncluded)
         << "printed once: the null result is kept";
 }
 } // namespace
-
