@@ -354,7 +354,7 @@ TEST(GIKitSolve, RefusesBadDataAndDuplicates)
     HeapAllocator allocator;
     Seam<Geo::GeoAllocator>::ScopedOverride allocatorSeam(&allocator);
     s_KitMessages.clear();
-    Geo::SetGeoLogHandler(&RecordKitMessage);
+    Seam<Geo::GeoLogServices>::ScopedOverride logSeam(Geo::GeoLogServices{&RecordKitMessage});
     {
         CpuUpdateManager* manager = MakeManager();
         SystemData data(3, 2, 1);
@@ -395,7 +395,6 @@ TEST(GIKitSolve, RefusesBadDataAndDuplicates)
         EXPECT_EQ(manager->AllocateProbeSet(&probes, nullptr, positions.data(), 2, 4, output.data(), 108 * 2), nullptr);
         manager->Release();
     }
-    Geo::SetGeoLogHandler(nullptr);
     EXPECT_EQ(allocator.live, 0);
 }
 

@@ -9,7 +9,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/ModuleRegistration.h"
@@ -204,6 +203,11 @@ void InstallPlayerAudio()
 }
 } // namespace
 
+IAudio* GetAudioInterface()
+{
+    return s_Interface;
+}
+
 namespace AudioModule
 {
 void Create()
@@ -213,7 +217,6 @@ void Create()
     s_Created = true;
     void* memory = VELTO_MALLOC_ALIGNED(kMemAudio, sizeof(AudioModuleInterface), 16);
     s_Interface = new (memory) AudioModuleInterface();
-    SetAudioInterface(s_Interface);
     s_FixedUpdate = &FixedUpdateCallback;
     s_Update = &UpdateCallback;
     s_VideoTextures = &VideoTexturesCallback;
@@ -227,7 +230,6 @@ void Destroy()
     s_FixedUpdate = nullptr;
     s_Update = nullptr;
     s_VideoTextures = nullptr;
-    SetAudioInterface(nullptr);
     s_Interface->~AudioModuleInterface();
     FreeMemory(s_Interface, kMemAudio);
     s_Interface = nullptr;

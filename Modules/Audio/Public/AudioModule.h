@@ -52,6 +52,8 @@ public:
 protected:
     ~IAudio() = default;
 };
+// The interface while the module is created, else null.
+IAudio* GetAudioInterface();
 
 // Made once by the engine's initialisation (Create), removed at shut-down
 // (Destroy); stores the three player-loop callbacks while it exists.

@@ -14,7 +14,6 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/Tests/LogCapture.h"

@@ -150,11 +150,7 @@ void RecordMessage(void* userData, const LogRecord& record, LogType type, bool)
 TEST_F(StackTraceUtilityTest, AScriptsLogMessageCarriesTheScriptsFrames)
 {
     // The provider the script manager installs once the assemblies are loaded.
-    struct ProviderScope
-    {
-        ProviderScope() { SetScriptingStackTraceProvider(&ProvideScriptingStackTrace); }
-        ~ProviderScope() { SetScriptingStackTraceProvider(nullptr); }
-    } provider;
+    Seam<ScriptingStackTraceServices>::ScopedOverride provider(ScriptingStackTraceServices{.stackTrace = &ProvideScriptingStackTrace});
     std::vector<LoggedMessage> logged;
     RegisterLogCallback(&RecordMessage, &logged);
     {
