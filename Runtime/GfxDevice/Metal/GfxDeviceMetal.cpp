@@ -621,6 +621,87 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
     SetRenderTargetSetup(setup, nullptr, nullptr);
 }
 
+void GfxDeviceMetalBase::BeginRenderPassImpl(const RenderPassSetup* pass)
+{
+    if (pass == nullptr)
+        return;
+    RenderTargetSetup setup = {};
+    setup.cubemapFace = -1;
+    ColorRGBAf clearColors[8] = {};
+    float depthStencilClear[2] = {};
+    m_PassDepthAttachment = ~0u;
+    for (size_t i = 0; i < pass->attachments.size(); ++i)
+    {
+        const RenderPassAttachment& attachment = pass->attachments[i];
+        if (static_cast<int32_t>(i) == pass->depthAttachmentIndex)
+        {
+            setup.depth = attachment.surface;
+            setup.depthLoadAction = static_cast<uint8_t>(attachment.loadAction);
+            setup.depthStoreAction = static_cast<uint8_t>(attachment.storeAction);
+            depthStencilClear[0] = attachment.GetClearDepth();
+            depthStencilClear[1] = attachment.clearValue[1];
+            m_PassDepthAttachment = static_cast<uint32_t>(i);
+            continue;
+        }
+        if (setup.colorCount >= 8)
+            continue;
+        const int slot = setup.colorCount++;
+        setup.color[slot] = attachment.surface;
+        setup.colorLoadAction[slot] = static_cast<uint8_t>(attachment.loadAction);
+        setup.colorStoreAction[slot] = static_cast<uint8_t>(attachment.storeAction);
+        clearColors[slot] = ColorRGBAf(attachment.clearValue[0], attachment.clearValue[1], attachment.clearValue[2], attachment.clearValue[3]);
+    }
+    if (!pass->attachments.empty())
+    {
+        const uint32_t selection = pass->attachments[0].targetSelection;
+        setup.cubemapFace = GetSelectionCubeFace(selection);
+        setup.mipLevel = GetSelectionMipLevel(selection);
+        setup.depthSlice = GetSelectionDepthSlice(selection);
+    }
+    ++m_Stats.draw.renderTargetChanges;
+    SetRenderTargetSetup(setup, clearColors, depthStencilClear);
+    NextSubPassImpl();
+}
+
+void GfxDeviceMetalBase::NextSubPassImpl()
+{
+    const RenderPassSetup& pass = GetRenderPass();
+    const int index = GetCurrentSubPassIndex();
+    if (index < 0 || static_cast<size_t>(index) >= pass.subPasses.size())
+        return;
+    const SubPassDesc& subPass = pass.subPasses[static_cast<size_t>(index)];
+    const uint32_t depth = m_PassDepthAttachment;
+    uint64_t outputs = 0;
+    uint64_t inputs = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        uint32_t v = i;
+        if (i < subPass.colors.size())
+        {
+            v = static_cast<uint32_t>(subPass.colors[i]);
+            if (v > depth)
+                --v;
+        }
+        outputs |= static_cast<uint64_t>(v & 0xF) << (4 * i);
+        uint32_t u = i;
+        if (i < subPass.inputs.size())
+        {
+            u = static_cast<uint32_t>(subPass.inputs[i]);
+            if (u == depth)
+                u = 7;
+            if (u > depth)
+                --u;
+        }
+        inputs |= static_cast<uint64_t>(u & 0xF) << (4 * i);
+    }
+    m_FragmentRemapKey = (outputs << 32) | inputs;
+}
+
+void GfxDeviceMetalBase::EndRenderPassImpl(int)
+{
+    m_FragmentRemapKey = kMetalNoFragmentRemap;
+}
+
 void GfxDeviceMetalBase::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
 {
     if (textures == nullptr)

@@ -160,6 +160,15 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Render passes: the attachments become one set-up (the depth attachment
+    // its depth target), each subpass sets the function remap key (outputs
+    // in the high word, inputs in the low one, attachment indices shifted
+    // past the depth attachment); outside passes the key is
+    // kMetalNoFragmentRemap.
+    void BeginRenderPassImpl(const RenderPassSetup* setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int flags) override;
+    uint64_t FunctionRemapKey() const { return m_FragmentRemapKey; }
     // Texture and sampler bindings (MetalTextureState): changed slots go to
     // an open render encoder, every bound slot to a newly opened one.
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
@@ -316,6 +325,8 @@ private:
     uint16_t m_FirstVertexBufferIndex = 0;
     bool m_Tessellation = false;
     uint64_t m_FragmentRemapKey = kMetalNoFragmentRemap;
+    // The current pass's depth attachment index (all ones: none).
+    uint32_t m_PassDepthAttachment = ~0u;
     int32_t m_PassFormatId = -1;
     std::unique_ptr<MetalRenderStateCaches> m_RenderStates;
     std::unique_ptr<MetalTextureState> m_TextureState;

@@ -190,4 +190,46 @@ TEST_F(MetalSurfacesTest, SetUpDifferingOnlyInActionsStartsNoPassAndCountsNoChan
     metal->EnsureRenderEncoding();
     EXPECT_EQ(Calls("renderCommandEncoder").size(), passes + 1);
 }
+TEST_F(MetalSurfacesTest, PassAttachmentsRemapPastTheDepthAttachment)
+{
+    Make();
+    EXPECT_EQ(metal->FunctionRemapKey(), kMetalNoFragmentRemap) << "outside passes";
+    RenderPassSetup pass;
+    RenderPassAttachment a, d, b;
+    a.surface = Color(8, 8, 1);
+    a.loadAction = kLoadActionClear;
+    a.clearValue[0] = 1.0f;
+    d.surface = Depth(1, kFormatD32_SFloat);
+    d.loadAction = kLoadActionClear;
+    b.surface = Color(8, 8, 1);
+    pass.attachments.push_back(a);
+    pass.attachments.push_back(d);
+    pass.attachments.push_back(b);
+    pass.depthAttachmentIndex = 1;
+    SubPassDesc sub;
+    sub.colors.push_back(0);
+    sub.colors.push_back(2);
+    sub.inputs.push_back(1);
+    pass.subPasses.push_back(sub);
+    const int changes = metal->GetFrameStats().draw.renderTargetChanges;
+    metal->BeginRenderPass(pass);
+    EXPECT_EQ(metal->GetFrameStats().draw.renderTargetChanges, changes + 1);
+    const RenderTargetSetup& targets = metal->ActiveTargets();
+    EXPECT_EQ(targets.colorCount, 2);
+    EXPECT_EQ(targets.color[0], a.surface);
+    EXPECT_EQ(targets.color[1], b.surface);
+    EXPECT_EQ(targets.depth, d.surface);
+    // Output 2 goes to 1; the input naming the depth attachment reads 6.
+    EXPECT_EQ(metal->FunctionRemapKey(), 0x7654321076543216ull);
+    metal->EndRenderPass(0);
+    EXPECT_EQ(metal->FunctionRemapKey(), kMetalNoFragmentRemap);
+
+    pass.depthAttachmentIndex = -1; // no depth: nothing shifts
+    pass.attachments.erase(pass.attachments.begin() + 1);
+    pass.subPasses[0].colors[1] = 1;
+    pass.subPasses[0].inputs.clear();
+    metal->BeginRenderPass(pass);
+    EXPECT_EQ(metal->FunctionRemapKey(), 0x7654321076543210ull);
+    metal->EndRenderPass(0);
+}
 } // namespace
