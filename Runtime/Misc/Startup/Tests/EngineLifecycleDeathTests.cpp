@@ -24,6 +24,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
@@ -215,9 +216,13 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
                            "class.graphics 900001", "mesh.ResolveVertexFormats", "builtin Internal-ErrorShader.shader",
                            "device.SetSRGBWrite 0"});
             EXPECT_TRUE(GetGlobalCallbacks().exitPlayMode.GetCount() == 1);
+            // The shaders module's graphics step: the scripts' format queries.
+            EXPECT_NE(GetScriptingGraphicsCapsQueries().hasRenderTexture, nullptr);
+            EXPECT_NE(GetScriptingGraphicsCapsQueries().isFormatSupported, nullptr);
 
             Journal().clear();
             EXPECT_TRUE(CleanupEngineGraphics());
+            EXPECT_EQ(GetScriptingGraphicsCapsQueries().hasRenderTexture, nullptr);
             ExpectInOrder({"shader.ForgetCachedShaders", "mesh.ClearVertexFormats", "callbacks.graphicsShutdown",
                            "shader.DeleteGlobalPropertySheet", "device.StopRenderThread"});
             EXPECT_EQ(CountOf("callbacks.graphicsShutdown"), 1);
