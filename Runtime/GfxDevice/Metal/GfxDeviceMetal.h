@@ -265,6 +265,8 @@ protected:
     // attachments resolve.
     mtl::RenderPassDescriptor m_PassDescriptor;
     bool m_ResolveFlags[8] = {};
+    // Copies level 0 of the source (its size) into the destination's texture.
+    void BlitSurfaceCopy(mtl::Texture* source, RenderSurfaceMetal& destination);
     MetalRetiredScratchEntries m_RetiredScratch;
     FixedBlockPool m_AsyncDataPool;
     FrameTimingManagerMetal* m_FrameTiming = nullptr;
@@ -426,6 +428,12 @@ public:
     void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    // Resolves: a memoryless source shares its texture, a source resolved by
+    // its pass hands over the pass's resolve texture, any other ends the pass
+    // and is copied on a blit encoder. The depth form copies the active depth
+    // surface's texture.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
 
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer

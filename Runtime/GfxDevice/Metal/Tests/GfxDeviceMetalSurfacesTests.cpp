@@ -232,4 +232,35 @@ TEST_F(MetalSurfacesTest, PassAttachmentsRemapPastTheDepthAttachment)
     EXPECT_EQ(metal->FunctionRemapKey(), 0x7654321076543210ull);
     metal->EndRenderPass(0);
 }
+TEST_F(MetalSurfacesTest, ResolvingAMultisampledSurfaceCopiesItsResolvedPixels)
+{
+    Make();
+    RenderSurfaceMetal* source = Color(4, 4, 4);
+    RenderSurfaceMetal* destination = Color(4, 4, 1);
+    metal->SetRenderTargets(Targets(source, kLoadActionDontCare));
+    metal->Clear(1, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    metal->ResolveColorSurface(source, destination);
+    EXPECT_FALSE(metal->EncodingContext().InRenderPass()) << "the pass ended for the copy";
+    metal->FinishCommands();
+    ASSERT_EQ(destination->texture->pixelFormat(), mtl::PixelFormat::BGRA8Unorm);
+    EXPECT_EQ(Pixel(source->resolveTexture), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(destination->texture), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(MetalSurfacesTest, AMemorylessSourceSharesItsResolveTextureAndCopiesNothing)
+{
+    (*m_Shell).osVersionValue = [] { return 120000u; };
+    Make();
+    ASSERT_TRUE(GetGraphicsCaps().hasMemorylessRenderTargets);
+    RenderSurfaceMetal* source = Color(4, 4, 4, kTexDim2D, kSurfaceMemoryless, 1);
+    ASSERT_NE(source->texture, nullptr);
+    EXPECT_EQ(source->texture->storageMode(), mtl::StorageMode::Memoryless);
+    ASSERT_NE(source->resolveTexture, nullptr);
+    EXPECT_EQ(source->resolveTexture->storageMode(), mtl::StorageMode::Private);
+    RenderSurfaceMetal* destination = Color(4, 4, 1, kTexDim2D, 0, 1, 0x77);
+    metal->ResolveColorSurface(source, destination);
+    EXPECT_EQ(destination->texture, source->resolveTexture);
+    EXPECT_EQ(metal->GetTextureEntry(TextureID(0x77))->texture.get(), source->resolveTexture);
+    EXPECT_EQ(Calls("blitCommandEncoder"), std::vector<std::string>{});
+}
 } // namespace
