@@ -176,6 +176,10 @@ public:
     MetalTextureState& TextureState() { return *m_TextureState; }
     size_t GetRenderSurfaceSize(bool color) override;
     void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+    // Copies a surface record; the copy holds its own references to the
+    // textures (the device's back-buffer records borrow the display's). A
+    // copy of the same surface keeps its usage hints and depth format.
+    void CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
 
     // The render pass: built from the target set-up when first needed.
     // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -376,4 +377,34 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBa
     if (to == nullptr || depth == nullptr || ((to->flags | depth->flags) & kSurfaceNoBackendObject) != 0)
         return;
     BlitSurfaceCopy(depth->texture, *to);
+}
+
+void GfxDeviceMetalBase::CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    if (destination == &m_BackBufferRecords[0] || destination == &m_BackBufferRecords[1])
+    {
+        GfxDeviceMetalBase::NullGfxDevice::CopyRenderSurfaceRecord(destination, source);
+        return;
+    }
+    RenderSurfaceMetal& to = *static_cast<RenderSurfaceMetal*>(destination);
+    const RenderSurfaceMetal& from = *static_cast<const RenderSurfaceMetal*>(source);
+    const bool same = to.textureID == from.textureID && to.width == from.width && to.height == from.height;
+    const uint32_t hints = to.usageHints;
+    const uint32_t depthFormat = to.depthFormat;
+    mtl::Texture* held[4] = {to.texture, to.resolveTexture, to.stencilTexture, to.stencilResolveTexture};
+    std::memcpy(static_cast<void*>(&to), &from, sizeof(RenderSurfaceMetal));
+    for (mtl::Texture* texture : {to.texture, to.resolveTexture, to.stencilTexture, to.stencilResolveTexture})
+        if (texture != nullptr)
+            texture->retain();
+    for (mtl::Texture* texture : held)
+        if (texture != nullptr)
+            texture->release();
+    if (same)
+    {
+        to.usageHints = hints;
+        if (!to.isColor)
+            to.depthFormat = depthFormat;
+    }
 }

@@ -263,4 +263,18 @@ TEST_F(MetalSurfacesTest, AMemorylessSourceSharesItsResolveTextureAndCopiesNothi
     EXPECT_EQ(metal->GetTextureEntry(TextureID(0x77))->texture.get(), source->resolveTexture);
     EXPECT_EQ(Calls("blitCommandEncoder"), std::vector<std::string>{});
 }
+TEST_F(MetalSurfacesTest, AnAliasHoldsItsOwnReferencesToTheTextures)
+{
+    Make();
+    RenderSurfaceMetal* surface = Color(4, 4, 4, kTexDim2D, 0, 1, 0x54);
+    RenderSurfaceBase* alias = metal->CreateRenderSurfaceAlias(TextureID(0x55), *surface);
+    const RenderSurfaceMetal* metalAlias = static_cast<RenderSurfaceMetal*>(alias);
+    EXPECT_EQ(metalAlias->texture, surface->texture);
+    EXPECT_EQ(metalAlias->resolveTexture, surface->resolveTexture);
+    EXPECT_EQ(metal->GetTextureEntry(TextureID(0x55))->texture.get(), surface->texture);
+    metal->DestroyRenderSurface(alias);
+    // The original's textures live on (the leak report catches an imbalance).
+    metal->SetRenderSurfaceName(surface, "Still");
+    EXPECT_EQ(surface->resolveTexture->label(), "Still MSAA resolved");
+}
 } // namespace
