@@ -219,6 +219,27 @@ void GfxDeviceMetalBase::InvalidateState()
     m_LastRenderPipeline = nullptr;
     m_LastComputePipeline = nullptr;
     m_StencilReference = -1;
+    ResetBufferBindings();
+}
+
+void GfxDeviceMetalBase::BindBuffer(int stage, int slot, mtl::Buffer* buffer, uint64_t offset, bool flushNow)
+{
+    if (m_BufferBindings.Bind(stage, slot, buffer, offset, flushNow))
+        FlushBufferBindings(stage, stage);
+}
+
+void GfxDeviceMetalBase::FlushBufferBindings(int firstStage, int lastStage)
+{
+    const bool offsetCalls = MetalCaps().hasSetBufferOffset;
+    for (int stage = std::max(firstStage, 0); stage <= std::min(lastStage, 2); ++stage)
+    {
+        if (m_BufferBindings.AnyChanges(stage).Empty())
+            continue;
+        if (stage == 0)
+            m_BufferBindings.Flush(0, nullptr, m_Context.GetComputeEncoder(), offsetCalls);
+        else
+            m_BufferBindings.Flush(stage, m_Context.RenderEncoder(), nullptr, offsetCalls);
+    }
 }
 
 const DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& state)

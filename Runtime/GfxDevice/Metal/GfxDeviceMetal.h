@@ -10,6 +10,7 @@
 #include "Host/Metal/Metal.h"
 #include "Runtime/Allocator/FixedBlockPool.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalBufferBindings.h"
 #include "Runtime/GfxDevice/Metal/FrameTimingManagerMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
@@ -239,6 +240,15 @@ public:
     const MetalPassFormatKey* GetPassFormatKey(uint16_t id) const;
     int PassFormatId() const { return m_PassFormatId; }
 
+    // Buffer bindings of the compute (0), vertex (1) and fragment (2) stages:
+    // batched, sent by FlushBufferBindings (vertex and fragment to the
+    // render encoder, compute to the compute encoder); forgotten with
+    // InvalidateState (a new encoder has none).
+    void BindBuffer(int stage, int slot, mtl::Buffer* buffer, uint64_t offset, bool flushNow);
+    void FlushBufferBindings(int firstStage, int lastStage);
+    void ResetBufferBindings() { m_BufferBindings.Reset(); }
+    const MetalBufferBindings& BufferBindings() const { return m_BufferBindings; }
+
     MetalEncodingContext& EncodingContext() { return m_Context; }
     // The open pass's descriptor (empty without a pass).
     const mtl::RenderPassDescriptor& CurrentPassDescriptor() const { return m_PassDescriptor; }
@@ -269,6 +279,7 @@ protected:
     // attachments resolve.
     mtl::RenderPassDescriptor m_PassDescriptor;
     bool m_ResolveFlags[8] = {};
+    MetalBufferBindings m_BufferBindings;
     // Copies level 0 of the source (its size) into the destination's texture.
     void BlitSurfaceCopy(mtl::Texture* source, RenderSurfaceMetal& destination);
     MetalRetiredScratchEntries m_RetiredScratch;
