@@ -121,6 +121,9 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
 
     const MetalScratchContext scratch{device, MetalCaps().osAndFamilyFlag, &m_RetiredScratch, nullptr};
     m_GeneralScratch = std::make_unique<MetalScratchBuffer>(scratch, 0, kScratchMinimumSize, 16, 4);
+    m_ConstantBuffers = std::make_unique<MetalConstantBufferState>(m_GeneralScratch.get());
+    m_Context.SetSubmitCallback([](void* device) { static_cast<GfxDeviceMetalBase*>(device)->m_ConstantBuffers->CloseBlocks(); },
+                                this);
     m_HeapScratch = std::make_unique<MetalScratchBuffer>(scratch, MetalScratchBuffer::kHeapKind, kScratchMinimumSize, 1, 4);
     m_HeapScratch->SetHeapSize(kHeapScratchSize);
 
@@ -148,6 +151,8 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_Context.EnsureCommandBuffer();
     m_Context.Submit(MetalEncodingContext::kWaitCompleted);
     m_Throttle.WaitForAllFrames();
+    m_Context.SetSubmitCallback(nullptr, nullptr);
+    m_ConstantBuffers.reset();
     m_GeneralScratch.reset();
     m_HeapScratch.reset();
     ReleaseRetiredScratchEntries(m_RetiredScratch, true);
@@ -220,6 +225,14 @@ void GfxDeviceMetalBase::InvalidateState()
     m_LastComputePipeline = nullptr;
     m_StencilReference = -1;
     ResetBufferBindings();
+    m_ConstantBuffers->MarkForRebind();
+}
+
+void GfxDeviceMetalBase::BindConstantBuffers()
+{
+    m_ConstantBuffers->BindConstantBuffers([](void* device, int stage, int slot, mtl::Buffer* buffer, uint64_t offset)
+                                           { static_cast<GfxDeviceMetalBase*>(device)->BindBuffer(stage, slot, buffer, offset, false); },
+                                           this);
 }
 
 void GfxDeviceMetalBase::BindBuffer(int stage, int slot, mtl::Buffer* buffer, uint64_t offset, bool flushNow)
@@ -1010,6 +1023,7 @@ void GfxDeviceMetalBase::ResetFrameScratch()
 {
     m_GeneralScratch->Update();
     m_HeapScratch->Update();
+    m_ConstantBuffers->ResetForFrame();
     ReleaseRetiredScratchEntries(m_RetiredScratch, false);
 }
 

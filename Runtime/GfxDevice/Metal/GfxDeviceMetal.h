@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/FixedBlockPool.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalBufferBindings.h"
+#include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/Metal/FrameTimingManagerMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
@@ -248,6 +249,11 @@ public:
     void FlushBufferBindings(int firstStage, int lastStage);
     void ResetBufferBindings() { m_BufferBindings.Reset(); }
     const MetalBufferBindings& BufferBindings() const { return m_BufferBindings; }
+    // The bound programs' constant buffers in scratch memory: reset for each
+    // frame, closed at each submit, marked for rebinding with a new encoder.
+    MetalConstantBufferState& ConstantBuffers() { return *m_ConstantBuffers; }
+    // Binds the constant buffers laid out or to be rebound (no flush).
+    void BindConstantBuffers();
 
     MetalEncodingContext& EncodingContext() { return m_Context; }
     // The open pass's descriptor (empty without a pass).
@@ -280,6 +286,7 @@ protected:
     mtl::RenderPassDescriptor m_PassDescriptor;
     bool m_ResolveFlags[8] = {};
     MetalBufferBindings m_BufferBindings;
+    std::unique_ptr<MetalConstantBufferState> m_ConstantBuffers;
     // Copies level 0 of the source (its size) into the destination's texture.
     void BlitSurfaceCopy(mtl::Texture* source, RenderSurfaceMetal& destination);
     MetalRetiredScratchEntries m_RetiredScratch;
