@@ -96,6 +96,8 @@ private:
 struct DeviceProfile
 {
     std::string name = "Velto Memory GPU";
+    // The thread limit of every compute pipeline state.
+    uint32_t maxTotalThreadsPerThreadgroup = 512;
     bool gpuFamily1v3 = true;
     bool gpuFamily2v1 = true;
     bool gpuFamily3v1 = true;
@@ -646,7 +648,7 @@ private:
 class ComputePipelineState : public Object
 {
 public:
-    uint32_t maxTotalThreadsPerThreadgroup() const { return 512; }
+    uint32_t maxTotalThreadsPerThreadgroup() const;
     uint32_t threadExecutionWidth() const { return 32; }
     Function* function() const { return m_Function.get(); }
 

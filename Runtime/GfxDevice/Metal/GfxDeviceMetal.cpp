@@ -424,6 +424,16 @@ mtl::ComputePipelineState* GfxDeviceMetalBase::GetComputePipelineState(const Com
     return result;
 }
 
+void GfxDeviceMetalBase::ForgetComputePipelineState(const mtl::ComputePipelineState* state)
+{
+    if (state == nullptr)
+        return;
+    if (m_LastComputePipeline == state)
+        m_LastComputePipeline = nullptr;
+    for (auto it = m_ComputePipelines.begin(); it != m_ComputePipelines.end();)
+        it = it->second.get() == state ? m_ComputePipelines.erase(it) : std::next(it);
+}
+
 uint16_t GfxDeviceMetalBase::GetPassFormatId(const MetalPassFormatKey& key)
 {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&key);

@@ -215,6 +215,16 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
 
+    // Random-write targets of fragment shaders: a texture or a buffer per
+    // slot 0..7 (binding one clears the other), and the highest slot bound.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_HighestRandomWrite != -1; }
+    TextureID RandomWriteTexture(int slot) const { return m_RandomWriteTextures[slot]; }
+    ComputeBufferID RandomWriteBuffer(int slot) const { return m_RandomWriteBuffers[slot]; }
+    int HighestRandomWriteTarget() const { return m_HighestRandomWrite; }
+
     // The pool of 16-byte blocks asynchronous readback records come from.
     FixedBlockPool& AsyncDataPool() { return m_AsyncDataPool; }
     // Frame timing (null before the Metal device makes its manager).
@@ -235,6 +245,8 @@ public:
     // The compute pipeline of the key, made once (a failure is kept as null
     // after "Metal: Error creating compute pipeline state: %s\n%s\n").
     mtl::ComputePipelineState* GetComputePipelineState(const ComputePipelineKey& key);
+    // Drops every cached entry holding the state.
+    void ForgetComputePipelineState(const mtl::ComputePipelineState* state);
     // The id of a pass's attachment formats (new formats get the next id)
     // and the formats of an id.
     uint16_t GetPassFormatId(const MetalPassFormatKey& key);
@@ -286,6 +298,9 @@ protected:
     mtl::RenderPassDescriptor m_PassDescriptor;
     bool m_ResolveFlags[8] = {};
     MetalBufferBindings m_BufferBindings;
+    TextureID m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int m_HighestRandomWrite = -1;
     std::unique_ptr<MetalConstantBufferState> m_ConstantBuffers;
     // Copies level 0 of the source (its size) into the destination's texture.
     void BlitSurfaceCopy(mtl::Texture* source, RenderSurfaceMetal& destination);
@@ -457,6 +472,19 @@ public:
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
 
+    // Compute: programs from Metal source with the kernel "computeMain" and
+    // the thread-group size in the blob's last 12 bytes; resources bound on
+    // the compute encoder; direct and indirect dispatches.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer
     // (cleared when first rendered into) and the active targets.
@@ -500,6 +528,11 @@ private:
     void CopyMetalTexture(const CopyPair& pair, const CopyRegion& region);
     static void FlushPendingTextureCopiesAfterPass(void* device);
 
+    // Binds a compute buffer at a compute slot; a written one holds the
+    // command buffer the CPU waits for.
+    void BindComputeBuffer(ComputeBufferID id, int index, bool writable);
+    ComputeProgramHandle m_ComputeProgram = nullptr;
+    mtl::ComputePipelineState* m_LastComputeState = nullptr;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     // The ids whose entries this device made (released at destruction), the
     // textures handed out to native code, and the re-uploads waiting to be
