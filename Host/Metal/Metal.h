@@ -144,6 +144,9 @@ struct TextureDescriptor
     uint32_t sampleCount = 1;
     TextureUsage usage = kTextureUsageShaderRead;
     StorageMode storageMode = StorageMode::Shared;
+    // A layer's framebuffer-only drawable: rendered to and presented, never
+    // read.
+    bool framebufferOnly = false;
 };
 
 struct HeapDescriptor
@@ -533,6 +536,7 @@ public:
     uint32_t sampleCount() const { return m_Descriptor.sampleCount; }
     TextureUsage usage() const { return m_Descriptor.usage; }
     StorageMode storageMode() const { return m_Descriptor.storageMode; }
+    bool isFramebufferOnly() const { return m_Descriptor.framebufferOnly; }
     const TextureDescriptor& descriptor() const { return m_Descriptor; }
     // Slices: array length, x 6 for cubes.
     uint32_t sliceCount() const;

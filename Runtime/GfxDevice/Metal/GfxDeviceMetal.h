@@ -472,6 +472,19 @@ public:
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
 
+    // Pixel reads of the active colour target (rows flipped to the engine's
+    // bottom-left origin; each read ends the pass and waits for the GPU) and
+    // grabs into a render texture.
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels) override;
+    bool ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX,
+                    int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
+                               int height) override;
+    // The surface's read texture (rows from the top at y, mirrored unless the
+    // projection is inverted) into new pixels; false, nothing filled, for a
+    // write-only back buffer or a rectangle outside the texture.
+    bool ReadSurfaceIntoImage(const ImageView& destination, RenderSurfaceBase* surface, int x, int y, int width, int height);
+
     // Compute: programs from Metal source with the kernel "computeMain" and
     // the thread-group size in the blob's last 12 bytes; resources bound on
     // the compute encoder; direct and indirect dispatches.
@@ -528,6 +541,9 @@ private:
     void CopyMetalTexture(const CopyPair& pair, const CopyRegion& region);
     static void FlushPendingTextureCopiesAfterPass(void* device);
 
+    bool ReadSurfacePixels(RenderSurfaceMetal& surface, int x, int y, int width, int height, std::vector<uint8_t>& pixels,
+                           ImageView& view);
+    void SetReadLoadActions();
     // Binds a compute buffer at a compute slot; a written one holds the
     // command buffer the CPU waits for.
     void BindComputeBuffer(ComputeBufferID id, int index, bool writable);
