@@ -12,7 +12,8 @@ namespace Enlighten
 namespace
 {
 constexpr int32_t kMaxPatches = 4096;
-constexpr int64_t kMaxTexels = int64_t(1) << 24;
+// A system's output texels at most (1024 x 1024).
+constexpr int64_t kMaxTexels = int64_t(1) << 20;
 
 // +X, -X, +Y, -Y, +Z, -Z.
 constexpr float kFaceAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -236,11 +237,12 @@ CpuSystem::~CpuSystem() = default;
 
 bool CpuSystem::UpdateOutput()
 {
-    if (m_SolutionSpace == nullptr)
+    SolutionSpace* space = m_SolutionSpace.load();
+    if (space == nullptr)
         return false;
-    const bool written = m_SolutionSpace->UpdateOutput();
+    const bool written = space->UpdateOutput();
     if (written)
-        m_SolutionSpace->FinishUpdate();
+        space->FinishUpdate();
     return written;
 }
 
@@ -264,7 +266,7 @@ CpuUpdateManager::~CpuUpdateManager()
     Stop();
     for (CpuSystem* system : m_Systems)
     {
-        Destroy(system->m_SolutionSpace, "SolutionSpace");
+        Destroy(system->m_SolutionSpace.load(), "SolutionSpace");
         Destroy(system, "CpuSystem");
     }
     for (ProbeSet* probeSet : m_ProbeSets)
@@ -432,7 +434,7 @@ void CpuUpdateManager::DirectLight(const float position[3], const float* normal,
 
 void CpuUpdateManager::SolveSystem(CpuSystem& system)
 {
-    SolutionSpace* space = system.m_SolutionSpace;
+    SolutionSpace* space = system.m_SolutionSpace.load();
     if (space == nullptr || space->m_Width != system.m_Width || space->m_Height != system.m_Height)
         return;
     if (system.m_FullUpdate)
@@ -555,8 +557,8 @@ void CpuUpdateManager::SolveProbeSet(ProbeSet& probeSet)
 void CpuUpdateManager::InputsChanged()
 {
     for (CpuSystem* system : m_Systems)
-        if (system->m_SolutionSpace != nullptr)
-            system->m_SolutionSpace->m_StepsSinceChange = 0;
+        if (SolutionSpace* space = system->m_SolutionSpace.load(); space != nullptr)
+            space->m_StepsSinceChange = 0;
     for (ProbeSet* probeSet : m_ProbeSets)
         probeSet->m_Dirty = true;
 }
@@ -602,6 +604,12 @@ void CpuUpdateManager::RemoveSystem(const GeoGuid& id)
         }
 }
 
+InputCounts CpuUpdateManager::GetInputCounts()
+{
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    return m_Counts;
+}
+
 CpuSystem* CpuUpdateManager::FindSystem(const GeoGuid& id)
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
@@ -644,6 +652,19 @@ SolutionSpace* CpuUpdateManager::AllocateSolutionSpace(const RadSystemCore* core
     const size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const uint8_t* data = static_cast<const uint8_t*>(core->m_MainBlock.m_DataStart);
     const size_t length = static_cast<size_t>(core->m_MainBlock.m_Length);
+    int32_t count = 0;
+    if (length != 8)
+    {
+        // The patch list's length is checked before anything is allocated.
+        if (length < 12)
+            return nullptr;
+        std::memcpy(&count, data + 8, 4);
+        if (count <= 0 || count > kMaxPatches)
+            return nullptr;
+        const size_t patches = static_cast<size_t>(count);
+        if (length != 12 + patches * 24 + patches * patches * 4 + texels * 4)
+            return nullptr;
+    }
     std::vector<float> positions, normals, formFactors;
     std::vector<int32_t> texelPatch(texels);
     if (length == 8)
@@ -661,15 +682,7 @@ SolutionSpace* CpuUpdateManager::AllocateSolutionSpace(const RadSystemCore* core
     }
     else
     {
-        if (length < 12)
-            return nullptr;
-        int32_t count = 0;
-        std::memcpy(&count, data + 8, 4);
-        if (count <= 0 || count > kMaxPatches)
-            return nullptr;
         const size_t patches = static_cast<size_t>(count);
-        if (length != 12 + patches * 24 + patches * patches * 4 + texels * 4)
-            return nullptr;
         const uint8_t* cursor = data + 12;
         positions.resize(patches * 3);
         normals.resize(patches * 3);
@@ -718,8 +731,8 @@ void CpuUpdateManager::ReleaseSolutionSpaces(SolutionSpace** spaces, int32_t cou
         if (space == nullptr)
             continue;
         for (CpuSystem* system : m_Systems)
-            if (system->m_SolutionSpace == space)
-                system->m_SolutionSpace = nullptr;
+            if (system->m_SolutionSpace.load() == space)
+                system->m_SolutionSpace.store(nullptr);
         Destroy(space, "SolutionSpace");
         spaces[i] = nullptr;
     }
@@ -775,6 +788,7 @@ void CpuUpdateManager::RemoveLight(const GeoGuid& id)
     if (end == m_Lights.end())
         return;
     m_Lights.erase(end, m_Lights.end());
+    ++m_Counts.lightRemovals;
     InputsChanged();
 }
 
@@ -797,6 +811,7 @@ bool CpuUpdateManager::SetEnvironment(const GeoGuid& id, int32_t resolution, con
             environment.faces[f][i] = static_cast<float>(sum[i] / static_cast<double>(faceTexels));
     }
     std::lock_guard<std::mutex> lock(m_StateMutex);
+    ++m_Counts.environmentSets;
     for (Environment& existing : m_Environments)
         if (existing.id == id)
         {
@@ -812,6 +827,7 @@ bool CpuUpdateManager::SetEnvironment(const GeoGuid& id, int32_t resolution, con
 void CpuUpdateManager::ClearEnvironment(const GeoGuid& id)
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
+    ++m_Counts.environmentClears;
     for (size_t i = 0; i < m_Environments.size(); ++i)
         if (m_Environments[i].id == id)
         {
@@ -824,6 +840,7 @@ void CpuUpdateManager::ClearEnvironment(const GeoGuid& id)
 void CpuUpdateManager::MarkAllSystemsForFullUpdate()
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
+    ++m_Counts.fullUpdateRequests;
     for (CpuSystem* system : m_Systems)
         system->m_FullUpdate = true;
 }
@@ -841,6 +858,7 @@ void CpuUpdateManager::SetSystemParameters(const SystemParameters& parameters)
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);
     m_Parameters = parameters;
+    ++m_Counts.parameterSets;
     InputsChanged();
 }
 
@@ -855,6 +873,7 @@ void CpuUpdateManager::EnqueueUpdateLight(const InputLight& light)
             *found = light;
         else
             m_Lights.push_back(light);
+        ++m_Counts.lightUpdates;
         InputsChanged();
     });
 }
@@ -868,8 +887,8 @@ void CpuUpdateManager::EnqueueSetEnvironmentId(const GeoGuid& target, const GeoG
             {
                 system->m_EnvironmentId = environmentId;
                 system->m_HasEnvironment = true;
-                if (system->m_SolutionSpace != nullptr)
-                    system->m_SolutionSpace->m_StepsSinceChange = 0;
+                if (SolutionSpace* space = system->m_SolutionSpace.load(); space != nullptr)
+                    space->m_StepsSinceChange = 0;
             }
         for (ProbeSet* probeSet : m_ProbeSets)
             if (probeSet->m_Id == target)
@@ -885,13 +904,14 @@ void CpuUpdateManager::EnqueueSetAlbedoData(const GeoGuid& id, const void* albed
 {
     Submit([this, id, albedo, emissive] {
         std::lock_guard<std::mutex> lock(m_StateMutex);
+        ++m_Counts.albedoUpdates;
         for (CpuSystem* system : m_Systems)
             if (system->m_Id == id)
             {
                 system->m_Albedo = albedo;
                 system->m_Emissive = emissive;
-                if (system->m_SolutionSpace != nullptr)
-                    system->m_SolutionSpace->m_StepsSinceChange = 0;
+                if (SolutionSpace* space = system->m_SolutionSpace.load(); space != nullptr)
+                    space->m_StepsSinceChange = 0;
             }
     });
 }

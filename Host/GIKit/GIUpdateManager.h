@@ -166,6 +166,21 @@ struct InputLight
 // side, as at a probe), from one light: colour times attenuation.
 void EvaluateLight(const InputLight& light, const float position[3], const float* normal, float out[3]);
 
+// The inputs the manager took, counted as they are applied: light updates
+// and removals (of a light it had), environments set and clear requests
+// (also of one it did not have), albedo data, full-update requests and
+// system parameters.
+struct InputCounts
+{
+    uint32_t lightUpdates = 0;
+    uint32_t lightRemovals = 0;
+    uint32_t environmentSets = 0;
+    uint32_t environmentClears = 0;
+    uint32_t albedoUpdates = 0;
+    uint32_t fullUpdateRequests = 0;
+    uint32_t parameterSets = 0;
+};
+
 // One system's solution: its patches' irradiance and radiosity, the output
 // it writes through the two updaters.
 class SolutionSpace
@@ -218,8 +233,10 @@ public:
     virtual bool UpdateOutput();
 
     const GeoGuid& GetId() const { return m_Id; }
-    void SetSolutionSpace(SolutionSpace* space) { m_SolutionSpace = space; }
-    SolutionSpace* GetSolutionSpace() const { return m_SolutionSpace; }
+    // May be set while the manager's workers solve (they see it from their
+    // next update on).
+    void SetSolutionSpace(SolutionSpace* space) { m_SolutionSpace.store(space); }
+    SolutionSpace* GetSolutionSpace() const { return m_SolutionSpace.load(); }
     // -1 solves every update, n > 0 the next n updates, 0 none.
     void SetUpdateCounter(int32_t counter) { m_UpdateCounter.store(counter); }
     int32_t GetUpdateCounter() const { return m_UpdateCounter.load(); }
@@ -232,7 +249,7 @@ private:
     GeoGuid m_Id;
     int32_t m_Width = 0;
     int32_t m_Height = 0;
-    SolutionSpace* m_SolutionSpace = nullptr;
+    std::atomic<SolutionSpace*> m_SolutionSpace{nullptr};
     std::atomic<int32_t> m_UpdateCounter{-1};
     const void* m_Albedo = nullptr;
     const void* m_Emissive = nullptr;
@@ -319,6 +336,7 @@ public:
     bool RunNextPiece(int32_t workerIndex);
 
     uint64_t GetUpdateCount() const { return m_UpdateCount.load(); }
+    InputCounts GetInputCounts();
     CpuSystem* FindSystem(const GeoGuid& id);
     ProbeSet* FindProbeSet(const GeoGuid& id);
 
@@ -349,6 +367,7 @@ private:
     std::vector<InputLight> m_Lights;
     std::vector<Environment> m_Environments;
     SystemParameters m_Parameters;
+    InputCounts m_Counts;
 
     std::vector<Piece> m_Pieces;
     std::atomic<size_t> m_NextPiece{0};

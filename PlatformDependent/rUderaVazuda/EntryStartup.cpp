@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/SplashScreen/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -402,6 +403,11 @@ void VeltoShutdown()
     ShutdownIOSInput();
     if (GetShellServices().releaseDisplayResources != nullptr)
         GetShellServices().releaseDisplayResources();
+    // The main thread takes the device back from the render thread for good
+    // before the device goes (a client exists when the client factory is
+    // installed; the player installs none yet).
+    if (HasGfxDevice() && GetGfxDevice().IsClient())
+        static_cast<GfxDeviceClient&>(GetGfxDevice()).StopRenderThread();
     DestroyGfxDevice();
     PlayerRuntimeTeardown();
 }

@@ -308,8 +308,15 @@ TEST(GIKitSolve, OutputRuleWritesTheDirectLightInTheChosenFormat)
     // Twice the light: M = ceil(2 / 5 x 255) / 255.
     EXPECT_EQ(rgbmOut.pixels[3], 102);
     manager->ClearEnvironment(sky);
+    manager->ClearEnvironment(sky);
     manager->Update();
     EXPECT_FLOAT_EQ(b.space->GetPatchIrradiance(0)[0], 1.0f);
+    const InputCounts counts = manager->GetInputCounts();
+    EXPECT_EQ(counts.lightUpdates, 1u);
+    EXPECT_EQ(counts.environmentSets, 1u);
+    EXPECT_EQ(counts.environmentClears, 2u);
+    EXPECT_EQ(counts.parameterSets, 1u);
+    EXPECT_EQ(counts.fullUpdateRequests, 0u);
     manager->Release();
 }
 
@@ -372,6 +379,10 @@ TEST(GIKitSolve, RefusesBadDataAndDuplicates)
         cut.block.pop_back();
         cut.Bind();
         EXPECT_EQ(manager->AllocateSolutionSpace(&cut.core, nullptr, nullptr, kIrradianceOutputRgb9e5), nullptr);
+        SystemData huge(6, 2048, 1024);
+        huge.Bind();
+        EXPECT_EQ(manager->AllocateSolutionSpace(&huge.core, nullptr, nullptr, kIrradianceOutputRgb9e5), nullptr);
+        EXPECT_EQ(manager->AllocateSystem(&huge.workspace, nullptr, 1), nullptr);
         InputWorkspace empty{};
         EXPECT_EQ(manager->AllocateSystem(&empty, nullptr, 1), nullptr);
 
@@ -428,6 +439,8 @@ TEST(GIKitSolve, ProbeSetsProjectTheEnvironmentAndLights)
     EXPECT_NEAR(output[1], 0.488603, 1e-5);
     EXPECT_NEAR(output[9 + 1], 0.0, 1e-5);
     manager->RemoveLight(GeoGuid{2, 0});
+    manager->RemoveLight(GeoGuid{2, 0});
+    EXPECT_EQ(manager->GetInputCounts().lightRemovals, 1u);
     manager->Update();
     EXPECT_NEAR(output[1], 0.0, 1e-5);
     manager->RemoveProbeSet(probeSet->GetId());
