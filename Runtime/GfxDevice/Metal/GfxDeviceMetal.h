@@ -485,6 +485,15 @@ public:
     // write-only back buffer or a rectangle outside the texture.
     bool ReadSurfaceIntoImage(const ImageView& destination, RenderSurfaceBase* surface, int x, int y, int width, int height);
 
+    // Asynchronous readback: records from "AsyncDataPool"; a request copies
+    // a buffer range or texture slices into a temporary buffer on a blit
+    // encoder, and the completion handler converts them into the caller's
+    // memory (status 1 in flight, 0 arrived).
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+
     // Compute: programs from Metal source with the kernel "computeMain" and
     // the thread-group size in the blob's last 12 bytes; resources bound on
     // the compute encoder; direct and indirect dispatches.
