@@ -663,6 +663,17 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
     }
     ++m_Stats.draw.renderTargetChanges;
     SetRenderTargetSetup(setup, nullptr, nullptr);
+    SplitAfterTargetChange();
+}
+
+void GfxDeviceMetalBase::SplitAfterTargetChange()
+{
+    if (!MetalCaps().splitCommandBufferCommits)
+        return;
+    if (m_Context.RenderEncoder() != nullptr)
+        m_Context.SetSubmitAfterThisPass();
+    else
+        m_Context.Submit(MetalEncodingContext::kWaitNone);
 }
 
 void GfxDeviceMetalBase::BeginRenderPassImpl(const RenderPassSetup* pass)
@@ -704,6 +715,7 @@ void GfxDeviceMetalBase::BeginRenderPassImpl(const RenderPassSetup* pass)
     }
     ++m_Stats.draw.renderTargetChanges;
     SetRenderTargetSetup(setup, clearColors, depthStencilClear);
+    SplitAfterTargetChange();
     NextSubPassImpl();
 }
 

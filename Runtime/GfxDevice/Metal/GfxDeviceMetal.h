@@ -206,6 +206,9 @@ public:
     // The command-buffer split: the work recorded so far is submitted when
     // the open pass ends (a new command buffer follows).
     void SplitCommandBuffer() { m_Context.SetSubmitAfterThisPass(); }
+    // After a target change, with command-buffer splitting on: an open pass
+    // submits when it ends, else the work so far is submitted now (no wait).
+    void SplitAfterTargetChange();
 
     // Graphics-jobs devices (the base alone) own no buffers: creation, update
     // and deletion are refused with an error; vertex declarations come from

@@ -277,4 +277,21 @@ TEST_F(MetalSurfacesTest, AnAliasHoldsItsOwnReferencesToTheTextures)
     metal->SetRenderSurfaceName(surface, "Still");
     EXPECT_EQ(surface->resolveTexture->label(), "Still MSAA resolved");
 }
+TEST_F(MetalSurfacesTest, WithSplittingATargetChangeSubmitsTheWorkSoFar)
+{
+    Make();
+    RenderSurfaceMetal* a = Color(4, 4, 1);
+    RenderSurfaceMetal* b = Color(4, 4, 1);
+    metal->SetRenderTargets(Targets(a, kLoadActionClear));
+    metal->EnsureRenderEncoding();
+    mtl::Ref<mtl::CommandBuffer> first = mtl::Ref<mtl::CommandBuffer>::Retain(metal->EncodingContext().MainCommandBuffer());
+    metal->SetRenderTargets(Targets(b, kLoadActionClear));
+    EXPECT_EQ(metal->EncodingContext().MainCommandBuffer(), first.get()) << "splitting off: one command buffer";
+    GetGraphicsCaps().metal.splitCommandBufferCommits = true;
+    metal->SetRenderTargets(Targets(a, kLoadActionClear));
+    EXPECT_EQ(metal->EncodingContext().MainCommandBuffer(), nullptr) << "submitted";
+    EXPECT_NE(first->status(), mtl::CommandBufferStatus::NotEnqueued);
+    GetGraphicsCaps().metal.splitCommandBufferCommits = false;
+    first.reset();
+}
 } // namespace
