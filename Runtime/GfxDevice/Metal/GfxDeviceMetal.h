@@ -468,6 +468,9 @@ public:
     void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    // The surface's contents are not needed: it loads as don't-care, and as
+    // an active target it is not stored.
+    void DiscardSurfaceContents(RenderSurfaceBase*& surface) override;
     // Resolves: a memoryless source shares its texture, a source resolved by
     // its pass hands over the pass's resolve texture, any other ends the pass
     // and is copied on a blit encoder. The depth form copies the active depth

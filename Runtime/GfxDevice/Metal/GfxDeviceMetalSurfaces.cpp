@@ -408,3 +408,15 @@ void GfxDeviceMetalBase::CopyRenderSurfaceRecord(RenderSurfaceBase* destination,
             to.depthFormat = depthFormat;
     }
 }
+
+void GfxDeviceMetal::DiscardSurfaceContents(RenderSurfaceBase*& surface)
+{
+    if (surface == nullptr)
+        return;
+    surface->loadAction = kLoadActionDontCare;
+    for (int i = 0; i < std::clamp(m_Setup.colorCount, 0, 8); ++i)
+        if (m_Setup.color[i] == surface)
+            m_Setup.colorStoreAction[i] = kStoreActionDontCare;
+    if (m_Setup.depth == surface)
+        m_Setup.depthStoreAction = kStoreActionDontCare;
+}

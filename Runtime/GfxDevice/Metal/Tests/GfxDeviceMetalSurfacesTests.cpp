@@ -294,4 +294,24 @@ TEST_F(MetalSurfacesTest, WithSplittingATargetChangeSubmitsTheWorkSoFar)
     GetGraphicsCaps().metal.splitCommandBufferCommits = false;
     first.reset();
 }
+TEST_F(MetalSurfacesTest, ADiscardedDepthTargetEndsWithStoreActionDontCare)
+{
+    Make();
+    GetGraphicsCaps().metal.hasDeferredStoreActions = true;
+    RenderSurfaceMetal* color = Color(8, 8, 1);
+    RenderSurfaceMetal* depth = Depth(1, kFormatD32_SFloat);
+    RenderTargetSetup setup = Targets(color, kLoadActionClear);
+    setup.depth = depth;
+    metal->SetRenderTargets(setup);
+    metal->EnsureRenderEncoding();
+    RenderSurfaceBase* discarded = depth;
+    metal->DiscardSurfaceContents(discarded);
+    EXPECT_EQ(depth->loadAction, kLoadActionDontCare);
+    EXPECT_EQ(metal->ActiveTargets().depthStoreAction, kStoreActionDontCare);
+    metal->EndRenderEncoding(true);
+    EXPECT_EQ(Calls("setDepthStoreAction:"), std::vector<std::string>{"setDepthStoreAction: 0"}) << "MTLStoreActionDontCare";
+    RenderSurfaceBase* none = nullptr;
+    metal->DiscardSurfaceContents(none);
+    GetGraphicsCaps().metal.hasDeferredStoreActions = false;
+}
 } // namespace
