@@ -179,6 +179,8 @@ enum MemoryKind : uint32_t
 using AllocateHook = void* (*)(uint32_t size, uint32_t kind);
 using ReallocateHook = void* (*)(void* block, uint32_t size, uint32_t kind);
 using FreeHook = void (*)(void* block, uint32_t kind);
+// Not a seam: the kit's own API, which the program embedding it calls with
+// its allocator before it makes a system.
 Result SetMemoryHooks(AllocateHook allocate, ReallocateHook reallocate, FreeHook free);
 
 // File hooks a system reads files through (all four, or none for the

@@ -24,7 +24,7 @@ const InternalCallManifestEntry* GetInternalCallManifest(size_t& count);
 // Registers every internal call of the manifest that has a native function
 // (RegisterNativeCall, Runtime/Scripting/NativeCallRegistration.h). Engine
 // initialisation hands it to the script manager
-// (SetNativeCallRegistrationList), which runs it once, before the runtime
+// (ScriptManagerStartServices::registerNativeCalls), which runs it once, before the runtime
 // starts.
 void RegisterAllNativeCalls();
 

@@ -90,7 +90,7 @@ bool InitializeEngine()
     CreateClassScriptingKindTable();
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
-    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
+    GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
     GetProfilerStatsMarkers();
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();

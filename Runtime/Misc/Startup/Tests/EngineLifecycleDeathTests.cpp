@@ -295,20 +295,20 @@ TEST(EngineLifecycleDeathTest, CleanupAllObjectsLeavesNoObjectAndNoManager)
             GameObject* orphan = CreateGameObject("Orphan", "Transform", nullptr);
             orphan->GetTransform().SetParent(parent->GetTransformPtr());
             static std::vector<std::string> destroyedByRules;
-            SetGameObjectDestructionHook(
-                [](GameObject& gameObject)
-                {
-                    destroyedByRules.push_back(gameObject.GetName());
-                    if (std::string(gameObject.GetName()) == "Parent")
-                        gameObject.GetTransform().GetChild(0).SetParent(nullptr);
-                });
+            Seam<GameObjectDestructionServices>::ScopedOverride gameObjectDestructionServicesSeam;
+            gameObjectDestructionServicesSeam->willDestroy = [](GameObject& gameObject)
+            {
+                destroyedByRules.push_back(gameObject.GetName());
+                if (std::string(gameObject.GetName()) == "Parent")
+                    gameObject.GetTransform().GetChild(0).SetParent(nullptr);
+            };
             // Managers in a few slots, slot 0 included.
             for (int slot : {0, 7, 8, 23})
                 SetManagerInSlot(slot, Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), GetManagerSlotType(slot)));
             EXPECT_GT(GetRegisteredObjectCount(), 8u);
 
             CleanupAllObjects();
-            SetGameObjectDestructionHook(nullptr);
+            gameObjectDestructionServicesSeam->willDestroy = nullptr;
             // Every game object went through the destroy rules: the roots with
             // their children in the first pass, the orphan in the second.
             EXPECT_EQ(std::set<std::string>(destroyedByRules.begin(), destroyedByRules.end()),
