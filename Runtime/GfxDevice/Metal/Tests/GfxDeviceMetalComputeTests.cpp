@@ -181,4 +181,34 @@ TEST_F(MetalComputeTest, IndirectDispatchReadsItsCountsAndSkipsZeroes)
     ASSERT_EQ(dispatches.size(), 1u);
     EXPECT_NE(dispatches[0].find("2 1 1"), std::string::npos) << dispatches[0];
 }
+TEST_F(MetalComputeTest, ComputeConstantsAreUploadedAndBoundAtTheirIndices)
+{
+    Make();
+    ComputeProgramHandle program = Program(kKernel, 1, 1, 1);
+    ASSERT_NE(program, nullptr);
+    metal->SetComputeProgram(program);
+    const float data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint32_t sizes[2] = {16, 16};
+    const uint32_t offsets[2] = {0, 16};
+    const int32_t bindings[2] = {-1, 2}; // the first is not used by the kernel
+    metal->UpdateComputeConstantBuffers(2, nullptr, 0, sizeof(data), reinterpret_cast<const uint8_t*>(data), sizes, offsets, bindings);
+    MetalConstantBufferState& constants = metal->ConstantBuffers();
+    ASSERT_EQ(constants.Records().size(), 1u);
+    EXPECT_EQ(constants.Records()[0].key, (16ull << 32) | 1u);
+    const float* uploaded = reinterpret_cast<const float*>(constants.RecordData(0));
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded[0], 5.0f);
+    EXPECT_EQ(uploaded[3], 8.0f);
+    EXPECT_EQ(metal->BufferBindings().Buffer(0, 2), constants.GetBlock(0).buffer.get());
+
+    LogCapture log;
+    const uint32_t tooLong[1] = {64};
+    const uint32_t at[1] = {0};
+    const int32_t slot[1] = {0};
+    metal->UpdateComputeConstantBuffers(1, nullptr, 0, sizeof(data), reinterpret_cast<const uint8_t*>(data), tooLong, at, slot);
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Metal: compute constant buffer 0 lies outside the 32 bytes of constant data; it was skipped"});
+    metal->FlushBufferBindings(0, 0);
+    metal->EncodingContext().EndComputeEncoder();
+}
 } // namespace
