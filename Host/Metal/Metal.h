@@ -96,6 +96,8 @@ private:
 struct DeviceProfile
 {
     std::string name = "Velto Memory GPU";
+    // The thread limit of every compute pipeline state.
+    uint32_t maxTotalThreadsPerThreadgroup = 512;
     bool gpuFamily1v3 = true;
     bool gpuFamily2v1 = true;
     bool gpuFamily3v1 = true;
@@ -142,6 +144,9 @@ struct TextureDescriptor
     uint32_t sampleCount = 1;
     TextureUsage usage = kTextureUsageShaderRead;
     StorageMode storageMode = StorageMode::Shared;
+    // A layer's framebuffer-only drawable: rendered to and presented, never
+    // read.
+    bool framebufferOnly = false;
 };
 
 struct HeapDescriptor
@@ -531,6 +536,7 @@ public:
     uint32_t sampleCount() const { return m_Descriptor.sampleCount; }
     TextureUsage usage() const { return m_Descriptor.usage; }
     StorageMode storageMode() const { return m_Descriptor.storageMode; }
+    bool isFramebufferOnly() const { return m_Descriptor.framebufferOnly; }
     const TextureDescriptor& descriptor() const { return m_Descriptor; }
     // Slices: array length, x 6 for cubes.
     uint32_t sliceCount() const;
@@ -646,7 +652,7 @@ private:
 class ComputePipelineState : public Object
 {
 public:
-    uint32_t maxTotalThreadsPerThreadgroup() const { return 512; }
+    uint32_t maxTotalThreadsPerThreadgroup() const;
     uint32_t threadExecutionWidth() const { return 32; }
     Function* function() const { return m_Function.get(); }
 

@@ -711,4 +711,9 @@ Drawable::Drawable(std::shared_ptr<DeviceCore> core, Ref<Texture> texture)
 }
 
 CommandQueue::CommandQueue(std::shared_ptr<DeviceCore> core) : Object(std::move(core), "CommandQueue") {}
+
+uint32_t ComputePipelineState::maxTotalThreadsPerThreadgroup() const
+{
+    return core().profile.maxTotalThreadsPerThreadgroup;
+}
 } // namespace mtl

@@ -67,10 +67,11 @@ public:
     // A pooled geometry buffer: takes over a slice of a scratch buffer, its
     // size becoming the slice's.
     void AliasStorage(const MetalBufferStorage& storage);
+    // Marks the current slice used by the current frame.
+    void StampSlice();
 
 private:
     void ReleaseStorage();
-    void StampSlice();
     // The bytes a CPU write may cover: the ring's slice size (or the slice's
     // size without ring).
     uint64_t WritableSize() const;

@@ -121,6 +121,9 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mt
 
     const MetalScratchContext scratch{device, MetalCaps().osAndFamilyFlag, &m_RetiredScratch, nullptr};
     m_GeneralScratch = std::make_unique<MetalScratchBuffer>(scratch, 0, kScratchMinimumSize, 16, 4);
+    m_ConstantBuffers = std::make_unique<MetalConstantBufferState>(m_GeneralScratch.get());
+    m_Context.SetSubmitCallback([](void* device) { static_cast<GfxDeviceMetalBase*>(device)->m_ConstantBuffers->CloseBlocks(); },
+                                this);
     m_HeapScratch = std::make_unique<MetalScratchBuffer>(scratch, MetalScratchBuffer::kHeapKind, kScratchMinimumSize, 1, 4);
     m_HeapScratch->SetHeapSize(kHeapScratchSize);
 
@@ -148,6 +151,8 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_Context.EnsureCommandBuffer();
     m_Context.Submit(MetalEncodingContext::kWaitCompleted);
     m_Throttle.WaitForAllFrames();
+    m_Context.SetSubmitCallback(nullptr, nullptr);
+    m_ConstantBuffers.reset();
     m_GeneralScratch.reset();
     m_HeapScratch.reset();
     ReleaseRetiredScratchEntries(m_RetiredScratch, true);
@@ -219,6 +224,35 @@ void GfxDeviceMetalBase::InvalidateState()
     m_LastRenderPipeline = nullptr;
     m_LastComputePipeline = nullptr;
     m_StencilReference = -1;
+    ResetBufferBindings();
+    m_ConstantBuffers->MarkForRebind();
+}
+
+void GfxDeviceMetalBase::BindConstantBuffers()
+{
+    m_ConstantBuffers->BindConstantBuffers([](void* device, int stage, int slot, mtl::Buffer* buffer, uint64_t offset)
+                                           { static_cast<GfxDeviceMetalBase*>(device)->BindBuffer(stage, slot, buffer, offset, false); },
+                                           this);
+}
+
+void GfxDeviceMetalBase::BindBuffer(int stage, int slot, mtl::Buffer* buffer, uint64_t offset, bool flushNow)
+{
+    if (m_BufferBindings.Bind(stage, slot, buffer, offset, flushNow))
+        FlushBufferBindings(stage, stage);
+}
+
+void GfxDeviceMetalBase::FlushBufferBindings(int firstStage, int lastStage)
+{
+    const bool offsetCalls = MetalCaps().hasSetBufferOffset;
+    for (int stage = std::max(firstStage, 0); stage <= std::min(lastStage, 2); ++stage)
+    {
+        if (m_BufferBindings.AnyChanges(stage).Empty())
+            continue;
+        if (stage == 0)
+            m_BufferBindings.Flush(0, nullptr, m_Context.GetComputeEncoder(), offsetCalls);
+        else
+            m_BufferBindings.Flush(stage, m_Context.RenderEncoder(), nullptr, offsetCalls);
+    }
 }
 
 const DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& state)
@@ -388,6 +422,16 @@ mtl::ComputePipelineState* GfxDeviceMetalBase::GetComputePipelineState(const Com
     mtl::ComputePipelineState* result = state.get();
     m_ComputePipelines.emplace(std::move(text), std::move(state));
     return result;
+}
+
+void GfxDeviceMetalBase::ForgetComputePipelineState(const mtl::ComputePipelineState* state)
+{
+    if (state == nullptr)
+        return;
+    if (m_LastComputePipeline == state)
+        m_LastComputePipeline = nullptr;
+    for (auto it = m_ComputePipelines.begin(); it != m_ComputePipelines.end();)
+        it = it->second.get() == state ? m_ComputePipelines.erase(it) : std::next(it);
 }
 
 uint16_t GfxDeviceMetalBase::GetPassFormatId(const MetalPassFormatKey& key)
@@ -619,6 +663,99 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
     }
     ++m_Stats.draw.renderTargetChanges;
     SetRenderTargetSetup(setup, nullptr, nullptr);
+    SplitAfterTargetChange();
+}
+
+void GfxDeviceMetalBase::SplitAfterTargetChange()
+{
+    if (!MetalCaps().splitCommandBufferCommits)
+        return;
+    if (m_Context.RenderEncoder() != nullptr)
+        m_Context.SetSubmitAfterThisPass();
+    else
+        m_Context.Submit(MetalEncodingContext::kWaitNone);
+}
+
+void GfxDeviceMetalBase::BeginRenderPassImpl(const RenderPassSetup* pass)
+{
+    if (pass == nullptr)
+        return;
+    RenderTargetSetup setup = {};
+    setup.cubemapFace = -1;
+    ColorRGBAf clearColors[8] = {};
+    float depthStencilClear[2] = {};
+    m_PassDepthAttachment = ~0u;
+    for (size_t i = 0; i < pass->attachments.size(); ++i)
+    {
+        const RenderPassAttachment& attachment = pass->attachments[i];
+        if (static_cast<int32_t>(i) == pass->depthAttachmentIndex)
+        {
+            setup.depth = attachment.surface;
+            setup.depthLoadAction = static_cast<uint8_t>(attachment.loadAction);
+            setup.depthStoreAction = static_cast<uint8_t>(attachment.storeAction);
+            depthStencilClear[0] = attachment.GetClearDepth();
+            depthStencilClear[1] = attachment.clearValue[1];
+            m_PassDepthAttachment = static_cast<uint32_t>(i);
+            continue;
+        }
+        if (setup.colorCount >= 8)
+            continue;
+        const int slot = setup.colorCount++;
+        setup.color[slot] = attachment.surface;
+        setup.colorLoadAction[slot] = static_cast<uint8_t>(attachment.loadAction);
+        setup.colorStoreAction[slot] = static_cast<uint8_t>(attachment.storeAction);
+        clearColors[slot] = ColorRGBAf(attachment.clearValue[0], attachment.clearValue[1], attachment.clearValue[2], attachment.clearValue[3]);
+    }
+    if (!pass->attachments.empty())
+    {
+        const uint32_t selection = pass->attachments[0].targetSelection;
+        setup.cubemapFace = GetSelectionCubeFace(selection);
+        setup.mipLevel = GetSelectionMipLevel(selection);
+        setup.depthSlice = GetSelectionDepthSlice(selection);
+    }
+    ++m_Stats.draw.renderTargetChanges;
+    SetRenderTargetSetup(setup, clearColors, depthStencilClear);
+    SplitAfterTargetChange();
+    NextSubPassImpl();
+}
+
+void GfxDeviceMetalBase::NextSubPassImpl()
+{
+    const RenderPassSetup& pass = GetRenderPass();
+    const int index = GetCurrentSubPassIndex();
+    if (index < 0 || static_cast<size_t>(index) >= pass.subPasses.size())
+        return;
+    const SubPassDesc& subPass = pass.subPasses[static_cast<size_t>(index)];
+    const uint32_t depth = m_PassDepthAttachment;
+    uint64_t outputs = 0;
+    uint64_t inputs = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        uint32_t v = i;
+        if (i < subPass.colors.size())
+        {
+            v = static_cast<uint32_t>(subPass.colors[i]);
+            if (v > depth)
+                --v;
+        }
+        outputs |= static_cast<uint64_t>(v & 0xF) << (4 * i);
+        uint32_t u = i;
+        if (i < subPass.inputs.size())
+        {
+            u = static_cast<uint32_t>(subPass.inputs[i]);
+            if (u == depth)
+                u = 7;
+            if (u > depth)
+                --u;
+        }
+        inputs |= static_cast<uint64_t>(u & 0xF) << (4 * i);
+    }
+    m_FragmentRemapKey = (outputs << 32) | inputs;
+}
+
+void GfxDeviceMetalBase::EndRenderPassImpl(int)
+{
+    m_FragmentRemapKey = kMetalNoFragmentRemap;
 }
 
 void GfxDeviceMetalBase::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
@@ -908,6 +1045,7 @@ void GfxDeviceMetalBase::ResetFrameScratch()
 {
     m_GeneralScratch->Update();
     m_HeapScratch->Update();
+    m_ConstantBuffers->ResetForFrame();
     ReleaseRetiredScratchEntries(m_RetiredScratch, false);
 }
 

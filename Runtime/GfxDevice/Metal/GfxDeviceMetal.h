@@ -10,6 +10,8 @@
 #include "Host/Metal/Metal.h"
 #include "Runtime/Allocator/FixedBlockPool.h"
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalBufferBindings.h"
+#include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/Metal/FrameTimingManagerMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
@@ -160,6 +162,15 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Render passes: the attachments become one set-up (the depth attachment
+    // its depth target), each subpass sets the function remap key (outputs
+    // in the high word, inputs in the low one, attachment indices shifted
+    // past the depth attachment); outside passes the key is
+    // kMetalNoFragmentRemap.
+    void BeginRenderPassImpl(const RenderPassSetup* setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int flags) override;
+    uint64_t FunctionRemapKey() const { return m_FragmentRemapKey; }
     // Texture and sampler bindings (MetalTextureState): changed slots go to
     // an open render encoder, every bound slot to a newly opened one.
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
@@ -167,6 +178,10 @@ public:
     MetalTextureState& TextureState() { return *m_TextureState; }
     size_t GetRenderSurfaceSize(bool color) override;
     void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+    // Copies a surface record; the copy holds its own references to the
+    // textures (the device's back-buffer records borrow the display's). A
+    // copy of the same surface keeps its usage hints and depth format.
+    void CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
 
     // The render pass: built from the target set-up when first needed.
     // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
@@ -191,6 +206,9 @@ public:
     // The command-buffer split: the work recorded so far is submitted when
     // the open pass ends (a new command buffer follows).
     void SplitCommandBuffer() { m_Context.SetSubmitAfterThisPass(); }
+    // After a target change, with command-buffer splitting on: an open pass
+    // submits when it ends, else the work so far is submitted now (no wait).
+    void SplitAfterTargetChange();
 
     // Graphics-jobs devices (the base alone) own no buffers: creation, update
     // and deletion are refused with an error; vertex declarations come from
@@ -199,6 +217,16 @@ public:
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+
+    // Random-write targets of fragment shaders: a texture or a buffer per
+    // slot 0..7 (binding one clears the other), and the highest slot bound.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_HighestRandomWrite != -1; }
+    TextureID RandomWriteTexture(int slot) const { return m_RandomWriteTextures[slot]; }
+    ComputeBufferID RandomWriteBuffer(int slot) const { return m_RandomWriteBuffers[slot]; }
+    int HighestRandomWriteTarget() const { return m_HighestRandomWrite; }
 
     // The pool of 16-byte blocks asynchronous readback records come from.
     FixedBlockPool& AsyncDataPool() { return m_AsyncDataPool; }
@@ -220,11 +248,27 @@ public:
     // The compute pipeline of the key, made once (a failure is kept as null
     // after "Metal: Error creating compute pipeline state: %s\n%s\n").
     mtl::ComputePipelineState* GetComputePipelineState(const ComputePipelineKey& key);
+    // Drops every cached entry holding the state.
+    void ForgetComputePipelineState(const mtl::ComputePipelineState* state);
     // The id of a pass's attachment formats (new formats get the next id)
     // and the formats of an id.
     uint16_t GetPassFormatId(const MetalPassFormatKey& key);
     const MetalPassFormatKey* GetPassFormatKey(uint16_t id) const;
     int PassFormatId() const { return m_PassFormatId; }
+
+    // Buffer bindings of the compute (0), vertex (1) and fragment (2) stages:
+    // batched, sent by FlushBufferBindings (vertex and fragment to the
+    // render encoder, compute to the compute encoder); forgotten with
+    // InvalidateState (a new encoder has none).
+    void BindBuffer(int stage, int slot, mtl::Buffer* buffer, uint64_t offset, bool flushNow);
+    void FlushBufferBindings(int firstStage, int lastStage);
+    void ResetBufferBindings() { m_BufferBindings.Reset(); }
+    const MetalBufferBindings& BufferBindings() const { return m_BufferBindings; }
+    // The bound programs' constant buffers in scratch memory: reset for each
+    // frame, closed at each submit, marked for rebinding with a new encoder.
+    MetalConstantBufferState& ConstantBuffers() { return *m_ConstantBuffers; }
+    // Binds the constant buffers laid out or to be rebound (no flush).
+    void BindConstantBuffers();
 
     MetalEncodingContext& EncodingContext() { return m_Context; }
     // The open pass's descriptor (empty without a pass).
@@ -256,6 +300,13 @@ protected:
     // attachments resolve.
     mtl::RenderPassDescriptor m_PassDescriptor;
     bool m_ResolveFlags[8] = {};
+    MetalBufferBindings m_BufferBindings;
+    TextureID m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    int m_HighestRandomWrite = -1;
+    std::unique_ptr<MetalConstantBufferState> m_ConstantBuffers;
+    // Copies level 0 of the source (its size) into the destination's texture.
+    void BlitSurfaceCopy(mtl::Texture* source, RenderSurfaceMetal& destination);
     MetalRetiredScratchEntries m_RetiredScratch;
     FixedBlockPool m_AsyncDataPool;
     FrameTimingManagerMetal* m_FrameTiming = nullptr;
@@ -316,6 +367,8 @@ private:
     uint16_t m_FirstVertexBufferIndex = 0;
     bool m_Tessellation = false;
     uint64_t m_FragmentRemapKey = kMetalNoFragmentRemap;
+    // The current pass's depth attachment index (all ones: none).
+    uint32_t m_PassDepthAttachment = ~0u;
     int32_t m_PassFormatId = -1;
     std::unique_ptr<MetalRenderStateCaches> m_RenderStates;
     std::unique_ptr<MetalTextureState> m_TextureState;
@@ -415,6 +468,50 @@ public:
     void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    // The surface's contents are not needed: it loads as don't-care, and as
+    // an active target it is not stored.
+    void DiscardSurfaceContents(RenderSurfaceBase*& surface) override;
+    // Resolves: a memoryless source shares its texture, a source resolved by
+    // its pass hands over the pass's resolve texture, any other ends the pass
+    // and is copied on a blit encoder. The depth form copies the active depth
+    // surface's texture.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+
+    // Pixel reads of the active colour target (rows flipped to the engine's
+    // bottom-left origin; each read ends the pass and waits for the GPU) and
+    // grabs into a render texture.
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels) override;
+    bool ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX,
+                    int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
+                               int height) override;
+    // The surface's read texture (rows from the top at y, mirrored unless the
+    // projection is inverted) into new pixels; false, nothing filled, for a
+    // write-only back buffer or a rectangle outside the texture.
+    bool ReadSurfaceIntoImage(const ImageView& destination, RenderSurfaceBase* surface, int x, int y, int width, int height);
+
+    // Asynchronous readback: records from "AsyncDataPool"; a request copies
+    // a buffer range or texture slices into a temporary buffer on a blit
+    // encoder, and the completion handler converts them into the caller's
+    // memory (status 1 in flight, 0 arrived).
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+
+    // Compute: programs from Metal source with the kernel "computeMain" and
+    // the thread-group size in the blob's last 12 bytes; resources bound on
+    // the compute encoder; direct and indirect dispatches.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
 
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer
@@ -459,6 +556,14 @@ private:
     void CopyMetalTexture(const CopyPair& pair, const CopyRegion& region);
     static void FlushPendingTextureCopiesAfterPass(void* device);
 
+    bool ReadSurfacePixels(RenderSurfaceMetal& surface, int x, int y, int width, int height, std::vector<uint8_t>& pixels,
+                           ImageView& view);
+    void SetReadLoadActions();
+    // Binds a compute buffer at a compute slot; a written one holds the
+    // command buffer the CPU waits for.
+    void BindComputeBuffer(ComputeBufferID id, int index, bool writable);
+    ComputeProgramHandle m_ComputeProgram = nullptr;
+    mtl::ComputePipelineState* m_LastComputeState = nullptr;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     // The ids whose entries this device made (released at destruction), the
     // textures handed out to native code, and the re-uploads waiting to be

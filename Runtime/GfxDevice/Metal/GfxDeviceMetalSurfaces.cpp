@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -314,4 +315,108 @@ void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char
     if (metal->stencilTexture != nullptr)
         metal->stencilTexture->setLabel(MsaaLabel(name, *metal->stencilTexture));
     LabelResolved(metal->stencilResolveTexture, metal->stencilTexture);
+}
+
+void GfxDeviceMetalBase::BlitSurfaceCopy(mtl::Texture* source, RenderSurfaceMetal& destination)
+{
+    if (source == nullptr || destination.texture == nullptr)
+        return;
+    mtl::BlitCommandEncoder* blit = m_Context.GetBlitEncoder();
+    if (blit == nullptr)
+        return;
+    const mtl::Size size{std::min(source->width(), destination.texture->width()), std::min(source->height(), destination.texture->height()),
+                         1};
+    blit->copyFromTexture(source, 0, 0, {0, 0, 0}, size, destination.texture, 0, 0, {0, 0, 0});
+    blit->endEncoding();
+}
+
+void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    RenderSurfaceMetal* from = AsMetalSurface(source);
+    RenderSurfaceMetal* to = AsMetalSurface(destination);
+    if (from == nullptr || to == nullptr || ((from->flags | to->flags) & kSurfaceNoBackendObject) != 0)
+        return;
+    mtl::Texture* copy = from->resolveTexture != nullptr ? from->resolveTexture : from->texture;
+    const auto share = [this, to](mtl::Texture* texture)
+    {
+        if (texture == nullptr || texture == to->texture)
+            return;
+        texture->retain();
+        ReleaseSlot(to->texture);
+        to->texture = texture;
+        if (to->textureID.m_ID != 0)
+            RegisterMetalTexture(to->textureID, texture);
+    };
+    if ((from->flags & kSurfaceMemoryless) != 0)
+    {
+        share(copy);
+        return;
+    }
+    int slot = -1;
+    const RenderTargetSetup& active = ActiveTargets();
+    for (int i = 0; i < std::clamp(active.colorCount, 0, 8); ++i)
+        if (AsMetalSurface(active.color[i]) == from)
+            slot = i;
+    if (from->resolveTarget != nullptr)
+    {
+        if (slot >= 0)
+            share(CurrentPassDescriptor().colorAttachments[static_cast<size_t>(slot)].resolveTexture.get());
+        return;
+    }
+    if (slot >= 0)
+        m_ResolveFlags[slot] = true;
+    EndRenderEncoding(true);
+    BlitSurfaceCopy(copy, *to);
+}
+
+void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    RenderSurfaceMetal* to = AsMetalSurface(destination);
+    RenderSurfaceMetal* depth = AsMetalSurface(ActiveTargets().depth);
+    EndRenderEncoding(true);
+    if (to == nullptr || depth == nullptr || ((to->flags | depth->flags) & kSurfaceNoBackendObject) != 0)
+        return;
+    BlitSurfaceCopy(depth->texture, *to);
+}
+
+void GfxDeviceMetalBase::CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    if (destination == &m_BackBufferRecords[0] || destination == &m_BackBufferRecords[1])
+    {
+        GfxDeviceMetalBase::NullGfxDevice::CopyRenderSurfaceRecord(destination, source);
+        return;
+    }
+    RenderSurfaceMetal& to = *static_cast<RenderSurfaceMetal*>(destination);
+    const RenderSurfaceMetal& from = *static_cast<const RenderSurfaceMetal*>(source);
+    const bool same = to.textureID == from.textureID && to.width == from.width && to.height == from.height;
+    const uint32_t hints = to.usageHints;
+    const uint32_t depthFormat = to.depthFormat;
+    mtl::Texture* held[4] = {to.texture, to.resolveTexture, to.stencilTexture, to.stencilResolveTexture};
+    std::memcpy(static_cast<void*>(&to), &from, sizeof(RenderSurfaceMetal));
+    for (mtl::Texture* texture : {to.texture, to.resolveTexture, to.stencilTexture, to.stencilResolveTexture})
+        if (texture != nullptr)
+            texture->retain();
+    for (mtl::Texture* texture : held)
+        if (texture != nullptr)
+            texture->release();
+    if (same)
+    {
+        to.usageHints = hints;
+        if (!to.isColor)
+            to.depthFormat = depthFormat;
+    }
+}
+
+void GfxDeviceMetal::DiscardSurfaceContents(RenderSurfaceBase*& surface)
+{
+    if (surface == nullptr)
+        return;
+    surface->loadAction = kLoadActionDontCare;
+    for (int i = 0; i < std::clamp(m_Setup.colorCount, 0, 8); ++i)
+        if (m_Setup.color[i] == surface)
+            m_Setup.colorStoreAction[i] = kStoreActionDontCare;
+    if (m_Setup.depth == surface)
+        m_Setup.depthStoreAction = kStoreActionDontCare;
 }

@@ -71,6 +71,8 @@ void MetalEncodingContext::Submit(WaitMode wait)
     if (!m_Main && !m_Secondary)
         return;
     EndComputeEncoder();
+    if (m_SubmitCallback)
+        m_SubmitCallback(m_SubmitUserData);
     mtl::Ref<mtl::CommandBuffer> secondary = std::move(m_Secondary);
     mtl::Ref<mtl::CommandBuffer> main = std::move(m_Main);
     m_Secondary.reset();
@@ -149,6 +151,12 @@ mtl::BlitCommandEncoder* MetalEncodingContext::GetBlitEncoder()
 {
     EnsureCommandBuffer();
     return m_Main ? m_Main->blitCommandEncoder() : nullptr;
+}
+
+void MetalEncodingContext::SetSubmitCallback(void (*callback)(void*), void* userData)
+{
+    m_SubmitCallback = callback;
+    m_SubmitUserData = userData;
 }
 
 void MetalEncodingContext::SetEndPassCallback(void (*callback)(void*), void* userData)

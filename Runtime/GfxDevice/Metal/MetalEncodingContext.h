@@ -55,6 +55,8 @@ public:
     mtl::BlitCommandEncoder* GetBlitEncoder();
     void SetSubmitAfterThisPass() { m_SubmitAfterPass = true; }
     void SetEndPassCallback(void (*callback)(void*), void* userData);
+    // Runs when command buffers are about to be submitted.
+    void SetSubmitCallback(void (*callback)(void*), void* userData);
     // While set, every new main and secondary command buffer reports its GPU
     // duration (GPUEndTime - GPUStartTime, seconds) to the handler when it
     // completes, on the GPU's thread.
@@ -83,6 +85,8 @@ private:
     bool m_SubmitAfterPass = false;
     void (*m_EndPassCallback)(void*) = nullptr;
     void* m_EndPassUserData = nullptr;
+    void (*m_SubmitCallback)(void*) = nullptr;
+    void* m_SubmitUserData = nullptr;
     void (*m_GPUTimeHandler)(void*, double) = nullptr;
     void* m_GPUTimeUserData = nullptr;
 

@@ -190,4 +190,128 @@ TEST_F(MetalSurfacesTest, SetUpDifferingOnlyInActionsStartsNoPassAndCountsNoChan
     metal->EnsureRenderEncoding();
     EXPECT_EQ(Calls("renderCommandEncoder").size(), passes + 1);
 }
+TEST_F(MetalSurfacesTest, PassAttachmentsRemapPastTheDepthAttachment)
+{
+    Make();
+    EXPECT_EQ(metal->FunctionRemapKey(), kMetalNoFragmentRemap) << "outside passes";
+    RenderPassSetup pass;
+    RenderPassAttachment a, d, b;
+    a.surface = Color(8, 8, 1);
+    a.loadAction = kLoadActionClear;
+    a.clearValue[0] = 1.0f;
+    d.surface = Depth(1, kFormatD32_SFloat);
+    d.loadAction = kLoadActionClear;
+    b.surface = Color(8, 8, 1);
+    pass.attachments.push_back(a);
+    pass.attachments.push_back(d);
+    pass.attachments.push_back(b);
+    pass.depthAttachmentIndex = 1;
+    SubPassDesc sub;
+    sub.colors.push_back(0);
+    sub.colors.push_back(2);
+    sub.inputs.push_back(1);
+    pass.subPasses.push_back(sub);
+    const int changes = metal->GetFrameStats().draw.renderTargetChanges;
+    metal->BeginRenderPass(pass);
+    EXPECT_EQ(metal->GetFrameStats().draw.renderTargetChanges, changes + 1);
+    const RenderTargetSetup& targets = metal->ActiveTargets();
+    EXPECT_EQ(targets.colorCount, 2);
+    EXPECT_EQ(targets.color[0], a.surface);
+    EXPECT_EQ(targets.color[1], b.surface);
+    EXPECT_EQ(targets.depth, d.surface);
+    // Output 2 goes to 1; the input naming the depth attachment reads 6.
+    EXPECT_EQ(metal->FunctionRemapKey(), 0x7654321076543216ull);
+    metal->EndRenderPass(0);
+    EXPECT_EQ(metal->FunctionRemapKey(), kMetalNoFragmentRemap);
+
+    pass.depthAttachmentIndex = -1; // no depth: nothing shifts
+    pass.attachments.erase(pass.attachments.begin() + 1);
+    pass.subPasses[0].colors[1] = 1;
+    pass.subPasses[0].inputs.clear();
+    metal->BeginRenderPass(pass);
+    EXPECT_EQ(metal->FunctionRemapKey(), 0x7654321076543210ull);
+    metal->EndRenderPass(0);
+}
+TEST_F(MetalSurfacesTest, ResolvingAMultisampledSurfaceCopiesItsResolvedPixels)
+{
+    Make();
+    RenderSurfaceMetal* source = Color(4, 4, 4);
+    RenderSurfaceMetal* destination = Color(4, 4, 1);
+    metal->SetRenderTargets(Targets(source, kLoadActionDontCare));
+    metal->Clear(1, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    metal->ResolveColorSurface(source, destination);
+    EXPECT_FALSE(metal->EncodingContext().InRenderPass()) << "the pass ended for the copy";
+    metal->FinishCommands();
+    ASSERT_EQ(destination->texture->pixelFormat(), mtl::PixelFormat::BGRA8Unorm);
+    EXPECT_EQ(Pixel(source->resolveTexture), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(destination->texture), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(MetalSurfacesTest, AMemorylessSourceSharesItsResolveTextureAndCopiesNothing)
+{
+    (*m_Shell).osVersionValue = [] { return 120000u; };
+    Make();
+    ASSERT_TRUE(GetGraphicsCaps().hasMemorylessRenderTargets);
+    RenderSurfaceMetal* source = Color(4, 4, 4, kTexDim2D, kSurfaceMemoryless, 1);
+    ASSERT_NE(source->texture, nullptr);
+    EXPECT_EQ(source->texture->storageMode(), mtl::StorageMode::Memoryless);
+    ASSERT_NE(source->resolveTexture, nullptr);
+    EXPECT_EQ(source->resolveTexture->storageMode(), mtl::StorageMode::Private);
+    RenderSurfaceMetal* destination = Color(4, 4, 1, kTexDim2D, 0, 1, 0x77);
+    metal->ResolveColorSurface(source, destination);
+    EXPECT_EQ(destination->texture, source->resolveTexture);
+    EXPECT_EQ(metal->GetTextureEntry(TextureID(0x77))->texture.get(), source->resolveTexture);
+    EXPECT_EQ(Calls("blitCommandEncoder"), std::vector<std::string>{});
+}
+TEST_F(MetalSurfacesTest, AnAliasHoldsItsOwnReferencesToTheTextures)
+{
+    Make();
+    RenderSurfaceMetal* surface = Color(4, 4, 4, kTexDim2D, 0, 1, 0x54);
+    RenderSurfaceBase* alias = metal->CreateRenderSurfaceAlias(TextureID(0x55), *surface);
+    const RenderSurfaceMetal* metalAlias = static_cast<RenderSurfaceMetal*>(alias);
+    EXPECT_EQ(metalAlias->texture, surface->texture);
+    EXPECT_EQ(metalAlias->resolveTexture, surface->resolveTexture);
+    EXPECT_EQ(metal->GetTextureEntry(TextureID(0x55))->texture.get(), surface->texture);
+    metal->DestroyRenderSurface(alias);
+    // The original's textures live on (the leak report catches an imbalance).
+    metal->SetRenderSurfaceName(surface, "Still");
+    EXPECT_EQ(surface->resolveTexture->label(), "Still MSAA resolved");
+}
+TEST_F(MetalSurfacesTest, WithSplittingATargetChangeSubmitsTheWorkSoFar)
+{
+    Make();
+    RenderSurfaceMetal* a = Color(4, 4, 1);
+    RenderSurfaceMetal* b = Color(4, 4, 1);
+    metal->SetRenderTargets(Targets(a, kLoadActionClear));
+    metal->EnsureRenderEncoding();
+    mtl::Ref<mtl::CommandBuffer> first = mtl::Ref<mtl::CommandBuffer>::Retain(metal->EncodingContext().MainCommandBuffer());
+    metal->SetRenderTargets(Targets(b, kLoadActionClear));
+    EXPECT_EQ(metal->EncodingContext().MainCommandBuffer(), first.get()) << "splitting off: one command buffer";
+    GetGraphicsCaps().metal.splitCommandBufferCommits = true;
+    metal->SetRenderTargets(Targets(a, kLoadActionClear));
+    EXPECT_EQ(metal->EncodingContext().MainCommandBuffer(), nullptr) << "submitted";
+    EXPECT_NE(first->status(), mtl::CommandBufferStatus::NotEnqueued);
+    GetGraphicsCaps().metal.splitCommandBufferCommits = false;
+    first.reset();
+}
+TEST_F(MetalSurfacesTest, ADiscardedDepthTargetEndsWithStoreActionDontCare)
+{
+    Make();
+    GetGraphicsCaps().metal.hasDeferredStoreActions = true;
+    RenderSurfaceMetal* color = Color(8, 8, 1);
+    RenderSurfaceMetal* depth = Depth(1, kFormatD32_SFloat);
+    RenderTargetSetup setup = Targets(color, kLoadActionClear);
+    setup.depth = depth;
+    metal->SetRenderTargets(setup);
+    metal->EnsureRenderEncoding();
+    RenderSurfaceBase* discarded = depth;
+    metal->DiscardSurfaceContents(discarded);
+    EXPECT_EQ(depth->loadAction, kLoadActionDontCare);
+    EXPECT_EQ(metal->ActiveTargets().depthStoreAction, kStoreActionDontCare);
+    metal->EndRenderEncoding(true);
+    EXPECT_EQ(Calls("setDepthStoreAction:"), std::vector<std::string>{"setDepthStoreAction: 0"}) << "MTLStoreActionDontCare";
+    RenderSurfaceBase* none = nullptr;
+    metal->DiscardSurfaceContents(none);
+    GetGraphicsCaps().metal.hasDeferredStoreActions = false;
+}
 } // namespace
