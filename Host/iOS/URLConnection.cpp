@@ -108,7 +108,7 @@ bool URL::Parse(const std::string& text, URL& out)
             return false;
     }
     out.host = authority;
-    return !out.host.empty();
+    return !out.host.empty() || out.scheme == "file";
 }
 
 std::string URL::AbsoluteString() const

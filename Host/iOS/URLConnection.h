@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "Host/iOS/Object.h"
+#include "Host/iOS/OperationQueue.h"
 
 namespace ios
 {
-
-class OperationQueue;
 
 // The URL loading error codes a connection fails with.
 enum URLErrorCode : int32_t
@@ -35,7 +34,7 @@ enum URLErrorCode : int32_t
 
 // An absolute URL split into its parts: scheme "://" [user [":" password] "@"]
 // host [":" port] path ["?" query] ["#" fragment]. Parse refuses a text
-// without scheme or host. AbsoluteString puts the parts back together.
+// without scheme or host (a "file" URL has none). AbsoluteString puts the parts back together.
 struct URL
 {
     std::string scheme;
