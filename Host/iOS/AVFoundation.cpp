@@ -332,6 +332,7 @@ Ref<SampleBuffer> AVAssetReader::CopyNextSampleBuffer()
             uint8_t* planes[4] = {image->Bytes(), nullptr, nullptr, nullptr};
             int strides[4] = {static_cast<int>(image->BytesPerRow()), 0, 0, 0};
             sws_scale(m_Scaler, m_Frame->data, m_Frame->linesize, 0, m_Frame->height, planes, strides);
+            ++m_SamplesCopied;
             return Ref<SampleBuffer>(new SampleBuffer(image.Get(), time));
         }
         if (received == AVERROR_EOF)

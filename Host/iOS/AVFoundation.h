@@ -152,6 +152,8 @@ public:
     void CancelReading();
     // Null at the end of the samples (the status becomes completed).
     Ref<SampleBuffer> CopyNextSampleBuffer();
+    // How many samples were handed out.
+    int SamplesCopied() const { return m_SamplesCopied; }
 
 private:
     AVAssetReader() = default;
@@ -167,6 +169,7 @@ private:
     double m_End = 1e300;
     bool m_Flushing = false;
     int m_Status = 0;
+    int m_SamplesCopied = 0;
     std::string m_Error;
 };
 
