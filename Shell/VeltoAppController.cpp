@@ -1,5 +1,7 @@
 #include "Shell/VeltoAppController.h"
 
+#include "Shell/FullScreenMoviePlayback.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -103,6 +105,7 @@ void InstallShellServices()
     // Mounted by the engine start before the engine initialises, unmounted at quit.
     GetPlatformServices().createAssetCatalogHandler = &CreateAssetCatalogFileSystemHandler;
     InstallShellKeyboard();
+    InstallShellMoviePlayer();
     GetShellKeyboardServices() = {&KeyboardDelegate::StartReorientation, &KeyboardDelegate::FinishReorientation};
     GetPlayerShellServices().framerateChanged = &ShellFramerateChanged;
 }

@@ -84,7 +84,7 @@ struct ShellMoviePlayer
     // over the background colour (RGBA, 0 to 1).
     void (*play)(const char* location, bool isURL, const float* backgroundRGBA, int32_t controlMode, int32_t scalingMode) = nullptr;
 };
-VELTO_SEAM(ShellMoviePlayer, GetShellMoviePlayer, "the shell's full-screen movie player")
+VELTO_SEAM(ShellMoviePlayer, GetShellMoviePlayer, "")
 // The shell's movie locations: a path containing "://" is a URL as given; one
 // starting with "/" is appended unchanged to the bundle folder; any other is
 // "Data/Raw/<path>" inside the bundle folder.
