@@ -454,28 +454,30 @@ TEST_F(WWWConnectionTests, ClassSettingsMustNameADelegateSubclassAndAProvider)
     {
         std::string text;
     };
-    ios::AssertionHandler::SetHandler([](const ios::AssertionFailure& failure) { throw Asserted{failure.text}; });
-    WWWConnectionClassSettings saved = GetWWWConnectionClassSettings();
-    auto text = [](const std::function<void()>& call) {
-        try
-        {
-            call();
-        }
-        catch (const Asserted& asserted)
-        {
-            return asserted.text;
-        }
-        return std::string();
-    };
-    GetWWWConnectionClassSettings().delegateClassName = "NSObject";
-    EXPECT_EQ(text([]() { VeltoWWWConnectionDelegate::newDelegateWithCStringURL("https://127.0.0.1/", nullptr); }),
-              "You MUST subclass VeltoWWWConnectionDelegate");
-    GetWWWConnectionClassSettings() = saved;
-    GetWWWConnectionClassSettings().requestProviderClassName = "NSObject";
-    EXPECT_EQ(text([]() { VeltoWWWConnectionDelegate::newRequestForHTTPMethod("GET", ios::URL(), {}); }),
-              "You MUST implement VeltoWWWRequestProvider protocol");
-    GetWWWConnectionClassSettings() = saved;
-    ios::AssertionHandler::SetHandler(nullptr);
+    {
+        Seam<ios::AssertionHandlerServices>::ScopedOverride asserting(
+            ios::AssertionHandlerServices{.handle = [](const ios::AssertionFailure& failure) { throw Asserted{failure.text}; }});
+        WWWConnectionClassSettings saved = GetWWWConnectionClassSettings();
+        auto text = [](const std::function<void()>& call) {
+            try
+            {
+                call();
+            }
+            catch (const Asserted& asserted)
+            {
+                return asserted.text;
+            }
+            return std::string();
+        };
+        GetWWWConnectionClassSettings().delegateClassName = "NSObject";
+        EXPECT_EQ(text([]() { VeltoWWWConnectionDelegate::newDelegateWithCStringURL("https://127.0.0.1/", nullptr); }),
+                  "You MUST subclass VeltoWWWConnectionDelegate");
+        GetWWWConnectionClassSettings() = saved;
+        GetWWWConnectionClassSettings().requestProviderClassName = "NSObject";
+        EXPECT_EQ(text([]() { VeltoWWWConnectionDelegate::newRequestForHTTPMethod("GET", ios::URL(), {}); }),
+                  "You MUST implement VeltoWWWRequestProvider protocol");
+        GetWWWConnectionClassSettings() = saved;
+    }
 
     ios::URL url;
     ASSERT_TRUE(ios::URL::Parse("https://127.0.0.1/x", url));
