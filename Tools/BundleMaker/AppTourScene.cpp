@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Frames/EditorPanelButton.h"
@@ -42,6 +43,25 @@ namespace
 {
 namespace Names = ContentNames;
 namespace STexts = Screens::ScreensTexts;
+
+// The path of the tour scene of an app mode (1 to 4).
+const char* TourScenePath(int mode)
+{
+    static const std::string paths[] = {ScenePathOf(Names::ModeSceneName(1)), ScenePathOf(Names::ModeSceneName(2)),
+                                        ScenePathOf(Names::ModeSceneName(3)), ScenePathOf(Names::ModeSceneName(4))};
+    return paths[mode - 1].c_str();
+}
+
+// A Data folder of one tour scene alone, with the app's settings and the
+// frame editor's assets it reads.
+DataFolderDescription TourDataFolderDescription(SceneDescription scene)
+{
+    DataFolderDescription description;
+    description.scenes.push_back(std::move(scene));
+    AddDefaultDataFolderSettings(description);
+    AddFrameEditorSceneAssets(description);
+    return description;
+}
 
 // The view camera's distance from the figure's middle, which the rig keeps.
 constexpr float kRigDistance = 2.4f;
@@ -448,8 +468,7 @@ void GiveSelectionDisplay(GameObjectDescription& object)
 
 const char* SecondEditorTourScenePath()
 {
-    static const std::string path = ScenePathOf(Names::ModeSceneName(2));
-    return path.c_str();
+    return TourScenePath(2);
 }
 
 namespace
@@ -626,17 +645,12 @@ SceneDescription MakeSecondEditorTourSceneDescription()
 
 DataFolderDescription MakeSecondEditorTourDataFolderDescription()
 {
-    DataFolderDescription description;
-    description.scenes.push_back(MakeSecondEditorTourSceneDescription());
-    AddDefaultDataFolderSettings(description);
-    AddFrameEditorSceneAssets(description);
-    return description;
+    return TourDataFolderDescription(MakeSecondEditorTourSceneDescription());
 }
 
 const char* ModeOneTourScenePath()
 {
-    static const std::string path = ScenePathOf(Names::ModeSceneName(1));
-    return path.c_str();
+    return TourScenePath(1);
 }
 
 SceneDescription MakeModeOneTourSceneDescription()
@@ -668,11 +682,7 @@ SceneDescription MakeModeOneTourSceneDescription()
 
 DataFolderDescription MakeModeOneTourDataFolderDescription()
 {
-    DataFolderDescription description;
-    description.scenes.push_back(MakeModeOneTourSceneDescription());
-    AddDefaultDataFolderSettings(description);
-    AddFrameEditorSceneAssets(description);
-    return description;
+    return TourDataFolderDescription(MakeModeOneTourSceneDescription());
 }
 
 namespace
@@ -777,8 +787,7 @@ constexpr const char* kModeFourViewAxesPart = "LeftShoulder";
 
 const char* ModeThreeTourScenePath()
 {
-    static const std::string path = ScenePathOf(Names::ModeSceneName(3));
-    return path.c_str();
+    return TourScenePath(3);
 }
 
 SceneDescription MakeModeThreeTourSceneDescription()
@@ -804,17 +813,12 @@ SceneDescription MakeModeThreeTourSceneDescription()
 
 DataFolderDescription MakeModeThreeTourDataFolderDescription()
 {
-    DataFolderDescription description;
-    description.scenes.push_back(MakeModeThreeTourSceneDescription());
-    AddDefaultDataFolderSettings(description);
-    AddFrameEditorSceneAssets(description);
-    return description;
+    return TourDataFolderDescription(MakeModeThreeTourSceneDescription());
 }
 
 const char* ModeFourTourScenePath()
 {
-    static const std::string path = ScenePathOf(Names::ModeSceneName(4));
-    return path.c_str();
+    return TourScenePath(4);
 }
 
 SceneDescription MakeModeFourTourSceneDescription()
@@ -857,9 +861,5 @@ SceneDescription MakeModeFourTourSceneDescription()
 
 DataFolderDescription MakeModeFourTourDataFolderDescription()
 {
-    DataFolderDescription description;
-    description.scenes.push_back(MakeModeFourTourSceneDescription());
-    AddDefaultDataFolderSettings(description);
-    AddFrameEditorSceneAssets(description);
-    return description;
+    return TourDataFolderDescription(MakeModeFourTourSceneDescription());
 }
