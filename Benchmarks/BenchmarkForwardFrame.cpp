@@ -78,7 +78,7 @@ BenchmarkFrameDeviceScope::~BenchmarkFrameDeviceScope()
 
 void BenchmarkForwardFrame::CreateCamera(const Vector3f& position, float fieldOfView, float nearClip, float farClip)
 {
-    SetMainDisplaySizeQuery(&ForwardFrameScreenSize);
+    GetScreenManagerServices().mainDisplaySize = &ForwardFrameScreenSize;
     if (GetScreenManager() == nullptr)
         ScreenManager::Create();
     cameraObject = CreateObjectFromCode<GameObject>();

@@ -34,7 +34,7 @@ public:
     CameraBenchmarkScene()
     {
         EnsureObjectModelForBenchmarks();
-        SetMainDisplaySizeQuery(&CameraBenchmarkScreenSize);
+        GetScreenManagerServices().mainDisplaySize = &CameraBenchmarkScreenSize;
         if (GetScreenManager() == nullptr)
             ScreenManager::Create();
         m_GameObject = CreateObjectFromCode<GameObject>();
@@ -56,7 +56,7 @@ public:
     ~CameraBenchmarkScene()
     {
         DestroyObjectImmediate(m_GameObject);
-        SetMainDisplaySizeQuery(nullptr);
+        GetScreenManagerServices().mainDisplaySize = nullptr;
     }
 
     Camera& GetCamera() { return *m_Camera; }

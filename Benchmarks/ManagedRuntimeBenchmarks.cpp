@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Collector.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/GCHandle.h"
@@ -16,8 +17,8 @@
 #include "Runtime/Utilities/UTF16String.h"
 
 // Each managed operation beside its baseline, measured in the same program:
-// a described method called through its thunk (and through the invoke
-// boundary) beside the member function called directly; Ref copies beside
+// a described method called through its thunk (with its frame recorded, and
+// through the invoke boundary) beside the member function called directly; Ref copies beside
 // raw pointer copies; New and release beside new and delete; a call through
 // an interface reference beside one through a class reference;
 // String::Create beside a plain UTF-8 to UTF-16 conversion; dropping objects
@@ -79,6 +80,22 @@ static void BM_Call_Thunk(benchmark::State& state)
     benchmark::DoNotOptimize(accumulator->m_Total);
 }
 BENCHMARK(BM_Call_Thunk);
+
+// The thunk call with its frame recorded (the calls by name and delegates).
+static void BM_Call_RecordedThunk(benchmark::State& state)
+{
+    managed::Ref<Accumulator> accumulator = managed::New<Accumulator>();
+    const managed::Method* method = Accumulator::StaticClass()->FindMethod("Add");
+    int32_t amount = 1;
+    void* args[] = {&amount};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(args);
+        managed::CallMethodThunk(method, accumulator.Get(), args);
+    }
+    benchmark::DoNotOptimize(accumulator->m_Total);
+}
+BENCHMARK(BM_Call_RecordedThunk);
 
 static void BM_Call_Invoke(benchmark::State& state)
 {

@@ -539,9 +539,9 @@ void ObserveShadowedLoop(const ForwardShaderRenderLoop& loop)
 bool FrameDrewShadowMap(ShadowedFrameScene& scene)
 {
     s_LoopSampledShadowMap = false;
-    SetForwardLoopObserver(&ObserveShadowedLoop);
+    GetForwardLoopObserverServices().observe = &ObserveShadowedLoop;
     scene.Frame();
-    SetForwardLoopObserver(nullptr);
+    GetForwardLoopObserverServices().observe = nullptr;
     return s_LoopSampledShadowMap;
 }
 

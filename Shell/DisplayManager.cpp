@@ -297,13 +297,13 @@ DisplayManager::DisplayManager()
     for (const ios::Ref<ios::Screen>& screen : ios::Screen::Screens())
         RegisterScreen(screen.Get());
     m_MainDisplay = Display(ios::Screen::Main());
-    SetMainDisplaySizeQuery(&MainDisplayRenderingSize);
+    GetScreenManagerServices().mainDisplaySize = &MainDisplayRenderingSize;
 }
 
 DisplayManager::~DisplayManager()
 {
     ios::NotificationCenter::Default().RemoveObserver(this);
-    SetMainDisplaySizeQuery(nullptr);
+    GetScreenManagerServices().mainDisplaySize = nullptr;
     m_MainDisplay = nullptr;
     m_Connections.clear();
 }

@@ -105,7 +105,8 @@ void PrepareShell()
     ios::UncaughtExceptionHandler previous = ios::GetUncaughtExceptionHandler();
     if (previous != &LogUncaughtException)
         s_PreviousExceptionHandler = previous;
-    ios::SetUncaughtExceptionHandler(&LogUncaughtException);
+    static const ios::UncaughtExceptionServices kUncaught{&LogUncaughtException};
+    Seam<ios::UncaughtExceptionServices>::Install(&kUncaught);
     SetOSVersionFlags(ios::Device::Current().SystemVersion());
     // The fallbacks for older systems (preferred frame rate, maximum frame
     // rate, safe-area insets) are answered by the platform itself here.

@@ -174,7 +174,8 @@ bool VeltoAppController::DidFinishLaunching(ios::Application& application, ios::
     SetApplicationHomeFolder(ios::HomeFolder().c_str());
     // The engine's time is the platform's clock: on the virtual clock a run
     // fed the same events steps its frames by the same times.
-    TimeManager::SetDefaultRealtimeClock([] { return ios::Clock::Main().Now(); });
+    static const DefaultRealtimeClockServices kClock{[] { return ios::Clock::Main().Now(); }};
+    Seam<DefaultRealtimeClockServices>::Install(&kClock);
     ios::Device& device = ios::Device::Current();
     if (!device.IsGeneratingDeviceOrientationNotifications())
         device.BeginGeneratingDeviceOrientationNotifications();

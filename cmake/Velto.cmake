@@ -66,8 +66,10 @@ endfunction()
 # checkout): its classes, player-loop systems, seam fills and shut-down
 # (Runtime/Misc/ModuleRegistration.h). INTERNAL_CALLS: a manifest of the
 # module's own internal calls, in the form of Runtime/Export's
-# (cmake/GenerateInternalCalls.cmake), relative to the calling folder. Both
-# make the player's composition (velto_compose_player) list the module.
+# (cmake/GenerateInternalCalls.cmake), relative to the calling folder; the
+# bindings module (VeltoExport) links such a module, so the module lies below
+# it, and registers its calls for test environments. Both make the player's
+# composition (velto_compose_player) list the module.
 # SEAMS: the seams of modules below it (VELTO_SEAM, Runtime/Utilities/Seam.h)
 # that the module installs into or fills; scripts/check-seams.sh checks that
 # each is declared elsewhere and named by the module's sources. BENCHMARKS:
@@ -430,6 +432,25 @@ endfunction()
 # links the modules. Called once, after every descriptor.
 function(velto_compose_player)
     get_property(modules GLOBAL PROPERTY VELTO_COMPOSED_MODULES)
+    # Every module with a manifest of its own lies below the bindings module,
+    # which links it and registers its calls with its own for test
+    # environments (RegisterEngineNativeCalls, below). Before any order is
+    # worked out, so that the bindings module's closure holds the links.
+    set(called "")
+    foreach(module IN LISTS modules)
+        get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
+        if(manifest AND TARGET VeltoExport)
+            velto_linked_closure(${module} below)
+            if(module STREQUAL "VeltoExport" OR "VeltoExport" IN_LIST below)
+                message(FATAL_ERROR "${module}: a module with internal calls of its own lies below the bindings module "
+                    "(VeltoExport), which registers them for test environments; it reaches VeltoExport")
+            endif()
+            list(APPEND called ${module})
+        endif()
+    endforeach()
+    if(called)
+        target_link_libraries(VeltoExport PUBLIC ${called})
+    endif()
     set(ordered "")
     set(left ${modules})
     list(SORT left)
@@ -509,21 +530,19 @@ const ComposedModule* GetComposedModules(size_t& count)
         target_link_libraries(VeltoStartup PUBLIC ${ordered})
     endif()
 
-    # The bindings module's registration of every internal call it links
+    # The bindings module's registration of every internal call
     # (RegisterEngineNativeCalls, Runtime/Export/RegisterInternalCalls.h): its
-    # own manifest's, then those of the composed modules with a manifest that
-    # it reaches, in the order above. Test environments and tools that run
-    # managed code call it, so that a module's manifest is registered there
-    # without a line of their own.
+    # own manifest's, then those of the modules with a manifest of their own
+    # (linked above), in the order above. Test environments and tools that
+    # run managed code call it, so that a module's manifest is registered
+    # there without a line of their own.
     if(NOT TARGET VeltoExport)
         return()
     endif()
-    velto_linked_closure(VeltoExport bound)
     set(declarations "")
     set(calls "")
     foreach(module IN LISTS ordered)
-        get_property(manifest GLOBAL PROPERTY VELTO_INTERNAL_CALLS_${module})
-        if(manifest AND module IN_LIST bound)
+        if(module IN_LIST called)
             string(APPEND declarations "VELTO_MODULE_INTERNAL_CALLS(${module})\n")
             string(APPEND calls "    velto_module_calls_${module}::RegisterAllNativeCalls();\n")
         endif()

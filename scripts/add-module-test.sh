@@ -5,7 +5,8 @@
 # configures the copy, checks its includes, compiles the player's composition
 # with it and builds and runs the module's test; an include of a
 # module the new one does not depend on then fails the include check, naming
-# the line.
+# the line; the bindings module registers the new module's internal calls,
+# and the module made to depend on the bindings module fails the configure.
 #
 # Usage: add-module-test.sh <checkout> [cmake -D options of the build]
 # (the build's own options, so that the shared compiler cache serves the copy).
@@ -199,4 +200,17 @@ if bash "$scratch/scripts/check-layers.sh" "$scratch" "$build/module-graph.txt" 
 fi
 grep -qF "Modules/ProbeModule/Tests/ProbeReachTests.cpp:2: includes Shell/VeltoAppController.h (VeltoShell) from VeltoProbeModule.tests, which does not depend on it" "$scratch/out" ||
     { cat "$scratch/out"; echo "FAIL: the include check does not name the line"; exit 1; }
+# Its internal calls are registered for test environments by the bindings
+# module, which links it: a module with internal calls above the bindings
+# module fails the configure, naming the module.
+grep -q '^    velto_module_calls_VeltoProbeModule::RegisterAllNativeCalls();$' "$build/EngineNativeCalls.gen.cpp" ||
+    { cat "$build/EngineNativeCalls.gen.cpp"; echo "FAIL: the bindings module does not register the new module's internal calls"; exit 1; }
+sed -i 's/^    DEPENDS VeltoBaseClasses$/    DEPENDS VeltoBaseClasses VeltoExport/' "$module/CMakeLists.txt"
+if cmake -S "$scratch" -B "$build" "$@" > "$scratch/above.log" 2>&1; then
+    echo "FAIL: a module with internal calls above the bindings module configures"
+    exit 1
+fi
+# (CMake wraps the message's lines.)
+tr -s ' \n' ' ' < "$scratch/above.log" | grep -qF "VeltoProbeModule: a module with internal calls of its own lies below the bindings module" ||
+    { tail -20 "$scratch/above.log"; echo "FAIL: the configure does not name the module above the bindings module"; exit 1; }
 echo "add-module: the new module builds and joins the composition with no file outside its folder changed"

@@ -8,7 +8,9 @@
 # nullable table pointer behind a getter and a setter, each unless its comment
 # says "Not a seam"), a test resetting such an installer by hand and a test
 # putting its saved copy back through a guard and a descriptor listing a seam
-# it does not fill each fail, naming the offending line; the variants of the
+# it does not fill each fail, naming the offending line, and so does an
+# installer hand-rolled around a function pointer (free or static, taking
+# an alias or a spelled-out pointer); the variants of the
 # declaration (DEFAULT, SHARED, SHARED_DEFAULT) are checked as the plain one
 # is.
 set -euo pipefail
@@ -133,6 +135,38 @@ void SetScreenAnswers(ScreenAnswers* answers);
 HEADER
 printf 'TEST(Screen, Resets)\n{\n    SetScreenAnswers(nullptr);\n}\n' > "$tree/Low/Tests/ScreenTests.cpp"
 expect fail "Low/Tests/ScreenTests.cpp:3: a test resets SetScreenAnswers by hand"
+
+# Installers hand-rolled around a function pointer: a free one taking an
+# alias, a static member one, one taking the pointer spelled out and a test
+# resetting one by hand fail; an object's own setter (a non-static member)
+# and a declaration whose comment says "Not a seam" pass.
+write_base
+cat > "$tree/Low/Clock.h" <<'HEADER'
+#pragma once
+using DisplaySizeQuery = bool (*)(int* width, int* height);
+void SetDisplaySizeQuery(DisplaySizeQuery query);
+class Clock
+{
+public:
+    using Now = double (*)();
+    void SetNow(Now now);
+    static void SetDefaultNow(Now now);
+};
+typedef void (*Logger)(const char* text);
+// Not a seam: the log's own sink list, filled once per sink.
+void InstallLogger(Logger logger);
+
+void SetRegistration(void (*registerAll)());
+HEADER
+printf 'TEST(Clock, Resets)\n{\n    SetDisplaySizeQuery(nullptr);\n}\n' > "$tree/Low/Tests/ClockTests.cpp"
+expect fail "Low/Clock.h:3: SetDisplaySizeQuery installs a function pointer by hand"
+expect fail "Low/Clock.h:9: SetDefaultNow installs a function pointer by hand"
+expect fail "Low/Clock.h:15: SetRegistration installs a function pointer by hand"
+expect fail "Low/Tests/ClockTests.cpp:3: a test resets SetDisplaySizeQuery by hand"
+output="$(bash "$check" "$tree" 2>&1 || true)"
+if grep -q "SetNow \|InstallLogger" <<<"$output"; then
+    echo "check-seams-test: an object's setter or a declaration said not to be a seam was flagged:"; echo "$output"; exit 1
+fi
 
 # A fixture putting its saved copy back through its guard.
 write_base

@@ -15,6 +15,12 @@
 #     installer taking it (`void SetX(T*)`, `InstallX(T*)`) is declared with
 #     VELTO_SEAM (a declaration whose comment above says "Not a seam" and
 #     why is left alone);
+#   - no seam is hand-rolled around a function pointer: a header's free or
+#     static installer (`void SetX(F)`, `InstallX(F)`) taking a function
+#     pointer (an alias of one, or one spelled out) is a seam to declare
+#     with VELTO_SEAM (a table of that one entry); an object's own setter
+#     (a non-static member) is left alone, and so is a declaration whose
+#     comment above says "Not a seam" and why;
 #   - a test neither resets such an installer by hand (`SetX(nullptr)`) nor
 #     puts a saved copy back through its guard (`guard.Install(saved)`): the
 #     guard restores what it saved when its scope ends;
@@ -72,7 +78,7 @@ for f in files:
     with open(os.path.join(root, f), errors="replace") as handle:
         sources[f] = strip_comments(handle.read())
 
-declaration = re.compile(r'^\s*VELTO_SEAM(?:_FILLED|_DEFAULT|_SHARED|_SHARED_DEFAULT)?\(\s*([\w:]+)\s*,\s*(\w+)\s*,\s*"([^"]*)"\s*\)', re.M)
+declaration = re.compile(r'^\s*VELTO_SEAM(?:_FILLED|_DEFAULT|_SHARED|_SHARED_DEFAULT|_OPTIONAL)?\(\s*([\w:]+)\s*,\s*(\w+)\s*,\s*"([^"]*)"\s*\)', re.M)
 seams = []
 for f, text in sources.items():
     if f in ("Runtime/Utilities/Seam.h", "Runtime/Utilities/Tests/SeamTests.cpp"):
@@ -194,6 +200,57 @@ for f, text in sources.items():
             setters[function] = type_name
         errors.append(f"{f}:{line}: {type_name} is a seam in another shape ({function}): declare it with VELTO_SEAM below its type and "
                       f"install it through Seam<{type_name}>::Install")
+
+# Installers hand-rolled around a function pointer: `using F = R (*)(...);`
+# or `typedef R (*F)(...);` and a free or static `void SetX(F)` /
+# `InstallX(F)` (or one taking `R (*f)(...)` spelled out).
+fp_alias = re.compile(r"^\s*(?:using\s+(\w+)\s*=\s*[^;=]*\(\s*\*\s*\)\s*\(|typedef\s[^;]*\(\s*\*\s*(\w+)\s*\)\s*\()", re.M)
+fp_installer = re.compile(r"^([ \t]*)(static\s+)?(?:[\w:<>*&]+\s+)+((?:Set|Install)\w+)\(((?:[^;()]|\((?:[^;()]|\([^;()]*\))*\))+)\)\s*(?:noexcept\s*)?;", re.M)
+
+
+def parameters(text):
+    # Splits a parameter list at its top-level commas.
+    out, depth, start = [], 0, 0
+    for i, c in enumerate(text):
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif c == "," and depth == 0:
+            out.append(text[start:i])
+            start = i + 1
+    out.append(text[start:])
+    return [p.strip() for p in out]
+for f, text in sources.items():
+    if not f.endswith(".h") or is_test(f) or f == "Runtime/Utilities/Seam.h":
+        continue
+    aliases = {a or b for a, b in fp_alias.findall(text)}
+    raw = open(os.path.join(root, f), errors="replace").read().split("\n")
+    for m in fp_installer.finditer(text):
+        indent, static, function, params = m.groups()
+
+        def function_pointer(p):
+            if "(*" in re.sub(r"\s", "", p):
+                return True
+            words = re.sub(r"\bconst\b", "", p).split()
+            return bool(words) and words[0].split("::")[-1] in aliases
+        if not all(function_pointer(p) for p in parameters(params)):
+            continue
+        if indent and not static:
+            continue  # an object's own setter
+        line = line_of(text, m.start())
+        above = line - 2
+        while above >= 0 and raw[above].strip() and not raw[above].lstrip().startswith("//"):
+            above -= 1
+        comment = []
+        while above >= 0 and raw[above].lstrip().startswith("//"):
+            comment.append(raw[above])
+            above -= 1
+        if any(exempt.search(c) for c in comment):
+            continue
+        setters[function] = "that " + function + " installs"
+        errors.append(f"{f}:{line}: {function} installs a function pointer by hand: declare a seam (a table of that entry) with "
+                      "VELTO_SEAM and install it through Seam<T>")
 
 # Tests: no hand reset of such an installer, no saved copy put back through a
 # guard.

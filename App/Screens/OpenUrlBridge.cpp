@@ -9,15 +9,6 @@
 
 namespace Screens
 {
-namespace
-{
-std::atomic<OpenUrlNativeFunction> s_OpenUrlNative{nullptr};
-} // namespace
-
-void SetOpenUrlNative(OpenUrlNativeFunction function)
-{
-    s_OpenUrlNative.store(function);
-}
 
 void OpenUrlBridge::Describe(managed::ClassBuilder<OpenUrlBridge>& d)
 {
@@ -34,7 +25,7 @@ void OpenUrlBridge::OpenUrl(managed::String* url)
     const core::string utf8 = url->ToUTF8();
     std::unique_ptr<char[]> copy(new char[utf8.size() + 1]);
     std::memcpy(copy.get(), utf8.c_str(), utf8.size() + 1);
-    if (OpenUrlNativeFunction open = s_OpenUrlNative.load())
+    if (OpenUrlNativeFunction open = GetOpenUrlServices().openUrl)
         open(copy.get());
 }
 } // namespace Screens

@@ -3,6 +3,7 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace Screens
 {
@@ -27,5 +28,13 @@ public:
 // The program that links the shell installs its function here; until then
 // (tools and tests without the shell) every address is dropped. Null puts
 // that back.
-void SetOpenUrlNative(OpenUrlNativeFunction function);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct OpenUrlServices
+{
+    OpenUrlNativeFunction openUrl = nullptr;
+};
+VELTO_SEAM_SHARED(OpenUrlServices, GetOpenUrlServices, "")
+
 } // namespace Screens

@@ -39,7 +39,7 @@ BenchCameraScene& GetBenchCameraScene()
     static BenchCameraScene s_Scene = []
     {
         apibench::EnsureApiBenchmarkEnvironment();
-        SetMainDisplaySizeQuery(&BenchCameraScreenSize);
+        GetScreenManagerServices().mainDisplaySize = &BenchCameraScreenSize;
         if (GetScreenManager() == nullptr)
             ScreenManager::Create();
         if (GetRenderManagerPtr() == nullptr)

@@ -179,6 +179,8 @@ enum MemoryKind : uint32_t
 using AllocateHook = void* (*)(uint32_t size, uint32_t kind);
 using ReallocateHook = void* (*)(void* block, uint32_t size, uint32_t kind);
 using FreeHook = void (*)(void* block, uint32_t kind);
+// Not a seam: the kit's own API, which the program embedding it calls with
+// its allocator before it makes a system.
 Result SetMemoryHooks(AllocateHook allocate, ReallocateHook reallocate, FreeHook free);
 
 // File hooks a system reads files through (all four, or none for the
@@ -239,7 +241,10 @@ struct DSPDescription
     void* userData;
 };
 
-// The per-channel reverb record, kept whole.
+// The per-channel reverb record, kept whole: room is the channel's send
+// level to the 3D reverbs in millibels (0 full, -10000 none, up to 1000
+// louder); direct, flags
+// and the connection point are kept and answered as set.
 struct ReverbChannelProperties
 {
     int direct;
@@ -247,6 +252,40 @@ struct ReverbChannelProperties
     uint32_t flags;
     void* connectionPoint;
 };
+
+// The reverb property record of a 3D reverb (80 bytes). Levels are in
+// millibels (0 full, -10000 silent), times in seconds, references in Hz.
+// The mixer's reverb hears room, decay time and reverb delay; the other
+// fields are kept and answered as set.
+struct ReverbProperties
+{
+    int instance;
+    int environment;
+    float environmentDiffusion;
+    int room;
+    int roomHF;
+    int roomLF;
+    float decayTime;
+    float decayHFRatio;
+    float decayLFRatio;
+    int reflections;
+    float reflectionsDelay;
+    int reverb;
+    float reverbDelay;
+    float modulationTime;
+    float modulationDepth;
+    float hfReference;
+    float lfReference;
+    float diffusion;
+    float density;
+    uint32_t flags;
+};
+static_assert(sizeof(ReverbProperties) == 80, "the engine's record is 80 bytes");
+
+// The kit's reverb presets, 0 to kReverbPresetCount - 1; 0 is the off preset
+// (room -10000: silent). Out-of-range indices answer the off preset.
+constexpr int kReverbPresetCount = 27;
+const ReverbProperties& ReverbPreset(int index);
 
 // Channel callbacks run on the thread that calls System::Update (the end
 // callback also inside Channel::Stop).
@@ -400,6 +439,27 @@ protected:
     ~DSP() = default;
 };
 
+// A reverb placed in the world: channels within its maximum distance send
+// to it (README.md gives the weighting of overlapping reverbs). Created
+// inactive, with the off preset, at the origin, distances 1 and 10000.
+class Reverb
+{
+public:
+    Result Release();
+    Result Set3DAttributes(const Vector* position, float minDistance, float maxDistance);
+    Result Get3DAttributes(Vector* position, float* minDistance, float* maxDistance);
+    Result SetProperties(const ReverbProperties* properties);
+    Result GetProperties(ReverbProperties* properties);
+    Result SetActive(bool active);
+    Result GetActive(bool* active);
+    Result SetUserData(void* userData);
+    Result GetUserData(void** userData);
+
+protected:
+    Reverb() = default;
+    ~Reverb() = default;
+};
+
 class System
 {
 public:
@@ -471,6 +531,7 @@ public:
     Result PlayDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
     Result CreateDSP(const DSPDescription* description, DSP** dsp);
     Result CreateChannelGroup(const char* name, ChannelGroup** group);
+    Result CreateReverb(Reverb** reverb);
     Result GetMasterChannelGroup(ChannelGroup** group);
     Result GetChannelsPlaying(int* count);
     // Recording drivers (the input devices): capability bits of the sample

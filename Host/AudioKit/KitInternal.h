@@ -257,6 +257,34 @@ struct ChannelGroupImpl : ChannelGroup, KitAllocated
     KitBuffer mix{kMemoryDSPBuffer};
 };
 
+// A 3D reverb: a feedback-delay network of four lines over the sends of
+// the channels near it (README.md, Mixing).
+struct ReverbImpl : Reverb, KitAllocated
+{
+    static constexpr int kLines = 4;
+    SystemImpl* system = nullptr;
+    Vector position{};
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    ReverbProperties properties{};
+    bool active = false;
+    void* userData = nullptr;
+    // This block's sends (output channels interleaved) and whether any came.
+    KitBuffer input{kMemoryDSPBuffer};
+    bool sent = false;
+    KitBuffer lines[kLines] = {KitBuffer{kMemoryDSPBuffer}, KitBuffer{kMemoryDSPBuffer}, KitBuffer{kMemoryDSPBuffer},
+                               KitBuffer{kMemoryDSPBuffer}};
+    uint32_t cursor[kLines] = {};
+    // The tail still ringing after the sends stopped (frames left to run).
+    uint64_t ringing = 0;
+
+    // The weight of this reverb at a point: 1 within the minimum distance, 0
+    // from the maximum on, linear between.
+    float WeightAt(const Vector& point) const;
+    // Runs the network over this block's sends and adds its output to out.
+    void Process(float* out, uint32_t frames, int channels, int sampleRate);
+};
+
 struct SystemImpl : System, KitAllocated
 {
     std::recursive_mutex lock;
@@ -306,6 +334,7 @@ struct SystemImpl : System, KitAllocated
     std::vector<ChannelImpl*> playing;
     std::vector<SoundImpl*> sounds;
     std::vector<DSPImpl*> dspUnits;
+    std::vector<ReverbImpl*> reverbs;
     Vector listenerPosition{};
     Vector listenerVelocity{};
     Vector listenerForward{0, 0, 1};
@@ -374,6 +403,10 @@ inline ChannelImpl* Impl(Channel* channel)
 inline ChannelGroupImpl* Impl(ChannelGroup* group)
 {
     return static_cast<ChannelGroupImpl*>(group);
+}
+inline ReverbImpl* Impl(Reverb* reverb)
+{
+    return static_cast<ReverbImpl*>(reverb);
 }
 inline DSPImpl* Impl(DSP* dsp)
 {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "Host/AudioKit/KitInternal.h"
@@ -570,6 +571,8 @@ Result System::Close()
         }
     for (DSPImpl* dsp : std::vector<DSPImpl*>(self->dspUnits))
         dsp->Release();
+    for (ReverbImpl* reverb : std::vector<ReverbImpl*>(self->reverbs))
+        reverb->Release();
     for (ChannelGroupImpl* group : self->groups)
         delete group;
     self->groups.clear();
@@ -1259,6 +1262,17 @@ void SystemImpl::MixBlock()
         std::memset(group->mix.Data(), 0, blockSize * sizeof(float));
     }
     scratch.assign(blockSize, 0.0f);
+    bool anyReverb = false;
+    for (ReverbImpl* reverb : reverbs)
+    {
+        reverb->sent = false;
+        if (reverb->active && reverb->input.Resize(blockSize))
+        {
+            std::memset(reverb->input.Data(), 0, blockSize * sizeof(float));
+            anyReverb = true;
+        }
+    }
+    float sends[64];
 
     // Real voices: the most important playing channels (lower priority value
     // first, then the earlier start); the rest run virtual.
@@ -1311,7 +1325,27 @@ void SystemImpl::MixBlock()
         const bool ownDSPs = real && groupMix != nullptr &&
                              std::any_of(channel->dsps.begin(), channel->dsps.end(), [](const DSPImpl* dsp)
                                          { return dsp->active && !dsp->bypass && dsp->description.read != nullptr; });
-        if (ownDSPs)
+        // Its sends to the active reverbs: the channel's room level times
+        // each reverb's weight where the channel is (a 2D channel: where the
+        // listener is), the weights scaled down to a sum of 1 when they
+        // overlap past it.
+        bool sending = false;
+        if (anyReverb && real && groupMix != nullptr && channel->reverb.room > -10000)
+        {
+            const Vector& point = (channel->mode & kMode3D) != 0 ? channel->position3D : listenerPosition;
+            const float level = std::pow(10.0f, static_cast<float>(std::min(channel->reverb.room, 1000)) / 2000.0f);
+            float total = 0.0f;
+            const size_t count = std::min<size_t>(reverbs.size(), std::size(sends));
+            for (size_t r = 0; r < count; ++r)
+            {
+                sends[r] = reverbs[r]->active && reverbs[r]->input.Data() != nullptr ? reverbs[r]->WeightAt(point) : 0.0f;
+                total += sends[r];
+            }
+            for (size_t r = 0; r < count; ++r)
+                sends[r] *= level / std::max(total, 1.0f);
+            sending = total > 0.0f;
+        }
+        if (ownDSPs || sending)
         {
             channelScratch.assign(blockSize, 0.0f);
             mix = channelScratch.data();
@@ -1472,7 +1506,7 @@ void SystemImpl::MixBlock()
             if (finished)
                 endsHere = true;
         }
-        if (ownDSPs)
+        if (ownDSPs || sending)
         {
             for (DSPImpl* dsp : channel->dsps)
             {
@@ -1483,6 +1517,16 @@ void SystemImpl::MixBlock()
             }
             for (size_t i = 0; i < blockSize; ++i)
                 groupMix[i] += mix[i];
+            if (sending)
+                for (size_t r = 0; r < std::min<size_t>(reverbs.size(), std::size(sends)); ++r)
+                {
+                    if (sends[r] <= 0.0f)
+                        continue;
+                    float* input = reverbs[r]->input.Data();
+                    for (size_t i = 0; i < blockSize; ++i)
+                        input[i] += mix[i] * sends[r];
+                    reverbs[r]->sent = true;
+                }
         }
         if (endsHere)
         {
@@ -1519,6 +1563,12 @@ void SystemImpl::MixBlock()
         float* mix = group->mix.Data();
         if (mix == nullptr)
             continue;
+        // The reverbs' tails join the master's mix ahead of its units, so
+        // they pass through the master's chain.
+        if (group == master)
+            for (ReverbImpl* reverb : reverbs)
+                if (reverb->active)
+                    reverb->Process(mix, length, outputs, sampleRate);
         // Units connected to the group's head join its mix.
         if (group->head != nullptr)
             for (const DSPImpl::Connection& input : group->head->inputs)

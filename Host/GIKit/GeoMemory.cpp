@@ -1,14 +1,7 @@
 #include "Host/GIKit/GeoMemory.h"
 
-#include <atomic>
-
 namespace Geo
 {
-namespace
-{
-std::atomic<GeoLogHandler> s_LogHandler{nullptr};
-} // namespace
-
 void* GeoAlignedAlloc(size_t size, size_t alignment, const char* file, int line, const char* text)
 {
     if (size == 0)
@@ -22,14 +15,9 @@ void GeoAlignedFree(void* memory, const char* file, int line, const char* text)
         GetGeoAllocator().AlignedFree(memory, file, line, text);
 }
 
-void SetGeoLogHandler(GeoLogHandler handler)
-{
-    s_LogHandler.store(handler);
-}
-
 void GeoLog(int type, const char* text)
 {
-    if (GeoLogHandler handler = s_LogHandler.load())
+    if (GeoLogHandler handler = GetGeoLogServices().handler)
         handler(type, text);
 }
 } // namespace Geo

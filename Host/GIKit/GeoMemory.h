@@ -33,11 +33,17 @@ void* GeoAlignedAlloc(size_t size, size_t alignment, const char* file, int line,
 // Back to the installed allocator; null is ignored.
 void GeoAlignedFree(void* memory, const char* file, int line, const char* text);
 
-// The kit's log: a message type and a text, forwarded to the installed
-// handler (dropped without one). The data readers report with type 16.
+// The kit's log: a message type and a text, forwarded to the handler the
+// engine installs (Seam<GeoLogServices>::Install; dropped without one). The
+// data readers report with type 16.
 constexpr int kGeoLogError = 16;
 using GeoLogHandler = void (*)(int type, const char* text);
-void SetGeoLogHandler(GeoLogHandler handler);
+struct GeoLogServices
+{
+    GeoLogHandler handler = nullptr;
+};
+// Read on the kit's worker threads too.
+VELTO_SEAM_SHARED(GeoLogServices, GetGeoLogServices, "the GI runtime manager")
 void GeoLog(int type, const char* text);
 } // namespace Geo
 

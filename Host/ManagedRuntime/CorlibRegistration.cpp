@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/StackTrace.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Host/ManagedRuntime/Type.h"
 
@@ -52,6 +53,8 @@ void RegisterCorlibClasses(Image& corlib)
     corlib.Register<Type>();
     corlib.Register<FixedBufferAttribute>();
     corlib.Register<NotImplementedException>();
+    corlib.Register<StackFrame>();
+    corlib.Register<StackTrace>();
     RegisterClassLibraryClasses(corlib);
 }
 

@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/Exception.h"
 
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -146,6 +147,10 @@ void Raise(const Ref<Exception>& exception)
 {
     if (!exception)
         RaiseNullReferenceException();
+    // The trace is taken where the exception is first raised; a rethrow
+    // keeps it. With no recorded frame it stays null.
+    if (!exception->GetStackTrace() && GetRecordedFrameCount() > 0)
+        exception->SetStackTrace(String::Create(FormatRecordedFrames(0).c_str()).Get());
     throw ManagedException(exception);
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -15,6 +16,10 @@ template <class Make> static void StoreMade(Ref<Exception>* exception, Make&& ma
     try
     {
         Ref<Exception> made = make();
+        // Made while the failed call's frame is still recorded: the trace
+        // names where the failure came from, as a raise's would.
+        if (made && GetRecordedFrameCount() > 0)
+            made->SetStackTrace(String::Create(FormatRecordedFrames(0).c_str()).Get());
         if (exception)
             *exception = made;
     }
@@ -34,6 +39,10 @@ Ref<Object> Invoke(const Method* method, void* target, void** args, Ref<Exceptio
     SafePoint();
     if (exception)
         *exception = nullptr;
+    // The frame of a call that runs stays recorded through the handlers
+    // below, which make the exception of a native failure.
+    const bool runs = method != nullptr && method->GetThunk() != nullptr && (!method->IsInstance() || target != nullptr);
+    ManagedFrameScope frame(runs ? method : nullptr);
     try
     {
         if (!method || !method->GetThunk())

@@ -139,7 +139,6 @@ struct RecorderState
     std::shared_ptr<RecordingSession> current;
     std::vector<QueuedFrame> queued;
     std::vector<std::shared_ptr<RecordingSession>> finishing;
-    NativeRecorderTextureReader reader = nullptr;
 };
 
 RecorderState& State()
@@ -197,7 +196,8 @@ void RenderEvent(int32_t eventId)
         frames.swap(state.queued);
         frameEncoded = state.frameEncoded;
         finished = state.finished;
-        reader = state.reader != nullptr ? state.reader : &ReadGLTexture;
+        const NativeRecorderTextureReader installed = nativerecorder::GetNativeRecorderTextureServices().read;
+        reader = installed != nullptr ? installed : &ReadGLTexture;
     }
     for (QueuedFrame& frame : frames)
     {
@@ -595,13 +595,6 @@ NativeRecorderRenderEventFunction NativeRecorderGetRenderEventFunction()
 
 namespace nativerecorder
 {
-void SetTextureReader(NativeRecorderTextureReader reader)
-{
-    RecorderState& state = State();
-    std::lock_guard<std::mutex> lock(state.lock);
-    state.reader = reader;
-}
-
 bool ReadCurrentContextTexture(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba)
 {
     return ReadGLTexture(frameHandle, width, height, rgba);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 // The platform's native video recorder, as the app's recorder calls it
 // (C calling convention; integers 32-bit, timestamps 64-bit nanoseconds,
 // texts zero-terminated UTF-8).
@@ -40,9 +42,15 @@ typedef bool (*NativeRecorderTextureReader)(intptr_t frameHandle, int32_t width,
 
 namespace nativerecorder
 {
-// The reader the render event uses; null restores the default, which reads
-// an OpenGL ES texture name through a framebuffer in the current context.
-void SetTextureReader(NativeRecorderTextureReader reader);
+// The reader the render event uses (read on the render thread); null: the
+// default, which reads an OpenGL ES texture name through a framebuffer in the
+// current context.
+struct NativeRecorderTextureServices
+{
+    NativeRecorderTextureReader read = nullptr;
+};
+VELTO_SEAM_SHARED(NativeRecorderTextureServices, GetNativeRecorderTextureServices, "(tests)")
+
 // The default reader (for a reader that watches the copies and reads through
 // it).
 bool ReadCurrentContextTexture(intptr_t frameHandle, int32_t width, int32_t height, uint8_t* rgba);

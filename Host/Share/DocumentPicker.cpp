@@ -41,7 +41,6 @@ struct PickerState
     bool loadedSetting = false;
     int shareResult = 1;
     std::string shareTarget = kDefaultShareTarget;
-    std::atomic<sharepicker::MessageSender> sender{nullptr};
     std::atomic<int32_t> busy{0};
 };
 
@@ -53,7 +52,7 @@ PickerState& Picker()
 
 void Send(const char* objectName, const char* method, const std::string& text)
 {
-    if (sharepicker::MessageSender sender = Picker().sender.load())
+    if (sharepicker::MessageSender sender = sharepicker::GetDocumentPickerMessageServices().send)
         sender(objectName, method, text.c_str());
 }
 
@@ -270,11 +269,6 @@ void ShareSheetShare(const char* const* paths, int32_t count, const char* subjec
 
 namespace sharepicker
 {
-void SetMessageSender(MessageSender sender)
-{
-    Picker().sender.store(sender);
-}
-
 void QueueAnswer(const std::string& message, const std::string& text)
 {
     PickerState& state = Picker();
@@ -334,6 +328,5 @@ void Reset()
     state.loadedSetting = true;
     state.shareResult = 1;
     state.shareTarget = kDefaultShareTarget;
-    state.sender.store(nullptr);
 }
 } // namespace sharepicker

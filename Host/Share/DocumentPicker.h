@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Utilities/Seam.h"
+
 // The platform's native document picker and share sheet, as the app's file
 // picker and share sheet call them (C calling convention, texts
 // zero-terminated UTF-8; a text array ends with a null entry and is the
@@ -33,7 +35,14 @@ namespace sharepicker
 {
 using MessageSender = void (*)(const char* objectName, const char* methodName, const char* text);
 // Null drops the messages.
-void SetMessageSender(MessageSender sender);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct DocumentPickerMessageServices
+{
+    MessageSender send = nullptr;
+};
+VELTO_SEAM_SHARED(DocumentPickerMessageServices, GetDocumentPickerMessageServices, "")
 
 // The next operation's answer: the message and its text. An empty message
 // closes the picker without sending anything (a dismissed picker). With no

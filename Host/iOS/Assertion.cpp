@@ -9,20 +9,9 @@
 namespace ios
 {
 
-namespace
-{
-std::atomic<UncaughtExceptionHandler> g_UncaughtExceptionHandler{nullptr};
-std::atomic<AssertionHandler::Handler> g_AssertionHandler{nullptr};
-} // namespace
-
-void SetUncaughtExceptionHandler(UncaughtExceptionHandler handler)
-{
-    g_UncaughtExceptionHandler.store(handler);
-}
-
 UncaughtExceptionHandler GetUncaughtExceptionHandler()
 {
-    return g_UncaughtExceptionHandler.load();
+    return GetUncaughtExceptionServices().handle;
 }
 
 void TerminateWithUncaughtException(const Exception& exception)
@@ -64,14 +53,9 @@ void AssertionHandler::DefaultHandler(const AssertionFailure& failure)
     TerminateWithUncaughtException({"InternalInconsistencyException", failure.text, CurrentCallStackSymbols()});
 }
 
-void AssertionHandler::SetHandler(Handler handler)
-{
-    g_AssertionHandler.store(handler);
-}
-
 AssertionHandler::Handler AssertionHandler::GetHandler()
 {
-    return g_AssertionHandler.load();
+    return GetAssertionHandlerServices().handle;
 }
 
 } // namespace ios

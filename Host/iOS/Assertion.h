@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Utilities/Seam.h"
+
 namespace ios
 {
 
@@ -16,7 +18,15 @@ struct Exception
 
 // Called with an exception nothing caught, before the process stops.
 using UncaughtExceptionHandler = void (*)(const Exception& exception);
-void SetUncaughtExceptionHandler(UncaughtExceptionHandler handler);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct UncaughtExceptionServices
+{
+    UncaughtExceptionHandler handle = nullptr;
+};
+VELTO_SEAM_SHARED(UncaughtExceptionServices, GetUncaughtExceptionServices, "")
+
 UncaughtExceptionHandler GetUncaughtExceptionHandler();
 // Gives the exception to the uncaught-exception handler (when one is set),
 // then aborts.
@@ -42,11 +52,18 @@ public:
     using Handler = void (*)(const AssertionFailure& failure);
 
     static void Fail(const char* function, const char* file, int line, const std::string& text);
-    // Null restores the default handler.
-    static void SetHandler(Handler handler);
+    // The installed handler (null: the default).
     static Handler GetHandler();
     static void DefaultHandler(const AssertionFailure& failure);
 };
+
+// The handler Fail calls (null: the default handler above); tests install
+// theirs through the guard.
+struct AssertionHandlerServices
+{
+    AssertionHandler::Handler handle = nullptr;
+};
+VELTO_SEAM_SHARED(AssertionHandlerServices, GetAssertionHandlerServices, "(tests)")
 
 // The call stack of the calling thread as text lines, innermost first.
 std::vector<std::string> CurrentCallStackSymbols();

@@ -2,7 +2,6 @@
 
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"

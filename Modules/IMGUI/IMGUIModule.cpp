@@ -6,7 +6,6 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/GUIWindows.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
@@ -145,7 +144,7 @@ void InitializeIMGUIModule()
     if (s_Module != nullptr)
         return;
     s_Module = new IMGUIModule();
-    SetIMGUIInterface(s_Module);
+    Seam<IIMGUIModule>::Install(s_Module);
     InstallGUIStyleSerialization();
     Seam<GUIClipDeviceServices>::Install(MakeEngineGUIClipDeviceServices());
     InstallGUIWindows();
@@ -183,7 +182,7 @@ void CleanupIMGUIModule()
     DestroyGUIManager();
     delete s_Module;
     s_Module = nullptr;
-    SetIMGUIInterface(nullptr);
+    Seam<IIMGUIModule>::Install(nullptr);
 }
 
 void RegisterIMGUIModule(ModuleRegistration& registration)

@@ -21,7 +21,6 @@ struct FreeTypeState
     FT_Bitmap* conversionBitmap = nullptr;
     bool initialized = false;
     bool memoryFromEngine = false;
-    FreeTypeRecordAllocator recordAllocator = nullptr;
 };
 
 FreeTypeState& State()
@@ -47,16 +46,11 @@ void* FreeTypeReallocate(FT_Memory, long, long newSize, void* block)
 
 void* AllocateRecord(size_t size)
 {
-    if (State().recordAllocator != nullptr)
-        return State().recordAllocator(size);
+    if (const FreeTypeRecordAllocator allocate = GetFreeTypeRecordServices().allocate)
+        return allocate(size);
     return AllocateMemory(size, 16, kMemFont, kAllocateOptionNone, __FILE__, __LINE__);
 }
 } // namespace
-
-void SetFreeTypeRecordAllocator(FreeTypeRecordAllocator allocator)
-{
-    State().recordAllocator = allocator;
-}
 
 void InitializeFreeType()
 {
@@ -65,7 +59,7 @@ void InitializeFreeType()
         return;
     InitializeFontFaceState();
     FT_Error error = FT_Err_Out_Of_Memory;
-    state.memoryFromEngine = state.recordAllocator == nullptr;
+    state.memoryFromEngine = GetFreeTypeRecordServices().allocate == nullptr;
     state.memory = static_cast<FT_Memory>(AllocateRecord(sizeof(*state.memory)));
     if (state.memory == nullptr)
     {

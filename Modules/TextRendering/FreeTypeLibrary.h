@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 typedef struct FT_LibraryRec_* FT_Library;
 struct FT_Bitmap_;
 
@@ -24,5 +26,13 @@ int32_t GetFreeTypeLoadFlags(int32_t renderingMode);
 // Allocates the record that hands FreeType the engine's callbacks. Tests
 // install one that fails; null restores the engine allocator.
 using FreeTypeRecordAllocator = void* (*)(size_t size);
-void SetFreeTypeRecordAllocator(FreeTypeRecordAllocator allocator);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct FreeTypeRecordServices
+{
+    FreeTypeRecordAllocator allocate = nullptr;
+};
+VELTO_SEAM(FreeTypeRecordServices, GetFreeTypeRecordServices, "(tests)")
+
 } // namespace TextRendering

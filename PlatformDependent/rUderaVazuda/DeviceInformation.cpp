@@ -41,8 +41,6 @@ struct DeviceInformationCache
     std::list<std::string> advertisingIdentifiers;
     int processorCount = -1;
     float dpi = -1.0f;
-    CaptureAuthorizationFinishedFunction captureFinished = nullptr;
-    ProcessorCountQuery processorQuery = nullptr;
 };
 
 DeviceInformationCache& DeviceCache()
@@ -181,7 +179,8 @@ int GetProcessorCount()
     DeviceInformationCache& cache = DeviceCache();
     if (cache.processorCount <= 0)
     {
-        const int count = (cache.processorQuery != nullptr ? cache.processorQuery : &QueryProcessorsWithSysconf)();
+        const ProcessorCountQuery query = GetDeviceInformationServices().processorCount;
+        const int count = (query != nullptr ? query : &QueryProcessorsWithSysconf)();
         cache.processorCount = count > 0 ? count : -1;
     }
     return cache.processorCount;
@@ -258,7 +257,7 @@ void RequestCaptureAuthorization(int kind)
     const char* mediaType = CaptureMediaType(kind);
     if (mediaType == nullptr)
         return;
-    const CaptureAuthorizationFinishedFunction finished = DeviceCache().captureFinished;
+    const CaptureAuthorizationFinishedFunction finished = GetDeviceInformationServices().captureAuthorizationFinished;
     ios::CaptureDevice::RequestAccessForMediaType(mediaType,
                                                   [finished](bool)
                                                   {
@@ -267,19 +266,9 @@ void RequestCaptureAuthorization(int kind)
                                                   });
 }
 
-void SetCaptureAuthorizationFinished(CaptureAuthorizationFinishedFunction finished)
-{
-    DeviceCache().captureFinished = finished;
-}
-
 bool AbortOnScriptException()
 {
     return false;
-}
-
-void SetProcessorCountQuery(ProcessorCountQuery query)
-{
-    DeviceCache().processorQuery = query;
 }
 
 void ResetDeviceInformationForTests()

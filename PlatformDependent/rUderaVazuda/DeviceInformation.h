@@ -53,7 +53,6 @@ void RequestCaptureAuthorization(int kind);
 // The engine's count-down of pending authorisation requests; null until the
 // platform's screen and input services install it.
 using CaptureAuthorizationFinishedFunction = void (*)();
-void SetCaptureAuthorizationFinished(CaptureAuthorizationFinishedFunction finished);
 
 bool AbortOnScriptException();
 
@@ -67,7 +66,15 @@ VELTO_SEAM(AdvertisingManagerServices, GetAdvertisingManagerServices, "the adver
 // The processor-count query (sysconf by default); a negative answer is a
 // failure.
 using ProcessorCountQuery = int (*)();
-void SetProcessorCountQuery(ProcessorCountQuery query);
+
+// The two above: the authorisation count-down (filled by the platform's
+// screen and input services) and the processor count (null: sysconf).
+struct DeviceInformationServices
+{
+    CaptureAuthorizationFinishedFunction captureAuthorizationFinished = nullptr;
+    ProcessorCountQuery processorCount = nullptr;
+};
+VELTO_SEAM(DeviceInformationServices, GetDeviceInformationServices, "")
 
 // Forgets every cached answer (tests).
 void ResetDeviceInformationForTests();

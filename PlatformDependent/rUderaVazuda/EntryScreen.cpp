@@ -3,12 +3,11 @@
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDevice.h"
 
 void ResetPlatformScreenState()

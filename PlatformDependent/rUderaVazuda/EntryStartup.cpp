@@ -25,30 +25,30 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/BootConfig.h"
-#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
-#include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
-#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
-#include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
+#include "Runtime/Misc/Startup/PlayerFrame.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerStartup.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
-#include "Runtime/Logging/MainThread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
@@ -205,8 +205,8 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
     GetPlayerServices().synchronizeUserDefaults = &SynchronizeUserDefaults;
     GetPlayerShellServices().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
-    SetNetworkReachabilityFlagsQuery(&PlatformReachabilityFlags);
-    SetApplicationOpenURLFunction(&OpenURL);
+    GetApplicationPlatformServices().networkReachabilityFlags = &PlatformReachabilityFlags;
+    GetApplicationPlatformServices().openURL = &OpenURL;
     InstallPlatformUserAuthorization();
     InstallFullScreenMovieServices();
     InstallTouchScreenKeyboardServices();
@@ -402,6 +402,11 @@ void VeltoShutdown()
     ShutdownIOSInput();
     if (GetShellServices().releaseDisplayResources != nullptr)
         GetShellServices().releaseDisplayResources();
+    // The main thread takes the device back from the render thread for good
+    // before the device goes (a client exists when the client factory is
+    // installed; the player installs none yet).
+    if (HasGfxDevice() && GetGfxDevice().IsClient())
+        static_cast<GfxDeviceClient&>(GetGfxDevice()).StopRenderThread();
     DestroyGfxDevice();
     PlayerRuntimeTeardown();
 }

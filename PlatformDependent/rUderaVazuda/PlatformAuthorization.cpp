@@ -30,5 +30,5 @@ PlatformUserAuthorizationDevices s_PlatformUserAuthorizationDevices;
 void InstallPlatformUserAuthorization()
 {
     Seam<IUserAuthorizationDevices>::Install(&s_PlatformUserAuthorizationDevices);
-    SetCaptureAuthorizationFinished(&OnAuthorizationAnswered);
+    GetDeviceInformationServices().captureAuthorizationFinished = &OnAuthorizationAnswered;
 }

@@ -246,5 +246,5 @@ bool ScreenManagerIPhone::IsOrientationAllowedForAutorotation(int orientation)
 
 void InstallScreenManagerIPhone()
 {
-    SetPlatformScreenManagerMaker(&MakeScreenManagerIPhone);
+    GetScreenManagerServices().makePlatformScreenManager = &MakeScreenManagerIPhone;
 }

@@ -300,5 +300,6 @@ ArchiveHandler* CreateArchiveFileSystem(const char* mountPoint)
 
 void InstallArchiveFileSystemFactory()
 {
-    SetArchiveHandlerFactory(&CreateArchiveFileSystem);
+    static const ArchiveHandlerServices kArchives{&CreateArchiveFileSystem};
+    Seam<ArchiveHandlerServices>::Install(&kArchives);
 }

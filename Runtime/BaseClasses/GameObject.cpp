@@ -13,7 +13,6 @@
 
 namespace
 {
-GameObjectDestructionHook s_GameObjectDestructionHook = nullptr;
 
 GameObject* GameObjectOfTransform(Transform* transform)
 {
@@ -27,14 +26,9 @@ ActiveGameObjectLists& GetActiveGameObjectLists()
     return s_Lists;
 }
 
-void SetGameObjectDestructionHook(GameObjectDestructionHook hook)
-{
-    s_GameObjectDestructionHook = hook;
-}
-
 GameObjectDestructionHook GetGameObjectDestructionHook()
 {
-    return s_GameObjectDestructionHook;
+    return GetGameObjectDestructionServices().willDestroy;
 }
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
@@ -396,8 +390,8 @@ void GameObject::SendMessage(const MessageIdentifier& message, MessageData& data
 
 void GameObject::MarkForDestruction()
 {
-    if (s_GameObjectDestructionHook != nullptr)
-        s_GameObjectDestructionHook(*this);
+    if (GetGameObjectDestructionServices().willDestroy != nullptr)
+        GetGameObjectDestructionServices().willDestroy(*this);
     SetActivationState(kBeingDestroyed);
     for (size_t i = 0; i < m_Components.size(); ++i)
         m_Components[i].component->WillDestroy();

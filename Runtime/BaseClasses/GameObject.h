@@ -252,7 +252,13 @@ void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, Message
 // Game objects hear this hook (when installed) as they are marked for
 // destruction.
 using GameObjectDestructionHook = void (*)(GameObject& gameObject);
-void SetGameObjectDestructionHook(GameObjectDestructionHook hook);
+
+struct GameObjectDestructionServices
+{
+    GameObjectDestructionHook willDestroy = nullptr;
+};
+VELTO_SEAM(GameObjectDestructionServices, GetGameObjectDestructionServices, "(tests)")
+
 GameObjectDestructionHook GetGameObjectDestructionHook();
 
 // The scene's side of game objects and root transforms, installed by the scene

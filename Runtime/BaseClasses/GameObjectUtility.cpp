@@ -14,7 +14,6 @@
 
 namespace
 {
-ScriptComponentMatch s_ScriptComponentMatch = nullptr;
 
 const char* const kDestroyingTwice = "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 
@@ -251,21 +250,16 @@ GameObject* CreateGameObject(const char* name, const char* firstClassName, ...)
     return CreateGameObjectWithHideFlags(name, true, kHideFlagsNone, names.data());
 }
 
-void SetScriptComponentMatch(ScriptComponentMatch match)
-{
-    s_ScriptComponentMatch = match;
-}
-
 Component* GetComponentWithScript(GameObject& gameObject, const Type* type, Object* script)
 {
     if (type == nullptr || !IsScriptComponentTypeIndex(type->GetRuntimeTypeIndex()))
         return gameObject.QueryComponentByType(type);
-    if (script == nullptr || s_ScriptComponentMatch == nullptr)
+    if (script == nullptr || GetScriptComponentMatchServices().matches == nullptr)
         return nullptr;
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Component& component = gameObject.GetComponentAtIndex(i);
-        if (IsScriptComponentTypeIndex(component.GetRuntimeTypeIndex()) && s_ScriptComponentMatch(component, *script))
+        if (IsScriptComponentTypeIndex(component.GetRuntimeTypeIndex()) && GetScriptComponentMatchServices().matches(component, *script))
             return &component;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 namespace managed
 {
@@ -42,7 +43,13 @@ Component* GetComponentInParents(GameObject& gameObject, const Type* type);
 // Whether a script component's managed class is the script's class or derives
 // from it; installed by the scripting bridge. Without it no script matches.
 using ScriptComponentMatch = bool (*)(Component& component, Object& script);
-void SetScriptComponentMatch(ScriptComponentMatch match);
+
+struct ScriptComponentMatchServices
+{
+    ScriptComponentMatch matches = nullptr;
+};
+VELTO_SEAM(ScriptComponentMatchServices, GetScriptComponentMatchServices, "the scripting bridge's script class match")
+
 // For a type other than the script component's: QueryComponentByType. For the
 // script component type: the first script component matching the script (null
 // for a null script).

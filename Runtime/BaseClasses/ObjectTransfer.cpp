@@ -2,18 +2,12 @@
 
 namespace
 {
-ManagedInstanceRangeQuery g_ManagedInstanceRangeQuery = nullptr;
 
 const Type* LookupTypeForSafeRead(int32_t persistentTypeID)
 {
     return LookupOrPlaceholderTypeByID(persistentTypeID);
 }
 } // namespace
-
-void SetManagedInstanceRangeQuery(ManagedInstanceRangeQuery query)
-{
-    g_ManagedInstanceRangeQuery = query;
-}
 
 void GenerateTypeTree(Object& object, TypeTree& tree, TransferFlags flags)
 {
@@ -22,13 +16,13 @@ void GenerateTypeTree(Object& object, TypeTree& tree, TransferFlags flags)
     builder.SetNativeRange(&object, object.GetType()->size);
     const void* managedStart = nullptr;
     size_t managedSize = 0;
-    if (g_ManagedInstanceRangeQuery != nullptr && g_ManagedInstanceRangeQuery(object, managedStart, managedSize))
+    if (GetManagedInstanceRangeServices().query != nullptr && GetManagedInstanceRangeServices().query(object, managedStart, managedSize))
         builder.SetManagedRange(managedStart, managedSize);
     object.DispatchTransferTypeTree(builder);
 }
 
 void InitializeObjectSerialization()
 {
-    SetSafeReadTypeLookup(&LookupTypeForSafeRead);
+    GetSafeReadTypeServices().typeOf = &LookupTypeForSafeRead;
     RegisterDefaultSafeReadConverters();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/Seam.h"
 
 // How an engine class states its persistent fields: once, in a member
 // template run by every transfer kind through the five Object entries.
@@ -87,7 +88,12 @@ void GenerateTypeTree(Object& object, TypeTree& tree, TransferFlags flags);
 // address and its managed class's instance size); false when it has none.
 // Until the bridge installs one, no object has a managed instance.
 using ManagedInstanceRangeQuery = bool (*)(Object& object, const void*& start, size_t& size);
-void SetManagedInstanceRangeQuery(ManagedInstanceRangeQuery query);
+
+struct ManagedInstanceRangeServices
+{
+    ManagedInstanceRangeQuery query = nullptr;
+};
+VELTO_SEAM(ManagedInstanceRangeServices, GetManagedInstanceRangeServices, "")
 
 // Registers the default type-converting conversions, with class ids turned
 // into registered types (placeholders for unregistered ids). Called when the

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 struct CullingParameters;
 struct IndexList;
 struct OcclusionCullingData;
@@ -10,9 +12,9 @@ struct OcclusionQuery;
 struct SceneNode;
 
 // The occlusion module's interface as culling asks it
-// (GetOcclusionInterface, ModuleInterfaces.h). This build has no occlusion
-// module: the slot stays null and cameras cull without occlusion. The module
-// that comes fills the slot at its start-up.
+// (GetOcclusionInterface). This build has no occlusion module: the seam
+// stays null and cameras cull without occlusion. The module that comes
+// installs itself at its start-up.
 //
 // Threads: visibility handles are made and released on the main thread;
 // queries run on culling jobs.
@@ -64,3 +66,4 @@ public:
         (void)jobCount;
     }
 };
+VELTO_SEAM_OPTIONAL(IOcclusion, GetOcclusionInterface, "the occlusion culling module")

@@ -18,13 +18,7 @@ double SteadyClockSeconds()
 // Weight of the newest frame in the smoothed delta time.
 constexpr float kSmoothDeltaWeight = 0.2f;
 
-std::atomic<TimeManager::RealtimeClock> s_DefaultClock{nullptr};
 } // namespace
-
-void TimeManager::SetDefaultRealtimeClock(RealtimeClock clock)
-{
-    s_DefaultClock.store(clock, std::memory_order_release);
-}
 
 TimeManager* GetTimeManager()
 {
@@ -35,7 +29,7 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(TimeManager)
 VELTO_IMPLEMENT_OBJECT_JSON_READ(TimeManager)
 
 TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode, kTimeManagerSlot), m_Clock(s_DefaultClock.load(std::memory_order_acquire))
+    : GlobalGameManager(label, mode, kTimeManagerSlot), m_Clock(GetDefaultRealtimeClockServices().clock)
 {
     m_StartupRealtime = Now();
     m_PreviousFrameRealtime = m_StartupRealtime;

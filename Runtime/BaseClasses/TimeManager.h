@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Game time (manager slot 7): the frame's clock, the fixed-step clock and the
 // active copy that time queries read ("VeltoEngine.Time::get_time" reads its
@@ -98,10 +99,6 @@ public:
     // The clock Update reads (seconds); tests replace it.
     using RealtimeClock = double (*)();
     void SetRealtimeClock(RealtimeClock clock);
-    // The clock every time manager made afterwards reads (the platform's,
-    // whose virtual form makes a scripted run repeat itself); null: the
-    // steady clock.
-    static void SetDefaultRealtimeClock(RealtimeClock clock);
 
 private:
     double Now() const;
@@ -127,6 +124,14 @@ private:
     float m_MaximumTimestep = kDefaultMaximumTimestep;
     RealtimeClock m_Clock = nullptr;
 };
+
+// The clock every time manager made afterwards reads (the platform's, whose
+// virtual form makes a scripted run repeat itself); null: the steady clock.
+struct DefaultRealtimeClockServices
+{
+    TimeManager::RealtimeClock clock = nullptr;
+};
+VELTO_SEAM_SHARED(DefaultRealtimeClockServices, GetDefaultRealtimeClockServices, "")
 
 // The TimeManager of manager slot 7; null while the slot is empty.
 TimeManager* GetTimeManager();

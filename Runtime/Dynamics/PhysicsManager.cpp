@@ -19,8 +19,6 @@ constexpr int kMaxSolverIterations = 255;
 // Stored with the cloth toggle field.
 constexpr FieldMetaFlags kClothToggleFieldFlags = 0x800000;
 
-ScenePhysicsHandleQuery s_ScenePhysicsHandleQuery = nullptr;
-
 int ClampSolverIterations(int value)
 {
     return std::clamp(value, kMinSolverIterations, kMaxSolverIterations);
@@ -366,19 +364,14 @@ PhysicsSceneData* GetPhysicsSceneData(PhysicsSceneHandle handle)
     return it == registry.scenes.end() ? nullptr : it->value;
 }
 
-void SetScenePhysicsHandleQuery(ScenePhysicsHandleQuery query)
-{
-    s_ScenePhysicsHandleQuery = query;
-}
-
 PhysicsSceneData* GetPhysicsSceneDataForGameObject(GameObject& gameObject)
 {
     PhysicsSceneHandle handle = GetPhysicsSceneRegistry().defaultHandle;
     Transform* transform = gameObject.QueryComponent<Transform>();
     Scene* scene = transform != nullptr ? transform->GetRoot().GetScene() : nullptr;
-    if (scene != nullptr && s_ScenePhysicsHandleQuery != nullptr)
+    if (scene != nullptr && GetScenePhysicsHandleServices().query != nullptr)
     {
-        const PhysicsSceneHandle recorded = s_ScenePhysicsHandleQuery(*scene);
+        const PhysicsSceneHandle recorded = GetScenePhysicsHandleServices().query(*scene);
         if (recorded != kInvalidPhysicsSceneHandle)
             handle = recorded;
     }

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Collider;
@@ -201,7 +202,12 @@ PhysicsSceneData* GetPhysicsSceneDataForGameObject(GameObject& gameObject);
 // The physics handle a scene records. Scene loading installs the query; until
 // then, and for a scene it answers -1 for, the default scene is used.
 using ScenePhysicsHandleQuery = PhysicsSceneHandle (*)(const Scene& scene);
-void SetScenePhysicsHandleQuery(ScenePhysicsHandleQuery query);
+
+struct ScenePhysicsHandleServices
+{
+    ScenePhysicsHandleQuery query = nullptr;
+};
+VELTO_SEAM(ScenePhysicsHandleServices, GetScenePhysicsHandleServices, "scene loading's per-scene physics")
 
 // After a scene load that replaced the loaded scenes destroyed their objects:
 // every physics scene left empty gets a fresh kit scene with the current

@@ -6,13 +6,13 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 
 namespace
@@ -415,12 +415,12 @@ void CreatePhysicsRaycastInterface()
         return;
     void* memory = AllocateMemory(sizeof(PhysXRaycast), alignof(PhysXRaycast), kMemPhysics, kAllocateOptionNone, __FILE__, __LINE__);
     s_RaycastInterface = new (memory) PhysXRaycast();
-    SetRaycastInterface(s_RaycastInterface);
+    Seam<IRaycast>::Install(s_RaycastInterface);
 }
 
 void DestroyPhysicsRaycastInterface()
 {
-    SetRaycastInterface(nullptr);
+    Seam<IRaycast>::Install(nullptr);
     if (s_RaycastInterface == nullptr)
         return;
     s_RaycastInterface->~PhysXRaycast();

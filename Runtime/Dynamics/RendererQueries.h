@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GameObject;
 
@@ -14,7 +15,12 @@ using RendererLocalBoundsQuery = bool (*)(GameObject& gameObject, AABB& localBou
 // The game object has a renderer that is part of a statically combined mesh.
 using RendererStaticallyCombinedQuery = bool (*)(GameObject& gameObject);
 
-void SetRendererLocalBoundsQuery(RendererLocalBoundsQuery query);
-void SetRendererStaticallyCombinedQuery(RendererStaticallyCombinedQuery query);
+struct RendererQueryServices
+{
+    RendererLocalBoundsQuery localBounds = nullptr;
+    RendererStaticallyCombinedQuery staticallyCombined = nullptr;
+};
+VELTO_SEAM(RendererQueryServices, GetRendererQueryServices, "the renderer module")
+
 bool GetRendererLocalBounds(GameObject& gameObject, AABB& localBounds);
 bool IsRendererStaticallyCombined(GameObject& gameObject);

@@ -14,8 +14,6 @@ constexpr uint32_t kReachabilityReachable = 0x2;
 constexpr uint32_t kReachabilityConnectionRequired = 0x4;
 constexpr uint32_t kReachabilityIsCellular = 0x40000;
 
-NetworkReachabilityFlagsQuery s_NetworkReachabilityFlagsQuery = nullptr;
-ApplicationOpenURLFunction s_ApplicationOpenURL = nullptr;
 } // namespace
 
 void Application_Quit(int32_t exitCode)
@@ -57,13 +55,8 @@ ScriptingStringRef Application_get_temporaryCachePath()
 void Application_OpenURL(ScriptingStringPtr url)
 {
     const core::string text = ScriptingStringToString(url);
-    if (s_ApplicationOpenURL != nullptr)
-        s_ApplicationOpenURL(text.c_str());
-}
-
-void SetApplicationOpenURLFunction(ApplicationOpenURLFunction function)
-{
-    s_ApplicationOpenURL = function;
+    if (GetApplicationPlatformServices().openURL != nullptr)
+        GetApplicationPlatformServices().openURL(text.c_str());
 }
 
 int32_t Application_get_targetFrameRate()
@@ -74,11 +67,6 @@ int32_t Application_get_targetFrameRate()
 void Application_set_targetFrameRate(int32_t frameRate)
 {
     SetPlayerTargetFrameRate(frameRate);
-}
-
-void SetNetworkReachabilityFlagsQuery(NetworkReachabilityFlagsQuery query)
-{
-    s_NetworkReachabilityFlagsQuery = query;
 }
 
 int32_t InternetReachabilityFromFlags(bool haveFlags, uint32_t flags)
@@ -94,6 +82,7 @@ int32_t InternetReachabilityFromFlags(bool haveFlags, uint32_t flags)
 int32_t Application_get_internetReachability()
 {
     uint32_t flags = 0;
-    const bool haveFlags = s_NetworkReachabilityFlagsQuery != nullptr && s_NetworkReachabilityFlagsQuery(&flags);
+    const bool haveFlags = GetApplicationPlatformServices().networkReachabilityFlags != nullptr &&
+                           GetApplicationPlatformServices().networkReachabilityFlags(&flags);
     return InternetReachabilityFromFlags(haveFlags, flags);
 }

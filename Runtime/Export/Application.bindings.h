@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The internal calls of VeltoEngine.Application (user authorisation is in
 // UserAuthorization.h). Main thread.
@@ -24,7 +25,6 @@ void Application_OpenURL(ScriptingStringPtr url);
 // The platform's URL opening that Application_OpenURL forwards to (UTF-8
 // text); without one nothing opens.
 using ApplicationOpenURLFunction = void (*)(const char* url);
-void SetApplicationOpenURLFunction(ApplicationOpenURLFunction function);
 // -1 until set.
 int32_t Application_get_targetFrameRate();
 // Stores the rate and tells the shell the stored value (the display then
@@ -38,6 +38,13 @@ int32_t Application_get_internetReachability();
 // address (0x2 reachable, 0x4 connection required, 0x40000 cellular); false
 // when it gives none. Without a platform query nothing is reachable.
 using NetworkReachabilityFlagsQuery = bool (*)(uint32_t* flags);
-void SetNetworkReachabilityFlagsQuery(NetworkReachabilityFlagsQuery query);
+
+struct ApplicationPlatformServices
+{
+    ApplicationOpenURLFunction openURL = nullptr;
+    NetworkReachabilityFlagsQuery networkReachabilityFlags = nullptr;
+};
+VELTO_SEAM(ApplicationPlatformServices, GetApplicationPlatformServices, "")
+
 // The reachability value of the flags (pure).
 int32_t InternetReachabilityFromFlags(bool haveFlags, uint32_t flags);

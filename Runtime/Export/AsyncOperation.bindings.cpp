@@ -30,7 +30,8 @@ void SetAsyncOperationCoroutineCallback(AsyncOperation& operation, int (*callbac
 
 void InstallAsyncOperationBindings()
 {
-    SetAsyncOperationManagedCompletionHook(&InvokeAsyncOperationCompletionEvent);
+    static const AsyncOperationCompletionServices kCompletion{&InvokeAsyncOperationCompletionEvent};
+    Seam<AsyncOperationCompletionServices>::Install(&kCompletion);
     ScriptComponentModules& modules = GetScriptComponentModules();
     modules.isAsyncOperationDone = [](AsyncOperation& operation) { return operation.IsDone(); };
     modules.hasCoroutineCallback = [](AsyncOperation& operation) { return operation.HasCompletionCallback(); };

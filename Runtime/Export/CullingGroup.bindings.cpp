@@ -9,19 +9,13 @@
 
 namespace
 {
-std::atomic<CullingGroupDestroyFunction> s_CullingGroupDestroy{nullptr};
 
 void DestroyCullingGroupNow(void* group)
 {
-    if (CullingGroupDestroyFunction destroy = s_CullingGroupDestroy.load(std::memory_order_acquire))
+    if (CullingGroupDestroyFunction destroy = GetCullingGroupDestroyServices().destroy)
         destroy(group);
 }
 } // namespace
-
-void SetCullingGroupDestroyFunction(CullingGroupDestroyFunction destroy)
-{
-    s_CullingGroupDestroy.store(destroy, std::memory_order_release);
-}
 
 void DisposeNativeCullingGroup(intptr_t group)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The internal calls of VeltoEngine.CullingGroup, whose managed object holds
 // its native group in m_Ptr, and what they do to the native group.
@@ -25,7 +26,14 @@ static_assert(sizeof(CullingGroupEvent) == 8, "index, two state bytes, two bytes
 // destructor, then its memory freed under "Culling"); installed by that
 // module. Without it no native group exists to be destroyed.
 using CullingGroupDestroyFunction = void (*)(void* group);
-void SetCullingGroupDestroyFunction(CullingGroupDestroyFunction destroy);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct CullingGroupDestroyServices
+{
+    CullingGroupDestroyFunction destroy = nullptr;
+};
+VELTO_SEAM_SHARED(CullingGroupDestroyServices, GetCullingGroupDestroyServices, "the culling group module")
 
 // Destroys the group at once; 0 is ignored.
 void DisposeNativeCullingGroup(intptr_t group);

@@ -81,17 +81,17 @@ void RemovePlayerSceneAndPreloadServices()
 
 void InstallScriptingWhiteTexture()
 {
-    SetBuiltinWhiteTextureGetter(&GetBuiltinWhiteTexture);
+    GetScriptingWhiteTextureServices().whiteTexture = &GetBuiltinWhiteTexture;
 }
 
 void InstallQualityPreferenceReader()
 {
-    SetQualityPreferenceReader(&PlayerPrefs::GetInt);
+    GetQualityPreferenceServices().read = &PlayerPrefs::GetInt;
 }
 
 void InstallRectTransformReapply()
 {
-    RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
+    GetRectTransformDrivenServices().reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
 }
 } // namespace
 

@@ -15,7 +15,6 @@
 
 namespace
 {
-MaterialPassFilter s_MaterialPassFilter = nullptr;
 
 Material& MaterialOrThrow(ScriptingObjectPtr self)
 {
@@ -35,11 +34,6 @@ template <class T> T* NativeOfTypeOrNull(ScriptingObjectPtr wrapper)
     return native != nullptr && native->IsDerivedFrom<T>() ? static_cast<T*>(native) : nullptr;
 }
 } // namespace
-
-void SetMaterialPassFilter(MaterialPassFilter filter)
-{
-    s_MaterialPassFilter = filter;
-}
 
 void Material_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
 {
@@ -104,7 +98,7 @@ bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
                           material.GetInstanceID());
         return false;
     }
-    if (s_MaterialPassFilter != nullptr && !s_MaterialPassFilter(material, pass))
+    if (GetMaterialPassFilterServices().drawsPass != nullptr && !GetMaterialPassFilterServices().drawsPass(material, pass))
         return false;
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)

@@ -5,6 +5,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The internal calls of VeltoEngine.Material. Properties are named by their
 // ids (Shader.PropertyToID). Every receiver is strict: a null reference or a
@@ -15,7 +16,12 @@ class Material;
 // Whether the current quality level draws the material's pass; installed by
 // the render loops. None: every pass is drawn.
 using MaterialPassFilter = bool (*)(const Material& material, int32_t pass);
-void SetMaterialPassFilter(MaterialPassFilter filter);
+
+struct MaterialPassFilterServices
+{
+    MaterialPassFilter drawsPass = nullptr;
+};
+VELTO_SEAM(MaterialPassFilterServices, GetMaterialPassFilterServices, "the render loops' quality pass filter")
 
 // A new material for the shader bound to the managed object; a null or
 // destroyed shader raises System.ArgumentNullException for "shader".

@@ -25,7 +25,7 @@ void RectTransform_get_pivot_Injected(ScriptingObjectPtr self, Vector2f* result)
 void RectTransform_set_sizeDelta_Injected(ScriptingObjectPtr self, const Vector2f* value);
 void RectTransform_set_pivot_Injected(ScriptingObjectPtr self, const Vector2f* value);
 
-// The rect transform's reapply hook (RectTransform::SetReapplyDrivenPropertiesHook,
+// The rect transform's reapply hook (RectTransformDrivenServices,
 // installed at start-up): hands the transform's shell to the managed
 // VeltoEngine.RectTransform.SendReapplyDrivenProperties; nothing while the
 // core classes are not loaded.

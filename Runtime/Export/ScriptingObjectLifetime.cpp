@@ -19,7 +19,6 @@
 
 namespace
 {
-CanDestroyObjectNowFunction s_CanDestroyObjectNow = nullptr;
 
 // Objects a search collects before the buffer moves off the stack.
 constexpr size_t kFindObjectsStackCapacity = 250;
@@ -87,14 +86,9 @@ bool KeptByFindMode(Object& object, int32_t mode)
 }
 } // namespace
 
-void SetCanDestroyObjectNowFunction(CanDestroyObjectNowFunction function)
-{
-    s_CanDestroyObjectNow = function;
-}
-
 bool CanDestroyObjectNow(Object* object)
 {
-    return s_CanDestroyObjectNow == nullptr || s_CanDestroyObjectNow(object);
+    return GetDestroyPermissionServices().canDestroyNow == nullptr || GetDestroyPermissionServices().canDestroyNow(object);
 }
 
 void DestroyObjectFromScript(InstanceID instanceID, float delay)

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Object;
 
@@ -60,7 +61,13 @@ ScriptingArrayRef FindAllObjectsOfTypeFromScript(ScriptingObjectPtr systemType, 
 // time." when the object's destroy-forbidden flag is set; true otherwise,
 // also for null. Start-up fills it; until then nothing is forbidden.
 using CanDestroyObjectNowFunction = bool (*)(Object* object);
-void SetCanDestroyObjectNowFunction(CanDestroyObjectNowFunction function);
+
+struct DestroyPermissionServices
+{
+    CanDestroyObjectNowFunction canDestroyNow = nullptr;
+};
+VELTO_SEAM(DestroyPermissionServices, GetDestroyPermissionServices, "start-up's destroy-forbidden check")
+
 bool CanDestroyObjectNow(Object* object);
 
 // "null" for null; otherwise "<name> (<type text>)", the type text being the

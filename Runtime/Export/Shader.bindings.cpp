@@ -12,7 +12,6 @@
 
 namespace
 {
-ComputeShaderKernelFinder s_ComputeShaderKernelFinder = nullptr;
 
 int32_t ShaderBindingsPropertyID(ScriptingStringPtr name)
 {
@@ -22,11 +21,6 @@ int32_t ShaderBindingsPropertyID(ScriptingStringPtr name)
     return PropertyNameTextToID(text.c_str());
 }
 } // namespace
-
-void SetComputeShaderKernelFinder(ComputeShaderKernelFinder finder)
-{
-    s_ComputeShaderKernelFinder = finder;
-}
 
 ScriptingObjectRef Shader_Find(ScriptingStringPtr name)
 {
@@ -50,8 +44,8 @@ int32_t ComputeShader_FindKernel(ScriptingObjectPtr self, ScriptingStringPtr nam
     {
         const core::string text = ScriptingStringToString(name);
         const int32_t nameID = ShaderBindingsPropertyID(name);
-        if (s_ComputeShaderKernelFinder != nullptr)
-            kernel = s_ComputeShaderKernelFinder(shader, nameID, text.c_str());
+        if (GetComputeShaderKernelServices().findKernel != nullptr)
+            kernel = GetComputeShaderKernelServices().findKernel(shader, nameID, text.c_str());
         else
             ErrorStringObject(Format("Kernel '%s' not found", text.c_str()).c_str(), shader.GetInstanceID());
         if (kernel < 0)

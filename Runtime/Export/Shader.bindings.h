@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The internal calls of VeltoEngine.Shader and VeltoEngine.ComputeShader.
 
@@ -11,7 +12,12 @@
 // module: the kernel's index, or -1 after logging "Kernel '%s' not found" on
 // the shader. None: every kernel is missing, logged the same way.
 using ComputeShaderKernelFinder = int32_t (*)(Object& computeShader, int32_t nameID, const char* name);
-void SetComputeShaderKernelFinder(ComputeShaderKernelFinder finder);
+
+struct ComputeShaderKernelServices
+{
+    ComputeShaderKernelFinder findKernel = nullptr;
+};
+VELTO_SEAM(ComputeShaderKernelServices, GetComputeShaderKernelServices, "the compute-shader module")
 
 // The shader of that name or, once, of the legacy table's current name;
 // null without a message when none has it.

@@ -14,14 +14,8 @@
 
 namespace
 {
-std::atomic<ArchiveHandlerFactory> s_ArchiveHandlerFactory{nullptr};
 std::atomic<FileSystem*> s_FileSystem{nullptr};
 } // namespace
-
-void SetArchiveHandlerFactory(ArchiveHandlerFactory factory)
-{
-    s_ArchiveHandlerFactory.store(factory, std::memory_order_release);
-}
 
 FileSystem::FileSystem() : m_Mounted(kMemFile)
 {
@@ -165,7 +159,7 @@ bool FileSystem::InstallPlayerDataArchive(const char* mountPoint, const char* ar
         WriteLockScope lock(m_Lock);
         if (m_RootChain == nullptr)
         {
-            ArchiveHandlerFactory factory = s_ArchiveHandlerFactory.load(std::memory_order_acquire);
+            ArchiveHandlerFactory factory = GetArchiveHandlerServices().make;
             m_PlayerDataArchive = factory != nullptr ? factory(mountPoint) : nullptr;
             m_RootChain = NewFileObject<HandlerChain>(kMemFile);
             m_RootChain->Add(m_Local);

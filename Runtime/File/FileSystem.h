@@ -7,6 +7,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class HandlerChain;
@@ -14,7 +15,7 @@ class LocalFileSystemHandler;
 class MemoryFileSystem;
 
 // The handler that serves the files of bundle archives mounted under one
-// folder. The archive module provides it through SetArchiveHandlerFactory;
+// folder. The archive module provides it through ArchiveHandlerServices;
 // while none is set, no file is taken for an archive.
 class ArchiveHandler : public FileSystemHandler
 {
@@ -29,7 +30,14 @@ public:
 // kMemFile.
 typedef ArchiveHandler* (*ArchiveHandlerFactory)(const char* mountPoint);
 // Null removes the factory.
-void SetArchiveHandlerFactory(ArchiveHandlerFactory factory);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct ArchiveHandlerServices
+{
+    ArchiveHandlerFactory make = nullptr;
+};
+VELTO_SEAM_SHARED(ArchiveHandlerServices, GetArchiveHandlerServices, "")
 
 // The global path resolver. Handlers mounted on it are asked first, from the
 // last mounted to the first; every other path goes to the root handler: the

@@ -1,7 +1,6 @@
 #include "Runtime/GI/LightmapSceneCallbacks.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"

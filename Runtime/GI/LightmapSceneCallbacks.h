@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AwakeQueue;
@@ -49,8 +50,8 @@ void OnActiveSceneChangedLightmaps(SceneHandle previousScene, SceneHandle newSce
 void RegisterLightmapSceneCallbacks();
 void UnregisterLightmapSceneCallbacks();
 
-// What the realtime GI runtime hears of scene loads (its module interface
-// slot, GetRealtimeGIInterface; nothing is told while it is empty).
+// What the realtime GI runtime hears of scene loads (GetRealtimeGIInterface;
+// nothing is told while none is installed).
 class IRealtimeGI
 {
 public:
@@ -58,3 +59,4 @@ public:
     virtual void OnSceneLoaded(SceneHandle scene) = 0;
     virtual void OnSceneDataRemoved(SceneHandle scene, const char* name, const EnlightenSceneMapping& mapping) = 0;
 };
+VELTO_SEAM_OPTIONAL(IRealtimeGI, GetRealtimeGIInterface, "the realtime GI runtime")

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -12,6 +11,7 @@
 #include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/StringFormat.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The log's plumbing, for the few places that hook into it rather than log:
 // whole records, listeners, the main-thread record, stack-trace policies and
@@ -70,7 +71,14 @@ void ApplyStackTraceCommandLine(const char* stackTraceLogType, const char* const
 typedef void (*ScriptingStackTraceProvider)(const char* message, std::string* processedStackTrace, std::string* rawStackTrace,
                                             int32_t errorNumber, std::string* file, int32_t* line, uint32_t mode, int32_t instanceID);
 // Null removes the provider; the last call wins.
-void SetScriptingStackTraceProvider(ScriptingStackTraceProvider provider);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct ScriptingStackTraceServices
+{
+    ScriptingStackTraceProvider stackTrace = nullptr;
+};
+VELTO_SEAM_SHARED(ScriptingStackTraceServices, GetScriptingStackTraceServices, "")
 
 // Receives every console message (format and arguments) in place of standard
 // output; returns true when it wrote the message, false to let standard output

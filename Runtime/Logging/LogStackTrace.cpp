@@ -22,8 +22,6 @@ std::atomic<int> s_EffectivePolicy[kLogTypeCount] = {kStackTraceLogScriptOnly, k
 int s_OverridePolicy[kLogTypeCount] = {kNoOverride, kNoOverride, kNoOverride, kNoOverride, kNoOverride, kNoOverride};
 std::mutex s_PolicyMutex;
 
-std::atomic<ScriptingStackTraceProvider> s_Provider{nullptr};
-
 bool IsValidLogType(int logType)
 {
     return logType >= 0 && logType < kLogTypeCount;
@@ -122,18 +120,13 @@ void ApplyStackTraceCommandLine(const char* stackTraceLogType, const char* const
     }
 }
 
-void SetScriptingStackTraceProvider(ScriptingStackTraceProvider provider)
-{
-    s_Provider.store(provider);
-}
-
 bool GatherStackTrace(const LogRecord& record, StackTraceLogType policy, GatheredStackTrace* trace)
 {
     if (record.mode & (kLogModeNoStackTrace | kLogModeStackTraceSupplied))
         return false;
     if (policy == kStackTraceLogScriptOnly)
     {
-        const ScriptingStackTraceProvider provider = s_Provider.load();
+        const ScriptingStackTraceProvider provider = GetScriptingStackTraceServices().stackTrace;
         if (!provider)
             return false;
         trace->file = record.file;

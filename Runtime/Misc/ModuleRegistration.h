@@ -16,7 +16,9 @@
 // the engine's module list initialises that record, its player-loop systems
 // after the player's own, its steps at the player's fixed points (drawing over
 // each display, after the idle render buffers' release, at a new scene's
-// reset, on each script component left at clean-up); at clean-up its shut-down functions, modules in the reverse order.
+// reset, on each script component left at clean-up), its steps at the
+// graphics stage's start and clean-up; at clean-up its shut-down functions,
+// modules in the reverse order.
 //
 // Threads: main thread only, at start-up and clean-up.
 class Object;
@@ -89,6 +91,14 @@ public:
     // scripting-kind order, while every object it may reach still exists
     // (the script component's release of its managed object).
     void AtScriptComponentCleanup(ObjectFunction release) { m_ScriptComponentCleanups.push_back(release); }
+    // Runs as the engine's graphics stage starts, once the device, the
+    // built-in resources and the error shader exist, before the
+    // graphics-initialised list (the shaders' format queries for scripts, the
+    // graphics settings' shader defines); each time the stage starts.
+    void AtGraphicsStart(Function start) { m_GraphicsStarts.push_back(start); }
+    // Runs at the graphics stage's clean-up, once the built-in resources are
+    // gone and while the device exists, modules in the reverse order.
+    void AtGraphicsShutdown(Function shutdown) { m_GraphicsShutdowns.push_back(shutdown); }
 
     struct PlayerLoopSystem
     {
@@ -116,6 +126,8 @@ public:
     const std::vector<Function>& GetCachedDataCleanups() const { return m_CachedDataCleanups; }
     const std::vector<Function>& GetNewSceneResets() const { return m_NewSceneResets; }
     const std::vector<ObjectFunction>& GetScriptComponentCleanups() const { return m_ScriptComponentCleanups; }
+    const std::vector<Function>& GetGraphicsStarts() const { return m_GraphicsStarts; }
+    const std::vector<Function>& GetGraphicsShutdowns() const { return m_GraphicsShutdowns; }
 
 private:
     const char* m_ModuleName;
@@ -131,6 +143,8 @@ private:
     std::vector<Function> m_CachedDataCleanups;
     std::vector<Function> m_NewSceneResets;
     std::vector<ObjectFunction> m_ScriptComponentCleanups;
+    std::vector<Function> m_GraphicsStarts;
+    std::vector<Function> m_GraphicsShutdowns;
 };
 
 using ModuleRegistrationFunction = void (*)(ModuleRegistration& registration);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 // The screen manager as the player uses it: blocking flags, cursor permission
 // and lock, display selection, stereo output, the pointer and a pending
 // resolution. The platform layer installs a factory; InitializeEngine creates
@@ -33,8 +35,14 @@ public:
 
 using ScreenManagerFactory = IPlayerScreenManager* (*)();
 using ScreenManagerDestroyer = void (*)(IPlayerScreenManager* screenManager);
-// Null factory: no screen manager is created.
-void SetScreenManagerFactory(ScreenManagerFactory create, ScreenManagerDestroyer destroy);
+// The player's screen manager's maker and its destroyer (null maker: no
+// screen manager is created).
+struct PlayerScreenManagerServices
+{
+    ScreenManagerFactory create = nullptr;
+    ScreenManagerDestroyer destroy = nullptr;
+};
+VELTO_SEAM(PlayerScreenManagerServices, GetPlayerScreenManagerServices, "")
 
 // Engine initialisation's and clean-up's steps; creating twice keeps the first.
 void CreateScreenManager();

@@ -7,8 +7,6 @@
 
 namespace
 {
-ScreenManagerFactory s_ScreenManagerFactory = nullptr;
-ScreenManagerDestroyer s_ScreenManagerDestroyer = nullptr;
 IPlayerScreenManager* s_ScreenManager = nullptr;
 } // namespace
 
@@ -31,16 +29,11 @@ void CallDrawOverlayHook(int displayIndex)
         GetPlayerServices().drawOverlay(displayIndex);
 }
 
-void SetScreenManagerFactory(ScreenManagerFactory create, ScreenManagerDestroyer destroy)
-{
-    s_ScreenManagerFactory = create;
-    s_ScreenManagerDestroyer = destroy;
-}
-
 void CreateScreenManager()
 {
-    if (s_ScreenManager == nullptr && s_ScreenManagerFactory != nullptr)
-        s_ScreenManager = s_ScreenManagerFactory();
+    const ScreenManagerFactory create = GetPlayerScreenManagerServices().create;
+    if (s_ScreenManager == nullptr && create != nullptr)
+        s_ScreenManager = create();
 }
 
 void DestroyScreenManager()
@@ -49,8 +42,8 @@ void DestroyScreenManager()
     s_ScreenManager = nullptr;
     if (screenManager == nullptr)
         return;
-    if (s_ScreenManagerDestroyer != nullptr)
-        s_ScreenManagerDestroyer(screenManager);
+    if (const ScreenManagerDestroyer destroy = GetPlayerScreenManagerServices().destroy)
+        destroy(screenManager);
     else
         delete screenManager;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 class Texture2D;
 
 // The engine's built-in white texture as scripts read it
@@ -9,5 +11,11 @@ class Texture2D;
 //
 // Threads: main thread.
 using BuiltinWhiteTextureGetter = Texture2D* (*)();
-void SetBuiltinWhiteTextureGetter(BuiltinWhiteTextureGetter getter);
+
+struct ScriptingWhiteTextureServices
+{
+    BuiltinWhiteTextureGetter whiteTexture = nullptr;
+};
+VELTO_SEAM(ScriptingWhiteTextureServices, GetScriptingWhiteTextureServices, "")
+
 Texture2D* GetBuiltinWhiteTextureForScripts();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/Seam.h"
+
 // The virtual-reality device module's interface as the player uses it. This
 // build has no such module: GetVRDeviceInterface answers null and the player
 // takes its own path at every step below.
@@ -147,3 +149,4 @@ public:
         (void)camera;
     }
 };
+VELTO_SEAM_OPTIONAL(IVRDevice, GetVRDeviceInterface, "a virtual-reality device module")

@@ -7,7 +7,6 @@
 
 namespace
 {
-ManagedObjectHostScriptCacheQuery s_HostScriptCacheQuery = nullptr;
 
 bool IsManagedObjectHost(const Object& object)
 {
@@ -17,7 +16,7 @@ bool IsManagedObjectHost(const Object& object)
 
 int32_t ScriptOrderOfHost(Object& host)
 {
-    MonoScriptCache* cache = s_HostScriptCacheQuery != nullptr ? s_HostScriptCacheQuery(host) : nullptr;
+    MonoScriptCache* cache = GetHostScriptCacheServices().query != nullptr ? GetHostScriptCacheServices().query(host) : nullptr;
     return cache != nullptr ? cache->executionOrder : 0;
 }
 
@@ -55,12 +54,7 @@ bool CompareExecutionOrder(InstanceID a, InstanceID b)
     return GetExecutionOrder(a) < GetExecutionOrder(b);
 }
 
-void SetManagedObjectHostScriptCacheQuery(ManagedObjectHostScriptCacheQuery query)
-{
-    s_HostScriptCacheQuery = query;
-}
-
 void InstallScriptExecutionOrderQuery()
 {
-    SetScriptExecutionOrderQuery(&ScriptExecutionOrderOfObject);
+    GetScriptExecutionOrderServices().query = &ScriptExecutionOrderOfObject;
 }

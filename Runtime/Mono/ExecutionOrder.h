@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Utilities/Seam.h"
 
 class MonoScriptCache;
 class Object;
@@ -27,7 +28,12 @@ bool CompareExecutionOrder(InstanceID a, InstanceID b);
 // IManagedObjectHost); the script component installs it. Until then a
 // script component runs at order 0.
 using ManagedObjectHostScriptCacheQuery = MonoScriptCache* (*)(Object& host);
-void SetManagedObjectHostScriptCacheQuery(ManagedObjectHostScriptCacheQuery query);
+
+struct HostScriptCacheServices
+{
+    ManagedObjectHostScriptCacheQuery query = nullptr;
+};
+VELTO_SEAM(HostScriptCacheServices, GetHostScriptCacheServices, "")
 
 // Gives the awake queue the scripts' orders.
 void InstallScriptExecutionOrderQuery();

@@ -26,7 +26,6 @@ namespace
 const managed::AssemblyRegistration* s_ScriptingAssemblies = nullptr;
 size_t s_ScriptingAssemblyCount = 0;
 bool s_NativeCallsRegistered = false;
-void (*s_RegisterNativeCalls)() = nullptr;
 bool s_ScriptingRuntimeShutDown = false;
 
 ScriptingRuntimeStartOptions& StartOptions()
@@ -35,11 +34,6 @@ ScriptingRuntimeStartOptions& StartOptions()
     return options;
 }
 } // namespace
-
-void SetNativeCallRegistrationList(void (*registerAll)())
-{
-    s_RegisterNativeCalls = registerAll;
-}
 
 void SetScriptingAssemblyRegistrationList(const managed::AssemblyRegistration* assemblies, size_t count)
 {
@@ -60,10 +54,10 @@ const ScriptingRuntimeStartOptions& GetScriptingRuntimeStartOptions()
 
 bool StartScriptingRuntime(const char* configurationFolder, const char* dataFolder, int argumentCount, const char* const* arguments)
 {
-    if (!s_NativeCallsRegistered && s_RegisterNativeCalls != nullptr)
+    if (!s_NativeCallsRegistered && GetScriptManagerStartServices().registerNativeCalls != nullptr)
     {
         s_NativeCallsRegistered = true;
-        s_RegisterNativeCalls();
+        GetScriptManagerStartServices().registerNativeCalls();
     }
     // Our runtime keeps nothing of a previous start: a second start in the
     // same process would run without the engine's statics.
@@ -101,7 +95,7 @@ bool StartScriptingRuntime(const char* configurationFolder, const char* dataFold
 
 void ShutdownScriptingRuntime()
 {
-    SetScriptingStackTraceProvider(nullptr);
+    Seam<ScriptingStackTraceServices>::Install(nullptr);
     if (managed::IsRuntimeInitialized())
     {
         Seam<IScriptingObjectHandles>::Install(nullptr);
@@ -173,7 +167,6 @@ struct SerializeTraits<MonoManagerStoredScripts> : ContainerSerializeTraits<Mono
 
 namespace
 {
-ManagedSerializationSetup s_ManagedSerializationSetup = nullptr;
 thread_local void* t_ScriptLoadContextFirst = nullptr;
 thread_local void* t_ScriptLoadContextSecond = nullptr;
 
@@ -228,16 +221,17 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(MonoManager)
 
 MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : ScriptingManager(label, mode), m_AssemblyNameMap(kMemScriptManager)
 {
-    SetScriptingClassFromAssemblyLookup(&FindClassThroughMonoManager);
+    static const ScriptingClassLookupServices kLookup{&FindClassThroughMonoManager};
+    Seam<ScriptingClassLookupServices>::Install(&kLookup);
     InstallScriptExecutionOrderQuery();
 }
 
 MonoManager::~MonoManager()
 {
-    SetScriptingStackTraceProvider(nullptr);
+    Seam<ScriptingStackTraceServices>::Install(nullptr);
     ClearCommonScriptingClasses(m_CommonClasses);
     ClearAssemblyNameMap();
-    SetScriptingClassFromAssemblyLookup(nullptr);
+    Seam<ScriptingClassLookupServices>::Install(nullptr);
 }
 
 void MonoManager::ClearAssemblyNameMap()
@@ -261,9 +255,10 @@ void MonoManager::AwakeAfterLoad(AwakeFromLoadMode mode)
     LoadAssemblies();
     InitializeCommonClasses();
     BuildScriptingTypeTables();
-    SetScriptingStackTraceProvider(&ProvideScriptingStackTrace);
-    if (s_ManagedSerializationSetup != nullptr)
-        s_ManagedSerializationSetup();
+    static const ScriptingStackTraceServices kTraces{&ProvideScriptingStackTrace};
+    Seam<ScriptingStackTraceServices>::Install(&kTraces);
+    if (const ManagedSerializationSetup setUp = GetScriptManagerStartServices().setUpManagedSerialization)
+        setUp();
     GetGlobalCallbacks().scriptingRuntimeReady.Invoke();
 }
 
@@ -384,11 +379,6 @@ MonoManager* GetMonoManager()
 MonoManager* GetMonoManagerPtr()
 {
     return GetMonoManager();
-}
-
-void SetManagedSerializationSetup(ManagedSerializationSetup setup)
-{
-    s_ManagedSerializationSetup = setup;
 }
 
 void ScriptLoadContext::Set(void* first, void* second)

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/StringMaps.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -91,7 +92,6 @@ void RegisterClass_MonoManager(const char* moduleName);
 // The managed-object serialization set-up the script manager runs once its
 // type tables are built; the managed-object serialization installs it.
 using ManagedSerializationSetup = void (*)();
-void SetManagedSerializationSetup(ManagedSerializationSetup setup);
 
 // The pair of pointers the persistent manager keeps for the thread that is
 // loading, cleared around each load; nothing else reads them.
@@ -112,7 +112,16 @@ const managed::AssemblyRegistration* GetScriptingAssemblyRegistrationList(size_t
 // The function that registers every internal call (the list generated from
 // the manifest, Runtime/Export/RegisterInternalCalls.h, which sits above the
 // bridge); engine initialisation installs it. Null: the start registers none.
-void SetNativeCallRegistrationList(void (*registerAll)());
+using NativeCallRegistration = void (*)();
+
+// What the script manager's start runs of the layers above it (both null
+// until installed).
+struct ScriptManagerStartServices
+{
+    ManagedSerializationSetup setUpManagedSerialization = nullptr;
+    NativeCallRegistration registerNativeCalls = nullptr;
+};
+VELTO_SEAM(ScriptManagerStartServices, GetScriptManagerStartServices, "")
 
 // What the start handed to the runtime. Our runtime reads no folders,
 // arguments or configuration, so they are kept, not used.

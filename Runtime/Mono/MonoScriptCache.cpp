@@ -17,22 +17,12 @@
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/xxHash.h"
 
-namespace
-{
-std::atomic<void (*)(SerializationCommandCache*)> s_ReleaseSerializationCommands{nullptr};
-}
-
-void MonoScriptCache::SetSerializationCommandsRelease(void (*release)(SerializationCommandCache*))
-{
-    s_ReleaseSerializationCommands.store(release, std::memory_order_release);
-}
-
 MonoScriptCache::~MonoScriptCache()
 {
     SerializationCommandCache* commands = serializationCommands.exchange(nullptr, std::memory_order_acq_rel);
     if (commands == nullptr)
         return;
-    void (*release)(SerializationCommandCache*) = s_ReleaseSerializationCommands.load(std::memory_order_acquire);
+    void (*release)(SerializationCommandCache*) = GetSerializationCommandsReleaseServices().release;
     DebugAssertMsg(release != nullptr, "serialization command lists outlived the module that built them");
     if (release != nullptr)
         release(commands);

@@ -5,6 +5,7 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class MonoScript;
@@ -101,7 +102,6 @@ public:
     // serialization (which sits above this module) and freed with the cache
     // through the release function it installs.
     std::atomic<SerializationCommandCache*> serializationCommands{nullptr};
-    static void SetSerializationCommandsRelease(void (*release)(SerializationCommandCache*));
 
     static void* operator new(size_t size);
     static void operator delete(void* memory);
@@ -110,6 +110,14 @@ private:
     std::atomic<int> m_RefCount{1};
     ScriptingClass m_Class;
 };
+
+// How a script cache frees its serialization command lists: installed by
+// managed serialization (null: nothing to free).
+struct SerializationCommandsReleaseServices
+{
+    void (*release)(SerializationCommandCache* commands) = nullptr;
+};
+VELTO_SEAM_SHARED(SerializationCommandsReleaseServices, GetSerializationCommandsReleaseServices, "")
 
 // Checks a found method and answers the method to store, or null; may log.
 using ScriptMessageValidator = ScriptingMethod (*)(ScriptingMethod method, ScriptingClass klass, const MonoScript* script);

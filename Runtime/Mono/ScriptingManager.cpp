@@ -1,23 +1,47 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <typeinfo>
 
 #include "Host/ManagedRuntime/Class.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Threads/Semaphore.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Threads/Semaphore.h"
+
+namespace
+{
+std::atomic<uint64_t> s_TypeTablesGenerations{0};
+
+uint64_t NextTypeTablesGeneration()
+{
+    return s_TypeTablesGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// This thread's last class-to-native-type answer, valid while the manager and
+// its tables' generation are the ones it was read from.
+struct NativeTypeMemo
+{
+    const ScriptingManager* manager = nullptr;
+    uint64_t generation = 0;
+    ScriptingClass klass = nullptr;
+    const Type* type = nullptr;
+};
+
+thread_local NativeTypeMemo t_NativeTypeMemo;
+} // namespace
 
 ScriptingManager::ScriptingManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode, kMonoManagerSlot), m_Scripts(kMemScriptManager), m_ClassByTypeIndex(label),
-      m_NativeTypeByClass(label), m_AssemblyNames(label), m_AssemblyTypes(kMemDynamicArray), m_AssemblyImages(label)
+    : GlobalGameManager(label, mode, kMonoManagerSlot), m_Scripts(kMemScriptManager), m_ClassByTypeIndex(label), m_NativeTypeByClass(label),
+      m_AssemblyNames(label), m_AssemblyTypes(kMemDynamicArray), m_AssemblyImages(label)
 {
+    m_TypeTablesGeneration = NextTypeTablesGeneration();
 }
 
 ScriptingManager::~ScriptingManager()
@@ -51,6 +75,7 @@ void ScriptingManager::BuildScriptingTypeTables()
     m_ClassByTypeIndex.clear();
     m_ClassByTypeIndex.resize_initialized(GetTypeRegistry().GetRuntimeTypeCount(), nullptr);
     m_NativeTypeByClass.clear();
+    m_TypeTablesGeneration = NextTypeTablesGeneration();
 
     ScriptingClass engineObject = GetScriptingClassFromAssembly("VeltoEngine.dll", "VeltoEngine", "Object");
     for (const Type* type : types)
@@ -103,9 +128,17 @@ ScriptingClass ScriptingManager::GetClassForNativeType(uint32_t runtimeTypeIndex
 
 const Type* ScriptingManager::GetNativeTypeForClass(ScriptingClass klass) const
 {
-    auto found = std::lower_bound(m_NativeTypeByClass.begin(), m_NativeTypeByClass.end(), klass,
-                                  [](const NativeTypePair& pair, ScriptingClass key) { return std::less<ScriptingClass>()(pair.first, key); });
-    return found != m_NativeTypeByClass.end() && found->first == klass ? found->second : nullptr;
+    // Scripts ask for the same class over and over (a GetComponent<T> each
+    // frame): the last answer is kept per thread.
+    NativeTypeMemo& memo = t_NativeTypeMemo;
+    if (memo.manager == this && memo.generation == m_TypeTablesGeneration && memo.klass == klass)
+        return memo.type;
+    auto found =
+        std::lower_bound(m_NativeTypeByClass.begin(), m_NativeTypeByClass.end(), klass,
+                         [](const NativeTypePair& pair, ScriptingClass key) { return std::less<ScriptingClass>()(pair.first, key); });
+    const Type* type = found != m_NativeTypeByClass.end() && found->first == klass ? found->second : nullptr;
+    memo = NativeTypeMemo{this, m_TypeTablesGeneration, klass, type};
+    return type;
 }
 
 ScriptingObjectRef ScriptingManager::NewScriptingObjectOfClass(ScriptingClass klass) const

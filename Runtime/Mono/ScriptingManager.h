@@ -75,6 +75,9 @@ protected:
     dynamic_array<ScriptingClass> m_ClassByTypeIndex;
     ScriptCacheMap m_ScriptCaches;
     dynamic_array<NativeTypePair> m_NativeTypeByClass; // sorted by class, one pair per class
+    // Changes with every build of the type tables, unique across managers, so
+    // that a memo of a look-up in them knows when it is out of date.
+    uint64_t m_TypeTablesGeneration = 0;
     dynamic_array<core::string> m_AssemblyNames;
     dynamic_array<int32_t> m_AssemblyTypes;
     dynamic_array<ScriptingImage> m_AssemblyImages;

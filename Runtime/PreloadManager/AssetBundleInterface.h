@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Serialize/SharedString.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
@@ -31,6 +32,7 @@ public:
 protected:
     ~IAssetBundle() = default;
 };
+VELTO_SEAM_OPTIONAL(IAssetBundle, GetAssetBundleInterface, "")
 
 inline constexpr const char kArchivePrefix[] = "archive:/";
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Runtime/Archive/ArchiveStorageReader.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -288,10 +287,10 @@ AssetBundleManager& GetAssetBundleManager()
 
 void InstallAssetBundleInterface()
 {
-    SetAssetBundleInterface(&s_AssetBundleInterface);
+    Seam<IAssetBundle>::Install(&s_AssetBundleInterface);
 }
 
 void RemoveAssetBundleInterface()
 {
-    SetAssetBundleInterface(nullptr);
+    Seam<IAssetBundle>::Install(nullptr);
 }

@@ -5,12 +5,6 @@
 
 namespace
 {
-std::atomic<AsyncOperationManagedCompletionHook> s_AsyncOperationManagedCompletion{nullptr};
-}
-
-void SetAsyncOperationManagedCompletionHook(AsyncOperationManagedCompletionHook hook)
-{
-    s_AsyncOperationManagedCompletion.store(hook, std::memory_order_release);
 }
 
 AsyncOperation::~AsyncOperation()
@@ -52,7 +46,7 @@ void AsyncOperation::InvokeCompletion()
     }
     if (ScriptingObjectPtr managed = m_ScriptingObject.GetStrongObject())
     {
-        if (AsyncOperationManagedCompletionHook hook = s_AsyncOperationManagedCompletion.load(std::memory_order_acquire))
+        if (AsyncOperationManagedCompletionHook hook = GetAsyncOperationCompletionServices().completeManaged)
             hook(managed);
         // Letting the managed object go can run its finalizer, whose release
         // may be the last one: the operation stays alive until this returns.

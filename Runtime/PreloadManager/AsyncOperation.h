@@ -9,6 +9,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Object;
 
@@ -90,4 +91,11 @@ template <class T, class... Args> T* NewAsyncOperation(MemLabelId label, Args&&.
 // Raises the managed completed event on an operation's managed object;
 // installed by the scripting layer (without it completion is native only).
 using AsyncOperationManagedCompletionHook = void (*)(ScriptingObjectPtr managedOperation);
-void SetAsyncOperationManagedCompletionHook(AsyncOperationManagedCompletionHook hook);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct AsyncOperationCompletionServices
+{
+    AsyncOperationManagedCompletionHook completeManaged = nullptr;
+};
+VELTO_SEAM_SHARED(AsyncOperationCompletionServices, GetAsyncOperationCompletionServices, "")

@@ -10,7 +10,6 @@
 
 namespace
 {
-std::atomic<PendingAsyncUploadQuery> s_PendingAsyncUploadQuery{nullptr};
 
 bool IsIntegratedEarlyType(const Type* type)
 {
@@ -29,11 +28,6 @@ double LoadOperationElapsedMs(uint64_t start)
     return TicksToSeconds(static_cast<int64_t>(GetTimeStampTicks() - start)) * 1000.0;
 }
 } // namespace
-
-void SetPendingAsyncUploadQuery(PendingAsyncUploadQuery query)
-{
-    s_PendingAsyncUploadQuery.store(query, std::memory_order_release);
-}
 
 LoadOperation::LoadOperation(MemLabelId label) : PreloadManagerOperation(label), m_InstanceIDs(label)
 {
@@ -66,7 +60,7 @@ void LoadOperation::FreeIntegrationQueues()
 void LoadOperation::ClassifyLoadedObject(Object& object, void* userData)
 {
     LoadOperation& operation = *static_cast<LoadOperation*>(userData);
-    if (PendingAsyncUploadQuery query = s_PendingAsyncUploadQuery.load(std::memory_order_acquire))
+    if (PendingAsyncUploadQuery query = GetPendingAsyncUploadServices().pendingUpload)
     {
         uint32_t fence = 0;
         if (const volatile uint32_t* word = query(object, fence))

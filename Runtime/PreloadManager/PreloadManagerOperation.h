@@ -7,6 +7,7 @@
 #include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/PreloadManager/SpscChunkedQueue.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
@@ -137,4 +138,11 @@ void SortInstanceIDsForLoading(dynamic_array<InstanceID>& instanceIDs, bool scri
 // change, and the value it holds now; null when nothing is pending (only
 // textures and meshes upload asynchronously).
 using PendingAsyncUploadQuery = const volatile uint32_t* (*)(Object& object, uint32_t& fence);
-void SetPendingAsyncUploadQuery(PendingAsyncUploadQuery query);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct PendingAsyncUploadServices
+{
+    PendingAsyncUploadQuery pendingUpload = nullptr;
+};
+VELTO_SEAM_SHARED(PendingAsyncUploadServices, GetPendingAsyncUploadServices, "the graphics device's asynchronous upload")

@@ -12,8 +12,6 @@ namespace
 {
 CallbackArray<void()> s_DomainFillCallbacks;
 CallbackArray<void()> s_DomainClearCallbacks;
-ScriptingDomainCallback s_LoadClassProxies = nullptr;
-ScriptingDomainCallback s_UnloadClassProxies = nullptr;
 
 struct CommonClassEntry
 {
@@ -80,14 +78,14 @@ void FillCommonScriptingClasses(CommonScriptingClasses& table)
         table.*entry.slot = FindCorlibMethod(entry.nameSpace, entry.className, entry.methodName);
     table.enumClass = FindCorlibClass("System", "Enum");
     table.floatSingleArray = table.floatSingle ? GetScriptingArrayClass(table.floatSingle, 1) : nullptr;
-    if (s_LoadClassProxies)
-        s_LoadClassProxies();
+    if (const ScriptingDomainCallback loadAll = GetScriptingClassProxyServices().loadAll)
+        loadAll();
 }
 
 void ClearCommonScriptingClasses(CommonScriptingClasses& table)
 {
-    if (s_UnloadClassProxies)
-        s_UnloadClassProxies();
+    if (const ScriptingDomainCallback unloadAll = GetScriptingClassProxyServices().unloadAll)
+        unloadAll();
     s_DomainClearCallbacks.Invoke();
     std::memset(static_cast<void*>(&table), 0, sizeof(table));
 }
@@ -108,10 +106,4 @@ uint32_t GetDomainReloadFillCallbackCount()
 uint32_t GetDomainReloadClearCallbackCount()
 {
     return s_DomainClearCallbacks.GetCount();
-}
-
-void SetScriptingClassProxyLoaders(ScriptingDomainCallback loadAll, ScriptingDomainCallback unloadAll)
-{
-    s_LoadClassProxies = loadAll;
-    s_UnloadClassProxies = unloadAll;
 }

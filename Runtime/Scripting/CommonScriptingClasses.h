@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The class-library classes and methods the engine uses everywhere, kept by
 // the scripting manager: empty until the assemblies load, zeroed before they
@@ -62,4 +63,9 @@ uint32_t GetDomainReloadClearCallbackCount();
 
 // Loading and unloading every registered class proxy: the proxy registry
 // installs these (until then there are no proxies).
-void SetScriptingClassProxyLoaders(ScriptingDomainCallback loadAll, ScriptingDomainCallback unloadAll);
+struct ScriptingClassProxyServices
+{
+    ScriptingDomainCallback loadAll = nullptr;
+    ScriptingDomainCallback unloadAll = nullptr;
+};
+VELTO_SEAM(ScriptingClassProxyServices, GetScriptingClassProxyServices, "")

@@ -138,12 +138,14 @@ void CreateClassProxyRegistry(void*)
         s_ClassProxyRegistry = new (memory) ScriptingClassProxyRegistry();
         s_ClassProxyRegistry->entries.reserve(128);
     }
-    SetScriptingClassProxyLoaders(&LoadAllRegisteredClassProxies, &UnloadAllRegisteredClassProxies);
+    ScriptingClassProxyServices& proxies = GetScriptingClassProxyServices();
+    proxies.loadAll = &LoadAllRegisteredClassProxies;
+    proxies.unloadAll = &UnloadAllRegisteredClassProxies;
 }
 
 void DestroyClassProxyRegistry(void*)
 {
-    SetScriptingClassProxyLoaders(nullptr, nullptr);
+    GetScriptingClassProxyServices() = ScriptingClassProxyServices{};
     if (s_ClassProxyRegistry == nullptr)
         return;
     s_ClassProxyRegistry->~ScriptingClassProxyRegistry();

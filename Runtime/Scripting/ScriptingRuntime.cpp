@@ -22,7 +22,6 @@
 
 namespace
 {
-std::atomic<ScriptingClassFromAssemblyLookup> s_ClassFromAssemblyLookup{nullptr};
 std::atomic<uint64_t> s_StringTempBlocks{0};
 ScriptingDomainRecord* const s_TheDomain = reinterpret_cast<ScriptingDomainRecord*>(uintptr_t(1));
 } // namespace
@@ -219,18 +218,8 @@ ScriptingClass GetScriptingClassFromName(ScriptingImage image, const char* nameS
 
 ScriptingClass GetScriptingClassFromAssembly(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
-    ScriptingClassFromAssemblyLookup lookup = s_ClassFromAssemblyLookup.load(std::memory_order_acquire);
+    ScriptingClassFromAssemblyLookup lookup = GetScriptingClassLookupServices().classFromAssembly;
     return lookup ? lookup(assemblyFileName, nameSpace, name) : nullptr;
-}
-
-void SetScriptingClassFromAssemblyLookup(ScriptingClassFromAssemblyLookup lookup)
-{
-    s_ClassFromAssemblyLookup.store(lookup, std::memory_order_release);
-}
-
-ScriptingClassFromAssemblyLookup GetScriptingClassFromAssemblyLookup()
-{
-    return s_ClassFromAssemblyLookup.load(std::memory_order_acquire);
 }
 
 ScriptingImage GetCorlibImage()

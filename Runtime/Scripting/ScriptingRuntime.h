@@ -5,6 +5,7 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The adapter between engine code and the managed runtime: every query,
@@ -90,9 +91,15 @@ ScriptingClass GetScriptingClassFromName(ScriptingImage image, const char* nameS
 // before one is installed.
 ScriptingClass GetScriptingClassFromAssembly(const char* assemblyFileName, const char* nameSpace, const char* name);
 using ScriptingClassFromAssemblyLookup = ScriptingClass (*)(const char* assemblyFileName, const char* nameSpace, const char* name);
-void SetScriptingClassFromAssemblyLookup(ScriptingClassFromAssemblyLookup lookup);
-// The installed lookup (null for none), for a caller that puts it back.
-ScriptingClassFromAssemblyLookup GetScriptingClassFromAssemblyLookup();
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct ScriptingClassLookupServices
+{
+    ScriptingClassFromAssemblyLookup classFromAssembly = nullptr;
+};
+VELTO_SEAM_SHARED(ScriptingClassLookupServices, GetScriptingClassLookupServices, "")
+
 ScriptingImage GetCorlibImage();
 ScriptingImage GetScriptingClassImage(ScriptingClass klass);
 const char* GetScriptingClassAssemblyName(ScriptingClass klass);

@@ -15,7 +15,6 @@ SafeReadConverterTable& GetSafeReadConverterTable()
 }
 
 bool g_DefaultSafeReadConvertersRegistered = false;
-SafeReadTypeLookup g_SafeReadTypeLookup = nullptr;
 
 template <class Stored> Stored ReadStoredConverterValue(SafeReader& reader)
 {
@@ -65,8 +64,8 @@ template <class Stored> bool ConvertStoredClassID(void* value, SafeReader& reade
     else
         classID = static_cast<int32_t>(stored);
     const Type* type = nullptr;
-    if (classID != -1 && g_SafeReadTypeLookup != nullptr)
-        type = g_SafeReadTypeLookup(classID);
+    if (classID != -1 && GetSafeReadTypeServices().typeOf != nullptr)
+        type = GetSafeReadTypeServices().typeOf(classID);
     StoreConvertedValue<const Type*>(value, type);
     return true;
 }
@@ -127,9 +126,4 @@ void ClearSafeReadConverters()
 {
     GetSafeReadConverterTable().clear();
     g_DefaultSafeReadConvertersRegistered = true;
-}
-
-void SetSafeReadTypeLookup(SafeReadTypeLookup lookup)
-{
-    g_SafeReadTypeLookup = lookup;
 }

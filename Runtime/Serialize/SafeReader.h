@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SwapEndian.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/Seam.h"
 
 class SafeReader;
 
@@ -327,4 +328,11 @@ void ClearSafeReadConverters();
 // object model installs the lookup. Without one every id gives no type.
 struct Type;
 using SafeReadTypeLookup = const Type* (*)(int32_t persistentTypeID);
-void SetSafeReadTypeLookup(SafeReadTypeLookup lookup);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct SafeReadTypeServices
+{
+    SafeReadTypeLookup typeOf = nullptr;
+};
+VELTO_SEAM(SafeReadTypeServices, GetSafeReadTypeServices, "")

@@ -57,3 +57,8 @@ void InstallGraphicsFormatSupportQueries()
     queries.isFormatSupported = &HasGraphicsFormatUsageSupport;
     Seam<ScriptingGraphicsCapsQueries>::Install(&queries);
 }
+
+void RemoveGraphicsFormatSupportQueries()
+{
+    Seam<ScriptingGraphicsCapsQueries>::Install(nullptr);
+}

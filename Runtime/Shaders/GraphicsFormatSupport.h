@@ -20,5 +20,8 @@ bool HasTextureFormatSampleSupport(int32_t textureFormat);
 bool HasGraphicsFormatUsageSupport(int32_t graphicsFormat, int32_t usage);
 
 // Installs the three as the scripting API's caps queries
-// (ScriptingGraphicsCapsQueries); graphics start-up calls it.
+// (ScriptingGraphicsCapsQueries), and takes them out again: the module's
+// registration runs them as the engine's graphics stage starts and is
+// cleaned up (ShadersModule.h).
 void InstallGraphicsFormatSupportQueries();
+void RemoveGraphicsFormatSupportQueries();

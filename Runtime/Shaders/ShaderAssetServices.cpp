@@ -7,7 +7,6 @@
 
 namespace
 {
-BuiltinShaderLoader s_BuiltinShaderLoader = nullptr;
 } // namespace
 
 Prismal::IntShader* ShaderAssetServices::CreateRuntimeShader(SerializedShader& parsedForm, std::vector<PPtr<Shader>>& dependencies, bool isBaked,
@@ -83,17 +82,8 @@ void ShaderAssetServices::ForgetSetPassShader(InstanceID shaderInstanceID)
     ForgetScriptingSetPassShader(shaderInstanceID);
 }
 
-void SetBuiltinShaderLoader(BuiltinShaderLoader loader)
-{
-    s_BuiltinShaderLoader = loader;
-}
-
-BuiltinShaderLoader GetBuiltinShaderLoader()
-{
-    return s_BuiltinShaderLoader;
-}
-
 Shader* LoadBuiltinShader(const char* resourceName)
 {
-    return s_BuiltinShaderLoader != nullptr ? s_BuiltinShaderLoader(resourceName) : nullptr;
+    const BuiltinShaderLoader load = GetBuiltinShaderServices().load;
+    return load != nullptr ? load(resourceName) : nullptr;
 }

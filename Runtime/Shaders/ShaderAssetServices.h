@@ -67,6 +67,12 @@ VELTO_SEAM(ShaderAssetServices, GetShaderAssetServices, "")
 // has local id 17, "Internal-Clear.shader" 68); null when absent. Until the
 // built-in resource manager installs its loader, no built-in shader exists.
 using BuiltinShaderLoader = Shader* (*)(const char* resourceName);
-void SetBuiltinShaderLoader(BuiltinShaderLoader loader);
-BuiltinShaderLoader GetBuiltinShaderLoader();
+
+// The built-in resource manager's loader (LoadBuiltinShader asks it).
+struct BuiltinShaderServices
+{
+    BuiltinShaderLoader load = nullptr;
+};
+VELTO_SEAM(BuiltinShaderServices, GetBuiltinShaderServices, "")
+
 Shader* LoadBuiltinShader(const char* resourceName);

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Shader;
@@ -202,4 +203,11 @@ void AddValueParameters(GpuProgramParameters& parameters, const MatrixList& matr
 // name id) so that the device holds a buffer of that name and size. The back
 // ends install theirs; without one nothing is registered.
 using ConstantBufferRegistrar = void (*)(uint64_t key);
-void SetConstantBufferRegistrar(ConstantBufferRegistrar registrar);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct ConstantBufferServices
+{
+    ConstantBufferRegistrar registerBuffer = nullptr;
+};
+VELTO_SEAM(ConstantBufferServices, GetConstantBufferServices, "the graphics back ends' constant buffer registry")

@@ -21,7 +21,6 @@ namespace
 alignas(16) const float kLookupZeroValue[16] = {};
 const Matrix4x4f kLookupDefaultMatrix = Matrix4x4f::identity;
 const BuiltinShaderValues kLookupStartValues;
-DefaultTextureIDProvider s_DefaultTextureIDProvider = nullptr;
 ResolvedTexture s_DefaultTextures[7];
 
 PropertyValueRef NoNameValue()
@@ -168,16 +167,12 @@ PropertyValueRef ResolvePropertyTexture(const ShaderPropertySheet* first, const 
     return DefaultValue(&GetDefaultTextureForDimension(dimension));
 }
 
-void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider)
-{
-    s_DefaultTextureIDProvider = provider;
-}
-
 const ResolvedTexture& GetDefaultTextureForDimension(int32_t dimension)
 {
     const int32_t slot = dimension >= 0 && dimension < 7 ? dimension : kTexDim2D;
     ResolvedTexture& texture = s_DefaultTextures[slot];
-    texture = {s_DefaultTextureIDProvider != nullptr ? s_DefaultTextureIDProvider(slot) : 0, slot, kTexDimAny, 0, 0, -1};
+    texture = {
+        GetDefaultTextureIDServices().textureID != nullptr ? GetDefaultTextureIDServices().textureID(slot) : 0, slot, kTexDimAny, 0, 0, -1};
     return texture;
 }
 

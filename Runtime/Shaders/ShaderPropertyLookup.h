@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/Shaders/ShaderTextureProperty.h"
+#include "Runtime/Utilities/Seam.h"
 
 class ShaderPropertySheet;
 struct SerializedTextureProperty;
@@ -64,7 +65,13 @@ const BuiltinShaderValues& GetBuiltinValuesForLookup();
 // The default texture of a dimension (0..6): the image module installs the
 // source of their ids; without it every default has id 0.
 using DefaultTextureIDProvider = int32_t (*)(int32_t dimension);
-void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider);
+
+struct DefaultTextureIDServices
+{
+    DefaultTextureIDProvider textureID = nullptr;
+};
+VELTO_SEAM(DefaultTextureIDServices, GetDefaultTextureIDServices, "")
+
 const ResolvedTexture& GetDefaultTextureForDimension(int32_t dimension);
 
 // A texture binding for the device: unit, sampler, multisampled flag, id.

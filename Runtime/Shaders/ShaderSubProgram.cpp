@@ -14,7 +14,6 @@
 
 namespace
 {
-ConstantBufferRegistrar s_ConstantBufferRegistrar = nullptr;
 
 // Renderer ids of devices without a back end in this build, which the rules
 // below still tell apart.
@@ -124,11 +123,6 @@ int32_t ConstantBufferKind(const ConstantBuffer& source, int32_t nameID, int32_t
     return kGpuConstantBufferPlain;
 }
 } // namespace
-
-void SetConstantBufferRegistrar(ConstantBufferRegistrar registrar)
-{
-    s_ConstantBufferRegistrar = registrar;
-}
 
 bool CheckGpuProgramTypeUsable(int32_t programType, Shader*)
 {
@@ -301,8 +295,9 @@ bool SubProgram::FillParameters(const SerializedSubProgram& record, Shader* shad
                 }
             }
             buffer.kind = ConstantBufferKind(source, buffer.nameID, buffer.size, renderer, shader);
-            if (s_ConstantBufferRegistrar != nullptr)
-                s_ConstantBufferRegistrar((static_cast<uint64_t>(static_cast<uint32_t>(buffer.size)) << 32) | static_cast<uint32_t>(buffer.nameID));
+            if (GetConstantBufferServices().registerBuffer != nullptr)
+                GetConstantBufferServices().registerBuffer((static_cast<uint64_t>(static_cast<uint32_t>(buffer.size)) << 32) |
+                                                           static_cast<uint32_t>(buffer.nameID));
             AddValueParameters(parameters, source.m_MatrixParams, source.m_VectorParams, static_cast<int32_t>(i), -1, names);
 
             buffers[i].structs.resize(source.m_StructParams.size());

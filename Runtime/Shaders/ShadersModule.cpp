@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 
@@ -9,4 +10,6 @@ void RegisterShadersModule(ModuleRegistration& registration)
     registration.SetEngineModule("Core", nullptr, nullptr);
     registration.AddClass(&RegisterClass_Shader);
     registration.AddClass(&RegisterClass_ScriptMapper);
+    registration.AtGraphicsStart(&InstallGraphicsFormatSupportQueries);
+    registration.AtGraphicsShutdown(&RemoveGraphicsFormatSupportQueries);
 }

@@ -8,7 +8,6 @@
 namespace
 {
 int s_RectTransformReentrancy = 0;
-RectTransform::ReapplyDrivenPropertiesHook s_ReapplyDrivenPropertiesHook = nullptr;
 
 struct ReentrancyScope
 {
@@ -99,15 +98,10 @@ int RectTransform::GetReentrancyCount()
     return s_RectTransformReentrancy;
 }
 
-void RectTransform::SetReapplyDrivenPropertiesHook(ReapplyDrivenPropertiesHook hook)
-{
-    s_ReapplyDrivenPropertiesHook = hook;
-}
-
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (s_ReapplyDrivenPropertiesHook != nullptr)
-        s_ReapplyDrivenPropertiesHook(*this);
+    if (GetRectTransformDrivenServices().reapplyDrivenProperties != nullptr)
+        GetRectTransformDrivenServices().reapplyDrivenProperties(*this);
 }
 
 Rectf RectTransform::ComputeRect()

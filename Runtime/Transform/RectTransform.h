@@ -5,6 +5,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Seam.h"
 
 // A Transform with a rectangle laid out in its parent's rectangle: anchors
 // (fractions of the parent rect), a pivot (fraction of its own rect), an
@@ -57,7 +58,6 @@ public:
     // Driven values are restored by the UI layer through this hook
     // ("RectTransform.SendReapplyDrivenProperties"); null by default.
     using ReapplyDrivenPropertiesHook = void (*)(RectTransform& transform);
-    static void SetReapplyDrivenPropertiesHook(ReapplyDrivenPropertiesHook hook);
     void SendReapplyDrivenProperties();
 
 private:
@@ -87,6 +87,14 @@ private:
     InstanceID m_PlacedParent = kInstanceIDNone;
     bool m_HasPlacedReference = false;
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct RectTransformDrivenServices
+{
+    RectTransform::ReapplyDrivenPropertiesHook reapplyDrivenProperties = nullptr;
+};
+VELTO_SEAM(RectTransformDrivenServices, GetRectTransformDrivenServices, "")
 
 // Stored after the Transform's fields: "m_AnchorMin", "m_AnchorMax",
 // "m_AnchoredPosition", "m_SizeDelta", "m_Pivot". A read rect transform is

@@ -33,7 +33,8 @@
 // nothing and that nobody installs is not a seam: its caller calls directly.
 // scripts/check-seams.sh holds these rules (a seam installed only by its own
 // files names what it waits for; a test changes a seam only through
-// ScopedOverride).
+// ScopedOverride; no installer of a function pointer is written by hand: one
+// function is a table of one entry).
 //
 // Two variants, declared with their own macro:
 //   - VELTO_SEAM_DEFAULT: a seam whose default is not empty but the module's
@@ -47,6 +48,10 @@
 //     keeps alive while it is installed; the getter answers it const), and a
 //     guard publishes its own copy of the table. A shared seam may have a
 //     default too (VELTO_SEAM_SHARED_DEFAULT).
+//   - VELTO_SEAM_OPTIONAL: a shared interface seam for a module its callers
+//     can do without: no null default (the interface may be abstract); the
+//     getter answers the installed provider or null, and the caller skips
+//     the feature on null.
 //
 // Threads: other seams are installed at start-up and overridden in tests on
 // the main thread; other threads read them only after installation (a thread
@@ -135,6 +140,12 @@ public:
             SharedTable().store(table, std::memory_order_release);
         else
             Table() = table != nullptr ? *table : Initial();
+    }
+
+    // Interface seams: the installed provider, or null.
+    template <class U = T, std::enable_if_t<std::is_polymorphic_v<U>, int> = 0> static T* GetInstalled() noexcept
+    {
+        return LoadInstalled();
     }
 
     // Interface and shared table seams: whether a provider or table is
@@ -362,3 +373,19 @@ private:
         return true;                                                                                                                       \
     }                                                                                                                                      \
     VELTO_SEAM_DEFAULT(Type, Getter, waits)
+
+// As VELTO_SEAM_SHARED, for an interface seam without a null default: the
+// getter answers the installed provider, or null while none is installed.
+#define VELTO_SEAM_OPTIONAL(Type, Getter, waits)                                                                                           \
+    constexpr const char* SeamWaits(const Type*) noexcept                                                                                  \
+    {                                                                                                                                      \
+        return waits;                                                                                                                      \
+    }                                                                                                                                      \
+    constexpr bool SeamShared(const Type*) noexcept                                                                                        \
+    {                                                                                                                                      \
+        return true;                                                                                                                       \
+    }                                                                                                                                      \
+    inline Type* Getter() noexcept                                                                                                         \
+    {                                                                                                                                      \
+        return Seam<Type>::GetInstalled();                                                                                                 \
+    }

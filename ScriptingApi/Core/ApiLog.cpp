@@ -7,20 +7,11 @@
 
 namespace VeltoEngine
 {
-namespace
-{
-std::atomic<ApiLogFunction> s_ApiLogFunction{nullptr};
-} // namespace
-
-void SetApiLogFunction(ApiLogFunction function)
-{
-    s_ApiLogFunction.store(function, std::memory_order_release);
-}
 
 void LogFromApi(ApiLogKind kind, const char* message, Object* context)
 {
     managed::Ref<managed::String> text = managed::String::Create(message);
-    if (ApiLogFunction function = s_ApiLogFunction.load(std::memory_order_acquire))
+    if (ApiLogFunction function = GetApiLogServices().log)
         function(kind, text.Get(), context);
     else if (kind == ApiLogKind::Error)
         Debug::LogErrorWithContext(text.Get(), context);

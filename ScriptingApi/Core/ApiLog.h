@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Where members of the API that log (rather than raise) send their messages:
 // the managed logging (Debug, with the context object) unless another
@@ -23,6 +24,14 @@ enum class ApiLogKind : int32_t
 using ApiLogFunction = void (*)(ApiLogKind kind, managed::String* message, Object* context);
 
 // Null restores the managed logging.
-void SetApiLogFunction(ApiLogFunction function);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct ApiLogServices
+{
+    ApiLogFunction log = nullptr;
+};
+VELTO_SEAM_SHARED(ApiLogServices, GetApiLogServices, "(tests)")
+
 void LogFromApi(ApiLogKind kind, const char* message, Object* context);
 } // namespace VeltoEngine

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
@@ -176,7 +177,7 @@ void ObjectArgumentCall::Call()
     if (!AllowInvoke(m_Delegate.Get()))
         return;
     void* arguments[] = {managed::UnboxAddress(m_DefaultValue.Get())};
-    m_Delegate->GetMethod().GetMethod()->GetThunk()(m_Delegate->GetTarget().Get(), arguments);
+    managed::CallMethodThunk(m_Delegate->GetMethod().GetMethod(), m_Delegate->GetTarget().Get(), arguments);
 }
 
 // ---- Listener records ----

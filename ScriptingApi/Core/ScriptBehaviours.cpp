@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Host/ManagedRuntime/Box.h"
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -374,6 +375,6 @@ Ref<managed::Object> SetupCoroutine::InvokeMember(managed::Object* behaviour, ma
     void* argument = variable;
     if (variable != nullptr && method->GetParameterType(0).klass != nullptr && method->GetParameterType(0).klass->IsValueType())
         argument = managed::UnboxAddress(variable);
-    return method->GetThunk()(behaviour, &argument);
+    return managed::CallMethodThunk(method, behaviour, &argument);
 }
 } // namespace VeltoEngine

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Cast.h"
+#include "Host/ManagedRuntime/Class.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Statics.h"
@@ -92,10 +94,53 @@ core::string StackTraceUtility::ExtractFormattedStackTrace(const std::vector<Fra
     return text;
 }
 
+core::string StackTraceUtility::ExtractFormattedStackTrace(const managed::StackTrace& trace)
+{
+    std::vector<Frame> frames;
+    frames.reserve(static_cast<size_t>(trace.GetFrameCount()));
+    for (int32_t i = 0; i < trace.GetFrameCount(); ++i)
+    {
+        Frame frame;
+        const managed::Method* method = trace.GetFrame(i)->GetMethod();
+        const managed::Class* type = method != nullptr ? method->GetClass() : nullptr;
+        frame.hasMethod = method != nullptr;
+        frame.hasDeclaringType = type != nullptr;
+        if (method != nullptr && type != nullptr)
+        {
+            frame.typeNamespace = type->GetNamespace();
+            frame.typeName = type->GetName();
+            frame.methodName = method->GetName();
+            for (int p = 0; p < method->GetParameterCount(); ++p)
+            {
+                const managed::TypeRef& parameter = method->GetParameterType(p);
+                core::string name = parameter.klass != nullptr ? parameter.klass->GetName() : "?";
+                if (parameter.byRef)
+                    name += "&";
+                frame.parameterTypes.push_back(name);
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    return ExtractFormattedStackTrace(frames);
+}
+
+namespace
+{
+// The current stack: the recorded frames outwards from the caller of the
+// utility's method the engine called (its own frame, when it was recorded, is
+// the innermost one).
+core::string FormattedCurrentStack()
+{
+    const managed::Method* innermost = managed::GetRecordedFrame(0);
+    const bool ownFrame = innermost != nullptr && innermost->GetClass() == StackTraceUtility::StaticClass();
+    const managed::Ref<managed::StackTrace> callers = managed::New<managed::StackTrace>(ownFrame ? 1 : 0);
+    return StackTraceUtility::ExtractFormattedStackTrace(*callers);
+}
+} // namespace
+
 managed::Ref<managed::String> StackTraceUtility::ExtractStackTrace()
 {
-    // The runtime records no managed frames yet: the current stack is empty.
-    return managed::String::Create(ExtractFormattedStackTrace({}).c_str());
+    return managed::String::Create(FormattedCurrentStack().c_str());
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(managed::Object* exceptionObject, managed::Ref<managed::String>& message,
@@ -120,7 +165,7 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(managed::Object* exce
             running = "Rethrow as " + lastMessage + "\n" + running;
     }
     message = managed::String::Create(lastMessage.c_str());
-    stackTrace = managed::String::Create((running + "\n" + ExtractFormattedStackTrace({})).c_str());
+    stackTrace = managed::String::Create((running + "\n" + FormattedCurrentStack()).c_str());
 }
 
 void SystemClock::Describe(managed::ClassBuilder<SystemClock>& d)

@@ -6,6 +6,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/DateTime.h"
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Host/ManagedRuntime/StackTrace.h"
 #include "Host/ManagedRuntime/String.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -18,9 +19,9 @@
 // "Namespace." in the global namespace), then " (at file:line)" when the
 // frame has a source file and is not on the engine's logging path, the file
 // relative to the project folder when it lies inside it; each line ends in
-// '\n'. The runtime keeps no source files or lines for our C++ managed frames,
-// and records no frames a call stack could be read from, so the current
-// stack is empty text until it does.
+// '\n'. The current stack is the runtime's recorded frames
+// (managed::StackTrace), which carry no source file, so its lines have no
+// file part.
 namespace VeltoEngine
 {
 class StackTraceUtility final : public managed::Object
@@ -43,15 +44,19 @@ public:
 
     // Stored as given; backslashes become slashes when it is not empty.
     static void SetProjectFolder(managed::String* folder);
+    // The current stack without the utility's own frame.
     static managed::Ref<managed::String> ExtractStackTrace();
     // The lines of the frames, innermost first; frames without a method or
     // declaring type are skipped.
     static core::string ExtractFormattedStackTrace(const std::vector<Frame>& frames);
+    // The same for a stack trace, frame by frame: the method's declaring
+    // type (namespace, name), its name and parameter type names.
+    static core::string ExtractFormattedStackTrace(const managed::StackTrace& trace);
     // message: the innermost exception's type name, then ": " and its message
     // when that is not empty. stackTrace: from the innermost exception out,
     // each exception's own trace, a "Rethrow as Type: message" line before the
     // trace of each exception that has an inner one, then '\n' and the
-    // current stack. Null, or an object that is no exception, raises
+    // current stack without the utility's own frame. Null, or an object that is no exception, raises
     // System.ArgumentException and writes nothing.
     static void ExtractStringFromExceptionInternal(managed::Object* exception, managed::Ref<managed::String>& message,
                                                    managed::Ref<managed::String>& stackTrace);

@@ -53,7 +53,6 @@ int64_t SystemClockTicks()
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return kTicksAtUnixEpoch + std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
 }
-GUIClockFunction s_Clock = &SystemClockTicks;
 
 Ref<Event> CurrentEvent()
 {
@@ -81,14 +80,10 @@ GUIStyle* NonNull(GUIStyle* style)
 }
 } // namespace
 
-void SetGUIClockFunction(GUIClockFunction function)
-{
-    s_Clock = function != nullptr ? function : &SystemClockTicks;
-}
-
 int64_t GetGUIClockTicks()
 {
-    return s_Clock();
+    const GUIClockFunction ticks = GetGUIClockServices().ticks;
+    return ticks != nullptr ? ticks() : SystemClockTicks();
 }
 
 GUIStatics& GetGUIStatics()

@@ -60,7 +60,14 @@ VELTO_SEAM_DEFAULT(GUIWindowLayoutServices, GetGUIWindowLayoutServices, "(tests)
 // The clock of repeat buttons and slider paging: DateTime ticks (100 ns) of
 // the local time; tests set their own.
 using GUIClockFunction = int64_t (*)();
-void SetGUIClockFunction(GUIClockFunction function);
+
+// The clock GetGUIClockTicks reads (null: the system clock).
+struct GUIClockServices
+{
+    GUIClockFunction ticks = nullptr;
+};
+VELTO_SEAM(GUIClockServices, GetGUIClockServices, "(tests)")
+
 int64_t GetGUIClockTicks();
 constexpr int64_t kGUITicksPerMillisecond = 10000;
 

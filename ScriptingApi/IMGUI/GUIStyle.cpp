@@ -93,18 +93,12 @@ float RealtimeSinceStartup()
 {
     return Time::get_realtimeSinceStartup();
 }
-GUIRealtimeFunction s_Realtime = &RealtimeSinceStartup;
 
 Ref<GUIContent> NoContent()
 {
     return GUIContent::get_none();
 }
 } // namespace
-
-void SetGUIRealtimeFunction(GUIRealtimeFunction function)
-{
-    s_Realtime = function != nullptr ? function : &RealtimeSinceStartup;
-}
 
 // ---- State ----
 
@@ -461,7 +455,8 @@ Color GUIStyle::CursorColor()
         managed::RaiseNullReferenceException(nullptr);
     Ref<GUISettings> settings = skin->get_settings();
     const float speed = settings->get_cursorFlashSpeed();
-    const float t = s_Realtime() - s_StyleGetCursorFlashOffset();
+    const GUIRealtimeFunction realtime = GetGUIRealtimeServices().realtime;
+    const float t = (realtime != nullptr ? realtime() : RealtimeSinceStartup()) - s_StyleGetCursorFlashOffset();
     if (speed == 0.0f || std::fmod(t, speed) / speed < 0.5f)
         return settings->get_cursorColor();
     return Color(0.0f, 0.0f, 0.0f, 0.0f);

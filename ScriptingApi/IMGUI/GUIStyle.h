@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Object.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/Texture.h"
@@ -132,5 +133,12 @@ public:
 // Seconds for the text cursor's blink (realtime since start-up); tests set
 // their own.
 using GUIRealtimeFunction = float (*)();
-void SetGUIRealtimeFunction(GUIRealtimeFunction function);
+
+// The time the cursor flash reads (null: the time since start-up).
+struct GUIRealtimeServices
+{
+    GUIRealtimeFunction realtime = nullptr;
+};
+VELTO_SEAM(GUIRealtimeServices, GetGUIRealtimeServices, "(tests)")
+
 } // namespace VeltoEngine

@@ -21,9 +21,6 @@ namespace
 {
 using managed::Ref;
 
-InputField::PlatformSource g_InputFieldPlatform = nullptr;
-InputField::PlatformSource g_InputFieldFamily = nullptr;
-
 // Command (8) under the family that uses it (1), Control (2) elsewhere.
 constexpr int32_t kShift = 1;
 constexpr int32_t kControl = 2;
@@ -73,19 +70,10 @@ void InputFieldValueChangedEvent::Describe(managed::ClassBuilder<InputFieldValue
 }
 MANAGED_CLASS_DEFINE(InputFieldValueChangedEvent)
 
-void InputField::SetPlatformSource(PlatformSource source)
-{
-    g_InputFieldPlatform = source;
-}
-
-void InputField::SetOperatingSystemFamilySource(PlatformSource source)
-{
-    g_InputFieldFamily = source;
-}
-
 int32_t InputField::Platform()
 {
-    return g_InputFieldPlatform ? g_InputFieldPlatform() : static_cast<int32_t>(Application::get_platform());
+    return GetInputFieldPlatformServices().platform ? GetInputFieldPlatformServices().platform()
+                                                    : static_cast<int32_t>(Application::get_platform());
 }
 
 bool InputField::HasOnScreenKeyboard()
@@ -556,7 +544,9 @@ bool InputField::IsDisplayableChar(char16_t c)
 
 InputField::EditState InputField::HandleKeyDown(const GUIEvent& e)
 {
-    const int32_t family = g_InputFieldFamily ? g_InputFieldFamily() : static_cast<int32_t>(SystemInfo::get_operatingSystemFamily());
+    const int32_t family = GetInputFieldPlatformServices().operatingSystemFamily
+                               ? GetInputFieldPlatformServices().operatingSystemFamily()
+                               : static_cast<int32_t>(SystemInfo::get_operatingSystemFamily());
     const bool ctrl = (e.modifiers & (family == 1 ? kCommand : kControl)) != 0;
     const bool shift = (e.modifiers & kShift) != 0;
     const bool alt = (e.modifiers & kAlt) != 0;

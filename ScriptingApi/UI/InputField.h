@@ -8,7 +8,9 @@
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Events.h"
+#include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/ScriptBehaviours.h"
 #include "ScriptingApi/Core/TouchScreenKeyboard.h"
 #include "ScriptingApi/TextRendering/TextGenerator.h"
@@ -16,12 +18,11 @@
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "ScriptingApi/UI/Layout.h"
-#include "ScriptingApi/UI/VertexHelper.h"
-#include "ScriptingApi/Core/Mesh.h"
-#include "ScriptingApi/UIModule/Canvas.h"
 #include "ScriptingApi/UI/Selectable.h"
 #include "ScriptingApi/UI/SetPropertyUtility.h"
 #include "ScriptingApi/UI/UI.h"
+#include "ScriptingApi/UI/VertexHelper.h"
+#include "ScriptingApi/UIModule/Canvas.h"
 
 // The text-entry control: a text of its own shown through a separate text
 // graphic, edited in place from the immediate-mode GUI's key events and the
@@ -115,8 +116,6 @@ public:
     // family (SystemInfo.operatingSystemFamily) the fields see; null sources
     // ask the engine.
     using PlatformSource = int32_t (*)();
-    static void SetPlatformSource(PlatformSource source);
-    static void SetOperatingSystemFamilySource(PlatformSource source);
 
     // Typing never makes a text longer than this.
     static constexpr int32_t kMaxTypedLength = 16382;
@@ -364,6 +363,15 @@ private:
     managed::Ref<Graphic::Callback> m_UpdateLabelCallback;
     managed::Ref<Graphic::Callback> m_UpdateCaretMaterialCallback;
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct InputFieldPlatformServices
+{
+    InputField::PlatformSource platform = nullptr;
+    InputField::PlatformSource operatingSystemFamily = nullptr;
+};
+VELTO_SEAM(InputFieldPlatformServices, GetInputFieldPlatformServices, "(tests)")
 
 template <class R, class... A, class Builder> void delegate_tags::ValidateInputCallbackTag::Describe(Builder& d)
 {

@@ -19,8 +19,6 @@ namespace
 {
 using managed::Ref;
 
-SelectableAnimatorSource g_SelectableAnimatorSource = nullptr;
-
 bool SelectableSameObject(VeltoEngine::Object* a, VeltoEngine::Object* b)
 {
     return VeltoEngine::Object::op_Equality(a, b);
@@ -184,11 +182,6 @@ Ref<Selectable::SelectableList> Selectable::get_allSelectables()
     return managed::GetStatics<SelectableStatics>()->s_List;
 }
 
-void Selectable::SetAnimatorSource(SelectableAnimatorSource source)
-{
-    g_SelectableAnimatorSource = source;
-}
-
 void Selectable::set_navigation(Navigation value)
 {
     if (m_Navigation.Equals(value))
@@ -262,7 +255,7 @@ void Selectable::set_image(Image* value)
 
 SelectableAnimator* Selectable::get_animator()
 {
-    return g_SelectableAnimatorSource != nullptr ? g_SelectableAnimatorSource(get_gameObject().Get()) : nullptr;
+    return GetSelectableAnimatorServices().animator != nullptr ? GetSelectableAnimatorServices().animator(get_gameObject().Get()) : nullptr;
 }
 
 void Selectable::Awake()

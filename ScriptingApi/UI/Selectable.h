@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Sprite.h"
@@ -191,7 +192,6 @@ public:
 
     // Every enabled selectable, in enabling order.
     static managed::Ref<SelectableList> get_allSelectables();
-    static void SetAnimatorSource(SelectableAnimatorSource source);
 
     Navigation get_navigation() const { return m_Navigation; }
     void set_navigation(Navigation value);
@@ -281,6 +281,14 @@ private:
     void DoSpriteSwap(Sprite* newSprite);
     void TriggerAnimation(managed::String* triggername);
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct SelectableAnimatorServices
+{
+    SelectableAnimatorSource animator = nullptr;
+};
+VELTO_SEAM(SelectableAnimatorServices, GetSelectableAnimatorServices, "the managed Animator")
 
 class SelectableStatics final : public managed::Object
 {

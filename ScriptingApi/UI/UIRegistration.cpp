@@ -213,7 +213,7 @@ void RegisterUIClasses(managed::Image& image)
     image.Register<UI::InputFieldEndEditEvent>();
     image.Register<UI::InputFieldValueChangedEvent>();
     image.Register<UI::InputField::ValidateInputCallback>();
-    UIEvents::BaseInput::SetMousePositionSource(&UI::DisplayPointerUtility::GetMousePositionOnMainDisplay);
+    UIEvents::GetMousePositionServices().mousePosition = &UI::DisplayPointerUtility::GetMousePositionOnMainDisplay;
 }
 } // namespace
 

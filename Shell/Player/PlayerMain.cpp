@@ -172,12 +172,14 @@ int main(int argc, char** argv)
     // managed GUI.
     Screens::InstallImmediateGUIAnswers();
     // The app's own road to the system's URL opening is the shell's function.
-    Screens::SetOpenUrlNative(&OpenUrlNative);
+    static const Screens::OpenUrlServices kOpenUrl{&OpenUrlNative};
+    Seam<Screens::OpenUrlServices>::Install(&kOpenUrl);
     // The share bridge, the share sheet and the document picker write into
     // the home folder's outbox; the picker and the share sheet answer through
     // the engine's message queue.
     sharebridge::SetOutboxFolder(ios::HomeFolder() + "/Outbox");
-    sharepicker::SetMessageSender(&VeltoSendMessage);
+    static const sharepicker::DocumentPickerMessageServices kMessages{&VeltoSendMessage};
+    Seam<sharepicker::DocumentPickerMessageServices>::Install(&kMessages);
 
     return VeltoShellMain(static_cast<int>(engineArguments.size()), engineArgv.data(), static_cast<int>(platformArguments.size()),
                           platformArgv.data());

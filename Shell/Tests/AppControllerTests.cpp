@@ -25,10 +25,9 @@ class AppControllerTest : public ::testing::Test
     Seam<ShellServices>::ScopedOverride m_ShellServicesSeam;
 
 protected:
-    void SetUp() override { ios::AssertionHandler::SetHandler(&ThrowOnAssertion); }
+    void SetUp() override { m_AssertionHandlerServicesSeam->handle = &ThrowOnAssertion; }
     void TearDown() override
     {
-        ios::AssertionHandler::SetHandler(nullptr);
         ios::NotificationCenter::Default().Reset();
         m_ShellServicesSeam.Install(ShellServices());
         ResetShellState();
@@ -44,6 +43,7 @@ protected:
         return *m_Application;
     }
     ios::Ref<ios::Application> m_Application;
+    Seam<ios::AssertionHandlerServices>::ScopedOverride m_AssertionHandlerServicesSeam;
 };
 
 class RetiredController : public VeltoAppController

@@ -159,7 +159,6 @@ protected:
     {
         DisplayManager::Destroy();
         GetGLESDisplaySurfaceSteps() = OriginalSteps();
-        ios::AssertionHandler::SetHandler(nullptr);
         ios::EAGLContext::SetCurrent(nullptr);
         GetShellState() = ShellState();
         m_ShellServicesSeam.Install(ShellServices());
@@ -183,6 +182,7 @@ protected:
     ios::Ref<ios::EAGLContext> m_Master;
     ios::Ref<ios::Window> m_Window;
     ios::Ref<VeltoRenderingView> m_View;
+    Seam<ios::AssertionHandlerServices>::ScopedOverride m_AssertionHandlerServicesSeam;
 };
 
 TEST_F(DisplaySurfaceTest, LayerSizedRenderingDrawsStraightIntoTheLayer)
@@ -341,7 +341,7 @@ TEST_F(DisplaySurfaceGLES2Test, MissingExtensionsSwitchFeaturesOff)
 TEST_F(DisplaySurfaceTest, ScreensReachTheEngineMainFirstAndAtMostEight)
 {
     Seam<DisplayEngineServices>::ScopedOverride displayEngineServicesSeam;
-    ios::AssertionHandler::SetHandler(&RecordAssertion);
+    m_AssertionHandlerServicesSeam->handle = &RecordAssertion;
     Main().RecreateSurface(Params(1));
     std::vector<ios::Ref<ios::Screen>> extra;
     for (int i = 0; i < 8; ++i)
@@ -378,7 +378,7 @@ TEST_F(DisplaySurfaceTest, ScreensReachTheEngineMainFirstAndAtMostEight)
 TEST_F(DisplaySurfaceTest, ScriptsMeasureConnectedScreensOnlyByTheirHandles)
 {
     Seam<ShellDisplayQueries>::ScopedOverride shellDisplayQueriesSeam;
-    ios::AssertionHandler::SetHandler(&RecordAssertion);
+    m_AssertionHandlerServicesSeam->handle = &RecordAssertion;
     InstallScriptDisplayQueries();
     ios::Ref<ios::Screen> second = ios::Screen::Connect(ios::ScreenSpec{640.0, 480.0, 1.0, 60});
     ios::Ref<ios::Screen> gone = ios::Screen::Connect(ios::ScreenSpec{800.0, 600.0, 1.0, 60});
@@ -413,7 +413,7 @@ TEST_F(DisplaySurfaceTest, ScriptsMeasureConnectedScreensOnlyByTheirHandles)
 
 TEST_F(DisplaySurfaceTest, MisuseIsReportedWithItsText)
 {
-    ios::AssertionHandler::SetHandler(&RecordAssertion);
+    m_AssertionHandlerServicesSeam->handle = &RecordAssertion;
     DisplayManager::Initialize();
     const ios::Ref<ios::Object> notAScreen = ios::MakeRef<ios::Object>();
     EXPECT_EQ(DisplayManager::Instance()[notAScreen.Get()], nullptr);

@@ -46,6 +46,8 @@ struct LaunchedShell
     ios::Ref<VeltoAppController> controller;
     ios::Ref<ios::Application> application;
     int frames = 0;
+    // Assertions throw while the shell lives.
+    Seam<ios::AssertionHandlerServices>::ScopedOverride assertionHandlerSeam;
 };
 
 // Starts the runtime on the folder and launches the app controller with the
@@ -59,7 +61,7 @@ inline void LaunchShell(LaunchedShell& shell, const std::string& dataFolder, con
     ios::Clock::Main().SetTickRate(60.0);
     ios::Clock::Main().UseVirtualTime();
     ios::Screen::ResetScreens(ios::ScreenSpec());
-    ios::AssertionHandler::SetHandler(&ThrowAssertion);
+    shell.assertionHandlerSeam->handle = &ThrowAssertion;
     VeltoSetDataFolder(dataFolder.c_str());
     PrepareShell();
     const char* argv[] = {"velto-shell-test", nullptr};

@@ -149,7 +149,8 @@ void PreviousUncaughtHandler(const ios::Exception& exception)
 
 TEST(ShellPreparationTest, UncaughtExceptionsAreLoggedThenHandedToThePreviousHandler)
 {
-    ios::SetUncaughtExceptionHandler(&PreviousUncaughtHandler);
+    Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam(
+        ios::UncaughtExceptionServices{.handle = &PreviousUncaughtHandler});
     PrepareShell();
     PrepareShell();
     EXPECT_EQ(ios::GetUncaughtExceptionHandler(), &LogUncaughtException);
@@ -168,6 +169,5 @@ TEST(ShellPreparationTest, UncaughtExceptionsAreLoggedThenHandedToThePreviousHan
         EXPECT_NE(testing::internal::GetCapturedStderr().find("] console line 7"), std::string::npos);
     }
     VeltoSetLogHook(nullptr, nullptr);
-    ios::SetUncaughtExceptionHandler(nullptr);
 }
 } // namespace

@@ -55,14 +55,13 @@ protected:
         configuration.homeFolder = m_Root + "/home";
         ios::Bundle::SetMainPath(m_Bundle);
         ios::Screen::ResetScreens(ios::ScreenSpec());
-        ios::AssertionHandler::SetHandler(&ThrowOnShellAssertion);
+        m_AssertionHandlerServicesSeam->handle = &ThrowOnShellAssertion;
         // The engine's screen manager holds the autorotation set the shell reads.
         InstallScreenManagerIPhone();
         ScreenManager::Create();
     }
     void TearDown() override
     {
-        ios::AssertionHandler::SetHandler(nullptr);
         ios::NotificationCenter::Default().Reset();
         m_ShellServicesSeam.Install(ShellServices());
         ResetShellState();
@@ -94,5 +93,6 @@ protected:
     std::string m_Root;
     std::string m_Bundle;
     ios::Ref<ios::Application> m_Application;
+    Seam<ios::AssertionHandlerServices>::ScopedOverride m_AssertionHandlerServicesSeam;
 };
 } // namespace shell_unit

@@ -2,7 +2,6 @@
 
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Modules/TextRendering/Public/Font.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
@@ -12,10 +11,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMethodNameCache.h"
-#include "Runtime/Utilities/InitCleanup.h"
 #include "Runtime/Serialize/Persistent/AwakeQueue.h"
 #include "Runtime/Shaders/ShaderNameRegistries.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 void RegisterBundleMakerClasses()
 {
@@ -59,7 +58,7 @@ bool StartBundleMakerScripting(std::string& reason)
     // As in the player, every internal call is there when the scripts'
     // constructors run: a behaviour that asks the engine while it is made
     // (the screen's size, say) is made as the player makes it.
-    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
+    GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
     if (!StartScriptingRuntime("", "", 0, nullptr))
     {
         reason = "the managed runtime did not start (an assembly of this program could not be loaded)";

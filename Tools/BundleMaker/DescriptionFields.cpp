@@ -46,9 +46,6 @@ bool ApplyScriptFieldsThroughJsonReader(MonoBehaviour& behaviour, const std::str
     return true;
 }
 
-DescriptionFieldApplier g_DescriptionFieldApplier = &ApplyFieldsThroughJsonReader;
-DescriptionScriptFieldApplier g_DescriptionScriptFieldApplier = &ApplyScriptFieldsThroughJsonReader;
-
 bool ParseDescriptionFieldObject(const std::string& jsonObject, rapidjson::Document& fields, std::string& reason)
 {
     fields.Parse(jsonObject.c_str(), jsonObject.size());
@@ -97,11 +94,6 @@ bool FieldValueHasItsKind(TypeTreeIterator field, const rapidjson::Value& value,
 }
 } // namespace
 
-void SetDescriptionScriptFieldApplier(DescriptionScriptFieldApplier applier)
-{
-    g_DescriptionScriptFieldApplier = applier != nullptr ? applier : &ApplyScriptFieldsThroughJsonReader;
-}
-
 bool ApplyDescriptionScriptFields(MonoBehaviour& behaviour, const std::string& jsonObject, std::string& member, std::string& reason)
 {
     member.clear();
@@ -134,12 +126,7 @@ bool ApplyDescriptionScriptFields(MonoBehaviour& behaviour, const std::string& j
     }
     if (fields.MemberCount() == 0)
         return true;
-    return g_DescriptionScriptFieldApplier(behaviour, jsonObject, reason);
-}
-
-void SetDescriptionFieldApplier(DescriptionFieldApplier applier)
-{
-    g_DescriptionFieldApplier = applier != nullptr ? applier : &ApplyFieldsThroughJsonReader;
+    return ApplyScriptFieldsThroughJsonReader(behaviour, jsonObject, reason);
 }
 
 bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::string& member, std::string& reason)
@@ -168,5 +155,5 @@ bool ApplyDescriptionFields(Object& object, const std::string& jsonObject, std::
     }
     if (fields.MemberCount() == 0)
         return true;
-    return g_DescriptionFieldApplier(object, jsonObject, reason);
+    return ApplyFieldsThroughJsonReader(object, jsonObject, reason);
 }

@@ -109,19 +109,9 @@ void RecordingFrame::Construct(VeltoEngine::RenderTexture* frameTexture, int64_t
     timestamp = frameTimestamp < 0 ? get_CurrentTimestamp() : frameTimestamp;
 }
 
-namespace
-{
-std::atomic<RecordingClock> s_RecordingClock{nullptr};
-} // namespace
-
-void SetRecordingClock(RecordingClock clock)
-{
-    s_RecordingClock.store(clock);
-}
-
 int64_t RecordingFrame::get_CurrentTimestamp()
 {
-    if (RecordingClock clock = s_RecordingClock.load())
+    if (RecordingClock clock = GetRecordingClockServices().now)
         return clock();
     const double seconds = static_cast<double>(managed::Stopwatch::GetTimestamp()) / static_cast<double>(managed::Stopwatch::kFrequency);
     return static_cast<int64_t>(seconds * 1000000000.0);

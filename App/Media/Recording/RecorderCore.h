@@ -8,6 +8,7 @@
 #include "Host/ManagedRuntime/Interface.h"
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Texture.h"
 
 // The platform-independent core of video recording: the configuration every
@@ -134,7 +135,14 @@ void SetRecorderImplementationForTests(IPlatformRecorder* recorder);
 // The clock CurrentTimestamp reads, in nanoseconds; null restores the
 // stopwatch. Tests set a clock they step by hand.
 using RecordingClock = int64_t (*)();
-void SetRecordingClock(RecordingClock clock);
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct RecordingClockServices
+{
+    RecordingClock now = nullptr;
+};
+VELTO_SEAM_SHARED(RecordingClockServices, GetRecordingClockServices, "(tests)")
 
 void RegisterRecorderCoreClasses(managed::Image& image);
 } // namespace Recording

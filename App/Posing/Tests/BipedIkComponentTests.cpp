@@ -100,7 +100,8 @@ TEST_F(BipedIkComponentTest, CarriesItsMenuLabelAndOpensItsOwnPages)
     EXPECT_STREQ(menu->text, "Biped IK");
 
     s_BipedOpenedPages.clear();
-    SetApplicationOpenURLFunction(&RecordBipedOpenedPage);
+    Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+    applicationPlatformServicesSeam->openURL = &RecordBipedOpenedPage;
     for (const char* command : {"OpenUserManual", "OpenScriptReference"})
     {
         const managed::Method* method = klass->FindMethod(command);
@@ -110,7 +111,7 @@ TEST_F(BipedIkComponentTest, CarriesItsMenuLabelAndOpensItsOwnPages)
         managed::Invoke(method, m_Component.Get(), nullptr, &exception);
         EXPECT_FALSE(exception) << command;
     }
-    SetApplicationOpenURLFunction(nullptr);
+    applicationPlatformServicesSeam->openURL = nullptr;
     const std::vector<std::string> pages = {Posing::KitTexts::kBipedIkManualUrl, Posing::KitTexts::kBipedIkReferenceUrl};
     EXPECT_EQ(s_BipedOpenedPages, pages);
 }

@@ -139,7 +139,8 @@ TEST_F(ChainIkComponentTest, EachOwnsItsSolverAndCarriesItsMenuLabelAndPages)
         EXPECT_STREQ(menu->text, kind.label);
 
         s_ChainIkOpenedPages.clear();
-        SetApplicationOpenURLFunction(&RecordChainIkOpenedPage);
+        Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+        applicationPlatformServicesSeam->openURL = &RecordChainIkOpenedPage;
         for (const char* command : {"OpenUserManual", "OpenScriptReference"})
         {
             const managed::Method* method = kind.klass->FindMethod(command);
@@ -149,7 +150,7 @@ TEST_F(ChainIkComponentTest, EachOwnsItsSolverAndCarriesItsMenuLabelAndPages)
             managed::Invoke(method, component.Get(), nullptr, &exception);
             EXPECT_FALSE(exception) << command;
         }
-        SetApplicationOpenURLFunction(nullptr);
+        applicationPlatformServicesSeam->openURL = nullptr;
         EXPECT_EQ(s_ChainIkOpenedPages, (std::vector<std::string>{kind.manualUrl, kind.referenceUrl}));
     }
 }

@@ -114,14 +114,15 @@ TEST_F(FullBodyBipedIkComponentTest, CarriesItsMenuLabelCommandsAndOwnPages)
     }
 
     s_FbikOpenedPages.clear();
-    SetApplicationOpenURLFunction(&RecordFbikOpenedPage);
+    Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+    applicationPlatformServicesSeam->openURL = &RecordFbikOpenedPage;
     for (const char* command : {"OpenUserManual", "OpenScriptReference"})
     {
         managed::Ref<managed::Exception> exception;
         managed::Invoke(klass->FindMethod(command), m_Component.Get(), nullptr, &exception);
         EXPECT_FALSE(exception) << command;
     }
-    SetApplicationOpenURLFunction(nullptr);
+    applicationPlatformServicesSeam->openURL = nullptr;
     const std::vector<std::string> pages = {Posing::KitTexts::kFullBodyBipedIkManualUrl, Posing::KitTexts::kFullBodyBipedIkReferenceUrl};
     EXPECT_EQ(s_FbikOpenedPages, pages);
 }

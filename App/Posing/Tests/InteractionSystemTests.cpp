@@ -657,7 +657,8 @@ TEST_F(InteractionSystemTest, TheInteractionComponentsCarryTheirMenuLabelsAndOpe
 {
     std::vector<std::string>& opened = OpenedPages();
     opened.clear();
-    SetApplicationOpenURLFunction(&RecordOpenedPage);
+    Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+    applicationPlatformServicesSeam->openURL = &RecordOpenedPage;
     struct Case
     {
         const managed::Class* klass;
@@ -693,7 +694,6 @@ TEST_F(InteractionSystemTest, TheInteractionComponentsCarryTheirMenuLabelsAndOpe
         }
         EXPECT_EQ(opened, std::vector<std::string>({Posing::KitTexts::kInteractionManualUrl, c.reference}));
     }
-    SetApplicationOpenURLFunction(nullptr);
 }
 } // namespace interaction_system_tests
 } // namespace posingtest

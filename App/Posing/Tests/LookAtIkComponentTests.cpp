@@ -75,7 +75,8 @@ TEST_F(LookAtIkComponentTest, OwnsALookAtSolverAndCarriesItsMenuLabelAndPages)
     EXPECT_STREQ(menu->text, "Look At IK");
 
     s_LookAtOpenedPages.clear();
-    SetApplicationOpenURLFunction(&RecordLookAtOpenedPage);
+    Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+    applicationPlatformServicesSeam->openURL = &RecordLookAtOpenedPage;
     for (const char* command : {"OpenUserManual", "OpenScriptReference"})
     {
         const managed::Method* method = klass->FindMethod(command);
@@ -85,7 +86,7 @@ TEST_F(LookAtIkComponentTest, OwnsALookAtSolverAndCarriesItsMenuLabelAndPages)
         managed::Invoke(method, m_Component.Get(), nullptr, &exception);
         EXPECT_FALSE(exception) << command;
     }
-    SetApplicationOpenURLFunction(nullptr);
+    applicationPlatformServicesSeam->openURL = nullptr;
     const std::vector<std::string> pages = {Posing::KitTexts::kLookAtIkManualUrl, Posing::KitTexts::kLookAtIkReferenceUrl};
     EXPECT_EQ(s_LookAtOpenedPages, pages);
 }

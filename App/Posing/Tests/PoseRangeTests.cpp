@@ -552,7 +552,8 @@ TEST_F(RangePoseDriverTest, ContextMenuOpensEachComponentsOwnPages)
     for (const Case& c : cases)
     {
         opened.clear();
-        SetApplicationOpenURLFunction([](const char* url) { opened.push_back(url); });
+        Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+        applicationPlatformServicesSeam->openURL = [](const char* url) { opened.push_back(url); };
         for (const char* command : {"OpenUserManual", "OpenScriptReference"})
         {
             const managed::Method* method = c.klass->FindMethod(command);
@@ -562,7 +563,7 @@ TEST_F(RangePoseDriverTest, ContextMenuOpensEachComponentsOwnPages)
             managed::Invoke(method, c.component, nullptr, &exception);
             EXPECT_FALSE(exception) << command;
         }
-        SetApplicationOpenURLFunction(nullptr);
+        applicationPlatformServicesSeam->openURL = nullptr;
         EXPECT_EQ(opened, (std::vector<std::string>{c.manual, c.reference}));
     }
 }

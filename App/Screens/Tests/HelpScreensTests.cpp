@@ -155,7 +155,7 @@ protected:
             bits = 0xFFFFFFFFu;
         InstallGraphicsFormatSupportQueries();
         s_NativeOpened.clear();
-        Screens::SetOpenUrlNative(&NativeOpenDouble);
+        m_OpenUrl->openUrl = &NativeOpenDouble;
         m_Markers.Install(&m_MarkerFlags);
         m_Web.Install(&m_TheWeb);
     }
@@ -164,7 +164,6 @@ protected:
     {
         VeltoEngine::PlayerPrefs::DeleteKey(Text(ContentNames::kBannerListAddressKey).Get());
         VeltoEngine::PlayerPrefs::DeleteKey(Text(ContentNames::kBannerIndexAddressKey).Get());
-        Screens::SetOpenUrlNative(nullptr);
         m_Pages.clear();
         m_Banner = nullptr;
         m_Switcher = nullptr;
@@ -248,6 +247,7 @@ protected:
     TestWeb m_TheWeb;
     Seam<Screens::PageMarkerAnimatorServices>::ScopedOverride m_Markers;
     Seam<Screens::WebDownloadServices>::ScopedOverride m_Web;
+    Seam<Screens::OpenUrlServices>::ScopedOverride m_OpenUrl;
     Ref<SceneSwitcher> m_Switcher;
     Ref<RemoteBanner> m_Banner;
     GameObject* m_SubMarkerParent = nullptr;

@@ -65,14 +65,13 @@ protected:
         }
         m_Menu->movieScreen = Shell(*m_Screen);
         s_NativeCalls = &EngineDoubles().calls;
-        Screens::SetOpenUrlNative(&RecordNativeOpen);
+        m_OpenUrlServicesSeam->openUrl = &RecordNativeOpen;
         InitSceneManager();
         GetSceneManager().CreateScene(0);
     }
     void TearDown() override
     {
         CleanupSceneManager();
-        Screens::SetOpenUrlNative(nullptr);
         ScreensTest::TearDown();
     }
     static Ref<VeltoEngine::GameObject> Shell(GameObject& gameObject)
@@ -98,6 +97,7 @@ protected:
                 ++count;
         return count;
     }
+    Seam<Screens::OpenUrlServices>::ScopedOverride m_OpenUrlServicesSeam;
 };
 
 void ExpectMenuRect(const Rect& actual, const Rect& expected, const std::string& what)

@@ -22,13 +22,10 @@ protected:
     {
         ScreensTest::SetUp();
         s_Opened.clear();
-        Screens::SetOpenUrlNative(&RecordOpen);
+        m_OpenUrlServicesSeam->openUrl = &RecordOpen;
     }
-    void TearDown() override
-    {
-        Screens::SetOpenUrlNative(nullptr);
-        ScreensTest::TearDown();
-    }
+    void TearDown() override { ScreensTest::TearDown(); }
+    Seam<Screens::OpenUrlServices>::ScopedOverride m_OpenUrlServicesSeam;
 };
 
 TEST_F(OpenUrlBridgeTest, EachAddressReachesTheShellAsUtf8InCallOrder)
@@ -45,10 +42,10 @@ TEST_F(OpenUrlBridgeTest, EachAddressReachesTheShellAsUtf8InCallOrder)
 
 TEST_F(OpenUrlBridgeTest, WithoutTheShellAnAddressIsDroppedAndANullOneRaises)
 {
-    Screens::SetOpenUrlNative(nullptr);
+    m_OpenUrlServicesSeam->openUrl = nullptr;
     Screens::OpenUrlBridge::OpenUrl(managed::String::Create("https://example.org/").Get());
     EXPECT_TRUE(s_Opened.empty());
-    Screens::SetOpenUrlNative(&RecordOpen);
+    m_OpenUrlServicesSeam->openUrl = &RecordOpen;
     EXPECT_EQ(RaisedClass([] { Screens::OpenUrlBridge::OpenUrl(nullptr); }), "System.NullReferenceException");
     EXPECT_TRUE(s_Opened.empty());
 }

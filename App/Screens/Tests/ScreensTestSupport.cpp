@@ -325,7 +325,7 @@ void ScreensTest::SetUp()
     s_Touches.clear();
     m_PlayerServicesSeam->touchCount = &ScreensTouchCount;
     m_PlayerServicesSeam->copyTouch = &ScreensCopyTouch;
-    SetMainDisplaySizeQuery(&ScreensScreenSize);
+    m_ScreenManagerServicesSeam->mainDisplaySize = &ScreensScreenSize;
     ScreenManager::Create();
     CreateRenderManager();
     Canvas::InitializeClass();
@@ -339,7 +339,6 @@ void ScreensTest::TearDown()
     Canvas::CleanupClass();
     DestroyRenderManager();
     ScreenManager::Destroy();
-    SetMainDisplaySizeQuery(nullptr);
     s_Touches.clear();
     Object::DeleteInstance(m_Input);
     InputManager::CleanupClass();

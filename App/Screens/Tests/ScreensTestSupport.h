@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -99,6 +100,7 @@ class ScreensTest : public ::testing::Test
 {
     // The touch queries the fixture answers.
     Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 
 protected:
     void SetUp() override;

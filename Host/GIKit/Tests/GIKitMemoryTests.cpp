@@ -54,9 +54,11 @@ TEST(GIKitMemory, LogReachesTheHandler)
 {
     s_Logged.clear();
     Geo::GeoLog(Geo::kGeoLogError, "dropped");
-    Geo::SetGeoLogHandler(&Record);
-    Geo::GeoLog(Geo::kGeoLogError, "kept");
-    Geo::SetGeoLogHandler(nullptr);
+    {
+        Seam<Geo::GeoLogServices>::ScopedOverride logSeam(Geo::GeoLogServices{&Record});
+        Geo::GeoLog(Geo::kGeoLogError, "kept");
+    }
+    Geo::GeoLog(Geo::kGeoLogError, "dropped again");
     ASSERT_EQ(s_Logged.size(), 1u);
     EXPECT_EQ(s_Logged[0], "16:kept");
 }

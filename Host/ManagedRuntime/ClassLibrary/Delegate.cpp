@@ -1,5 +1,6 @@
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 
+#include "Host/ManagedRuntime/CallStack.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Reflection.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -270,7 +271,7 @@ namespace delegate_detail
 {
 Ref<Object> CallThunk(const Method* method, Object* target, void** arguments)
 {
-    return method->GetThunk()(target, arguments);
+    return CallMethodThunk(method, target, arguments);
 }
 
 static const Class* DefineArityClass(const char* name, int arity)

@@ -48,7 +48,8 @@ TEST(NativeRecorderStressTest, FramesEventsAndSamplesFromTheirOwnThreadsAreAllRe
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("velto-recorder-stress-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     NativeRecorderSetCallbacks(&CountEncoded, &NoteFinished, folder.c_str());
-    nativerecorder::SetTextureReader(&GreyTexture);
+    Seam<nativerecorder::NativeRecorderTextureServices>::ScopedOverride nativeRecorderTextureServicesSeam(
+        nativerecorder::NativeRecorderTextureServices{.read = &GreyTexture});
     NativeRecorderStart(32, 32, 30, 200000, 1, true, 8000, 80, 1);
     ASSERT_TRUE(NativeRecorderIsRecording());
 
@@ -78,7 +79,7 @@ TEST(NativeRecorderStressTest, FramesEventsAndSamplesFromTheirOwnThreadsAreAllRe
     EXPECT_EQ(s_Encoded.load(), kFrames);
     ASSERT_EQ(s_Finished.size(), 1u);
     EXPECT_GT(std::filesystem::file_size(s_Finished[0]), 0u);
-    nativerecorder::SetTextureReader(nullptr);
+    nativeRecorderTextureServicesSeam->read = nullptr;
     std::filesystem::remove_all(folder);
 }
 } // namespace

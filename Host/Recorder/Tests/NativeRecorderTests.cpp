@@ -97,7 +97,7 @@ protected:
                                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_Folder);
         NativeRecorderSetCallbacks(&OnEncoded, &OnFinished, m_Folder.c_str());
-        nativerecorder::SetTextureReader(&PaintedTexture);
+        m_NativeRecorderTextureServicesSeam->read = &PaintedTexture;
         std::lock_guard<std::mutex> lock(TheReports().lock);
         TheReports().encoded.clear();
         TheReports().finished.clear();
@@ -108,7 +108,6 @@ protected:
             NativeRecorderStop();
         NativeRecorderGetRenderEventFunction()(kEvent);
         nativerecorder::WaitForFinishedFiles();
-        nativerecorder::SetTextureReader(nullptr);
         std::filesystem::remove_all(m_Folder);
     }
 
@@ -126,6 +125,7 @@ protected:
     }
 
     std::filesystem::path m_Folder;
+    Seam<nativerecorder::NativeRecorderTextureServices>::ScopedOverride m_NativeRecorderTextureServicesSeam;
 };
 
 TEST_F(NativeRecorderTest, WritesTheCommittedFramesAsH264AtTheirTimestamps)
@@ -235,7 +235,7 @@ TEST_F(NativeRecorderTest, TheDefaultReaderCopiesAGLTextureInTheCurrentContext)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    nativerecorder::SetTextureReader(nullptr);
+    m_NativeRecorderTextureServicesSeam->read = nullptr;
     NativeRecorderStart(kWidth, kHeight, 30, 800000, 2, false, 0, 0, 0);
     NativeRecorderEncodeFrame(static_cast<intptr_t>(texture), kSecond);
     NativeRecorderEncodeFrame(static_cast<intptr_t>(texture + 100), 2 * kSecond);

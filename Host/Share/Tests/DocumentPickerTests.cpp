@@ -50,7 +50,7 @@ protected:
         fs::remove_all(m_Outbox);
         sharebridge::SetOutboxFolder((m_Outbox / "outbox").string());
         sharepicker::Reset();
-        sharepicker::SetMessageSender(&Record);
+        m_DocumentPickerMessageServicesSeam->send = &Record;
         std::lock_guard<std::mutex> lock(s_Lock);
         s_Messages.clear();
     }
@@ -70,6 +70,7 @@ protected:
     }
 
     fs::path m_Outbox;
+    Seam<sharepicker::DocumentPickerMessageServices>::ScopedOverride m_DocumentPickerMessageServicesSeam;
 };
 
 TEST_F(DocumentPickerTest, ExportCopiesByFileNameAndAnswersOnItsOwnThreadAfterTheDelay)

@@ -22,7 +22,8 @@ TEST(AssertionHandlerDeathTest, TheUncaughtExceptionHandlerSeesTheFailureBeforeT
 {
     EXPECT_DEATH(
         {
-            SetUncaughtExceptionHandler(&LogName);
+            Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam(
+                ios::UncaughtExceptionServices{.handle = &LogName});
             AssertionHandler::Fail("f", "file", 1, "bad UIInterfaceOrientation provided");
         },
         "handler saw InternalInconsistencyException: bad UIInterfaceOrientation provided");

@@ -21,7 +21,8 @@ void ThrowingHandler(const AssertionFailure& failure)
 
 TEST(AssertionHandlerTest, ATestHandlerReceivesFunctionFileLineAndText)
 {
-    AssertionHandler::SetHandler(&ThrowingHandler);
+    Seam<ios::AssertionHandlerServices>::ScopedOverride assertionHandlerServicesSeam(
+        ios::AssertionHandlerServices{.handle = &ThrowingHandler});
     try
     {
         AssertionHandler::Fail("-[DisplayManager Initialize]", "DisplayManager", 42, "[DisplayManager Initialize] called after creating handler");
@@ -34,17 +35,15 @@ TEST(AssertionHandlerTest, ATestHandlerReceivesFunctionFileLineAndText)
         EXPECT_EQ(raised.failure.line, 42);
         EXPECT_EQ(raised.failure.text, "[DisplayManager Initialize] called after creating handler");
     }
-    AssertionHandler::SetHandler(nullptr);
+    assertionHandlerServicesSeam->handle = nullptr;
     EXPECT_EQ(AssertionHandler::GetHandler(), nullptr);
 }
 
 TEST(UncaughtExceptionHandlerTest, GetAnswersWhatSetStored)
 {
-    UncaughtExceptionHandler previous = GetUncaughtExceptionHandler();
     UncaughtExceptionHandler handler = [](const Exception&) {};
-    SetUncaughtExceptionHandler(handler);
+    Seam<ios::UncaughtExceptionServices>::ScopedOverride uncaughtExceptionServicesSeam(ios::UncaughtExceptionServices{.handle = handler});
     EXPECT_EQ(GetUncaughtExceptionHandler(), handler);
-    SetUncaughtExceptionHandler(previous);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Misc/PlayerPauseServices.h"
@@ -123,10 +125,26 @@ void FixedUpdateCallback()
             audio->FixedUpdate();
 }
 
+// A player pause change made off the main thread (the shell's pause entries
+// only warn there and go on), handed to audio at its next main-thread update:
+// audio belongs to the main thread and stops the process on any other.
+// -1 when none is pending, else 0 or 1.
+std::atomic<int> s_PendingPlayerPause{-1};
+
+void ApplyPendingPlayerPause(IAudio& audio)
+{
+    const int pending = s_PendingPlayerPause.exchange(-1);
+    if (pending >= 0)
+        audio.SetPausedByPlayer(pending != 0);
+}
+
 void UpdateCallback()
 {
     if (IAudio* audio = GetAudioInterface())
+    {
+        ApplyPendingPlayerPause(*audio);
         audio->Update();
+    }
 }
 
 void VideoTexturesCallback()
@@ -161,8 +179,16 @@ class PlayerAudio final : public IPlayerAudio
 public:
     void SetPaused(bool paused) override
     {
-        if (IAudio* audio = GetAudioInterface())
-            audio->SetPausedByPlayer(paused);
+        IAudio* audio = GetAudioInterface();
+        if (audio == nullptr)
+            return;
+        if (!CurrentThreadIsMainThread())
+        {
+            s_PendingPlayerPause.store(paused ? 1 : 0);
+            return;
+        }
+        s_PendingPlayerPause.store(-1);
+        audio->SetPausedByPlayer(paused);
     }
     void OnPlayerQuit() override
     {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <string>
+#include <thread>
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
@@ -693,6 +694,15 @@ TEST_F(AudioManagerTest, TheModuleRegistersTheManagerItsSystemsAndThePlayersPaus
     EXPECT_TRUE(m_Manager->IsPausedByPlayer());
     GetPlayerAudio().SetPaused(false);
     EXPECT_FALSE(m_Manager->IsPausedByPlayer());
+    // A pause entry called off the main thread (the shell warns and goes on)
+    // reaches audio at its next main-thread update, not on that thread.
+    std::thread([] { GetPlayerAudio().SetPaused(true); }).join();
+    EXPECT_FALSE(m_Manager->IsPausedByPlayer());
+    registration.GetPlayerLoopSystems()[1].function();
+    EXPECT_TRUE(m_Manager->IsPausedByPlayer());
+    GetPlayerAudio().SetPaused(false);
+    registration.GetPlayerLoopSystems()[1].function();
+    EXPECT_FALSE(m_Manager->IsPausedByPlayer()) << "a later main-thread change wins over the pending one";
     // The frame system runs the manager's update and then the sound manager's.
     const uint64_t clock = m_Manager->GetDSPClock();
     registration.GetPlayerLoopSystems()[1].function();

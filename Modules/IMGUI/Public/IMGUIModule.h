@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
-#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Utilities/Seam.h"
 
 class ControlIDList;
 class MonoBehaviour;
@@ -30,6 +31,7 @@ public:
     // for a null class, an unreadable attribute or an attribute answering -1.
     virtual int32_t GetGUITargetDisplays(ScriptingClass klass) = 0;
 };
+VELTO_SEAM_OPTIONAL(IIMGUIModule, GetIMGUIInterface, "")
 
 // The module's lifecycle, run from the engine's module list ("IMGUI").
 void InitializeIMGUIModule();

@@ -9,7 +9,6 @@
 #include "Modules/IMGUI/GUIWindows.h"
 #include "Modules/IMGUI/Public/IMGUIModule.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/ModuleRegistration.h"
@@ -309,7 +308,8 @@ public:
 TEST_F(GUIManagerTest, WithTheCursorLockedTheMouseIsFarOutside)
 {
     TestBehaviour& script = Add("script", 1, false);
-    SetPlatformScreenManagerMaker([]() -> ScreenManager* { return new TestScreen(); });
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->makePlatformScreenManager = []() -> ScreenManager* { return new TestScreen(); };
     ScreenManager::Create();
     InputEventData click = Event(kGUIEventMouseDown);
     click.mousePosition[0] = 12.0f;
@@ -318,7 +318,6 @@ TEST_F(GUIManagerTest, WithTheCursorLockedTheMouseIsFarOutside)
     GetScreenManager()->SetRequestedCursorLock(1);
     Manager().DoGUIEvent(click, true);
     ScreenManager::Destroy();
-    SetPlatformScreenManagerMaker(nullptr);
     EXPECT_EQ(script.mouse, (std::vector<std::pair<float, float>>{{12.0f, 34.0f}, {-10000.0f, -10000.0f}}));
 }
 

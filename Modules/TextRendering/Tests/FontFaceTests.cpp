@@ -296,7 +296,8 @@ TEST_F(FontFaceTest, GlyphsOutsideEveryFaceAreMissing)
 TEST_F(FontFaceTest, WithoutFreeTypeNothingIsFound)
 {
     Font& font = MakeDynamicFont();
-    SetFreeTypeRecordAllocator([](size_t) -> void* { return nullptr; });
+    Seam<FreeTypeRecordServices>::ScopedOverride freeTypeRecordServicesSeam;
+    freeTypeRecordServicesSeam->allocate = [](size_t) -> void* { return nullptr; };
     // Faces of the old library go with their font.
     Object::DeleteInstance(&font);
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &font));
@@ -316,7 +317,7 @@ TEST_F(FontFaceTest, WithoutFreeTypeNothingIsFound)
         const std::u16string text = U16("Hello");
         EXPECT_TRUE(later.GetImpl().EnsureGlyphsForText(Units(text), 5, 0, 0, nullptr, 1));
     }
-    SetFreeTypeRecordAllocator(nullptr);
+    freeTypeRecordServicesSeam->allocate = nullptr;
     CleanupFreeType();
     InitializeFreeType();
     EXPECT_NE(GetFreeTypeLibrary(), nullptr);

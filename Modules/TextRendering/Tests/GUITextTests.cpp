@@ -43,13 +43,12 @@ protected:
         ClearCachedTextGenerators();
         ResetCachedDefaultFont();
         ResetGUITextDefaultFont();
-        SetMainDisplaySizeQuery(&ScreenOf800By600);
+        m_ScreenManagerServicesSeam->mainDisplaySize = &ScreenOf800By600;
         ScreenManager::Create();
     }
     void TearDown() override
     {
         ScreenManager::Destroy();
-        SetMainDisplaySizeQuery(nullptr);
         for (GameObject* gameObject : m_GameObjects)
             DestroyObjectChecked(gameObject);
         ClearCachedTextGenerators();
@@ -101,6 +100,7 @@ protected:
     }
 
     std::vector<GameObject*> m_GameObjects;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     ShaderPassContext m_PassContext{kMemDefault};
 };
 

@@ -199,10 +199,12 @@ TEST_F(DeviceFactsTest, LoadedImagesLeaveOutTheProgram)
 
 TEST_F(DeviceFactsTest, ReachabilityFollowsTheSetterAndReachesTheManagedValue)
 {
-    SetNetworkReachabilityFlagsQuery([](uint32_t* flags) {
+    Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+    applicationPlatformServicesSeam->networkReachabilityFlags = [](uint32_t* flags)
+    {
         *flags = GetInternetReachability() == 2 ? 0x2u : 0u;
         return true;
-    });
+    };
     SetInternetReachabilityForTesting(0);
     EXPECT_EQ(GetInternetReachability(), 0);
     EXPECT_EQ(Application_get_internetReachability(), 0);
@@ -212,7 +214,6 @@ TEST_F(DeviceFactsTest, ReachabilityFollowsTheSetterAndReachesTheManagedValue)
     SetInternetReachabilityForTesting(-1);
     const int32_t measured = GetInternetReachability();
     EXPECT_TRUE(measured == 0 || measured == 2);
-    SetNetworkReachabilityFlagsQuery(nullptr);
 }
 
 TEST_F(DeviceFactsTest, IdleTimerAndAdvertisingIdentifier)

@@ -141,7 +141,8 @@ int s_AuthorisationsFinished = 0;
 TEST_F(DeviceInformationTest, CaptureAuthorisationCompletesOnALaterPass)
 {
     s_AuthorisationsFinished = 0;
-    SetCaptureAuthorizationFinished([] { ++s_AuthorisationsFinished; });
+    Seam<DeviceInformationServices>::ScopedOverride deviceInformationServicesSeam;
+    deviceInformationServicesSeam->captureAuthorizationFinished = [] { ++s_AuthorisationsFinished; };
     EXPECT_EQ(CaptureAuthorizationStatus(0), 2);
     EXPECT_EQ(CaptureAuthorizationStatus(3), 2);
     EXPECT_EQ(CaptureAuthorizationStatus(1), 0);
@@ -166,7 +167,8 @@ TEST_F(DeviceInformationTest, ProcessorCountIsAskedAgainAfterAFailure)
 {
     EXPECT_EQ(GetProcessorCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     ResetDeviceInformationForTests();
-    SetProcessorCountQuery([] { return s_ProcessorAnswer; });
+    Seam<DeviceInformationServices>::ScopedOverride deviceInformationServicesSeam;
+    deviceInformationServicesSeam->processorCount = [] { return s_ProcessorAnswer; };
     s_ProcessorAnswer = -1;
     EXPECT_EQ(GetProcessorCount(), -1);
     s_ProcessorAnswer = 6;

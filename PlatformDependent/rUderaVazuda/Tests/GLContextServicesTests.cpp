@@ -238,9 +238,11 @@ TEST_F(MesaGLTest, GLESStartUpMakesTheContextCurrentResetsAspectsAndClearsTheFra
     RefreshDefaultFramebufferRecord();
     ASSERT_TRUE(GetDefaultFramebufferRecord().refreshed);
     s_AspectResets = 0;
-    SetScreenCameraAspectReset([] { ++s_AspectResets; });
-    EXPECT_TRUE(StartGLESContext(3));
-    SetScreenCameraAspectReset(nullptr);
+    {
+        Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+        screenManagerServicesSeam->resetCameraAspects = [] { ++s_AspectResets; };
+        EXPECT_TRUE(StartGLESContext(3));
+    }
     EXPECT_EQ(s_AspectResets, 1);
     EXPECT_EQ(ios::EAGLContext::Current(), GetMasterGLContext());
     EXPECT_FALSE(GetDefaultFramebufferRecord().refreshed);

@@ -35,11 +35,11 @@ protected:
     }
     void TearDown() override
     {
-        SetCaptureAuthorizationFinished(nullptr);
         ResetDeviceInformationForTests();
         ios::CaptureDevice::ResetAuthorizations();
         ios::RunLoop::Main().Reset();
     }
+    Seam<DeviceInformationServices>::ScopedOverride m_DeviceInformationServicesSeam;
 };
 
 // The waiter has no target object, so completion reaches it through its clean-up.

@@ -94,8 +94,6 @@ protected:
             std::error_code code;
             std::filesystem::remove_all(m_Home, code);
             ScreenManager::Destroy();
-            SetPlatformScreenManagerMaker(nullptr);
-            SetScreenCameraAspectReset(nullptr);
             ResetPlatformScreenState();
         }
         MesaGLESDeviceSuite::TearDown();
@@ -167,6 +165,7 @@ protected:
         void RenderOnscreenCameras(int) override { DrawCamera(); }
     };
     DrawingCameraServices m_DrawingCamera;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     std::optional<Seam<IPlayerCameraServices>::ScopedOverride> m_Cameras;
 };
 

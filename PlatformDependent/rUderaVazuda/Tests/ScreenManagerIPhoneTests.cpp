@@ -30,8 +30,6 @@ protected:
     void TearDown() override
     {
         ScreenManager::Destroy();
-        SetPlatformScreenManagerMaker(nullptr);
-        SetScreenCameraAspectReset(nullptr);
         ResetPlatformScreenState();
         ios::Application::SetIdleTimerDisabled(false);
         ios::CurrentHostConfiguration() = ios::HostConfiguration();
@@ -46,6 +44,7 @@ protected:
     }
 
     ScreenManager* m_Screen = nullptr;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 };
 
 TEST_F(ScreenManagerIPhoneTest, CreateMakesTheDeviceForm)
@@ -191,7 +190,7 @@ int s_CameraAspectResets = 0;
 TEST_F(ScreenManagerIPhoneTest, RenderingSizeAndResolutionsAndRefusedSetOrientation)
 {
     s_CameraAspectResets = 0;
-    SetScreenCameraAspectReset([] { ++s_CameraAspectResets; });
+    m_ScreenManagerServicesSeam->resetCameraAspects = [] { ++s_CameraAspectResets; };
     ScreenManagerIPhone::SetSystemScreenSize(750, 1334, 1);
     ScreenManagerIPhone::SetRenderingSize(375, 667);
     EXPECT_EQ(s_CameraAspectResets, 1);

@@ -12,7 +12,6 @@
 namespace
 {
 SortingGroupTracker* s_SortingGroupTracker = nullptr;
-FindSortingGroupInParents s_FindSortingGroupInParents = nullptr;
 
 void MarkGroupDirtyForRenderer(uint32_t groupIndex)
 {
@@ -30,11 +29,6 @@ void CopySortingGroupsToScene(SharedRendererScene& scene)
         scene.sortingGroups[i] = SortingGroupRecord{AABB(infos[i].position, infos[i].extents), infos[i].key};
 }
 } // namespace
-
-void SetFindSortingGroupInParents(FindSortingGroupInParents find)
-{
-    s_FindSortingGroupInParents = find;
-}
 
 SortingGroupTracker::SortingGroupTracker() : m_Groups(kMemDynamicArray), m_RootInfos(kMemDynamicArray) {}
 
@@ -68,9 +62,9 @@ void SortingGroupTracker::RendererChanged(Renderer& renderer)
     }
     TrackedSortingGroup* found = nullptr;
     GameObject* from = renderer.GetGameObjectPtr();
-    while (from != nullptr && s_FindSortingGroupInParents != nullptr)
+    while (from != nullptr && GetSortingGroupLookupServices().findInParents != nullptr)
     {
-        TrackedSortingGroup* group = s_FindSortingGroupInParents(*from);
+        TrackedSortingGroup* group = GetSortingGroupLookupServices().findInParents(*from);
         if (group == nullptr)
             break;
         if (group->IsSortingGroupEnabled() && group->IsSortingGroupActive() && group->GetSortingGroupIndex() != kSortingGroupNone)
@@ -130,7 +124,7 @@ void CreateSortingGroupTracker()
         return;
     void* memory = AllocateMemory(sizeof(SortingGroupTracker), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
     s_SortingGroupTracker = new (memory) SortingGroupTracker();
-    SetSortingGroupResort(&MarkGroupDirtyForRenderer);
+    GetSortingGroupResortServices().resort = &MarkGroupDirtyForRenderer;
     GetSharedRendererSceneServices().copySortingGroups = &CopySortingGroupsToScene;
 }
 
@@ -138,7 +132,7 @@ void DestroySortingGroupTracker()
 {
     if (s_SortingGroupTracker == nullptr)
         return;
-    SetSortingGroupResort(nullptr);
+    GetSortingGroupResortServices().resort = nullptr;
     SharedRendererSceneServices& services = GetSharedRendererSceneServices();
     if (services.copySortingGroups == &CopySortingGroupsToScene)
         services.copySortingGroups = nullptr;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
@@ -48,7 +49,12 @@ struct SortingGroupRootInfo
 // The sorting-group component installs it; until then no renderer has a
 // group above it.
 using FindSortingGroupInParents = TrackedSortingGroup* (*)(GameObject& gameObject);
-void SetFindSortingGroupInParents(FindSortingGroupInParents find);
+
+struct SortingGroupLookupServices
+{
+    FindSortingGroupInParents findInParents = nullptr;
+};
+VELTO_SEAM(SortingGroupLookupServices, GetSortingGroupLookupServices, "the sorting-group component")
 
 // The one list of sorting groups: marks groups dirty as renderers below them
 // change, updates the dirty ones once a frame and publishes the root groups'

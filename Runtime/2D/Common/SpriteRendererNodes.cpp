@@ -30,10 +30,8 @@
 
 namespace
 {
-SpriteRendererSourceLookup s_SpriteRendererSourceLookup = nullptr;
 FastPropertyName s_RendererColorProperty;
 FastPropertyName s_FlipProperty;
-
 
 constexpr const char* kIncompleteSpriteMeshMessage = "Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.";
 constexpr uint32_t kSpriteBlendChannelMask = (1u << kVertexChannelBlendWeights) | (1u << kVertexChannelBlendIndices);
@@ -341,14 +339,9 @@ bool IsSpriteMeshCopyable(const SharedMeshData& mesh)
 }
 } // namespace
 
-void SetSpriteRendererSourceLookup(SpriteRendererSourceLookup lookup)
-{
-    s_SpriteRendererSourceLookup = lookup;
-}
-
 SpriteRendererSource* GetSpriteRendererSource(const BaseRenderer& renderer)
 {
-    return s_SpriteRendererSourceLookup != nullptr ? s_SpriteRendererSourceLookup(renderer) : nullptr;
+    return GetSpriteRendererSourceServices().lookup != nullptr ? GetSpriteRendererSourceServices().lookup(renderer) : nullptr;
 }
 
 void PrepareSpriteRenderNodes(PrepareRenderNodesContext& context)

@@ -6,6 +6,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/Seam.h"
 
 class BaseRenderer;
 class GfxBuffer;
@@ -63,5 +64,11 @@ public:
 // Finds the source of a renderer of type 3; the sprite renderer component
 // installs it. Null (the start value) finds none: no renderer has a sprite.
 using SpriteRendererSourceLookup = SpriteRendererSource* (*)(const BaseRenderer& renderer);
-void SetSpriteRendererSourceLookup(SpriteRendererSourceLookup lookup);
+
+struct SpriteRendererSourceServices
+{
+    SpriteRendererSourceLookup lookup = nullptr;
+};
+VELTO_SEAM(SpriteRendererSourceServices, GetSpriteRendererSourceServices, "the sprite renderer component")
+
 SpriteRendererSource* GetSpriteRendererSource(const BaseRenderer& renderer);

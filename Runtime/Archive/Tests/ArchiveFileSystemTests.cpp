@@ -196,6 +196,7 @@ TEST_F(ArchiveFileSystemTest, ArchiveWithoutDirectoryMountsWithNoFiles)
 
 TEST_F(ArchiveFileSystemTest, InstalledArchiveWinsOverDeviceFiles)
 {
+    Seam<ArchiveHandlerServices>::ScopedOverride archiveHandlerServicesSeam;
     InstallArchiveFileSystemFactory();
     ASSERT_EQ(mkdir(m_Mount.c_str(), 0755), 0);
     WriteText(m_Mount + "/level0", "device copy");
@@ -216,13 +217,13 @@ TEST_F(ArchiveFileSystemTest, InstalledArchiveWinsOverDeviceFiles)
     ASSERT_TRUE(loose.Read(5, text, &read));
     EXPECT_EQ(std::string(text, 5), "loose");
     loose.Close();
-    SetArchiveHandlerFactory(nullptr);
 }
 
 // Serialized files are read through the read manager; after the install its
 // reads of the data folder come from the archive.
 TEST_F(ArchiveFileSystemTest, ReadManagerReadsFilesOfTheInstalledArchive)
 {
+    Seam<ArchiveHandlerServices>::ScopedOverride archiveHandlerServicesSeam;
     InstallArchiveFileSystemFactory();
     ASSERT_EQ(mkdir(m_Mount.c_str(), 0755), 0);
     const std::string archivePath = Write("Data/data.velto3d", kArchiveCompressionLzma);
@@ -250,6 +251,5 @@ TEST_F(ArchiveFileSystemTest, ReadManagerReadsFilesOfTheInstalledArchive)
     EXPECT_EQ(background.status.load(), kAsyncReadDone);
     EXPECT_EQ(level, m_Level);
     CleanupAsyncReadManager();
-    SetArchiveHandlerFactory(nullptr);
 }
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "Runtime/BaseClasses/EngineHooks.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -67,22 +66,6 @@ TEST(EngineHooks, SlotsStartNullAndHoldTheirFunction)
     SetEngineHook(238, nullptr);
     EXPECT_EQ(log.Count(kLogTypeError), 1u);
     EXPECT_EQ(GetEngineHook(-1), nullptr);
-}
-
-TEST(ModuleInterfaces, SlotsAreNullUntilAModuleInstallsItself)
-{
-    EXPECT_EQ(GetPhysicsInterface(), nullptr);
-    EXPECT_EQ(GetVRDeviceInterface(), nullptr);
-    EXPECT_EQ(GetWindManager(), nullptr);
-    auto* fake = reinterpret_cast<IAudio*>(uintptr_t(0x1000));
-    SetAudioInterface(fake);
-    EXPECT_EQ(GetAudioInterface(), fake);
-    SetAudioInterface(nullptr);
-    EXPECT_EQ(GetAudioInterface(), nullptr);
-    auto* occlusion = reinterpret_cast<IOcclusion*>(uintptr_t(0x2000));
-    SetOcclusionInterface(occlusion);
-    EXPECT_EQ(GetOcclusionCullingInterface(), occlusion);
-    SetOcclusionInterface(nullptr);
 }
 
 // Records the handle operations an object asks of the scripting bridge.

@@ -161,9 +161,10 @@ TEST_F(TimeManagerTest, TooSmallFixedTimestepIsRaised)
 TEST_F(TimeManagerTest, ManagersMadeAfterADefaultClockIsSetReadIt)
 {
     Object::DeleteInstance(m_Time);
-    TimeManager::SetDefaultRealtimeClock(&FakeClock);
-    m_Time = CreateObjectFromCode<TimeManager>();
-    TimeManager::SetDefaultRealtimeClock(nullptr);
+    {
+        Seam<DefaultRealtimeClockServices>::ScopedOverride clockSeam(DefaultRealtimeClockServices{&FakeClock});
+        m_Time = CreateObjectFromCode<TimeManager>();
+    }
     m_Time->Reset();
     m_Time->ResetTime();
     Frame(0.0);

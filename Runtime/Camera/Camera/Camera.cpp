@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"

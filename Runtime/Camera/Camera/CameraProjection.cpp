@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
 #include "Runtime/GfxDevice/RenderSurface.h"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
@@ -470,7 +469,7 @@ void InstallRenderManagerHooks()
     GraphicsSettingsServices& graphics = GetGraphicsSettingsServices();
     graphics.createRenderManager = &CreateRenderManager;
     graphics.destroyRenderManager = &DestroyRenderManager;
-    SetScreenCameraAspectReset(&RenderManagerResetScreenAspects);
+    GetScreenManagerServices().resetCameraAspects = &RenderManagerResetScreenAspects;
     GetScriptComponentModules().joinRenderObjectList = &RenderManagerJoinRenderObjectList;
     GetScriptComponentModules().registerImageEffect = &RegisterCameraImageEffect;
     GetScriptComponentModules().removeImageEffect = &RemoveCameraImageEffect;
@@ -484,7 +483,7 @@ void InstallRenderManagerHooks()
     hooks.createCullResults = &CreateCullResults;
     hooks.destroyCullResults = &DestroyCullResults;
     InstallSceneCullingServices();
-    SetCurrentCameraRendererTypeCallbacks(&RenderManagerCurrentCameraTypeCallbacks);
+    GetRendererTypeCallbackServices().currentCamera = &RenderManagerCurrentCameraTypeCallbacks;
 }
 
 dynamic_array<Camera*>& GetAllCamerasList()

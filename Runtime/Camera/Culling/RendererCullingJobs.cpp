@@ -4,7 +4,6 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Jobs/Jobs.h"

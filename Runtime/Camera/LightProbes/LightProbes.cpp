@@ -7,7 +7,6 @@
 
 namespace
 {
-LightingDataSource s_LightingDataSource = nullptr;
 
 const Vector4f kNoContainingCellWeights(0.0f, 0.0f, 0.0f, -1.0f);
 
@@ -103,14 +102,9 @@ bool LightingData::BindRealtimeProbeData(const RealtimeLightProbeData* record)
     return true;
 }
 
-void SetLightingDataSource(LightingDataSource source)
-{
-    s_LightingDataSource = source;
-}
-
 LightingData* GetLightingData()
 {
-    return s_LightingDataSource != nullptr ? s_LightingDataSource() : nullptr;
+    return GetLightingDataServices().source != nullptr ? GetLightingDataServices().source() : nullptr;
 }
 
 void BuildProbeSetTable(const LightProbeData& data, dynamic_array<LightProbeSetTableEntry>& table)

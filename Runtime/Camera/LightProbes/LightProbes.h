@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // One cell of the probes' tetrahedral mesh. An inner cell joins four probes;
@@ -90,7 +91,13 @@ struct LightingData
 // The lighting data of the scene's lightmap settings comes from the module
 // that owns them; until one is installed there is none.
 using LightingDataSource = LightingData* (*)();
-void SetLightingDataSource(LightingDataSource source);
+
+struct LightingDataServices
+{
+    LightingDataSource source = nullptr;
+};
+VELTO_SEAM(LightingDataServices, GetLightingDataServices, "the lightmap settings module")
+
 // The scene's lighting data, or null.
 LightingData* GetLightingData();
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Shader;
 class ShaderPropertySheet;
@@ -26,7 +27,7 @@ enum InstancedBuiltinBits : uint32_t
 // The per-instance constant-buffer layout of the programs a batcher applied
 // last: which built-ins they take per instance and which property blocks fit
 // it. The batcher owns one; it is made by the instancing back end, which
-// installs its factory (SetInstancingStateFactory). Without one the batcher
+// installs its factory (InstancingStateServices). Without one the batcher
 // gets the state below that builds no layout: nothing is instanced.
 //
 // Threads: one batcher's, on its thread.
@@ -64,5 +65,11 @@ private:
 // Makes a batcher's instancing state (heap, the caller deletes it); null
 // restores the state without a layout.
 using InstancingStateFactory = InstancingState* (*)();
-void SetInstancingStateFactory(InstancingStateFactory factory);
+
+struct InstancingStateServices
+{
+    InstancingStateFactory make = nullptr;
+};
+VELTO_SEAM(InstancingStateServices, GetInstancingStateServices, "the instancing back end")
+
 InstancingState* CreateInstancingState();

@@ -15,14 +15,11 @@ using namespace RenderLoopBuiltins;
 namespace
 {
 
-
 constexpr int32_t kBakeMixed = 1;
 constexpr int32_t kBakeBaked = 2;
 constexpr int32_t kBakeRealtime = 4;
 constexpr int32_t kMixedSubtractive = 1;
 constexpr int32_t kMixedShadowMask = 2;
-
-BuiltinWhiteTextureSource s_WhiteTextureSource = nullptr;
 
 void SetKeyword(ShaderKeywordSet& keywords, int32_t index, bool on)
 {
@@ -67,14 +64,9 @@ int32_t GetActiveSubShaderIndex(Shader* shader)
 }
 } // namespace
 
-void SetBuiltinWhiteTextureSource(BuiltinWhiteTextureSource source)
-{
-    s_WhiteTextureSource = source;
-}
-
 int32_t GetBuiltinWhiteTextureID()
 {
-    return s_WhiteTextureSource != nullptr ? s_WhiteTextureSource() : 0;
+    return GetLightmapWhiteTextureServices().whiteTexture != nullptr ? GetLightmapWhiteTextureServices().whiteTexture() : 0;
 }
 
 void SetupLightmapBindings(const LightmapRenderData& lightmaps, uint16_t staticIndex, uint16_t dynamicIndex, ShaderKeywordSet& keywords,

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Shader;
@@ -56,7 +57,13 @@ void BindShadowMaskTexture(bool useShadowMask, const LightmapRenderData& lightma
 // The built-in white texture "VeltoWhite" comes from the module that makes
 // the built-in textures; without a source it is texture 0.
 using BuiltinWhiteTextureSource = int32_t (*)();
-void SetBuiltinWhiteTextureSource(BuiltinWhiteTextureSource source);
+
+struct LightmapWhiteTextureServices
+{
+    BuiltinWhiteTextureSource whiteTexture = nullptr;
+};
+VELTO_SEAM(LightmapWhiteTextureServices, GetLightmapWhiteTextureServices, "")
+
 int32_t GetBuiltinWhiteTextureID();
 
 // "velto_Lightmap_HDR" and "velto_DynamicLightmap_HDR" on the sheet.

@@ -22,8 +22,6 @@ constexpr uint32_t kRendererFlagLastFramePositions = 1u << 9;
 
 constexpr int32_t kSHVectorCount = 7;
 
-InstancingStateFactory s_InstancingStateFactory = nullptr;
-
 FastPropertyName TaggedBuiltinName(int32_t tag, int32_t index)
 {
     FastPropertyName name;
@@ -70,15 +68,10 @@ void WriteBuiltinTexture(BuiltinShaderValues& builtins, int32_t index, int32_t t
     builtins.isDirty = true;
 }
 
-void SetInstancingStateFactory(InstancingStateFactory factory)
-{
-    s_InstancingStateFactory = factory;
-}
-
 InstancingState* CreateInstancingState()
 {
-    if (s_InstancingStateFactory != nullptr)
-        if (InstancingState* state = s_InstancingStateFactory())
+    if (GetInstancingStateServices().make != nullptr)
+        if (InstancingState* state = GetInstancingStateServices().make())
             return state;
     return new InstancingState();
 }
@@ -117,7 +110,6 @@ void RenderLoopBatcher::SetBuiltinTexture(int32_t index, int32_t textureID, int3
     WriteBuiltinTexture(*m_Builtins, index, textureID, dimension);
     m_Properties.SetTextureID(TaggedBuiltinName(FastPropertyName::kBuiltinTextureTag, index), textureID, dimension, 0);
 }
-
 
 bool RenderLoopBatcher::CarriesPerInstance(uint32_t bits) const
 {

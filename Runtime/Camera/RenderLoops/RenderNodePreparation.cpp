@@ -12,7 +12,6 @@ namespace
 {
 RendererPrepareCallbacks s_RendererPrepareCallbacks[kRendererPrepareTableSize];
 const RendererPrepareCallbacks s_NoRendererPrepareCallbacks;
-SceneNodeLODFade s_SceneNodeLODFade = nullptr;
 
 constexpr uint32_t kNoFilledNode = 0xFFFFFFFFu;
 
@@ -107,16 +106,11 @@ const RendererPrepareCallbacks& GetRendererPrepareCallbacks(uint32_t rendererTyp
     return rendererType < kRendererPrepareTableSize ? s_RendererPrepareCallbacks[rendererType] : s_NoRendererPrepareCallbacks;
 }
 
-void SetSceneNodeLODFade(SceneNodeLODFade lodFade)
-{
-    s_SceneNodeLODFade = lodFade;
-}
-
 float CalculateSceneNodeLODFade(const PrepareRenderNodesData& data, const SceneNode& node)
 {
-    if ((node.flags & kSceneNodeLODGroupMask) == 0 || node.lodMask == 0 || s_SceneNodeLODFade == nullptr)
+    if ((node.flags & kSceneNodeLODGroupMask) == 0 || node.lodMask == 0 || GetSceneNodeLODFadeServices().lodFade == nullptr)
         return 0.0f;
-    return s_SceneNodeLODFade(data, node);
+    return GetSceneNodeLODFadeServices().lodFade(data, node);
 }
 
 int32_t InvokeNodeProducers(const RenderNodeProducerList& producers, RenderNodeQueue& queue, int32_t nodeCount,

@@ -136,7 +136,13 @@ const RendererPrepareCallbacks& GetRendererPrepareCallbacks(uint32_t rendererTyp
 // set, from the preparation's LOD data. The LOD group module installs it;
 // without it every fade is 0.
 using SceneNodeLODFade = float (*)(const PrepareRenderNodesData& data, const SceneNode& node);
-void SetSceneNodeLODFade(SceneNodeLODFade lodFade);
+
+struct SceneNodeLODFadeServices
+{
+    SceneNodeLODFade lodFade = nullptr;
+};
+VELTO_SEAM(SceneNodeLODFadeServices, GetSceneNodeLODFadeServices, "the LOD group module")
+
 // 0 for a node without a LOD group index or LOD mask.
 float CalculateSceneNodeLODFade(const PrepareRenderNodesData& data, const SceneNode& node);
 

@@ -16,9 +16,6 @@ using namespace RenderLoopBuiltins;
 namespace
 {
 
-
-DefaultVolumeTextureSource s_DefaultVolumeTextureSource = nullptr;
-
 // The occlusion record of a probe, null for a probe the records do not
 // cover: lighting data read from a file may hold fewer records than probes.
 const LightProbeOcclusion* FindOcclusionRecord(const RendererLightingData& data, int32_t probeIndex)
@@ -198,7 +195,8 @@ void GetDefaultSHVectors(Vector4f out[SphericalHarmonicsL2::kShaderVectorCount])
 LightProbeProxyVolumeRecord GetDefaultProxyVolumeRecord()
 {
     LightProbeProxyVolumeRecord record;
-    const int32_t texture = s_DefaultVolumeTextureSource != nullptr ? s_DefaultVolumeTextureSource() : 0;
+    const int32_t texture =
+        GetDefaultProxyVolumeServices().defaultVolumeTexture != nullptr ? GetDefaultProxyVolumeServices().defaultVolumeTexture() : 0;
     record.texture = texture;
     record.secondTexture = texture;
     record.parameter = 1.0f;
@@ -209,11 +207,6 @@ LightProbeProxyVolumeRecord GetDefaultProxyVolumeRecord()
     record.flag = 1;
     record.useProbesInstead = 1;
     return record;
-}
-
-void SetDefaultProxyVolumeTextureSource(DefaultVolumeTextureSource source)
-{
-    s_DefaultVolumeTextureSource = source;
 }
 
 void GetProxyVolumeRecord(const dynamic_array<LightProbeProxyVolumeRecord>* volumes, int32_t volumeIndex, LightProbeProxyVolumeRecord& out)

@@ -7,6 +7,7 @@
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
@@ -109,7 +110,13 @@ LightProbeProxyVolumeRecord GetDefaultProxyVolumeRecord();
 // The built-in default 3D texture comes from the built-in textures; without
 // a source it is texture 0.
 using DefaultVolumeTextureSource = int32_t (*)();
-void SetDefaultProxyVolumeTextureSource(DefaultVolumeTextureSource source);
+
+struct DefaultProxyVolumeServices
+{
+    DefaultVolumeTextureSource defaultVolumeTexture = nullptr;
+};
+VELTO_SEAM(DefaultProxyVolumeServices, GetDefaultProxyVolumeServices, "")
+
 // Copies the volume's record, or the default record for index -1 (and for
 // an index the list does not hold).
 void GetProxyVolumeRecord(const dynamic_array<LightProbeProxyVolumeRecord>* volumes, int32_t volumeIndex, LightProbeProxyVolumeRecord& out);

@@ -36,13 +36,6 @@ void StaticBatchInfo::TransferWrite(const StaticBatchInfo& info, StreamBinaryWri
     writer.Write(info.subMeshCount);
 }
 
-static CurrentCameraRendererTypeCallbacks s_CurrentCameraRendererTypeCallbacks = nullptr;
-
-void SetCurrentCameraRendererTypeCallbacks(CurrentCameraRendererTypeCallbacks callbacks)
-{
-    s_CurrentCameraRendererTypeCallbacks = callbacks;
-}
-
 BaseRenderer::BaseRenderer(uint32_t rendererType)
 {
     RendererData& data = m_RendererData;
@@ -60,10 +53,10 @@ BaseRenderer::BaseRenderer(uint32_t rendererType)
 
 void BaseRenderer::InvokeRendererTypeCallbacks()
 {
-    if (s_CurrentCameraRendererTypeCallbacks == nullptr)
+    if (GetRendererTypeCallbackServices().currentCamera == nullptr)
         return;
     BaseRenderer* self = this;
-    s_CurrentCameraRendererTypeCallbacks(GetRendererType(), &self, 1);
+    GetRendererTypeCallbackServices().currentCamera(GetRendererType(), &self, 1);
 }
 
 uint32_t BaseRenderer::GetSortingGroupID(int32_t) const

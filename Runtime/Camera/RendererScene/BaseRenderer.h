@@ -8,6 +8,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Seam.h"
 
 class BaseRenderer;
 class GameObject;
@@ -150,7 +151,12 @@ struct RenderNodeFillContext
 // type (nothing without a current camera). The camera module installs it;
 // without one, InvokeRendererTypeCallbacks does nothing.
 using CurrentCameraRendererTypeCallbacks = void (*)(uint32_t rendererType, BaseRenderer* const* renderers, int count);
-void SetCurrentCameraRendererTypeCallbacks(CurrentCameraRendererTypeCallbacks callbacks);
+
+struct RendererTypeCallbackServices
+{
+    CurrentCameraRendererTypeCallbacks currentCamera = nullptr;
+};
+VELTO_SEAM(RendererTypeCallbackServices, GetRendererTypeCallbackServices, "")
 
 // What every drawable shares and what the renderer scene and the renderer
 // type updates ask of it. Scene nodes, culling lists and render nodes point

@@ -5,7 +5,6 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/Camera/Culling/ReflectionProbeCulling.h"
 #include "Runtime/Camera/Culling/RendererCullingJobs.h"

@@ -4,7 +4,6 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Light/Light.h"
 #include "Runtime/Camera/Light/LightShaderSetup.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/VRDevice.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"

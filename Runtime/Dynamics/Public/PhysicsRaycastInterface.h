@@ -6,6 +6,7 @@
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Collider;
@@ -93,11 +94,10 @@ struct ParticleForceRecord
 
 // The engine-internal raycast interface: what other modules (particles,
 // cameras) ask of the physics world without depending on the physics module.
-// The physics module registers one at class start-up (GetRaycastInterface,
-// Runtime/BaseClasses/ModuleInterfaces.h) and removes it at shut-down; a
-// caller that finds none skips its physics features. Directions are taken
-// as given: the kit normalises a non-zero one and answers no hit for a zero
-// one.
+// The physics module installs one at class start-up (GetRaycastInterface)
+// and removes it at shut-down; a caller that finds none skips its physics
+// features. Directions are taken as given: the kit normalises a non-zero one
+// and answers no hit for a zero one.
 class IRaycast
 {
 public:
@@ -126,3 +126,4 @@ public:
     // recorded physics scene, else the default one; -1 when none exists.
     virtual PhysicsSceneHandle GetGameObjectPhysicsScene(GameObject& gameObject) = 0;
 };
+VELTO_SEAM_OPTIONAL(IRaycast, GetRaycastInterface, "")

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
-#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
-#include "Runtime/Misc/FrameState.h"
-#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Misc/FrameState.h"
 
 using namespace physicstests;
 

@@ -16,23 +16,19 @@ public:
     {
         s_Bounds = bounds;
         s_Combined = staticallyCombined;
-        SetRendererLocalBoundsQuery(
-            [](GameObject&, AABB& out)
-            {
-                out = s_Bounds;
-                return true;
-            });
-        SetRendererStaticallyCombinedQuery([](GameObject&) { return s_Combined; });
+        m_RendererQueryServicesSeam->localBounds = [](GameObject&, AABB& out)
+        {
+            out = s_Bounds;
+            return true;
+        };
+        m_RendererQueryServicesSeam->staticallyCombined = [](GameObject&) { return s_Combined; };
     }
-    ~FakeRendererBounds()
-    {
-        SetRendererLocalBoundsQuery(nullptr);
-        SetRendererStaticallyCombinedQuery(nullptr);
-    }
+    ~FakeRendererBounds() {}
 
 private:
     static inline AABB s_Bounds;
     static inline bool s_Combined = false;
+    Seam<RendererQueryServices>::ScopedOverride m_RendererQueryServicesSeam;
 };
 
 // A box as version 1 stored it.

@@ -21,9 +21,10 @@ protected:
     void SetUp() override
     {
         s_DestroyedGroups.clear();
-        SetCullingGroupDestroyFunction([](void* group) { s_DestroyedGroups.emplace_back(group, CurrentThreadIsMainThread()); });
+        m_CullingGroupDestroyServicesSeam->destroy = [](void* group)
+        { s_DestroyedGroups.emplace_back(group, CurrentThreadIsMainThread()); };
     }
-    void TearDown() override { SetCullingGroupDestroyFunction(nullptr); }
+    Seam<CullingGroupDestroyServices>::ScopedOverride m_CullingGroupDestroyServicesSeam;
 };
 
 TEST_F(CullingGroupBindingsTest, DisposeDestroysAtOnceAndIgnoresNull)

@@ -303,11 +303,8 @@ private:
 class PlayerDataArchiveTest : public FileTestFolder
 {
 protected:
-    void TearDown() override
-    {
-        SetArchiveHandlerFactory(nullptr);
-        FileTestFolder::TearDown();
-    }
+    void TearDown() override { FileTestFolder::TearDown(); }
+    Seam<ArchiveHandlerServices>::ScopedOverride m_ArchiveHandlerServicesSeam;
 };
 } // namespace
 
@@ -328,7 +325,7 @@ TEST_F(PlayerDataArchiveTest, AFileThatIsNotAnArchiveFailsAndTheChainStaysTheRoo
     for (ArchiveHandlerFactory factory : {static_cast<ArchiveHandlerFactory>(nullptr), &TestArchiveHandler::Create})
     {
         DestroyFileSystem();
-        SetArchiveHandlerFactory(factory);
+        m_ArchiveHandlerServicesSeam->make = factory;
         ConsoleCapture console;
         EXPECT_FALSE(GetFileSystem().InstallPlayerDataArchive(Path("Data").c_str(), archive.c_str()));
         ASSERT_EQ(console.Lines().size(), 2u);
@@ -346,7 +343,7 @@ TEST_F(PlayerDataArchiveTest, AfterTheInstallArchivePathsWinOverDeviceFiles)
     WriteText(Path("Data/data.velto3d"), "ARCHIVE contents");
     WriteText(Path("Data/level0"), "from disk");
     WriteText(Path("Data/boot.config"), "disk only");
-    SetArchiveHandlerFactory(&TestArchiveHandler::Create);
+    m_ArchiveHandlerServicesSeam->make = &TestArchiveHandler::Create;
 
     EXPECT_EQ(ReadAllThroughFileSystem(Path("Data/level0")), "from disk");
     ConsoleCapture console;

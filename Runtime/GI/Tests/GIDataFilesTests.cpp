@@ -137,7 +137,6 @@ TEST_F(VeltoGeoStreamTest, WritesGoThroughThePage)
     EXPECT_EQ(written[5011], 7);
 }
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/AssetBundleInterface.h"
 
@@ -195,11 +194,7 @@ TEST_F(OpenGIDataFileTest, ABundlesSceneFallsBackToItsLightmapsFolder)
     WriteText(Path("Lightmaps/x.vis"), "vis");
     PrefixBundles bundles(Path(""));
     {
-        struct Installed
-        {
-            explicit Installed(IAssetBundle* bundles) { SetAssetBundleInterface(bundles); }
-            ~Installed() { SetAssetBundleInterface(nullptr); }
-        } installed(&bundles);
+        Seam<IAssetBundle>::ScopedOverride bundlesSeam(&bundles);
         FileAccessor file;
         EXPECT_TRUE(OpenGIDataFile(file, Path("bundle/scene").c_str(), "x.vis", false));
         EXPECT_EQ(file.Size(), 3u);

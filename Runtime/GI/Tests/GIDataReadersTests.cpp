@@ -56,11 +56,10 @@ protected:
         FileTestFolder::SetUp();
         m_AllocatorSeam.Install(&m_Allocator);
         s_Logged.clear();
-        Geo::SetGeoLogHandler([](int type, const char* text) { s_Logged.push_back(std::to_string(type) + " " + text); });
+        m_LogSeam.Install(Geo::GeoLogServices{[](int type, const char* text) { s_Logged.push_back(std::to_string(type) + " " + text); }});
     }
     void TearDown() override
     {
-        Geo::SetGeoLogHandler(nullptr);
         EXPECT_EQ(m_Allocator.live, 0);
         FileTestFolder::TearDown();
     }
@@ -76,6 +75,7 @@ protected:
     }
     GITestAllocator m_Allocator;
     Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam;
+    Seam<Geo::GeoLogServices>::ScopedOverride m_LogSeam;
 };
 } // namespace
 

@@ -136,8 +136,8 @@ TEST_F(GIDataStoreTest, RuntimeBuffersAreMadeOnFirstUseFromTheSystemsObjects)
     EXPECT_NE(record.GetEmissiveBuffer(), nullptr);
     EXPECT_EQ(record.GetAlbedoTextureData(), texture);
     EXPECT_EQ(m_Allocator.live, 5);
-    EXPECT_EQ(Enlighten::CalcAlbedoBufferSize(&system.workspace), 8 * 6 * 4);
-    EXPECT_EQ(Enlighten::CalcEmissiveBufferSize(&system.workspace), 8 * 6 * 8);
+    EXPECT_EQ(Enlighten::CalcAlbedoBufferSize(&system.workspace), 16 + 8 * 6 * 4);
+    EXPECT_EQ(Enlighten::CalcEmissiveBufferSize(&system.workspace), 16 + 8 * 6 * 8);
     EXPECT_EQ(Enlighten::CalcDynamicMaterialWorkspaceSize(&system.material), 16 + 32);
     const uint8_t* bytes = static_cast<const uint8_t*>(record.GetEmissiveTextureData());
     EXPECT_TRUE(std::all_of(bytes, bytes + 4 * 3 * 8, [](uint8_t b) { return b == 0; }));

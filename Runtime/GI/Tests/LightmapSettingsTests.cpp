@@ -177,7 +177,7 @@ TEST_F(LightmapSettingsObjectTest, LightProbesNeedTheObjectAndProbeData)
     LightingData data;
     data.probes.positions.push_back(Vector3f(0, 0, 0));
     s_LightingData = &data;
-    SetLightingDataSource([] { return s_LightingData; });
+    Seam<LightingDataServices>::ScopedOverride lightingDataSeam(LightingDataServices{[] { return s_LightingData; }});
     EXPECT_TRUE(settings->HasLightProbes());
     EXPECT_FALSE(settings->HasLightProbeSecondSet());
     data.bakedCoefficients.resize_initialized(1);
@@ -185,7 +185,6 @@ TEST_F(LightmapSettingsObjectTest, LightProbesNeedTheObjectAndProbeData)
     settings->SetLightProbes(nullptr);
     EXPECT_FALSE(settings->HasLightProbes());
     EXPECT_FALSE(settings->HasLightProbeSecondSet());
-    SetLightingDataSource(nullptr);
 }
 
 TEST_F(LightmapSettingsObjectTest, ScenesOwnTheirLightmapRanges)

@@ -606,6 +606,18 @@ void GfxDeviceMetalBase::EndFrame()
 
 void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
 {
+    // The same targets with other actions or flags: the set-up is taken in
+    // and the open pass goes on.
+    bool same = setup.depth == m_Setup.depth && setup.colorCount == m_Setup.colorCount && setup.mipLevel == m_Setup.mipLevel &&
+                setup.cubemapFace == m_Setup.cubemapFace && setup.depthSlice == m_Setup.depthSlice;
+    for (int i = 0; same && i < 8; ++i)
+        same = setup.color[i] == m_Setup.color[i];
+    if (same)
+    {
+        m_Setup = setup;
+        return;
+    }
+    ++m_Stats.draw.renderTargetChanges;
     SetRenderTargetSetup(setup, nullptr, nullptr);
 }
 
@@ -648,6 +660,7 @@ void GfxDeviceMetalBase::DestroySurfaceResources(RenderSurfaceBase* surface)
     RetainInto(metal->texture, nullptr);
     RetainInto(metal->resolveTexture, nullptr);
     RetainInto(metal->stencilTexture, nullptr);
+    RetainInto(metal->stencilResolveTexture, nullptr);
 }
 
 void GfxDeviceMetalBase::SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)

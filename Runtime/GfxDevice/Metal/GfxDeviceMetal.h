@@ -31,15 +31,28 @@ struct RenderSurfaceMetal : RenderSurfaceBase
 {
     mtl::Texture* texture;
     // Colour: the single-sample texture a multisampled pass resolves into.
+    // Depth: the depth resolve texture (or the single-sample companion).
     mtl::Texture* resolveTexture;
     // Depth: the stencil texture.
     mtl::Texture* stencilTexture;
+    // Depth: the stencil resolve texture (or the single-sample companion).
+    mtl::Texture* stencilResolveTexture;
+    // The texture's pixel format, kept for dynamically scaled surfaces (they
+    // are re-created from it when rescaled).
+    mtl::PixelFormat pixelFormat;
+    // Depth: the engine depth format kind (0 none, 1 depth, 2 depth and
+    // stencil) the single-sample companions were made for.
+    uint32_t depthFormat;
     // Bit 2 (kMetalSurfaceSingleSampleHint): the surface is rendered
     // single-sampled where stores of multisampled contents are not possible.
     uint32_t usageHints;
     // The display's back buffer before its drawable was asked for this frame.
     bool drawablePending;
 };
+
+// The sample count a surface's texture gets for a requested count: at most
+// 4 (0 counts as 1), 4 where the device does not support the count.
+uint32_t MetalSurfaceSampleCount(const mtl::Device& device, uint32_t requested);
 
 constexpr uint32_t kMetalSurfaceSingleSampleHint = 4;
 
@@ -390,12 +403,34 @@ public:
     MetalTextureEntry* GetTextureEntry(TextureID id) const;
     size_t PendingTextureCopies() const { return m_PendingCopies.size(); }
 
+    // Render surfaces: the texture rendered to, a colour surface's resolve
+    // texture when multisampled, a depth surface's stencil texture and
+    // resolve textures; labels " MSAA" and " resolved".
+    bool CreateColorSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    bool CreateDepthSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+
     // Starts the next frame on the display's back buffer: a new frame
     // number, a command buffer, the display's surfaces as the back buffer
     // (cleared when first rendered into) and the active targets.
     void BeginNextFrame(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
 private:
+    // The surface's texture descriptor for a size (0: its own) and format.
+    mtl::TextureDescriptor SurfaceTextureDescriptor(RenderSurfaceMetal& surface, uint32_t width, uint32_t height,
+                                                    mtl::PixelFormat format);
+    // Creates the surface's texture from the descriptor when it has none or
+    // is dynamically scaled, and registers it under the texture id.
+    void CreateSurfaceTexture(RenderSurfaceMetal& surface, const mtl::TextureDescriptor& descriptor);
+    mtl::Texture* NewResolveTexture(mtl::TextureDescriptor descriptor, const mtl::Texture* twin);
+    void CreateColorTextures(RenderSurfaceMetal& surface, mtl::PixelFormat format, uint32_t width, uint32_t height);
+    void CreateDepthTextures(RenderSurfaceMetal& surface, int depthKind, uint32_t width, uint32_t height);
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
     // Before the CPU touches a buffer the GPU may write: the command buffer
     // holding the write is submitted (and, for a write still pending, the

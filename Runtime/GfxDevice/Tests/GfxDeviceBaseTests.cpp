@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/VRDevice.h"
 
 namespace
 {
@@ -311,9 +311,11 @@ TEST(GfxDeviceBase, ServicesAreUsedWhenInstalled)
 
     device.ForwardToVRDevice(2, 3);
     EXPECT_EQ(0, s_Forwarded);
-    SetVRDeviceInterface(reinterpret_cast<IVRDevice*>(&device));
-    device.ForwardToVRDevice(2, 3);
-    SetVRDeviceInterface(nullptr);
+    {
+        // Any device: the forwarding double only counts.
+        Seam<IVRDevice>::ScopedOverride vrDeviceSeam(reinterpret_cast<IVRDevice*>(&device));
+        device.ForwardToVRDevice(2, 3);
+    }
     EXPECT_EQ(5, s_Forwarded);
 
     device.IssuePluginDeviceEvent(4);

@@ -417,12 +417,17 @@ private:
 extern GLApi* gActiveGLApi;
 
 // Address of the GL function of that name in the process (or in the installed
-// resolver, see SetGLProcResolver), null when there is none.
+// resolver, see GLProcServices), null when there is none.
 void* LookupGLProc(const char* name);
 // Replaces the process's symbols as the source of GL functions (the fake GL
 // of the tests); null restores them.
 typedef void* (*GLProcResolver)(const char* name);
-void SetGLProcResolver(GLProcResolver resolver);
+
+struct GLProcServices
+{
+    GLProcResolver resolve = nullptr;
+};
+VELTO_SEAM(GLProcServices, GetGLProcServices, "(tests)")
 
 void LoadGLBootstrapEntryPoints(GLApi& api);
 void LoadGLEntryPoints(GLApi& api, int level);

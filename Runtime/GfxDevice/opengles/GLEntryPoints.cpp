@@ -20,7 +20,6 @@ constexpr int kCoreEntryPointCount = 0
 static_assert(kCoreEntryPointCount == 206, "every context looks up the same 206 functions");
 
 // Written by the tests' fake GL before any GL work; read by every lookup.
-GLProcResolver gGLProcResolver = nullptr;
 
 void* ProcessSymbolNamespace()
 {
@@ -37,7 +36,7 @@ void* LookupGLExtensionProc(const char* name)
 {
     if (void* proc = LookupGLProc(name))
         return proc;
-    if (gGLProcResolver != nullptr)
+    if (GetGLProcServices().resolve != nullptr)
         return nullptr;
     typedef void* (*EGLGetProcAddress)(const char*);
     void* loader = dlsym(ProcessSymbolNamespace(), "eglGetProcAddress");
@@ -171,15 +170,10 @@ bool HasWebGLExtension(WebGLExtension extension)
 
 void* LookupGLProc(const char* name)
 {
-    if (gGLProcResolver != nullptr)
-        return gGLProcResolver(name);
+    if (GetGLProcServices().resolve != nullptr)
+        return GetGLProcServices().resolve(name);
     void* process = ProcessSymbolNamespace();
     return process != nullptr ? dlsym(process, name) : nullptr;
-}
-
-void SetGLProcResolver(GLProcResolver resolver)
-{
-    gGLProcResolver = resolver;
 }
 
 void LoadGLBootstrapEntryPoints(GLApi& api)

@@ -2,236 +2,275 @@
 
 #include <cstdint>
 
+// One field of a command's payload: its size in the stream and its alignment.
+// kTail marks the end of the fixed part: what follows (counts, arrays, data
+// blocks) the command's handler reads by the values before it. kUnwritten
+// marks a command whose writer the client does not have yet.
+struct GfxPayloadField
+{
+    uint32_t size = 0;
+    uint32_t alignment = 0;
+    uint8_t kind = 0; // 0 end of the list, 1 value, 2 tail, 3 unwritten
+};
+
+namespace gfxpayload
+{
+constexpr GfxPayloadField kI32{4, 4, 1};
+constexpr GfxPayloadField kU32{4, 4, 1};
+constexpr GfxPayloadField kF32{4, 4, 1};
+// A 32-bit flag, nonzero is true.
+constexpr GfxPayloadField kB32{4, 4, 1};
+// A 32-bit slot of which only the low byte is used.
+constexpr GfxPayloadField kB8{4, 4, 1};
+constexpr GfxPayloadField kPtr{8, 8, 1};
+constexpr GfxPayloadField kU64{8, 8, 1};
+constexpr GfxPayloadField kTail{0, 4, 2};
+constexpr GfxPayloadField kUnwritten{0, 4, 3};
+// A record of 32-bit values (padded to a multiple of 4) at 4-byte alignment.
+constexpr GfxPayloadField kRec(uint32_t size)
+{
+    return GfxPayloadField{(size + 3u) & ~3u, 4, 1};
+}
+// A record with 64-bit fields at 8-byte alignment.
+constexpr GfxPayloadField kRec8(uint32_t size)
+{
+    return GfxPayloadField{size, 8, 1};
+}
+} // namespace gfxpayload
+
 // The commands of the device client's stream, each listed once in id order:
-// X(id, name, handled). Commands are named after the back-end operation the
-// worker performs; BeginThreadAccess and EndThreadAccess after what the worker
-// does (the client writes EndThreadAccess from its own BeginThreadAccess and
-// the reverse). Ids with handled 0 have no handler and reach
-// GfxDeviceWorker::ReportUnhandledCommand, as does any id outside the list.
-// The enumeration below and GetGfxCommandName are generated from it.
+// X(id, name, handled, payload). Commands are named after the back-end
+// operation the worker performs; BeginThreadAccess and EndThreadAccess after
+// what the worker does (the client writes EndThreadAccess from its own
+// BeginThreadAccess and the reverse). Ids with handled 0 have no handler and
+// reach GfxDeviceWorker::ReportUnhandledCommand, as does any id outside the
+// list. The payload lists the fields after the id in stream order (names of
+// gfxpayload). The enumeration below, GetGfxCommandName and the payload
+// layouts (GetGfxCommandPayload, GetGfxCommandPayloadBytes) are generated
+// from it.
 
 // clang-format off
 #define VELTO_GFX_COMMANDS(X) \
-    X(10001, InvalidateState, 1) \
-    X(10002, SetDeviceParameter, 1) \
-    X(10003, Clear, 1) \
-    X(10004, SetProjectionFlipped, 1) \
-    X(10005, SetForcedCullMode, 1) \
-    X(10006, SetInvertProjectionMatrix, 1) \
-    X(10007, FlushDeviceState, 1) \
-    X(10008, CreateBlendState, 1) \
-    X(10009, CreateDepthState, 1) \
-    X(10010, CreateStencilState, 1) \
-    X(10011, CreateRasterState, 1) \
-    X(10012, SetBlendState, 1) \
-    X(10013, SetDepthState, 1) \
-    X(10014, SetStencilState, 1) \
-    X(10015, SetRasterState, 1) \
-    X(10016, SetSRGBWrite, 1) \
-    X(10017, SetWorldMatrix, 1) \
-    X(10018, SetViewMatrix, 1) \
-    X(10019, SetProjectionMatrix, 1) \
-    X(10020, UpdateViewProjectionMatrix, 1) \
-    X(10021, SetStereoMatrix, 1) \
-    X(10022, UpdateStereoMatrices, 1) \
-    X(10023, SetStereoEyeMask, 1) \
-    X(10024, SaveStereoMatrices, 1) \
-    X(10025, RestoreStereoMatrices, 1) \
-    X(10026, SetInvertedWinding, 1) \
-    X(10027, SetViewport, 1) \
-    X(10028, SetStereoViewport, 1) \
-    X(10029, SetStereoConstants, 1) \
-    X(10030, SetScissorRect, 1) \
-    X(10031, DisableScissor, 1) \
-    X(10032, SetTextures, 1) \
-    X(10033, SetTextureSamplers, 1) \
-    X(10034, SetTextureParams, 1) \
-    X(10035, ApplyShaderProperties, 1) \
-    X(10036, SetShaderProperties, 1) \
-    X(10037, SetShadersThreadable, 1) \
-    X(10038, DestroyGpuProgramParameters, 1) \
-    X(10039, UpdateConstantBuffer, 1) \
-    X(10040, SetConstantBuffers, 1) \
-    X(10041, UpdateConstantBuffers, 1) \
-    X(10042, LinkObjectsByID, 1) \
-    X(10043, WaitAllGeometryJobs, 1) \
-    X(10044, WaitForPendingJobs, 1) \
-    X(10045, WaitGeometryJob, 1) \
-    X(10046, AcquireGeometryMemory, 1) \
-    X(10047, DrawBuffersFromGeometryJob, 1) \
-    X(10048, ScheduleGeometryJobs, 1) \
-    X(10049, ScheduleDynamicVBOGeometryJobs, 1) \
-    X(10050, Unhandled10050, 0) \
-    X(10051, BeginDynamicBatching, 1) \
-    X(10052, DynamicBatchMesh, 1) \
-    X(10053, EndDynamicBatching, 1) \
-    X(10054, CountSetPassCall, 1) \
-    X(10055, ReleaseSharedMeshData, 1) \
-    X(10056, ReleaseSharedTextureData, 1) \
-    X(10057, ReleaseThreadSharedObject, 1) \
-    X(10058, UpdateSkinPoseBuffer, 1) \
-    X(10059, DeleteGPUSkinPoseBuffer, 1) \
-    X(10060, UpdateSkinBonePoses, 1) \
-    X(10061, SkinWithTransformFeedback, 1) \
-    X(10062, UpdateComputeSkinPoseBuffer, 1) \
-    X(10063, CreateColorSurfaceResources, 1) \
-    X(10064, CreateDepthSurfaceResources, 1) \
-    X(10065, UpdateColorSurfaceSetting, 1) \
-    X(10066, UpdateDepthSurfaceSetting, 1) \
-    X(10067, UpdateColorSurfaceSampler, 1) \
-    X(10068, UpdateDepthSurfaceSampler, 1) \
-    X(10069, ReallocRenderSurface, 1) \
-    X(10070, SetRenderSurfaceTextureID, 1) \
-    X(10071, DestroySurfaceResources, 1) \
-    X(10072, SetDynamicResolutionData, 1) \
-    X(10073, DiscardSurfaceContents, 1) \
-    X(10074, SetRenderTargets, 1) \
-    X(10075, ResolveColorSurface, 1) \
-    X(10076, ResolveDepthIntoTexture, 1) \
-    X(10077, SetBackBufferSurfaces, 1) \
-    X(10078, SetRenderSurfaceFlags, 1) \
-    X(10079, GenerateMips, 1) \
-    X(10080, RegisterNativeTexture, 1) \
-    X(10081, UnregisterNativeTexture, 1) \
-    X(10082, UploadTexture2D, 1) \
-    X(10083, UploadTextureSubData2D, 1) \
-    X(10084, UploadTextureCube, 1) \
-    X(10085, UploadTexture3D, 1) \
-    X(10086, UploadTexture2DArray, 1) \
-    X(10087, UploadTextureCubeArray, 1) \
-    X(10088, DeleteTexture, 1) \
-    X(10089, CreateSparseTexture, 1) \
-    X(10090, UploadSparseTextureTile, 1) \
-    X(10091, CopyTexture, 1) \
-    X(10092, CopyTextureElement, 1) \
-    X(10093, CopyTextureRegion, 1) \
-    X(10094, PresentFrame, 1) \
-    X(10095, BeginFrame, 1) \
-    X(10096, EndFrame, 1) \
-    X(10097, ExecuteOnRenderThread, 1) \
-    X(10098, FinishRenderingFrame, 1) \
-    X(10099, RunFrameCallbacks, 1) \
-    X(10100, RecoverUnusableDevice, 1) \
-    X(10101, FlushCommands, 1) \
-    X(10102, FinishCommands, 1) \
-    X(10103, InsertCPUFence, 1) \
-    X(10104, ImmediateVertex, 1) \
-    X(10105, ImmediateNormal, 1) \
-    X(10106, ImmediateColor, 1) \
-    X(10107, ImmediateTexCoordAll, 1) \
-    X(10108, ImmediateTexCoord, 1) \
-    X(10109, ImmediateBegin, 1) \
-    X(10110, ImmediateEnd, 1) \
-    X(10111, ReadbackImage, 1) \
-    X(10112, ReadPixels, 1) \
-    X(10113, GrabIntoRenderTexture, 1) \
-    X(10114, OnBackBufferSurfacesChanged, 1) \
-    X(10115, ResetFrameStats, 1) \
-    X(10116, BeginFrameStats, 1) \
-    X(10117, EndFrameStats, 1) \
-    X(10118, SaveDrawStats, 1) \
-    X(10119, RestoreDrawStats, 1) \
-    X(10120, SynchronizeStats, 1) \
-    X(10121, SetDepthBias, 1) \
-    X(10122, SetWireframe, 1) \
-    X(10123, Quit, 1) \
-    X(10124, UpdateBuffer, 1) \
-    X(10125, DeleteBuffer, 1) \
-    X(10126, UploadBuffer, 1) \
-    X(10127, EndBufferWrite, 1) \
-    X(10128, UpdateBufferRanges, 1) \
-    X(10129, DrawPreparedBatch, 1) \
-    X(10130, Unhandled10130, 0) \
-    X(10131, DrawBuffers, 1) \
-    X(10132, DrawBuffersIndirect, 1) \
-    X(10133, DynamicVBOChunk, 1) \
-    X(10134, DynamicVBODrawChunk, 1) \
-    X(10135, DynamicVBOReleaseQueuedBuffers, 1) \
-    X(10136, CallDisplayList, 1) \
-    X(10137, EndDisplayList, 1) \
-    X(10138, Unhandled10138, 0) \
-    X(10139, Unhandled10139, 0) \
-    X(10140, Unhandled10140, 0) \
-    X(10141, Unhandled10141, 0) \
-    X(10142, Unhandled10142, 0) \
-    X(10143, Unhandled10143, 0) \
-    X(10144, Unhandled10144, 0) \
-    X(10145, Unhandled10145, 0) \
-    X(10146, Unhandled10146, 0) \
-    X(10147, AllocRenderSurface, 1) \
-    X(10148, CopyRenderSurfaceRecord, 1) \
-    X(10149, DeallocRenderSurface, 1) \
-    X(10150, BeginThreadAccess, 1) \
-    X(10151, EndThreadAccess, 1) \
-    X(10152, Unhandled10152, 0) \
-    X(10153, Unhandled10153, 0) \
-    X(10154, Unhandled10154, 0) \
-    X(10155, Unhandled10155, 0) \
-    X(10156, Unhandled10156, 0) \
-    X(10157, Unhandled10157, 0) \
-    X(10158, Unhandled10158, 0) \
-    X(10159, Unhandled10159, 0) \
-    X(10160, Unhandled10160, 0) \
-    X(10161, Unhandled10161, 0) \
-    X(10162, IssuePluginDeviceEvent, 1) \
-    X(10163, IssuePluginCustomTextureUpdate, 1) \
-    X(10164, IssuePluginDataEvent, 1) \
-    X(10165, IssuePluginEventAndData, 1) \
-    X(10166, IssuePluginEvent, 1) \
-    X(10167, SetComputeBufferData, 1) \
-    X(10168, GetComputeBufferData, 1) \
-    X(10169, SetComputeBufferCounterValue, 1) \
-    X(10170, CopyComputeBufferCount, 1) \
-    X(10171, CopyBuffer, 1) \
-    X(10172, CreateAsyncReadbackData, 1) \
-    X(10173, DeleteAsyncReadbackData, 1) \
-    X(10174, RequestAsyncReadback, 1) \
-    X(10175, UpdateAsyncReadbackData, 1) \
-    X(10176, SetRandomWriteTargetTexture, 1) \
-    X(10177, SetRandomWriteTargetBuffer, 1) \
-    X(10178, ClearRandomWriteTargets, 1) \
-    X(10179, CreateComputeProgram, 1) \
-    X(10180, DestroyComputeProgram, 1) \
-    X(10181, ResolveComputeProgramResources, 1) \
-    X(10182, CreateComputeConstantBuffers, 1) \
-    X(10183, DestroyComputeConstantBuffers, 1) \
-    X(10184, UpdateComputeConstantBuffers, 1) \
-    X(10185, SetComputeProgram, 1) \
-    X(10186, UpdateComputeResources, 1) \
-    X(10187, DispatchComputeProgram, 1) \
-    X(10188, DispatchComputeProgramIndirect, 1) \
-    X(10189, DrawNullGeometry, 1) \
-    X(10190, DrawNullGeometryIndirect, 1) \
-    X(10191, DrawIndexedNullGeometry, 1) \
-    X(10192, DrawIndexedNullGeometryIndirect, 1) \
-    X(10193, Unhandled10193, 0) \
-    X(10194, DestroyGpuProgram, 1) \
-    X(10195, DiscardBackBuffer, 1) \
-    X(10196, ResolveBackBuffer, 1) \
-    X(10197, SetSinglePassStereo, 1) \
-    X(10198, ForwardToVRDevice, 1) \
-    X(10199, BeginRenderPass, 1) \
-    X(10200, NextSubPass, 1) \
-    X(10201, EndRenderPass, 1) \
-    X(10202, ExecuteAsyncCommands, 0) \
-    X(10203, ExecuteStream, 1) \
-    X(10204, Stop, 1) \
-    X(10205, CreateQueuedGpuPrograms, 1) \
-    X(10206, SetTextureName, 1) \
-    X(10207, SetRenderSurfaceName, 1) \
-    X(10208, SetBufferName, 1) \
-    X(10209, SetGpuProgramName, 1) \
-    X(10210, QueryBackBufferState, 1) \
-    X(10211, ConfigureAsyncUpload, 1) \
-    X(10212, AsyncResourceUpload, 1) \
-    X(10213, ExecuteBetweenGPUFences, 1) \
-    X(10214, WaitOnGPUFence, 1) \
-    X(10215, InsertGPUFence, 1)
+    X(10001, InvalidateState, 1, ()) \
+    X(10002, SetDeviceParameter, 1, (kI32)) \
+    X(10003, Clear, 1, (kRec(28))) \
+    X(10004, SetProjectionFlipped, 1, (kB32)) \
+    X(10005, SetForcedCullMode, 1, (kI32)) \
+    X(10006, SetInvertProjectionMatrix, 1, (kB32)) \
+    X(10007, FlushDeviceState, 1, ()) \
+    X(10008, CreateBlendState, 1, (kPtr)) \
+    X(10009, CreateDepthState, 1, (kPtr)) \
+    X(10010, CreateStencilState, 1, (kPtr)) \
+    X(10011, CreateRasterState, 1, (kPtr)) \
+    X(10012, SetBlendState, 1, (kPtr)) \
+    X(10013, SetDepthState, 1, (kPtr)) \
+    X(10014, SetStencilState, 1, (kPtr, kU32)) \
+    X(10015, SetRasterState, 1, (kPtr)) \
+    X(10016, SetSRGBWrite, 1, (kB32)) \
+    X(10017, SetWorldMatrix, 1, (kRec(64))) \
+    X(10018, SetViewMatrix, 1, (kRec(64))) \
+    X(10019, SetProjectionMatrix, 1, (kRec(64))) \
+    X(10020, UpdateViewProjectionMatrix, 1, ()) \
+    X(10021, SetStereoMatrix, 1, (kI32, kI32, kRec(64))) \
+    X(10022, UpdateStereoMatrices, 1, (kI32)) \
+    X(10023, SetStereoEyeMask, 1, (kI32)) \
+    X(10024, SaveStereoMatrices, 1, ()) \
+    X(10025, RestoreStereoMatrices, 1, ()) \
+    X(10026, SetInvertedWinding, 1, (kB8)) \
+    X(10027, SetViewport, 1, (kRec(16))) \
+    X(10028, SetStereoViewport, 1, (kI32, kRec(16))) \
+    X(10029, SetStereoConstants, 1, (kRec(32))) \
+    X(10030, SetScissorRect, 1, (kRec(16))) \
+    X(10031, DisableScissor, 1, ()) \
+    X(10032, SetTextures, 1, (kUnwritten)) \
+    X(10033, SetTextureSamplers, 1, (kUnwritten)) \
+    X(10034, SetTextureParams, 1, (kUnwritten)) \
+    X(10035, ApplyShaderProperties, 1, (kUnwritten)) \
+    X(10036, SetShaderProperties, 1, (kUnwritten)) \
+    X(10037, SetShadersThreadable, 1, (kUnwritten)) \
+    X(10038, DestroyGpuProgramParameters, 1, (kPtr)) \
+    X(10039, UpdateConstantBuffer, 1, (kUnwritten)) \
+    X(10040, SetConstantBuffers, 1, (kUnwritten)) \
+    X(10041, UpdateConstantBuffers, 1, (kUnwritten)) \
+    X(10042, LinkObjectsByID, 1, (kRec8(24))) \
+    X(10043, WaitAllGeometryJobs, 1, (kUnwritten)) \
+    X(10044, WaitForPendingJobs, 1, ()) \
+    X(10045, WaitGeometryJob, 1, (kUnwritten)) \
+    X(10046, AcquireGeometryMemory, 1, (kUnwritten)) \
+    X(10047, DrawBuffersFromGeometryJob, 1, (kUnwritten)) \
+    X(10048, ScheduleGeometryJobs, 1, (kUnwritten)) \
+    X(10049, ScheduleDynamicVBOGeometryJobs, 1, (kUnwritten)) \
+    X(10050, Unhandled10050, 0, ()) \
+    X(10051, BeginDynamicBatching, 1, (kUnwritten)) \
+    X(10052, DynamicBatchMesh, 1, (kUnwritten)) \
+    X(10053, EndDynamicBatching, 1, (kUnwritten)) \
+    X(10054, CountSetPassCall, 1, (kUnwritten)) \
+    X(10055, ReleaseSharedMeshData, 1, (kUnwritten)) \
+    X(10056, ReleaseSharedTextureData, 1, (kUnwritten)) \
+    X(10057, ReleaseThreadSharedObject, 1, (kUnwritten)) \
+    X(10058, UpdateSkinPoseBuffer, 1, (kUnwritten)) \
+    X(10059, DeleteGPUSkinPoseBuffer, 1, (kUnwritten)) \
+    X(10060, UpdateSkinBonePoses, 1, (kUnwritten)) \
+    X(10061, SkinWithTransformFeedback, 1, (kUnwritten)) \
+    X(10062, UpdateComputeSkinPoseBuffer, 1, (kUnwritten)) \
+    X(10063, CreateColorSurfaceResources, 1, (kUnwritten)) \
+    X(10064, CreateDepthSurfaceResources, 1, (kUnwritten)) \
+    X(10065, UpdateColorSurfaceSetting, 1, (kUnwritten)) \
+    X(10066, UpdateDepthSurfaceSetting, 1, (kUnwritten)) \
+    X(10067, UpdateColorSurfaceSampler, 1, (kUnwritten)) \
+    X(10068, UpdateDepthSurfaceSampler, 1, (kUnwritten)) \
+    X(10069, ReallocRenderSurface, 1, (kUnwritten)) \
+    X(10070, SetRenderSurfaceTextureID, 1, (kUnwritten)) \
+    X(10071, DestroySurfaceResources, 1, (kUnwritten)) \
+    X(10072, SetDynamicResolutionData, 1, (kUnwritten)) \
+    X(10073, DiscardSurfaceContents, 1, (kUnwritten)) \
+    X(10074, SetRenderTargets, 1, (kUnwritten)) \
+    X(10075, ResolveColorSurface, 1, (kUnwritten)) \
+    X(10076, ResolveDepthIntoTexture, 1, (kUnwritten)) \
+    X(10077, SetBackBufferSurfaces, 1, (kUnwritten)) \
+    X(10078, SetRenderSurfaceFlags, 1, (kUnwritten)) \
+    X(10079, GenerateMips, 1, (kUnwritten)) \
+    X(10080, RegisterNativeTexture, 1, (kUnwritten)) \
+    X(10081, UnregisterNativeTexture, 1, (kUnwritten)) \
+    X(10082, UploadTexture2D, 1, (kUnwritten)) \
+    X(10083, UploadTextureSubData2D, 1, (kUnwritten)) \
+    X(10084, UploadTextureCube, 1, (kUnwritten)) \
+    X(10085, UploadTexture3D, 1, (kUnwritten)) \
+    X(10086, UploadTexture2DArray, 1, (kUnwritten)) \
+    X(10087, UploadTextureCubeArray, 1, (kUnwritten)) \
+    X(10088, DeleteTexture, 1, (kUnwritten)) \
+    X(10089, CreateSparseTexture, 1, (kUnwritten)) \
+    X(10090, UploadSparseTextureTile, 1, (kUnwritten)) \
+    X(10091, CopyTexture, 1, (kUnwritten)) \
+    X(10092, CopyTextureElement, 1, (kUnwritten)) \
+    X(10093, CopyTextureRegion, 1, (kUnwritten)) \
+    X(10094, PresentFrame, 1, ()) \
+    X(10095, BeginFrame, 1, ()) \
+    X(10096, EndFrame, 1, ()) \
+    X(10097, ExecuteOnRenderThread, 1, (kPtr)) \
+    X(10098, FinishRenderingFrame, 1, (kRec(12))) \
+    X(10099, RunFrameCallbacks, 1, (kU64, kTail)) \
+    X(10100, RecoverUnusableDevice, 1, (kPtr)) \
+    X(10101, FlushCommands, 1, ()) \
+    X(10102, FinishCommands, 1, ()) \
+    X(10103, InsertCPUFence, 1, ()) \
+    X(10104, ImmediateVertex, 1, (kUnwritten)) \
+    X(10105, ImmediateNormal, 1, (kUnwritten)) \
+    X(10106, ImmediateColor, 1, (kUnwritten)) \
+    X(10107, ImmediateTexCoordAll, 1, (kUnwritten)) \
+    X(10108, ImmediateTexCoord, 1, (kUnwritten)) \
+    X(10109, ImmediateBegin, 1, (kUnwritten)) \
+    X(10110, ImmediateEnd, 1, (kUnwritten)) \
+    X(10111, ReadbackImage, 1, (kUnwritten)) \
+    X(10112, ReadPixels, 1, (kUnwritten)) \
+    X(10113, GrabIntoRenderTexture, 1, (kUnwritten)) \
+    X(10114, OnBackBufferSurfacesChanged, 1, (kUnwritten)) \
+    X(10115, ResetFrameStats, 1, ()) \
+    X(10116, BeginFrameStats, 1, ()) \
+    X(10117, EndFrameStats, 1, ()) \
+    X(10118, SaveDrawStats, 1, ()) \
+    X(10119, RestoreDrawStats, 1, ()) \
+    X(10120, SynchronizeStats, 1, ()) \
+    X(10121, SetDepthBias, 1, (kF32, kF32)) \
+    X(10122, SetWireframe, 1, (kB32)) \
+    X(10123, Quit, 1, ()) \
+    X(10124, UpdateBuffer, 1, (kUnwritten)) \
+    X(10125, DeleteBuffer, 1, (kPtr)) \
+    X(10126, UploadBuffer, 1, (kUnwritten)) \
+    X(10127, EndBufferWrite, 1, (kRec8(24), kTail)) \
+    X(10128, UpdateBufferRanges, 1, (kRec8(32), kTail)) \
+    X(10129, DrawPreparedBatch, 1, (kUnwritten)) \
+    X(10130, Unhandled10130, 0, ()) \
+    X(10131, DrawBuffers, 1, (kUnwritten)) \
+    X(10132, DrawBuffersIndirect, 1, (kUnwritten)) \
+    X(10133, DynamicVBOChunk, 1, (kUnwritten)) \
+    X(10134, DynamicVBODrawChunk, 1, (kUnwritten)) \
+    X(10135, DynamicVBOReleaseQueuedBuffers, 1, (kUnwritten)) \
+    X(10136, CallDisplayList, 1, (kUnwritten)) \
+    X(10137, EndDisplayList, 1, (kUnwritten)) \
+    X(10138, Unhandled10138, 0, ()) \
+    X(10139, Unhandled10139, 0, ()) \
+    X(10140, Unhandled10140, 0, ()) \
+    X(10141, Unhandled10141, 0, ()) \
+    X(10142, Unhandled10142, 0, ()) \
+    X(10143, Unhandled10143, 0, ()) \
+    X(10144, Unhandled10144, 0, ()) \
+    X(10145, Unhandled10145, 0, ()) \
+    X(10146, Unhandled10146, 0, ()) \
+    X(10147, AllocRenderSurface, 1, (kUnwritten)) \
+    X(10148, CopyRenderSurfaceRecord, 1, (kUnwritten)) \
+    X(10149, DeallocRenderSurface, 1, (kUnwritten)) \
+    X(10150, BeginThreadAccess, 1, ()) \
+    X(10151, EndThreadAccess, 1, ()) \
+    X(10152, Unhandled10152, 0, ()) \
+    X(10153, Unhandled10153, 0, ()) \
+    X(10154, Unhandled10154, 0, ()) \
+    X(10155, Unhandled10155, 0, ()) \
+    X(10156, Unhandled10156, 0, ()) \
+    X(10157, Unhandled10157, 0, ()) \
+    X(10158, Unhandled10158, 0, ()) \
+    X(10159, Unhandled10159, 0, ()) \
+    X(10160, Unhandled10160, 0, ()) \
+    X(10161, Unhandled10161, 0, ()) \
+    X(10162, IssuePluginDeviceEvent, 1, (kUnwritten)) \
+    X(10163, IssuePluginCustomTextureUpdate, 1, (kUnwritten)) \
+    X(10164, IssuePluginDataEvent, 1, (kUnwritten)) \
+    X(10165, IssuePluginEventAndData, 1, (kUnwritten)) \
+    X(10166, IssuePluginEvent, 1, (kUnwritten)) \
+    X(10167, SetComputeBufferData, 1, (kUnwritten)) \
+    X(10168, GetComputeBufferData, 1, (kUnwritten)) \
+    X(10169, SetComputeBufferCounterValue, 1, (kUnwritten)) \
+    X(10170, CopyComputeBufferCount, 1, (kUnwritten)) \
+    X(10171, CopyBuffer, 1, (kUnwritten)) \
+    X(10172, CreateAsyncReadbackData, 1, (kUnwritten)) \
+    X(10173, DeleteAsyncReadbackData, 1, (kUnwritten)) \
+    X(10174, RequestAsyncReadback, 1, (kUnwritten)) \
+    X(10175, UpdateAsyncReadbackData, 1, (kUnwritten)) \
+    X(10176, SetRandomWriteTargetTexture, 1, (kUnwritten)) \
+    X(10177, SetRandomWriteTargetBuffer, 1, (kUnwritten)) \
+    X(10178, ClearRandomWriteTargets, 1, (kUnwritten)) \
+    X(10179, CreateComputeProgram, 1, (kUnwritten)) \
+    X(10180, DestroyComputeProgram, 1, (kUnwritten)) \
+    X(10181, ResolveComputeProgramResources, 1, (kUnwritten)) \
+    X(10182, CreateComputeConstantBuffers, 1, (kUnwritten)) \
+    X(10183, DestroyComputeConstantBuffers, 1, (kUnwritten)) \
+    X(10184, UpdateComputeConstantBuffers, 1, (kUnwritten)) \
+    X(10185, SetComputeProgram, 1, (kUnwritten)) \
+    X(10186, UpdateComputeResources, 1, (kUnwritten)) \
+    X(10187, DispatchComputeProgram, 1, (kUnwritten)) \
+    X(10188, DispatchComputeProgramIndirect, 1, (kUnwritten)) \
+    X(10189, DrawNullGeometry, 1, (kUnwritten)) \
+    X(10190, DrawNullGeometryIndirect, 1, (kUnwritten)) \
+    X(10191, DrawIndexedNullGeometry, 1, (kUnwritten)) \
+    X(10192, DrawIndexedNullGeometryIndirect, 1, (kUnwritten)) \
+    X(10193, Unhandled10193, 0, ()) \
+    X(10194, DestroyGpuProgram, 1, (kPtr)) \
+    X(10195, DiscardBackBuffer, 1, (kUnwritten)) \
+    X(10196, ResolveBackBuffer, 1, (kUnwritten)) \
+    X(10197, SetSinglePassStereo, 1, (kUnwritten)) \
+    X(10198, ForwardToVRDevice, 1, (kUnwritten)) \
+    X(10199, BeginRenderPass, 1, (kUnwritten)) \
+    X(10200, NextSubPass, 1, (kUnwritten)) \
+    X(10201, EndRenderPass, 1, (kUnwritten)) \
+    X(10202, ExecuteAsyncCommands, 0, (kUnwritten)) \
+    X(10203, ExecuteStream, 1, (kPtr)) \
+    X(10204, Stop, 1, ()) \
+    X(10205, CreateQueuedGpuPrograms, 1, ()) \
+    X(10206, SetTextureName, 1, (kUnwritten)) \
+    X(10207, SetRenderSurfaceName, 1, (kUnwritten)) \
+    X(10208, SetBufferName, 1, (kUnwritten)) \
+    X(10209, SetGpuProgramName, 1, (kUnwritten)) \
+    X(10210, QueryBackBufferState, 1, (kUnwritten)) \
+    X(10211, ConfigureAsyncUpload, 1, (kUnwritten)) \
+    X(10212, AsyncResourceUpload, 1, (kUnwritten)) \
+    X(10213, ExecuteBetweenGPUFences, 1, (kUnwritten)) \
+    X(10214, WaitOnGPUFence, 1, (kUnwritten)) \
+    X(10215, InsertGPUFence, 1, (kUnwritten))
 // clang-format on
 
 enum GfxCommand : uint32_t
 {
-#define VELTO_GFX_COMMAND_ENUM(id, name, handled) kGfxCommand##name = id,
+#define VELTO_GFX_COMMAND_ENUM(id, name, handled, payload) kGfxCommand##name = id,
     VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_ENUM)
 #undef VELTO_GFX_COMMAND_ENUM
 };
@@ -243,3 +282,15 @@ constexpr uint32_t kGfxLastCommand = 10215;
 const char* GetGfxCommandName(uint32_t id);
 // Whether the worker has a handler for the id.
 bool IsGfxCommandHandled(uint32_t id);
+
+// The command's payload fields, ending with a field of kind 0 (at most 7
+// fields); null for an id outside the list.
+const GfxPayloadField* GetGfxCommandPayload(uint32_t id);
+// Whether the payload is fully described by its fields (no kTail, no
+// kUnwritten).
+bool IsGfxCommandPayloadFixed(uint32_t id);
+// The bytes the command takes in the stream, id included, when its id is
+// written at the 4-byte aligned position start: up to its tail for a payload
+// with one, 0 for an unwritten one. The alignment of a field depends on where
+// the command starts, so the same command may take 4 bytes more or less.
+uint32_t GetGfxCommandPayloadBytes(uint32_t id, uint64_t start);

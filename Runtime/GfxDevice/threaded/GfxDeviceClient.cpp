@@ -63,6 +63,17 @@ GfxDeviceClient::~GfxDeviceClient()
     StopRenderThread();
     if (!m_NoWait && m_Worker != nullptr)
     {
+        // Streams the client made itself (the back end's own are the back
+        // end's to release).
+        if ((GetGraphicsCaps().bufferCaps & 1) == 0 && m_Backend != nullptr)
+        {
+            for (GfxBuffer*& stream : m_DefaultVertexStreams)
+            {
+                if (stream != nullptr)
+                    DeleteBuffer(stream);
+                stream = nullptr;
+            }
+        }
         // The worker's destructor joins the render thread and destroys the
         // back end.
         delete m_Worker;
@@ -103,6 +114,22 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
     m_AsyncUploadFence = device->GetBackendFrameValue();
     m_BackBufferColor = device->GetBackBufferColorSurface();
     m_BackBufferDepth = device->GetBackBufferDepthSurface();
+    // A back end that keeps its own dynamic buffers serves every vertex from
+    // one element: its streams are the client's answers.
+    if ((GetGraphicsCaps().bufferCaps & 1) != 0)
+    {
+        for (int kind = 0; kind < kGfxDefaultStreamCount; ++kind)
+        {
+            uint32_t stride = 0;
+            if (GfxBuffer* stream = device->GetDefaultVertexStream(kind, 1, stride))
+                m_DefaultVertexStreams[kind] = stream;
+        }
+    }
+}
+
+GfxBuffer* GfxDeviceClient::GetDefaultVertexStream(int kind, uint32_t vertexCount, uint32_t& outStride)
+{
+    return GfxDevice::GetDefaultVertexStream(kind, vertexCount, outStride);
 }
 
 void GfxDeviceClient::StopRenderThread()
@@ -758,6 +785,30 @@ void GfxDeviceClient::BeginFrame()
         m_Backend->BeginFrame();
     }
     m_AsyncUploadFence = m_Backend->GetBackendFrameValue();
+}
+
+bool GfxDeviceClient::IsDeviceUsable()
+{
+    return m_Backend == nullptr || GfxDeviceClientForwarding::IsDeviceUsable();
+}
+
+bool GfxDeviceClient::RecoverUnusableDevice()
+{
+    if (IsDeviceUsable())
+        return true;
+    GfxDevice::SyncFrameWork(*this);
+    const bool frameWasOpen = m_InsideFrame;
+    if (frameWasOpen)
+        EndFrame();
+    BeginThreadAccess();
+    const bool recovered = m_Backend->RecoverUnusableDevice();
+    EndThreadAccess();
+    if (frameWasOpen && recovered)
+    {
+        BeginFrame();
+        return true;
+    }
+    return recovered;
 }
 
 void GfxDeviceClient::EndFrame()

@@ -147,6 +147,9 @@ public:
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Answered by the client: the back end's streams when it keeps its own
+    // dynamic buffers, else streams the client made through itself.
+    GfxBuffer* GetDefaultVertexStream(int kind, uint32_t vertexCount, uint32_t& outStride) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
@@ -159,6 +162,8 @@ public:
     void EndThreadAccess() override;
     uint32_t GetBackendFrameValue() override { return m_AsyncUploadFence; }
     bool IsValidFrame() override;
+    bool IsDeviceUsable() override;
+    bool RecoverUnusableDevice() override;
     void PresentFrame() override;
     void BeginFrame() override;
     void EndFrame() override;

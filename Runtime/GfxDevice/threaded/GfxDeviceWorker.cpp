@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
+#include "Runtime/Utilities/InitCleanup.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -32,6 +33,31 @@ void Accumulate(uint32_t waiting, int64_t& total, int64_t& start)
         total += now - start;
     start = -2;
 }
+
+// The thread-local worker key. The clean-up pass renews the key (every
+// thread's entry reads as null afterwards); at process exit the registration
+// is removed.
+std::atomic<uint32_t> s_WorkerKeyGeneration{1};
+struct WorkerKeyEntry
+{
+    GfxDeviceWorker* worker = nullptr;
+    uint32_t generation = 0;
+};
+thread_local WorkerKeyEntry t_WorkerKey;
+
+void SetCurrentThreadWorker(GfxDeviceWorker* worker)
+{
+    t_WorkerKey.worker = worker;
+    t_WorkerKey.generation = s_WorkerKeyGeneration.load(std::memory_order_relaxed);
+}
+
+void RenewWorkerThreadKey(void*)
+{
+    s_WorkerKeyGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+InitCleanupRegistration s_WorkerKeyRecord;
+InitCleanupAutoRegistration s_WorkerKeyRegistration(s_WorkerKeyRecord, nullptr, &RenewWorkerThreadKey, -1000000);
 
 template <class T> T ReadValue(ThreadedStreamBuffer& stream)
 {
@@ -75,8 +101,15 @@ void ResetRenderThreadIdleTicks()
     s_RenderThreadIdleTicks = 0;
 }
 
+GfxDeviceWorker* GfxDeviceWorker::GetCurrentThreadWorker()
+{
+    const WorkerKeyEntry& entry = t_WorkerKey;
+    return entry.generation == s_WorkerKeyGeneration.load(std::memory_order_relaxed) ? entry.worker : nullptr;
+}
+
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream)
 {
+    SetCurrentThreadWorker(this);
     m_ReplySemaphore.Create();
     m_PresentSemaphore.Create();
     m_FenceSemaphore.Create();
@@ -131,6 +164,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
         m_Device = nullptr;
     }
     DestroyAtomicQueue(m_ProgramQueue);
+    if (GetCurrentThreadWorker() == this)
+        SetCurrentThreadWorker(nullptr);
     m_FenceSemaphore.Release();
     m_PresentSemaphore.Release();
     m_ReplySemaphore.Release();
@@ -164,6 +199,7 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
     GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(userData);
     worker.m_Device->BeginThreadAccess();
     SetRenderThreadID(GetCurrentThreadID());
+    SetCurrentThreadWorker(&worker);
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker.m_Device))
         threadable->OnCreatedByClient(true);
     worker.m_Stream->SetReaderWaitHook(&AccumulateRenderThreadIdle);
@@ -176,7 +212,7 @@ void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
     int count = 0;
     for (;;)
     {
-        if (RunCommand(stream))
+        if (RunCommandInPool(stream))
             break;
         if (++count == kCommandsPerReadRelease)
         {
@@ -215,6 +251,18 @@ const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint64_
 void GfxDeviceWorker::ReleaseDataBlock(ThreadedStreamBuffer& stream)
 {
     PublishReadPosition(stream);
+}
+
+bool GfxDeviceWorker::RunCommandInPool(ThreadedStreamBuffer& stream)
+{
+    const GfxDeviceWorkerServices& services = GetGfxDeviceWorkerServices();
+    if (services.pushAutoreleasePool == nullptr || m_Device == nullptr || m_Device->GetRenderer() != kGfxRendererMetal)
+        return RunCommand(stream);
+    void* pool = services.pushAutoreleasePool();
+    const bool stop = RunCommand(stream);
+    if (services.popAutoreleasePool != nullptr)
+        services.popAutoreleasePool(pool);
+    return stop;
 }
 
 bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
@@ -516,7 +564,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         // A nested stream runs to its Stop; its commands are not counted.
         if (ThreadedStreamBuffer* nested = ReadValue<ThreadedStreamBuffer*>(stream))
         {
-            while (!RunCommand(*nested))
+            while (!RunCommandInPool(*nested))
             {
             }
         }

@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The time each thread spent blocked on the command stream, in time-stamp
@@ -22,6 +23,16 @@ int64_t GetMainThreadStallTicks();
 void ResetMainThreadStallTicks();
 int64_t GetRenderThreadIdleTicks();
 void ResetRenderThreadIdleTicks();
+
+// The platform's autorelease pools, which bound the lifetime of the Metal
+// back end's autoreleased objects to one command of the worker: push before
+// the command, pop with push's answer after it.
+struct GfxDeviceWorkerServices
+{
+    void* (*pushAutoreleasePool)() = nullptr;
+    void (*popAutoreleasePool)(void* pool) = nullptr;
+};
+VELTO_SEAM(GfxDeviceWorkerServices, GetGfxDeviceWorkerServices, "the Metal back end's call wrapper")
 
 // A GPU program the main thread asks the render thread to build; the asking
 // thread waits on done.
@@ -60,6 +71,14 @@ public:
 
     // Performs one command; true when the caller stops reading this stream.
     bool RunCommand(ThreadedStreamBuffer& stream);
+    // RunCommand inside an autorelease pool of its own when the back end is
+    // the Metal device.
+    bool RunCommandInPool(ThreadedStreamBuffer& stream);
+
+    // The worker of the calling thread: set by the constructor for the
+    // creating thread and by the render thread when it starts, cleared by
+    // the destructor. Null on any other thread.
+    static GfxDeviceWorker* GetCurrentThreadWorker();
 
     // The render thread (threaded modes only): the creating thread gives the
     // back end up and the thread takes it.

@@ -17,12 +17,11 @@
 
 namespace
 {
-AsyncReadbackStorageAllocator s_StorageAllocator = nullptr;
 
 void* AllocateStorage(size_t size, MemLabelId label)
 {
-    if (s_StorageAllocator != nullptr)
-        return s_StorageAllocator(size, label);
+    if (GetAsyncReadbackStorageServices().allocate != nullptr)
+        return GetAsyncReadbackStorageServices().allocate(size, label);
     return AllocateMemory(size, 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
 }
 
@@ -279,9 +278,4 @@ void AsyncReadbackRequest::Release()
     m_Storage = nullptr;
     m_StorageSize = 0;
     m_ListNode.RemoveFromList();
-}
-
-void SetAsyncReadbackStorageAllocatorForTests(AsyncReadbackStorageAllocator allocator)
-{
-    s_StorageAllocator = allocator;
 }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/Graphics/TextureFormat/FormatTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GfxAsyncReadbackData;
 class Texture;
@@ -99,4 +100,9 @@ private:
 // Tests only: replaces the allocation of request storage (alignment 16);
 // null restores the allocator.
 using AsyncReadbackStorageAllocator = void* (*)(size_t size, MemLabelId label);
-void SetAsyncReadbackStorageAllocatorForTests(AsyncReadbackStorageAllocator allocator);
+
+struct AsyncReadbackStorageServices
+{
+    AsyncReadbackStorageAllocator allocate = nullptr;
+};
+VELTO_SEAM(AsyncReadbackStorageServices, GetAsyncReadbackStorageServices, "(tests)")

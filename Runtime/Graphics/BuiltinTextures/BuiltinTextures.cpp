@@ -329,7 +329,7 @@ void CreateBuiltinTextures()
     if (s_Builtins.created)
         return;
     s_Builtins.created = true;
-    SetDefaultTextureIDProvider(&ProvideDefaultTextureID);
+    GetDefaultTextureIDServices().textureID = &ProvideDefaultTextureID;
 
     // 1. The colour textures (4 x 4, the rotations 16 x 16).
     s_Builtins.normalMap = CreateTexture2DWithFill("VeltoNormalMap", 4, 4, kTexFormatRGBA32, &FillNormalMapPixel, 0, false);

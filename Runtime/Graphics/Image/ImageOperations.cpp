@@ -17,8 +17,6 @@ bool RefuseResizeImagePixels(const ImageResamplerArguments&)
     return false;
 }
 
-std::atomic<ResizeImagePixelsFunction> g_ResizeImagePixels{&RefuseResizeImagePixels};
-
 // The 8-bit value v placed so that its top bit lands on the top bit of mask.
 uint32_t PlaceClearValue(uint8_t v, uint32_t mask)
 {
@@ -171,12 +169,8 @@ bool ResampleImage(const ImageView& source, const ImageView& destination, int sR
     return ResizeImagePixels(a);
 }
 
-ResizeImagePixelsFunction SetResizeImagePixelsFunction(ResizeImagePixelsFunction function)
-{
-    return g_ResizeImagePixels.exchange(function ? function : &RefuseResizeImagePixels);
-}
-
 bool ResizeImagePixels(const ImageResamplerArguments& arguments)
 {
-    return g_ResizeImagePixels.load()(arguments);
+    const ResizeImagePixelsFunction resize = GetImageResizeServices().resize;
+    return (resize != nullptr ? resize : &RefuseResizeImagePixels)(arguments);
 }

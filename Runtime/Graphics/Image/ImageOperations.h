@@ -4,6 +4,7 @@
 
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Utilities/Seam.h"
 
 // Whole-image operations: clearing to a colour under a channel mask, and
 // resampling into another size through the image resampler.
@@ -65,7 +66,10 @@ struct ImageResamplerArguments
 typedef bool (*ResizeImagePixelsFunction)(const ImageResamplerArguments& arguments);
 
 // The resampler is built by the texture code; until it installs itself here
-// every call is refused (returns false, writes nothing). Answers the previous
-// function; null restores the refusing default.
-ResizeImagePixelsFunction SetResizeImagePixelsFunction(ResizeImagePixelsFunction function);
+// every call is refused (returns false, writes nothing).
+struct ImageResizeServices
+{
+    ResizeImagePixelsFunction resize = nullptr;
+};
+VELTO_SEAM_SHARED(ImageResizeServices, GetImageResizeServices, "the texture code's resampler")
 bool ResizeImagePixels(const ImageResamplerArguments& arguments);

@@ -12,7 +12,6 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(QualitySettings)
 
 namespace
 {
-QualityPreferenceReader s_QualityPreferenceReader = nullptr;
 
 template <class T> T ClampQuality(T value, T low, T high)
 {
@@ -121,11 +120,6 @@ void CreateBuiltinQualityLevels(QualitySetting (&levels)[kBuiltinQualityLevelCou
     }
 }
 
-void SetQualityPreferenceReader(QualityPreferenceReader reader)
-{
-    s_QualityPreferenceReader = reader;
-}
-
 QualitySettings::QualitySettings(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode, kQualitySettingsSlot), m_QualitySettings(label)
 {
@@ -159,8 +153,8 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     GlobalGameManager::AwakeAfterLoad(mode);
-    if (s_QualityPreferenceReader != nullptr)
-        m_CurrentQuality = s_QualityPreferenceReader("VeltoGraphicsQuality", m_CurrentQuality);
+    if (GetQualityPreferenceServices().read != nullptr)
+        m_CurrentQuality = GetQualityPreferenceServices().read("VeltoGraphicsQuality", m_CurrentQuality);
     m_CurrentQuality = ClampLevelIndex(m_CurrentQuality, m_QualitySettings.size());
     ApplySettings(-1, false);
 }

@@ -81,7 +81,12 @@ VELTO_SEAM(QualitySettingsServices, GetQualitySettingsServices, "LOD groups, tex
 // Reads the saved quality level ("VeltoGraphicsQuality") from the preference
 // store; without a reader installed the default comes back.
 using QualityPreferenceReader = int (*)(const char* key, int defaultValue);
-void SetQualityPreferenceReader(QualityPreferenceReader reader);
+
+struct QualityPreferenceServices
+{
+    QualityPreferenceReader read = nullptr;
+};
+VELTO_SEAM(QualityPreferenceServices, GetQualityPreferenceServices, "")
 
 // The project's quality levels and the index of the current one (manager slot
 // 11). Most engine code reads the current level on demand; applying a level

@@ -34,7 +34,6 @@ constexpr int32_t kRendererBecameInvisibleEvent = 1;
 constexpr uint32_t kRendererMotionVectorsShift = 10;
 constexpr HideFlags kRendererIdentityTransformHideFlags = 125;
 
-SortingGroupResort s_RendererSortingGroupResort = nullptr;
 TransformHierarchyChangeSystemHandle s_RendererParentHierarchySystem = -1;
 // The hidden game object whose transform statically batched renderers use
 // while their batch root is not loaded.
@@ -104,11 +103,6 @@ BaseRenderer* RendererFirstInScene(GameObject& gameObject)
     return nullptr;
 }
 } // namespace
-
-void SetSortingGroupResort(SortingGroupResort resort)
-{
-    s_RendererSortingGroupResort = resort;
-}
 
 int32_t GetRendererParentHierarchySystem()
 {
@@ -372,8 +366,8 @@ void Renderer::UpdateSortingData()
 {
     m_RendererData.sortingKey = ComputeRendererSortingKey(m_SortingLayer, m_SortingOrder);
     const uint32_t group = GetSortingGroupID(0);
-    if (group != kNoSortingGroup && s_RendererSortingGroupResort != nullptr)
-        s_RendererSortingGroupResort(group);
+    if (group != kNoSortingGroup && GetSortingGroupResortServices().resort != nullptr)
+        GetSortingGroupResortServices().resort(group);
 }
 
 uint32_t Renderer::GetSortingLayerID() const

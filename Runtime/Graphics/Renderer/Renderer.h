@@ -47,7 +47,12 @@ VELTO_SEAM(ReflectionProbeAnchorUses, GetReflectionProbeAnchorUses, "the reflect
 // Re-sorts a sorting group after a member's sorting changed. Installed by the
 // sorting-group module; without it nothing happens.
 using SortingGroupResort = void (*)(uint32_t sortingGroupID);
-void SetSortingGroupResort(SortingGroupResort resort);
+
+struct SortingGroupResortServices
+{
+    SortingGroupResort resort = nullptr;
+};
+VELTO_SEAM(SortingGroupResortServices, GetSortingGroupResortServices, "")
 
 // The component base of every scene renderer: a Component with the
 // BaseRenderer part, the material list and per-material property sheets, and

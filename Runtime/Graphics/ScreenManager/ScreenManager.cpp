@@ -10,9 +10,6 @@
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
-MainDisplaySizeQuery s_MainDisplaySizeQuery = nullptr;
-PlatformScreenManagerMaker s_PlatformScreenManagerMaker = nullptr;
-ScreenCameraAspectReset s_ScreenCameraAspectReset = nullptr;
 
 // The screen of a host without the device shell's own screen form.
 class HostScreenManager final : public ScreenManager
@@ -26,7 +23,8 @@ private:
     {
         int width = 0;
         int height = 0;
-        if (s_MainDisplaySizeQuery == nullptr || !s_MainDisplaySizeQuery(&width, &height))
+        const MainDisplaySizeQuery query = GetScreenManagerServices().mainDisplaySize;
+        if (query == nullptr || !query(&width, &height))
             return ScreenSize{0, 0};
         return ScreenSize{width, height};
     }
@@ -219,8 +217,10 @@ void ScreenManager::ApplyDefaultOrientation(int defaultOrientation)
 
 void ScreenManager::Create()
 {
-    if (s_ScreenManager == nullptr)
-        s_ScreenManager = s_PlatformScreenManagerMaker != nullptr ? s_PlatformScreenManagerMaker() : new HostScreenManager();
+    if (s_ScreenManager != nullptr)
+        return;
+    const PlatformScreenManagerMaker maker = GetScreenManagerServices().makePlatformScreenManager;
+    s_ScreenManager = maker != nullptr ? maker() : new HostScreenManager();
 }
 
 void ScreenManager::Destroy()
@@ -234,25 +234,10 @@ ScreenManager* GetScreenManager()
     return s_ScreenManager;
 }
 
-void SetMainDisplaySizeQuery(MainDisplaySizeQuery query)
-{
-    s_MainDisplaySizeQuery = query;
-}
-
-void SetPlatformScreenManagerMaker(PlatformScreenManagerMaker maker)
-{
-    s_PlatformScreenManagerMaker = maker;
-}
-
-void SetScreenCameraAspectReset(ScreenCameraAspectReset reset)
-{
-    s_ScreenCameraAspectReset = reset;
-}
-
 void ResetScreenCameraAspects()
 {
-    if (s_ScreenCameraAspectReset != nullptr)
-        s_ScreenCameraAspectReset();
+    if (const ScreenCameraAspectReset reset = GetScreenManagerServices().resetCameraAspects)
+        reset();
 }
 
 namespace
@@ -288,7 +273,9 @@ void DestroyPlayerScreenManagerView(IPlayerScreenManager* view)
 
 void InstallPlayerScreenManager()
 {
-    SetScreenManagerFactory(&CreatePlayerScreenManagerView, &DestroyPlayerScreenManagerView);
+    PlayerScreenManagerServices& services = GetPlayerScreenManagerServices();
+    services.create = &CreatePlayerScreenManagerView;
+    services.destroy = &DestroyPlayerScreenManagerView;
 }
 
 void RegisterScreenManagerModule(ModuleRegistration& registration)

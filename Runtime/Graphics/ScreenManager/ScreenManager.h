@@ -5,6 +5,7 @@
 
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Utilities/Seam.h"
 
 class LowerResBlitTexture;
 class PlayerSettings;
@@ -163,20 +164,28 @@ ScreenManager* GetScreenManager();
 // The device platform's own form, which Create makes in place of the host's
 // when installed (null: the host form).
 using PlatformScreenManagerMaker = ScreenManager* (*)();
-void SetPlatformScreenManagerMaker(PlatformScreenManagerMaker maker);
 
 // Makes every camera that takes its aspect from the screen recompute it: the
 // render manager's camera-aspect reset, installed by the camera module; does
 // nothing while none is installed (no render manager).
 using ScreenCameraAspectReset = void (*)();
-void SetScreenCameraAspectReset(ScreenCameraAspectReset reset);
 void ResetScreenCameraAspects();
 
 // The host's screen until the device shell's own form exists: the size of the
 // main display's rendering surface, asked through this query (installed by the
 // shell; without one the size is 0 x 0).
 using MainDisplaySizeQuery = bool (*)(int* width, int* height);
-void SetMainDisplaySizeQuery(MainDisplaySizeQuery query);
+
+// What the screen manager asks of the modules above it: the device
+// platform's maker, the camera module's aspect reset and the shell's display
+// size, each filled by its module at start-up (null: the default above).
+struct ScreenManagerServices
+{
+    PlatformScreenManagerMaker makePlatformScreenManager = nullptr;
+    ScreenCameraAspectReset resetCameraAspects = nullptr;
+    MainDisplaySizeQuery mainDisplaySize = nullptr;
+};
+VELTO_SEAM(ScreenManagerServices, GetScreenManagerServices, "")
 
 // The player's view of the screen manager over GetScreenManager (its blocking
 // flags are the cursor-lock suppression bits); InstallPlayerScreenManager

@@ -45,7 +45,6 @@ bool CaptureHook(void* userData, const char* format, va_list args)
 void ResetLogState()
 {
     SetConsoleHook(nullptr, nullptr);
-    SetScriptingStackTraceProvider(nullptr);
     ApplyStackTraceCommandLine(nullptr, nullptr, 0);
     for (int type = 0; type < kLogTypeCount; ++type)
         SetStackTraceLogType(type, kStackTraceLogNone);
@@ -413,7 +412,8 @@ void OtherProvider(const char* message, std::string*, std::string*, int32_t erro
 TEST_F(LogTest, ProviderFillsTheTraceOfScriptOnlyRecords)
 {
     s_ProviderCalls.clear();
-    SetScriptingStackTraceProvider(ScriptProvider);
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam(
+        ScriptingStackTraceServices{.stackTrace = ScriptProvider});
     SetStackTraceLogType(kLogTypeError, kStackTraceLogScriptOnly);
     std::vector<ReceivedRecord> received;
     RegisterLogCallback(RecordingListener, &received);
@@ -455,7 +455,8 @@ TEST_F(LogTest, ProviderIsAskedOnlyForScriptOnlyRecordsWithoutSuppliedOrSuppress
         {kStackTraceLogScriptOnly, kLogModeError | kLogModeStackTraceSupplied, false},
         {kStackTraceLogScriptOnly, kLogModeError | kLogModeNoStackTrace, false},
     };
-    SetScriptingStackTraceProvider(ScriptProvider);
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam(
+        ScriptingStackTraceServices{.stackTrace = ScriptProvider});
     for (const Case& c : cases)
     {
         s_ProviderCalls.clear();
@@ -471,10 +472,11 @@ TEST_F(LogTest, LastProviderWinsAndNullRemovesIt)
     s_ProviderCalls.clear();
     s_OtherProviderCalls.clear();
     SetStackTraceLogType(kLogTypeLog, kStackTraceLogScriptOnly);
-    SetScriptingStackTraceProvider(ScriptProvider);
-    SetScriptingStackTraceProvider(OtherProvider);
+    Seam<ScriptingStackTraceServices>::ScopedOverride scriptingStackTraceServicesSeam(
+        ScriptingStackTraceServices{.stackTrace = ScriptProvider});
+    scriptingStackTraceServicesSeam->stackTrace = OtherProvider;
     EmitLog("first", kLogModeLog, "Foo.cpp", 1);
-    SetScriptingStackTraceProvider(nullptr);
+    scriptingStackTraceServicesSeam->stackTrace = nullptr;
     EmitLog("second", kLogModeLog, "Foo.cpp", 2);
     EXPECT_EQ(0u, s_ProviderCalls.size());
     ASSERT_EQ(1u, s_OtherProviderCalls.size());

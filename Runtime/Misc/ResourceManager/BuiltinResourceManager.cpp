@@ -169,14 +169,14 @@ void InitializeBuiltinResources()
 {
     GetBuiltinResourceManager().InitializeResources();
     s_BuiltinResourcesInitialized = true;
-    if (GetBuiltinShaderLoader() == nullptr)
-        SetBuiltinShaderLoader(&LoadBuiltinShaderResource);
+    if (GetBuiltinShaderServices().load == nullptr)
+        GetBuiltinShaderServices().load = &LoadBuiltinShaderResource;
 }
 
 void CleanupBuiltinResources()
 {
-    if (GetBuiltinShaderLoader() == &LoadBuiltinShaderResource)
-        SetBuiltinShaderLoader(nullptr);
+    if (GetBuiltinShaderServices().load == &LoadBuiltinShaderResource)
+        GetBuiltinShaderServices().load = nullptr;
     GetBuiltinResourceManager().UnloadAll();
     s_BuiltinResourcesInitialized = false;
 }

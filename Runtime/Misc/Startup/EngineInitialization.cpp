@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -20,7 +19,6 @@
 #include "Runtime/Misc/PlayerRenderingServices.h"
 #include "Runtime/Misc/PlayerScreenManager.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
-#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/PlayerManagedCalls.h"
@@ -33,7 +31,6 @@
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Profiler/ProfilerStatsMarkers.h"
 #include "Runtime/SceneManager/SceneManager.h"
-#include "Runtime/Shaders/GraphicsFormatSupport.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -52,12 +49,6 @@ void RegisterJobSystemModule()
 }
 
 const EngineModuleRegistrationFunction kEngineModuleRegistrationList[] = {&RegisterJobSystemModule, &RegisterAllModules};
-
-void WarmupPreloadedShadersBeforeFirstScene()
-{
-    if (GraphicsSettings* settings = GetGraphicsSettings())
-        settings->WarmUpPreloadedShaders();
-}
 
 void ClearOneFrameRenderersOnExitPlayMode()
 {
@@ -99,7 +90,7 @@ bool InitializeEngine()
     CreateClassScriptingKindTable();
     CreateManagedAttributeCaches();
     CreateScriptMethodNameCache();
-    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
+    GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
     GetProfilerStatsMarkers();
     InitializeAsyncReadManager();
     GetMessageHandler().Initialize();
@@ -132,15 +123,11 @@ bool InitializeEngineGraphics()
     InitializeBuiltinResources();
     GetPlayerMeshServices().ResolveVertexFormats();
     Shader::GetErrorShader();
-    InstallGraphicsFormatSupportQueries();
+    // The modules' graphics steps (the composition's order): the shaders'
+    // format queries for scripts, the graphics settings' shader defines.
+    StartComposedModulesGraphics();
 
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    if (GraphicsSettings* settings = GetGraphicsSettings())
-    {
-        if (!callbacks.beforeFirstScene.IsRegistered(&WarmupPreloadedShadersBeforeFirstScene))
-            callbacks.beforeFirstScene.Register(&WarmupPreloadedShadersBeforeFirstScene);
-        settings->SelectPlatformShaderDefines();
-    }
     if (!callbacks.exitPlayMode.IsRegistered(&ClearOneFrameRenderersOnExitPlayMode))
         callbacks.exitPlayMode.Register(&ClearOneFrameRenderersOnExitPlayMode);
 
@@ -165,7 +152,7 @@ bool CleanupEngineGraphics()
     // While the device still exists: what the list releases goes through it.
     GetGlobalCallbacks().graphicsShutdown.Invoke();
     CleanupBuiltinResources();
-    Seam<ScriptingGraphicsCapsQueries>::Install(nullptr);
+    ShutDownComposedModulesGraphics();
     GetPlayerShaderServices().DeleteGlobalPropertySheet();
     if (GetPlayerGfxDevice().Exists())
         GetPlayerGfxDevice().StopRenderThread();

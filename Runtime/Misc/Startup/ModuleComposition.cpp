@@ -128,6 +128,24 @@ void ShutDownComposedModules()
             shutdown();
 }
 
+void StartComposedModulesGraphics()
+{
+    for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
+        for (ModuleRegistration::Function start : registration.GetGraphicsStarts())
+            start();
+}
+
+void ShutDownComposedModulesGraphics()
+{
+    const std::vector<ModuleRegistration>& registrations = GetComposedModuleRegistrations();
+    for (size_t i = registrations.size(); i-- > 0;)
+    {
+        const std::vector<ModuleRegistration::Function>& shutdowns = registrations[i].GetGraphicsShutdowns();
+        for (size_t s = shutdowns.size(); s-- > 0;)
+            shutdowns[s]();
+    }
+}
+
 void DrawComposedModulesOverDisplay(int displayIndex)
 {
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())

@@ -56,6 +56,12 @@ void CleanupComposedEngineModule(const char* engineModuleName);
 // Clean-up: the modules' shut-down functions, the last module first.
 void ShutDownComposedModules();
 
+// The modules' steps as the graphics stage starts (InitializeEngineGraphics),
+// in graph order, and at its clean-up (CleanupEngineGraphics), the last
+// module first.
+void StartComposedModulesGraphics();
+void ShutDownComposedModulesGraphics();
+
 // The modules' steps at the player's fixed points, in graph order: over each
 // rendered display after its overlay (frame rendering), after the idle render
 // buffers' release ("EarlyUpdate/PlayerCleanupCachedData"), at the reset for

@@ -4,7 +4,6 @@
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
@@ -96,7 +95,7 @@ void PlayerRuntimeSetup()
     RunInitializeCallbacks();
     // The managed runtime starts before the engine initialises and registers
     // the internal calls as it starts, so it must know the list by then.
-    SetNativeCallRegistrationList(&RegisterPlayerNativeCalls);
+    GetScriptManagerStartServices().registerNativeCalls = &RegisterPlayerNativeCalls;
 }
 
 void PlayerRuntimeTeardown()

@@ -56,11 +56,13 @@ struct CountedScreen : IPlayerScreenManager
 
 TEST(PlayerServices, ScreenManagerComesFromTheFactoryOnce)
 {
-    SetScreenManagerFactory([]() -> IPlayerScreenManager* { return new CountedScreen; },
-                            [](IPlayerScreenManager* screen) {
-                                ++CountedScreen::destroyed;
-                                delete screen;
-                            });
+    Seam<PlayerScreenManagerServices>::ScopedOverride screens(
+        PlayerScreenManagerServices{[]() -> IPlayerScreenManager* { return new CountedScreen; },
+                                    [](IPlayerScreenManager* screen)
+                                    {
+                                        ++CountedScreen::destroyed;
+                                        delete screen;
+                                    }});
     CreateScreenManager();
     IPlayerScreenManager* first = GetPlayerScreenManager();
     ASSERT_NE(first, nullptr);
@@ -70,7 +72,6 @@ TEST(PlayerServices, ScreenManagerComesFromTheFactoryOnce)
     DestroyScreenManager();
     EXPECT_EQ(GetPlayerScreenManager(), nullptr);
     EXPECT_EQ(CountedScreen::destroyed, 1);
-    SetScreenManagerFactory(nullptr, nullptr);
 }
 
 std::vector<int> s_HookCalls;

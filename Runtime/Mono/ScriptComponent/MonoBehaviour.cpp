@@ -100,7 +100,7 @@ void MonoBehaviour::InitializeClass()
     GetMessageHandler().SetScriptDispatch(TypeOf<MonoBehaviour>(), &DispatchEngineMessage, &CanDispatchEngineMessage);
     RegisterFieldRenaming("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldRenaming("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
-    SetManagedObjectHostScriptCacheQuery(&ScriptCacheOfHost);
+    GetHostScriptCacheServices().query = &ScriptCacheOfHost;
     ScriptComponentModules& modules = GetScriptComponentModules();
     if (modules.registerPropertyBinding != nullptr)
         modules.registerPropertyBinding(MonoBehaviourPropertyBinding::kBindingKind, &kEnabledPropertyBinding);
@@ -111,7 +111,7 @@ void MonoBehaviour::CleanupClass()
     ScriptComponentModules& modules = GetScriptComponentModules();
     if (modules.unregisterPropertyBinding != nullptr)
         modules.unregisterPropertyBinding(MonoBehaviourPropertyBinding::kBindingKind);
-    SetManagedObjectHostScriptCacheQuery(nullptr);
+    GetHostScriptCacheServices().query = nullptr;
 }
 
 // ---- Serialized form ----

@@ -147,7 +147,8 @@ TEST_F(MonoManagerTest, NewCachesAreAnnouncedAndOrderedByTheirScript)
     TestScriptHost* host = CreateObjectFromCode<TestScriptHost>();
     host->cache = cache;
     TestScriptHost* bare = CreateObjectFromCode<TestScriptHost>();
-    SetManagedObjectHostScriptCacheQuery([](Object& object) { return static_cast<TestScriptHost&>(object).cache; });
+    Seam<HostScriptCacheServices>::ScopedOverride hostScriptCacheServicesSeam;
+    hostScriptCacheServicesSeam->query = [](Object& object) { return static_cast<TestScriptHost&>(object).cache; };
     TestAsset* asset = CreateObjectFromCode<TestAsset>();
     SetTypeOrders(TypeOf<TestAsset>(), 9, 100);
     EXPECT_EQ(GetTypeLoadBucket(TypeOf<TestAsset>()), 9);
@@ -158,7 +159,7 @@ TEST_F(MonoManagerTest, NewCachesAreAnnouncedAndOrderedByTheirScript)
     EXPECT_TRUE(CompareExecutionOrder(host->GetInstanceID(), asset->GetInstanceID()));
     EXPECT_FALSE(CompareExecutionOrder(asset->GetInstanceID(), bare->GetInstanceID()));
     SetTypeOrders(TypeOf<TestAsset>(), 21, 0);
-    SetManagedObjectHostScriptCacheQuery(nullptr);
+    hostScriptCacheServicesSeam->query = nullptr;
     EXPECT_EQ(GetExecutionOrder(host->GetInstanceID()), 0);
     for (Object* object : std::initializer_list<Object*>{host, bare, asset})
         Object::DeleteInstance(object);

@@ -1,6 +1,7 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/ManagedAttributeCaches.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -21,12 +22,9 @@ TEST_F(ScriptingManagerTablesTest, TypesMapToTheirOwnOrNearestClassAndClassesToT
         const Type* type;
         ScriptingClass klass;
     } cases[] = {
-        {TypeOf<GameObject>(), EngineGameObject::StaticClass()},
-        {TypeOf<Component>(), EngineComponent::StaticClass()},
-        {TypeOf<Transform>(), EngineComponent::StaticClass()},
-        {TypeOf<TestAsset>(), EngineTestAsset::StaticClass()},
-        {TypeOf<TestDerivedAsset>(), EngineTestAsset::StaticClass()},
-        {TypeOf<NamedObject>(), nullptr},
+        {TypeOf<GameObject>(), EngineGameObject::StaticClass()},      {TypeOf<Component>(), EngineComponent::StaticClass()},
+        {TypeOf<Transform>(), EngineComponent::StaticClass()},        {TypeOf<TestAsset>(), EngineTestAsset::StaticClass()},
+        {TypeOf<TestDerivedAsset>(), EngineTestAsset::StaticClass()}, {TypeOf<NamedObject>(), nullptr},
     };
     for (const auto& c : cases)
         EXPECT_EQ(m_Manager->GetClassForNativeType(c.type->GetRuntimeTypeIndex()), c.klass) << c.type->GetName();
@@ -39,6 +37,22 @@ TEST_F(ScriptingManagerTablesTest, TypesMapToTheirOwnOrNearestClassAndClassesToT
     EXPECT_EQ(m_Manager->GetNativeTypeForClass(managed::ClassOf<bool>::Get()), FindTypeByName("bool"));
     EXPECT_EQ(m_Manager->GetNativeTypeForClass(managed::ClassOf<float>::Get()), FindTypeByName("float"));
     EXPECT_EQ(m_Manager->GetNativeTypeForClass(Walker::StaticClass()), nullptr);
+}
+
+// The class-to-type answer is remembered per thread: it must still be the
+// asked manager's, and follow a rebuild of its tables.
+TEST_F(ScriptingManagerTablesTest, NativeTypeForClassIsTheAskedManagersAfterItsTablesAreBuilt)
+{
+    EXPECT_EQ(m_Manager->GetNativeTypeForClass(EngineComponent::StaticClass()), TypeOf<Component>());
+    ScriptingManager* unbuilt = CreateObjectFromCode<ScriptingManager>(kMemManager);
+    EXPECT_EQ(unbuilt->GetNativeTypeForClass(EngineComponent::StaticClass()), nullptr);
+    EXPECT_EQ(m_Manager->GetNativeTypeForClass(EngineComponent::StaticClass()), TypeOf<Component>());
+    EXPECT_EQ(unbuilt->GetNativeTypeForClass(EngineComponent::StaticClass()), nullptr);
+    unbuilt->BuildScriptingTypeTables();
+    EXPECT_EQ(unbuilt->GetNativeTypeForClass(EngineComponent::StaticClass()), TypeOf<Component>());
+    Object::DeleteInstance(unbuilt);
+    SetManagerInSlot(kMonoManagerSlot, m_Manager);
+    EXPECT_EQ(GetScriptingManager(), m_Manager);
 }
 
 TEST_F(ScriptingManagerTablesTest, AssemblyNamesPastTheEndAreEmpty)

@@ -5,7 +5,6 @@
 
 #include "Runtime/Archive/ArchiveStorageReader.h"
 #include "Runtime/Archive/ArchiveWriter.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/File/FileObjects.h"
 #include "Runtime/File/Tests/FileTestSupport.h"
 #include "Runtime/PreloadManager/AssetBundleInterface.h"

@@ -80,7 +80,7 @@ TEST_F(ScriptingExceptionsTest, TheProviderCleansTheManagedTraceOfTheLoggingThre
     // Asked through the core record on every call, never looked up by name.
     CoreScriptingClasses& core = CoreRecordForTests();
     core.extractStackTrace = FindScriptingMethodByArgCount(Calls::StaticClass(), "ExtractStackTrace", 0);
-    SetScriptingClassFromAssemblyLookup(nullptr);
+    Seam<ScriptingClassLookupServices>::ScopedOverride noLookup(ScriptingClassLookupServices{});
     Calls::s_StackTrace = "at Game.Player:Jump () [0x0001] in C:\\proj\\Assets\\Player.cs:7";
 
     std::string processed, raw, file = "Game.cs";

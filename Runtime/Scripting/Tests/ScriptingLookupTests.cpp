@@ -82,7 +82,8 @@ TEST_F(ScriptingLookupTest, ModuleClassesAreSoughtInTheModulesAssemblyInNamespac
 {
     s_AskedAssemblies.clear();
     s_AskedNamespaces.clear();
-    SetScriptingClassFromAssemblyLookup(&RecordModuleLookup);
+    Seam<ScriptingClassLookupServices>::ScopedOverride scriptingClassLookupServicesSeam(
+        ScriptingClassLookupServices{.classFromAssembly = &RecordModuleLookup});
     EXPECT_EQ(FindScriptingClassInModules("Collision", "Physics"), nullptr);
     EnsureScriptingTestEnvironment();
 

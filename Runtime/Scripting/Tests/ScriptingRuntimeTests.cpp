@@ -155,9 +155,11 @@ TEST_F(ScriptingRuntimeTest, TheGenericListsItemsFieldIsItsFieldAt16)
 TEST_F(ScriptingRuntimeTest, ClassLookupByAssemblyFindsNothingWithoutTheManagersLookup)
 {
     EXPECT_EQ(GetScriptingClassFromAssembly(kTestAssembly, "Game", "Walker"), Walker::StaticClass());
-    SetScriptingClassFromAssemblyLookup(nullptr);
-    EXPECT_EQ(GetScriptingClassFromAssembly(kTestAssembly, "Game", "Walker"), nullptr);
-    EnsureScriptingTestEnvironment();
+    {
+        Seam<ScriptingClassLookupServices>::ScopedOverride noLookup(ScriptingClassLookupServices{});
+        EXPECT_EQ(GetScriptingClassFromAssembly(kTestAssembly, "Game", "Walker"), nullptr);
+    }
+    EXPECT_EQ(GetScriptingClassFromAssembly(kTestAssembly, "Game", "Walker"), Walker::StaticClass());
 }
 } // namespace
 } // namespace scriptingtest

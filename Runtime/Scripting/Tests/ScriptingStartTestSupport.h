@@ -40,7 +40,9 @@ inline ScriptingClass FindClassInTestAssemblies(const char* assemblyFileName, co
 inline ScriptingManager& StartScriptingForTests(ScriptingClassFromAssemblyLookup lookup)
 {
     InstallScriptingObjectHandles();
-    SetScriptingClassFromAssemblyLookup(lookup);
+    // For the program's life.
+    static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+    s_LookupSeam->classFromAssembly = lookup;
     FillCoreScriptingClasses();
     ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
     FillCommonScriptingClasses(manager->GetCommonClasses());

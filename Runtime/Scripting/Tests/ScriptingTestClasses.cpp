@@ -208,12 +208,20 @@ ScriptingClass FindTestClass(const char* assemblyFileName, const char* nameSpace
     return image ? image->FindClass(nameSpace, name) : nullptr;
 }
 
+// The test class look-up, for the program's life.
+Seam<ScriptingClassLookupServices>::ScopedOverride& TestLookupSeam()
+{
+    static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+    return s_LookupSeam;
+}
+
 class ScriptingTestEnvironment : public ::testing::Environment
 {
 public:
     void TearDown() override
     {
-        SetScriptingClassFromAssemblyLookup(nullptr);
+        // No look-up outlives the runtime.
+        TestLookupSeam().Install(ScriptingClassLookupServices{});
         managed::ShutdownRuntime();
     }
 };
@@ -233,6 +241,6 @@ void EnsureScriptingTestEnvironment()
         return true;
     }();
     (void)ready;
-    SetScriptingClassFromAssemblyLookup(&FindTestClass);
+    TestLookupSeam()->classFromAssembly = &FindTestClass;
 }
 } // namespace scriptingtest

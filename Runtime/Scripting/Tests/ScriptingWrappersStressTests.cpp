@@ -71,7 +71,8 @@ TEST(ScriptingWrappersStress, ThreadsCreatingOneObjectsWrapperGetTheSameObject)
     managed::LoadAssembly({kStressModule, &RegisterStressModule});
     EnsureObjectModelForTests();
     InstallScriptingObjectHandles();
-    SetScriptingClassFromAssemblyLookup(&FindStressClass);
+    Seam<ScriptingClassLookupServices>::ScopedOverride scriptingClassLookupServicesSeam(
+        ScriptingClassLookupServices{.classFromAssembly = &FindStressClass});
     ScriptingManager* manager = CreateObjectFromCode<ScriptingManager>(kMemManager);
     manager->BuildScriptingTypeTables();
 
@@ -109,7 +110,7 @@ TEST(ScriptingWrappersStress, ThreadsCreatingOneObjectsWrapperGetTheSameObject)
         Object::DeleteInstance(asset);
     }
     Object::DeleteInstance(manager);
-    SetScriptingClassFromAssemblyLookup(nullptr);
+    scriptingClassLookupServicesSeam->classFromAssembly = nullptr;
     managed::ShutdownRuntime();
 }
 } // namespace wrapperstress

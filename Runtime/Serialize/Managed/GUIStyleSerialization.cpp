@@ -1,6 +1,5 @@
 #include "Runtime/Serialize/Managed/GUIStyleSerialization.h"
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -11,7 +10,7 @@
 void AppendGUIStyleTypeEntry(SerializationExecutor& executor, SerializationCallback scalar, SerializationCallback array)
 {
     const GUIStyleSerializationServices& hooks = GetGUIStyleSerializationServices();
-    if (GetIMGUIInterface() == nullptr || hooks.styleClass == nullptr)
+    if (hooks.styleClass == nullptr)
         return;
     ScriptingClass klass = hooks.styleClass();
     if (klass == nullptr)

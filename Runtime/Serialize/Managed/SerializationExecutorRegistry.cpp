@@ -68,11 +68,12 @@ void SetUpManagedSerialization()
 
 void CreateExecutorRegistry(void*)
 {
-    SetManagedSerializationSetup(&SetUpManagedSerialization);
-    SetScriptReferenceHook(&AttachScriptToProducedObject);
-    SetCloneManagedClassHook(&GiveCopyTheClassOfScriptlessHost);
-    SetManagedInstanceRangeQuery(&ManagedInstanceRangeOfObject);
-    MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
+    GetScriptManagerStartServices().setUpManagedSerialization = &SetUpManagedSerialization;
+    GetScriptReferenceServices().attachScript = &AttachScriptToProducedObject;
+    GetCloneManagedClassServices().copyClass = &GiveCopyTheClassOfScriptlessHost;
+    GetManagedInstanceRangeServices().query = &ManagedInstanceRangeOfObject;
+    static const SerializationCommandsReleaseServices kRelease{&DestroySerializationCommandCache};
+    Seam<SerializationCommandsReleaseServices>::Install(&kRelease);
     if (s_SerializationExecutors == nullptr)
         s_SerializationExecutors = new (VELTO_MALLOC(kMemSerialization, sizeof(dynamic_array<SerializationExecutor*>)))
             dynamic_array<SerializationExecutor*>(kMemSerialization);
@@ -80,10 +81,10 @@ void CreateExecutorRegistry(void*)
 
 void DestroyExecutorRegistry(void*)
 {
-    SetManagedSerializationSetup(nullptr);
-    SetScriptReferenceHook(nullptr);
-    SetCloneManagedClassHook(nullptr);
-    SetManagedInstanceRangeQuery(nullptr);
+    GetScriptManagerStartServices().setUpManagedSerialization = nullptr;
+    GetScriptReferenceServices().attachScript = nullptr;
+    GetCloneManagedClassServices().copyClass = nullptr;
+    GetManagedInstanceRangeServices().query = nullptr;
     Seam<ManagedSerializationScriptQueries>::Install(nullptr);
     ClearSerializationExecutors();
     if (s_SerializationExecutors == nullptr)

@@ -34,7 +34,6 @@ struct TypeAwakeOrder
 
 // By runtime type index.
 TypeAwakeOrder g_TypeAwakeOrderTable[1u << Object::kTypeIndexBits];
-ScriptExecutionOrderQuery g_ScriptExecutionOrderQuery = nullptr;
 
 const TypeAwakeOrder* FindTypeAwakeOrder(const Type* type)
 {
@@ -52,7 +51,7 @@ int ExecutionOrderOf(const AwakeQueueItem& item)
 {
     Object* object = PPtrBase::Resolve(item.instanceID);
     int order = 0;
-    if (object != nullptr && g_ScriptExecutionOrderQuery != nullptr && g_ScriptExecutionOrderQuery(*object, order))
+    if (object != nullptr && GetScriptExecutionOrderServices().query != nullptr && GetScriptExecutionOrderServices().query(*object, order))
         return order;
     const TypeAwakeOrder* row = FindTypeAwakeOrder(item.type);
     return row != nullptr ? row->executionOrder : 0;
@@ -79,11 +78,6 @@ int GetTypeAwakeExecutionOrder(const Type* type)
 {
     const TypeAwakeOrder* row = FindTypeAwakeOrder(type);
     return row != nullptr ? row->executionOrder : 0;
-}
-
-void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query)
-{
-    g_ScriptExecutionOrderQuery = query;
 }
 
 void RegisterAwakeQueueIndices()

@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Objects that come into existence in one batch (read from files, a scene, a
@@ -81,4 +82,9 @@ int GetTypeAwakeExecutionOrder(const Type* type);
 // The execution order of an object's script; false when it has none. Filled
 // by the script references; until then every object takes its type's order.
 using ScriptExecutionOrderQuery = bool (*)(Object& object, int& order);
-void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query);
+
+struct ScriptExecutionOrderServices
+{
+    ScriptExecutionOrderQuery query = nullptr;
+};
+VELTO_SEAM(ScriptExecutionOrderServices, GetScriptExecutionOrderServices, "")

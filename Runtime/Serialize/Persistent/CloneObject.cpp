@@ -13,7 +13,6 @@
 
 namespace
 {
-CloneManagedClassHook s_CloneManagedClassHook = nullptr;
 
 struct CloneState
 {
@@ -44,8 +43,8 @@ Object* MakeCopy(Object& source, CloneState& state, TransferFlags flags)
     Object* copy = Object::CreateInstanceOfType(nullptr, source.GetType(), kInstanceIDNone, source.GetMemoryLabel());
     if (copy == nullptr)
         return nullptr;
-    if (s_CloneManagedClassHook != nullptr)
-        s_CloneManagedClassHook(source, *copy);
+    if (GetCloneManagedClassServices().copyClass != nullptr)
+        GetCloneManagedClassServices().copyClass(source, *copy);
     CopyFields(source, *copy, flags);
     state.table.push_back({source.GetInstanceID(), copy->GetInstanceID()});
     state.clones.push_back(copy);
@@ -128,11 +127,6 @@ Object* CloneWithPlacement(Object& original, const Vector3f* position, const Qua
     return PPtrBase::Resolve(result);
 }
 } // namespace
-
-void SetCloneManagedClassHook(CloneManagedClassHook hook)
-{
-    s_CloneManagedClassHook = hook;
-}
 
 Object* CloneObject(Object& original)
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Seam.h"
 
 class Object;
 
@@ -11,7 +12,12 @@ class Object;
 // fields to land in; managed serialization installs a hook that gives the
 // copy the source's class first. Until then nothing is done.
 using CloneManagedClassHook = void (*)(Object& source, Object& copy);
-void SetCloneManagedClassHook(CloneManagedClassHook hook);
+
+struct CloneManagedClassServices
+{
+    CloneManagedClassHook copyClass = nullptr;
+};
+VELTO_SEAM(CloneManagedClassServices, GetCloneManagedClassServices, "")
 
 // Copies an object and everything it owns (a game object's components and
 // child game objects; for a component, its whole game object) under new

@@ -469,7 +469,6 @@ void PersistentManager::MakeObjectUnpersistent(InstanceID instanceID, int mode)
 
 namespace
 {
-ScriptReferenceHook g_ScriptReferenceHook = nullptr;
 
 // Byte sizes, versions, names, type names and the alignment flag, node by
 // node in depth-first order (so children pairwise, ending together).
@@ -492,11 +491,6 @@ bool CompareTypeTreeLayouts(const TypeTree& stored, const TypeTree& current)
     return true;
 }
 } // namespace
-
-void SetScriptReferenceHook(ScriptReferenceHook hook)
-{
-    g_ScriptReferenceHook = hook;
-}
 
 Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID instanceID)
 {
@@ -522,12 +516,12 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
             ErrorString("Could not produce class with NULL type.");
         return nullptr;
     }
-    if (script.localIdentifierInFile != 0 && g_ScriptReferenceHook != nullptr)
+    if (script.localIdentifierInFile != 0 && GetScriptReferenceServices().attachScript != nullptr)
     {
         const InstanceID scriptID = LocalIdentifierToInstanceID(fileIndex, script, kHaveLoadingLock);
         // Produced under the integration lock (FindOrProduceQueuedObject).
         auto queued = m_ActivationQueue.Find(scriptID);
-        g_ScriptReferenceHook(*object, scriptID, queued != m_ActivationQueue.end() ? queued->value.object : nullptr);
+        GetScriptReferenceServices().attachScript(*object, scriptID, queued != m_ActivationQueue.end() ? queued->value.object : nullptr);
     }
     return object;
 }

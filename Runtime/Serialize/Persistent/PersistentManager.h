@@ -13,6 +13,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/HashMap.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The one place that turns objects stored in serialized files into live
@@ -250,7 +251,12 @@ private:
 // state; null when none is queued). Managed serialization installs it (the
 // script references); until then no script is attached.
 using ScriptReferenceHook = void (*)(Object& object, InstanceID scriptInstanceID, Object* queuedScript);
-void SetScriptReferenceHook(ScriptReferenceHook hook);
+
+struct ScriptReferenceServices
+{
+    ScriptReferenceHook attachScript = nullptr;
+};
+VELTO_SEAM(ScriptReferenceServices, GetScriptReferenceServices, "")
 
 // The engine's manager: made at start-up (which also installs it as the object
 // model's loader and registers the type-converting reader's conversions),

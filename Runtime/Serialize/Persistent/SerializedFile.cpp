@@ -365,12 +365,6 @@ void ReportSerializedFileOpenResult(int32_t result, const char* path, uint64_t f
 
 // The scripting bridge names the class of an object's script; until it does,
 // no script is known.
-static ScriptClassNameQuery s_ScriptClassNameQuery = nullptr;
-void SetScriptClassNameQuery(ScriptClassNameQuery query)
-{
-    s_ScriptClassNameQuery = query;
-}
-
 void ReportLayoutMismatch(const Type* type, uint32_t expectedSize, uint64_t bytesRead, Object* object)
 {
     const int read = static_cast<int>(bytesRead);
@@ -381,7 +375,8 @@ void ReportLayoutMismatch(const Type* type, uint32_t expectedSize, uint64_t byte
         message = Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", read, expected);
     else if (type->IsDerivedFrom(TypeOf<MonoBehaviour>()))
     {
-        const char* className = s_ScriptClassNameQuery != nullptr && object != nullptr ? s_ScriptClassNameQuery(*object) : nullptr;
+        const char* className =
+            GetScriptClassNameServices().query != nullptr && object != nullptr ? GetScriptClassNameServices().query(*object) : nullptr;
         const core::string name = className != nullptr ? Format("probably %s?", className) : core::string("script unknown or not yet loaded");
         message = Format("A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\n"
                          "Did you #ifdef VELTO_EDITOR a section of your serialized properties in any of your scripts?",

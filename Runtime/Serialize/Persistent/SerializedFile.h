@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct Type;
@@ -194,7 +195,12 @@ void ReportLayoutMismatch(const Type* type, uint32_t expectedSize, uint64_t byte
 // The class name of an object's script, for messages; null when unknown.
 // Filled by the scripting bridge.
 using ScriptClassNameQuery = const char* (*)(Object& object);
-void SetScriptClassNameQuery(ScriptClassNameQuery query);
+
+struct ScriptClassNameServices
+{
+    ScriptClassNameQuery query = nullptr;
+};
+VELTO_SEAM(ScriptClassNameServices, GetScriptClassNameServices, "the scripting bridge's script class names")
 
 // Former class ids: a stored class id a class used to have, mapped to its
 // current one. The lookup answers -1 for a negative id, the mapped id, or the

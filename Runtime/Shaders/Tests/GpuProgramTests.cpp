@@ -215,7 +215,8 @@ TEST_F(GpuProgramTest, EmptySectionsAndTheEstimate)
 
 TEST_F(GpuProgramTest, TexturesFallBackToTheDefaultOfTheirDimension)
 {
-    SetDefaultTextureIDProvider([](int32_t dimension) { return 100 + dimension; });
+    Seam<DefaultTextureIDServices>::ScopedOverride defaultTextureIDServicesSeam;
+    defaultTextureIDServicesSeam->textureID = [](int32_t dimension) { return 100 + dimension; };
     GpuProgramParameters parameters;
     parameters.AddTextureParam("_Plain", 3, 1, false, kTexDim2D, nullptr);
     parameters.AddTextureParam("_Multi", 4, 2, false, kTexDim2D, nullptr);
@@ -231,7 +232,7 @@ TEST_F(GpuProgramTest, TexturesFallBackToTheDefaultOfTheirDimension)
     dynamic_array<uint8_t> buffer;
     bool missing = false;
     parameters.WriteValues(sheet.get(), nullptr, buffer, 0, nullptr, &missing);
-    SetDefaultTextureIDProvider(nullptr);
+    defaultTextureIDServicesSeam->textureID = nullptr;
     const std::vector<uint32_t> words = Words(buffer);
     const size_t at = 1;
     EXPECT_EQ(words[at], 3u);

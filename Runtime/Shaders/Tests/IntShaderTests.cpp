@@ -30,7 +30,8 @@ TEST_F(RuntimeShaderBuildTest, FallbackThatEndedOnTheDefaultGivesTheErrorShaders
     ShaderLogCapture capture;
     static Shader* s_Error = nullptr;
     s_Error = BuildShader(MakeParsedShader("Hidden/Error", {MakeSubShader({MakePass("ErrorPass", nullptr)})}));
-    SetBuiltinShaderLoader([](const char*) { return s_Error; });
+    Seam<BuiltinShaderServices>::ScopedOverride builtinShaderServicesSeam;
+    builtinShaderServicesSeam->load = [](const char*) { return s_Error; };
     ASSERT_NE(Shader::GetErrorShader(), nullptr);
 
     SerializedShader emptyForm = MakeParsedShader("Empty", {});

@@ -42,13 +42,12 @@ protected:
     {
         ShaderRegistriesTest::SetUp();
         SetGfxDevice(&device);
-        SetDefaultTextureIDProvider(&LookupDefaultTextureID);
+        m_DefaultTextureIDServicesSeam->textureID = &LookupDefaultTextureID;
         first.reset(ShaderPropertySheet::Create(kMemShader));
         second.reset(ShaderPropertySheet::Create(kMemShader));
     }
     void TearDown() override
     {
-        SetDefaultTextureIDProvider(nullptr);
         SetGfxDevice(nullptr);
         ShaderRegistriesTest::TearDown();
     }
@@ -56,6 +55,7 @@ protected:
     RecordingGfxDevice device;
     LookupSheetPtr first;
     LookupSheetPtr second;
+    Seam<DefaultTextureIDServices>::ScopedOverride m_DefaultTextureIDServicesSeam;
 };
 
 TEST_F(PassValueLookupTest, LookUpsAsATable)

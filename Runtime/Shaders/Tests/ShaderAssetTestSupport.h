@@ -140,7 +140,7 @@ protected:
         ShaderRegistriesTest::SetUp();
         EnsureShaderClassesForTests();
         m_ShaderAssetServicesSeam.Install(&services);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
     }
     void TearDown() override
     {
@@ -148,7 +148,6 @@ protected:
             Object::DeleteInstance(object);
         Shader::ProcessPendingUnsupported();
         Shader::CleanupClass();
-        SetBuiltinShaderLoader(nullptr);
         m_ShaderAssetServicesSeam.Install(nullptr);
         SetBackendGfxDevice(nullptr);
         ShaderRegistriesTest::TearDown();
@@ -164,4 +163,5 @@ protected:
 
     FakeShaderAssetServices services;
     std::vector<Object*> created;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };

@@ -153,10 +153,12 @@ protected:
     Shader* InstallErrorShader()
     {
         s_Error = LoadedShader("Hidden/InternalErrorShader", 1);
-        SetBuiltinShaderLoader([](const char* name) { return std::string_view(name) == "Internal-ErrorShader.shader" ? s_Error : nullptr; });
+        m_BuiltinShaderServicesSeam->load = [](const char* name)
+        { return std::string_view(name) == "Internal-ErrorShader.shader" ? s_Error : nullptr; };
         return Shader::GetErrorShader();
     }
     static Shader* s_Error;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 Shader* ShaderAssetBehaviourTest::s_Error = nullptr;
 

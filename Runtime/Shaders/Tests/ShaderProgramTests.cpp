@@ -142,10 +142,11 @@ protected:
         ShaderProgramTest::SetUp();
         UseOpenGLES();
         s_Error = BuildShader(MakeParsedShader("Hidden/Error", {MakeSubShader({MakePass("ErrorPass", nullptr, true, true, {MakeVariant(5, {}, "good")})})}));
-        SetBuiltinShaderLoader([](const char*) { return s_Error; });
+        m_BuiltinShaderServicesSeam->load = [](const char*) { return s_Error; };
         ASSERT_NE(Shader::GetErrorShader(), nullptr);
     }
     static Shader* s_Error;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 Shader* ShaderProgramFallbackTest::s_Error = nullptr;
 

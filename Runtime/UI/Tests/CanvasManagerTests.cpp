@@ -1,5 +1,4 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Misc/PlayerServices.h"
@@ -125,7 +124,7 @@ TEST_F(CanvasManagerTest, TheVRWarningIsLoggedOnceUntilTheClearHookRuns)
     MakeCanvas("Hud");
     MakeCanvas("Menu");
     CanvasTestVRDevice device;
-    SetVRDeviceInterface(&device);
+    Seam<IVRDevice>::ScopedOverride vrDeviceSeam(&device);
     LogCapture log;
     CallDrawOverlayHook(0);
     CallDrawOverlayHook(0);
@@ -140,7 +139,6 @@ TEST_F(CanvasManagerTest, TheVRWarningIsLoggedOnceUntilTheClearHookRuns)
     EXPECT_EQ(log.Entries()[1].message,
               "A Canvas with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This Canvas will continue to "
               "incur a rendering cost, but will not be visible while in VR. Is this intentional?");
-    SetVRDeviceInterface(nullptr);
 }
 
 TEST_F(CanvasManagerTest, EmissionReachesTheRightCameras)

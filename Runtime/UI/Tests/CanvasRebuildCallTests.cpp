@@ -47,15 +47,15 @@ protected:
             managed::InitializeRuntime();
         if (managed::FindImage("VeltoEngine.UIModule.dll") == nullptr)
             managed::LoadAssembly({"VeltoEngine.UIModule.dll", &RegisterCanvasRebuildModule});
-        SetScriptingClassFromAssemblyLookup(&CanvasRebuildFindClass);
+        m_ScriptingClassLookupServicesSeam->classFromAssembly = &CanvasRebuildFindClass;
         ClearUIScriptingClasses();
     }
     void TearDown() override
     {
         ClearUIScriptingClasses();
-        SetScriptingClassFromAssemblyLookup(nullptr);
         CanvasTest::TearDown();
     }
+    Seam<ScriptingClassLookupServices>::ScopedOverride m_ScriptingClassLookupServicesSeam;
 };
 
 TEST_F(CanvasRebuildCallTest, TheToolkitRebuildsBeforeTheCanvasesUpdate)

@@ -62,6 +62,15 @@ public:
 };
 VELTO_SEAM_SHARED(SharedAnswers, GetSharedAnswers, "a module that answers")
 
+// A module its callers can do without: abstract, no null default.
+class OptionalAnswers
+{
+public:
+    virtual ~OptionalAnswers() = default;
+    virtual int Answer() = 0;
+};
+VELTO_SEAM_OPTIONAL(OptionalAnswers, GetOptionalAnswers, "a module that answers")
+
 struct SeamFortyTwo final : SeamAnswers
 {
     int Answer() override { return 42; }
@@ -294,5 +303,29 @@ TEST(SeamTest, ASharedSeamIsReadOnAnotherThreadWhileTheMainThreadInstalls)
     EXPECT_EQ(odd.load(), 0);
     EXPECT_FALSE(Seam<SharedTable>::IsInstalled());
     EXPECT_FALSE(Seam<SharedAnswers>::IsInstalled());
+}
+
+TEST(SeamTest, AnOptionalSeamAnswersNullUntilInstalledAndTheGuardRestores)
+{
+    struct Five final : OptionalAnswers
+    {
+        int Answer() override { return 5; }
+    } five;
+    EXPECT_EQ(GetOptionalAnswers(), nullptr);
+    {
+        Seam<OptionalAnswers>::ScopedOverride installed(&five);
+        ASSERT_EQ(GetOptionalAnswers(), &five);
+        EXPECT_EQ(GetOptionalAnswers()->Answer(), 5);
+        {
+            Seam<OptionalAnswers>::ScopedOverride none(nullptr);
+            EXPECT_EQ(GetOptionalAnswers(), nullptr);
+        }
+        EXPECT_EQ(GetOptionalAnswers(), &five);
+    }
+    EXPECT_EQ(GetOptionalAnswers(), nullptr);
+    Seam<OptionalAnswers>::Install(&five);
+    EXPECT_TRUE(Seam<OptionalAnswers>::IsInstalled());
+    Seam<OptionalAnswers>::Install(nullptr);
+    EXPECT_EQ(GetOptionalAnswers(), nullptr);
 }
 } // namespace

@@ -171,14 +171,13 @@ TEST_F(ApplicationApiTest, InternetReachabilityReadsThePlatformFlags)
         EXPECT_EQ(InternetReachabilityFromFlags(c.haveFlags, c.flags), c.reachability) << c.haveFlags << " " << c.flags;
 
     EXPECT_EQ(ve::Application::get_internetReachability(), ve::InternetReachability::NotReachable) << "no platform query";
-    SetNetworkReachabilityFlagsQuery(
-        [](uint32_t* flags)
-        {
-            *flags = 0x2;
-            return true;
-        });
+    Seam<ApplicationPlatformServices>::ScopedOverride applicationPlatformServicesSeam;
+    applicationPlatformServicesSeam->networkReachabilityFlags = [](uint32_t* flags)
+    {
+        *flags = 0x2;
+        return true;
+    };
     EXPECT_EQ(ve::Application::get_internetReachability(), ve::InternetReachability::LocalAreaNetwork);
-    SetNetworkReachabilityFlagsQuery(nullptr);
 }
 
 TEST_F(ApplicationApiTest, WantsToQuitStopsAtTheFirstRefusalAndSkipsAThrowingHandler)

@@ -6,7 +6,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
@@ -84,23 +83,20 @@ protected:
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
-        SetMainDisplaySizeQuery(&CameraApiScreenSize);
+        m_ScreenManagerServicesSeam->mainDisplaySize = &CameraApiScreenSize;
         ScreenManager::Create();
         CreateRenderManager();
-        m_SavedRaycast = GetRaycastInterface();
-        SetRaycastInterface(nullptr);
+        m_RaycastSeam.Install(nullptr);
         CallbackRuns().clear();
     }
     void TearDown() override
     {
-        SetRaycastInterface(m_SavedRaycast);
         ve::Camera::onPreCull() = nullptr;
         ve::Camera::onPreRender() = nullptr;
         ve::Camera::onPostRender() = nullptr;
         ScriptingApiTest::TearDown();
         DestroyRenderManager();
         ScreenManager::Destroy();
-        SetMainDisplaySizeQuery(nullptr);
     }
 
     // A camera on a game object of its own at the origin, looking along +z.
@@ -114,7 +110,8 @@ protected:
     }
     Ref<ve::Camera> Shell(::Camera& camera) { return managed::As<ve::Camera>(ShellOf(&camera).Get()); }
 
-    IRaycast* m_SavedRaycast = nullptr;
+    Seam<IRaycast>::ScopedOverride m_RaycastSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 };
 
 TEST_F(CameraApiTest, SettingsReadAndTheFieldOfViewClamped)
@@ -223,7 +220,7 @@ TEST_F(CameraApiTest, RaycastsWithoutDistanceOrPhysicsAnswerNullWithoutAsking)
     EXPECT_EQ(camera->RaycastTry2D(ray, 100.0f, -1).Get(), nullptr);
 
     CountingRaycast physics;
-    SetRaycastInterface(&physics);
+    m_RaycastSeam.Install(&physics);
     EXPECT_EQ(camera->RaycastTry(ray, 0.0f, -1).Get(), nullptr);
     EXPECT_TRUE(physics.masks.empty());
     // With a distance the physics module is asked, with the camera's masks

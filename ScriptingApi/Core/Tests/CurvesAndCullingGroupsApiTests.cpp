@@ -270,13 +270,9 @@ protected:
     {
         CurvesApiTest::SetUp();
         s_ReleasedGroups.clear();
-        SetCullingGroupDestroyFunction([](void* group) { s_ReleasedGroups.emplace_back(group, CurrentThreadIsMainThread()); });
+        m_CullingGroupDestroyServicesSeam->destroy = [](void* group) { s_ReleasedGroups.emplace_back(group, CurrentThreadIsMainThread()); };
     }
-    void TearDown() override
-    {
-        SetCullingGroupDestroyFunction(nullptr);
-        CurvesApiTest::TearDown();
-    }
+    void TearDown() override { CurvesApiTest::TearDown(); }
     // A group holding a native group of the test's own (the culling module
     // that makes real ones is not here).
     static Ref<ve::CullingGroup> MakeGroup(void* native)
@@ -287,6 +283,7 @@ protected:
     }
     static constexpr const char* kNotDisposed =
         "Culling group was not disposed. You have to call Dispose explicitly from the main thread. This will likely result in a crash.";
+    Seam<CullingGroupDestroyServices>::ScopedOverride m_CullingGroupDestroyServicesSeam;
 };
 
 TEST_F(CullingGroupApiTest, DisposeReleasesOnceAndAnUndisposedGroupIsReportedByItsFinalizer)

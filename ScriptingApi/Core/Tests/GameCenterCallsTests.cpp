@@ -105,19 +105,19 @@ protected:
         ScriptingApiTest::SetUp();
         if (managed::FindImage("VeltoEngine.GameCenterModule.dll") == nullptr)
             managed::LoadAssembly({"VeltoEngine.GameCenterModule.dll", &gamecentertest::RegisterGameCenterModule});
-        gamecentertest::s_EngineLookup = GetScriptingClassFromAssemblyLookup();
-        SetScriptingClassFromAssemblyLookup(&gamecentertest::FindClass);
+        gamecentertest::s_EngineLookup = GetScriptingClassLookupServices().classFromAssembly;
+        m_LookupSeam.Install(ScriptingClassLookupServices{&gamecentertest::FindClass});
         m_Callback = NewScriptingObject(GetCoreScriptingClasses().object);
         GameCenterPlatform::s_Calls.clear();
         GameCenterPlatform::s_Callback = m_Callback.Get();
     }
     void TearDown() override
     {
-        SetScriptingClassFromAssemblyLookup(gamecentertest::s_EngineLookup);
         ScriptingApiTest::TearDown();
     }
     static ScriptingStringRef Text(const char* text) { return NewScriptingStringFromUTF8(text); }
     ScriptingObjectRef m_Callback;
+    Seam<ScriptingClassLookupServices>::ScopedOverride m_LookupSeam;
 };
 
 TEST_F(GameCenterCallsTest, WithoutSupportTheCallsAnswerFailureAndEmptyTexts)

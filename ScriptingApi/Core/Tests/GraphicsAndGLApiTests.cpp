@@ -527,7 +527,8 @@ TEST_F(GLApiTest, ThePixelMatrixSpansTheCurrentCamerasPixelsAndNothingHappensOut
     ve::GL::LoadPixelMatrix();
     EXPECT_EQ(m_Device.GetCallCount(), 0u) << "no render manager";
 
-    SetMainDisplaySizeQuery(&PixelScreen640x480);
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->mainDisplaySize = &PixelScreen640x480;
     ScreenManager::Create();
     CreateRenderManager();
     ve::GL::LoadPixelMatrix();
@@ -549,6 +550,5 @@ TEST_F(GLApiTest, ThePixelMatrixSpansTheCurrentCamerasPixelsAndNothingHappensOut
     GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
     DestroyRenderManager();
     ScreenManager::Destroy();
-    SetMainDisplaySizeQuery(nullptr);
 }
 } // namespace

@@ -80,9 +80,6 @@ protected:
     }
     void TearDown() override
     {
-        SetMaterialPassFilter(nullptr);
-        SetComputeShaderKernelFinder(nullptr);
-        SetBuiltinShaderLoader(nullptr);
         for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
             if (Object* object = InstanceIDToObjectIfLoaded(*it))
                 Object::DeleteInstance(object);
@@ -175,6 +172,9 @@ protected:
     ScriptMapper* m_Mapper = nullptr;
     std::vector<InstanceID> m_Created;
     GpuProgramStateSnapshot m_SavedPrograms;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
+    Seam<MaterialPassFilterServices>::ScopedOverride m_MaterialPassFilterServicesSeam;
+    Seam<ComputeShaderKernelServices>::ScopedOverride m_ComputeShaderKernelServicesSeam;
 };
 
 TEST_F(MaterialBindingsTest, FindAnswersTheListedOrLegacyNamedShaderAndNullSilently)
@@ -256,8 +256,8 @@ TEST_F(MaterialBindingsTest, CreationRefusesAMissingShaderOrSource)
 TEST_F(MaterialBindingsTest, AMaterialFromTextCarriesTheErrorShader)
 {
     s_ErrorShaderForTests = BuildShader("Hidden/InternalErrorShader", 1);
-    SetBuiltinShaderLoader([](const char* name) -> Shader*
-                           { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; });
+    m_BuiltinShaderServicesSeam->load = [](const char* name) -> Shader*
+    { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; };
     ScriptingObjectRef self = Shell(nullptr);
     apitest::LoggedMessages logged;
     Material_CreateWithString(self.Get());
@@ -287,7 +287,7 @@ TEST_F(MaterialBindingsTest, SetPassChecksTheRangeThenTheFilterThenRecordsTheSha
         EXPECT_EQ(GetScriptingSetPassRecord().shaderInstanceID, 0) << "nothing recorded for a refused pass";
     }
 
-    SetMaterialPassFilter([](const Material&, int32_t pass) { return pass != 1; });
+    m_MaterialPassFilterServicesSeam->drawsPass = [](const Material&, int32_t pass) { return pass != 1; };
     {
         apitest::LoggedMessages logged;
         EXPECT_FALSE(Material_SetPass(self.Get(), 1));
@@ -329,7 +329,7 @@ TEST_F(MaterialBindingsTest, AMissingKernelLogsAndRaises)
     };
     for (bool installed : {false, true})
     {
-        SetComputeShaderKernelFinder(installed ? +finder : nullptr);
+        m_ComputeShaderKernelServicesSeam->findKernel = installed ? +finder : nullptr;
         apitest::LoggedMessages logged;
         EXPECT_EQ(CallAndCatch([&] { ComputeShader_FindKernel(self.Get(), Text("Blur").Get()); }),
                   "System.ArgumentException: Kernel 'Blur' not found.")
@@ -377,8 +377,8 @@ TEST_F(MaterialBindingsTest, ManagedConstructorsRefuseAMissingShaderOrSourceAndT
 {
     // The error shader is fetched once: the loader comes first.
     s_ErrorShaderForTests = BuildShader("Hidden/InternalErrorShader", 1);
-    SetBuiltinShaderLoader([](const char* name) -> Shader*
-                           { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; });
+    m_BuiltinShaderServicesSeam->load = [](const char* name) -> Shader*
+    { return std::string(name) == "Internal-ErrorShader.shader" ? s_ErrorShaderForTests : nullptr; };
     Ref<ve::Material> byShader = managed::New<ve::Material>();
     EXPECT_EQ(RaisedWithParameter([&] { byShader->Construct(nullptr); }), "System.ArgumentNullException: Value cannot be null. (shader)");
     Material* doomed = Material::CreateMaterial(BuildShader("Live", 1), 0);
@@ -490,7 +490,8 @@ TEST_F(MaterialBindingsTest, ManagedShaderLookupPassesAndKernels)
 
     Ref<ve::ComputeShader> compute = managed::New<ve::ComputeShader>();
     BindScriptingWrapper(compute.Get(), BuildShader("Compute", 1));
-    SetComputeShaderKernelFinder([](Object&, int32_t, const char* name) -> int32_t { return std::string(name) == "CSMain" ? 0 : -1; });
+    m_ComputeShaderKernelServicesSeam->findKernel = [](Object&, int32_t, const char* name) -> int32_t
+    { return std::string(name) == "CSMain" ? 0 : -1; };
     EXPECT_EQ(compute->FindKernel(Name("CSMain").Get()), 0);
     EXPECT_EQ(CallAndCatch([&] { compute->FindKernel(Name("Other").Get()); }), "System.ArgumentException: Kernel 'Other' not found.");
 }

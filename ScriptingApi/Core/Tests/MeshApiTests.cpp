@@ -61,13 +61,9 @@ protected:
     {
         ScriptingApiTest::SetUp();
         MeshApiLogLines().clear();
-        ve::SetApiLogFunction(&RecordMeshApiLog);
+        m_ApiLogServicesSeam->log = &RecordMeshApiLog;
     }
-    void TearDown() override
-    {
-        ve::SetApiLogFunction(nullptr);
-        ScriptingApiTest::TearDown();
-    }
+    void TearDown() override { ScriptingApiTest::TearDown(); }
 
     // `new Mesh()`, destroyed after the test.
     Ref<ve::Mesh> NewMesh(const char* name = "Made")
@@ -87,6 +83,7 @@ protected:
         mesh->set_triangles(ArrayOfValues<int32_t>({0, 1, 2, 0, 2, 3}).Get());
         return mesh;
     }
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 TEST_F(MeshApiTest, NewMeshHasNoChannelsAndReadsThemAsEmptyArraysWithoutMessages)

@@ -98,6 +98,7 @@ protected:
     Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
 
     Seam<ShellDisplayQueries>::ScopedOverride m_ShellDisplayQueriesSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 
 protected:
     void SetUp() override
@@ -119,18 +120,17 @@ protected:
         m_ShellDisplayQueriesSeam.Install(nullptr);
         if (GetScreenManager() != nullptr)
             ScreenManager::Destroy();
-        SetPlatformScreenManagerMaker(nullptr);
         FixedScreen::s_CursorEvents = nullptr;
         ScriptingApiTest::TearDown();
     }
 
-    static void MakeScreen(int width, int height, float dpi, Rectf safeArea)
+    void MakeScreen(int width, int height, float dpi, Rectf safeArea)
     {
         FixedScreen::s_Width = width;
         FixedScreen::s_Height = height;
         FixedScreen::s_Dpi = dpi;
         FixedScreen::s_SafeArea = safeArea;
-        SetPlatformScreenManagerMaker(&MakeFixedScreen);
+        m_ScreenManagerServicesSeam->makePlatformScreenManager = &MakeFixedScreen;
         ScreenManager::Create();
     }
 

@@ -6,16 +6,15 @@
 
 #include "Host/ManagedRuntime/Cast.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
-#include "Runtime/Export/GUILayer.bindings.h"
-#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
+#include "Runtime/Export/GUILayer.bindings.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/EngineCallbacks.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
@@ -82,13 +81,12 @@ protected:
     void SetUp() override
     {
         ScriptingApiTest::SetUp();
-        SetMainDisplaySizeQuery(&CursorScreenSize);
+        m_ScreenManagerServicesSeam->mainDisplaySize = &CursorScreenSize;
         ScreenManager::Create();
         CreateRenderManager();
         InputManager::InitializeClass();
         m_Input = CreateObjectFromCode<InputManager>();
-        m_SavedRaycast = GetRaycastInterface();
-        SetRaycastInterface(&m_Physics);
+        m_RaycastSeam.Install(&m_Physics);
         apitest::CursorScript::Received().clear();
         // A frame with nothing under the pointer and the button up forgets
         // what earlier tests left in the statics.
@@ -99,13 +97,11 @@ protected:
     {
         m_Physics.target = nullptr;
         Frame(false);
-        SetRaycastInterface(m_SavedRaycast);
         Object::DeleteInstance(m_Input);
         InputManager::CleanupClass();
         ScriptingApiTest::TearDown();
         DestroyRenderManager();
         ScreenManager::Destroy();
-        SetMainDisplaySizeQuery(nullptr);
     }
 
     ::Camera& MakeCamera(const char* name, float x = 0.0f)
@@ -144,7 +140,8 @@ protected:
     InputManager* m_Input = nullptr;
     Vector2f m_Pointer{512.0f, 384.0f};
     OneObjectRaycast m_Physics;
-    IRaycast* m_SavedRaycast = nullptr;
+    Seam<IRaycast>::ScopedOverride m_RaycastSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
 };
 
 TEST_F(SendMouseEventsTest, PressDragAndReleaseOverOneObjectSendTheSevenMessagesInOrder)

@@ -3,11 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "Host/ManagedRuntime/CallStack.h"
+#include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Invoke.h"
 #include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Core/Debug.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Mono/ScriptMethodCallByName.h"
+#include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "ScriptingApi/Core/StackTraceUtility.h"
 #include "ScriptingApi/Core/Tests/ApiTestClasses.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
@@ -66,6 +71,106 @@ TEST_F(StackTraceUtilityTest, FramesNameTypeMethodAndParametersAndFilesRelativeT
               "VeltoEngine.Debug:Log(System.Object)\n"
               "Walker:Step(System.Single, System.Int32) (at Assets/Walker.cs:12)\n"
               "Game.Walker:Step(System.Single, System.Int32) (at /elsewhere/Walker.cs:12)\n");
+}
+
+// Scripts whose methods stand on the recorded stack: one in the global
+// namespace, one in a namespace.
+class GlobalWalker final : public managed::Object
+{
+    MANAGED_CLASS(GlobalWalker, managed::Object)
+
+public:
+    static void Step(float, int32_t) {}
+};
+
+void GlobalWalker::Describe(managed::ClassBuilder<GlobalWalker>& d)
+{
+    d.Name("", "GlobalWalker", apitest::kApiTestAssembly);
+    d.Method<&GlobalWalker::Step>("Step", managed::kMethodPublic | managed::kMethodStatic).Params({"length", "count"});
+}
+MANAGED_CLASS_DEFINE(GlobalWalker)
+
+class PoseDirector final : public managed::Object
+{
+    MANAGED_CLASS(PoseDirector, managed::Object)
+
+public:
+    static void Direct() {}
+};
+
+void PoseDirector::Describe(managed::ClassBuilder<PoseDirector>& d)
+{
+    d.Name("Game", "PoseDirector", apitest::kApiTestAssembly);
+    d.Method<&PoseDirector::Direct>("Direct", managed::kMethodPublic | managed::kMethodStatic);
+}
+MANAGED_CLASS_DEFINE(PoseDirector)
+
+const managed::Method* UtilityMethod(const char* name)
+{
+    return StackTraceUtility::StaticClass()->FindMethod(name);
+}
+
+TEST_F(StackTraceUtilityTest, TheCurrentStackIsTheRecordedFramesWithoutTheUtilitysOwn)
+{
+    managed::ManagedFrameScope director(PoseDirector::StaticClass()->FindMethod("Direct"));
+    managed::ManagedFrameScope walker(GlobalWalker::StaticClass()->FindMethod("Step"));
+    const std::string expected = "GlobalWalker:Step(Single, Int32)\nGame.PoseDirector:Direct()\n";
+
+    // Called by the engine (its frame recorded) and straight from a script alike.
+    Ref<managed::Exception> exception;
+    Ref<managed::Object> called = managed::Invoke(UtilityMethod("ExtractStackTrace"), nullptr, nullptr, &exception);
+    ASSERT_FALSE(exception);
+    EXPECT_EQ(Utf8(Ref<managed::String>::FromObject(called.Get())), expected);
+    EXPECT_EQ(Utf8(StackTraceUtility::ExtractStackTrace()), expected);
+    EXPECT_EQ(StackTraceUtility::ExtractFormattedStackTrace(*managed::New<managed::StackTrace>(1)), "Game.PoseDirector:Direct()\n");
+
+    // The exception text ends with the same current stack.
+    Ref<managed::Exception> raised = Raised("failed", "Game.A:Run()");
+    Ref<managed::String> message;
+    Ref<managed::String> trace;
+    void* args[] = {raised.Get(), &message, &trace};
+    managed::Invoke(UtilityMethod("ExtractStringFromExceptionInternal"), nullptr, args, &exception);
+    ASSERT_FALSE(exception);
+    EXPECT_EQ(Utf8(trace), "Game.A:Run()\n" + expected);
+}
+
+struct LoggedMessage
+{
+    std::string message;
+    std::string stackTrace;
+    std::string rawStackTrace;
+};
+
+void RecordMessage(void* userData, const LogRecord& record, LogType type, bool)
+{
+    if (type == kLogTypeLog)
+        static_cast<std::vector<LoggedMessage>*>(userData)->push_back({record.message, record.processedStackTrace, record.rawStackTrace});
+}
+
+TEST_F(StackTraceUtilityTest, AScriptsLogMessageCarriesTheScriptsFrames)
+{
+    // The provider the script manager installs once the assemblies are loaded.
+    struct ProviderScope
+    {
+        ProviderScope() { SetScriptingStackTraceProvider(&ProvideScriptingStackTrace); }
+        ~ProviderScope() { SetScriptingStackTraceProvider(nullptr); }
+    } provider;
+    std::vector<LoggedMessage> logged;
+    RegisterLogCallback(&RecordMessage, &logged);
+    {
+        managed::ManagedFrameScope director(PoseDirector::StaticClass()->FindMethod("Direct"));
+        VeltoEngine::Debug::Log(managed::String::Create("posed").Get());
+    }
+    VeltoEngine::Debug::Log(managed::String::Create("outside").Get());
+    UnregisterLogCallback(&RecordMessage, &logged);
+
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].message, "posed");
+    EXPECT_EQ(logged[0].rawStackTrace, "Game.PoseDirector:Direct()\n");
+    EXPECT_EQ(logged[0].stackTrace, "Game.PoseDirector:Direct()\n");
+    // Outside every managed call there is no stack to show.
+    EXPECT_EQ(logged[1].rawStackTrace, "");
+    EXPECT_EQ(logged[1].stackTrace, "");
 }
 
 TEST_F(StackTraceUtilityTest, AnExceptionGivesItsTypeMessageAndTraceThenTheInnerWalk)
@@ -131,10 +236,13 @@ TEST_F(StackTraceUtilityTest, AScriptsExceptionReachesTheLogWithTheUtilitysText)
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].message, "System.ArgumentException: no such joint");
     EXPECT_EQ(logged[0].exceptionClass, "InvalidOperationException");
-    // Neither exception went through a recorded frame: their traces are
-    // empty around the rethrow line, and the log drops the empty lines.
-    EXPECT_EQ(logged[0].rawStackTrace, "\nRethrow as System.InvalidOperationException: could not pose\n\n");
-    EXPECT_EQ(logged[0].stackTrace, "Rethrow as System.InvalidOperationException: could not pose\n");
+    // The cause was made, never raised: its trace is empty. The wrapper was
+    // raised in the script's frame, which the engine's call recorded; the
+    // current stack is empty once the utility's own frame is skipped (the
+    // engine called it from outside every managed call), and the log drops
+    // the empty lines.
+    EXPECT_EQ(logged[0].rawStackTrace, "\nRethrow as System.InvalidOperationException: could not pose\nGame.PoseScript:Pose()\n");
+    EXPECT_EQ(logged[0].stackTrace, "Rethrow as System.InvalidOperationException: could not pose\nGame.PoseScript:Pose()\n");
     EXPECT_EQ(logged[0].instanceID, behaviour.GetInstanceID());
 }
 

@@ -77,11 +77,10 @@ protected:
         caps.maxRenderTextureSize = 4096;
         InstallGraphicsFormatSupportQueries();
         TextureApiLog().clear();
-        ve::SetApiLogFunction(&RecordTextureApiLog);
+        m_ApiLogServicesSeam->log = &RecordTextureApiLog;
     }
     void TearDown() override
     {
-        ve::SetApiLogFunction(nullptr);
         ve::RenderTexture::SetActive(nullptr);
         for (const Ref<ve::Texture>& texture : m_Textures)
             if (Object* native = GetCachedNativePointer(texture.Get()))
@@ -122,6 +121,7 @@ protected:
     ScopedGfxDeviceEnvironment m_Environment;
     RecordingGfxDevice m_Device;
     std::vector<Ref<ve::Texture>> m_Textures;
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 TEST_F(TextureApiTest, ANewTextureIsTheWrapperOfAFreshNativeTextureInItsColourSpace)

@@ -388,9 +388,10 @@ TEST_F(TextureBindingsTest, TheWhiteTextureIsTheInstalledGettersOrNull)
     static Texture2D* white = nullptr;
     white = &MakeTexture(4, 4, kTexFormatRGBA32, 0, "White");
     ScriptingObjectRef shell = Shell(white);
-    SetBuiltinWhiteTextureGetter([] { return white; });
+    Seam<ScriptingWhiteTextureServices>::ScopedOverride scriptingWhiteTextureServicesSeam;
+    scriptingWhiteTextureServicesSeam->whiteTexture = [] { return white; };
     EXPECT_EQ(Texture2D_get_whiteTexture().Get(), shell.Get());
-    SetBuiltinWhiteTextureGetter(nullptr);
+    scriptingWhiteTextureServicesSeam->whiteTexture = nullptr;
     EXPECT_EQ(Texture2D_get_whiteTexture().Get(), nullptr);
 }
 

@@ -80,13 +80,9 @@ protected:
     {
         ScriptingApiTest::SetUp();
         ApiLogLines().clear();
-        ve::SetApiLogFunction(&RecordApiLog);
+        m_ApiLogServicesSeam->log = &RecordApiLog;
     }
-    void TearDown() override
-    {
-        ve::SetApiLogFunction(nullptr);
-        ScriptingApiTest::TearDown();
-    }
+    void TearDown() override { ScriptingApiTest::TearDown(); }
 
     Ref<ve::Transform> Shell(GameObject& gameObject) { return managed::As<ve::Transform>(ShellOf(&gameObject.GetTransform()).Get()); }
     Ref<ve::RectTransform> RectShell(GameObject& gameObject)
@@ -107,6 +103,7 @@ protected:
         rect->SetPivot(pivot);
         return gameObject;
     }
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 TEST_F(TransformApiTest, RotationSettersStoreTheIdentityForZeroAndNormaliseTheRest)
@@ -504,9 +501,10 @@ TEST_F(TransformApiTest, ReapplyDrivenPropertiesReachesEveryListenerInOrder)
     ve::RectTransform::add_reapplyDrivenProperties(second.Get());
     ve::RectTransform::SendReapplyDrivenProperties(rect.Get());
     ve::RectTransform::remove_reapplyDrivenProperties(first.Get());
-    RectTransform::SetReapplyDrivenPropertiesHook(&InvokeManagedReapplyDrivenProperties);
+    Seam<RectTransformDrivenServices>::ScopedOverride rectTransformDrivenServicesSeam;
+    rectTransformDrivenServicesSeam->reapplyDrivenProperties = &InvokeManagedReapplyDrivenProperties;
     static_cast<RectTransform&>(panel.GetTransform()).SendReapplyDrivenProperties();
-    RectTransform::SetReapplyDrivenPropertiesHook(nullptr);
+    rectTransformDrivenServicesSeam->reapplyDrivenProperties = nullptr;
     ve::RectTransform::remove_reapplyDrivenProperties(second.Get());
     ve::RectTransform::SendReapplyDrivenProperties(rect.Get());
     EXPECT_EQ(s_Heard, (std::vector<std::string>{"first", "second", "second"})) << "the last call came from the engine";

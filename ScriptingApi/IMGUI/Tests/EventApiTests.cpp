@@ -42,7 +42,7 @@ void EnsureEventApiEnvironment()
         managed::LoadAssembly(ve::kSharedInternalsModuleRegistration);
         managed::LoadAssembly(ve::kCoreModuleRegistration);
         managed::LoadAssembly(ve::kIMGUIModuleRegistration);
-        SetScriptingClassFromAssemblyLookup(&FindEventApiClass);
+        static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam(ScriptingClassLookupServices{&FindEventApiClass});
         RegisterEngineNativeCalls();
         return true;
     }();
@@ -121,15 +121,15 @@ protected:
         CreateGUIStates();
         GetGUIEventManager().Clear();
         s_Logged.clear();
-        ve::SetApiLogFunction(&RecordLog);
+        m_ApiLogServicesSeam->log = &RecordLog;
     }
     void TearDown() override
     {
-        ve::SetApiLogFunction(nullptr);
         GetGUIEventManager().Clear();
         DestroyGUIStates();
         DestroyGUIManager();
     }
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 TEST_F(EventApiTest, EveryWrapperResolvesAgainstTheRegisteredBindings)

@@ -170,7 +170,7 @@ void GUIApiTest::SetUp()
     GetGUIEventManager().Clear();
     s_Logged = &logged;
     s_Test = this;
-    ve::SetApiLogFunction(&RecordLog);
+    m_ApiLogServicesSeam->log = &RecordLog;
     m_GUIBehaviourAccessSeam.Install(kTestAccess);
     s_Behaviours.emplace_back();
     TestBehaviour& behaviour = s_Behaviours.back();
@@ -201,7 +201,6 @@ void GUIApiTest::TearDown()
         if (Object* object = InstanceIDToObjectIfLoaded(id))
             DestroyObjectImmediate(object);
     m_Made.clear();
-    ve::SetApiLogFunction(nullptr);
     s_Logged = nullptr;
     s_Test = nullptr;
     GetGUIGlobalState()->hotControl = 0;

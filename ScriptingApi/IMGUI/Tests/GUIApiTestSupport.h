@@ -71,6 +71,7 @@ public:
 
 private:
     Seam<GUIBehaviourAccess>::ScopedOverride m_GUIBehaviourAccessSeam;
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogServicesSeam;
 };
 
 // The skin the test's OnGUI calls make current first.

@@ -53,15 +53,12 @@ protected:
     {
         GUIApiTest::SetUp();
         s_Ticks = 1000 * ve::kGUITicksPerMillisecond;
-        ve::SetGUIClockFunction(&TestClock);
+        m_GUIClockServicesSeam->ticks = &TestClock;
     }
-    void TearDown() override
-    {
-        ve::SetGUIClockFunction(nullptr);
-        GUIApiTest::TearDown();
-    }
+    void TearDown() override { GUIApiTest::TearDown(); }
     static void AdvanceMilliseconds(int64_t ms) { s_Ticks += ms * ve::kGUITicksPerMillisecond; }
     static bool Changed() { return GetGUIState(0)->m_Changed != 0; }
+    Seam<VeltoEngine::GUIClockServices>::ScopedOverride m_GUIClockServicesSeam;
 };
 
 // ---- Buttons ----

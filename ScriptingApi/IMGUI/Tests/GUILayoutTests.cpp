@@ -559,7 +559,8 @@ TEST_F(GUILayoutApiTest, TheTopLevelLayoutFitsTheScreenAndItsOwnMaximum)
 {
     LayoutScreen::s_Width = 300;
     LayoutScreen::s_Height = 200;
-    SetPlatformScreenManagerMaker(&MakeLayoutScreen);
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->makePlatformScreenManager = &MakeLayoutScreen;
     ScreenManager::Create();
     const float screenWidth = 300.0f / ve::GUIUtility::get_pixelsPerPoint();
     struct Case

@@ -5,7 +5,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/Public/IMGUIModule.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -39,8 +38,7 @@ protected:
     void SetUp() override
     {
         GUIApiTest::SetUp();
-        m_Previous = GetIMGUIInterface();
-        SetIMGUIInterface(&m_Module);
+        m_IMGUISeam.Install(&m_Module);
         InstallGUIStyleSerialization();
         RegisterBuiltinSerializationExecutors();
         CreateJsonExecutors();
@@ -48,7 +46,6 @@ protected:
     void TearDown() override
     {
         RemoveGUIStyleSerialization();
-        SetIMGUIInterface(m_Previous);
         RegisterBuiltinSerializationExecutors();
         CreateJsonExecutors();
         GUIApiTest::TearDown();
@@ -74,7 +71,7 @@ protected:
     }
 
     JsonStyleClassModule m_Module;
-    IIMGUIModule* m_Previous = nullptr;
+    Seam<IIMGUIModule>::ScopedOverride m_IMGUISeam;
 };
 
 // The styles' members under their stored names, references as

@@ -6,7 +6,6 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/Public/IMGUIModule.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Managed/ManagedCommandRunner.h"
 #include "Runtime/Serialize/Managed/SerializationCommands.h"
@@ -41,21 +40,19 @@ protected:
     void SetUp() override
     {
         GUIApiTest::SetUp();
-        m_Previous = GetIMGUIInterface();
-        SetIMGUIInterface(&m_Module);
+        m_IMGUISeam.Install(&m_Module);
         InstallGUIStyleSerialization();
         RegisterBuiltinSerializationExecutors();
     }
     void TearDown() override
     {
         RemoveGUIStyleSerialization();
-        SetIMGUIInterface(m_Previous);
         RegisterBuiltinSerializationExecutors();
         GUIApiTest::TearDown();
     }
 
     StyleClassModule m_Module;
-    IIMGUIModule* m_Previous = nullptr;
+    Seam<IIMGUIModule>::ScopedOverride m_IMGUISeam;
 };
 
 ::GUIStyle& Native(ve::GUIStyle* style)

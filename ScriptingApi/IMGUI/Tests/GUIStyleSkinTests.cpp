@@ -46,13 +46,10 @@ protected:
     void SetUp() override
     {
         GUIApiTest::SetUp();
-        ve::SetGUIRealtimeFunction(&TestRealtime);
+        m_GUIRealtimeServicesSeam->realtime = &TestRealtime;
     }
-    void TearDown() override
-    {
-        ve::SetGUIRealtimeFunction(nullptr);
-        GUIApiTest::TearDown();
-    }
+    void TearDown() override { GUIApiTest::TearDown(); }
+    Seam<VeltoEngine::GUIRealtimeServices>::ScopedOverride m_GUIRealtimeServicesSeam;
 };
 
 // ---- Styles ----

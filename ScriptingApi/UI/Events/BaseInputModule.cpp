@@ -46,23 +46,9 @@ bool BaseInput::GetMouseButton(int32_t button)
 {
     return Input::GetMouseButton(button);
 }
-namespace
-{
-BaseInput::MousePositionSource& MousePositionSourceSlot()
-{
-    static BaseInput::MousePositionSource s_Source = nullptr;
-    return s_Source;
-}
-} // namespace
-
-void BaseInput::SetMousePositionSource(MousePositionSource source)
-{
-    MousePositionSourceSlot() = source;
-}
-
 Vector2 BaseInput::get_mousePosition()
 {
-    if (MousePositionSource source = MousePositionSourceSlot())
+    if (MousePositionSource source = GetMousePositionServices().mousePosition)
         return source();
     const Vector3 position = Input::get_mousePosition();
     return Vector2{position.x, position.y};

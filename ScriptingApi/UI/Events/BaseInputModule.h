@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventData.h"
@@ -45,8 +46,15 @@ public:
     // utilities above this folder, which install it when the assembly
     // registers; without one the mouse position is the input's own.
     using MousePositionSource = Vector2 (*)();
-    static void SetMousePositionSource(MousePositionSource source);
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct MousePositionServices
+{
+    BaseInput::MousePositionSource mousePosition = nullptr;
+};
+VELTO_SEAM(MousePositionServices, GetMousePositionServices, "")
 
 class BaseInputModule : public UIBehaviour
 {

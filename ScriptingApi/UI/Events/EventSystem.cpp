@@ -75,11 +75,10 @@ void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData* poi
 
 namespace
 {
-EventSystem::SortingLayerValueSource g_SortingLayerValueSource = nullptr;
 
 int32_t SortingLayerValue(int32_t id)
 {
-    return g_SortingLayerValueSource ? g_SortingLayerValueSource(id) : 0;
+    return GetSortingLayerValueServices().layerValue ? GetSortingLayerValueServices().layerValue(id) : 0;
 }
 
 // Smaller first, a NaN before any number.
@@ -96,11 +95,6 @@ int32_t CompareDescending(int32_t a, int32_t b)
     return a > b ? -1 : (a < b ? 1 : 0);
 }
 } // namespace
-
-void EventSystem::SetSortingLayerValueSource(SortingLayerValueSource source)
-{
-    g_SortingLayerValueSource = source;
-}
 
 int32_t EventSystem::RaycastComparer(const RaycastResult& lhs, const RaycastResult& rhs)
 {

@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Delegate.h"
 #include "Host/ManagedRuntime/ClassLibrary/List.h"
 #include "Host/ManagedRuntime/Ref.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventData.h"
@@ -63,7 +64,6 @@ public:
     // none set (the engine's sorting layers are not bound yet) every layer
     // has value 0.
     using SortingLayerValueSource = int32_t (*)(int32_t id);
-    static void SetSortingLayerValueSource(SortingLayerValueSource source);
 
     // The active input modules of this object, in component order.
     void UpdateModules();
@@ -98,6 +98,14 @@ public:
     bool m_SelectionGuard = false;
     managed::Ref<BaseEventData> m_DummyData;
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct SortingLayerValueServices
+{
+    EventSystem::SortingLayerValueSource layerValue = nullptr;
+};
+VELTO_SEAM(SortingLayerValueServices, GetSortingLayerValueServices, "the engine's sorting layers")
 
 class EventSystemStatics final : public managed::Object
 {

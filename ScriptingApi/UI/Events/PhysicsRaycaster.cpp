@@ -17,7 +17,6 @@ namespace VeltoEngine::UIEvents
 {
 namespace
 {
-Physics2DRaycaster::SpriteSortingSource s_SpriteSortingSource = nullptr;
 
 // The reused array when it still fits the query, else a new one.
 void FitReusedHits(managed::Ref<managed::ArrayBase>& hits, int32_t& lastCount, int32_t count, const managed::Class* hitClass)
@@ -177,11 +176,6 @@ void PhysicsRaycaster::Describe(managed::ClassBuilder<PhysicsRaycaster>& d)
 }
 MANAGED_CLASS_DEFINE(PhysicsRaycaster)
 
-void Physics2DRaycaster::SetSpriteSortingSource(SpriteSortingSource source)
-{
-    s_SpriteSortingSource = source;
-}
-
 void Physics2DRaycaster::Raycast(PointerEventData* eventData, ResultList* resultAppendList)
 {
     Ray ray;
@@ -202,11 +196,11 @@ void Physics2DRaycaster::Raycast(PointerEventData* eventData, ResultList* result
         PhysicsHit hit = PhysicsQueryBindings::ReadHit(hitClass, record);
         hit.distance = Vector3::Distance(cameraPosition, hit.point);
         RaycastResult result = ResultOfHit(this, hitClass, record, hit, eventData, displayIndex, resultAppendList->GetCount());
-        if (s_SpriteSortingSource != nullptr && result.m_GameObject)
+        if (GetSpriteSortingServices().sorting != nullptr && result.m_GameObject)
         {
             int32_t layer = 0;
             int32_t order = 0;
-            if (s_SpriteSortingSource(result.m_GameObject.Get(), layer, order))
+            if (GetSpriteSortingServices().sorting(result.m_GameObject.Get(), layer, order))
             {
                 result.sortingLayer = layer;
                 result.sortingOrder = order;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/Array.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
@@ -61,9 +62,16 @@ public:
     // false when it has none. With no source set (sprite renderers are not
     // bound yet) no object has one.
     using SpriteSortingSource = bool (*)(GameObject* gameObject, int32_t& sortingLayerID, int32_t& sortingOrder);
-    static void SetSpriteSortingSource(SpriteSortingSource source);
 
 protected:
     managed::Ref<managed::ArrayBase> m_Hits;
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct SpriteSortingServices
+{
+    Physics2DRaycaster::SpriteSortingSource sorting = nullptr;
+};
+VELTO_SEAM(SpriteSortingServices, GetSpriteSortingServices, "the sprite renderer's managed binding")
 } // namespace VeltoEngine::UIEvents

@@ -121,20 +121,14 @@ void EndDragAndClear(managed::Ref<PointerEventData>& lastEvent)
 
 namespace
 {
-StandaloneInputModule::OperatingSystemFamilySource g_OperatingSystemFamilySource = nullptr;
 
 int32_t OperatingSystemFamilyValue()
 {
-    if (g_OperatingSystemFamilySource)
-        return g_OperatingSystemFamilySource();
+    if (GetInputModulePlatformServices().operatingSystemFamily)
+        return GetInputModulePlatformServices().operatingSystemFamily();
     return static_cast<int32_t>(SystemInfo::get_operatingSystemFamily());
 }
 } // namespace
-
-void StandaloneInputModule::SetOperatingSystemFamilySource(OperatingSystemFamilySource source)
-{
-    g_OperatingSystemFamilySource = source;
-}
 
 StandaloneInputModule::StandaloneInputModule()
     : m_HorizontalAxis(managed::String::Create("Horizontal")),

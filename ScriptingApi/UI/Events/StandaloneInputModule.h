@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Host/ManagedRuntime/String.h"
+#include "Runtime/Utilities/Seam.h"
 #include "ScriptingApi/UI/Events/PointerInputModule.h"
 
 // The general input module: each frame the update-selected event to the
@@ -37,7 +38,6 @@ public:
     // Where the operating-system family comes from: the engine's system
     // information unless a source is set (null restores it).
     using OperatingSystemFamilySource = int32_t (*)();
-    static void SetOperatingSystemFamilySource(OperatingSystemFamilySource source);
 
     StandaloneInputModule();
 
@@ -99,4 +99,12 @@ public:
     managed::Ref<GameObject> m_CurrentFocusedGameObject;
     managed::Ref<PointerEventData> m_InputPointerEvent;
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct InputModulePlatformServices
+{
+    StandaloneInputModule::OperatingSystemFamilySource operatingSystemFamily = nullptr;
+};
+VELTO_SEAM(InputModulePlatformServices, GetInputModulePlatformServices, "(tests)")
 } // namespace VeltoEngine::UIEvents

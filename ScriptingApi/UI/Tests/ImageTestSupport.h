@@ -63,7 +63,7 @@ protected:
         // The white texture graphics fall back on; made once, kept for the
         // process as the engine keeps it.
         CreateBuiltinTextures();
-        SetBuiltinWhiteTextureGetter(&GetBuiltinWhiteTexture);
+        m_ScriptingWhiteTextureServicesSeam->whiteTexture = &GetBuiltinWhiteTexture;
         GetSpriteAtlasManager().Clear();
         ve::UI::CanvasUpdateRegistry::get_instance();
         m_Canvas = &MakeCanvas("Canvas");
@@ -72,7 +72,6 @@ protected:
     {
         GetSpriteAtlasManager().Clear();
         ve::UI::Image::TexturelessImages().Clear();
-        SetBuiltinWhiteTextureGetter(nullptr);
         UIToolkitTest::TearDown();
     }
 
@@ -162,5 +161,6 @@ protected:
     }
 
     Canvas* m_Canvas = nullptr;
+    Seam<ScriptingWhiteTextureServices>::ScopedOverride m_ScriptingWhiteTextureServicesSeam;
 };
 } // namespace uiimagetest

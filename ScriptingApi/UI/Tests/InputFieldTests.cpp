@@ -116,16 +116,14 @@ protected:
         // Edits in place unless a test says otherwise.
         g_Platform = 0;
         g_Family = 0;
-        InputField::SetPlatformSource(&PlatformDouble);
-        InputField::SetOperatingSystemFamilySource(&FamilyDouble);
+        m_InputFieldPlatformServicesSeam->platform = &PlatformDouble;
+        m_InputFieldPlatformServicesSeam->operatingSystemFamily = &FamilyDouble;
         m_GUIEventQueueSeam.Install(&m_Queue);
         ui::GetSystemCopyBuffer().Set(u"");
         Raised().clear();
     }
     void TearDown() override
     {
-        InputField::SetPlatformSource(nullptr);
-        InputField::SetOperatingSystemFamilySource(nullptr);
         ControlsTest::TearDown();
         GetGraphicsCaps().maxTextureSize = m_SavedMaxTextureSize;
     }
@@ -183,6 +181,7 @@ protected:
     TextRendering::Font* m_Font = nullptr;
     Ref<ev::EventSystem> m_System;
     int m_SavedMaxTextureSize = 0;
+    Seam<VeltoEngine::UI::InputFieldPlatformServices>::ScopedOverride m_InputFieldPlatformServicesSeam;
 };
 
 TEST_F(InputFieldTest, ANewFieldHasItsDefaults)

@@ -31,7 +31,6 @@ class SelectableTest : public ControlsTest
 protected:
     void TearDown() override
     {
-        ui::Selectable::SetAnimatorSource(nullptr);
         g_SelectableAnimator = nullptr;
         ControlsTest::TearDown();
     }
@@ -41,6 +40,7 @@ protected:
         control->set_colors(DistinctColors());
         return control;
     }
+    Seam<VeltoEngine::UI::SelectableAnimatorServices>::ScopedOverride m_SelectableAnimatorServicesSeam;
 };
 
 TEST_F(SelectableTest, TheValueTypesDefaultsAndEquality)
@@ -316,7 +316,7 @@ TEST_F(SelectableTest, AnimationTriggersResetAllFourThenSetTheNamedOne)
 {
     RecordingSelectableAnimator animator;
     g_SelectableAnimator = &animator;
-    ui::Selectable::SetAnimatorSource([](ve::GameObject*) -> ui::SelectableAnimator* { return g_SelectableAnimator; });
+    m_SelectableAnimatorServicesSeam->animator = [](ve::GameObject*) -> ui::SelectableAnimator* { return g_SelectableAnimator; };
     Ref<ui::Selectable> control = MakeSelectable("Control");
     control->set_transition(SelTransition::Animation);
     animator.calls.clear();
@@ -348,7 +348,7 @@ TEST_F(SelectableTest, AnimationTriggersResetAllFourThenSetTheNamedOne)
     }
 
     // Without an animator the transition does nothing.
-    ui::Selectable::SetAnimatorSource(nullptr);
+    m_SelectableAnimatorServicesSeam->animator = nullptr;
     control->DoStateTransition(SelState::Normal, false);
     animator.calls.clear();
     control->InstantClearState();

@@ -560,12 +560,11 @@ ApiLogWatch::ApiLogWatch()
 {
     WatchedLines().clear();
     WatchedContexts().clear();
-    VeltoEngine::SetApiLogFunction(&WatchApiLog);
+    m_ApiLogSeam->log = &WatchApiLog;
 }
 
 ApiLogWatch::~ApiLogWatch()
 {
-    VeltoEngine::SetApiLogFunction(nullptr);
     WatchedLines().clear();
     WatchedContexts().clear();
 }

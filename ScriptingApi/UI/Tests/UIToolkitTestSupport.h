@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/String.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "ScriptingApi/Core/ApiLog.h"
 #include "ScriptingApi/UI/Events/BaseInputModule.h"
 #include "ScriptingApi/UI/Events/BaseRaycaster.h"
 #include "ScriptingApi/UI/Events/EventInterfaces.h"
@@ -377,5 +378,8 @@ public:
     const std::vector<std::string>& Lines() const;
     // Each line's context object, in the same order.
     const std::vector<VeltoEngine::Object*>& Contexts() const;
+
+private:
+    Seam<VeltoEngine::ApiLogServices>::ScopedOverride m_ApiLogSeam;
 };
 } // namespace uitest

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/SceneCulling/SceneCulling.h"
+#include "Host/GIKit/GIUpdateManager.h"
 #include "Runtime/GI/GIDataStore.h"
 #include "Runtime/GI/GISceneDataLoading.h"
 #include "Runtime/GI/LightmapSettings.h"
@@ -425,6 +426,27 @@ TEST_F(BundleMakerSceneLoadTest, AnUnknownLevelManagerIsRefusedWithTheNamesThere
     EXPECT_NE(error.find("\"LightmapSettings\""), std::string::npos) << error;
 }
 
+namespace
+{
+// An 8 x 8 RGBA8 output the kit writes through.
+class MadeOutputTexture : public Enlighten::IGpuTextureUpdater, public Enlighten::IGpuTexture
+{
+public:
+    void Release() override {}
+    void* GetTexturePointer() override { return pixels.data(); }
+    int32_t GetRowBytes() override { return 8 * 4; }
+    int32_t GetLockFlags() override { return 0; }
+    int32_t GetSliceCount() override { return 1; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void Invalidate() override {}
+    void Flush() override {}
+    bool IsFormatCompatible(int32_t code) override { return code == Enlighten::kGpuTextureFormatRgba8; }
+    Enlighten::IGpuTextureUpdater* GetUpdater() override { return this; }
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(8 * 8 * 4, 0);
+};
+} // namespace
+
 // The lit scene's GI system gets its stand-in data files, loose beside the
 // packed files, and the runtime's readers take them.
 TEST_F(BundleMakerSceneLoadTest, TheLitScenesGIDataFolderReadsBackThroughTheReaders)
@@ -455,6 +477,35 @@ TEST_F(BundleMakerSceneLoadTest, TheLitScenesGIDataFolderReadsBackThroughTheRead
     EXPECT_EQ(loaded->radSystemCore->m_OutputWidth, 8);
     EXPECT_EQ(std::memcmp(loaded->radSystemCore->systemId, &system.inputSystemHash, 16), 0);
     EXPECT_NE(loaded->GetAlbedoBuffer(), nullptr);
+
+    // The kit takes the made system and lights its texels from above.
+    {
+        Enlighten::UpdateManagerProperties properties;
+        Enlighten::CpuUpdateManager* manager = Enlighten::GeoNew<Enlighten::CpuUpdateManager>("manager", properties);
+        ASSERT_NE(manager, nullptr);
+        Enlighten::CpuSystem* kitSystem = manager->AllocateSystem(loaded->inputWorkspace, loaded->visibilityData, 1);
+        ASSERT_NE(kitSystem, nullptr);
+        ASSERT_TRUE(manager->AddSystem(kitSystem));
+        MadeOutputTexture irradiance;
+        Enlighten::SolutionSpace* space = manager->AllocateSolutionSpace(loaded->radSystemCore, &irradiance, nullptr, Enlighten::kIrradianceOutputRgbm);
+        ASSERT_NE(space, nullptr);
+        kitSystem->SetSolutionSpace(space);
+        Enlighten::InputLight light;
+        light.m_Direction[1] = -1.0f;
+        light.m_Direction[2] = 0.0f;
+        light.m_Colour[0] = light.m_Colour[1] = light.m_Colour[2] = 1.0f;
+        manager->EnqueueUpdateLight(light);
+        manager->EnqueueSetAlbedoData(kitSystem->GetId(), loaded->GetAlbedoBuffer(), loaded->GetEmissiveBuffer());
+        manager->Update();
+        EXPECT_TRUE(space->IsOutputValid(0));
+        for (size_t texel = 0; texel < 64; ++texel)
+        {
+            EXPECT_EQ(irradiance.pixels[texel * 4], 255) << texel;
+            EXPECT_EQ(irradiance.pixels[texel * 4 + 3], 51) << texel;
+        }
+        manager->ReleaseSolutionSpaces(&space, 1);
+        manager->Release();
+    }
     store.RemoveSystem(Hash128(2, 0));
     EXPECT_EQ(allocator.live, 0);
 }

@@ -83,13 +83,12 @@ protected:
         SetBackendGfxDevice(&m_Device);
         m_ShaderAssetServicesSeam.Install(&m_Services);
         s_BuiltinResourceManager = m_Manager;
-        SetBuiltinShaderLoader(&LoadBuiltinResourceShader);
+        m_BuiltinShaderServicesSeam->load = &LoadBuiltinResourceShader;
     }
     void TearDown() override
     {
         UnloadEverythingLoaded();
         Shader::CleanupClass();
-        SetBuiltinShaderLoader(nullptr);
         s_BuiltinResourceManager = nullptr;
         m_ShaderAssetServicesSeam.Install(nullptr);
         SetBackendGfxDevice(nullptr);
@@ -98,6 +97,7 @@ protected:
 
     RecordingGfxDevice m_Device;
     CapturingShaderServices m_Services;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 TEST_P(BundleMakerShaderTest, MadeShadersLoadWithTheRunningPlatformsProgramsOnly)

@@ -60,7 +60,7 @@ public:
         m_OwnsPassContext = GetGlobalShaderPassContext() == nullptr;
         if (m_OwnsPassContext)
             CreateGlobalShaderPassContext();
-        SetMainDisplaySizeQuery(displaySize);
+        m_ScreenManagerServicesSeam->mainDisplaySize = displaySize;
         m_OwnsScreen = GetScreenManager() == nullptr;
         if (m_OwnsScreen)
             ScreenManager::Create();
@@ -86,7 +86,6 @@ public:
         }
         if (m_OwnsScreen)
             ScreenManager::Destroy();
-        SetMainDisplaySizeQuery(nullptr);
         if (m_OwnsPassContext)
             DestroyGlobalShaderPassContext();
     }
@@ -94,6 +93,7 @@ public:
 private:
     bool m_OwnsPassContext = false;
     bool m_OwnsScreen = false;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     bool m_OwnsJobQueues = false;
     SceneServices m_SceneServices;
 };

@@ -136,7 +136,6 @@ protected:
             // The shaders' programs go while their device still exists.
             UnloadEverythingLoaded();
             ResetBuiltinTextures();
-            SetDefaultTextureIDProvider(nullptr);
             for (Object* texture : m_BuiltinTextures)
                 Object::DeleteInstance(texture);
             Shader::CleanupClass();
@@ -228,6 +227,7 @@ protected:
     std::vector<GameObject*> m_GameObjects;
     std::vector<Object*> m_Objects;
     std::vector<Object*> m_BuiltinTextures;
+    Seam<DefaultTextureIDServices>::ScopedOverride m_DefaultTextureIDServicesSeam;
 };
 
 TEST_F(ForwardLitFrameMesaTest, FiveMeshRenderersUnderTwoLightsMatchTheReferenceImage)
@@ -345,14 +345,16 @@ TEST_F(ForwardLitFrameMesaTest, FiveMeshRenderersUnderTwoLightsMatchTheReference
     // point light reaches draw the shader's additive pass for it.
     static std::vector<size_t> s_PassCounts;
     s_PassCounts.clear();
-    SetForwardLoopObserver([](const ForwardShaderRenderLoop& forward) { s_PassCounts.push_back(forward.passes.size()); });
+    Seam<ForwardLoopObserverServices>::ScopedOverride forwardLoopObserverServicesSeam;
+    forwardLoopObserverServicesSeam->observe = [](const ForwardShaderRenderLoop& forward)
+    { s_PassCounts.push_back(forward.passes.size()); };
     CameraRenderLoop loop;
     CullResults results;
     results.parameters.renderingPath = kRenderingPathForward;
     ASSERT_NE(CreateRenderLoopContext(camera, *m_Scene, loop), nullptr);
     DoRenderLoop(loop, kRenderingPathForward, results, nullptr);
     ReleaseRenderLoopContext(loop);
-    SetForwardLoopObserver(nullptr);
+    forwardLoopObserverServicesSeam->observe = nullptr;
     EXPECT_EQ(s_PassCounts, (std::vector<size_t>{6, 1})) << "opaque, then transparent";
     const std::vector<uint8_t> frame = ReadFrame();
     EXPECT_EQ(console.text, "");

@@ -70,7 +70,7 @@ protected:
     {
         RecorderTest::SetUp();
         s_Now = kClockStart;
-        Recording::SetRecordingClock(&TestClock);
+        m_RecordingClockServicesSeam->now = &TestClock;
         static const ScriptingDrawingServices services = {nullptr, &RecordBlit, &RecordMaterialBlit};
         m_ScriptingDrawingServicesSeam.Install(&services);
         Blits().clear();
@@ -97,7 +97,6 @@ protected:
         VeltoEngine::Object::DestroyImmediateNoAssets(m_Holder.Get());
         Object::DeleteInstance(m_Time);
         m_ScriptingDrawingServicesSeam.Install(nullptr);
-        Recording::SetRecordingClock(nullptr);
         SetScreen(1024, 768, -1);
     }
 
@@ -143,6 +142,7 @@ protected:
     Ref<VeltoEngine::Camera> m_Camera;
     Ref<VeltoEngine::RenderTexture> m_Source;
     Ref<VeltoEngine::RenderTexture> m_Destination;
+    Seam<Recording::RecordingClockServices>::ScopedOverride m_RecordingClockServicesSeam;
 };
 
 constexpr int64_t kStep = 16666667;

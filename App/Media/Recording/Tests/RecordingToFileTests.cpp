@@ -44,7 +44,7 @@ protected:
     {
         RecorderTest::SetUp();
         m_NativeRecorderEntriesSeam.Install(nullptr);
-        nativerecorder::SetTextureReader(&GreyImage);
+        m_NativeRecorderTextureServicesSeam->read = &GreyImage;
         // Hands the native recorder the managed callbacks and the data folder.
         m_Second = PlatformRecorderB::Create();
     }
@@ -52,12 +52,12 @@ protected:
     {
         nativerecorder::WaitForFinishedFiles();
         EndFrame();
-        nativerecorder::SetTextureReader(nullptr);
         m_NativeRecorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
         RecorderTest::TearDown();
     }
 
     Ref<PlatformRecorderB> m_Second;
+    Seam<nativerecorder::NativeRecorderTextureServices>::ScopedOverride m_NativeRecorderTextureServicesSeam;
 };
 
 TEST_F(RecordingToFileTest, TheFramesOfARecordingEndUpInTheFinishedMovie)
@@ -110,7 +110,8 @@ TEST_F(RecordingToFileTest, ACameraRecordingKeepsEverySecondImageOfA60HzApp)
     time->Reset();
     time->SetRealtimeClock([] { return 0.0; });
     s_CameraClock = 5000000000LL;
-    Recording::SetRecordingClock(&CameraClock);
+    Seam<Recording::RecordingClockServices>::ScopedOverride recordingClockServicesSeam(
+        Recording::RecordingClockServices{.now = &CameraClock});
     Ref<VeltoEngine::GameObject> holder = VeltoEngine::GameObject::Create(managed::String::Create("Recorded Camera").Get());
     Ref<VeltoEngine::Camera> camera = holder->AddComponent<VeltoEngine::Camera>();
     Ref<VeltoEngine::RenderTexture> source = VeltoEngine::RenderTexture::GetTemporarySized(64, 48);
@@ -148,7 +149,7 @@ TEST_F(RecordingToFileTest, ACameraRecordingKeepsEverySecondImageOfA60HzApp)
     VeltoEngine::RenderTexture::ReleaseTemporary(destination.Get());
     VeltoEngine::Object::DestroyImmediateNoAssets(holder.Get());
     Object::DeleteInstance(time);
-    Recording::SetRecordingClock(nullptr);
+    recordingClockServicesSeam->now = nullptr;
     SetScreen(1024, 768, -1);
 }
 } // namespace

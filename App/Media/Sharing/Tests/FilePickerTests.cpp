@@ -286,7 +286,9 @@ TEST_F(FilePickerTest, AnExportThroughTheStandInArrivesAsAQueuedMessage)
     std::ofstream(folder / "project.txt") << "frames";
     sharebridge::SetOutboxFolder((folder / "outbox").string());
     sharepicker::Reset();
-    sharepicker::SetMessageSender([](const char* object, const char* method, const char* text) { QueueScriptMessage(object, method, text); });
+    Seam<sharepicker::DocumentPickerMessageServices>::ScopedOverride documentPickerMessageServicesSeam;
+    documentPickerMessageServicesSeam->send = [](const char* object, const char* method, const char* text)
+    { QueueScriptMessage(object, method, text); };
     ClearQueuedScriptMessages();
 
     FilePicker::ExportFile(Text((folder / "project.txt").c_str()).Get(), ExportedHandler().Get());

@@ -73,11 +73,10 @@ protected:
     {
         SpriteTest::SetUp();
         CreateSortingGroupTracker();
-        SetFindSortingGroupInParents(&FindTestGroupInParents);
+        m_SortingGroupLookupServicesSeam->findInParents = &FindTestGroupInParents;
     }
     void TearDown() override
     {
-        SetFindSortingGroupInParents(nullptr);
         DestroySortingGroupTracker();
         GroupsByObject().clear();
         for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
@@ -115,6 +114,7 @@ protected:
 
     std::vector<GameObject*> m_GameObjects;
     std::vector<std::unique_ptr<TestSortingGroup>> m_Groups;
+    Seam<SortingGroupLookupServices>::ScopedOverride m_SortingGroupLookupServicesSeam;
 };
 } // namespace
 

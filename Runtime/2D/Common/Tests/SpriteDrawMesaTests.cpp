@@ -126,12 +126,11 @@ protected:
         InstallGpuProgramDeviceServices();
         CreateGlobalShaderPassContext();
         InitializeSpriteRendererDrawing();
-        SetSpriteRendererSourceLookup(&FindTestSpriteRenderer);
+        m_SpriteRendererSourceServicesSeam->lookup = &FindTestSpriteRenderer;
     }
     void TearDown() override
     {
         m_Queue.reset();
-        SetSpriteRendererSourceLookup(nullptr);
         CleanupSpriteRendererDrawing();
         for (SharedMaterialData* material : m_Materials)
             material->Release();
@@ -260,6 +259,7 @@ protected:
     std::vector<SharedMaterialData*> m_Materials;
     std::vector<std::unique_ptr<TestSpriteRenderer>> m_Renderers;
     std::unique_ptr<RenderNodeQueue> m_Queue;
+    Seam<SpriteRendererSourceServices>::ScopedOverride m_SpriteRendererSourceServicesSeam;
 };
 
 Rgb QuadrantTexel(int x, int y)

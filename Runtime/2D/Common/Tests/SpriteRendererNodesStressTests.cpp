@@ -34,7 +34,8 @@ protected:
 // the buffers of the upload they were taken from.
 TEST_F(SpriteRendererNodesStress, RenderThreadReadsNodesWhileTheirSpritesAreEditedAndDestroyed)
 {
-    SetSpriteRendererSourceLookup(&FindTestSpriteRenderer);
+    Seam<SpriteRendererSourceServices>::ScopedOverride spriteRendererSourceServicesSeam;
+    spriteRendererSourceServicesSeam->lookup = &FindTestSpriteRenderer;
     TestBufferStore store(m_Device);
     Texture2D& texture = MakeTexture(8, 8, [](int, int) { return 255; });
     constexpr int kSprites = 8;
@@ -138,6 +139,5 @@ TEST_F(SpriteRendererNodesStress, RenderThreadReadsNodesWhileTheirSpritesAreEdit
     for (Sprite* sprite : sprites)
         Object::DeleteInstance(sprite);
     EXPECT_TRUE(store.live.empty()) << "every buffer set went with its last holder";
-    SetSpriteRendererSourceLookup(nullptr);
 }
 } // namespace

@@ -39,7 +39,7 @@ protected:
         if (!AreShaderPropertyNamesInitialized())
             InitializeShaderPropertyNames();
         InitializeSpriteRendererDrawing();
-        SetSpriteRendererSourceLookup(&FindTestSpriteRenderer);
+        m_SpriteRendererSourceServicesSeam->lookup = &FindTestSpriteRenderer;
         TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         m_Device.SetHook(kGfxOpSetShaderProperties, &CaptureProperties, this);
         // Any non-null declaration: the device has a vertex layout.
@@ -52,7 +52,6 @@ protected:
         m_Queue.reset();
         m_Context.reset();
         SetSpritePixelSnapUnit(0.0f);
-        SetSpriteRendererSourceLookup(nullptr);
         CleanupSpriteRendererDrawing();
         SpriteTest::TearDown();
     }
@@ -123,6 +122,7 @@ protected:
     std::vector<int32_t> m_Indices;
     std::unique_ptr<RenderNodeQueue> m_Queue;
     std::unique_ptr<PrepareRenderNodesContext> m_Context;
+    Seam<SpriteRendererSourceServices>::ScopedOverride m_SpriteRendererSourceServicesSeam;
 };
 
 void ExpectVector(const Vector4f& expected, const Vector4f& actual, const std::string& what)
@@ -154,7 +154,7 @@ TEST_F(SpriteRendererNodesTest, StartUpRegistersTypeThreeAndLooksThePropertyIdsU
     EXPECT_EQ(nullptr, GetRendererPrepareCallbacks(kRendererSprite).mainThread);
     // Without the component's lookup no renderer has a sprite.
     InitializeSpriteRendererDrawing();
-    SetSpriteRendererSourceLookup(nullptr);
+    m_SpriteRendererSourceServicesSeam->lookup = nullptr;
     TestSpriteRenderer& renderer = NewRenderer(&NewSprite(8, 8));
     EXPECT_EQ(nullptr, GetSpriteRendererSource(renderer));
     EXPECT_EQ(0, Prepare({&renderer}, false).outputIndex);

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
@@ -123,18 +122,10 @@ void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, float to
 class CameraConversionsTest : public CameraTest
 {
 protected:
-    void SetUp() override
-    {
-        CameraTest::SetUp();
-        m_SavedXR = GetVRDeviceInterface();
-        m_SavedRaycast = GetRaycastInterface();
-        m_SavedPhysics2D = GetPhysics2DInterface();
-    }
     void TearDown() override
     {
-        SetVRDeviceInterface(m_SavedXR);
-        SetRaycastInterface(m_SavedRaycast);
-        SetPhysics2DInterface(m_SavedPhysics2D);
+        // The device goes before the cameras do.
+        m_XRSeam.Install(nullptr);
         GetDynamicResolutionRegistry().SetScaleFactors(1.0f, 1.0f);
         CameraTest::TearDown();
     }
@@ -156,9 +147,9 @@ protected:
     static Vector3f Position(Camera& camera) { return camera.GetGameObject().GetTransform().GetPosition(); }
 
     ConversionsXRDevice m_XR;
-    IVRDevice* m_SavedXR = nullptr;
-    IRaycast* m_SavedRaycast = nullptr;
-    IPhysics2D* m_SavedPhysics2D = nullptr;
+    Seam<IVRDevice>::ScopedOverride m_XRSeam;
+    Seam<IRaycast>::ScopedOverride m_RaycastSeam;
+    Seam<IPhysics2D>::ScopedOverride m_Physics2DSeam;
 };
 } // namespace
 
@@ -207,13 +198,15 @@ TEST_F(CameraConversionsTest, TargetRectangleInItsFiveCases)
 {
     Camera& camera = MakeCamera();
     // 5: the screen, with display 0 made current.
-    SetScreenManagerFactory(&CameraConversionsScreenManager::Create, &CameraConversionsScreenManager::Destroy);
-    CreateScreenManager();
-    CameraConversionsScreenManager::Instance().selected.clear();
-    EXPECT_EQ(camera.GetCameraTargetRect(true), Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
-    EXPECT_EQ(CameraConversionsScreenManager::Instance().selected, std::vector<int>{0});
-    DestroyScreenManager();
-    SetScreenManagerFactory(nullptr, nullptr);
+    {
+        Seam<PlayerScreenManagerServices>::ScopedOverride screens(
+            PlayerScreenManagerServices{&CameraConversionsScreenManager::Create, &CameraConversionsScreenManager::Destroy});
+        CreateScreenManager();
+        CameraConversionsScreenManager::Instance().selected.clear();
+        EXPECT_EQ(camera.GetCameraTargetRect(true), Rectf(0.0f, 0.0f, 1024.0f, 768.0f));
+        EXPECT_EQ(CameraConversionsScreenManager::Instance().selected, std::vector<int>{0});
+        DestroyScreenManager();
+    }
 
     // 4: a back-buffer surface as the target buffer.
     RenderSurfaceBase backBuffer{};
@@ -226,7 +219,7 @@ TEST_F(CameraConversionsTest, TargetRectangleInItsFiveCases)
 
     // 3: a stereo camera with an active device takes the eye texture before
     // the back buffer.
-    SetVRDeviceInterface(&m_XR);
+    m_XRSeam.Install(&m_XR);
     ASSERT_TRUE(camera.GetStereoEnabled());
     EXPECT_EQ(camera.GetCameraTargetRect(true), Rectf(0.0f, 0.0f, 1200.0f, 1300.0f));
 
@@ -241,7 +234,7 @@ TEST_F(CameraConversionsTest, TargetRectangleInItsFiveCases)
     surface.flags = kSurfaceDynamicallyScaled;
     EXPECT_EQ(camera.GetCameraTargetRect(true), Rectf(0.0f, 0.0f, 320.0f, 336.0f));
     EXPECT_EQ(camera.GetCameraTargetRect(false), Rectf(0.0f, 0.0f, 640.0f, 480.0f));
-    SetVRDeviceInterface(nullptr);
+    m_XRSeam.Install(nullptr);
 
     // 1: a target texture, scaled when it follows dynamic scaling on a device
     // that supports it.
@@ -597,8 +590,8 @@ TEST_F(CameraConversionsTest, PickingRaycastsThroughThePhysicsInterfaces)
     const Ray ray(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 0.0f, 5.0f));
 
     // No physics module: nothing is hit.
-    SetRaycastInterface(nullptr);
-    SetPhysics2DInterface(nullptr);
+    m_RaycastSeam.Install(nullptr);
+    m_Physics2DSeam.Install(nullptr);
     EXPECT_EQ(camera.RaycastTry(ray, 100.0f), nullptr);
     EXPECT_EQ(camera.RaycastTry2D(ray, 100.0f), nullptr);
 
@@ -606,8 +599,8 @@ TEST_F(CameraConversionsTest, PickingRaycastsThroughThePhysicsInterfaces)
     physics.hitObject = &target;
     ConversionsPhysics2D physics2D;
     physics2D.hitObject = &target;
-    SetRaycastInterface(&physics);
-    SetPhysics2DInterface(&physics2D);
+    m_RaycastSeam.Install(&physics);
+    m_Physics2DSeam.Install(&physics2D);
 
     // Distances below the float epsilon and directions too short to point ask nothing.
     EXPECT_EQ(camera.RaycastTry(ray, 1e-8f), nullptr);
@@ -660,7 +653,7 @@ TEST_F(CameraConversionsTest, RenderRectangleOfAnIntermediateTexture)
     EXPECT_EQ(camera.GetRenderRect(), Rectf(200.0f, 0.0f, 200.0f, 100.0f));
 
     // So does a device eye texture while the camera renders to a stereo target.
-    SetVRDeviceInterface(&m_XR);
+    m_XRSeam.Install(&m_XR);
     m_XR.eyeTexture = &intermediate;
     camera.SetCurrentTargetTexture(&intermediate);
     EXPECT_EQ(camera.GetRenderRect(), Rectf(0.0f, 0.0f, 300.0f, 200.0f));
@@ -677,7 +670,7 @@ TEST_F(CameraConversionsTest, NormalizedViewportOfAStereoTexture)
     camera.SetNormalizedViewportRect(Rectf(0.0f, 0.25f, 1.0f, 0.5f));
     RenderTexture& texture = MakeTarget(64, 64);
     EXPECT_EQ(camera.GetNormalizedViewportRect(&texture, true), Rectf(0.0f, 0.25f, 1.0f, 0.5f)) << "no device";
-    SetVRDeviceInterface(&m_XR);
+    m_XRSeam.Install(&m_XR);
     EXPECT_EQ(camera.GetNormalizedViewportRect(nullptr, true), Rectf(0.0f, 0.25f, 1.0f, 0.5f));
     EXPECT_EQ(camera.GetNormalizedViewportRect(&texture, false), Rectf(0.0f, 0.25f, 1.0f, 0.5f));
     EXPECT_EQ(camera.GetNormalizedViewportRect(&texture, true), Rectf(0.5f, 0.0f, 0.5f, 1.0f));

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
@@ -83,15 +82,7 @@ public:
 class CameraOcclusionQueryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_SavedOcclusion = GetOcclusionInterface();
-        SetOcclusionInterface(&m_Occlusion);
-    }
-    void TearDown() override
-    {
-        SetOcclusionInterface(m_SavedOcclusion);
-    }
+    void SetUp() override { m_OcclusionSeam.Install(&m_Occlusion); }
     // Cull results in the state a cull leaves them in before its query.
     void Prepare(CullResults& results)
     {
@@ -101,7 +92,7 @@ protected:
     }
 
     RecordingOcclusion m_Occlusion;
-    IOcclusion* m_SavedOcclusion = nullptr;
+    Seam<IOcclusion>::ScopedOverride m_OcclusionSeam;
 };
 
 TEST_F(CameraOcclusionQueryTest, TheJobCountFollowsTheWorkersAndTheSingleJobWordAndAFailedJobDropsOcclusion)
@@ -173,7 +164,7 @@ TEST_F(CameraOcclusionQueryTest, NothingIsQueriedWithoutOcclusionInUseOrWithoutA
     }
     EXPECT_TRUE(m_Occlusion.m_Calls.empty());
 
-    SetOcclusionInterface(nullptr);
+    m_OcclusionSeam.Install(nullptr);
     CullResults results;
     Prepare(results);
     results.occlusionVisibility = nullptr;

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
@@ -35,17 +34,10 @@ public:
 class ScopedCameraTestVR
 {
 public:
-    ScopedCameraTestVR()
-    {
-        SetVRDeviceInterface(&device);
-        SetIsWorldPlaying(true);
-    }
-    ~ScopedCameraTestVR()
-    {
-        SetVRDeviceInterface(nullptr);
-        SetIsWorldPlaying(false);
-    }
+    ScopedCameraTestVR() { SetIsWorldPlaying(true); }
+    ~ScopedCameraTestVR() { SetIsWorldPlaying(false); }
     CameraTestVRDevice device;
+    Seam<IVRDevice>::ScopedOverride vrDeviceSeam{&device};
 };
 
 Matrix4x4f Perspective(float fieldOfView, float aspect, float nearPlane, float farPlane)

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera/CameraStereo.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxRecordedCall.h"
@@ -46,7 +45,7 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        SetVRDeviceInterface(&vr);
+        m_VRDeviceSeam.Install(&vr);
         m_SavedCaps = GetGraphicsCaps();
         GetGraphicsCaps().singlePassStereoSupport = 1;
     }
@@ -55,7 +54,7 @@ protected:
         if (HasGfxDevice())
             GetGfxDevice().SetSinglePassStereo(0);
         GetGraphicsCaps() = m_SavedCaps;
-        SetVRDeviceInterface(nullptr);
+        m_VRDeviceSeam.Install(nullptr);
         CameraTest::TearDown();
     }
     // Per call: (eye, rectangle) of each eye viewport the device was given,
@@ -78,6 +77,7 @@ protected:
     }
 
     StereoTestVRDevice vr;
+    Seam<IVRDevice>::ScopedOverride m_VRDeviceSeam;
     GraphicsCaps m_SavedCaps;
     ShaderPassContext context{kMemShader};
 };
@@ -198,16 +198,17 @@ protected:
             RegisterClass_PlayerSettings("Core");
             InitializeTypeRegistry();
         }
-        SetVRDeviceInterface(&vr);
+        m_VRDeviceSeam.Install(&vr);
         m_SavedCaps = GetGraphicsCaps();
     }
     void TearDown() override
     {
         GetGraphicsCaps() = m_SavedCaps;
-        SetVRDeviceInterface(nullptr);
+        m_VRDeviceSeam.Install(nullptr);
         CameraTest::TearDown();
     }
     StereoRenderVRDevice vr;
+    Seam<IVRDevice>::ScopedOverride m_VRDeviceSeam;
     RecordingEyeRender eyes;
     GraphicsCaps m_SavedCaps;
 };

@@ -70,6 +70,7 @@ class CameraTest : public TextureTest
 {
     Seam<CameraRenderServices>::ScopedOverride m_CameraRenderServicesSeam;
     Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
     Seam<ScriptComponentModules>::ScopedOverride m_ScriptComponentModulesSeam;
 
@@ -85,7 +86,7 @@ protected:
         caps.npotRTSupport = 2;
         CameraTestScreen::width = 1024;
         CameraTestScreen::height = 768;
-        SetMainDisplaySizeQuery(&CameraTestScreen::Query);
+        m_ScreenManagerServicesSeam->mainDisplaySize = &CameraTestScreen::Query;
         ScreenManager::Create();
         InstallRenderManagerHooks();
         CreateRenderManager();
@@ -96,9 +97,7 @@ protected:
             DestroyObjectChecked(gameObject);
         m_GameObjects.clear();
         DestroyRenderManager();
-        SetScreenCameraAspectReset(nullptr);
         ScreenManager::Destroy();
-        SetMainDisplaySizeQuery(nullptr);
         m_IPlayerCameraServicesSeam.Install(nullptr);
         RenderTexture::ResetActiveToBackBuffer();
         TextureTest::TearDown();

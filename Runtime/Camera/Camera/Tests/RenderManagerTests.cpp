@@ -6,7 +6,6 @@
 #include "Runtime/Camera/RenderNodeFill/IntermediateRenderer.h"
 #include "Runtime/Graphics/RenderTexture/CameraIntermediateRenderers.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/VRDevice.h"
 
 namespace
@@ -300,7 +299,7 @@ TEST_F(RenderManagerTest, OnScreenStereoCamerasDrawThroughTheStereoRender)
     RenderTexture& target = MakeTarget(8, 8);
     textured.SetTargetTexture(&target);
     RenderManagerTestVRDevice device;
-    SetVRDeviceInterface(&device);
+    Seam<IVRDevice>::ScopedOverride vrDeviceSeam(&device);
     cameraRenderServicesSeam->renderStereo = [](Camera& camera, PerformEyeRenderFunction& eyes)
     {
         EXPECT_EQ(&eyes, &DefaultPerformEyeRenderFunction::Instance());
@@ -308,7 +307,6 @@ TEST_F(RenderManagerTest, OnScreenStereoCamerasDrawThroughTheStereoRender)
     };
     GetRenderManager().RenderOffscreenCameras();
     GetRenderManager().RenderCameras(0);
-    SetVRDeviceInterface(nullptr);
     std::vector<std::string> what;
     for (const RenderManagerCall& call : RenderManagerRecord::calls)
         if (call.what != "stack")

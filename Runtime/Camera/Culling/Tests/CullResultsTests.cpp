@@ -9,7 +9,6 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/OcclusionCullingData.h"
@@ -666,8 +665,8 @@ TEST(CullResultsAllocators, OcclusionVisibilityOwnsTheStaticList)
     }
 
     CullResultsOcclusionDouble occlusion;
-    SetOcclusionInterface(&occlusion);
     {
+        Seam<IOcclusion>::ScopedOverride installed(&occlusion);
         OcclusionCullingData data;
         CullResults results;
         results.CreateOcclusionVisibility(&data);
@@ -680,7 +679,6 @@ TEST(CullResultsAllocators, OcclusionVisibilityOwnsTheStaticList)
         results.shadowedLights.emplace_back();
         results.shadowedLights[0].occlusionQuery = reinterpret_cast<OcclusionQuery*>(&data);
     }
-    SetOcclusionInterface(nullptr);
     EXPECT_EQ(occlusion.visibilitiesReleased, 1);
     EXPECT_EQ(occlusion.queriesReleased, 1);
 }

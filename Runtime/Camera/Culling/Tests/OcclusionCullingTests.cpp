@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/OcclusionInterface.h"
 #include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Camera/Culling/RendererCullingJobs.h"
@@ -70,13 +69,6 @@ public:
 
 private:
     int m_QueryTag = 0;
-};
-
-// Installs the double for one test.
-struct OcclusionInstalled
-{
-    explicit OcclusionInstalled(IOcclusion* occlusion) { SetOcclusionInterface(occlusion); }
-    ~OcclusionInstalled() { SetOcclusionInterface(nullptr); }
 };
 
 std::vector<int32_t> OcclusionTestEntries(const IndexList& list)
@@ -148,7 +140,7 @@ TEST(OcclusionCullingTest, OccludeeSplitOccludedResultsAndMerge)
     OcclusionDouble occlusion;
     OcclusionCullNodes(nodes.data(), occlusion.Query(), list);
     EXPECT_EQ(4, list.size);
-    OcclusionInstalled installed(&occlusion);
+    Seam<IOcclusion>::ScopedOverride installed(&occlusion);
     OcclusionCullNodes(nodes.data(), nullptr, list);
     EXPECT_EQ(4, list.size);
     OcclusionCullNodes(nodes.data(), occlusion.Query(), list);
@@ -215,7 +207,7 @@ TEST(OcclusionCullingTest, JobsSendOccludeesThroughOcclusionAndMergeTheOthersInI
         lists[0].size = static_cast<int32_t>(staticVisible.size());
 
         OcclusionDouble occlusion;
-        OcclusionInstalled installed(&occlusion);
+        Seam<IOcclusion>::ScopedOverride installed(&occlusion);
         OcclusionQuery* query = nullptr;
         JobFence fence;
         ScheduleRendererCulling(fence, parameters, lists, true, &query);

@@ -249,11 +249,12 @@ LightingData* TestLightingData()
 TEST(LightingDataLookups, TheSceneHasNoLightingDataUntilASourceIsInstalled)
 {
     EXPECT_EQ(nullptr, GetLightingData());
-    SetLightingDataSource(&TestLightingData);
+    Seam<LightingDataServices>::ScopedOverride lightingDataServicesSeam;
+    lightingDataServicesSeam->source = &TestLightingData;
     EXPECT_EQ(TestLightingData(), GetLightingData());
     TestLightingData()->probes.positions.push_back(Vector3f::zero);
     EXPECT_EQ(1, GetLightingData()->probes.GetProbeCount());
-    SetLightingDataSource(nullptr);
+    lightingDataServicesSeam->source = nullptr;
     EXPECT_EQ(nullptr, GetLightingData());
 }
 } // namespace

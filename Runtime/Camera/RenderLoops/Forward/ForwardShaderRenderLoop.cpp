@@ -43,7 +43,6 @@ constexpr uint32_t kRendererReceiveShadows = 1u << 8;
 constexpr size_t kLightBlockBytesPerObject = 176;
 
 ForwardLoopStats s_LastStats;
-ForwardLoopObserver s_Observer = nullptr;
 
 uint32_t DistanceTopByte(float distance)
 {
@@ -267,11 +266,6 @@ void PrepareShadowEntry(ForwardShaderRenderLoop& loop, ShadowedLight& entry, Cul
 const ForwardLoopStats& GetLastForwardLoopStats()
 {
     return s_LastStats;
-}
-
-void SetForwardLoopObserver(ForwardLoopObserver observer)
-{
-    s_Observer = observer;
 }
 
 bool ForwardLightsBlockEqual(const ObjectLightsBlock& a, const ObjectLightsBlock& b)
@@ -660,8 +654,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
         s_LastStats.chunkPreparationJobs = 1;
     }
     SyncFence(fence);
-    if (s_Observer != nullptr)
-        s_Observer(*loop);
+    if (GetForwardLoopObserverServices().observe != nullptr)
+        GetForwardLoopObserverServices().observe(*loop);
     if (device != nullptr)
         device->ExecuteAsyncCommands(static_cast<int>(scratches.size()), &ForwardShaderRenderLoop::RenderChunk,
                                      reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(scratches.data()), loop, fence);

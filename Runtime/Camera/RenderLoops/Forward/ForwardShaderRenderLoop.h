@@ -222,6 +222,11 @@ struct ForwardLoopStats
 const ForwardLoopStats& GetLastForwardLoopStats();
 // Called with each loop after its passes are sorted and before they run.
 using ForwardLoopObserver = void (*)(const ForwardShaderRenderLoop& loop);
-void SetForwardLoopObserver(ForwardLoopObserver observer);
+
+struct ForwardLoopObserverServices
+{
+    ForwardLoopObserver observe = nullptr;
+};
+VELTO_SEAM(ForwardLoopObserverServices, GetForwardLoopObserverServices, "(tests)")
 
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopSort.inl"

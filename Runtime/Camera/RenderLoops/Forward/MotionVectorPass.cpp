@@ -44,7 +44,6 @@ constexpr int kMinimumEntriesPerChunk = 128;
 constexpr float kMovedThreshold = 1e-5f;
 
 Material* s_MotionMaterial = nullptr;
-MotionVectorDrawObserver s_DrawObserver = nullptr;
 
 struct MotionNames
 {
@@ -203,8 +202,8 @@ void RenderMotionChunk(GfxDeviceAsyncCommand::ArgScratch* argScratch, const GfxD
             sheet.SetMatrix(names.previousVP, entry.previousViewProjection, 0);
         }
         sheet.SetMatrix(names.previousM, entry.previousModel, 0);
-        if (s_DrawObserver != nullptr)
-            s_DrawObserver(object, sheet);
+        if (GetMotionVectorDrawServices().observe != nullptr)
+            GetMotionVectorDrawServices().observe(object, sheet);
         batcher.AddDrawWithPass(keywordState, *entry.materialData, entry.shader, *entry.pass, entry.passIndex, object.nodeIndex,
                                 SubMeshOf(object), false);
     }
@@ -462,11 +461,6 @@ void RenderCameraMotionVectors(RenderLoopContext& context)
         camera.SetCurrentStereoViewProjection(activeEye, matrices.nonJitteredViewProjection);
     else
         camera.SetCurrentViewProjection(matrices.nonJitteredViewProjection);
-}
-
-void SetMotionVectorDrawObserver(MotionVectorDrawObserver observer)
-{
-    s_DrawObserver = observer;
 }
 
 Material* GetMotionVectorMaterial()

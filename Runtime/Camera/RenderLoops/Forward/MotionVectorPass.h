@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Material;
@@ -83,7 +84,13 @@ void RenderCameraMotionVectors(RenderLoopContext& context);
 // What one draw of the last pass saw (tests): the object and the chunk's
 // sheet with its motion values.
 using MotionVectorDrawObserver = void (*)(const RenderObjectData& object, const ShaderPropertySheet& sheet);
-void SetMotionVectorDrawObserver(MotionVectorDrawObserver observer);
+
+struct MotionVectorDrawServices
+{
+    MotionVectorDrawObserver observe = nullptr;
+};
+VELTO_SEAM(MotionVectorDrawServices, GetMotionVectorDrawServices, "(tests)")
+
 // The material made for the built-in setting's shader (null before the
 // first pass or after the setting's shader went).
 Material* GetMotionVectorMaterial();

@@ -23,7 +23,6 @@
 namespace
 {
 constexpr uint32_t kProxyVolumeProbeUsage = 2;
-LightProbeProxyVolumeManager::VolumeLookup s_VolumeLookup = nullptr;
 
 void FillLightmapLightingData(RendererLightingData& data, const LightmapRenderData& lightmaps)
 {
@@ -143,8 +142,8 @@ int32_t GetDefaultVolumeTextureID()
 
 void InstallSceneLightingSources()
 {
-    SetBuiltinWhiteTextureSource(&GetVeltoWhiteTextureID);
-    SetDefaultProxyVolumeTextureSource(&GetDefaultVolumeTextureID);
+    GetLightmapWhiteTextureServices().whiteTexture = &GetVeltoWhiteTextureID;
+    GetDefaultProxyVolumeServices().defaultVolumeTexture = &GetDefaultVolumeTextureID;
     PrepareRenderNodesServices& preparation = GetPrepareRenderNodesServices();
     preparation.createRendererLightingData = &CreateFrameLightingData;
     preparation.destroyRendererLightingData = &DestroyFrameLightingData;
@@ -164,14 +163,9 @@ int32_t LightProbeProxyVolumeManager::GetProxyVolumeIndex(const LightProbeProxyV
     if (!manager.enabled)
         return -1;
     const uint32_t usage = (renderer.GetRendererData().flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
-    if (usage != kProxyVolumeProbeUsage || s_VolumeLookup == nullptr)
+    if (usage != kProxyVolumeProbeUsage || GetProxyVolumeLookupServices().volumeIndex == nullptr)
         return -1;
-    return static_cast<int16_t>(s_VolumeLookup(renderer));
-}
-
-void LightProbeProxyVolumeManager::SetVolumeLookup(VolumeLookup lookup)
-{
-    s_VolumeLookup = lookup;
+    return static_cast<int16_t>(GetProxyVolumeLookupServices().volumeIndex(renderer));
 }
 
 void RegisterSceneLightingModule(ModuleRegistration& registration)

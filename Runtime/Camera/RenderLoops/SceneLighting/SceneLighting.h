@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Utilities/Seam.h"
+#include <cstdint>
 
 class BaseRenderer;
 class RenderSettings;
@@ -60,9 +61,16 @@ public:
     // The volume component's look-up of a renderer's volume index; null: no
     // volume anywhere.
     using VolumeLookup = int32_t (*)(const BaseRenderer& renderer);
-    static void SetVolumeLookup(VolumeLookup lookup);
 
     int32_t volumeCount = 0;
     int32_t registeredVolumes = 0;
     bool enabled = false;
 };
+
+// The seam the sources above are installed through (null: the default stated
+// there).
+struct ProxyVolumeLookupServices
+{
+    LightProbeProxyVolumeManager::VolumeLookup volumeIndex = nullptr;
+};
+VELTO_SEAM(ProxyVolumeLookupServices, GetProxyVolumeLookupServices, "the light probe proxy volume component")

@@ -265,7 +265,8 @@ TEST_F(LightingStateTest, DeferredHarmonicsFollowTheProbeModeAndSkipTheSameCoeff
 
 TEST(ProxyVolumeRecords, IndexMinusOneAndIndicesOutsideTheListGiveTheDefaultRecord)
 {
-    SetDefaultProxyVolumeTextureSource([] { return 55; });
+    Seam<DefaultProxyVolumeServices>::ScopedOverride defaultProxyVolumeServicesSeam;
+    defaultProxyVolumeServicesSeam->defaultVolumeTexture = [] { return 55; };
     dynamic_array<LightProbeProxyVolumeRecord> volumes(kMemTempAlloc);
     LightProbeProxyVolumeRecord own;
     own.texture = 9;
@@ -287,6 +288,5 @@ TEST(ProxyVolumeRecords, IndexMinusOneAndIndicesOutsideTheListGiveTheDefaultReco
     CopyProxyVolumeRecords(copy, volumes);
     ASSERT_EQ(copy.size(), 1u);
     EXPECT_EQ(copy[0].texture, 9);
-    SetDefaultProxyVolumeTextureSource(nullptr);
 }
 } // namespace

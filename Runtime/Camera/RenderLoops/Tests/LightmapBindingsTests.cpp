@@ -27,16 +27,13 @@ protected:
         lightmaps.staticLightmaps.push_back({111, 112, 0});
         lightmaps.dynamicLightmaps.push_back({201, 202, 0});
     }
-    void TearDown() override
-    {
-        SetBuiltinWhiteTextureSource(nullptr);
-        RenderLoopBatcherTest::TearDown();
-    }
+    void TearDown() override { RenderLoopBatcherTest::TearDown(); }
     const BuiltinShaderTexture& Texture(int32_t index) const { return device.GetBuiltinShaderValues().textures[index]; }
     bool On(int32_t keyword) const { return keywords.IsEnabled(keyword); }
 
     LightmapRenderData lightmaps;
     ShaderKeywordSet keywords;
+    Seam<LightmapWhiteTextureServices>::ScopedOverride m_LightmapWhiteTextureServicesSeam;
 };
 
 // The property's name is interned, so the registry must exist first.
@@ -191,7 +188,7 @@ TEST_F(LightmapBindingsTest, TheOcclusionSelectorAndShadowKeywordsFollowTheLight
 
 TEST_F(LightmapBindingsTest, AShadowMaskLightOnARendererWithoutAShadowMaskTextureBindsWhite)
 {
-    SetBuiltinWhiteTextureSource([] { return 77; });
+    m_LightmapWhiteTextureServicesSeam->whiteTexture = [] { return 77; };
     LightBakeInfo light;
     light.bakingOutput = {-1, 0, 1, 2, true};
     struct Case

@@ -88,7 +88,6 @@ protected:
     }
     void TearDown() override
     {
-        SetInstancingStateFactory(nullptr);
         queue.GetNodes().clear();
         material->Release();
         RuntimeShaderTest::TearDown();
@@ -111,7 +110,7 @@ protected:
         m_Services = m_BaseServices;
         m_Services.isInstancingSupported = [] { return true; };
         m_MaterialServicesSeam.Install(&m_Services);
-        SetInstancingStateFactory([]() -> InstancingState* { return new TestInstancingState(); });
+        m_InstancingStateServicesSeam->make = []() -> InstancingState* { return new TestInstancingState(); };
         material->SetFlag(SharedMaterialData::kInstancingVariantsEnabled, true);
     }
 
@@ -144,6 +143,7 @@ protected:
     // The services as the test found them, which UseInstancing extends.
     MaterialServices m_BaseServices;
     MaterialServices m_Services;
+    Seam<InstancingStateServices>::ScopedOverride m_InstancingStateServicesSeam;
 };
 
 } // namespace RenderLoopTesting

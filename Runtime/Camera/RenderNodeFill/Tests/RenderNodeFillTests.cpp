@@ -44,7 +44,6 @@ protected:
     void TearDown() override
     {
         queue.Clear(false);
-        SetCurrentCameraRendererTypeCallbacks(nullptr);
         MaterialTest::TearDown();
     }
 
@@ -57,6 +56,7 @@ protected:
 
     RenderNodeQueue queue{kMemDefault};
     PagedBuffer buffer{queue.GetPageAllocator()};
+    Seam<RendererTypeCallbackServices>::ScopedOverride m_RendererTypeCallbackServicesSeam;
 };
 
 TEST(BaseRendererRecord, NewRendererHasTheDefaultsOfEveryKind)
@@ -142,9 +142,10 @@ TEST(BaseRendererRecord, TypeCallbacksGetTheRendererAloneUnderItsType)
     FillTestRenderer renderer(kRendererLine);
     renderer.InvokeRendererTypeCallbacks();
     EXPECT_TRUE(s_TypeCallbackCalls.empty());
-    SetCurrentCameraRendererTypeCallbacks(&RecordTypeCallbacks);
+    Seam<RendererTypeCallbackServices>::ScopedOverride rendererTypeCallbackServicesSeam;
+    rendererTypeCallbackServicesSeam->currentCamera = &RecordTypeCallbacks;
     renderer.InvokeRendererTypeCallbacks();
-    SetCurrentCameraRendererTypeCallbacks(nullptr);
+    rendererTypeCallbackServicesSeam->currentCamera = nullptr;
     ASSERT_EQ(s_TypeCallbackCalls.size(), 1u);
     EXPECT_EQ(s_TypeCallbackCalls[0].first, kRendererLine);
     EXPECT_EQ(s_TypeCallbackCalls[0].second, &renderer);

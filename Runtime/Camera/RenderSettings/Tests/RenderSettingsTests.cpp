@@ -588,6 +588,7 @@ TEST_F(RenderSettingsTest, OnlyTheObjectInSlot21PushesItsSettings)
 
 TEST_F(RenderSettingsTest, TheGraphicsHookMakesTheBuiltinTexturesWhichTheLightTexturesAndHaloUse)
 {
+    Seam<DefaultTextureIDServices>::ScopedOverride defaultTextureIDServicesSeam;
     Texture::InitializeClass();
     Texture2D::InitializeClass();
     dynamic_array<Object*> before;
@@ -615,7 +616,7 @@ TEST_F(RenderSettingsTest, TheGraphicsHookMakesTheBuiltinTexturesWhichTheLightTe
     RenderSettings::CleanupClass();
     EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr);
     RenderSettings::InitializeClass();
-    SetDefaultTextureIDProvider(nullptr);
+    defaultTextureIDServicesSeam->textureID = nullptr;
     dynamic_array<Object*> after;
     Object::FindAllObjectsOfType(TypeOf<Texture>(), after);
     for (Object* object : after)

@@ -122,7 +122,7 @@ protected:
         EnsureShadowClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
@@ -167,7 +167,6 @@ protected:
         caps.maxCubeMapSize = m_SavedCube;
         caps.hasNativeShadowCubemap = m_SavedCubeShadows;
         s_Test = nullptr;
-        SetInstancingStateFactory(nullptr);
         for (Object* object : m_Created)
             Object::DeleteInstance(object);
         m_Created.clear();
@@ -192,7 +191,7 @@ protected:
         m_MaterialServices = m_SavedMaterialServices;
         m_MaterialServices.isInstancingSupported = [] { return true; };
         m_MaterialServicesSeam.Install(&m_MaterialServices);
-        SetInstancingStateFactory([]() -> InstancingState* { return new RenderLoopTesting::TestInstancingState(); });
+        m_InstancingStateServicesSeam->make = []() -> InstancingState* { return new RenderLoopTesting::TestInstancingState(); };
         m_Instancing = true;
     }
 
@@ -294,5 +293,7 @@ protected:
     int32_t m_SavedCube = 0;
     bool m_SavedCubeShadows = false;
     static inline ShadowTest* s_Test = nullptr;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
+    Seam<InstancingStateServices>::ScopedOverride m_InstancingStateServicesSeam;
 };
 } // namespace ShadowTesting

@@ -69,7 +69,7 @@ protected:
         EnsureSkyboxClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
@@ -157,6 +157,7 @@ protected:
 
 private:
     GpuProgramStateSnapshot m_SavedPrograms;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 void ExpectSameMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)

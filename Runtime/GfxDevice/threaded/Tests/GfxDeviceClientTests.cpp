@@ -25,6 +25,8 @@ namespace
 std::string s_Console;
 bool s_FailBackend = false;
 RecordingGfxDevice* s_Backend = nullptr;
+// What the back end answers for its default vertex streams.
+GfxBuffer* s_BackendDefaultStream = nullptr;
 char s_WorkerThreadName[16] = {};
 
 bool CaptureConsole(void*, const char* format, va_list args)
@@ -53,6 +55,7 @@ GfxDevice* MakeRecordingBackend()
     s_Backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
     s_Backend->SetRenderer(kGfxRendererOpenGLES3x);
     s_Backend->SetHook(kGfxOpOnCreatedByClient, &TakeThreadName, nullptr);
+    s_Backend->SetAnswer(kGfxOpGetDefaultVertexStream, s_BackendDefaultStream);
     return s_Backend;
 }
 
@@ -419,6 +422,72 @@ TEST_F(GfxDeviceClientTest, UnthreadedClientHasNoFences)
     EXPECT_TRUE(client->HasCPUFencePassed(12345));
     client->WaitOnCPUFence(12345);
     EXPECT_EQ(s_Backend->CountCalls(kGfxOpInsertCPUFence), 0);
+}
+
+// A lost device: the frame is closed around the back end's recovery and
+// opened again only when it recovered.
+TEST_F(GfxDeviceClientTest, RecoveryClosesAndReopensTheFrame)
+{
+    struct Case
+    {
+        bool usable;
+        bool recovers;
+        bool answer;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, false, true, {"IsDeviceUsable()"}},
+        {false, true, true, {"IsDeviceUsable()", "EndFrame()", "RecoverUnusableDevice()", "BeginFrame()"}},
+        {false, false, false, {"IsDeviceUsable()", "EndFrame()", "RecoverUnusableDevice()"}},
+    };
+    for (int mode : {1, 2})
+    {
+        for (const Case& c : cases)
+        {
+            GfxDeviceClient* client = CreateClient(mode);
+            ASSERT_NE(client, nullptr);
+            s_Backend->SetAnswer(kGfxOpIsDeviceUsable, c.usable);
+            s_Backend->SetAnswer(kGfxOpRecoverUnusableDevice, c.recovers);
+            client->BeginFrame();
+            Drain(*client);
+            s_Backend->ClearLog();
+            EXPECT_EQ(client->RecoverUnusableDevice(), c.answer) << mode;
+            EXPECT_EQ(client->IsInsideFrame(), c.answer) << mode;
+            Drain(*client);
+            std::vector<std::string> calls;
+            for (const core::string& line : s_Backend->GetOuterCallLines())
+            {
+                const std::string text(line.c_str());
+                if (text == "IsDeviceUsable()" || text == "EndFrame()" || text == "RecoverUnusableDevice()" || text == "BeginFrame()")
+                    calls.push_back(text);
+            }
+            EXPECT_EQ(calls, c.calls) << mode << " usable " << c.usable;
+            DestroyDevice();
+        }
+    }
+}
+
+// A back end that keeps its own dynamic buffers lends the client its default
+// vertex streams at the link; the client then answers them itself.
+TEST_F(GfxDeviceClientTest, DefaultVertexStreamsComeFromTheBackEndAtTheLink)
+{
+    alignas(GfxBuffer) static uint8_t fakeStream[sizeof(GfxBuffer)];
+    s_BackendDefaultStream = reinterpret_cast<GfxBuffer*>(fakeStream);
+    GetGraphicsCaps().bufferCaps |= 1;
+    GfxDeviceClient* client = CreateClient(2);
+    s_BackendDefaultStream = nullptr;
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(s_Backend->CountCalls(kGfxOpGetDefaultVertexStream), 2);
+    Drain(*client);
+    s_Backend->ClearLog();
+    for (int kind : {0, 1})
+    {
+        uint32_t stride = 99;
+        EXPECT_EQ(client->GetDefaultVertexStream(kind, 500, stride), reinterpret_cast<GfxBuffer*>(fakeStream)) << kind;
+        EXPECT_EQ(stride, 0u) << kind;
+    }
+    // Answered without a round trip to the render thread.
+    EXPECT_EQ(s_Backend->GetCallCount(), 0u);
 }
 
 void SleepOnRenderThread(GfxDevice&, bool onRenderThread)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
@@ -13,6 +15,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -345,3 +348,303 @@ TEST_F(GfxDeviceWorkerTest, NestedStreamsRunToTheirStop)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"SetViewport(1,2,3,4)", "DisableScissor()"}));
 }
 } // namespace
+
+namespace
+{
+// Arguments for any operation whose parameters are all plain values: each
+// argument differs from the others and from the device's initial state.
+template <class T> constexpr bool kHasSample = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, RectInt> ||
+                                               std::is_same_v<T, Matrix4x4f> || std::is_same_v<T, Vector4f> ||
+                                               std::is_same_v<T, ColorRGBAf>;
+
+template <class P> constexpr bool kPlainParameter =
+    !std::is_pointer_v<std::remove_reference_t<P>> && (!std::is_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>) &&
+    kHasSample<std::remove_cv_t<std::remove_reference_t<P>>>;
+
+template <class T> T SampleValue(int index)
+{
+    const float f = 0.25f * static_cast<float>(index + 1);
+    if constexpr (std::is_same_v<T, bool>)
+        return true;
+    else if constexpr (std::is_arithmetic_v<T>)
+        return static_cast<T>(index == 0 ? 1 : index - 1); // an eye, then a kind of stereo matrix
+    else if constexpr (std::is_enum_v<T>)
+        return static_cast<T>(index == 0 ? 1 : index - 1); // an eye, then a kind of stereo matrix
+    else if constexpr (std::is_same_v<T, RectInt>)
+        return RectInt(index + 1, index + 2, index + 30, index + 40);
+    else if constexpr (std::is_same_v<T, Matrix4x4f>)
+    {
+        float data[16];
+        for (int i = 0; i < 16; ++i)
+            data[i] = f + static_cast<float>(i);
+        return Matrix4x4f(data);
+    }
+    else if constexpr (std::is_same_v<T, Vector4f>)
+        return Vector4f(f, f + 1.0f, f + 2.0f, f + 3.0f);
+    else
+        return ColorRGBAf(f, 0.5f, 0.75f, 1.0f);
+}
+
+template <class... P> struct SampleCall
+{
+    static constexpr bool kPlain = (kPlainParameter<P> && ...);
+
+    template <class Method> static void Invoke(GfxDevice& device, Method method)
+    {
+        if constexpr (kPlain)
+            InvokeIndexed(device, method, std::index_sequence_for<P...>{});
+    }
+
+private:
+    template <class Method, size_t... I> static void InvokeIndexed(GfxDevice& device, Method method, std::index_sequence<I...>)
+    {
+        (device.*method)(SampleValue<std::remove_cv_t<std::remove_reference_t<P>>>(static_cast<int>(I))...);
+    }
+};
+
+struct SampleOperation
+{
+    const char* name;
+    void (*invoke)(GfxDevice& device); // null when a parameter is not plain
+};
+
+const SampleOperation kSampleOperations[] = {
+#define VELTO_SAMPLE_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                                       \
+    {#name, SampleCall<VELTO_GFX_TYPES parameters>::kPlain                                                                                  \
+                ? +[](GfxDevice& device) { SampleCall<VELTO_GFX_TYPES parameters>::Invoke(device, &GfxDevice::name); }                       \
+                : nullptr},
+    VELTO_GFX_DEVICE_OPERATIONS(VELTO_SAMPLE_OPERATION)
+#undef VELTO_SAMPLE_OPERATION
+};
+
+const SampleOperation* FindSampleOperation(const char* name)
+{
+    for (const SampleOperation& operation : kSampleOperations)
+    {
+        if (std::strcmp(operation.name, name) == 0)
+            return &operation;
+    }
+    return nullptr;
+}
+
+// Commands whose worker does not perform the operation of the same name with
+// the same arguments: the worker's own bookkeeping, or the client's
+// exchange of the device.
+bool IsOwnWorkOfTheWorker(uint32_t id)
+{
+    switch (id)
+    {
+    case kGfxCommandInsertCPUFence:
+    case kGfxCommandBeginFrameStats:
+    case kGfxCommandEndFrameStats:
+    case kGfxCommandSynchronizeStats:
+    case kGfxCommandBeginThreadAccess:
+    case kGfxCommandEndThreadAccess:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The reserved ids: the client never writes them (the operation is
+// forwarded or answered by the client).
+bool IsWithoutWriter(uint32_t id)
+{
+    return id == kGfxCommandWaitForPendingJobs || id == kGfxCommandRecoverUnusableDevice || id == kGfxCommandExecuteAsyncCommands ||
+           id == kGfxCommandStop;
+}
+} // namespace
+
+TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationReplaysAsTheDirectCallInItsListedLayout)
+{
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    // Each command is written once at an 8-byte and once at a 4-byte offset,
+    // by a fresh client each time: the client records some operations only
+    // when they change its state.
+    int replayed = 0;
+    for (uint32_t start = 0; start < 8; start += 4)
+    {
+        TearDown();
+        SetUp();
+        for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
+        {
+            const SampleOperation* operation = FindSampleOperation(GetGfxCommandName(id));
+            if (operation == nullptr || operation->invoke == nullptr || !IsGfxCommandHandled(id) || !IsGfxCommandPayloadFixed(id) ||
+                IsOwnWorkOfTheWorker(id) || IsWithoutWriter(id))
+                continue;
+            SCOPED_TRACE(GetGfxCommandName(id));
+            direct->ClearLog();
+            operation->invoke(*direct);
+            if (Stream().GetWritePosition() % 8 != start)
+            {
+                m_Client->FlushDeviceState(); // a bare id: 4 bytes
+                Run(1);
+            }
+            m_Backend->ClearLog();
+            const uint32_t before = Stream().GetWritePosition();
+            operation->invoke(*m_Client);
+            const uint32_t written = Stream().GetWritePosition() - before;
+            EXPECT_EQ(written, GetGfxCommandPayloadBytes(id, before)) << "at " << before;
+            Run(1);
+            EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
+            // The client asks the back end itself for its projection
+            // conventions (arithmetic only) and, at BeginFrame, its frame value.
+            std::vector<std::string> calls;
+            for (const std::string& line : Calls())
+            {
+                if (line.rfind("CalculateDeviceProjection", 0) != 0 && line != "GetBackendFrameValue()")
+                    calls.push_back(line);
+            }
+            std::vector<std::string> expected;
+            for (const core::string& line : direct->GetOuterCallLines())
+                expected.push_back(line.c_str());
+            EXPECT_EQ(calls, expected) << "at " << before;
+            ++replayed;
+        }
+    }
+    // Every state, matrix, stereo, viewport, scissor, frame and statistics
+    // command with a plain payload, twice.
+    EXPECT_GE(replayed, 2 * 30);
+    direct->~RecordingGfxDevice();
+    FreeMemory(direct, kMemGfxDevice);
+}
+
+namespace
+{
+int s_PoolDepth = 0;
+int s_PoolsPushed = 0;
+int s_PoolsPopped = 0;
+
+void* PushPool()
+{
+    ++s_PoolsPushed;
+    ++s_PoolDepth;
+    return &s_PoolDepth;
+}
+
+void PopPool(void* pool)
+{
+    EXPECT_EQ(pool, &s_PoolDepth);
+    ++s_PoolsPopped;
+    --s_PoolDepth;
+}
+} // namespace
+
+// On the Metal back end each command (also of a nested stream) runs inside
+// an autorelease pool of its own; on any other back end no pool is made.
+TEST_F(GfxDeviceWorkerTest, MetalCommandsRunInsideAnAutoreleasePoolEach)
+{
+    GfxDeviceWorkerServices pools;
+    pools.pushAutoreleasePool = &PushPool;
+    pools.popAutoreleasePool = &PopPool;
+    Seam<GfxDeviceWorkerServices>::ScopedOverride poolsSeam(pools);
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        int pools;
+    };
+    // Three commands and the Stop of the loop; the nested stream's two
+    // commands each have their own pool inside the ExecuteStream one.
+    const Case cases[] = {{kGfxRendererMetal, 4 + 2}, {kGfxRendererOpenGLES3x, 0}};
+    for (const Case& c : cases)
+    {
+        m_Backend->SetRenderer(c.renderer);
+        s_PoolsPushed = s_PoolsPopped = 0;
+        ThreadedStreamBuffer recording(kMemGfxThread);
+        ASSERT_TRUE(recording.Create(ThreadedStreamBuffer::kModeGrowable, 0));
+        recording.WriteValueType<uint32_t>(kGfxCommandDisableScissor, 4);
+        recording.WriteValueType<uint32_t>(kGfxCommandStop, 4);
+        ThreadedStreamBuffer nested(recording.GetRecordedData(), recording.GetRecordedSize());
+        Stream().WriteValueType<uint32_t>(kGfxCommandInvalidateState, 4);
+        Stream().WriteValueType<uint32_t>(kGfxCommandExecuteStream, 4);
+        Stream().WriteValueType<ThreadedStreamBuffer*>(&nested, 8);
+        Stream().WriteValueType<uint32_t>(kGfxCommandInvalidateState, 4);
+        Stream().WriteValueType<uint32_t>(kGfxCommandStop, 4);
+        Stream().WriteSubmitData();
+        m_Worker->RunCommandLoop(Stream());
+        EXPECT_EQ(s_PoolsPushed, c.pools) << c.renderer;
+        EXPECT_EQ(s_PoolsPopped, c.pools) << c.renderer;
+        EXPECT_EQ(s_PoolDepth, 0);
+    }
+}
+
+// The worker of the calling thread: the creating thread's until the worker
+// goes, the render thread's once it started; the clean-up pass renews the
+// key.
+TEST_F(GfxDeviceWorkerTest, ThreadLocalKeyHoldsTheWorkerOfTheThread)
+{
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), m_Worker);
+    GfxDeviceWorker* other = new GfxDeviceWorker(nullptr);
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), other);
+    GfxDeviceWorker* seenOnAnotherThread = other;
+    Thread thread;
+    thread.Run(
+        [](void* data) -> void*
+        {
+            *static_cast<GfxDeviceWorker**>(data) = GfxDeviceWorker::GetCurrentThreadWorker();
+            return nullptr;
+        },
+        &seenOnAnotherThread);
+    thread.WaitForExit(false);
+    EXPECT_EQ(seenOnAnotherThread, nullptr);
+    delete other;
+    EXPECT_EQ(GfxDeviceWorker::GetCurrentThreadWorker(), nullptr);
+}
+
+namespace
+{
+void IgnoreFrameCallback(GfxDevice&, int) {}
+} // namespace
+
+// Commands with a tail: the client writes the listed head, then exactly the
+// tail its values describe, and the worker reads both.
+TEST_F(GfxDeviceWorkerTest, CommandsWithATailTakeTheListedHeadAndTheirTail)
+{
+    m_Backend->SetHook(kGfxOpBeginBufferWrite, &MapInto, nullptr);
+    GfxBuffer* buffer = MakeBuffer(64);
+    Run(0);
+    m_Client->AddDeviceCallback(&IgnoreFrameCallback);
+    m_Client->AddDeviceCallback(&IgnoreFrameCallback);
+    struct Case
+    {
+        GfxCommand command;
+        uint32_t tail;
+        void (*write)(GfxDeviceClient& client, GfxBuffer* buffer);
+    };
+    const Case cases[] = {
+        // No ranges: the head only.
+        {kGfxCommandUpdateBufferRanges, 0,
+         [](GfxDeviceClient& client, GfxBuffer* buffer) { client.UpdateBufferRanges(buffer, nullptr, 0, 0, 0, 0); }},
+        // Two callbacks after the count.
+        {kGfxCommandRunFrameCallbacks, 2 * 8, [](GfxDeviceClient& client, GfxBuffer*) { client.RunFrameCallbacks(); }},
+        // Ten bytes in place, padded to 12.
+        {kGfxCommandEndBufferWrite, 12,
+         [](GfxDeviceClient& client, GfxBuffer* buffer)
+         {
+             void* memory = client.BeginBufferWrite(buffer, 4, 10);
+             std::memset(memory, 7, 10);
+             client.EndBufferWrite(buffer, 10);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t start = 0; start < 8; start += 4)
+        {
+            if (Stream().GetWritePosition() % 8 != start)
+            {
+                m_Client->FlushDeviceState();
+                Run(1);
+            }
+            const uint32_t before = Stream().GetWritePosition();
+            c.write(*m_Client, buffer);
+            EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(c.command, before) + c.tail)
+                << GetGfxCommandName(c.command) << " at " << before;
+            Run(1);
+            EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << GetGfxCommandName(c.command);
+        }
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
+}

@@ -112,7 +112,6 @@ protected:
     }
     void TearDown() override
     {
-        SetAsyncReadbackStorageAllocatorForTests(nullptr);
         SetActiveColorSpace(kGammaColorSpace);
         TextureTest::TearDown();
     }
@@ -128,6 +127,7 @@ protected:
     }
 
     ReadbackTestDevice device;
+    Seam<AsyncReadbackStorageServices>::ScopedOverride m_AsyncReadbackStorageServicesSeam;
 };
 
 struct RefusalCase
@@ -417,7 +417,7 @@ TEST_F(AsyncReadbackTest, StorageIsInlineUpTo64BytesAndAllocatedAboveUnderItsLab
 
 TEST_F(AsyncReadbackTest, StorageThatCannotBeAllocatedLeavesNoneAndIssuingFails)
 {
-    SetAsyncReadbackStorageAllocatorForTests([](size_t, MemLabelId) -> void* { return nullptr; });
+    m_AsyncReadbackStorageServicesSeam->allocate = [](size_t, MemLabelId) -> void* { return nullptr; };
     AsyncReadbackRequest request;
     request.Create(4096, true);
     EXPECT_EQ(request.GetStorageSize(), 0u);

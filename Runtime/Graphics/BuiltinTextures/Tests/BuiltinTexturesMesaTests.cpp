@@ -35,7 +35,6 @@ protected:
     void TearDown() override
     {
         ResetBuiltinTextures();
-        SetDefaultTextureIDProvider(nullptr);
         for (Texture2D* texture : Made())
             Object::DeleteInstance(texture);
         GLESDeviceSuite::TearDown();
@@ -51,8 +50,8 @@ protected:
         return made;
     }
 
-
     dynamic_array<Object*> before;
+    Seam<DefaultTextureIDServices>::ScopedOverride m_DefaultTextureIDServicesSeam;
 };
 
 TEST_F(BuiltinTexturesMesaTest, EveryRGBA32TextureHoldsItsBytesOnTheGPU)

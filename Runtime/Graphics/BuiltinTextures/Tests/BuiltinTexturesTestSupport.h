@@ -122,7 +122,6 @@ protected:
     void TearDown() override
     {
         ResetBuiltinTextures();
-        SetDefaultTextureIDProvider(nullptr);
         for (int kind = 0; kind < kCodeTextureKindCount; ++kind)
             SetCodeTextureClass(static_cast<CodeTextureKind>(kind), nullptr);
         dynamic_array<Object*> now;
@@ -177,4 +176,5 @@ protected:
     KindTestClass array2D{kTexDim2DArray, 1};
     KindTestClass cubeArray{kTexDimCubeArray, 6};
     std::set<Object*> m_Before;
+    Seam<DefaultTextureIDServices>::ScopedOverride m_DefaultTextureIDServicesSeam;
 };

@@ -79,7 +79,7 @@ protected:
         TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
@@ -159,6 +159,7 @@ protected:
 
 private:
     GpuProgramStateSnapshot m_SavedPrograms;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 TEST_F(CopyTextureTest, CopiesOntoTheSameTextureNeedTwoDifferentPlaces)

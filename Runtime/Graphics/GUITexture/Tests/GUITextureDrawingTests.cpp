@@ -44,7 +44,7 @@ protected:
         GetGraphicsCaps().shaderCaps |= (1u << 10) | (1u << 13);
         TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
@@ -103,6 +103,7 @@ protected:
 
 private:
     GpuProgramStateSnapshot m_SavedPrograms;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 TEST_F(GUITextureDrawingTest, PointsSnapToPixelsWithABiasBelowAHalf)

@@ -28,13 +28,15 @@ protected:
             passes.push_back(pass);
         }
         s_TestClearShader = BuildShader(MakeParsedShader("Hidden/InternalClear", {MakeSubShader(passes)}));
-        SetBuiltinShaderLoader([](const char* name) { return std::string_view(name) == "Internal-Clear.shader" ? s_TestClearShader : nullptr; });
+        m_BuiltinShaderServicesSeam->load = [](const char* name)
+        { return std::string_view(name) == "Internal-Clear.shader" ? s_TestClearShader : nullptr; };
     }
     void TearDown() override
     {
         DestroyGlobalShaderPassContext();
         RuntimeShaderTest::TearDown();
     }
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 TEST_F(ClearShaderPassTest, EachClearFlagCombinationDrawsItsPassWithTheStencilStateApplied)

@@ -145,10 +145,9 @@ protected:
     {
         g_ResamplerCalls.clear();
         g_ResamplerSucceeds = true;
-        m_Previous = SetResizeImagePixelsFunction(&RecordResample);
+        m_ImageResizeServicesSeam->resize = &RecordResample;
     }
-    void TearDown() override { SetResizeImagePixelsFunction(m_Previous); }
-    ResizeImagePixelsFunction m_Previous = nullptr;
+    Seam<ImageResizeServices>::ScopedOverride m_ImageResizeServicesSeam;
 };
 
 TEST_F(ImageResampleTest, FiltersAndParametersPerAxisAndFormat)
@@ -249,7 +248,7 @@ TEST_F(ImageResampleTest, ModeThreeTemporariesAreFreedAndRefusalsWriteNothing)
         }
     }
     // The default resampler refuses: the destination stays untouched.
-    SetResizeImagePixelsFunction(nullptr);
+    m_ImageResizeServicesSeam->resize = nullptr;
     ImageBuffer source(4, 4, kTexFormatRGBA32);
     std::memset(source.pixels, 0x77, 64);
     ImageBuffer destination(2, 2, kTexFormatRGBA32);

@@ -118,11 +118,11 @@ protected:
     void TearDown() override
     {
         Object::DeleteInstance(m_Settings);
-        SetQualityPreferenceReader(nullptr);
         TextureTest::TearDown();
     }
 
     QualitySettings* m_Settings = nullptr;
+    Seam<QualityPreferenceServices>::ScopedOverride m_QualityPreferenceServicesSeam;
 };
 
 TEST_F(QualitySettingsTest, ResetGivesTheSixBuiltinLevels)
@@ -251,7 +251,7 @@ TEST_F(QualitySettingsTest, CheckConsistencyClampsEveryField)
 TEST_F(QualitySettingsTest, TheSavedLevelIsClampedToTheList)
 {
     m_Settings->Reset();
-    SetQualityPreferenceReader(&ReadStoredPreference);
+    m_QualityPreferenceServicesSeam->read = &ReadStoredPreference;
     const struct
     {
         int stored, current;
@@ -263,7 +263,7 @@ TEST_F(QualitySettingsTest, TheSavedLevelIsClampedToTheList)
         EXPECT_EQ(m_Settings->GetCurrentIndex(), c.current) << c.stored;
     }
     // Without a preference store the loaded level stays.
-    SetQualityPreferenceReader(nullptr);
+    m_QualityPreferenceServicesSeam->read = nullptr;
     m_Settings->SetCurrentIndexNoApply(1);
     m_Settings->AwakeAfterLoad(kAwakeLoadedFromDisk);
     EXPECT_EQ(m_Settings->GetCurrentIndex(), 1);
@@ -298,7 +298,8 @@ TEST_F(QualitySettingsTest, ApplyingALevelReachesAnisotropyAndMipSkip)
 
 TEST_F(QualitySettingsTest, SurfaceIsRebuiltOnlyWhenAskedAndForALevelOfTheList)
 {
-    SetMainDisplaySizeQuery(&QualityTestScreenSize);
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->mainDisplaySize = &QualityTestScreenSize;
     ScreenManager::Create();
     m_Settings->Reset();
     m_Settings->GetLevels()[1] = m_Settings->GetLevels()[0];
@@ -318,7 +319,6 @@ TEST_F(QualitySettingsTest, SurfaceIsRebuiltOnlyWhenAskedAndForALevelOfTheList)
         EXPECT_EQ(GetScreenManager()->GetRequestedWidth() != -1, c.rebuilt) << c.previous << " " << c.check;
     }
     ScreenManager::Destroy();
-    SetMainDisplaySizeQuery(nullptr);
 }
 
 TEST_F(QualitySettingsTest, VersionFourDataTakesTheMobileDefaultAndRenamesSixLevels)

@@ -653,7 +653,8 @@ TEST_F(RenderTextureTest, CallFlagsMapToSetupFlagsAndLoadActions)
 
 TEST_F(RenderTextureTest, ViewportOfTheBackBufferComesFromTheScreenAndFlipFollowsBit7)
 {
-    SetMainDisplaySizeQuery(&FixedScreenSize);
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->mainDisplaySize = &FixedScreenSize;
     ScreenManager::Create();
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(m_Targets.viewport, RectInt(0, 0, 800, 600));
@@ -676,7 +677,6 @@ TEST_F(RenderTextureTest, ViewportOfTheBackBufferComesFromTheScreenAndFlipFollow
     EXPECT_EQ(m_Targets.viewport, RectInt(1, 2, 3, 4));
 
     ScreenManager::Destroy();
-    SetMainDisplaySizeQuery(nullptr);
 }
 
 TEST_F(RenderTextureTest, SecondTextureIdWithoutADeviceComesFromThePool)

@@ -357,7 +357,8 @@ std::vector<uint32_t> s_ResortedSortingGroups;
 TEST_F(RendererClassHooksTest, SortingChangesResortTheRenderersSortingGroup)
 {
     s_ResortedSortingGroups.clear();
-    SetSortingGroupResort([](uint32_t group) { s_ResortedSortingGroups.push_back(group); });
+    Seam<SortingGroupResortServices>::ScopedOverride sortingGroupResortServicesSeam;
+    sortingGroupResortServicesSeam->resort = [](uint32_t group) { s_ResortedSortingGroups.push_back(group); };
     TestSceneRenderer& renderer = MakeRenderer();
     renderer.SetSortingOrder(2);
     EXPECT_TRUE(s_ResortedSortingGroups.empty()) << "in no sorting group";
@@ -365,7 +366,6 @@ TEST_F(RendererClassHooksTest, SortingChangesResortTheRenderersSortingGroup)
     renderer.SetSortingOrder(3);
     renderer.SetSortingLayer(1);
     EXPECT_EQ(s_ResortedSortingGroups, (std::vector<uint32_t>{5, 5}));
-    SetSortingGroupResort(nullptr);
 }
 
 TEST_F(RendererClassHooksTest, SortingLayerIDComesFromTheTagManagersList)

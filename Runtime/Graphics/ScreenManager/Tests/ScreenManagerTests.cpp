@@ -226,11 +226,11 @@ TEST(ScreenManager, HostFormAnswersTheMainDisplaySize)
     ScreenManager::Create();
     EXPECT_EQ(GetScreenManager(), screen);
     EXPECT_EQ(screen->GetWidth(), 0);
-    SetMainDisplaySizeQuery(&FixedDisplaySize);
+    Seam<ScreenManagerServices>::ScopedOverride screenManagerServicesSeam;
+    screenManagerServicesSeam->mainDisplaySize = &FixedDisplaySize;
     EXPECT_EQ(screen->GetWidth(), 1334);
     EXPECT_EQ(screen->GetHeight(), 750);
     EXPECT_EQ(screen->GetSafeArea(), Rectf(0, 0, 1334, 750));
-    SetMainDisplaySizeQuery(nullptr);
     ScreenManager::Destroy();
     EXPECT_EQ(GetScreenManager(), nullptr);
 }

@@ -123,19 +123,19 @@ TEST_F(BuiltinResourceManagerTest, TheGlobalTableLendsItsShadersUnlessAnotherLoa
     InitializeBuiltinResources();
     EXPECT_TRUE(AreBuiltinResourcesInitialized());
     EXPECT_EQ(GetBuiltinResourceManager().GetEntries().size(), 62u);
-    BuiltinShaderLoader installed = GetBuiltinShaderLoader();
+    BuiltinShaderLoader installed = GetBuiltinShaderServices().load;
     EXPECT_NE(installed, nullptr);
     CleanupBuiltinResources();
     EXPECT_FALSE(AreBuiltinResourcesInitialized());
-    EXPECT_EQ(GetBuiltinShaderLoader(), nullptr);
+    EXPECT_EQ(GetBuiltinShaderServices().load, nullptr);
     EXPECT_TRUE(GetBuiltinResourceManager().GetEntries().empty());
 
     BuiltinShaderLoader other = [](const char*) -> Shader* { return nullptr; };
-    SetBuiltinShaderLoader(other);
+    Seam<BuiltinShaderServices>::ScopedOverride builtinShaderServicesSeam;
+    builtinShaderServicesSeam->load = other;
     InitializeBuiltinResources();
-    EXPECT_EQ(GetBuiltinShaderLoader(), other);
+    EXPECT_EQ(GetBuiltinShaderServices().load, other);
     CleanupBuiltinResources();
-    EXPECT_EQ(GetBuiltinShaderLoader(), other);
-    SetBuiltinShaderLoader(nullptr);
+    EXPECT_EQ(GetBuiltinShaderServices().load, other);
 }
 } // namespace

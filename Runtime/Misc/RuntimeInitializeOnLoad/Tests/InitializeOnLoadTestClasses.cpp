@@ -112,12 +112,20 @@ ScriptingClass FindInitOnLoadTestClass(const char* assemblyFileName, const char*
     return image != nullptr ? image->FindClass(nameSpace, name) : nullptr;
 }
 
+// The test class look-up, for the program's life.
+Seam<ScriptingClassLookupServices>::ScopedOverride& TestLookupSeam()
+{
+    static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+    return s_LookupSeam;
+}
+
 class InitializeOnLoadTestEnvironment : public testing::Environment
 {
 public:
     void TearDown() override
     {
-        SetScriptingClassFromAssemblyLookup(nullptr);
+        // No look-up outlives the runtime.
+        TestLookupSeam().Install(ScriptingClassLookupServices{});
         managed::ShutdownRuntime();
     }
 };
@@ -138,7 +146,7 @@ void EnsureInitializeOnLoadTestEnvironment()
         return true;
     }();
     (void)ready;
-    SetScriptingClassFromAssemblyLookup(&FindInitOnLoadTestClass);
+    TestLookupSeam()->classFromAssembly = &FindInitOnLoadTestClass;
 }
 
 void InitializeOnLoadTest::SetUp()

@@ -24,6 +24,7 @@
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoad/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ScriptingApiServices.h"
 #include "Runtime/Misc/ScriptingWhiteTexture.h"
 #include "Runtime/Misc/Startup/ClassScriptingKinds.h"
 #include "Runtime/Misc/Startup/EngineInitialization.h"
@@ -215,9 +216,13 @@ TEST(EngineLifecycleDeathTest, GraphicsStageRunsOnceAndItsCleanUpOnlyAfterIt)
                            "class.graphics 900001", "mesh.ResolveVertexFormats", "builtin Internal-ErrorShader.shader",
                            "device.SetSRGBWrite 0"});
             EXPECT_TRUE(GetGlobalCallbacks().exitPlayMode.GetCount() == 1);
+            // The shaders module's graphics step: the scripts' format queries.
+            EXPECT_NE(GetScriptingGraphicsCapsQueries().hasRenderTexture, nullptr);
+            EXPECT_NE(GetScriptingGraphicsCapsQueries().isFormatSupported, nullptr);
 
             Journal().clear();
             EXPECT_TRUE(CleanupEngineGraphics());
+            EXPECT_EQ(GetScriptingGraphicsCapsQueries().hasRenderTexture, nullptr);
             ExpectInOrder({"shader.ForgetCachedShaders", "mesh.ClearVertexFormats", "callbacks.graphicsShutdown",
                            "shader.DeleteGlobalPropertySheet", "device.StopRenderThread"});
             EXPECT_EQ(CountOf("callbacks.graphicsShutdown"), 1);
@@ -290,20 +295,20 @@ TEST(EngineLifecycleDeathTest, CleanupAllObjectsLeavesNoObjectAndNoManager)
             GameObject* orphan = CreateGameObject("Orphan", "Transform", nullptr);
             orphan->GetTransform().SetParent(parent->GetTransformPtr());
             static std::vector<std::string> destroyedByRules;
-            SetGameObjectDestructionHook(
-                [](GameObject& gameObject)
-                {
-                    destroyedByRules.push_back(gameObject.GetName());
-                    if (std::string(gameObject.GetName()) == "Parent")
-                        gameObject.GetTransform().GetChild(0).SetParent(nullptr);
-                });
+            Seam<GameObjectDestructionServices>::ScopedOverride gameObjectDestructionServicesSeam;
+            gameObjectDestructionServicesSeam->willDestroy = [](GameObject& gameObject)
+            {
+                destroyedByRules.push_back(gameObject.GetName());
+                if (std::string(gameObject.GetName()) == "Parent")
+                    gameObject.GetTransform().GetChild(0).SetParent(nullptr);
+            };
             // Managers in a few slots, slot 0 included.
             for (int slot : {0, 7, 8, 23})
                 SetManagerInSlot(slot, Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), GetManagerSlotType(slot)));
             EXPECT_GT(GetRegisteredObjectCount(), 8u);
 
             CleanupAllObjects();
-            SetGameObjectDestructionHook(nullptr);
+            gameObjectDestructionServicesSeam->willDestroy = nullptr;
             // Every game object went through the destroy rules: the roots with
             // their children in the first pass, the orphan in the second.
             EXPECT_EQ(std::set<std::string>(destroyedByRules.begin(), destroyedByRules.end()),

@@ -89,6 +89,7 @@ class PlayerLoopSystemsTest : public testing::Test
 {
     Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
     Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
+    Seam<PlayerScreenManagerServices>::ScopedOverride m_PlayerScreenManagerServicesSeam;
     Seam<IPlayerImageServices>::ScopedOverride m_IPlayerImageServicesSeam;
     Seam<PlayerServices>::ScopedOverride m_PlayerServicesSeam;
 
@@ -101,13 +102,13 @@ protected:
         m_IPlayerGfxDeviceSeam.Install(&m_Device);
         m_IPlayerImageServicesSeam.Install(&m_Images);
         m_IPlayerCameraServicesSeam.Install(&m_Cameras);
-        SetScreenManagerFactory([]() -> IPlayerScreenManager* { return &s_RecordingScreen; }, [](IPlayerScreenManager*) {});
+        m_PlayerScreenManagerServicesSeam.Install(
+            PlayerScreenManagerServices{[]() -> IPlayerScreenManager* { return &s_RecordingScreen; }, [](IPlayerScreenManager*) {}});
         CreateScreenManager();
     }
     void TearDown() override
     {
         DestroyScreenManager();
-        SetScreenManagerFactory(nullptr, nullptr);
         m_IPlayerGfxDeviceSeam.Install(nullptr);
         m_IPlayerImageServicesSeam.Install(nullptr);
         m_IPlayerCameraServicesSeam.Install(nullptr);

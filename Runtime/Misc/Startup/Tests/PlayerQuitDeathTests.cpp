@@ -68,7 +68,9 @@ InputManager& PrepareQuitScenario()
 {
     managed::InitializeRuntime();
     managed::LoadAssembly({kCoreModule, &RegisterQuitTestModule});
-    SetScriptingClassFromAssemblyLookup(&FindQuitTestClass);
+    // For the scenario's process.
+    static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+    s_LookupSeam->classFromAssembly = &FindQuitTestClass;
     FillCoreScriptingClasses();
     EnsureEngineClassesForTests();
     for (int slot : {kPlayerSettingsSlot, kBuildSettingsSlot})

@@ -191,6 +191,7 @@ struct RecordingPlayerServices
     Seam<IPlayerAudio>::ScopedOverride m_IPlayerAudioSeam;
     Seam<IPlayerCameraServices>::ScopedOverride m_IPlayerCameraServicesSeam;
     Seam<IPlayerGfxDevice>::ScopedOverride m_IPlayerGfxDeviceSeam;
+    Seam<PlayerScreenManagerServices>::ScopedOverride m_PlayerScreenManagerServicesSeam;
     Seam<IPlayerImageServices>::ScopedOverride m_IPlayerImageServicesSeam;
     Seam<IPlayerMeshServices>::ScopedOverride m_IPlayerMeshServicesSeam;
     Seam<IPlayerPlayables>::ScopedOverride m_IPlayerPlayablesSeam;
@@ -220,28 +221,25 @@ struct RecordingPlayerServices
         m_IPlayerTextureServicesSeam.Install(&texture);
         m_IPlayerAudioSeam.Install(&audio);
         m_IPlayerPlayablesSeam.Install(&playables);
-        SetBuiltinShaderLoader(
-            [](const char* resourceName) -> Shader*
-            {
-                Note(std::string("builtin ") + resourceName);
-                return nullptr;
-            });
-        SetScreenManagerFactory(
-            []() -> IPlayerScreenManager*
-            {
-                Note("screen.Create");
-                return new RecordingScreenManager;
-            },
-            [](IPlayerScreenManager* screen)
-            {
-                Note("screen.Destroy");
-                delete screen;
-            });
+        m_BuiltinShaderServicesSeam->load = [](const char* resourceName) -> Shader*
+        {
+            Note(std::string("builtin ") + resourceName);
+            return nullptr;
+        };
+        m_PlayerScreenManagerServicesSeam->create = []() -> IPlayerScreenManager*
+        {
+            Note("screen.Create");
+            return new RecordingScreenManager;
+        };
+        m_PlayerScreenManagerServicesSeam->destroy = [](IPlayerScreenManager* screen)
+        {
+            Note("screen.Destroy");
+            delete screen;
+        };
     }
     ~RecordingPlayerServices()
     {
         DestroyScreenManager();
-        SetScreenManagerFactory(nullptr, nullptr);
         m_IPlayerGfxDeviceSeam.Install(nullptr);
         m_IPlayerImageServicesSeam.Install(nullptr);
         m_IPlayerShaderServicesSeam.Install(nullptr);
@@ -250,12 +248,12 @@ struct RecordingPlayerServices
         m_IPlayerTextureServicesSeam.Install(nullptr);
         m_IPlayerAudioSeam.Install(nullptr);
         m_IPlayerPlayablesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
         m_PlayerServicesSeam.Install(PlayerServices());
         m_PlayerShellServicesSeam.Install(PlayerShellServices());
     }
     RecordingPlayerServices(const RecordingPlayerServices&) = delete;
     RecordingPlayerServices& operator=(const RecordingPlayerServices&) = delete;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };
 
 // Collects the engine's console output while alive.

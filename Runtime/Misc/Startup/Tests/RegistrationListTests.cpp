@@ -12,15 +12,15 @@
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Export/AudioComponentRequirements.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/RegisterClasses.h"
-#include "Runtime/Export/AudioComponentRequirements.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+#include "Runtime/PreloadManager/AssetBundleInterface.h"
 #include "Runtime/Serialize/Managed/JsonSerializationModule.h"
 
 namespace

@@ -23,7 +23,6 @@ protected:
     void TearDown() override
     {
         SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 21, 0);
-        SetScriptExecutionOrderQuery(nullptr);
         for (Object* object : m_Objects)
             Object::DeleteInstance(object);
     }
@@ -35,6 +34,7 @@ protected:
     }
 
     std::vector<Object*> m_Objects;
+    Seam<ScriptExecutionOrderServices>::ScopedOverride m_ScriptExecutionOrderServicesSeam;
 };
 
 std::map<InstanceID, int>& ScriptOrders()
@@ -106,7 +106,7 @@ TEST_F(AwakeQueueTest, GameObjectRankRefusesMessagesAndRestoresTheGuardFlags)
 TEST_F(AwakeQueueTest, ScriptOrderSortsOnlyTheScriptRank)
 {
     SetTypeAwakeOrder(TypeOf<PersistentTestRankedObject>(), 20, 0);
-    SetScriptExecutionOrderQuery(&ScriptOrderOf);
+    m_ScriptExecutionOrderServicesSeam->query = &ScriptOrderOf;
     PersistentTestRankedObject* first = Make<PersistentTestRankedObject>();
     PersistentTestRankedObject* second = Make<PersistentTestRankedObject>();
     PersistentTestRankedObject* early = Make<PersistentTestRankedObject>();

@@ -67,7 +67,7 @@ protected:
         ShaderRegistriesTest::SetUp();
         EnsureMaterialClassesForTests();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         device.SetRenderer(kGfxRendererNull);
         SetGfxDevice(&device);
@@ -127,4 +127,5 @@ protected:
 
 private:
     GpuProgramStateSnapshot m_SavedPrograms;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
 };

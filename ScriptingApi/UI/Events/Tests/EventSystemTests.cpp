@@ -171,14 +171,15 @@ TEST_F(EventSystemTest, TheRaycastComparerOrdersOneRaycastersResults)
         EXPECT_EQ(EventSystem::RaycastComparer(rhs, lhs), -c.expected);
     }
     // With a sorting layer source, the greater layer value comes first.
-    EventSystem::SetSortingLayerValueSource(&ReversedLayerValue);
+    Seam<VeltoEngine::UIEvents::SortingLayerValueServices>::ScopedOverride sortingLayerValueServicesSeam;
+    sortingLayerValueServicesSeam->layerValue = &ReversedLayerValue;
     RaycastResult lhs, rhs;
     lhs.sortingLayer = 1;
     lhs.sortingOrder = 0;
     rhs.sortingLayer = 2;
     rhs.sortingOrder = 9;
     EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), -1);
-    EventSystem::SetSortingLayerValueSource(nullptr);
+    sortingLayerValueServicesSeam->layerValue = nullptr;
     EXPECT_EQ(EventSystem::RaycastComparer(lhs, rhs), 1);
 }
 

@@ -436,7 +436,8 @@ TEST_F(RaycasterTest, TwoDHitsKeepTheQueryOrderAndTheSortingOfTheirSpriteRendere
     uitest::QueryDoubleLog::Planned nearer = Hit("sprite", 0.0f);
     nearer.point = Vec3(0.0f, 0.0f, 0.0f);
     QueryDoubles().hits2D = {far, nearer};
-    Physics2DRaycaster::SetSpriteSortingSource(&SpriteSorting);
+    Seam<VeltoEngine::UIEvents::SpriteSortingServices>::ScopedOverride spriteSortingServicesSeam;
+    spriteSortingServicesSeam->sorting = &SpriteSorting;
     for (int32_t max : {0, 4})
     {
         SCOPED_TRACE(max);
@@ -460,7 +461,6 @@ TEST_F(RaycasterTest, TwoDHitsKeepTheQueryOrderAndTheSortingOfTheirSpriteRendere
     }
     EXPECT_EQ(QueryDoubles().allocatingCalls, 1);
     EXPECT_EQ(QueryDoubles().reusingCalls, 1);
-    Physics2DRaycaster::SetSpriteSortingSource(nullptr);
 }
 
 TEST_F(RaycasterTest, AnEmptySlotReportsNothing)

@@ -43,11 +43,7 @@ protected:
         // The first frame only activates the module.
         Frame();
     }
-    void TearDown() override
-    {
-        StandaloneInputModule::SetOperatingSystemFamilySource(nullptr);
-        InputModuleTest::TearDown();
-    }
+    void TearDown() override { InputModuleTest::TearDown(); }
     void Touch(Vector2 position, TouchPhase phase, int32_t finger = 0)
     {
         input->touchCount = 1;
@@ -55,6 +51,7 @@ protected:
     }
 
     Ref<StandaloneInputModule> module;
+    Seam<VeltoEngine::UIEvents::InputModulePlatformServices>::ScopedOverride m_InputModulePlatformServicesSeam;
 };
 
 TEST_F(StandaloneModuleTest, TheSettingsStartAtTheirDefaultsAndTheFormerNamesReachThem)
@@ -293,7 +290,7 @@ TEST_F(StandaloneModuleTest, WithoutFocusADesktopFamilyEndsTheDragAndProcessesNo
         bool focused;
         bool ignored;
     } cases[] = {{0, false, false}, {1, false, true}, {2, false, true}, {3, false, true}, {4, false, false}, {1, true, false}};
-    StandaloneInputModule::SetOperatingSystemFamilySource(&ScriptedFamily);
+    m_InputModulePlatformServicesSeam->operatingSystemFamily = &ScriptedFamily;
     for (const auto& c : cases)
     {
         g_Family = c.family;

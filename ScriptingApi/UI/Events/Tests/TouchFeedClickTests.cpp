@@ -97,6 +97,7 @@ class TouchFeedClickTest : public uitest::InputModuleTest
 {
 protected:
     Seam<VeltoEngine::ScreenQueries>::ScopedOverride m_ScreenQueriesSeam;
+    Seam<ScreenManagerServices>::ScopedOverride m_ScreenManagerServicesSeam;
     void SetUp() override
     {
         InputModuleTest::SetUp();
@@ -143,7 +144,6 @@ protected:
     {
         ResetInputTouches();
         ios::Application::Shutdown();
-        SetPlatformScreenManagerMaker(nullptr);
         ResetPlatformScreenState();
         ios::RunLoop::Main().Reset();
         ios::NotificationCenter::Default().Reset();

@@ -209,7 +209,9 @@ void RecorderProbe::Start()
     }
     else
         Log("RecorderProbe: no CameraRecorder beside the probe");
-    nativerecorder::SetTextureReader(&WatchedReader);
+    // For the rest of the probe player's run.
+    static Seam<nativerecorder::NativeRecorderTextureServices>::ScopedOverride s_ReaderSeam;
+    s_ReaderSeam->read = &WatchedReader;
     // The process's recorder, which the native recorder's reports reach.
     managed::Ref<Recording::IPlatformRecorder> chosen = Recording::RecorderCore::get_Implementation();
     managed::Ref<Recording::PlatformRecorderB> platform =
@@ -313,7 +315,9 @@ void RecordedFrameProbe::Start()
         s_FrameCopies = 0;
         s_LastCopiedFrame = -1;
     }
-    nativerecorder::SetTextureReader(&FrameWritingReader);
+    // For the rest of the probe player's run.
+    static Seam<nativerecorder::NativeRecorderTextureServices>::ScopedOverride s_ReaderSeam;
+    s_ReaderSeam->read = &FrameWritingReader;
     managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
     if (!camera)
     {

@@ -186,9 +186,15 @@ std::vector<std::string> ProbeLines(const std::string& log)
         const size_t at = line.find("TourProbe: ");
         if (at == std::string::npos)
             continue;
+        // The message ends before " (Filename" on a line of its own, or
+        // before the blank that precedes the script's stack lines.
         std::string text = line.substr(at);
         const size_t tail = text.find(" (Filename");
-        found.push_back(tail == std::string::npos ? text : text.substr(0, tail));
+        if (tail != std::string::npos)
+            text.erase(tail);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        found.push_back(text);
     }
     return found;
 }

@@ -48,7 +48,9 @@ inline void EnsureToolkitOverTheEngine()
     if (s_Manager != nullptr)
     {
         SetManagerInSlot(kMonoManagerSlot, s_Manager);
-        SetScriptingClassFromAssemblyLookup(&FindToolkitClass);
+        // For the program's life.
+        static Seam<ScriptingClassLookupServices>::ScopedOverride s_LookupSeam;
+        s_LookupSeam->classFromAssembly = &FindToolkitClass;
         LogCapture quiet;
         FillCoreScriptingClasses();
         FillCommonScriptingClasses(s_Manager->GetCommonClasses());

@@ -150,7 +150,7 @@ protected:
         CapturedWebcams::Current() = &m_Captured;
         // The platform's recorder, not the double.
         m_RecorderEntries.Install(nullptr);
-        nativerecorder::SetTextureReader(&CapturedWebcams::ReadNewestImage);
+        m_TextureReader->read = &CapturedWebcams::ReadNewestImage;
         // Hands the native recorder the managed callbacks and the data folder.
         m_Recorder = Recording::PlatformRecorderB::Create();
         m_Time = CreateObjectFromCode<TimeManager>();
@@ -158,7 +158,7 @@ protected:
         m_Time->ResetTime();
         m_Time->SetCaptureFrameRate(30);
         // The frames' times on the virtual clock the camera runs on.
-        Recording::SetRecordingClock([] { return static_cast<int64_t>(ios::Clock::Main().Now() * 1e9); });
+        m_RecordingClock->now = [] { return static_cast<int64_t>(ios::Clock::Main().Now() * 1e9); };
     }
     void TearDown() override
     {
@@ -168,11 +168,9 @@ protected:
             DestroyObjectImmediate(m_Holder);
         if (m_Captured.controller != nullptr)
             VeltoCameraCaptureStop(m_Captured.controller);
-        nativerecorder::SetTextureReader(nullptr);
         CapturedWebcams::Current() = nullptr;
         RecorderTest::TearDown();
         Object::DeleteInstance(m_Time);
-        Recording::SetRecordingClock(nullptr);
         // The helper's end-of-frame wait was entered on this test's clock:
         // its loop starts again at time 0.
         if (Ref<Recording::DispatchHelper> helper = Recording::DispatchHelper::get_Instance())
@@ -209,6 +207,8 @@ protected:
     Seam<WebCamFrameReceiver>::ScopedOverride m_Receiver;
     Seam<MovieKit::WebcamDevices>::ScopedOverride m_Webcams;
     Seam<Recording::NativeRecorderEntries>::ScopedOverride m_RecorderEntries;
+    Seam<nativerecorder::NativeRecorderTextureServices>::ScopedOverride m_TextureReader;
+    Seam<Recording::RecordingClockServices>::ScopedOverride m_RecordingClock;
     Ref<Recording::PlatformRecorderB> m_Recorder;
     TimeManager* m_Time = nullptr;
     GameObject* m_Holder = nullptr;

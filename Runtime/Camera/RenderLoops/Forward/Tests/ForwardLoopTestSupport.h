@@ -128,7 +128,7 @@ protected:
         EnsureForwardLoopClassesForTests();
         ShaderRegistriesTest::ResetShaderRegistries();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);
@@ -154,14 +154,13 @@ protected:
         m_ForwardLightServicesSeam->classifyObjectLights = &BuildTestLightsBlock;
         m_ForwardLightServicesSeam->setupForwardAddLight = &RecordAddLight;
         s_OtherShadows.clear();
-        SetForwardLoopObserver(
-            [](const ForwardShaderRenderLoop& loop)
-            {
-                s_Passes.assign(loop.passes.begin(), loop.passes.end());
-                s_OtherShadows.clear();
-                for (const ShadowedLight& entry : loop.otherShadows)
-                    s_OtherShadows.push_back(entry.light);
-            });
+        m_ForwardLoopObserverServicesSeam->observe = [](const ForwardShaderRenderLoop& loop)
+        {
+            s_Passes.assign(loop.passes.begin(), loop.passes.end());
+            s_OtherShadows.clear();
+            for (const ShadowedLight& entry : loop.otherShadows)
+                s_OtherShadows.push_back(entry.light);
+        };
         quality = CreateObjectFromCode<QualitySettings>();
         created.push_back(quality);
         QualitySetting level;
@@ -188,7 +187,6 @@ protected:
             delete[] slots;
         SetManagerInSlot(kQualitySettingsSlot, nullptr);
         SetManagerInSlot(kRenderSettingsSlot, nullptr);
-        SetForwardLoopObserver(nullptr);
         for (LightRenderData*& data : m_LightData)
         {
             data->Release();
@@ -300,5 +298,7 @@ private:
     GpuProgramStateSnapshot m_SavedPrograms;
     std::vector<RenderNodeMaterial*> m_Slots;
     LightRenderData* m_LightData[3] = {};
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
+    Seam<ForwardLoopObserverServices>::ScopedOverride m_ForwardLoopObserverServicesSeam;
 };
 } // namespace ForwardLoopTesting

@@ -75,8 +75,9 @@ TEST_F(IntermediateRendererDrawTest, AVisibleTransientRendererIsDrawnWithItsMate
     EXPECT_EQ(node.materials[0].sharedMaterialData, material->PeekSharedMaterialData());
 
     // Both loops' passes (the opaque loop's, then the empty transparent one's).
-    SetForwardLoopObserver([](const ForwardShaderRenderLoop& forward)
-                           { s_Passes.insert(s_Passes.end(), forward.passes.begin(), forward.passes.end()); });
+    Seam<ForwardLoopObserverServices>::ScopedOverride forwardLoopObserverServicesSeam;
+    forwardLoopObserverServicesSeam->observe = [](const ForwardShaderRenderLoop& forward)
+    { s_Passes.insert(s_Passes.end(), forward.passes.begin(), forward.passes.end()); };
     CreateRenderLoopContext(*camera, *scene, loop);
     DoRenderLoop(loop, kRenderingPathForward, *results, nullptr);
     EXPECT_EQ(s_Draws, (std::vector<uint32_t>{0}));

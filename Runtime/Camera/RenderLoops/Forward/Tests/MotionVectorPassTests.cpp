@@ -52,12 +52,11 @@ protected:
         state.InitFromCamera(*camera);
         GetRenderManager().SetCurrentCameraAndStack(camera, &state);
         s_Seen.clear();
-        SetMotionVectorDrawObserver(&SeeDraw);
+        m_MotionVectorDrawServicesSeam->observe = &SeeDraw;
         plain = MakeMaterial(MakeShader("Plain", {"FORWARDBASE"}));
     }
     void TearDown() override
     {
-        SetMotionVectorDrawObserver(nullptr);
         GetRenderManager().SetCurrentCameraAndStack(nullptr, nullptr);
         ReleaseBuiltinTempTextures(state);
         CleanupMotionVectorMaterial();
@@ -87,6 +86,7 @@ protected:
     Shader* motionShader = nullptr;
     SharedMaterialData* plain = nullptr;
     CameraStackRenderingState state;
+    Seam<MotionVectorDrawServices>::ScopedOverride m_MotionVectorDrawServicesSeam;
 };
 
 TEST_F(MotionVectorPassTest, OnlyObjectsWithMotionOfTheirOwnAreDrawnAgain)

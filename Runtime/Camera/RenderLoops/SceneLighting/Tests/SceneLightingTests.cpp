@@ -48,11 +48,10 @@ protected:
     {
         RuntimeShaderTest::SetUp();
         EnsureSceneLightingClassesForTests();
-        SetLightingDataSource([] { return s_TestLightingData; });
+        m_LightingDataServicesSeam->source = [] { return s_TestLightingData; };
     }
     void TearDown() override
     {
-        SetLightingDataSource(nullptr);
         s_TestLightingData = nullptr;
         RuntimeShaderTest::TearDown();
     }
@@ -62,6 +61,7 @@ protected:
         created.push_back(object);
         return object;
     }
+    Seam<LightingDataServices>::ScopedOverride m_LightingDataServicesSeam;
 };
 
 SphericalHarmonicsL2 UniformSH(float value)
@@ -179,19 +179,21 @@ TEST_F(SceneLightingTest, ProxyVolumesAreNeverEnabledWithoutVolumes)
     EXPECT_FALSE(manager.enabled);
 }
 
-void UninstallSceneLightingSources()
+// Puts the texture sources InstallSceneLightingSources fills back as they
+// were when it goes.
+struct SceneLightingSourcesRestored
 {
-    SetBuiltinWhiteTextureSource(nullptr);
-    SetDefaultProxyVolumeTextureSource(nullptr);
-}
+    Seam<LightmapWhiteTextureServices>::ScopedOverride whiteTexture;
+    Seam<DefaultProxyVolumeServices>::ScopedOverride defaultVolume;
+};
 
 TEST_F(SceneLightingTest, TheFallbackTexturesAreNoneWithoutBuiltinTextures)
 {
     EXPECT_EQ(GetVeltoWhiteTextureID(), 0);
+    SceneLightingSourcesRestored restored;
     InstallSceneLightingSources();
     EXPECT_EQ(GetBuiltinWhiteTextureID(), 0);
     EXPECT_EQ(GetDefaultProxyVolumeRecord().texture, 0);
-    UninstallSceneLightingSources();
 }
 
 // What the preparation handed a renderer type: the lighting data of the
@@ -267,7 +269,6 @@ protected:
     }
     void TearDown() override
     {
-        UninstallSceneLightingSources();
         RegisterRendererPrepareCallbacks(kRecordingType, nullptr, nullptr);
         queue.Clear(false);
         ShutdownJobQueues();
@@ -285,6 +286,7 @@ protected:
     Vector4f expectedSH[SphericalHarmonicsL2::kShaderVectorCount];
     preparation_test::TestScene scene;
     RenderNodeQueue queue{kMemRenderer};
+    SceneLightingSourcesRestored m_SourcesRestored;
 };
 
 TEST_F(SceneLightingPreparationTest, APreparationHandsItsTypesTheAmbientHarmonicsAndFreesTheLightingData)

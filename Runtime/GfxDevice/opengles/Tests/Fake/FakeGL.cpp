@@ -12,6 +12,8 @@ namespace
 FakeGL* gFake = nullptr;
 // The platform services the fake replaces, put back by Uninstall.
 std::optional<Seam<GLPlatformServices>::ScopedOverride> gPlatformServices;
+// The fake's symbols as the GL functions while it is installed.
+std::optional<Seam<GLProcServices>::ScopedOverride> gProcServices;
 
 enum FakeEntryId : int
 {
@@ -379,9 +381,12 @@ FakeGL& FakeGL::Install(const DriverProfile& profile)
     for (size_t index = 0; index < profile.extensions.size(); ++index)
         fake.joinedExtensions += (index == 0 ? "" : " ") + profile.extensions[index];
     if (gFake == nullptr)
+    {
         gPlatformServices.emplace();
+        gProcServices.emplace();
+    }
     gFake = &fake;
-    SetGLProcResolver(&ResolveFakeProc);
+    (*gProcServices)->resolve = &ResolveFakeProc;
     (*gPlatformServices)->currentNativeContext = &FakeCurrentContext;
     return fake;
 }
@@ -390,7 +395,7 @@ void FakeGL::Uninstall()
 {
     if (gFake == nullptr)
         return;
-    SetGLProcResolver(nullptr);
+    gProcServices.reset();
     gPlatformServices.reset();
     gFake = nullptr;
     ClearGLExtensions();

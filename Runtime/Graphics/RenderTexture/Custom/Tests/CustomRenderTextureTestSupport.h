@@ -41,6 +41,7 @@ inline void EnsureCustomRenderTextureClassesForTests()
 class CustomRenderTextureTest : public TextureTest
 {
     Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
     TestDynamicVBO::ScopedMaker m_GfxDeviceServicesSeam;
 
 protected:
@@ -61,7 +62,7 @@ protected:
         TestDynamicVBO::Install(m_GfxDeviceServicesSeam);
         DeclareFullScreenQuadFormat();
         m_ShaderAssetServicesSeam.Install(nullptr);
-        SetBuiltinShaderLoader(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
         m_SavedPrograms.Take();
         m_Device.SetRenderer(kGfxRendererNull);
         SetBackendGfxDevice(&m_Device);

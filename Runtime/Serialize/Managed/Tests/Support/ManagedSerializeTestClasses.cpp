@@ -965,7 +965,8 @@ void EnsureManagedSerializeEnvironment(void (*registerObjectModel)())
         // The process's queries for every test of the executable.
         static Seam<ManagedSerializationScriptQueries>::ScopedOverride scriptQueriesSeam;
         scriptQueriesSeam.Install(&kTestScriptQueries);
-        MonoScriptCache::SetSerializationCommandsRelease(&DestroySerializationCommandCache);
+        static Seam<SerializationCommandsReleaseServices>::ScopedOverride releaseSeam(
+            SerializationCommandsReleaseServices{&DestroySerializationCommandCache});
         return true;
     }();
     (void)ready;

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalTextureState.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+
+// Render surfaces: the textures behind them, sample counts, labels,
+// rescaling, usage hints and target set-ups that only change actions.
+namespace
+{
+struct MetalSurfacesTest : metal_test::MetalDeviceTest
+{
+    struct Made
+    {
+        RenderSurfaceBase* surface;
+        GfxDevice* device;
+    };
+    std::vector<Made> made;
+
+    void TearDown() override
+    {
+        for (Made& m : made)
+            m.device->DestroyRenderSurface(m.surface);
+        made.clear();
+        MetalDeviceTest::TearDown();
+    }
+
+    RenderSurfaceMetal* Color(int width, int height, int samples, TextureDimension dimension = kTexDim2D, uint32_t flags = 0,
+                              int depth = 1, uint32_t id = 0)
+    {
+        RenderSurfaceBase* s =
+            metal->CreateRenderColorSurface(TextureID(id), width, height, samples, depth, dimension, kFormatRGBA8_UNorm, flags);
+        made.push_back({s, metal});
+        return static_cast<RenderSurfaceMetal*>(s);
+    }
+
+    RenderSurfaceMetal* Depth(int samples, GraphicsFormat format, uint32_t flags = 0)
+    {
+        RenderSurfaceBase* s = metal->CreateRenderDepthSurface(TextureID(0), 8, 8, samples, 1, kTexDim2D, format, flags);
+        made.push_back({s, metal});
+        return static_cast<RenderSurfaceMetal*>(s);
+    }
+};
+
+TEST_F(MetalSurfacesTest, MultisampledColourSurfaceGetsAResolveTextureAndBothAreLabelled)
+{
+    Make();
+    RenderSurfaceMetal* surface = Color(16, 8, 4);
+    ASSERT_NE(surface->texture, nullptr);
+    ASSERT_NE(surface->resolveTexture, nullptr);
+    EXPECT_EQ(surface->texture->textureType(), mtl::TextureType::Type2DMultisample);
+    EXPECT_EQ(surface->texture->sampleCount(), 4u);
+    EXPECT_EQ(surface->resolveTexture->textureType(), mtl::TextureType::Type2D);
+    EXPECT_EQ(surface->resolveTexture->sampleCount(), 1u);
+    EXPECT_EQ(surface->texture->usage(), mtl::kTextureUsageShaderRead | mtl::kTextureUsageRenderTarget);
+
+    metal->SetRenderSurfaceName(surface, "Scene");
+    EXPECT_EQ(surface->texture->label(), "Scene MSAA");
+    EXPECT_EQ(surface->resolveTexture->label(), "Scene MSAA resolved");
+
+    RenderSurfaceMetal* single = Color(4, 4, 1);
+    EXPECT_EQ(single->resolveTexture, nullptr);
+    metal->SetRenderSurfaceName(single, "Plain");
+    EXPECT_EQ(single->texture->label(), "Plain");
+}
+
+TEST_F(MetalSurfacesTest, SampleCountsAndDimensions)
+{
+    mtl::DeviceProfile profile;
+    profile.sampleCounts = (1u << 1) | (1u << 4); // 1 and 4 only
+    Make(mtl::CompletionMode::Synchronous, profile);
+    struct Case
+    {
+        int samples;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{8, 4}, Case{0, 1}, Case{1, 1}, Case{2, 4}, Case{4, 4}})
+    {
+        RenderSurfaceMetal* surface = Color(4, 4, c.samples);
+        ASSERT_NE(surface->texture, nullptr) << c.samples;
+        EXPECT_EQ(surface->texture->sampleCount(), c.expected) << c.samples;
+    }
+    EXPECT_EQ(Color(4, 4, 1, kTexDimCube)->texture->textureType(), mtl::TextureType::TypeCube);
+    RenderSurfaceMetal* array = Color(4, 4, 1, kTexDim2DArray, 0, 3);
+    EXPECT_EQ(array->texture->textureType(), mtl::TextureType::Type2DArray);
+    EXPECT_EQ(array->texture->arrayLength(), 3u);
+    RenderSurfaceMetal* cubeArray = Color(4, 4, 1, kTexDimCubeArray, 0, 2);
+    EXPECT_EQ(cubeArray->texture->textureType(), mtl::TextureType::Type2D);
+    EXPECT_EQ(cubeArray->texture->arrayLength(), 2u);
+    RenderSurfaceMetal* mipmapped = Color(16, 4, 1, kTexDim2D, kSurfaceHasMipMaps | kSurfaceRandomWrite);
+    EXPECT_EQ(mipmapped->texture->mipmapLevelCount(), 5u);
+    EXPECT_NE(mipmapped->texture->usage() & mtl::kTextureUsageShaderWrite, 0u);
+}
+
+TEST_F(MetalSurfacesTest, DepthSurfacesGetStencilAndResolveTextures)
+{
+    Make();
+    GetGraphicsCaps().metal.hasMSAADepthResolve = true;
+    RenderSurfaceMetal* msaa = Depth(4, kFormatD32_SFloat_S8_UInt);
+    ASSERT_NE(msaa->texture, nullptr);
+    EXPECT_EQ(msaa->texture->pixelFormat(), mtl::PixelFormat::Depth32Float);
+    ASSERT_NE(msaa->stencilTexture, nullptr);
+    EXPECT_EQ(msaa->stencilTexture->pixelFormat(), mtl::PixelFormat::Stencil8);
+    ASSERT_NE(msaa->resolveTexture, nullptr);
+    ASSERT_NE(msaa->stencilResolveTexture, nullptr);
+    EXPECT_EQ(msaa->stencilResolveTexture->sampleCount(), 1u);
+    metal->SetRenderSurfaceName(msaa, "Shadow");
+    EXPECT_EQ(msaa->stencilTexture->label(), "Shadow MSAA");
+    EXPECT_EQ(msaa->resolveTexture->label(), "Shadow MSAA resolved");
+    EXPECT_EQ(msaa->stencilResolveTexture->label(), "Shadow MSAA resolved");
+
+    RenderSurfaceMetal* noResolve = Depth(4, kFormatD32_SFloat, kSurfaceNoDepthResolveTextures);
+    EXPECT_EQ(noResolve->resolveTexture, nullptr);
+    EXPECT_EQ(noResolve->stencilTexture, nullptr);
+    EXPECT_EQ(noResolve->depthFormat, 1u);
+
+    RenderSurfaceMetal* none = Depth(1, kFormatNone);
+    EXPECT_EQ(none->texture, nullptr) << "no depth format: no texture and no validation error";
+    GetGraphicsCaps().metal.hasMSAADepthResolve = false;
+}
+
+TEST_F(MetalSurfacesTest, RescalingRoundsUpAndTheSameSizeDoesNothing)
+{
+    Make();
+    ASSERT_TRUE(GetGraphicsCaps().hasDynamicResolution);
+    RenderSurfaceMetal* surface = Color(1921, 10, 1, kTexDim2D, kSurfaceDynamicallyScaled, 1, 0x321);
+    ASSERT_NE(surface->texture, nullptr);
+    EXPECT_NE(surface->pixelFormat, mtl::PixelFormat::Invalid);
+    EXPECT_EQ(metal->GetTextureEntry(TextureID(0x321))->texture.get(), surface->texture);
+
+    metal->ReallocRenderSurface(surface, 0.5f, 0.5f);
+    EXPECT_EQ(surface->scaledWidth, 961);
+    EXPECT_EQ(surface->scaledHeight, 5);
+    ASSERT_NE(surface->texture, nullptr);
+    EXPECT_EQ(surface->texture->width(), 961u);
+    EXPECT_EQ(metal->GetTextureEntry(TextureID(0x321))->texture.get(), surface->texture) << "registered again";
+    const mtl::Texture* before = surface->texture;
+    metal->ReallocRenderSurface(surface, 0.5f, 0.5f);
+    EXPECT_EQ(surface->texture, before);
+}
+
+TEST_F(MetalSurfacesTest, TextureNamesLabelTheEntryAndItsResolvedTexture)
+{
+    Make();
+    RenderSurfaceMetal* surface = Color(4, 4, 4, kTexDim2D, 0, 1, 0x42);
+    metal->SetTextureName(TextureID(0x42), "RT");
+    EXPECT_EQ(surface->texture->label(), "RT MSAA");
+    EXPECT_EQ(surface->resolveTexture->label(), "RT MSAA resolved");
+    metal->SetTextureName(TextureID(0x43), "none"); // no record: nothing
+}
+
+TEST_F(MetalSurfacesTest, SingleSampleHintIsRefusedForASurfaceBeingRendered)
+{
+    Make();
+    const bool storeAndResolve = GetGraphicsCaps().metal.hasStoreAndMultisampleResolve;
+    GetGraphicsCaps().metal.hasStoreAndMultisampleResolve = false;
+    RenderSurfaceMetal* active = Color(4, 4, 1);
+    RenderSurfaceMetal* idle = Color(4, 4, 1);
+    metal->SetRenderTargets(Targets(active, kLoadActionLoad));
+    metal->SetRenderSurfaceFlags(active, kMetalSurfaceSingleSampleHint | 1);
+    metal->SetRenderSurfaceFlags(idle, kMetalSurfaceSingleSampleHint | 1);
+    EXPECT_EQ(active->usageHints, 1u);
+    EXPECT_EQ(idle->usageHints, kMetalSurfaceSingleSampleHint | 1);
+    GetGraphicsCaps().metal.hasStoreAndMultisampleResolve = true;
+    metal->SetRenderSurfaceFlags(active, kMetalSurfaceSingleSampleHint);
+    EXPECT_EQ(active->usageHints, kMetalSurfaceSingleSampleHint) << "stores and resolves together: kept";
+    GetGraphicsCaps().metal.hasStoreAndMultisampleResolve = storeAndResolve;
+}
+
+TEST_F(MetalSurfacesTest, SetUpDifferingOnlyInActionsStartsNoPassAndCountsNoChange)
+{
+    Make();
+    RenderSurfaceMetal* a = Color(4, 4, 1);
+    RenderSurfaceMetal* b = Color(4, 4, 1);
+    metal->SetRenderTargets(Targets(a, kLoadActionClear));
+    metal->EnsureRenderEncoding();
+    const int changes = metal->GetFrameStats().draw.renderTargetChanges;
+    const size_t passes = Calls("renderCommandEncoder").size();
+    metal->SetRenderTargets(Targets(a, kLoadActionDontCare));
+    EXPECT_NE(metal->EncodingContext().RenderEncoder(), nullptr) << "the pass goes on";
+    EXPECT_EQ(metal->ActiveTargets().colorLoadAction[0], kLoadActionDontCare) << "the set-up is copied in";
+    EXPECT_EQ(metal->GetFrameStats().draw.renderTargetChanges, changes);
+    metal->SetRenderTargets(Targets(b, kLoadActionLoad));
+    EXPECT_EQ(metal->GetFrameStats().draw.renderTargetChanges, changes + 1);
+    metal->EnsureRenderEncoding();
+    EXPECT_EQ(Calls("renderCommandEncoder").size(), passes + 1);
+}
+} // namespace
