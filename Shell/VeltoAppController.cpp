@@ -221,6 +221,8 @@ void VeltoAppController::DidBecomeActive(ios::Application& application)
             VeltoQueueResumeMessage();
             VeltoPause(0);
         }
+        else if (state.pausedAtResign && IsFullScreenMoviePlaying())
+            ResumeFullScreenMovie();
         VeltoSetFocus(1);
     }
     else if (!state.startScheduled)
