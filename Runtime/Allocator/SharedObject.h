@@ -109,15 +109,20 @@ public:
     }
 
     // Atomic: handles of one block may be copied and dropped on several
-    // threads (the last drop deletes after an acquire fence).
+    // threads (the last drop deletes after an acquire fence; under the
+    // thread sanitizer, which does not model fences, an acquire read of the
+    // count stands in, as for the shared objects above).
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {
-        if (m_RefCount.fetch_sub(1, std::memory_order_release) == 1)
-        {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            delete this;
-        }
+        if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
+            return;
+#if defined(__SANITIZE_THREAD__)
+        (void)m_RefCount.load(std::memory_order_acquire);
+#else
+        std::atomic_thread_fence(std::memory_order_acquire);
+#endif
+        delete this;
     }
 
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
