@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Host/Metal/MetalTypes.h"
@@ -90,6 +91,19 @@ public:
 private:
     T* m_Object = nullptr;
 };
+
+// Points a raw strong slot at another object: the new one is retained
+// before the old one is released, so handing in the object the slot already
+// holds keeps it alive. A null object empties the slot.
+template <class T>
+void RetainInto(T*& slot, std::type_identity_t<T>* object)
+{
+    if (object != nullptr)
+        object->retain();
+    if (slot != nullptr)
+        slot->release();
+    slot = object;
+}
 
 // What the device answers to the probes of the engine's device creation.
 // The defaults describe a recent device with every feature present.

@@ -13,15 +13,6 @@ RenderSurfaceMetal* MetalSurface(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceMetal*>(ResolveRenderSurfaceProxy(surface));
 }
-
-void HoldInto(mtl::Texture*& slot, mtl::Texture* texture)
-{
-    if (texture != nullptr)
-        texture->retain();
-    if (slot != nullptr)
-        slot->release();
-    slot = texture;
-}
 } // namespace
 
 void* PlatformMetalDevice::Device()
@@ -108,9 +99,9 @@ void PlatformMetalDevice::ResetRenderSurface(RenderSurfaceBase* surface)
     RenderSurfaceMetal* metal = MetalSurface(surface);
     if (metal == nullptr || metal->isBackBuffer)
         return;
-    HoldInto(metal->texture, nullptr);
-    HoldInto(metal->resolveTexture, nullptr);
-    HoldInto(metal->stencilTexture, nullptr);
+    mtl::RetainInto(metal->texture, nullptr);
+    mtl::RetainInto(metal->resolveTexture, nullptr);
+    mtl::RetainInto(metal->stencilTexture, nullptr);
     metal->drawablePending = false;
 }
 
@@ -160,8 +151,8 @@ RenderSurfaceBase* PlatformMetalDevice::CreateRenderSurfaceFromTexture(RenderSur
         metal->samples = static_cast<uint8_t>(std::max<uint32_t>(sized->sampleCount(), 1));
         metal->mipCount = static_cast<uint8_t>(std::max<uint32_t>(sized->mipmapLevelCount(), 1));
     }
-    HoldInto(metal->texture, texture);
-    HoldInto(fill.color ? metal->resolveTexture : metal->stencilTexture, second);
+    mtl::RetainInto(metal->texture, texture);
+    mtl::RetainInto(fill.color ? metal->resolveTexture : metal->stencilTexture, second);
     metal->drawablePending = fill.backend.pendingDrawable != nullptr;
     return metal;
 }

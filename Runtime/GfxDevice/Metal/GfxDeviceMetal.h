@@ -196,6 +196,9 @@ public:
     void StoreViewport(const RectInt& rect);
     void StoreScissorRect(const RectInt& rect);
     void ResetScissorRect();
+    // The first colour target's (else the depth target's) size, scaled when
+    // it has a scaled size, at the set-up's mip level.
+    RectInt TargetRect() const;
     void SubmitFrame();
     void ResetFrameScratch();
     // Stereo-interface operations: store and encode a device-space viewport;
