@@ -414,6 +414,9 @@ public:
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
     // The compute buffer of the id while it has storage, else null.
     BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+    // A program's buffer parameter: the compute buffer of the id bound at the
+    // stage's bind point (nothing for an id without storage).
+    void BindProgramBuffer(int stage, int bindPoint, ComputeBufferID id);
 
     // Textures, kept under their ids in the texture resource map
     // (MetalTextureEntry records). Formats the device cannot sample are
