@@ -453,6 +453,12 @@ public:
     void setFragmentSamplerState(SamplerState* sampler, uint32_t index);
     void setFragmentSamplerStates(SamplerState* const* samplers, Range range);
     void drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount, uint32_t instanceCount = 1);
+    // Indirect draws (the selectors with indirectBuffer:): the arguments (vertex count, instance count, first
+    // vertex, base instance; indexed: index count, instance count, first
+    // index, base vertex, base instance) are read by the GPU at the offset.
+    void drawPrimitivesIndirect(PrimitiveType type, Buffer* indirectBuffer, size_t indirectBufferOffset);
+    void drawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, Buffer* indexBuffer, size_t indexBufferOffset,
+                                       Buffer* indirectBuffer, size_t indirectBufferOffset);
     void drawIndexedPrimitives(PrimitiveType type, uint32_t indexCount, IndexType indexType, Buffer* indexBuffer,
                                size_t indexBufferOffset, uint32_t instanceCount = 1);
 

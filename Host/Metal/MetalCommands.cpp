@@ -910,6 +910,38 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, uint32_t in
            {}, {Ref<Object>::Retain(indexBuffer)});
 }
 
+void RenderCommandEncoder::drawPrimitivesIndirect(PrimitiveType type, Buffer* indirectBuffer, size_t indirectBufferOffset)
+{
+    const char* selector = "drawPrimitives:indirectBuffer:indirectBufferOffset:";
+    if (!readyToDraw(selector))
+        return;
+    if (!indirectBuffer || indirectBufferOffset % 4 != 0 || indirectBufferOffset + 16 > indirectBuffer->length())
+    {
+        error(std::string(selector) + " the arguments lie outside " + Name(indirectBuffer) + " or are misaligned");
+        return;
+    }
+    record(std::string(selector) + " " + U(E(type)) + " " + Name(indirectBuffer) + " " + U(indirectBufferOffset), {},
+           {Ref<Object>::Retain(indirectBuffer)});
+}
+
+void RenderCommandEncoder::drawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, Buffer* indexBuffer, size_t indexBufferOffset,
+                                                 Buffer* indirectBuffer, size_t indirectBufferOffset)
+{
+    const char* selector = "drawIndexedPrimitives:indexType:indexBuffer:indexBufferOffset:indirectBuffer:indirectBufferOffset:";
+    if (!readyToDraw(selector))
+        return;
+    const size_t indexSize = indexType == IndexType::UInt16 ? 2 : 4;
+    if (!indexBuffer || indexBufferOffset % indexSize != 0 || indexBufferOffset > indexBuffer->length() || !indirectBuffer ||
+        indirectBufferOffset % 4 != 0 || indirectBufferOffset + 20 > indirectBuffer->length())
+    {
+        error(std::string(selector) + " the indices or the arguments lie outside their buffers or are misaligned");
+        return;
+    }
+    record(std::string(selector) + " " + U(E(type)) + " " + U(E(indexType)) + " " + Name(indexBuffer) + " " + U(indexBufferOffset) + " " +
+               Name(indirectBuffer) + " " + U(indirectBufferOffset),
+           {}, {Ref<Object>::Retain(indexBuffer), Ref<Object>::Retain(indirectBuffer)});
+}
+
 // ---- compute ----
 
 ComputeCommandEncoder::ComputeCommandEncoder(std::shared_ptr<DeviceCore> core, CommandBuffer* buffer)

@@ -441,6 +441,13 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    // Indirect draws: the arguments in a compute buffer of the id (nothing
+    // for an unknown id), read by the GPU with `hasIndirectDraw`, else on
+    // the CPU.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl,
+                             int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     // Writes "VeltoDrawCallInfo" (base instance, instance count or 1) when a
     // program reads it.
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
@@ -624,6 +631,8 @@ private:
     void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
     void BindRandomWriteBuffer(ComputeBufferID id, int slot, int stage);
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool newBatch);
+    void DrawIndirectArguments(mtl::RenderCommandEncoder& encoder, int topology, BufferMetal* indices, BufferMetal& arguments,
+                               uint32_t argumentsOffset);
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinMatrixSlots];
     GpuProgramParameters* m_StageParameters[3] = {nullptr, nullptr, nullptr};
 };

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
 
 namespace
@@ -329,4 +330,88 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffe
                                    indices->Storage().offset + static_cast<uint64_t>(indexSize) * static_cast<uint32_t>(std::max(firstIndex, 0)),
                                    instances);
     CountDraw(topology, count, count, instances, true);
+}
+
+void GfxDeviceMetal::DrawIndirectArguments(mtl::RenderCommandEncoder& encoder, int topology, BufferMetal* indices, BufferMetal& arguments,
+                                           uint32_t argumentsOffset)
+{
+    arguments.StampSlice();
+    if (indices != nullptr)
+        indices->StampSlice();
+    const mtl::PrimitiveType type = GetMetalPrimitiveType(topology);
+    const mtl::IndexType indexType =
+        indices != nullptr && indices->GetDesc().stride == 4 ? mtl::IndexType::UInt32 : mtl::IndexType::UInt16;
+    // The arguments (and indices) are read where this buffer's slice of its
+    // Metal buffer starts, past its counter header.
+    const uint64_t at = static_cast<uint64_t>(arguments.Storage().offset) + arguments.CounterHeaderSize() + argumentsOffset;
+    if (GetGraphicsCaps().metal.hasIndirectDraw)
+    {
+        if (indices != nullptr)
+            encoder.drawIndexedPrimitivesIndirect(type, indexType, indices->Storage().buffer.get(), indices->Storage().offset,
+                                                  arguments.Storage().buffer.get(), at);
+        else
+            encoder.drawPrimitivesIndirect(type, arguments.Storage().buffer.get(), at);
+        return;
+    }
+    // Without indirect draws the arguments are read on the CPU.
+    const uint8_t* contents = arguments.Storage().contents;
+    const uint64_t needed = indices != nullptr ? 8 : 12;
+    if (contents == nullptr || at + needed > arguments.Storage().buffer->length())
+        return;
+    uint32_t values[3] = {0, 0, 0};
+    std::memcpy(values, contents + at, static_cast<size_t>(needed));
+    if (indices != nullptr)
+        encoder.drawIndexedPrimitives(type, values[0], indexType, indices->Storage().buffer.get(), indices->Storage().offset, values[1]);
+    else
+        encoder.drawPrimitives(type, values[2], values[0], values[1]);
+}
+
+void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl,
+                                         int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    BufferMetal* arguments = FindComputeBuffer(argsBuffer);
+    if (arguments == nullptr || !arguments->Storage().buffer)
+        return;
+    metal::PipeKey key;
+    if (!ApplyPipelineAndState(vertexDecl, streams, streamCount, true, &key))
+        return;
+    mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
+    if (encoder == nullptr)
+        return;
+    for (int s = 0; s < streamCount; ++s)
+    {
+        BufferMetal* stream = streams[s].buffer != nullptr ? AsMetalBuffer(streams[s].buffer) : nullptr;
+        if (stream == nullptr || !stream->Storage().buffer)
+            return;
+        stream->StampSlice();
+        BindBuffer(kVertexStage, key.firstVertexBufferIndex + s, stream->Storage().buffer.get(),
+                   stream->Storage().offset + stream->CounterHeaderSize(), false);
+    }
+    SetDrawCallInfo(0, 0);
+    FlushBufferBindings(kVertexStage, kFragmentStage);
+    BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
+    DrawIndirectArguments(*encoder, topology, indices != nullptr && indices->Storage().buffer ? indices : nullptr, *arguments, argsOffset);
+}
+
+void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    BufferMetal* arguments = FindComputeBuffer(argsBuffer);
+    if (arguments == nullptr || !arguments->Storage().buffer)
+        return;
+    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
+        return;
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+        DrawIndirectArguments(*encoder, topology, nullptr, *arguments, argsOffset);
+}
+
+void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    BufferMetal* arguments = FindComputeBuffer(argsBuffer);
+    BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
+    if (arguments == nullptr || !arguments->Storage().buffer || indices == nullptr || !indices->Storage().buffer)
+        return;
+    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
+        return;
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+        DrawIndirectArguments(*encoder, topology, indices, *arguments, argsOffset);
 }

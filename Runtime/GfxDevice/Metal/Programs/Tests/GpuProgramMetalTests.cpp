@@ -601,4 +601,40 @@ TEST_F(MetalDrawTest, NullGeometryDrawsTheirVerticesAndStageQueriesFollowTheBoun
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_EQ(indexed[0].substr(indexed[0].size() - 4), " 2 2") << "offset one 16-bit index, two instances";
 }
+TEST_F(MetalDrawTest, IndirectDrawsReadTheirArgumentsOnTheGpuOrElseOnTheCpu)
+{
+    Bind();
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = 0x40;
+    desc.computeBufferID = ComputeBufferID(77);
+    GfxBuffer* arguments = metal->CreateBuffer(desc);
+    const uint32_t values[16] = {0, 0, 0, 0, 6, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    metal->UpdateBuffer(arguments, values, 0);
+    const bool saved = GetGraphicsCaps().metal.hasIndirectDraw;
+
+    GetGraphicsCaps().metal.hasIndirectDraw = true;
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffersIndirect(indices, &stream, 1, declaration, 0, ComputeBufferID(77), 16);
+    metal->DrawNullGeometryIndirect(3, ComputeBufferID(77), 16);
+    metal->DrawNullGeometryIndirect(3, ComputeBufferID(78), 16); // unknown: nothing
+    const std::vector<std::string> indexed = Calls("drawIndexedPrimitives:indexType:");
+    ASSERT_EQ(indexed.size(), 1u);
+    const std::string offset = " " + std::to_string(16 + static_cast<BufferMetal*>(arguments)->CounterHeaderSize());
+    EXPECT_EQ(indexed[0].substr(indexed[0].size() - offset.size()), offset) << "past the buffer's counter header";
+    const std::vector<std::string> plain = Calls("drawPrimitives:indirectBuffer:");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].rfind("drawPrimitives:indirectBuffer:indirectBufferOffset: 1 ", 0), 0u) << plain[0];
+
+    GetGraphicsCaps().metal.hasIndirectDraw = false;
+    metal->DrawIndexedNullGeometryIndirect(0, indices, ComputeBufferID(77), 16);
+    metal->DrawNullGeometryIndirect(0, ComputeBufferID(77), 16);
+    GetGraphicsCaps().metal.hasIndirectDraw = saved;
+    const std::vector<std::string> cpuIndexed = Calls("drawIndexedPrimitives:indexCount:");
+    ASSERT_EQ(cpuIndexed.size(), 1u);
+    EXPECT_NE(cpuIndexed[0].find(" 3 6 0 "), std::string::npos) << cpuIndexed[0];
+    EXPECT_EQ(cpuIndexed[0].substr(cpuIndexed[0].size() - 2), " 2") << "the second value is the instance count";
+    EXPECT_EQ(Calls("drawPrimitives:vertexStart:"), std::vector<std::string>{"drawPrimitives:vertexStart:vertexCount:instanceCount: 3 3 6 2"});
+    metal->DeleteBuffer(arguments);
+}
 } // namespace
