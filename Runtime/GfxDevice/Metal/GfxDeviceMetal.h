@@ -453,6 +453,12 @@ public:
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
     void DrawSubMeshes(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
                        int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift);
+    // A post-tessellation program's draw: the patch kernel (when the program
+    // has one) writes the factors and outputs on the compute encoder, the
+    // patches are drawn from them. The factor buffer holds what the kernel
+    // writes per patch and instance (GetMetalTessellationFactorSize).
+    void DrawTessellated(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
+                         int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift);
 
     // Textures, kept under their ids in the texture resource map
     // (MetalTextureEntry records). Formats the device cannot sample are
@@ -664,6 +670,9 @@ GfxDeviceMetal* GetMetalGfxDevice();
 // primitives a draw of `count` indices or vertices makes.
 mtl::PrimitiveType GetMetalPrimitiveType(int topology);
 uint32_t GetMetalPrimitiveCount(int topology, uint32_t count);
+// The bytes of half-precision tessellation factors per patch: 12 for quad
+// patches (patch type 2), 8 for triangles.
+uint32_t GetMetalTessellationFactorSize(uint64_t patchType);
 // The open main command buffer of the device (null without device or
 // buffer): where the shell schedules the present.
 mtl::CommandBuffer* VeltoCurrentMTLCommandBuffer();

@@ -240,6 +240,11 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertices, 
 void GfxDeviceMetal::DrawSubMeshes(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
                                    int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift)
 {
+    if (key.tessellation != 0)
+    {
+        DrawTessellated(key, indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, instanceShift);
+        return;
+    }
     mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
     if (encoder == nullptr)
         return;
@@ -414,4 +419,145 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* in
         return;
     if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
         DrawIndirectArguments(*encoder, topology, indices, *arguments, argsOffset);
+}
+
+uint32_t GetMetalTessellationFactorSize(uint64_t patchType)
+{
+    // Half-precision factors: quads 4 edge + 2 inside, triangles 3 + 1.
+    return patchType == 2 ? 12u : 8u;
+}
+
+void GfxDeviceMetal::DrawTessellated(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
+                                     int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift)
+{
+    const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    MetalTessellationInfo info;
+    if (services.tessellationInfo == nullptr || !services.tessellationInfo(VertexProgram(), &info) || info.controlPointsPerPatch <= 0)
+        return;
+    const auto round64 = [](uint64_t size) { return static_cast<uint32_t>((size + 63) & ~uint64_t(63)); };
+    BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
+    if (indices != nullptr && !indices->Storage().buffer)
+        indices = nullptr;
+    // (1) The patch kernel's pipeline.
+    mtl::ComputePipelineState* pipeline = nullptr;
+    if (info.patchKernel != nullptr)
+    {
+        ComputePipelineKey computeKey;
+        std::memset(&computeKey, 0, sizeof(computeKey));
+        computeKey.kernel = info.patchKernel;
+        computeKey.vertexProgram = VertexProgram();
+        computeKey.vertexDeclaration = key.vertexDeclaration;
+        computeKey.indexType = indices == nullptr ? 0 : indexSize == 4 ? 4 : 2;
+        computeKey.firstBufferIndex = key.firstVertexBufferIndex;
+        std::memcpy(computeKey.streamStrides, key.streamStrides, sizeof(computeKey.streamStrides));
+        pipeline = GetComputePipelineState(computeKey);
+    }
+    const uint32_t base = info.bufferBase != 0 ? info.bufferBase : key.firstVertexBufferIndex;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        SetDrawCallInfo(range.baseInstance, range.instanceCount);
+        const uint32_t instances = (range.instanceCount != 0 ? range.instanceCount : 1) << instanceShift;
+        const uint32_t elements = indices != nullptr ? static_cast<uint32_t>(std::max(range.indexCount, 0))
+                                                     : static_cast<uint32_t>(std::max(range.vertexCount - range.firstVertex, 0));
+        const uint32_t patches = elements / static_cast<uint32_t>(info.controlPointsPerPatch);
+        if (patches == 0)
+            continue;
+        const uint64_t total = static_cast<uint64_t>(patches) * instances;
+        // (2) Outputs from the heap scratch (the general one when the heap
+        // has none).
+        auto take = [this](uint32_t size, MetalBufferStorage& storage)
+        {
+            if (HeapScratch() != nullptr && HeapScratch()->Allocate(size, &storage, 64) != nullptr)
+                return true;
+            return GeneralScratch()->Allocate(size, &storage, 64) != nullptr;
+        };
+        MetalBufferStorage controlPoints, patchData, factors;
+        if (info.controlPointStride != 0 &&
+            !take(round64(total * static_cast<uint64_t>(info.controlPointsPerPatch) * info.controlPointStride), controlPoints))
+            continue;
+        if (info.patchStride != 0 && !take(round64(total * info.patchStride), patchData))
+            continue;
+        uint32_t factorSize = 0;
+        if (info.factorStepFunction != 0)
+        {
+            // What the kernel writes per patch: 12 bytes for quads, 8 for
+            // triangles.
+            factorSize = round64(total * GetMetalTessellationFactorSize(info.patchType));
+            if (!take(factorSize, factors))
+                continue;
+        }
+        else
+        {
+            factorSize = 64;
+            uint8_t* constant = GeneralScratch()->Allocate(64, &factors, 64);
+            if (constant == nullptr)
+                continue;
+            if (factors.storageMode != mtl::StorageMode::Private)
+            {
+                const uint16_t one = 0x3C00;
+                const int count = info.patchType == 2 ? 6 : 4;
+                for (int f = 0; f < count; ++f)
+                    std::memcpy(constant + 2 * f, &one, 2);
+            }
+        }
+        // (3) The kernel writes the factors and outputs.
+        if (pipeline != nullptr)
+        {
+            if (mtl::ComputeCommandEncoder* compute = m_Context.GetComputeEncoder())
+            {
+                compute->setComputePipelineState(pipeline);
+                m_ConstantBuffers->BindConstantBuffersForCompute(
+                    kVertexStage, [](void* device, int, int slot, mtl::Buffer* buffer, uint64_t offset)
+                    { static_cast<GfxDeviceMetal*>(device)->BindBuffer(0, slot, buffer, offset, false); },
+                    this);
+                uint32_t slot = base;
+                if (controlPoints.buffer)
+                    BindBuffer(0, static_cast<int>(slot++), controlPoints.buffer.get(), controlPoints.offset, false);
+                if (patchData.buffer)
+                    BindBuffer(0, static_cast<int>(slot++), patchData.buffer.get(), patchData.offset, false);
+                BindBuffer(0, static_cast<int>(slot++), factors.buffer.get(), factors.offset, false);
+                MetalBufferStorage patchInfo;
+                if (uint8_t* infoBytes = GeneralScratch()->Allocate(64, &patchInfo, 64))
+                {
+                    const uint32_t count = patches;
+                    const uint16_t points = static_cast<uint16_t>(info.controlPointsPerPatch);
+                    std::memcpy(infoBytes, &count, 4);
+                    std::memcpy(infoBytes + 4, &points, 2);
+                    BindBuffer(0, static_cast<int>(slot++), patchInfo.buffer.get(), patchInfo.offset, false);
+                }
+                if (indices != nullptr)
+                {
+                    indices->StampSlice();
+                    BindBuffer(0, static_cast<int>(slot++), indices->Storage().buffer.get(), indices->Storage().offset, false);
+                }
+                for (int s = 0; s < streamCount; ++s)
+                {
+                    BufferMetal* stream = streams[s].buffer != nullptr ? AsMetalBuffer(streams[s].buffer) : nullptr;
+                    if (stream == nullptr || !stream->Storage().buffer)
+                        continue;
+                    stream->StampSlice();
+                    BindBuffer(0, key.firstVertexBufferIndex + s, stream->Storage().buffer.get(),
+                               stream->Storage().offset + stream->CounterHeaderSize(), false);
+                }
+                FlushBufferBindings(0, 0);
+                const uint32_t perGroup = static_cast<uint32_t>(info.patchesPerThreadGroup > 0 ? info.patchesPerThreadGroup : 32);
+                compute->dispatchThreadgroups({(patches + perGroup - 1) / perGroup, instances, 1}, {perGroup, 1, 1});
+            }
+        }
+        // (4) The patches drawn on the render encoder.
+        mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
+        if (encoder == nullptr)
+            return;
+        if (controlPoints.buffer)
+            BindBuffer(kVertexStage, key.firstVertexBufferIndex, controlPoints.buffer.get(), controlPoints.offset, false);
+        if (patchData.buffer)
+            BindBuffer(kVertexStage, key.firstVertexBufferIndex + 1, patchData.buffer.get(), patchData.offset, false);
+        const bool perInstance = info.factorStepFunction == 2 || info.factorStepFunction == 3;
+        encoder->setTessellationFactorBuffer(factors.buffer.get(), factors.offset, perInstance ? factorSize : 0);
+        FlushBufferBindings(0, kFragmentStage);
+        encoder->setTessellationFactorScale(1.0f);
+        encoder->drawPatches(static_cast<uint32_t>(info.controlPointsPerPatch), 0, static_cast<uint32_t>(total), nullptr, 0, 1, 0);
+        CountDraw(range.topology, elements, elements, instances, i == 0);
+    }
 }

@@ -438,6 +438,21 @@ bool IsTessellated(GpuProgram* vertexProgram)
     GpuProgramMetal* metal = AsGpuProgramMetal(vertexProgram);
     return metal != nullptr && metal->m_PatchType != 0;
 }
+bool TessellationInfo(GpuProgram* vertexProgram, MetalTessellationInfo* info)
+{
+    GpuProgramMetal* metal = AsGpuProgramMetal(vertexProgram);
+    if (metal == nullptr || info == nullptr || metal->m_PatchType == 0)
+        return false;
+    info->patchKernel = metal->GetPatchKernel();
+    info->controlPointsPerPatch = metal->m_ControlPointsPerPatch;
+    info->factorStepFunction = metal->m_FactorStepFunction;
+    info->patchType = metal->m_PatchType;
+    info->controlPointStride = metal->m_ControlPointStride;
+    info->patchStride = metal->m_PatchStride;
+    info->patchesPerThreadGroup = metal->m_PatchesPerThreadGroup;
+    info->bufferBase = metal->m_TessellationBufferBase;
+    return true;
+}
 } // namespace
 
 void InstallMetalGpuPrograms()
@@ -454,4 +469,5 @@ void InstallMetalGpuPrograms()
     services.builtinMatrix = &BuiltinMatrix;
     services.firstVertexBufferIndex = &FirstVertexBufferIndex;
     services.isTessellated = &IsTessellated;
+    services.tessellationInfo = &TessellationInfo;
 }

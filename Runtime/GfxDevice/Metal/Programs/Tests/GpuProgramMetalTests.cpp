@@ -471,9 +471,9 @@ protected:
         GpuProgramMetalTest::TearDown();
     }
 
-    void Bind(const std::string& vertexEntry = "vert")
+    void Bind(const std::string& vertexEntry = "vert", const std::string& vertexSource = std::string(kVertexSource) + kFragmentSource)
     {
-        GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob(vertexEntry, std::string(kVertexSource) + kFragmentSource));
+        GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob(vertexEntry, vertexSource));
         vertex->m_SourceChannelMask = 1;
         vertex->m_VertexInputLocations[0] = 0;
         GpuProgramMetal* fragment = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
@@ -636,5 +636,39 @@ TEST_F(MetalDrawTest, IndirectDrawsReadTheirArgumentsOnTheGpuOrElseOnTheCpu)
     EXPECT_EQ(cpuIndexed[0].substr(cpuIndexed[0].size() - 2), " 2") << "the second value is the instance count";
     EXPECT_EQ(Calls("drawPrimitives:vertexStart:"), std::vector<std::string>{"drawPrimitives:vertexStart:vertexCount:instanceCount: 3 3 6 2"});
     metal->DeleteBuffer(arguments);
+}
+TEST_F(MetalDrawTest, ATessellatedQuadDrawReservesTheFactorsItsKernelWrites)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    Bind("post", kPatchSource);
+    ASSERT_TRUE(metal->IsShaderStageActive(4));
+    GfxBufferDesc desc;
+    desc.size = 128;
+    desc.stride = 2;
+    desc.target = kGfxBufferTargetIndex;
+    GfxBuffer* patchIndices = metal->CreateBuffer(desc);
+    std::vector<uint16_t> values(64);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint16_t>(i % 8);
+    metal->UpdateBuffer(patchIndices, values.data(), 0);
+    // 64 indices of 4-point patches: 16 patches, 192 bytes of quad factors
+    // (8 bytes each would reserve 128, too few for the kernel's writes).
+    const DrawBuffersRange range = {0, 0, 64, 0, 0, 8, 1, 0};
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffers(patchIndices, 2, &stream, 1, &range, 1, declaration);
+    EXPECT_EQ(GetMetalTessellationFactorSize(2), 12u);
+    EXPECT_EQ(GetMetalTessellationFactorSize(1), 8u);
+    const std::vector<std::string> patches = Calls("drawPatches:");
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches[0].rfind("drawPatches:patchStart:patchCount:patchIndexBuffer:patchIndexBufferOffset:instanceCount:baseInstance: 4 0 16 ", 0),
+              0u)
+        << patches[0];
+    EXPECT_EQ(Calls("setTessellationFactorScale:"), std::vector<std::string>{"setTessellationFactorScale: 1"});
+    bool dispatched = false;
+    if (mtl::CommandBuffer* secondary = metal->EncodingContext().SecondaryCommandBuffer())
+        for (const std::string& call : secondary->log())
+            dispatched = dispatched || call.rfind("dispatchThreadgroups:", 0) == 0;
+    EXPECT_TRUE(dispatched) << "the patch kernel runs beside the open pass";
+    metal->DeleteBuffer(patchIndices);
 }
 } // namespace
