@@ -196,6 +196,9 @@ public:
     void StoreViewport(const RectInt& rect);
     void StoreScissorRect(const RectInt& rect);
     void ResetScissorRect();
+    // The first colour target's (else the depth target's) size, scaled when
+    // it has a scaled size, at the set-up's mip level.
+    RectInt TargetRect() const;
     void SubmitFrame();
     void ResetFrameScratch();
     // Stereo-interface operations: store and encode a device-space viewport;
@@ -411,6 +414,9 @@ public:
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
     // The compute buffer of the id while it has storage, else null.
     BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+    // A program's buffer parameter: the compute buffer of the id bound at the
+    // stage's bind point (nothing for an id without storage).
+    void BindProgramBuffer(int stage, int bindPoint, ComputeBufferID id);
 
     // Textures, kept under their ids in the texture resource map
     // (MetalTextureEntry records). Formats the device cannot sample are

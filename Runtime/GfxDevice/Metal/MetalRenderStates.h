@@ -139,7 +139,7 @@ struct MetalGpuProgramServices
     mtl::RenderPipelineState* (*cachedPipeline)(GpuProgram* vertexProgram, const metal::PipeKey& key,
                                                 mtl::RenderPipelineState* (*create)(const metal::PipeKey&)) = nullptr;
 };
-VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "the Metal GPU programs")
+VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "")
 
 // A new depth-stencil state for the key (swapping the faces when the OS
 // needs it and the projection is inverted), labelled "DepthState".
