@@ -430,6 +430,7 @@ public:
     void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
     bool IsShaderStageActive(int stage) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     // Constant buffers by key (size << 32 | name id).
     void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
     void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;

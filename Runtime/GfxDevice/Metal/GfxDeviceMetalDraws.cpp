@@ -139,6 +139,13 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
     GfxDeviceMetalBase::DestroyGpuProgram(program);
 }
 
+void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    if (program != nullptr && services.setName != nullptr)
+        services.setName(program, name);
+}
+
 void GfxDeviceMetal::UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size)
 {
     if (data == nullptr)

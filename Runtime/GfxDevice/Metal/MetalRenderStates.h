@@ -178,6 +178,9 @@ struct MetalGpuProgramServices
     // The tessellation properties of a post-tessellation vertex program.
     // Null (or false): the tessellated draw is skipped.
     bool (*tessellationInfo)(GpuProgram* vertexProgram, MetalTessellationInfo* info) = nullptr;
+    // Names a program that has a stage (its pipelines' label; with function
+    // labels, its patch kernel's label too). Null: programs keep no names.
+    void (*setName)(GpuProgram* program, const char* name) = nullptr;
 };
 VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "")
 

@@ -453,6 +453,15 @@ bool TessellationInfo(GpuProgram* vertexProgram, MetalTessellationInfo* info)
     info->bufferBase = metal->m_TessellationBufferBase;
     return true;
 }
+void SetProgramName(GpuProgram* program, const char* name)
+{
+    GpuProgramMetal* metal = AsGpuProgramMetal(program);
+    if (metal == nullptr || metal->GetStage() == GpuProgramMetal::kStageNone || name == nullptr)
+        return;
+    metal->SetName(name);
+    if (GetGraphicsCaps().metal.hasFunctionLabels && metal->GetPatchKernel() != nullptr)
+        metal->GetPatchKernel()->setLabel(name);
+}
 } // namespace
 
 void InstallMetalGpuPrograms()
@@ -470,4 +479,5 @@ void InstallMetalGpuPrograms()
     services.firstVertexBufferIndex = &FirstVertexBufferIndex;
     services.isTessellated = &IsTessellated;
     services.tessellationInfo = &TessellationInfo;
+    services.setName = &SetProgramName;
 }

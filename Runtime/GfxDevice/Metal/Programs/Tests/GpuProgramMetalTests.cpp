@@ -233,6 +233,13 @@ TEST_F(GpuProgramMetalTest, TessellationPropertiesSettleOnTheFirstCompile)
     EXPECT_EQ(quads->m_FactorStepFunction, 1u);
     ASSERT_NE(quads->GetPatchKernel(), nullptr);
     EXPECT_EQ(quads->GetPatchKernel()->functionName(), "patchKernel");
+    GetGraphicsCaps().metal.hasFunctionLabels = true;
+    metal->SetGpuProgramName(quads, "Custom/Tessellated");
+    EXPECT_EQ(quads->Name(), "Custom/Tessellated");
+    EXPECT_EQ(quads->GetPatchKernel()->label(), "Custom/Tessellated");
+    GpuProgramMetal* unstaged = Create(kGpuProgramTypeMetalFragment, {});
+    metal->SetGpuProgramName(unstaged, "ignored");
+    EXPECT_EQ(unstaged->Name(), "") << "a program without a stage keeps no name";
 
     GpuProgramMetal* odd = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "post", kPatchSource, 7, 3));
     EXPECT_EQ(odd->m_MaxTessellationFactor, 8);
