@@ -53,6 +53,10 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, GpuProgra
     EnsureRenderEncoding();
     m_ConstantBuffers->ResetRecords();
     const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    // The buffers the device fills itself, known by name once names exist.
+    if (!m_ConstantBuffers->HasSpecialNames() && services.propertyNameId != nullptr)
+        m_ConstantBuffers->SetSpecialNames(services.propertyNameId("VeltoDrawCallInfo"), services.propertyNameId("VeltoStereoGlobals"),
+                                           services.propertyNameId("VeltoStereoEyeIndex"));
     GpuProgram* vertex = programs != nullptr ? programs[kVertexStage] : nullptr;
     GpuProgram* fragment = programs != nullptr ? programs[kFragmentStage] : nullptr;
     GpuProgramParameters* vertexParameters = parameters != nullptr ? parameters[kVertexStage] : nullptr;
@@ -232,7 +236,9 @@ void GfxDeviceMetal::SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCou
         return;
     const uint32_t info[4] = {baseInstance, instanceCount != 0 ? instanceCount : 1, 0, 0};
     m_ConstantBuffers->WriteConstants(record, 0, info, sizeof(info));
-    BindConstantBuffers();
+    m_ConstantBuffers->BindDrawCallInfoBlock([](void* device, int stage, int slot, mtl::Buffer* buffer, uint64_t offset)
+                                             { static_cast<GfxDeviceMetal*>(device)->BindBuffer(stage, slot, buffer, offset, false); },
+                                             this);
 }
 
 void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool newBatch)

@@ -202,6 +202,19 @@ void MetalConstantBufferState::BindConstantBuffers(BindFunction bind, void* user
             m_Blocks[block].state = kBound;
 }
 
+void MetalConstantBufferState::BindDrawCallInfoBlock(BindFunction bind, void* user)
+{
+    Block& block = m_Blocks[4];
+    if (block.state == kUnused || block.state == kBound)
+        return;
+    if (block.state == kNeedsLayout)
+        LayoutBlock(4);
+    for (const int index : {m_DrawCallInfo, m_StereoEyeIndex})
+        if (index >= 0)
+            BindRecord(m_Records[static_cast<size_t>(index)], 0, 2, bind, user, -1);
+    block.state = kBound;
+}
+
 void MetalConstantBufferState::BindConstantBuffersForCompute(int stage, BindFunction bind, void* user)
 {
     if (stage < 0 || stage >= kStageCount)

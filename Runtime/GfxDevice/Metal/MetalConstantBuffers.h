@@ -68,6 +68,11 @@ public:
     // blocks 0 to 3 in use become bound.
     void BindConstantBuffers(BindFunction bind, void* user);
     void BindConstantBuffersForCompute(int stage, BindFunction bind, void* user);
+    // Block 4 ("VeltoDrawCallInfo" and "VeltoStereoEyeIndex"): laid out when
+    // needed and bound at its records' stages; nothing while it is unused or
+    // already bound.
+    void BindDrawCallInfoBlock(BindFunction bind, void* user);
+    bool HasSpecialNames() const { return m_DrawCallInfoName != 0 || m_StereoGlobalsName != 0 || m_StereoEyeIndexName != 0; }
 
     // The frame starts: block 0 gets a fresh region, blocks 1 and 4 move past
     // their layouts, 2 and 3 are dropped, the records are forgotten.

@@ -181,6 +181,9 @@ struct MetalGpuProgramServices
     // Names a program that has a stage (its pipelines' label; with function
     // labels, its patch kernel's label too). Null: programs keep no names.
     void (*setName)(GpuProgram* program, const char* name) = nullptr;
+    // The property name id of a name (the ids constant buffers are keyed
+    // by). Null: 0, no buffer is known by name.
+    uint32_t (*propertyNameId)(const char* name) = nullptr;
 };
 VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "")
 

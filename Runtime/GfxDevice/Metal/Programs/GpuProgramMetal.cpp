@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 
 namespace
 {
@@ -462,6 +463,12 @@ void SetProgramName(GpuProgram* program, const char* name)
     if (GetGraphicsCaps().metal.hasFunctionLabels && metal->GetPatchKernel() != nullptr)
         metal->GetPatchKernel()->setLabel(name);
 }
+uint32_t PropertyNameId(const char* name)
+{
+    // Before the names exist no buffer is known by name.
+    const int id = name != nullptr ? ShaderPropertyIdFromName(name) : -1;
+    return id > 0 ? static_cast<uint32_t>(id) : 0;
+}
 } // namespace
 
 void InstallMetalGpuPrograms()
@@ -480,4 +487,5 @@ void InstallMetalGpuPrograms()
     services.isTessellated = &IsTessellated;
     services.tessellationInfo = &TessellationInfo;
     services.setName = &SetProgramName;
+    services.propertyNameId = &PropertyNameId;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalLibrary.h"
@@ -119,6 +120,8 @@ protected:
     std::vector<mtl::LibraryCompilation> Compilations() const { return display.device->compiledLibraries(); }
 
     Seam<MetalGpuProgramServices>::ScopedOverride m_Services;
+    // The shader names' start-up installs device services.
+    Seam<GfxDeviceServices>::ScopedOverride m_DeviceServices;
     mtl::DeviceProfile m_Profile;
     GpuProgramFactory m_SavedFactory = nullptr;
     MetalCapsSection m_SavedCaps;
@@ -440,6 +443,10 @@ protected:
     void SetUp() override
     {
         GpuProgramMetalTest::SetUp();
+        // The property names (constant buffers are keyed by their ids) and
+        // the built-in names (the per-draw matrices).
+        CleanupShaderPropertyNames();
+        InitializeShaderPropertyNames();
         InitBuiltinShaderParamNames();
         GpuProgramParameters::ConstantBuffer globals;
         globals.nameID = FastPropertyName("VGlobals").index;
@@ -475,6 +482,7 @@ protected:
             metal->DeleteBuffer(indices);
         }
         CleanupBuiltinShaderParamNames();
+        CleanupShaderPropertyNames();
         GpuProgramMetalTest::TearDown();
     }
 
@@ -677,5 +685,29 @@ TEST_F(MetalDrawTest, ATessellatedQuadDrawReservesTheFactorsItsKernelWrites)
             dispatched = dispatched || call.rfind("dispatchThreadgroups:", 0) == 0;
     EXPECT_TRUE(dispatched) << "the patch kernel runs beside the open pass";
     metal->DeleteBuffer(patchIndices);
+}
+TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
+{
+    GpuProgramParameters::ConstantBuffer info;
+    info.nameID = FastPropertyName("VeltoDrawCallInfo").index;
+    info.size = 16;
+    info.bindIndex = 3;
+    fragmentParameters.GetConstantBuffers().push_back(info);
+    Bind();
+    const DrawBuffersRange range = {0, 0, 6, 0, 0, 8, 0, 5};
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    ASSERT_GE(state.DrawCallInfoRecord(), 0);
+    EXPECT_EQ(state.Records()[static_cast<size_t>(state.DrawCallInfoRecord())].block, 4);
+    uint32_t written[4];
+    std::memcpy(written, state.RecordData(state.DrawCallInfoRecord()), sizeof(written));
+    EXPECT_EQ(written[0], 5u);
+    EXPECT_EQ(written[1], 1u) << "no instances count as one";
+    EXPECT_EQ(state.GetBlock(4).state, MetalConstantBufferState::kBound);
+    bool bound = false;
+    for (const std::string& call : Calls("setFragmentBuffer"))
+        bound = bound || call.substr(call.size() - 2) == " 3";
+    EXPECT_TRUE(bound) << "the draw-call info reaches the fragment stage at its index";
 }
 } // namespace
