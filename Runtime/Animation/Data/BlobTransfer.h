@@ -285,9 +285,10 @@ template <class R> void ImagePointer(AnimationBlobWriter& writer, OffsetPtr<R>& 
 {
     writer.Align(7);
     R* target = pointer.Get();
-    writer.WriteOffsetPtr(target != nullptr, alignof(R),
-                          [target](AnimationBlobWriter& w)
-                          { w.WriteRecord(RecordImageSize(*target), alignof(R), [target](AnimationBlobWriter& inner) { target->Transfer(inner); }); });
+    writer.WriteOffsetPtr(
+        target != nullptr, alignof(R),
+        [target](AnimationBlobWriter& w)
+        { w.WriteRecord(RecordImageSize(*target), alignof(R), [target](AnimationBlobWriter& inner) { target->Transfer(inner); }); });
 }
 
 template <class E> void ImageElement(AnimationBlobWriter& writer, E& element)
@@ -543,7 +544,8 @@ template <class R> R* CopyBlob(R& root, RuntimeBaseAllocator& destination, size_
 // the owner has no root yet, a chunk of at least the stored size is reserved
 // and a fresh root made, then the root's fields under rootName.
 template <class TF, class R>
-void TransferBlobRoot(TF& transfer, uint32_t& size, R*& root, memory::ChainedAllocator& allocator, const char* sizeName, const char* rootName)
+void TransferBlobRoot(TF& transfer, uint32_t& size, R*& root, memory::ChainedAllocator& allocator, const char* sizeName,
+                      const char* rootName)
 {
     transfer.Transfer(size, sizeName);
     if (root == nullptr)
@@ -604,9 +606,27 @@ void RegisterAnimationFieldRenames();
 
 // The six named routines of a blob record over its Transfer field list.
 #define VELTO_BLOB_TRANSFERS()                                                                                                             \
-    void TransferTypeTree(TypeTreeBuilder& transfer) { Transfer(transfer); }                                                               \
-    void TransferSafeRead(SafeReader& transfer) { Transfer(transfer); }                                                                    \
-    void TransferRead(StreamBinaryReader& transfer) { Transfer(transfer); }                                                                \
-    void TransferWrite(StreamBinaryWriter& transfer) { Transfer(transfer); }                                                               \
-    void TransferBlobSize(::gestalo::AnimationBlobSizer& transfer) { Transfer(transfer); }                                                 \
-    void TransferBlobWrite(AnimationBlobWriter& transfer) { Transfer(transfer); }
+    void TransferTypeTree(TypeTreeBuilder& transfer)                                                                                       \
+    {                                                                                                                                      \
+        Transfer(transfer);                                                                                                                \
+    }                                                                                                                                      \
+    void TransferSafeRead(SafeReader& transfer)                                                                                            \
+    {                                                                                                                                      \
+        Transfer(transfer);                                                                                                                \
+    }                                                                                                                                      \
+    void TransferRead(StreamBinaryReader& transfer)                                                                                        \
+    {                                                                                                                                      \
+        Transfer(transfer);                                                                                                                \
+    }                                                                                                                                      \
+    void TransferWrite(StreamBinaryWriter& transfer)                                                                                       \
+    {                                                                                                                                      \
+        Transfer(transfer);                                                                                                                \
+    }                                                                                                                                      \
+    void TransferBlobSize(::gestalo::AnimationBlobSizer& transfer)                                                                         \
+    {                                                                                                                                      \
+        Transfer(transfer);                                                                                                                \
+    }                                                                                                                                      \
+    void TransferBlobWrite(AnimationBlobWriter& transfer)                                                                                  \
+    {                                                                                                                                      \
+        Transfer(transfer);                                                                                                                \
+    }

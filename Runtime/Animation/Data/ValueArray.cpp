@@ -22,21 +22,35 @@ KindCounts CountKinds(const ValueArrayConstant* constant)
     {
         switch (values[i].m_Type)
         {
-            case kPositionValue: ++counts.positions; break;
-            case kRotationValue: ++counts.rotations; break;
-            case kScaleValue: ++counts.scales; break;
-            case kFloatValue: ++counts.floats; break;
-            case kIntValue: ++counts.ints; break;
-            case kBoolValue:
-            case kTriggerValue: ++counts.bools; break;
-            default: break;
+        case kPositionValue:
+            ++counts.positions;
+            break;
+        case kRotationValue:
+            ++counts.rotations;
+            break;
+        case kScaleValue:
+            ++counts.scales;
+            break;
+        case kFloatValue:
+            ++counts.floats;
+            break;
+        case kIntValue:
+            ++counts.ints;
+            break;
+        case kBoolValue:
+        case kTriggerValue:
+            ++counts.bools;
+            break;
+        default:
+            break;
         }
     }
     return counts;
 }
 
 // Carves count elements from the in-place allocator; empty arrays keep null.
-template <class E> void CarveArray(memory::InPlaceAllocator& carver, uint32_t& countMember, OffsetPtr<E>& data, uint32_t count, size_t alignment)
+template <class E>
+void CarveArray(memory::InPlaceAllocator& carver, uint32_t& countMember, OffsetPtr<E>& data, uint32_t count, size_t alignment)
 {
     countMember = count;
     data.Set(count != 0 ? static_cast<E*>(carver.Allocate(static_cast<size_t>(count) * sizeof(E), alignment)) : nullptr);
@@ -72,35 +86,35 @@ void CopyValue(uint32_t kind, const ValueArray& source, uint32_t sourceIndex, Va
 {
     switch (kind)
     {
-        case kFloatValue:
-            if (sourceIndex < source.m_FloatCount && destinationIndex < destination.m_FloatCount)
-                destination.m_FloatValues[destinationIndex] = source.m_FloatValues[sourceIndex];
-            break;
-        case kIntValue:
-            if (sourceIndex < source.m_IntCount && destinationIndex < destination.m_IntCount)
-                destination.m_IntValues[destinationIndex] = source.m_IntValues[sourceIndex];
-            break;
-        case kBoolValue:
-        case kTriggerValue:
-            if (sourceIndex < source.m_BoolCount && destinationIndex < destination.m_BoolCount)
-                destination.m_BoolValues[destinationIndex] = source.m_BoolValues[sourceIndex];
-            break;
-        case kPositionValue:
-            if (sourceIndex < source.m_PositionCount && destinationIndex < destination.m_PositionCount)
-                destination.m_PositionValues[destinationIndex] = source.m_PositionValues[sourceIndex];
-            break;
-        case kRotationValue:
-            if (sourceIndex < source.m_QuaternionCount && destinationIndex < destination.m_QuaternionCount)
-                destination.m_QuaternionValues[destinationIndex] = source.m_QuaternionValues[sourceIndex];
-            break;
-        case kScaleValue:
-            if (sourceIndex < source.m_ScaleCount && destinationIndex < destination.m_ScaleCount)
-                destination.m_ScaleValues[destinationIndex] = source.m_ScaleValues[sourceIndex];
-            break;
-        default: break;
+    case kFloatValue:
+        if (sourceIndex < source.m_FloatCount && destinationIndex < destination.m_FloatCount)
+            destination.m_FloatValues[destinationIndex] = source.m_FloatValues[sourceIndex];
+        break;
+    case kIntValue:
+        if (sourceIndex < source.m_IntCount && destinationIndex < destination.m_IntCount)
+            destination.m_IntValues[destinationIndex] = source.m_IntValues[sourceIndex];
+        break;
+    case kBoolValue:
+    case kTriggerValue:
+        if (sourceIndex < source.m_BoolCount && destinationIndex < destination.m_BoolCount)
+            destination.m_BoolValues[destinationIndex] = source.m_BoolValues[sourceIndex];
+        break;
+    case kPositionValue:
+        if (sourceIndex < source.m_PositionCount && destinationIndex < destination.m_PositionCount)
+            destination.m_PositionValues[destinationIndex] = source.m_PositionValues[sourceIndex];
+        break;
+    case kRotationValue:
+        if (sourceIndex < source.m_QuaternionCount && destinationIndex < destination.m_QuaternionCount)
+            destination.m_QuaternionValues[destinationIndex] = source.m_QuaternionValues[sourceIndex];
+        break;
+    case kScaleValue:
+        if (sourceIndex < source.m_ScaleCount && destinationIndex < destination.m_ScaleCount)
+            destination.m_ScaleValues[destinationIndex] = source.m_ScaleValues[sourceIndex];
+        break;
+    default:
+        break;
     }
 }
-
 
 template <class E> void SetEntries(OffsetPtr<E>& data, uint32_t count, E value)
 {
@@ -122,7 +136,8 @@ template <class Function> void EachMaskArray(const ValueArrayMask& source, Value
 
 // The record and its one element block: the first non-null array pointer is
 // the block's start.
-template <class Record> void DestroyRecordWithOneBlock(Record* record, const BlobArrayHeader* arrays, size_t arrayCount, RuntimeBaseAllocator& allocator)
+template <class Record>
+void DestroyRecordWithOneBlock(Record* record, const BlobArrayHeader* arrays, size_t arrayCount, RuntimeBaseAllocator& allocator)
 {
     if (record == nullptr)
         return;
@@ -299,7 +314,8 @@ void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destinatio
     CopyMasked(source.m_FloatValues, destination.m_FloatValues, destination.m_FloatCount, mask.m_FloatValues);
 }
 
-void CopyTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& source, ValueArray& destination)
+void CopyTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& source,
+                         ValueArray& destination)
 {
     if (positionIndex != -1)
         destination.m_PositionValues[positionIndex] = source.m_PositionValues[positionIndex];
@@ -309,8 +325,8 @@ void CopyTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t s
         destination.m_ScaleValues[scaleIndex] = source.m_ScaleValues[scaleIndex];
 }
 
-void ValueArrayCopyFromMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
-                              ValueArray& destination, const int32_t* map)
+void ValueArrayCopyFromMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                              const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map)
 {
     const ValueConstant* from = sourceConstant.m_ValueArray.Get();
     const ValueConstant* to = destinationConstant.m_ValueArray.Get();
@@ -323,8 +339,8 @@ void ValueArrayCopyFromMapped(const ValueArrayConstant& sourceConstant, const Va
     }
 }
 
-void ValueArrayCopyToMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
-                            ValueArray& destination, const int32_t* map)
+void ValueArrayCopyToMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                            const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map)
 {
     const ValueConstant* from = sourceConstant.m_ValueArray.Get();
     const ValueConstant* to = destinationConstant.m_ValueArray.Get();
@@ -428,7 +444,8 @@ void ClearTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t sc
     SetTransformMask(positionIndex, rotationIndex, scaleIndex, mask, false);
 }
 
-void CopyTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArrayMask& source, ValueArrayMask& destination)
+void CopyTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArrayMask& source,
+                       ValueArrayMask& destination)
 {
     if (positionIndex != -1)
         destination.m_PositionValues[positionIndex] = source.m_PositionValues[positionIndex];

@@ -135,11 +135,12 @@ void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyFloats(const ValueArray& source, ValueArray& destination);
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyFloatsMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
-void CopyTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& source, ValueArray& destination);
-void ValueArrayCopyFromMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
-                              ValueArray& destination, const int32_t* map);
-void ValueArrayCopyToMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
-                            ValueArray& destination, const int32_t* map);
+void CopyTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& source,
+                         ValueArray& destination);
+void ValueArrayCopyFromMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                              const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map);
+void ValueArrayCopyToMapped(const ValueArrayConstant& sourceConstant, const ValueArray& source,
+                            const ValueArrayConstant& destinationConstant, ValueArray& destination, const int32_t* map);
 
 // Masks (loops run over the counts of the mask written).
 void ValueArrayMaskSetAll(ValueArrayMask& mask, bool value);
@@ -154,7 +155,8 @@ void ValueArrayMaskAnd(const ValueArrayMask& source, ValueArrayMask& destination
 void ValueArrayMaskInvert(ValueArrayMask& mask);
 void SetTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, ValueArrayMask& mask, bool value);
 void ClearTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, ValueArrayMask& mask);
-void CopyTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArrayMask& source, ValueArrayMask& destination);
+void CopyTransformMask(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArrayMask& source,
+                       ValueArrayMask& destination);
 
 // Weights.
 void ClearValueArrayWeights(ValueArrayWeights& weights);
@@ -165,15 +167,17 @@ void ValueArrayAccumulate(const ValueArray& source, const ValueArrayMask& mask, 
 void ValueArrayAccumulateFloats(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched,
                                 ValueArrayWeights& weights, float weight);
 void ValueArrayComplete(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination);
-void ValueArrayCompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination);
-void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination,
-                          ValueArrayMask& touched, float weight);
-void ValueArrayLayerBlendFloats(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination,
-                                ValueArrayMask& touched, float weight);
+void ValueArrayCompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights,
+                              ValueArray& destination);
+void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive,
+                          ValueArray& destination, ValueArrayMask& touched, float weight);
+void ValueArrayLayerBlendFloats(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive,
+                                ValueArray& destination, ValueArrayMask& touched, float weight);
 void ValueArraySubtract(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination);
 void ValueArraySubtractFloats(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination);
 void ValueArrayAddDifference(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination, float weight);
-void ValueArrayAddDifferenceFloats(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination, float weight);
+void ValueArrayAddDifferenceFloats(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination,
+                                   float weight);
 
 // Combining one transform: one position, rotation and scale element by index
 // (-1 skips that kind).
@@ -182,9 +186,11 @@ void AccumulateTransformValues(int32_t positionIndex, int32_t rotationIndex, int
                                float weight);
 void CompleteTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray* defaults,
                              const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination);
-void LayerBlendTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& base, const ValueArray& source,
-                               const ValueArrayMask& mask, bool additive, ValueArray& destination, float weight, ValueArrayMask& touched);
-void SubtractTransformReference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& reference, ValueArray& destination);
-void AddTransformDifference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& a, const xform& b, ValueArray& destination,
-                            float weight);
+void LayerBlendTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& base,
+                               const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination, float weight,
+                               ValueArrayMask& touched);
+void SubtractTransformReference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& reference,
+                                ValueArray& destination);
+void AddTransformDifference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& a, const xform& b,
+                            ValueArray& destination, float weight);
 } // namespace gestalo

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "Runtime/Animation/Data/BlobMath.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 
@@ -10,6 +12,11 @@ namespace gestalo
 namespace
 {
 using namespace blobmath;
+
+inline bool AllSet(const bool* entries, uint32_t count)
+{
+    return count == 0 || std::memchr(entries, 0, count) == nullptr;
+}
 
 // Accumulate.
 inline void AccumulateVector(const float4& source, float4& destination, bool& touched, float& weightSum, float weight)
@@ -150,18 +157,37 @@ inline void AddRotationDifference(const float4& a, const float4& b, float4& dest
 void AccumulateFloats(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched,
                       ValueArrayWeights& weights, float weight)
 {
-    for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
-        if (mask.m_FloatValues[i])
-            AccumulateFloat(source.m_FloatValues[i], destination.m_FloatValues[i], touched.m_FloatValues[i], weights.m_FloatValues[i], weight);
+    const float* __restrict from = source.m_FloatValues.Get();
+    const bool* __restrict on = mask.m_FloatValues.Get();
+    float* __restrict to = destination.m_FloatValues.Get();
+    bool* __restrict written = touched.m_FloatValues.Get();
+    float* __restrict sums = weights.m_FloatValues.Get();
+    const uint32_t count = destination.m_FloatCount;
+    if (AllSet(on, count) && AllSet(written, count))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            sums[i] += weight;
+            to[i] += weight * from[i];
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (on[i])
+            AccumulateFloat(from[i], to[i], written[i], sums[i], weight);
 }
 
 void CompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)
 {
     if (defaults == nullptr)
         return;
+    const float* __restrict from = defaults->m_FloatValues.Get();
+    const bool* __restrict on = mask.m_FloatValues.Get();
+    const float* __restrict sums = weights.m_FloatValues.Get();
+    float* __restrict to = destination.m_FloatValues.Get();
     for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
-        if (mask.m_FloatValues[i])
-            CompleteFloat(&defaults->m_FloatValues[i], weights.m_FloatValues[i], destination.m_FloatValues[i]);
+        if (on[i])
+            CompleteFloat(from + i, sums[i], to[i]);
 }
 
 void LayerBlendFloats(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination,
@@ -169,7 +195,8 @@ void LayerBlendFloats(const ValueArray& base, const ValueArray& source, const Va
 {
     for (uint32_t i = 0; i < source.m_FloatCount; ++i)
         if (mask.m_FloatValues[i])
-            LayerBlendFloat(base.m_FloatValues[i], source.m_FloatValues[i], additive, destination.m_FloatValues[i], touched.m_FloatValues[i], weight);
+            LayerBlendFloat(base.m_FloatValues[i], source.m_FloatValues[i], additive, destination.m_FloatValues[i],
+                            touched.m_FloatValues[i], weight);
 }
 
 void SubtractFloats(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination)
@@ -187,24 +214,43 @@ void AddFloatDifferences(const ValueArray& a, const ValueArray& b, const ValueAr
 }
 } // namespace
 
+namespace
+{
+// One kind's accumulate loop over raw element pointers (the offset pointers
+// resolved once).
+// When every entry takes part and was written before (every input of a mixer
+// after the first), the loop runs without the per-element tests.
+template <class Element, class Step>
+inline void AccumulateKind(const Element* __restrict source, const bool* __restrict mask, Element* __restrict destination,
+                           bool* __restrict touched, float* __restrict weightSums, uint32_t count, float weight, Step step)
+{
+    if (AllSet(mask, count) && AllSet(touched, count))
+    {
+        bool written = true;
+        for (uint32_t i = 0; i < count; ++i)
+            step(source[i], destination[i], written, weightSums[i], weight);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (mask[i])
+            step(source[i], destination[i], touched[i], weightSums[i], weight);
+}
+} // namespace
+
 void ValueArrayAccumulate(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched,
                           ValueArrayWeights& weights, float weight)
 {
-    for (uint32_t i = 0; i < destination.m_PositionCount; ++i)
-        if (mask.m_PositionValues[i])
-            AccumulateVector(source.m_PositionValues[i], destination.m_PositionValues[i], touched.m_PositionValues[i], weights.m_PositionValues[i],
-                             weight);
-    for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
-        if (mask.m_QuaternionValues[i])
-            AccumulateRotation(source.m_QuaternionValues[i], destination.m_QuaternionValues[i], touched.m_QuaternionValues[i],
-                               weights.m_QuaternionValues[i], weight);
-    for (uint32_t i = 0; i < destination.m_ScaleCount; ++i)
-        if (mask.m_ScaleValues[i])
-            AccumulateVector(source.m_ScaleValues[i], destination.m_ScaleValues[i], touched.m_ScaleValues[i], weights.m_ScaleValues[i], weight);
+    AccumulateKind<float4>(source.m_PositionValues.Get(), mask.m_PositionValues.Get(), destination.m_PositionValues.Get(),
+                           touched.m_PositionValues.Get(), weights.m_PositionValues.Get(), destination.m_PositionCount, weight,
+                           AccumulateVector);
+    AccumulateKind<float4>(source.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(), destination.m_QuaternionValues.Get(),
+                           touched.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(), destination.m_QuaternionCount, weight,
+                           AccumulateRotation);
+    AccumulateKind<float4>(source.m_ScaleValues.Get(), mask.m_ScaleValues.Get(), destination.m_ScaleValues.Get(),
+                           touched.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), destination.m_ScaleCount, weight, AccumulateVector);
     AccumulateFloats(source, mask, destination, touched, weights, weight);
-    for (uint32_t i = 0; i < destination.m_IntCount; ++i)
-        if (mask.m_IntValues[i])
-            AccumulateInt(source.m_IntValues[i], destination.m_IntValues[i], touched.m_IntValues[i], weights.m_IntValues[i], weight);
+    AccumulateKind<int32_t>(source.m_IntValues.Get(), mask.m_IntValues.Get(), destination.m_IntValues.Get(), touched.m_IntValues.Get(),
+                            weights.m_IntValues.Get(), destination.m_IntCount, weight, AccumulateInt);
 }
 
 void ValueArrayAccumulateFloats(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched,
@@ -215,26 +261,38 @@ void ValueArrayAccumulateFloats(const ValueArray& source, const ValueArrayMask& 
 
 void ValueArrayComplete(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)
 {
-    for (uint32_t i = 0; i < destination.m_PositionCount; ++i)
-        if (mask.m_PositionValues[i])
-            CompleteVector(defaults != nullptr ? &defaults->m_PositionValues[i] : nullptr, weights.m_PositionValues[i], destination.m_PositionValues[i]);
-    for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
-        if (mask.m_QuaternionValues[i])
-            CompleteRotation(defaults != nullptr ? &defaults->m_QuaternionValues[i] : nullptr, weights.m_QuaternionValues[i],
-                             destination.m_QuaternionValues[i]);
-    for (uint32_t i = 0; i < destination.m_ScaleCount; ++i)
-        if (mask.m_ScaleValues[i])
-            CompleteVector(defaults != nullptr ? &defaults->m_ScaleValues[i] : nullptr, weights.m_ScaleValues[i], destination.m_ScaleValues[i]);
+    const auto completeKind = [defaults](const OffsetPtr<float3> ValueArray::*member, const bool* __restrict on,
+                                         const float* __restrict sums, float4* __restrict to, uint32_t count)
+    {
+        const float4* from = defaults != nullptr ? (defaults->*member).Get() : nullptr;
+        for (uint32_t i = 0; i < count; ++i)
+            if (on[i])
+                CompleteVector(from != nullptr ? from + i : nullptr, sums[i], to[i]);
+    };
+    completeKind(&ValueArray::m_PositionValues, mask.m_PositionValues.Get(), weights.m_PositionValues.Get(),
+                 destination.m_PositionValues.Get(), destination.m_PositionCount);
+    {
+        const float4* from = defaults != nullptr ? defaults->m_QuaternionValues.Get() : nullptr;
+        const bool* __restrict on = mask.m_QuaternionValues.Get();
+        const float* __restrict sums = weights.m_QuaternionValues.Get();
+        float4* __restrict to = destination.m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
+            if (on[i])
+                CompleteRotation(from != nullptr ? from + i : nullptr, sums[i], to[i]);
+    }
+    completeKind(&ValueArray::m_ScaleValues, mask.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), destination.m_ScaleValues.Get(),
+                 destination.m_ScaleCount);
     CompleteFloats(defaults, mask, weights, destination);
 }
 
-void ValueArrayCompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)
+void ValueArrayCompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights,
+                              ValueArray& destination)
 {
     CompleteFloats(defaults, mask, weights, destination);
 }
 
-void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination,
-                          ValueArrayMask& touched, float weight)
+void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive,
+                          ValueArray& destination, ValueArrayMask& touched, float weight)
 {
     for (uint32_t i = 0; i < source.m_PositionCount; ++i)
         if (mask.m_PositionValues[i])
@@ -246,16 +304,16 @@ void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& source, cons
                                touched.m_QuaternionValues[i], weight);
     for (uint32_t i = 0; i < source.m_ScaleCount; ++i)
         if (mask.m_ScaleValues[i])
-            LayerBlendVector(base.m_ScaleValues[i], source.m_ScaleValues[i], additive, destination.m_ScaleValues[i], touched.m_ScaleValues[i],
-                             weight);
+            LayerBlendVector(base.m_ScaleValues[i], source.m_ScaleValues[i], additive, destination.m_ScaleValues[i],
+                             touched.m_ScaleValues[i], weight);
     LayerBlendFloats(base, source, mask, additive, destination, touched, weight);
     for (uint32_t i = 0; i < source.m_IntCount; ++i)
         if (mask.m_IntValues[i])
             LayerBlendInt(base.m_IntValues[i], source.m_IntValues[i], destination.m_IntValues[i], touched.m_IntValues[i], weight);
 }
 
-void ValueArrayLayerBlendFloats(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination,
-                                ValueArrayMask& touched, float weight)
+void ValueArrayLayerBlendFloats(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive,
+                                ValueArray& destination, ValueArrayMask& touched, float weight)
 {
     LayerBlendFloats(base, source, mask, additive, destination, touched, weight);
 }
@@ -290,11 +348,13 @@ void ValueArrayAddDifference(const ValueArray& a, const ValueArray& b, const Val
             AddRotationDifference(a.m_QuaternionValues[i], b.m_QuaternionValues[i], destination.m_QuaternionValues[i], weight);
     for (uint32_t i = 0; i < destination.m_ScaleCount; ++i)
         if (mask.m_ScaleValues[i])
-            destination.m_ScaleValues[i] = float3(Add(destination.m_ScaleValues[i], Mul(Sub(a.m_ScaleValues[i], b.m_ScaleValues[i]), weight)));
+            destination.m_ScaleValues[i] =
+                float3(Add(destination.m_ScaleValues[i], Mul(Sub(a.m_ScaleValues[i], b.m_ScaleValues[i]), weight)));
     AddFloatDifferences(a, b, mask, destination, weight);
 }
 
-void ValueArrayAddDifferenceFloats(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination, float weight)
+void ValueArrayAddDifferenceFloats(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination,
+                                   float weight)
 {
     AddFloatDifferences(a, b, mask, destination, weight);
 }
@@ -304,8 +364,8 @@ void AccumulateTransformValues(int32_t positionIndex, int32_t rotationIndex, int
                                float weight)
 {
     if (positionIndex != -1 && mask.m_PositionValues[positionIndex])
-        AccumulateVector(source.m_PositionValues[positionIndex], destination.m_PositionValues[positionIndex], touched.m_PositionValues[positionIndex],
-                         weights.m_PositionValues[positionIndex], weight);
+        AccumulateVector(source.m_PositionValues[positionIndex], destination.m_PositionValues[positionIndex],
+                         touched.m_PositionValues[positionIndex], weights.m_PositionValues[positionIndex], weight);
     if (rotationIndex != -1 && mask.m_QuaternionValues[rotationIndex])
         AccumulateRotation(source.m_QuaternionValues[rotationIndex], destination.m_QuaternionValues[rotationIndex],
                            touched.m_QuaternionValues[rotationIndex], weights.m_QuaternionValues[rotationIndex], weight);
@@ -321,15 +381,16 @@ void CompleteTransformValues(int32_t positionIndex, int32_t rotationIndex, int32
         CompleteVector(defaults != nullptr ? &defaults->m_PositionValues[positionIndex] : nullptr, weights.m_PositionValues[positionIndex],
                        destination.m_PositionValues[positionIndex]);
     if (rotationIndex != -1 && mask.m_QuaternionValues[rotationIndex])
-        CompleteRotation(defaults != nullptr ? &defaults->m_QuaternionValues[rotationIndex] : nullptr, weights.m_QuaternionValues[rotationIndex],
-                         destination.m_QuaternionValues[rotationIndex]);
+        CompleteRotation(defaults != nullptr ? &defaults->m_QuaternionValues[rotationIndex] : nullptr,
+                         weights.m_QuaternionValues[rotationIndex], destination.m_QuaternionValues[rotationIndex]);
     if (scaleIndex != -1 && mask.m_ScaleValues[scaleIndex])
         CompleteVector(defaults != nullptr ? &defaults->m_ScaleValues[scaleIndex] : nullptr, weights.m_ScaleValues[scaleIndex],
                        destination.m_ScaleValues[scaleIndex]);
 }
 
-void LayerBlendTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& base, const ValueArray& source,
-                               const ValueArrayMask& mask, bool additive, ValueArray& destination, float weight, ValueArrayMask& touched)
+void LayerBlendTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& base,
+                               const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination, float weight,
+                               ValueArrayMask& touched)
 {
     if (positionIndex != -1 && mask.m_PositionValues[positionIndex])
         LayerBlendVector(base.m_PositionValues[positionIndex], source.m_PositionValues[positionIndex], additive,
@@ -342,7 +403,8 @@ void LayerBlendTransformValues(int32_t positionIndex, int32_t rotationIndex, int
                          touched.m_ScaleValues[scaleIndex], weight);
 }
 
-void SubtractTransformReference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& reference, ValueArray& destination)
+void SubtractTransformReference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& reference,
+                                ValueArray& destination)
 {
     if (positionIndex != -1)
         destination.m_PositionValues[positionIndex] = float3(Sub(destination.m_PositionValues[positionIndex], reference.t));
@@ -352,8 +414,8 @@ void SubtractTransformReference(int32_t positionIndex, int32_t rotationIndex, in
         destination.m_ScaleValues[scaleIndex] = float3(Sub(destination.m_ScaleValues[scaleIndex], reference.s));
 }
 
-void AddTransformDifference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& a, const xform& b, ValueArray& destination,
-                            float weight)
+void AddTransformDifference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& a, const xform& b,
+                            ValueArray& destination, float weight)
 {
     if (positionIndex != -1)
         destination.m_PositionValues[positionIndex] = float3(Add(destination.m_PositionValues[positionIndex], Mul(Sub(a.t, b.t), weight)));

@@ -363,7 +363,8 @@ TEST(BlobTransfer, CopiesThroughTheImageAreIndependentAndMovable)
 TEST(BlobTransfer, StoredSizeOnlyDecidesHowManyChunksTheBlobTakes)
 {
     CountingAllocator parts;
-    ValueArrayConstant* constant = MakeConstant(parts, {{1, kPositionValue, 0}, {2, kPositionValue, 1}, {3, kFloatValue, 0}, {4, kIntValue, 0}});
+    ValueArrayConstant* constant =
+        MakeConstant(parts, {{1, kPositionValue, 0}, {2, kPositionValue, 1}, {3, kFloatValue, 0}, {4, kIntValue, 0}});
     ValuesOwner written(64);
     written.m_Values = CreateValueArray(constant, parts);
     written.m_Values->m_PositionValues[1] = float3(7, 8, 9);
@@ -490,7 +491,8 @@ TEST(BlobTransfer, CountsTheStoredBytesCannotHoldReadEmpty)
     {
         CountingAllocator allocator;
         ValueArray read;
-        const bool inBounds = safeRead ? SafeReadBlob(bytes.Bytes(), valuesTree, read, allocator) : ReadBlobBinary(bytes.Bytes(), read, allocator);
+        const bool inBounds =
+            safeRead ? SafeReadBlob(bytes.Bytes(), valuesTree, read, allocator) : ReadBlobBinary(bytes.Bytes(), read, allocator);
         EXPECT_FALSE(inBounds) << safeRead;
         EXPECT_EQ(read.m_PositionCount, 0u);
         EXPECT_TRUE(read.m_PositionValues.IsNull());
@@ -498,7 +500,8 @@ TEST(BlobTransfer, CountsTheStoredBytesCannotHoldReadEmpty)
 
         ConstantList list;
         CountingAllocator listAllocator;
-        EXPECT_FALSE(safeRead ? SafeReadBlob(bytes.Bytes(), listTree, list, listAllocator) : ReadBlobBinary(bytes.Bytes(), list, listAllocator));
+        EXPECT_FALSE(safeRead ? SafeReadBlob(bytes.Bytes(), listTree, list, listAllocator)
+                              : ReadBlobBinary(bytes.Bytes(), list, listAllocator));
         EXPECT_EQ(list.m_Count, 0u);
         EXPECT_LT(listAllocator.allocations, 4u) << "no default records for a refused array of pointers";
     }
@@ -528,4 +531,42 @@ TEST(BlobTransfer, TheTypeConvertingReadSwapsFourByteValues)
     EXPECT_EQ(read.m_FloatValues[1], 8.0f);
     ASSERT_EQ(read.m_BoolCount, 1u);
     EXPECT_TRUE(read.m_BoolValues[0]);
+}
+
+TEST(BlobTransfer, HeapBlobsAreReleasedPartByPart)
+{
+    struct ThreeArrays
+    {
+        uint32_t m_ACount = 0;
+        OffsetPtr<float> m_A;
+        uint32_t m_BCount = 0;
+        OffsetPtr<int32_t> m_B;
+        uint32_t m_CCount = 0;
+        OffsetPtr<bool> m_C;
+    };
+    for (int arrays = 1; arrays <= 3; ++arrays)
+    {
+        CountingAllocator allocator;
+        ThreeArrays* record = NewBlobRecord<ThreeArrays>(allocator);
+        BlobArrayResize4(record->m_A, record->m_ACount, allocator, 3);
+        BlobArrayResize4(record->m_B, record->m_BCount, allocator, 0);
+        BlobArrayResize1(record->m_C, record->m_CCount, allocator, 2);
+        EXPECT_TRUE(record->m_B.IsNull()) << "an empty array allocates nothing";
+        record->m_A[2] = 2.5f;
+        float out[3] = {};
+        BlobArrayCopyOut4(record->m_A, 3, out);
+        EXPECT_EQ(out[2], 2.5f);
+        if (arrays == 1)
+            DestroyRecordWithOnePointer(record, allocator);
+        else if (arrays == 2)
+            DestroyRecordWithTwoArrays(record, allocator);
+        else
+            DestroyRecordWithThreeArrays(record, allocator);
+        // The record, then its first one, two or three arrays' blocks (the empty one has none).
+        const size_t expected = arrays == 3 ? 3u : 2u;
+        EXPECT_EQ(allocator.deallocations, expected) << arrays;
+    }
+    CountingAllocator allocator;
+    DeallocateIfSet(allocator, static_cast<float*>(nullptr));
+    EXPECT_EQ(allocator.deallocations, 0u);
 }

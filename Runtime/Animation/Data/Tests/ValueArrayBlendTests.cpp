@@ -272,7 +272,8 @@ TEST(ValueArrayBlending, TransformFormsMatchTheWholeArrayFormsAndSkipMinusOne)
     untouched.Position(untouched.destination) = float4(1, 1, 1, 1);
     std::vector<uint8_t> before(reinterpret_cast<const uint8_t*>(untouched.destination),
                                 reinterpret_cast<const uint8_t*>(untouched.destination) + sizeof(ValueArray) + 48 + 8);
-    AccumulateTransformValues(-1, -1, -1, *untouched.source, *untouched.mask, *untouched.destination, *untouched.touched, *untouched.weights, 1.0f);
+    AccumulateTransformValues(-1, -1, -1, *untouched.source, *untouched.mask, *untouched.destination, *untouched.touched,
+                              *untouched.weights, 1.0f);
     CompleteTransformValues(-1, -1, -1, untouched.defaults, *untouched.mask, *untouched.weights, *untouched.destination);
     LayerBlendTransformValues(-1, -1, -1, *untouched.base, *untouched.source, *untouched.mask, false, *untouched.destination, 1.0f,
                               *untouched.touched);
@@ -287,7 +288,8 @@ TEST(ValueArrayBlending, TransformFormsMatchTheWholeArrayFormsAndSkipMinusOne)
 TEST(ValueArrayMask, OperationsAndKindsWithoutValues)
 {
     CountingAllocator allocator;
-    ValueArrayConstant* constant = MakeConstant(allocator, {{1, kPositionValue, 0}, {2, kFloatValue, 0}, {3, kFloatValue, 1}, {4, kBoolValue, 0}});
+    ValueArrayConstant* constant =
+        MakeConstant(allocator, {{1, kPositionValue, 0}, {2, kFloatValue, 0}, {3, kFloatValue, 1}, {4, kBoolValue, 0}});
     CountingAllocator maskAllocator;
     ValueArrayMask* a = CreateValueArrayMask(constant, maskAllocator);
     EXPECT_EQ(maskAllocator.allocations, 2u) << "the record and one byte block";

@@ -29,7 +29,10 @@ struct KindlessConstant
     uint32_t m_Count = 0;
     OffsetPtr<KindlessValue> m_ValueArray;
     static const char* GetTypeString() { return "ValueArrayConstant"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { BlobArray(transfer, m_ValueArray, m_Count, "m_ValueArray"); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        BlobArray(transfer, m_ValueArray, m_Count, "m_ValueArray");
+    }
 };
 
 // Rotations stored without "w".
@@ -171,7 +174,8 @@ TEST(ValueArray, RoundTripsThroughEveryTransfer)
 {
     CountingAllocator allocator;
     ValueArrayConstant* constant = MakeConstant(
-        allocator, {{1, kPositionValue, 0}, {2, kRotationValue, 0}, {3, kScaleValue, 0}, {4, kFloatValue, 0}, {5, kIntValue, 0}, {6, kBoolValue, 0}});
+        allocator,
+        {{1, kPositionValue, 0}, {2, kRotationValue, 0}, {3, kScaleValue, 0}, {4, kFloatValue, 0}, {5, kIntValue, 0}, {6, kBoolValue, 0}});
     ValueArray* values = CreateValueArray(constant, allocator);
     values->m_PositionValues[0] = float3(1, 2, 3, 0);
     values->m_QuaternionValues[0] = float4(0.5f, 0.5f, 0.5f, 0.5f);
@@ -232,9 +236,11 @@ TEST(ValueArray, StoredRotationsWithoutWReadWZero)
 TEST(ValueArray, CopiesCoverTheCommonPrefixOrTheMaskedOrMappedValues)
 {
     CountingAllocator allocator;
-    ValueArrayConstant* small = MakeConstant(allocator, {{1, kFloatValue, 0}, {2, kFloatValue, 1}, {3, kPositionValue, 0}, {4, kBoolValue, 0}});
+    ValueArrayConstant* small =
+        MakeConstant(allocator, {{1, kFloatValue, 0}, {2, kFloatValue, 1}, {3, kPositionValue, 0}, {4, kBoolValue, 0}});
     ValueArrayConstant* large = MakeConstant(
-        allocator, {{1, kFloatValue, 0}, {2, kFloatValue, 1}, {3, kFloatValue, 2}, {4, kPositionValue, 0}, {5, kPositionValue, 1}, {6, kIntValue, 0}});
+        allocator,
+        {{1, kFloatValue, 0}, {2, kFloatValue, 1}, {3, kFloatValue, 2}, {4, kPositionValue, 0}, {5, kPositionValue, 1}, {6, kIntValue, 0}});
     ValueArray* from = CreateValueArray(large, allocator);
     ValueArray* to = CreateValueArray(small, allocator);
     for (uint32_t i = 0; i < 3; ++i)
