@@ -209,7 +209,11 @@ template <class TF, class T> void BlobValue(TF& transfer, T& value, const char* 
         if constexpr (kIsBasic<T> || kIsVector<T>)
             transfer.WriteBytes(&value, sizeof(T));
         else
+        {
             value.Transfer(transfer);
+            // Past the record's tail padding, as in memory.
+            transfer.Align(alignof(T) - 1);
+        }
     }
     else
     {

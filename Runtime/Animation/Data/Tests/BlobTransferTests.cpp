@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -92,6 +93,28 @@ struct NamedField
     const char* name;
     uint32_t value;
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(value, name); }
+};
+
+// A record with tail padding, embedded before a 1-byte field.
+struct TailPadded
+{
+    uint32_t a = 1;
+    bool b = true;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        BlobValue(transfer, a, "a");
+        BlobValue(transfer, b, "b");
+    }
+};
+struct TailPaddedThenFlag
+{
+    TailPadded small;
+    bool c = true;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        BlobValue(transfer, small, "small");
+        BlobValue(transfer, c, "c");
+    }
 };
 
 size_t Offset(const void* base, const void* pointer)
@@ -272,6 +295,15 @@ TEST(BlobTransfer, ImageSizes)
     EXPECT_EQ(BlobImageSize(constant), sizeof(ValueArrayConstant));
     xform transform;
     EXPECT_EQ(BlobImageSize(transform), sizeof(xform));
+
+    // A field after an embedded record starts past the record's tail padding.
+    TailPaddedThenFlag outer;
+    EXPECT_EQ(BlobImageSize(outer), sizeof(TailPaddedThenFlag));
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    WriteBlobImage(outer, image);
+    ASSERT_EQ(image.size(), sizeof(TailPaddedThenFlag));
+    EXPECT_EQ(image[offsetof(TailPaddedThenFlag, c)], 1u);
+    EXPECT_EQ(image[5], 0u);
 }
 
 TEST(BlobTransfer, ImagesPlacePointeesDepthFirstAfterTheRoot)
