@@ -82,20 +82,20 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10029, SetStereoConstants, 1, (kRec(32))) \
     X(10030, SetScissorRect, 1, (kRec(16))) \
     X(10031, DisableScissor, 1, ()) \
-    X(10032, SetTextures, 1, (kUnwritten)) \
-    X(10033, SetTextureSamplers, 1, (kUnwritten)) \
-    X(10034, SetTextureParams, 1, (kUnwritten)) \
+    X(10032, SetTextures, 1, (kI32, kI32, kTail)) \
+    X(10033, SetTextureSamplers, 1, (kI32, kI32, kTail)) \
+    X(10034, SetTextureParams, 1, (kU32, kRec(40))) \
     X(10035, ApplyShaderProperties, 1, (kUnwritten)) \
     X(10036, SetShaderProperties, 1, (kUnwritten)) \
-    X(10037, SetShadersThreadable, 1, (kUnwritten)) \
+    X(10037, SetShadersThreadable, 1, (kRec8(96), kTail)) \
     X(10038, DestroyGpuProgramParameters, 1, (kPtr)) \
-    X(10039, UpdateConstantBuffer, 1, (kUnwritten)) \
-    X(10040, SetConstantBuffers, 1, (kUnwritten)) \
+    X(10039, UpdateConstantBuffer, 1, (kRec8(16), kTail)) \
+    X(10040, SetConstantBuffers, 1, (kU64, kTail)) \
     X(10041, UpdateConstantBuffers, 1, (kUnwritten)) \
     X(10042, LinkObjectsByID, 1, (kRec8(24))) \
     X(10043, WaitAllGeometryJobs, 1, (kUnwritten)) \
     X(10044, WaitForPendingJobs, 1, ()) \
-    X(10045, WaitGeometryJob, 1, (kUnwritten)) \
+    X(10045, WaitGeometryJob, 1, (kI32)) \
     X(10046, AcquireGeometryMemory, 1, (kUnwritten)) \
     X(10047, DrawBuffersFromGeometryJob, 1, (kUnwritten)) \
     X(10048, ScheduleGeometryJobs, 1, (kUnwritten)) \
@@ -104,14 +104,14 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10051, BeginDynamicBatching, 1, (kUnwritten)) \
     X(10052, DynamicBatchMesh, 1, (kUnwritten)) \
     X(10053, EndDynamicBatching, 1, (kUnwritten)) \
-    X(10054, CountSetPassCall, 1, (kUnwritten)) \
-    X(10055, ReleaseSharedMeshData, 1, (kUnwritten)) \
-    X(10056, ReleaseSharedTextureData, 1, (kUnwritten)) \
-    X(10057, ReleaseThreadSharedObject, 1, (kUnwritten)) \
-    X(10058, UpdateSkinPoseBuffer, 1, (kUnwritten)) \
-    X(10059, DeleteGPUSkinPoseBuffer, 1, (kUnwritten)) \
+    X(10054, CountSetPassCall, 1, ()) \
+    X(10055, ReleaseSharedMeshData, 1, (kPtr)) \
+    X(10056, ReleaseSharedTextureData, 1, (kPtr)) \
+    X(10057, ReleaseThreadSharedObject, 1, (kPtr)) \
+    X(10058, UpdateSkinPoseBuffer, 1, (kPtr)) \
+    X(10059, DeleteGPUSkinPoseBuffer, 1, (kPtr)) \
     X(10060, UpdateSkinBonePoses, 1, (kUnwritten)) \
-    X(10061, SkinWithTransformFeedback, 1, (kUnwritten)) \
+    X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail)) \
     X(10062, UpdateComputeSkinPoseBuffer, 1, (kUnwritten)) \
     X(10063, CreateColorSurfaceResources, 1, (kUnwritten)) \
     X(10064, CreateDepthSurfaceResources, 1, (kUnwritten)) \
@@ -174,14 +174,14 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10121, SetDepthBias, 1, (kF32, kF32)) \
     X(10122, SetWireframe, 1, (kB32)) \
     X(10123, Quit, 1, ()) \
-    X(10124, UpdateBuffer, 1, (kUnwritten)) \
+    X(10124, UpdateBuffer, 1, (kPtr, kB8, kU32, kTail)) \
     X(10125, DeleteBuffer, 1, (kPtr)) \
-    X(10126, UploadBuffer, 1, (kUnwritten)) \
+    X(10126, UploadBuffer, 1, (kRec8(16), kTail)) \
     X(10127, EndBufferWrite, 1, (kRec8(24), kTail)) \
     X(10128, UpdateBufferRanges, 1, (kRec8(32), kTail)) \
-    X(10129, DrawPreparedBatch, 1, (kUnwritten)) \
+    X(10129, DrawPreparedBatch, 1, (kRec8(64))) \
     X(10130, Unhandled10130, 0, ()) \
-    X(10131, DrawBuffers, 1, (kUnwritten)) \
+    X(10131, DrawBuffers, 1, (kRec8(32), kTail)) \
     X(10132, DrawBuffersIndirect, 1, (kUnwritten)) \
     X(10133, DynamicVBOChunk, 1, (kUnwritten)) \
     X(10134, DynamicVBODrawChunk, 1, (kUnwritten)) \

@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -538,6 +539,292 @@ RectInt GfxDeviceClient::GetScissorRect()
     return m_ScissorRect;
 }
 
+void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextures(shaderStage, count, textures);
+        return;
+    }
+    const int written = count > 0 ? count : 0;
+    WriteCommand(kGfxCommandSetTextures);
+    WriteValue<int32_t>(shaderStage);
+    WriteValue<int32_t>(written);
+    WriteArray(textures, sizeof(GfxTextureParam) * static_cast<size_t>(written));
+}
+
+void GfxDeviceClient::SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureSamplers(shaderStage, count, samplers);
+        return;
+    }
+    const int written = count > 0 ? count : 0;
+    WriteCommand(kGfxCommandSetTextureSamplers);
+    WriteValue<int32_t>(shaderStage);
+    WriteValue<int32_t>(written);
+    WriteArray(samplers, sizeof(GfxSamplerParam) * static_cast<size_t>(written));
+}
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerState& state)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureParams(texture, state);
+        return;
+    }
+    WriteCommand(kGfxCommandSetTextureParams);
+    WriteValue<uint32_t>(static_cast<uint32_t>(texture.m_ID));
+    WriteArray(&state, sizeof(state));
+    Submit();
+}
+
+void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
+                                           const BuiltinShaderValues* builtins)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    ShaderStagesRecord record{};
+    for (bool& active : m_StageActive)
+        active = false;
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        int32_t kind = -1;
+        if (services.getShaderStageProgram == nullptr ||
+            !services.getShaderStageProgram(stages, stage, &record.programs[stage], &record.parameters[stage], &kind) ||
+            record.programs[stage] == nullptr)
+        {
+            record.programs[stage] = nullptr;
+            record.parameters[stage] = nullptr;
+            continue;
+        }
+        m_StageActive[stage] = true;
+        // A program of kind 6 runs the two stages after the vertex stage too.
+        if (kind == 6)
+            m_StageActive[1] = m_StageActive[2] = true;
+    }
+    m_ShadersSet = true;
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    if (m_Recording)
+    {
+        WriteCommand(kGfxCommandSetShadersThreadable);
+        WriteValue(record);
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] == nullptr)
+                continue;
+            values.clear();
+            if (services.writeShaderStageValues != nullptr)
+                services.writeShaderStageValues(stages, stage, properties, values);
+            WriteValue<uint32_t>(static_cast<uint32_t>(values.size()));
+            WriteArray(values.data(), values.size());
+        }
+        Submit();
+        return;
+    }
+    if (m_Backend->IsThreadable())
+    {
+        size_t offsets[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            offsets[stage] = values.size();
+            if (record.programs[stage] != nullptr && services.writeShaderStageValues != nullptr)
+                services.writeShaderStageValues(stages, stage, properties, values);
+        }
+        // The values' addresses only once every stage is written: the array
+        // may have moved while later stages were appended.
+        const uint8_t* stageValues[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] != nullptr)
+                stageValues[stage] = values.data() + offsets[stage];
+        }
+        static_cast<GfxThreadableDevice*>(m_Backend)->SetShadersThreadable(record.programs, record.parameters, stageValues);
+    }
+    else
+    {
+        m_Backend->SetShadersMainThread(stages, properties, builtins);
+    }
+    m_Backend->ClearMatrixChangeBits();
+}
+
+bool GfxDeviceClient::IsShaderStageActive(int stage)
+{
+    return stage >= 0 && stage < kGfxShaderStageCount && m_StageActive[stage];
+}
+
+void GfxDeviceClient::UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateConstantBuffer(buffer, data, size);
+        return;
+    }
+    const uint64_t written = data != nullptr ? size : 0;
+    WriteCommand(kGfxCommandUpdateConstantBuffer);
+    WriteValue(ConstantBufferUpdateRecord{buffer, written});
+    if (written == 0)
+        Submit();
+    else
+        WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetConstantBuffers(buffers, bindings, count, flags);
+        return;
+    }
+    const size_t written = count > 0 ? static_cast<size_t>(count) : 0;
+    WriteCommand(kGfxCommandSetConstantBuffers);
+    WriteValue<uint64_t>(written);
+    WriteArray(buffers, written * sizeof(ConstantBufferHandle), 8);
+    WriteArray(bindings, written * sizeof(uint64_t), 8);
+    WriteValue<uint32_t>(flags);
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateBuffer(buffer, data, flags);
+        return;
+    }
+    WriteCommand(kGfxCommandUpdateBuffer);
+    WriteValue(buffer);
+    WriteValue<uint32_t>(data != nullptr ? 1u : 0u);
+    WriteValue<uint32_t>(flags);
+    if (data != nullptr && buffer != nullptr)
+        WriteDataBlock(data, buffer->GetBufferSize(), (flags & 1) != 0);
+    else
+        Submit();
+}
+
+void GfxDeviceClient::UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadBuffer(buffer, data, flags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadBuffer);
+    WriteValue(UploadBufferRecord{buffer, flags, data != nullptr ? 1u : 0u});
+    if (data != nullptr && buffer != nullptr)
+        WriteDataBlock(data, buffer->GetBufferSize(), (flags & 1) != 0);
+    else
+        Submit();
+}
+
+void GfxDeviceClient::DrawPreparedBatch(const GfxPreparedBatch& batch)
+{
+    if (!m_Recording)
+    {
+        m_Backend->DrawPreparedBatch(batch);
+        return;
+    }
+    WriteCommand(kGfxCommandDrawPreparedBatch);
+    WriteValue(batch);
+    Submit();
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
+                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, vertexDecl);
+        return;
+    }
+    const uint32_t streamsWritten = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0;
+    const uint32_t rangesWritten = rangeCount > 0 ? static_cast<uint32_t>(rangeCount) : 0;
+    WriteCommand(kGfxCommandDrawBuffers);
+    WriteValue(DrawBuffersRecord{indexBuffer, indexStride, streamsWritten, rangesWritten, 0, vertexDecl});
+    WriteArray(streams, sizeof(VertexStreamSource) * streamsWritten, 8);
+    WriteArray(ranges, sizeof(DrawBuffersRange) * rangesWritten);
+    Submit();
+}
+
+void GfxDeviceClient::WaitGeometryJob(int& jobIndex)
+{
+    if (jobIndex == -1)
+        return;
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->WaitGeometryJob(jobIndex);
+        return;
+    }
+    WriteCommand(kGfxCommandWaitGeometryJob);
+    WriteValue<int32_t>(jobIndex);
+    // A second wait on the same job does nothing here; the render thread
+    // waits before the commands that follow.
+    jobIndex = -1;
+}
+
+void GfxDeviceClient::CountSetPassCall()
+{
+    ForwardOrRecordThreaded(kGfxCommandCountSetPassCall, [](GfxDevice& device) { device.CountSetPassCall(); });
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseSharedMeshData, [data](GfxDevice& device) { device.ReleaseSharedMeshData(data); }, data);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseSharedTextureData, [data](GfxDevice& device) { device.ReleaseSharedTextureData(data); }, data);
+}
+
+void GfxDeviceClient::ReleaseThreadSharedObject(GfxThreadSharedObject* object)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseThreadSharedObject, [object](GfxDevice& device) { device.ReleaseThreadSharedObject(object); }, object);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateSkinPoseBuffer, [buffer](GfxDevice& device) { device.UpdateSkinPoseBuffer(buffer); }, buffer);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandDeleteGPUSkinPoseBuffer, [buffer](GfxDevice& device) { device.DeleteGPUSkinPoseBuffer(buffer); }, buffer);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer,
+                                                GfxBuffer* source, uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination,
+                                                uint32_t flags, bool runNow)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->SkinWithTransformFeedback(streams, streamCount, poseBuffer, source, firstVertex, bonesPerVertex, destination, flags,
+                                             runNow);
+        return;
+    }
+    SkinWithTransformFeedbackRecord record{};
+    record.streamCount = streams != nullptr ? streamCount : 0;
+    record.poseBuffer = poseBuffer;
+    record.source = source;
+    record.firstVertex = firstVertex;
+    record.bonesPerVertex = bonesPerVertex;
+    record.destination = destination;
+    record.flags = flags;
+    record.runNow = runNow ? 1 : 0;
+    WriteCommand(kGfxCommandSkinWithTransformFeedback);
+    WriteValue(record);
+    WriteArray(streams, sizeof(SkinInputStream) * record.streamCount, 8);
+    Submit();
+}
+
 GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
 {
     GfxBuffer* buffer = m_Backend->CreateBuffer(desc);
@@ -704,11 +991,19 @@ void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* paramete
     if (!m_Recording)
     {
         m_Backend->DestroyGpuProgramParameters(parameters);
+        ReleaseGpuProgramParametersBlock(parameters);
         return;
     }
     WriteCommand(kGfxCommandDestroyGpuProgramParameters);
     WriteValue(parameters);
     Submit();
+}
+
+void ReleaseGpuProgramParametersBlock(GpuProgramParameters* parameters)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    if (parameters != nullptr && services.releaseGpuProgramParameters != nullptr)
+        services.releaseGpuProgramParameters(parameters);
 }
 
 void GfxDeviceClient::BeginThreadAccess()

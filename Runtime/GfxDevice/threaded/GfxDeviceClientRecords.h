@@ -4,8 +4,9 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-class GfxBuffer;
 #include "Runtime/Math/Color.h"
+
+class GfxBuffer;
 
 // The client-side objects that stand for back-end objects, and the payload
 // records the client and the worker share. A client state record's address is
@@ -114,3 +115,65 @@ static_assert(sizeof(UpdateBufferRangesRecord) == 32);
 // this count; more take a temporary block.
 constexpr size_t kBufferRangeStackBytes = 2000;
 constexpr int kBufferRangeStackCount = static_cast<int>(kBufferRangeStackBytes / 16);
+
+constexpr int kGfxShaderStageCount = 6;
+
+// SetShadersThreadable's payload (96 bytes at 8-byte alignment): the
+// programs of the six stages, then their parameter blocks; each stage with a
+// program follows with its values' size and the values.
+struct ShaderStagesRecord
+{
+    GpuProgram* programs[kGfxShaderStageCount];
+    GpuProgramParameters* parameters[kGfxShaderStageCount];
+};
+static_assert(sizeof(ShaderStagesRecord) == 96);
+
+// UpdateConstantBuffer's payload (16 bytes at 8-byte alignment); size is 0
+// without data, else the data block follows.
+struct ConstantBufferUpdateRecord
+{
+    ConstantBufferHandle buffer;
+    uint64_t size;
+};
+static_assert(sizeof(ConstantBufferUpdateRecord) == 16);
+
+// UploadBuffer's payload (16 bytes at 8-byte alignment); with data the
+// buffer's whole size follows as a data block (by pointer with flags bit 0).
+struct UploadBufferRecord
+{
+    GfxBuffer* buffer;
+    uint32_t flags;
+    uint32_t hasData;
+};
+static_assert(sizeof(UploadBufferRecord) == 16);
+
+// DrawBuffers' payload (32 bytes at 8-byte alignment), followed by the
+// streams (16 bytes each, at 8-byte alignment) and the draw ranges (32 bytes
+// each).
+struct DrawBuffersRecord
+{
+    GfxBuffer* indexBuffer;
+    uint32_t indexStride;
+    uint32_t streamCount;
+    uint32_t rangeCount;
+    uint32_t padding;
+    VertexDeclaration* vertexDecl;
+};
+static_assert(sizeof(DrawBuffersRecord) == 32);
+
+// SkinWithTransformFeedback's payload (48 bytes at 8-byte alignment),
+// followed by the input streams (16 bytes each, at 8-byte alignment).
+struct SkinWithTransformFeedbackRecord
+{
+    uint32_t streamCount;
+    uint32_t padding0;
+    GPUSkinPoseBuffer* poseBuffer;
+    GfxBuffer* source;
+    uint32_t firstVertex;
+    uint32_t bonesPerVertex;
+    GfxBuffer* destination;
+    uint32_t flags;
+    uint8_t runNow;
+    uint8_t padding1[3];
+};
+static_assert(sizeof(SkinWithTransformFeedbackRecord) == 48);

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
@@ -62,6 +63,13 @@ InitCleanupAutoRegistration s_WorkerKeyRegistration(s_WorkerKeyRecord, nullptr, 
 template <class T> T ReadValue(ThreadedStreamBuffer& stream)
 {
     return stream.ReadValueType<T>(alignof(T) >= 8 ? 8 : 4);
+}
+
+// An array after a command's values, read in place (the stream advances by
+// its bytes rounded up to 4).
+const void* ReadArray(ThreadedStreamBuffer& stream, size_t bytes, uint32_t alignment)
+{
+    return stream.GetReadDataPointer(static_cast<uint32_t>((bytes + 3) & ~size_t(3)), alignment);
 }
 
 template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
@@ -459,6 +467,140 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReleaseDataBlock(stream);
         break;
     }
+    case kGfxCommandSetTextures:
+    {
+        const int32_t stage = ReadValue<int32_t>(stream);
+        const int32_t count = ReadValue<int32_t>(stream);
+        const auto* textures = static_cast<const GfxTextureParam*>(ReadArray(stream, sizeof(GfxTextureParam) * size_t(count), 4));
+        device.SetTextures(stage, count, textures);
+        break;
+    }
+    case kGfxCommandSetTextureSamplers:
+    {
+        const int32_t stage = ReadValue<int32_t>(stream);
+        const int32_t count = ReadValue<int32_t>(stream);
+        const auto* samplers = static_cast<const GfxSamplerParam*>(ReadArray(stream, sizeof(GfxSamplerParam) * size_t(count), 4));
+        device.SetTextureSamplers(stage, count, samplers);
+        break;
+    }
+    case kGfxCommandSetTextureParams:
+    {
+        const TextureID texture(ReadValue<uint32_t>(stream));
+        device.SetTextureParams(texture, ReadRecord<TextureSamplerState>(stream));
+        break;
+    }
+    case kGfxCommandSetShadersThreadable:
+    {
+        const ShaderStagesRecord record = ReadRecord<ShaderStagesRecord>(stream);
+        const uint8_t* values[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] == nullptr)
+                continue;
+            const uint32_t size = ReadValue<uint32_t>(stream);
+            values[stage] = static_cast<const uint8_t*>(ReadArray(stream, size, 4));
+        }
+        if (device.IsThreadable())
+            static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(record.programs, record.parameters, values);
+        device.ClearMatrixChangeBits();
+        break;
+    }
+    case kGfxCommandUpdateConstantBuffer:
+    {
+        const ConstantBufferUpdateRecord record = ReadRecord<ConstantBufferUpdateRecord>(stream);
+        if (record.size == 0)
+        {
+            device.UpdateConstantBuffer(record.buffer, nullptr, 0);
+            break;
+        }
+        const void* data = ReadDataBlock(stream, record.size, false);
+        device.UpdateConstantBuffer(record.buffer, data, record.size);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandSetConstantBuffers:
+    {
+        const uint64_t count = ReadValue<uint64_t>(stream);
+        const auto* buffers = static_cast<const ConstantBufferHandle*>(ReadArray(stream, sizeof(ConstantBufferHandle) * count, 8));
+        const auto* bindings = static_cast<const uint64_t*>(ReadArray(stream, sizeof(uint64_t) * count, 8));
+        const uint32_t flags = ReadValue<uint32_t>(stream);
+        device.SetConstantBuffers(buffers, bindings, static_cast<int>(count), flags);
+        break;
+    }
+    case kGfxCommandUpdateBuffer:
+    case kGfxCommandUploadBuffer:
+    {
+        GfxBuffer* buffer = nullptr;
+        uint32_t flags = 0;
+        bool hasData = false;
+        if (id == kGfxCommandUpdateBuffer)
+        {
+            buffer = ReadValue<GfxBuffer*>(stream);
+            hasData = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+            flags = ReadValue<uint32_t>(stream);
+        }
+        else
+        {
+            const UploadBufferRecord record = ReadRecord<UploadBufferRecord>(stream);
+            buffer = record.buffer;
+            flags = record.flags;
+            hasData = record.hasData != 0;
+        }
+        const void* data = nullptr;
+        if (hasData && buffer != nullptr)
+            data = ReadDataBlock(stream, buffer->GetBufferSize(), (flags & 1) != 0);
+        if (id == kGfxCommandUpdateBuffer)
+            device.UpdateBuffer(buffer, data, flags);
+        else
+            device.UploadBuffer(buffer, data, flags);
+        if (hasData && buffer != nullptr)
+            ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDrawPreparedBatch:
+        device.DrawPreparedBatch(ReadRecord<GfxPreparedBatch>(stream));
+        break;
+    case kGfxCommandDrawBuffers:
+    {
+        const DrawBuffersRecord record = ReadRecord<DrawBuffersRecord>(stream);
+        const auto* streams = static_cast<const VertexStreamSource*>(ReadArray(stream, sizeof(VertexStreamSource) * record.streamCount, 8));
+        const auto* ranges = static_cast<const DrawBuffersRange*>(ReadArray(stream, sizeof(DrawBuffersRange) * record.rangeCount, 4));
+        device.DrawBuffers(record.indexBuffer, record.indexStride, streams, static_cast<int>(record.streamCount), ranges,
+                           static_cast<int>(record.rangeCount), record.vertexDecl);
+        break;
+    }
+    case kGfxCommandWaitGeometryJob:
+    {
+        int jobIndex = ReadValue<int32_t>(stream);
+        device.WaitGeometryJob(jobIndex);
+        break;
+    }
+    case kGfxCommandCountSetPassCall:
+        device.CountSetPassCall();
+        break;
+    case kGfxCommandReleaseSharedMeshData:
+        device.ReleaseSharedMeshData(ReadValue<SharedMeshData*>(stream));
+        break;
+    case kGfxCommandReleaseSharedTextureData:
+        device.ReleaseSharedTextureData(ReadValue<SharedTextureData*>(stream));
+        break;
+    case kGfxCommandReleaseThreadSharedObject:
+        device.ReleaseThreadSharedObject(ReadValue<GfxThreadSharedObject*>(stream));
+        break;
+    case kGfxCommandUpdateSkinPoseBuffer:
+        device.UpdateSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
+        break;
+    case kGfxCommandDeleteGPUSkinPoseBuffer:
+        device.DeleteGPUSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
+        break;
+    case kGfxCommandSkinWithTransformFeedback:
+    {
+        const SkinWithTransformFeedbackRecord record = ReadRecord<SkinWithTransformFeedbackRecord>(stream);
+        const auto* streams = static_cast<const SkinInputStream*>(ReadArray(stream, sizeof(SkinInputStream) * record.streamCount, 8));
+        device.SkinWithTransformFeedback(record.streamCount != 0 ? streams : nullptr, record.streamCount, record.poseBuffer, record.source,
+                                         record.firstVertex, record.bonesPerVertex, record.destination, record.flags, record.runNow != 0);
+        break;
+    }
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;
@@ -466,8 +608,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.DestroyGpuProgram(ReadValue<GpuProgram*>(stream));
         break;
     case kGfxCommandDestroyGpuProgramParameters:
-        device.DestroyGpuProgramParameters(ReadValue<GpuProgramParameters*>(stream));
+    {
+        GpuProgramParameters* parameters = ReadValue<GpuProgramParameters*>(stream);
+        device.DestroyGpuProgramParameters(parameters);
+        ReleaseGpuProgramParametersBlock(parameters);
         break;
+    }
     case kGfxCommandDeleteBuffer:
         device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
         break;
