@@ -130,20 +130,20 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10077, SetBackBufferSurfaces, 1, (kUnwritten)) \
     X(10078, SetRenderSurfaceFlags, 1, (kUnwritten)) \
     X(10079, GenerateMips, 1, (kUnwritten)) \
-    X(10080, RegisterNativeTexture, 1, (kUnwritten)) \
-    X(10081, UnregisterNativeTexture, 1, (kUnwritten)) \
-    X(10082, UploadTexture2D, 1, (kUnwritten)) \
-    X(10083, UploadTextureSubData2D, 1, (kUnwritten)) \
-    X(10084, UploadTextureCube, 1, (kUnwritten)) \
-    X(10085, UploadTexture3D, 1, (kUnwritten)) \
-    X(10086, UploadTexture2DArray, 1, (kUnwritten)) \
-    X(10087, UploadTextureCubeArray, 1, (kUnwritten)) \
-    X(10088, DeleteTexture, 1, (kUnwritten)) \
-    X(10089, CreateSparseTexture, 1, (kUnwritten)) \
-    X(10090, UploadSparseTextureTile, 1, (kUnwritten)) \
-    X(10091, CopyTexture, 1, (kUnwritten)) \
-    X(10092, CopyTextureElement, 1, (kUnwritten)) \
-    X(10093, CopyTextureRegion, 1, (kUnwritten)) \
+    X(10080, RegisterNativeTexture, 1, (kRec8(24))) \
+    X(10081, UnregisterNativeTexture, 1, (kU32)) \
+    X(10082, UploadTexture2D, 1, (kRec(36), kTail)) \
+    X(10083, UploadTextureSubData2D, 1, (kRec(36), kTail)) \
+    X(10084, UploadTextureCube, 1, (kRec(28), kTail)) \
+    X(10085, UploadTexture3D, 1, (kRec(32), kTail)) \
+    X(10086, UploadTexture2DArray, 1, (kRec8(40), kTail)) \
+    X(10087, UploadTextureCubeArray, 1, (kRec8(40), kTail)) \
+    X(10088, DeleteTexture, 1, (kU32)) \
+    X(10089, CreateSparseTexture, 1, (kRec8(32))) \
+    X(10090, UploadSparseTextureTile, 1, (kRec(24), kTail)) \
+    X(10091, CopyTexture, 1, (kU32, kU32)) \
+    X(10092, CopyTextureElement, 1, (kRec(24))) \
+    X(10093, CopyTextureRegion, 1, (kRec(48))) \
     X(10094, PresentFrame, 1, ()) \
     X(10095, BeginFrame, 1, ()) \
     X(10096, EndFrame, 1, ()) \
@@ -161,8 +161,8 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10108, ImmediateTexCoord, 1, (kUnwritten)) \
     X(10109, ImmediateBegin, 1, (kUnwritten)) \
     X(10110, ImmediateEnd, 1, (kUnwritten)) \
-    X(10111, ReadbackImage, 1, (kUnwritten)) \
-    X(10112, ReadPixels, 1, (kUnwritten)) \
+    X(10111, ReadbackImage, 1, (kRec8(32))) \
+    X(10112, ReadPixels, 1, (kRec8(40))) \
     X(10113, GrabIntoRenderTexture, 1, (kUnwritten)) \
     X(10114, OnBackBufferSurfacesChanged, 1, (kUnwritten)) \
     X(10115, ResetFrameStats, 1, ()) \
@@ -256,10 +256,10 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10203, ExecuteStream, 1, (kPtr)) \
     X(10204, Stop, 1, ()) \
     X(10205, CreateQueuedGpuPrograms, 1, ()) \
-    X(10206, SetTextureName, 1, (kUnwritten)) \
+    X(10206, SetTextureName, 1, (kU32, kU32, kTail)) \
     X(10207, SetRenderSurfaceName, 1, (kUnwritten)) \
-    X(10208, SetBufferName, 1, (kUnwritten)) \
-    X(10209, SetGpuProgramName, 1, (kUnwritten)) \
+    X(10208, SetBufferName, 1, (kRec8(16), kTail)) \
+    X(10209, SetGpuProgramName, 1, (kRec8(16), kTail)) \
     X(10210, QueryBackBufferState, 1, (kUnwritten)) \
     X(10211, ConfigureAsyncUpload, 1, (kUnwritten)) \
     X(10212, AsyncResourceUpload, 1, (kUnwritten)) \

@@ -837,6 +837,255 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
     return buffer;
 }
 
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension)
+{
+    if (!m_Recording)
+    {
+        m_Backend->RegisterNativeTexture(texture, nativeTexture, dimension);
+        return;
+    }
+    WriteCommand(kGfxCommandRegisterNativeTexture);
+    WriteValue(RegisterNativeTextureRecord{texture.m_ID, 0, nativeTexture, static_cast<int32_t>(dimension), 0});
+    Submit();
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UnregisterNativeTexture(texture);
+        return;
+    }
+    WriteCommand(kGfxCommandUnregisterNativeTexture);
+    WriteValue<uint32_t>(texture.m_ID);
+    Submit();
+}
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width,
+                                      int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture2D);
+    WriteValue(UploadTexture2DRecord{texture.m_ID, static_cast<int32_t>(dimension), dataSize, width, height, static_cast<int32_t>(format),
+                                     mipCount, uploadFlags, usageMode});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y,
+                                             int width, int height, GraphicsFormat format, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureSubData2D);
+    WriteValue(
+        UploadTextureSubData2DRecord{texture.m_ID, dataSize, mipLevel, x, y, width, height, static_cast<int32_t>(format), uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
+                                        GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureCube);
+    WriteValue(UploadTextureCubeRecord{texture.m_ID, dataSize, faceDataSize, size, static_cast<int32_t>(format), mipCount, uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth,
+                                      GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture3D);
+    WriteValue(UploadTexture3DRecord{texture.m_ID, dataSize, width, height, depth, static_cast<int32_t>(format), mipCount, uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height,
+                                           int elementCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture2DArray(texture, data, elementSize, width, height, elementCount, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture2DArray);
+    WriteValue(UploadTexture2DArrayRecord{texture.m_ID, 0, elementSize, width, height, elementCount, static_cast<int32_t>(format), mipCount,
+                                          uploadFlags});
+    WriteDataBlock(data, elementSize * static_cast<uint64_t>(elementCount > 0 ? elementCount : 0), (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
+                                             GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureCubeArray(texture, data, faceDataSize, size, cubeCount, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureCubeArray);
+    WriteValue(UploadTextureCubeArrayRecord{texture.m_ID, 0, faceDataSize, size, cubeCount, static_cast<int32_t>(format), mipCount,
+                                            uploadFlags, 0});
+    WriteDataBlock(data, faceDataSize * static_cast<uint64_t>(cubeCount > 0 ? cubeCount : 0) * 6, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::DeleteTexture(TextureID texture)
+{
+    if (HasGfxDevice())
+        GetGfxDevice().WaitForPendingJobs();
+    if (!m_Recording)
+    {
+        m_Backend->DeleteTexture(texture);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteTexture);
+    WriteValue<uint32_t>(texture.m_ID);
+    Submit();
+}
+
+SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount)
+{
+    if (!m_Recording)
+        return m_Backend->CreateSparseTexture(texture, width, height, format, mipCount);
+    SparseTextureInfo result{1, 1};
+    WriteCommand(kGfxCommandCreateSparseTexture);
+    WriteValue(CreateSparseTextureRecord{texture.m_ID, width, height, static_cast<int32_t>(format), mipCount, 0, &result});
+    SubmitAndWait();
+    return result;
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, uint32_t dataSize,
+                                              int rowPitch)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadSparseTextureTile);
+    WriteValue(UploadSparseTextureTileRecord{texture.m_ID, tileX, tileY, mipLevel, dataSize, rowPitch});
+    if (dataSize == 0)
+        Submit();
+    else
+        WriteDataBlock(data, dataSize, false);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyTexture, [=](GfxDevice& device) { device.CopyTexture(source, destination); }, source.m_ID, destination.m_ID);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                         int destinationMip)
+{
+    const int32_t words[6] = {static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,
+                              static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip};
+    ForwardOrRecord(kGfxCommandCopyTextureElement, [&](GfxDevice& device)
+                    { device.CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip); });
+    if (!m_Recording)
+        return;
+    WriteArray(words, sizeof(words));
+    Submit();
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                                        TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                                        int destinationY)
+{
+    const int32_t words[12] = {
+        static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,      sourceX,      sourceY,     width, height,
+        static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip, destinationX, destinationY};
+    ForwardOrRecord(kGfxCommandCopyTextureRegion,
+                    [&](GfxDevice& device)
+                    {
+                        device.CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
+                                                 destinationElement, destinationMip, destinationX, destinationY);
+                    });
+    if (!m_Recording)
+        return;
+    WriteArray(words, sizeof(words));
+    Submit();
+}
+
+bool GfxDeviceClient::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels)
+{
+    if (!m_Recording)
+        return m_Backend->ReadbackImage(x, y, width, height, rgba32Pixels);
+    uint8_t result = 0;
+    WriteCommand(kGfxCommandReadbackImage);
+    WriteValue(ReadbackImageRecord{x, y, width, height, rgba32Pixels, &result});
+    SubmitAndWait();
+    return result != 0;
+}
+
+bool GfxDeviceClient::ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX,
+                                 int destinationY)
+{
+    if (!m_Recording)
+        return m_Backend->ReadPixels(destination, sourceX, sourceY, width, height, destinationX, destinationY);
+    uint8_t result = 0;
+    WriteCommand(kGfxCommandReadPixels);
+    WriteValue(ReadPixelsRecord{destination, sourceX, sourceY, width, height, destinationX, destinationY, &result});
+    SubmitAndWait();
+    return result != 0;
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureName(texture, name);
+        return;
+    }
+    WriteCommand(kGfxCommandSetTextureName);
+    WriteValue<uint32_t>(texture.m_ID);
+    WriteName(name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetBufferName(buffer, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetBufferName);
+    WriteValue(ObjectNameRecord{buffer, n, 0});
+    WriteArray(name, n);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetGpuProgramName(program, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetGpuProgramName);
+    WriteValue(ObjectNameRecord{program, n, 0});
+    WriteArray(name, n);
+    Submit();
+}
+
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
 {
     BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;

@@ -176,6 +176,41 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    // Texture data is copied into the stream, or (bit 0 of the upload flags)
+    // passed by pointer: then the caller keeps it until the render thread
+    // has uploaded it.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y, int width,
+                                int height, GraphicsFormat format, uint32_t uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth, GraphicsFormat format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height, int elementCount,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    // Waits for the main-thread device's pending jobs first, also when
+    // forwarding.
+    void DeleteTexture(TextureID texture) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, uint32_t dataSize,
+                                 int rowPitch) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // Readbacks wait for the worker's answer.
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels) override;
+    bool ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX, int destinationY) override;
+    // Names travel with their terminating zero (none for a null name).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     // Answered by the client: the back end's streams when it keeps its own
     // dynamic buffers, else streams the client made through itself.
     GfxBuffer* GetDefaultVertexStream(int kind, uint32_t vertexCount, uint32_t& outStride) override;
@@ -254,6 +289,14 @@ private:
     // performed here at once: the render thread would otherwise draw on a
     // device this thread is using.
     bool RecordsForRenderThread() const { return m_Threaded && m_Recording; }
+    // A debug name: n (its length + 1, 0 for null), then its n bytes padded
+    // to 4.
+    void WriteName(const char* name)
+    {
+        const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+        WriteValue<uint32_t>(n);
+        WriteArray(name, n);
+    }
     // Forwards to the back end (forward) unless the draws go to the render
     // thread; otherwise writes the command with its payload values,
     // unpublished.

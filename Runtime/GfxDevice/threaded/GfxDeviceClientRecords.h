@@ -177,3 +177,162 @@ struct SkinWithTransformFeedbackRecord
     uint8_t padding1[3];
 };
 static_assert(sizeof(SkinWithTransformFeedbackRecord) == 48);
+
+// The 2D texture upload's payload (36 bytes): id, dimension, data size,
+// width, height, format, mip count, upload flags, usage mode.
+struct UploadTexture2DRecord
+{
+    uint32_t texture;
+    int32_t dimension;
+    uint32_t dataSize;
+    int32_t width;
+    int32_t height;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+    int32_t usageMode;
+};
+static_assert(sizeof(UploadTexture2DRecord) == 36);
+
+struct UploadTextureSubData2DRecord
+{
+    uint32_t texture;
+    uint32_t dataSize;
+    int32_t mipLevel;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    int32_t format;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTextureSubData2DRecord) == 36);
+
+struct UploadTextureCubeRecord
+{
+    uint32_t texture;
+    uint32_t dataSize;
+    uint32_t faceDataSize;
+    int32_t size;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTextureCubeRecord) == 28);
+
+struct UploadTexture3DRecord
+{
+    uint32_t texture;
+    uint32_t dataSize;
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTexture3DRecord) == 32);
+
+// The array uploads (40 bytes at 8-byte alignment): the block is the element
+// size times the count, or the face size times the cube count times 6.
+struct UploadTexture2DArrayRecord
+{
+    uint32_t texture;
+    uint32_t padding;
+    uint64_t elementSize;
+    int32_t width;
+    int32_t height;
+    int32_t elementCount;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTexture2DArrayRecord) == 40);
+
+struct UploadTextureCubeArrayRecord
+{
+    uint32_t texture;
+    uint32_t padding0;
+    uint64_t faceDataSize;
+    int32_t size;
+    int32_t cubeCount;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+    uint32_t padding1;
+};
+static_assert(sizeof(UploadTextureCubeArrayRecord) == 40);
+
+// RegisterNativeTexture's payload (24 bytes at 8-byte alignment).
+struct RegisterNativeTextureRecord
+{
+    uint32_t texture;
+    uint32_t padding0;
+    void* nativeTexture;
+    int32_t dimension;
+    uint32_t padding1;
+};
+static_assert(sizeof(RegisterNativeTextureRecord) == 24);
+
+// CreateSparseTexture's payload (32 bytes at 8-byte alignment): the five
+// arguments, then where the worker stores the back end's answer.
+struct CreateSparseTextureRecord
+{
+    uint32_t texture;
+    int32_t width;
+    int32_t height;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t padding;
+    SparseTextureInfo* result;
+};
+static_assert(sizeof(CreateSparseTextureRecord) == 32);
+
+// UploadSparseTextureTile's payload (24 bytes); a data block follows when
+// the size is not 0.
+struct UploadSparseTextureTileRecord
+{
+    uint32_t texture;
+    int32_t tileX;
+    int32_t tileY;
+    int32_t mipLevel;
+    uint32_t dataSize;
+    int32_t rowPitch;
+};
+static_assert(sizeof(UploadSparseTextureTileRecord) == 24);
+
+// ReadbackImage's payload (32 bytes at 8-byte alignment).
+struct ReadbackImageRecord
+{
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    uint8_t* pixels;
+    uint8_t* result;
+};
+static_assert(sizeof(ReadbackImageRecord) == 32);
+
+// ReadPixels' payload (40 bytes at 8-byte alignment).
+struct ReadPixelsRecord
+{
+    ImageView* destination;
+    int32_t sourceX;
+    int32_t sourceY;
+    int32_t width;
+    int32_t height;
+    int32_t destinationX;
+    int32_t destinationY;
+    uint8_t* result;
+};
+static_assert(sizeof(ReadPixelsRecord) == 40);
+
+// The name commands of objects by pointer (16 bytes at 8-byte alignment);
+// the name's n bytes follow.
+struct ObjectNameRecord
+{
+    const void* object;
+    uint32_t length;
+    uint32_t padding;
+};
+static_assert(sizeof(ObjectNameRecord) == 16);

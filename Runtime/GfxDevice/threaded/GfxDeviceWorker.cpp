@@ -601,6 +601,154 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                                          record.firstVertex, record.bonesPerVertex, record.destination, record.flags, record.runNow != 0);
         break;
     }
+    case kGfxCommandRegisterNativeTexture:
+    {
+        const RegisterNativeTextureRecord& record = ReadRecord<RegisterNativeTextureRecord>(stream);
+        device.RegisterNativeTexture(TextureID(record.texture), record.nativeTexture, static_cast<TextureDimension>(record.dimension));
+        break;
+    }
+    case kGfxCommandUnregisterNativeTexture:
+        device.UnregisterNativeTexture(TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandUploadTexture2D:
+    {
+        const UploadTexture2DRecord r = ReadRecord<UploadTexture2DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTexture2D(TextureID(r.texture), static_cast<TextureDimension>(r.dimension), data, r.dataSize, r.width, r.height,
+                               static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags, r.usageMode);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureSubData2D:
+    {
+        const UploadTextureSubData2DRecord r = ReadRecord<UploadTextureSubData2DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTextureSubData2D(TextureID(r.texture), data, r.dataSize, r.mipLevel, r.x, r.y, r.width, r.height,
+                                      static_cast<GraphicsFormat>(r.format), r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureCube:
+    {
+        const UploadTextureCubeRecord r = ReadRecord<UploadTextureCubeRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTextureCube(TextureID(r.texture), data, r.dataSize, r.faceDataSize, r.size, static_cast<GraphicsFormat>(r.format),
+                                 r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTexture3D:
+    {
+        const UploadTexture3DRecord r = ReadRecord<UploadTexture3DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTexture3D(TextureID(r.texture), data, r.dataSize, r.width, r.height, r.depth, static_cast<GraphicsFormat>(r.format),
+                               r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTexture2DArray:
+    {
+        const UploadTexture2DArrayRecord r = ReadRecord<UploadTexture2DArrayRecord>(stream);
+        const uint64_t size = r.elementSize * static_cast<uint64_t>(r.elementCount > 0 ? r.elementCount : 0);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, (r.uploadFlags & 1) != 0));
+        device.UploadTexture2DArray(TextureID(r.texture), data, r.elementSize, r.width, r.height, r.elementCount,
+                                    static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureCubeArray:
+    {
+        const UploadTextureCubeArrayRecord r = ReadRecord<UploadTextureCubeArrayRecord>(stream);
+        const uint64_t size = r.faceDataSize * static_cast<uint64_t>(r.cubeCount > 0 ? r.cubeCount : 0) * 6;
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, (r.uploadFlags & 1) != 0));
+        device.UploadTextureCubeArray(TextureID(r.texture), data, r.faceDataSize, r.size, r.cubeCount,
+                                      static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDeleteTexture:
+        device.DeleteTexture(TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandCreateSparseTexture:
+    {
+        const CreateSparseTextureRecord r = ReadRecord<CreateSparseTextureRecord>(stream);
+        const SparseTextureInfo info =
+            device.CreateSparseTexture(TextureID(r.texture), r.width, r.height, static_cast<GraphicsFormat>(r.format), r.mipCount);
+        if (r.result != nullptr)
+            *r.result = info;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandUploadSparseTextureTile:
+    {
+        const UploadSparseTextureTileRecord r = ReadRecord<UploadSparseTextureTileRecord>(stream);
+        if (r.dataSize == 0)
+        {
+            device.UploadSparseTextureTile(TextureID(r.texture), r.tileX, r.tileY, r.mipLevel, nullptr, 0, r.rowPitch);
+            break;
+        }
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, false));
+        device.UploadSparseTextureTile(TextureID(r.texture), r.tileX, r.tileY, r.mipLevel, data, r.dataSize, r.rowPitch);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandCopyTexture:
+    {
+        const TextureID source(ReadValue<uint32_t>(stream));
+        const TextureID destination(ReadValue<uint32_t>(stream));
+        device.CopyTexture(source, destination);
+        break;
+    }
+    case kGfxCommandCopyTextureElement:
+    {
+        const auto* w = static_cast<const int32_t*>(ReadArray(stream, 6 * sizeof(int32_t), 4));
+        device.CopyTextureElement(TextureID(static_cast<uint32_t>(w[0])), w[1], w[2], TextureID(static_cast<uint32_t>(w[3])), w[4], w[5]);
+        break;
+    }
+    case kGfxCommandCopyTextureRegion:
+    {
+        const auto* w = static_cast<const int32_t*>(ReadArray(stream, 12 * sizeof(int32_t), 4));
+        device.CopyTextureRegion(TextureID(static_cast<uint32_t>(w[0])), w[1], w[2], w[3], w[4], w[5], w[6],
+                                 TextureID(static_cast<uint32_t>(w[7])), w[8], w[9], w[10], w[11]);
+        break;
+    }
+    case kGfxCommandReadbackImage:
+    {
+        const ReadbackImageRecord r = ReadRecord<ReadbackImageRecord>(stream);
+        const bool done = device.ReadbackImage(r.x, r.y, r.width, r.height, r.pixels);
+        if (r.result != nullptr)
+            *r.result = done ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandReadPixels:
+    {
+        const ReadPixelsRecord r = ReadRecord<ReadPixelsRecord>(stream);
+        const bool done = device.ReadPixels(r.destination, r.sourceX, r.sourceY, r.width, r.height, r.destinationX, r.destinationY);
+        if (r.result != nullptr)
+            *r.result = done ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandSetTextureName:
+    {
+        const TextureID texture(ReadValue<uint32_t>(stream));
+        const uint32_t length = ReadValue<uint32_t>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, length, 4));
+        device.SetTextureName(texture, length != 0 ? name : nullptr);
+        break;
+    }
+    case kGfxCommandSetBufferName:
+    case kGfxCommandSetGpuProgramName:
+    {
+        const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, r.length, 4));
+        if (id == kGfxCommandSetBufferName)
+            device.SetBufferName(static_cast<GfxBuffer*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        else
+            device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        break;
+    }
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;

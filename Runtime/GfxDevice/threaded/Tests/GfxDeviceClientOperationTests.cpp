@@ -19,8 +19,9 @@
 namespace
 {
 // Arguments made from a parameter's type and name: counts 2, sizes 24, flags
-// 0, other numbers from the name; arrays and records point into one patterned
-// block; the buffer is a real one of 64 bytes; shared data is null; other
+// 0, other numbers from the name; arrays, records and names point into one
+// patterned block (its byte 39 is the first zero, so a name has 39
+// characters); the buffer is a real one of 64 bytes; shared data is null; other
 // objects are stand-in addresses the client only passes on.
 alignas(16) uint8_t s_SampleBlock[8192];
 GfxBuffer* s_SampleBuffer = nullptr;
@@ -61,6 +62,8 @@ template <class T> T SampleArgument(const char* name)
     }
     else if constexpr (std::is_same_v<U, bool>)
         return true;
+    else if constexpr (std::is_same_v<U, TextureID>)
+        return TextureID(static_cast<uint32_t>(11 + std::strlen(name)));
     else if constexpr (std::is_arithmetic_v<U> || std::is_enum_v<U>)
     {
         if (NameHas(name, "ount"))
@@ -108,7 +111,11 @@ int FindOperationSlot(const char* name)
 // worker passes from its own variable) have tests of their own.
 bool IsCoveredHere(uint32_t id, int slot)
 {
-    if (slot < 56 || slot > 107)
+    if (!(slot >= 56 && slot <= 107) && !(slot >= 140 && slot <= 159) && !(slot >= 206 && slot <= 209))
+        return false;
+    // The synchronous ones hand the worker a result slot of the calling
+    // frame, which this test's worker (run later) must not write.
+    if (id == kGfxCommandCreateSparseTexture)
         return false;
     // WaitForPendingJobs keeps its reserved id: the client waits for its own
     // fences and writes no command. DestroyGpuProgram forwards on the render
@@ -144,7 +151,7 @@ std::string NormalizedAddresses(const std::string& line, const ThreadedStreamBuf
     return out;
 }
 
-TEST_F(GfxDeviceWorkerTest, EveryBindingBufferDrawAndSkinningCommandGivesTheBackEndTheDirectCall)
+TEST_F(GfxDeviceWorkerTest, EveryBindingBufferDrawSkinningAndTextureCommandGivesTheBackEndTheDirectCall)
 {
     for (size_t i = 0; i < sizeof(s_SampleBlock); ++i)
         s_SampleBlock[i] = static_cast<uint8_t>(i * 13 + 5);
@@ -194,9 +201,10 @@ TEST_F(GfxDeviceWorkerTest, EveryBindingBufferDrawAndSkinningCommandGivesTheBack
         }
     }
     // Bindings, constant buffers, buffer uploads, prepared batches, draws,
-    // job waits, pass counts, shared-data releases and skinning, twice.
+    // job waits, pass counts, shared-data releases, skinning, texture
+    // registration, uploads, copies, deletion and debug names, twice.
     EXPECT_EQ(replayed, 2 * static_cast<int>(names.size()));
-    EXPECT_GE(names.size(), 18u) << ::testing::PrintToString(names);
+    EXPECT_GE(names.size(), 18u + 16u) << ::testing::PrintToString(names);
     direct->~RecordingGfxDevice();
     FreeMemory(direct, kMemGfxDevice);
 }
@@ -428,4 +436,90 @@ TEST_F(GfxDeviceWorkerTest, ParameterBlocksAreDeletedAfterTheCommandsBeforeThem)
     m_Client->EndThreadAccess();
     Run(1);
     EXPECT_EQ(m_Backend->CountCalls(kGfxOpDestroyGpuProgramParameters), 2);
+}
+
+namespace
+{
+void SeeName(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const char* name = call.Get<const char*>(1);
+    s_Seen.push_back(name != nullptr ? name : "null");
+}
+
+void SeeArrayUpload(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint64_t size = call.Get<uint64_t>(2) * static_cast<uint64_t>(call.Get<int>(5));
+    s_Seen.push_back(std::to_string(size) + ":" + BytesText(call.Get<const uint8_t*>(1), static_cast<size_t>(size)));
+}
+
+void SeeCubeArrayUpload(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint64_t size = call.Get<uint64_t>(2) * static_cast<uint64_t>(call.Get<int>(4)) * 6;
+    s_Seen.push_back(std::to_string(size) + ":" + BytesText(call.Get<const uint8_t*>(1), static_cast<size_t>(size)));
+}
+
+void SeeUploadPointer(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(Format("%p", static_cast<const void*>(call.Get<const uint8_t*>(2))).c_str());
+}
+} // namespace
+
+// Texture names take their length + 1 bytes padded to 4; array uploads carry
+// the element size times the count (cubes: the face size times 6 per cube);
+// an upload by pointer carries the caller's pointer only.
+TEST_F(GfxDeviceWorkerTest, TextureNamesAndUploadBlocksTakeTheirListedSizes)
+{
+    m_Backend->SetHook(kGfxOpSetTextureName, &SeeName, nullptr);
+    m_Backend->SetHook(kGfxOpUploadTexture2DArray, &SeeArrayUpload, nullptr);
+    m_Backend->SetHook(kGfxOpUploadTextureCubeArray, &SeeCubeArrayUpload, nullptr);
+    m_Backend->SetHook(kGfxOpUploadTexture2D, &SeeUploadPointer, nullptr);
+    std::vector<uint8_t> pixels(12288);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7 + 3);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        uint32_t bytes; // written after the id and the listed head
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"a five-character name", [&] { m_Client->SetTextureName(TextureID(12), "abcde"); }, 8, "abcde"},
+        {"a null name", [&] { m_Client->SetTextureName(TextureID(12), nullptr); }, 0, "null"},
+        {"a 2D array of three 4096-byte elements",
+         [&] { m_Client->UploadTexture2DArray(TextureID(13), pixels.data(), 4096, 32, 32, 3, GraphicsFormat(4), 1, 0); }, 12288,
+         "12288:" + BytesText(pixels.data(), 12288)},
+        {"two cubes of 1024-byte faces",
+         [&] { m_Client->UploadTextureCubeArray(TextureID(14), pixels.data(), 1024, 16, 2, GraphicsFormat(4), 1, 0); }, 12288,
+         "12288:" + BytesText(pixels.data(), 12288)},
+        {"a 2D upload by pointer",
+         [&] { m_Client->UploadTexture2D(TextureID(15), kTexDim2D, pixels.data(), 12288, 64, 48, GraphicsFormat(4), 1, 1, 0); }, 8,
+         Format("%p", static_cast<const void*>(pixels.data())).c_str()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_Seen.clear();
+        // Start each at an 8-byte position, so the pointer needs no padding.
+        if (Stream().GetWritePosition() % 8 != 0)
+        {
+            m_Client->FlushDeviceState();
+            Run(1);
+        }
+        const uint32_t before = Stream().GetWritePosition();
+        c.call();
+        const uint32_t id = Stream().GetRingBase()[before] | (Stream().GetRingBase()[before + 1] << 8) |
+                            (Stream().GetRingBase()[before + 2] << 16) | (Stream().GetRingBase()[before + 3] << 24);
+        EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(id, before) + c.bytes);
+        Run(1);
+        EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+        EXPECT_EQ(s_Seen, std::vector<std::string>{c.seen});
+    }
+    // The name's length travels before it: 6 for "abcde".
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->SetTextureName(TextureID(12), "abcde");
+    uint32_t length = 0;
+    std::memcpy(&length, Stream().GetRingBase() + before + 8, sizeof(length));
+    EXPECT_EQ(length, 6u);
+    Run(1);
 }
