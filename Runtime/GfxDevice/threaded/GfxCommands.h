@@ -222,10 +222,10 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10169, SetComputeBufferCounterValue, 1, (kUnwritten)) \
     X(10170, CopyComputeBufferCount, 1, (kUnwritten)) \
     X(10171, CopyBuffer, 1, (kUnwritten)) \
-    X(10172, CreateAsyncReadbackData, 1, (kUnwritten)) \
-    X(10173, DeleteAsyncReadbackData, 1, (kUnwritten)) \
-    X(10174, RequestAsyncReadback, 1, (kUnwritten)) \
-    X(10175, UpdateAsyncReadbackData, 1, (kUnwritten)) \
+    X(10172, CreateAsyncReadbackData, 1, (kPtr)) \
+    X(10173, DeleteAsyncReadbackData, 1, (kPtr)) \
+    X(10174, RequestAsyncReadback, 1, (kPtr, kRec8(56), kI32)) \
+    X(10175, UpdateAsyncReadbackData, 1, (kPtr, kB8, kI32)) \
     X(10176, SetRandomWriteTargetTexture, 1, (kUnwritten)) \
     X(10177, SetRandomWriteTargetBuffer, 1, (kUnwritten)) \
     X(10178, ClearRandomWriteTargets, 1, (kUnwritten)) \

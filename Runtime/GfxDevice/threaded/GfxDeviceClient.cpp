@@ -1086,6 +1086,106 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
     Submit();
 }
 
+GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
+{
+    void* memory = AllocateMemory(sizeof(ThreadedAsyncReadbackData), 8, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    ThreadedAsyncReadbackData* record = new (memory) ThreadedAsyncReadbackData();
+    if (!m_Recording)
+    {
+        record->backend = m_Backend->CreateAsyncReadbackData();
+        return record;
+    }
+    WriteCommand(kGfxCommandCreateAsyncReadbackData);
+    WriteValue(record);
+    Submit();
+    return record;
+}
+
+void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->DeleteAsyncReadbackData(record->backend);
+        std::destroy_at(record);
+        FreeMemory(record, kMemGfxThread);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteAsyncReadbackData);
+    WriteValue(record);
+    Submit();
+}
+
+namespace
+{
+// A readback performed on this thread: its status, published as the render
+// thread would, so that a later recorded update does not take an older one.
+void TakeBackendReadbackStatus(ThreadedAsyncReadbackData& record)
+{
+    record.status = record.backend != nullptr ? record.backend->status : GfxAsyncReadbackData::kStatusFailed;
+    record.publishedStatus.store(record.status, std::memory_order_release);
+    record.completedRequest.store(record.requestNumber, std::memory_order_release);
+}
+
+// The status the render thread published, once it has handled the latest
+// request.
+void TakePublishedReadbackStatus(ThreadedAsyncReadbackData& record)
+{
+    if (record.completedRequest.load(std::memory_order_acquire) == record.requestNumber)
+        record.status = record.publishedStatus.load(std::memory_order_acquire);
+}
+} // namespace
+
+void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->RequestAsyncReadback(record->backend, request);
+        TakeBackendReadbackStatus(*record);
+        return;
+    }
+    ++record->requestNumber;
+    WriteCommand(kGfxCommandRequestAsyncReadback);
+    WriteValue(record);
+    WriteValue(request != nullptr ? *request : AsyncReadbackRequestDesc());
+    WriteValue<int32_t>(record->requestNumber);
+    Submit();
+    record->status = 1;
+}
+
+void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->UpdateAsyncReadbackData(record->backend, wait);
+        TakeBackendReadbackStatus(*record);
+        return;
+    }
+    TakePublishedReadbackStatus(*record);
+    // Nothing in flight.
+    if (record->status != 1)
+        return;
+    WriteCommand(kGfxCommandUpdateAsyncReadbackData);
+    WriteValue(record);
+    WriteValue<uint32_t>(wait ? 1u : 0u);
+    WriteValue<int32_t>(record->requestNumber);
+    if (!wait)
+    {
+        Submit();
+        return;
+    }
+    SubmitAndWait();
+    TakePublishedReadbackStatus(*record);
+}
+
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
 {
     BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;

@@ -176,6 +176,13 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Asynchronous readback through ThreadedAsyncReadbackData records: the
+    // status is 1 from a request until an update sees the render thread's
+    // handling of it.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     // Texture data is copied into the stream, or (bit 0 of the upload flags)

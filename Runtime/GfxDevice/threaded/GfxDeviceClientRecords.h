@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include "Runtime/Math/Color.h"
@@ -336,3 +339,20 @@ struct ObjectNameRecord
     uint32_t padding;
 };
 static_assert(sizeof(ObjectNameRecord) == 16);
+
+// The client's asynchronous readback record: the caller reads status; the
+// back end's own record lives on the render thread, which publishes its
+// status after each request or update it handled (published status first,
+// then the request number, both with release order).
+class ThreadedAsyncReadbackData : public GfxAsyncReadbackData
+{
+public:
+    GfxAsyncReadbackData* backend = nullptr;
+    // Requests the client has written.
+    int32_t requestNumber = 0;
+    // The request the render thread handled last, and the back end's status
+    // after it.
+    std::atomic<int32_t> completedRequest{-1};
+    std::atomic<int32_t> publishedStatus{kStatusFailed};
+};
+static_assert(sizeof(AsyncReadbackRequestDesc) == 56);

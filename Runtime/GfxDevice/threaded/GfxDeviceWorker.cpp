@@ -749,6 +749,42 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
         break;
     }
+    case kGfxCommandCreateAsyncReadbackData:
+        ReadValue<ThreadedAsyncReadbackData*>(stream)->backend = device.CreateAsyncReadbackData();
+        break;
+    case kGfxCommandDeleteAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* record = ReadValue<ThreadedAsyncReadbackData*>(stream);
+        device.DeleteAsyncReadbackData(record->backend);
+        std::destroy_at(record);
+        FreeMemory(record, kMemGfxThread);
+        break;
+    }
+    case kGfxCommandRequestAsyncReadback:
+    case kGfxCommandUpdateAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* record = ReadValue<ThreadedAsyncReadbackData*>(stream);
+        bool wait = false;
+        if (id == kGfxCommandRequestAsyncReadback)
+        {
+            const AsyncReadbackRequestDesc request = ReadRecord<AsyncReadbackRequestDesc>(stream);
+            const int32_t number = ReadValue<int32_t>(stream);
+            device.RequestAsyncReadback(record->backend, &request);
+            record->publishedStatus.store(record->backend != nullptr ? record->backend->status : GfxAsyncReadbackData::kStatusFailed,
+                                          std::memory_order_release);
+            record->completedRequest.store(number, std::memory_order_release);
+            break;
+        }
+        wait = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        const int32_t number = ReadValue<int32_t>(stream);
+        device.UpdateAsyncReadbackData(record->backend, wait);
+        record->publishedStatus.store(record->backend != nullptr ? record->backend->status : GfxAsyncReadbackData::kStatusFailed,
+                                      std::memory_order_release);
+        record->completedRequest.store(number, std::memory_order_release);
+        if (wait)
+            m_ReplySemaphore.Signal();
+        break;
+    }
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;

@@ -523,3 +523,89 @@ TEST_F(GfxDeviceWorkerTest, TextureNamesAndUploadBlocksTakeTheirListedSizes)
     EXPECT_EQ(length, 6u);
     Run(1);
 }
+
+namespace
+{
+// The back end's readbacks: a request leaves its record in flight, an update
+// settles it when told so.
+int32_t s_StatusAfterUpdate = 1;
+
+void RequestInFlight(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (GfxAsyncReadbackData* data = call.Get<GfxAsyncReadbackData*>(0))
+        data->status = 1;
+}
+
+void UpdateToStatus(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (GfxAsyncReadbackData* data = call.Get<GfxAsyncReadbackData*>(0))
+        data->status = s_StatusAfterUpdate;
+}
+} // namespace
+
+// The client's readback record: 2147483647 before a request, 1 from a request
+// until an update sees the render thread's handling of the latest one, then
+// the back end's status; updates of a settled record write nothing.
+TEST_F(GfxDeviceWorkerTest, ReadbackStatusFollowsTheRenderThreadsHandlingOfTheLatestRequest)
+{
+    m_Backend->SetHook(kGfxOpRequestAsyncReadback, &RequestInFlight, nullptr);
+    m_Backend->SetHook(kGfxOpUpdateAsyncReadbackData, &UpdateToStatus, nullptr);
+    s_StatusAfterUpdate = 1;
+    GfxAsyncReadbackData* data = m_Client->CreateAsyncReadbackData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->status, 2147483647);
+    Run(1);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpCreateAsyncReadbackData), 1);
+
+    // Before any request an update writes nothing.
+    uint32_t at = Stream().GetWritePosition();
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(Stream().GetWritePosition(), at);
+    EXPECT_EQ(data->status, 2147483647);
+
+    AsyncReadbackRequestDesc request;
+    request.sourceID = 9;
+    request.width = 16;
+    m_Client->RequestAsyncReadback(data, &request);
+    EXPECT_EQ(data->status, 1);
+    // Not handled yet: every update writes one command and the status stays 1.
+    at = Stream().GetWritePosition();
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_GT(Stream().GetWritePosition(), at);
+    EXPECT_EQ(data->status, 1);
+    // A second request before the render thread handled the first: the
+    // first one's status is not taken.
+    m_Client->RequestAsyncReadback(data, &request);
+    Run(2);
+    s_StatusAfterUpdate = 0;
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 1);
+    Run(2);
+    // Handled: the back end said done.
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 0);
+    at = Stream().GetWritePosition();
+    m_Client->UpdateAsyncReadbackData(data, true);
+    EXPECT_EQ(Stream().GetWritePosition(), at);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpRequestAsyncReadback), 2);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateAsyncReadbackData), 2);
+
+    // While this thread holds the device the back end answers at once, and
+    // a later update does not go back to an older published status.
+    m_Client->BeginThreadAccess();
+    Run(1);
+    s_StatusAfterUpdate = 1;
+    m_Client->RequestAsyncReadback(data, &request);
+    EXPECT_EQ(data->status, 1);
+    s_StatusAfterUpdate = 0;
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 0);
+    m_Client->EndThreadAccess();
+    Run(1);
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 0);
+
+    m_Client->DeleteAsyncReadbackData(data);
+    Run(1);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpDeleteAsyncReadbackData), 1);
+}
