@@ -408,8 +408,9 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationReplaysAsTheDirectCallInItsLis
         for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
         {
             const SampleOperation* operation = FindSampleOperation(GetGfxCommandName(id));
+            // A readback record is the client's own, with a test of its own.
             if (operation == nullptr || operation->invoke == nullptr || !IsGfxCommandHandled(id) || !IsGfxCommandPayloadFixed(id) ||
-                IsOwnWorkOfTheWorker(id) || IsWithoutWriter(id))
+                IsOwnWorkOfTheWorker(id) || IsWithoutWriter(id) || id == kGfxCommandCreateAsyncReadbackData)
                 continue;
             SCOPED_TRACE(GetGfxCommandName(id));
             direct->ClearLog();
