@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/Programs/GpuProgramMetal.h"
 
 namespace
 {
@@ -178,6 +179,7 @@ void PlatformMetalDevice::DestroyRenderSurface(RenderSurfaceBase* surface)
 
 GfxDevice* CreatePlatformMetalGfxDevice()
 {
+    InstallMetalGpuPrograms();
     GfxDevice* device = CreateMetalGfxDevice();
     if (device == nullptr)
         return nullptr;
