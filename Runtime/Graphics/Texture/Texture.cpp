@@ -392,10 +392,15 @@ bool Texture::StartAsyncUpload(int mipCount, bool keepTexture)
         return false;
     TextureUploadRequest request;
     FillAsyncUploadRequest(*this, request, mipCount, keepTexture);
+    // Cleared before queueing: another thread may finish the upload before
+    // the queue call returns.
+    const int32_t wasFinished = m_UploadFinished.exchange(0, std::memory_order_acq_rel);
     const TextureUploadHandle handle = services.queueUpload(m_StreamData, request);
     if (handle.command == nullptr)
+    {
+        m_UploadFinished.store(wasFinished, std::memory_order_release);
         return false;
-    m_UploadFinished.store(0, std::memory_order_release);
+    }
     m_UploadHandle = handle;
     return true;
 }
