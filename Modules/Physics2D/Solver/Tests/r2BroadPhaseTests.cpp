@@ -217,6 +217,18 @@ int32_t CheckSubtree(const r2DynamicTree& tree, int32_t index, int32_t parent, i
     return node.height;
 }
 
+TEST(r2DynamicTreeTest, RotationsKeepATreeOfBoxesInARowShallow)
+{
+    r2DynamicTree tree;
+    for (int i = 0; i < 1024; ++i)
+        tree.CreateProxy(Box(2.0f * float(i), 0, 2.0f * float(i) + 1, 1), nullptr);
+    int leaves = 0;
+    CheckSubtree(tree, tree.GetRoot(), r2_nullNode, &leaves);
+    EXPECT_EQ(leaves, 1024);
+    // 1,024 leaves fit in ten levels.
+    EXPECT_LE(tree.GetHeight(), 12);
+}
+
 TEST(r2DynamicTreeTest, RandomCreateMoveAndDestroyKeepTheTreeWhole)
 {
     r2DynamicTree tree;

@@ -174,10 +174,13 @@ TEST(r2CollideTest, ABoxSlidingOverTheSeamOfTwoCollinearEdgesKeepsTheEdgeNormal)
     right.m_HasVertex0 = true;
     const r2PolygonShape box = Box(0.5f, 0.5f);
 
+    // Sunk by 0.01, in steps fine enough to catch the box's side face just
+    // past the seam, where without the neighbours that face would win.
     int manifolds = 0;
-    for (float x = -1.0f; x <= 1.0f; x += 0.05f)
+    for (int step = -500; step <= 500; ++step)
     {
-        const r2Transform xf = At(x, 0.5f);
+        const float x = 0.002f * float(step);
+        const r2Transform xf = At(x, 0.49f);
         for (const r2EdgeShape* edge : {&left, &right})
         {
             r2Manifold manifold;
@@ -190,13 +193,36 @@ TEST(r2CollideTest, ABoxSlidingOverTheSeamOfTwoCollinearEdgesKeepsTheEdgeNormal)
             EXPECT_NEAR(manifold.localNormal.y, 1.0f, 1e-6f) << x;
         }
     }
-    EXPECT_GT(manifolds, 40);
+    EXPECT_GT(manifolds, 1000);
 
     // From below the one-sided edge pair collides on the back.
     r2Manifold manifold;
     r2CollideEdgeAndPolygon(&manifold, &right, At(0, 0), &box, At(1, -0.5f));
     ASSERT_GT(manifold.pointCount, 0);
     EXPECT_NEAR(manifold.localNormal.y, -1.0f, 1e-6f);
+}
+
+TEST(r2CollideTest, AnEdgePokingIntoABoxFaceUsesThePolygonFace)
+{
+    r2EdgeShape edge;
+    edge.Set(r2Vec2(0, 0), r2Vec2(0, 1));
+    const r2PolygonShape box = Box(0.5f, 0.5f);
+    ASSERT_EQ(box.m_Normals[3], r2Vec2(0, -1));
+    r2Manifold manifold;
+    r2CollideEdgeAndPolygon(&manifold, &edge, At(0, 0), &box, At(0, 1.49f));
+    ASSERT_EQ(manifold.pointCount, 1);
+    EXPECT_EQ(manifold.type, r2Manifold::e_faceB);
+    EXPECT_EQ(manifold.localNormal, r2Vec2(0, -1));
+    EXPECT_EQ(manifold.localPoint, r2Vec2(-0.5f, -0.5f));
+    EXPECT_EQ(manifold.points[0].localPoint, r2Vec2(0, 1));
+    EXPECT_EQ(manifold.points[0].id.indexA, 3);
+    EXPECT_EQ(manifold.points[0].id.typeA, r2ContactFeature::e_face);
+    EXPECT_EQ(manifold.points[0].id.typeB, r2ContactFeature::e_vertex);
+
+    r2WorldManifold world;
+    world.Initialize(&manifold, At(0, 0), edge.m_Radius, At(0, 1.49f), box.m_Radius);
+    EXPECT_NEAR(world.normal.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(world.separations[0], -0.01f - 0.02f, 1e-5f);
 }
 
 TEST(r2CollideTest, ClipSegmentToLineKeepsTheBackAndAddsTheCrossing)
@@ -238,6 +264,21 @@ TEST(r2DistanceTest, OverlappingPolygonsAreAtDistanceZeroWithAThreeVertexCache)
 
 TEST(r2DistanceTest, ClosestPointsWithAndWithoutRadii)
 {
+    // A chain's last child closes on its first vertex.
+    r2Vec2 loop[3] = {r2Vec2(0, 0), r2Vec2(4, 0), r2Vec2(0, 4)};
+    r2ChainShape chain;
+    chain.m_Vertices = loop;
+    chain.m_Count = 3;
+    chain.m_Radius = 0.02f;
+    r2DistanceProxy child;
+    child.Set(&chain, 2);
+    ASSERT_EQ(child.GetVertexCount(), 2);
+    EXPECT_EQ(child.GetVertex(0), r2Vec2(0, 4));
+    EXPECT_EQ(child.GetVertex(1), r2Vec2(0, 0));
+    const r2DistanceProxy copy = child;
+    EXPECT_EQ(copy.GetVertex(1), r2Vec2(0, 0));
+    EXPECT_NE(&copy.GetVertex(0), &child.GetVertex(0));
+
     const r2PolygonShape box = Box(0.5f, 0.5f);
     const r2CircleShape circle = Circle(0.25f);
     r2DistanceInput input;
