@@ -310,9 +310,10 @@ TEST(r2DistanceTest, ClosestPointsWithAndWithoutRadii)
 
 TEST(r2DistanceTest, ACacheWhoseMetricChangedTooMuchIsDiscarded)
 {
-    // Face to face: the final simplex has two vertices.
+    // A circle beside a unit box's right face: the final simplex is that face
+    // against the centre, of metric 1.
     const r2PolygonShape a = Box(0.5f, 0.5f);
-    const r2PolygonShape b = Box(0.5f, 0.5f);
+    const r2CircleShape b = Circle(0.25f);
     r2DistanceInput input;
     input.proxyA.Set(&a, 0);
     input.proxyB.Set(&b, 0);
@@ -324,24 +325,24 @@ TEST(r2DistanceTest, ACacheWhoseMetricChangedTooMuchIsDiscarded)
     r2Distance(&output, &fresh, &input);
     const int32_t freshIterations = output.iterations;
     ASSERT_EQ(fresh.count, 2);
-    ASSERT_GT(fresh.metric, 0.0f);
-    EXPECT_FLOAT_EQ(output.distance, 1.0f);
+    ASSERT_FLOAT_EQ(fresh.metric, 1.0f);
+    EXPECT_FLOAT_EQ(output.distance, 1.5f);
 
     r2SimplexCache warm = fresh;
     r2Distance(&output, &warm, &input);
     EXPECT_LT(output.iterations, freshIterations);
-    EXPECT_FLOAT_EQ(output.distance, 1.0f);
+    EXPECT_FLOAT_EQ(output.distance, 1.5f);
 
-    // Stored 0.4 of what it rebuilds to (more than twice): dropped, the query
-    // starts afresh. Stored 0.6 of it: kept.
+    // Stored 0.4, rebuilt 1.0 (more than twice): dropped, the query starts
+    // afresh. Stored 0.6: kept.
     r2SimplexCache stale = fresh;
-    stale.metric = 0.4f * fresh.metric;
+    stale.metric = 0.4f;
     r2Distance(&output, &stale, &input);
     EXPECT_EQ(output.iterations, freshIterations);
-    EXPECT_FLOAT_EQ(output.distance, 1.0f);
+    EXPECT_FLOAT_EQ(output.distance, 1.5f);
 
     r2SimplexCache kept = fresh;
-    kept.metric = 0.6f * fresh.metric;
+    kept.metric = 0.6f;
     r2Distance(&output, &kept, &input);
     EXPECT_LT(output.iterations, freshIterations);
 }
