@@ -225,6 +225,23 @@ TEST(r2CollideTest, AnEdgePokingIntoABoxFaceUsesThePolygonFace)
     EXPECT_NEAR(world.separations[0], -0.01f - 0.02f, 1e-5f);
 }
 
+TEST(r2CollideTest, AContactFeatureIsOneKey)
+{
+    r2ContactFeature cf;
+    cf.indexA = 3;
+    cf.indexB = 1;
+    cf.typeA = r2ContactFeature::e_face;
+    cf.typeB = r2ContactFeature::e_vertex;
+    r2ContactFeature copy;
+    copy.SetKey(cf.GetKey());
+    EXPECT_EQ(copy.indexA, 3);
+    EXPECT_EQ(copy.indexB, 1);
+    EXPECT_EQ(copy.typeA, r2ContactFeature::e_face);
+    EXPECT_EQ(copy.typeB, r2ContactFeature::e_vertex);
+    cf.indexB = 2;
+    EXPECT_NE(copy.GetKey(), cf.GetKey());
+}
+
 TEST(r2CollideTest, ClipSegmentToLineKeepsTheBackAndAddsTheCrossing)
 {
     r2ClipVertex in[2];

@@ -207,6 +207,26 @@ TEST(r2CapsuleShapeTest, RayCasts)
     EXPECT_NEAR((point - capsule.m_Vertex2).Length(), 0.5f, 1e-5f);
 }
 
+TEST(r2ShapeTest, ARayShorterThanEpsilonHitsNoCircleAndNoCap)
+{
+    r2CircleShape circle;
+    circle.m_Radius = 1.0f;
+    r2CapsuleShape capsule;
+    capsule.m_Vertex1 = r2Vec2(0, 0);
+    capsule.m_Vertex2 = r2Vec2(0, 0);
+    capsule.m_Radius = 1.0f;
+    r2RayCastInput input;
+    input.p1 = r2Vec2(1.0f, 0.0f);
+    input.p2 = r2Vec2(1.0f + 1e-4f, 0.0f);
+    input.maxFraction = 1.0f;
+    r2RayCastOutput output;
+    EXPECT_FALSE(circle.RayCast(&output, input, Identity(), 0));
+    EXPECT_FALSE(capsule.RayCast(&output, input, Identity(), 0));
+    input.p2 = r2Vec2(0.5f, 0.0f);
+    EXPECT_TRUE(circle.RayCast(&output, input, Identity(), 0));
+    EXPECT_EQ(output.fraction, 0.0f);
+}
+
 TEST(r2EdgeShapeTest, AThinRotatedEdgeReportsItsWorldNormalFacingTheRayStart)
 {
     r2EdgeShape edge;
