@@ -587,6 +587,9 @@ public:
     Ref<Texture> newTextureView(PixelFormat format);
     // A view of `levelCount` levels from `level` (all slices), in the format.
     Ref<Texture> newTextureView(PixelFormat format, uint32_t level, uint32_t levelCount = 1);
+    // A 2D view of one slice (array element or cube face) and one level
+    // (newTextureViewWithPixelFormat:textureType:levels:slices: with type 2D).
+    Ref<Texture> newTextureView2D(PixelFormat format, uint32_t level, uint32_t slice);
     Texture* parentTexture() const { return m_Parent.get(); }
 
     // The memory of one slice and level (all samples, sample 0 first), for
@@ -607,6 +610,7 @@ private:
     // and how many levels each slice has there.
     uint32_t m_LevelBase = 0;
     uint32_t m_StoredLevels = 0;
+    uint32_t m_SliceBase = 0;
 };
 
 class Heap : public Object

@@ -467,6 +467,28 @@ TEST_F(MetalDeviceTest, CompilationsAreRecordedWithTheirOptionsWarningsAndPatchA
     EXPECT_FALSE(compiled[1].succeeded);
 }
 
+TEST_F(MetalDeviceTest, ATwoDimensionalViewShowsOneFaceAndLevel)
+{
+    make();
+    TextureDescriptor d;
+    d.textureType = TextureType::TypeCube;
+    d.width = d.height = 4;
+    d.mipmapLevelCount = 2;
+    Ref<Texture> cube = device->newTexture(d);
+    const uint8_t face3[4] = {1, 2, 3, 4};
+    cube->replaceRegion({{0, 0, 0}, {1, 1, 1}}, 1, 3, face3, 4);
+    Ref<Texture> view = cube->newTextureView2D(PixelFormat::RGBA8Unorm, 1, 3);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->textureType(), TextureType::Type2D);
+    EXPECT_EQ(view->width(), 2u);
+    uint8_t read[4] = {};
+    view->getBytes(read, 4, 0, {{0, 0, 0}, {1, 1, 1}}, 0);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 4), std::vector<uint8_t>(face3, face3 + 4));
+    EXPECT_FALSE(cube->newTextureView2D(PixelFormat::RGBA8Unorm, 0, 6));
+    EXPECT_EQ(device->validationErrors().size(), 1u);
+    device->clearValidationErrors();
+}
+
 TEST_F(MetalDeviceTest, HeapsHandOutBuffersUntilFullAndTakeTheSpaceBack)
 {
     make();

@@ -385,6 +385,59 @@ void FillVertexDescriptor(const metal::PipeKey& key, mtl::VertexDescriptor& desc
         layout.stepRate = stride != 0 ? 1 : 0;
     }
 }
+void RegisterConstantBuffers(GfxDeviceMetal& device, GpuProgramParameters* parameters, int stage)
+{
+    if (parameters == nullptr)
+        return;
+    for (const GpuProgramParameters::ConstantBuffer& buffer : parameters->GetConstantBuffers())
+    {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(buffer.size)) << 32) | static_cast<uint32_t>(buffer.nameID);
+        // Per-instance buffers take the per-draw block.
+        device.ConstantBuffers().RegisterConstantBuffer(key, static_cast<uint32_t>(std::max(buffer.size, 0)),
+                                                        buffer.kind == kGpuConstantBufferInstancing, stage, buffer.bindIndex);
+    }
+}
+
+void ApplyValues(GfxDeviceMetal& device, GpuProgram* program, GpuProgramParameters* parameters, const uint8_t* values)
+{
+    GpuProgramMetal* metal = AsGpuProgramMetal(program);
+    if (metal != nullptr && parameters != nullptr && values != nullptr)
+        metal->ApplyParameters(device, *parameters, values);
+}
+
+void ApplyProperties(GfxDeviceMetal& device, GpuProgram* program, GpuProgramParameters* parameters, const ShaderPropertySheet* sheet)
+{
+    GpuProgramMetal* metal = AsGpuProgramMetal(program);
+    if (metal == nullptr || parameters == nullptr || sheet == nullptr)
+        return;
+    dynamic_array<uint8_t>& buffer = device.GetShaderPropertyScratch();
+    buffer.clear();
+    parameters->WriteSheetValues(*sheet, buffer);
+    metal->ApplyParameters(device, *parameters, buffer.data());
+}
+
+int32_t BuiltinMatrix(GpuProgramParameters* parameters, int slot, uint64_t* bufferKey)
+{
+    if (parameters == nullptr || slot < 0 || slot >= kGpuPerDrawMatrixCount)
+        return -1;
+    const GpuProgramParameters::PerDrawMatrixSlot& matrix = parameters->GetPerDrawMatrix(slot);
+    if (bufferKey != nullptr)
+        *bufferKey = (static_cast<uint64_t>(static_cast<uint32_t>(matrix.bufferSize)) << 32) | static_cast<uint32_t>(matrix.bufferNameID);
+    return matrix.offset;
+}
+
+uint16_t FirstVertexBufferIndex(GpuProgramParameters* parameters)
+{
+    if (parameters == nullptr)
+        return 0;
+    return static_cast<uint16_t>(parameters->GetBuffers().size() + parameters->GetConstantBuffers().size());
+}
+
+bool IsTessellated(GpuProgram* vertexProgram)
+{
+    GpuProgramMetal* metal = AsGpuProgramMetal(vertexProgram);
+    return metal != nullptr && metal->m_PatchType != 0;
+}
 } // namespace
 
 void InstallMetalGpuPrograms()
@@ -395,4 +448,10 @@ void InstallMetalGpuPrograms()
     services.name = &ProgramName;
     services.fillVertexDescriptor = &FillVertexDescriptor;
     services.cachedPipeline = &CachedPipeline;
+    services.registerConstantBuffers = &RegisterConstantBuffers;
+    services.applyValues = &ApplyValues;
+    services.applyProperties = &ApplyProperties;
+    services.builtinMatrix = &BuiltinMatrix;
+    services.firstVertexBufferIndex = &FirstVertexBufferIndex;
+    services.isTessellated = &IsTessellated;
 }

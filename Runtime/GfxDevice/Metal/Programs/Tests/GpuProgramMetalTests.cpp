@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalLibrary.h"
 #include "Runtime/GfxDevice/Metal/Programs/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 
 namespace
 {
@@ -94,7 +96,7 @@ protected:
         MetalDeviceTest::SetUp();
         m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendMetal);
         InstallMetalGpuPrograms();
-        Make();
+        Make(mtl::CompletionMode::Synchronous, m_Profile);
         m_SavedCaps = GetGraphicsCaps().metal;
     }
     void TearDown() override
@@ -117,6 +119,7 @@ protected:
     std::vector<mtl::LibraryCompilation> Compilations() const { return display.device->compiledLibraries(); }
 
     Seam<MetalGpuProgramServices>::ScopedOverride m_Services;
+    mtl::DeviceProfile m_Profile;
     GpuProgramFactory m_SavedFactory = nullptr;
     MetalCapsSection m_SavedCaps;
     std::vector<GpuProgram*> m_Programs;
@@ -420,5 +423,182 @@ TEST_F(GpuProgramMetalTest, TheVertexLayoutTakesTheProgramsChannelsAtItsLocation
     EXPECT_EQ(descriptor.layouts[3].stride, 16u) << "a zero stride reads one constant element";
     EXPECT_EQ(descriptor.layouts[3].stepFunction, mtl::VertexStepFunction::Constant);
     EXPECT_EQ(descriptor.layouts[3].stepRate, 0u);
+}
+// A frame with one vertex and one fragment program: a constant buffer
+// "VGlobals" (the object-to-world matrix at 0) bound at vertex index 0, so
+// streams start at vertex index 1.
+class MetalDrawTest : public GpuProgramMetalTest
+{
+protected:
+    void SetUp() override
+    {
+        GpuProgramMetalTest::SetUp();
+        InitBuiltinShaderParamNames();
+        GpuProgramParameters::ConstantBuffer globals;
+        globals.nameID = FastPropertyName("VGlobals").index;
+        globals.size = 128;
+        globals.bindIndex = 0;
+        vertexParameters.GetConstantBuffers().push_back(globals);
+        vertexParameters.AddMatrixParam("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, -1, nullptr);
+        globalsKey = (128ull << 32) | static_cast<uint32_t>(globals.nameID);
+
+        metal->SetRenderTargets(Targets(ColorSurface(), kLoadActionClear));
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = 12 * 16;
+        vertexDesc.target = kGfxBufferTargetVertex;
+        vertices = metal->CreateBuffer(vertexDesc);
+        std::vector<uint8_t> zeros(vertexDesc.size);
+        metal->UpdateBuffer(vertices, zeros.data(), 0);
+        GfxBufferDesc indexDesc;
+        indexDesc.size = 16;
+        indexDesc.stride = 2;
+        indexDesc.target = kGfxBufferTargetIndex;
+        indices = metal->CreateBuffer(indexDesc);
+        const uint16_t quad[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        metal->UpdateBuffer(indices, quad, 0);
+        VertexChannelsInfo channels = {};
+        channels.channels[0] = {0, 0, 0, 3};
+        declaration = metal->GetVertexDeclaration(channels);
+    }
+    void TearDown() override
+    {
+        if (metal != nullptr)
+        {
+            metal->DeleteBuffer(vertices);
+            metal->DeleteBuffer(indices);
+        }
+        CleanupBuiltinShaderParamNames();
+        GpuProgramMetalTest::TearDown();
+    }
+
+    void Bind(const std::string& vertexEntry = "vert")
+    {
+        GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob(vertexEntry, std::string(kVertexSource) + kFragmentSource));
+        vertex->m_SourceChannelMask = 1;
+        vertex->m_VertexInputLocations[0] = 0;
+        GpuProgramMetal* fragment = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+        GpuProgram* programs[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+        GpuProgramParameters* parameters[6] = {nullptr, &vertexParameters, &fragmentParameters, nullptr, nullptr, nullptr};
+        metal->SetShadersThreadable(programs, parameters, nullptr);
+    }
+
+    void Draw(int topology, int indexCount, int baseVertex = 0, uint32_t instances = 1)
+    {
+        const DrawBuffersRange range = {topology, 0, indexCount, baseVertex, 0, 8, instances, 0};
+        const VertexStreamSource stream = {vertices, 12};
+        metal->DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    }
+
+    GpuProgramParameters vertexParameters;
+    GpuProgramParameters fragmentParameters;
+    uint64_t globalsKey = 0;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+};
+
+TEST_F(MetalDrawTest, AQuadDrawIsIndexedTrianglesAndCountsItsPrimitivesAndInstances)
+{
+    Bind();
+    metal->GetFrameStats().ResetDrawStats();
+    Draw(2, 8);
+    Draw(3, 0, 0, 0);
+    const std::vector<std::string> draws = Calls("drawIndexedPrimitives:");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[0].find(" 3 8 0 "), std::string::npos) << draws[0];
+    EXPECT_EQ(draws[0].substr(draws[0].size() - 2), " 1");
+    EXPECT_EQ(draws[1].substr(draws[1].size() - 2), " 1") << "no instances draws one";
+    EXPECT_EQ(metal->GetFrameStats().draw.primitives, 4);
+    EXPECT_EQ(metal->GetFrameStats().draw.drawCalls, 2);
+    EXPECT_EQ(metal->GetFrameStats().draw.batches, 2);
+    EXPECT_EQ(GetMetalPrimitiveCount(4, 0), 0u);
+    EXPECT_EQ(GetMetalPrimitiveCount(1, 5), 3u);
+    const std::vector<std::string> streams = Calls("setVertexBuffer:offset:atIndex:");
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(streams.back().substr(streams.back().size() - 4), " 0 1") << "the stream after the program's one constant buffer";
+}
+
+TEST_F(MetalDrawTest, TheSameWorldMatrixKeepsItsConstantsAndAnotherMovesThem)
+{
+    ASSERT_EQ(vertexParameters.GetPerDrawMatrix(0).offset, 0);
+    ASSERT_EQ(vertexParameters.GetPerDrawMatrix(0).bufferSize, 128);
+    Bind();
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(0, 3) = 2.0f;
+    metal->SetWorldMatrix(world);
+    Draw(0, 6);
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const int record = state.FindConstantBuffer(globalsKey);
+    ASSERT_GE(record, 0);
+    const uint8_t* first = state.RecordData(record);
+    float written[16];
+    std::memcpy(written, first, sizeof(written));
+    EXPECT_EQ(written[12], 2.0f) << "column-major translation";
+    Draw(0, 6);
+    EXPECT_EQ(state.RecordData(record), first);
+    world.Get(0, 3) = 3.0f;
+    metal->SetWorldMatrix(world);
+    Draw(0, 6);
+    EXPECT_NE(state.RecordData(record), first) << "bound data is copied before it changes";
+    std::memcpy(written, first, sizeof(written));
+    EXPECT_EQ(written[12], 2.0f) << "the first draw's bytes stay";
+}
+
+TEST_F(MetalDrawTest, ChangingOneStreamOffsetSendsAnOffsetOnlyCall)
+{
+    Bind();
+    Draw(0, 6, 0);
+    Draw(0, 6, 1);
+    const std::vector<std::string> offsets = Calls("setVertexBufferOffset:atIndex:");
+    ASSERT_EQ(offsets.size(), 1u);
+    EXPECT_EQ(offsets[0], "setVertexBufferOffset:atIndex: 12 1");
+}
+
+class MetalDrawWithoutOffsetCallsTest : public MetalDrawTest
+{
+protected:
+    MetalDrawWithoutOffsetCallsTest() { m_Profile.hasSetBufferOffset = false; }
+};
+
+TEST_F(MetalDrawWithoutOffsetCallsTest, ChangingOneStreamOffsetRebindsTheBuffer)
+{
+    Bind();
+    Draw(0, 6, 0);
+    const size_t before = Calls("setVertexBuffer:offset:atIndex:").size();
+    Draw(0, 6, 1);
+    EXPECT_TRUE(Calls("setVertexBufferOffset:atIndex:").empty());
+    const std::vector<std::string> full = Calls("setVertexBuffer:offset:atIndex:");
+    ASSERT_EQ(full.size(), before + 1);
+    EXPECT_EQ(full.back().substr(full.back().size() - 5), " 12 1");
+}
+
+TEST_F(MetalDrawTest, AFailedPipelineIsReportedOnceAndItsDrawsAreSkipped)
+{
+    ConsoleCapture console;
+    Bind("frag"); // a fragment function as the vertex stage: the device refuses the pipeline
+    Draw(0, 6);
+    Draw(0, 6);
+    EXPECT_TRUE(Calls("draw").empty());
+    EXPECT_TRUE(Calls("setVertexBuffer").empty()) << "nothing is bound for a skipped draw";
+    size_t reports = 0;
+    for (size_t at = console.text.find("Metal: Error creating pipeline state"); at != std::string::npos;
+         at = console.text.find("Metal: Error creating pipeline state", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << console.text;
+}
+
+TEST_F(MetalDrawTest, NullGeometryDrawsTheirVerticesAndStageQueriesFollowTheBoundPrograms)
+{
+    EXPECT_FALSE(metal->IsShaderStageActive(1));
+    Bind();
+    EXPECT_TRUE(metal->IsShaderStageActive(1));
+    EXPECT_TRUE(metal->IsShaderStageActive(2));
+    EXPECT_FALSE(metal->IsShaderStageActive(4));
+    metal->DrawNullGeometry(0, 3, 0);
+    metal->DrawIndexedNullGeometry(0, indices, 6, 2, 1);
+    EXPECT_EQ(Calls("drawPrimitives:"), std::vector<std::string>{"drawPrimitives:vertexStart:vertexCount:instanceCount: 3 0 3 1"});
+    const std::vector<std::string> indexed = Calls("drawIndexedPrimitives:");
+    ASSERT_EQ(indexed.size(), 1u);
+    EXPECT_EQ(indexed[0].substr(indexed[0].size() - 4), " 2 2") << "offset one 16-bit index, two instances";
 }
 } // namespace
