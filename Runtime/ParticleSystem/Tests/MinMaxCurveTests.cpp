@@ -101,6 +101,13 @@ TEST(PolynomialCurveTest, AThreeKeyCurveSplitsAtItsMiddleKey)
     EXPECT_EQ(Lane(values, 3), segment(0, -0.5f));
     EXPECT_NE(Lane(values, 2), curve.Evaluate(1.5f));
     EXPECT_FLOAT_EQ(curve.Evaluate(1.5f), 0.25f);
+    // The general form hands such times to the curve unchanged.
+    MinMaxCurve general(kMemDefault, kMinMaxCurveCurve, 1.0f);
+    general.EditMaxCurve() = curve;
+    const __m128 direct = EvaluateGeneral4(general, Times(1.5f, -0.5f, 0.3f, 2.0f), _mm_setzero_ps());
+    EXPECT_EQ(Lane(direct, 0), curve.Evaluate(1.5f));
+    EXPECT_EQ(Lane(direct, 1), curve.Evaluate(-0.5f));
+    EXPECT_EQ(Lane(direct, 1), 0.0f);
     // Both match the curve inside its range.
     for (float t : {0.1f, 0.3f, 0.65f, 1.0f})
         EXPECT_NEAR(p.Evaluate(t), curve.Evaluate(t), 1e-5f) << t;
