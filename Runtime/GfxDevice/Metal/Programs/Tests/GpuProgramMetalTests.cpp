@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -806,5 +807,27 @@ TEST_F(MetalDrawTest, AClearInsideAPassIsDrawnAndTheBoundProgramsComeBack)
     EXPECT_EQ(metal->CurrentBlendState(), blend);
     Draw(0, 6);
     EXPECT_EQ(Calls("draw").size(), 3u) << "the programs draw again after the clear";
+}
+TEST_F(MetalDrawTest, ShaderPropertiesAreWrittenIntoTheBoundProgramsConstants)
+{
+    GpuProgramParameters::ConstantBuffer material;
+    material.nameID = FastPropertyName("FGlobals").index;
+    material.size = 16;
+    material.bindIndex = 0;
+    fragmentParameters.GetConstantBuffers().push_back(material);
+    fragmentParameters.AddVectorParam("_Tint", 0, 0, 0, 4, 0, -1, nullptr);
+    fragmentParameters.ComputeValueBufferSize();
+    Bind();
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemShader);
+    sheet->SetVector(FastPropertyName("_Tint"), Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
+    metal->ApplyShaderProperties(sheet);
+    sheet->Release();
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const int record = state.FindConstantBuffer((16ull << 32) | static_cast<uint32_t>(material.nameID));
+    ASSERT_GE(record, 0);
+    float tint[4];
+    std::memcpy(tint, state.RecordData(record), sizeof(tint));
+    EXPECT_EQ(tint[0], 0.25f);
+    EXPECT_EQ(tint[3], 1.0f);
 }
 } // namespace
