@@ -271,6 +271,12 @@ void r2PolygonShape::ComputeAABB(r2AABB* aabb, const r2Transform& xf, int32_t, b
 
 void r2PolygonShape::ComputeMass(r2MassData* massData, float density) const
 {
+    if (m_Count < 1)
+    {
+        // A polygon never set has no vertices and no mass.
+        *massData = r2MassData();
+        return;
+    }
     r2Vec2 s(0.0f, 0.0f);
     for (int32_t i = 0; i < m_Count; ++i)
         s += m_Vertices[i];

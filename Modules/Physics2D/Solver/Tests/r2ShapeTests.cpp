@@ -110,6 +110,11 @@ TEST(r2PolygonShapeTest, CollinearPointsGiveASegmentWithoutMass)
     EXPECT_EQ(mass.I, 0.0f);
     EXPECT_TRUE(std::isfinite(mass.center.x));
 
+    r2PolygonShape unset;
+    unset.ComputeMass(&mass, 1.0f);
+    EXPECT_EQ(mass.mass, 0.0f);
+    EXPECT_EQ(mass.center, r2Vec2(0, 0));
+
     polygon.SetAsSegment(r2Vec2(0, 0), r2Vec2(2, 0));
     EXPECT_EQ(polygon.m_Normals[0], r2Vec2(0, -1));
     EXPECT_EQ(polygon.m_Normals[1], r2Vec2(0, 1));
