@@ -1186,6 +1186,326 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
     TakePublishedReadbackStatus(*record);
 }
 
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateVertex, [=](GfxDevice& device) { device.ImmediateVertex(x, y, z); }, x, y, z);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateNormal, [=](GfxDevice& device) { device.ImmediateNormal(x, y, z); }, x, y, z);
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateColor, [=](GfxDevice& device) { device.ImmediateColor(r, g, b, a); }, r, g, b, a);
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float s, float t, float r)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateTexCoordAll, [=](GfxDevice& device) { device.ImmediateTexCoordAll(s, t, r); }, s, t, r);
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int unit, float s, float t, float r)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateTexCoord, [=](GfxDevice& device) { device.ImmediateTexCoord(unit, s, t, r); }, static_cast<uint32_t>(unit), s,
+        t, r);
+}
+
+void GfxDeviceClient::ImmediateBegin(int mode, uint32_t channelMask)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateBegin, [=](GfxDevice& device) { device.ImmediateBegin(mode, channelMask); }, static_cast<uint32_t>(mode),
+        channelMask);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    ForwardOrRecord(kGfxCommandImmediateEnd, [](GfxDevice& device) { device.ImmediateEnd(); });
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginEventAndData(function, eventID, data, 0);
+        return;
+    }
+    WriteCommand(kGfxCommandIssuePluginEventAndData);
+    WriteValue(function);
+    WriteValue<int32_t>(eventID);
+    WriteValue<uint64_t>(dataSize);
+    if (dataSize != 0)
+        WriteArray(data, dataSize);
+    else
+        WriteValue(data);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginDataEvent(function, data);
+        return;
+    }
+    uint8_t record[kPluginDataEventRecordSize] = {};
+    if (data != nullptr)
+        std::memcpy(record, data, sizeof(record));
+    WriteCommand(kGfxCommandIssuePluginDataEvent);
+    WriteValue(function);
+    WriteArray(record, sizeof(record), 8);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginCustomTextureUpdate(function, updateParams);
+        return;
+    }
+    PluginTextureUpdateRecord record{};
+    if (updateParams != nullptr)
+        std::memcpy(&record.params, updateParams, sizeof(record.params));
+    WriteCommand(kGfxCommandIssuePluginCustomTextureUpdate);
+    WriteValue(function);
+    WriteValue(record);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginDeviceEvent(int eventType)
+{
+    ForwardOrRecord(
+        kGfxCommandIssuePluginDeviceEvent, [=](GfxDevice& device) { device.IssuePluginDeviceEvent(eventType); },
+        static_cast<uint32_t>(eventType));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunction function, int eventID)
+{
+    ForwardOrRecord(
+        kGfxCommandIssuePluginEvent, [=](GfxDevice& device) { device.IssuePluginEvent(function, eventID); }, function,
+        static_cast<uint32_t>(eventID));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetComputeBufferData(buffer, data, size, offset);
+        return;
+    }
+    const uint64_t written = data != nullptr ? size : 0;
+    WriteCommand(kGfxCommandSetComputeBufferData);
+    WriteValue(ComputeBufferRangeRecord{buffer, written, offset});
+    WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)
+{
+    if (!m_Recording)
+    {
+        m_Backend->GetComputeBufferData(buffer, destination, size, offset);
+        return;
+    }
+    WriteCommand(kGfxCommandGetComputeBufferData);
+    WriteValue(ComputeBufferRangeRecord{buffer, size, offset});
+    WriteValue(destination);
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+{
+    ForwardOrRecord(
+        kGfxCommandSetComputeBufferCounterValue, [=](GfxDevice& device) { device.SetComputeBufferCounterValue(buffer, value); }, buffer,
+        value);
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyComputeBufferCount,
+        [=](GfxDevice& device) { device.CopyComputeBufferCount(source, destination, destinationOffset); }, source, destination,
+        destinationOffset);
+}
+
+void GfxDeviceClient::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyBuffer, [=](GfxDevice& device) { device.CopyBuffer(source, destination); }, source, destination);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    m_RandomWriteTargets = true;
+    ForwardOrRecord(
+        kGfxCommandSetRandomWriteTargetTexture, [=](GfxDevice& device) { device.SetRandomWriteTargetTexture(index, texture); },
+        static_cast<uint32_t>(index), texture.m_ID);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    m_RandomWriteTargets = true;
+    ForwardOrRecord(
+        kGfxCommandSetRandomWriteTargetBuffer, [=](GfxDevice& device) { device.SetRandomWriteTargetBuffer(index, buffer); },
+        static_cast<uint32_t>(index), buffer.m_ID);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    m_RandomWriteTargets = false;
+    ForwardOrRecord(kGfxCommandClearRandomWriteTargets, [](GfxDevice& device) { device.ClearRandomWriteTargets(); });
+}
+
+bool GfxDeviceClient::HasRandomWriteTargets()
+{
+    return (GetGraphicsCaps().shaderCaps & (1u << 15)) != 0 && m_RandomWriteTargets;
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateComputeResources(bindings);
+        return;
+    }
+    auto count = [](int32_t value) { return value > 0 ? static_cast<size_t>(value) : size_t(0); };
+    const size_t textures = count(bindings.textureCount);
+    const size_t samplers = count(bindings.samplerCount);
+    const size_t buffers = count(bindings.bufferCount);
+    const size_t targets = count(bindings.randomWriteCount);
+    WriteCommand(kGfxCommandUpdateComputeResources);
+    WriteValue<uint32_t>(static_cast<uint32_t>(textures));
+    WriteArray(bindings.textureIDs, 4 * textures);
+    WriteArray(bindings.textureSecondary, 4 * textures);
+    WriteArray(bindings.textureBindings, 4 * textures);
+    WriteArray(bindings.textureSamplers, 4 * textures);
+    WriteValue<uint32_t>(static_cast<uint32_t>(samplers));
+    WriteArray(bindings.samplerStates, 4 * samplers);
+    WriteArray(bindings.samplerBindings, 4 * samplers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(buffers));
+    WriteArray(bindings.bufferIDs, 4 * buffers);
+    WriteArray(bindings.bufferBindings, 4 * buffers);
+    // The 64-bit arrays at 8-byte positions, so that the back end reads
+    // them aligned (no padding for an empty group).
+    WriteArray(bindings.bufferCounterData, 8 * buffers, buffers != 0 ? 8 : 4);
+    WriteValue<uint32_t>(static_cast<uint32_t>(targets));
+    WriteArray(bindings.randomWriteBufferIDs, 4 * targets);
+    WriteArray(bindings.randomWriteTextureIDs, 4 * targets);
+    WriteArray(bindings.randomWriteSecondary, 4 * targets);
+    WriteArray(bindings.randomWriteMipLevels, targets);
+    WriteArray(bindings.randomWriteBindings, 4 * targets);
+    WriteArray(bindings.randomWriteCounterData, 8 * targets, targets != 0 ? 8 : 4);
+}
+
+void GfxDeviceClient::ExecuteBetweenGPUFences(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandExecuteBetweenGPUFences, [=](GfxDevice& device) { device.ExecuteBetweenGPUFences(value); },
+        static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawNullGeometry, [=](GfxDevice& device) { device.DrawNullGeometry(topology, vertexCount, instanceCount); },
+        static_cast<uint32_t>(topology), static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(instanceCount));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawNullGeometryIndirect, [=](GfxDevice& device) { device.DrawNullGeometryIndirect(topology, argsBuffer, argsOffset); },
+        static_cast<uint32_t>(topology), argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawIndexedNullGeometry,
+        [=](GfxDevice& device) { device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, firstIndex); },
+        static_cast<uint32_t>(topology), indexBuffer, static_cast<uint32_t>(indexCount), static_cast<uint32_t>(instanceCount),
+        static_cast<uint32_t>(firstIndex));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawIndexedNullGeometryIndirect,
+        [=](GfxDevice& device) { device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, argsBuffer, argsOffset); },
+        static_cast<uint32_t>(topology), indexBuffer, argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DiscardBackBuffer(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandDiscardBackBuffer, [=](GfxDevice& device) { device.DiscardBackBuffer(value); }, static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::ResolveBackBuffer(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandResolveBackBuffer, [=](GfxDevice& device) { device.ResolveBackBuffer(value); }, static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::SetSinglePassStereo(int mode)
+{
+    if (mode == m_SinglePassStereo)
+        return;
+    GfxDevice::SetSinglePassStereo(mode);
+    ForwardOrRecord(
+        kGfxCommandSetSinglePassStereo, [=](GfxDevice& device) { device.SetSinglePassStereo(mode); }, static_cast<uint32_t>(mode));
+}
+
+void GfxDeviceClient::ForwardToVRDevice(uint32_t valueA, uint32_t valueB)
+{
+    ForwardOrRecord(
+        kGfxCommandForwardToVRDevice, [=](GfxDevice& device) { device.ForwardToVRDevice(valueA, valueB); }, valueA, valueB);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings)
+{
+    ForwardOrRecord(
+        kGfxCommandConfigureAsyncUpload, [&](GfxDevice& device) { device.ConfigureAsyncUpload(timeSliceMS, settings); },
+        static_cast<int32_t>(timeSliceMS), settings);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings)
+{
+    ForwardOrRecord(
+        kGfxCommandAsyncResourceUpload, [&](GfxDevice& device) { device.AsyncResourceUpload(request, context, settings); },
+        AsyncResourceUploadRecord{request, context}, settings);
+    if (m_Recording)
+        Submit();
+}
+
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
 {
     BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;

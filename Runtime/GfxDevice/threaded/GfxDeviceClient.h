@@ -176,6 +176,42 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float s, float t, float r) override;
+    void ImmediateTexCoord(int unit, float s, float t, float r) override;
+    void ImmediateBegin(int mode, uint32_t channelMask) override;
+    void ImmediateEnd() override;
+    // The data is copied into the stream (a size of 0 carries the pointer);
+    // the back end always receives a size of 0.
+    void IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize) override;
+    void IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data) override;
+    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
+    void IssuePluginDeviceEvent(int eventType) override;
+    void IssuePluginEvent(GfxPluginEventFunction function, int eventID) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    // Answered from the targets set and the capabilities.
+    bool HasRandomWriteTargets() override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void ExecuteBetweenGPUFences(int value) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DiscardBackBuffer(int value) override;
+    void ResolveBackBuffer(int value) override;
+    void SetSinglePassStereo(int mode) override;
+    void ForwardToVRDevice(uint32_t valueA, uint32_t valueB) override;
+    void ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings) override;
+    void AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) override;
     // Asynchronous readback through ThreadedAsyncReadbackData records: the
     // status is 1 from a request until an update sees the render thread's
     // handling of it.
@@ -363,6 +399,7 @@ private:
     // has set them.
     bool m_StageActive[kGfxShaderStageCount] = {};
     bool m_ShadersSet = false;
+    bool m_RandomWriteTargets = false;
 };
 
 // After the back end has let go of a parameter block the client was handed:

@@ -356,3 +356,33 @@ public:
     std::atomic<int32_t> publishedStatus{kStatusFailed};
 };
 static_assert(sizeof(AsyncReadbackRequestDesc) == 56);
+
+// IssuePluginDataEvent's record (32 bytes), copied into its command.
+constexpr uint32_t kPluginDataEventRecordSize = 32;
+// The custom texture update's record in its command (48 bytes at 8-byte
+// alignment): the parameters, then zeros.
+struct PluginTextureUpdateRecord
+{
+    GfxPluginTextureUpdateParams params;
+    uint8_t padding[48 - sizeof(GfxPluginTextureUpdateParams)];
+};
+static_assert(sizeof(PluginTextureUpdateRecord) == 48);
+
+// A compute-buffer range of SetComputeBufferData and GetComputeBufferData.
+struct ComputeBufferRangeRecord
+{
+    GfxBuffer* buffer;
+    uint64_t size;
+    uint64_t offset;
+};
+static_assert(sizeof(ComputeBufferRangeRecord) == 24);
+
+// AsyncResourceUpload's two pointers (16 bytes at 8-byte alignment); the
+// 8-byte settings follow.
+struct AsyncResourceUploadRecord
+{
+    AsyncUploadRequest* request;
+    void* context;
+};
+static_assert(sizeof(AsyncResourceUploadRecord) == 16);
+static_assert(sizeof(AsyncUploadSettings) == 8);

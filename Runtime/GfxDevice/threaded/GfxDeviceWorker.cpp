@@ -785,6 +785,230 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             m_ReplySemaphore.Signal();
         break;
     }
+    case kGfxCommandImmediateVertex:
+    case kGfxCommandImmediateNormal:
+    case kGfxCommandImmediateTexCoordAll:
+    {
+        const float x = ReadValue<float>(stream);
+        const float y = ReadValue<float>(stream);
+        const float z = ReadValue<float>(stream);
+        if (id == kGfxCommandImmediateVertex)
+            device.ImmediateVertex(x, y, z);
+        else if (id == kGfxCommandImmediateNormal)
+            device.ImmediateNormal(x, y, z);
+        else
+            device.ImmediateTexCoordAll(x, y, z);
+        break;
+    }
+    case kGfxCommandImmediateColor:
+    {
+        const float r = ReadValue<float>(stream);
+        const float g = ReadValue<float>(stream);
+        const float b = ReadValue<float>(stream);
+        device.ImmediateColor(r, g, b, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandImmediateTexCoord:
+    {
+        const int unit = static_cast<int>(ReadValue<uint32_t>(stream));
+        const float x = ReadValue<float>(stream);
+        const float y = ReadValue<float>(stream);
+        device.ImmediateTexCoord(unit, x, y, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandImmediateBegin:
+    {
+        const int mode = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.ImmediateBegin(mode, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandImmediateEnd:
+        device.ImmediateEnd();
+        break;
+    case kGfxCommandIssuePluginEventAndData:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        const int32_t eventID = ReadValue<int32_t>(stream);
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        void* data = size != 0 ? const_cast<void*>(ReadArray(stream, static_cast<size_t>(size), 4)) : ReadValue<void*>(stream);
+        device.IssuePluginEventAndData(function, eventID, data, 0);
+        break;
+    }
+    case kGfxCommandIssuePluginDataEvent:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        uint8_t record[kPluginDataEventRecordSize];
+        std::memcpy(record, ReadArray(stream, sizeof(record), 8), sizeof(record));
+        device.IssuePluginDataEvent(function, record);
+        break;
+    }
+    case kGfxCommandIssuePluginCustomTextureUpdate:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        PluginTextureUpdateRecord record = ReadRecord<PluginTextureUpdateRecord>(stream);
+        device.IssuePluginCustomTextureUpdate(function, &record.params);
+        break;
+    }
+    case kGfxCommandIssuePluginDeviceEvent:
+        device.IssuePluginDeviceEvent(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandIssuePluginEvent:
+    {
+        const auto function = ReadValue<GfxPluginEventFunction>(stream);
+        device.IssuePluginEvent(function, static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetComputeBufferData:
+    {
+        const ComputeBufferRangeRecord r = ReadRecord<ComputeBufferRangeRecord>(stream);
+        const void* data = ReadDataBlock(stream, r.size, false);
+        device.SetComputeBufferData(r.buffer, r.size != 0 ? data : nullptr, r.size, r.offset);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandGetComputeBufferData:
+    {
+        const ComputeBufferRangeRecord r = ReadRecord<ComputeBufferRangeRecord>(stream);
+        void* destination = ReadValue<void*>(stream);
+        device.GetComputeBufferData(r.buffer, destination, r.size, r.offset);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandSetComputeBufferCounterValue:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        device.SetComputeBufferCounterValue(buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandCopyComputeBufferCount:
+    {
+        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
+        GfxBuffer* destination = ReadValue<GfxBuffer*>(stream);
+        device.CopyComputeBufferCount(source, destination, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandCopyBuffer:
+    {
+        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
+        device.CopyBuffer(source, ReadValue<GfxBuffer*>(stream));
+        break;
+    }
+    case kGfxCommandSetRandomWriteTargetTexture:
+    {
+        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.SetRandomWriteTargetTexture(index, TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetRandomWriteTargetBuffer:
+    {
+        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.SetRandomWriteTargetBuffer(index, buffer);
+        break;
+    }
+    case kGfxCommandClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kGfxCommandUpdateComputeResources:
+    {
+        // The arrays point into the stream for the call.
+        ComputeResourceBindings b{};
+        auto array = [&stream](size_t bytes, uint32_t alignment = 4) { return ReadArray(stream, bytes, bytes != 0 ? alignment : 4); };
+        b.textureCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t textures = static_cast<size_t>(b.textureCount);
+        b.textureIDs = static_cast<const TextureID*>(array(4 * textures));
+        b.textureSecondary = static_cast<const int32_t*>(array(4 * textures));
+        b.textureBindings = static_cast<const int32_t*>(array(4 * textures));
+        b.textureSamplers = static_cast<const int32_t*>(array(4 * textures));
+        b.samplerCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t samplers = static_cast<size_t>(b.samplerCount);
+        b.samplerStates = static_cast<const uint32_t*>(array(4 * samplers));
+        b.samplerBindings = static_cast<const int32_t*>(array(4 * samplers));
+        b.bufferCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t buffers = static_cast<size_t>(b.bufferCount);
+        b.bufferIDs = static_cast<const ComputeBufferID*>(array(4 * buffers));
+        b.bufferBindings = static_cast<const int32_t*>(array(4 * buffers));
+        b.bufferCounterData = static_cast<const uint64_t*>(array(8 * buffers, 8));
+        b.randomWriteCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t targets = static_cast<size_t>(b.randomWriteCount);
+        b.randomWriteBufferIDs = static_cast<const ComputeBufferID*>(array(4 * targets));
+        b.randomWriteTextureIDs = static_cast<const TextureID*>(array(4 * targets));
+        b.randomWriteSecondary = static_cast<const int32_t*>(array(4 * targets));
+        b.randomWriteMipLevels = static_cast<const uint8_t*>(array(targets));
+        b.randomWriteBindings = static_cast<const uint32_t*>(array(4 * targets));
+        b.randomWriteCounterData = static_cast<const uint64_t*>(array(8 * targets, 8));
+        device.UpdateComputeResources(b);
+        break;
+    }
+    case kGfxCommandExecuteBetweenGPUFences:
+        device.ExecuteBetweenGPUFences(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandDrawNullGeometry:
+    case kGfxCommandDrawNullGeometryIndirect:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        const uint32_t second = ReadValue<uint32_t>(stream);
+        const uint32_t third = ReadValue<uint32_t>(stream);
+        if (id == kGfxCommandDrawNullGeometry)
+        {
+            device.DrawNullGeometry(topology, static_cast<int>(second), static_cast<int>(third));
+        }
+        else
+        {
+            ComputeBufferID buffer;
+            buffer.m_ID = second;
+            device.DrawNullGeometryIndirect(topology, buffer, third);
+        }
+        break;
+    }
+    case kGfxCommandDrawIndexedNullGeometry:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
+        const int indexCount = static_cast<int>(ReadValue<uint32_t>(stream));
+        const int instanceCount = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandDrawIndexedNullGeometryIndirect:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandDiscardBackBuffer:
+        device.DiscardBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandResolveBackBuffer:
+        device.ResolveBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandSetSinglePassStereo:
+        device.SetSinglePassStereo(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandForwardToVRDevice:
+    {
+        const uint32_t valueA = ReadValue<uint32_t>(stream);
+        device.ForwardToVRDevice(valueA, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandConfigureAsyncUpload:
+    {
+        const int32_t timeSlice = ReadValue<int32_t>(stream);
+        const AsyncUploadSettings settings = ReadRecord<AsyncUploadSettings>(stream);
+        device.ConfigureAsyncUpload(timeSlice, settings);
+        break;
+    }
+    case kGfxCommandAsyncResourceUpload:
+    {
+        const AsyncResourceUploadRecord r = ReadRecord<AsyncResourceUploadRecord>(stream);
+        const AsyncUploadSettings settings = ReadRecord<AsyncUploadSettings>(stream);
+        device.AsyncResourceUpload(r.request, r.context, settings);
+        break;
+    }
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;
