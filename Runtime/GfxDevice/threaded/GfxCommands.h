@@ -229,16 +229,16 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10176, SetRandomWriteTargetTexture, 1, (kU32, kU32)) \
     X(10177, SetRandomWriteTargetBuffer, 1, (kU32, kU32)) \
     X(10178, ClearRandomWriteTargets, 1, ()) \
-    X(10179, CreateComputeProgram, 1, (kUnwritten)) \
-    X(10180, DestroyComputeProgram, 1, (kUnwritten)) \
-    X(10181, ResolveComputeProgramResources, 1, (kUnwritten)) \
-    X(10182, CreateComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10183, DestroyComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10184, UpdateComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10185, SetComputeProgram, 1, (kUnwritten)) \
+    X(10179, CreateComputeProgram, 1, (kRec8(24), kTail)) \
+    X(10180, DestroyComputeProgram, 1, (kPtr)) \
+    X(10181, ResolveComputeProgramResources, 1, (kRec8(40))) \
+    X(10182, CreateComputeConstantBuffers, 1, (kU32, kTail)) \
+    X(10183, DestroyComputeConstantBuffers, 1, (kU32, kTail)) \
+    X(10184, UpdateComputeConstantBuffers, 1, (kU32, kU32, kTail)) \
+    X(10185, SetComputeProgram, 1, (kPtr)) \
     X(10186, UpdateComputeResources, 1, (kU32, kTail)) \
-    X(10187, DispatchComputeProgram, 1, (kUnwritten)) \
-    X(10188, DispatchComputeProgramIndirect, 1, (kUnwritten)) \
+    X(10187, DispatchComputeProgram, 1, (kPtr, kU32, kU32, kU32)) \
+    X(10188, DispatchComputeProgramIndirect, 1, (kPtr, kU32, kU32)) \
     X(10189, DrawNullGeometry, 1, (kU32, kU32, kU32)) \
     X(10190, DrawNullGeometryIndirect, 1, (kU32, kU32, kU32)) \
     X(10191, DrawIndexedNullGeometry, 1, (kU32, kPtr, kU32, kU32, kU32)) \

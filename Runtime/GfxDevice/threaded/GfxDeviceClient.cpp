@@ -1506,6 +1506,209 @@ void GfxDeviceClient::AsyncResourceUpload(AsyncUploadRequest* request, void* con
         Submit();
 }
 
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name)
+{
+    void* memory =
+        AllocateMemory(sizeof(ClientComputeProgram), alignof(ClientComputeProgram), kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    ClientComputeProgram* box = new (memory) ClientComputeProgram();
+    if (!m_Recording)
+    {
+        box->backend = m_Backend->CreateComputeProgram(code, codeSize, name);
+        return reinterpret_cast<ComputeProgramHandle>(box);
+    }
+    const uint64_t n = name != nullptr ? std::strlen(name) + 1 : 0;
+    const uint64_t size = code != nullptr ? codeSize : 0;
+    WriteCommand(kGfxCommandCreateComputeProgram);
+    WriteValue(CreateComputeProgramRecord{box, n, size});
+    WriteArray(name, static_cast<size_t>(n));
+    WriteDataBlock(code, size, false);
+    return reinterpret_cast<ComputeProgramHandle>(box);
+}
+
+void FreeClientComputeProgram(ClientComputeProgram* box)
+{
+    std::destroy_at(box);
+    FreeMemory(box, kMemGfxThread);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* box = ClientRecordOf(program);
+    if (!m_Recording)
+    {
+        ComputeProgramHandle backend = box->backend;
+        m_Backend->DestroyComputeProgram(backend);
+        FreeClientComputeProgram(box);
+    }
+    else
+    {
+        WriteCommand(kGfxCommandDestroyComputeProgram);
+        WriteValue(box);
+        Submit();
+    }
+    program = nullptr;
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel,
+                                                     ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                                     bool updateOnly)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->ResolveComputeProgramResources(BackendHandleOf(program), kernel, constantBuffers, uniforms, updateOnly);
+        return;
+    }
+    WriteCommand(kGfxCommandResolveComputeProgramResources);
+    WriteValue(ResolveComputeProgramRecord{
+        ClientRecordOf(program), kernel, constantBuffers, uniforms, static_cast<uint8_t>(updateOnly ? 1 : 0), {}});
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    const int n = count > 0 ? count : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        void* memory = AllocateMemory(sizeof(ClientComputeConstantBuffer), alignof(ClientComputeConstantBuffer), kMemGfxThread,
+                                      kAllocateOptionNone, __FILE__, __LINE__);
+        ClientComputeConstantBuffer* box = new (memory) ClientComputeConstantBuffer();
+        box->size = sizes != nullptr ? sizes[i] : 0;
+        outBuffers[i] = reinterpret_cast<ConstantBufferHandle>(box);
+    }
+    if (!m_Recording)
+    {
+        CreateComputeConstantBuffersOnBackend(*m_Backend, n, outBuffers);
+        return;
+    }
+    WriteCommand(kGfxCommandCreateComputeConstantBuffers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i)
+        WriteValue(outBuffers[i]);
+    Submit();
+}
+
+void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes)
+{
+    // Any count: the handles are collected in one array of that length.
+    dynamic_array<uint32_t> sizes(kMemTempAlloc);
+    dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+    sizes.resize_uninitialized(static_cast<size_t>(count));
+    handles.resize_initialized(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i)
+        sizes[i] = boxes[i] != nullptr ? ClientRecordOf(boxes[i])->size : 0;
+    backend.CreateComputeConstantBuffers(count, sizes.data(), handles.data());
+    for (int i = 0; i < count; ++i)
+    {
+        if (boxes[i] != nullptr)
+            ClientRecordOf(boxes[i])->backend = handles[i];
+    }
+}
+
+void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes)
+{
+    dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+    handles.resize_initialized(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        if (boxes[i] == nullptr)
+            continue;
+        ClientComputeConstantBuffer* box = ClientRecordOf(boxes[i]);
+        handles[i] = box->backend;
+        std::destroy_at(box);
+        FreeMemory(box, kMemGfxThread);
+    }
+    backend.DestroyComputeConstantBuffers(count, handles.data());
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ConstantBufferHandle* buffers)
+{
+    const int n = count > 0 ? count : 0;
+    if (!m_Recording)
+    {
+        DestroyComputeConstantBuffersOnBackend(*m_Backend, n, buffers);
+    }
+    else
+    {
+        WriteCommand(kGfxCommandDestroyComputeConstantBuffers);
+        WriteValue<uint32_t>(static_cast<uint32_t>(n));
+        for (int i = 0; i < n; ++i)
+            WriteValue(buffers[i]);
+        Submit();
+    }
+    for (int i = 0; i < n; ++i)
+        buffers[i] = nullptr;
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle, const ComputeShaderUniform*, uint32_t, const void*) {}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                                   const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                                   const int32_t* bindIndices)
+{
+    if (count <= 0)
+        return;
+    if (!m_Recording)
+    {
+        dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+        handles.resize_uninitialized(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            handles[i] = BackendHandleOf(buffers[i]);
+        m_Backend->UpdateComputeConstantBuffers(count, handles.data(), dirtyMask, dataSize, data, sizes, offsets, bindIndices);
+        return;
+    }
+    WriteCommand(kGfxCommandUpdateComputeConstantBuffers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(count));
+    WriteValue<uint32_t>(dirtyMask);
+    for (int i = 0; i < count; ++i)
+    {
+        WriteValue(buffers[i]);
+        WriteValue<uint32_t>(sizes != nullptr ? sizes[i] : 0);
+        WriteValue<uint32_t>(offsets != nullptr ? offsets[i] : 0);
+        WriteValue<int32_t>(bindIndices != nullptr ? bindIndices[i] : 0);
+    }
+    const uint64_t written = data != nullptr ? dataSize : 0;
+    WriteValue<uint64_t>(written);
+    WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandSetComputeProgram, [=](GfxDevice& device) { device.SetComputeProgram(BackendHandleOf(program)); },
+        ClientRecordOf(program));
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
+                                             uint32_t threadGroupsZ)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandDispatchComputeProgram,
+        [=](GfxDevice& device) { device.DispatchComputeProgram(BackendHandleOf(program), threadGroupsX, threadGroupsY, threadGroupsZ); },
+        ClientRecordOf(program), threadGroupsX, threadGroupsY, threadGroupsZ);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandDispatchComputeProgramIndirect,
+        [=](GfxDevice& device) { device.DispatchComputeProgramIndirect(BackendHandleOf(program), argsBuffer, argsOffset); },
+        ClientRecordOf(program), argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
+}
+
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
 {
     BufferWriteRecord* record = buffer != nullptr ? static_cast<BufferWriteRecord*>(buffer->GetClientData()) : nullptr;

@@ -176,6 +176,26 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Compute programs and constant buffers are the client's boxes
+    // (ClientComputeProgram, ClientComputeConstantBuffer), whose back-end
+    // handles the thread performing the back end fills and reads.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel,
+                                        ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                        bool updateOnly) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ConstantBufferHandle* buffers) override;
+    // Nothing, as on the base device.
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderUniform* uniform, uint32_t byteCount,
+                           const void* data) override;
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
+                                uint32_t threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;
     void ImmediateColor(float r, float g, float b, float a) override;
@@ -401,6 +421,13 @@ private:
     bool m_ShadersSet = false;
     bool m_RandomWriteTargets = false;
 };
+
+// The compute boxes on the back end: creates the buffers of the boxes (their
+// sizes in, their handles out), or destroys them and frees the boxes; any
+// count. Frees a program box.
+void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
+void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
+void FreeClientComputeProgram(ClientComputeProgram* box);
 
 // After the back end has let go of a parameter block the client was handed:
 // deletes it through the shaders' release entry (nothing without one).

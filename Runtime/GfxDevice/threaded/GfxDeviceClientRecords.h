@@ -386,3 +386,55 @@ struct AsyncResourceUploadRecord
 };
 static_assert(sizeof(AsyncResourceUploadRecord) == 16);
 static_assert(sizeof(AsyncUploadSettings) == 8);
+
+// The client's compute program: the handle it gives out is this box's
+// address; the back end's handle inside is null until the back end made it.
+struct ClientComputeProgram
+{
+    ComputeProgramHandle backend = nullptr;
+};
+inline ClientComputeProgram* ClientRecordOf(ComputeProgramHandle program)
+{
+    return reinterpret_cast<ClientComputeProgram*>(program);
+}
+inline ComputeProgramHandle BackendHandleOf(ComputeProgramHandle program)
+{
+    return program != nullptr ? ClientRecordOf(program)->backend : nullptr;
+}
+
+// The client's compute constant buffer: the back end's handle and the size.
+struct ClientComputeConstantBuffer
+{
+    ConstantBufferHandle backend = nullptr;
+    uint32_t size = 0;
+};
+inline ClientComputeConstantBuffer* ClientRecordOf(ConstantBufferHandle buffer)
+{
+    return reinterpret_cast<ClientComputeConstantBuffer*>(buffer);
+}
+inline ConstantBufferHandle BackendHandleOf(ConstantBufferHandle buffer)
+{
+    return buffer != nullptr ? ClientRecordOf(buffer)->backend : nullptr;
+}
+
+// CreateComputeProgram's payload (24 bytes at 8-byte alignment); the name's
+// n bytes and the code block follow.
+struct CreateComputeProgramRecord
+{
+    ClientComputeProgram* program;
+    uint64_t nameLength;
+    uint64_t codeSize;
+};
+static_assert(sizeof(CreateComputeProgramRecord) == 24);
+
+// ResolveComputeProgramResources' payload (40 bytes at 8-byte alignment).
+struct ResolveComputeProgramRecord
+{
+    ClientComputeProgram* program;
+    ComputeShaderKernel* kernel;
+    ComputeShaderConstantBuffers* constantBuffers;
+    ComputeShaderUniforms* uniforms;
+    uint8_t updateOnly;
+    uint8_t padding[7];
+};
+static_assert(sizeof(ResolveComputeProgramRecord) == 40);

@@ -1009,6 +1009,85 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.AsyncResourceUpload(r.request, r.context, settings);
         break;
     }
+    case kGfxCommandCreateComputeProgram:
+    {
+        const CreateComputeProgramRecord r = ReadRecord<CreateComputeProgramRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, static_cast<size_t>(r.nameLength), 4));
+        const auto* code = static_cast<const uint8_t*>(ReadDataBlock(stream, r.codeSize, false));
+        r.program->backend = device.CreateComputeProgram(r.codeSize != 0 ? code : nullptr, r.codeSize, r.nameLength != 0 ? name : nullptr);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDestroyComputeProgram:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        ComputeProgramHandle backend = box->backend;
+        device.DestroyComputeProgram(backend);
+        FreeClientComputeProgram(box);
+        break;
+    }
+    case kGfxCommandResolveComputeProgramResources:
+    {
+        const ResolveComputeProgramRecord r = ReadRecord<ResolveComputeProgramRecord>(stream);
+        device.ResolveComputeProgramResources(r.program->backend, r.kernel, r.constantBuffers, r.uniforms, r.updateOnly != 0);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandCreateComputeConstantBuffers:
+    case kGfxCommandDestroyComputeConstantBuffers:
+    {
+        const uint32_t count = ReadValue<uint32_t>(stream);
+        dynamic_array<ConstantBufferHandle> boxes(kMemTempAlloc);
+        boxes.resize_uninitialized(count);
+        for (uint32_t i = 0; i < count; ++i)
+            boxes[i] = ReadValue<ConstantBufferHandle>(stream);
+        if (id == kGfxCommandCreateComputeConstantBuffers)
+            CreateComputeConstantBuffersOnBackend(device, static_cast<int>(count), boxes.data());
+        else
+            DestroyComputeConstantBuffersOnBackend(device, static_cast<int>(count), boxes.data());
+        break;
+    }
+    case kGfxCommandUpdateComputeConstantBuffers:
+    {
+        const uint32_t count = ReadValue<uint32_t>(stream);
+        const uint32_t dirtyMask = ReadValue<uint32_t>(stream);
+        dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+        dynamic_array<uint32_t> words(kMemTempAlloc);
+        handles.resize_uninitialized(count);
+        words.resize_uninitialized(size_t(count) * 3);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            handles[i] = BackendHandleOf(ReadValue<ConstantBufferHandle>(stream));
+            words[i] = ReadValue<uint32_t>(stream);
+            words[count + i] = ReadValue<uint32_t>(stream);
+            words[2 * count + i] = ReadValue<uint32_t>(stream);
+        }
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, false));
+        device.UpdateComputeConstantBuffers(static_cast<int>(count), handles.data(), dirtyMask, size, size != 0 ? data : nullptr,
+                                            words.data(), words.data() + count, reinterpret_cast<const int32_t*>(words.data() + 2 * count));
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandSetComputeProgram:
+        device.SetComputeProgram(ReadValue<ClientComputeProgram*>(stream)->backend);
+        break;
+    case kGfxCommandDispatchComputeProgram:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        const uint32_t x = ReadValue<uint32_t>(stream);
+        const uint32_t y = ReadValue<uint32_t>(stream);
+        device.DispatchComputeProgram(box->backend, x, y, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandDispatchComputeProgramIndirect:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.DispatchComputeProgramIndirect(box->backend, buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;

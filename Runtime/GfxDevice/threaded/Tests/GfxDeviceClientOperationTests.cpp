@@ -742,3 +742,112 @@ TEST_F(GfxDeviceWorkerTest, RandomWriteTargetsAndStereoModeAreTheClientsOwn)
     Run(1);
     EXPECT_EQ(m_Backend->GetSinglePassStereo(), 2);
 }
+
+namespace
+{
+void SeeComputeProgramName(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+{
+    const char* name = call.Get<const char*>(2);
+    s_Seen.push_back(std::string(name != nullptr ? name : "null") + ":" + std::to_string(call.Get<uint64_t>(1)));
+    ComputeProgramHandle handle = reinterpret_cast<ComputeProgramHandle>(uintptr_t(0xC0DE0 + s_Seen.size()));
+    std::memcpy(result, &handle, sizeof(handle));
+}
+
+void SeeProgramUse(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(
+        Format("%s(%p)", GetGfxOperationName(call.GetOperation()), static_cast<void*>(call.Get<ComputeProgramHandle>(0))).c_str());
+}
+
+void SeeProgramDestroyed(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(Format("Destroy(%p)", static_cast<void*>(call.Get<ComputeProgramHandle&>(0))).c_str());
+}
+
+void MakeConstantBuffers(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const int count = call.Get<int>(0);
+    const uint32_t* sizes = call.Get<const uint32_t*>(1);
+    ConstantBufferHandle* out = call.Get<ConstantBufferHandle*>(2);
+    std::string seen = "create";
+    for (int i = 0; i < count; ++i)
+    {
+        seen += " " + std::to_string(sizes[i]);
+        out[i] = reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xCB000 + sizes[i]));
+    }
+    s_Seen.push_back(seen);
+}
+
+void SeeConstantBufferHandles(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const int count = call.Get<int>(0);
+    const ConstantBufferHandle* handles = call.Get<const ConstantBufferHandle*>(1);
+    std::string seen = call.GetOperation() == kGfxOpDestroyComputeConstantBuffers ? "destroy" : "update";
+    for (int i = 0; i < count; ++i)
+        seen += Format(" %x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(handles[i]) - 0xCB000)).c_str();
+    s_Seen.push_back(seen);
+}
+} // namespace
+
+// Compute programs and constant buffers are the client's boxes: the back end
+// gets its own handles, filled in on the render thread; a nameless program
+// gets no name; any number of constant buffers passes in one call.
+TEST_F(GfxDeviceWorkerTest, ComputeProgramsAndConstantBuffersAreBoxesTheBackEndFills)
+{
+    m_Backend->SetHook(kGfxOpCreateComputeProgram, &SeeComputeProgramName, nullptr);
+    m_Backend->SetHook(kGfxOpSetComputeProgram, &SeeProgramUse, nullptr);
+    m_Backend->SetHook(kGfxOpDispatchComputeProgram, &SeeProgramUse, nullptr);
+    m_Backend->SetHook(kGfxOpDestroyComputeProgram, &SeeProgramDestroyed, nullptr);
+    m_Backend->SetHook(kGfxOpCreateComputeConstantBuffers, &MakeConstantBuffers, nullptr);
+    m_Backend->SetHook(kGfxOpDestroyComputeConstantBuffers, &SeeConstantBufferHandles, nullptr);
+    m_Backend->SetHook(kGfxOpUpdateComputeConstantBuffers, &SeeConstantBufferHandles, nullptr);
+    s_Seen.clear();
+    const uint8_t code[6] = {1, 2, 3, 4, 5, 6};
+    uint32_t before = Stream().GetWritePosition();
+    ComputeProgramHandle nameless = m_Client->CreateComputeProgram(code, sizeof(code), nullptr);
+    // The record, no name bytes, the code padded to 8.
+    EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(kGfxCommandCreateComputeProgram, before) + 8);
+    ComputeProgramHandle named = m_Client->CreateComputeProgram(code, sizeof(code), "Skin");
+    ASSERT_NE(nameless, nullptr);
+    m_Client->SetComputeProgram(named);
+    m_Client->DispatchComputeProgram(named, 1, 2, 3);
+    m_Client->SetComputeProgram(nullptr);
+    m_Client->DispatchComputeProgram(nullptr, 1, 1, 1);
+    ComputeProgramHandle none = nullptr;
+    before = Stream().GetWritePosition();
+    m_Client->DestroyComputeProgram(none);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->DestroyComputeProgram(named);
+    EXPECT_EQ(named, nullptr);
+    Run(5);
+    EXPECT_EQ(s_Seen,
+              (std::vector<std::string>{"null:6", "Skin:6", Format("SetComputeProgram(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str(),
+                                        Format("DispatchComputeProgram(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str(),
+                                        Format("Destroy(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str()}));
+    m_Client->DestroyComputeProgram(nameless);
+    Run(1);
+
+    // Twenty constant buffers: more than the back end's usual sixteen.
+    s_Seen.clear();
+    uint32_t sizes[20];
+    ConstantBufferHandle buffers[20];
+    std::string created = "create", used = "update";
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        sizes[i] = 16 * (i + 1);
+        created += " " + std::to_string(sizes[i]);
+        used += Format(" %x", sizes[i]).c_str();
+    }
+    m_Client->CreateComputeConstantBuffers(20, sizes, buffers);
+    const uint8_t data[64] = {};
+    const uint32_t offsets[20] = {};
+    const int32_t binds[20] = {};
+    m_Client->UpdateComputeConstantBuffers(0, buffers, 1, sizeof(data), data, sizes, offsets, binds);
+    m_Client->UpdateComputeConstantBuffers(20, buffers, 1, sizeof(data), data, sizes, offsets, binds);
+    m_Client->DestroyComputeConstantBuffers(20, buffers);
+    EXPECT_EQ(buffers[19], nullptr);
+    Run(3);
+    std::string destroyed = used;
+    destroyed.replace(0, 6, "destroy");
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{created, used, destroyed}));
+}
