@@ -93,26 +93,26 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10040, SetConstantBuffers, 1, (kU64, kTail)) \
     X(10041, UpdateConstantBuffers, 1, (kUnwritten)) \
     X(10042, LinkObjectsByID, 1, (kRec8(24))) \
-    X(10043, WaitAllGeometryJobs, 1, (kUnwritten)) \
+    X(10043, WaitAllGeometryJobs, 1, (kI32)) \
     X(10044, WaitForPendingJobs, 1, ()) \
     X(10045, WaitGeometryJob, 1, (kI32)) \
-    X(10046, AcquireGeometryMemory, 1, (kUnwritten)) \
-    X(10047, DrawBuffersFromGeometryJob, 1, (kUnwritten)) \
-    X(10048, ScheduleGeometryJobs, 1, (kUnwritten)) \
+    X(10046, AcquireGeometryMemory, 1, (kRec8(24))) \
+    X(10047, DrawBuffersFromGeometryJob, 1, (kRec8(104), kTail)) \
+    X(10048, ScheduleGeometryJobs, 1, (kRec8(16), kTail)) \
     X(10049, ScheduleDynamicVBOGeometryJobs, 1, (kUnwritten)) \
     X(10050, Unhandled10050, 0, ()) \
-    X(10051, BeginDynamicBatching, 1, (kUnwritten)) \
-    X(10052, DynamicBatchMesh, 1, (kUnwritten)) \
-    X(10053, EndDynamicBatching, 1, (kUnwritten)) \
+    X(10051, BeginDynamicBatching, 1, (kRec8(48))) \
+    X(10052, DynamicBatchMesh, 1, (kRec8(112))) \
+    X(10053, EndDynamicBatching, 1, (kI32)) \
     X(10054, CountSetPassCall, 1, ()) \
     X(10055, ReleaseSharedMeshData, 1, (kPtr)) \
     X(10056, ReleaseSharedTextureData, 1, (kPtr)) \
     X(10057, ReleaseThreadSharedObject, 1, (kPtr)) \
     X(10058, UpdateSkinPoseBuffer, 1, (kPtr)) \
     X(10059, DeleteGPUSkinPoseBuffer, 1, (kPtr)) \
-    X(10060, UpdateSkinBonePoses, 1, (kUnwritten)) \
+    X(10060, UpdateSkinBonePoses, 1, (kPtr, kPtr)) \
     X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail)) \
-    X(10062, UpdateComputeSkinPoseBuffer, 1, (kUnwritten)) \
+    X(10062, UpdateComputeSkinPoseBuffer, 1, (kPtr, kPtr)) \
     X(10063, CreateColorSurfaceResources, 1, (kUnwritten)) \
     X(10064, CreateDepthSurfaceResources, 1, (kUnwritten)) \
     X(10065, UpdateColorSurfaceSetting, 1, (kUnwritten)) \
@@ -182,7 +182,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10129, DrawPreparedBatch, 1, (kRec8(64))) \
     X(10130, Unhandled10130, 0, ()) \
     X(10131, DrawBuffers, 1, (kRec8(32), kTail)) \
-    X(10132, DrawBuffersIndirect, 1, (kUnwritten)) \
+    X(10132, DrawBuffersIndirect, 1, (kRec8(40), kTail)) \
     X(10133, DynamicVBOChunk, 1, (kUnwritten)) \
     X(10134, DynamicVBODrawChunk, 1, (kUnwritten)) \
     X(10135, DynamicVBOReleaseQueuedBuffers, 1, (kUnwritten)) \

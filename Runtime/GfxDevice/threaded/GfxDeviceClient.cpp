@@ -745,6 +745,115 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, 
     Submit();
 }
 
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                          VertexDeclaration* vertexDecl, int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffersIndirect(indexBuffer, streams, streamCount, vertexDecl, topology, argsBuffer, argsOffset);
+        return;
+    }
+    const uint32_t written = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0;
+    WriteCommand(kGfxCommandDrawBuffersIndirect);
+    WriteValue(DrawBuffersIndirectRecord{indexBuffer, written, 0, vertexDecl, topology, argsBuffer.m_ID, argsOffset, 0});
+    WriteArray(streams, sizeof(VertexStreamSource) * written, 8);
+    Submit();
+}
+
+void GfxDeviceClient::AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandAcquireGeometryMemory, [=](GfxDevice& device) { device.AcquireGeometryMemory(kind, count, stride); },
+        AcquireGeometryMemoryRecord{kind, 0, count, stride});
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::DrawBuffersFromGeometryJob(const GeometryBufferReference& vertexChunk, uint64_t vertexStride,
+                                                 const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
+                                                 const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffersFromGeometryJob(vertexChunk, vertexStride, indexChunk, indexStride, jobIndex, ranges, rangeCount, drawInfo);
+        return;
+    }
+    const uint64_t written = ranges != nullptr ? rangeCount : 0;
+    WriteCommand(kGfxCommandDrawBuffersFromGeometryJob);
+    WriteValue(DrawBuffersFromGeometryJobRecord{vertexChunk, vertexStride, indexChunk, indexStride, jobIndex, 0, written, drawInfo});
+    WriteArray(ranges, sizeof(DrawBuffersRange) * static_cast<size_t>(written));
+    Submit();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->ScheduleGeometryJobs(function, entries, count);
+        return;
+    }
+    const int written = entries != nullptr && count > 0 ? count : 0;
+    WriteCommand(kGfxCommandScheduleGeometryJobs);
+    WriteValue(ScheduleGeometryJobsRecord{function, written, 0});
+    WriteArray(entries, sizeof(GeometryJobEntry) * static_cast<size_t>(written), 8);
+    Submit();
+}
+
+void GfxDeviceClient::WaitAllGeometryJobs(int count)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandWaitAllGeometryJobs, [=](GfxDevice& device) { device.WaitAllGeometryJobs(count); }, static_cast<int32_t>(count));
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
+                                           uint64_t vertexCapacity, uint64_t indexCapacity, int topology)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandBeginDynamicBatching,
+        [=](GfxDevice& device)
+        { device.BeginDynamicBatching(availableChannels, channels, stride, vertexDecl, vertexCapacity, indexCapacity, topology); },
+        BeginDynamicBatchingRecord{availableChannels, channels, stride, 0, vertexDecl, vertexCapacity, indexCapacity, topology, 0});
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                       const uint16_t* indices, uint32_t indexCount, const VertexStreamsLayout& layout)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandDynamicBatchMesh,
+        [&](GfxDevice& device) { device.DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, layout); },
+        DynamicBatchMeshRecord{matrix, vertices, firstVertex, vertexCount, indices, indexCount, layout, 0});
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::EndDynamicBatching(int transformType)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandEndDynamicBatching, [=](GfxDevice& device) { device.EndDynamicBatching(transformType); },
+        static_cast<int32_t>(transformType));
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateSkinBonePoses, [=](GfxDevice& device) { device.UpdateSkinBonePoses(buffer, poseData); }, buffer, poseData);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateComputeSkinPoseBuffer, [=](GfxDevice& device) { device.UpdateComputeSkinPoseBuffer(boneBuffer, poseData); },
+        boneBuffer, poseData);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
 void GfxDeviceClient::WaitGeometryJob(int& jobIndex)
 {
     if (jobIndex == -1)

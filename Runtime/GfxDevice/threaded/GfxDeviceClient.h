@@ -165,6 +165,21 @@ public:
     // otherwise.
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl,
+                             int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride) override;
+    void DrawBuffersFromGeometryJob(const GeometryBufferReference& vertexChunk, uint64_t vertexStride,
+                                    const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
+                                    const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo) override;
+    void ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count) override;
+    void WaitAllGeometryJobs(int count) override;
+    void BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
+                              uint64_t vertexCapacity, uint64_t indexCapacity, int topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
+                          const uint16_t* indices, uint32_t indexCount, const VertexStreamsLayout& layout) override;
+    void EndDynamicBatching(int transformType) override;
+    void UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData) override;
+    void UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData) override;
     void WaitGeometryJob(int& jobIndex) override;
     void CountSetPassCall() override;
     void ReleaseSharedMeshData(SharedMeshData* data) override;

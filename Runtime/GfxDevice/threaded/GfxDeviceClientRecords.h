@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 class GfxBuffer;
 
@@ -438,3 +439,81 @@ struct ResolveComputeProgramRecord
     uint8_t padding[7];
 };
 static_assert(sizeof(ResolveComputeProgramRecord) == 40);
+
+// DrawBuffersIndirect's payload (40 bytes at 8-byte alignment); the streams
+// follow at 8-byte alignment.
+struct DrawBuffersIndirectRecord
+{
+    GfxBuffer* indexBuffer;
+    uint32_t streamCount;
+    uint32_t padding0;
+    VertexDeclaration* vertexDecl;
+    int32_t topology;
+    uint32_t argsBuffer;
+    uint32_t argsOffset;
+    uint32_t padding1;
+};
+static_assert(sizeof(DrawBuffersIndirectRecord) == 40);
+
+struct AcquireGeometryMemoryRecord
+{
+    uint32_t kind;
+    uint32_t padding;
+    uint64_t count;
+    uint64_t stride;
+};
+static_assert(sizeof(AcquireGeometryMemoryRecord) == 24);
+
+// DrawBuffersFromGeometryJob's payload (104 bytes at 8-byte alignment); the
+// draw ranges follow.
+struct DrawBuffersFromGeometryJobRecord
+{
+    GeometryBufferReference vertexChunk;
+    uint64_t vertexStride;
+    GeometryBufferReference indexChunk;
+    uint64_t indexStride;
+    int32_t jobIndex;
+    uint32_t padding;
+    uint64_t rangeCount;
+    uint64_t drawInfo;
+};
+static_assert(sizeof(DrawBuffersFromGeometryJobRecord) == 104);
+
+// ScheduleGeometryJobs' payload (16 bytes at 8-byte alignment); the job
+// records follow at 8-byte alignment.
+struct ScheduleGeometryJobsRecord
+{
+    GeometryJobFunction function;
+    int32_t count;
+    uint32_t padding;
+};
+static_assert(sizeof(ScheduleGeometryJobsRecord) == 16);
+
+struct BeginDynamicBatchingRecord
+{
+    uint32_t availableChannels;
+    uint32_t channels;
+    uint32_t stride;
+    uint32_t padding0;
+    VertexDeclaration* vertexDecl;
+    uint64_t vertexCapacity;
+    uint64_t indexCapacity;
+    int32_t topology;
+    uint32_t padding1;
+};
+static_assert(sizeof(BeginDynamicBatchingRecord) == 48);
+
+// DynamicBatchMesh's payload (112 bytes at 8-byte alignment); the caller's
+// vertices and indices travel by pointer.
+struct DynamicBatchMeshRecord
+{
+    Matrix4x4f matrix;
+    const uint8_t* vertices;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    const uint16_t* indices;
+    uint32_t indexCount;
+    VertexStreamsLayout layout;
+    uint32_t padding;
+};
+static_assert(sizeof(DynamicBatchMeshRecord) == 112);

@@ -569,6 +569,67 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                            static_cast<int>(record.rangeCount), record.vertexDecl);
         break;
     }
+    case kGfxCommandDrawBuffersIndirect:
+    {
+        const DrawBuffersIndirectRecord r = ReadRecord<DrawBuffersIndirectRecord>(stream);
+        const auto* streams = static_cast<const VertexStreamSource*>(ReadArray(stream, sizeof(VertexStreamSource) * r.streamCount, 8));
+        ComputeBufferID args;
+        args.m_ID = r.argsBuffer;
+        device.DrawBuffersIndirect(r.indexBuffer, streams, static_cast<int>(r.streamCount), r.vertexDecl, r.topology, args, r.argsOffset);
+        break;
+    }
+    case kGfxCommandAcquireGeometryMemory:
+    {
+        const AcquireGeometryMemoryRecord& r = ReadRecord<AcquireGeometryMemoryRecord>(stream);
+        device.AcquireGeometryMemory(r.kind, r.count, r.stride);
+        break;
+    }
+    case kGfxCommandDrawBuffersFromGeometryJob:
+    {
+        const DrawBuffersFromGeometryJobRecord r = ReadRecord<DrawBuffersFromGeometryJobRecord>(stream);
+        const auto* ranges = static_cast<const DrawBuffersRange*>(ReadArray(stream, sizeof(DrawBuffersRange) * r.rangeCount, 4));
+        device.DrawBuffersFromGeometryJob(r.vertexChunk, r.vertexStride, r.indexChunk, r.indexStride, r.jobIndex,
+                                          r.rangeCount != 0 ? ranges : nullptr, r.rangeCount, r.drawInfo);
+        break;
+    }
+    case kGfxCommandScheduleGeometryJobs:
+    {
+        const ScheduleGeometryJobsRecord r = ReadRecord<ScheduleGeometryJobsRecord>(stream);
+        const auto* entries =
+            static_cast<const GeometryJobEntry*>(ReadArray(stream, sizeof(GeometryJobEntry) * static_cast<size_t>(r.count), 8));
+        device.ScheduleGeometryJobs(r.function, entries, r.count);
+        break;
+    }
+    case kGfxCommandWaitAllGeometryJobs:
+        device.WaitAllGeometryJobs(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandBeginDynamicBatching:
+    {
+        const BeginDynamicBatchingRecord& r = ReadRecord<BeginDynamicBatchingRecord>(stream);
+        device.BeginDynamicBatching(r.availableChannels, r.channels, r.stride, r.vertexDecl, r.vertexCapacity, r.indexCapacity, r.topology);
+        break;
+    }
+    case kGfxCommandDynamicBatchMesh:
+    {
+        const DynamicBatchMeshRecord& r = ReadRecord<DynamicBatchMeshRecord>(stream);
+        device.DynamicBatchMesh(r.matrix, r.vertices, r.firstVertex, r.vertexCount, r.indices, r.indexCount, r.layout);
+        break;
+    }
+    case kGfxCommandEndDynamicBatching:
+        device.EndDynamicBatching(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandUpdateSkinBonePoses:
+    {
+        GPUSkinPoseBuffer* buffer = ReadValue<GPUSkinPoseBuffer*>(stream);
+        device.UpdateSkinBonePoses(buffer, ReadValue<SkinPoseData*>(stream));
+        break;
+    }
+    case kGfxCommandUpdateComputeSkinPoseBuffer:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        device.UpdateComputeSkinPoseBuffer(buffer, ReadValue<SkinPoseData*>(stream));
+        break;
+    }
     case kGfxCommandWaitGeometryJob:
     {
         int jobIndex = ReadValue<int32_t>(stream);

@@ -35,7 +35,7 @@ template <class E>
 constexpr bool kCopiedElement =
     std::is_void_v<E> || std::is_arithmetic_v<E> || std::is_same_v<E, GfxTextureParam> || std::is_same_v<E, GfxSamplerParam> ||
     std::is_same_v<E, VertexStreamSource> || std::is_same_v<E, DrawBuffersRange> || std::is_same_v<E, SkinInputStream> ||
-    std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange>;
+    std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> || std::is_same_v<E, GeometryJobEntry>;
 
 template <class T> T SampleArgument(const char* name)
 {
@@ -162,6 +162,16 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     void* memory =
         AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
     RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    // The geometry jobs' and dynamic batching's base behaviour would run the
+    // sampled jobs and read the sampled vertices: both devices only log them.
+    for (GfxOperation operation : {kGfxOpAcquireGeometryMemory, kGfxOpDrawBuffersFromGeometryJob, kGfxOpScheduleGeometryJobs,
+                                   kGfxOpWaitAllGeometryJobs, kGfxOpBeginDynamicBatching, kGfxOpDynamicBatchMesh, kGfxOpEndDynamicBatching})
+    {
+        direct->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+        m_Backend->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+    }
     int replayed = 0;
     std::set<std::string> names;
     for (uint32_t start = 0; start < 8; start += 4)
@@ -210,7 +220,7 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     // compute buffers, random-write targets, procedural draws, back-buffer,
     // stereo and upload hooks, twice.
     EXPECT_EQ(replayed, 2 * static_cast<int>(names.size()));
-    EXPECT_GE(names.size(), 18u + 16u + 24u) << ::testing::PrintToString(names);
+    EXPECT_GE(names.size(), 18u + 16u + 24u + 10u) << ::testing::PrintToString(names);
     direct->~RecordingGfxDevice();
     FreeMemory(direct, kMemGfxDevice);
 }
