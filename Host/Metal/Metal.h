@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Host/Metal/MetalTypes.h"
@@ -90,6 +91,19 @@ public:
 private:
     T* m_Object = nullptr;
 };
+
+// Points a raw strong slot at another object: the new one is retained
+// before the old one is released, so handing in the object the slot already
+// holds keeps it alive. A null object empties the slot.
+template <class T>
+void RetainInto(T*& slot, std::type_identity_t<T>* object)
+{
+    if (object != nullptr)
+        object->retain();
+    if (slot != nullptr)
+        slot->release();
+    slot = object;
+}
 
 // What the device answers to the probes of the engine's device creation.
 // The defaults describe a recent device with every feature present.
@@ -256,6 +270,19 @@ struct SamplerDescriptor
     std::string label;
 };
 
+struct CompileOptions
+{
+    bool fastMathEnabled = true;
+};
+
+// One library compilation as the device saw it.
+struct LibraryCompilation
+{
+    std::string source;
+    CompileOptions options;
+    bool succeeded = false;
+};
+
 class Device : public Object
 {
 public:
@@ -280,7 +307,12 @@ public:
     struct SizeAndAlign { size_t size, align; };
     SizeAndAlign heapBufferSizeAndAlign(size_t length, ResourceOptions options) const;
     // Compiles by text (Library); null with the message in `error` on failure.
+    // Warnings ("#warning" lines) leave a library and fill `error` too.
+    // Every compilation is recorded (compiledLibraries).
     Ref<Library> newLibrary(const std::string& source, std::string* error);
+    Ref<Library> newLibrary(const std::string& source, const CompileOptions& options, std::string* error);
+    // The compilations so far, oldest first.
+    std::vector<LibraryCompilation> compiledLibraries() const;
     Ref<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& descriptor, std::string* error);
     Ref<ComputePipelineState> newComputePipelineState(Function* function, std::string* error);
     Ref<DepthStencilState> newDepthStencilState(const DepthStencilDescriptor& descriptor);
@@ -555,6 +587,9 @@ public:
     Ref<Texture> newTextureView(PixelFormat format);
     // A view of `levelCount` levels from `level` (all slices), in the format.
     Ref<Texture> newTextureView(PixelFormat format, uint32_t level, uint32_t levelCount = 1);
+    // A 2D view of one slice (array element or cube face) and one level
+    // (newTextureViewWithPixelFormat:textureType:levels:slices: with type 2D).
+    Ref<Texture> newTextureView2D(PixelFormat format, uint32_t level, uint32_t slice);
     Texture* parentTexture() const { return m_Parent.get(); }
 
     // The memory of one slice and level (all samples, sample 0 first), for
@@ -575,6 +610,7 @@ private:
     // and how many levels each slice has there.
     uint32_t m_LevelBase = 0;
     uint32_t m_StoredLevels = 0;
+    uint32_t m_SliceBase = 0;
 };
 
 class Heap : public Object
@@ -603,6 +639,7 @@ private:
 };
 
 enum class FunctionType : uint32_t { Vertex = 1, Fragment = 2, Kernel = 3 };
+enum class PatchType : uint64_t { None = 0, Triangle = 1, Quad = 2 };
 
 class Function : public Object
 {
@@ -611,6 +648,10 @@ public:
     FunctionType functionType() const { return m_Type; }
     // Kernels: the texture indices declared with write access.
     const std::vector<uint32_t>& writtenTextures() const { return m_WrittenTextures; }
+    // Post-tessellation vertex functions ("[[patch(quad, 4)]] vertex ..."):
+    // the patch type and its control points; None and 0 otherwise.
+    PatchType patchType() const { return m_PatchType; }
+    int64_t patchControlPointCount() const { return m_PatchControlPoints; }
 
 private:
     friend class Library;
@@ -618,12 +659,16 @@ private:
     std::string m_Name;
     FunctionType m_Type;
     std::vector<uint32_t> m_WrittenTextures;
+    PatchType m_PatchType = PatchType::None;
+    int64_t m_PatchControlPoints = 0;
 };
 
 // A library compiled from its text: its entry points are the declarations
 // "vertex <type> <name>(", "fragment <type> <name>(" and "kernel <type>
-// <name>("; a line starting with "#error" fails the compilation with the
-// rest of that line as the message.
+// <name>(" (a vertex one preceded by "[[patch(quad|triangle, N)]]" is a
+// post-tessellation function); a line starting with "#error" fails the
+// compilation with the rest of that line as the message, one starting with
+// "#warning" reports the rest as a warning.
 class Library : public Object
 {
 public:
@@ -633,7 +678,14 @@ public:
 
 private:
     friend class Device;
-    struct Entry { std::string name; FunctionType type; std::vector<uint32_t> written; };
+    struct Entry
+    {
+        std::string name;
+        FunctionType type;
+        std::vector<uint32_t> written;
+        PatchType patchType = PatchType::None;
+        int64_t patchControlPoints = 0;
+    };
     Library(std::shared_ptr<DeviceCore> core, std::vector<Entry> entries);
     std::vector<Entry> m_Entries;
 };

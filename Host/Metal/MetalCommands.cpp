@@ -1364,7 +1364,12 @@ Ref<Function> Library::newFunction(const std::string& name)
 {
     for (const Entry& entry : m_Entries)
         if (entry.name == name)
-            return Ref<Function>::Adopt(new Function(sharedCore(), entry.name, entry.type, entry.written));
+        {
+            Function* function = new Function(sharedCore(), entry.name, entry.type, entry.written);
+            function->m_PatchType = entry.patchType;
+            function->m_PatchControlPoints = entry.patchControlPoints;
+            return Ref<Function>::Adopt(function);
+        }
     return nullptr;
 }
 
@@ -1444,12 +1449,56 @@ std::vector<uint32_t> WrittenTextures(const std::string& text, size_t open)
     }
     return written;
 }
+// The "[[patch(quad, 4)]]" attribute ending just before `declaration`, if any.
+void PatchAttribute(const std::string& text, size_t declaration, PatchType& type, int64_t& controlPoints)
+{
+    size_t end = declaration;
+    while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    if (end < 2 || text.compare(end - 2, 2, "]]") != 0)
+        return;
+    const size_t open = text.rfind("[[", end - 2);
+    if (open == std::string::npos)
+        return;
+    const std::string attribute = text.substr(open + 2, end - 2 - (open + 2));
+    size_t at = SkipSpaces(attribute, 0);
+    if (attribute.compare(at, 5, "patch") != 0)
+        return;
+    at = SkipSpaces(attribute, at + 5);
+    if (at >= attribute.size() || attribute[at] != '(')
+        return;
+    at = SkipSpaces(attribute, at + 1);
+    if (attribute.compare(at, 4, "quad") == 0)
+        type = PatchType::Quad, at += 4;
+    else if (attribute.compare(at, 8, "triangle") == 0)
+        type = PatchType::Triangle, at += 8;
+    else
+        return;
+    at = SkipSpaces(attribute, at);
+    if (at < attribute.size() && attribute[at] == ',')
+        controlPoints = std::strtoll(attribute.c_str() + at + 1, nullptr, 10);
+}
 } // namespace
 
 Ref<Library> Device::newLibrary(const std::string& source, std::string* error)
 {
+    return newLibrary(source, CompileOptions(), error);
+}
+
+std::vector<LibraryCompilation> Device::compiledLibraries() const
+{
+    std::lock_guard<std::mutex> lock(core().registryMutex);
+    return core().compilations;
+}
+
+Ref<Library> Device::newLibrary(const std::string& source, const CompileOptions& options, std::string* error)
+{
+    LibraryCompilation compilation;
+    compilation.source = source;
+    compilation.options = options;
     std::istringstream lines(source);
     std::string line;
+    std::string warnings;
     int number = 0;
     while (std::getline(lines, line))
     {
@@ -1459,8 +1508,19 @@ Ref<Library> Device::newLibrary(const std::string& source, std::string* error)
         {
             if (error)
                 *error = "program_source:" + std::to_string(number) + ": error:" + line.substr(first + 6);
+            std::lock_guard<std::mutex> lock(core().registryMutex);
+            core().compilations.push_back(std::move(compilation));
             return nullptr;
         }
+        if (first != std::string::npos && line.compare(first, 8, "#warning") == 0)
+            warnings += (warnings.empty() ? "" : "\n") + ("program_source:" + std::to_string(number) + ": warning:" + line.substr(first + 8));
+    }
+    if (error)
+        *error = warnings;
+    compilation.succeeded = true;
+    {
+        std::lock_guard<std::mutex> lock(core().registryMutex);
+        core().compilations.push_back(std::move(compilation));
     }
     std::vector<Library::Entry> entries;
     for (size_t at = 0; at < source.size();)
@@ -1493,6 +1553,8 @@ Ref<Library> Device::newLibrary(const std::string& source, std::string* error)
                                                                                   : FunctionType::Kernel;
         if (entry.type == FunctionType::Kernel)
             entry.written = WrittenTextures(source, open);
+        if (entry.type == FunctionType::Vertex)
+            PatchAttribute(source, at - kind.size(), entry.patchType, entry.patchControlPoints);
         entries.push_back(std::move(entry));
         at = open;
     }

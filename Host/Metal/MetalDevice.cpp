@@ -528,7 +528,7 @@ bool Texture::validSubresource(uint32_t slice, uint32_t level) const
 std::vector<uint8_t>& Texture::image(uint32_t slice, uint32_t level)
 {
     const uint32_t stored = m_StoredLevels ? m_StoredLevels : m_Descriptor.mipmapLevelCount;
-    return (*m_Images)[slice * stored + m_LevelBase + level];
+    return (*m_Images)[(m_SliceBase + slice) * stored + m_LevelBase + level];
 }
 
 bool Texture::checkRegion(const char* selector, Region r, uint32_t level, uint32_t slice) const
@@ -622,6 +622,7 @@ Ref<Texture> Texture::newTextureView(PixelFormat format)
     view->m_Parent = Ref<Texture>::Retain(this);
     view->m_LevelBase = m_LevelBase;
     view->m_StoredLevels = m_StoredLevels;
+    view->m_SliceBase = m_SliceBase;
     return Ref<Texture>::Adopt(view);
 }
 
@@ -647,6 +648,38 @@ Ref<Texture> Texture::newTextureView(PixelFormat format, uint32_t level, uint32_
     view->m_Parent = Ref<Texture>::Retain(this);
     view->m_LevelBase = m_LevelBase + level;
     view->m_StoredLevels = m_StoredLevels ? m_StoredLevels : m_Descriptor.mipmapLevelCount;
+    view->m_SliceBase = m_SliceBase;
+    return Ref<Texture>::Adopt(view);
+}
+
+Ref<Texture> Texture::newTextureView2D(PixelFormat format, uint32_t level, uint32_t slice)
+{
+    if (!core().profile.textureViews)
+        return nullptr;
+    const TextureType type = m_Descriptor.textureType;
+    if (level >= m_Descriptor.mipmapLevelCount || slice >= sliceCount() ||
+        LayoutOf(format).bytesPerBlock != LayoutOf(pixelFormat()).bytesPerBlock ||
+        (type != TextureType::Type2D && type != TextureType::Type2DArray && type != TextureType::TypeCube &&
+         type != TextureType::TypeCubeArray))
+    {
+        core().report(name() + ": newTextureViewWithPixelFormat:textureType:levels:slices: level " + std::to_string(level) +
+                      " slice " + std::to_string(slice) + ", the format or the type do not fit a 2D view");
+        return nullptr;
+    }
+    TextureDescriptor d = m_Descriptor;
+    d.pixelFormat = format;
+    d.textureType = TextureType::Type2D;
+    d.width = levelWidth(level);
+    d.height = levelHeight(level);
+    d.depth = 1;
+    d.arrayLength = 1;
+    d.mipmapLevelCount = 1;
+    Texture* view = new Texture(sharedCore(), d);
+    view->m_Images = m_Images;
+    view->m_Parent = Ref<Texture>::Retain(this);
+    view->m_LevelBase = m_LevelBase + level;
+    view->m_StoredLevels = m_StoredLevels ? m_StoredLevels : m_Descriptor.mipmapLevelCount;
+    view->m_SliceBase = m_SliceBase + slice;
     return Ref<Texture>::Adopt(view);
 }
 

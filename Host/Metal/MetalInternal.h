@@ -40,6 +40,7 @@ struct DeviceCore
     std::map<uint64_t, Object*> objects;
     uint64_t nextSerial = 1;
     std::vector<std::string> errors;
+    std::vector<LibraryCompilation> compilations;
 
     std::mutex queueMutex;
     std::condition_variable queueChanged;

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/Programs/GpuProgramMetal.h"
 
 namespace
 {
@@ -12,15 +13,6 @@ PlatformMetalDevice s_Provider;
 RenderSurfaceMetal* MetalSurface(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceMetal*>(ResolveRenderSurfaceProxy(surface));
-}
-
-void HoldInto(mtl::Texture*& slot, mtl::Texture* texture)
-{
-    if (texture != nullptr)
-        texture->retain();
-    if (slot != nullptr)
-        slot->release();
-    slot = texture;
 }
 } // namespace
 
@@ -108,9 +100,9 @@ void PlatformMetalDevice::ResetRenderSurface(RenderSurfaceBase* surface)
     RenderSurfaceMetal* metal = MetalSurface(surface);
     if (metal == nullptr || metal->isBackBuffer)
         return;
-    HoldInto(metal->texture, nullptr);
-    HoldInto(metal->resolveTexture, nullptr);
-    HoldInto(metal->stencilTexture, nullptr);
+    mtl::RetainInto(metal->texture, nullptr);
+    mtl::RetainInto(metal->resolveTexture, nullptr);
+    mtl::RetainInto(metal->stencilTexture, nullptr);
     metal->drawablePending = false;
 }
 
@@ -160,8 +152,8 @@ RenderSurfaceBase* PlatformMetalDevice::CreateRenderSurfaceFromTexture(RenderSur
         metal->samples = static_cast<uint8_t>(std::max<uint32_t>(sized->sampleCount(), 1));
         metal->mipCount = static_cast<uint8_t>(std::max<uint32_t>(sized->mipmapLevelCount(), 1));
     }
-    HoldInto(metal->texture, texture);
-    HoldInto(fill.color ? metal->resolveTexture : metal->stencilTexture, second);
+    mtl::RetainInto(metal->texture, texture);
+    mtl::RetainInto(fill.color ? metal->resolveTexture : metal->stencilTexture, second);
     metal->drawablePending = fill.backend.pendingDrawable != nullptr;
     return metal;
 }
@@ -187,6 +179,7 @@ void PlatformMetalDevice::DestroyRenderSurface(RenderSurfaceBase* surface)
 
 GfxDevice* CreatePlatformMetalGfxDevice()
 {
+    InstallMetalGpuPrograms();
     GfxDevice* device = CreateMetalGfxDevice();
     if (device == nullptr)
         return nullptr;

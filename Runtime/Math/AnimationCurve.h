@@ -70,7 +70,11 @@ template <class T> struct KeyframeTpl
 
     bool operator==(const KeyframeTpl& other) const;
 
-    // Stored as "Keyframe" with the seven fields by their names.
+    // Stored as "Keyframe" with the seven fields by their names; its binary
+    // form is never shorter than the seven fields, so a stored key count the
+    // bytes left cannot hold is refused before the keys are allocated.
+    static constexpr size_t kSerializedMinimumSize = sizeof(float) + sizeof(int32_t) + 5 * sizeof(T);
+    static constexpr bool kSerializedMightContainPPtr = false;
     static const char* GetTypeString() { return "Keyframe"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -191,6 +195,8 @@ public:
 
     MemLabelId GetMemoryLabel() const { return m_Curve.get_memory_label(); }
 
+    static constexpr size_t kSerializedMinimumSize = 16;
+    static constexpr bool kSerializedMightContainPPtr = false;
     // Stored as "AnimationCurve", version 2: "m_Curve" (the keys), the wrap
     // modes "m_PreInfinity" and "m_PostInfinity", "m_RotationOrder".
     static const char* GetTypeString() { return "AnimationCurve"; }

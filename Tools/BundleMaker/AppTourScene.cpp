@@ -617,76 +617,7 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
     scene.roots.push_back(Described(Names::kBodyDragFollowerName, "", Vector3f(0.0f, kFigureMiddleHeight, 0.0f)));
     return scene;
 }
-} // namespace
 
-SceneDescription MakeSecondEditorTourSceneDescription()
-{
-    SceneDescription scene = MakeSecondEditorSceneBase(SecondEditorTourScenePath());
-    size_t captionCount = 0;
-    TourCaptionTexts(2, &captionCount);
-    const std::vector<std::string> captions = CaptionPaths(captionCount);
-    ComponentDescription sequence = Script<Screens::ScriptedSequence2>(
-        "Screens.ScriptedSequence2",
-        [captions](Screens::ScriptedSequence2& member, const DescribedObjects& objects)
-        {
-            member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
-            member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
-            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
-            member.confirmButton = GameObjectAt(objects, CanvasPath(kTourPanelButtonName));
-            member.captions = GameObjectsAt(objects, captions);
-            member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
-            member.dragPart01 = GameObjectAt(objects, PosableFigureBonePath("LeftUpperLeg"));
-            member.dragPart10 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourBodyDragName);
-            member.dragPart11 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourGoalDragName);
-        });
-    scene.roots.push_back(MakeTourCanvas(2, std::move(sequence), false));
-    return scene;
-}
-
-DataFolderDescription MakeSecondEditorTourDataFolderDescription()
-{
-    return TourDataFolderDescription(MakeSecondEditorTourSceneDescription());
-}
-
-const char* ModeOneTourScenePath()
-{
-    return TourScenePath(1);
-}
-
-SceneDescription MakeModeOneTourSceneDescription()
-{
-    SceneDescription scene = MakeSecondEditorSceneBase(ModeOneTourScenePath());
-    size_t captionCount = 0;
-    TourCaptionTexts(1, &captionCount);
-    const std::vector<std::string> captions = CaptionPaths(captionCount);
-    ComponentDescription sequence = Script<Screens::ScriptedSequence1>(
-        "Screens.ScriptedSequence1",
-        [captions](Screens::ScriptedSequence1& member, const DescribedObjects& objects)
-        {
-            member.cameraRig = ScriptAt<Manipulation::OrbitCameraRig>(objects, Names::kMainCameraObjectName);
-            member.secondPointer = GameObjectAt(objects, CanvasPath(kTourSecondPointerName));
-            member.dragPart10 = GameObjectAt(objects, std::string(kTourDragsName) + "/" + kTourBodyDragName);
-            member.selectionHud = GameObjectAt(objects, EditorCanvasPath(Names::kSelectionHudObjectName));
-            member.frameEditor = ScriptAt<Frames::FrameEditorB>(objects, Names::kFrameEditorObjectName);
-            member.confirmButton = GameObjectAt(objects, CanvasPath(kTourPanelButtonName));
-            // The panel the script closes and the column whose first button
-            // it aims at.
-            member.buttonObject = GameObjectAt(objects, EditorCanvasPath(Names::kEditingPanelName));
-            member.targetButtonParent = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
-            member.captions = GameObjectsAt(objects, captions);
-            member.cover = GameObjectAt(objects, CanvasPath(kTourCoverName));
-        });
-    scene.roots.push_back(MakeTourCanvas(1, std::move(sequence), false));
-    return scene;
-}
-
-DataFolderDescription MakeModeOneTourDataFolderDescription()
-{
-    return TourDataFolderDescription(MakeModeOneTourSceneDescription());
-}
-
-namespace
-{
 // The second editor's tour members' common references.
 template <typename Member>
 void WireSecondEditorMember(Member& member, const DescribedObjects& objects, const std::vector<std::string>& captions)
@@ -706,6 +637,64 @@ std::vector<std::string> MemberCaptionPaths(int member)
     return CaptionPaths(count);
 }
 
+std::string TourDragsChild(const char* name)
+{
+    return std::string(kTourDragsName) + "/" + name;
+}
+} // namespace
+
+SceneDescription MakeSecondEditorTourSceneDescription()
+{
+    SceneDescription scene = MakeSecondEditorSceneBase(SecondEditorTourScenePath());
+    ComponentDescription sequence = Script<Screens::ScriptedSequence2>(
+        "Screens.ScriptedSequence2",
+        [captions = MemberCaptionPaths(2)](Screens::ScriptedSequence2& member, const DescribedObjects& objects)
+        {
+            WireSecondEditorMember(member, objects, captions);
+            member.dragPart01 = GameObjectAt(objects, PosableFigureBonePath("LeftUpperLeg"));
+            member.dragPart10 = GameObjectAt(objects, TourDragsChild(kTourBodyDragName));
+            member.dragPart11 = GameObjectAt(objects, TourDragsChild(kTourGoalDragName));
+        });
+    scene.roots.push_back(MakeTourCanvas(2, std::move(sequence), false));
+    return scene;
+}
+
+DataFolderDescription MakeSecondEditorTourDataFolderDescription()
+{
+    return TourDataFolderDescription(MakeSecondEditorTourSceneDescription());
+}
+
+const char* ModeOneTourScenePath()
+{
+    return TourScenePath(1);
+}
+
+SceneDescription MakeModeOneTourSceneDescription()
+{
+    SceneDescription scene = MakeSecondEditorSceneBase(ModeOneTourScenePath());
+    ComponentDescription sequence = Script<Screens::ScriptedSequence1>(
+        "Screens.ScriptedSequence1",
+        [captions = MemberCaptionPaths(1)](Screens::ScriptedSequence1& member, const DescribedObjects& objects)
+        {
+            WireSecondEditorMember(member, objects, captions);
+            member.secondPointer = GameObjectAt(objects, CanvasPath(kTourSecondPointerName));
+            member.dragPart10 = GameObjectAt(objects, TourDragsChild(kTourBodyDragName));
+            // The panel the script closes and the column whose first button
+            // it aims at.
+            member.buttonObject = GameObjectAt(objects, EditorCanvasPath(Names::kEditingPanelName));
+            member.targetButtonParent = GameObjectAt(objects, EditorCanvasPath(Names::kButtonParentName));
+        });
+    scene.roots.push_back(MakeTourCanvas(1, std::move(sequence), false));
+    return scene;
+}
+
+DataFolderDescription MakeModeOneTourDataFolderDescription()
+{
+    return TourDataFolderDescription(MakeModeOneTourSceneDescription());
+}
+
+namespace
+{
 // The object at a path of root and child names ('/' between), or null.
 GameObjectDescription* FindAt(SceneDescription& scene, const std::string& path)
 {
@@ -732,11 +721,6 @@ GameObjectDescription* FindAt(SceneDescription& scene, const std::string& path)
 
 // The tour drags' holder names below "TourDrags".
 constexpr const char* kTourRightGoalDragName = "RightGoalDrag";
-
-std::string TourDragsChild(const char* name)
-{
-    return std::string(kTourDragsName) + "/" + name;
-}
 
 // The right hand's goal drag next to the left one's: a holder standing where
 // the goal stands at the start (the aim at a part takes the holder's place),

@@ -438,6 +438,57 @@ TEST_F(MetalDeviceTest, LibrariesCompileByTextAndFailOnTheErrorMarker)
     EXPECT_EQ(error, "the pipeline needs a vertex function");
 }
 
+TEST_F(MetalDeviceTest, CompilationsAreRecordedWithTheirOptionsWarningsAndPatchAttributes)
+{
+    make();
+    std::string error;
+    CompileOptions precise;
+    precise.fastMathEnabled = false;
+    Ref<Library> library = device->newLibrary("[[patch(quad, 4)]]\nvertex float4 post(uint p [[patch_id]]) { return 0; }\n"
+                                              "[[ patch(triangle,3) ]] vertex float4 tri() { return 0; }\n"
+                                              "vertex float4 plain() { return 0; }\n#warning unused variable 'x'\n",
+                                              precise, &error);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(error, "program_source:5: warning: unused variable 'x'");
+    EXPECT_EQ(library->newFunction("post")->patchType(), PatchType::Quad);
+    EXPECT_EQ(library->newFunction("post")->patchControlPointCount(), 4);
+    EXPECT_EQ(library->newFunction("tri")->patchType(), PatchType::Triangle);
+    EXPECT_EQ(library->newFunction("tri")->patchControlPointCount(), 3);
+    EXPECT_EQ(library->newFunction("plain")->patchType(), PatchType::None);
+    EXPECT_EQ(library->newFunction("plain")->patchControlPointCount(), 0);
+
+    EXPECT_FALSE(device->newLibrary("#error x\n", &error));
+    const std::vector<LibraryCompilation> compiled = device->compiledLibraries();
+    ASSERT_EQ(compiled.size(), 2u);
+    EXPECT_FALSE(compiled[0].options.fastMathEnabled);
+    EXPECT_TRUE(compiled[0].succeeded);
+    EXPECT_EQ(compiled[1].source, "#error x\n");
+    EXPECT_TRUE(compiled[1].options.fastMathEnabled);
+    EXPECT_FALSE(compiled[1].succeeded);
+}
+
+TEST_F(MetalDeviceTest, ATwoDimensionalViewShowsOneFaceAndLevel)
+{
+    make();
+    TextureDescriptor d;
+    d.textureType = TextureType::TypeCube;
+    d.width = d.height = 4;
+    d.mipmapLevelCount = 2;
+    Ref<Texture> cube = device->newTexture(d);
+    const uint8_t face3[4] = {1, 2, 3, 4};
+    cube->replaceRegion({{0, 0, 0}, {1, 1, 1}}, 1, 3, face3, 4);
+    Ref<Texture> view = cube->newTextureView2D(PixelFormat::RGBA8Unorm, 1, 3);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->textureType(), TextureType::Type2D);
+    EXPECT_EQ(view->width(), 2u);
+    uint8_t read[4] = {};
+    view->getBytes(read, 4, 0, {{0, 0, 0}, {1, 1, 1}}, 0);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 4), std::vector<uint8_t>(face3, face3 + 4));
+    EXPECT_FALSE(cube->newTextureView2D(PixelFormat::RGBA8Unorm, 0, 6));
+    EXPECT_EQ(device->validationErrors().size(), 1u);
+    device->clearValidationErrors();
+}
+
 TEST_F(MetalDeviceTest, HeapsHandOutBuffersUntilFullAndTakeTheSpaceBack)
 {
     make();

@@ -86,15 +86,6 @@ void SetAttachmentLevelAndSlice(Attachment& attachment, const RenderSurfaceBase&
         attachment.depthPlane = surface.dimension == kTexDim3D ? static_cast<uint32_t>(slice) : 0;
     }
 }
-
-void RetainInto(mtl::Texture*& slot, mtl::Texture* texture)
-{
-    if (texture != nullptr)
-        texture->retain();
-    if (slot != nullptr)
-        slot->release();
-    slot = texture;
-}
 } // namespace
 
 GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label, mtl::Device* device, mtl::CommandQueue* queue)
@@ -589,18 +580,19 @@ void GfxDeviceMetalBase::StoreScissorRect(const RectInt& rect)
         EncodeScissorRect();
 }
 
-void GfxDeviceMetalBase::ResetScissorRect()
+RectInt GfxDeviceMetalBase::TargetRect() const
 {
     const RenderSurfaceBase* target = m_Setup.color[0] != nullptr ? m_Setup.color[0] : m_Setup.depth;
-    int width = 0;
-    int height = 0;
-    if (target != nullptr)
-    {
-        const bool scaled = target->scaledWidth != 0 && target->scaledHeight != 0;
-        width = (scaled ? target->scaledWidth : target->width) >> std::max(m_Setup.mipLevel, 0);
-        height = (scaled ? target->scaledHeight : target->height) >> std::max(m_Setup.mipLevel, 0);
-    }
-    StoreScissorRect(RectInt(0, 0, width, height));
+    if (target == nullptr)
+        return RectInt(0, 0, 0, 0);
+    const bool scaled = target->scaledWidth != 0 && target->scaledHeight != 0;
+    const int mip = std::max(m_Setup.mipLevel, 0);
+    return RectInt(0, 0, (scaled ? target->scaledWidth : target->width) >> mip, (scaled ? target->scaledHeight : target->height) >> mip);
+}
+
+void GfxDeviceMetalBase::ResetScissorRect()
+{
+    StoreScissorRect(TargetRect());
 }
 
 void GfxDeviceMetalBase::EncodeScissorRect()
@@ -620,16 +612,7 @@ void GfxDeviceMetalBase::EncodeScissorRect()
 
 void GfxDeviceMetalBase::ResetViewportAndScissor()
 {
-    const RenderSurfaceBase* target = m_Setup.color[0] != nullptr ? m_Setup.color[0] : m_Setup.depth;
-    int width = 0;
-    int height = 0;
-    if (target != nullptr)
-    {
-        const bool scaled = target->scaledWidth != 0 && target->scaledHeight != 0;
-        width = (scaled ? target->scaledWidth : target->width) >> std::max(m_Setup.mipLevel, 0);
-        height = (scaled ? target->scaledHeight : target->height) >> std::max(m_Setup.mipLevel, 0);
-    }
-    m_Viewport = m_Scissor = RectInt(0, 0, width, height);
+    m_Viewport = m_Scissor = TargetRect();
 }
 
 void GfxDeviceMetalBase::BeginFrame()
@@ -794,10 +777,10 @@ void GfxDeviceMetalBase::DestroySurfaceResources(RenderSurfaceBase* surface)
     RenderSurfaceMetal* metal = AsMetal(surface);
     if (metal == nullptr || metal->isBackBuffer)
         return;
-    RetainInto(metal->texture, nullptr);
-    RetainInto(metal->resolveTexture, nullptr);
-    RetainInto(metal->stencilTexture, nullptr);
-    RetainInto(metal->stencilResolveTexture, nullptr);
+    mtl::RetainInto(metal->texture, nullptr);
+    mtl::RetainInto(metal->resolveTexture, nullptr);
+    mtl::RetainInto(metal->stencilTexture, nullptr);
+    mtl::RetainInto(metal->stencilResolveTexture, nullptr);
 }
 
 void GfxDeviceMetalBase::SetRenderTargetSetup(const RenderTargetSetup& setup, const ColorRGBAf* clearColors, const float* depthStencilClear)

@@ -196,6 +196,9 @@ public:
     void StoreViewport(const RectInt& rect);
     void StoreScissorRect(const RectInt& rect);
     void ResetScissorRect();
+    // The first colour target's (else the depth target's) size, scaled when
+    // it has a scaled size, at the set-up's mip level.
+    RectInt TargetRect() const;
     void SubmitFrame();
     void ResetFrameScratch();
     // Stereo-interface operations: store and encode a device-space viewport;
@@ -237,6 +240,10 @@ public:
     // The programs the next draws use, with the vertex program's first vertex
     // buffer index and whether it is a post-tessellation program.
     void SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex, bool tessellation);
+    GpuProgram* VertexProgram() const { return m_VertexProgram; }
+    GpuProgram* FragmentProgram() const { return m_FragmentProgram; }
+    uint16_t FirstVertexBufferIndex() const { return m_FirstVertexBufferIndex; }
+    bool TessellatedPrograms() const { return m_Tessellation; }
     // Before a draw: the pipeline of the bound programs, blend state, pass
     // formats and the draw's streams sent when it changed, then the
     // depth-stencil and raster state when dirty. False (nothing sent) when
@@ -411,6 +418,34 @@ public:
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
     // The compute buffer of the id while it has storage, else null.
     BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+    // A program's buffer parameter: the compute buffer of the id bound at the
+    // stage's bind point (nothing for an id without storage).
+    void BindProgramBuffer(int stage, int bindPoint, ComputeBufferID id);
+
+    // Programs and their values: the bound vertex and fragment programs
+    // register their constant buffers and apply their values
+    // (MetalGpuProgramServices); the built-in per-draw matrices go to the
+    // stages whose programs read them.
+    void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParameters* const* parameters, const uint8_t* const* values) override;
+    void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
+    bool IsShaderStageActive(int stage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    // Constant buffers by key (size << 32 | name id).
+    void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
+    void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
+    void SetBuiltinPerDrawConstants() override;
+    // Draws: the pipeline and state first (a draw without a pipeline sends
+    // nothing), streams bound after the program's buffers, statistics
+    // counted per draw.
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    // Writes "VeltoDrawCallInfo" (base instance, instance count or 1) when a
+    // program reads it.
+    void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
+    void DrawSubMeshes(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
+                       int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift);
 
     // Textures, kept under their ids in the texture resource map
     // (MetalTextureEntry records). Formats the device cannot sample are
@@ -575,6 +610,22 @@ private:
     std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
     uint32_t m_PresentCount = 0;
     static void AccumulateGPUTime(void* device, double seconds);
+
+    // The built-in per-draw matrices (object-to-world, world-to-object, view,
+    // inverse view, projection, view-projection): per stage the offset in
+    // its constant-buffer record.
+    static constexpr int kBuiltinMatrixSlots = 6;
+    struct BuiltinMatrixBinding
+    {
+        uint8_t stageMask = 0;
+        uint32_t offset[3] = {0, 0, 0};
+        int record[3] = {-1, -1, -1};
+    };
+    void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    void BindRandomWriteBuffer(ComputeBufferID id, int slot, int stage);
+    void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool newBatch);
+    BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinMatrixSlots];
+    GpuProgramParameters* m_StageParameters[3] = {nullptr, nullptr, nullptr};
 };
 
 // A pooled geometry buffer's scratch: each Prepare gives the buffer a fresh
@@ -598,6 +649,12 @@ private:
 GfxDevice* CreateMetalGfxDevice();
 // The device singleton while one exists.
 GfxDeviceMetal* GetMetalGfxDevice();
+
+// Draw topologies (0 triangles, 1 strip, 2 quads drawn as triangles, 3
+// lines, 4 line strip, 5 points) as Metal primitive types, and the
+// primitives a draw of `count` indices or vertices makes.
+mtl::PrimitiveType GetMetalPrimitiveType(int topology);
+uint32_t GetMetalPrimitiveCount(int topology, uint32_t count);
 // The open main command buffer of the device (null without device or
 // buffer): where the shell schedules the present.
 mtl::CommandBuffer* VeltoCurrentMTLCommandBuffer();

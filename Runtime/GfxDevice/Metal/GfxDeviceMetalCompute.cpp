@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
+#include "Runtime/GfxDevice/Metal/MetalLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -73,9 +74,8 @@ ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, u
 {
     if (code == nullptr || codeSize < 12)
         return nullptr;
-    const std::string source(reinterpret_cast<const char*>(code), static_cast<size_t>(codeSize - 12));
-    std::string error;
-    mtl::Ref<mtl::Library> library = MetalDevice()->newLibrary(source, &error);
+    mtl::Ref<mtl::Library> library =
+        CompileMetalLibrary(*MetalDevice(), reinterpret_cast<const char*>(code), static_cast<size_t>(codeSize - 12), kMetalNoFragmentRemap);
     if (!library)
     {
         PrintConsole("Metal: Failed to create compute library\n");
@@ -148,6 +148,15 @@ void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int index, bool writa
         buffer->SetLastGpuWrite(current);
     if (buffer->CounterHeaderSize() != 0)
         buffer->SetLastCounterUse(current);
+}
+
+void GfxDeviceMetal::BindProgramBuffer(int stage, int bindPoint, ComputeBufferID id)
+{
+    BufferMetal* buffer = FindComputeBuffer(id);
+    if (buffer == nullptr || !buffer->Storage().buffer || bindPoint < 0)
+        return;
+    buffer->StampSlice();
+    BindBuffer(stage, bindPoint, buffer->Storage().buffer.get(), buffer->Storage().offset, false);
 }
 
 void GfxDeviceMetal::UpdateComputeResources(const ComputeResourceBindings& bindings)

@@ -9,7 +9,10 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Seam.h"
 
+class GfxDeviceMetal;
 class GpuProgram;
+class GpuProgramParameters;
+class ShaderPropertySheet;
 class VertexDeclaration;
 
 // The Metal device's state keys and the objects made from them: blend,
@@ -138,8 +141,27 @@ struct MetalGpuProgramServices
     // is asked every time.
     mtl::RenderPipelineState* (*cachedPipeline)(GpuProgram* vertexProgram, const metal::PipeKey& key,
                                                 mtl::RenderPipelineState* (*create)(const metal::PipeKey&)) = nullptr;
+    // Registers each constant buffer of the parameters with the device's
+    // constant-buffer state for the stage (1 vertex, 2 fragment). Null: none.
+    void (*registerConstantBuffers)(GfxDeviceMetal& device, GpuProgramParameters* parameters, int stage) = nullptr;
+    // Applies a written values block of the parameters for the program's
+    // stage. Null: the values are dropped.
+    void (*applyValues)(GfxDeviceMetal& device, GpuProgram* program, GpuProgramParameters* parameters, const uint8_t* values) = nullptr;
+    // Writes the sheet's values for the parameters and applies them. Null:
+    // nothing is applied.
+    void (*applyProperties)(GfxDeviceMetal& device, GpuProgram* program, GpuProgramParameters* parameters,
+                            const ShaderPropertySheet* sheet) = nullptr;
+    // The per-draw matrix slot (0 object-to-world, 1 world-to-object, 2 view,
+    // 3 inverse view, 4 projection, 5 view-projection) of the parameters: its
+    // byte offset (-1 unused) and the key of its constant buffer. Null: unused.
+    int32_t (*builtinMatrix)(GpuProgramParameters* parameters, int slot, uint64_t* bufferKey) = nullptr;
+    // Where the vertex streams of the program's draws start: its buffers
+    // plus its constant buffers. Null: 0.
+    uint16_t (*firstVertexBufferIndex)(GpuProgramParameters* parameters) = nullptr;
+    // Whether the vertex program is a post-tessellation program. Null: no.
+    bool (*isTessellated)(GpuProgram* vertexProgram) = nullptr;
 };
-VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "the Metal GPU programs")
+VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "")
 
 // A new depth-stencil state for the key (swapping the faces when the OS
 // needs it and the projection is inverted), labelled "DepthState".

@@ -18,3 +18,27 @@ void VertexDeclarationCacheMetal::DestroyVertexDecl(VertexDeclaration* declarati
     declaration->~VertexDeclaration();
     VELTO_FREE(kMemGfxDevice, declaration);
 }
+
+mtl::VertexFormat GetMetalVertexFormat(const ChannelInfo& channel)
+{
+    using F = mtl::VertexFormat;
+    // Per engine format: the formats of dimensions 1 to 4.
+    static const F kFormats[13][4] = {
+        {F::Float, F::Float2, F::Float3, F::Float4},
+        {F::Half, F::Half2, F::Half3, F::Half4},
+        {F::Invalid, F::Invalid, F::Invalid, F::UChar4Normalized},
+        {F::Invalid, F::UChar2Normalized, F::UChar3Normalized, F::UChar4Normalized},
+        {F::Invalid, F::Char2Normalized, F::Char3Normalized, F::Char4Normalized},
+        {F::Invalid, F::UShort2Normalized, F::UShort3Normalized, F::UShort4Normalized},
+        {F::Invalid, F::Short2Normalized, F::Short3Normalized, F::Short4Normalized},
+        {F::UChar, F::UChar2, F::UChar3, F::UChar4},
+        {F::Char, F::Char2, F::Char3, F::Char4},
+        {F::UShort, F::UShort2, F::UShort3, F::UShort4},
+        {F::Short, F::Short2, F::Short3, F::Short4},
+        {F::UInt, F::UInt2, F::UInt3, F::UInt4},
+        {F::Int, F::Int2, F::Int3, F::Int4},
+    };
+    if (channel.format >= 13 || channel.dimension < 1 || channel.dimension > 4)
+        return F::Invalid;
+    return kFormats[channel.format][channel.dimension - 1];
+}

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormatConversion.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -58,7 +59,23 @@ bool SharedTextureData::AllocateBuffer(uint64_t byteCount, MemLabelId bufferLabe
 SharedTextureData* SharedTextureData::Create(MemLabelId ownerLabel, int width, int height, TextureFormat format, uint64_t imageSize,
                                              int imageCount, int mipCount, uint32_t flags)
 {
-    const MemLabelId label = GetSharedTextureDataLabel(ownerLabel);
+    return CreateUnderLabel(GetSharedTextureDataLabel(ownerLabel), width, height, format, imageSize, imageCount, mipCount, flags);
+}
+
+SharedTextureData* SharedTextureData::CreateWithLabel(MemLabelId label, int width, int height, TextureFormat format, uint64_t imageSize,
+                                                      int imageCount, int mipCount, uint32_t flags)
+{
+    return CreateUnderLabel(label, width, height, format, imageSize, imageCount, mipCount, flags);
+}
+
+SharedTextureData* SharedTextureData::CreateEmpty(MemLabelId label)
+{
+    return CreateUnderLabel(label, 0, 0, kTexFormatNone, 0, 0, 0, 0);
+}
+
+SharedTextureData* SharedTextureData::CreateUnderLabel(MemLabelId label, int width, int height, TextureFormat format, uint64_t imageSize,
+                                                       int imageCount, int mipCount, uint32_t flags)
+{
     void* memory = AllocateMemory(sizeof(SharedTextureData), 8, label, kAllocateOptionNone, __FILE__, __LINE__);
     SharedTextureData* record = new (memory) SharedTextureData(label, width, height, format, imageSize, imageCount, mipCount);
     if ((flags & kAllocateData) == 0)
@@ -139,16 +156,20 @@ bool SharedTextureData::GetImageReference(ImageView& view, int imageIndex, int m
 
 SharedTextureData* SharedTextureData::UnpackCrunchedData(const SharedTextureData& source)
 {
-    size_t size = source.data.size();
-    TextureFormat unpackedFormat = GetUncrunchedTextureFormat(source.format);
-    const int levels = std::max(source.mipCount, 1);
-    uint8_t* unpacked = DecompressCrunchTexture(source.data.data(), size, unpackedFormat, levels, source.width, source.height,
-                                                source.imageCount, kMemTempAlloc, 0);
+    return UnpackCrunchedBytes(source.data.data(), source.data.size(), source.format, source.width, source.height, source.imageCount,
+                               source.mipCount, kMemTexture);
+}
+
+SharedTextureData* SharedTextureData::UnpackCrunchedBytes(const uint8_t* bytes, size_t size, TextureFormat format, int width, int height,
+                                                          int imageCount, int mipCount, MemLabelId label)
+{
+    TextureFormat unpackedFormat = GetUncrunchedTextureFormat(format);
+    const int levels = std::max(mipCount, 1);
+    uint8_t* unpacked = DecompressCrunchTexture(bytes, size, unpackedFormat, levels, width, height, imageCount, kMemTempAlloc, 0);
     if (unpacked == nullptr)
         return nullptr;
-    const uint64_t imageSize = source.imageCount > 0 ? size / static_cast<uint64_t>(source.imageCount) : 0;
-    SharedTextureData* record = Create(kMemTexture, source.width, source.height, unpackedFormat, imageSize, source.imageCount, levels,
-                                       kAllocateData);
+    const uint64_t imageSize = imageCount > 0 ? size / static_cast<uint64_t>(imageCount) : 0;
+    SharedTextureData* record = CreateUnderLabel(label, width, height, unpackedFormat, imageSize, imageCount, levels, kAllocateData);
     if (record != nullptr && size != 0)
         std::memcpy(record->data.data(), unpacked, size);
     VELTO_FREE(kMemTempAlloc, unpacked);
@@ -163,7 +184,10 @@ bool SharedTextureData::ExtractImage(const ImageView& destination, int blitMode,
     {
         SharedTextureData* unpacked = UnpackCrunchedData(*this);
         if (unpacked == nullptr)
+        {
+            ErrorString("Decrunching failed.");
             return false;
+        }
         const bool extracted = unpacked->ExtractImage(destination, blitMode, pickMatchingMip, imageIndex);
         unpacked->Release();
         return extracted;

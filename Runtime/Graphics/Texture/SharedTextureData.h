@@ -34,6 +34,12 @@ struct SharedTextureData
     // bytes into a buffer under the source buffer's label. Null when the
     // storage cannot be had.
     static SharedTextureData* CreateCopy(const SharedTextureData& source);
+    // A record under exactly the given label (the record and its bytes),
+    // with the same creation flags as Create.
+    static SharedTextureData* CreateWithLabel(MemLabelId label, int width, int height, TextureFormat format, uint64_t imageSize,
+                                              int imageCount, int mipCount, uint32_t flags);
+    // A record with no layout and no bytes under the label.
+    static SharedTextureData* CreateEmpty(MemLabelId label);
 
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // The last reference frees the buffer and the record.
@@ -42,6 +48,7 @@ struct SharedTextureData
 
     // Width, height, format, imageSize, imageCount and mipCount all equal.
     bool HasSameDescription(const SharedTextureData& other) const;
+    bool HasSameLayout(const SharedTextureData& other) const { return HasSameDescription(other); }
 
     uint8_t* GetData() { return data.data(); }
     const uint8_t* GetData() const { return data.data(); }
@@ -53,6 +60,7 @@ struct SharedTextureData
     // A view of one image and mip level; false without data, for
     // block-compressed formats and for an image or level outside the record.
     bool GetImageReference(ImageView& view, int imageIndex, int mipLevel) const;
+    bool GetImageView(ImageView& view, int imageIndex, int mipLevel) const { return GetImageReference(view, imageIndex, mipLevel); }
 
     // Copies an image into the destination: the level whose size best
     // matches the destination when pickMatchingMip is set, else level 0;
@@ -65,6 +73,10 @@ struct SharedTextureData
     // The crunched record's data unpacked into a new record of the block
     // format (one full chain per image); null after the unpacking logged why.
     static SharedTextureData* UnpackCrunchedData(const SharedTextureData& source);
+    // The same unpacking from raw crunched bytes (all images, no skip) into
+    // a record under the label; null when the decoder refuses them.
+    static SharedTextureData* UnpackCrunchedBytes(const uint8_t* bytes, size_t size, TextureFormat format, int width, int height,
+                                                  int imageCount, int mipCount, MemLabelId label);
 
     // Fills level mipLevel of image imageIndex of this upload copy from the
     // source: scaled when scaled is set, else unscaled at the top-left
@@ -89,6 +101,8 @@ private:
     // Only Release destroys a record.
     ~SharedTextureData() = default;
     bool AllocateBuffer(uint64_t byteCount, MemLabelId bufferLabel);
+    static SharedTextureData* CreateUnderLabel(MemLabelId label, int width, int height, TextureFormat format, uint64_t imageSize,
+                                               int imageCount, int mipCount, uint32_t flags);
 };
 
 // The record's label for a texture whose own label is ownerLabel.

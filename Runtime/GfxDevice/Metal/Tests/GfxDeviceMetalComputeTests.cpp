@@ -98,6 +98,7 @@ TEST_F(MetalComputeTest, ProgramFailuresPrintTheirMessagesAndGiveNull)
     EXPECT_EQ(Program("#error no\n", 1, 1, 1), nullptr);
     EXPECT_EQ(Program("kernel void other(device float* d [[buffer(0)]]) {}\n", 1, 1, 1), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "program_source:1: error: no\n\n\n#error no\n" // the compiler's report, then the source
               "Metal: Failed to create compute library\nMetal: Failed to get shader entry point\n");
 }
 

@@ -16,6 +16,9 @@
 #include "Runtime/PreloadManager/UnusedAssetCollector.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Wind/TerrainStartupData.h"
+#include "Runtime/Wind/TreeWind.h"
+#include "Runtime/Wind/WindManager.h"
 
 namespace
 {
@@ -49,6 +52,11 @@ TEST(PlayerStartupDeathTest, LoadsTheGlobalManagersInSlotOrderAndTheRestWithGrap
                 previous = loaded->GetInstanceID();
             }
             EXPECT_EQ(GetManagerFromSlot(kAudioManagerSlot), nullptr);
+            // The wind module started inside the physics record, after the
+            // name registry.
+            EXPECT_NE(GetWindManager(), nullptr);
+            EXPECT_TRUE(IsTerrainStartupDataCreated());
+            EXPECT_NE(GetTreeWindFullPropertyLayoutHash(), 0u);
 
             PersistentManager& persistentManager = GetPersistentManager();
             EXPECT_EQ(persistentManager.RemapPath("library/velto default resources"), folder + "/velto default resources");

@@ -212,6 +212,48 @@ std::vector<std::string> ValuesOf(const std::vector<std::string>& lines, const s
     return values;
 }
 
+// The run ended normally and logged no fault line.
+void ExpectCleanRun(const player_tests::ProgramRun& run)
+{
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+}
+
+// Every caption of `order` showed, each after the ones before it.
+void ExpectCaptionsInOrder(const std::vector<std::string>& lines, const std::vector<int>& order, const std::string& log)
+{
+    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
+    auto at = captions.begin();
+    for (const int caption : order)
+    {
+        const std::string shown = " " + std::to_string(caption) + " ";
+        at = std::find_if(at, captions.end(), [&](const std::string& value) { return (" " + value + " ").find(shown) != std::string::npos; });
+        ASSERT_NE(at, captions.end()) << "caption " << caption << " never showed after the earlier ones:\n" << log;
+    }
+}
+
+// The probe's figure lines ("start ..." and "end ..."), in order.
+std::vector<std::string> FigureLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> figure;
+    for (const std::string& line : lines)
+        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
+            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
+    return figure;
+}
+
+// The tour scene's figure lines (the editor's start and end come first):
+// its start, then its end with the figure moved.
+void ExpectTourSceneFigureMoved(const std::vector<std::string>& figure, const std::string& log)
+{
+    ASSERT_GE(figure.size(), 4u) << log;
+    EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
+    EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
+    EXPECT_NE(figure[3].substr(4), "none") << "no figure at the tour's end";
+    EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
+}
+
 class TourPlayerTest : public BundleMakerTest
 {
 protected:
@@ -268,10 +310,7 @@ TEST_F(TourPlayerTest, TheDemoButtonReloadsTheEditorWhoseTourFadesGlidesOrbitsAn
 {
     ASSERT_NE(s_First, nullptr);
     const TourRun& tour = *s_First;
-    EXPECT_EQ(tour.player.exitCode, 0) << tour.player.err;
-    const std::vector<std::string> faults = PlayerLogFaultLines(tour.player.err);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n"
-                                << tour.player.err;
+    ExpectCleanRun(tour.player);
 
     // The menu's load, the editor's, then the editor's again after the
     // demo's autosave.
@@ -344,6 +383,18 @@ TEST_F(TourPlayerTest, ASecondRunGivesTheSameProbeLinesAndCapturesByteForByte)
         EXPECT_EQ(player_tests::ReadWholeFile(second.captures[i].string()), player_tests::ReadWholeFile(s_First->captures[i].string()))
             << "capture " << i << " at " << kCaptureTimes[i] << " s differs between the runs";
 }
+// A whole tour with the null renderer: the menu's mode-5 button, then the
+// editor's demo button `demo`, until `quit`.
+player_tests::ProgramRun RunWholeTour(size_t demo, const std::string& name, float quit)
+{
+    std::ofstream(SuitePath(name + "-feed.txt"))
+        << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen, demo)) + Seconds(quit) + " quit\n";
+    return player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
+                                    "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
+                                        SuitePath(name + "-feed.txt") + "' --home '" + SuitePath(name) + "'",
+                                    SuiteRoot().string());
+}
+
 // The whole of sequence 5 with the null renderer: from the menu through
 // the demo to the hand-over, which loads the frame editor's scene again.
 // Every caption shows in order, the figure of the tour's scene moved, and
@@ -351,39 +402,14 @@ TEST_F(TourPlayerTest, ASecondRunGivesTheSameProbeLinesAndCapturesByteForByte)
 TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
 {
     ASSERT_NE(s_First, nullptr);
-    std::ofstream(SuitePath("whole-feed.txt")) << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen)) + "45.000 quit\n";
-    const player_tests::ProgramRun run =
-        player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                 "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
-                                     SuitePath("whole-feed.txt") + "' --home '" + SuitePath("whole") + "'",
-                                 SuiteRoot().string());
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    const player_tests::ProgramRun run = RunWholeTour(0, "whole", 45.0f);
+    ExpectCleanRun(run);
     // The menu, the editor, the tour's scene, the editor after the
     // hand-over.
     EXPECT_EQ(Count(run.err, "UnloadTime: "), 4u) << run.err;
     const std::vector<std::string> lines = ProbeLines(run.err);
-    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
-    auto at = captions.begin();
-    for (const char* shown : {"0", "1", "2", "3", "4", "5"})
-    {
-        at = std::find_if(at, captions.end(),
-                          [&](const std::string& value)
-                          { return (" " + value + " ").find(std::string(" ") + shown + " ") != std::string::npos; });
-        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
-    }
-    // The figure lines: the editor's start and end, the tour's, the
-    // editor's start again.
-    std::vector<std::string> figure;
-    for (const std::string& line : lines)
-        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
-            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
-    ASSERT_GE(figure.size(), 4u) << run.err;
-    EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
-    EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
-    EXPECT_NE(figure[3].substr(4), "none") << "no figure at the tour's end";
-    EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
+    ExpectCaptionsInOrder(lines, {0, 1, 2, 3, 4, 5}, run.err);
+    ExpectTourSceneFigureMoved(FigureLines(lines), run.err);
 }
 
 // A demo button of the default folder for a second-editor tour: the first
@@ -395,41 +421,18 @@ TEST_F(TourPlayerTest, TheFirstEditorsWholeTourEndsInTheHandOver)
 // the tour scene's figure has the editor's meshes and moved, no fault line.
 void ExpectWholeSecondEditorTour(size_t demo, const std::vector<int>& captionOrder, const std::string& name, float quit)
 {
-    std::ofstream(SuitePath(name + "-feed.txt"))
-        << Tap(0.5f, kModeButton) + Tap(kDemoTap, TourDemoButtonCentre(kScreen, demo)) + Seconds(quit) + " quit\n";
-    const player_tests::ProgramRun run =
-        player_tests::RunProgram(VELTO_PLAYER_PROGRAM,
-                                 "--data '" + SuitePath("Data") + "' --headless --api none --screen " + kScreenOption + " --events '" +
-                                     SuitePath(name + "-feed.txt") + "' --home '" + SuitePath(name) + "'",
-                                 SuiteRoot().string());
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    const player_tests::ProgramRun run = RunWholeTour(demo, name, quit);
+    ExpectCleanRun(run);
     // The menu, the editor, the tour's scene, the editor after the
     // hand-over.
     EXPECT_EQ(Count(run.err, "UnloadTime: "), 4u) << run.err;
     EXPECT_EQ(Count(run.err, "FrameEditorA: project saved"), 1u) << run.err;
     const std::vector<std::string> lines = ProbeLines(run.err);
-    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
-    auto at = captions.begin();
-    for (const int caption : captionOrder)
-    {
-        const std::string shown = std::to_string(caption);
-        at = std::find_if(at, captions.end(),
-                          [&](const std::string& value) { return (" " + value + " ").find(" " + shown + " ") != std::string::npos; });
-        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
-    }
-    // The figure lines: the editor's start and end, the tour scene's, the
-    // editor's start again.
-    std::vector<std::string> figure;
-    for (const std::string& line : lines)
-        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
-            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
-    ASSERT_GE(figure.size(), 4u) << run.err;
-    EXPECT_EQ(figure[2].rfind("start ", 0), 0u);
-    EXPECT_EQ(figure[3].rfind("end ", 0), 0u);
-    EXPECT_NE(figure[3].substr(4), "none") << "no figure at the tour's end";
-    EXPECT_NE(figure[2].substr(6), figure[3].substr(4)) << "the tour moved no part";
+    ExpectCaptionsInOrder(lines, captionOrder, run.err);
+    const std::vector<std::string> figure = FigureLines(lines);
+    ExpectTourSceneFigureMoved(figure, run.err);
+    if (figure.size() < 4)
+        return;
     const auto meshes = [](const std::string& line) { return line.substr(line.find(" meshes ")); };
     EXPECT_NE(meshes(figure[0]), " meshes 0");
     EXPECT_EQ(meshes(figure[2]), meshes(figure[0])) << "the tour scene's figure lacks meshes";
@@ -552,32 +555,19 @@ TEST_F(SecondTourPlayerTest, SequenceTwoRunsFromTheCoverToTheHandOverAndMovesThe
 {
     ASSERT_NE(s_First, nullptr);
     const player_tests::ProgramRun& run = *s_First;
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> faults = PlayerLogFaultLines(run.err);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines, the first: " << (faults.empty() ? "" : faults[0]) << "\n" << run.err;
+    ExpectCleanRun(run);
 
     // The hand-over loaded the mode's scene again.
     EXPECT_EQ(Count(run.err, "UnloadTime: "), 2u) << run.err;
     const std::vector<std::string> lines = ProbeLines(run.err);
     // Every caption of the script showed, in order.
-    const std::vector<std::string> captions = ValuesOf(lines, PlayerProbes::kTourCaptionsLine);
-    auto at = captions.begin();
-    for (const char* shown : {"0", "1", "2", "3", "4", "5", "6"})
-    {
-        at = std::find_if(at, captions.end(),
-                          [&](const std::string& value)
-                          { return (" " + value + " ").find(std::string(" ") + shown + " ") != std::string::npos; });
-        ASSERT_NE(at, captions.end()) << "caption " << shown << " never showed after the earlier ones:\n" << run.err;
-    }
+    ExpectCaptionsInOrder(lines, {0, 1, 2, 3, 4, 5, 6}, run.err);
     // The pointer glided: many places, every one shown (the member never
     // hides it).
     const std::vector<std::string> pointer = ValuesOf(lines, PlayerProbes::kTourPointerLine);
     EXPECT_GT(pointer.size(), 100u);
     // The tour's scene ended with the figure moved from its start.
-    std::vector<std::string> figure;
-    for (const std::string& line : lines)
-        if (line.rfind(PlayerProbes::kTourFigureLine, 0) == 0)
-            figure.push_back(line.substr(std::string(PlayerProbes::kTourFigureLine).size()));
+    const std::vector<std::string> figure = FigureLines(lines);
     ASSERT_GE(figure.size(), 2u) << run.err;
     EXPECT_EQ(figure[0].rfind("start ", 0), 0u);
     EXPECT_EQ(figure[1].rfind("end ", 0), 0u);

@@ -1,0 +1,604 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Metal/MetalLibrary.h"
+#include "Runtime/GfxDevice/Metal/Programs/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+
+namespace
+{
+using metal_test::MetalDeviceTest;
+
+class ConsoleCapture
+{
+public:
+    ConsoleCapture() { SetConsoleHook(&Write, this); }
+    ~ConsoleCapture() { SetConsoleHook(nullptr, nullptr); }
+    std::string text;
+
+private:
+    static bool Write(void* self, const char* format, va_list args)
+    {
+        char line[2048];
+        std::vsnprintf(line, sizeof(line), format, args);
+        static_cast<ConsoleCapture*>(self)->text += line;
+        return true;
+    }
+};
+
+const char kVertexSource[] = "vertex float4 vert(uint v [[vertex_id]]) { return 0; }\n";
+const char kFragmentSource[] = "fragment half4 frag() { return 1; }\n";
+const char kPatchSource[] = "[[patch(quad, 4)]] vertex float4 post(uint p [[patch_id]]) { return 0; }\n"
+                            "kernel void patchKernel(uint i [[thread_position_in_grid]]) {}\n";
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    if (bytes.size() < at + 4)
+        bytes.resize(at + 4);
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+void PutText(std::vector<uint8_t>& bytes, size_t at, const std::string& text)
+{
+    if (bytes.size() < at + text.size() + 1)
+        bytes.resize(at + text.size() + 1);
+    std::memcpy(bytes.data() + at, text.c_str(), text.size() + 1);
+}
+
+// A long-form blob: header of the version, entry name after it, source last.
+std::vector<uint8_t> LongBlob(uint32_t version, const std::string& entry, const std::string& source, uint32_t maxFactor = 0,
+                              uint32_t patchesPerGroup = 0, uint32_t bufferBase = 0)
+{
+    const uint32_t header = version >= 2 ? 36 : 32;
+    const uint32_t sourceOffset = header + static_cast<uint32_t>(entry.size()) + 1;
+    std::vector<uint8_t> blob;
+    PutWord(blob, 0, kMetalProgramMagic);
+    PutWord(blob, 4, header);
+    PutWord(blob, 8, version);
+    PutWord(blob, 12, sourceOffset);
+    PutWord(blob, 16, 1);
+    PutWord(blob, 20, 1);
+    PutWord(blob, 24, maxFactor);
+    PutWord(blob, 28, patchesPerGroup);
+    if (version >= 2)
+        PutWord(blob, 32, bufferBase);
+    PutText(blob, header, entry);
+    blob.insert(blob.end(), source.begin(), source.end());
+    return blob;
+}
+
+std::vector<uint8_t> ShortBlob(const std::string& entry, const std::string& source)
+{
+    std::vector<uint8_t> blob;
+    const uint32_t sourceOffset = 4 + static_cast<uint32_t>(entry.size()) + 1;
+    PutWord(blob, 0, sourceOffset);
+    PutText(blob, 4, entry);
+    blob.insert(blob.end(), source.begin(), source.end());
+    return blob;
+}
+
+class GpuProgramMetalTest : public MetalDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDeviceTest::SetUp();
+        m_SavedFactory = GetGpuProgramFactory(kGpuProgramBackendMetal);
+        InstallMetalGpuPrograms();
+        Make(mtl::CompletionMode::Synchronous, m_Profile);
+        m_SavedCaps = GetGraphicsCaps().metal;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().metal = m_SavedCaps;
+        for (GpuProgram* program : m_Programs)
+            delete program;
+        m_Programs.clear();
+        SetGpuProgramFactory(kGpuProgramBackendMetal, m_SavedFactory);
+        MetalDeviceTest::TearDown();
+    }
+
+    GpuProgramMetal* Create(int32_t type, const std::vector<uint8_t>& blob)
+    {
+        GpuProgram* program = CreateGpuProgramForType(kGfxRendererMetal, type, blob.data(), static_cast<uint32_t>(blob.size()), nullptr);
+        m_Programs.push_back(program);
+        return AsGpuProgramMetal(program);
+    }
+
+    std::vector<mtl::LibraryCompilation> Compilations() const { return display.device->compiledLibraries(); }
+
+    Seam<MetalGpuProgramServices>::ScopedOverride m_Services;
+    mtl::DeviceProfile m_Profile;
+    GpuProgramFactory m_SavedFactory = nullptr;
+    MetalCapsSection m_SavedCaps;
+    std::vector<GpuProgram*> m_Programs;
+};
+
+TEST_F(GpuProgramMetalTest, BlobFormsAreReadByTheirMagicAndVersion)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> blob;
+        uint32_t version;
+        uint32_t bufferBase;
+        bool compiled;
+    };
+    std::vector<uint8_t> outside = LongBlob(2, "vert", kVertexSource);
+    PutWord(outside, 12, static_cast<uint32_t>(outside.size()));
+    const Case cases[] = {
+        {"short form", ShortBlob("vert", kVertexSource), 0, 0, true},
+        {"version 1", LongBlob(1, "vert", kVertexSource, 0, 0, 0), 1, 0, true},
+        {"version 2", LongBlob(2, "vert", kVertexSource, 0, 0, 9), 2, 9, true},
+        {"source offset at the end", outside, 2, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GpuProgramMetal* program = Create(kGpuProgramTypeMetalVertex, c.blob);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->m_KindWord, 2);
+        EXPECT_TRUE(program->IsSupported());
+        EXPECT_EQ(program->FunctionCount(), c.compiled ? 1u : 0u);
+        if (!c.compiled)
+            continue;
+        EXPECT_EQ(program->m_HeaderVersion, c.version);
+        EXPECT_EQ(program->m_TessellationBufferBase, c.bufferBase);
+        EXPECT_EQ(program->EntryName(), "vert");
+        EXPECT_EQ(program->Source(), kVertexSource);
+        EXPECT_EQ(program->GetStage(), GpuProgramMetal::kStageVertex);
+    }
+    // An empty vertex blob is the dummy program; an empty fragment blob an
+    // uncompiled Metal program.
+    GpuProgram* dummy = CreateGpuProgramForType(kGfxRendererMetal, kGpuProgramTypeMetalVertex, nullptr, 0, nullptr);
+    m_Programs.push_back(dummy);
+    EXPECT_EQ(AsGpuProgramMetal(dummy), nullptr);
+    GpuProgramMetal* empty = Create(kGpuProgramTypeMetalFragment, {});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetStage(), GpuProgramMetal::kStageNone);
+    EXPECT_EQ(Compilations().size(), 3u);
+}
+
+TEST_F(GpuProgramMetalTest, FastMathIsOffWhenTheSourceAsksAnywhere)
+{
+    Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+    Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", std::string(kFragmentSource) + "// VELTO_DISABLE_FASTMATH\n"));
+    const std::vector<mtl::LibraryCompilation> compiled = Compilations();
+    ASSERT_EQ(compiled.size(), 2u);
+    EXPECT_TRUE(compiled[0].options.fastMathEnabled);
+    EXPECT_FALSE(compiled[1].options.fastMathEnabled);
+}
+
+TEST_F(GpuProgramMetalTest, ARemapKeyPrependsTheTwoDefineLinesAndCompilesOnce)
+{
+    GpuProgramMetal* program = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+    const uint64_t key = 0x0000000300000021ull; // inputs {1,2,0,...}, outputs {3,0,...}
+    mtl::Function* first = program->GetFunction(key);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(program->GetFunction(key), first);
+    EXPECT_EQ(program->GetFunction(kMetalNoFragmentRemap), program->GetFunction(kMetalNoFragmentRemap));
+    const std::vector<mtl::LibraryCompilation> compiled = Compilations();
+    ASSERT_EQ(compiled.size(), 2u) << "the unremapped compile, then the key once";
+    EXPECT_EQ(compiled[0].source, kFragmentSource);
+    EXPECT_EQ(compiled[1].source, std::string("#define XLT_REMAP_I {1,2,0,0,0,0,0,0}\n#define XLT_REMAP_O {3,0,0,0,0,0,0,0}\n") +
+                                      kFragmentSource);
+}
+
+TEST_F(GpuProgramMetalTest, CompileFailuresAndMissingEntryPointsPrintAndLeaveTheProgramUnsupported)
+{
+    {
+        ConsoleCapture console;
+        GpuProgramMetal* program = Create(kGpuProgramTypeMetalVertex, ShortBlob("missing", kVertexSource));
+        EXPECT_FALSE(program->IsSupported());
+        EXPECT_EQ(console.text, "Metal: Failed to get shader entry point 'missing'\n");
+    }
+    {
+        ConsoleCapture console;
+        const std::string source = "#error bad token\nvertex float4 vert() { return 0; }\n";
+        GpuProgramMetal* program = Create(kGpuProgramTypeMetalVertex, ShortBlob("vert", source));
+        EXPECT_FALSE(program->IsSupported());
+        EXPECT_EQ(console.text.rfind("program_source:1: error: bad token\n\n\n", 0), 0u) << console.text;
+        EXPECT_NE(console.text.find("vertex float4 vert()"), std::string::npos) << "the source follows";
+        // A failed key is compiled again when asked again.
+        EXPECT_EQ(program->GetFunction(kMetalNoFragmentRemap), nullptr);
+        EXPECT_EQ(Compilations().size(), 3u);
+    }
+    {
+        ConsoleCapture console;
+        GpuProgramMetal* program = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", std::string("#warning x\n") + kFragmentSource));
+        EXPECT_TRUE(program->IsSupported()) << "warnings keep the library";
+        EXPECT_NE(console.text.find("warning: x"), std::string::npos);
+    }
+}
+
+TEST_F(GpuProgramMetalTest, TessellationPropertiesSettleOnTheFirstCompile)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    GpuProgramMetal* quads = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "post", kPatchSource));
+    EXPECT_EQ(quads->m_PatchType, 2u);
+    EXPECT_EQ(quads->m_ControlPointsPerPatch, 4);
+    EXPECT_EQ(quads->m_PatchesPerThreadGroup, 8);
+    EXPECT_EQ(quads->m_MaxTessellationFactor, 64);
+    EXPECT_EQ(quads->m_FactorStepFunction, 1u);
+    ASSERT_NE(quads->GetPatchKernel(), nullptr);
+    EXPECT_EQ(quads->GetPatchKernel()->functionName(), "patchKernel");
+
+    GpuProgramMetal* odd = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "post", kPatchSource, 7, 3));
+    EXPECT_EQ(odd->m_MaxTessellationFactor, 8);
+    EXPECT_EQ(odd->m_PatchesPerThreadGroup, 3);
+
+    GpuProgramMetal* plain = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "vert", kVertexSource));
+    EXPECT_EQ(plain->m_FactorStepFunction, 0u);
+    EXPECT_EQ(plain->GetPatchKernel(), nullptr);
+    EXPECT_EQ(plain->m_ControlPointsPerPatch, -1);
+
+    GetGraphicsCaps().metal.programFlag = false;
+    GpuProgramMetal* noFamily = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "post", kPatchSource));
+    EXPECT_EQ(noFamily->m_PatchType, 0u) << "without the tessellation feature set nothing is read";
+}
+
+TEST_F(GpuProgramMetalTest, ConstantValuesAreConvertedByDataType)
+{
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const uint64_t key = (64ull << 32) | 7u;
+    state.RegisterConstantBuffer(key, 64, false, 2, 1);
+    const int record = state.FindConstantBuffer(key);
+    const float halves[] = {65536.0f, 1.0f, NAN};
+    WriteConstantValues(*metal, record, 0, 3, halves, 3);
+    const float bools[] = {-0.0f, 0.5f};
+    WriteConstantValues(*metal, record, 8, 2, bools, 2);
+    const float ints[] = {-2.9f, 3.9f};
+    WriteConstantValues(*metal, record, 12, 1, ints, 2);
+    const float shorts[] = {-7.5f, 40000.0f};
+    WriteConstantValues(*metal, record, 20, 4, shorts, 2);
+    const float floats[] = {0.25f};
+    WriteConstantValues(*metal, record, 24, 0, floats, 1);
+
+    const uint8_t* data = state.RecordData(record);
+    uint16_t h[3];
+    std::memcpy(h, data, sizeof(h));
+    EXPECT_EQ(h[0], 0x7C00) << "65536 is past the largest half: infinity";
+    EXPECT_EQ(h[1], 0x3C00);
+    EXPECT_EQ(h[2] & 0x7C00, 0x7C00);
+    EXPECT_NE(h[2] & 0x03FF, 0) << "NaN stays a NaN";
+    EXPECT_EQ(data[8], 0) << "-0.0 is false";
+    EXPECT_EQ(data[9], 1);
+    int32_t i[2];
+    std::memcpy(i, data + 12, sizeof(i));
+    EXPECT_EQ(i[0], -2);
+    EXPECT_EQ(i[1], 3);
+    int16_t s[2];
+    std::memcpy(s, data + 20, sizeof(s));
+    EXPECT_EQ(s[0], -7);
+    EXPECT_EQ(s[1], INT16_MAX);
+    float f;
+    std::memcpy(&f, data + 24, sizeof(f));
+    EXPECT_EQ(f, 0.25f);
+}
+
+TEST_F(GpuProgramMetalTest, ApplyParametersWritesBoundConstantBuffersAndConsumesTheWholeBlock)
+{
+    GpuProgramMetal* program = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+    GpuProgramParameters parameters;
+    std::vector<GpuProgramParameters::ConstantBuffer>& buffers = parameters.GetConstantBuffers();
+    buffers.resize(2);
+    buffers[0].nameID = 7;
+    buffers[0].size = 96;
+    buffers[1].nameID = 8; // never bound: skipped
+    buffers[1].size = 16;
+    GpuProgramParameters::ValueParameter colour = {0, 0, 0, 0, 1, 4, 0};
+    GpuProgramParameters::ValueParameter matrix = {0, 16, 0, 0, 4, 4, 1};
+    GpuProgramParameters::ValueParameter flag = {0, 80, 0, 2, 1, 1, 0};
+    buffers[0].values.push_back(colour);
+    buffers[0].values.push_back(matrix);
+    buffers[0].values.push_back(flag);
+    buffers[1].values.push_back(colour);
+    const uint64_t key = (96ull << 32) | 7u;
+    metal->ConstantBuffers().RegisterConstantBuffer(key, 96, false, 2, 1);
+
+    std::vector<uint8_t> block;
+    auto word = [&](uint32_t value) { PutWord(block, block.size(), value); };
+    auto numbers = [&](std::initializer_list<float> values)
+    {
+        for (float v : values)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            word(bits);
+        }
+    };
+    word(0xFFFF); // no loose values
+    word((1u << 16) | 0);
+    numbers({1, 2, 3, 4});
+    word((1u << 16) | 1);
+    numbers({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
+    word((1u << 16) | 2);
+    numbers({1.0f});
+    word(0xFFFF);
+    word((1u << 16) | 0);
+    numbers({9, 9, 9, 9});
+    word(0xFFFF);
+    word(0); // no textures
+    word(0); // buffer parameter 0 without a buffer
+    word(0);
+    word(0xFFFFFFFFu);
+    const size_t end = block.size();
+    block.resize(end + 8, 0xAB); // what follows (samplers) is not read
+
+    const uint8_t* after = program->ApplyParameters(*metal, parameters, block.data());
+    EXPECT_EQ(after, block.data() + end);
+    const uint8_t* data = metal->ConstantBuffers().RecordData(metal->ConstantBuffers().FindConstantBuffer(key));
+    float written[20];
+    std::memcpy(written, data, sizeof(written));
+    EXPECT_EQ(written[0], 1.0f);
+    EXPECT_EQ(written[3], 4.0f);
+    EXPECT_EQ(written[4 + 12], 5.0f) << "the matrix at offset 16";
+    EXPECT_EQ(data[80], 1) << "the bool as one byte";
+}
+
+TEST_F(GpuProgramMetalTest, VertexProgramsCacheTheirPipelinesUntilDestroyed)
+{
+    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob("vert", kVertexSource));
+    GpuProgramMetal* fragment = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+    fragment->SetName("Hidden/Test");
+    static int s_Creations;
+    s_Creations = 0;
+    static mtl::Device* s_Device;
+    s_Device = display.device.get();
+    auto create = [](const metal::PipeKey& key) -> mtl::RenderPipelineState*
+    {
+        ++s_Creations;
+        MetalPassFormatKey pass = {};
+        pass.colorFormats[0] = static_cast<uint16_t>(mtl::PixelFormat::BGRA8Unorm);
+        pass.colorCount = 1;
+        pass.sampleCount = 1;
+        return CreateMetalRenderPipelineState(*s_Device, key, pass).detach();
+    };
+    metal::PipeKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.vertexProgram = vertex;
+    key.fragmentProgram = fragment;
+    key.fragmentRemapKey = kMetalNoFragmentRemap;
+    const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    mtl::RenderPipelineState* state = services.cachedPipeline(vertex, key, create);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->descriptor().label, "Hidden/Test");
+    EXPECT_EQ(state->descriptor().vertexFunction->functionName(), "vert");
+    EXPECT_EQ(services.cachedPipeline(vertex, key, create), state);
+    EXPECT_EQ(s_Creations, 1);
+    EXPECT_EQ(vertex->PipelineCount(), 1u);
+
+    // A failed creation is kept as null and not tried again.
+    metal::PipeKey failing = key;
+    failing.fragmentProgram = nullptr;
+    EXPECT_EQ(services.cachedPipeline(vertex, failing, create), nullptr);
+    EXPECT_EQ(services.cachedPipeline(vertex, failing, create), nullptr);
+    EXPECT_EQ(s_Creations, 2);
+    // The leak report of the fixture shows the pipeline went with the program.
+}
+
+TEST_F(GpuProgramMetalTest, TheVertexLayoutTakesTheProgramsChannelsAtItsLocations)
+{
+    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob("vert", kVertexSource));
+    vertex->m_SourceChannelMask = (1 << 0) | (1 << 2) | (1 << 3);
+    vertex->m_VertexInputLocations[0] = 0;
+    vertex->m_VertexInputLocations[2] = 2; // colour
+    vertex->m_VertexInputLocations[3] = 1; // uv in stream 1
+    VertexChannelsInfo channels = {};
+    channels.channels[0] = {0, 0, 0, 3};
+    channels.channels[1] = {0, 12, 0, 3}; // not read by the program
+    channels.channels[2] = {0, 24, 2, 4};
+    channels.channels[3] = {1, 0, 1, 2};
+    VertexDeclaration* declaration = metal->GetVertexDeclaration(channels);
+    metal::PipeKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.vertexProgram = vertex;
+    key.vertexDeclaration = declaration;
+    key.firstVertexBufferIndex = 2;
+    key.streamStrides[0] = 28;
+    key.streamStrides[1] = 0;
+    key.streamStrides[2] = key.streamStrides[3] = 255;
+    mtl::VertexDescriptor descriptor;
+    GetMetalGpuProgramServices().fillVertexDescriptor(key, descriptor);
+    EXPECT_EQ(descriptor.attributes[0].format, mtl::VertexFormat::Float3);
+    EXPECT_EQ(descriptor.attributes[0].bufferIndex, 2u);
+    EXPECT_EQ(descriptor.attributes[2].format, mtl::VertexFormat::UChar4Normalized);
+    EXPECT_EQ(descriptor.attributes[2].offset, 24u);
+    EXPECT_EQ(descriptor.attributes[1].format, mtl::VertexFormat::Half2);
+    EXPECT_EQ(descriptor.attributes[1].bufferIndex, 3u);
+    EXPECT_EQ(descriptor.attributes[3].format, mtl::VertexFormat::Invalid);
+    EXPECT_EQ(descriptor.layouts[2].stride, 28u);
+    EXPECT_EQ(descriptor.layouts[2].stepFunction, mtl::VertexStepFunction::PerVertex);
+    EXPECT_EQ(descriptor.layouts[3].stride, 16u) << "a zero stride reads one constant element";
+    EXPECT_EQ(descriptor.layouts[3].stepFunction, mtl::VertexStepFunction::Constant);
+    EXPECT_EQ(descriptor.layouts[3].stepRate, 0u);
+}
+// A frame with one vertex and one fragment program: a constant buffer
+// "VGlobals" (the object-to-world matrix at 0) bound at vertex index 0, so
+// streams start at vertex index 1.
+class MetalDrawTest : public GpuProgramMetalTest
+{
+protected:
+    void SetUp() override
+    {
+        GpuProgramMetalTest::SetUp();
+        InitBuiltinShaderParamNames();
+        GpuProgramParameters::ConstantBuffer globals;
+        globals.nameID = FastPropertyName("VGlobals").index;
+        globals.size = 128;
+        globals.bindIndex = 0;
+        vertexParameters.GetConstantBuffers().push_back(globals);
+        vertexParameters.AddMatrixParam("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, -1, nullptr);
+        globalsKey = (128ull << 32) | static_cast<uint32_t>(globals.nameID);
+
+        metal->SetRenderTargets(Targets(ColorSurface(), kLoadActionClear));
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = 12 * 16;
+        vertexDesc.target = kGfxBufferTargetVertex;
+        vertices = metal->CreateBuffer(vertexDesc);
+        std::vector<uint8_t> zeros(vertexDesc.size);
+        metal->UpdateBuffer(vertices, zeros.data(), 0);
+        GfxBufferDesc indexDesc;
+        indexDesc.size = 16;
+        indexDesc.stride = 2;
+        indexDesc.target = kGfxBufferTargetIndex;
+        indices = metal->CreateBuffer(indexDesc);
+        const uint16_t quad[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        metal->UpdateBuffer(indices, quad, 0);
+        VertexChannelsInfo channels = {};
+        channels.channels[0] = {0, 0, 0, 3};
+        declaration = metal->GetVertexDeclaration(channels);
+    }
+    void TearDown() override
+    {
+        if (metal != nullptr)
+        {
+            metal->DeleteBuffer(vertices);
+            metal->DeleteBuffer(indices);
+        }
+        CleanupBuiltinShaderParamNames();
+        GpuProgramMetalTest::TearDown();
+    }
+
+    void Bind(const std::string& vertexEntry = "vert")
+    {
+        GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob(vertexEntry, std::string(kVertexSource) + kFragmentSource));
+        vertex->m_SourceChannelMask = 1;
+        vertex->m_VertexInputLocations[0] = 0;
+        GpuProgramMetal* fragment = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+        GpuProgram* programs[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+        GpuProgramParameters* parameters[6] = {nullptr, &vertexParameters, &fragmentParameters, nullptr, nullptr, nullptr};
+        metal->SetShadersThreadable(programs, parameters, nullptr);
+    }
+
+    void Draw(int topology, int indexCount, int baseVertex = 0, uint32_t instances = 1)
+    {
+        const DrawBuffersRange range = {topology, 0, indexCount, baseVertex, 0, 8, instances, 0};
+        const VertexStreamSource stream = {vertices, 12};
+        metal->DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    }
+
+    GpuProgramParameters vertexParameters;
+    GpuProgramParameters fragmentParameters;
+    uint64_t globalsKey = 0;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+};
+
+TEST_F(MetalDrawTest, AQuadDrawIsIndexedTrianglesAndCountsItsPrimitivesAndInstances)
+{
+    Bind();
+    metal->GetFrameStats().ResetDrawStats();
+    Draw(2, 8);
+    Draw(3, 0, 0, 0);
+    const std::vector<std::string> draws = Calls("drawIndexedPrimitives:");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[0].find(" 3 8 0 "), std::string::npos) << draws[0];
+    EXPECT_EQ(draws[0].substr(draws[0].size() - 2), " 1");
+    EXPECT_EQ(draws[1].substr(draws[1].size() - 2), " 1") << "no instances draws one";
+    EXPECT_EQ(metal->GetFrameStats().draw.primitives, 4);
+    EXPECT_EQ(metal->GetFrameStats().draw.drawCalls, 2);
+    EXPECT_EQ(metal->GetFrameStats().draw.batches, 2);
+    EXPECT_EQ(GetMetalPrimitiveCount(4, 0), 0u);
+    EXPECT_EQ(GetMetalPrimitiveCount(1, 5), 3u);
+    const std::vector<std::string> streams = Calls("setVertexBuffer:offset:atIndex:");
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(streams.back().substr(streams.back().size() - 4), " 0 1") << "the stream after the program's one constant buffer";
+}
+
+TEST_F(MetalDrawTest, TheSameWorldMatrixKeepsItsConstantsAndAnotherMovesThem)
+{
+    ASSERT_EQ(vertexParameters.GetPerDrawMatrix(0).offset, 0);
+    ASSERT_EQ(vertexParameters.GetPerDrawMatrix(0).bufferSize, 128);
+    Bind();
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(0, 3) = 2.0f;
+    metal->SetWorldMatrix(world);
+    Draw(0, 6);
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const int record = state.FindConstantBuffer(globalsKey);
+    ASSERT_GE(record, 0);
+    const uint8_t* first = state.RecordData(record);
+    float written[16];
+    std::memcpy(written, first, sizeof(written));
+    EXPECT_EQ(written[12], 2.0f) << "column-major translation";
+    Draw(0, 6);
+    EXPECT_EQ(state.RecordData(record), first);
+    world.Get(0, 3) = 3.0f;
+    metal->SetWorldMatrix(world);
+    Draw(0, 6);
+    EXPECT_NE(state.RecordData(record), first) << "bound data is copied before it changes";
+    std::memcpy(written, first, sizeof(written));
+    EXPECT_EQ(written[12], 2.0f) << "the first draw's bytes stay";
+}
+
+TEST_F(MetalDrawTest, ChangingOneStreamOffsetSendsAnOffsetOnlyCall)
+{
+    Bind();
+    Draw(0, 6, 0);
+    Draw(0, 6, 1);
+    const std::vector<std::string> offsets = Calls("setVertexBufferOffset:atIndex:");
+    ASSERT_EQ(offsets.size(), 1u);
+    EXPECT_EQ(offsets[0], "setVertexBufferOffset:atIndex: 12 1");
+}
+
+class MetalDrawWithoutOffsetCallsTest : public MetalDrawTest
+{
+protected:
+    MetalDrawWithoutOffsetCallsTest() { m_Profile.hasSetBufferOffset = false; }
+};
+
+TEST_F(MetalDrawWithoutOffsetCallsTest, ChangingOneStreamOffsetRebindsTheBuffer)
+{
+    Bind();
+    Draw(0, 6, 0);
+    const size_t before = Calls("setVertexBuffer:offset:atIndex:").size();
+    Draw(0, 6, 1);
+    EXPECT_TRUE(Calls("setVertexBufferOffset:atIndex:").empty());
+    const std::vector<std::string> full = Calls("setVertexBuffer:offset:atIndex:");
+    ASSERT_EQ(full.size(), before + 1);
+    EXPECT_EQ(full.back().substr(full.back().size() - 5), " 12 1");
+}
+
+TEST_F(MetalDrawTest, AFailedPipelineIsReportedOnceAndItsDrawsAreSkipped)
+{
+    ConsoleCapture console;
+    Bind("frag"); // a fragment function as the vertex stage: the device refuses the pipeline
+    Draw(0, 6);
+    Draw(0, 6);
+    EXPECT_TRUE(Calls("draw").empty());
+    EXPECT_TRUE(Calls("setVertexBuffer").empty()) << "nothing is bound for a skipped draw";
+    size_t reports = 0;
+    for (size_t at = console.text.find("Metal: Error creating pipeline state"); at != std::string::npos;
+         at = console.text.find("Metal: Error creating pipeline state", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << console.text;
+}
+
+TEST_F(MetalDrawTest, NullGeometryDrawsTheirVerticesAndStageQueriesFollowTheBoundPrograms)
+{
+    EXPECT_FALSE(metal->IsShaderStageActive(1));
+    Bind();
+    EXPECT_TRUE(metal->IsShaderStageActive(1));
+    EXPECT_TRUE(metal->IsShaderStageActive(2));
+    EXPECT_FALSE(metal->IsShaderStageActive(4));
+    metal->DrawNullGeometry(0, 3, 0);
+    metal->DrawIndexedNullGeometry(0, indices, 6, 2, 1);
+    EXPECT_EQ(Calls("drawPrimitives:"), std::vector<std::string>{"drawPrimitives:vertexStart:vertexCount:instanceCount: 3 0 3 1"});
+    const std::vector<std::string> indexed = Calls("drawIndexedPrimitives:");
+    ASSERT_EQ(indexed.size(), 1u);
+    EXPECT_EQ(indexed[0].substr(indexed[0].size() - 4), " 2 2") << "offset one 16-bit index, two instances";
+}
+} // namespace
