@@ -66,6 +66,8 @@ struct CameraRenderServices
 
     // The reflection probes' per-frame update.
     void (*tickRealtimeProbes)() = nullptr;
+    // The light-probe proxy volumes' refresh before a camera renders.
+    void (*updateLightProbeProxyVolumes)() = nullptr;
 
     // The scriptable render pipeline: active, and its render of a camera list.
     bool (*isScriptableRenderPipelineActive)() = nullptr;

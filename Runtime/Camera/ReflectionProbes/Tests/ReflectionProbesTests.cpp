@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 
 // The probes manager, its probes and their captures on the recording device:
@@ -129,6 +131,60 @@ TEST_F(ReflectionProbesTest, ResolutionsOutsideTheLimitsAreClampedWithAWarningNa
         "The maximum cubemap resolution is 2048. The reflection probe 'Large' will use this resolution instead when baking the cubemap.",
     };
     EXPECT_EQ(expected, capture.Messages());
+}
+
+TEST_F(ReflectionProbesTest, TheStoredFieldsInOrderWithTheirTypesAndFlags)
+{
+    ReflectionProbe& probe = MakeProbe("Probe");
+    TypeTree tree;
+    GenerateTypeTree(probe, tree, kNoTransferFlags);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_EQ(2, root.Version());
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = root.FirstChild(); child; child = child.Next())
+        fields.push_back(std::string(child.Name()) + ":" + child.Type());
+    const std::vector<std::string> expected = {
+        "m_GameObject:PPtr<GameObject>", "m_Enabled:UInt8",           "m_Type:int",
+        "m_Mode:int",                    "m_RefreshMode:int",         "m_TimeSlicingMode:int",
+        "m_Resolution:int",              "m_UpdateFrequency:int",     "m_BoxSize:Vector3f",
+        "m_BoxOffset:Vector3f",          "m_NearClip:float",          "m_FarClip:float",
+        "m_ShadowDistance:float",        "m_ClearFlags:unsigned int", "m_BackGroundColor:ColorRGBA",
+        "m_CullingMask:BitField",        "m_IntensityMultiplier:float", "m_BlendDistance:float",
+        "m_HDR:bool",                    "m_BoxProjection:bool",      "m_RenderDynamicObjects:bool",
+        "m_UseOcclusionCulling:bool",    "m_Importance:SInt16",       "m_CustomBakedTexture:PPtr<Texture>",
+        "m_BakedTexture:PPtr<Texture>",
+    };
+    EXPECT_EQ(expected, fields);
+    for (TypeTreeIterator child = root.FirstChild(); child; child = child.Next())
+    {
+        const std::string name = child.Name();
+        const bool hidden = name == "m_Type" || name == "m_Mode" || name == "m_RefreshMode" || name == "m_TimeSlicingMode" ||
+                            name == "m_UpdateFrequency";
+        EXPECT_EQ(hidden, (child.MetaFlags() & 0x800000u) != 0) << name;
+        if (name == "m_BoxSize" || name == "m_BoxOffset")
+        {
+            EXPECT_NE(0u, child.MetaFlags() & 0x200000u) << name;
+        }
+        if (name == "m_Importance")
+        {
+            EXPECT_NE(0u, child.MetaFlags() & kAlignBytesFlag);
+        }
+        if (name == "m_CullingMask")
+        {
+            EXPECT_EQ(2, child.Version());
+            EXPECT_STREQ("m_Bits", child.FirstChild().Name());
+            EXPECT_EQ(0x400001u, child.FirstChild().MetaFlags() & 0x400001u);
+        }
+    }
+}
+
+TEST_F(ReflectionProbesTest, VersionOneIntensitiesAreConvertedToGammaSpace)
+{
+    EXPECT_FLOAT_EQ(0.0f, ConvertProbeIntensityToGamma(-1.0f));
+    EXPECT_FLOAT_EQ(0.002f * 12.92f, ConvertProbeIntensityToGamma(0.002f));
+    EXPECT_NEAR(1.055f * std::pow(0.5f, 0.4166667f) - 0.055f, ConvertProbeIntensityToGamma(0.5f), 1e-6f);
+    EXPECT_FLOAT_EQ(1.0f, ConvertProbeIntensityToGamma(1.0f));
+    EXPECT_NEAR(std::pow(4.0f, 0.45454547f), ConvertProbeIntensityToGamma(4.0f), 1e-6f);
 }
 
 TEST_F(ReflectionProbesTest, ConsistencyCorrectsClipPlanesAndNegativeValues)
