@@ -131,6 +131,9 @@ public:
     static void FillAsyncUploadRequest(Texture& texture, TextureUploadRequest& request, int mipCount, bool keepTexture);
     // From the thread that ran the upload.
     void OnAsyncUploadFinished();
+    // Forces a queued upload to finish (the device runs it) and forgets its
+    // handle; nothing when none is queued.
+    void WaitForPendingUpload();
     bool IsAsyncUploadFinished() const { return m_UploadFinished.load(std::memory_order_acquire) != 0; }
 
     // The texture registered under the id, or null. Texture classes register
