@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -538,6 +539,292 @@ RectInt GfxDeviceClient::GetScissorRect()
     return m_ScissorRect;
 }
 
+void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextures(shaderStage, count, textures);
+        return;
+    }
+    const int written = count > 0 ? count : 0;
+    WriteCommand(kGfxCommandSetTextures);
+    WriteValue<int32_t>(shaderStage);
+    WriteValue<int32_t>(written);
+    WriteArray(textures, sizeof(GfxTextureParam) * static_cast<size_t>(written));
+}
+
+void GfxDeviceClient::SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureSamplers(shaderStage, count, samplers);
+        return;
+    }
+    const int written = count > 0 ? count : 0;
+    WriteCommand(kGfxCommandSetTextureSamplers);
+    WriteValue<int32_t>(shaderStage);
+    WriteValue<int32_t>(written);
+    WriteArray(samplers, sizeof(GfxSamplerParam) * static_cast<size_t>(written));
+}
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerState& state)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureParams(texture, state);
+        return;
+    }
+    WriteCommand(kGfxCommandSetTextureParams);
+    WriteValue<uint32_t>(static_cast<uint32_t>(texture.m_ID));
+    WriteArray(&state, sizeof(state));
+    Submit();
+}
+
+void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
+                                           const BuiltinShaderValues* builtins)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    ShaderStagesRecord record{};
+    for (bool& active : m_StageActive)
+        active = false;
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        int32_t kind = -1;
+        if (services.getShaderStageProgram == nullptr ||
+            !services.getShaderStageProgram(stages, stage, &record.programs[stage], &record.parameters[stage], &kind) ||
+            record.programs[stage] == nullptr)
+        {
+            record.programs[stage] = nullptr;
+            record.parameters[stage] = nullptr;
+            continue;
+        }
+        m_StageActive[stage] = true;
+        // A program of kind 6 runs the two stages after the vertex stage too.
+        if (kind == 6)
+            m_StageActive[1] = m_StageActive[2] = true;
+    }
+    m_ShadersSet = true;
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    if (m_Recording)
+    {
+        WriteCommand(kGfxCommandSetShadersThreadable);
+        WriteValue(record);
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] == nullptr)
+                continue;
+            values.clear();
+            if (services.writeShaderStageValues != nullptr)
+                services.writeShaderStageValues(stages, stage, properties, values);
+            WriteValue<uint32_t>(static_cast<uint32_t>(values.size()));
+            WriteArray(values.data(), values.size());
+        }
+        Submit();
+        return;
+    }
+    if (m_Backend->IsThreadable())
+    {
+        size_t offsets[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            offsets[stage] = values.size();
+            if (record.programs[stage] != nullptr && services.writeShaderStageValues != nullptr)
+                services.writeShaderStageValues(stages, stage, properties, values);
+        }
+        // The values' addresses only once every stage is written: the array
+        // may have moved while later stages were appended.
+        const uint8_t* stageValues[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] != nullptr)
+                stageValues[stage] = values.data() + offsets[stage];
+        }
+        static_cast<GfxThreadableDevice*>(m_Backend)->SetShadersThreadable(record.programs, record.parameters, stageValues);
+    }
+    else
+    {
+        m_Backend->SetShadersMainThread(stages, properties, builtins);
+    }
+    m_Backend->ClearMatrixChangeBits();
+}
+
+bool GfxDeviceClient::IsShaderStageActive(int stage)
+{
+    return stage >= 0 && stage < kGfxShaderStageCount && m_StageActive[stage];
+}
+
+void GfxDeviceClient::UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateConstantBuffer(buffer, data, size);
+        return;
+    }
+    const uint64_t written = data != nullptr ? size : 0;
+    WriteCommand(kGfxCommandUpdateConstantBuffer);
+    WriteValue(ConstantBufferUpdateRecord{buffer, written});
+    if (written == 0)
+        Submit();
+    else
+        WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetConstantBuffers(buffers, bindings, count, flags);
+        return;
+    }
+    const size_t written = count > 0 ? static_cast<size_t>(count) : 0;
+    WriteCommand(kGfxCommandSetConstantBuffers);
+    WriteValue<uint64_t>(written);
+    WriteArray(buffers, written * sizeof(ConstantBufferHandle), 8);
+    WriteArray(bindings, written * sizeof(uint64_t), 8);
+    WriteValue<uint32_t>(flags);
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateBuffer(buffer, data, flags);
+        return;
+    }
+    WriteCommand(kGfxCommandUpdateBuffer);
+    WriteValue(buffer);
+    WriteValue<uint32_t>(data != nullptr ? 1u : 0u);
+    WriteValue<uint32_t>(flags);
+    if (data != nullptr && buffer != nullptr)
+        WriteDataBlock(data, buffer->GetBufferSize(), (flags & 1) != 0);
+    else
+        Submit();
+}
+
+void GfxDeviceClient::UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadBuffer(buffer, data, flags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadBuffer);
+    WriteValue(UploadBufferRecord{buffer, flags, data != nullptr ? 1u : 0u});
+    if (data != nullptr && buffer != nullptr)
+        WriteDataBlock(data, buffer->GetBufferSize(), (flags & 1) != 0);
+    else
+        Submit();
+}
+
+void GfxDeviceClient::DrawPreparedBatch(const GfxPreparedBatch& batch)
+{
+    if (!m_Recording)
+    {
+        m_Backend->DrawPreparedBatch(batch);
+        return;
+    }
+    WriteCommand(kGfxCommandDrawPreparedBatch);
+    WriteValue(batch);
+    Submit();
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
+                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, vertexDecl);
+        return;
+    }
+    const uint32_t streamsWritten = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0;
+    const uint32_t rangesWritten = rangeCount > 0 ? static_cast<uint32_t>(rangeCount) : 0;
+    WriteCommand(kGfxCommandDrawBuffers);
+    WriteValue(DrawBuffersRecord{indexBuffer, indexStride, streamsWritten, rangesWritten, 0, vertexDecl});
+    WriteArray(streams, sizeof(VertexStreamSource) * streamsWritten, 8);
+    WriteArray(ranges, sizeof(DrawBuffersRange) * rangesWritten);
+    Submit();
+}
+
+void GfxDeviceClient::WaitGeometryJob(int& jobIndex)
+{
+    if (jobIndex == -1)
+        return;
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->WaitGeometryJob(jobIndex);
+        return;
+    }
+    WriteCommand(kGfxCommandWaitGeometryJob);
+    WriteValue<int32_t>(jobIndex);
+    // A second wait on the same job does nothing here; the render thread
+    // waits before the commands that follow.
+    jobIndex = -1;
+}
+
+void GfxDeviceClient::CountSetPassCall()
+{
+    ForwardOrRecordThreaded(kGfxCommandCountSetPassCall, [](GfxDevice& device) { device.CountSetPassCall(); });
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseSharedMeshData, [data](GfxDevice& device) { device.ReleaseSharedMeshData(data); }, data);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseSharedTextureData, [data](GfxDevice& device) { device.ReleaseSharedTextureData(data); }, data);
+}
+
+void GfxDeviceClient::ReleaseThreadSharedObject(GfxThreadSharedObject* object)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseThreadSharedObject, [object](GfxDevice& device) { device.ReleaseThreadSharedObject(object); }, object);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateSkinPoseBuffer, [buffer](GfxDevice& device) { device.UpdateSkinPoseBuffer(buffer); }, buffer);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandDeleteGPUSkinPoseBuffer, [buffer](GfxDevice& device) { device.DeleteGPUSkinPoseBuffer(buffer); }, buffer);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer,
+                                                GfxBuffer* source, uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination,
+                                                uint32_t flags, bool runNow)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->SkinWithTransformFeedback(streams, streamCount, poseBuffer, source, firstVertex, bonesPerVertex, destination, flags,
+                                             runNow);
+        return;
+    }
+    SkinWithTransformFeedbackRecord record{};
+    record.streamCount = streams != nullptr ? streamCount : 0;
+    record.poseBuffer = poseBuffer;
+    record.source = source;
+    record.firstVertex = firstVertex;
+    record.bonesPerVertex = bonesPerVertex;
+    record.destination = destination;
+    record.flags = flags;
+    record.runNow = runNow ? 1 : 0;
+    WriteCommand(kGfxCommandSkinWithTransformFeedback);
+    WriteValue(record);
+    WriteArray(streams, sizeof(SkinInputStream) * record.streamCount, 8);
+    Submit();
+}
+
 GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
 {
     GfxBuffer* buffer = m_Backend->CreateBuffer(desc);
@@ -548,6 +835,355 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
         buffer->SetClientData(new (memory) BufferWriteRecord());
     }
     return buffer;
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension)
+{
+    if (!m_Recording)
+    {
+        m_Backend->RegisterNativeTexture(texture, nativeTexture, dimension);
+        return;
+    }
+    WriteCommand(kGfxCommandRegisterNativeTexture);
+    WriteValue(RegisterNativeTextureRecord{texture.m_ID, 0, nativeTexture, static_cast<int32_t>(dimension), 0});
+    Submit();
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UnregisterNativeTexture(texture);
+        return;
+    }
+    WriteCommand(kGfxCommandUnregisterNativeTexture);
+    WriteValue<uint32_t>(texture.m_ID);
+    Submit();
+}
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width,
+                                      int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture2D);
+    WriteValue(UploadTexture2DRecord{texture.m_ID, static_cast<int32_t>(dimension), dataSize, width, height, static_cast<int32_t>(format),
+                                     mipCount, uploadFlags, usageMode});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y,
+                                             int width, int height, GraphicsFormat format, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureSubData2D);
+    WriteValue(
+        UploadTextureSubData2DRecord{texture.m_ID, dataSize, mipLevel, x, y, width, height, static_cast<int32_t>(format), uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
+                                        GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureCube);
+    WriteValue(UploadTextureCubeRecord{texture.m_ID, dataSize, faceDataSize, size, static_cast<int32_t>(format), mipCount, uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth,
+                                      GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture3D);
+    WriteValue(UploadTexture3DRecord{texture.m_ID, dataSize, width, height, depth, static_cast<int32_t>(format), mipCount, uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height,
+                                           int elementCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture2DArray(texture, data, elementSize, width, height, elementCount, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture2DArray);
+    WriteValue(UploadTexture2DArrayRecord{texture.m_ID, 0, elementSize, width, height, elementCount, static_cast<int32_t>(format), mipCount,
+                                          uploadFlags});
+    WriteDataBlock(data, elementSize * static_cast<uint64_t>(elementCount > 0 ? elementCount : 0), (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
+                                             GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureCubeArray(texture, data, faceDataSize, size, cubeCount, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureCubeArray);
+    WriteValue(UploadTextureCubeArrayRecord{texture.m_ID, 0, faceDataSize, size, cubeCount, static_cast<int32_t>(format), mipCount,
+                                            uploadFlags, 0});
+    WriteDataBlock(data, faceDataSize * static_cast<uint64_t>(cubeCount > 0 ? cubeCount : 0) * 6, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::DeleteTexture(TextureID texture)
+{
+    if (HasGfxDevice())
+        GetGfxDevice().WaitForPendingJobs();
+    if (!m_Recording)
+    {
+        m_Backend->DeleteTexture(texture);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteTexture);
+    WriteValue<uint32_t>(texture.m_ID);
+    Submit();
+}
+
+SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount)
+{
+    if (!m_Recording)
+        return m_Backend->CreateSparseTexture(texture, width, height, format, mipCount);
+    SparseTextureInfo result{1, 1};
+    WriteCommand(kGfxCommandCreateSparseTexture);
+    WriteValue(CreateSparseTextureRecord{texture.m_ID, width, height, static_cast<int32_t>(format), mipCount, 0, &result});
+    SubmitAndWait();
+    return result;
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, uint32_t dataSize,
+                                              int rowPitch)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadSparseTextureTile);
+    WriteValue(UploadSparseTextureTileRecord{texture.m_ID, tileX, tileY, mipLevel, dataSize, rowPitch});
+    if (dataSize == 0)
+        Submit();
+    else
+        WriteDataBlock(data, dataSize, false);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyTexture, [=](GfxDevice& device) { device.CopyTexture(source, destination); }, source.m_ID, destination.m_ID);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                         int destinationMip)
+{
+    const int32_t words[6] = {static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,
+                              static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip};
+    ForwardOrRecord(kGfxCommandCopyTextureElement, [&](GfxDevice& device)
+                    { device.CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip); });
+    if (!m_Recording)
+        return;
+    WriteArray(words, sizeof(words));
+    Submit();
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                                        TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                                        int destinationY)
+{
+    const int32_t words[12] = {
+        static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,      sourceX,      sourceY,     width, height,
+        static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip, destinationX, destinationY};
+    ForwardOrRecord(kGfxCommandCopyTextureRegion,
+                    [&](GfxDevice& device)
+                    {
+                        device.CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
+                                                 destinationElement, destinationMip, destinationX, destinationY);
+                    });
+    if (!m_Recording)
+        return;
+    WriteArray(words, sizeof(words));
+    Submit();
+}
+
+bool GfxDeviceClient::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels)
+{
+    if (!m_Recording)
+        return m_Backend->ReadbackImage(x, y, width, height, rgba32Pixels);
+    uint8_t result = 0;
+    WriteCommand(kGfxCommandReadbackImage);
+    WriteValue(ReadbackImageRecord{x, y, width, height, rgba32Pixels, &result});
+    SubmitAndWait();
+    return result != 0;
+}
+
+bool GfxDeviceClient::ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX,
+                                 int destinationY)
+{
+    if (!m_Recording)
+        return m_Backend->ReadPixels(destination, sourceX, sourceY, width, height, destinationX, destinationY);
+    uint8_t result = 0;
+    WriteCommand(kGfxCommandReadPixels);
+    WriteValue(ReadPixelsRecord{destination, sourceX, sourceY, width, height, destinationX, destinationY, &result});
+    SubmitAndWait();
+    return result != 0;
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureName(texture, name);
+        return;
+    }
+    WriteCommand(kGfxCommandSetTextureName);
+    WriteValue<uint32_t>(texture.m_ID);
+    WriteName(name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetBufferName(buffer, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetBufferName);
+    WriteValue(ObjectNameRecord{buffer, n, 0});
+    WriteArray(name, n);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetGpuProgramName(program, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetGpuProgramName);
+    WriteValue(ObjectNameRecord{program, n, 0});
+    WriteArray(name, n);
+    Submit();
+}
+
+GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
+{
+    void* memory = AllocateMemory(sizeof(ThreadedAsyncReadbackData), 8, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    ThreadedAsyncReadbackData* record = new (memory) ThreadedAsyncReadbackData();
+    if (!m_Recording)
+    {
+        record->backend = m_Backend->CreateAsyncReadbackData();
+        return record;
+    }
+    WriteCommand(kGfxCommandCreateAsyncReadbackData);
+    WriteValue(record);
+    Submit();
+    return record;
+}
+
+void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->DeleteAsyncReadbackData(record->backend);
+        std::destroy_at(record);
+        FreeMemory(record, kMemGfxThread);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteAsyncReadbackData);
+    WriteValue(record);
+    Submit();
+}
+
+namespace
+{
+// A readback performed on this thread: its status, published as the render
+// thread would, so that a later recorded update does not take an older one.
+void TakeBackendReadbackStatus(ThreadedAsyncReadbackData& record)
+{
+    record.status = record.backend != nullptr ? record.backend->status : GfxAsyncReadbackData::kStatusFailed;
+    record.publishedStatus.store(record.status, std::memory_order_release);
+    record.completedRequest.store(record.requestNumber, std::memory_order_release);
+}
+
+// The status the render thread published, once it has handled the latest
+// request.
+void TakePublishedReadbackStatus(ThreadedAsyncReadbackData& record)
+{
+    if (record.completedRequest.load(std::memory_order_acquire) == record.requestNumber)
+        record.status = record.publishedStatus.load(std::memory_order_acquire);
+}
+} // namespace
+
+void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->RequestAsyncReadback(record->backend, request);
+        TakeBackendReadbackStatus(*record);
+        return;
+    }
+    ++record->requestNumber;
+    WriteCommand(kGfxCommandRequestAsyncReadback);
+    WriteValue(record);
+    WriteValue(request != nullptr ? *request : AsyncReadbackRequestDesc());
+    WriteValue<int32_t>(record->requestNumber);
+    Submit();
+    record->status = 1;
+}
+
+void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->UpdateAsyncReadbackData(record->backend, wait);
+        TakeBackendReadbackStatus(*record);
+        return;
+    }
+    TakePublishedReadbackStatus(*record);
+    // Nothing in flight.
+    if (record->status != 1)
+        return;
+    WriteCommand(kGfxCommandUpdateAsyncReadbackData);
+    WriteValue(record);
+    WriteValue<uint32_t>(wait ? 1u : 0u);
+    WriteValue<int32_t>(record->requestNumber);
+    if (!wait)
+    {
+        Submit();
+        return;
+    }
+    SubmitAndWait();
+    TakePublishedReadbackStatus(*record);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
@@ -704,11 +1340,19 @@ void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* paramete
     if (!m_Recording)
     {
         m_Backend->DestroyGpuProgramParameters(parameters);
+        ReleaseGpuProgramParametersBlock(parameters);
         return;
     }
     WriteCommand(kGfxCommandDestroyGpuProgramParameters);
     WriteValue(parameters);
     Submit();
+}
+
+void ReleaseGpuProgramParametersBlock(GpuProgramParameters* parameters)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    if (parameters != nullptr && services.releaseGpuProgramParameters != nullptr)
+        services.releaseGpuProgramParameters(parameters);
 }
 
 void GfxDeviceClient::BeginThreadAccess()

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-class GfxBuffer;
 #include "Runtime/Math/Color.h"
+
+class GfxBuffer;
 
 // The client-side objects that stand for back-end objects, and the payload
 // records the client and the worker share. A client state record's address is
@@ -114,3 +118,241 @@ static_assert(sizeof(UpdateBufferRangesRecord) == 32);
 // this count; more take a temporary block.
 constexpr size_t kBufferRangeStackBytes = 2000;
 constexpr int kBufferRangeStackCount = static_cast<int>(kBufferRangeStackBytes / 16);
+
+constexpr int kGfxShaderStageCount = 6;
+
+// SetShadersThreadable's payload (96 bytes at 8-byte alignment): the
+// programs of the six stages, then their parameter blocks; each stage with a
+// program follows with its values' size and the values.
+struct ShaderStagesRecord
+{
+    GpuProgram* programs[kGfxShaderStageCount];
+    GpuProgramParameters* parameters[kGfxShaderStageCount];
+};
+static_assert(sizeof(ShaderStagesRecord) == 96);
+
+// UpdateConstantBuffer's payload (16 bytes at 8-byte alignment); size is 0
+// without data, else the data block follows.
+struct ConstantBufferUpdateRecord
+{
+    ConstantBufferHandle buffer;
+    uint64_t size;
+};
+static_assert(sizeof(ConstantBufferUpdateRecord) == 16);
+
+// UploadBuffer's payload (16 bytes at 8-byte alignment); with data the
+// buffer's whole size follows as a data block (by pointer with flags bit 0).
+struct UploadBufferRecord
+{
+    GfxBuffer* buffer;
+    uint32_t flags;
+    uint32_t hasData;
+};
+static_assert(sizeof(UploadBufferRecord) == 16);
+
+// DrawBuffers' payload (32 bytes at 8-byte alignment), followed by the
+// streams (16 bytes each, at 8-byte alignment) and the draw ranges (32 bytes
+// each).
+struct DrawBuffersRecord
+{
+    GfxBuffer* indexBuffer;
+    uint32_t indexStride;
+    uint32_t streamCount;
+    uint32_t rangeCount;
+    uint32_t padding;
+    VertexDeclaration* vertexDecl;
+};
+static_assert(sizeof(DrawBuffersRecord) == 32);
+
+// SkinWithTransformFeedback's payload (48 bytes at 8-byte alignment),
+// followed by the input streams (16 bytes each, at 8-byte alignment).
+struct SkinWithTransformFeedbackRecord
+{
+    uint32_t streamCount;
+    uint32_t padding0;
+    GPUSkinPoseBuffer* poseBuffer;
+    GfxBuffer* source;
+    uint32_t firstVertex;
+    uint32_t bonesPerVertex;
+    GfxBuffer* destination;
+    uint32_t flags;
+    uint8_t runNow;
+    uint8_t padding1[3];
+};
+static_assert(sizeof(SkinWithTransformFeedbackRecord) == 48);
+
+// The 2D texture upload's payload (36 bytes): id, dimension, data size,
+// width, height, format, mip count, upload flags, usage mode.
+struct UploadTexture2DRecord
+{
+    uint32_t texture;
+    int32_t dimension;
+    uint32_t dataSize;
+    int32_t width;
+    int32_t height;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+    int32_t usageMode;
+};
+static_assert(sizeof(UploadTexture2DRecord) == 36);
+
+struct UploadTextureSubData2DRecord
+{
+    uint32_t texture;
+    uint32_t dataSize;
+    int32_t mipLevel;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    int32_t format;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTextureSubData2DRecord) == 36);
+
+struct UploadTextureCubeRecord
+{
+    uint32_t texture;
+    uint32_t dataSize;
+    uint32_t faceDataSize;
+    int32_t size;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTextureCubeRecord) == 28);
+
+struct UploadTexture3DRecord
+{
+    uint32_t texture;
+    uint32_t dataSize;
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTexture3DRecord) == 32);
+
+// The array uploads (40 bytes at 8-byte alignment): the block is the element
+// size times the count, or the face size times the cube count times 6.
+struct UploadTexture2DArrayRecord
+{
+    uint32_t texture;
+    uint32_t padding;
+    uint64_t elementSize;
+    int32_t width;
+    int32_t height;
+    int32_t elementCount;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(UploadTexture2DArrayRecord) == 40);
+
+struct UploadTextureCubeArrayRecord
+{
+    uint32_t texture;
+    uint32_t padding0;
+    uint64_t faceDataSize;
+    int32_t size;
+    int32_t cubeCount;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+    uint32_t padding1;
+};
+static_assert(sizeof(UploadTextureCubeArrayRecord) == 40);
+
+// RegisterNativeTexture's payload (24 bytes at 8-byte alignment).
+struct RegisterNativeTextureRecord
+{
+    uint32_t texture;
+    uint32_t padding0;
+    void* nativeTexture;
+    int32_t dimension;
+    uint32_t padding1;
+};
+static_assert(sizeof(RegisterNativeTextureRecord) == 24);
+
+// CreateSparseTexture's payload (32 bytes at 8-byte alignment): the five
+// arguments, then where the worker stores the back end's answer.
+struct CreateSparseTextureRecord
+{
+    uint32_t texture;
+    int32_t width;
+    int32_t height;
+    int32_t format;
+    int32_t mipCount;
+    uint32_t padding;
+    SparseTextureInfo* result;
+};
+static_assert(sizeof(CreateSparseTextureRecord) == 32);
+
+// UploadSparseTextureTile's payload (24 bytes); a data block follows when
+// the size is not 0.
+struct UploadSparseTextureTileRecord
+{
+    uint32_t texture;
+    int32_t tileX;
+    int32_t tileY;
+    int32_t mipLevel;
+    uint32_t dataSize;
+    int32_t rowPitch;
+};
+static_assert(sizeof(UploadSparseTextureTileRecord) == 24);
+
+// ReadbackImage's payload (32 bytes at 8-byte alignment).
+struct ReadbackImageRecord
+{
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    uint8_t* pixels;
+    uint8_t* result;
+};
+static_assert(sizeof(ReadbackImageRecord) == 32);
+
+// ReadPixels' payload (40 bytes at 8-byte alignment).
+struct ReadPixelsRecord
+{
+    ImageView* destination;
+    int32_t sourceX;
+    int32_t sourceY;
+    int32_t width;
+    int32_t height;
+    int32_t destinationX;
+    int32_t destinationY;
+    uint8_t* result;
+};
+static_assert(sizeof(ReadPixelsRecord) == 40);
+
+// The name commands of objects by pointer (16 bytes at 8-byte alignment);
+// the name's n bytes follow.
+struct ObjectNameRecord
+{
+    const void* object;
+    uint32_t length;
+    uint32_t padding;
+};
+static_assert(sizeof(ObjectNameRecord) == 16);
+
+// The client's asynchronous readback record: the caller reads status; the
+// back end's own record lives on the render thread, which publishes its
+// status after each request or update it handled (published status first,
+// then the request number, both with release order).
+class ThreadedAsyncReadbackData : public GfxAsyncReadbackData
+{
+public:
+    GfxAsyncReadbackData* backend = nullptr;
+    // Requests the client has written.
+    int32_t requestNumber = 0;
+    // The request the render thread handled last, and the back end's status
+    // after it.
+    std::atomic<int32_t> completedRequest{-1};
+    std::atomic<int32_t> publishedStatus{kStatusFailed};
+};
+static_assert(sizeof(AsyncReadbackRequestDesc) == 56);

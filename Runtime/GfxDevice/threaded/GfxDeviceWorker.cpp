@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
@@ -62,6 +63,13 @@ InitCleanupAutoRegistration s_WorkerKeyRegistration(s_WorkerKeyRecord, nullptr, 
 template <class T> T ReadValue(ThreadedStreamBuffer& stream)
 {
     return stream.ReadValueType<T>(alignof(T) >= 8 ? 8 : 4);
+}
+
+// An array after a command's values, read in place (the stream advances by
+// its bytes rounded up to 4).
+const void* ReadArray(ThreadedStreamBuffer& stream, size_t bytes, uint32_t alignment)
+{
+    return stream.GetReadDataPointer(static_cast<uint32_t>((bytes + 3) & ~size_t(3)), alignment);
 }
 
 template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
@@ -459,6 +467,324 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReleaseDataBlock(stream);
         break;
     }
+    case kGfxCommandSetTextures:
+    {
+        const int32_t stage = ReadValue<int32_t>(stream);
+        const int32_t count = ReadValue<int32_t>(stream);
+        const auto* textures = static_cast<const GfxTextureParam*>(ReadArray(stream, sizeof(GfxTextureParam) * size_t(count), 4));
+        device.SetTextures(stage, count, textures);
+        break;
+    }
+    case kGfxCommandSetTextureSamplers:
+    {
+        const int32_t stage = ReadValue<int32_t>(stream);
+        const int32_t count = ReadValue<int32_t>(stream);
+        const auto* samplers = static_cast<const GfxSamplerParam*>(ReadArray(stream, sizeof(GfxSamplerParam) * size_t(count), 4));
+        device.SetTextureSamplers(stage, count, samplers);
+        break;
+    }
+    case kGfxCommandSetTextureParams:
+    {
+        const TextureID texture(ReadValue<uint32_t>(stream));
+        device.SetTextureParams(texture, ReadRecord<TextureSamplerState>(stream));
+        break;
+    }
+    case kGfxCommandSetShadersThreadable:
+    {
+        const ShaderStagesRecord record = ReadRecord<ShaderStagesRecord>(stream);
+        const uint8_t* values[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] == nullptr)
+                continue;
+            const uint32_t size = ReadValue<uint32_t>(stream);
+            values[stage] = static_cast<const uint8_t*>(ReadArray(stream, size, 4));
+        }
+        if (device.IsThreadable())
+            static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(record.programs, record.parameters, values);
+        device.ClearMatrixChangeBits();
+        break;
+    }
+    case kGfxCommandUpdateConstantBuffer:
+    {
+        const ConstantBufferUpdateRecord record = ReadRecord<ConstantBufferUpdateRecord>(stream);
+        if (record.size == 0)
+        {
+            device.UpdateConstantBuffer(record.buffer, nullptr, 0);
+            break;
+        }
+        const void* data = ReadDataBlock(stream, record.size, false);
+        device.UpdateConstantBuffer(record.buffer, data, record.size);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandSetConstantBuffers:
+    {
+        const uint64_t count = ReadValue<uint64_t>(stream);
+        const auto* buffers = static_cast<const ConstantBufferHandle*>(ReadArray(stream, sizeof(ConstantBufferHandle) * count, 8));
+        const auto* bindings = static_cast<const uint64_t*>(ReadArray(stream, sizeof(uint64_t) * count, 8));
+        const uint32_t flags = ReadValue<uint32_t>(stream);
+        device.SetConstantBuffers(buffers, bindings, static_cast<int>(count), flags);
+        break;
+    }
+    case kGfxCommandUpdateBuffer:
+    case kGfxCommandUploadBuffer:
+    {
+        GfxBuffer* buffer = nullptr;
+        uint32_t flags = 0;
+        bool hasData = false;
+        if (id == kGfxCommandUpdateBuffer)
+        {
+            buffer = ReadValue<GfxBuffer*>(stream);
+            hasData = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+            flags = ReadValue<uint32_t>(stream);
+        }
+        else
+        {
+            const UploadBufferRecord record = ReadRecord<UploadBufferRecord>(stream);
+            buffer = record.buffer;
+            flags = record.flags;
+            hasData = record.hasData != 0;
+        }
+        const void* data = nullptr;
+        if (hasData && buffer != nullptr)
+            data = ReadDataBlock(stream, buffer->GetBufferSize(), (flags & 1) != 0);
+        if (id == kGfxCommandUpdateBuffer)
+            device.UpdateBuffer(buffer, data, flags);
+        else
+            device.UploadBuffer(buffer, data, flags);
+        if (hasData && buffer != nullptr)
+            ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDrawPreparedBatch:
+        device.DrawPreparedBatch(ReadRecord<GfxPreparedBatch>(stream));
+        break;
+    case kGfxCommandDrawBuffers:
+    {
+        const DrawBuffersRecord record = ReadRecord<DrawBuffersRecord>(stream);
+        const auto* streams = static_cast<const VertexStreamSource*>(ReadArray(stream, sizeof(VertexStreamSource) * record.streamCount, 8));
+        const auto* ranges = static_cast<const DrawBuffersRange*>(ReadArray(stream, sizeof(DrawBuffersRange) * record.rangeCount, 4));
+        device.DrawBuffers(record.indexBuffer, record.indexStride, streams, static_cast<int>(record.streamCount), ranges,
+                           static_cast<int>(record.rangeCount), record.vertexDecl);
+        break;
+    }
+    case kGfxCommandWaitGeometryJob:
+    {
+        int jobIndex = ReadValue<int32_t>(stream);
+        device.WaitGeometryJob(jobIndex);
+        break;
+    }
+    case kGfxCommandCountSetPassCall:
+        device.CountSetPassCall();
+        break;
+    case kGfxCommandReleaseSharedMeshData:
+        device.ReleaseSharedMeshData(ReadValue<SharedMeshData*>(stream));
+        break;
+    case kGfxCommandReleaseSharedTextureData:
+        device.ReleaseSharedTextureData(ReadValue<SharedTextureData*>(stream));
+        break;
+    case kGfxCommandReleaseThreadSharedObject:
+        device.ReleaseThreadSharedObject(ReadValue<GfxThreadSharedObject*>(stream));
+        break;
+    case kGfxCommandUpdateSkinPoseBuffer:
+        device.UpdateSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
+        break;
+    case kGfxCommandDeleteGPUSkinPoseBuffer:
+        device.DeleteGPUSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
+        break;
+    case kGfxCommandSkinWithTransformFeedback:
+    {
+        const SkinWithTransformFeedbackRecord record = ReadRecord<SkinWithTransformFeedbackRecord>(stream);
+        const auto* streams = static_cast<const SkinInputStream*>(ReadArray(stream, sizeof(SkinInputStream) * record.streamCount, 8));
+        device.SkinWithTransformFeedback(record.streamCount != 0 ? streams : nullptr, record.streamCount, record.poseBuffer, record.source,
+                                         record.firstVertex, record.bonesPerVertex, record.destination, record.flags, record.runNow != 0);
+        break;
+    }
+    case kGfxCommandRegisterNativeTexture:
+    {
+        const RegisterNativeTextureRecord& record = ReadRecord<RegisterNativeTextureRecord>(stream);
+        device.RegisterNativeTexture(TextureID(record.texture), record.nativeTexture, static_cast<TextureDimension>(record.dimension));
+        break;
+    }
+    case kGfxCommandUnregisterNativeTexture:
+        device.UnregisterNativeTexture(TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandUploadTexture2D:
+    {
+        const UploadTexture2DRecord r = ReadRecord<UploadTexture2DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTexture2D(TextureID(r.texture), static_cast<TextureDimension>(r.dimension), data, r.dataSize, r.width, r.height,
+                               static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags, r.usageMode);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureSubData2D:
+    {
+        const UploadTextureSubData2DRecord r = ReadRecord<UploadTextureSubData2DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTextureSubData2D(TextureID(r.texture), data, r.dataSize, r.mipLevel, r.x, r.y, r.width, r.height,
+                                      static_cast<GraphicsFormat>(r.format), r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureCube:
+    {
+        const UploadTextureCubeRecord r = ReadRecord<UploadTextureCubeRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTextureCube(TextureID(r.texture), data, r.dataSize, r.faceDataSize, r.size, static_cast<GraphicsFormat>(r.format),
+                                 r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTexture3D:
+    {
+        const UploadTexture3DRecord r = ReadRecord<UploadTexture3DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTexture3D(TextureID(r.texture), data, r.dataSize, r.width, r.height, r.depth, static_cast<GraphicsFormat>(r.format),
+                               r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTexture2DArray:
+    {
+        const UploadTexture2DArrayRecord r = ReadRecord<UploadTexture2DArrayRecord>(stream);
+        const uint64_t size = r.elementSize * static_cast<uint64_t>(r.elementCount > 0 ? r.elementCount : 0);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, (r.uploadFlags & 1) != 0));
+        device.UploadTexture2DArray(TextureID(r.texture), data, r.elementSize, r.width, r.height, r.elementCount,
+                                    static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureCubeArray:
+    {
+        const UploadTextureCubeArrayRecord r = ReadRecord<UploadTextureCubeArrayRecord>(stream);
+        const uint64_t size = r.faceDataSize * static_cast<uint64_t>(r.cubeCount > 0 ? r.cubeCount : 0) * 6;
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, (r.uploadFlags & 1) != 0));
+        device.UploadTextureCubeArray(TextureID(r.texture), data, r.faceDataSize, r.size, r.cubeCount,
+                                      static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDeleteTexture:
+        device.DeleteTexture(TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandCreateSparseTexture:
+    {
+        const CreateSparseTextureRecord r = ReadRecord<CreateSparseTextureRecord>(stream);
+        const SparseTextureInfo info =
+            device.CreateSparseTexture(TextureID(r.texture), r.width, r.height, static_cast<GraphicsFormat>(r.format), r.mipCount);
+        if (r.result != nullptr)
+            *r.result = info;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandUploadSparseTextureTile:
+    {
+        const UploadSparseTextureTileRecord r = ReadRecord<UploadSparseTextureTileRecord>(stream);
+        if (r.dataSize == 0)
+        {
+            device.UploadSparseTextureTile(TextureID(r.texture), r.tileX, r.tileY, r.mipLevel, nullptr, 0, r.rowPitch);
+            break;
+        }
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, false));
+        device.UploadSparseTextureTile(TextureID(r.texture), r.tileX, r.tileY, r.mipLevel, data, r.dataSize, r.rowPitch);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandCopyTexture:
+    {
+        const TextureID source(ReadValue<uint32_t>(stream));
+        const TextureID destination(ReadValue<uint32_t>(stream));
+        device.CopyTexture(source, destination);
+        break;
+    }
+    case kGfxCommandCopyTextureElement:
+    {
+        const auto* w = static_cast<const int32_t*>(ReadArray(stream, 6 * sizeof(int32_t), 4));
+        device.CopyTextureElement(TextureID(static_cast<uint32_t>(w[0])), w[1], w[2], TextureID(static_cast<uint32_t>(w[3])), w[4], w[5]);
+        break;
+    }
+    case kGfxCommandCopyTextureRegion:
+    {
+        const auto* w = static_cast<const int32_t*>(ReadArray(stream, 12 * sizeof(int32_t), 4));
+        device.CopyTextureRegion(TextureID(static_cast<uint32_t>(w[0])), w[1], w[2], w[3], w[4], w[5], w[6],
+                                 TextureID(static_cast<uint32_t>(w[7])), w[8], w[9], w[10], w[11]);
+        break;
+    }
+    case kGfxCommandReadbackImage:
+    {
+        const ReadbackImageRecord r = ReadRecord<ReadbackImageRecord>(stream);
+        const bool done = device.ReadbackImage(r.x, r.y, r.width, r.height, r.pixels);
+        if (r.result != nullptr)
+            *r.result = done ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandReadPixels:
+    {
+        const ReadPixelsRecord r = ReadRecord<ReadPixelsRecord>(stream);
+        const bool done = device.ReadPixels(r.destination, r.sourceX, r.sourceY, r.width, r.height, r.destinationX, r.destinationY);
+        if (r.result != nullptr)
+            *r.result = done ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandSetTextureName:
+    {
+        const TextureID texture(ReadValue<uint32_t>(stream));
+        const uint32_t length = ReadValue<uint32_t>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, length, 4));
+        device.SetTextureName(texture, length != 0 ? name : nullptr);
+        break;
+    }
+    case kGfxCommandSetBufferName:
+    case kGfxCommandSetGpuProgramName:
+    {
+        const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, r.length, 4));
+        if (id == kGfxCommandSetBufferName)
+            device.SetBufferName(static_cast<GfxBuffer*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        else
+            device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        break;
+    }
+    case kGfxCommandCreateAsyncReadbackData:
+        ReadValue<ThreadedAsyncReadbackData*>(stream)->backend = device.CreateAsyncReadbackData();
+        break;
+    case kGfxCommandDeleteAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* record = ReadValue<ThreadedAsyncReadbackData*>(stream);
+        device.DeleteAsyncReadbackData(record->backend);
+        std::destroy_at(record);
+        FreeMemory(record, kMemGfxThread);
+        break;
+    }
+    case kGfxCommandRequestAsyncReadback:
+    case kGfxCommandUpdateAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* record = ReadValue<ThreadedAsyncReadbackData*>(stream);
+        bool wait = false;
+        if (id == kGfxCommandRequestAsyncReadback)
+        {
+            const AsyncReadbackRequestDesc request = ReadRecord<AsyncReadbackRequestDesc>(stream);
+            const int32_t number = ReadValue<int32_t>(stream);
+            device.RequestAsyncReadback(record->backend, &request);
+            record->publishedStatus.store(record->backend != nullptr ? record->backend->status : GfxAsyncReadbackData::kStatusFailed,
+                                          std::memory_order_release);
+            record->completedRequest.store(number, std::memory_order_release);
+            break;
+        }
+        wait = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        const int32_t number = ReadValue<int32_t>(stream);
+        device.UpdateAsyncReadbackData(record->backend, wait);
+        record->publishedStatus.store(record->backend != nullptr ? record->backend->status : GfxAsyncReadbackData::kStatusFailed,
+                                      std::memory_order_release);
+        record->completedRequest.store(number, std::memory_order_release);
+        if (wait)
+            m_ReplySemaphore.Signal();
+        break;
+    }
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;
@@ -466,8 +792,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.DestroyGpuProgram(ReadValue<GpuProgram*>(stream));
         break;
     case kGfxCommandDestroyGpuProgramParameters:
-        device.DestroyGpuProgramParameters(ReadValue<GpuProgramParameters*>(stream));
+    {
+        GpuProgramParameters* parameters = ReadValue<GpuProgramParameters*>(stream);
+        device.DestroyGpuProgramParameters(parameters);
+        ReleaseGpuProgramParametersBlock(parameters);
         break;
+    }
     case kGfxCommandDeleteBuffer:
         device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
         break;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Metal/VertexDeclarationMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
 
 namespace
 {
@@ -438,6 +439,36 @@ bool IsTessellated(GpuProgram* vertexProgram)
     GpuProgramMetal* metal = AsGpuProgramMetal(vertexProgram);
     return metal != nullptr && metal->m_PatchType != 0;
 }
+bool TessellationInfo(GpuProgram* vertexProgram, MetalTessellationInfo* info)
+{
+    GpuProgramMetal* metal = AsGpuProgramMetal(vertexProgram);
+    if (metal == nullptr || info == nullptr || metal->m_PatchType == 0)
+        return false;
+    info->patchKernel = metal->GetPatchKernel();
+    info->controlPointsPerPatch = metal->m_ControlPointsPerPatch;
+    info->factorStepFunction = metal->m_FactorStepFunction;
+    info->patchType = metal->m_PatchType;
+    info->controlPointStride = metal->m_ControlPointStride;
+    info->patchStride = metal->m_PatchStride;
+    info->patchesPerThreadGroup = metal->m_PatchesPerThreadGroup;
+    info->bufferBase = metal->m_TessellationBufferBase;
+    return true;
+}
+void SetProgramName(GpuProgram* program, const char* name)
+{
+    GpuProgramMetal* metal = AsGpuProgramMetal(program);
+    if (metal == nullptr || metal->GetStage() == GpuProgramMetal::kStageNone || name == nullptr)
+        return;
+    metal->SetName(name);
+    if (GetGraphicsCaps().metal.hasFunctionLabels && metal->GetPatchKernel() != nullptr)
+        metal->GetPatchKernel()->setLabel(name);
+}
+uint32_t PropertyNameId(const char* name)
+{
+    // Before the names exist no buffer is known by name.
+    const int id = name != nullptr ? ShaderPropertyIdFromName(name) : -1;
+    return id > 0 ? static_cast<uint32_t>(id) : 0;
+}
 } // namespace
 
 void InstallMetalGpuPrograms()
@@ -454,4 +485,7 @@ void InstallMetalGpuPrograms()
     services.builtinMatrix = &BuiltinMatrix;
     services.firstVertexBufferIndex = &FirstVertexBufferIndex;
     services.isTessellated = &IsTessellated;
+    services.tessellationInfo = &TessellationInfo;
+    services.setName = &SetProgramName;
+    services.propertyNameId = &PropertyNameId;
 }

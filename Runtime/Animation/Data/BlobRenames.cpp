@@ -1,0 +1,22 @@
+#include <mutex>
+
+#include "Runtime/Animation/Data/BlobTransfer.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
+
+namespace gestalo
+{
+void RegisterAnimationFieldRenames()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       RegisterFieldRenaming("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+                       RegisterFieldRenaming("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+                       RegisterFieldRenaming("LayerConstant", "m_StateMachineMotionSetIndex", "m_StateMachineSynchronizedLayerIndex");
+                       RegisterFieldRenaming("StateConstant", "m_ID", "m_PathID");
+                       RegisterFieldRenaming("StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+                       RegisterFieldRenaming("StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+                   });
+}
+} // namespace gestalo

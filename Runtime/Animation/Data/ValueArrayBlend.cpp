@@ -1,0 +1,427 @@
+#include <cstring>
+
+#include "Runtime/Animation/Data/BlobMath.h"
+#include "Runtime/Animation/Data/ValueArray.h"
+
+// The combining steps of mixers and layers, per element: accumulate (weighted
+// sums with their weight sums), complete (fill what the inputs did not cover
+// with defaults, normalise rotations), layer blend (override or additive),
+// subtract a reference pose and add a difference.
+namespace gestalo
+{
+namespace
+{
+using namespace blobmath;
+
+inline bool AllSet(const bool* entries, uint32_t count)
+{
+    return count == 0 || std::memchr(entries, 0, count) == nullptr;
+}
+
+// Accumulate.
+inline void AccumulateVector(const float4& source, float4& destination, bool& touched, float& weightSum, float weight)
+{
+    if (!touched)
+    {
+        weightSum = 0.0f;
+        destination = float4(0.0f, 0.0f, 0.0f, 0.0f);
+        touched = true;
+    }
+    weightSum += weight;
+    destination = Add(destination, Mul(source, weight));
+}
+
+inline void AccumulateRotation(const float4& source, float4& destination, bool& touched, float& weightSum, float weight)
+{
+    if (!touched)
+    {
+        weightSum = 0.0f;
+        destination = float4(0.0f, 0.0f, 0.0f, 0.0f);
+        touched = true;
+    }
+    weightSum += weight;
+    destination = Add(destination, Mul(source, Sign(destination, source) * weight));
+}
+
+inline void AccumulateFloat(float source, float& destination, bool& touched, float& weightSum, float weight)
+{
+    if (!touched)
+    {
+        weightSum = 0.0f;
+        destination = 0.0f;
+        touched = true;
+    }
+    weightSum += weight;
+    destination += weight * source;
+}
+
+inline void AccumulateInt(int32_t source, int32_t& destination, bool& touched, float& weightSum, float weight)
+{
+    if (!touched)
+    {
+        weightSum = -1.0f;
+        destination = 0;
+        touched = true;
+    }
+    if (weight > weightSum)
+    {
+        weightSum = weight;
+        destination = source;
+    }
+}
+
+// Complete.
+inline void CompleteVector(const float4* defaults, float weightSum, float4& destination)
+{
+    if (defaults != nullptr && weightSum < 1.0f)
+        destination = Add(destination, Mul(*defaults, 1.0f - weightSum));
+}
+
+inline void CompleteRotation(const float4* defaults, float weightSum, float4& destination)
+{
+    if (defaults != nullptr && weightSum < 1.0f)
+        destination = Add(destination, Mul(*defaults, Sign(destination, *defaults) * (1.0f - weightSum)));
+    destination = Normalize(destination);
+}
+
+inline void CompleteFloat(const float* defaults, float weightSum, float& destination)
+{
+    if (defaults != nullptr && weightSum < 1.0f)
+        destination += (1.0f - weightSum) * *defaults;
+}
+
+// Layer blend.
+inline void LayerBlendVector(const float4& base, const float4& source, bool additive, float4& destination, bool& touched, float weight)
+{
+    const float4 previous = touched ? destination : base;
+    if (additive)
+        destination = Add(Mul(source, weight), previous);
+    else if (weight < 1.0f)
+        destination = Add(previous, Mul(Sub(source, previous), weight));
+    else
+        destination = source;
+    touched = true;
+}
+
+inline void LayerBlendRotation(const float4& base, const float4& source, bool additive, float4& destination, bool& touched, float weight)
+{
+    const float4 previous = touched ? destination : base;
+    if (additive)
+        destination = QuatMul(previous, ScaleRotation(source, weight));
+    else if (weight < 1.0f)
+        destination = Normalize(Add(previous, Mul(Sub(Mul(source, Sign(source, previous)), previous), weight)));
+    else
+        destination = source;
+    touched = true;
+}
+
+inline void LayerBlendFloat(float base, float source, bool additive, float& destination, bool& touched, float weight)
+{
+    const float previous = touched ? destination : base;
+    if (additive)
+        destination = weight * source + previous;
+    else if (weight < 1.0f)
+        destination = weight * source + (1.0f - weight) * previous;
+    else
+        destination = source;
+    touched = true;
+}
+
+inline void LayerBlendInt(int32_t base, int32_t source, int32_t& destination, bool& touched, float weight)
+{
+    const int32_t previous = touched ? destination : base;
+    if (weight > 0.5f)
+    {
+        destination = source;
+        touched = true;
+    }
+    else
+    {
+        destination = previous;
+        touched = false;
+    }
+}
+
+// Subtract a reference, add a difference.
+inline void SubtractRotation(const float4& reference, float4& destination)
+{
+    destination = Normalize(QuatMul(Conjugate(reference), destination));
+}
+
+inline void AddRotationDifference(const float4& a, const float4& b, float4& destination, float weight)
+{
+    const float4 delta = ScaleRotation(QuatMul(Conjugate(b), a), weight);
+    destination = Normalize(QuatMul(destination, delta));
+}
+
+void AccumulateFloats(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched,
+                      ValueArrayWeights& weights, float weight)
+{
+    const float* __restrict from = source.m_FloatValues.Get();
+    const bool* __restrict on = mask.m_FloatValues.Get();
+    float* __restrict to = destination.m_FloatValues.Get();
+    bool* __restrict written = touched.m_FloatValues.Get();
+    float* __restrict sums = weights.m_FloatValues.Get();
+    const uint32_t count = destination.m_FloatCount;
+    if (AllSet(on, count) && AllSet(written, count))
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            sums[i] += weight;
+            to[i] += weight * from[i];
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (on[i])
+            AccumulateFloat(from[i], to[i], written[i], sums[i], weight);
+}
+
+void CompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)
+{
+    if (defaults == nullptr)
+        return;
+    const float* __restrict from = defaults->m_FloatValues.Get();
+    const bool* __restrict on = mask.m_FloatValues.Get();
+    const float* __restrict sums = weights.m_FloatValues.Get();
+    float* __restrict to = destination.m_FloatValues.Get();
+    for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
+        if (on[i])
+            CompleteFloat(from + i, sums[i], to[i]);
+}
+
+void LayerBlendFloats(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination,
+                      ValueArrayMask& touched, float weight)
+{
+    for (uint32_t i = 0; i < source.m_FloatCount; ++i)
+        if (mask.m_FloatValues[i])
+            LayerBlendFloat(base.m_FloatValues[i], source.m_FloatValues[i], additive, destination.m_FloatValues[i],
+                            touched.m_FloatValues[i], weight);
+}
+
+void SubtractFloats(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination)
+{
+    for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
+        if (mask.m_FloatValues[i])
+            destination.m_FloatValues[i] -= reference.m_FloatValues[i];
+}
+
+void AddFloatDifferences(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination, float weight)
+{
+    for (uint32_t i = 0; i < destination.m_FloatCount; ++i)
+        if (mask.m_FloatValues[i])
+            destination.m_FloatValues[i] += (a.m_FloatValues[i] - b.m_FloatValues[i]) * weight;
+}
+} // namespace
+
+namespace
+{
+// One kind's accumulate loop over raw element pointers (the offset pointers
+// resolved once).
+// When every entry takes part and was written before (every input of a mixer
+// after the first), the loop runs without the per-element tests.
+template <class Element, class Step>
+inline void AccumulateKind(const Element* __restrict source, const bool* __restrict mask, Element* __restrict destination,
+                           bool* __restrict touched, float* __restrict weightSums, uint32_t count, float weight, Step step)
+{
+    if (AllSet(mask, count) && AllSet(touched, count))
+    {
+        bool written = true;
+        for (uint32_t i = 0; i < count; ++i)
+            step(source[i], destination[i], written, weightSums[i], weight);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (mask[i])
+            step(source[i], destination[i], touched[i], weightSums[i], weight);
+}
+} // namespace
+
+void ValueArrayAccumulate(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched,
+                          ValueArrayWeights& weights, float weight)
+{
+    AccumulateKind<float4>(source.m_PositionValues.Get(), mask.m_PositionValues.Get(), destination.m_PositionValues.Get(),
+                           touched.m_PositionValues.Get(), weights.m_PositionValues.Get(), destination.m_PositionCount, weight,
+                           AccumulateVector);
+    AccumulateKind<float4>(source.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(), destination.m_QuaternionValues.Get(),
+                           touched.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(), destination.m_QuaternionCount, weight,
+                           AccumulateRotation);
+    AccumulateKind<float4>(source.m_ScaleValues.Get(), mask.m_ScaleValues.Get(), destination.m_ScaleValues.Get(),
+                           touched.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), destination.m_ScaleCount, weight, AccumulateVector);
+    AccumulateFloats(source, mask, destination, touched, weights, weight);
+    AccumulateKind<int32_t>(source.m_IntValues.Get(), mask.m_IntValues.Get(), destination.m_IntValues.Get(), touched.m_IntValues.Get(),
+                            weights.m_IntValues.Get(), destination.m_IntCount, weight, AccumulateInt);
+}
+
+void ValueArrayAccumulateFloats(const ValueArray& source, const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched,
+                                ValueArrayWeights& weights, float weight)
+{
+    AccumulateFloats(source, mask, destination, touched, weights, weight);
+}
+
+void ValueArrayComplete(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)
+{
+    const auto completeKind = [defaults](const OffsetPtr<float3> ValueArray::*member, const bool* __restrict on,
+                                         const float* __restrict sums, float4* __restrict to, uint32_t count)
+    {
+        const float4* from = defaults != nullptr ? (defaults->*member).Get() : nullptr;
+        for (uint32_t i = 0; i < count; ++i)
+            if (on[i])
+                CompleteVector(from != nullptr ? from + i : nullptr, sums[i], to[i]);
+    };
+    completeKind(&ValueArray::m_PositionValues, mask.m_PositionValues.Get(), weights.m_PositionValues.Get(),
+                 destination.m_PositionValues.Get(), destination.m_PositionCount);
+    {
+        const float4* from = defaults != nullptr ? defaults->m_QuaternionValues.Get() : nullptr;
+        const bool* __restrict on = mask.m_QuaternionValues.Get();
+        const float* __restrict sums = weights.m_QuaternionValues.Get();
+        float4* __restrict to = destination.m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
+            if (on[i])
+                CompleteRotation(from != nullptr ? from + i : nullptr, sums[i], to[i]);
+    }
+    completeKind(&ValueArray::m_ScaleValues, mask.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), destination.m_ScaleValues.Get(),
+                 destination.m_ScaleCount);
+    CompleteFloats(defaults, mask, weights, destination);
+}
+
+void ValueArrayCompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeights& weights,
+                              ValueArray& destination)
+{
+    CompleteFloats(defaults, mask, weights, destination);
+}
+
+void ValueArrayLayerBlend(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive,
+                          ValueArray& destination, ValueArrayMask& touched, float weight)
+{
+    for (uint32_t i = 0; i < source.m_PositionCount; ++i)
+        if (mask.m_PositionValues[i])
+            LayerBlendVector(base.m_PositionValues[i], source.m_PositionValues[i], additive, destination.m_PositionValues[i],
+                             touched.m_PositionValues[i], weight);
+    for (uint32_t i = 0; i < source.m_QuaternionCount; ++i)
+        if (mask.m_QuaternionValues[i])
+            LayerBlendRotation(base.m_QuaternionValues[i], source.m_QuaternionValues[i], additive, destination.m_QuaternionValues[i],
+                               touched.m_QuaternionValues[i], weight);
+    for (uint32_t i = 0; i < source.m_ScaleCount; ++i)
+        if (mask.m_ScaleValues[i])
+            LayerBlendVector(base.m_ScaleValues[i], source.m_ScaleValues[i], additive, destination.m_ScaleValues[i],
+                             touched.m_ScaleValues[i], weight);
+    LayerBlendFloats(base, source, mask, additive, destination, touched, weight);
+    for (uint32_t i = 0; i < source.m_IntCount; ++i)
+        if (mask.m_IntValues[i])
+            LayerBlendInt(base.m_IntValues[i], source.m_IntValues[i], destination.m_IntValues[i], touched.m_IntValues[i], weight);
+}
+
+void ValueArrayLayerBlendFloats(const ValueArray& base, const ValueArray& source, const ValueArrayMask& mask, bool additive,
+                                ValueArray& destination, ValueArrayMask& touched, float weight)
+{
+    LayerBlendFloats(base, source, mask, additive, destination, touched, weight);
+}
+
+void ValueArraySubtract(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination)
+{
+    for (uint32_t i = 0; i < destination.m_PositionCount; ++i)
+        if (mask.m_PositionValues[i])
+            destination.m_PositionValues[i] = float3(Sub(destination.m_PositionValues[i], reference.m_PositionValues[i]));
+    for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
+        if (mask.m_QuaternionValues[i])
+            SubtractRotation(reference.m_QuaternionValues[i], destination.m_QuaternionValues[i]);
+    for (uint32_t i = 0; i < destination.m_ScaleCount; ++i)
+        if (mask.m_ScaleValues[i])
+            destination.m_ScaleValues[i] = float3(Sub(destination.m_ScaleValues[i], reference.m_ScaleValues[i]));
+    SubtractFloats(reference, mask, destination);
+}
+
+void ValueArraySubtractFloats(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination)
+{
+    SubtractFloats(reference, mask, destination);
+}
+
+void ValueArrayAddDifference(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination, float weight)
+{
+    for (uint32_t i = 0; i < destination.m_PositionCount; ++i)
+        if (mask.m_PositionValues[i])
+            destination.m_PositionValues[i] =
+                float3(Add(destination.m_PositionValues[i], Mul(Sub(a.m_PositionValues[i], b.m_PositionValues[i]), weight)));
+    for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i)
+        if (mask.m_QuaternionValues[i])
+            AddRotationDifference(a.m_QuaternionValues[i], b.m_QuaternionValues[i], destination.m_QuaternionValues[i], weight);
+    for (uint32_t i = 0; i < destination.m_ScaleCount; ++i)
+        if (mask.m_ScaleValues[i])
+            destination.m_ScaleValues[i] =
+                float3(Add(destination.m_ScaleValues[i], Mul(Sub(a.m_ScaleValues[i], b.m_ScaleValues[i]), weight)));
+    AddFloatDifferences(a, b, mask, destination, weight);
+}
+
+void ValueArrayAddDifferenceFloats(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& destination,
+                                   float weight)
+{
+    AddFloatDifferences(a, b, mask, destination, weight);
+}
+
+void AccumulateTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& source,
+                               const ValueArrayMask& mask, ValueArray& destination, ValueArrayMask& touched, ValueArrayWeights& weights,
+                               float weight)
+{
+    if (positionIndex != -1 && mask.m_PositionValues[positionIndex])
+        AccumulateVector(source.m_PositionValues[positionIndex], destination.m_PositionValues[positionIndex],
+                         touched.m_PositionValues[positionIndex], weights.m_PositionValues[positionIndex], weight);
+    if (rotationIndex != -1 && mask.m_QuaternionValues[rotationIndex])
+        AccumulateRotation(source.m_QuaternionValues[rotationIndex], destination.m_QuaternionValues[rotationIndex],
+                           touched.m_QuaternionValues[rotationIndex], weights.m_QuaternionValues[rotationIndex], weight);
+    if (scaleIndex != -1 && mask.m_ScaleValues[scaleIndex])
+        AccumulateVector(source.m_ScaleValues[scaleIndex], destination.m_ScaleValues[scaleIndex], touched.m_ScaleValues[scaleIndex],
+                         weights.m_ScaleValues[scaleIndex], weight);
+}
+
+void CompleteTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray* defaults,
+                             const ValueArrayMask& mask, const ValueArrayWeights& weights, ValueArray& destination)
+{
+    if (positionIndex != -1 && mask.m_PositionValues[positionIndex])
+        CompleteVector(defaults != nullptr ? &defaults->m_PositionValues[positionIndex] : nullptr, weights.m_PositionValues[positionIndex],
+                       destination.m_PositionValues[positionIndex]);
+    if (rotationIndex != -1 && mask.m_QuaternionValues[rotationIndex])
+        CompleteRotation(defaults != nullptr ? &defaults->m_QuaternionValues[rotationIndex] : nullptr,
+                         weights.m_QuaternionValues[rotationIndex], destination.m_QuaternionValues[rotationIndex]);
+    if (scaleIndex != -1 && mask.m_ScaleValues[scaleIndex])
+        CompleteVector(defaults != nullptr ? &defaults->m_ScaleValues[scaleIndex] : nullptr, weights.m_ScaleValues[scaleIndex],
+                       destination.m_ScaleValues[scaleIndex]);
+}
+
+void LayerBlendTransformValues(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const ValueArray& base,
+                               const ValueArray& source, const ValueArrayMask& mask, bool additive, ValueArray& destination, float weight,
+                               ValueArrayMask& touched)
+{
+    if (positionIndex != -1 && mask.m_PositionValues[positionIndex])
+        LayerBlendVector(base.m_PositionValues[positionIndex], source.m_PositionValues[positionIndex], additive,
+                         destination.m_PositionValues[positionIndex], touched.m_PositionValues[positionIndex], weight);
+    if (rotationIndex != -1 && mask.m_QuaternionValues[rotationIndex])
+        LayerBlendRotation(base.m_QuaternionValues[rotationIndex], source.m_QuaternionValues[rotationIndex], additive,
+                           destination.m_QuaternionValues[rotationIndex], touched.m_QuaternionValues[rotationIndex], weight);
+    if (scaleIndex != -1 && mask.m_ScaleValues[scaleIndex])
+        LayerBlendVector(base.m_ScaleValues[scaleIndex], source.m_ScaleValues[scaleIndex], additive, destination.m_ScaleValues[scaleIndex],
+                         touched.m_ScaleValues[scaleIndex], weight);
+}
+
+void SubtractTransformReference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& reference,
+                                ValueArray& destination)
+{
+    if (positionIndex != -1)
+        destination.m_PositionValues[positionIndex] = float3(Sub(destination.m_PositionValues[positionIndex], reference.t));
+    if (rotationIndex != -1)
+        SubtractRotation(reference.q, destination.m_QuaternionValues[rotationIndex]);
+    if (scaleIndex != -1)
+        destination.m_ScaleValues[scaleIndex] = float3(Sub(destination.m_ScaleValues[scaleIndex], reference.s));
+}
+
+void AddTransformDifference(int32_t positionIndex, int32_t rotationIndex, int32_t scaleIndex, const xform& a, const xform& b,
+                            ValueArray& destination, float weight)
+{
+    if (positionIndex != -1)
+        destination.m_PositionValues[positionIndex] = float3(Add(destination.m_PositionValues[positionIndex], Mul(Sub(a.t, b.t), weight)));
+    if (rotationIndex != -1)
+        AddRotationDifference(a.q, b.q, destination.m_QuaternionValues[rotationIndex], weight);
+    if (scaleIndex != -1)
+        destination.m_ScaleValues[scaleIndex] = float3(Add(destination.m_ScaleValues[scaleIndex], Mul(Sub(a.s, b.s), weight)));
+}
+} // namespace gestalo
