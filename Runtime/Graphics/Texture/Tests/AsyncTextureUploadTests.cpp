@@ -267,3 +267,21 @@ TEST_F(AsyncTextureUploadTest, ASizeTheDeviceDoesNotTakeUploadsTheStretchedAndPa
     EXPECT_EQ(0, std::memcmp(m_UploadedBytes[1].data(), file.data(), 12 * 4));
     EXPECT_EQ(0, std::memcmp(m_UploadedBytes[1].data() + 12 * 4, file.data() + 11 * 4, 4));
 }
+
+TEST_F(AsyncTextureUploadTest, ForcingAnUploadThatDoesNotKeepTheTextureEndsWithItsHandle)
+{
+    std::vector<uint8_t> file(4 * 4 * 4, 0x5A);
+    const std::string path = WriteFile("unkept.resS", file);
+    Texture2D& texture = NewTexture<Texture2D>("Unkept");
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.SetIsReadable(false);
+    texture.GetStreamData().path = path.c_str();
+    texture.GetStreamData().size = static_cast<uint32_t>(file.size());
+    texture.RequestStreamedMips(0);
+    ASSERT_NE(texture.GetUploadHandle().command, nullptr);
+    m_Device.ClearLog();
+    EXPECT_TRUE(texture.Texture::TryAsyncUpload());
+    EXPECT_TRUE(texture.IsAsyncUploadComplete());
+    EXPECT_FALSE(texture.IsAsyncUploadFinished()) << "the request does not name the texture";
+    EXPECT_EQ(Uploads().size(), 1u);
+}
