@@ -403,6 +403,7 @@ TextureUploadHandle Start(const StreamingInfo& streamData, const TextureUploadRe
     AsyncUploadCallbacks callbacks;
     callbacks.readDone = &OnReadDone;
     callbacks.upload = &Upload;
+    callbacks.cancel = &Cancel;
     callbacks.userData = record;
     const AsyncUploadHandle handle =
         manager->QueueUploadAsset(request.path.c_str(), request.offset, record->mainSize, record->totalSize - record->mainSize, callbacks);
@@ -487,6 +488,14 @@ void Upload(GfxDevice& device, uint8_t* data, uint64_t size, void* userData)
     if (record.request.texture != nullptr)
         record.request.texture->OnAsyncUploadFinished();
     ReturnRecord(&record);
+}
+
+void Cancel(void* userData)
+{
+    AsyncTextureUploadRecord* record = static_cast<AsyncTextureUploadRecord*>(userData);
+    if (record->request.texture != nullptr)
+        record->request.texture->OnAsyncUploadFinished();
+    ReturnRecord(record);
 }
 
 AsyncTextureUploadRecord* TakeRecord()

@@ -64,6 +64,8 @@ bool IsDone(const TextureUploadHandle& handle);
 // The upload manager's callbacks.
 JobFence OnReadDone(bool success, uint8_t* data, uint64_t size, uint64_t extraSize, void* userData);
 void Upload(GfxDevice& device, uint8_t* data, uint64_t size, void* userData);
+// A request the manager drops at shut-down: its record goes back.
+void Cancel(void* userData);
 
 // The buffer layout: main bytes (size x image count), one pixel of guard,
 // for a cubemap with a skip room for the six kept chains; rounded up to 4.
