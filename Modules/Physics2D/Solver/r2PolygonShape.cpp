@@ -170,16 +170,22 @@ bool r2PolygonShape::TestPoint(const r2Transform& xf, const r2Vec2& p) const
         return true;
     }
 
+    // Outside the core, the point is inside when its nearest edge is within
+    // the rounding. Near an obtuse corner the first edge it lies outside of
+    // need not be the nearest one (docs/decisions.md#a-rounded-polygon-tests-points-against).
+    bool outside = false;
+    for (int32_t i = 0; i < m_Count && !outside; ++i)
+        outside = r2Dot(m_Normals[i], local - m_Vertices[i]) > 0.0f;
+    if (!outside)
+        return true;
     const float rounding = m_Radius - contactOffset;
     for (int32_t i = 0; i < m_Count; ++i)
     {
-        if (r2Dot(m_Normals[i], local - m_Vertices[i]) > 0.0f)
-        {
-            const r2Vec2 closest = r2ClosestPointOnSegment(m_Vertices[i], m_Vertices[i + 1 < m_Count ? i + 1 : 0], local);
-            return r2DistanceSquared(closest, local) <= rounding * rounding;
-        }
+        const r2Vec2 closest = r2ClosestPointOnSegment(m_Vertices[i], m_Vertices[i + 1 < m_Count ? i + 1 : 0], local);
+        if (r2DistanceSquared(closest, local) <= rounding * rounding)
+            return true;
     }
-    return true;
+    return false;
 }
 
 bool r2PolygonShape::RayCast(r2RayCastOutput* output, const r2RayCastInput& input, const r2Transform& xf, int32_t) const
@@ -265,6 +271,12 @@ void r2PolygonShape::ComputeAABB(r2AABB* aabb, const r2Transform& xf, int32_t, b
 
 void r2PolygonShape::ComputeMass(r2MassData* massData, float density) const
 {
+    if (m_Count < 1)
+    {
+        // A polygon never set has no vertices and no mass.
+        *massData = r2MassData();
+        return;
+    }
     r2Vec2 s(0.0f, 0.0f);
     for (int32_t i = 0; i < m_Count; ++i)
         s += m_Vertices[i];

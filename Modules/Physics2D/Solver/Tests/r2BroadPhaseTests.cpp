@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -270,5 +271,56 @@ TEST(r2DynamicTreeTest, RandomCreateMoveAndDestroyKeepTheTreeWhole)
         EXPECT_TRUE(tree.GetFatAABB(id).Contains(box));
     // Rotations keep a random tree far below its leaf count in height.
     EXPECT_LT(tree.GetHeight(), 40);
+}
+
+// Wandering boxes: the pairs handed over, kept while their fat boxes overlap
+// (as the contact manager keeps them), always include every pair of boxes
+// that overlap.
+TEST(r2BroadPhaseTest, WanderingBoxesNeverLoseAnOverlappingPair)
+{
+    struct Live
+    {
+        void AddPair(void* a, void* b) { pairs.insert({reinterpret_cast<intptr_t>(a), reinterpret_cast<intptr_t>(b)}); }
+        std::set<std::pair<intptr_t, intptr_t>> pairs;
+    };
+
+    constexpr int kCount = 150;
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> place(0.0f, 20.0f);
+    std::uniform_real_distribution<float> step(-0.08f, 0.08f);
+    r2BroadPhase broadPhase;
+    std::vector<r2AABB> boxes(kCount);
+    std::vector<int32_t> proxies(kCount);
+    for (int i = 0; i < kCount; ++i)
+    {
+        const float x = place(random), y = place(random);
+        boxes[i] = Box(x, y, x + 1.0f, y + 1.0f);
+        proxies[i] = broadPhase.CreateProxy(boxes[i], reinterpret_cast<void*>(intptr_t(i)));
+    }
+    Live live;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        for (int i = 0; i < kCount; ++i)
+        {
+            const r2Vec2 d(step(random), step(random));
+            boxes[i].lowerBound += d;
+            boxes[i].upperBound += d;
+            broadPhase.MoveProxy(proxies[i], boxes[i], d);
+        }
+        broadPhase.UpdatePairs(&live);
+        for (auto it = live.pairs.begin(); it != live.pairs.end();)
+            it = broadPhase.TestOverlap(proxies[it->first], proxies[it->second]) ? std::next(it) : live.pairs.erase(it);
+        for (int i = 0; i < kCount; ++i)
+        {
+            for (int j = i + 1; j < kCount; ++j)
+            {
+                if (r2TestOverlap(boxes[i], boxes[j]))
+                {
+                    ASSERT_TRUE(live.pairs.count({i, j}) || live.pairs.count({j, i})) << frame << ": " << i << ", " << j;
+                }
+            }
+        }
+    }
+    EXPECT_GT(live.pairs.size(), 10u);
 }
 } // namespace

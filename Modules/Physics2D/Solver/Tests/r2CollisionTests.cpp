@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "Modules/Physics2D/Solver/r2Collision.h"
 
@@ -364,6 +365,178 @@ TEST(r2DistanceTest, ACacheWhoseMetricChangedTooMuchIsDiscarded)
     EXPECT_LT(output.iterations, freshIterations);
 }
 
+// The exact distance of two convex polygons in world coordinates: 0 when no
+// face normal of either separates them, else the least vertex-to-edge distance.
+float BruteForceDistance(const r2PolygonShape& a, const r2Transform& xfA, const r2PolygonShape& b, const r2Transform& xfB)
+{
+    r2Vec2 va[8], vb[8];
+    for (int i = 0; i < a.m_Count; ++i)
+        va[i] = r2Mul(xfA, a.m_Vertices[i]);
+    for (int i = 0; i < b.m_Count; ++i)
+        vb[i] = r2Mul(xfB, b.m_Vertices[i]);
+    auto separates = [](const r2Vec2* p, int pc, const r2Vec2* n, const r2Vec2* q, int qc)
+    {
+        for (int i = 0; i < pc; ++i)
+        {
+            bool allOutside = true;
+            for (int j = 0; j < qc && allOutside; ++j)
+                allOutside = r2Dot(n[i], q[j] - p[i]) > 0.0f;
+            if (allOutside)
+                return true;
+        }
+        return false;
+    };
+    r2Vec2 na[8], nb[8];
+    for (int i = 0; i < a.m_Count; ++i)
+        na[i] = r2Mul(xfA.q, a.m_Normals[i]);
+    for (int i = 0; i < b.m_Count; ++i)
+        nb[i] = r2Mul(xfB.q, b.m_Normals[i]);
+    if (!separates(va, a.m_Count, na, vb, b.m_Count) && !separates(vb, b.m_Count, nb, va, a.m_Count))
+        return 0.0f;
+    float best = 1e30f;
+    auto vertexToEdges = [&](const r2Vec2* p, int pc, const r2Vec2* q, int qc)
+    {
+        for (int i = 0; i < pc; ++i)
+            for (int j = 0; j < qc; ++j)
+            {
+                const r2Vec2 c = r2ClosestPointOnSegment(q[j], q[(j + 1) % qc], p[i]);
+                best = std::fmin(best, (c - p[i]).Length());
+            }
+    };
+    vertexToEdges(va, a.m_Count, vb, b.m_Count);
+    vertexToEdges(vb, b.m_Count, va, a.m_Count);
+    return best;
+}
+
+TEST(r2DistanceTest, RandomPolygonPairsAgreeWithTheExactDistance)
+{
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int separated = 0, overlapping = 0;
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        r2PolygonShape shapes[2];
+        for (r2PolygonShape& shape : shapes)
+        {
+            r2Vec2 points[8];
+            for (r2Vec2& p : points)
+                p = r2Vec2(unit(random), unit(random));
+            shape.Set(points, 8);
+        }
+        const r2Transform xfA = At(0, 0, 3.0f * unit(random));
+        const r2Transform xfB = At(2.5f * unit(random), 2.5f * unit(random), 3.0f * unit(random));
+        r2DistanceInput input;
+        input.proxyA.Set(&shapes[0], 0);
+        input.proxyB.Set(&shapes[1], 0);
+        input.transformA = xfA;
+        input.transformB = xfB;
+        r2SimplexCache cache;
+        r2DistanceOutput output;
+        r2Distance(&output, &cache, &input);
+        const float expected = BruteForceDistance(shapes[0], xfA, shapes[1], xfB);
+        EXPECT_NEAR(output.distance, expected, 1e-4f) << trial;
+        // The witness points are as far apart as the distance says.
+        EXPECT_NEAR((output.pointB - output.pointA).Length(), output.distance, 1e-5f) << trial;
+        (expected > 0.0f ? separated : overlapping)++;
+    }
+    EXPECT_GT(separated, 50);
+    EXPECT_GT(overlapping, 50);
+}
+
+// Random convex pairs near each other, thin and rounded: a manifold exactly
+// when the shapes lie within their summed radii, each point's separation at
+// most 0 and no deeper than the shapes allow.
+TEST(r2CollideTest, RandomPolygonPairsCollideExactlyWithinTheirRadii)
+{
+    struct Case
+    {
+        const char* what;
+        void (*collide)(r2Manifold*, const r2PolygonShape*, const r2Transform&, const r2PolygonShape*, const r2Transform&);
+        float radius;
+    };
+    const Case cases[] = {{"thin", r2CollidePolygons, 0.01f}, {"rounded", r2CollideRoundedPolygons, 0.21f}};
+    for (const Case& c : cases)
+    {
+        std::mt19937 random(99);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        int touching = 0, apart = 0;
+        for (int trial = 0; trial < 400; ++trial)
+        {
+            r2PolygonShape shapes[2];
+            for (r2PolygonShape& shape : shapes)
+            {
+                r2Vec2 points[6];
+                for (r2Vec2& p : points)
+                    p = r2Vec2(unit(random), unit(random));
+                shape.Set(points, 6);
+                shape.m_Radius = c.radius;
+            }
+            const r2Transform xfA = At(0, 0, 3.0f * unit(random));
+            const r2Transform xfB = At(2.4f * unit(random), 2.4f * unit(random), 3.0f * unit(random));
+            const float distance = BruteForceDistance(shapes[0], xfA, shapes[1], xfB);
+            const float reach = 2.0f * c.radius;
+            r2Manifold manifold;
+            c.collide(&manifold, &shapes[0], xfA, &shapes[1], xfB);
+            if (distance > reach + 1e-4f)
+            {
+                EXPECT_EQ(manifold.pointCount, 0) << c.what << " " << trial;
+                ++apart;
+                continue;
+            }
+            if (distance < reach - 1e-4f)
+            {
+                ASSERT_GT(manifold.pointCount, 0) << c.what << " " << trial;
+                ++touching;
+                r2WorldManifold world;
+                world.Initialize(&manifold, xfA, c.radius, xfB, c.radius);
+                for (int i = 0; i < manifold.pointCount; ++i)
+                {
+                    EXPECT_LE(world.separations[i], 1e-4f) << c.what << " " << trial;
+                    EXPECT_GT(world.separations[i], -4.0f) << c.what << " " << trial;
+                }
+            }
+        }
+        EXPECT_GT(touching, 50) << c.what;
+        EXPECT_GT(apart, 50) << c.what;
+    }
+}
+
+TEST(r2CollideTest, RandomEdgesAndPolygonsCollideExactlyWithinTheirRadii)
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int touching = 0, apart = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        r2EdgeShape edge;
+        edge.Set(r2Vec2(2.0f * unit(random), 2.0f * unit(random)), r2Vec2(2.0f * unit(random), 2.0f * unit(random)));
+        r2PolygonShape segment;
+        segment.SetAsSegment(edge.m_Vertex1, edge.m_Vertex2);
+        r2PolygonShape polygon;
+        r2Vec2 points[6];
+        for (r2Vec2& p : points)
+            p = r2Vec2(unit(random), unit(random));
+        polygon.Set(points, 6);
+        const r2Transform xfA = At(0, 0, 3.0f * unit(random));
+        const r2Transform xfB = At(2.0f * unit(random), 2.0f * unit(random), 3.0f * unit(random));
+        const float distance = BruteForceDistance(segment, xfA, polygon, xfB);
+        r2Manifold manifold;
+        r2CollideEdgeAndPolygon(&manifold, &edge, xfA, &polygon, xfB);
+        if (distance > 0.02f + 1e-4f)
+        {
+            EXPECT_EQ(manifold.pointCount, 0) << trial;
+            ++apart;
+        }
+        else if (distance < 0.02f - 1e-4f)
+        {
+            EXPECT_GT(manifold.pointCount, 0) << trial;
+            ++touching;
+        }
+    }
+    EXPECT_GT(touching, 50);
+    EXPECT_GT(apart, 50);
+}
+
 r2Sweep Linear(r2Vec2 from, r2Vec2 to)
 {
     r2Sweep sweep;
@@ -439,5 +612,59 @@ TEST(r2TimeOfImpactTest, AFastSmallCircleStopsWithinTheTargetSeparationOfAnEdge)
     r2Distance(&distance, &cache, &distanceInput);
     const float boxTarget = std::fmax(r2::linearSlop, 0.02f - 3.0f * r2::linearSlop);
     EXPECT_NEAR(distance.distance, boxTarget, 0.25f * r2::linearSlop + 1e-6f);
+}
+
+float DistanceAt(const r2TOIInput& input, float t)
+{
+    r2DistanceInput distanceInput;
+    distanceInput.proxyA = input.proxyA;
+    distanceInput.proxyB = input.proxyB;
+    input.sweepA.GetTransform(&distanceInput.transformA, t);
+    input.sweepB.GetTransform(&distanceInput.transformB, t);
+    r2SimplexCache cache;
+    r2DistanceOutput output;
+    r2Distance(&output, &cache, &distanceInput);
+    return output.distance;
+}
+
+// Bodies crossing at speed while turning by up to half a radian: a touching
+// answer lies at the target separation with no contact before it, and a
+// separated answer has no contact at all. (Much faster spins can graze past
+// each other unseen: the separating axis is judged at the interval's end.)
+TEST(r2TimeOfImpactTest, RandomSpinningSweepsStopAtTheTargetAndNotBefore)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const r2PolygonShape box = Box(0.5f, 0.25f);
+    const r2PolygonShape bar = Box(1.0f, 0.1f);
+    const float target = std::fmax(r2::linearSlop, box.m_Radius + bar.m_Radius - 3.0f * r2::linearSlop);
+    const float tolerance = 0.25f * r2::linearSlop;
+    int touching = 0;
+    for (int trial = 0; trial < 100; ++trial)
+    {
+        r2TOIInput input;
+        input.proxyA.Set(&box, 0);
+        input.proxyB.Set(&bar, 0);
+        input.sweepA = Linear(r2Vec2(-4, 2.0f * unit(random)), r2Vec2(4, 2.0f * unit(random)));
+        input.sweepA.a = 0.5f * unit(random);
+        input.sweepB = Linear(r2Vec2(4, 2.0f * unit(random)), r2Vec2(-4, 2.0f * unit(random)));
+        input.sweepB.a0 = unit(random);
+        input.sweepB.a = input.sweepB.a0 + 0.5f * unit(random);
+        input.tMax = 1.0f;
+        r2TOIOutput output;
+        r2TimeOfImpact(&output, &input);
+        ASSERT_TRUE(output.state == e_toiTouching || output.state == e_toiSeparated) << trial << " state " << output.state;
+        if (output.state == e_toiSeparated)
+        {
+            for (int k = 0; k <= 50; ++k)
+                EXPECT_GT(DistanceAt(input, float(k) / 50.0f), target - tolerance) << trial;
+            continue;
+        }
+        ++touching;
+        EXPECT_NEAR(DistanceAt(input, output.t), target, tolerance + 1e-5f) << trial;
+        for (int k = 0; k < 50; ++k)
+            EXPECT_GT(DistanceAt(input, output.t * float(k) / 50.0f), target - tolerance) << trial;
+    }
+    EXPECT_GT(touching, 30);
 }
 } // namespace

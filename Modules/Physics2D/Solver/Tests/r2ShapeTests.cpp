@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "Modules/Physics2D/Solver/r2BlockAllocator.h"
 #include "Modules/Physics2D/Solver/r2Shapes.h"
 
 namespace
 {
+r2Transform Placed(float x, float y, float angle)
+{
+    r2Transform xf;
+    xf.Set(r2Vec2(x, y), angle);
+    return xf;
+}
+
 r2Transform Identity()
 {
     r2Transform xf;
@@ -102,6 +110,11 @@ TEST(r2PolygonShapeTest, CollinearPointsGiveASegmentWithoutMass)
     EXPECT_EQ(mass.I, 0.0f);
     EXPECT_TRUE(std::isfinite(mass.center.x));
 
+    r2PolygonShape unset;
+    unset.ComputeMass(&mass, 1.0f);
+    EXPECT_EQ(mass.mass, 0.0f);
+    EXPECT_EQ(mass.center, r2Vec2(0, 0));
+
     polygon.SetAsSegment(r2Vec2(0, 0), r2Vec2(2, 0));
     EXPECT_EQ(polygon.m_Normals[0], r2Vec2(0, -1));
     EXPECT_EQ(polygon.m_Normals[1], r2Vec2(0, 1));
@@ -130,6 +143,25 @@ TEST(r2PolygonShapeTest, ThinAndRoundedBoxesByTheirRadius)
     EXPECT_FLOAT_EQ(box.upperBound.x, 1.1f);
     rounded.ComputeAABB(&box, Identity(), 0, false);
     EXPECT_FLOAT_EQ(box.upperBound.x, 1.0f);
+}
+
+TEST(r2PolygonShapeTest, ARoundedPolygonTestsPointsAgainstItsNearestEdge)
+{
+    // Edge 2 runs (−2, 0) → (0, 0), edge 3 turns gently up to (2, 0.5). The
+    // point lies 0.09 off edge 3, within the rounding of 0.1, yet also outside
+    // edge 2, whose nearest point (the corner) is 0.22 away.
+    const r2Vec2 points[4] = {r2Vec2(-2, 0), r2Vec2(0, 0), r2Vec2(2, 0.5f), r2Vec2(0, 3)};
+    r2PolygonShape polygon;
+    polygon.Set(points, 4);
+    polygon.m_Radius = 0.11f;
+    ASSERT_EQ(polygon.m_Vertices[2], r2Vec2(-2, 0));
+    ASSERT_EQ(polygon.m_Vertices[3], r2Vec2(0, 0));
+    r2Vec2 along(2.0f, 0.5f);
+    along.Normalize();
+    const r2Vec2 offEdge3 = 0.2f * along + 0.09f * polygon.m_Normals[3];
+    ASSERT_GT(r2Dot(polygon.m_Normals[2], offEdge3 - polygon.m_Vertices[2]), 0.0f);
+    EXPECT_TRUE(polygon.TestPoint(Identity(), offEdge3));
+    EXPECT_FALSE(polygon.TestPoint(Identity(), 0.2f * along + 0.11f * polygon.m_Normals[3]));
 }
 
 TEST(r2PolygonShapeTest, RayCastsOfThinAndRoundedBoxes)
@@ -359,5 +391,73 @@ TEST(r2ChainShapeTest, ChildEdgesTakeTheirNeighbours)
     EXPECT_EQ(edge.m_Vertex2, r2Vec2(3, 1));
     EXPECT_EQ(edge.m_Vertex0, r2Vec2(1, 0));
     EXPECT_FALSE(edge.m_HasVertex3);
+}
+
+// Random rays from outside against each shape: a hit lies on the boundary
+// (just inside along the reported normal's opposite) with nothing of the
+// shape on the ray before it; a miss meets nothing of the shape within the
+// ray. Point tests are the oracle.
+TEST(r2ShapeTest, RandomRaysAgreeWithPointTests)
+{
+    r2CircleShape circle;
+    circle.m_P = r2Vec2(0.2f, -0.1f);
+    circle.m_Radius = 0.8f;
+    r2CapsuleShape capsule;
+    capsule.m_Vertex1 = r2Vec2(-0.7f, 0.2f);
+    capsule.m_Vertex2 = r2Vec2(0.6f, -0.3f);
+    capsule.m_Radius = 0.35f;
+    const r2Vec2 corners[5] = {r2Vec2(-0.8f, -0.5f), r2Vec2(0.7f, -0.6f), r2Vec2(0.9f, 0.4f), r2Vec2(0.0f, 0.9f), r2Vec2(-0.9f, 0.3f)};
+    r2PolygonShape thin;
+    thin.Set(corners, 5);
+    r2PolygonShape rounded = thin;
+    rounded.m_Radius = 0.31f;
+
+    struct Case
+    {
+        const char* what;
+        const r2Shape* shape;
+    };
+    const Case cases[] = {{"circle", &circle}, {"capsule", &capsule}, {"thin polygon", &thin}, {"rounded polygon", &rounded}};
+    for (const Case& c : cases)
+    {
+        std::mt19937 random(8);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        int hits = 0, misses = 0;
+        for (int trial = 0; trial < 300; ++trial)
+        {
+            const r2Transform xf = Placed(unit(random), unit(random), 3.0f * unit(random));
+            r2RayCastInput input;
+            input.p1 = r2Vec2(3.0f * unit(random), 3.0f * unit(random));
+            input.p2 = r2Vec2(3.0f * unit(random), 3.0f * unit(random));
+            input.maxFraction = 0.5f + 0.5f * std::fabs(unit(random));
+            if (c.shape->TestPoint(xf, input.p1))
+                continue;
+            const r2Vec2 d = input.p2 - input.p1;
+            r2RayCastOutput output;
+            const bool hit = c.shape->RayCast(&output, input, xf, 0);
+            const float end = hit ? output.fraction : input.maxFraction;
+            const float length = d.Length();
+            for (int k = 0; k <= 200; ++k)
+            {
+                const float t = end * float(k) / 200.0f - 2e-3f / length;
+                if (t < 0.0f)
+                    continue;
+                ASSERT_FALSE(c.shape->TestPoint(xf, input.p1 + t * d)) << c.what << " " << trial << " at " << t;
+            }
+            if (!hit)
+            {
+                ++misses;
+                continue;
+            }
+            ++hits;
+            EXPECT_LE(output.fraction, input.maxFraction) << c.what << " " << trial;
+            EXPECT_NEAR(output.normal.Length(), 1.0f, 1e-5f) << c.what << " " << trial;
+            const r2Vec2 point = input.p1 + output.fraction * d;
+            EXPECT_TRUE(c.shape->TestPoint(xf, point - 2e-3f * output.normal)) << c.what << " " << trial;
+            EXPECT_FALSE(c.shape->TestPoint(xf, point + 2e-3f * output.normal)) << c.what << " " << trial;
+        }
+        EXPECT_GT(hits, 30) << c.what;
+        EXPECT_GT(misses, 30) << c.what;
+    }
 }
 } // namespace
