@@ -277,18 +277,25 @@ bool GetDynamicCandidate(const RenderNode& node, uint32_t subMeshIndex, uint32_t
 bool DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t first, uint32_t count,
                       const dynamic_array<DynamicCandidate>& candidates, uint32_t channelMask, uint32_t vertexTotal, uint32_t indexTotal)
 {
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    if (services.immediateVertexDeclaration == nullptr || services.transformBatchVertexData == nullptr)
+    if (GetGfxDeviceServices().transformBatchVertexData == nullptr)
         return false;
+    // The batch transform writes the channels in channel order, each in its
+    // default format, one after the other.
     const uint32_t channels = channelMask | (1u << kVertexChannelPosition);
-    VertexDeclaration* declaration = services.immediateVertexDeclaration(device, channels);
-    if (declaration == nullptr)
-        return false;
+    VertexChannelsInfo layoutOut{};
     uint32_t stride = 0;
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
-        if (channels & (1u << channel))
-            stride += static_cast<uint32_t>(GetVertexFormatComponentSize(kDefaultVertexChannelFormats[channel].format) *
-                                            kDefaultVertexChannelFormats[channel].dimension);
+    {
+        if ((channels & (1u << channel)) == 0)
+            continue;
+        const VertexFormatAndDimension& format = kDefaultVertexChannelFormats[channel];
+        layoutOut.channels[channel] =
+            ChannelInfo{0, static_cast<uint8_t>(stride), static_cast<uint8_t>(format.format), static_cast<uint8_t>(format.dimension)};
+        stride += static_cast<uint32_t>(GetVertexFormatComponentSize(format.format) * format.dimension);
+    }
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layoutOut);
+    if (declaration == nullptr)
+        return false;
     const int32_t topology = candidates[0].subMesh->topology;
     device.BeginDynamicBatching(candidates[0].meshChannels, channels, stride, declaration, vertexTotal, indexTotal, topology);
     // Without room in the device's dynamic buffer the nodes are drawn alone.
