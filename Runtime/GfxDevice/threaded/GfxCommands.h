@@ -183,9 +183,9 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10130, Unhandled10130, 0, ()) \
     X(10131, DrawBuffers, 1, (kRec8(32), kTail)) \
     X(10132, DrawBuffersIndirect, 1, (kRec8(40), kTail)) \
-    X(10133, DynamicVBOChunk, 1, (kUnwritten)) \
-    X(10134, DynamicVBODrawChunk, 1, (kUnwritten)) \
-    X(10135, DynamicVBOReleaseQueuedBuffers, 1, (kUnwritten)) \
+    X(10133, DynamicVBOChunk, 1, (kRec8(32), kTail)) \
+    X(10134, DynamicVBODrawChunk, 1, (kPtr)) \
+    X(10135, DynamicVBOReleaseQueuedBuffers, 1, ()) \
     X(10136, CallDisplayList, 1, (kUnwritten)) \
     X(10137, EndDisplayList, 1, (kUnwritten)) \
     X(10138, Unhandled10138, 0, ()) \

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
 
@@ -54,10 +55,20 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
     }
     ResetMatrices();
     m_Worker = worker != nullptr ? worker : new GfxDeviceWorker(m_CurrentStream);
+    void* vboMemory =
+        AllocateMemory(sizeof(ThreadedDynamicVBO), alignof(ThreadedDynamicVBO), label, kAllocateOptionNone, __FILE__, __LINE__);
+    m_DynamicVBO.store(new (vboMemory) ThreadedDynamicVBO(*this), std::memory_order_release);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // The client's own dynamic buffer (the device base would hand it to the
+    // meshes' destroyer).
+    if (DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel))
+    {
+        std::destroy_at(static_cast<ThreadedDynamicVBO*>(vbo));
+        FreeMemory(vbo, m_MemLabel);
+    }
     // The render thread gives the back end up before it ends, so the back end
     // is destroyed on this thread with its context (a bare Quit would leave
     // the context current on a thread that is gone).
@@ -179,6 +190,29 @@ void GfxDeviceClient::WriteDataBlock(const void* data, uint64_t length, bool byP
     void* at = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((length + 3) & ~uint64_t(3)), 4);
     if (at != nullptr && length > 0)
         std::memcpy(at, data, static_cast<size_t>(length));
+    Submit();
+}
+
+void GfxDeviceClient::WriteDynamicVBOChunk(const DynamicVBOChunkRecord& chunk, const void* vertices, const void* indices)
+{
+    WriteCommand(kGfxCommandDynamicVBOChunk);
+    WriteValue(chunk);
+    m_CurrentStream->WriteStreamingData(vertices, chunk.vertexCount * chunk.vertexStride, 4, GfxDeviceWorker::kDataChunkSize);
+    if (chunk.indexCount > 0)
+        m_CurrentStream->WriteStreamingData(indices, chunk.indexCount * chunk.indexStride, 4, GfxDeviceWorker::kDataChunkSize);
+    Submit();
+}
+
+void GfxDeviceClient::WriteDynamicVBODrawChunk(VertexDeclaration* vertexDecl)
+{
+    WriteCommand(kGfxCommandDynamicVBODrawChunk);
+    WriteValue(vertexDecl);
+    Submit();
+}
+
+void GfxDeviceClient::WriteDynamicVBOReleaseRetiredBuffers()
+{
+    WriteCommand(kGfxCommandDynamicVBOReleaseQueuedBuffers);
     Submit();
 }
 

@@ -81,6 +81,11 @@ public:
     // A data block of a command: by pointer, in place up to the stream's block
     // limit, streamed in chunks beyond it.
     void WriteDataBlock(const void* data, uint64_t length, bool byPointer);
+    // ThreadedDynamicVBO's commands: a chunk with its bytes streamed, the
+    // draw of the last chunk, the release of the back end's retired buffers.
+    void WriteDynamicVBOChunk(const DynamicVBOChunkRecord& chunk, const void* vertices, const void* indices);
+    void WriteDynamicVBODrawChunk(VertexDeclaration* vertexDecl);
+    void WriteDynamicVBOReleaseRetiredBuffers();
 
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }

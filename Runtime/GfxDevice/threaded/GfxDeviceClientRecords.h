@@ -517,3 +517,20 @@ struct DynamicBatchMeshRecord
     uint32_t padding;
 };
 static_assert(sizeof(DynamicBatchMeshRecord) == 112);
+
+// The chunk a ThreadedDynamicVBO sends (32 bytes at 8-byte alignment): the
+// vertex and index strides, the counts written, the topology (-1 no chunk)
+// and the counts asked for; the vertex bytes and then the index bytes
+// follow, streamed.
+struct DynamicVBOChunkRecord
+{
+    uint32_t vertexStride;
+    uint32_t indexStride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    int32_t topology;
+    uint32_t maxVertices;
+    uint32_t maxIndices;
+    uint32_t padding;
+};
+static_assert(sizeof(DynamicVBOChunkRecord) == 32);

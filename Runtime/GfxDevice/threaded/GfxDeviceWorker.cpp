@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -1149,6 +1150,41 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.DispatchComputeProgramIndirect(box->backend, buffer, ReadValue<uint32_t>(stream));
         break;
     }
+    case kGfxCommandDynamicVBOChunk:
+    {
+        const DynamicVBOChunkRecord chunk = ReadRecord<DynamicVBOChunkRecord>(stream);
+        const uint32_t vertexBytes = chunk.vertexCount * chunk.vertexStride;
+        const uint32_t indexBytes = chunk.indexCount * chunk.indexStride;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        DynamicVBO* vbo = device.IsDeviceUsable() ? device.GetDynamicVBO() : nullptr;
+        const bool got = vbo != nullptr && vbo->GetChunk(chunk.vertexStride, chunk.vertexCount, chunk.indexCount, chunk.topology, &vertices,
+                                                         chunk.indexCount > 0 ? &indices : nullptr);
+        // Without a chunk the bytes are read and dropped.
+        const size_t dropped = vertexBytes > indexBytes ? vertexBytes : indexBytes;
+        if ((!got || vertices == nullptr || (chunk.indexCount > 0 && indices == nullptr)) && m_Scratch.size() < dropped)
+            m_Scratch.resize_uninitialized(dropped);
+        stream.ReadStreamingData(got && vertices != nullptr ? vertices : m_Scratch.data(), vertexBytes, 4, kDataChunkSize);
+        if (chunk.indexCount > 0)
+            stream.ReadStreamingData(got && indices != nullptr ? indices : m_Scratch.data(), indexBytes, 4, kDataChunkSize);
+        if (got)
+            vbo->ReleaseChunk(chunk.vertexCount, chunk.indexCount);
+        break;
+    }
+    case kGfxCommandDynamicVBODrawChunk:
+    {
+        VertexDeclaration* vertexDecl = ReadValue<VertexDeclaration*>(stream);
+        if (device.IsDeviceUsable())
+        {
+            if (DynamicVBO* vbo = device.GetDynamicVBO())
+                vbo->DrawChunk(vertexDecl);
+        }
+        break;
+    }
+    case kGfxCommandDynamicVBOReleaseQueuedBuffers:
+        if (DynamicVBO* vbo = device.GetDynamicVBO())
+            vbo->ReleaseRetiredBuffers();
+        break;
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
@@ -860,4 +861,92 @@ TEST_F(GfxDeviceWorkerTest, ComputeProgramsAndConstantBuffersAreBoxesTheBackEndF
     std::string destroyed = used;
     destroyed.replace(0, 6, "destroy");
     EXPECT_EQ(s_Seen, (std::vector<std::string>{created, used, destroyed}));
+}
+
+namespace
+{
+// The back end's dynamic buffer: keeps what it was asked for and given.
+class TestBackendVBO : public DynamicVBO
+{
+public:
+    explicit TestBackendVBO(GfxDevice& device) : DynamicVBO(device) {}
+    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology, void** outVertices,
+                  void** outIndices) override
+    {
+        log.push_back(Format("get %u %u %u %d", vertexStride, vertexCount, indexCount, topology).c_str());
+        vertices.assign(size_t(vertexCount) * vertexStride, 0);
+        indices.assign(size_t(indexCount) * 2, 0);
+        *outVertices = vertices.data();
+        if (outIndices != nullptr)
+            *outIndices = indices.data();
+        return true;
+    }
+    void ReleaseChunk(uint32_t verticesWritten, uint32_t indicesWritten) override
+    {
+        log.push_back(Format("release %u %u ", verticesWritten, indicesWritten).c_str() + BytesText(vertices.data(), vertices.size()) +
+                      "|" + BytesText(indices.data(), indices.size()));
+    }
+    void DrawChunk(VertexDeclaration*) override { log.push_back("draw"); }
+    void ReleaseRetiredBuffers() override { log.push_back("retire"); }
+
+    std::vector<std::string> log;
+    std::vector<uint8_t> vertices;
+    std::vector<uint8_t> indices;
+};
+TestBackendVBO* s_BackendVBO = nullptr;
+} // namespace
+
+// The client's dynamic buffer: a chunk's bytes travel to a chunk of the back
+// end's buffer; empty chunks send nothing; an unusable back end still takes
+// the bytes off the stream and draws nothing.
+TEST_F(GfxDeviceWorkerTest, DynamicGeometryReachesTheBackEndsBufferThroughTheStream)
+{
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    TestBackendVBO backendVBO(*m_Backend);
+    s_BackendVBO = &backendVBO;
+    gfxDeviceServicesSeam->createDynamicVBO = [](GfxDevice&, MemLabelId) -> DynamicVBO* { return s_BackendVBO; };
+    gfxDeviceServicesSeam->destroyDynamicVBO = [](DynamicVBO*, MemLabelId) {};
+    DynamicVBO* vbo = m_Client->GetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    EXPECT_NE(vbo, static_cast<DynamicVBO*>(&backendVBO));
+
+    void* vertices = reinterpret_cast<void*>(1);
+    void* indices = reinterpret_cast<void*>(1);
+    EXPECT_TRUE(vbo->GetChunk(12, 0, 0, 0, &vertices, &indices));
+    EXPECT_EQ(vertices, nullptr);
+    EXPECT_EQ(indices, nullptr);
+    uint32_t before = Stream().GetWritePosition();
+    vbo->ReleaseChunk(0, 0);
+    vbo->DrawChunk(nullptr);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+
+    // Indices asked for but none written: nothing is sent.
+    ASSERT_TRUE(vbo->GetChunk(4, 3, 6, 0, &vertices, &indices));
+    vbo->ReleaseChunk(3, 0);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+
+    ASSERT_TRUE(vbo->GetChunk(4, 3, 6, 0, &vertices, &indices));
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    for (int i = 0; i < 12; ++i)
+        static_cast<uint8_t*>(vertices)[i] = static_cast<uint8_t>(i + 1);
+    static_cast<uint16_t*>(indices)[0] = 0x0201;
+    static_cast<uint16_t*>(indices)[1] = 0x0403;
+    vbo->ReleaseChunk(2, 2);
+    vbo->DrawChunk(nullptr);
+    vbo->ReleaseRetiredBuffers();
+    Run(3);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(backendVBO.log, (std::vector<std::string>{"get 4 2 2 0", "release 2 2 0102030405060708|01020304", "draw", "retire"}));
+
+    backendVBO.log.clear();
+    m_Backend->SetAnswer(kGfxOpIsDeviceUsable, false);
+    ASSERT_TRUE(vbo->GetChunk(4, 2, 0, 1, &vertices, &indices));
+    std::memset(vertices, 7, 8);
+    vbo->ReleaseChunk(2, 0);
+    vbo->DrawChunk(nullptr);
+    Run(2);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_TRUE(backendVBO.log.empty());
+    m_Backend->ClearAnswer(kGfxOpIsDeviceUsable);
 }
