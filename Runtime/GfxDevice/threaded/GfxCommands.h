@@ -85,7 +85,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10032, SetTextures, 1, (kI32, kI32, kTail)) \
     X(10033, SetTextureSamplers, 1, (kI32, kI32, kTail)) \
     X(10034, SetTextureParams, 1, (kU32, kRec(40))) \
-    X(10035, ApplyShaderProperties, 1, (kUnwritten)) \
+    X(10035, ApplyShaderProperties, 1, (kU64, kTail)) \
     X(10036, SetShaderProperties, 1, (kUnwritten)) \
     X(10037, SetShadersThreadable, 1, (kRec8(96), kTail)) \
     X(10038, DestroyGpuProgramParameters, 1, (kPtr)) \

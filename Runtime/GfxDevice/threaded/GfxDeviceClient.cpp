@@ -614,6 +614,36 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerSt
     Submit();
 }
 
+void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet* properties)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    if (services.shaderPropertySheetCount == nullptr || services.flattenedShaderPropertySheetSize == nullptr ||
+        services.writeFlattenedShaderPropertySheet == nullptr || services.applyFlattenedShaderProperties == nullptr)
+    {
+        // Without the shaders' flat form the sheet goes to the back end as it is.
+        GfxDeviceClientForwarding::ApplyShaderProperties(properties);
+        return;
+    }
+    if (services.shaderPropertySheetCount(properties) == 0)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->ApplyShaderProperties(properties);
+        return;
+    }
+    const size_t size = services.flattenedShaderPropertySheetSize(properties);
+    if (size > m_CurrentStream->GetBlockLimit())
+    {
+        GfxDeviceClientForwarding::ApplyShaderProperties(properties);
+        return;
+    }
+    WriteCommand(kGfxCommandApplyShaderProperties);
+    WriteValue<uint64_t>(size);
+    PublishBeforeWaiting(size + 4);
+    if (void* at = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((size + 3) & ~size_t(3)), 4))
+        services.writeFlattenedShaderPropertySheet(properties, at);
+}
+
 void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
                                            const BuiltinShaderValues* builtins)
 {

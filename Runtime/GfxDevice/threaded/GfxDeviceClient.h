@@ -154,6 +154,9 @@ public:
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers) override;
     void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
+    // A sheet without properties does nothing; a recorded one is copied
+    // into the stream in its flat form, so the caller may change it at once.
+    void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
     // Records the programs and parameter blocks of the stages with their
     // values (written on this thread from the sheets); the back end takes
     // them as its SetShadersThreadable.

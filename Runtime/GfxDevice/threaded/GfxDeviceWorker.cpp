@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
@@ -488,6 +489,15 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     {
         const TextureID texture(ReadValue<uint32_t>(stream));
         device.SetTextureParams(texture, ReadRecord<TextureSamplerState>(stream));
+        break;
+    }
+    case kGfxCommandApplyShaderProperties:
+    {
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        const void* bytes = ReadArray(stream, static_cast<size_t>(size), 4);
+        const GfxDeviceServices& services = GetGfxDeviceServices();
+        if (services.applyFlattenedShaderProperties != nullptr)
+            services.applyFlattenedShaderProperties(device, bytes, static_cast<size_t>(size));
         break;
     }
     case kGfxCommandSetShadersThreadable:

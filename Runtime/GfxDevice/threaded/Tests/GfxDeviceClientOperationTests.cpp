@@ -118,9 +118,10 @@ bool IsCoveredHere(uint32_t id, int slot)
     // The synchronous ones hand the worker a result slot of the calling
     // frame, which this test's worker (run later) must not write; the
     // bindings record's counts must match its arrays, and the stereo mode is
-    // written only when it changes (their own tests).
+    // written only when it changes, and a sheet travels in the shaders' flat
+    // form (their own tests).
     if (id == kGfxCommandCreateSparseTexture || id == kGfxCommandGetComputeBufferData || id == kGfxCommandUpdateComputeResources ||
-        id == kGfxCommandSetSinglePassStereo)
+        id == kGfxCommandSetSinglePassStereo || id == kGfxCommandApplyShaderProperties)
         return false;
     // WaitForPendingJobs keeps its reserved id: the client waits for its own
     // fences and writes no command. DestroyGpuProgram forwards on the render
@@ -949,4 +950,41 @@ TEST_F(GfxDeviceWorkerTest, DynamicGeometryReachesTheBackEndsBufferThroughTheStr
     EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
     EXPECT_TRUE(backendVBO.log.empty());
     m_Backend->ClearAnswer(kGfxOpIsDeviceUsable);
+}
+
+namespace
+{
+// A stand-in sheet: its address's low byte is its property count, its flat
+// form that many bytes counting up from the count.
+int32_t StandInCount(const ShaderPropertySheet* sheet)
+{
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(sheet) & 0xFF);
+}
+} // namespace
+
+// A sheet without properties records nothing; another travels in its flat
+// form and is applied from it on the render thread.
+TEST_F(GfxDeviceWorkerTest, ShaderPropertiesTravelInTheirFlatFormAndEmptySheetsNotAtAll)
+{
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    gfxDeviceServicesSeam->shaderPropertySheetCount = &StandInCount;
+    gfxDeviceServicesSeam->flattenedShaderPropertySheetSize = [](const ShaderPropertySheet* sheet)
+    { return static_cast<size_t>(StandInCount(sheet)); };
+    gfxDeviceServicesSeam->writeFlattenedShaderPropertySheet = [](const ShaderPropertySheet* sheet, void* destination)
+    {
+        for (int32_t i = 0; i < StandInCount(sheet); ++i)
+            static_cast<uint8_t*>(destination)[i] = static_cast<uint8_t>(StandInCount(sheet) + i);
+    };
+    gfxDeviceServicesSeam->applyFlattenedShaderProperties = [](GfxDevice&, const void* bytes, size_t size)
+    { s_Seen.push_back(std::to_string(size) + ":" + BytesText(bytes, size)); };
+    s_Seen.clear();
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->ApplyShaderProperties(reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x1000)));
+    m_Client->ApplyShaderProperties(nullptr);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->ApplyShaderProperties(reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x1005)));
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(s_Seen, std::vector<std::string>{"5:0506070809"});
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpApplyShaderProperties), 0);
 }
