@@ -91,7 +91,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10038, DestroyGpuProgramParameters, 1, (kPtr)) \
     X(10039, UpdateConstantBuffer, 1, (kRec8(16), kTail)) \
     X(10040, SetConstantBuffers, 1, (kU64, kTail)) \
-    X(10041, UpdateConstantBuffers, 1, (kUnwritten)) \
+    X(10041, UpdateConstantBuffers, 1, (kRec8(24), kTail)) \
     X(10042, LinkObjectsByID, 1, (kRec8(24))) \
     X(10043, WaitAllGeometryJobs, 1, (kI32)) \
     X(10044, WaitForPendingJobs, 1, ()) \

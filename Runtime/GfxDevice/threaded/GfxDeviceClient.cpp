@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
 
@@ -746,6 +747,33 @@ void GfxDeviceClient::SetConstantBuffers(const ConstantBufferHandle* buffers, co
     WriteArray(buffers, written * sizeof(ConstantBufferHandle), 8);
     WriteArray(bindings, written * sizeof(uint64_t), 8);
     WriteValue<uint32_t>(flags);
+}
+
+void GfxDeviceClient::AllocConstantBufferMemory(void** outBlocks, const uint64_t* sizes, int count)
+{
+    if (!m_Recording)
+    {
+        m_Backend->AllocConstantBufferMemory(outBlocks, sizes, count);
+        return;
+    }
+    GfxDevice::AllocConstantBufferMemory(outBlocks, sizes, count);
+}
+
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, int count, void* const* blocks, const ConstantBufferHandle* buffers,
+                                            const uint64_t* sizes)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateConstantBuffers(fence, count, blocks, buffers, sizes);
+        return;
+    }
+    const size_t written = count > 0 ? static_cast<size_t>(count) : 0;
+    WriteCommand(kGfxCommandUpdateConstantBuffers);
+    WriteValue(ConstantBuffersUpdateRecord{fence, written});
+    WriteArray(blocks, written * sizeof(void*), 8);
+    WriteArray(buffers, written * sizeof(ConstantBufferHandle), 8);
+    WriteArray(sizes, written * sizeof(uint64_t), 8);
+    fence.Clear();
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)

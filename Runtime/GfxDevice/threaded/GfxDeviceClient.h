@@ -166,6 +166,13 @@ public:
     bool IsShaderStageActive(int stage) override;
     void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
     void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
+    // While recording the blocks are the client's (the base device's
+    // allocation); the render thread frees them after the upload.
+    void AllocConstantBufferMemory(void** outBlocks, const uint64_t* sizes, int count) override;
+    // The caller's fence travels to the render thread, which waits for it;
+    // the caller's copy is cleared.
+    void UpdateConstantBuffers(JobFence& fence, int count, void* const* blocks, const ConstantBufferHandle* buffers,
+                               const uint64_t* sizes) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void DrawPreparedBatch(const GfxPreparedBatch& batch) override;

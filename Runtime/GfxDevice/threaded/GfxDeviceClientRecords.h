@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -534,3 +535,13 @@ struct DynamicVBOChunkRecord
     uint32_t padding;
 };
 static_assert(sizeof(DynamicVBOChunkRecord) == 32);
+
+// UpdateConstantBuffers' payload (24 bytes at 8-byte alignment): the
+// caller's fence and the count; the blocks, handles and sizes follow, each
+// an array of 8-byte values.
+struct ConstantBuffersUpdateRecord
+{
+    JobFence fence;
+    uint64_t count;
+};
+static_assert(sizeof(ConstantBuffersUpdateRecord) == 24);

@@ -529,6 +529,16 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReleaseDataBlock(stream);
         break;
     }
+    case kGfxCommandUpdateConstantBuffers:
+    {
+        ConstantBuffersUpdateRecord record = ReadRecord<ConstantBuffersUpdateRecord>(stream);
+        const size_t count = static_cast<size_t>(record.count);
+        void* const* blocks = static_cast<void* const*>(ReadArray(stream, count * sizeof(void*), 8));
+        const auto* buffers = static_cast<const ConstantBufferHandle*>(ReadArray(stream, count * sizeof(ConstantBufferHandle), 8));
+        const auto* sizes = static_cast<const uint64_t*>(ReadArray(stream, count * sizeof(uint64_t), 8));
+        device.UpdateConstantBuffers(record.fence, static_cast<int>(count), blocks, buffers, sizes);
+        break;
+    }
     case kGfxCommandSetConstantBuffers:
     {
         const uint64_t count = ReadValue<uint64_t>(stream);

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 // The bindings, shader, constant-buffer, buffer, draw, job and skinning
@@ -34,9 +35,10 @@ bool NameHas(const char* name, const char* part)
 
 template <class E>
 constexpr bool kCopiedElement =
-    std::is_void_v<E> || std::is_arithmetic_v<E> || std::is_same_v<E, GfxTextureParam> || std::is_same_v<E, GfxSamplerParam> ||
-    std::is_same_v<E, VertexStreamSource> || std::is_same_v<E, DrawBuffersRange> || std::is_same_v<E, SkinInputStream> ||
-    std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> || std::is_same_v<E, GeometryJobEntry>;
+    std::is_void_v<E> || std::is_arithmetic_v<E> || std::is_pointer_v<E> || std::is_same_v<E, GfxTextureParam> ||
+    std::is_same_v<E, GfxSamplerParam> || std::is_same_v<E, VertexStreamSource> || std::is_same_v<E, DrawBuffersRange> ||
+    std::is_same_v<E, SkinInputStream> || std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> ||
+    std::is_same_v<E, GeometryJobEntry>;
 
 template <class T> T SampleArgument(const char* name)
 {
@@ -126,8 +128,10 @@ bool IsCoveredHere(uint32_t id, int slot)
     // WaitForPendingJobs keeps its reserved id: the client waits for its own
     // fences and writes no command. DestroyGpuProgram forwards on the render
     // thread, which this test's thread is.
+    // The constant-buffer uploads' fence is the worker's copy, like the job
+    // wait's.
     return id != kGfxCommandEndBufferWrite && id != kGfxCommandUpdateBufferRanges && id != kGfxCommandWaitGeometryJob &&
-           id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
+           id != kGfxCommandUpdateConstantBuffers && id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
 }
 
 // Addresses of copies: the patterned block (direct) and the client's ring
@@ -164,10 +168,12 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     void* memory =
         AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
     RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
-    // The geometry jobs' and dynamic batching's base behaviour would run the
-    // sampled jobs and read the sampled vertices: both devices only log them.
-    for (GfxOperation operation : {kGfxOpAcquireGeometryMemory, kGfxOpDrawBuffersFromGeometryJob, kGfxOpScheduleGeometryJobs,
-                                   kGfxOpWaitAllGeometryJobs, kGfxOpBeginDynamicBatching, kGfxOpDynamicBatchMesh, kGfxOpEndDynamicBatching})
+    // The geometry jobs', dynamic batching's and constant-buffer uploads'
+    // base behaviour would run the sampled jobs, read the sampled vertices and
+    // free the sampled blocks: both devices only log them.
+    for (GfxOperation operation :
+         {kGfxOpAcquireGeometryMemory, kGfxOpDrawBuffersFromGeometryJob, kGfxOpScheduleGeometryJobs, kGfxOpWaitAllGeometryJobs,
+          kGfxOpBeginDynamicBatching, kGfxOpDynamicBatchMesh, kGfxOpEndDynamicBatching, kGfxOpUpdateConstantBuffers})
     {
         direct->SetHook(
             operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
@@ -987,4 +993,29 @@ TEST_F(GfxDeviceWorkerTest, ShaderPropertiesTravelInTheirFlatFormAndEmptySheetsN
     EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
     EXPECT_EQ(s_Seen, std::vector<std::string>{"5:0506070809"});
     EXPECT_EQ(m_Backend->CountCalls(kGfxOpApplyShaderProperties), 0);
+}
+
+// Constant-buffer blocks taken while recording are the client's; the render
+// thread uploads and frees them; the caller's fence is cleared at once.
+TEST_F(GfxDeviceWorkerTest, ConstantBufferBlocksAreUploadedAndFreedOnTheRenderThread)
+{
+    const uint64_t sizes[2] = {16, 48};
+    void* blocks[2] = {};
+    m_Client->AllocConstantBufferMemory(blocks, sizes, 2);
+    ASSERT_NE(blocks[0], nullptr);
+    ASSERT_NE(blocks[1], nullptr);
+    std::memset(blocks[0], 1, 16);
+    std::memset(blocks[1], 2, 48);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpAllocConstantBufferMemory), 0);
+    ConstantBufferHandle buffers[2] = {reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xB1)),
+                                       reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xB2))};
+    JobFence fence;
+    fence.m_Tag = 0;
+    m_Client->UpdateConstantBuffers(fence, 2, blocks, buffers, sizes);
+    EXPECT_TRUE(fence.IsEmpty());
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateConstantBuffers), 1);
+    // The base upload of each block, which then frees it.
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateConstantBuffer), 2);
 }
