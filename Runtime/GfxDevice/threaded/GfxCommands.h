@@ -124,7 +124,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10071, DestroySurfaceResources, 1, (kUnwritten)) \
     X(10072, SetDynamicResolutionData, 1, (kUnwritten)) \
     X(10073, DiscardSurfaceContents, 1, (kUnwritten)) \
-    X(10074, SetRenderTargets, 1, (kUnwritten)) \
+    X(10074, SetRenderTargets, 1, (kRec8(112))) \
     X(10075, ResolveColorSurface, 1, (kUnwritten)) \
     X(10076, ResolveDepthIntoTexture, 1, (kUnwritten)) \
     X(10077, SetBackBufferSurfaces, 1, (kUnwritten)) \

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -127,6 +128,12 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
     m_AsyncUploadFence = device->GetBackendFrameValue();
     m_BackBufferColor = device->GetBackBufferColorSurface();
     m_BackBufferDepth = device->GetBackBufferDepthSurface();
+    // The targets the back end starts with.
+    m_ActiveColorCount = device->GetActiveRenderTargetCount();
+    m_ActiveColorCount = m_ActiveColorCount < 0 ? 0 : (m_ActiveColorCount > 8 ? 8 : m_ActiveColorCount);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColorSurfaces[i] = i < m_ActiveColorCount ? device->GetActiveRenderColorSurface(i) : nullptr;
+    m_ActiveDepthSurface = device->GetActiveRenderDepthSurface();
     // A back end that keeps its own dynamic buffers serves every vertex from
     // one element: its streams are the client's answers.
     if ((GetGraphicsCaps().bufferCaps & 1) != 0)
@@ -1908,6 +1915,100 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
         ClientRecordOf(program), argsBuffer.m_ID, argsOffset);
     if (m_Recording)
         Submit();
+}
+
+void BindRenderTargetsOnBackend(GfxDevice& backend, const RenderTargetSetup& setup)
+{
+    RenderTargetSetup bound = setup;
+    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    for (int i = 0; i < count; ++i)
+    {
+        if (bound.color[i] == nullptr)
+            bound.color[i] = backend.GetBackBufferColorSurface();
+    }
+    if (bound.depth == nullptr)
+        bound.depth = backend.GetBackBufferDepthSurface();
+    backend.ValidateRenderTargets(bound);
+}
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColorSurfaces[i] = i < count ? setup.color[i] : nullptr;
+    m_ActiveDepthSurface = setup.depth;
+    m_ActiveColorCount = count;
+    const RenderSurfaceBase* color = m_ActiveColorSurfaces[0];
+    const RenderSurfaceBase* depth = m_ActiveDepthSurface;
+    if (color != nullptr && !color->isBackBuffer && depth != nullptr && (color->width != depth->width || color->height != depth->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
+    if (!m_Recording)
+    {
+        BindRenderTargetsOnBackend(*m_Backend, setup);
+        return;
+    }
+    WriteCommand(kGfxCommandSetRenderTargets);
+    WriteValue(setup);
+    Submit();
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index)
+{
+    if (index < 0 || index >= 8)
+        return nullptr;
+    if (GetCurrentSubPassIndex() < 0)
+        return m_ActiveColorSurfaces[index];
+    const RenderPassSetup& pass = GetRenderPass();
+    if (static_cast<size_t>(GetCurrentSubPassIndex()) >= pass.subPasses.size())
+        return nullptr;
+    const SubPassDesc& subPass = pass.subPasses[GetCurrentSubPassIndex()];
+    if (static_cast<size_t>(index) >= subPass.colors.size())
+        return nullptr;
+    const int32_t attachment = subPass.colors[index];
+    return attachment >= 0 && static_cast<size_t>(attachment) < pass.attachments.size() ? pass.attachments[attachment].surface : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface()
+{
+    if (GetCurrentSubPassIndex() < 0)
+        return m_ActiveDepthSurface;
+    const RenderPassSetup& pass = GetRenderPass();
+    const int32_t attachment = GetDepthAttachmentIndex();
+    return attachment >= 0 && static_cast<size_t>(attachment) < pass.attachments.size() ? pass.attachments[attachment].surface : nullptr;
+}
+
+int GfxDeviceClient::GetActiveRenderTargetCount()
+{
+    if (GetCurrentSubPassIndex() < 0)
+        return m_ActiveColorCount;
+    const RenderPassSetup& pass = GetRenderPass();
+    if (static_cast<size_t>(GetCurrentSubPassIndex()) >= pass.subPasses.size())
+        return 0;
+    return static_cast<int>(pass.subPasses[GetCurrentSubPassIndex()].colors.size());
+}
+
+void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup* setup)
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::BeginRenderPassImpl(setup);
+    else
+        GfxDeviceClientForwarding::BeginRenderPassImpl(setup);
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::NextSubPassImpl();
+    else
+        GfxDeviceClientForwarding::NextSubPassImpl();
+}
+
+void GfxDeviceClient::EndRenderPassImpl(int flags)
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::EndRenderPassImpl(flags);
+    else
+        GfxDeviceClientForwarding::EndRenderPassImpl(flags);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)

@@ -206,6 +206,18 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Keeps the targets as the active ones (answered here), logs colour and
+    // depth surfaces of different sizes, then records the set-up; the back
+    // end binds its back-buffer surfaces for null entries.
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    // Without native render passes the passes run on the client (its base
+    // behaviour binds their targets through SetRenderTargets).
+    void BeginRenderPassImpl(const RenderPassSetup* setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int flags) override;
     // Compute programs and constant buffers are the client's boxes
     // (ClientComputeProgram, ClientComputeConstantBuffer), whose back-end
     // handles the thread performing the back end fills and reads.
@@ -450,6 +462,9 @@ private:
     bool m_StageActive[kGfxShaderStageCount] = {};
     bool m_ShadersSet = false;
     bool m_RandomWriteTargets = false;
+    RenderSurfaceBase* m_ActiveColorSurfaces[8] = {};
+    RenderSurfaceBase* m_ActiveDepthSurface = nullptr;
+    int m_ActiveColorCount = 0;
 };
 
 // The compute boxes on the back end: creates the buffers of the boxes (their
@@ -458,6 +473,11 @@ private:
 void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
 void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
 void FreeClientComputeProgram(ClientComputeProgram* box);
+
+// A set-up as the back end binds it: null colour entries (below the count)
+// and a null depth entry become its back-buffer surfaces; then validated and
+// bound.
+void BindRenderTargetsOnBackend(GfxDevice& backend, const RenderTargetSetup& setup);
 
 // After the back end has let go of a parameter block the client was handed:
 // deletes it through the shaders' release entry (nothing without one).

@@ -500,6 +500,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             services.applyFlattenedShaderProperties(device, bytes, static_cast<size_t>(size));
         break;
     }
+    case kGfxCommandSetRenderTargets:
+        BindRenderTargetsOnBackend(device, ReadRecord<RenderTargetSetup>(stream));
+        break;
     case kGfxCommandSetShadersThreadable:
     {
         const ShaderStagesRecord record = ReadRecord<ShaderStagesRecord>(stream);

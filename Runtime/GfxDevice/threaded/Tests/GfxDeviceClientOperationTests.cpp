@@ -10,9 +10,11 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 // The bindings, shader, constant-buffer, buffer, draw, job and skinning
@@ -1018,4 +1020,85 @@ TEST_F(GfxDeviceWorkerTest, ConstantBufferBlocksAreUploadedAndFreedOnTheRenderTh
     EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateConstantBuffers), 1);
     // The base upload of each block, which then frees it.
     EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateConstantBuffer), 2);
+}
+
+namespace
+{
+RenderSurfaceBase MakeSurface(bool color, uint16_t width, uint16_t height)
+{
+    RenderSurfaceBase surface{};
+    surface.width = width;
+    surface.height = height;
+    surface.samples = 1;
+    surface.mipCount = 1;
+    surface.dimension = kTexDim2D;
+    surface.isColor = color;
+    return surface;
+}
+
+void SeeTargets(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const RenderTargetSetup& setup = call.Get<const RenderTargetSetup&>(0);
+    s_Seen.push_back(Format("%d %p %p", setup.colorCount, static_cast<void*>(setup.color[0]), static_cast<void*>(setup.depth)).c_str());
+}
+} // namespace
+
+// Targets: the client answers the active ones; a null entry binds the back
+// end's back-buffer surface; colour and depth of different sizes are logged
+// and bound anyway; inside a pass the subpass's attachments are the answer.
+TEST_F(GfxDeviceWorkerTest, RenderTargetsAreTheClientsAnswerAndNullEntriesBindTheBackBuffer)
+{
+    RenderSurfaceBase backColor = MakeSurface(true, 64, 32);
+    backColor.isBackBuffer = true;
+    RenderSurfaceBase backDepth = MakeSurface(false, 64, 32);
+    m_Backend->SetAnswer(kGfxOpGetBackBufferColorSurface, &backColor);
+    m_Backend->SetAnswer(kGfxOpGetBackBufferDepthSurface, &backDepth);
+    m_Backend->SetHook(kGfxOpSetRenderTargets, &SeeTargets, nullptr);
+    s_Seen.clear();
+    RenderSurfaceBase color = MakeSurface(true, 16, 16);
+    RenderSurfaceBase depth = MakeSurface(false, 16, 8);
+    LogCapture capture;
+
+    RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+    setup.colorCount = 1;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(m_Client->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), nullptr);
+    setup.color[0] = &color;
+    setup.depth = &depth;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), &color);
+    EXPECT_EQ(m_Client->GetActiveRenderDepthSurface(), &depth);
+    // The back buffer is not held against the depth surface's size.
+    setup.color[0] = &backColor;
+    m_Client->SetRenderTargets(setup);
+    Run(3);
+    EXPECT_EQ(capture.Messages(kLogTypeError),
+              std::vector<std::string>{"Dimensions of color surface does not match dimensions of depth surface"});
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{Format("1 %p %p", static_cast<void*>(&backColor), static_cast<void*>(&backDepth)).c_str(),
+                                                Format("1 %p %p", static_cast<void*>(&color), static_cast<void*>(&depth)).c_str(),
+                                                Format("1 %p %p", static_cast<void*>(&backColor), static_cast<void*>(&depth)).c_str()}));
+
+    // A pass of one subpass writing attachment 1 (colour), depth attachment 0.
+    RenderSurfaceBase passColor = MakeSurface(true, 16, 8);
+    RenderPassSetup pass;
+    RenderPassAttachment depthAttachment;
+    depthAttachment.surface = &depth;
+    RenderPassAttachment colorAttachment;
+    colorAttachment.surface = &passColor;
+    pass.attachments.push_back(depthAttachment);
+    pass.attachments.push_back(colorAttachment);
+    SubPassDesc& subPass = pass.subPasses.emplace_back();
+    subPass.colors.push_back(1);
+    pass.depthAttachmentIndex = 0;
+    m_Client->BeginRenderPass(pass);
+    EXPECT_EQ(m_Client->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), &passColor);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(1), nullptr);
+    EXPECT_EQ(m_Client->GetActiveRenderDepthSurface(), &depth);
+    m_Client->EndRenderPass(0);
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    // The pass bound its targets through the client's SetRenderTargets.
+    EXPECT_EQ(s_Seen.back(), Format("1 %p %p", static_cast<void*>(&passColor), static_cast<void*>(&depth)).c_str());
 }
