@@ -1952,6 +1952,116 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
     Submit();
 }
 
+void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    ForwardOrRecord(
+        kGfxCommandResolveColorSurface, [=](GfxDevice& device) { device.ResolveColorSurface(source, destination); }, source, destination);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    ForwardOrRecord(
+        kGfxCommandResolveDepthIntoTexture, [=](GfxDevice& device) { device.ResolveDepthIntoTexture(source, destination); }, source,
+        destination);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateColorSurfaceSetting, [=](GfxDevice& device) { device.UpdateColorSurfaceSetting(surface, value); }, surface,
+        static_cast<uint32_t>(value ? 1 : 0));
+}
+
+void GfxDeviceClient::UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateDepthSurfaceSetting, [=](GfxDevice& device) { device.UpdateDepthSurfaceSetting(surface, value); }, surface,
+        static_cast<uint32_t>(value ? 1 : 0));
+}
+
+void GfxDeviceClient::UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateColorSurfaceSampler,
+        [=](GfxDevice& device) { device.UpdateColorSurfaceSampler(surface, filterMode, wrapMode, flag, mipBias); }, surface,
+        static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode), static_cast<uint32_t>(flag ? 1 : 0), mipBias);
+}
+
+void GfxDeviceClient::UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
+                                                float mipBias)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateDepthSurfaceSampler,
+        [=](GfxDevice& device) { device.UpdateDepthSurfaceSampler(surface, selector, filterMode, wrapMode, flag, mipBias); }, surface,
+        static_cast<uint32_t>(selector ? 1 : 0), static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode),
+        static_cast<uint32_t>(flag ? 1 : 0), mipBias);
+}
+
+void GfxDeviceClient::ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY)
+{
+    ForwardOrRecord(
+        kGfxCommandReallocRenderSurface, [=](GfxDevice& device) { device.ReallocRenderSurface(surface, scaleX, scaleY); }, surface, scaleX,
+        scaleY);
+}
+
+void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)
+{
+    ForwardOrRecord(
+        kGfxCommandDestroySurfaceResources, [=](GfxDevice& device) { device.DestroySurfaceResources(surface); }, surface);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture)
+{
+    ForwardOrRecord(
+        kGfxCommandSetRenderSurfaceTextureID, [=](GfxDevice& device) { device.SetRenderSurfaceTextureID(surface, texture); }, surface,
+        texture.m_ID);
+}
+
+void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    ForwardOrRecord(
+        kGfxCommandSetRenderSurfaceFlags, [=](GfxDevice& device) { device.SetRenderSurfaceFlags(surface, flags); },
+        ObjectNameRecord{surface, flags, 0});
+}
+
+void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
+{
+    ForwardOrRecord(
+        kGfxCommandGenerateMips, [=](GfxDevice& device) { device.GenerateMips(surface); }, surface);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
+                                            int height)
+{
+    ForwardOrRecord(
+        kGfxCommandGrabIntoRenderTexture,
+        [=](GfxDevice& device) { device.GrabIntoRenderTexture(colorSurface, depthSurface, x, y, width, height); },
+        GrabIntoRenderTextureRecord{colorSurface, depthSurface, x, y, width, height});
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetRenderSurfaceName(surface, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetRenderSurfaceName);
+    WriteValue(ObjectNameRecord{surface, n, 0});
+    WriteArray(name, n);
+}
+
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index)
 {
     if (index < 0 || index >= 8)

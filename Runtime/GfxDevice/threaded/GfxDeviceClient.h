@@ -210,6 +210,23 @@ public:
     // depth surfaces of different sizes, then records the set-up; the back
     // end binds its back-buffer surfaces for null entries.
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Surface operations on the surface records in hand (the back end's):
+    // recorded, or performed at once while this thread holds the device.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
+    void UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
+    void UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias) override;
+    void UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
+                                   float mipBias) override;
+    void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
+    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
+                               int height) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;

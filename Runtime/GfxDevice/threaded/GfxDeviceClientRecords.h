@@ -545,3 +545,15 @@ struct ConstantBuffersUpdateRecord
     uint64_t count;
 };
 static_assert(sizeof(ConstantBuffersUpdateRecord) == 24);
+
+// GrabIntoRenderTexture's payload (32 bytes at 8-byte alignment).
+struct GrabIntoRenderTextureRecord
+{
+    RenderSurfaceBase* colorSurface;
+    RenderSurfaceBase* depthSurface;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+static_assert(sizeof(GrabIntoRenderTextureRecord) == 32);

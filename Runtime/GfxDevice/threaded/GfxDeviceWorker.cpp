@@ -500,6 +500,85 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             services.applyFlattenedShaderProperties(device, bytes, static_cast<size_t>(size));
         break;
     }
+    case kGfxCommandResolveColorSurface:
+    case kGfxCommandResolveDepthIntoTexture:
+    {
+        RenderSurfaceBase* source = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* destination = ReadValue<RenderSurfaceBase*>(stream);
+        if (id == kGfxCommandResolveColorSurface)
+            device.ResolveColorSurface(source, destination);
+        else
+            device.ResolveDepthIntoTexture(source, destination);
+        break;
+    }
+    case kGfxCommandUpdateColorSurfaceSetting:
+    case kGfxCommandUpdateDepthSurfaceSetting:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const bool value = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        if (id == kGfxCommandUpdateColorSurfaceSetting)
+            device.UpdateColorSurfaceSetting(surface, value);
+        else
+            device.UpdateDepthSurfaceSetting(surface, value);
+        break;
+    }
+    case kGfxCommandUpdateColorSurfaceSampler:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const int filterMode = ReadValue<int32_t>(stream);
+        const int wrapMode = ReadValue<int32_t>(stream);
+        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        device.UpdateColorSurfaceSampler(surface, filterMode, wrapMode, flag, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandUpdateDepthSurfaceSampler:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const bool selector = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        const int filterMode = ReadValue<int32_t>(stream);
+        const int wrapMode = ReadValue<int32_t>(stream);
+        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        device.UpdateDepthSurfaceSampler(surface, selector, filterMode, wrapMode, flag, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandReallocRenderSurface:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const float scaleX = ReadValue<float>(stream);
+        device.ReallocRenderSurface(surface, scaleX, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandDestroySurfaceResources:
+        device.DestroySurfaceResources(ReadValue<RenderSurfaceBase*>(stream));
+        break;
+    case kGfxCommandSetRenderSurfaceTextureID:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        device.SetRenderSurfaceTextureID(surface, TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetRenderSurfaceFlags:
+    {
+        const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
+        device.SetRenderSurfaceFlags(static_cast<RenderSurfaceBase*>(const_cast<void*>(r.object)), r.length);
+        break;
+    }
+    case kGfxCommandGenerateMips:
+        device.GenerateMips(ReadValue<RenderSurfaceBase*>(stream));
+        break;
+    case kGfxCommandGrabIntoRenderTexture:
+    {
+        const GrabIntoRenderTextureRecord r = ReadRecord<GrabIntoRenderTextureRecord>(stream);
+        device.GrabIntoRenderTexture(r.colorSurface, r.depthSurface, r.x, r.y, r.width, r.height);
+        break;
+    }
+    case kGfxCommandSetRenderSurfaceName:
+    {
+        const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, r.length, 4));
+        device.SetRenderSurfaceName(static_cast<RenderSurfaceBase*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        break;
+    }
     case kGfxCommandSetRenderTargets:
         BindRenderTargetsOnBackend(device, ReadRecord<RenderTargetSetup>(stream));
         break;

@@ -116,8 +116,9 @@ int FindOperationSlot(const char* name)
 // worker passes from its own variable) have tests of their own.
 bool IsCoveredHere(uint32_t id, int slot)
 {
-    if (!(slot >= 56 && slot <= 107) && !(slot >= 140 && slot <= 159) && !(slot >= 176 && slot <= 182) && !(slot >= 206 && slot <= 209) &&
-        !(slot >= 222 && slot <= 226) && !(slot >= 231 && slot <= 233) && !(slot >= 246 && slot <= 254) && !(slot >= 259 && slot <= 260))
+    if (!(slot >= 56 && slot <= 107) && !(slot >= 111 && slot <= 159) && slot != 185 && !(slot >= 176 && slot <= 182) &&
+        !(slot >= 206 && slot <= 209) && !(slot >= 222 && slot <= 226) && !(slot >= 231 && slot <= 233) && !(slot >= 246 && slot <= 254) &&
+        !(slot >= 259 && slot <= 260))
         return false;
     // The synchronous ones hand the worker a result slot of the calling
     // frame, which this test's worker (run later) must not write; the
@@ -230,7 +231,7 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     // compute buffers, random-write targets, procedural draws, back-buffer,
     // stereo and upload hooks, twice.
     EXPECT_EQ(replayed, 2 * static_cast<int>(names.size()));
-    EXPECT_GE(names.size(), 18u + 16u + 24u + 10u) << ::testing::PrintToString(names);
+    EXPECT_GE(names.size(), 18u + 16u + 24u + 10u + 13u) << ::testing::PrintToString(names);
     direct->~RecordingGfxDevice();
     FreeMemory(direct, kMemGfxDevice);
 }
