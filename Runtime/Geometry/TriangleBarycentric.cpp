@@ -26,9 +26,8 @@ Vector3f TriangleBarycentric(const Vector3f triangle[3], const Vector3f& point)
     {
         u = 0, v = 1, d = n.z;
     }
-    const auto cross2 = [u, v](const Vector3f& a, const Vector3f& b) {
-        return a.GetPtr()[u] * b.GetPtr()[v] - a.GetPtr()[v] * b.GetPtr()[u];
-    };
+    const auto cross2 = [u, v](const Vector3f& a, const Vector3f& b)
+    { return a.GetPtr()[u] * b.GetPtr()[v] - a.GetPtr()[v] * b.GetPtr()[u]; };
     const float w0 = cross2(point - p1, p1 - p2) / d;
     const float w1 = cross2(point - p2, p2 - p0) / d;
     return Vector3f(w0, w1, 1.0f - w0 - w1);

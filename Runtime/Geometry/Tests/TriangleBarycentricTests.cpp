@@ -18,12 +18,9 @@ TEST(TriangleBarycentricTest, CornersAndCentroidInEveryOrientation)
         const char* name;
         Vector3f corners[3];
     } cases[] = {
-        {"facing +z", {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}}},
-        {"facing -z", {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}}},
-        {"facing +x", {{0, 0, 0}, {0, 2, 0}, {0, 0, 3}}},
-        {"facing -x", {{0, 0, 0}, {0, 0, 3}, {0, 2, 0}}},
-        {"facing +y", {{0, 0, 0}, {0, 0, 2}, {3, 0, 0}}},
-        {"facing -y", {{0, 0, 0}, {3, 0, 0}, {0, 0, 2}}},
+        {"facing +z", {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}}}, {"facing -z", {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}}},
+        {"facing +x", {{0, 0, 0}, {0, 2, 0}, {0, 0, 3}}}, {"facing -x", {{0, 0, 0}, {0, 0, 3}, {0, 2, 0}}},
+        {"facing +y", {{0, 0, 0}, {0, 0, 2}, {3, 0, 0}}}, {"facing -y", {{0, 0, 0}, {3, 0, 0}, {0, 0, 2}}},
         {"tilted", {{1, 2, 3}, {4, -1, 2}, {-2, 5, 7}}},
     };
     for (const Case& c : cases)

@@ -10,18 +10,39 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 
-LineVec2 Add(LineVec2 a, LineVec2 b) { return {a.x + b.x, a.y + b.y}; }
-LineVec2 Sub(LineVec2 a, LineVec2 b) { return {a.x - b.x, a.y - b.y}; }
-LineVec2 Scale(LineVec2 a, float s) { return {a.x * s, a.y * s}; }
-float LengthSq(LineVec2 a) { return a.x * a.x + a.y * a.y; }
+LineVec2 Add(LineVec2 a, LineVec2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+LineVec2 Sub(LineVec2 a, LineVec2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+LineVec2 Scale(LineVec2 a, float s)
+{
+    return {a.x * s, a.y * s};
+}
+float LengthSq(LineVec2 a)
+{
+    return a.x * a.x + a.y * a.y;
+}
 LineVec2 Rotate(LineVec2 s, float a)
 {
     const float c = std::cos(a), n = std::sin(a);
     return {s.x * c - s.y * n, s.x * n + s.y * c};
 }
-float LengthSq4(const Vector4f& v) { return v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w; }
-Vector4f Sub4(const Vector4f& a, const Vector4f& b) { return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-float AwayFromZero(float value) { return value < 0.0f ? std::min(value, -0.01f) : std::max(value, 0.01f); }
+float LengthSq4(const Vector4f& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w;
+}
+Vector4f Sub4(const Vector4f& a, const Vector4f& b)
+{
+    return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+float AwayFromZero(float value)
+{
+    return value < 0.0f ? std::min(value, -0.01f) : std::max(value, 0.01f);
+}
 
 // Keeps `value` when the vector to normalise is (nearly) zero.
 LineVec2 NormalizeOrKeep(LineVec2 v, LineVec2 value)
@@ -127,7 +148,8 @@ float PrepareLinePoints(LinePointScratch& s, const Matrix4x4f& buildMatrix, cons
             const float cA = -A.y + kA * A.x, cB = -B.y + kB * B.x;
             const float ix = (cB - cA) / (kA - kB);
             const LineVec2 I = {ix, cA + kA * ix};
-            const float w = std::min(std::clamp(50.0f * LengthSq(Sub(B, A)), 0.0f, 1.0f), std::clamp(50.0f * LengthSq(Add(A, B)), 0.0f, 1.0f));
+            const float w =
+                std::min(std::clamp(50.0f * LengthSq(Sub(B, A)), 0.0f, 1.0f), std::clamp(50.0f * LengthSq(Add(A, B)), 0.0f, 1.0f));
             offset = Add(minusA, Scale(Sub(I, minusA), w));
         }
         const float length = std::sqrt(LengthSq(offset));

@@ -61,8 +61,7 @@ LineParameters* LineParameters::Unshare(LineParameters* block)
     if (block->GetRefCount() == 1)
         return block;
     const MemLabelId label = block->GetMemoryLabel();
-    LineParameters* copy =
-        new (VELTO_MALLOC_ALIGNED(label, sizeof(LineParameters), alignof(LineParameters))) LineParameters(label, *block);
+    LineParameters* copy = new (VELTO_MALLOC_ALIGNED(label, sizeof(LineParameters), alignof(LineParameters))) LineParameters(label, *block);
     block->Release();
     return copy;
 }

@@ -25,8 +25,7 @@ struct MemorylessGrabFlag
     uint8_t value = 1;
 };
 
-RuntimeStatic<MemorylessGrabFlag> s_MemorylessGrabFlag(kMemDefault, 16, "Graphics", "MemorylessGrabFlag",
-                                                       kRuntimeStaticCreateAtInitialize);
+RuntimeStatic<MemorylessGrabFlag> s_MemorylessGrabFlag(kMemDefault, 16, "Graphics", "MemorylessGrabFlag", kRuntimeStaticCreateAtInitialize);
 } // namespace
 
 bool MemorylessDepthForced()

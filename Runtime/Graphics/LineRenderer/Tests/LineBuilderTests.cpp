@@ -106,7 +106,7 @@ TEST_F(LineBuilderTest, CapsAddTwentyVerticesWithRimVInQuarters)
         EXPECT_FLOAT_EQ(0.0f, v[size_t(2 * q + 1)].x) << q;
         const float dx = v[size_t(2 * q)].x, dy = v[size_t(2 * q)].y;
         EXPECT_NEAR(0.5f, std::sqrt(dx * dx + dy * dy), 1e-5f) << q; // on the half-width rim
-        EXPECT_LE(dx, 1e-5f) << q;                                    // behind the start
+        EXPECT_LE(dx, 1e-5f) << q;                                   // behind the start
     }
     // The end cap comes last, after the end pair.
     EXPECT_FLOAT_EQ(2.0f, v[14].x);

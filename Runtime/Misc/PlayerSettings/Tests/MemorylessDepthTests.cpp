@@ -45,8 +45,8 @@ TEST_F(MemorylessDepthTest, ModeAndFlagDecide)
         const uint8_t* flag;
         bool forced, allowed;
     } cases[] = {
-        {0, &set, false, false},    {0, &cleared, false, false}, {1, &set, true, true},       {1, &cleared, true, true},
-        {2, &set, false, true},     {2, &cleared, false, false}, {2, nullptr, false, false},
+        {0, &set, false, false}, {0, &cleared, false, false}, {1, &set, true, true},      {1, &cleared, true, true},
+        {2, &set, false, true},  {2, &cleared, false, false}, {2, nullptr, false, false},
     };
     for (const auto& c : cases)
     {
