@@ -1,14 +1,22 @@
 #include "Runtime/Camera/CommandBuffer/RenderingCommandHandlers.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CopyTexture/CopyTexture.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureSheetView.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -199,6 +207,176 @@ void SetShadowSamplingMode(RenderCommandContext& context, const uint8_t* a)
     if (mode == 1)
         texture->SetFilterMode(0);
 }
+// 12: up to 8 colour targets and a depth target; nothing changes unless
+// every lookup succeeds.
+void SetRenderTargetMultiple(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t count = Read<int32_t>(a, 0);
+    if (count < 1 || count > 8)
+        return;
+    GfxDevice& device = context.device;
+    RenderSurfaceBase* colors[8] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderTexture* texture = ListedTarget(context.state, Read<int32_t>(a, 4 + 4 * i));
+        if (!GetAndCheckRT(context.state, Read<int32_t>(a, 36 + 4 * i), Read<int32_t>(a, 68 + 4 * i), "SetRenderTarget color buffer", texture))
+            return;
+        texture = RenderTexture::GetCreatedOrNull(texture);
+        colors[i] = texture != nullptr ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
+    }
+    RenderTexture* depthTexture = ListedTarget(context.state, Read<int32_t>(a, 100));
+    if (!GetAndCheckRT(context.state, Read<int32_t>(a, 104), Read<int32_t>(a, 108), "SetRenderTarget depth buffer", depthTexture))
+        return;
+    depthTexture = RenderTexture::GetCreatedOrNull(depthTexture);
+    RenderSurfaceBase* depth = depthTexture != nullptr ? depthTexture->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderTargetSetup setup = RenderTexture::MakeSetup(count, colors, depth, Read<int32_t>(a, 112), Read<int32_t>(a, 116), Read<int32_t>(a, 120), 0);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (a[124 + i] == 2)
+            setup.colorLoadAction[i] = 2;
+        if (a[132 + i] == 3)
+            setup.colorStoreAction[i] = 3;
+    }
+    if (a[140] == 2)
+        setup.depthLoadAction = 2;
+    if (a[141] == 3)
+        setup.depthStoreAction = 3;
+    RenderTexture::ApplyRenderTargetSetup(setup, nullptr, 0);
+    context.state.targetsChanged = true;
+}
+
+// 13: a random-write texture slot.
+void SetRandomWriteTarget(RenderCommandContext& context, const uint8_t* a)
+{
+    RenderTexture* texture = ListedTarget(context.state, Read<int32_t>(a, 4));
+    if (!GetAndCheckRT(context.state, Read<int32_t>(a, 8), Read<int32_t>(a, 12), "SetRWTexture target", texture))
+        return;
+    TextureID id;
+    if (texture != nullptr && !texture->IsRandomWriteEnabled())
+    {
+        char text[512];
+        std::snprintf(text, sizeof(text),
+                      "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it does not have random write enabled",
+                      texture->GetName());
+        LogMessageOnce(text, kLogModeError, texture->GetInstanceID());
+    }
+    else if (RenderTexture* created = RenderTexture::GetCreatedOrNull(texture))
+        id = created->GetTextureID();
+    context.device.SetRandomWriteTargetTexture(Read<int32_t>(a, 0), id);
+}
+
+// A texture reference of the source list: the listed texture, else the
+// reference's lookup.
+bool ResolveSource(RenderCommandContext& context, const uint8_t* reference, const char* what, Texture*& texture)
+{
+    texture = ListedSource(context.state, Read<int32_t>(reference, 0));
+    if (texture != nullptr)
+        return true;
+    RenderTexture* renderTexture = nullptr;
+    if (!GetAndCheckRT(context.state, Read<int32_t>(reference, 4), Read<int32_t>(reference, 8), what, renderTexture))
+        return false;
+    texture = renderTexture;
+    return true;
+}
+
+// 19: whole, element, element and mip, or region copies; other modes nothing.
+void CopyTextureCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    Texture* source = nullptr;
+    if (!ResolveSource(context, a, "Copy source", source))
+        return;
+    Texture* destination = ListedSource(context.state, Read<int32_t>(a, 36));
+    if (destination == nullptr)
+    {
+        RenderTexture* renderTexture = nullptr;
+        if (!GetAndCheckRT(context.state, Read<int32_t>(a, 40), Read<int32_t>(a, 44), "Copy destination", renderTexture))
+            return;
+        destination = RenderTexture::GetCreatedOrNull(renderTexture);
+    }
+    switch (Read<int32_t>(a, 64))
+    {
+    case 1:
+        CopyTexture(source, destination);
+        break;
+    case 2:
+        CopyTextureAllMips(source, Read<int32_t>(a, 12), destination, Read<int32_t>(a, 48));
+        break;
+    case 3:
+        CopyTextureElement(source, Read<int32_t>(a, 12), Read<int32_t>(a, 16), destination, Read<int32_t>(a, 48), Read<int32_t>(a, 52));
+        break;
+    case 4:
+        CopyTextureRegion(source, Read<int32_t>(a, 12), Read<int32_t>(a, 16), Read<int32_t>(a, 20), Read<int32_t>(a, 24), Read<int32_t>(a, 28),
+                          Read<int32_t>(a, 32), destination, Read<int32_t>(a, 48), Read<int32_t>(a, 52), Read<int32_t>(a, 56), Read<int32_t>(a, 60));
+        break;
+    default:
+        break;
+    }
+}
+
+bool IsTwoSliceArray(const Texture* texture)
+{
+    if (texture == nullptr || texture->GetDimension() != kTexDim2DArray)
+        return false;
+    return texture->GetImageCount() == 2;
+}
+
+// 21: a plain or material blit; a material blit draws with scale (1, 1) and
+// offset (0, 0) whatever was recorded.
+void BlitCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    static const FastPropertyName mainTex("_MainTex");
+    const int32_t sourceType = Read<int32_t>(a, 4);
+    const int32_t destinationType = Read<int32_t>(a, 16);
+    Texture* source = ListedSource(context.state, Read<int32_t>(a, 0));
+    if (source == nullptr)
+    {
+        RenderTexture* renderTexture = nullptr;
+        if (sourceType != 1)
+        {
+            if (!GetAndCheckRT(context.state, sourceType, Read<int32_t>(a, 8), "Blit source", renderTexture))
+                return;
+        }
+        else
+            GetAndCheckRT(context.state, 1, -1, "Blit source", renderTexture);
+        source = renderTexture;
+    }
+    const int32_t materialIndex = Read<int32_t>(a, 24);
+    const bool hasMaterial = materialIndex >= 0 && static_cast<size_t>(materialIndex) < context.state.materials.size() &&
+                             context.state.materials[materialIndex] != nullptr;
+    Material* material = hasMaterial ? context.state.materials[materialIndex] : nullptr;
+    int32_t flags = destinationType != 1 ? kBlitSetRenderTarget : 0;
+    if (source != nullptr && material != nullptr && material->HasProperty(mainTex))
+        flags |= kBlitSetMainTexture;
+    RenderTexture* destination = ListedTarget(context.state, Read<int32_t>(a, 12));
+    if (!GetAndCheckRT(context.state, destinationType, Read<int32_t>(a, 20), "Blit destination", destination))
+        return;
+    int slice = 0;
+    if (destinationType == 1)
+        slice = context.device.GetActiveRenderTargetSelection(2);
+    else if (IsTwoSliceArray(source) && IsTwoSliceArray(destination))
+        slice = -1;
+    if (material == nullptr)
+        BlitTexture(context.passContext, source, destination, slice, Read<Vector2f>(a, 32), Read<Vector2f>(a, 40), flags);
+    else if (const SharedMaterialData* data = context.state.materialData[materialIndex])
+        BlitWithMaterialPass(context.passContext, source, destination, slice, *data, "(Unknown material)", context.state.shaders[materialIndex],
+                             Read<int16_t>(a, 28), flags, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    context.state.targetsChanged = true;
+}
+
+// 43: into the target's colour surface, else in place.
+void ResolveAntiAliasedSurface(const uint8_t* a)
+{
+    RenderTexture* source = PPtr<RenderTexture>::FromInstanceID(Read<int32_t>(a, 0)).Get();
+    if (source == nullptr)
+        return;
+    if (RenderTexture* target = PPtr<RenderTexture>::FromInstanceID(Read<int32_t>(a, 4)).Get())
+    {
+        if (source->GetColorSurface() != nullptr && target->GetColorSurface() != nullptr)
+            source->ResolveAntiAliasedSurface(*target);
+    }
+    else if (source->GetResolvedColorSurface() != nullptr)
+        source->ResolveIfNeeded();
+}
 } // namespace
 
 void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* a)
@@ -209,6 +387,29 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     {
     case kRenderCommandSetRenderTarget:
         SetRenderTarget(context, a);
+        break;
+    case kRenderCommandSetRenderTargetMultiple:
+        SetRenderTargetMultiple(context, a);
+        break;
+    case kRenderCommandSetRandomWriteTarget:
+        SetRandomWriteTarget(context, a);
+        break;
+    case kRenderCommandCopyTexture:
+        CopyTextureCommand(context, a);
+        break;
+    case kRenderCommandConvertTexture:
+        ConvertTexture(ListedSource(context.state, Read<int32_t>(a, 0)), Read<int32_t>(a, 4), ListedSource(context.state, Read<int32_t>(a, 8)),
+                       Read<int32_t>(a, 12));
+        break;
+    case kRenderCommandBlit:
+        BlitCommand(context, a);
+        break;
+    case kRenderCommandGenerateMips:
+        if (RenderTexture* texture = PPtr<RenderTexture>::FromInstanceID(Read<int32_t>(a, 0)).Get())
+            texture->GenerateMips();
+        break;
+    case kRenderCommandResolveAntiAliasedSurface:
+        ResolveAntiAliasedSurface(a);
         break;
     case kRenderCommandClearRandomWriteTargets:
         device.ClearRandomWriteTargets();
@@ -296,9 +497,9 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     case kRenderCommandReserved38:
     case kRenderCommandReserved39:
     default:
-        // The draws, compute, copies, blits, random-write targets, mips,
-        // resolves, custom plug-in calls and readbacks wait for their
-        // handlers; the stream still advances past them.
+        // The draws, compute, random-write buffers, custom plug-in calls and
+        // readbacks wait for their handlers; the stream still advances past
+        // them.
         break;
     }
 }

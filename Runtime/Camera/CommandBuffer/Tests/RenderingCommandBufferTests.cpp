@@ -342,3 +342,100 @@ TEST_F(CommandBufferTest, ClearEmptiesTheBufferAndMarksIt)
     copy->Release();
 }
 } // namespace
+
+namespace
+{
+int CopyCalls(const RecordingGfxDevice& device)
+{
+    return device.CountCalls(kGfxOpCopyTexture) + device.CountCalls(kGfxOpCopyTextureElement) + device.CountCalls(kGfxOpCopyTextureRegion);
+}
+
+TEST_F(CommandBufferTest, CommandsWhoseLookupsFailOrWhoseModeIsUnknownDoNothing)
+{
+    TestTexture& first = NewTexture("First");
+    TestTexture& second = NewTexture("Second");
+    m_Buffer->sourceTextures.push_back(first.GetInstanceID());
+    m_Buffer->sourceTextures.push_back(second.GetInstanceID());
+    struct Case
+    {
+        const char* what;
+        void (*write)(RenderCommandWriter& writer);
+    };
+    const Case cases[] = {
+        {"copy mode 0",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandCopyTexture);
+             RenderCommandWriter::Put(a, 36, int32_t{1});
+             RenderCommandWriter::Put(a, 64, int32_t{0});
+         }},
+        {"copy mode 5",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandCopyTexture);
+             RenderCommandWriter::Put(a, 36, int32_t{1});
+             RenderCommandWriter::Put(a, 64, int32_t{5});
+         }},
+        {"two colour targets, the second an empty built-in slot",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandSetRenderTargetMultiple);
+             RenderCommandWriter::Put(a, 0, int32_t{2});
+             RenderCommandWriter::Put(a, 4, int32_t{-1});
+             RenderCommandWriter::Put(a, 8, int32_t{-1});
+             RenderCommandWriter::Put(a, 36, int32_t{2});
+             RenderCommandWriter::Put(a, 40, int32_t{3});
+             RenderCommandWriter::Put(a, 100, int32_t{-1});
+             RenderCommandWriter::Put(a, 104, int32_t{2});
+         }},
+        {"a single target from an unknown temporary",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandSetRenderTarget);
+             RenderCommandWriter::Put(a, 0, int32_t{-1});
+             RenderCommandWriter::Put(a, 4, int32_t{0});
+             RenderCommandWriter::Put(a, 8, ShaderPropertyIdFromName("_NoSuchTemporary"));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        m_Buffer->stream.clear();
+        RenderCommandWriter writer(*m_Buffer);
+        c.write(writer);
+        m_Device.ClearLog();
+        Execute();
+        EXPECT_EQ(0, CopyCalls(m_Device));
+        EXPECT_EQ(0, m_Device.CountCalls(kGfxOpSetRenderTargets));
+    }
+}
+
+TEST_F(CommandBufferTest, TargetsOfTheBackBufferAreBoundWhenEveryLookupSucceeds)
+{
+    RenderCommandWriter writer(*m_Buffer);
+    uint8_t* a = writer.Begin(kRenderCommandSetRenderTargetMultiple);
+    RenderCommandWriter::Put(a, 0, int32_t{2});
+    RenderCommandWriter::Put(a, 4, int32_t{-1});
+    RenderCommandWriter::Put(a, 8, int32_t{-1});
+    RenderCommandWriter::Put(a, 36, int32_t{2});
+    RenderCommandWriter::Put(a, 40, int32_t{2});
+    RenderCommandWriter::Put(a, 100, int32_t{-1});
+    RenderCommandWriter::Put(a, 104, int32_t{2});
+    a[124] = 2;
+    a[133] = 3;
+    RenderTargetSetup bound{};
+    m_Device.SetHook(
+        kGfxOpSetRenderTargets,
+        [](void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+        { *static_cast<RenderTargetSetup*>(self) = call.Get<const RenderTargetSetup&>(0); },
+        &bound);
+    m_Device.ClearLog();
+    Execute(kCommandBufferExecuteNoRestore);
+    m_Device.SetHook(kGfxOpSetRenderTargets, nullptr, nullptr);
+    EXPECT_EQ(1, m_Device.CountCalls(kGfxOpSetRenderTargets));
+    EXPECT_EQ(2, bound.colorCount);
+    EXPECT_EQ(2, bound.colorLoadAction[0]);
+    EXPECT_EQ(3, bound.colorStoreAction[1]);
+}
+} // namespace
