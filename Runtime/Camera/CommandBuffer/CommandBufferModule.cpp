@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/Shadows/ShadowMapRender.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 
 namespace
@@ -88,6 +89,7 @@ void InstallCommandBufferServices()
     light.copyCommandBuffers = &CopyLightLists;
     light.destroyCommandBuffers = &DestroyLightLists;
     GetShadowRenderServices().invokeLightEvent = &InvokeLightEvent;
+    InstallGPUFencePoolServices();
 }
 
 void RegisterCommandBufferModule(ModuleRegistration& registration)

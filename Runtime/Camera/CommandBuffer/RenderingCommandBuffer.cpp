@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/CommandBuffer/RenderCommandBufferServices.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandHandlers.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
@@ -98,8 +99,8 @@ int64_t ArgumentBytes(int32_t id, const uint8_t* arguments, size_t available)
 
 void ReleaseFence(GPUFence* fence)
 {
-    if (auto release = GetRenderCommandBufferServices().releaseFence; release != nullptr && fence != nullptr)
-        release(fence);
+    if (fence != nullptr)
+        fence->Release();
 }
 
 void ReleaseSheets(dynamic_array<ShaderPropertySheet*>& sheets)
@@ -144,10 +145,9 @@ RenderingCommandBuffer* RenderingCommandBuffer::CreateCopy(const RenderingComman
         if (sheet != nullptr)
             sheet->AddRef();
     copy->fences = source.fences;
-    if (auto retain = GetRenderCommandBufferServices().retainFence)
-        for (GPUFence* fence : copy->fences)
-            if (fence != nullptr)
-                retain(fence);
+    for (GPUFence* fence : copy->fences)
+        if (fence != nullptr)
+            fence->AddRef();
     return copy;
 }
 
@@ -516,14 +516,15 @@ void ExecuteCommandBuffers(const CommandBufferEventLists& lists, int32_t event, 
         if ((masks[i] & mask) == 0)
             continue;
         const RenderingCommandBuffer& buffer = *buffers[i];
-        if (buffer.queue != kRenderCommandGraphicsQueue)
+        GPUFencePool* pool = GPUFencePool::Get();
+        if (buffer.queue != kRenderCommandGraphicsQueue && pool != nullptr)
         {
+            // The pool holds the fence until it passes.
             GfxDevice& device = GetGfxDevice();
-            GPUFence* fence = GetRenderCommandBufferServices().acquireFence != nullptr ? GetRenderCommandBufferServices().acquireFence() : nullptr;
+            GPUFence* fence = pool->Acquire();
             device.InsertGPUFence(fence, 1);
             // The device's queue switch does nothing on this system's back ends.
             device.WaitOnGPUFence(fence, 0);
-            ReleaseFence(fence);
         }
         ExecuteRenderingCommandBuffer(buffer, passContext, nodeQueue, 0, nullptr, buffer.queue, nullptr);
     }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/Shadows/ShadowMapRender.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
@@ -17,6 +18,7 @@ class CommandBufferModuleTest : public CameraTest
     Seam<CameraCommandBufferServices>::ScopedOverride m_CameraCommandBufferServicesSeam;
     Seam<LightRenderDataModules>::ScopedOverride m_LightRenderDataModulesSeam;
     Seam<ShadowRenderServices>::ScopedOverride m_ShadowRenderServicesSeam;
+    Seam<GfxDeviceSetupServices>::ScopedOverride m_GfxDeviceSetupServicesSeam;
 
 protected:
     void SetUp() override
