@@ -363,6 +363,28 @@ void BlitCommand(RenderCommandContext& context, const uint8_t* a)
     context.state.targetsChanged = true;
 }
 
+// 46: the record a plug-in's texture update receives: the form, then the two
+// values laid out by form.
+void IssuePluginCustomTextureUpdate(GfxDevice& device, const uint8_t* a)
+{
+    uint8_t record[48] = {};
+    const uint64_t form = a[16];
+    const uint32_t valueA = Read<uint32_t>(a, 8);
+    const uint32_t valueB = Read<uint32_t>(a, 12);
+    std::memcpy(record, &form, sizeof(form));
+    if (form == 0)
+    {
+        std::memcpy(record + 16, &valueB, 4);
+        std::memcpy(record + 20, &valueA, 4);
+    }
+    else
+    {
+        std::memcpy(record + 16, &valueA, 4);
+        std::memcpy(record + 24, &valueB, 4);
+    }
+    device.IssuePluginCustomTextureUpdate(Read<GfxPluginEventAndDataFunction>(a, 0), record);
+}
+
 // 43: into the target's colour surface, else in place.
 void ResolveAntiAliasedSurface(const uint8_t* a)
 {
@@ -490,6 +512,9 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
         break;
     case kRenderCommandWaitOnGpuFence:
         device.WaitOnGPUFence(Read<GPUFence*>(a, 0), Read<int32_t>(a, 8));
+        break;
+    case kRenderCommandIssuePluginCustomTextureUpdate:
+        IssuePluginCustomTextureUpdate(device, a);
         break;
     case kRenderCommandSetInvertCulling:
         device.SetProjectionFlipped(a[0] != 0);

@@ -439,3 +439,50 @@ TEST_F(CommandBufferTest, TargetsOfTheBackBufferAreBoundWhenEveryLookupSucceeds)
     EXPECT_EQ(3, bound.colorStoreAction[1]);
 }
 } // namespace
+
+namespace
+{
+struct TextureUpdateRecord
+{
+    uint64_t form;
+    uint64_t zero;
+    uint32_t a[2];
+    uint32_t b[2];
+    uint64_t tail[2];
+};
+static_assert(sizeof(TextureUpdateRecord) == 48);
+
+TEST_F(CommandBufferTest, APluginTextureUpdateGetsItsValuesLaidOutByForm)
+{
+    struct Case
+    {
+        uint8_t form;
+        TextureUpdateRecord expected;
+    };
+    const Case cases[] = {
+        {0, {0, 0, {22, 11}, {0, 0}, {0, 0}}},
+        {3, {3, 0, {11, 0}, {22, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.form));
+        m_Buffer->stream.clear();
+        RenderCommandWriter writer(*m_Buffer);
+        uint8_t* a = writer.Begin(kRenderCommandIssuePluginCustomTextureUpdate);
+        GfxPluginEventAndDataFunction callback = [](int, void*) {};
+        RenderCommandWriter::Put(a, 0, callback);
+        RenderCommandWriter::Put(a, 8, uint32_t{11});
+        RenderCommandWriter::Put(a, 12, uint32_t{22});
+        a[16] = c.form;
+        TextureUpdateRecord seen{};
+        m_Device.SetHook(
+            kGfxOpIssuePluginCustomTextureUpdate,
+            [](void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+            { std::memcpy(self, call.Get<void*>(1), sizeof(TextureUpdateRecord)); },
+            &seen);
+        Execute();
+        m_Device.SetHook(kGfxOpIssuePluginCustomTextureUpdate, nullptr, nullptr);
+        EXPECT_EQ(0, std::memcmp(&c.expected, &seen, sizeof(seen)));
+    }
+}
+} // namespace
