@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/LineRenderer/LineGeometryLayout.h"
 
+#include "Runtime/Logging/LogAssert.h"
+
 LineVertexCount ComputeLineVertexCount(uint32_t positionCount, bool loop, int32_t numCornerVertices, int32_t numCapVertices)
 {
     if (positionCount < 2)
@@ -18,4 +20,28 @@ uint64_t PlaceLineVertices(uint64_t& runningBytes, uint64_t vertexCount, uint32_
     const uint64_t first = (runningBytes + stride - 1) / stride * stride;
     runningBytes = first + vertexCount * stride;
     return first;
+}
+
+uint64_t PlanCameraLineGeometry(const LineGeometryRequest* requests, uint32_t count, LineGeometryPlacement* placements)
+{
+    uint64_t running = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const LineGeometryRequest& request = requests[i];
+        LineGeometryPlacement& placement = placements[i];
+        const LineVertexCount lineCount =
+            ComputeLineVertexCount(request.positionCount, request.loop, request.numCornerVertices, request.numCapVertices);
+        placement = {0, 0, lineCount.pointCount, LineVertexStride(request.generateLightingData)};
+        if (lineCount.pointCount < 2)
+            continue;
+        if (!LineVertexBytesFit(lineCount.vertexCount, placement.stride))
+        {
+            EmitLog("Attempting to render too many vertices in a LineRenderer. Reduce position count, or corner vertex count.",
+                    kLogModeScriptingWarning, __FILE__, __LINE__, request.instanceID);
+            continue;
+        }
+        placement.firstByte = PlaceLineVertices(running, lineCount.vertexCount, placement.stride);
+        placement.vertexCount = lineCount.vertexCount;
+    }
+    return running;
 }

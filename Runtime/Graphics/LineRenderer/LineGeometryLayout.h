@@ -40,3 +40,31 @@ inline bool LineVertexBytesFit(uint64_t vertexCount, uint32_t stride)
 // up to a multiple of its own stride (so that first byte / stride is its
 // first vertex); the running total becomes its end.
 uint64_t PlaceLineVertices(uint64_t& runningBytes, uint64_t vertexCount, uint32_t stride);
+
+// One visible line of a camera, as the camera's geometry scheduling sees it.
+struct LineGeometryRequest
+{
+    uint32_t positionCount;
+    bool loop;
+    int32_t numCornerVertices;
+    int32_t numCapVertices;
+    bool generateLightingData;
+    int32_t instanceID; // the renderer, as the context of the warning
+};
+
+// Where one line's vertices go; vertexCount 0: not drawn by this camera.
+struct LineGeometryPlacement
+{
+    uint64_t firstByte;
+    uint64_t vertexCount;
+    uint32_t pointCount;
+    uint32_t stride;
+};
+
+// Places the lines of one camera in list order in the shared vertex buffer:
+// lines of fewer than two points are skipped; a line above the 100 MB limit
+// logs "Attempting to render too many vertices in a LineRenderer. Reduce
+// position count, or corner vertex count." with its renderer as context and
+// is skipped; the others follow each other, each at a multiple of its own
+// stride. Returns the buffer size in bytes (0: no line accepted).
+uint64_t PlanCameraLineGeometry(const LineGeometryRequest* requests, uint32_t count, LineGeometryPlacement* placements);

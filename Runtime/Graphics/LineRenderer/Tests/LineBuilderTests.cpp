@@ -162,4 +162,18 @@ TEST_F(LineBuilderTest, LitVerticesCarryTheOutputNormalAndATangent)
     // Side (0, 1): tangent = column 0 x 1 - column 1 x 0.
     EXPECT_EQ(1.0f, tangent[0]);
 }
+
+TEST_F(LineBuilderTest, ACameraFacingLineExtrudesAcrossTheViewAndTheBiasMovesItAlongTheViewAxis)
+{
+    m_Parameters->alignment = 0;
+    m_Parameters->widthMultiplier = 2.0f;
+    const Vector3f points[] = {{0, 0, -5}, {4, 0, -5}};
+    Vertex v[4];
+    ASSERT_EQ(4u, BuildLineGeometry(v, *m_Parameters, m_Identity, m_Identity, points, 2, false, 0.25f));
+    for (const Vertex& vertex : v)
+    {
+        EXPECT_FLOAT_EQ(1.0f, std::fabs(vertex.y)); // half of width 2, across the view
+        EXPECT_FLOAT_EQ(-5.0f + 2.0f * 0.25f, vertex.z);
+    }
+}
 } // namespace

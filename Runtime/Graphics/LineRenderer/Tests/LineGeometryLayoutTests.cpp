@@ -1,6 +1,9 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Graphics/LineRenderer/LineGeometryLayout.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -52,5 +55,48 @@ TEST(LineGeometryLayoutTest, VertexLimitsOfBothStrides)
     EXPECT_FALSE(LineVertexBytesFit(4369067, kLineVertexStride));
     EXPECT_TRUE(LineVertexBytesFit(2016492, kLineLitVertexStride));
     EXPECT_FALSE(LineVertexBytesFit(2016493, kLineLitVertexStride));
+}
+
+TEST(LineGeometryLayoutTest, ACameraPlacesItsLinesAndRefusesOnlyTheOversizedOne)
+{
+    // Line vertex counts are always even: 2 x 2,184,533 = 4,369,066 unlit
+    // vertices is the largest line that fits, one point more is refused;
+    // 2 x 1,008,246 = 2,016,492 lit vertices fits.
+    const LineGeometryRequest requests[] = {
+        {2, false, 0, 0, false, 11},       // 4 vertices at 0
+        {2184534, false, 0, 0, false, 12}, // refused
+        {2, true, 0, 0, true, 13},         // 6 lit vertices after 96 bytes: at 104
+        {1, false, 0, 0, false, 14},       // one point: nothing
+        {2184533, false, 0, 0, false, 15}, // at the limit
+        {1008246, false, 0, 0, true, 16},  // at the lit limit
+    };
+    LineGeometryPlacement placements[6];
+    LogCapture log;
+    const uint64_t total = PlanCameraLineGeometry(requests, 6, placements);
+
+    const std::vector<LogCapture::Entry> records = log.Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("Attempting to render too many vertices in a LineRenderer. Reduce position count, or corner vertex count.",
+              records[0].message);
+    EXPECT_EQ(12, records[0].instanceID);
+    EXPECT_EQ(kLogTypeWarning, records[0].type);
+
+    EXPECT_EQ(0u, placements[0].firstByte);
+    EXPECT_EQ(4u, placements[0].vertexCount);
+    EXPECT_EQ(0u, placements[1].vertexCount);
+    EXPECT_EQ(104u, placements[2].firstByte);
+    EXPECT_EQ(6u, placements[2].vertexCount);
+    EXPECT_EQ(3u, placements[2].pointCount);
+    EXPECT_EQ(52u, placements[2].stride);
+    EXPECT_EQ(0u, placements[3].vertexCount);
+    EXPECT_EQ(432u, placements[4].firstByte);
+    EXPECT_EQ(4369066u, placements[4].vertexCount);
+    const uint64_t afterLimit = 432u + 4369066ull * 24;
+    EXPECT_EQ((afterLimit + 51) / 52 * 52, placements[5].firstByte);
+    EXPECT_EQ(2016492u, placements[5].vertexCount);
+    EXPECT_EQ(placements[5].firstByte + 2016492ull * 52, total);
+
+    const LineGeometryRequest nothing[] = {{0, false, 0, 0, false, 1}, {1, true, 0, 0, true, 2}};
+    EXPECT_EQ(0u, PlanCameraLineGeometry(nothing, 2, placements));
 }
 } // namespace
