@@ -10,6 +10,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -226,6 +227,8 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Collider, 56, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(BoxCollider, 65, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(SphereCollider, 135, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(CapsuleCollider, 136, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Joint, 57, "Velto")
+VELTO_IMPLEMENT_OBJECT_CLASS(FixedJoint, 138, "Velto")
 
 void RegisterPhysicsClasses()
 {
@@ -236,6 +239,8 @@ void RegisterPhysicsClasses()
     RegisterClass_BoxCollider("Physics");
     RegisterClass_SphereCollider("Physics");
     RegisterClass_CapsuleCollider("Physics");
+    RegisterClass_Joint("Physics");
+    RegisterClass_FixedJoint("Physics");
 }
 
 void RegisterDynamicsModule(ModuleRegistration& registration)
@@ -248,6 +253,8 @@ void RegisterDynamicsModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_PhysicMaterial);
     registration.AddClass(&RegisterClass_SphereCollider);
     registration.AddClass(&RegisterClass_PhysicsManager);
+    registration.AddClass(&RegisterClass_Joint);
+    registration.AddClass(&RegisterClass_FixedJoint);
     registration.JoinPlayerLoopSystem("FixedUpdate/PhysicsFixedUpdate", &PhysicsFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PreUpdate/PhysicsUpdate", &PhysicsUpdateSystem);
     registration.JoinPlayerLoopSystem("EarlyUpdate/PhysicsResetInterpolatedTransformPosition", &PhysicsResetInterpolatedTransformPositionSystem);
