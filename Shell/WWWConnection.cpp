@@ -27,9 +27,10 @@ VeltoWWWConnectionDelegate* MakeDefaultDelegate(const ios::URL& url, void* udata
     return new VeltoWWWConnectionDelegate(url, udata);
 }
 
+constexpr const char kSelfSignedCertDelegateName[] = "VeltoWWWConnectionSelfSignedCertDelegate";
+
 VeltoWWWConnectionDelegate* MakeSelfSignedCertDelegate(const ios::URL& url, void* udata)
 {
-    ios::Log("Web requests accept any server certificate: the connection delegate class is VeltoWWWConnectionSelfSignedCertDelegate.");
     return new VeltoWWWConnectionSelfSignedCertDelegate(url, udata);
 }
 
@@ -40,9 +41,11 @@ struct ClassRegistry
     std::mutex mutex;
     std::map<std::string, WWWConnectionDelegateFactory> delegates = {
         {"VeltoWWWConnectionDelegate", &MakeDefaultDelegate},
-        {"VeltoWWWConnectionSelfSignedCertDelegate", &MakeSelfSignedCertDelegate},
+        {kSelfSignedCertDelegateName, &MakeSelfSignedCertDelegate},
     };
     std::map<std::string, const VeltoWWWRequestProvider*> providers = {{"VeltoWWWRequestDefaultProvider", &kDefaultProvider}};
+    // The delegate class the last connection was made with.
+    std::string lastDelegateClassName;
 };
 
 ClassRegistry& Registry()
@@ -89,12 +92,22 @@ ios::OperationQueue* WebOperationQueue()
 ios::Ref<VeltoWWWConnectionDelegate> VeltoWWWConnectionDelegate::newDelegateWithURL(const ios::URL& url, void* udata)
 {
     WWWConnectionDelegateFactory factory = nullptr;
+    bool selfSignedChosen = false;
     {
         std::lock_guard<std::mutex> lock(Registry().mutex);
-        auto found = Registry().delegates.find(GetWWWConnectionClassSettings().delegateClassName);
+        const std::string& name = GetWWWConnectionClassSettings().delegateClassName;
+        auto found = Registry().delegates.find(name);
         if (found != Registry().delegates.end())
+        {
             factory = found->second;
+            // One warning when the setting chooses the delegate that accepts
+            // any certificate, not one per connection.
+            selfSignedChosen = name == kSelfSignedCertDelegateName && Registry().lastDelegateClassName != name;
+            Registry().lastDelegateClassName = name;
+        }
     }
+    if (selfSignedChosen)
+        ios::Log("Web requests accept any server certificate: the connection delegate class is %s.", kSelfSignedCertDelegateName);
     if (factory == nullptr)
     {
         ios::AssertionHandler::Fail(__func__, __FILE__, __LINE__, "You MUST subclass VeltoWWWConnectionDelegate");

@@ -453,8 +453,23 @@ public:
     void setFragmentSamplerState(SamplerState* sampler, uint32_t index);
     void setFragmentSamplerStates(SamplerState* const* samplers, Range range);
     void drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount, uint32_t instanceCount = 1);
+    // Indirect draws (the selectors with indirectBuffer:): the arguments (vertex count, instance count, first
+    // vertex, base instance; indexed: index count, instance count, first
+    // index, base vertex, base instance) are read by the GPU at the offset.
+    void drawPrimitivesIndirect(PrimitiveType type, Buffer* indirectBuffer, size_t indirectBufferOffset);
+    void drawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, Buffer* indexBuffer, size_t indexBufferOffset,
+                                       Buffer* indirectBuffer, size_t indirectBufferOffset);
     void drawIndexedPrimitives(PrimitiveType type, uint32_t indexCount, IndexType indexType, Buffer* indexBuffer,
                                size_t indexBufferOffset, uint32_t instanceCount = 1);
+
+    // Tessellation: the factor buffer (half-precision factors per patch: 4
+    // edge and 2 inside for quad patches, 3 and 1 for triangles) and the
+    // patch draw; a draw whose factors would be read past the buffer is
+    // refused.
+    void setTessellationFactorBuffer(Buffer* buffer, size_t offset, size_t instanceStride);
+    void setTessellationFactorScale(float scale);
+    void drawPatches(uint32_t controlPoints, uint32_t patchStart, uint32_t patchCount, Buffer* patchIndexBuffer,
+                     size_t patchIndexBufferOffset, uint32_t instanceCount, uint32_t baseInstance);
 
     // Deferred store actions: an attachment whose store action is Unknown
     // gets its real one before endEncoding.
@@ -481,6 +496,9 @@ private:
     uint32_t m_Width = 0, m_Height = 0;
     Ref<RenderPipelineState> m_Pipeline;
     std::array<std::array<Ref<Buffer>, kMaxBufferArguments>, 2> m_Buffers;
+    Ref<Buffer> m_FactorBuffer;
+    size_t m_FactorOffset = 0;
+    size_t m_FactorInstanceStride = 0;
 };
 
 class ComputeCommandEncoder : public CommandEncoder

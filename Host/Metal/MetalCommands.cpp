@@ -910,6 +910,84 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, uint32_t in
            {}, {Ref<Object>::Retain(indexBuffer)});
 }
 
+void RenderCommandEncoder::drawPrimitivesIndirect(PrimitiveType type, Buffer* indirectBuffer, size_t indirectBufferOffset)
+{
+    const char* selector = "drawPrimitives:indirectBuffer:indirectBufferOffset:";
+    if (!readyToDraw(selector))
+        return;
+    if (!indirectBuffer || indirectBufferOffset % 4 != 0 || indirectBufferOffset + 16 > indirectBuffer->length())
+    {
+        error(std::string(selector) + " the arguments lie outside " + Name(indirectBuffer) + " or are misaligned");
+        return;
+    }
+    record(std::string(selector) + " " + U(E(type)) + " " + Name(indirectBuffer) + " " + U(indirectBufferOffset), {},
+           {Ref<Object>::Retain(indirectBuffer)});
+}
+
+void RenderCommandEncoder::drawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, Buffer* indexBuffer, size_t indexBufferOffset,
+                                                 Buffer* indirectBuffer, size_t indirectBufferOffset)
+{
+    const char* selector = "drawIndexedPrimitives:indexType:indexBuffer:indexBufferOffset:indirectBuffer:indirectBufferOffset:";
+    if (!readyToDraw(selector))
+        return;
+    const size_t indexSize = indexType == IndexType::UInt16 ? 2 : 4;
+    if (!indexBuffer || indexBufferOffset % indexSize != 0 || indexBufferOffset > indexBuffer->length() || !indirectBuffer ||
+        indirectBufferOffset % 4 != 0 || indirectBufferOffset + 20 > indirectBuffer->length())
+    {
+        error(std::string(selector) + " the indices or the arguments lie outside their buffers or are misaligned");
+        return;
+    }
+    record(std::string(selector) + " " + U(E(type)) + " " + U(E(indexType)) + " " + Name(indexBuffer) + " " + U(indexBufferOffset) + " " +
+               Name(indirectBuffer) + " " + U(indirectBufferOffset),
+           {}, {Ref<Object>::Retain(indexBuffer), Ref<Object>::Retain(indirectBuffer)});
+}
+
+void RenderCommandEncoder::setTessellationFactorBuffer(Buffer* buffer, size_t offset, size_t instanceStride)
+{
+    if (!usable("setTessellationFactorBuffer:offset:instanceStride:"))
+        return;
+    m_FactorBuffer = Ref<Buffer>::Retain(buffer);
+    m_FactorOffset = offset;
+    m_FactorInstanceStride = instanceStride;
+    record("setTessellationFactorBuffer:offset:instanceStride: " + Name(buffer) + " " + U(offset) + " " + U(instanceStride), {},
+           {Ref<Object>::Retain(buffer)});
+}
+
+void RenderCommandEncoder::setTessellationFactorScale(float scale)
+{
+    if (!usable("setTessellationFactorScale:"))
+        return;
+    std::ostringstream text;
+    text << "setTessellationFactorScale: " << scale;
+    record(text.str());
+}
+
+void RenderCommandEncoder::drawPatches(uint32_t controlPoints, uint32_t patchStart, uint32_t patchCount, Buffer* patchIndexBuffer,
+                                       size_t patchIndexBufferOffset, uint32_t instanceCount, uint32_t baseInstance)
+{
+    const char* selector = "drawPatches:patchStart:patchCount:patchIndexBuffer:patchIndexBufferOffset:instanceCount:baseInstance:";
+    if (!readyToDraw(selector))
+        return;
+    const Function* vertex = m_Pipeline->descriptor().vertexFunction.get();
+    if (vertex == nullptr || vertex->patchType() == PatchType::None)
+    {
+        error(std::string(selector) + " the pipeline has no post-tessellation vertex function");
+        return;
+    }
+    const size_t perPatch = vertex->patchType() == PatchType::Quad ? 12 : 8;
+    const size_t instances = instanceCount == 0 ? 0 : (m_FactorInstanceStride != 0 ? instanceCount - 1 : 0);
+    const size_t needed = m_FactorOffset + instances * m_FactorInstanceStride + (size_t(patchStart) + patchCount) * perPatch;
+    if (!m_FactorBuffer || needed > m_FactorBuffer->length())
+    {
+        error(std::string(selector) + " the tessellation factors of " + U(patchCount) + " patches (" + U(perPatch) +
+              " bytes each) lie outside " + Name(m_FactorBuffer.get()));
+        return;
+    }
+    record(std::string(selector) + " " + U(controlPoints) + " " + U(patchStart) + " " + U(patchCount) + " " + Name(patchIndexBuffer) +
+               " " + U(patchIndexBufferOffset) + " " + U(instanceCount) + " " + U(baseInstance),
+           {}, {Ref<Object>::Retain(m_FactorBuffer.get())});
+}
+
 // ---- compute ----
 
 ComputeCommandEncoder::ComputeCommandEncoder(std::shared_ptr<DeviceCore> core, CommandBuffer* buffer)

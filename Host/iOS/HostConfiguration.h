@@ -13,6 +13,8 @@ struct ScreenSpec
     double height = 667.0;
     double scale = 2.0;
     int maximumFramesPerSecond = 60;
+    // The trait collection's display gamut: 0 sRGB, 1 P3 (only tests set it).
+    int displayGamut = 0;
 };
 
 // What a screen may be: a scale from 1 to 4, and each side at least one point

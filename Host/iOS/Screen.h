@@ -38,8 +38,9 @@ public:
     double Scale() const { return m_Spec.scale; }
     double NativeScale() const { return m_Spec.scale; }
     int MaximumFramesPerSecond() const { return m_Spec.maximumFramesPerSecond; }
-    // The trait collection's display gamut: 0 sRGB (the only one here), 1 P3.
-    int DisplayGamut() const { return 0; }
+    // The trait collection's display gamut: 0 sRGB, 1 P3, from the screen's
+    // description (sRGB unless a test describes a P3 screen).
+    int DisplayGamut() const { return m_Spec.displayGamut; }
     // The size in pixels of the screen's current (and only) mode.
     Size CurrentModeSize() const;
 

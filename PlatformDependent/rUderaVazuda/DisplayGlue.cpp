@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
+#include "Host/iOS/Screen.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureRecordGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Graphics/ColorGamut/ColorGamut.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
@@ -17,7 +19,6 @@
 
 namespace
 {
-constexpr int32_t kDisplayGamutSRGB = 0;
 constexpr int32_t kDisplayGamutDisplayP3 = 3;
 } // namespace
 
@@ -56,23 +57,23 @@ bool GetDisplayMemorylessDepth()
 
 bool IsDisplayWideColorSupported()
 {
-    return false;
+    return IsColorGamutSupported(kDisplayGamutDisplayP3);
 }
 
 bool IsDisplayColorGamutUsable(int32_t gamut)
 {
-    if (gamut == kDisplayGamutSRGB)
-        return true;
-    return gamut == kDisplayGamutDisplayP3 && IsDisplayWideColorSupported();
+    return IsColorGamutSupported(gamut);
 }
 
 int32_t GetDisplayColorGamut()
 {
-    if (const PlayerSettings* settings = GetPlayerSettings())
-        for (int32_t gamut : settings->GetColorGamuts())
-            if (IsDisplayColorGamutUsable(gamut))
-                return gamut;
-    return kDisplayGamutSRGB;
+    return GetActiveColorGamut();
+}
+
+int GetMainScreenDisplayGamut()
+{
+    const ios::Screen* screen = ios::Screen::Main();
+    return screen != nullptr ? screen->DisplayGamut() : 0;
 }
 
 bool GetDisplayWideColor()

@@ -19,13 +19,16 @@ bool GetDisplaySRGB();
 // memoryless textures (only a Metal device can; none runs here).
 bool GetDisplayMemorylessDepth();
 bool DisplayDeviceSupportsMemoryless();
-// Wide colour needs the device's support and a P3 main screen; neither
-// exists here.
+// Wide colour needs the device's support and a P3 main screen (neither
+// exists here unless a test makes them).
 bool IsDisplayWideColorSupported();
 // Gamut 0 (sRGB) always; 3 (Display P3) only with wide colour; no other.
 bool IsDisplayColorGamutUsable(int32_t gamut);
-// The first usable gamut of the player settings' list, else 0.
+// The active gamut (GetActiveColorGamut): the first usable one of the player
+// settings' list, else 0.
 int32_t GetDisplayColorGamut();
+// The main screen's display gamut (0 sRGB, 1 P3), for the gamut choice.
+int GetMainScreenDisplayGamut();
 // The active gamut is Display P3.
 bool GetDisplayWideColor();
 

@@ -6,6 +6,7 @@
 #include "Modules/IMGUI/GUI.bindings.h"
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
+#include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
@@ -25,6 +26,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/ColorGamut/ColorGamut.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderSurfaceOwners.h"
@@ -241,6 +243,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     // The platform's screen manager, then the engine modules' player
     // services, in the composition's order (ModuleComposition.gen.cpp).
     InstallScreenManagerIPhone();
+    GetColorGamutServices().mainScreenDisplayGamut = &GetMainScreenDisplayGamut;
     FillComposedModuleSeamsAtPlayerStart();
     SystemInfoPlatformFacts facts;
     facts.processorCount = &GetProcessorCount;

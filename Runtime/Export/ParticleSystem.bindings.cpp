@@ -1,41 +1,13 @@
 #include "Runtime/Export/ParticleSystem.bindings.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
-
-AnimationCurve& ParticleMinMaxCurve::MinCurve()
-{
-    if (minCurve == nullptr)
-        minCurve = std::make_unique<AnimationCurve>();
-    return *minCurve;
-}
-
-AnimationCurve& ParticleMinMaxCurve::MaxCurve()
-{
-    if (maxCurve == nullptr)
-        maxCurve = std::make_unique<AnimationCurve>();
-    return *maxCurve;
-}
-
-Gradient& ParticleMinMaxGradient::MinGradient()
-{
-    if (minGradient == nullptr)
-        minGradient = std::make_unique<Gradient>();
-    return *minGradient;
-}
-
-Gradient& ParticleMinMaxGradient::MaxGradient()
-{
-    if (maxGradient == nullptr)
-        maxGradient = std::make_unique<Gradient>();
-    return *maxGradient;
-}
 
 namespace
 {
@@ -86,21 +58,21 @@ managed::Ref<managed::Object> NewManagedGradient(const Gradient& source)
 }
 } // namespace
 
-void MinMaxCurveFromManaged(const ManagedMinMaxCurve& source, ParticleMinMaxCurve& target)
+void MinMaxCurveFromManaged(const ManagedMinMaxCurve& source, MinMaxCurve& target)
 {
-    target.mode = static_cast<int16_t>(source.mode);
+    target.minMaxState = static_cast<uint16_t>(source.mode);
     switch (source.mode)
     {
     case 0:
         target.scalar = source.constantMax;
         break;
     case 1:
-        CurveFromManaged(source.curveMax.Get(), target.MaxCurve());
+        CurveFromManaged(source.curveMax.Get(), target.EditMaxCurve());
         target.scalar = source.curveMultiplier;
         break;
     case 2:
-        CurveFromManaged(source.curveMin.Get(), target.MinCurve());
-        CurveFromManaged(source.curveMax.Get(), target.MaxCurve());
+        CurveFromManaged(source.curveMin.Get(), target.EditMinCurve());
+        CurveFromManaged(source.curveMax.Get(), target.EditMaxCurve());
         target.scalar = source.curveMultiplier;
         break;
     default:
@@ -108,18 +80,17 @@ void MinMaxCurveFromManaged(const ManagedMinMaxCurve& source, ParticleMinMaxCurv
         target.scalar = source.constantMax;
         break;
     }
-    const bool built = GetParticleModuleServices().BuildPolynomialCurves(target);
-    target.flags = static_cast<uint8_t>((target.flags & ~1u) | (built ? 1u : 0u));
+    target.RebuildPolynomialCurves();
 }
 
-void MinMaxGradientFromManaged(const ManagedMinMaxGradient& source, ParticleMinMaxGradient& target)
+void MinMaxGradientFromManaged(const ManagedMinMaxGradient& source, MinMaxGradient& target)
 {
     const int32_t mode = source.mode;
-    target.mode = static_cast<int16_t>(mode);
+    target.minMaxState = static_cast<uint16_t>(mode);
     if (mode == 1 || mode == 3 || mode == 4)
-        target.MaxGradient();
+        target.EditMaxGradient();
     if (mode == 3)
-        target.MinGradient();
+        target.EditMinGradient();
     if (mode == 0)
         target.maxColor = source.colorMax;
     else if (mode == 2)
@@ -128,17 +99,17 @@ void MinMaxGradientFromManaged(const ManagedMinMaxGradient& source, ParticleMinM
         target.maxColor = source.colorMax;
     }
     else if (mode == 1 || mode == 4)
-        GradientFromManaged(source.gradientMax.Get(), target.MaxGradient());
+        GradientFromManaged(source.gradientMax.Get(), target.EditMaxGradient());
     else if (mode == 3 || mode > 4)
     {
-        GradientFromManaged(source.gradientMin.Get(), target.MinGradient());
-        GradientFromManaged(source.gradientMax.Get(), target.MaxGradient());
+        GradientFromManaged(source.gradientMin.Get(), target.EditMinGradient());
+        GradientFromManaged(source.gradientMax.Get(), target.EditMaxGradient());
     }
 }
 
-void MinMaxGradientToManaged(ParticleMinMaxGradient& source, ManagedMinMaxGradient& target)
+void MinMaxGradientToManaged(MinMaxGradient& source, ManagedMinMaxGradient& target)
 {
-    const int32_t mode = source.mode;
+    const int32_t mode = source.minMaxState;
     target.mode = mode;
     if (mode == 0)
         target.colorMax = source.maxColor;
@@ -148,27 +119,19 @@ void MinMaxGradientToManaged(ParticleMinMaxGradient& source, ManagedMinMaxGradie
         target.colorMax = source.maxColor;
     }
     else if (mode == 1 || mode == 4)
-        target.gradientMax = NewManagedGradient(source.MaxGradient());
+        target.gradientMax = NewManagedGradient(source.EditMaxGradient());
     else if (mode == 3 || mode > 4)
     {
-        target.gradientMin = NewManagedGradient(source.MinGradient());
-        target.gradientMax = NewManagedGradient(source.MaxGradient());
+        target.gradientMin = NewManagedGradient(source.EditMinGradient());
+        target.gradientMax = NewManagedGradient(source.EditMaxGradient());
     }
-}
-
-void ClampMinMaxCurve(ParticleMinMaxCurve& value, float low, float high)
-{
-    value.scalar = std::clamp(value.scalar, low, high);
-    const bool built = GetParticleModuleServices().BuildPolynomialCurves(value);
-    value.flags = static_cast<uint8_t>((value.flags & ~1u) | (built ? 1u : 0u));
-    value.minScalar = std::clamp(value.minScalar, low, high);
 }
 
 void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value)
 {
     Object* native = ModuleSystem(system);
     ParticleModuleServices& particles = GetParticleModuleServices();
-    ParticleMinMaxGradient* startColor = particles.StartColor(native);
+    MinMaxGradient* startColor = particles.StartColor(native);
     if (startColor == nullptr)
         RaiseModuleMessage();
     particles.SyncJobs(native, false);
@@ -179,7 +142,7 @@ void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ManagedM
 void ParticleSystem_MainModule_GetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value)
 {
     Object* native = ModuleSystem(system);
-    ParticleMinMaxGradient* startColor = GetParticleModuleServices().StartColor(native);
+    MinMaxGradient* startColor = GetParticleModuleServices().StartColor(native);
     if (startColor == nullptr)
         RaiseModuleMessage();
     MinMaxGradientToManaged(*startColor, *value);
@@ -189,13 +152,13 @@ void ParticleSystem_EmissionModule_SetRateOverTime(ScriptingObjectPtr system, Ma
 {
     Object* native = ModuleSystem(system);
     ParticleModuleServices& particles = GetParticleModuleServices();
-    ParticleMinMaxCurve* rate = particles.RateOverTime(native);
+    MinMaxCurve* rate = particles.RateOverTime(native);
     if (rate == nullptr)
         RaiseModuleMessage();
     particles.SyncJobs(native, false);
     MinMaxCurveFromManaged(*value, *rate);
     particles.SyncJobs(native, false);
-    ClampMinMaxCurve(*rate, 0.0f, 10000000.0f);
+    ClampScalars(*rate, MinMaxCurveClamp::kRate);
     particles.SetChangedByScript(native);
 }
 

@@ -30,7 +30,7 @@ static_assert(sizeof(ManagedMinMaxCurve) == 32, "mode, multiplier, two curves, t
 // The managed MinMaxGradient, field by field.
 struct ManagedMinMaxGradient
 {
-    int32_t mode; // 0 colour, 1 gradient, 2 two colours, 3 two gradients, 4 random colour
+    int32_t mode;                              // 0 colour, 1 gradient, 2 two colours, 3 two gradients, 4 random colour
     managed::Ref<managed::Object> gradientMin; // VeltoEngine.Gradient
     managed::Ref<managed::Object> gradientMax;
     ColorRGBAf colorMin;
@@ -40,17 +40,14 @@ static_assert(sizeof(ManagedMinMaxGradient) == 56, "mode, two gradients, two col
 
 void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value);
 void ParticleSystem_MainModule_GetStartColor(ScriptingObjectPtr system, ManagedMinMaxGradient* value);
-// Stores the value, then clamps it to [0, 10000000].
+// Stores the value, then clamps it as an emission rate (ClampScalars).
 void ParticleSystem_EmissionModule_SetRateOverTime(ScriptingObjectPtr system, ManagedMinMaxCurve* value);
 void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, void* particle);
 int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self);
 
 // The conversions between the managed and native values.
-void MinMaxCurveFromManaged(const ManagedMinMaxCurve& source, ParticleMinMaxCurve& target);
-void MinMaxGradientFromManaged(const ManagedMinMaxGradient& source, ParticleMinMaxGradient& target);
+// The curve value's polynomial form is rebuilt (its success in flag bit 0).
+void MinMaxCurveFromManaged(const ManagedMinMaxCurve& source, MinMaxCurve& target);
+void MinMaxGradientFromManaged(const ManagedMinMaxGradient& source, MinMaxGradient& target);
 // Each gradient of the value becomes a new managed Gradient holding a copy.
-void MinMaxGradientToManaged(ParticleMinMaxGradient& source, ManagedMinMaxGradient& target);
-
-// Clamps the scalar into [low, high], rebuilds the polynomial form (its
-// success in flag bit 0), then clamps the minimum scalar.
-void ClampMinMaxCurve(ParticleMinMaxCurve& value, float low, float high);
+void MinMaxGradientToManaged(MinMaxGradient& source, ManagedMinMaxGradient& target);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class ComputeBuffer;
 class Matrix4x4f;
@@ -26,6 +27,21 @@ struct GfxDeviceServices
                                                GpuProgramCreationRecord* record) = nullptr;
     // Shaders: releases a GPU program.
     void (*releaseGpuProgram)(GpuProgram* program) = nullptr;
+    // Shaders: deletes a program parameter block. The threaded client
+    // deletes through it the blocks handed to its DestroyGpuProgramParameters,
+    // after every command recorded before that names them.
+    void (*releaseGpuProgramParameters)(GpuProgramParameters* parameters) = nullptr;
+    // Shaders: the program of stage `stage` of SetShadersMainThread's stage
+    // entries, its parameter block and its program kind (false, nulls, for a
+    // stage without a program); the threaded client takes the stages apart
+    // through it. Without it no stage has a program.
+    bool (*getShaderStageProgram)(const GfxShaderStageEntry* entries, int stage, GpuProgram** outProgram,
+                                  GpuProgramParameters** outParameters, int32_t* outKind) = nullptr;
+    // Shaders: appends the parameter values of one stage of the entries, read
+    // from the caller's sheet and the stage's own, in the form the back end's
+    // SetShadersThreadable reads. Nothing while none is installed.
+    void (*writeShaderStageValues)(const GfxShaderStageEntry* entries, int stage, const ShaderPropertySheet* properties,
+                                   dynamic_array<uint8_t>& buffer) = nullptr;
 
     // Meshes: creates and destroys a device's dynamic vertex and index buffer.
     DynamicVBO* (*createDynamicVBO)(GfxDevice& device, MemLabelId label) = nullptr;

@@ -70,7 +70,7 @@ template <class T> struct KeyframeTpl
 
     bool operator==(const KeyframeTpl& other) const;
 
-    // Stored as "Keyframe" with the seven fields by their names; its binary
+    // Stored as "Keyframe", version 3, with the seven fields by their names; its binary
     // form is never shorter than the seven fields, so a stored key count the
     // bytes left cannot hold is refused before the keys are allocated.
     static constexpr size_t kSerializedMinimumSize = sizeof(float) + sizeof(int32_t) + 5 * sizeof(T);
@@ -78,6 +78,7 @@ template <class T> struct KeyframeTpl
     static const char* GetTypeString() { return "Keyframe"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(3);
         transfer.Transfer(time, "time");
         transfer.Transfer(value, "value");
         transfer.Transfer(inSlope, "inSlope");
@@ -202,11 +203,13 @@ public:
     static const char* GetTypeString() { return "AnimationCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        // Every field carries the hide-in-editor meta flag (1).
+        constexpr uint32_t kHidden = 1u;
         transfer.SetVersion(2);
-        transfer.Transfer(m_Curve, "m_Curve");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
-        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        transfer.Transfer(m_Curve, "m_Curve", kHidden);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kHidden);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kHidden);
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder", kHidden);
         if constexpr (TransferFunction::kIsReading)
             InvalidateCache();
     }

@@ -83,7 +83,7 @@ float PolynomialCurve::Evaluate(float t) const
 }
 
 MinMaxCurve::MinMaxCurve(MemLabelId label, uint16_t mode, float value)
-    : minMaxState(kMinMaxCurveScalar), flags(0), minScalar(0.0f), scalar(0.0f), m_Label(label), m_MinStorage(nullptr), m_MaxStorage(nullptr)
+    : m_Label(label), minMaxState(kMinMaxCurveScalar), flags(0), minScalar(0.0f), scalar(0.0f), m_MinStorage(nullptr), m_MaxStorage(nullptr)
 {
     Reset(mode, value);
 }
@@ -109,8 +109,8 @@ static void FreeStorage(MinMaxCurveStorage*& storage, MemLabelId label)
 }
 
 MinMaxCurve::MinMaxCurve(const MinMaxCurve& other)
-    : minMaxState(other.minMaxState), flags(static_cast<uint8_t>(other.flags & kMinMaxCurvePolynomialReady)), minScalar(other.minScalar),
-      scalar(other.scalar), m_Label(other.m_Label), m_MinStorage(CopyStorage(other.m_MinStorage, other.m_Label)),
+    : m_Label(other.m_Label), minMaxState(other.minMaxState), flags(static_cast<uint8_t>(other.flags & kMinMaxCurvePolynomialReady)),
+      minScalar(other.minScalar), scalar(other.scalar), m_MinStorage(CopyStorage(other.m_MinStorage, other.m_Label)),
       m_MaxStorage(CopyStorage(other.m_MaxStorage, other.m_Label))
 {
 }

@@ -109,6 +109,11 @@ public:
     static const char* GetTypeString() { return "MinMaxCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
+private:
+    // The fields in the record's order: label, state, flags, scalars, storages.
+    MemLabelId m_Label;
+
+public:
     uint16_t minMaxState;
     uint8_t flags;
     float minScalar;
@@ -117,7 +122,6 @@ public:
 private:
     void FreeStorages();
 
-    MemLabelId m_Label;
     MinMaxCurveStorage* m_MinStorage;
     MinMaxCurveStorage* m_MaxStorage;
 };

@@ -21,16 +21,16 @@ static void DeleteGradient(Gradient*& gradient, MemLabelId label)
 }
 
 MinMaxGradient::MinMaxGradient(MemLabelId label, uint16_t mode)
-    : minColor(1.0f, 1.0f, 1.0f, 1.0f), maxColor(1.0f, 1.0f, 1.0f, 1.0f), minMaxState(mode), m_Label(label), m_MinGradient(nullptr),
-      m_MaxGradient(nullptr)
+    : m_Label(label), m_MinGradient(nullptr), m_MaxGradient(nullptr), minColor(1.0f, 1.0f, 1.0f, 1.0f), maxColor(1.0f, 1.0f, 1.0f, 1.0f),
+      minMaxState(mode)
 {
     Reset(mode);
 }
 
 MinMaxGradient::MinMaxGradient(const MinMaxGradient& other)
-    : minColor(other.minColor), maxColor(other.maxColor), minMaxState(other.minMaxState), m_Label(other.m_Label),
-      m_MinGradient(other.m_MinGradient != nullptr ? NewGradient(other.m_Label, other.m_MinGradient) : nullptr),
-      m_MaxGradient(other.m_MaxGradient != nullptr ? NewGradient(other.m_Label, other.m_MaxGradient) : nullptr)
+    : m_Label(other.m_Label), m_MinGradient(other.m_MinGradient != nullptr ? NewGradient(other.m_Label, other.m_MinGradient) : nullptr),
+      m_MaxGradient(other.m_MaxGradient != nullptr ? NewGradient(other.m_Label, other.m_MaxGradient) : nullptr), minColor(other.minColor),
+      maxColor(other.maxColor), minMaxState(other.minMaxState)
 {
 }
 

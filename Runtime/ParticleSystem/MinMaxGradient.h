@@ -53,16 +53,20 @@ public:
     static const char* GetTypeString() { return "MinMaxGradient"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
+private:
+    // The fields in the value's order: label, lower and upper gradient,
+    // colours, state.
+    MemLabelId m_Label;
+    Gradient* m_MinGradient;
+    Gradient* m_MaxGradient;
+
+public:
     ColorRGBAf minColor;
     ColorRGBAf maxColor;
     uint16_t minMaxState;
 
 private:
     void FreeGradients();
-
-    MemLabelId m_Label;
-    Gradient* m_MinGradient;
-    Gradient* m_MaxGradient;
 };
 
 template <class TransferFunction> void MinMaxGradient::Transfer(TransferFunction& transfer)

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Shaders/PassApplication.h"
 
 namespace
 {
@@ -40,6 +42,11 @@ GpuProgram* CreateGpuProgramForDevice(int renderer, int programType, const uint8
 void ReleaseGpuProgramObject(GpuProgram* program)
 {
     delete program;
+}
+
+void ReleaseGpuProgramParametersObject(GpuProgramParameters* parameters)
+{
+    delete parameters;
 }
 } // namespace
 
@@ -136,4 +143,6 @@ void InstallGpuProgramDeviceServices()
     GfxDeviceServices& services = GetGfxDeviceServices();
     services.createGpuProgramForRenderer = &CreateGpuProgramForDevice;
     services.releaseGpuProgram = &ReleaseGpuProgramObject;
+    services.releaseGpuProgramParameters = &ReleaseGpuProgramParametersObject;
+    InstallShaderStageDeviceServices();
 }

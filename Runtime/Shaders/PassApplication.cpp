@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/PassState.h"
@@ -83,6 +85,29 @@ void SetTimeVector(BuiltinShaderValues& values, int index, float x, float y, flo
 float ClampTimeValuesDelta(float delta)
 {
     return delta < kMinTimeValuesDelta ? kMinTimeValuesDelta : (delta > kMaxTimeValuesDelta ? kMaxTimeValuesDelta : delta);
+}
+
+bool GetShaderStageProgram(const GfxShaderStageEntry* entries, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters,
+                           int32_t* outKind)
+{
+    *outProgram = nullptr;
+    *outParameters = nullptr;
+    *outKind = -1;
+    const Prismal::SubProgram* subProgram = entries != nullptr ? entries[stage].subProgram : nullptr;
+    if (subProgram == nullptr || subProgram->GetGpuProgram() == nullptr)
+        return false;
+    *outProgram = subProgram->GetGpuProgram();
+    *outParameters = const_cast<GpuProgramParameters*>(&subProgram->GetParameters());
+    *outKind = subProgram->GetGpuProgram()->m_KindWord;
+    return true;
+}
+
+void WriteShaderStageValues(const GfxShaderStageEntry* entries, int stage, const ShaderPropertySheet* properties,
+                            dynamic_array<uint8_t>& buffer)
+{
+    const Prismal::SubProgram* subProgram = entries != nullptr ? entries[stage].subProgram : nullptr;
+    if (subProgram != nullptr)
+        subProgram->GetParameters().WriteValues(properties, entries[stage].contextProperties, buffer, 0, nullptr, nullptr);
 }
 } // namespace
 
@@ -247,3 +272,10 @@ int32_t Pass::ApplyPass(int32_t stateKey, const ShaderPropertySheet* properties,
     return channelMask;
 }
 } // namespace Prismal
+
+void InstallShaderStageDeviceServices()
+{
+    GfxDeviceServices& services = GetGfxDeviceServices();
+    services.getShaderStageProgram = &GetShaderStageProgram;
+    services.writeShaderStageValues = &WriteShaderStageValues;
+}

@@ -50,6 +50,10 @@ struct GfxShaderStageEntry
     const ShaderPropertySheet* contextProperties;
 };
 
+// Installs the device's view of stage entries (their programs and the
+// writer of their values); the GPU program services install it.
+void InstallShaderStageDeviceServices();
+
 // The grab passes' two roads, installed by the grab-pass module (it sits on
 // render textures, above this one). Without them a grab pass grabs nothing.
 struct GrabPassServices

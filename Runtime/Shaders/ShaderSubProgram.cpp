@@ -3,6 +3,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -154,7 +155,12 @@ SubProgram::~SubProgram()
             delete m_GpuProgram;
         m_GpuProgram = nullptr;
     }
-    delete m_Parameters;
+    // The threaded client's render thread may still read the block for
+    // commands recorded before: the client deletes it after them.
+    if (HasGfxDevice() && GetGfxDevice().IsClient() && GetGfxDeviceServices().releaseGpuProgramParameters != nullptr)
+        GetGfxDevice().DestroyGpuProgramParameters(m_Parameters);
+    else
+        delete m_Parameters;
 }
 
 void DeleteSubProgram(SubProgram* subProgram)

@@ -486,4 +486,31 @@ TEST_F(WWWConnectionTests, ClassSettingsMustNameADelegateSubclassAndAProvider)
     EXPECT_EQ(request->cachePolicy, 1);
     EXPECT_EQ(request->headerFields, (WebHeaderDictionary{{"A", "1"}, {"B", "2"}}));
 }
+// The delegate that accepts any certificate is named in one warning when the
+// setting chooses it, not at each connection it makes.
+TEST_F(WWWConnectionTests, ChoosingTheSelfSignedDelegateWarnsOnce)
+{
+    const WWWConnectionClassSettings saved = GetWWWConnectionClassSettings();
+    const std::string warning = "accept any server certificate: the connection delegate class is VeltoWWWConnectionSelfSignedCertDelegate.";
+    auto countWarnings = [&](const std::vector<const char*>& classes)
+    {
+        testing::internal::CaptureStderr();
+        for (const char* name : classes)
+        {
+            GetWWWConnectionClassSettings().delegateClassName = name;
+            EXPECT_NE(VeltoWWWConnectionDelegate::newDelegateWithCStringURL("https://127.0.0.1/", nullptr).Get(), nullptr);
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        size_t count = 0;
+        for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+            ++count;
+        return count;
+    };
+    const char* const plain = "VeltoWWWConnectionDelegate";
+    const char* const selfSigned = "VeltoWWWConnectionSelfSignedCertDelegate";
+    EXPECT_EQ(countWarnings({plain, selfSigned, selfSigned, selfSigned}), 1u);
+    EXPECT_EQ(countWarnings({plain, plain}), 0u);
+    EXPECT_EQ(countWarnings({selfSigned, selfSigned}), 1u) << "chosen again after the plain delegate";
+    GetWWWConnectionClassSettings() = saved;
+}
 } // namespace

@@ -489,6 +489,33 @@ TEST_F(MetalDeviceTest, ATwoDimensionalViewShowsOneFaceAndLevel)
     device->clearValidationErrors();
 }
 
+TEST_F(MetalDeviceTest, PatchDrawsNeedTheFactorsOfEveryPatch)
+{
+    make();
+    std::string error;
+    Ref<Library> library = device->newLibrary("[[patch(quad, 4)]] vertex float4 post() { return 0; }\nfragment half4 fs() { return 1; }\n", &error);
+    RenderPipelineDescriptor d;
+    d.vertexFunction = library->newFunction("post");
+    d.fragmentFunction = library->newFunction("fs");
+    d.colorAttachments[0].pixelFormat = PixelFormat::RGBA8Unorm;
+    Ref<RenderPipelineState> quads = device->newRenderPipelineState(d, &error);
+    ASSERT_TRUE(quads) << error;
+    Ref<Texture> target = texture(4, 4);
+    Ref<Buffer> factors = device->newBuffer(128, 0);
+    Ref<CommandBuffer> commands = queue->commandBuffer();
+    RenderCommandEncoder* encoder = commands->renderCommandEncoder(pass(target));
+    encoder->setRenderPipelineState(quads.get());
+    encoder->setTessellationFactorBuffer(factors.get(), 0, 0);
+    encoder->drawPatches(4, 0, 10, nullptr, 0, 1, 0); // 120 bytes: fits
+    encoder->drawPatches(4, 0, 11, nullptr, 0, 1, 0); // 132 bytes: refused
+    encoder->endEncoding();
+    commands->commit();
+    const std::vector<std::string> errors = device->validationErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("tessellation factors of 11 patches (12 bytes each)"), std::string::npos) << errors[0];
+    device->clearValidationErrors();
+}
+
 TEST_F(MetalDeviceTest, HeapsHandOutBuffersUntilFullAndTakeTheSpaceBack)
 {
     make();

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
+#include "Runtime/Camera/RenderNodeQueue/InstancedPropertyFillFromNodes.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/SceneNode.h"
@@ -562,8 +563,25 @@ int32_t GetSpriteFlipPropertyID()
     return s_FlipProperty.index;
 }
 
+namespace
+{
+// Nodes drawn by either sprite callback carry the sprite record, so both
+// pass the instanced fill's sprite test.
+bool GetSpriteInstanceValues(const RenderNode& node, SpriteInstanceValues& values)
+{
+    if ((node.drawCallback != &DrawSpriteFromBuffers && node.drawCallback != &DrawSpriteDynamic) || node.typeData == nullptr)
+        return false;
+    const SpriteNodeData& record = *static_cast<const SpriteNodeData*>(node.typeData);
+    values.color = record.color;
+    values.flipX = record.flipX;
+    values.flipY = record.flipY;
+    return true;
+}
+} // namespace
+
 void InitializeSpriteRendererDrawing()
 {
+    GetInstancedSpriteServices().getSpriteInstanceValues = &GetSpriteInstanceValues;
     s_RendererColorProperty.Init("_RendererColor");
     s_FlipProperty.Init("_Flip");
     RegisterRendererPrepareCallbacks(kRendererSprite, &PrepareSpriteRenderNodes, &PrepareSpriteRenderNodesOnJob);
@@ -571,6 +589,7 @@ void InitializeSpriteRendererDrawing()
 
 void CleanupSpriteRendererDrawing()
 {
+    GetInstancedSpriteServices().getSpriteInstanceValues = nullptr;
     RegisterRendererPrepareCallbacks(kRendererSprite, nullptr, nullptr);
 }
 

@@ -240,6 +240,11 @@ public:
     // The programs the next draws use, with the vertex program's first vertex
     // buffer index and whether it is a post-tessellation program.
     void SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex, bool tessellation);
+    const DeviceBlendState* CurrentBlendState() const { return m_BlendState; }
+    const DeviceRasterState* CurrentRasterState() const { return m_RasterState; }
+    const DeviceDepthState* CurrentDepthState() const { return m_DepthState; }
+    const DeviceStencilState* CurrentStencilState() const { return m_StencilState; }
+    int32_t CurrentStencilReference() const { return m_StencilReference; }
     GpuProgram* VertexProgram() const { return m_VertexProgram; }
     GpuProgram* FragmentProgram() const { return m_FragmentProgram; }
     uint16_t FirstVertexBufferIndex() const { return m_FirstVertexBufferIndex; }
@@ -430,6 +435,7 @@ public:
     void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
     bool IsShaderStageActive(int stage) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     // Constant buffers by key (size << 32 | name id).
     void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
     void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
@@ -441,11 +447,29 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    // Indirect draws: the arguments in a compute buffer of the id (nothing
+    // for an unknown id), read by the GPU with `hasIndirectDraw`, else on
+    // the CPU.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl,
+                             int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     // Writes "VeltoDrawCallInfo" (base instance, instance count or 1) when a
     // program reads it.
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
+    // A clear inside an open pass, drawn as a full-screen quad with the
+    // clear programs ("Hidden/InternalClearMetal"); the bound programs,
+    // their constants, states and matrices are put back afterwards. A
+    // stencil clear writes 0. False (nothing drawn) without clear programs.
+    bool ClearWithDraw(uint32_t clearFlags, const ColorRGBAf& color, float depth);
     void DrawSubMeshes(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
                        int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift);
+    // A post-tessellation program's draw: the patch kernel (when the program
+    // has one) writes the factors and outputs on the compute encoder, the
+    // patches are drawn from them. The factor buffer holds what the kernel
+    // writes per patch and instance (GetMetalTessellationFactorSize).
+    void DrawTessellated(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
+                         int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift);
 
     // Textures, kept under their ids in the texture resource map
     // (MetalTextureEntry records). Formats the device cannot sample are
@@ -624,8 +648,13 @@ private:
     void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
     void BindRandomWriteBuffer(ComputeBufferID id, int slot, int stage);
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool newBatch);
+    void DrawIndirectArguments(mtl::RenderCommandEncoder& encoder, int topology, BufferMetal* indices, BufferMetal& arguments,
+                               uint32_t argumentsOffset);
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinMatrixSlots];
     GpuProgramParameters* m_StageParameters[3] = {nullptr, nullptr, nullptr};
+    GpuProgram* m_ClearPrograms[2] = {nullptr, nullptr};
+    GpuProgramParameters* m_ClearParameters[2] = {nullptr, nullptr};
+    bool m_ClearProgramsFailed = false;
 };
 
 // A pooled geometry buffer's scratch: each Prepare gives the buffer a fresh
@@ -655,6 +684,9 @@ GfxDeviceMetal* GetMetalGfxDevice();
 // primitives a draw of `count` indices or vertices makes.
 mtl::PrimitiveType GetMetalPrimitiveType(int topology);
 uint32_t GetMetalPrimitiveCount(int topology, uint32_t count);
+// The bytes of half-precision tessellation factors per patch: 12 for quad
+// patches (patch type 2), 8 for triangles.
+uint32_t GetMetalTessellationFactorSize(uint64_t patchType);
 // The open main command buffer of the device (null without device or
 // buffer): where the shell schedules the present.
 mtl::CommandBuffer* VeltoCurrentMTLCommandBuffer();

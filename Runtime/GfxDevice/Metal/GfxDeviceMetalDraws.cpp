@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/Metal/BufferMetal.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
 
 namespace
@@ -52,6 +53,10 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, GpuProgra
     EnsureRenderEncoding();
     m_ConstantBuffers->ResetRecords();
     const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    // The buffers the device fills itself, known by name once names exist.
+    if (!m_ConstantBuffers->HasSpecialNames() && services.propertyNameId != nullptr)
+        m_ConstantBuffers->SetSpecialNames(services.propertyNameId("VeltoDrawCallInfo"), services.propertyNameId("VeltoStereoGlobals"),
+                                           services.propertyNameId("VeltoStereoEyeIndex"));
     GpuProgram* vertex = programs != nullptr ? programs[kVertexStage] : nullptr;
     GpuProgram* fragment = programs != nullptr ? programs[kFragmentStage] : nullptr;
     GpuProgramParameters* vertexParameters = parameters != nullptr ? parameters[kVertexStage] : nullptr;
@@ -136,6 +141,13 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
         SetBoundPrograms(vertex, fragment, FirstVertexBufferIndex(), vertex != nullptr && TessellatedPrograms());
     }
     GfxDeviceMetalBase::DestroyGpuProgram(program);
+}
+
+void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    if (program != nullptr && services.setName != nullptr)
+        services.setName(program, name);
 }
 
 void GfxDeviceMetal::UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size)
@@ -224,7 +236,9 @@ void GfxDeviceMetal::SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCou
         return;
     const uint32_t info[4] = {baseInstance, instanceCount != 0 ? instanceCount : 1, 0, 0};
     m_ConstantBuffers->WriteConstants(record, 0, info, sizeof(info));
-    BindConstantBuffers();
+    m_ConstantBuffers->BindDrawCallInfoBlock([](void* device, int stage, int slot, mtl::Buffer* buffer, uint64_t offset)
+                                             { static_cast<GfxDeviceMetal*>(device)->BindBuffer(stage, slot, buffer, offset, false); },
+                                             this);
 }
 
 void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool newBatch)
@@ -239,6 +253,11 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertices, 
 void GfxDeviceMetal::DrawSubMeshes(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
                                    int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift)
 {
+    if (key.tessellation != 0)
+    {
+        DrawTessellated(key, indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, instanceShift);
+        return;
+    }
     mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
     if (encoder == nullptr)
         return;
@@ -329,4 +348,313 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffe
                                    indices->Storage().offset + static_cast<uint64_t>(indexSize) * static_cast<uint32_t>(std::max(firstIndex, 0)),
                                    instances);
     CountDraw(topology, count, count, instances, true);
+}
+
+void GfxDeviceMetal::DrawIndirectArguments(mtl::RenderCommandEncoder& encoder, int topology, BufferMetal* indices, BufferMetal& arguments,
+                                           uint32_t argumentsOffset)
+{
+    arguments.StampSlice();
+    if (indices != nullptr)
+        indices->StampSlice();
+    const mtl::PrimitiveType type = GetMetalPrimitiveType(topology);
+    const mtl::IndexType indexType =
+        indices != nullptr && indices->GetDesc().stride == 4 ? mtl::IndexType::UInt32 : mtl::IndexType::UInt16;
+    // The arguments (and indices) are read where this buffer's slice of its
+    // Metal buffer starts, past its counter header.
+    const uint64_t at = static_cast<uint64_t>(arguments.Storage().offset) + arguments.CounterHeaderSize() + argumentsOffset;
+    if (GetGraphicsCaps().metal.hasIndirectDraw)
+    {
+        if (indices != nullptr)
+            encoder.drawIndexedPrimitivesIndirect(type, indexType, indices->Storage().buffer.get(), indices->Storage().offset,
+                                                  arguments.Storage().buffer.get(), at);
+        else
+            encoder.drawPrimitivesIndirect(type, arguments.Storage().buffer.get(), at);
+        return;
+    }
+    // Without indirect draws the arguments are read on the CPU.
+    const uint8_t* contents = arguments.Storage().contents;
+    const uint64_t needed = indices != nullptr ? 8 : 12;
+    if (contents == nullptr || at + needed > arguments.Storage().buffer->length())
+        return;
+    uint32_t values[3] = {0, 0, 0};
+    std::memcpy(values, contents + at, static_cast<size_t>(needed));
+    if (indices != nullptr)
+        encoder.drawIndexedPrimitives(type, values[0], indexType, indices->Storage().buffer.get(), indices->Storage().offset, values[1]);
+    else
+        encoder.drawPrimitives(type, values[2], values[0], values[1]);
+}
+
+void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl,
+                                         int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    BufferMetal* arguments = FindComputeBuffer(argsBuffer);
+    if (arguments == nullptr || !arguments->Storage().buffer)
+        return;
+    metal::PipeKey key;
+    if (!ApplyPipelineAndState(vertexDecl, streams, streamCount, true, &key))
+        return;
+    mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
+    if (encoder == nullptr)
+        return;
+    for (int s = 0; s < streamCount; ++s)
+    {
+        BufferMetal* stream = streams[s].buffer != nullptr ? AsMetalBuffer(streams[s].buffer) : nullptr;
+        if (stream == nullptr || !stream->Storage().buffer)
+            return;
+        stream->StampSlice();
+        BindBuffer(kVertexStage, key.firstVertexBufferIndex + s, stream->Storage().buffer.get(),
+                   stream->Storage().offset + stream->CounterHeaderSize(), false);
+    }
+    SetDrawCallInfo(0, 0);
+    FlushBufferBindings(kVertexStage, kFragmentStage);
+    BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
+    DrawIndirectArguments(*encoder, topology, indices != nullptr && indices->Storage().buffer ? indices : nullptr, *arguments, argsOffset);
+}
+
+void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    BufferMetal* arguments = FindComputeBuffer(argsBuffer);
+    if (arguments == nullptr || !arguments->Storage().buffer)
+        return;
+    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
+        return;
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+        DrawIndirectArguments(*encoder, topology, nullptr, *arguments, argsOffset);
+}
+
+void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    BufferMetal* arguments = FindComputeBuffer(argsBuffer);
+    BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
+    if (arguments == nullptr || !arguments->Storage().buffer || indices == nullptr || !indices->Storage().buffer)
+        return;
+    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
+        return;
+    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+        DrawIndirectArguments(*encoder, topology, indices, *arguments, argsOffset);
+}
+
+uint32_t GetMetalTessellationFactorSize(uint64_t patchType)
+{
+    // Half-precision factors: quads 4 edge + 2 inside, triangles 3 + 1.
+    return patchType == 2 ? 12u : 8u;
+}
+
+void GfxDeviceMetal::DrawTessellated(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
+                                     int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift)
+{
+    const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    MetalTessellationInfo info;
+    if (services.tessellationInfo == nullptr || !services.tessellationInfo(VertexProgram(), &info) || info.controlPointsPerPatch <= 0)
+        return;
+    const auto round64 = [](uint64_t size) { return static_cast<uint32_t>((size + 63) & ~uint64_t(63)); };
+    BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
+    if (indices != nullptr && !indices->Storage().buffer)
+        indices = nullptr;
+    // (1) The patch kernel's pipeline.
+    mtl::ComputePipelineState* pipeline = nullptr;
+    if (info.patchKernel != nullptr)
+    {
+        ComputePipelineKey computeKey;
+        std::memset(&computeKey, 0, sizeof(computeKey));
+        computeKey.kernel = info.patchKernel;
+        computeKey.vertexProgram = VertexProgram();
+        computeKey.vertexDeclaration = key.vertexDeclaration;
+        computeKey.indexType = indices == nullptr ? 0 : indexSize == 4 ? 4 : 2;
+        computeKey.firstBufferIndex = key.firstVertexBufferIndex;
+        std::memcpy(computeKey.streamStrides, key.streamStrides, sizeof(computeKey.streamStrides));
+        pipeline = GetComputePipelineState(computeKey);
+    }
+    const uint32_t base = info.bufferBase != 0 ? info.bufferBase : key.firstVertexBufferIndex;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        SetDrawCallInfo(range.baseInstance, range.instanceCount);
+        const uint32_t instances = (range.instanceCount != 0 ? range.instanceCount : 1) << instanceShift;
+        const uint32_t elements = indices != nullptr ? static_cast<uint32_t>(std::max(range.indexCount, 0))
+                                                     : static_cast<uint32_t>(std::max(range.vertexCount - range.firstVertex, 0));
+        const uint32_t patches = elements / static_cast<uint32_t>(info.controlPointsPerPatch);
+        if (patches == 0)
+            continue;
+        const uint64_t total = static_cast<uint64_t>(patches) * instances;
+        // (2) Outputs from the heap scratch (the general one when the heap
+        // has none).
+        auto take = [this](uint32_t size, MetalBufferStorage& storage)
+        {
+            if (HeapScratch() != nullptr && HeapScratch()->Allocate(size, &storage, 64) != nullptr)
+                return true;
+            return GeneralScratch()->Allocate(size, &storage, 64) != nullptr;
+        };
+        MetalBufferStorage controlPoints, patchData, factors;
+        if (info.controlPointStride != 0 &&
+            !take(round64(total * static_cast<uint64_t>(info.controlPointsPerPatch) * info.controlPointStride), controlPoints))
+            continue;
+        if (info.patchStride != 0 && !take(round64(total * info.patchStride), patchData))
+            continue;
+        uint32_t factorSize = 0;
+        if (info.factorStepFunction != 0)
+        {
+            // What the kernel writes per patch: 12 bytes for quads, 8 for
+            // triangles.
+            factorSize = round64(total * GetMetalTessellationFactorSize(info.patchType));
+            if (!take(factorSize, factors))
+                continue;
+        }
+        else
+        {
+            factorSize = 64;
+            uint8_t* constant = GeneralScratch()->Allocate(64, &factors, 64);
+            if (constant == nullptr)
+                continue;
+            if (factors.storageMode != mtl::StorageMode::Private)
+            {
+                const uint16_t one = 0x3C00;
+                const int count = info.patchType == 2 ? 6 : 4;
+                for (int f = 0; f < count; ++f)
+                    std::memcpy(constant + 2 * f, &one, 2);
+            }
+        }
+        // (3) The kernel writes the factors and outputs.
+        if (pipeline != nullptr)
+        {
+            if (mtl::ComputeCommandEncoder* compute = m_Context.GetComputeEncoder())
+            {
+                compute->setComputePipelineState(pipeline);
+                m_ConstantBuffers->BindConstantBuffersForCompute(
+                    kVertexStage, [](void* device, int, int slot, mtl::Buffer* buffer, uint64_t offset)
+                    { static_cast<GfxDeviceMetal*>(device)->BindBuffer(0, slot, buffer, offset, false); },
+                    this);
+                uint32_t slot = base;
+                if (controlPoints.buffer)
+                    BindBuffer(0, static_cast<int>(slot++), controlPoints.buffer.get(), controlPoints.offset, false);
+                if (patchData.buffer)
+                    BindBuffer(0, static_cast<int>(slot++), patchData.buffer.get(), patchData.offset, false);
+                BindBuffer(0, static_cast<int>(slot++), factors.buffer.get(), factors.offset, false);
+                MetalBufferStorage patchInfo;
+                if (uint8_t* infoBytes = GeneralScratch()->Allocate(64, &patchInfo, 64))
+                {
+                    const uint32_t count = patches;
+                    const uint16_t points = static_cast<uint16_t>(info.controlPointsPerPatch);
+                    std::memcpy(infoBytes, &count, 4);
+                    std::memcpy(infoBytes + 4, &points, 2);
+                    BindBuffer(0, static_cast<int>(slot++), patchInfo.buffer.get(), patchInfo.offset, false);
+                }
+                if (indices != nullptr)
+                {
+                    indices->StampSlice();
+                    BindBuffer(0, static_cast<int>(slot++), indices->Storage().buffer.get(), indices->Storage().offset, false);
+                }
+                for (int s = 0; s < streamCount; ++s)
+                {
+                    BufferMetal* stream = streams[s].buffer != nullptr ? AsMetalBuffer(streams[s].buffer) : nullptr;
+                    if (stream == nullptr || !stream->Storage().buffer)
+                        continue;
+                    stream->StampSlice();
+                    BindBuffer(0, key.firstVertexBufferIndex + s, stream->Storage().buffer.get(),
+                               stream->Storage().offset + stream->CounterHeaderSize(), false);
+                }
+                FlushBufferBindings(0, 0);
+                const uint32_t perGroup = static_cast<uint32_t>(info.patchesPerThreadGroup > 0 ? info.patchesPerThreadGroup : 32);
+                compute->dispatchThreadgroups({(patches + perGroup - 1) / perGroup, instances, 1}, {perGroup, 1, 1});
+            }
+        }
+        // (4) The patches drawn on the render encoder.
+        mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
+        if (encoder == nullptr)
+            return;
+        if (controlPoints.buffer)
+            BindBuffer(kVertexStage, key.firstVertexBufferIndex, controlPoints.buffer.get(), controlPoints.offset, false);
+        if (patchData.buffer)
+            BindBuffer(kVertexStage, key.firstVertexBufferIndex + 1, patchData.buffer.get(), patchData.offset, false);
+        const bool perInstance = info.factorStepFunction == 2 || info.factorStepFunction == 3;
+        encoder->setTessellationFactorBuffer(factors.buffer.get(), factors.offset, perInstance ? factorSize : 0);
+        FlushBufferBindings(0, kFragmentStage);
+        encoder->setTessellationFactorScale(1.0f);
+        encoder->drawPatches(static_cast<uint32_t>(info.controlPointsPerPatch), 0, static_cast<uint32_t>(total), nullptr, 0, 1, 0);
+        CountDraw(range.topology, elements, elements, instances, i == 0);
+    }
+}
+
+bool GfxDeviceMetal::ClearWithDraw(uint32_t clearFlags, const ColorRGBAf& color, float depth)
+{
+    const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    if (m_ClearPrograms[0] == nullptr)
+    {
+        if (m_ClearProgramsFailed || services.makeClearPrograms == nullptr)
+            return false;
+        if (!services.makeClearPrograms(&m_ClearPrograms[0], &m_ClearPrograms[1], &m_ClearParameters[0], &m_ClearParameters[1]))
+        {
+            m_ClearProgramsFailed = true;
+            m_ClearPrograms[0] = m_ClearPrograms[1] = nullptr;
+            return false;
+        }
+    }
+    // (1) What the clear replaces.
+    const DeviceBlendState* blend = CurrentBlendState();
+    const DeviceRasterState* raster = CurrentRasterState();
+    const DeviceDepthState* depthState = CurrentDepthState();
+    const DeviceStencilState* stencilState = CurrentStencilState();
+    const int32_t stencilReference = CurrentStencilReference();
+    const MetalConstantBufferState::Snapshot snapshot = m_ConstantBuffers->SnapshotBlocks();
+    GpuProgram* programs[6] = {nullptr, VertexProgram(), FragmentProgram(), nullptr, nullptr, nullptr};
+    GpuProgramParameters* parameters[6] = {nullptr, m_StageParameters[kVertexStage], m_StageParameters[kFragmentStage], nullptr, nullptr, nullptr};
+    // (3) The clear programs.
+    GpuProgram* clearPrograms[6] = {nullptr, m_ClearPrograms[0], m_ClearPrograms[1], nullptr, nullptr, nullptr};
+    GpuProgramParameters* clearParameters[6] = {nullptr, m_ClearParameters[0], m_ClearParameters[1], nullptr, nullptr, nullptr};
+    SetShadersThreadable(clearPrograms, clearParameters, nullptr);
+    // (4) States: colour written only when cleared, depth always passing and
+    // written only when cleared, stencil set to zero when cleared.
+    GfxBlendState blendDescription = {};
+    for (GfxBlendTargetState& target : blendDescription.renderTargets)
+    {
+        target.writeMask = (clearFlags & 1) != 0 ? 15 : 0;
+        target.srcBlend = target.srcBlendAlpha = 1;
+        target.dstBlend = target.dstBlendAlpha = 0;
+    }
+    GfxDepthState depthDescription = {};
+    depthDescription.depthWrite = (clearFlags & 2) != 0 ? 1 : 0;
+    depthDescription.depthFunc = 8;
+    GfxStencilState stencilDescription = {};
+    const bool clearStencil = (clearFlags & 4) != 0;
+    stencilDescription.stencilEnable = clearStencil ? 1 : 0;
+    stencilDescription.readMask = stencilDescription.writeMask = 255;
+    stencilDescription.stencilFuncFront = stencilDescription.stencilFuncBack = 8;
+    stencilDescription.stencilPassOpFront = stencilDescription.stencilPassOpBack = clearStencil ? 1 : 0;
+    GfxRasterState rasterDescription = {};
+    rasterDescription.depthClip = 1;
+    SetBlendState(CreateBlendState(blendDescription));
+    SetDepthState(CreateDepthState(depthDescription));
+    SetStencilState(CreateStencilState(stencilDescription), 0);
+    SetRasterState(CreateRasterState(rasterDescription));
+    const bool wireframe = GetWireframe();
+    SetWireframe(false);
+    // (5) A full-screen quad at the far end of an orthographic projection.
+    const Matrix4x4f world = GetWorldMatrix();
+    const Matrix4x4f view = GetViewMatrix();
+    const Matrix4x4f projection = GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    SetWorldMatrix(Matrix4x4f::identity);
+    SetProjectionMatrix(ortho);
+    SetViewMatrix(Matrix4x4f::identity);
+    (void)depth;
+    ImmediateBegin(2, 9);
+    ImmediateColor(color.r, color.g, color.b, color.a);
+    ImmediateVertex(0.0f, 0.0f, -100.0f);
+    ImmediateVertex(0.0f, 1.0f, -100.0f);
+    ImmediateVertex(1.0f, 1.0f, -100.0f);
+    ImmediateVertex(1.0f, 0.0f, -100.0f);
+    ImmediateEnd();
+    // (6) Everything back.
+    SetWireframe(wireframe);
+    SetShadersThreadable(programs, parameters, nullptr);
+    m_ConstantBuffers->RestoreBlocks(snapshot);
+    SetBlendState(blend);
+    SetDepthState(depthState);
+    SetStencilState(stencilState, stencilReference);
+    SetRasterState(raster);
+    SetProjectionMatrix(projection);
+    SetViewMatrix(view);
+    SetWorldMatrix(world);
+    return true;
 }

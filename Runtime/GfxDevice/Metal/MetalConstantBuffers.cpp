@@ -202,6 +202,19 @@ void MetalConstantBufferState::BindConstantBuffers(BindFunction bind, void* user
             m_Blocks[block].state = kBound;
 }
 
+void MetalConstantBufferState::BindDrawCallInfoBlock(BindFunction bind, void* user)
+{
+    Block& block = m_Blocks[4];
+    if (block.state == kUnused || block.state == kBound)
+        return;
+    if (block.state == kNeedsLayout)
+        LayoutBlock(4);
+    for (const int index : {m_DrawCallInfo, m_StereoEyeIndex})
+        if (index >= 0)
+            BindRecord(m_Records[static_cast<size_t>(index)], 0, 2, bind, user, -1);
+    block.state = kBound;
+}
+
 void MetalConstantBufferState::BindConstantBuffersForCompute(int stage, BindFunction bind, void* user)
 {
     if (stage < 0 || stage >= kStageCount)
@@ -209,6 +222,78 @@ void MetalConstantBufferState::BindConstantBuffersForCompute(int stage, BindFunc
     for (const Record& record : m_Records)
         if (m_Blocks[record.block].state != kNeedsLayout && m_Blocks[record.block].state != kUnused)
             BindRecord(record, stage, stage, bind, user, 0);
+}
+
+void MetalConstantBufferState::BindExternalConstantBuffer(int stage, int bindingIndex, int block, uint32_t size,
+                                                          const MetalBufferStorage& storage, uint32_t offset)
+{
+    if (stage < 0 || stage >= kStageCount || (block != 2 && block != 3))
+        return;
+    int index = -1;
+    for (size_t i = 0; i < m_Records.size(); ++i)
+    {
+        Record& record = m_Records[i];
+        if (record.binding[stage] != bindingIndex)
+            continue;
+        if (record.block == block)
+            index = static_cast<int>(i);
+        else
+            record.binding[stage] = -1;
+    }
+    if (index < 0)
+    {
+        Record record;
+        record.key = static_cast<uint64_t>(size) << 32;
+        record.block = block;
+        record.binding[stage] = bindingIndex;
+        index = static_cast<int>(m_Records.size());
+        m_Records.push_back(record);
+    }
+    Record& record = m_Records[static_cast<size_t>(index)];
+    record.size = size;
+    record.offset = offset;
+    Block& b = m_Blocks[block];
+    b.buffer = storage.buffer;
+    b.storageMode = storage.storageMode;
+    b.contents = storage.contents;
+    b.regionOffset = 0;
+    b.regionSize = storage.buffer ? static_cast<uint32_t>(storage.buffer->length()) : 0;
+    b.usedOffset = 0;
+    b.layoutSize = 0;
+    b.highWater = 0;
+    b.state = kLaidOut;
+}
+
+MetalConstantBufferState::Snapshot MetalConstantBufferState::SnapshotBlocks() const
+{
+    Snapshot snapshot;
+    for (int block = 0; block < kBlockCount; ++block)
+    {
+        const Block& b = m_Blocks[block];
+        if (b.state < kLaidOut || b.contents == nullptr)
+            continue;
+        snapshot.taken[block] = true;
+        snapshot.data[block] = b.contents + b.usedOffset;
+        snapshot.layoutSize[block] = b.layoutSize;
+    }
+    return snapshot;
+}
+
+void MetalConstantBufferState::RestoreBlocks(const Snapshot& snapshot)
+{
+    for (int block = 0; block < kBlockCount; ++block)
+    {
+        if (!snapshot.taken[block])
+            continue;
+        Block& b = m_Blocks[block];
+        if (b.state == kNeedsLayout)
+            LayoutBlock(block);
+        if (b.layoutSize != snapshot.layoutSize[block] || b.contents == nullptr)
+            continue;
+        uint8_t* current = b.contents + b.usedOffset;
+        if (current != snapshot.data[block])
+            std::memmove(current, snapshot.data[block], b.layoutSize);
+    }
 }
 
 void MetalConstantBufferState::ResetForFrame()

@@ -68,6 +68,31 @@ public:
     // blocks 0 to 3 in use become bound.
     void BindConstantBuffers(BindFunction bind, void* user);
     void BindConstantBuffersForCompute(int stage, BindFunction bind, void* user);
+    // Block 4 ("VeltoDrawCallInfo" and "VeltoStereoEyeIndex"): laid out when
+    // needed and bound at its records' stages; nothing while it is unused or
+    // already bound.
+    void BindDrawCallInfoBlock(BindFunction bind, void* user);
+    bool HasSpecialNames() const { return m_DrawCallInfoName != 0 || m_StereoGlobalsName != 0 || m_StereoEyeIndexName != 0; }
+
+    // Storage a batch draw supplies (block 2 per-draw data, 3 material
+    // data) bound at a stage's binding index: a record already using that
+    // index is reused when it is of the same block, else loses the binding;
+    // the block adopts the storage as its region.
+    void BindExternalConstantBuffer(int stage, int bindingIndex, int block, uint32_t size, const MetalBufferStorage& storage,
+                                    uint32_t offset);
+
+    // The data of the laid-out blocks, to be put back after work that binds
+    // other programs (a clear drawn inside a pass).
+    struct Snapshot
+    {
+        const uint8_t* data[kBlockCount] = {};
+        uint32_t layoutSize[kBlockCount] = {};
+        bool taken[kBlockCount] = {};
+    };
+    Snapshot SnapshotBlocks() const;
+    // Each remembered block (laid out again when it needs a layout) whose
+    // layout size is unchanged gets the remembered bytes in its current place.
+    void RestoreBlocks(const Snapshot& snapshot);
 
     // The frame starts: block 0 gets a fresh region, blocks 1 and 4 move past
     // their layouts, 2 and 3 are dropped, the records are forgotten.

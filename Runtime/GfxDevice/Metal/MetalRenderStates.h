@@ -123,6 +123,21 @@ private:
     std::vector<void*> m_Created;
 };
 
+// What a tessellated draw needs of its post-tessellation vertex program.
+struct MetalTessellationInfo
+{
+    mtl::Function* patchKernel = nullptr;
+    int64_t controlPointsPerPatch = 0;
+    uint64_t factorStepFunction = 0;
+    // 0 none, 1 triangles, 2 quads.
+    uint64_t patchType = 0;
+    uint32_t controlPointStride = 0;
+    uint32_t patchStride = 0;
+    int32_t patchesPerThreadGroup = 0;
+    // Where the kernel's own buffers start (0: the draw's default).
+    uint32_t bufferBase = 0;
+};
+
 // What pipeline creation needs of the GPU programs. Each null entry has the
 // fallback stated beside it.
 struct MetalGpuProgramServices
@@ -160,6 +175,24 @@ struct MetalGpuProgramServices
     uint16_t (*firstVertexBufferIndex)(GpuProgramParameters* parameters) = nullptr;
     // Whether the vertex program is a post-tessellation program. Null: no.
     bool (*isTessellated)(GpuProgram* vertexProgram) = nullptr;
+    // The tessellation properties of a post-tessellation vertex program.
+    // Null (or false): the tessellated draw is skipped.
+    bool (*tessellationInfo)(GpuProgram* vertexProgram, MetalTessellationInfo* info) = nullptr;
+    // Names a program that has a stage (its pipelines' label; with function
+    // labels, its patch kernel's label too). Null: programs keep no names.
+    void (*setName)(GpuProgram* program, const char* name) = nullptr;
+    // The property name id of a name (the ids constant buffers are keyed
+    // by). Null: 0, no buffer is known by name.
+    uint32_t (*propertyNameId)(const char* name) = nullptr;
+    // The built-in clear programs ("Hidden/InternalClearMetal": position by
+    // object-to-world and view-projection, the vertex colour) with their
+    // parameters; false when they cannot be made. Null: a clear inside a
+    // pass ends the pass and clears by load actions.
+    bool (*makeClearPrograms)(GpuProgram** vertex, GpuProgram** fragment, GpuProgramParameters** vertexParameters,
+                              GpuProgramParameters** fragmentParameters) = nullptr;
+    // Destroys what makeClearPrograms made. Null: they are left alone.
+    void (*destroyClearPrograms)(GpuProgram* vertex, GpuProgram* fragment, GpuProgramParameters* vertexParameters,
+                                 GpuProgramParameters* fragmentParameters) = nullptr;
 };
 VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "")
 

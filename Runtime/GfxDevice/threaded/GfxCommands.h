@@ -82,37 +82,37 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10029, SetStereoConstants, 1, (kRec(32))) \
     X(10030, SetScissorRect, 1, (kRec(16))) \
     X(10031, DisableScissor, 1, ()) \
-    X(10032, SetTextures, 1, (kUnwritten)) \
-    X(10033, SetTextureSamplers, 1, (kUnwritten)) \
-    X(10034, SetTextureParams, 1, (kUnwritten)) \
+    X(10032, SetTextures, 1, (kI32, kI32, kTail)) \
+    X(10033, SetTextureSamplers, 1, (kI32, kI32, kTail)) \
+    X(10034, SetTextureParams, 1, (kU32, kRec(40))) \
     X(10035, ApplyShaderProperties, 1, (kUnwritten)) \
     X(10036, SetShaderProperties, 1, (kUnwritten)) \
-    X(10037, SetShadersThreadable, 1, (kUnwritten)) \
+    X(10037, SetShadersThreadable, 1, (kRec8(96), kTail)) \
     X(10038, DestroyGpuProgramParameters, 1, (kPtr)) \
-    X(10039, UpdateConstantBuffer, 1, (kUnwritten)) \
-    X(10040, SetConstantBuffers, 1, (kUnwritten)) \
+    X(10039, UpdateConstantBuffer, 1, (kRec8(16), kTail)) \
+    X(10040, SetConstantBuffers, 1, (kU64, kTail)) \
     X(10041, UpdateConstantBuffers, 1, (kUnwritten)) \
     X(10042, LinkObjectsByID, 1, (kRec8(24))) \
-    X(10043, WaitAllGeometryJobs, 1, (kUnwritten)) \
+    X(10043, WaitAllGeometryJobs, 1, (kI32)) \
     X(10044, WaitForPendingJobs, 1, ()) \
-    X(10045, WaitGeometryJob, 1, (kUnwritten)) \
-    X(10046, AcquireGeometryMemory, 1, (kUnwritten)) \
-    X(10047, DrawBuffersFromGeometryJob, 1, (kUnwritten)) \
-    X(10048, ScheduleGeometryJobs, 1, (kUnwritten)) \
+    X(10045, WaitGeometryJob, 1, (kI32)) \
+    X(10046, AcquireGeometryMemory, 1, (kRec8(24))) \
+    X(10047, DrawBuffersFromGeometryJob, 1, (kRec8(104), kTail)) \
+    X(10048, ScheduleGeometryJobs, 1, (kRec8(16), kTail)) \
     X(10049, ScheduleDynamicVBOGeometryJobs, 1, (kUnwritten)) \
     X(10050, Unhandled10050, 0, ()) \
-    X(10051, BeginDynamicBatching, 1, (kUnwritten)) \
-    X(10052, DynamicBatchMesh, 1, (kUnwritten)) \
-    X(10053, EndDynamicBatching, 1, (kUnwritten)) \
-    X(10054, CountSetPassCall, 1, (kUnwritten)) \
-    X(10055, ReleaseSharedMeshData, 1, (kUnwritten)) \
-    X(10056, ReleaseSharedTextureData, 1, (kUnwritten)) \
-    X(10057, ReleaseThreadSharedObject, 1, (kUnwritten)) \
-    X(10058, UpdateSkinPoseBuffer, 1, (kUnwritten)) \
-    X(10059, DeleteGPUSkinPoseBuffer, 1, (kUnwritten)) \
-    X(10060, UpdateSkinBonePoses, 1, (kUnwritten)) \
-    X(10061, SkinWithTransformFeedback, 1, (kUnwritten)) \
-    X(10062, UpdateComputeSkinPoseBuffer, 1, (kUnwritten)) \
+    X(10051, BeginDynamicBatching, 1, (kRec8(48))) \
+    X(10052, DynamicBatchMesh, 1, (kRec8(112))) \
+    X(10053, EndDynamicBatching, 1, (kI32)) \
+    X(10054, CountSetPassCall, 1, ()) \
+    X(10055, ReleaseSharedMeshData, 1, (kPtr)) \
+    X(10056, ReleaseSharedTextureData, 1, (kPtr)) \
+    X(10057, ReleaseThreadSharedObject, 1, (kPtr)) \
+    X(10058, UpdateSkinPoseBuffer, 1, (kPtr)) \
+    X(10059, DeleteGPUSkinPoseBuffer, 1, (kPtr)) \
+    X(10060, UpdateSkinBonePoses, 1, (kPtr, kPtr)) \
+    X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail)) \
+    X(10062, UpdateComputeSkinPoseBuffer, 1, (kPtr, kPtr)) \
     X(10063, CreateColorSurfaceResources, 1, (kUnwritten)) \
     X(10064, CreateDepthSurfaceResources, 1, (kUnwritten)) \
     X(10065, UpdateColorSurfaceSetting, 1, (kUnwritten)) \
@@ -130,20 +130,20 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10077, SetBackBufferSurfaces, 1, (kUnwritten)) \
     X(10078, SetRenderSurfaceFlags, 1, (kUnwritten)) \
     X(10079, GenerateMips, 1, (kUnwritten)) \
-    X(10080, RegisterNativeTexture, 1, (kUnwritten)) \
-    X(10081, UnregisterNativeTexture, 1, (kUnwritten)) \
-    X(10082, UploadTexture2D, 1, (kUnwritten)) \
-    X(10083, UploadTextureSubData2D, 1, (kUnwritten)) \
-    X(10084, UploadTextureCube, 1, (kUnwritten)) \
-    X(10085, UploadTexture3D, 1, (kUnwritten)) \
-    X(10086, UploadTexture2DArray, 1, (kUnwritten)) \
-    X(10087, UploadTextureCubeArray, 1, (kUnwritten)) \
-    X(10088, DeleteTexture, 1, (kUnwritten)) \
-    X(10089, CreateSparseTexture, 1, (kUnwritten)) \
-    X(10090, UploadSparseTextureTile, 1, (kUnwritten)) \
-    X(10091, CopyTexture, 1, (kUnwritten)) \
-    X(10092, CopyTextureElement, 1, (kUnwritten)) \
-    X(10093, CopyTextureRegion, 1, (kUnwritten)) \
+    X(10080, RegisterNativeTexture, 1, (kRec8(24))) \
+    X(10081, UnregisterNativeTexture, 1, (kU32)) \
+    X(10082, UploadTexture2D, 1, (kRec(36), kTail)) \
+    X(10083, UploadTextureSubData2D, 1, (kRec(36), kTail)) \
+    X(10084, UploadTextureCube, 1, (kRec(28), kTail)) \
+    X(10085, UploadTexture3D, 1, (kRec(32), kTail)) \
+    X(10086, UploadTexture2DArray, 1, (kRec8(40), kTail)) \
+    X(10087, UploadTextureCubeArray, 1, (kRec8(40), kTail)) \
+    X(10088, DeleteTexture, 1, (kU32)) \
+    X(10089, CreateSparseTexture, 1, (kRec8(32))) \
+    X(10090, UploadSparseTextureTile, 1, (kRec(24), kTail)) \
+    X(10091, CopyTexture, 1, (kU32, kU32)) \
+    X(10092, CopyTextureElement, 1, (kRec(24))) \
+    X(10093, CopyTextureRegion, 1, (kRec(48))) \
     X(10094, PresentFrame, 1, ()) \
     X(10095, BeginFrame, 1, ()) \
     X(10096, EndFrame, 1, ()) \
@@ -154,15 +154,15 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10101, FlushCommands, 1, ()) \
     X(10102, FinishCommands, 1, ()) \
     X(10103, InsertCPUFence, 1, ()) \
-    X(10104, ImmediateVertex, 1, (kUnwritten)) \
-    X(10105, ImmediateNormal, 1, (kUnwritten)) \
-    X(10106, ImmediateColor, 1, (kUnwritten)) \
-    X(10107, ImmediateTexCoordAll, 1, (kUnwritten)) \
-    X(10108, ImmediateTexCoord, 1, (kUnwritten)) \
-    X(10109, ImmediateBegin, 1, (kUnwritten)) \
-    X(10110, ImmediateEnd, 1, (kUnwritten)) \
-    X(10111, ReadbackImage, 1, (kUnwritten)) \
-    X(10112, ReadPixels, 1, (kUnwritten)) \
+    X(10104, ImmediateVertex, 1, (kF32, kF32, kF32)) \
+    X(10105, ImmediateNormal, 1, (kF32, kF32, kF32)) \
+    X(10106, ImmediateColor, 1, (kF32, kF32, kF32, kF32)) \
+    X(10107, ImmediateTexCoordAll, 1, (kF32, kF32, kF32)) \
+    X(10108, ImmediateTexCoord, 1, (kU32, kF32, kF32, kF32)) \
+    X(10109, ImmediateBegin, 1, (kU32, kU32)) \
+    X(10110, ImmediateEnd, 1, ()) \
+    X(10111, ReadbackImage, 1, (kRec8(32))) \
+    X(10112, ReadPixels, 1, (kRec8(40))) \
     X(10113, GrabIntoRenderTexture, 1, (kUnwritten)) \
     X(10114, OnBackBufferSurfacesChanged, 1, (kUnwritten)) \
     X(10115, ResetFrameStats, 1, ()) \
@@ -174,15 +174,15 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10121, SetDepthBias, 1, (kF32, kF32)) \
     X(10122, SetWireframe, 1, (kB32)) \
     X(10123, Quit, 1, ()) \
-    X(10124, UpdateBuffer, 1, (kUnwritten)) \
+    X(10124, UpdateBuffer, 1, (kPtr, kB8, kU32, kTail)) \
     X(10125, DeleteBuffer, 1, (kPtr)) \
-    X(10126, UploadBuffer, 1, (kUnwritten)) \
+    X(10126, UploadBuffer, 1, (kRec8(16), kTail)) \
     X(10127, EndBufferWrite, 1, (kRec8(24), kTail)) \
     X(10128, UpdateBufferRanges, 1, (kRec8(32), kTail)) \
-    X(10129, DrawPreparedBatch, 1, (kUnwritten)) \
+    X(10129, DrawPreparedBatch, 1, (kRec8(64))) \
     X(10130, Unhandled10130, 0, ()) \
-    X(10131, DrawBuffers, 1, (kUnwritten)) \
-    X(10132, DrawBuffersIndirect, 1, (kUnwritten)) \
+    X(10131, DrawBuffers, 1, (kRec8(32), kTail)) \
+    X(10132, DrawBuffersIndirect, 1, (kRec8(40), kTail)) \
     X(10133, DynamicVBOChunk, 1, (kUnwritten)) \
     X(10134, DynamicVBODrawChunk, 1, (kUnwritten)) \
     X(10135, DynamicVBOReleaseQueuedBuffers, 1, (kUnwritten)) \
@@ -212,43 +212,43 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10159, Unhandled10159, 0, ()) \
     X(10160, Unhandled10160, 0, ()) \
     X(10161, Unhandled10161, 0, ()) \
-    X(10162, IssuePluginDeviceEvent, 1, (kUnwritten)) \
-    X(10163, IssuePluginCustomTextureUpdate, 1, (kUnwritten)) \
-    X(10164, IssuePluginDataEvent, 1, (kUnwritten)) \
-    X(10165, IssuePluginEventAndData, 1, (kUnwritten)) \
-    X(10166, IssuePluginEvent, 1, (kUnwritten)) \
-    X(10167, SetComputeBufferData, 1, (kUnwritten)) \
-    X(10168, GetComputeBufferData, 1, (kUnwritten)) \
-    X(10169, SetComputeBufferCounterValue, 1, (kUnwritten)) \
-    X(10170, CopyComputeBufferCount, 1, (kUnwritten)) \
-    X(10171, CopyBuffer, 1, (kUnwritten)) \
-    X(10172, CreateAsyncReadbackData, 1, (kUnwritten)) \
-    X(10173, DeleteAsyncReadbackData, 1, (kUnwritten)) \
-    X(10174, RequestAsyncReadback, 1, (kUnwritten)) \
-    X(10175, UpdateAsyncReadbackData, 1, (kUnwritten)) \
-    X(10176, SetRandomWriteTargetTexture, 1, (kUnwritten)) \
-    X(10177, SetRandomWriteTargetBuffer, 1, (kUnwritten)) \
-    X(10178, ClearRandomWriteTargets, 1, (kUnwritten)) \
-    X(10179, CreateComputeProgram, 1, (kUnwritten)) \
-    X(10180, DestroyComputeProgram, 1, (kUnwritten)) \
-    X(10181, ResolveComputeProgramResources, 1, (kUnwritten)) \
-    X(10182, CreateComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10183, DestroyComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10184, UpdateComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10185, SetComputeProgram, 1, (kUnwritten)) \
-    X(10186, UpdateComputeResources, 1, (kUnwritten)) \
-    X(10187, DispatchComputeProgram, 1, (kUnwritten)) \
-    X(10188, DispatchComputeProgramIndirect, 1, (kUnwritten)) \
-    X(10189, DrawNullGeometry, 1, (kUnwritten)) \
-    X(10190, DrawNullGeometryIndirect, 1, (kUnwritten)) \
-    X(10191, DrawIndexedNullGeometry, 1, (kUnwritten)) \
-    X(10192, DrawIndexedNullGeometryIndirect, 1, (kUnwritten)) \
+    X(10162, IssuePluginDeviceEvent, 1, (kU32)) \
+    X(10163, IssuePluginCustomTextureUpdate, 1, (kPtr, kRec8(48))) \
+    X(10164, IssuePluginDataEvent, 1, (kPtr, kRec8(32))) \
+    X(10165, IssuePluginEventAndData, 1, (kPtr, kI32, kU64, kTail)) \
+    X(10166, IssuePluginEvent, 1, (kPtr, kU32)) \
+    X(10167, SetComputeBufferData, 1, (kRec8(24), kTail)) \
+    X(10168, GetComputeBufferData, 1, (kRec8(24), kPtr)) \
+    X(10169, SetComputeBufferCounterValue, 1, (kPtr, kU32)) \
+    X(10170, CopyComputeBufferCount, 1, (kPtr, kPtr, kU32)) \
+    X(10171, CopyBuffer, 1, (kPtr, kPtr)) \
+    X(10172, CreateAsyncReadbackData, 1, (kPtr)) \
+    X(10173, DeleteAsyncReadbackData, 1, (kPtr)) \
+    X(10174, RequestAsyncReadback, 1, (kPtr, kRec8(56), kI32)) \
+    X(10175, UpdateAsyncReadbackData, 1, (kPtr, kB8, kI32)) \
+    X(10176, SetRandomWriteTargetTexture, 1, (kU32, kU32)) \
+    X(10177, SetRandomWriteTargetBuffer, 1, (kU32, kU32)) \
+    X(10178, ClearRandomWriteTargets, 1, ()) \
+    X(10179, CreateComputeProgram, 1, (kRec8(24), kTail)) \
+    X(10180, DestroyComputeProgram, 1, (kPtr)) \
+    X(10181, ResolveComputeProgramResources, 1, (kRec8(40))) \
+    X(10182, CreateComputeConstantBuffers, 1, (kU32, kTail)) \
+    X(10183, DestroyComputeConstantBuffers, 1, (kU32, kTail)) \
+    X(10184, UpdateComputeConstantBuffers, 1, (kU32, kU32, kTail)) \
+    X(10185, SetComputeProgram, 1, (kPtr)) \
+    X(10186, UpdateComputeResources, 1, (kU32, kTail)) \
+    X(10187, DispatchComputeProgram, 1, (kPtr, kU32, kU32, kU32)) \
+    X(10188, DispatchComputeProgramIndirect, 1, (kPtr, kU32, kU32)) \
+    X(10189, DrawNullGeometry, 1, (kU32, kU32, kU32)) \
+    X(10190, DrawNullGeometryIndirect, 1, (kU32, kU32, kU32)) \
+    X(10191, DrawIndexedNullGeometry, 1, (kU32, kPtr, kU32, kU32, kU32)) \
+    X(10192, DrawIndexedNullGeometryIndirect, 1, (kU32, kPtr, kU32, kU32)) \
     X(10193, Unhandled10193, 0, ()) \
     X(10194, DestroyGpuProgram, 1, (kPtr)) \
-    X(10195, DiscardBackBuffer, 1, (kUnwritten)) \
-    X(10196, ResolveBackBuffer, 1, (kUnwritten)) \
-    X(10197, SetSinglePassStereo, 1, (kUnwritten)) \
-    X(10198, ForwardToVRDevice, 1, (kUnwritten)) \
+    X(10195, DiscardBackBuffer, 1, (kU32)) \
+    X(10196, ResolveBackBuffer, 1, (kU32)) \
+    X(10197, SetSinglePassStereo, 1, (kU32)) \
+    X(10198, ForwardToVRDevice, 1, (kU32, kU32)) \
     X(10199, BeginRenderPass, 1, (kUnwritten)) \
     X(10200, NextSubPass, 1, (kUnwritten)) \
     X(10201, EndRenderPass, 1, (kUnwritten)) \
@@ -256,14 +256,14 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10203, ExecuteStream, 1, (kPtr)) \
     X(10204, Stop, 1, ()) \
     X(10205, CreateQueuedGpuPrograms, 1, ()) \
-    X(10206, SetTextureName, 1, (kUnwritten)) \
+    X(10206, SetTextureName, 1, (kU32, kU32, kTail)) \
     X(10207, SetRenderSurfaceName, 1, (kUnwritten)) \
-    X(10208, SetBufferName, 1, (kUnwritten)) \
-    X(10209, SetGpuProgramName, 1, (kUnwritten)) \
+    X(10208, SetBufferName, 1, (kRec8(16), kTail)) \
+    X(10209, SetGpuProgramName, 1, (kRec8(16), kTail)) \
     X(10210, QueryBackBufferState, 1, (kUnwritten)) \
-    X(10211, ConfigureAsyncUpload, 1, (kUnwritten)) \
-    X(10212, AsyncResourceUpload, 1, (kUnwritten)) \
-    X(10213, ExecuteBetweenGPUFences, 1, (kUnwritten)) \
+    X(10211, ConfigureAsyncUpload, 1, (kI32, kRec(8))) \
+    X(10212, AsyncResourceUpload, 1, (kRec8(16), kRec(8))) \
+    X(10213, ExecuteBetweenGPUFences, 1, (kU32)) \
     X(10214, WaitOnGPUFence, 1, (kUnwritten)) \
     X(10215, InsertGPUFence, 1, (kUnwritten))
 // clang-format on

@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -538,6 +539,401 @@ RectInt GfxDeviceClient::GetScissorRect()
     return m_ScissorRect;
 }
 
+void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTextureParam* textures)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextures(shaderStage, count, textures);
+        return;
+    }
+    const int written = count > 0 ? count : 0;
+    WriteCommand(kGfxCommandSetTextures);
+    WriteValue<int32_t>(shaderStage);
+    WriteValue<int32_t>(written);
+    WriteArray(textures, sizeof(GfxTextureParam) * static_cast<size_t>(written));
+}
+
+void GfxDeviceClient::SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureSamplers(shaderStage, count, samplers);
+        return;
+    }
+    const int written = count > 0 ? count : 0;
+    WriteCommand(kGfxCommandSetTextureSamplers);
+    WriteValue<int32_t>(shaderStage);
+    WriteValue<int32_t>(written);
+    WriteArray(samplers, sizeof(GfxSamplerParam) * static_cast<size_t>(written));
+}
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerState& state)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureParams(texture, state);
+        return;
+    }
+    WriteCommand(kGfxCommandSetTextureParams);
+    WriteValue<uint32_t>(static_cast<uint32_t>(texture.m_ID));
+    WriteArray(&state, sizeof(state));
+    Submit();
+}
+
+void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
+                                           const BuiltinShaderValues* builtins)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    ShaderStagesRecord record{};
+    for (bool& active : m_StageActive)
+        active = false;
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        int32_t kind = -1;
+        if (services.getShaderStageProgram == nullptr ||
+            !services.getShaderStageProgram(stages, stage, &record.programs[stage], &record.parameters[stage], &kind) ||
+            record.programs[stage] == nullptr)
+        {
+            record.programs[stage] = nullptr;
+            record.parameters[stage] = nullptr;
+            continue;
+        }
+        m_StageActive[stage] = true;
+        // A program of kind 6 runs the two stages after the vertex stage too.
+        if (kind == 6)
+            m_StageActive[1] = m_StageActive[2] = true;
+    }
+    m_ShadersSet = true;
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    if (m_Recording)
+    {
+        WriteCommand(kGfxCommandSetShadersThreadable);
+        WriteValue(record);
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] == nullptr)
+                continue;
+            values.clear();
+            if (services.writeShaderStageValues != nullptr)
+                services.writeShaderStageValues(stages, stage, properties, values);
+            WriteValue<uint32_t>(static_cast<uint32_t>(values.size()));
+            WriteArray(values.data(), values.size());
+        }
+        Submit();
+        return;
+    }
+    if (m_Backend->IsThreadable())
+    {
+        size_t offsets[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            offsets[stage] = values.size();
+            if (record.programs[stage] != nullptr && services.writeShaderStageValues != nullptr)
+                services.writeShaderStageValues(stages, stage, properties, values);
+        }
+        // The values' addresses only once every stage is written: the array
+        // may have moved while later stages were appended.
+        const uint8_t* stageValues[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] != nullptr)
+                stageValues[stage] = values.data() + offsets[stage];
+        }
+        static_cast<GfxThreadableDevice*>(m_Backend)->SetShadersThreadable(record.programs, record.parameters, stageValues);
+    }
+    else
+    {
+        m_Backend->SetShadersMainThread(stages, properties, builtins);
+    }
+    m_Backend->ClearMatrixChangeBits();
+}
+
+bool GfxDeviceClient::IsShaderStageActive(int stage)
+{
+    return stage >= 0 && stage < kGfxShaderStageCount && m_StageActive[stage];
+}
+
+void GfxDeviceClient::UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateConstantBuffer(buffer, data, size);
+        return;
+    }
+    const uint64_t written = data != nullptr ? size : 0;
+    WriteCommand(kGfxCommandUpdateConstantBuffer);
+    WriteValue(ConstantBufferUpdateRecord{buffer, written});
+    if (written == 0)
+        Submit();
+    else
+        WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetConstantBuffers(buffers, bindings, count, flags);
+        return;
+    }
+    const size_t written = count > 0 ? static_cast<size_t>(count) : 0;
+    WriteCommand(kGfxCommandSetConstantBuffers);
+    WriteValue<uint64_t>(written);
+    WriteArray(buffers, written * sizeof(ConstantBufferHandle), 8);
+    WriteArray(bindings, written * sizeof(uint64_t), 8);
+    WriteValue<uint32_t>(flags);
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateBuffer(buffer, data, flags);
+        return;
+    }
+    WriteCommand(kGfxCommandUpdateBuffer);
+    WriteValue(buffer);
+    WriteValue<uint32_t>(data != nullptr ? 1u : 0u);
+    WriteValue<uint32_t>(flags);
+    if (data != nullptr && buffer != nullptr)
+        WriteDataBlock(data, buffer->GetBufferSize(), (flags & 1) != 0);
+    else
+        Submit();
+}
+
+void GfxDeviceClient::UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadBuffer(buffer, data, flags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadBuffer);
+    WriteValue(UploadBufferRecord{buffer, flags, data != nullptr ? 1u : 0u});
+    if (data != nullptr && buffer != nullptr)
+        WriteDataBlock(data, buffer->GetBufferSize(), (flags & 1) != 0);
+    else
+        Submit();
+}
+
+void GfxDeviceClient::DrawPreparedBatch(const GfxPreparedBatch& batch)
+{
+    if (!m_Recording)
+    {
+        m_Backend->DrawPreparedBatch(batch);
+        return;
+    }
+    WriteCommand(kGfxCommandDrawPreparedBatch);
+    WriteValue(batch);
+    Submit();
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
+                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, vertexDecl);
+        return;
+    }
+    const uint32_t streamsWritten = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0;
+    const uint32_t rangesWritten = rangeCount > 0 ? static_cast<uint32_t>(rangeCount) : 0;
+    WriteCommand(kGfxCommandDrawBuffers);
+    WriteValue(DrawBuffersRecord{indexBuffer, indexStride, streamsWritten, rangesWritten, 0, vertexDecl});
+    WriteArray(streams, sizeof(VertexStreamSource) * streamsWritten, 8);
+    WriteArray(ranges, sizeof(DrawBuffersRange) * rangesWritten);
+    Submit();
+}
+
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                          VertexDeclaration* vertexDecl, int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffersIndirect(indexBuffer, streams, streamCount, vertexDecl, topology, argsBuffer, argsOffset);
+        return;
+    }
+    const uint32_t written = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0;
+    WriteCommand(kGfxCommandDrawBuffersIndirect);
+    WriteValue(DrawBuffersIndirectRecord{indexBuffer, written, 0, vertexDecl, topology, argsBuffer.m_ID, argsOffset, 0});
+    WriteArray(streams, sizeof(VertexStreamSource) * written, 8);
+    Submit();
+}
+
+void GfxDeviceClient::AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandAcquireGeometryMemory, [=](GfxDevice& device) { device.AcquireGeometryMemory(kind, count, stride); },
+        AcquireGeometryMemoryRecord{kind, 0, count, stride});
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::DrawBuffersFromGeometryJob(const GeometryBufferReference& vertexChunk, uint64_t vertexStride,
+                                                 const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
+                                                 const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffersFromGeometryJob(vertexChunk, vertexStride, indexChunk, indexStride, jobIndex, ranges, rangeCount, drawInfo);
+        return;
+    }
+    const uint64_t written = ranges != nullptr ? rangeCount : 0;
+    WriteCommand(kGfxCommandDrawBuffersFromGeometryJob);
+    WriteValue(DrawBuffersFromGeometryJobRecord{vertexChunk, vertexStride, indexChunk, indexStride, jobIndex, 0, written, drawInfo});
+    WriteArray(ranges, sizeof(DrawBuffersRange) * static_cast<size_t>(written));
+    Submit();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->ScheduleGeometryJobs(function, entries, count);
+        return;
+    }
+    const int written = entries != nullptr && count > 0 ? count : 0;
+    WriteCommand(kGfxCommandScheduleGeometryJobs);
+    WriteValue(ScheduleGeometryJobsRecord{function, written, 0});
+    WriteArray(entries, sizeof(GeometryJobEntry) * static_cast<size_t>(written), 8);
+    Submit();
+}
+
+void GfxDeviceClient::WaitAllGeometryJobs(int count)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandWaitAllGeometryJobs, [=](GfxDevice& device) { device.WaitAllGeometryJobs(count); }, static_cast<int32_t>(count));
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
+                                           uint64_t vertexCapacity, uint64_t indexCapacity, int topology)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandBeginDynamicBatching,
+        [=](GfxDevice& device)
+        { device.BeginDynamicBatching(availableChannels, channels, stride, vertexDecl, vertexCapacity, indexCapacity, topology); },
+        BeginDynamicBatchingRecord{availableChannels, channels, stride, 0, vertexDecl, vertexCapacity, indexCapacity, topology, 0});
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                       const uint16_t* indices, uint32_t indexCount, const VertexStreamsLayout& layout)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandDynamicBatchMesh,
+        [&](GfxDevice& device) { device.DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, layout); },
+        DynamicBatchMeshRecord{matrix, vertices, firstVertex, vertexCount, indices, indexCount, layout, 0});
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::EndDynamicBatching(int transformType)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandEndDynamicBatching, [=](GfxDevice& device) { device.EndDynamicBatching(transformType); },
+        static_cast<int32_t>(transformType));
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateSkinBonePoses, [=](GfxDevice& device) { device.UpdateSkinBonePoses(buffer, poseData); }, buffer, poseData);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateComputeSkinPoseBuffer, [=](GfxDevice& device) { device.UpdateComputeSkinPoseBuffer(boneBuffer, poseData); },
+        boneBuffer, poseData);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::WaitGeometryJob(int& jobIndex)
+{
+    if (jobIndex == -1)
+        return;
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->WaitGeometryJob(jobIndex);
+        return;
+    }
+    WriteCommand(kGfxCommandWaitGeometryJob);
+    WriteValue<int32_t>(jobIndex);
+    // A second wait on the same job does nothing here; the render thread
+    // waits before the commands that follow.
+    jobIndex = -1;
+}
+
+void GfxDeviceClient::CountSetPassCall()
+{
+    ForwardOrRecordThreaded(kGfxCommandCountSetPassCall, [](GfxDevice& device) { device.CountSetPassCall(); });
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseSharedMeshData, [data](GfxDevice& device) { device.ReleaseSharedMeshData(data); }, data);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseSharedTextureData, [data](GfxDevice& device) { device.ReleaseSharedTextureData(data); }, data);
+}
+
+void GfxDeviceClient::ReleaseThreadSharedObject(GfxThreadSharedObject* object)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandReleaseThreadSharedObject, [object](GfxDevice& device) { device.ReleaseThreadSharedObject(object); }, object);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateSkinPoseBuffer, [buffer](GfxDevice& device) { device.UpdateSkinPoseBuffer(buffer); }, buffer);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandDeleteGPUSkinPoseBuffer, [buffer](GfxDevice& device) { device.DeleteGPUSkinPoseBuffer(buffer); }, buffer);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer,
+                                                GfxBuffer* source, uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination,
+                                                uint32_t flags, bool runNow)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->SkinWithTransformFeedback(streams, streamCount, poseBuffer, source, firstVertex, bonesPerVertex, destination, flags,
+                                             runNow);
+        return;
+    }
+    SkinWithTransformFeedbackRecord record{};
+    record.streamCount = streams != nullptr ? streamCount : 0;
+    record.poseBuffer = poseBuffer;
+    record.source = source;
+    record.firstVertex = firstVertex;
+    record.bonesPerVertex = bonesPerVertex;
+    record.destination = destination;
+    record.flags = flags;
+    record.runNow = runNow ? 1 : 0;
+    WriteCommand(kGfxCommandSkinWithTransformFeedback);
+    WriteValue(record);
+    WriteArray(streams, sizeof(SkinInputStream) * record.streamCount, 8);
+    Submit();
+}
+
 GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
 {
     GfxBuffer* buffer = m_Backend->CreateBuffer(desc);
@@ -548,6 +944,878 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
         buffer->SetClientData(new (memory) BufferWriteRecord());
     }
     return buffer;
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension)
+{
+    if (!m_Recording)
+    {
+        m_Backend->RegisterNativeTexture(texture, nativeTexture, dimension);
+        return;
+    }
+    WriteCommand(kGfxCommandRegisterNativeTexture);
+    WriteValue(RegisterNativeTextureRecord{texture.m_ID, 0, nativeTexture, static_cast<int32_t>(dimension), 0});
+    Submit();
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UnregisterNativeTexture(texture);
+        return;
+    }
+    WriteCommand(kGfxCommandUnregisterNativeTexture);
+    WriteValue<uint32_t>(texture.m_ID);
+    Submit();
+}
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width,
+                                      int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture2D);
+    WriteValue(UploadTexture2DRecord{texture.m_ID, static_cast<int32_t>(dimension), dataSize, width, height, static_cast<int32_t>(format),
+                                     mipCount, uploadFlags, usageMode});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y,
+                                             int width, int height, GraphicsFormat format, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureSubData2D);
+    WriteValue(
+        UploadTextureSubData2DRecord{texture.m_ID, dataSize, mipLevel, x, y, width, height, static_cast<int32_t>(format), uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
+                                        GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureCube);
+    WriteValue(UploadTextureCubeRecord{texture.m_ID, dataSize, faceDataSize, size, static_cast<int32_t>(format), mipCount, uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth,
+                                      GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture3D);
+    WriteValue(UploadTexture3DRecord{texture.m_ID, dataSize, width, height, depth, static_cast<int32_t>(format), mipCount, uploadFlags});
+    WriteDataBlock(data, dataSize, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height,
+                                           int elementCount, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTexture2DArray(texture, data, elementSize, width, height, elementCount, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTexture2DArray);
+    WriteValue(UploadTexture2DArrayRecord{texture.m_ID, 0, elementSize, width, height, elementCount, static_cast<int32_t>(format), mipCount,
+                                          uploadFlags});
+    WriteDataBlock(data, elementSize * static_cast<uint64_t>(elementCount > 0 ? elementCount : 0), (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
+                                             GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadTextureCubeArray(texture, data, faceDataSize, size, cubeCount, format, mipCount, uploadFlags);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadTextureCubeArray);
+    WriteValue(UploadTextureCubeArrayRecord{texture.m_ID, 0, faceDataSize, size, cubeCount, static_cast<int32_t>(format), mipCount,
+                                            uploadFlags, 0});
+    WriteDataBlock(data, faceDataSize * static_cast<uint64_t>(cubeCount > 0 ? cubeCount : 0) * 6, (uploadFlags & 1) != 0);
+}
+
+void GfxDeviceClient::DeleteTexture(TextureID texture)
+{
+    if (HasGfxDevice())
+        GetGfxDevice().WaitForPendingJobs();
+    if (!m_Recording)
+    {
+        m_Backend->DeleteTexture(texture);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteTexture);
+    WriteValue<uint32_t>(texture.m_ID);
+    Submit();
+}
+
+SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount)
+{
+    if (!m_Recording)
+        return m_Backend->CreateSparseTexture(texture, width, height, format, mipCount);
+    SparseTextureInfo result{1, 1};
+    WriteCommand(kGfxCommandCreateSparseTexture);
+    WriteValue(CreateSparseTextureRecord{texture.m_ID, width, height, static_cast<int32_t>(format), mipCount, 0, &result});
+    SubmitAndWait();
+    return result;
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, uint32_t dataSize,
+                                              int rowPitch)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch);
+        return;
+    }
+    WriteCommand(kGfxCommandUploadSparseTextureTile);
+    WriteValue(UploadSparseTextureTileRecord{texture.m_ID, tileX, tileY, mipLevel, dataSize, rowPitch});
+    if (dataSize == 0)
+        Submit();
+    else
+        WriteDataBlock(data, dataSize, false);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyTexture, [=](GfxDevice& device) { device.CopyTexture(source, destination); }, source.m_ID, destination.m_ID);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                         int destinationMip)
+{
+    const int32_t words[6] = {static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,
+                              static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip};
+    ForwardOrRecord(kGfxCommandCopyTextureElement, [&](GfxDevice& device)
+                    { device.CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip); });
+    if (!m_Recording)
+        return;
+    WriteArray(words, sizeof(words));
+    Submit();
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                                        TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                                        int destinationY)
+{
+    const int32_t words[12] = {
+        static_cast<int32_t>(source.m_ID),      sourceElement,      sourceMip,      sourceX,      sourceY,     width, height,
+        static_cast<int32_t>(destination.m_ID), destinationElement, destinationMip, destinationX, destinationY};
+    ForwardOrRecord(kGfxCommandCopyTextureRegion,
+                    [&](GfxDevice& device)
+                    {
+                        device.CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
+                                                 destinationElement, destinationMip, destinationX, destinationY);
+                    });
+    if (!m_Recording)
+        return;
+    WriteArray(words, sizeof(words));
+    Submit();
+}
+
+bool GfxDeviceClient::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels)
+{
+    if (!m_Recording)
+        return m_Backend->ReadbackImage(x, y, width, height, rgba32Pixels);
+    uint8_t result = 0;
+    WriteCommand(kGfxCommandReadbackImage);
+    WriteValue(ReadbackImageRecord{x, y, width, height, rgba32Pixels, &result});
+    SubmitAndWait();
+    return result != 0;
+}
+
+bool GfxDeviceClient::ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX,
+                                 int destinationY)
+{
+    if (!m_Recording)
+        return m_Backend->ReadPixels(destination, sourceX, sourceY, width, height, destinationX, destinationY);
+    uint8_t result = 0;
+    WriteCommand(kGfxCommandReadPixels);
+    WriteValue(ReadPixelsRecord{destination, sourceX, sourceY, width, height, destinationX, destinationY, &result});
+    SubmitAndWait();
+    return result != 0;
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetTextureName(texture, name);
+        return;
+    }
+    WriteCommand(kGfxCommandSetTextureName);
+    WriteValue<uint32_t>(texture.m_ID);
+    WriteName(name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetBufferName(buffer, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetBufferName);
+    WriteValue(ObjectNameRecord{buffer, n, 0});
+    WriteArray(name, n);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetGpuProgramName(program, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetGpuProgramName);
+    WriteValue(ObjectNameRecord{program, n, 0});
+    WriteArray(name, n);
+    Submit();
+}
+
+GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
+{
+    void* memory = AllocateMemory(sizeof(ThreadedAsyncReadbackData), 8, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    ThreadedAsyncReadbackData* record = new (memory) ThreadedAsyncReadbackData();
+    if (!m_Recording)
+    {
+        record->backend = m_Backend->CreateAsyncReadbackData();
+        return record;
+    }
+    WriteCommand(kGfxCommandCreateAsyncReadbackData);
+    WriteValue(record);
+    Submit();
+    return record;
+}
+
+void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->DeleteAsyncReadbackData(record->backend);
+        std::destroy_at(record);
+        FreeMemory(record, kMemGfxThread);
+        return;
+    }
+    WriteCommand(kGfxCommandDeleteAsyncReadbackData);
+    WriteValue(record);
+    Submit();
+}
+
+namespace
+{
+// A readback performed on this thread: its status, published as the render
+// thread would, so that a later recorded update does not take an older one.
+void TakeBackendReadbackStatus(ThreadedAsyncReadbackData& record)
+{
+    record.status = record.backend != nullptr ? record.backend->status : GfxAsyncReadbackData::kStatusFailed;
+    record.publishedStatus.store(record.status, std::memory_order_release);
+    record.completedRequest.store(record.requestNumber, std::memory_order_release);
+}
+
+// The status the render thread published, once it has handled the latest
+// request.
+void TakePublishedReadbackStatus(ThreadedAsyncReadbackData& record)
+{
+    if (record.completedRequest.load(std::memory_order_acquire) == record.requestNumber)
+        record.status = record.publishedStatus.load(std::memory_order_acquire);
+}
+} // namespace
+
+void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->RequestAsyncReadback(record->backend, request);
+        TakeBackendReadbackStatus(*record);
+        return;
+    }
+    ++record->requestNumber;
+    WriteCommand(kGfxCommandRequestAsyncReadback);
+    WriteValue(record);
+    WriteValue(request != nullptr ? *request : AsyncReadbackRequestDesc());
+    WriteValue<int32_t>(record->requestNumber);
+    Submit();
+    record->status = 1;
+}
+
+void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
+{
+    ThreadedAsyncReadbackData* record = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (record == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->UpdateAsyncReadbackData(record->backend, wait);
+        TakeBackendReadbackStatus(*record);
+        return;
+    }
+    TakePublishedReadbackStatus(*record);
+    // Nothing in flight.
+    if (record->status != 1)
+        return;
+    WriteCommand(kGfxCommandUpdateAsyncReadbackData);
+    WriteValue(record);
+    WriteValue<uint32_t>(wait ? 1u : 0u);
+    WriteValue<int32_t>(record->requestNumber);
+    if (!wait)
+    {
+        Submit();
+        return;
+    }
+    SubmitAndWait();
+    TakePublishedReadbackStatus(*record);
+}
+
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateVertex, [=](GfxDevice& device) { device.ImmediateVertex(x, y, z); }, x, y, z);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateNormal, [=](GfxDevice& device) { device.ImmediateNormal(x, y, z); }, x, y, z);
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateColor, [=](GfxDevice& device) { device.ImmediateColor(r, g, b, a); }, r, g, b, a);
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float s, float t, float r)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateTexCoordAll, [=](GfxDevice& device) { device.ImmediateTexCoordAll(s, t, r); }, s, t, r);
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int unit, float s, float t, float r)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateTexCoord, [=](GfxDevice& device) { device.ImmediateTexCoord(unit, s, t, r); }, static_cast<uint32_t>(unit), s,
+        t, r);
+}
+
+void GfxDeviceClient::ImmediateBegin(int mode, uint32_t channelMask)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateBegin, [=](GfxDevice& device) { device.ImmediateBegin(mode, channelMask); }, static_cast<uint32_t>(mode),
+        channelMask);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    ForwardOrRecord(kGfxCommandImmediateEnd, [](GfxDevice& device) { device.ImmediateEnd(); });
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginEventAndData(function, eventID, data, 0);
+        return;
+    }
+    WriteCommand(kGfxCommandIssuePluginEventAndData);
+    WriteValue(function);
+    WriteValue<int32_t>(eventID);
+    WriteValue<uint64_t>(dataSize);
+    if (dataSize != 0)
+        WriteArray(data, dataSize);
+    else
+        WriteValue(data);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginDataEvent(function, data);
+        return;
+    }
+    uint8_t record[kPluginDataEventRecordSize] = {};
+    if (data != nullptr)
+        std::memcpy(record, data, sizeof(record));
+    WriteCommand(kGfxCommandIssuePluginDataEvent);
+    WriteValue(function);
+    WriteArray(record, sizeof(record), 8);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginCustomTextureUpdate(function, updateParams);
+        return;
+    }
+    PluginTextureUpdateRecord record{};
+    if (updateParams != nullptr)
+        std::memcpy(&record.params, updateParams, sizeof(record.params));
+    WriteCommand(kGfxCommandIssuePluginCustomTextureUpdate);
+    WriteValue(function);
+    WriteValue(record);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginDeviceEvent(int eventType)
+{
+    ForwardOrRecord(
+        kGfxCommandIssuePluginDeviceEvent, [=](GfxDevice& device) { device.IssuePluginDeviceEvent(eventType); },
+        static_cast<uint32_t>(eventType));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunction function, int eventID)
+{
+    ForwardOrRecord(
+        kGfxCommandIssuePluginEvent, [=](GfxDevice& device) { device.IssuePluginEvent(function, eventID); }, function,
+        static_cast<uint32_t>(eventID));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetComputeBufferData(buffer, data, size, offset);
+        return;
+    }
+    const uint64_t written = data != nullptr ? size : 0;
+    WriteCommand(kGfxCommandSetComputeBufferData);
+    WriteValue(ComputeBufferRangeRecord{buffer, written, offset});
+    WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)
+{
+    if (!m_Recording)
+    {
+        m_Backend->GetComputeBufferData(buffer, destination, size, offset);
+        return;
+    }
+    WriteCommand(kGfxCommandGetComputeBufferData);
+    WriteValue(ComputeBufferRangeRecord{buffer, size, offset});
+    WriteValue(destination);
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+{
+    ForwardOrRecord(
+        kGfxCommandSetComputeBufferCounterValue, [=](GfxDevice& device) { device.SetComputeBufferCounterValue(buffer, value); }, buffer,
+        value);
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyComputeBufferCount,
+        [=](GfxDevice& device) { device.CopyComputeBufferCount(source, destination, destinationOffset); }, source, destination,
+        destinationOffset);
+}
+
+void GfxDeviceClient::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyBuffer, [=](GfxDevice& device) { device.CopyBuffer(source, destination); }, source, destination);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    m_RandomWriteTargets = true;
+    ForwardOrRecord(
+        kGfxCommandSetRandomWriteTargetTexture, [=](GfxDevice& device) { device.SetRandomWriteTargetTexture(index, texture); },
+        static_cast<uint32_t>(index), texture.m_ID);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    m_RandomWriteTargets = true;
+    ForwardOrRecord(
+        kGfxCommandSetRandomWriteTargetBuffer, [=](GfxDevice& device) { device.SetRandomWriteTargetBuffer(index, buffer); },
+        static_cast<uint32_t>(index), buffer.m_ID);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    m_RandomWriteTargets = false;
+    ForwardOrRecord(kGfxCommandClearRandomWriteTargets, [](GfxDevice& device) { device.ClearRandomWriteTargets(); });
+}
+
+bool GfxDeviceClient::HasRandomWriteTargets()
+{
+    return (GetGraphicsCaps().shaderCaps & (1u << 15)) != 0 && m_RandomWriteTargets;
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateComputeResources(bindings);
+        return;
+    }
+    auto count = [](int32_t value) { return value > 0 ? static_cast<size_t>(value) : size_t(0); };
+    const size_t textures = count(bindings.textureCount);
+    const size_t samplers = count(bindings.samplerCount);
+    const size_t buffers = count(bindings.bufferCount);
+    const size_t targets = count(bindings.randomWriteCount);
+    WriteCommand(kGfxCommandUpdateComputeResources);
+    WriteValue<uint32_t>(static_cast<uint32_t>(textures));
+    WriteArray(bindings.textureIDs, 4 * textures);
+    WriteArray(bindings.textureSecondary, 4 * textures);
+    WriteArray(bindings.textureBindings, 4 * textures);
+    WriteArray(bindings.textureSamplers, 4 * textures);
+    WriteValue<uint32_t>(static_cast<uint32_t>(samplers));
+    WriteArray(bindings.samplerStates, 4 * samplers);
+    WriteArray(bindings.samplerBindings, 4 * samplers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(buffers));
+    WriteArray(bindings.bufferIDs, 4 * buffers);
+    WriteArray(bindings.bufferBindings, 4 * buffers);
+    // The 64-bit arrays at 8-byte positions, so that the back end reads
+    // them aligned (no padding for an empty group).
+    WriteArray(bindings.bufferCounterData, 8 * buffers, buffers != 0 ? 8 : 4);
+    WriteValue<uint32_t>(static_cast<uint32_t>(targets));
+    WriteArray(bindings.randomWriteBufferIDs, 4 * targets);
+    WriteArray(bindings.randomWriteTextureIDs, 4 * targets);
+    WriteArray(bindings.randomWriteSecondary, 4 * targets);
+    WriteArray(bindings.randomWriteMipLevels, targets);
+    WriteArray(bindings.randomWriteBindings, 4 * targets);
+    WriteArray(bindings.randomWriteCounterData, 8 * targets, targets != 0 ? 8 : 4);
+}
+
+void GfxDeviceClient::ExecuteBetweenGPUFences(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandExecuteBetweenGPUFences, [=](GfxDevice& device) { device.ExecuteBetweenGPUFences(value); },
+        static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawNullGeometry, [=](GfxDevice& device) { device.DrawNullGeometry(topology, vertexCount, instanceCount); },
+        static_cast<uint32_t>(topology), static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(instanceCount));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawNullGeometryIndirect, [=](GfxDevice& device) { device.DrawNullGeometryIndirect(topology, argsBuffer, argsOffset); },
+        static_cast<uint32_t>(topology), argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawIndexedNullGeometry,
+        [=](GfxDevice& device) { device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, firstIndex); },
+        static_cast<uint32_t>(topology), indexBuffer, static_cast<uint32_t>(indexCount), static_cast<uint32_t>(instanceCount),
+        static_cast<uint32_t>(firstIndex));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawIndexedNullGeometryIndirect,
+        [=](GfxDevice& device) { device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, argsBuffer, argsOffset); },
+        static_cast<uint32_t>(topology), indexBuffer, argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DiscardBackBuffer(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandDiscardBackBuffer, [=](GfxDevice& device) { device.DiscardBackBuffer(value); }, static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::ResolveBackBuffer(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandResolveBackBuffer, [=](GfxDevice& device) { device.ResolveBackBuffer(value); }, static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::SetSinglePassStereo(int mode)
+{
+    if (mode == m_SinglePassStereo)
+        return;
+    GfxDevice::SetSinglePassStereo(mode);
+    ForwardOrRecord(
+        kGfxCommandSetSinglePassStereo, [=](GfxDevice& device) { device.SetSinglePassStereo(mode); }, static_cast<uint32_t>(mode));
+}
+
+void GfxDeviceClient::ForwardToVRDevice(uint32_t valueA, uint32_t valueB)
+{
+    ForwardOrRecord(
+        kGfxCommandForwardToVRDevice, [=](GfxDevice& device) { device.ForwardToVRDevice(valueA, valueB); }, valueA, valueB);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings)
+{
+    ForwardOrRecord(
+        kGfxCommandConfigureAsyncUpload, [&](GfxDevice& device) { device.ConfigureAsyncUpload(timeSliceMS, settings); },
+        static_cast<int32_t>(timeSliceMS), settings);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings)
+{
+    ForwardOrRecord(
+        kGfxCommandAsyncResourceUpload, [&](GfxDevice& device) { device.AsyncResourceUpload(request, context, settings); },
+        AsyncResourceUploadRecord{request, context}, settings);
+    if (m_Recording)
+        Submit();
+}
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name)
+{
+    void* memory =
+        AllocateMemory(sizeof(ClientComputeProgram), alignof(ClientComputeProgram), kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    ClientComputeProgram* box = new (memory) ClientComputeProgram();
+    if (!m_Recording)
+    {
+        box->backend = m_Backend->CreateComputeProgram(code, codeSize, name);
+        return reinterpret_cast<ComputeProgramHandle>(box);
+    }
+    const uint64_t n = name != nullptr ? std::strlen(name) + 1 : 0;
+    const uint64_t size = code != nullptr ? codeSize : 0;
+    WriteCommand(kGfxCommandCreateComputeProgram);
+    WriteValue(CreateComputeProgramRecord{box, n, size});
+    WriteArray(name, static_cast<size_t>(n));
+    WriteDataBlock(code, size, false);
+    return reinterpret_cast<ComputeProgramHandle>(box);
+}
+
+void FreeClientComputeProgram(ClientComputeProgram* box)
+{
+    std::destroy_at(box);
+    FreeMemory(box, kMemGfxThread);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* box = ClientRecordOf(program);
+    if (!m_Recording)
+    {
+        ComputeProgramHandle backend = box->backend;
+        m_Backend->DestroyComputeProgram(backend);
+        FreeClientComputeProgram(box);
+    }
+    else
+    {
+        WriteCommand(kGfxCommandDestroyComputeProgram);
+        WriteValue(box);
+        Submit();
+    }
+    program = nullptr;
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel,
+                                                     ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                                     bool updateOnly)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->ResolveComputeProgramResources(BackendHandleOf(program), kernel, constantBuffers, uniforms, updateOnly);
+        return;
+    }
+    WriteCommand(kGfxCommandResolveComputeProgramResources);
+    WriteValue(ResolveComputeProgramRecord{
+        ClientRecordOf(program), kernel, constantBuffers, uniforms, static_cast<uint8_t>(updateOnly ? 1 : 0), {}});
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    const int n = count > 0 ? count : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        void* memory = AllocateMemory(sizeof(ClientComputeConstantBuffer), alignof(ClientComputeConstantBuffer), kMemGfxThread,
+                                      kAllocateOptionNone, __FILE__, __LINE__);
+        ClientComputeConstantBuffer* box = new (memory) ClientComputeConstantBuffer();
+        box->size = sizes != nullptr ? sizes[i] : 0;
+        outBuffers[i] = reinterpret_cast<ConstantBufferHandle>(box);
+    }
+    if (!m_Recording)
+    {
+        CreateComputeConstantBuffersOnBackend(*m_Backend, n, outBuffers);
+        return;
+    }
+    WriteCommand(kGfxCommandCreateComputeConstantBuffers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i)
+        WriteValue(outBuffers[i]);
+    Submit();
+}
+
+void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes)
+{
+    // Any count: the handles are collected in one array of that length.
+    dynamic_array<uint32_t> sizes(kMemTempAlloc);
+    dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+    sizes.resize_uninitialized(static_cast<size_t>(count));
+    handles.resize_initialized(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i)
+        sizes[i] = boxes[i] != nullptr ? ClientRecordOf(boxes[i])->size : 0;
+    backend.CreateComputeConstantBuffers(count, sizes.data(), handles.data());
+    for (int i = 0; i < count; ++i)
+    {
+        if (boxes[i] != nullptr)
+            ClientRecordOf(boxes[i])->backend = handles[i];
+    }
+}
+
+void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes)
+{
+    dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+    handles.resize_initialized(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        if (boxes[i] == nullptr)
+            continue;
+        ClientComputeConstantBuffer* box = ClientRecordOf(boxes[i]);
+        handles[i] = box->backend;
+        std::destroy_at(box);
+        FreeMemory(box, kMemGfxThread);
+    }
+    backend.DestroyComputeConstantBuffers(count, handles.data());
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ConstantBufferHandle* buffers)
+{
+    const int n = count > 0 ? count : 0;
+    if (!m_Recording)
+    {
+        DestroyComputeConstantBuffersOnBackend(*m_Backend, n, buffers);
+    }
+    else
+    {
+        WriteCommand(kGfxCommandDestroyComputeConstantBuffers);
+        WriteValue<uint32_t>(static_cast<uint32_t>(n));
+        for (int i = 0; i < n; ++i)
+            WriteValue(buffers[i]);
+        Submit();
+    }
+    for (int i = 0; i < n; ++i)
+        buffers[i] = nullptr;
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle, const ComputeShaderUniform*, uint32_t, const void*) {}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                                   const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                                   const int32_t* bindIndices)
+{
+    if (count <= 0)
+        return;
+    if (!m_Recording)
+    {
+        dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+        handles.resize_uninitialized(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            handles[i] = BackendHandleOf(buffers[i]);
+        m_Backend->UpdateComputeConstantBuffers(count, handles.data(), dirtyMask, dataSize, data, sizes, offsets, bindIndices);
+        return;
+    }
+    WriteCommand(kGfxCommandUpdateComputeConstantBuffers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(count));
+    WriteValue<uint32_t>(dirtyMask);
+    for (int i = 0; i < count; ++i)
+    {
+        WriteValue(buffers[i]);
+        WriteValue<uint32_t>(sizes != nullptr ? sizes[i] : 0);
+        WriteValue<uint32_t>(offsets != nullptr ? offsets[i] : 0);
+        WriteValue<int32_t>(bindIndices != nullptr ? bindIndices[i] : 0);
+    }
+    const uint64_t written = data != nullptr ? dataSize : 0;
+    WriteValue<uint64_t>(written);
+    WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandSetComputeProgram, [=](GfxDevice& device) { device.SetComputeProgram(BackendHandleOf(program)); },
+        ClientRecordOf(program));
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
+                                             uint32_t threadGroupsZ)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandDispatchComputeProgram,
+        [=](GfxDevice& device) { device.DispatchComputeProgram(BackendHandleOf(program), threadGroupsX, threadGroupsY, threadGroupsZ); },
+        ClientRecordOf(program), threadGroupsX, threadGroupsY, threadGroupsZ);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandDispatchComputeProgramIndirect,
+        [=](GfxDevice& device) { device.DispatchComputeProgramIndirect(BackendHandleOf(program), argsBuffer, argsOffset); },
+        ClientRecordOf(program), argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
@@ -704,11 +1972,19 @@ void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* paramete
     if (!m_Recording)
     {
         m_Backend->DestroyGpuProgramParameters(parameters);
+        ReleaseGpuProgramParametersBlock(parameters);
         return;
     }
     WriteCommand(kGfxCommandDestroyGpuProgramParameters);
     WriteValue(parameters);
     Submit();
+}
+
+void ReleaseGpuProgramParametersBlock(GpuProgramParameters* parameters)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    if (parameters != nullptr && services.releaseGpuProgramParameters != nullptr)
+        services.releaseGpuProgramParameters(parameters);
 }
 
 void GfxDeviceClient::BeginThreadAccess()

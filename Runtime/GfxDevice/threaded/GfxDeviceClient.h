@@ -146,7 +146,149 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
+    void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
+    void SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers) override;
+    void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
+    // Records the programs and parameter blocks of the stages with their
+    // values (written on this thread from the sheets); the back end takes
+    // them as its SetShadersThreadable.
+    void SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
+                              const BuiltinShaderValues* builtins) override;
+    // Answered from the stages the last SetShadersMainThread set.
+    bool IsShaderStageActive(int stage) override;
+    void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
+    void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void DrawPreparedBatch(const GfxPreparedBatch& batch) override;
+    // Draws record while the render thread holds the back end, and forward
+    // otherwise.
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl,
+                             int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride) override;
+    void DrawBuffersFromGeometryJob(const GeometryBufferReference& vertexChunk, uint64_t vertexStride,
+                                    const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
+                                    const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo) override;
+    void ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count) override;
+    void WaitAllGeometryJobs(int count) override;
+    void BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
+                              uint64_t vertexCapacity, uint64_t indexCapacity, int topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
+                          const uint16_t* indices, uint32_t indexCount, const VertexStreamsLayout& layout) override;
+    void EndDynamicBatching(int transformType) override;
+    void UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData) override;
+    void UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData) override;
+    void WaitGeometryJob(int& jobIndex) override;
+    void CountSetPassCall() override;
+    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
+    void ReleaseThreadSharedObject(GfxThreadSharedObject* object) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void SkinWithTransformFeedback(const SkinInputStream* streams, uint32_t streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* source,
+                                   uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
+                                   bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Compute programs and constant buffers are the client's boxes
+    // (ClientComputeProgram, ClientComputeConstantBuffer), whose back-end
+    // handles the thread performing the back end fills and reads.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel,
+                                        ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                        bool updateOnly) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ConstantBufferHandle* buffers) override;
+    // Nothing, as on the base device.
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderUniform* uniform, uint32_t byteCount,
+                           const void* data) override;
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
+                                uint32_t threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float s, float t, float r) override;
+    void ImmediateTexCoord(int unit, float s, float t, float r) override;
+    void ImmediateBegin(int mode, uint32_t channelMask) override;
+    void ImmediateEnd() override;
+    // The data is copied into the stream (a size of 0 carries the pointer);
+    // the back end always receives a size of 0.
+    void IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize) override;
+    void IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data) override;
+    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
+    void IssuePluginDeviceEvent(int eventType) override;
+    void IssuePluginEvent(GfxPluginEventFunction function, int eventID) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    // Answered from the targets set and the capabilities.
+    bool HasRandomWriteTargets() override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void ExecuteBetweenGPUFences(int value) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DiscardBackBuffer(int value) override;
+    void ResolveBackBuffer(int value) override;
+    void SetSinglePassStereo(int mode) override;
+    void ForwardToVRDevice(uint32_t valueA, uint32_t valueB) override;
+    void ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings) override;
+    void AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) override;
+    // Asynchronous readback through ThreadedAsyncReadbackData records: the
+    // status is 1 from a request until an update sees the render thread's
+    // handling of it.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    // Texture data is copied into the stream, or (bit 0 of the upload flags)
+    // passed by pointer: then the caller keeps it until the render thread
+    // has uploaded it.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, uint32_t dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, uint32_t dataSize, int mipLevel, int x, int y, int width,
+                                int height, GraphicsFormat format, uint32_t uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, uint32_t dataSize, uint32_t faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, uint32_t dataSize, int width, int height, int depth, GraphicsFormat format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, uint64_t elementSize, int width, int height, int elementCount,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, uint64_t faceDataSize, int size, int cubeCount,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    // Waits for the main-thread device's pending jobs first, also when
+    // forwarding.
+    void DeleteTexture(TextureID texture) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, uint32_t dataSize,
+                                 int rowPitch) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // Readbacks wait for the worker's answer.
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba32Pixels) override;
+    bool ReadPixels(ImageView* destination, int sourceX, int sourceY, int width, int height, int destinationX, int destinationY) override;
+    // Names travel with their terminating zero (none for a null name).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     // Answered by the client: the back end's streams when it keeps its own
     // dynamic buffers, else streams the client made through itself.
     GfxBuffer* GetDefaultVertexStream(int kind, uint32_t vertexCount, uint32_t& outStride) override;
@@ -211,6 +353,41 @@ private:
         if (m_CurrentStream->GetWritePosition() + size + 8 > m_CurrentStream->GetWriteLimit())
             Submit();
     }
+    // An array after a command's values: its bytes copied at the alignment,
+    // the stream advanced by them rounded up to 4.
+    void WriteArray(const void* data, size_t bytes, uint32_t alignment = 4)
+    {
+        PublishBeforeWaiting(bytes + alignment);
+        void* at = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((bytes + 3) & ~size_t(3)), alignment);
+        if (at != nullptr && bytes > 0)
+            std::memcpy(at, data, bytes);
+    }
+    // Whether draws and jobs go to the render thread: one exists and holds
+    // the back end. While this thread holds it (thread access) they are
+    // performed here at once: the render thread would otherwise draw on a
+    // device this thread is using.
+    bool RecordsForRenderThread() const { return m_Threaded && m_Recording; }
+    // A debug name: n (its length + 1, 0 for null), then its n bytes padded
+    // to 4.
+    void WriteName(const char* name)
+    {
+        const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+        WriteValue<uint32_t>(n);
+        WriteArray(name, n);
+    }
+    // Forwards to the back end (forward) unless the draws go to the render
+    // thread; otherwise writes the command with its payload values,
+    // unpublished.
+    template <class Forward, class... Values> void ForwardOrRecordThreaded(GfxCommand command, Forward forward, const Values&... values)
+    {
+        if (!RecordsForRenderThread())
+        {
+            forward(*m_Backend);
+            return;
+        }
+        WriteCommand(command);
+        (WriteValue(values), ...);
+    }
     // Forwards to the back end (forward) when the calling thread has it;
     // otherwise writes the command with its payload values, unpublished.
     template <class Forward, class... Values> void ForwardOrRecord(GfxCommand command, Forward forward, const Values&... values)
@@ -253,7 +430,23 @@ private:
     uint32_t m_AsyncUploadFence = 0;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
+    // The stages the last SetShadersMainThread made active, and whether one
+    // has set them.
+    bool m_StageActive[kGfxShaderStageCount] = {};
+    bool m_ShadersSet = false;
+    bool m_RandomWriteTargets = false;
 };
+
+// The compute boxes on the back end: creates the buffers of the boxes (their
+// sizes in, their handles out), or destroys them and frees the boxes; any
+// count. Frees a program box.
+void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
+void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
+void FreeClientComputeProgram(ClientComputeProgram* box);
+
+// After the back end has let go of a parameter block the client was handed:
+// deletes it through the shaders' release entry (nothing without one).
+void ReleaseGpuProgramParametersBlock(GpuProgramParameters* parameters);
 
 // The client factory's entries of GfxDeviceSetupServices: constructs a client
 // (with its worker), attaches the back end (the worker's device, the client's

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
@@ -62,6 +63,13 @@ InitCleanupAutoRegistration s_WorkerKeyRegistration(s_WorkerKeyRecord, nullptr, 
 template <class T> T ReadValue(ThreadedStreamBuffer& stream)
 {
     return stream.ReadValueType<T>(alignof(T) >= 8 ? 8 : 4);
+}
+
+// An array after a command's values, read in place (the stream advances by
+// its bytes rounded up to 4).
+const void* ReadArray(ThreadedStreamBuffer& stream, size_t bytes, uint32_t alignment)
+{
+    return stream.GetReadDataPointer(static_cast<uint32_t>((bytes + 3) & ~size_t(3)), alignment);
 }
 
 template <class T> const T& ReadRecord(ThreadedStreamBuffer& stream)
@@ -459,6 +467,688 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ReleaseDataBlock(stream);
         break;
     }
+    case kGfxCommandSetTextures:
+    {
+        const int32_t stage = ReadValue<int32_t>(stream);
+        const int32_t count = ReadValue<int32_t>(stream);
+        const auto* textures = static_cast<const GfxTextureParam*>(ReadArray(stream, sizeof(GfxTextureParam) * size_t(count), 4));
+        device.SetTextures(stage, count, textures);
+        break;
+    }
+    case kGfxCommandSetTextureSamplers:
+    {
+        const int32_t stage = ReadValue<int32_t>(stream);
+        const int32_t count = ReadValue<int32_t>(stream);
+        const auto* samplers = static_cast<const GfxSamplerParam*>(ReadArray(stream, sizeof(GfxSamplerParam) * size_t(count), 4));
+        device.SetTextureSamplers(stage, count, samplers);
+        break;
+    }
+    case kGfxCommandSetTextureParams:
+    {
+        const TextureID texture(ReadValue<uint32_t>(stream));
+        device.SetTextureParams(texture, ReadRecord<TextureSamplerState>(stream));
+        break;
+    }
+    case kGfxCommandSetShadersThreadable:
+    {
+        const ShaderStagesRecord record = ReadRecord<ShaderStagesRecord>(stream);
+        const uint8_t* values[kGfxShaderStageCount] = {};
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        {
+            if (record.programs[stage] == nullptr)
+                continue;
+            const uint32_t size = ReadValue<uint32_t>(stream);
+            values[stage] = static_cast<const uint8_t*>(ReadArray(stream, size, 4));
+        }
+        if (device.IsThreadable())
+            static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(record.programs, record.parameters, values);
+        device.ClearMatrixChangeBits();
+        break;
+    }
+    case kGfxCommandUpdateConstantBuffer:
+    {
+        const ConstantBufferUpdateRecord record = ReadRecord<ConstantBufferUpdateRecord>(stream);
+        if (record.size == 0)
+        {
+            device.UpdateConstantBuffer(record.buffer, nullptr, 0);
+            break;
+        }
+        const void* data = ReadDataBlock(stream, record.size, false);
+        device.UpdateConstantBuffer(record.buffer, data, record.size);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandSetConstantBuffers:
+    {
+        const uint64_t count = ReadValue<uint64_t>(stream);
+        const auto* buffers = static_cast<const ConstantBufferHandle*>(ReadArray(stream, sizeof(ConstantBufferHandle) * count, 8));
+        const auto* bindings = static_cast<const uint64_t*>(ReadArray(stream, sizeof(uint64_t) * count, 8));
+        const uint32_t flags = ReadValue<uint32_t>(stream);
+        device.SetConstantBuffers(buffers, bindings, static_cast<int>(count), flags);
+        break;
+    }
+    case kGfxCommandUpdateBuffer:
+    case kGfxCommandUploadBuffer:
+    {
+        GfxBuffer* buffer = nullptr;
+        uint32_t flags = 0;
+        bool hasData = false;
+        if (id == kGfxCommandUpdateBuffer)
+        {
+            buffer = ReadValue<GfxBuffer*>(stream);
+            hasData = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+            flags = ReadValue<uint32_t>(stream);
+        }
+        else
+        {
+            const UploadBufferRecord record = ReadRecord<UploadBufferRecord>(stream);
+            buffer = record.buffer;
+            flags = record.flags;
+            hasData = record.hasData != 0;
+        }
+        const void* data = nullptr;
+        if (hasData && buffer != nullptr)
+            data = ReadDataBlock(stream, buffer->GetBufferSize(), (flags & 1) != 0);
+        if (id == kGfxCommandUpdateBuffer)
+            device.UpdateBuffer(buffer, data, flags);
+        else
+            device.UploadBuffer(buffer, data, flags);
+        if (hasData && buffer != nullptr)
+            ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDrawPreparedBatch:
+        device.DrawPreparedBatch(ReadRecord<GfxPreparedBatch>(stream));
+        break;
+    case kGfxCommandDrawBuffers:
+    {
+        const DrawBuffersRecord record = ReadRecord<DrawBuffersRecord>(stream);
+        const auto* streams = static_cast<const VertexStreamSource*>(ReadArray(stream, sizeof(VertexStreamSource) * record.streamCount, 8));
+        const auto* ranges = static_cast<const DrawBuffersRange*>(ReadArray(stream, sizeof(DrawBuffersRange) * record.rangeCount, 4));
+        device.DrawBuffers(record.indexBuffer, record.indexStride, streams, static_cast<int>(record.streamCount), ranges,
+                           static_cast<int>(record.rangeCount), record.vertexDecl);
+        break;
+    }
+    case kGfxCommandDrawBuffersIndirect:
+    {
+        const DrawBuffersIndirectRecord r = ReadRecord<DrawBuffersIndirectRecord>(stream);
+        const auto* streams = static_cast<const VertexStreamSource*>(ReadArray(stream, sizeof(VertexStreamSource) * r.streamCount, 8));
+        ComputeBufferID args;
+        args.m_ID = r.argsBuffer;
+        device.DrawBuffersIndirect(r.indexBuffer, streams, static_cast<int>(r.streamCount), r.vertexDecl, r.topology, args, r.argsOffset);
+        break;
+    }
+    case kGfxCommandAcquireGeometryMemory:
+    {
+        const AcquireGeometryMemoryRecord& r = ReadRecord<AcquireGeometryMemoryRecord>(stream);
+        device.AcquireGeometryMemory(r.kind, r.count, r.stride);
+        break;
+    }
+    case kGfxCommandDrawBuffersFromGeometryJob:
+    {
+        const DrawBuffersFromGeometryJobRecord r = ReadRecord<DrawBuffersFromGeometryJobRecord>(stream);
+        const auto* ranges = static_cast<const DrawBuffersRange*>(ReadArray(stream, sizeof(DrawBuffersRange) * r.rangeCount, 4));
+        device.DrawBuffersFromGeometryJob(r.vertexChunk, r.vertexStride, r.indexChunk, r.indexStride, r.jobIndex,
+                                          r.rangeCount != 0 ? ranges : nullptr, r.rangeCount, r.drawInfo);
+        break;
+    }
+    case kGfxCommandScheduleGeometryJobs:
+    {
+        const ScheduleGeometryJobsRecord r = ReadRecord<ScheduleGeometryJobsRecord>(stream);
+        const auto* entries =
+            static_cast<const GeometryJobEntry*>(ReadArray(stream, sizeof(GeometryJobEntry) * static_cast<size_t>(r.count), 8));
+        device.ScheduleGeometryJobs(r.function, entries, r.count);
+        break;
+    }
+    case kGfxCommandWaitAllGeometryJobs:
+        device.WaitAllGeometryJobs(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandBeginDynamicBatching:
+    {
+        const BeginDynamicBatchingRecord& r = ReadRecord<BeginDynamicBatchingRecord>(stream);
+        device.BeginDynamicBatching(r.availableChannels, r.channels, r.stride, r.vertexDecl, r.vertexCapacity, r.indexCapacity, r.topology);
+        break;
+    }
+    case kGfxCommandDynamicBatchMesh:
+    {
+        const DynamicBatchMeshRecord& r = ReadRecord<DynamicBatchMeshRecord>(stream);
+        device.DynamicBatchMesh(r.matrix, r.vertices, r.firstVertex, r.vertexCount, r.indices, r.indexCount, r.layout);
+        break;
+    }
+    case kGfxCommandEndDynamicBatching:
+        device.EndDynamicBatching(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandUpdateSkinBonePoses:
+    {
+        GPUSkinPoseBuffer* buffer = ReadValue<GPUSkinPoseBuffer*>(stream);
+        device.UpdateSkinBonePoses(buffer, ReadValue<SkinPoseData*>(stream));
+        break;
+    }
+    case kGfxCommandUpdateComputeSkinPoseBuffer:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        device.UpdateComputeSkinPoseBuffer(buffer, ReadValue<SkinPoseData*>(stream));
+        break;
+    }
+    case kGfxCommandWaitGeometryJob:
+    {
+        int jobIndex = ReadValue<int32_t>(stream);
+        device.WaitGeometryJob(jobIndex);
+        break;
+    }
+    case kGfxCommandCountSetPassCall:
+        device.CountSetPassCall();
+        break;
+    case kGfxCommandReleaseSharedMeshData:
+        device.ReleaseSharedMeshData(ReadValue<SharedMeshData*>(stream));
+        break;
+    case kGfxCommandReleaseSharedTextureData:
+        device.ReleaseSharedTextureData(ReadValue<SharedTextureData*>(stream));
+        break;
+    case kGfxCommandReleaseThreadSharedObject:
+        device.ReleaseThreadSharedObject(ReadValue<GfxThreadSharedObject*>(stream));
+        break;
+    case kGfxCommandUpdateSkinPoseBuffer:
+        device.UpdateSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
+        break;
+    case kGfxCommandDeleteGPUSkinPoseBuffer:
+        device.DeleteGPUSkinPoseBuffer(ReadValue<GPUSkinPoseBuffer*>(stream));
+        break;
+    case kGfxCommandSkinWithTransformFeedback:
+    {
+        const SkinWithTransformFeedbackRecord record = ReadRecord<SkinWithTransformFeedbackRecord>(stream);
+        const auto* streams = static_cast<const SkinInputStream*>(ReadArray(stream, sizeof(SkinInputStream) * record.streamCount, 8));
+        device.SkinWithTransformFeedback(record.streamCount != 0 ? streams : nullptr, record.streamCount, record.poseBuffer, record.source,
+                                         record.firstVertex, record.bonesPerVertex, record.destination, record.flags, record.runNow != 0);
+        break;
+    }
+    case kGfxCommandRegisterNativeTexture:
+    {
+        const RegisterNativeTextureRecord& record = ReadRecord<RegisterNativeTextureRecord>(stream);
+        device.RegisterNativeTexture(TextureID(record.texture), record.nativeTexture, static_cast<TextureDimension>(record.dimension));
+        break;
+    }
+    case kGfxCommandUnregisterNativeTexture:
+        device.UnregisterNativeTexture(TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandUploadTexture2D:
+    {
+        const UploadTexture2DRecord r = ReadRecord<UploadTexture2DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTexture2D(TextureID(r.texture), static_cast<TextureDimension>(r.dimension), data, r.dataSize, r.width, r.height,
+                               static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags, r.usageMode);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureSubData2D:
+    {
+        const UploadTextureSubData2DRecord r = ReadRecord<UploadTextureSubData2DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTextureSubData2D(TextureID(r.texture), data, r.dataSize, r.mipLevel, r.x, r.y, r.width, r.height,
+                                      static_cast<GraphicsFormat>(r.format), r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureCube:
+    {
+        const UploadTextureCubeRecord r = ReadRecord<UploadTextureCubeRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTextureCube(TextureID(r.texture), data, r.dataSize, r.faceDataSize, r.size, static_cast<GraphicsFormat>(r.format),
+                                 r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTexture3D:
+    {
+        const UploadTexture3DRecord r = ReadRecord<UploadTexture3DRecord>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, (r.uploadFlags & 1) != 0));
+        device.UploadTexture3D(TextureID(r.texture), data, r.dataSize, r.width, r.height, r.depth, static_cast<GraphicsFormat>(r.format),
+                               r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTexture2DArray:
+    {
+        const UploadTexture2DArrayRecord r = ReadRecord<UploadTexture2DArrayRecord>(stream);
+        const uint64_t size = r.elementSize * static_cast<uint64_t>(r.elementCount > 0 ? r.elementCount : 0);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, (r.uploadFlags & 1) != 0));
+        device.UploadTexture2DArray(TextureID(r.texture), data, r.elementSize, r.width, r.height, r.elementCount,
+                                    static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUploadTextureCubeArray:
+    {
+        const UploadTextureCubeArrayRecord r = ReadRecord<UploadTextureCubeArrayRecord>(stream);
+        const uint64_t size = r.faceDataSize * static_cast<uint64_t>(r.cubeCount > 0 ? r.cubeCount : 0) * 6;
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, (r.uploadFlags & 1) != 0));
+        device.UploadTextureCubeArray(TextureID(r.texture), data, r.faceDataSize, r.size, r.cubeCount,
+                                      static_cast<GraphicsFormat>(r.format), r.mipCount, r.uploadFlags);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDeleteTexture:
+        device.DeleteTexture(TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandCreateSparseTexture:
+    {
+        const CreateSparseTextureRecord r = ReadRecord<CreateSparseTextureRecord>(stream);
+        const SparseTextureInfo info =
+            device.CreateSparseTexture(TextureID(r.texture), r.width, r.height, static_cast<GraphicsFormat>(r.format), r.mipCount);
+        if (r.result != nullptr)
+            *r.result = info;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandUploadSparseTextureTile:
+    {
+        const UploadSparseTextureTileRecord r = ReadRecord<UploadSparseTextureTileRecord>(stream);
+        if (r.dataSize == 0)
+        {
+            device.UploadSparseTextureTile(TextureID(r.texture), r.tileX, r.tileY, r.mipLevel, nullptr, 0, r.rowPitch);
+            break;
+        }
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, r.dataSize, false));
+        device.UploadSparseTextureTile(TextureID(r.texture), r.tileX, r.tileY, r.mipLevel, data, r.dataSize, r.rowPitch);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandCopyTexture:
+    {
+        const TextureID source(ReadValue<uint32_t>(stream));
+        const TextureID destination(ReadValue<uint32_t>(stream));
+        device.CopyTexture(source, destination);
+        break;
+    }
+    case kGfxCommandCopyTextureElement:
+    {
+        const auto* w = static_cast<const int32_t*>(ReadArray(stream, 6 * sizeof(int32_t), 4));
+        device.CopyTextureElement(TextureID(static_cast<uint32_t>(w[0])), w[1], w[2], TextureID(static_cast<uint32_t>(w[3])), w[4], w[5]);
+        break;
+    }
+    case kGfxCommandCopyTextureRegion:
+    {
+        const auto* w = static_cast<const int32_t*>(ReadArray(stream, 12 * sizeof(int32_t), 4));
+        device.CopyTextureRegion(TextureID(static_cast<uint32_t>(w[0])), w[1], w[2], w[3], w[4], w[5], w[6],
+                                 TextureID(static_cast<uint32_t>(w[7])), w[8], w[9], w[10], w[11]);
+        break;
+    }
+    case kGfxCommandReadbackImage:
+    {
+        const ReadbackImageRecord r = ReadRecord<ReadbackImageRecord>(stream);
+        const bool done = device.ReadbackImage(r.x, r.y, r.width, r.height, r.pixels);
+        if (r.result != nullptr)
+            *r.result = done ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandReadPixels:
+    {
+        const ReadPixelsRecord r = ReadRecord<ReadPixelsRecord>(stream);
+        const bool done = device.ReadPixels(r.destination, r.sourceX, r.sourceY, r.width, r.height, r.destinationX, r.destinationY);
+        if (r.result != nullptr)
+            *r.result = done ? 1 : 0;
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandSetTextureName:
+    {
+        const TextureID texture(ReadValue<uint32_t>(stream));
+        const uint32_t length = ReadValue<uint32_t>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, length, 4));
+        device.SetTextureName(texture, length != 0 ? name : nullptr);
+        break;
+    }
+    case kGfxCommandSetBufferName:
+    case kGfxCommandSetGpuProgramName:
+    {
+        const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, r.length, 4));
+        if (id == kGfxCommandSetBufferName)
+            device.SetBufferName(static_cast<GfxBuffer*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        else
+            device.SetGpuProgramName(static_cast<GpuProgram*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        break;
+    }
+    case kGfxCommandCreateAsyncReadbackData:
+        ReadValue<ThreadedAsyncReadbackData*>(stream)->backend = device.CreateAsyncReadbackData();
+        break;
+    case kGfxCommandDeleteAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* record = ReadValue<ThreadedAsyncReadbackData*>(stream);
+        device.DeleteAsyncReadbackData(record->backend);
+        std::destroy_at(record);
+        FreeMemory(record, kMemGfxThread);
+        break;
+    }
+    case kGfxCommandRequestAsyncReadback:
+    case kGfxCommandUpdateAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* record = ReadValue<ThreadedAsyncReadbackData*>(stream);
+        bool wait = false;
+        if (id == kGfxCommandRequestAsyncReadback)
+        {
+            const AsyncReadbackRequestDesc request = ReadRecord<AsyncReadbackRequestDesc>(stream);
+            const int32_t number = ReadValue<int32_t>(stream);
+            device.RequestAsyncReadback(record->backend, &request);
+            record->publishedStatus.store(record->backend != nullptr ? record->backend->status : GfxAsyncReadbackData::kStatusFailed,
+                                          std::memory_order_release);
+            record->completedRequest.store(number, std::memory_order_release);
+            break;
+        }
+        wait = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        const int32_t number = ReadValue<int32_t>(stream);
+        device.UpdateAsyncReadbackData(record->backend, wait);
+        record->publishedStatus.store(record->backend != nullptr ? record->backend->status : GfxAsyncReadbackData::kStatusFailed,
+                                      std::memory_order_release);
+        record->completedRequest.store(number, std::memory_order_release);
+        if (wait)
+            m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandImmediateVertex:
+    case kGfxCommandImmediateNormal:
+    case kGfxCommandImmediateTexCoordAll:
+    {
+        const float x = ReadValue<float>(stream);
+        const float y = ReadValue<float>(stream);
+        const float z = ReadValue<float>(stream);
+        if (id == kGfxCommandImmediateVertex)
+            device.ImmediateVertex(x, y, z);
+        else if (id == kGfxCommandImmediateNormal)
+            device.ImmediateNormal(x, y, z);
+        else
+            device.ImmediateTexCoordAll(x, y, z);
+        break;
+    }
+    case kGfxCommandImmediateColor:
+    {
+        const float r = ReadValue<float>(stream);
+        const float g = ReadValue<float>(stream);
+        const float b = ReadValue<float>(stream);
+        device.ImmediateColor(r, g, b, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandImmediateTexCoord:
+    {
+        const int unit = static_cast<int>(ReadValue<uint32_t>(stream));
+        const float x = ReadValue<float>(stream);
+        const float y = ReadValue<float>(stream);
+        device.ImmediateTexCoord(unit, x, y, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandImmediateBegin:
+    {
+        const int mode = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.ImmediateBegin(mode, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandImmediateEnd:
+        device.ImmediateEnd();
+        break;
+    case kGfxCommandIssuePluginEventAndData:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        const int32_t eventID = ReadValue<int32_t>(stream);
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        void* data = size != 0 ? const_cast<void*>(ReadArray(stream, static_cast<size_t>(size), 4)) : ReadValue<void*>(stream);
+        device.IssuePluginEventAndData(function, eventID, data, 0);
+        break;
+    }
+    case kGfxCommandIssuePluginDataEvent:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        uint8_t record[kPluginDataEventRecordSize];
+        std::memcpy(record, ReadArray(stream, sizeof(record), 8), sizeof(record));
+        device.IssuePluginDataEvent(function, record);
+        break;
+    }
+    case kGfxCommandIssuePluginCustomTextureUpdate:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        PluginTextureUpdateRecord record = ReadRecord<PluginTextureUpdateRecord>(stream);
+        device.IssuePluginCustomTextureUpdate(function, &record.params);
+        break;
+    }
+    case kGfxCommandIssuePluginDeviceEvent:
+        device.IssuePluginDeviceEvent(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandIssuePluginEvent:
+    {
+        const auto function = ReadValue<GfxPluginEventFunction>(stream);
+        device.IssuePluginEvent(function, static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetComputeBufferData:
+    {
+        const ComputeBufferRangeRecord r = ReadRecord<ComputeBufferRangeRecord>(stream);
+        const void* data = ReadDataBlock(stream, r.size, false);
+        device.SetComputeBufferData(r.buffer, r.size != 0 ? data : nullptr, r.size, r.offset);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandGetComputeBufferData:
+    {
+        const ComputeBufferRangeRecord r = ReadRecord<ComputeBufferRangeRecord>(stream);
+        void* destination = ReadValue<void*>(stream);
+        device.GetComputeBufferData(r.buffer, destination, r.size, r.offset);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandSetComputeBufferCounterValue:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        device.SetComputeBufferCounterValue(buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandCopyComputeBufferCount:
+    {
+        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
+        GfxBuffer* destination = ReadValue<GfxBuffer*>(stream);
+        device.CopyComputeBufferCount(source, destination, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandCopyBuffer:
+    {
+        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
+        device.CopyBuffer(source, ReadValue<GfxBuffer*>(stream));
+        break;
+    }
+    case kGfxCommandSetRandomWriteTargetTexture:
+    {
+        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.SetRandomWriteTargetTexture(index, TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetRandomWriteTargetBuffer:
+    {
+        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.SetRandomWriteTargetBuffer(index, buffer);
+        break;
+    }
+    case kGfxCommandClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kGfxCommandUpdateComputeResources:
+    {
+        // The arrays point into the stream for the call.
+        ComputeResourceBindings b{};
+        auto array = [&stream](size_t bytes, uint32_t alignment = 4) { return ReadArray(stream, bytes, bytes != 0 ? alignment : 4); };
+        b.textureCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t textures = static_cast<size_t>(b.textureCount);
+        b.textureIDs = static_cast<const TextureID*>(array(4 * textures));
+        b.textureSecondary = static_cast<const int32_t*>(array(4 * textures));
+        b.textureBindings = static_cast<const int32_t*>(array(4 * textures));
+        b.textureSamplers = static_cast<const int32_t*>(array(4 * textures));
+        b.samplerCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t samplers = static_cast<size_t>(b.samplerCount);
+        b.samplerStates = static_cast<const uint32_t*>(array(4 * samplers));
+        b.samplerBindings = static_cast<const int32_t*>(array(4 * samplers));
+        b.bufferCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t buffers = static_cast<size_t>(b.bufferCount);
+        b.bufferIDs = static_cast<const ComputeBufferID*>(array(4 * buffers));
+        b.bufferBindings = static_cast<const int32_t*>(array(4 * buffers));
+        b.bufferCounterData = static_cast<const uint64_t*>(array(8 * buffers, 8));
+        b.randomWriteCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t targets = static_cast<size_t>(b.randomWriteCount);
+        b.randomWriteBufferIDs = static_cast<const ComputeBufferID*>(array(4 * targets));
+        b.randomWriteTextureIDs = static_cast<const TextureID*>(array(4 * targets));
+        b.randomWriteSecondary = static_cast<const int32_t*>(array(4 * targets));
+        b.randomWriteMipLevels = static_cast<const uint8_t*>(array(targets));
+        b.randomWriteBindings = static_cast<const uint32_t*>(array(4 * targets));
+        b.randomWriteCounterData = static_cast<const uint64_t*>(array(8 * targets, 8));
+        device.UpdateComputeResources(b);
+        break;
+    }
+    case kGfxCommandExecuteBetweenGPUFences:
+        device.ExecuteBetweenGPUFences(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandDrawNullGeometry:
+    case kGfxCommandDrawNullGeometryIndirect:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        const uint32_t second = ReadValue<uint32_t>(stream);
+        const uint32_t third = ReadValue<uint32_t>(stream);
+        if (id == kGfxCommandDrawNullGeometry)
+        {
+            device.DrawNullGeometry(topology, static_cast<int>(second), static_cast<int>(third));
+        }
+        else
+        {
+            ComputeBufferID buffer;
+            buffer.m_ID = second;
+            device.DrawNullGeometryIndirect(topology, buffer, third);
+        }
+        break;
+    }
+    case kGfxCommandDrawIndexedNullGeometry:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
+        const int indexCount = static_cast<int>(ReadValue<uint32_t>(stream));
+        const int instanceCount = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandDrawIndexedNullGeometryIndirect:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandDiscardBackBuffer:
+        device.DiscardBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandResolveBackBuffer:
+        device.ResolveBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandSetSinglePassStereo:
+        device.SetSinglePassStereo(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandForwardToVRDevice:
+    {
+        const uint32_t valueA = ReadValue<uint32_t>(stream);
+        device.ForwardToVRDevice(valueA, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandConfigureAsyncUpload:
+    {
+        const int32_t timeSlice = ReadValue<int32_t>(stream);
+        const AsyncUploadSettings settings = ReadRecord<AsyncUploadSettings>(stream);
+        device.ConfigureAsyncUpload(timeSlice, settings);
+        break;
+    }
+    case kGfxCommandAsyncResourceUpload:
+    {
+        const AsyncResourceUploadRecord r = ReadRecord<AsyncResourceUploadRecord>(stream);
+        const AsyncUploadSettings settings = ReadRecord<AsyncUploadSettings>(stream);
+        device.AsyncResourceUpload(r.request, r.context, settings);
+        break;
+    }
+    case kGfxCommandCreateComputeProgram:
+    {
+        const CreateComputeProgramRecord r = ReadRecord<CreateComputeProgramRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, static_cast<size_t>(r.nameLength), 4));
+        const auto* code = static_cast<const uint8_t*>(ReadDataBlock(stream, r.codeSize, false));
+        r.program->backend = device.CreateComputeProgram(r.codeSize != 0 ? code : nullptr, r.codeSize, r.nameLength != 0 ? name : nullptr);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDestroyComputeProgram:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        ComputeProgramHandle backend = box->backend;
+        device.DestroyComputeProgram(backend);
+        FreeClientComputeProgram(box);
+        break;
+    }
+    case kGfxCommandResolveComputeProgramResources:
+    {
+        const ResolveComputeProgramRecord r = ReadRecord<ResolveComputeProgramRecord>(stream);
+        device.ResolveComputeProgramResources(r.program->backend, r.kernel, r.constantBuffers, r.uniforms, r.updateOnly != 0);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandCreateComputeConstantBuffers:
+    case kGfxCommandDestroyComputeConstantBuffers:
+    {
+        const uint32_t count = ReadValue<uint32_t>(stream);
+        dynamic_array<ConstantBufferHandle> boxes(kMemTempAlloc);
+        boxes.resize_uninitialized(count);
+        for (uint32_t i = 0; i < count; ++i)
+            boxes[i] = ReadValue<ConstantBufferHandle>(stream);
+        if (id == kGfxCommandCreateComputeConstantBuffers)
+            CreateComputeConstantBuffersOnBackend(device, static_cast<int>(count), boxes.data());
+        else
+            DestroyComputeConstantBuffersOnBackend(device, static_cast<int>(count), boxes.data());
+        break;
+    }
+    case kGfxCommandUpdateComputeConstantBuffers:
+    {
+        const uint32_t count = ReadValue<uint32_t>(stream);
+        const uint32_t dirtyMask = ReadValue<uint32_t>(stream);
+        dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+        dynamic_array<uint32_t> words(kMemTempAlloc);
+        handles.resize_uninitialized(count);
+        words.resize_uninitialized(size_t(count) * 3);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            handles[i] = BackendHandleOf(ReadValue<ConstantBufferHandle>(stream));
+            words[i] = ReadValue<uint32_t>(stream);
+            words[count + i] = ReadValue<uint32_t>(stream);
+            words[2 * count + i] = ReadValue<uint32_t>(stream);
+        }
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, false));
+        device.UpdateComputeConstantBuffers(static_cast<int>(count), handles.data(), dirtyMask, size, size != 0 ? data : nullptr,
+                                            words.data(), words.data() + count, reinterpret_cast<const int32_t*>(words.data() + 2 * count));
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandSetComputeProgram:
+        device.SetComputeProgram(ReadValue<ClientComputeProgram*>(stream)->backend);
+        break;
+    case kGfxCommandDispatchComputeProgram:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        const uint32_t x = ReadValue<uint32_t>(stream);
+        const uint32_t y = ReadValue<uint32_t>(stream);
+        device.DispatchComputeProgram(box->backend, x, y, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandDispatchComputeProgramIndirect:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.DispatchComputeProgramIndirect(box->backend, buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;
@@ -466,8 +1156,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.DestroyGpuProgram(ReadValue<GpuProgram*>(stream));
         break;
     case kGfxCommandDestroyGpuProgramParameters:
-        device.DestroyGpuProgramParameters(ReadValue<GpuProgramParameters*>(stream));
+    {
+        GpuProgramParameters* parameters = ReadValue<GpuProgramParameters*>(stream);
+        device.DestroyGpuProgramParameters(parameters);
+        ReleaseGpuProgramParametersBlock(parameters);
         break;
+    }
     case kGfxCommandDeleteBuffer:
         device.DeleteBuffer(ReadValue<GfxBuffer*>(stream));
         break;

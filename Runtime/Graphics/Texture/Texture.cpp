@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <thread>
 
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -128,9 +129,29 @@ void Texture::CleanupClass()
     s_TextureIdMap = nullptr;
 }
 
+void Texture::WaitForPendingUpload()
+{
+    if (m_UploadHandle.command == nullptr)
+        return;
+    const TextureServices& services = GetTextureServices();
+    if (services.isUploadDone != nullptr && !services.isUploadDone(m_UploadHandle) && HasGfxDevice())
+    {
+        const AsyncUploadSettings settings =
+            services.currentUploadSettings != nullptr ? services.currentUploadSettings() : kDefaultTextureUploadSettings;
+        GetGfxDevice().AsyncResourceUpload(m_UploadHandle.command, reinterpret_cast<void*>(static_cast<uintptr_t>(m_UploadHandle.version)),
+                                           settings);
+        // A device on another thread may still be running the upload.
+        while (!services.isUploadDone(m_UploadHandle))
+            std::this_thread::yield();
+    }
+    m_UploadHandle = TextureUploadHandle();
+}
+
 void Texture::PrepareForDestruction()
 {
     Super::PrepareForDestruction();
+    // A queued upload names this texture and its id: it finishes first.
+    WaitForPendingUpload();
     if (s_TextureIdMap != nullptr)
         s_TextureIdMap->erase(m_TexID.m_ID);
     if (GetGfxDeviceServices().clearGlobalShaderTextureID != nullptr)
@@ -371,10 +392,15 @@ bool Texture::StartAsyncUpload(int mipCount, bool keepTexture)
         return false;
     TextureUploadRequest request;
     FillAsyncUploadRequest(*this, request, mipCount, keepTexture);
+    // Cleared before queueing: another thread may finish the upload before
+    // the queue call returns.
+    const int32_t wasFinished = m_UploadFinished.exchange(0, std::memory_order_acq_rel);
     const TextureUploadHandle handle = services.queueUpload(m_StreamData, request);
     if (handle.command == nullptr)
+    {
+        m_UploadFinished.store(wasFinished, std::memory_order_release);
         return false;
-    m_UploadFinished.store(0, std::memory_order_release);
+    }
     m_UploadHandle = handle;
     return true;
 }

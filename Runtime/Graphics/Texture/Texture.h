@@ -131,6 +131,9 @@ public:
     static void FillAsyncUploadRequest(Texture& texture, TextureUploadRequest& request, int mipCount, bool keepTexture);
     // From the thread that ran the upload.
     void OnAsyncUploadFinished();
+    // Forces a queued upload to finish (the device runs it) and forgets its
+    // handle; nothing when none is queued.
+    void WaitForPendingUpload();
     bool IsAsyncUploadFinished() const { return m_UploadFinished.load(std::memory_order_acquire) != 0; }
 
     // The texture registered under the id, or null. Texture classes register
@@ -169,6 +172,9 @@ public:
 
     // Bumped by every writer of the CPU pixels.
     uint32_t GetUpdateCount() const { return updateCount; }
+    // For writers of the GPU contents that readers watch the same way (a
+    // real-time reflection probe's finished render).
+    void IncrementUpdateCount() { ++updateCount; }
 
     // Whether a transfer may leave a texture without its image data: not
     // readable, and the transfer's flags leave bit 24 clear. Every texture

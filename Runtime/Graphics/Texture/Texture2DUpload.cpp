@@ -355,7 +355,9 @@ void Texture2D::FillAsyncUploadDesc(TextureUploadRequest& request, int mipsToSki
     request.offset = offset;
     request.width = width;
     request.height = height;
-    request.mipsToSkip = skipped;
+    // Crunched levels are skipped when they are unpacked: the request then
+    // carries the skip still to make.
+    request.mipsToSkip = crunched ? std::max(mipsToSkip, 0) : skipped;
     request.mipCount = mipCount;
     if (crunched)
         request.dataSize = m_StreamData.size;

@@ -92,6 +92,8 @@ struct TextureServices
     // The current quality level's "asyncUploadBufferSize" and
     // "asyncUploadPersistentBuffer".
     AsyncUploadSettings (*currentUploadSettings)() = nullptr;
+    // The current quality level's "asyncUploadTimeSlice" in milliseconds.
+    int (*currentUploadTimeSlice)() = nullptr;
     // Marks every sprite's render data for a rebuild.
     void (*refreshSpriteRenderData)() = nullptr;
     // The texture streaming manager: a 2D texture joins when it is loaded
@@ -104,7 +106,7 @@ struct TextureServices
     void (*streamingTextureUploaded)(Texture& texture) = nullptr;
 };
 
-VELTO_SEAM(TextureServices, GetTextureServices, "asynchronous texture upload, sprites, the quality level's upload settings")
+VELTO_SEAM(TextureServices, GetTextureServices, "sprites, texture streaming")
 
 // One upload of a 2D texture's levels from memory. Crunched data (a crunched
 // format, or upload flag 0x4) is unpacked first; top levels are skipped by the

@@ -232,6 +232,7 @@ public:
     const VRSettings& GetVRSettings() const { return m_VRSettings; }
     bool GetEnableFrameTimingStats() const { return m_EnableFrameTimingStats; }
     const dynamic_array<int32_t>& GetColorGamuts() const { return m_ColorGamuts; }
+    void SetColorGamuts(const dynamic_array<int32_t>& gamuts) { m_ColorGamuts = gamuts; }
     int GetTargetPixelDensity() const { return m_TargetPixelDensity; }
     int GetResolutionScalingMode() const { return m_ResolutionScalingMode; }
     const core::string& GetCloudProjectId() const { return m_CloudProjectId; }

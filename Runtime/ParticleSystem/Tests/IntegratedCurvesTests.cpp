@@ -234,3 +234,31 @@ TEST(IntegratedCurvesTest, DisplacementBoxIgnoresTheTranslationInWorldSpace)
         EXPECT_FLOAT_EQ(local.m_Max[axis], 2.0f);
     }
 }
+
+TEST(IntegratedCurvesTest, TwoCurveRangesCombineBothCurvesInEitherForm)
+{
+    // Min curve flat at -1, max the ramp, scalar 1: first integrals -t and
+    // t^2 / 2, second -t^2 / 2 and t^3 / 6.
+    MinMaxCurve two(kMemDefault, kMinMaxCurveTwoCurves, 1.0f);
+    SetKeys(two.EditMinCurve(), {Key(0.0f, -1.0f), Key(1.0f, -1.0f)});
+    two.RebuildPolynomialCurves();
+    ASSERT_TRUE(two.IsPolynomialReady());
+    Range once = IntegralRange(two);
+    Range twice = DoubleIntegralRange(two);
+    EXPECT_FLOAT_EQ(once.lo, -1.0f);
+    EXPECT_FLOAT_EQ(once.hi, 0.5f);
+    EXPECT_FLOAT_EQ(twice.lo, -0.5f);
+    EXPECT_FLOAT_EQ(twice.hi, 1.0f / 6.0f);
+
+    // The same curves with a fourth key on the ramp: no polynomial form, the
+    // segmented one (evaluated up to 1.01) gives the same ranges near 1.
+    SetKeys(two.EditMaxCurve(), {Key(0.0f, 0.0f, 1, 1), Key(0.25f, 0.25f, 1, 1), Key(0.5f, 0.5f, 1, 1), Key(1.0f, 1.0f, 1, 1)});
+    two.RebuildPolynomialCurves();
+    ASSERT_FALSE(two.IsPolynomialReady());
+    once = IntegralRange(two);
+    twice = DoubleIntegralRange(two);
+    EXPECT_NEAR(once.lo, -1.01f, 1e-5f);
+    EXPECT_NEAR(once.hi, 1.01f * 1.01f / 2.0f, 1e-5f);
+    EXPECT_NEAR(twice.lo, -0.5f, 1e-5f);
+    EXPECT_NEAR(twice.hi, 1.0f / 6.0f, 1e-5f);
+}

@@ -101,6 +101,13 @@ TEST(PolynomialCurveTest, AThreeKeyCurveSplitsAtItsMiddleKey)
     EXPECT_EQ(Lane(values, 3), segment(0, -0.5f));
     EXPECT_NE(Lane(values, 2), curve.Evaluate(1.5f));
     EXPECT_FLOAT_EQ(curve.Evaluate(1.5f), 0.25f);
+    // The general form hands such times to the curve unchanged.
+    MinMaxCurve general(kMemDefault, kMinMaxCurveCurve, 1.0f);
+    general.EditMaxCurve() = curve;
+    const __m128 direct = EvaluateGeneral4(general, Times(1.5f, -0.5f, 0.3f, 2.0f), _mm_setzero_ps());
+    EXPECT_EQ(Lane(direct, 0), curve.Evaluate(1.5f));
+    EXPECT_EQ(Lane(direct, 1), curve.Evaluate(-0.5f));
+    EXPECT_EQ(Lane(direct, 1), 0.0f);
     // Both match the curve inside its range.
     for (float t : {0.1f, 0.3f, 0.65f, 1.0f})
         EXPECT_NEAR(p.Evaluate(t), curve.Evaluate(t), 1e-5f) << t;
@@ -422,4 +429,56 @@ TEST(MinMaxCurveStoredFormTest, VersionOneTwoConstantsComeFromTheCurvesFirstKeys
     EXPECT_EQ(read.minScalar, 2.0f);
     EXPECT_EQ(read.scalar, 8.0f);
     EXPECT_EQ(read.GetMaxStorage(), nullptr);
+}
+
+TEST(AnimationCurveStoredFormTest, TypeTreeNamesVersionsAndHiddenFields)
+{
+    AnimationCurve curve(kMemDefault);
+    TypeTree tree;
+    BuildTypeTree(curve, tree);
+    const TypeTreeNode& root = tree.Nodes()[0];
+    EXPECT_EQ(root.m_Version, 2);
+    struct Expected
+    {
+        const char* name;
+        const char* type;
+        int32_t byteSize;
+    } fields[] = {{"m_PreInfinity", "int", 4}, {"m_PostInfinity", "int", 4}, {"m_RotationOrder", "int", 4}};
+    bool sawCurve = false, sawKey = false;
+    int found = 0;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
+    {
+        const TypeTreeNode& node = it.GetNode();
+        if (std::strcmp(it.Name(), "m_Curve") == 0)
+        {
+            sawCurve = true;
+            EXPECT_STREQ(it.Type(), "vector");
+            EXPECT_NE(node.m_MetaFlag & 1u, 0u);
+            for (TypeTreeIterator a = it.FirstChild(); !a.IsNull(); a = a.Next())
+            {
+                EXPECT_STREQ(a.Type(), "Array");
+                EXPECT_NE(a.MetaFlags() & 0x4000u, 0u) << "aligned after the keys";
+                for (TypeTreeIterator e = a.FirstChild(); !e.IsNull(); e = e.Next())
+                    if (std::strcmp(e.Name(), "data") == 0)
+                    {
+                        sawKey = true;
+                        EXPECT_STREQ(e.Type(), "Keyframe");
+                        EXPECT_EQ(e.GetNode().m_Version, 3);
+                        EXPECT_EQ(e.GetNode().m_ByteSize, 28);
+                    }
+            }
+            continue;
+        }
+        for (const Expected& f : fields)
+            if (std::strcmp(it.Name(), f.name) == 0)
+            {
+                ++found;
+                EXPECT_STREQ(it.Type(), f.type);
+                EXPECT_EQ(node.m_ByteSize, f.byteSize);
+                EXPECT_NE(node.m_MetaFlag & 1u, 0u) << f.name;
+            }
+    }
+    EXPECT_TRUE(sawCurve);
+    EXPECT_TRUE(sawKey);
+    EXPECT_EQ(found, 3);
 }

@@ -202,3 +202,40 @@ TEST(ParticleSystemModuleTest, TheJsonReaderSetsFieldsByNameAndClampsThem)
     EXPECT_FLOAT_EQ(module.curve.Evaluate(1.0f, 0.0f), -200000.0f);
     EXPECT_EQ(module.count, 1) << "absent: the default";
 }
+
+TEST(ParticleSystemModuleTest, PointerArraysReadTheirCountAndRemapEachId)
+{
+    ByteWriter stored;
+    stored.Put<uint32_t>(2).Put<int32_t>(5).Put<int64_t>(0).Put<int32_t>(7).Put<int64_t>(0);
+    dynamic_array<PPtr<Object>> array(kMemDefault);
+    {
+        BytesCache cache(stored.Bytes());
+        StreamBinaryReader reader;
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, stored.Bytes().size());
+        ReadPPtrArray(reader, array);
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    }
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[0].GetInstanceID(), 5);
+    EXPECT_EQ(array[1].GetInstanceID(), 7);
+
+    struct AddHundred : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, FieldMetaFlags) override { return id + 100; }
+    } functor;
+    PPtrRemapTransfer remap(kNoTransferFlags, true);
+    remap.SetGenerateIDFunctor(&functor);
+    TransferRemapPPtrArray(remap, array);
+    EXPECT_EQ(array[0].GetInstanceID(), 105);
+    EXPECT_EQ(array[1].GetInstanceID(), 107);
+
+    // A count the bytes cannot hold is refused before the array grows.
+    ByteWriter hostile;
+    hostile.Put<uint32_t>(0x40000000u).Put<int32_t>(1);
+    BytesCache cache(hostile.Bytes());
+    StreamBinaryReader reader;
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, hostile.Bytes().size());
+    ReadPPtrArray(reader, array);
+    EXPECT_TRUE(array.empty());
+    EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
+}

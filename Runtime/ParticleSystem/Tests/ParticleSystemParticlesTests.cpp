@@ -231,3 +231,40 @@ TEST(ParticleSystemParticlesTest, TriggerMessageBoundsAgesAndListsEmpty)
     EXPECT_TRUE(ps.triggerParticleLists[1].empty());
     EXPECT_TRUE(ps.RemoveReference()) << "the last holder";
 }
+
+TEST(ParticleSystemParticlesTest, RotationAndNoiseAxesFollowTheirFlags)
+{
+    ParticleSystemParticles ps(kMemDefault);
+    Fill(ps, 6);
+    ps.AddAngularVelocity();
+    EXPECT_EQ(ps.angularVelocity.z.size(), 6u);
+    EXPECT_TRUE(ps.angularVelocity.x.empty()) << "only z without 3D rotation";
+    ps.Add3DRotation();
+    EXPECT_EQ(ps.rotation.x.size(), 6u);
+    EXPECT_EQ(ps.angularVelocity.y.size(), 6u);
+    EXPECT_EQ(ps.angularVelocity.y[5], 0.0f);
+
+    ps.AddNoiseSize();
+    ps.noiseSize.x[2] = 3.0f;
+    ps.Add3DSize();
+    EXPECT_EQ(ps.noiseSize.y[2], 3.0f);
+    EXPECT_EQ(ps.noiseSize.z[2], 3.0f);
+
+    // Reserve gives every existing array the exact capacity; a smaller one does nothing.
+    ps.Reserve(64);
+    EXPECT_EQ(ps.GetCapacity(), 64u);
+    EXPECT_EQ(ps.angularVelocity.x.capacity(), 64u);
+    EXPECT_EQ(ps.noiseSize.z.capacity(), 64u);
+    ps.Reserve(32);
+    EXPECT_EQ(ps.GetCapacity(), 64u);
+
+    ScriptParticleRecord record{};
+    record.angularVelocity = Vector3f(1.0f, 2.0f, 3.0f);
+    record.startLifetime = 1.0f;
+    ps.CopyFromScriptParticles(&record, 1, 4);
+    ScriptParticleRecord back{};
+    ps.CopyToScriptParticles(&back, 1, 4);
+    EXPECT_EQ(back.angularVelocity.x, 1.0f);
+    EXPECT_EQ(back.angularVelocity.z, 3.0f);
+    EXPECT_EQ(back.flags, kScriptParticleUses3DSize | kScriptParticleUses3DRotation);
+}

@@ -29,15 +29,15 @@ class ParticleDouble : public ParticleModuleServices
 public:
     struct System
     {
-        ParticleMinMaxGradient startColor;
-        ParticleMinMaxCurve rate;
+        MinMaxGradient startColor{kMemDefault};
+        MinMaxCurve rate{kMemDefault, kMinMaxCurveScalar, 0.0f};
     };
-    ParticleMinMaxGradient* StartColor(Object* system) override
+    MinMaxGradient* StartColor(Object* system) override
     {
         auto found = systems.find(system);
         return found != systems.end() ? &found->second.startColor : nullptr;
     }
-    ParticleMinMaxCurve* RateOverTime(Object* system) override
+    MinMaxCurve* RateOverTime(Object* system) override
     {
         auto found = systems.find(system);
         return found != systems.end() ? &found->second.rate : nullptr;
@@ -130,7 +130,7 @@ TEST_F(ParticleAndAnimationCallsTest, TheRateOverTimeIsClampedToTheEmissionRange
     {
         ManagedMinMaxCurve value = Constants(c.mode, c.low, c.high);
         ParticleSystem_EmissionModule_SetRateOverTime(System(), &value);
-        EXPECT_EQ(system.rate.mode, c.mode);
+        EXPECT_EQ(system.rate.minMaxState, c.mode);
         EXPECT_EQ(system.rate.scalar, c.stored) << c.mode << " " << c.high;
         EXPECT_EQ(system.rate.minScalar, c.storedMin) << c.mode << " " << c.low;
     }
@@ -147,10 +147,10 @@ TEST_F(ParticleAndAnimationCallsTest, ACurveRateWithoutACurveIsTheSingleKeyOfOne
     value.mode = 1;
     value.curveMultiplier = 7.0f;
     ParticleSystem_EmissionModule_SetRateOverTime(System(), &value);
-    ASSERT_NE(system.rate.maxCurve, nullptr);
-    ASSERT_EQ(system.rate.maxCurve->GetKeyCount(), 1);
-    EXPECT_EQ(system.rate.maxCurve->GetKey(0).time, 0.0f);
-    EXPECT_EQ(system.rate.maxCurve->GetKey(0).value, 1.0f);
+    ASSERT_NE(system.rate.GetMaxStorage(), nullptr);
+    ASSERT_EQ(system.rate.GetMaxStorage()->curve.GetKeyCount(), 1);
+    EXPECT_EQ(system.rate.GetMaxStorage()->curve.GetKey(0).time, 0.0f);
+    EXPECT_EQ(system.rate.GetMaxStorage()->curve.GetKey(0).value, 1.0f);
     EXPECT_EQ(system.rate.scalar, 7.0f);
 
     // A managed curve is copied, key by key.
@@ -161,9 +161,9 @@ TEST_F(ParticleAndAnimationCallsTest, ACurveRateWithoutACurveIsTheSingleKeyOfOne
     value.curveMin = curve;
     value.curveMax = curve;
     ParticleSystem_EmissionModule_SetRateOverTime(System(), &value);
-    ASSERT_NE(system.rate.minCurve, nullptr);
-    EXPECT_EQ(system.rate.minCurve->GetKeyCount(), 2);
-    EXPECT_EQ(system.rate.maxCurve->GetKey(1).value, 3.0f);
+    ASSERT_NE(system.rate.GetMinStorage(), nullptr);
+    EXPECT_EQ(system.rate.GetMinStorage()->curve.GetKeyCount(), 2);
+    EXPECT_EQ(system.rate.GetMaxStorage()->curve.GetKey(1).value, 3.0f);
 }
 
 TEST_F(ParticleAndAnimationCallsTest, AGradientStartColourIsCopiedBothWays)
@@ -172,8 +172,8 @@ TEST_F(ParticleAndAnimationCallsTest, AGradientStartColourIsCopiedBothWays)
     ManagedMinMaxGradient value{};
     value.mode = 1;
     ParticleSystem_MainModule_SetStartColor(System(), &value);
-    ASSERT_NE(system.startColor.maxGradient, nullptr);
-    const Gradient& stored = *system.startColor.maxGradient;
+    ASSERT_NE(system.startColor.GetMaxGradient(), nullptr);
+    const Gradient& stored = *system.startColor.GetMaxGradient();
     EXPECT_TRUE(stored == Gradient());
     EXPECT_EQ(stored.m_NumColorKeys, 2);
     EXPECT_EQ(stored.m_AlphaTimes[0], 0);

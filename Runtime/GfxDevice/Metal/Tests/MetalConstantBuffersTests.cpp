@@ -119,3 +119,58 @@ TEST_F(MetalConstantBuffersTest, SpecialNamesGoToTheirBlocksAndSizesChangeTheLay
     EXPECT_EQ(state.GetBlock(1).state, MetalConstantBufferState::kNeedsLayout);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MetalConstantBuffersTest, ASnapshotPutsTheBoundDataBackAfterOtherProgramsRan)
+{
+    Make();
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    state.RegisterConstantBuffer(kWorldKey, 64, false, 1, 3);
+    const std::vector<float> a = Matrix(2.0f);
+    ASSERT_TRUE(state.WriteConstants(0, 0, a.data(), 64));
+    metal->BindConstantBuffers();
+    const MetalConstantBufferState::Snapshot snapshot = state.SnapshotBlocks();
+
+    // Other programs: their own buffer, then the first programs bound again
+    // without values.
+    state.ResetRecords();
+    state.RegisterConstantBuffer(kColorKey, 16, false, 2, 1);
+    const float colour[4] = {1, 1, 1, 1};
+    state.WriteConstants(0, 0, colour, 16);
+    state.ResetRecords();
+    state.RegisterConstantBuffer(kWorldKey, 64, false, 1, 3);
+    state.RestoreBlocks(snapshot);
+    std::vector<float> restored(16);
+    std::memcpy(restored.data(), state.RecordData(0), 64);
+    EXPECT_EQ(restored, a);
+
+    // A layout of another size is left alone.
+    const MetalConstantBufferState::Snapshot second = state.SnapshotBlocks();
+    state.ResetRecords();
+    state.RegisterConstantBuffer(kWorldKey, 64, false, 1, 3);
+    state.RegisterConstantBuffer(kColorKey, 16, false, 1, 4);
+    state.RestoreBlocks(second);
+    EXPECT_EQ(state.GetBlock(0).layoutSize, 128u);
+}
+
+TEST_F(MetalConstantBuffersTest, ExternalStorageIsBoundAtItsIndexAndReplacesOtherBlocksThere)
+{
+    Make();
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    state.RegisterConstantBuffer(kWorldKey, 64, false, 1, 2);
+    MetalBufferStorage storage;
+    ASSERT_NE(metal->GeneralScratch()->Allocate(256, &storage, 64), nullptr);
+    state.BindExternalConstantBuffer(1, 2, 2, 64, storage, 128);
+    ASSERT_EQ(state.Records().size(), 2u);
+    EXPECT_EQ(state.Records()[0].binding[1], -1) << "the ordinary buffer loses the index";
+    EXPECT_EQ(state.Records()[1].block, 2);
+    EXPECT_EQ(state.Records()[1].offset, 128u);
+    EXPECT_EQ(state.GetBlock(2).buffer.get(), storage.buffer.get());
+    EXPECT_EQ(state.GetBlock(2).state, MetalConstantBufferState::kLaidOut);
+    state.BindExternalConstantBuffer(1, 2, 2, 64, storage, 192);
+    EXPECT_EQ(state.Records().size(), 2u) << "the same block's record is reused";
+    EXPECT_EQ(state.Records()[1].offset, 192u);
+    EXPECT_EQ(state.RecordData(1), storage.contents + 192);
+}
+} // namespace

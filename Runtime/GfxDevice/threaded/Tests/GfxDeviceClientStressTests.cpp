@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -14,8 +17,9 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 // The main thread records tens of thousands of commands of mixed sizes (data
-// blocks around half the ring, fences, synchronous replies, nested thread
-// access) while the render thread replays them; the back end sees what a
+// blocks around half the ring, bindings, draws, texture uploads, readbacks,
+// fences, synchronous replies, nested thread access) while the render thread
+// replays them; the back end sees what a
 // device called directly sees.
 namespace
 {
@@ -27,6 +31,7 @@ struct MappedBuffer
 {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(kRingSize, 0);
     uint64_t offset = 0;
+    std::vector<std::vector<uint8_t>> seen;
 };
 
 void MapRange(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
@@ -37,12 +42,55 @@ void MapRange(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, 
     std::memcpy(result, &at, sizeof(at));
 }
 
+// The bytes behind the pointers of the calls that take arrays or data, as
+// the back end saw them during each call.
+void SeeTextures(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(call.Get<const GfxTextureParam*>(2));
+    static_cast<MappedBuffer*>(userData)->seen.emplace_back(bytes, bytes + sizeof(GfxTextureParam) * static_cast<size_t>(call.Get<int>(1)));
+}
+
+void SeeDraw(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    // The streams' strides (their buffers are each device's own), then the
+    // ranges.
+    const VertexStreamSource* streams = call.Get<const VertexStreamSource*>(2);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < call.Get<int>(3); ++i)
+        bytes.push_back(static_cast<uint8_t>(streams[i].stride));
+    const uint8_t* ranges = reinterpret_cast<const uint8_t*>(call.Get<const DrawBuffersRange*>(4));
+    bytes.insert(bytes.end(), ranges, ranges + sizeof(DrawBuffersRange) * static_cast<size_t>(call.Get<int>(5)));
+    static_cast<MappedBuffer*>(userData)->seen.push_back(bytes);
+}
+
+void SeeUpload(void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint8_t* data = call.Get<const uint8_t*>(2);
+    static_cast<MappedBuffer*>(userData)->seen.emplace_back(data, data + call.Get<uint32_t>(3));
+}
+
+// A readback request leaves the record in flight; an update finishes it.
+void RequestReadback(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    call.Get<GfxAsyncReadbackData*>(0)->status = 1;
+}
+
+void UpdateReadback(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    call.Get<GfxAsyncReadbackData*>(0)->status = 0;
+}
+
 RecordingGfxDevice* MakeBackend(MappedBuffer& mapped)
 {
     void* memory =
         AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
     RecordingGfxDevice* device = new (memory) RecordingGfxDevice(kMemGfxDevice);
     device->SetHook(kGfxOpBeginBufferWrite, &MapRange, &mapped);
+    device->SetHook(kGfxOpSetTextures, &SeeTextures, &mapped);
+    device->SetHook(kGfxOpDrawBuffers, &SeeDraw, &mapped);
+    device->SetHook(kGfxOpUploadTexture2D, &SeeUpload, &mapped);
+    device->SetHook(kGfxOpRequestAsyncReadback, &RequestReadback, nullptr);
+    device->SetHook(kGfxOpUpdateAsyncReadbackData, &UpdateReadback, nullptr);
     return device;
 }
 
@@ -66,9 +114,35 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
     GfxDepthState depth{1, 4};
     const DeviceDepthState* depthState = device.CreateDepthState(depth);
     std::vector<uint8_t> block(kRingSize / 2 + 8);
+    std::vector<uint8_t> pixels(300);
     uint32_t lastFence = 0;
     for (int round = 0; round < kRounds; ++round)
     {
+        // Bindings and a draw each round, their arrays reused at once.
+        const GfxTextureParam textures[2] = {{0, 0, 0, TextureID(uint32_t(round + 11))}, {1, -1, 0, TextureID(uint32_t(round + 12))}};
+        device.SetTextures(1, 1 + round % 2, textures);
+        const VertexStreamSource streams[1] = {{buffer, static_cast<uint32_t>(12 + round % 4)}};
+        DrawBuffersRange range{};
+        range.topology = round % 3;
+        range.indexCount = round;
+        device.DrawBuffers(nullptr, 2, streams, 1, &range, round % 5 == 0 ? 0 : 1, nullptr);
+        if (round % 10 == 0)
+        {
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<uint8_t>(round * 3 + i);
+            device.UploadTexture2D(TextureID(uint32_t(round + 11)), kTexDim2D, pixels.data(), 300, 10, 10, GraphicsFormat(4), 1, 0, 0);
+        }
+        if (round % 17 == 0)
+        {
+            // A readback through its record, settled by a waiting update.
+            GfxAsyncReadbackData* readback = device.CreateAsyncReadbackData();
+            AsyncReadbackRequestDesc request;
+            request.sourceID = static_cast<uint32_t>(round);
+            device.RequestAsyncReadback(readback, &request);
+            device.UpdateAsyncReadbackData(readback, true);
+            EXPECT_EQ(readback->status, 0);
+            device.DeleteAsyncReadbackData(readback);
+        }
         device.SetViewport(RectInt(round, 0, 64, 32));
         device.SetBlendState(blendState);
         device.SetDepthState(depthState);
@@ -129,7 +203,21 @@ std::vector<std::string> CallsOf(const RecordingGfxDevice& device)
     std::vector<std::string> lines;
     for (const core::string& line : device.GetOuterCallLines())
     {
-        const std::string text(line.c_str());
+        // Addresses are each device's own (arrays are copies on the render
+        // thread); the bytes behind them are compared on their own.
+        std::string text;
+        for (size_t at = 0; at < line.size();)
+        {
+            if (line.c_str()[at] == '0' && at + 1 < line.size() && line.c_str()[at + 1] == 'x')
+            {
+                text += "0x";
+                at += 2;
+                while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line.c_str()[at])))
+                    ++at;
+                continue;
+            }
+            text += line.c_str()[at++];
+        }
         // The hand-overs between the threads, and buffer and state handles,
         // which are the devices' own.
         if (text == "BeginThreadAccess()" || text == "EndThreadAccess()" || text.rfind("SetRenderThreadID(", 0) == 0 ||
@@ -165,6 +253,8 @@ TEST(GfxDeviceClientStress, RenderThreadReplaysWhatTheMainThreadRecords)
     const std::vector<std::string> replayed = CallsOf(*backend);
     const std::vector<std::string> expected = CallsOf(*direct);
     EXPECT_EQ(replayedMapped.bytes, directMapped.bytes);
+    EXPECT_TRUE(replayedMapped.seen == directMapped.seen);
+    EXPECT_EQ(replayedMapped.seen.size(), directMapped.seen.size());
     client->EndThreadAccess();
     EXPECT_EQ(replayed.size(), expected.size());
     // The first difference, when there is one.

@@ -556,3 +556,35 @@ TEST_F(GfxDeviceClientTest, GpuProgramsAreBuiltOnTheRenderThread)
     client->EndThreadAccess();
 }
 } // namespace
+
+namespace
+{
+void AnswerPixels(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+{
+    uint8_t* pixels = call.Get<uint8_t*>(4);
+    for (int i = 0; i < call.Get<int>(2) * call.Get<int>(3) * 4; ++i)
+        pixels[i] = static_cast<uint8_t>(i + 1);
+    *static_cast<bool*>(result) = true;
+}
+} // namespace
+
+// The readbacks and the sparse texture's tile size wait for the render
+// thread and answer what the back end answered.
+TEST_F(GfxDeviceClientTest, SynchronousTextureOperationsAnswerTheBackEnds)
+{
+    GfxDeviceClient* client = CreateClient(2);
+    ASSERT_NE(client, nullptr);
+    s_Backend->SetHook(kGfxOpReadbackImage, &AnswerPixels, nullptr);
+    s_Backend->SetAnswer(kGfxOpReadPixels, true);
+    s_Backend->SetAnswer(kGfxOpCreateSparseTexture, SparseTextureInfo{128, 64});
+    uint8_t pixels[2 * 2 * 4] = {};
+    EXPECT_TRUE(client->ReadbackImage(1, 2, 2, 2, pixels));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(pixels[i], i + 1);
+    EXPECT_TRUE(client->ReadPixels(nullptr, 0, 0, 4, 4, 0, 0));
+    const SparseTextureInfo info = client->CreateSparseTexture(TextureID(20), 256, 256, GraphicsFormat(4), 1);
+    EXPECT_EQ(info.tileWidth, 128);
+    EXPECT_EQ(info.tileHeight, 64);
+    s_Backend->SetAnswer(kGfxOpReadPixels, false);
+    EXPECT_FALSE(client->ReadPixels(nullptr, 0, 0, 4, 4, 0, 0));
+}

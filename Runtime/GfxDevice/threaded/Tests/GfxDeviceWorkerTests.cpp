@@ -14,76 +14,12 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
 {
-// A threaded client whose worker has no thread: the test performs the
-// commands itself, one at a time, on the main thread.
-class GfxDeviceWorkerTest : public ::testing::Test
-{
-protected:
-    static constexpr uint32_t kRingSize = 64 * 1024;
-
-    void SetUp() override
-    {
-        m_SavedMode = GetThreadingMode();
-        SetThreadingMode(2);
-        void* memory =
-            AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
-        m_Backend = new (memory) RecordingGfxDevice(kMemGfxDevice);
-        m_Buffers = std::make_unique<TestBufferStore>(*m_Backend);
-        m_Client = new GfxDeviceClient(kMemGfxDevice, GfxDeviceClient::kCreationFlagNoWait, kRingSize, nullptr);
-        m_Worker = m_Client->GetWorker();
-        m_Worker->m_Device = m_Backend;
-        m_Client->SetRealGfxDevice(m_Backend);
-        m_Backend->ClearLog();
-    }
-
-    void TearDown() override
-    {
-        // With no-wait set the client leaves its worker (and the back end) alone.
-        delete m_Client;
-        m_Buffers.reset();
-        delete m_Worker;
-        SetThreadingMode(m_SavedMode);
-    }
-
-    ThreadedStreamBuffer& Stream() { return *m_Client->GetCurrentStream(); }
-
-    // Publishes what was written and performs that many commands.
-    void Run(int commands)
-    {
-        Stream().WriteSubmitData();
-        for (int i = 0; i < commands; ++i)
-            m_Worker->RunCommand(Stream());
-        GfxDeviceWorker::PublishReadPosition(Stream());
-    }
-
-    std::vector<std::string> Calls() const
-    {
-        std::vector<std::string> lines;
-        for (const core::string& line : m_Backend->GetOuterCallLines())
-            lines.push_back(line.c_str());
-        return lines;
-    }
-
-    GfxBuffer* MakeBuffer(uint64_t size)
-    {
-        GfxBufferDesc desc{};
-        desc.size = size;
-        return m_Client->CreateBuffer(desc);
-    }
-
-    ScopedGfxDeviceEnvironment m_Environment;
-    int m_SavedMode = 0;
-    RecordingGfxDevice* m_Backend = nullptr;
-    std::unique_ptr<TestBufferStore> m_Buffers;
-    GfxDeviceClient* m_Client = nullptr;
-    GfxDeviceWorker* m_Worker = nullptr;
-};
-
 // The back end maps a range into this memory.
 std::vector<uint8_t> s_Mapped;
 
@@ -353,13 +289,14 @@ namespace
 {
 // Arguments for any operation whose parameters are all plain values: each
 // argument differs from the others and from the device's initial state.
-template <class T> constexpr bool kHasSample = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, RectInt> ||
-                                               std::is_same_v<T, Matrix4x4f> || std::is_same_v<T, Vector4f> ||
-                                               std::is_same_v<T, ColorRGBAf>;
+template <class T>
+constexpr bool kHasSample = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, RectInt> || std::is_same_v<T, Matrix4x4f> ||
+                            std::is_same_v<T, Vector4f> || std::is_same_v<T, ColorRGBAf>;
 
-template <class P> constexpr bool kPlainParameter =
-    !std::is_pointer_v<std::remove_reference_t<P>> && (!std::is_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>) &&
-    kHasSample<std::remove_cv_t<std::remove_reference_t<P>>>;
+template <class P>
+constexpr bool kPlainParameter =
+    !std::is_pointer_v<std::remove_reference_t<P>> &&
+    (!std::is_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>)&&kHasSample<std::remove_cv_t<std::remove_reference_t<P>>>;
 
 template <class T> T SampleValue(int index)
 {
@@ -409,9 +346,9 @@ struct SampleOperation
 };
 
 const SampleOperation kSampleOperations[] = {
-#define VELTO_SAMPLE_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                                       \
-    {#name, SampleCall<VELTO_GFX_TYPES parameters>::kPlain                                                                                  \
-                ? +[](GfxDevice& device) { SampleCall<VELTO_GFX_TYPES parameters>::Invoke(device, &GfxDevice::name); }                       \
+#define VELTO_SAMPLE_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                                      \
+    {#name, SampleCall<VELTO_GFX_TYPES parameters>::kPlain                                                                                 \
+                ? +[](GfxDevice& device) { SampleCall<VELTO_GFX_TYPES parameters>::Invoke(device, &GfxDevice::name); }                     \
                 : nullptr},
     VELTO_GFX_DEVICE_OPERATIONS(VELTO_SAMPLE_OPERATION)
 #undef VELTO_SAMPLE_OPERATION
@@ -471,8 +408,9 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationReplaysAsTheDirectCallInItsLis
         for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
         {
             const SampleOperation* operation = FindSampleOperation(GetGfxCommandName(id));
+            // A readback record is the client's own, with a test of its own.
             if (operation == nullptr || operation->invoke == nullptr || !IsGfxCommandHandled(id) || !IsGfxCommandPayloadFixed(id) ||
-                IsOwnWorkOfTheWorker(id) || IsWithoutWriter(id))
+                IsOwnWorkOfTheWorker(id) || IsWithoutWriter(id) || id == kGfxCommandCreateAsyncReadbackData)
                 continue;
             SCOPED_TRACE(GetGfxCommandName(id));
             direct->ClearLog();

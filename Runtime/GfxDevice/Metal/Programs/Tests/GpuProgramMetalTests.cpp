@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,13 +9,17 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalLibrary.h"
 #include "Runtime/GfxDevice/Metal/Programs/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -119,6 +124,8 @@ protected:
     std::vector<mtl::LibraryCompilation> Compilations() const { return display.device->compiledLibraries(); }
 
     Seam<MetalGpuProgramServices>::ScopedOverride m_Services;
+    // The shader names' start-up installs device services.
+    Seam<GfxDeviceServices>::ScopedOverride m_DeviceServices;
     mtl::DeviceProfile m_Profile;
     GpuProgramFactory m_SavedFactory = nullptr;
     MetalCapsSection m_SavedCaps;
@@ -233,6 +240,13 @@ TEST_F(GpuProgramMetalTest, TessellationPropertiesSettleOnTheFirstCompile)
     EXPECT_EQ(quads->m_FactorStepFunction, 1u);
     ASSERT_NE(quads->GetPatchKernel(), nullptr);
     EXPECT_EQ(quads->GetPatchKernel()->functionName(), "patchKernel");
+    GetGraphicsCaps().metal.hasFunctionLabels = true;
+    metal->SetGpuProgramName(quads, "Custom/Tessellated");
+    EXPECT_EQ(quads->Name(), "Custom/Tessellated");
+    EXPECT_EQ(quads->GetPatchKernel()->label(), "Custom/Tessellated");
+    GpuProgramMetal* unstaged = Create(kGpuProgramTypeMetalFragment, {});
+    metal->SetGpuProgramName(unstaged, "ignored");
+    EXPECT_EQ(unstaged->Name(), "") << "a program without a stage keeps no name";
 
     GpuProgramMetal* odd = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "post", kPatchSource, 7, 3));
     EXPECT_EQ(odd->m_MaxTessellationFactor, 8);
@@ -424,6 +438,64 @@ TEST_F(GpuProgramMetalTest, TheVertexLayoutTakesTheProgramsChannelsAtItsLocation
     EXPECT_EQ(descriptor.layouts[3].stepFunction, mtl::VertexStepFunction::Constant);
     EXPECT_EQ(descriptor.layouts[3].stepRate, 0u);
 }
+// Immediate-mode geometry for the tests: each chunk becomes a vertex buffer
+// (quads drawn as indexed triangles) on the Metal device.
+class TestDynamicVBO : public DynamicVBO
+{
+public:
+    explicit TestDynamicVBO(GfxDevice& device) : DynamicVBO(device), m_Device(device) {}
+    // The buffers of the draws so far, deleted while the device still runs.
+    static void DeleteBuffers(GfxDevice& device)
+    {
+        for (GfxBuffer* buffer : s_Buffers)
+            device.DeleteBuffer(buffer);
+        s_Buffers.clear();
+    }
+    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t, int topology, void** outVertices, void** outIndices) override
+    {
+        m_Stride = vertexStride;
+        m_Topology = topology;
+        m_Vertices.assign(static_cast<size_t>(vertexStride) * vertexCount, 0);
+        *outVertices = m_Vertices.data();
+        if (outIndices != nullptr)
+            *outIndices = nullptr;
+        return true;
+    }
+    void ReleaseChunk(uint32_t verticesWritten, uint32_t) override { m_Count = verticesWritten; }
+    void DrawChunk(VertexDeclaration* vertexDecl) override
+    {
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = static_cast<uint64_t>(m_Stride) * m_Count;
+        vertexDesc.target = kGfxBufferTargetVertex;
+        GfxBuffer* vertices = m_Device.CreateBuffer(vertexDesc);
+        m_Device.UpdateBuffer(vertices, m_Vertices.data(), 0);
+        std::vector<uint16_t> quads;
+        for (uint32_t quad = 0; quad + 3 < m_Count; quad += 4)
+            for (uint16_t corner : {0, 1, 2, 2, 3, 0})
+                quads.push_back(static_cast<uint16_t>(quad + corner));
+        GfxBufferDesc indexDesc;
+        indexDesc.size = quads.size() * 2;
+        indexDesc.stride = 2;
+        indexDesc.target = kGfxBufferTargetIndex;
+        GfxBuffer* indices = m_Device.CreateBuffer(indexDesc);
+        m_Device.UpdateBuffer(indices, quads.data(), 0);
+        s_Buffers.push_back(vertices);
+        s_Buffers.push_back(indices);
+        const DrawBuffersRange range = {0, 0, static_cast<int32_t>(quads.size()), 0, 0, static_cast<int32_t>(m_Count), 1, 0};
+        const VertexStreamSource stream = {vertices, m_Stride};
+        m_Device.DrawBuffers(indices, 2, &stream, 1, &range, 1, vertexDecl);
+    }
+    void ReleaseRetiredBuffers() override {}
+
+private:
+    GfxDevice& m_Device;
+    std::vector<uint8_t> m_Vertices;
+    static inline std::vector<GfxBuffer*> s_Buffers;
+    uint32_t m_Stride = 0;
+    uint32_t m_Count = 0;
+    int m_Topology = 0;
+};
+
 // A frame with one vertex and one fragment program: a constant buffer
 // "VGlobals" (the object-to-world matrix at 0) bound at vertex index 0, so
 // streams start at vertex index 1.
@@ -433,7 +505,21 @@ protected:
     void SetUp() override
     {
         GpuProgramMetalTest::SetUp();
+        // The property names (constant buffers are keyed by their ids) and
+        // the built-in names (the per-draw matrices).
+        CleanupShaderPropertyNames();
+        InitializeShaderPropertyNames();
         InitBuiltinShaderParamNames();
+        GfxDeviceServices& services = *m_DeviceServices;
+        services.createDynamicVBO = [](GfxDevice& device, MemLabelId) -> DynamicVBO* { return new TestDynamicVBO(device); };
+        services.destroyDynamicVBO = [](DynamicVBO* vbo, MemLabelId) { delete vbo; };
+        services.immediateVertexDeclaration = [](GfxDevice& device, uint32_t) -> VertexDeclaration*
+        {
+            VertexChannelsInfo channels = {};
+            channels.channels[0] = {0, offsetof(ImmediateVertex, position), 0, 3};
+            channels.channels[3] = {0, offsetof(ImmediateVertex, color), 0, 4};
+            return device.GetVertexDeclaration(channels);
+        };
         GpuProgramParameters::ConstantBuffer globals;
         globals.nameID = FastPropertyName("VGlobals").index;
         globals.size = 128;
@@ -466,14 +552,16 @@ protected:
         {
             metal->DeleteBuffer(vertices);
             metal->DeleteBuffer(indices);
+            TestDynamicVBO::DeleteBuffers(*metal);
         }
         CleanupBuiltinShaderParamNames();
+        CleanupShaderPropertyNames();
         GpuProgramMetalTest::TearDown();
     }
 
-    void Bind(const std::string& vertexEntry = "vert")
+    void Bind(const std::string& vertexEntry = "vert", const std::string& vertexSource = std::string(kVertexSource) + kFragmentSource)
     {
-        GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob(vertexEntry, std::string(kVertexSource) + kFragmentSource));
+        GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ShortBlob(vertexEntry, vertexSource));
         vertex->m_SourceChannelMask = 1;
         vertex->m_VertexInputLocations[0] = 0;
         GpuProgramMetal* fragment = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
@@ -600,5 +688,146 @@ TEST_F(MetalDrawTest, NullGeometryDrawsTheirVerticesAndStageQueriesFollowTheBoun
     const std::vector<std::string> indexed = Calls("drawIndexedPrimitives:");
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_EQ(indexed[0].substr(indexed[0].size() - 4), " 2 2") << "offset one 16-bit index, two instances";
+}
+TEST_F(MetalDrawTest, IndirectDrawsReadTheirArgumentsOnTheGpuOrElseOnTheCpu)
+{
+    Bind();
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = 0x40;
+    desc.computeBufferID = ComputeBufferID(77);
+    GfxBuffer* arguments = metal->CreateBuffer(desc);
+    const uint32_t values[16] = {0, 0, 0, 0, 6, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    metal->UpdateBuffer(arguments, values, 0);
+    const bool saved = GetGraphicsCaps().metal.hasIndirectDraw;
+
+    GetGraphicsCaps().metal.hasIndirectDraw = true;
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffersIndirect(indices, &stream, 1, declaration, 0, ComputeBufferID(77), 16);
+    metal->DrawNullGeometryIndirect(3, ComputeBufferID(77), 16);
+    metal->DrawNullGeometryIndirect(3, ComputeBufferID(78), 16); // unknown: nothing
+    const std::vector<std::string> indexed = Calls("drawIndexedPrimitives:indexType:");
+    ASSERT_EQ(indexed.size(), 1u);
+    const std::string offset = " " + std::to_string(16 + static_cast<BufferMetal*>(arguments)->CounterHeaderSize());
+    EXPECT_EQ(indexed[0].substr(indexed[0].size() - offset.size()), offset) << "past the buffer's counter header";
+    const std::vector<std::string> plain = Calls("drawPrimitives:indirectBuffer:");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].rfind("drawPrimitives:indirectBuffer:indirectBufferOffset: 1 ", 0), 0u) << plain[0];
+
+    GetGraphicsCaps().metal.hasIndirectDraw = false;
+    metal->DrawIndexedNullGeometryIndirect(0, indices, ComputeBufferID(77), 16);
+    metal->DrawNullGeometryIndirect(0, ComputeBufferID(77), 16);
+    GetGraphicsCaps().metal.hasIndirectDraw = saved;
+    const std::vector<std::string> cpuIndexed = Calls("drawIndexedPrimitives:indexCount:");
+    ASSERT_EQ(cpuIndexed.size(), 1u);
+    EXPECT_NE(cpuIndexed[0].find(" 3 6 0 "), std::string::npos) << cpuIndexed[0];
+    EXPECT_EQ(cpuIndexed[0].substr(cpuIndexed[0].size() - 2), " 2") << "the second value is the instance count";
+    EXPECT_EQ(Calls("drawPrimitives:vertexStart:"), std::vector<std::string>{"drawPrimitives:vertexStart:vertexCount:instanceCount: 3 3 6 2"});
+    metal->DeleteBuffer(arguments);
+}
+TEST_F(MetalDrawTest, ATessellatedQuadDrawReservesTheFactorsItsKernelWrites)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    Bind("post", kPatchSource);
+    ASSERT_TRUE(metal->IsShaderStageActive(4));
+    GfxBufferDesc desc;
+    desc.size = 128;
+    desc.stride = 2;
+    desc.target = kGfxBufferTargetIndex;
+    GfxBuffer* patchIndices = metal->CreateBuffer(desc);
+    std::vector<uint16_t> values(64);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint16_t>(i % 8);
+    metal->UpdateBuffer(patchIndices, values.data(), 0);
+    // 64 indices of 4-point patches: 16 patches, 192 bytes of quad factors
+    // (8 bytes each would reserve 128, too few for the kernel's writes).
+    const DrawBuffersRange range = {0, 0, 64, 0, 0, 8, 1, 0};
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffers(patchIndices, 2, &stream, 1, &range, 1, declaration);
+    EXPECT_EQ(GetMetalTessellationFactorSize(2), 12u);
+    EXPECT_EQ(GetMetalTessellationFactorSize(1), 8u);
+    const std::vector<std::string> patches = Calls("drawPatches:");
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches[0].rfind("drawPatches:patchStart:patchCount:patchIndexBuffer:patchIndexBufferOffset:instanceCount:baseInstance: 4 0 16 ", 0),
+              0u)
+        << patches[0];
+    EXPECT_EQ(Calls("setTessellationFactorScale:"), std::vector<std::string>{"setTessellationFactorScale: 1"});
+    bool dispatched = false;
+    if (mtl::CommandBuffer* secondary = metal->EncodingContext().SecondaryCommandBuffer())
+        for (const std::string& call : secondary->log())
+            dispatched = dispatched || call.rfind("dispatchThreadgroups:", 0) == 0;
+    EXPECT_TRUE(dispatched) << "the patch kernel runs beside the open pass";
+    metal->DeleteBuffer(patchIndices);
+}
+TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
+{
+    GpuProgramParameters::ConstantBuffer info;
+    info.nameID = FastPropertyName("VeltoDrawCallInfo").index;
+    info.size = 16;
+    info.bindIndex = 3;
+    fragmentParameters.GetConstantBuffers().push_back(info);
+    Bind();
+    const DrawBuffersRange range = {0, 0, 6, 0, 0, 8, 0, 5};
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    ASSERT_GE(state.DrawCallInfoRecord(), 0);
+    EXPECT_EQ(state.Records()[static_cast<size_t>(state.DrawCallInfoRecord())].block, 4);
+    uint32_t written[4];
+    std::memcpy(written, state.RecordData(state.DrawCallInfoRecord()), sizeof(written));
+    EXPECT_EQ(written[0], 5u);
+    EXPECT_EQ(written[1], 1u) << "no instances count as one";
+    EXPECT_EQ(state.GetBlock(4).state, MetalConstantBufferState::kBound);
+    bool bound = false;
+    for (const std::string& call : Calls("setFragmentBuffer"))
+        bound = bound || call.substr(call.size() - 2) == " 3";
+    EXPECT_TRUE(bound) << "the draw-call info reaches the fragment stage at its index";
+}
+TEST_F(MetalDrawTest, AClearInsideAPassIsDrawnAndTheBoundProgramsComeBack)
+{
+    Bind();
+    GpuProgram* vertex = metal->VertexProgram();
+    GpuProgram* fragment = metal->FragmentProgram();
+    const DeviceBlendState* blend = metal->CurrentBlendState();
+    Draw(0, 6);
+    ASSERT_TRUE(metal->EncodingContext().InRenderPass());
+    const size_t passes = Calls("renderCommandEncoderWithDescriptor:").size();
+    metal->Clear(1 | 4, ColorRGBAf(1, 0, 0, 1), 1.0f, 7);
+    EXPECT_EQ(Calls("renderCommandEncoderWithDescriptor:").size(), passes) << "the open pass goes on";
+    bool clearPipeline = false;
+    for (const std::string& call : Calls("setRenderPipelineState:"))
+        clearPipeline = clearPipeline || call.find("Hidden/InternalClearMetal") != std::string::npos;
+    EXPECT_TRUE(clearPipeline);
+    const std::vector<std::string> draws = Calls("draw");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[1].find("drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount: 3 6 "), std::string::npos)
+        << draws[1];
+    EXPECT_EQ(metal->VertexProgram(), vertex);
+    EXPECT_EQ(metal->FragmentProgram(), fragment);
+    EXPECT_EQ(metal->CurrentBlendState(), blend);
+    Draw(0, 6);
+    EXPECT_EQ(Calls("draw").size(), 3u) << "the programs draw again after the clear";
+}
+TEST_F(MetalDrawTest, ShaderPropertiesAreWrittenIntoTheBoundProgramsConstants)
+{
+    GpuProgramParameters::ConstantBuffer material;
+    material.nameID = FastPropertyName("FGlobals").index;
+    material.size = 16;
+    material.bindIndex = 0;
+    fragmentParameters.GetConstantBuffers().push_back(material);
+    fragmentParameters.AddVectorParam("_Tint", 0, 0, 0, 4, 0, -1, nullptr);
+    fragmentParameters.ComputeValueBufferSize();
+    Bind();
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemShader);
+    sheet->SetVector(FastPropertyName("_Tint"), Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
+    metal->ApplyShaderProperties(sheet);
+    sheet->Release();
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const int record = state.FindConstantBuffer((16ull << 32) | static_cast<uint32_t>(material.nameID));
+    ASSERT_GE(record, 0);
+    float tint[4];
+    std::memcpy(tint, state.RecordData(record), sizeof(tint));
+    EXPECT_EQ(tint[0], 0.25f);
+    EXPECT_EQ(tint[3], 1.0f);
 }
 } // namespace

@@ -1,0 +1,863 @@
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+// The bindings, shader, constant-buffer, buffer, draw, job and skinning
+// operations through a threaded client (its worker run by the test): the back
+// end receives what a direct call gives it.
+namespace
+{
+// Arguments made from a parameter's type and name: counts 2, sizes 24, flags
+// 0, other numbers from the name; arrays, records and names point into one
+// patterned block (its byte 39 is the first zero, so a name has 39
+// characters); the buffer is a real one of 64 bytes; shared data is null; other
+// objects are stand-in addresses the client only passes on.
+alignas(16) uint8_t s_SampleBlock[8192];
+GfxBuffer* s_SampleBuffer = nullptr;
+
+bool NameHas(const char* name, const char* part)
+{
+    return std::strstr(name, part) != nullptr;
+}
+
+template <class E>
+constexpr bool kCopiedElement =
+    std::is_void_v<E> || std::is_arithmetic_v<E> || std::is_same_v<E, GfxTextureParam> || std::is_same_v<E, GfxSamplerParam> ||
+    std::is_same_v<E, VertexStreamSource> || std::is_same_v<E, DrawBuffersRange> || std::is_same_v<E, SkinInputStream> ||
+    std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> || std::is_same_v<E, GeometryJobEntry>;
+
+template <class T> T SampleArgument(const char* name)
+{
+    using U = std::remove_cv_t<std::remove_reference_t<T>>;
+    if constexpr (std::is_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>)
+    {
+        static U value{};
+        if constexpr (std::is_arithmetic_v<U>)
+            value = static_cast<U>(5);
+        return value;
+    }
+    else if constexpr (std::is_same_v<U, GfxBuffer*>)
+        return s_SampleBuffer;
+    else if constexpr (std::is_pointer_v<U>)
+    {
+        using E = std::remove_cv_t<std::remove_pointer_t<U>>;
+        if constexpr (kCopiedElement<E>)
+            return reinterpret_cast<U>(s_SampleBlock);
+        else if constexpr (std::is_same_v<E, GfxThreadSharedObject> || std::is_same_v<E, SharedMeshData> ||
+                           std::is_same_v<E, SharedTextureData>)
+            return nullptr; // the back end's base behaviour drops a reference of a real one
+        else
+            return reinterpret_cast<U>(static_cast<uintptr_t>(0x10000 + 0x100 * std::strlen(name)));
+    }
+    else if constexpr (std::is_same_v<U, bool>)
+        return true;
+    else if constexpr (std::is_same_v<U, TextureID>)
+        return TextureID(static_cast<uint32_t>(11 + std::strlen(name)));
+    else if constexpr (std::is_arithmetic_v<U> || std::is_enum_v<U>)
+    {
+        if (NameHas(name, "ount"))
+            return static_cast<U>(2);
+        if (NameHas(name, "ize"))
+            return static_cast<U>(24);
+        if (NameHas(name, "lags"))
+            return static_cast<U>(0);
+        return static_cast<U>(3 + std::strlen(name) % 11);
+    }
+    else
+    {
+        static_assert(sizeof(U) <= sizeof(s_SampleBlock));
+        return *reinterpret_cast<const U*>(s_SampleBlock);
+    }
+}
+
+struct ArgumentSampledOperation
+{
+    const char* name;
+    void (*invoke)(GfxDevice& device);
+};
+
+#define VELTO_SAMPLE_ARGUMENT(type, name) SampleArgument<type>(#name)
+#define VELTO_ARGUMENT_SAMPLED_OPERATION(slot, name, returnType, parameters, behaviour, detail)                                            \
+    {#name,                                                                                                                                \
+     [](GfxDevice& device) { (void)device.name(VELTO_GFX_FOR_EACH(VELTO_SAMPLE_ARGUMENT, VELTO_GFX_EXPAND_PARAMETERS parameters)); }},
+#define VELTO_GFX_EXPAND_PARAMETERS(...) __VA_ARGS__
+const ArgumentSampledOperation kArgumentSampledOperations[] = {VELTO_GFX_DEVICE_OPERATIONS(VELTO_ARGUMENT_SAMPLED_OPERATION)};
+#undef VELTO_ARGUMENT_SAMPLED_OPERATION
+#undef VELTO_SAMPLE_ARGUMENT
+
+int FindOperationSlot(const char* name)
+{
+    for (int slot = kGfxFirstOperationSlot; slot < kGfxFirstOperationSlot + kGfxDeviceOperationCount; ++slot)
+    {
+        if (std::strcmp(GetGfxOperationName(slot), name) == 0)
+            return slot;
+    }
+    return -1;
+}
+
+// The operations of these slots that have a command of their own; the
+// mapped-write pair, the range writes and the job wait (whose fence the
+// worker passes from its own variable) have tests of their own.
+bool IsCoveredHere(uint32_t id, int slot)
+{
+    if (!(slot >= 56 && slot <= 107) && !(slot >= 140 && slot <= 159) && !(slot >= 176 && slot <= 182) && !(slot >= 206 && slot <= 209) &&
+        !(slot >= 222 && slot <= 226) && !(slot >= 231 && slot <= 233) && !(slot >= 246 && slot <= 254) && !(slot >= 259 && slot <= 260))
+        return false;
+    // The synchronous ones hand the worker a result slot of the calling
+    // frame, which this test's worker (run later) must not write; the
+    // bindings record's counts must match its arrays, and the stereo mode is
+    // written only when it changes (their own tests).
+    if (id == kGfxCommandCreateSparseTexture || id == kGfxCommandGetComputeBufferData || id == kGfxCommandUpdateComputeResources ||
+        id == kGfxCommandSetSinglePassStereo)
+        return false;
+    // WaitForPendingJobs keeps its reserved id: the client waits for its own
+    // fences and writes no command. DestroyGpuProgram forwards on the render
+    // thread, which this test's thread is.
+    return id != kGfxCommandEndBufferWrite && id != kGfxCommandUpdateBufferRanges && id != kGfxCommandWaitGeometryJob &&
+           id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
+}
+
+// Addresses of copies: the patterned block (direct) and the client's ring
+// (replayed) read as "<copy>".
+std::string NormalizedAddresses(const std::string& line, const ThreadedStreamBuffer& stream)
+{
+    std::string out;
+    for (size_t at = 0; at < line.size();)
+    {
+        if (line.compare(at, 2, "0x") != 0)
+        {
+            out += line[at++];
+            continue;
+        }
+        size_t end = at + 2;
+        while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end])))
+            ++end;
+        const uintptr_t address = std::strtoull(line.substr(at + 2, end - at - 2).c_str(), nullptr, 16);
+        const uintptr_t block = reinterpret_cast<uintptr_t>(s_SampleBlock);
+        const uintptr_t ring = reinterpret_cast<uintptr_t>(stream.GetRingBase());
+        if ((address >= block && address < block + sizeof(s_SampleBlock)) || (address >= ring && address < ring + stream.GetRingSize()))
+            out += "<copy>";
+        else
+            out += line.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEndTheDirectCall)
+{
+    for (size_t i = 0; i < sizeof(s_SampleBlock); ++i)
+        s_SampleBlock[i] = static_cast<uint8_t>(i * 13 + 5);
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    // The geometry jobs' and dynamic batching's base behaviour would run the
+    // sampled jobs and read the sampled vertices: both devices only log them.
+    for (GfxOperation operation : {kGfxOpAcquireGeometryMemory, kGfxOpDrawBuffersFromGeometryJob, kGfxOpScheduleGeometryJobs,
+                                   kGfxOpWaitAllGeometryJobs, kGfxOpBeginDynamicBatching, kGfxOpDynamicBatchMesh, kGfxOpEndDynamicBatching})
+    {
+        direct->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+        m_Backend->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+    }
+    int replayed = 0;
+    std::set<std::string> names;
+    for (uint32_t start = 0; start < 8; start += 4)
+    {
+        for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
+        {
+            const int slot = FindOperationSlot(GetGfxCommandName(id));
+            const GfxPayloadField* payload = GetGfxCommandPayload(id);
+            if (slot < 0 || !IsCoveredHere(id, slot) || !IsGfxCommandHandled(id) || payload == nullptr || payload[0].kind == 3)
+                continue;
+            SCOPED_TRACE(GetGfxCommandName(id));
+            s_SampleBuffer = MakeBuffer(64);
+            Run(0);
+            direct->ClearLog();
+            kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*direct);
+            if (Stream().GetWritePosition() % 8 != start)
+            {
+                m_Client->FlushDeviceState();
+                Run(1);
+            }
+            m_Backend->ClearLog();
+            const uint32_t before = Stream().GetWritePosition();
+            kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*m_Client);
+            EXPECT_GE(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(id, before)) << "at " << before;
+            Run(1);
+            EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
+            std::vector<std::string> calls;
+            for (const std::string& line : Calls())
+                calls.push_back(NormalizedAddresses(line, Stream()));
+            std::vector<std::string> expected;
+            for (const core::string& line : direct->GetOuterCallLines())
+                expected.push_back(NormalizedAddresses(line.c_str(), Stream()));
+            EXPECT_EQ(calls, expected) << "at " << before;
+            if (id != kGfxCommandDeleteBuffer)
+            {
+                m_Client->DeleteBuffer(s_SampleBuffer);
+                Run(1);
+            }
+            ++replayed;
+            names.insert(GetGfxCommandName(id));
+        }
+    }
+    // Bindings, constant buffers, buffer uploads, prepared batches, draws,
+    // job waits, pass counts, shared-data releases, skinning, texture
+    // registration, uploads, copies, deletion, debug names, immediate mode,
+    // compute buffers, random-write targets, procedural draws, back-buffer,
+    // stereo and upload hooks, twice.
+    EXPECT_EQ(replayed, 2 * static_cast<int>(names.size()));
+    EXPECT_GE(names.size(), 18u + 16u + 24u + 10u) << ::testing::PrintToString(names);
+    direct->~RecordingGfxDevice();
+    FreeMemory(direct, kMemGfxDevice);
+}
+} // namespace
+
+namespace
+{
+// What the back end's hooks saw of the arrays behind a call's pointers.
+std::vector<std::string> s_Seen;
+
+std::string BytesText(const void* data, size_t size)
+{
+    std::string text;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        text += Format("%02x", bytes != nullptr ? bytes[i] : 0).c_str();
+    return text;
+}
+
+void SeeTextures(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(BytesText(call.Get<const GfxTextureParam*>(2), sizeof(GfxTextureParam) * static_cast<size_t>(call.Get<int>(1))));
+}
+
+void SeeDraw(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(BytesText(call.Get<const VertexStreamSource*>(2), sizeof(VertexStreamSource) * static_cast<size_t>(call.Get<int>(3))) +
+                     "|" +
+                     BytesText(call.Get<const DrawBuffersRange*>(4), sizeof(DrawBuffersRange) * static_cast<size_t>(call.Get<int>(5))));
+}
+
+void SeeConstantBuffer(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(Format("%d:", static_cast<int>(call.Get<uint64_t>(2))).c_str() +
+                     BytesText(call.Get<const void*>(1), static_cast<size_t>(call.Get<uint64_t>(2))));
+}
+
+void SeeBufferUpload(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const GfxBuffer* buffer = call.Get<GfxBuffer*>(0);
+    const void* data = call.Get<const void*>(1);
+    s_Seen.push_back(data == nullptr ? std::string("null") : BytesText(data, static_cast<size_t>(buffer->GetBufferSize())));
+}
+} // namespace
+
+// The arrays and data blocks the client copies arrive byte for byte; empty
+// arrays still make the call.
+TEST_F(GfxDeviceWorkerTest, CopiedArraysAndBlocksReachTheBackEndByteForByte)
+{
+    m_Backend->SetHook(kGfxOpSetTextures, &SeeTextures, nullptr);
+    m_Backend->SetHook(kGfxOpDrawBuffers, &SeeDraw, nullptr);
+    m_Backend->SetHook(kGfxOpUpdateConstantBuffer, &SeeConstantBuffer, nullptr);
+    m_Backend->SetHook(kGfxOpUploadBuffer, &SeeBufferUpload, nullptr);
+    GfxBuffer* buffer = MakeBuffer(20);
+    Run(0);
+    const GfxTextureParam textures[2] = {{0, 1, 0, TextureID(31)}, {3, -1, 0, TextureID(32)}};
+    const VertexStreamSource streams[2] = {{buffer, 12}, {nullptr, 0}};
+    DrawBuffersRange range{};
+    range.topology = 2;
+    range.indexCount = 36;
+    const uint8_t bytes[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"two texture bindings", [&] { m_Client->SetTextures(1, 2, textures); }, BytesText(textures, sizeof(textures))},
+        {"no texture bindings", [&] { m_Client->SetTextures(1, 0, nullptr); }, ""},
+        {"a draw of two streams", [&] { m_Client->DrawBuffers(nullptr, 2, streams, 2, &range, 1, nullptr); },
+         BytesText(streams, sizeof(streams)) + "|" + BytesText(&range, sizeof(range))},
+        {"a draw of no ranges", [&] { m_Client->DrawBuffers(nullptr, 2, streams, 1, nullptr, 0, nullptr); },
+         BytesText(streams, sizeof(VertexStreamSource)) + "|"},
+        {"a constant buffer of 10 bytes", [&] { m_Client->UpdateConstantBuffer(nullptr, bytes, 10); }, "10:" + BytesText(bytes, 10)},
+        {"a constant buffer without data", [&] { m_Client->UpdateConstantBuffer(nullptr, nullptr, 10); }, "0:"},
+        {"a constant buffer of size 0", [&] { m_Client->UpdateConstantBuffer(nullptr, bytes, 0); }, "0:"},
+        {"a buffer upload, copied", [&] { m_Client->UploadBuffer(buffer, bytes, 0); }, BytesText(bytes, sizeof(bytes))},
+        {"a buffer upload by pointer", [&] { m_Client->UploadBuffer(buffer, bytes, 1); }, BytesText(bytes, sizeof(bytes))},
+        {"a buffer upload without data", [&] { m_Client->UploadBuffer(buffer, nullptr, 0); }, "null"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_Seen.clear();
+        const uint32_t before = Stream().GetWritePosition();
+        c.call();
+        EXPECT_GT(Stream().GetWritePosition(), before);
+        // Draws, constant-buffer updates and uploads are published at once;
+        // bindings go with the next published command.
+        const bool binding = std::strstr(c.what, "texture") != nullptr;
+        EXPECT_EQ(Stream().GetPublishedWritePosition() == Stream().GetWritePosition(), !binding);
+        Run(1);
+        EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+        EXPECT_EQ(s_Seen, std::vector<std::string>{c.seen});
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
+}
+
+namespace
+{
+void SeeFence(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(std::to_string(call.Get<int&>(0)));
+}
+} // namespace
+
+// A job wait records the fence once and leaves the caller's -1; a wait on -1
+// records nothing.
+TEST_F(GfxDeviceWorkerTest, AJobWaitIsRecordedOnceAndClearsTheCallersFence)
+{
+    m_Backend->SetHook(kGfxOpWaitGeometryJob, &SeeFence, nullptr);
+    s_Seen.clear();
+    int fence = 7;
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->WaitGeometryJob(fence);
+    EXPECT_EQ(fence, -1);
+    const uint32_t afterFirst = Stream().GetWritePosition();
+    EXPECT_EQ(afterFirst - before, 8u);
+    m_Client->WaitGeometryJob(fence);
+    EXPECT_EQ(Stream().GetWritePosition(), afterFirst);
+    Run(1);
+    EXPECT_EQ(s_Seen, std::vector<std::string>{"7"});
+}
+
+namespace
+{
+GpuProgram* const kStageProgram0 = reinterpret_cast<GpuProgram*>(uintptr_t(0x5000));
+GpuProgram* const kStageProgram4 = reinterpret_cast<GpuProgram*>(uintptr_t(0x5400));
+GpuProgramParameters* const kStageParameters0 = reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x6000));
+GpuProgramParameters* const kStageParameters4 = reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x6400));
+
+// Stage 0 has a program of kind 6 (which runs stages 1 and 2 too), stage 4
+// one of kind 1; the values of a stage are stage + 1 repeated 4 x stage + 3
+// times, followed by the first byte of the caller's sheet address.
+bool StageProgram(const GfxShaderStageEntry*, int stage, GpuProgram** outProgram, GpuProgramParameters** outParameters, int32_t* outKind)
+{
+    *outProgram = stage == 0 ? kStageProgram0 : (stage == 4 ? kStageProgram4 : nullptr);
+    *outParameters = stage == 0 ? kStageParameters0 : (stage == 4 ? kStageParameters4 : nullptr);
+    *outKind = stage == 0 ? 6 : 1;
+    return *outProgram != nullptr;
+}
+
+void StageValues(const GfxShaderStageEntry*, int stage, const ShaderPropertySheet* properties, dynamic_array<uint8_t>& buffer)
+{
+    for (int i = 0; i < 4 * stage + 3; ++i)
+        buffer.push_back(static_cast<uint8_t>(stage + 1));
+    buffer.push_back(static_cast<uint8_t>(reinterpret_cast<uintptr_t>(properties)));
+}
+
+void SeeStages(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    GpuProgram* const* programs = call.Get<GpuProgram* const*>(0);
+    GpuProgramParameters* const* parameters = call.Get<GpuProgramParameters* const*>(1);
+    const uint8_t* const* values = call.Get<const uint8_t* const*>(2);
+    std::string seen;
+    for (int stage = 0; stage < 6; ++stage)
+    {
+        seen += Format("%d:%p,%p,", stage, static_cast<void*>(programs[stage]), static_cast<void*>(parameters[stage])).c_str();
+        seen += values[stage] == nullptr ? std::string("none") : BytesText(values[stage], static_cast<size_t>(4 * stage + 4));
+        seen += ";";
+    }
+    s_Seen.push_back(seen);
+}
+} // namespace
+
+// The stages' programs, parameter blocks and values reach the back end's
+// SetShadersThreadable alike whether recorded or forwarded (while this
+// thread holds the device); the active stages are the client's answer.
+TEST_F(GfxDeviceWorkerTest, ShadersSetOnTheMainThreadReachTheBackEndAsItsThreadableForm)
+{
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    gfxDeviceServicesSeam->getShaderStageProgram = &StageProgram;
+    gfxDeviceServicesSeam->writeShaderStageValues = &StageValues;
+    m_Backend->SetHook(kGfxOpSetShadersThreadable, &SeeStages, nullptr);
+    const ShaderPropertySheet* sheet = reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x7A5));
+    GfxShaderStageEntry* entries = reinterpret_cast<GfxShaderStageEntry*>(uintptr_t(0x8000));
+
+    s_Seen.clear();
+    m_Client->SetShadersMainThread(entries, sheet, nullptr);
+    EXPECT_EQ(Stream().GetPublishedWritePosition(), Stream().GetWritePosition());
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    const bool expectedActive[6] = {true, true, true, false, true, false};
+    for (int stage = 0; stage < 6; ++stage)
+        EXPECT_EQ(m_Client->IsShaderStageActive(stage), expectedActive[stage]) << stage;
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpSetShadersMainThread), 0);
+
+    m_Client->BeginThreadAccess();
+    Run(1);
+    m_Client->SetShadersMainThread(entries, sheet, nullptr);
+    m_Client->EndThreadAccess();
+    Run(1);
+    ASSERT_EQ(s_Seen.size(), 2u);
+    EXPECT_EQ(s_Seen[0], s_Seen[1]);
+    EXPECT_NE(s_Seen[0].find("0:0x5000,0x6000,010101a5"), std::string::npos) << s_Seen[0];
+    std::string stage4 = "4:0x5400,0x6400,";
+    for (int i = 0; i < 19; ++i)
+        stage4 += "05";
+    EXPECT_NE(s_Seen[0].find(stage4 + "a5"), std::string::npos) << s_Seen[0];
+    EXPECT_NE(s_Seen[0].find("1:(nil),(nil),none"), std::string::npos) << s_Seen[0];
+}
+
+namespace
+{
+std::vector<GpuProgramParameters*> s_ReleasedParameters;
+} // namespace
+
+// A parameter block handed to the client is deleted only after the render
+// thread has performed the commands recorded before, which may name it; while
+// this thread holds the device, at once.
+TEST_F(GfxDeviceWorkerTest, ParameterBlocksAreDeletedAfterTheCommandsBeforeThem)
+{
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    gfxDeviceServicesSeam->releaseGpuProgramParameters = [](GpuProgramParameters* parameters)
+    { s_ReleasedParameters.push_back(parameters); };
+    s_ReleasedParameters.clear();
+    GpuProgramParameters* first = reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x9100));
+    GpuProgramParameters* second = reinterpret_cast<GpuProgramParameters*>(uintptr_t(0x9200));
+    m_Client->DestroyGpuProgramParameters(first);
+    EXPECT_TRUE(s_ReleasedParameters.empty());
+    Run(1);
+    EXPECT_EQ(s_ReleasedParameters, std::vector<GpuProgramParameters*>{first});
+    m_Client->BeginThreadAccess();
+    Run(1);
+    m_Client->DestroyGpuProgramParameters(second);
+    EXPECT_EQ(s_ReleasedParameters, (std::vector<GpuProgramParameters*>{first, second}));
+    m_Client->EndThreadAccess();
+    Run(1);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpDestroyGpuProgramParameters), 2);
+}
+
+namespace
+{
+void SeeName(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const char* name = call.Get<const char*>(1);
+    s_Seen.push_back(name != nullptr ? name : "null");
+}
+
+void SeeArrayUpload(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint64_t size = call.Get<uint64_t>(2) * static_cast<uint64_t>(call.Get<int>(5));
+    s_Seen.push_back(std::to_string(size) + ":" + BytesText(call.Get<const uint8_t*>(1), static_cast<size_t>(size)));
+}
+
+void SeeCubeArrayUpload(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const uint64_t size = call.Get<uint64_t>(2) * static_cast<uint64_t>(call.Get<int>(4)) * 6;
+    s_Seen.push_back(std::to_string(size) + ":" + BytesText(call.Get<const uint8_t*>(1), static_cast<size_t>(size)));
+}
+
+void SeeUploadPointer(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(Format("%p", static_cast<const void*>(call.Get<const uint8_t*>(2))).c_str());
+}
+} // namespace
+
+// Texture names take their length + 1 bytes padded to 4; array uploads carry
+// the element size times the count (cubes: the face size times 6 per cube);
+// an upload by pointer carries the caller's pointer only.
+TEST_F(GfxDeviceWorkerTest, TextureNamesAndUploadBlocksTakeTheirListedSizes)
+{
+    m_Backend->SetHook(kGfxOpSetTextureName, &SeeName, nullptr);
+    m_Backend->SetHook(kGfxOpUploadTexture2DArray, &SeeArrayUpload, nullptr);
+    m_Backend->SetHook(kGfxOpUploadTextureCubeArray, &SeeCubeArrayUpload, nullptr);
+    m_Backend->SetHook(kGfxOpUploadTexture2D, &SeeUploadPointer, nullptr);
+    std::vector<uint8_t> pixels(12288);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7 + 3);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        uint32_t bytes; // written after the id and the listed head
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"a five-character name", [&] { m_Client->SetTextureName(TextureID(12), "abcde"); }, 8, "abcde"},
+        {"a null name", [&] { m_Client->SetTextureName(TextureID(12), nullptr); }, 0, "null"},
+        {"a 2D array of three 4096-byte elements",
+         [&] { m_Client->UploadTexture2DArray(TextureID(13), pixels.data(), 4096, 32, 32, 3, GraphicsFormat(4), 1, 0); }, 12288,
+         "12288:" + BytesText(pixels.data(), 12288)},
+        {"two cubes of 1024-byte faces",
+         [&] { m_Client->UploadTextureCubeArray(TextureID(14), pixels.data(), 1024, 16, 2, GraphicsFormat(4), 1, 0); }, 12288,
+         "12288:" + BytesText(pixels.data(), 12288)},
+        {"a 2D upload by pointer",
+         [&] { m_Client->UploadTexture2D(TextureID(15), kTexDim2D, pixels.data(), 12288, 64, 48, GraphicsFormat(4), 1, 1, 0); }, 8,
+         Format("%p", static_cast<const void*>(pixels.data())).c_str()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_Seen.clear();
+        // Start each at an 8-byte position, so the pointer needs no padding.
+        if (Stream().GetWritePosition() % 8 != 0)
+        {
+            m_Client->FlushDeviceState();
+            Run(1);
+        }
+        const uint32_t before = Stream().GetWritePosition();
+        c.call();
+        const uint32_t id = Stream().GetRingBase()[before] | (Stream().GetRingBase()[before + 1] << 8) |
+                            (Stream().GetRingBase()[before + 2] << 16) | (Stream().GetRingBase()[before + 3] << 24);
+        EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(id, before) + c.bytes);
+        Run(1);
+        EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+        EXPECT_EQ(s_Seen, std::vector<std::string>{c.seen});
+    }
+    // The name's length travels before it: 6 for "abcde".
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->SetTextureName(TextureID(12), "abcde");
+    uint32_t length = 0;
+    std::memcpy(&length, Stream().GetRingBase() + before + 8, sizeof(length));
+    EXPECT_EQ(length, 6u);
+    Run(1);
+}
+
+namespace
+{
+// The back end's readbacks: a request leaves its record in flight, an update
+// settles it when told so.
+int32_t s_StatusAfterUpdate = 1;
+
+void RequestInFlight(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (GfxAsyncReadbackData* data = call.Get<GfxAsyncReadbackData*>(0))
+        data->status = 1;
+}
+
+void UpdateToStatus(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (GfxAsyncReadbackData* data = call.Get<GfxAsyncReadbackData*>(0))
+        data->status = s_StatusAfterUpdate;
+}
+} // namespace
+
+// The client's readback record: 2147483647 before a request, 1 from a request
+// until an update sees the render thread's handling of the latest one, then
+// the back end's status; updates of a settled record write nothing.
+TEST_F(GfxDeviceWorkerTest, ReadbackStatusFollowsTheRenderThreadsHandlingOfTheLatestRequest)
+{
+    m_Backend->SetHook(kGfxOpRequestAsyncReadback, &RequestInFlight, nullptr);
+    m_Backend->SetHook(kGfxOpUpdateAsyncReadbackData, &UpdateToStatus, nullptr);
+    s_StatusAfterUpdate = 1;
+    GfxAsyncReadbackData* data = m_Client->CreateAsyncReadbackData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->status, 2147483647);
+    Run(1);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpCreateAsyncReadbackData), 1);
+
+    // Before any request an update writes nothing.
+    uint32_t at = Stream().GetWritePosition();
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(Stream().GetWritePosition(), at);
+    EXPECT_EQ(data->status, 2147483647);
+
+    AsyncReadbackRequestDesc request;
+    request.sourceID = 9;
+    request.width = 16;
+    m_Client->RequestAsyncReadback(data, &request);
+    EXPECT_EQ(data->status, 1);
+    // Not handled yet: every update writes one command and the status stays 1.
+    at = Stream().GetWritePosition();
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_GT(Stream().GetWritePosition(), at);
+    EXPECT_EQ(data->status, 1);
+    // A second request before the render thread handled the first: the
+    // first one's status is not taken.
+    m_Client->RequestAsyncReadback(data, &request);
+    Run(2);
+    s_StatusAfterUpdate = 0;
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 1);
+    Run(2);
+    // Handled: the back end said done.
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 0);
+    at = Stream().GetWritePosition();
+    m_Client->UpdateAsyncReadbackData(data, true);
+    EXPECT_EQ(Stream().GetWritePosition(), at);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpRequestAsyncReadback), 2);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateAsyncReadbackData), 2);
+
+    // While this thread holds the device the back end answers at once, and
+    // a later update does not go back to an older published status.
+    m_Client->BeginThreadAccess();
+    Run(1);
+    s_StatusAfterUpdate = 1;
+    m_Client->RequestAsyncReadback(data, &request);
+    EXPECT_EQ(data->status, 1);
+    s_StatusAfterUpdate = 0;
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 0);
+    m_Client->EndThreadAccess();
+    Run(1);
+    m_Client->UpdateAsyncReadbackData(data, false);
+    EXPECT_EQ(data->status, 0);
+
+    m_Client->DeleteAsyncReadbackData(data);
+    Run(1);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpDeleteAsyncReadbackData), 1);
+}
+
+namespace
+{
+void SeePluginData(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(std::to_string(call.Get<int>(1)) + ":" + std::to_string(call.Get<uint32_t>(3)) + ":" +
+                     BytesText(call.Get<void*>(2), 12));
+}
+
+void SeeComputeResources(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const ComputeResourceBindings& b = call.Get<const ComputeResourceBindings&>(0);
+    std::string seen = Format("%d,%d,%d,%d", b.textureCount, b.samplerCount, b.bufferCount, b.randomWriteCount).c_str();
+    for (int i = 0; i < b.textureCount; ++i)
+        seen += Format(";t%u/%d/%d/%d", b.textureIDs[i].m_ID, b.textureSecondary[i], b.textureBindings[i], b.textureSamplers[i]).c_str();
+    for (int i = 0; i < b.bufferCount; ++i)
+        seen += Format(";b%u/%d/%llu", b.bufferIDs[i].m_ID, b.bufferBindings[i], static_cast<unsigned long long>(b.bufferCounterData[i]))
+                    .c_str();
+    for (int i = 0; i < b.randomWriteCount; ++i)
+        seen += Format(";r%u/%u/%d/%u/%x/%llu", b.randomWriteBufferIDs[i].m_ID, b.randomWriteTextureIDs[i].m_ID, b.randomWriteSecondary[i],
+                       b.randomWriteMipLevels[i], b.randomWriteBindings[i], static_cast<unsigned long long>(b.randomWriteCounterData[i]))
+                    .c_str();
+    s_Seen.push_back(seen);
+}
+} // namespace
+
+// Plug-in data is copied up to its size, or carried by pointer for a size of
+// 0; the back end receives a size of 0 either way.
+TEST_F(GfxDeviceWorkerTest, PluginEventDataIsCopiedUpToItsSizeOrCarriedByPointer)
+{
+    m_Backend->SetHook(kGfxOpIssuePluginEventAndData, &SeePluginData, nullptr);
+    uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const GfxPluginEventAndDataFunction callback = [](int, void*) {};
+    s_Seen.clear();
+    uint32_t before = Stream().GetWritePosition();
+    m_Client->IssuePluginEventAndData(callback, 4, data, 12);
+    const uint32_t copied = Stream().GetWritePosition() - before;
+    // The data changes before the render thread runs: the copy is taken.
+    data[0] = 99;
+    Run(1);
+    before = Stream().GetWritePosition();
+    m_Client->IssuePluginEventAndData(callback, 5, data, 0);
+    const uint32_t carried = Stream().GetWritePosition() - before;
+    data[1] = 98;
+    Run(1);
+    EXPECT_EQ(copied, GetGfxCommandPayloadBytes(kGfxCommandIssuePluginEventAndData, before - copied) + 12);
+    EXPECT_EQ(carried, GetGfxCommandPayloadBytes(kGfxCommandIssuePluginEventAndData, before) + 8);
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"4:0:0102030405060708090a0b0c", "5:0:63620304"
+                                                                                "05060708090a0b0c"}));
+}
+
+// The compute bindings record: four counts (all 0: four 32-bit zeros) and
+// each group's arrays after its count; the back end's record reads them.
+TEST_F(GfxDeviceWorkerTest, ComputeBindingsTravelGroupByGroup)
+{
+    m_Backend->SetHook(kGfxOpUpdateComputeResources, &SeeComputeResources, nullptr);
+    s_Seen.clear();
+    ComputeResourceBindings empty{};
+    uint32_t before = Stream().GetWritePosition();
+    m_Client->UpdateComputeResources(empty);
+    EXPECT_EQ(Stream().GetWritePosition() - before, 4u + 16u);
+    uint32_t counts[4] = {1, 1, 1, 1};
+    std::memcpy(counts, Stream().GetRingBase() + before + 4, sizeof(counts));
+    EXPECT_EQ(counts[0] | counts[1] | counts[2] | counts[3], 0u);
+    EXPECT_EQ(Stream().GetPublishedWritePosition() == Stream().GetWritePosition(), false);
+    Run(1);
+
+    const TextureID textureIDs[2] = {TextureID(21), TextureID(22)};
+    const int32_t secondary[2] = {1, 2}, bindings[2] = {3, 4}, samplers[2] = {5, 6};
+    ComputeBufferID bufferIDs[1];
+    bufferIDs[0].m_ID = 31;
+    const int32_t bufferBindings[1] = {7};
+    const uint64_t counters[1] = {0x100000002ull};
+    ComputeBufferID targetBuffers[1];
+    targetBuffers[0].m_ID = 41;
+    const TextureID targetTextures[1] = {TextureID(42)};
+    const int32_t targetSecondary[1] = {8};
+    const uint8_t mips[1] = {3};
+    const uint32_t targetBindings[1] = {0x80000002u};
+    const uint64_t targetCounters[1] = {5};
+    ComputeResourceBindings full{};
+    full.textureCount = 2;
+    full.textureIDs = textureIDs;
+    full.textureSecondary = secondary;
+    full.textureBindings = bindings;
+    full.textureSamplers = samplers;
+    full.bufferCount = 1;
+    full.bufferIDs = bufferIDs;
+    full.bufferBindings = bufferBindings;
+    full.bufferCounterData = counters;
+    full.randomWriteCount = 1;
+    full.randomWriteBufferIDs = targetBuffers;
+    full.randomWriteTextureIDs = targetTextures;
+    full.randomWriteSecondary = targetSecondary;
+    full.randomWriteMipLevels = mips;
+    full.randomWriteBindings = targetBindings;
+    full.randomWriteCounterData = targetCounters;
+    m_Client->UpdateComputeResources(full);
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"0,0,0,0", "2,0,1,1;t21/1/3/5;t22/2/4/6;b31/7/4294967298;r41/42/8/3/80000002/5"}));
+}
+
+// Answers and state the client keeps: random-write targets need the
+// capability; an unchanged single-pass stereo mode writes nothing.
+TEST_F(GfxDeviceWorkerTest, RandomWriteTargetsAndStereoModeAreTheClientsOwn)
+{
+    const uint32_t savedCaps = GetGraphicsCaps().shaderCaps;
+    GetGraphicsCaps().shaderCaps = savedCaps & ~(1u << 15);
+    m_Client->SetRandomWriteTargetTexture(0, TextureID(12));
+    EXPECT_FALSE(m_Client->HasRandomWriteTargets());
+    GetGraphicsCaps().shaderCaps = savedCaps | (1u << 15);
+    EXPECT_TRUE(m_Client->HasRandomWriteTargets());
+    m_Client->ClearRandomWriteTargets();
+    EXPECT_FALSE(m_Client->HasRandomWriteTargets());
+    GetGraphicsCaps().shaderCaps = savedCaps;
+    Run(2);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpHasRandomWriteTargets), 0);
+
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->SetSinglePassStereo(m_Client->GetSinglePassStereo());
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->SetSinglePassStereo(2);
+    EXPECT_EQ(m_Client->GetSinglePassStereo(), 2);
+    Run(1);
+    EXPECT_EQ(m_Backend->GetSinglePassStereo(), 2);
+}
+
+namespace
+{
+void SeeComputeProgramName(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+{
+    const char* name = call.Get<const char*>(2);
+    s_Seen.push_back(std::string(name != nullptr ? name : "null") + ":" + std::to_string(call.Get<uint64_t>(1)));
+    ComputeProgramHandle handle = reinterpret_cast<ComputeProgramHandle>(uintptr_t(0xC0DE0 + s_Seen.size()));
+    std::memcpy(result, &handle, sizeof(handle));
+}
+
+void SeeProgramUse(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(
+        Format("%s(%p)", GetGfxOperationName(call.GetOperation()), static_cast<void*>(call.Get<ComputeProgramHandle>(0))).c_str());
+}
+
+void SeeProgramDestroyed(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(Format("Destroy(%p)", static_cast<void*>(call.Get<ComputeProgramHandle&>(0))).c_str());
+}
+
+void MakeConstantBuffers(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const int count = call.Get<int>(0);
+    const uint32_t* sizes = call.Get<const uint32_t*>(1);
+    ConstantBufferHandle* out = call.Get<ConstantBufferHandle*>(2);
+    std::string seen = "create";
+    for (int i = 0; i < count; ++i)
+    {
+        seen += " " + std::to_string(sizes[i]);
+        out[i] = reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xCB000 + sizes[i]));
+    }
+    s_Seen.push_back(seen);
+}
+
+void SeeConstantBufferHandles(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const int count = call.Get<int>(0);
+    const ConstantBufferHandle* handles = call.Get<const ConstantBufferHandle*>(1);
+    std::string seen = call.GetOperation() == kGfxOpDestroyComputeConstantBuffers ? "destroy" : "update";
+    for (int i = 0; i < count; ++i)
+        seen += Format(" %x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(handles[i]) - 0xCB000)).c_str();
+    s_Seen.push_back(seen);
+}
+} // namespace
+
+// Compute programs and constant buffers are the client's boxes: the back end
+// gets its own handles, filled in on the render thread; a nameless program
+// gets no name; any number of constant buffers passes in one call.
+TEST_F(GfxDeviceWorkerTest, ComputeProgramsAndConstantBuffersAreBoxesTheBackEndFills)
+{
+    m_Backend->SetHook(kGfxOpCreateComputeProgram, &SeeComputeProgramName, nullptr);
+    m_Backend->SetHook(kGfxOpSetComputeProgram, &SeeProgramUse, nullptr);
+    m_Backend->SetHook(kGfxOpDispatchComputeProgram, &SeeProgramUse, nullptr);
+    m_Backend->SetHook(kGfxOpDestroyComputeProgram, &SeeProgramDestroyed, nullptr);
+    m_Backend->SetHook(kGfxOpCreateComputeConstantBuffers, &MakeConstantBuffers, nullptr);
+    m_Backend->SetHook(kGfxOpDestroyComputeConstantBuffers, &SeeConstantBufferHandles, nullptr);
+    m_Backend->SetHook(kGfxOpUpdateComputeConstantBuffers, &SeeConstantBufferHandles, nullptr);
+    s_Seen.clear();
+    const uint8_t code[6] = {1, 2, 3, 4, 5, 6};
+    uint32_t before = Stream().GetWritePosition();
+    ComputeProgramHandle nameless = m_Client->CreateComputeProgram(code, sizeof(code), nullptr);
+    // The record, no name bytes, the code padded to 8.
+    EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(kGfxCommandCreateComputeProgram, before) + 8);
+    ComputeProgramHandle named = m_Client->CreateComputeProgram(code, sizeof(code), "Skin");
+    ASSERT_NE(nameless, nullptr);
+    m_Client->SetComputeProgram(named);
+    m_Client->DispatchComputeProgram(named, 1, 2, 3);
+    m_Client->SetComputeProgram(nullptr);
+    m_Client->DispatchComputeProgram(nullptr, 1, 1, 1);
+    ComputeProgramHandle none = nullptr;
+    before = Stream().GetWritePosition();
+    m_Client->DestroyComputeProgram(none);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->DestroyComputeProgram(named);
+    EXPECT_EQ(named, nullptr);
+    Run(5);
+    EXPECT_EQ(s_Seen,
+              (std::vector<std::string>{"null:6", "Skin:6", Format("SetComputeProgram(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str(),
+                                        Format("DispatchComputeProgram(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str(),
+                                        Format("Destroy(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str()}));
+    m_Client->DestroyComputeProgram(nameless);
+    Run(1);
+
+    // Twenty constant buffers: more than the back end's usual sixteen.
+    s_Seen.clear();
+    uint32_t sizes[20];
+    ConstantBufferHandle buffers[20];
+    std::string created = "create", used = "update";
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        sizes[i] = 16 * (i + 1);
+        created += " " + std::to_string(sizes[i]);
+        used += Format(" %x", sizes[i]).c_str();
+    }
+    m_Client->CreateComputeConstantBuffers(20, sizes, buffers);
+    const uint8_t data[64] = {};
+    const uint32_t offsets[20] = {};
+    const int32_t binds[20] = {};
+    m_Client->UpdateComputeConstantBuffers(0, buffers, 1, sizeof(data), data, sizes, offsets, binds);
+    m_Client->UpdateComputeConstantBuffers(20, buffers, 1, sizeof(data), data, sizes, offsets, binds);
+    m_Client->DestroyComputeConstantBuffers(20, buffers);
+    EXPECT_EQ(buffers[19], nullptr);
+    Run(3);
+    std::string destroyed = used;
+    destroyed.replace(0, 6, "destroy");
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{created, used, destroyed}));
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Graphics/Image/ImageDataSize.h"
+#include "Runtime/Graphics/Texture/AsyncTextureUpload.h"
+#include "Runtime/Graphics/Texture/AsyncUploadManager.h"
+#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+
+namespace
+{
+constexpr AsyncUploadSettings kUploadSettings = {1, 0};
+
+uint32_t PackDimension(TextureDimension dimension)
+{
+    return static_cast<uint32_t>(dimension) << 14;
+}
+
+// The manager, the record pool and the services for one test; the file
+// reader when asked for.
+class AsyncTextureUploadTest : public TextureTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        InitializeAsyncReadManager();
+        AsyncTextureUpload::CreateRecordPool();
+        CreateAsyncUploadManager();
+        AsyncTextureUpload::InstallServices();
+    }
+    void TearDown() override
+    {
+        TextureTest::TearDown();
+        AsyncTextureUpload::RemoveServices();
+        DestroyAsyncUploadManager();
+        AsyncTextureUpload::DestroyRecordPool();
+        CleanupAsyncReadManager();
+        for (const std::string& path : m_Files)
+            std::remove(path.c_str());
+    }
+
+    std::string WriteFile(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = ::testing::TempDir() + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        m_Files.push_back(path);
+        return path;
+    }
+
+    std::vector<const GfxRecordedCall*> Uploads() const
+    {
+        std::vector<const GfxRecordedCall*> uploads;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == kGfxOpUploadTexture2D)
+                uploads.push_back(&call);
+        return uploads;
+    }
+
+    // Keeps the bytes of every 2D upload (the data lies in the ring buffer,
+    // which is gone once the upload returns).
+    void CaptureUploadedBytes() { m_Device.SetHook(kGfxOpUploadTexture2D, &CaptureUpload, this); }
+    static void CaptureUpload(void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+    {
+        const uint8_t* data = call.Get<const uint8_t*>(2);
+        const uint32_t size = call.Get<uint32_t>(3);
+        static_cast<AsyncTextureUploadTest*>(self)->m_UploadedBytes.emplace_back(data, data + size);
+    }
+
+    std::vector<std::string> m_Files;
+    std::vector<std::vector<uint8_t>> m_UploadedBytes;
+};
+} // namespace
+
+TEST_F(AsyncTextureUploadTest, AStreamedTextureUploadsTheBytesOfItsResourceFile)
+{
+    std::vector<uint8_t> file(64 + 4 * 4 * 4);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i);
+    const std::string path = WriteFile("streamed-texture.resS", file);
+
+    Texture2D& texture = NewTexture<Texture2D>("Streamed");
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.SetIsReadable(false);
+    texture.GetStreamData().path = path.c_str();
+    texture.GetStreamData().offset = 64;
+    texture.GetStreamData().size = 64;
+    CaptureUploadedBytes();
+    texture.AwakeFromLoadThreaded();
+    m_Device.ClearLog();
+    texture.AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    EXPECT_TRUE(texture.IsAsyncUploadFinished());
+    EXPECT_TRUE(texture.IsAsyncUploadComplete());
+    const std::vector<const GfxRecordedCall*> uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]->Get<TextureID>(0), texture.GetTextureID());
+    EXPECT_EQ(uploads[0]->Get<int>(4), 4);
+    EXPECT_EQ(uploads[0]->Get<int>(5), 4);
+    const std::vector<uint8_t> expected(file.begin() + 64, file.end());
+    ASSERT_EQ(m_UploadedBytes.size(), 1u);
+    EXPECT_EQ(m_UploadedBytes[0], expected);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOpSetTextureName), 1);
+}
+
+TEST_F(AsyncTextureUploadTest, RangesPastTheirFileAndFailedReadsLogNameAndPath)
+{
+    const std::string path = WriteFile("short.resS", std::vector<uint8_t>(100, 7));
+    TextureUploadRequest request;
+    request.name = "Short";
+    request.path = path.c_str();
+    request.format = kTexFormatRGBA32;
+    request.width = 4;
+    request.height = 4;
+    request.mipCount = 1;
+    request.imageCount = 1;
+    request.packedSettings = PackDimension(kTexDim2D) | 1u;
+    request.offset = 40;
+    request.dataSize = 64;
+    const int records = AsyncTextureUpload::GetAllocatedRecordCount();
+    const std::string message = "async texture load: failed to load Short from " + path + "\n";
+    {
+        LogCapture log;
+        EXPECT_EQ(AsyncTextureUpload::Start(StreamingInfo(), request).command, nullptr);
+        EXPECT_EQ(log.Count(kLogTypeError, message), 1u);
+        EXPECT_EQ(GetAsyncUploadManager()->GetRingBufferCapacity(), 0u) << "nothing was asked for the range";
+    }
+
+    // The file shrinks after the request was queued: the read fails.
+    request.offset = 36;
+    GetAsyncUploadManager()->ProcessUploads(m_Device, 2, kUploadSettings);
+    const TextureUploadHandle handle = AsyncTextureUpload::Start(StreamingInfo(), request);
+    ASSERT_NE(handle.command, nullptr);
+    {
+        LogCapture log;
+        WriteFile("short.resS", std::vector<uint8_t>(10, 7));
+        GetAsyncReadManagerPtr()->CloseFile(path.c_str());
+        m_Device.ClearLog();
+        GetAsyncUploadManager()->WaitForUpload(m_Device, AsyncUploadHandle{handle.command, handle.version}, kUploadSettings);
+        EXPECT_TRUE(AsyncTextureUpload::IsDone(handle));
+        EXPECT_GE(log.Count(kLogTypeError, message), 1u);
+    }
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_EQ(AsyncTextureUpload::GetAllocatedRecordCount(), records) << "the record went back to the pool";
+}
+
+TEST_F(AsyncTextureUploadTest, ThePoolAllocatesOneRecordForTheThirtyThirdRequest)
+{
+    const int before = AsyncTextureUpload::GetAllocatedRecordCount();
+    EXPECT_EQ(before, 32);
+    std::vector<AsyncTextureUploadRecord*> taken;
+    for (int i = 0; i < 33; ++i)
+        taken.push_back(AsyncTextureUpload::TakeRecord());
+    EXPECT_EQ(AsyncTextureUpload::GetAllocatedRecordCount(), 33);
+    for (AsyncTextureUploadRecord* record : taken)
+        AsyncTextureUpload::ReturnRecord(record);
+    EXPECT_EQ(AsyncTextureUpload::TakeRecord(), taken.back()) << "records are reused, newest first";
+    AsyncTextureUpload::ReturnRecord(taken.back());
+}
+
+TEST_F(AsyncTextureUploadTest, ACubemapSkipKeepsTheSmallerChainsOfAllSixFaces)
+{
+    AsyncTextureUploadRecord record;
+    record.request.packedSettings = PackDimension(kTexDimCube) | 9u;
+    record.request.mipsToSkip = 2;
+    record.request.imageCount = 6;
+    record.request.dataSize = CalculateMipChainDataSize(256, 256, kTexFormatRGBA32, 9);
+    record.width = 256;
+    record.height = 256;
+    record.mipCount = 9;
+    record.format = kTexFormatRGBA32;
+    AsyncTextureUpload::ComputeLayout(record);
+    const uint64_t face = record.request.dataSize;
+    const uint64_t kept = CalculateMipChainDataSize(64, 64, kTexFormatRGBA32, 7);
+    ASSERT_EQ(record.mainSize, 6 * face);
+    ASSERT_GE(record.totalSize, record.mainSize + 4 + 6 * kept);
+    EXPECT_EQ(record.totalSize % 4, 0u);
+
+    std::vector<uint8_t> buffer(record.totalSize);
+    for (int f = 0; f < 6; ++f)
+        for (uint64_t i = 0; i < face; ++i)
+            buffer[f * face + i] = static_cast<uint8_t>(f * 40 + (i < face - kept ? 0 : 1 + i % 13));
+    EXPECT_EQ(AsyncTextureUpload::OnReadDone(true, buffer.data(), record.mainSize, record.totalSize - record.mainSize, &record).IsEmpty(),
+              true);
+    // Without job workers the repacking ran inline.
+    EXPECT_EQ(record.decodeKind, kAsyncTextureDecodeCubemapSkip);
+    EXPECT_EQ(record.width, 64);
+    EXPECT_EQ(record.height, 64);
+    EXPECT_EQ(record.mipCount, 7);
+    EXPECT_EQ(record.dataSize, 6 * kept);
+    EXPECT_EQ(record.faceSize, kept);
+    ASSERT_EQ(record.data, buffer.data() + record.mainSize);
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ(0, std::memcmp(record.data + f * kept, buffer.data() + f * face + (face - kept), kept)) << "face " << f;
+}
+
+TEST_F(AsyncTextureUploadTest, ACrunchedSkipKeepsTheTopLevelAtLeastEightWide)
+{
+    EXPECT_EQ(AsyncTextureUpload::ComputeCrunchSkip(2, 16, 16, 5, false), 1);
+    EXPECT_EQ(AsyncTextureUpload::ComputeCrunchSkip(2, 64, 64, 7, false), 2);
+    EXPECT_EQ(AsyncTextureUpload::ComputeCrunchSkip(2, 64, 64, 7, true), 1);
+    EXPECT_EQ(AsyncTextureUpload::ComputeCrunchSkip(3, 16, 16, 2, false), 1) << "capped at the last level";
+
+    // The decoder refuses the container: the job says so and the upload
+    // keeps the crunched bytes.
+    AsyncTextureUploadRecord record;
+    record.request.packedSettings = PackDimension(kTexDim2D) | 5u;
+    record.request.mipsToSkip = 2;
+    record.width = 16;
+    record.height = 16;
+    record.mipCount = 5;
+    record.format = kTexFormatDXT1Crunched;
+    uint8_t bytes[32] = {};
+    record.data = bytes;
+    record.readBuffer = bytes;
+    record.dataSize = sizeof(bytes);
+    record.decodeKind = kAsyncTextureDecodeCrunch;
+    LogCapture log;
+    AsyncTextureUpload::RunDecodeJob(record);
+    EXPECT_EQ(log.Count(kLogTypeError, "DoDeCruncherJob failed."), 1u);
+    EXPECT_EQ(record.data, bytes);
+    EXPECT_EQ(record.format, kTexFormatDXT1Crunched);
+    EXPECT_EQ(record.width, 16);
+}
