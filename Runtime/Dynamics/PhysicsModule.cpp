@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCooking.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
@@ -164,6 +165,7 @@ void PhysicsManager::InitializeClass()
     cookingParams.scale = scale;
     sdk.cooking = physkit::CreateCooking(*sdk.foundation, cookingParams);
     InstallMeshCollisionServices();
+    CreatePhysicsInterface();
     CreatePhysicsRaycastInterface();
 
     PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
@@ -210,6 +212,7 @@ void PhysicsManager::CleanupClass()
         RemovePhysicsSceneFromRegistry(handle);
     registry.scenes.ClearDealloc();
     RemoveMeshCollisionServices();
+    DestroyPhysicsInterface();
     sdk.cooking->Release();
     sdk.cooking = nullptr;
     physkit::CloseExtensions();
