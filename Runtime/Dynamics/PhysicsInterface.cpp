@@ -241,22 +241,13 @@ private:
 };
 } // namespace
 
-IPhysics* GetPhysicsInterface()
-{
-    return s_PhysicsInterface;
-}
-
-void SetPhysicsInterface(IPhysics* physics)
-{
-    s_PhysicsInterface = physics;
-}
-
 void CreatePhysicsInterface()
 {
     if (s_PhysicsInterface != nullptr)
         return;
     void* memory = AllocateMemoryNoOptions(sizeof(PhysicsModule), kMemPhysics, 16, __FILE__, __LINE__);
-    SetPhysicsInterface(new (memory) PhysicsModule());
+    s_PhysicsInterface = new (memory) PhysicsModule();
+    Seam<IPhysics>::Install(s_PhysicsInterface);
 }
 
 void DestroyPhysicsInterface()
@@ -264,7 +255,8 @@ void DestroyPhysicsInterface()
     IPhysics* physics = s_PhysicsInterface;
     if (physics == nullptr)
         return;
-    SetPhysicsInterface(nullptr);
+    Seam<IPhysics>::Install(nullptr);
+    s_PhysicsInterface = nullptr;
     static_cast<PhysicsModule*>(physics)->~PhysicsModule();
     FreeMemory(physics, kMemPhysics);
 }

@@ -109,10 +109,12 @@ enum KitObjectKind : int32_t
     kKitObjectJoint = 5,
 };
 
-IPhysics* GetPhysicsInterface();
-void SetPhysicsInterface(IPhysics* physics);
+// The installed interface, null outside the physics class's life.
+VELTO_SEAM_OPTIONAL(IPhysics, GetPhysicsInterface, "")
+
 // The physics class start-up and clean-up: the module's interface object,
-// made once (under "Physics", 16-byte aligned) and freed again.
+// made once (under "Physics", 16-byte aligned), installed, and removed and
+// freed again.
 void CreatePhysicsInterface();
 void DestroyPhysicsInterface();
 
