@@ -236,3 +236,42 @@ TEST_F(JointFixture, ConsistencyClampsTheMassScales)
         EXPECT_EQ(joint.GetConnectedMassScale(), c.read);
     }
 }
+
+namespace
+{
+// Game objects whose root stands in this scene record use the second physics
+// scene. The record is never read: only its address is compared.
+alignas(16) unsigned char s_OtherSceneRecord[16];
+PhysicsSceneHandle s_OtherPhysicsScene = kInvalidPhysicsSceneHandle;
+
+PhysicsSceneHandle HandleOfScene(const Scene& scene)
+{
+    return reinterpret_cast<const unsigned char*>(&scene) == s_OtherSceneRecord ? s_OtherPhysicsScene : kInvalidPhysicsSceneHandle;
+}
+} // namespace
+
+TEST_F(JointFixture, ABodyInAnotherPhysicsSceneIsRefusedWithAWarning)
+{
+    Seam<ScenePhysicsHandleServices>::ScopedOverride scenePhysicsHandleServices;
+    scenePhysicsHandleServices->query = &HandleOfScene;
+    s_OtherPhysicsScene = m_Manager->CreatePhysicsScene();
+    GameObject& own = MakeBody("Own", Vector3f(0, 5, 0));
+    FixedJoint& joint = AddJoint(own);
+    GameObject& other = MakeGameObject("Elsewhere", Vector3f(0, 3, 0));
+    other.GetTransform().SetSceneOfRoot(reinterpret_cast<Scene*>(s_OtherSceneRecord));
+    AddCollider<SphereCollider>(other);
+    Rigidbody& otherBody = AddTestComponent<Rigidbody>(other);
+    {
+        LogCapture capture;
+        joint.SetConnectedBody(otherBody.GetInstanceID());
+        const std::vector<LogCapture::Entry> records = capture.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].message, "Cannot set the connected rigidbody for the 'FixedJoint' type because it connects to a rigidbody "
+                                      "in a different physics scene.\n");
+        EXPECT_EQ(records[0].type, kLogTypeWarning);
+        EXPECT_EQ(records[0].instanceID, joint.GetInstanceID());
+    }
+    EXPECT_EQ(joint.GetConnectedBodyID(), kInstanceIDNone);
+    DestroyObjectImmediate(&other);
+    m_Manager->ReleasePhysicsScene(s_OtherPhysicsScene);
+}
