@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/GlesHelper.h"
+#include "Shell/MetalHelper.h"
 #include "Shell/VeltoView.h"
 
 namespace
@@ -90,7 +91,15 @@ DisplayConnection::~DisplayConnection()
 {
     if (m_Surface != nullptr)
     {
-        if (IsGLESApi(m_Surface->api))
+        if (m_Surface->api == apiMetal)
+        {
+            const DisplaySurfaceSteps& steps = GetMTLDisplaySurfaceSteps();
+            steps.freeTargetBuffers(*m_Surface);
+            steps.freeDepthBuffer(*m_Surface);
+            steps.freeEngineSurfaces(*m_Surface);
+            ReleaseRecordObjectsMTL(*static_cast<VeltoDisplaySurfaceMTL*>(m_Surface));
+        }
+        else if (IsGLESApi(m_Surface->api))
         {
             const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
             steps.freeSystemBuffers(*m_Surface);
@@ -214,9 +223,12 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     surface.useCVTextureCache = params.useCVTextureCache;
     surface.memorylessDepth = params.metalMemorylessDepth;
 
-    const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
+    const bool metal = surface.api == apiMetal;
+    const DisplaySurfaceSteps& steps = metal ? GetMTLDisplaySurfaceSteps() : GetGLESDisplaySurfaceSteps();
+    const bool systemMade = metal ? static_cast<VeltoDisplaySurfaceMTL&>(surface).drawableProxyRT[0] != nullptr
+                                  : static_cast<VeltoDisplaySurfaceGLES&>(surface).systemFB != 0;
     bool remade = false;
-    if (systemSizeChanged || static_cast<VeltoDisplaySurfaceGLES&>(surface).systemFB == 0)
+    if (systemSizeChanged || !systemMade)
     {
         steps.makeSystemBuffers(surface);
         remade = true;
@@ -256,7 +268,7 @@ void DisplayConnection::Present()
 {
     if (m_Surface == nullptr)
         return;
-    const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
+    const DisplaySurfaceSteps& steps = m_Surface->api == apiMetal ? GetMTLDisplaySurfaceSteps() : GetGLESDisplaySurfaceSteps();
     steps.preparePresent(*m_Surface);
     steps.presentSurface(*m_Surface);
     if (m_NeedRecreateSurface)
@@ -411,13 +423,21 @@ void DisplayManager::EnumerateNonMainDisplays(const std::function<void(DisplayCo
             block(*entry.second);
 }
 
+// Only Metal records do anything at the start and end of a frame.
 void DisplayManager::StartFrameRendering()
 {
-    // Only Metal records do anything at the start and end of a frame.
+    EnumerateDisplays([](DisplayConnection& connection) {
+        if (connection.Surface() != nullptr && connection.Surface()->api == apiMetal)
+            StartFrameRenderingMTL(*connection.SurfaceMTL());
+    });
 }
 
 void DisplayManager::EndFrameRendering()
 {
+    EnumerateDisplays([](DisplayConnection& connection) {
+        if (connection.Surface() != nullptr && connection.Surface()->api == apiMetal)
+            EndFrameRenderingMTL(*connection.SurfaceMTL());
+    });
 }
 
 void DisplayManager::Present()
@@ -568,7 +588,9 @@ void ReleaseDisplaysEngineSurfaces()
     DisplayManager::Instance().EnumerateDisplays(
         [](DisplayConnection& connection)
         {
-            if (IsGLESApi(connection.Surface()->api))
+            if (connection.Surface()->api == apiMetal)
+                GetMTLDisplaySurfaceSteps().freeEngineSurfaces(*connection.Surface());
+            else if (IsGLESApi(connection.Surface()->api))
                 GetGLESDisplaySurfaceSteps().freeEngineSurfaces(*connection.Surface());
         });
 }
