@@ -13,6 +13,8 @@
 
 #include "Host/PhysicsKit/PhysicsKit.h"
 
+class btConvexHullComputer;
+
 static_assert(std::is_same_v<btScalar, float>, "the physics kit needs Bullet built with single precision");
 
 namespace physkit
@@ -92,6 +94,8 @@ Pose NormalizedPose(const Pose& pose);
 // used.
 bool CheckGeometry(const Geometry& geometry, const char* operation);
 bool IsConvexGeometry(GeometryType type);
+// Volume of a computed hull (0 without vertices).
+float HullVolume(const btConvexHullComputer& hull);
 
 class ActorCore;
 class MaterialImpl;
@@ -412,6 +416,8 @@ public:
     ConvexMesh* CreateConvexMesh(const Vector3f* points, uint32_t count) override;
     TriangleMesh* CreateTriangleMesh(const Vector3f* points, uint32_t pointCount, const uint32_t* indices, uint32_t triangleCount,
                                      bool flipped) override;
+    ConvexMesh* CreateConvexMesh(InputStream& stream) override;
+    TriangleMesh* CreateTriangleMesh(InputStream& stream) override;
     HeightField* CreateHeightField(uint32_t rows, uint32_t columns, const int16_t* heights) override;
     void Release() override;
 
@@ -421,6 +427,9 @@ public:
     void ForgetMesh(ConvexMesh* mesh);
     void ForgetMesh(TriangleMesh* mesh);
     void ForgetMesh(HeightField* field);
+    // Builds the search structure of a mesh whose arrays are filled and
+    // checked, and lists it.
+    TriangleMesh* AdoptTriangleMesh(TriangleMeshImpl* mesh);
     uint32_t NextShapeId() { return ++m_LastShapeId; }
 
     Foundation& m_Foundation;

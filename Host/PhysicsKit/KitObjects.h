@@ -7,6 +7,7 @@
 // creation answers nullptr after a report through the error callback.
 namespace physkit
 {
+class InputStream;
 class Scene;
 class SceneDesc;
 
@@ -231,6 +232,10 @@ public:
     // Three indices per triangle; `flipped` reverses every triangle's winding.
     virtual TriangleMesh* CreateTriangleMesh(const Vector3f* points, uint32_t pointCount, const uint32_t* indices,
                                              uint32_t triangleCount, bool flipped = false) = 0;
+    // Meshes read back from the cooked byte form (KitCooking.h); nullptr
+    // after a report when the bytes are not a cooked mesh of that kind.
+    virtual ConvexMesh* CreateConvexMesh(InputStream& stream) = 0;
+    virtual TriangleMesh* CreateTriangleMesh(InputStream& stream) = 0;
     // rows * columns heights, row-major, at least 2 by 2.
     virtual HeightField* CreateHeightField(uint32_t rows, uint32_t columns, const int16_t* heights) = 0;
     // Releases what is left of scenes, actors, materials and meshes too.

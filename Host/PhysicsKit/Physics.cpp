@@ -28,6 +28,8 @@ bool IsValidCombineMode(CombineMode mode)
     return mode >= kCombineAverage && mode <= kCombineMax;
 }
 
+} // namespace
+
 // Volume of a closed hull from its faces: a fan of tetrahedra per face from
 // the first hull vertex.
 float HullVolume(const btConvexHullComputer& hull)
@@ -51,7 +53,6 @@ float HullVolume(const btConvexHullComputer& hull)
     }
     return std::fabs(float(sixVolume)) / 6.0f;
 }
-} // namespace
 
 Physics* CreatePhysics(Foundation& foundation, const ToleranceScale& scale, bool trackOutstandingAllocations, VisualDebugger* visualDebugger)
 {
@@ -309,6 +310,12 @@ TriangleMesh* PhysicsImpl::CreateTriangleMesh(const Vector3f* points, uint32_t p
         KIT_REPORT(kErrorInvalidParameter, "Physics::CreateTriangleMesh: every triangle has zero area");
         return nullptr;
     }
+    return AdoptTriangleMesh(mesh);
+}
+
+TriangleMesh* PhysicsImpl::AdoptTriangleMesh(TriangleMeshImpl* mesh)
+{
+    const uint32_t pointCount = uint32_t(mesh->m_Vertices.size());
     btIndexedMesh part;
     part.m_numTriangles = int(mesh->m_Remap.size());
     part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->m_Indices.data());

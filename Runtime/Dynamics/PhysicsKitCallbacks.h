@@ -73,6 +73,7 @@ struct PhysicsSdk
     NovodexAllocator allocator;
     physkit::Foundation* foundation = nullptr;
     physkit::Physics* physics = nullptr;
+    physkit::Cooking* cooking = nullptr;
     physkit::VisualDebuggerTransport* visualDebuggerTransport = nullptr;
     physkit::VisualDebugger* visualDebugger = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
@@ -158,6 +159,10 @@ void PhysicsManager::InitializeClass()
         return StopWithFatalError("Couldn't load physics");
     if (!physkit::InitExtensions(*sdk.physics, sdk.visualDebugger))
         return StopWithFatalError("PxInitExtensions failed!");
+    physkit::CookingParams cookingParams;
+    cookingParams.scale = scale;
+    sdk.cooking = physkit::CreateCooking(*sdk.foundation, cookingParams);
+    InstallMeshCollisionServices();
     CreatePhysicsRaycastInterface();
 
     PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
@@ -203,6 +208,9 @@ void PhysicsManager::CleanupClass()
     for (PhysicsSceneHandle handle : leftOver)
         RemovePhysicsSceneFromRegistry(handle);
     registry.scenes.ClearDealloc();
+    RemoveMeshCollisionServices();
+    sdk.cooking->Release();
+    sdk.cooking = nullptr;
     physkit::CloseExtensions();
     sdk.physics->Release();
     sdk.physics = nullptr;

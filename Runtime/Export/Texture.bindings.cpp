@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureAtlas.h"
 #include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -322,9 +323,11 @@ ScriptingArrayRef Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
     }
     ScriptingArrayRef rects = NewScriptingArray(TextureBindingsElementClass(GetCoreScriptingClasses().rect), sizeof(Rectf), count);
     Rectf* first = count > 0 ? static_cast<Rectf*>(ScriptingArrayElementAddress(rects.Get(), 0, sizeof(Rectf))) : nullptr;
+    const TextureBindingServices& services = GetTextureBindingServices();
     const bool packed =
-        GetTextureBindingServices().packTextures != nullptr &&
-        GetTextureBindingServices().packTextures(atlas, maximumAtlasSize, count, natives.data(), first, padding, true, makeNoLongerReadable);
+        services.packTextures != nullptr
+            ? services.packTextures(atlas, maximumAtlasSize, count, natives.data(), first, padding, true, makeNoLongerReadable)
+            : PackTexturesIntoAtlas(atlas, maximumAtlasSize, count, natives.data(), first, padding, true, makeNoLongerReadable);
     return packed ? rects : ScriptingArrayRef();
 }
 

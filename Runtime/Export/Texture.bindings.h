@@ -30,11 +30,11 @@ struct TextureBindingServices
     bool (*createTexture)(ScriptingObjectPtr managedTexture, int32_t dimension, int32_t width, int32_t height, int32_t depth,
                           int32_t graphicsFormat, uint32_t flags, void* nativeTexture) = nullptr;
     // Packs the textures (null entries are empty slots) into the atlas, one
-    // rectangle per slot. Null: the packing fails.
+    // rectangle per slot. Null: PackTexturesIntoAtlas packs them.
     bool (*packTextures)(Texture2D& atlas, int32_t maximumAtlasSize, int32_t count, Texture2D** textures, Rectf* rects, int32_t padding,
                          bool upload, bool makeNoLongerReadable) = nullptr;
 };
-VELTO_SEAM(TextureBindingServices, GetTextureBindingServices, "cube-map, 3D and array textures; texture packing")
+VELTO_SEAM(TextureBindingServices, GetTextureBindingServices, "cube-map, 3D and array textures")
 
 int32_t Texture_GetDataWidth(ScriptingObjectPtr self);
 int32_t Texture_GetDataHeight(ScriptingObjectPtr self);

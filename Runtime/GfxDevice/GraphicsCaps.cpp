@@ -125,6 +125,7 @@ void GraphicsCaps::UpdateRenderPathSupport(int renderer, int physicalMemoryMB)
     }
     if (renderer == kGfxRendererMetal)
         hasDeferredRenderLoop = hasDeferredRenderLoop && metal.hasGPUFamily2;
+    deviceRenderer = renderer;
     GetGlobalCallbacks().graphicsCapsReady.Invoke();
 }
 

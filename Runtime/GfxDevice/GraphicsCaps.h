@@ -211,6 +211,9 @@ struct GraphicsCaps
     core::string driverVersionString;
     int32_t vendorID = 0;
     int32_t rendererID = 0;
+    // The device's renderer (GfxDeviceRenderer) as the caps were made final
+    // for it (UpdateRenderPathSupport).
+    int32_t deviceRenderer = 0;
     uint32_t shaderCaps = 0; // shader requirement bits the device meets
     int32_t activeTier = 2;
     float videoMemoryMB = 16.0f;

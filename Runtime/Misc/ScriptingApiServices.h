@@ -22,7 +22,7 @@ struct ReflectionSystemServices
     // Null: nothing.
     void (*markSettingsDirty)() = nullptr;
 };
-VELTO_SEAM(ReflectionSystemServices, GetReflectionSystemServices, "reflection probes")
+VELTO_SEAM(ReflectionSystemServices, GetReflectionSystemServices, "")
 
 // The graphics capabilities as scripts ask them, by the managed format
 // numbers. Null entries answer false.

@@ -174,6 +174,9 @@ public:
     bool ReadFlattened(const void* source, size_t totalSize);
 
 private:
+    // Places its pending additions into the name and descriptor arrays.
+    friend class DeferredPropertySheet;
+
     int32_t FindDataOffset(FastPropertyName name, ShaderPropertyKind kind) const;
     uint8_t* GetValuePointer(int32_t position) { return m_Data.data() + GetDataOffset(position); }
     TextureBindingRecord& TextureRecordAtOffset(int32_t offset) { return *reinterpret_cast<TextureBindingRecord*>(m_Data.data() + offset); }

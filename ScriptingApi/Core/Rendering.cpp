@@ -95,9 +95,9 @@ void ScriptableRuntimeReflectionSystemWrapper::Describe(managed::ClassBuilder<Sc
 }
 MANAGED_CLASS_DEFINE(ScriptableRuntimeReflectionSystemWrapper)
 
-void ScriptableRuntimeReflectionSystemWrapper::Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(bool* result)
+void ScriptableRuntimeReflectionSystemWrapper::Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(bool& result)
 {
-    *result = m_Implementation ? m_Implementation->TickRealtimeProbes() : false;
+    result = m_Implementation ? m_Implementation->TickRealtimeProbes() : false;
 }
 
 void ScriptableRuntimeReflectionSystemSettings::Describe(managed::ClassBuilder<ScriptableRuntimeReflectionSystemSettings>& d)

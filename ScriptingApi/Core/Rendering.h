@@ -61,8 +61,9 @@ class ScriptableRuntimeReflectionSystemWrapper final : public managed::Object
 public:
     managed::Ref<IScriptableRuntimeReflectionSystem> get_implementation() { return m_Implementation; }
     void set_implementation(IScriptableRuntimeReflectionSystem* value) { m_Implementation = value; }
-    // Called by the engine by name: false without a system, else its tick.
-    void Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(bool* result);
+    // Called by the engine by name, the result by reference: false without a
+    // system, else its tick.
+    void Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(bool& result);
 
     managed::Ref<IScriptableRuntimeReflectionSystem> m_Implementation;
 };

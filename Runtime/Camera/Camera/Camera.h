@@ -22,6 +22,7 @@ class MonoBehaviour;
 class RenderNodeQueue;
 class RenderTexture;
 class Shader;
+class Texture;
 class ShaderPassContext;
 struct CullResults;
 struct CullingParameters;
@@ -474,6 +475,16 @@ public:
     void RenderWithScriptableRenderPipeline(ShaderPassContext& passContext, uint32_t renderFlags, void (*pipeline)(Camera* const*, int, void*),
                                             void* userData);
     void PreRenderUpdates();
+    // Renders the faces of the mask (bit i = face i of CameraCubemap.h) into
+    // a readable cube Texture2D (read back, then uploaded again) or a cube
+    // render texture, from the camera's position with a 90-degree square
+    // frustum per face (CameraCubemap.cpp). Supersampling renders s x s
+    // times the face size; stereo eye 0 or 1 renders that eye of an
+    // omni-directional stereo cube, 2 a plain cube. False with an error for
+    // a texture it cannot render into; the camera's settings are as they
+    // were afterwards.
+    bool RenderToCubemap(Texture* texture, int faceMask, void (*pipeline)(Camera* const*, int, void*) = nullptr, void* userData = nullptr,
+                         int supersampling = 1, int stereoEye = 2);
     void SendPostRenderCallbacks(uint32_t renderFlags);
     // The native callbacks of the event's stage, then the event's command
     // buffers.

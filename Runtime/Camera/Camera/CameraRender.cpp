@@ -425,6 +425,8 @@ void Camera::PreRenderUpdates()
     GetRendererTypeUpdates().UpdateAll(nullptr);
     if (LightManager* lights = GetLightManager())
         lights->ProcessTransformChanges();
+    if (void (*updateVolumes)() = GetCameraRenderServices().updateLightProbeProxyVolumes)
+        updateVolumes();
 }
 
 void Camera::StandaloneRender(uint32_t renderFlags, InstanceID replacementShader, const char* replacementTag, PerformRenderFunction* renderFunction)

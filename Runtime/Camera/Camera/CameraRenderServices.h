@@ -55,6 +55,9 @@ struct CameraRenderServices
     // content of another format reaches the stack's intermediate texture
     // through it. Null: that content is not copied.
     void (*blitTexture)(RenderTexture* source, RenderTexture* destination) = nullptr;
+    // The same copy into mip 0 of one face of a cube render texture (a
+    // camera's cube render). Null: the face is not filled.
+    void (*blitTextureIntoCubeFace)(RenderTexture* source, RenderTexture* destination, int face) = nullptr;
 
     // Observers of the walk's stacks, after the published state is set up
     // (first stack of the walk or not) and before its temporaries go back.
@@ -63,6 +66,8 @@ struct CameraRenderServices
 
     // The reflection probes' per-frame update.
     void (*tickRealtimeProbes)() = nullptr;
+    // The light-probe proxy volumes' refresh before a camera renders.
+    void (*updateLightProbeProxyVolumes)() = nullptr;
 
     // The scriptable render pipeline: active, and its render of a camera list.
     bool (*isScriptableRenderPipelineActive)() = nullptr;

@@ -55,4 +55,4 @@ struct ReflectionProbeTables
 //
 // Threads: installed and rebuilt on the main thread; jobs read under the
 // tables' mutex.
-VELTO_SEAM_SHARED(ReflectionProbeTables, GetReflectionProbeTables, "the reflection-probe manager")
+VELTO_SEAM_SHARED(ReflectionProbeTables, GetReflectionProbeTables, "")

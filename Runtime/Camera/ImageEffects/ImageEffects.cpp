@@ -274,12 +274,24 @@ void BlitIntoTexture(RenderTexture* source, RenderTexture* destination)
     BlitTexture(GetDefaultPassContext(), source, destination, SliceFor(destination), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f),
                 kBlitSetRenderTarget);
 }
+
+void BlitIntoCubeFace(RenderTexture* source, RenderTexture* destination, int face)
+{
+    Material* material = GetBlitMaterial(kBlitMaterialCopy);
+    if (material == nullptr || destination == nullptr)
+        return;
+    RenderTexture::SetActive(destination, 0, face);
+    destination->DiscardSurfaceContents(true, false);
+    BlitTextureWithMaterial(GetDefaultPassContext(), source, destination, 0, *material, 0, kBlitSetRenderTarget, face, Vector2f(1.0f, 1.0f),
+                            Vector2f(0.0f, 0.0f));
+}
 } // namespace
 
 void InstallImageEffectServices()
 {
     GetRenderLoopPassServices().renderImageEffects = &RenderCameraImageEffects;
     GetCameraRenderServices().blitTexture = &BlitIntoTexture;
+    GetCameraRenderServices().blitTextureIntoCubeFace = &BlitIntoCubeFace;
 }
 
 void RegisterImageEffectsModule(ModuleRegistration& registration)

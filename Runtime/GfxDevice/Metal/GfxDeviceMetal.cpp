@@ -1053,6 +1053,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     NotifyGfxDeviceEventListeners(nullptr, m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
+    if (m_ClearPrograms[0] != nullptr && GetMetalGpuProgramServices().destroyClearPrograms != nullptr)
+        GetMetalGpuProgramServices().destroyClearPrograms(m_ClearPrograms[0], m_ClearPrograms[1], m_ClearParameters[0], m_ClearParameters[1]);
     m_VertexDeclarations.Clear();
     while (!m_TextureIDs.empty())
         DeleteMetalTexture(TextureID(*m_TextureIDs.begin()));
@@ -1087,7 +1089,11 @@ void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float d
     // then the pass is ended (targets kept) and a new one clears through its
     // load actions.
     if (m_Context.InRenderPass())
+    {
+        if (ClearWithDraw(clearFlags, color, depth))
+            return;
         EndRenderEncoding(true);
+    }
     BeginRenderEncoding(clearFlags, color, stencil, depth);
 }
 

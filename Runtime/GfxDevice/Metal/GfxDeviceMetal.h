@@ -240,6 +240,11 @@ public:
     // The programs the next draws use, with the vertex program's first vertex
     // buffer index and whether it is a post-tessellation program.
     void SetBoundPrograms(GpuProgram* vertex, GpuProgram* fragment, uint16_t firstVertexBufferIndex, bool tessellation);
+    const DeviceBlendState* CurrentBlendState() const { return m_BlendState; }
+    const DeviceRasterState* CurrentRasterState() const { return m_RasterState; }
+    const DeviceDepthState* CurrentDepthState() const { return m_DepthState; }
+    const DeviceStencilState* CurrentStencilState() const { return m_StencilState; }
+    int32_t CurrentStencilReference() const { return m_StencilReference; }
     GpuProgram* VertexProgram() const { return m_VertexProgram; }
     GpuProgram* FragmentProgram() const { return m_FragmentProgram; }
     uint16_t FirstVertexBufferIndex() const { return m_FirstVertexBufferIndex; }
@@ -452,6 +457,11 @@ public:
     // Writes "VeltoDrawCallInfo" (base instance, instance count or 1) when a
     // program reads it.
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
+    // A clear inside an open pass, drawn as a full-screen quad with the
+    // clear programs ("Hidden/InternalClearMetal"); the bound programs,
+    // their constants, states and matrices are put back afterwards. A
+    // stencil clear writes 0. False (nothing drawn) without clear programs.
+    bool ClearWithDraw(uint32_t clearFlags, const ColorRGBAf& color, float depth);
     void DrawSubMeshes(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,
                        int streamCount, const DrawBuffersRange* ranges, int rangeCount, uint32_t instanceShift);
     // A post-tessellation program's draw: the patch kernel (when the program
@@ -642,6 +652,9 @@ private:
                                uint32_t argumentsOffset);
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinMatrixSlots];
     GpuProgramParameters* m_StageParameters[3] = {nullptr, nullptr, nullptr};
+    GpuProgram* m_ClearPrograms[2] = {nullptr, nullptr};
+    GpuProgramParameters* m_ClearParameters[2] = {nullptr, nullptr};
+    bool m_ClearProgramsFailed = false;
 };
 
 // A pooled geometry buffer's scratch: each Prepare gives the buffer a fresh

@@ -574,3 +574,87 @@ void GfxDeviceMetal::DrawTessellated(const metal::PipeKey& key, GfxBuffer* index
         CountDraw(range.topology, elements, elements, instances, i == 0);
     }
 }
+
+bool GfxDeviceMetal::ClearWithDraw(uint32_t clearFlags, const ColorRGBAf& color, float depth)
+{
+    const MetalGpuProgramServices& services = GetMetalGpuProgramServices();
+    if (m_ClearPrograms[0] == nullptr)
+    {
+        if (m_ClearProgramsFailed || services.makeClearPrograms == nullptr)
+            return false;
+        if (!services.makeClearPrograms(&m_ClearPrograms[0], &m_ClearPrograms[1], &m_ClearParameters[0], &m_ClearParameters[1]))
+        {
+            m_ClearProgramsFailed = true;
+            m_ClearPrograms[0] = m_ClearPrograms[1] = nullptr;
+            return false;
+        }
+    }
+    // (1) What the clear replaces.
+    const DeviceBlendState* blend = CurrentBlendState();
+    const DeviceRasterState* raster = CurrentRasterState();
+    const DeviceDepthState* depthState = CurrentDepthState();
+    const DeviceStencilState* stencilState = CurrentStencilState();
+    const int32_t stencilReference = CurrentStencilReference();
+    const MetalConstantBufferState::Snapshot snapshot = m_ConstantBuffers->SnapshotBlocks();
+    GpuProgram* programs[6] = {nullptr, VertexProgram(), FragmentProgram(), nullptr, nullptr, nullptr};
+    GpuProgramParameters* parameters[6] = {nullptr, m_StageParameters[kVertexStage], m_StageParameters[kFragmentStage], nullptr, nullptr, nullptr};
+    // (3) The clear programs.
+    GpuProgram* clearPrograms[6] = {nullptr, m_ClearPrograms[0], m_ClearPrograms[1], nullptr, nullptr, nullptr};
+    GpuProgramParameters* clearParameters[6] = {nullptr, m_ClearParameters[0], m_ClearParameters[1], nullptr, nullptr, nullptr};
+    SetShadersThreadable(clearPrograms, clearParameters, nullptr);
+    // (4) States: colour written only when cleared, depth always passing and
+    // written only when cleared, stencil set to zero when cleared.
+    GfxBlendState blendDescription = {};
+    for (GfxBlendTargetState& target : blendDescription.renderTargets)
+    {
+        target.writeMask = (clearFlags & 1) != 0 ? 15 : 0;
+        target.srcBlend = target.srcBlendAlpha = 1;
+        target.dstBlend = target.dstBlendAlpha = 0;
+    }
+    GfxDepthState depthDescription = {};
+    depthDescription.depthWrite = (clearFlags & 2) != 0 ? 1 : 0;
+    depthDescription.depthFunc = 8;
+    GfxStencilState stencilDescription = {};
+    const bool clearStencil = (clearFlags & 4) != 0;
+    stencilDescription.stencilEnable = clearStencil ? 1 : 0;
+    stencilDescription.readMask = stencilDescription.writeMask = 255;
+    stencilDescription.stencilFuncFront = stencilDescription.stencilFuncBack = 8;
+    stencilDescription.stencilPassOpFront = stencilDescription.stencilPassOpBack = clearStencil ? 1 : 0;
+    GfxRasterState rasterDescription = {};
+    rasterDescription.depthClip = 1;
+    SetBlendState(CreateBlendState(blendDescription));
+    SetDepthState(CreateDepthState(depthDescription));
+    SetStencilState(CreateStencilState(stencilDescription), 0);
+    SetRasterState(CreateRasterState(rasterDescription));
+    const bool wireframe = GetWireframe();
+    SetWireframe(false);
+    // (5) A full-screen quad at the far end of an orthographic projection.
+    const Matrix4x4f world = GetWorldMatrix();
+    const Matrix4x4f view = GetViewMatrix();
+    const Matrix4x4f projection = GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    SetWorldMatrix(Matrix4x4f::identity);
+    SetProjectionMatrix(ortho);
+    SetViewMatrix(Matrix4x4f::identity);
+    (void)depth;
+    ImmediateBegin(2, 9);
+    ImmediateColor(color.r, color.g, color.b, color.a);
+    ImmediateVertex(0.0f, 0.0f, -100.0f);
+    ImmediateVertex(0.0f, 1.0f, -100.0f);
+    ImmediateVertex(1.0f, 1.0f, -100.0f);
+    ImmediateVertex(1.0f, 0.0f, -100.0f);
+    ImmediateEnd();
+    // (6) Everything back.
+    SetWireframe(wireframe);
+    SetShadersThreadable(programs, parameters, nullptr);
+    m_ConstantBuffers->RestoreBlocks(snapshot);
+    SetBlendState(blend);
+    SetDepthState(depthState);
+    SetStencilState(stencilState, stencilReference);
+    SetRasterState(raster);
+    SetProjectionMatrix(projection);
+    SetViewMatrix(view);
+    SetWorldMatrix(world);
+    return true;
+}

@@ -184,6 +184,15 @@ struct MetalGpuProgramServices
     // The property name id of a name (the ids constant buffers are keyed
     // by). Null: 0, no buffer is known by name.
     uint32_t (*propertyNameId)(const char* name) = nullptr;
+    // The built-in clear programs ("Hidden/InternalClearMetal": position by
+    // object-to-world and view-projection, the vertex colour) with their
+    // parameters; false when they cannot be made. Null: a clear inside a
+    // pass ends the pass and clears by load actions.
+    bool (*makeClearPrograms)(GpuProgram** vertex, GpuProgram** fragment, GpuProgramParameters** vertexParameters,
+                              GpuProgramParameters** fragmentParameters) = nullptr;
+    // Destroys what makeClearPrograms made. Null: they are left alone.
+    void (*destroyClearPrograms)(GpuProgram* vertex, GpuProgram* fragment, GpuProgramParameters* vertexParameters,
+                                 GpuProgramParameters* fragmentParameters) = nullptr;
 };
 VELTO_SEAM(MetalGpuProgramServices, GetMetalGpuProgramServices, "")
 

@@ -93,26 +93,26 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10040, SetConstantBuffers, 1, (kU64, kTail)) \
     X(10041, UpdateConstantBuffers, 1, (kUnwritten)) \
     X(10042, LinkObjectsByID, 1, (kRec8(24))) \
-    X(10043, WaitAllGeometryJobs, 1, (kUnwritten)) \
+    X(10043, WaitAllGeometryJobs, 1, (kI32)) \
     X(10044, WaitForPendingJobs, 1, ()) \
     X(10045, WaitGeometryJob, 1, (kI32)) \
-    X(10046, AcquireGeometryMemory, 1, (kUnwritten)) \
-    X(10047, DrawBuffersFromGeometryJob, 1, (kUnwritten)) \
-    X(10048, ScheduleGeometryJobs, 1, (kUnwritten)) \
+    X(10046, AcquireGeometryMemory, 1, (kRec8(24))) \
+    X(10047, DrawBuffersFromGeometryJob, 1, (kRec8(104), kTail)) \
+    X(10048, ScheduleGeometryJobs, 1, (kRec8(16), kTail)) \
     X(10049, ScheduleDynamicVBOGeometryJobs, 1, (kUnwritten)) \
     X(10050, Unhandled10050, 0, ()) \
-    X(10051, BeginDynamicBatching, 1, (kUnwritten)) \
-    X(10052, DynamicBatchMesh, 1, (kUnwritten)) \
-    X(10053, EndDynamicBatching, 1, (kUnwritten)) \
+    X(10051, BeginDynamicBatching, 1, (kRec8(48))) \
+    X(10052, DynamicBatchMesh, 1, (kRec8(112))) \
+    X(10053, EndDynamicBatching, 1, (kI32)) \
     X(10054, CountSetPassCall, 1, ()) \
     X(10055, ReleaseSharedMeshData, 1, (kPtr)) \
     X(10056, ReleaseSharedTextureData, 1, (kPtr)) \
     X(10057, ReleaseThreadSharedObject, 1, (kPtr)) \
     X(10058, UpdateSkinPoseBuffer, 1, (kPtr)) \
     X(10059, DeleteGPUSkinPoseBuffer, 1, (kPtr)) \
-    X(10060, UpdateSkinBonePoses, 1, (kUnwritten)) \
+    X(10060, UpdateSkinBonePoses, 1, (kPtr, kPtr)) \
     X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail)) \
-    X(10062, UpdateComputeSkinPoseBuffer, 1, (kUnwritten)) \
+    X(10062, UpdateComputeSkinPoseBuffer, 1, (kPtr, kPtr)) \
     X(10063, CreateColorSurfaceResources, 1, (kUnwritten)) \
     X(10064, CreateDepthSurfaceResources, 1, (kUnwritten)) \
     X(10065, UpdateColorSurfaceSetting, 1, (kUnwritten)) \
@@ -154,13 +154,13 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10101, FlushCommands, 1, ()) \
     X(10102, FinishCommands, 1, ()) \
     X(10103, InsertCPUFence, 1, ()) \
-    X(10104, ImmediateVertex, 1, (kUnwritten)) \
-    X(10105, ImmediateNormal, 1, (kUnwritten)) \
-    X(10106, ImmediateColor, 1, (kUnwritten)) \
-    X(10107, ImmediateTexCoordAll, 1, (kUnwritten)) \
-    X(10108, ImmediateTexCoord, 1, (kUnwritten)) \
-    X(10109, ImmediateBegin, 1, (kUnwritten)) \
-    X(10110, ImmediateEnd, 1, (kUnwritten)) \
+    X(10104, ImmediateVertex, 1, (kF32, kF32, kF32)) \
+    X(10105, ImmediateNormal, 1, (kF32, kF32, kF32)) \
+    X(10106, ImmediateColor, 1, (kF32, kF32, kF32, kF32)) \
+    X(10107, ImmediateTexCoordAll, 1, (kF32, kF32, kF32)) \
+    X(10108, ImmediateTexCoord, 1, (kU32, kF32, kF32, kF32)) \
+    X(10109, ImmediateBegin, 1, (kU32, kU32)) \
+    X(10110, ImmediateEnd, 1, ()) \
     X(10111, ReadbackImage, 1, (kRec8(32))) \
     X(10112, ReadPixels, 1, (kRec8(40))) \
     X(10113, GrabIntoRenderTexture, 1, (kUnwritten)) \
@@ -182,7 +182,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10129, DrawPreparedBatch, 1, (kRec8(64))) \
     X(10130, Unhandled10130, 0, ()) \
     X(10131, DrawBuffers, 1, (kRec8(32), kTail)) \
-    X(10132, DrawBuffersIndirect, 1, (kUnwritten)) \
+    X(10132, DrawBuffersIndirect, 1, (kRec8(40), kTail)) \
     X(10133, DynamicVBOChunk, 1, (kUnwritten)) \
     X(10134, DynamicVBODrawChunk, 1, (kUnwritten)) \
     X(10135, DynamicVBOReleaseQueuedBuffers, 1, (kUnwritten)) \
@@ -212,43 +212,43 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10159, Unhandled10159, 0, ()) \
     X(10160, Unhandled10160, 0, ()) \
     X(10161, Unhandled10161, 0, ()) \
-    X(10162, IssuePluginDeviceEvent, 1, (kUnwritten)) \
-    X(10163, IssuePluginCustomTextureUpdate, 1, (kUnwritten)) \
-    X(10164, IssuePluginDataEvent, 1, (kUnwritten)) \
-    X(10165, IssuePluginEventAndData, 1, (kUnwritten)) \
-    X(10166, IssuePluginEvent, 1, (kUnwritten)) \
-    X(10167, SetComputeBufferData, 1, (kUnwritten)) \
-    X(10168, GetComputeBufferData, 1, (kUnwritten)) \
-    X(10169, SetComputeBufferCounterValue, 1, (kUnwritten)) \
-    X(10170, CopyComputeBufferCount, 1, (kUnwritten)) \
-    X(10171, CopyBuffer, 1, (kUnwritten)) \
+    X(10162, IssuePluginDeviceEvent, 1, (kU32)) \
+    X(10163, IssuePluginCustomTextureUpdate, 1, (kPtr, kRec8(48))) \
+    X(10164, IssuePluginDataEvent, 1, (kPtr, kRec8(32))) \
+    X(10165, IssuePluginEventAndData, 1, (kPtr, kI32, kU64, kTail)) \
+    X(10166, IssuePluginEvent, 1, (kPtr, kU32)) \
+    X(10167, SetComputeBufferData, 1, (kRec8(24), kTail)) \
+    X(10168, GetComputeBufferData, 1, (kRec8(24), kPtr)) \
+    X(10169, SetComputeBufferCounterValue, 1, (kPtr, kU32)) \
+    X(10170, CopyComputeBufferCount, 1, (kPtr, kPtr, kU32)) \
+    X(10171, CopyBuffer, 1, (kPtr, kPtr)) \
     X(10172, CreateAsyncReadbackData, 1, (kPtr)) \
     X(10173, DeleteAsyncReadbackData, 1, (kPtr)) \
     X(10174, RequestAsyncReadback, 1, (kPtr, kRec8(56), kI32)) \
     X(10175, UpdateAsyncReadbackData, 1, (kPtr, kB8, kI32)) \
-    X(10176, SetRandomWriteTargetTexture, 1, (kUnwritten)) \
-    X(10177, SetRandomWriteTargetBuffer, 1, (kUnwritten)) \
-    X(10178, ClearRandomWriteTargets, 1, (kUnwritten)) \
-    X(10179, CreateComputeProgram, 1, (kUnwritten)) \
-    X(10180, DestroyComputeProgram, 1, (kUnwritten)) \
-    X(10181, ResolveComputeProgramResources, 1, (kUnwritten)) \
-    X(10182, CreateComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10183, DestroyComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10184, UpdateComputeConstantBuffers, 1, (kUnwritten)) \
-    X(10185, SetComputeProgram, 1, (kUnwritten)) \
-    X(10186, UpdateComputeResources, 1, (kUnwritten)) \
-    X(10187, DispatchComputeProgram, 1, (kUnwritten)) \
-    X(10188, DispatchComputeProgramIndirect, 1, (kUnwritten)) \
-    X(10189, DrawNullGeometry, 1, (kUnwritten)) \
-    X(10190, DrawNullGeometryIndirect, 1, (kUnwritten)) \
-    X(10191, DrawIndexedNullGeometry, 1, (kUnwritten)) \
-    X(10192, DrawIndexedNullGeometryIndirect, 1, (kUnwritten)) \
+    X(10176, SetRandomWriteTargetTexture, 1, (kU32, kU32)) \
+    X(10177, SetRandomWriteTargetBuffer, 1, (kU32, kU32)) \
+    X(10178, ClearRandomWriteTargets, 1, ()) \
+    X(10179, CreateComputeProgram, 1, (kRec8(24), kTail)) \
+    X(10180, DestroyComputeProgram, 1, (kPtr)) \
+    X(10181, ResolveComputeProgramResources, 1, (kRec8(40))) \
+    X(10182, CreateComputeConstantBuffers, 1, (kU32, kTail)) \
+    X(10183, DestroyComputeConstantBuffers, 1, (kU32, kTail)) \
+    X(10184, UpdateComputeConstantBuffers, 1, (kU32, kU32, kTail)) \
+    X(10185, SetComputeProgram, 1, (kPtr)) \
+    X(10186, UpdateComputeResources, 1, (kU32, kTail)) \
+    X(10187, DispatchComputeProgram, 1, (kPtr, kU32, kU32, kU32)) \
+    X(10188, DispatchComputeProgramIndirect, 1, (kPtr, kU32, kU32)) \
+    X(10189, DrawNullGeometry, 1, (kU32, kU32, kU32)) \
+    X(10190, DrawNullGeometryIndirect, 1, (kU32, kU32, kU32)) \
+    X(10191, DrawIndexedNullGeometry, 1, (kU32, kPtr, kU32, kU32, kU32)) \
+    X(10192, DrawIndexedNullGeometryIndirect, 1, (kU32, kPtr, kU32, kU32)) \
     X(10193, Unhandled10193, 0, ()) \
     X(10194, DestroyGpuProgram, 1, (kPtr)) \
-    X(10195, DiscardBackBuffer, 1, (kUnwritten)) \
-    X(10196, ResolveBackBuffer, 1, (kUnwritten)) \
-    X(10197, SetSinglePassStereo, 1, (kUnwritten)) \
-    X(10198, ForwardToVRDevice, 1, (kUnwritten)) \
+    X(10195, DiscardBackBuffer, 1, (kU32)) \
+    X(10196, ResolveBackBuffer, 1, (kU32)) \
+    X(10197, SetSinglePassStereo, 1, (kU32)) \
+    X(10198, ForwardToVRDevice, 1, (kU32, kU32)) \
     X(10199, BeginRenderPass, 1, (kUnwritten)) \
     X(10200, NextSubPass, 1, (kUnwritten)) \
     X(10201, EndRenderPass, 1, (kUnwritten)) \
@@ -261,9 +261,9 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10208, SetBufferName, 1, (kRec8(16), kTail)) \
     X(10209, SetGpuProgramName, 1, (kRec8(16), kTail)) \
     X(10210, QueryBackBufferState, 1, (kUnwritten)) \
-    X(10211, ConfigureAsyncUpload, 1, (kUnwritten)) \
-    X(10212, AsyncResourceUpload, 1, (kUnwritten)) \
-    X(10213, ExecuteBetweenGPUFences, 1, (kUnwritten)) \
+    X(10211, ConfigureAsyncUpload, 1, (kI32, kRec(8))) \
+    X(10212, AsyncResourceUpload, 1, (kRec8(16), kRec(8))) \
+    X(10213, ExecuteBetweenGPUFences, 1, (kU32)) \
     X(10214, WaitOnGPUFence, 1, (kUnwritten)) \
     X(10215, InsertGPUFence, 1, (kUnwritten))
 // clang-format on

@@ -745,6 +745,115 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, 
     Submit();
 }
 
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                          VertexDeclaration* vertexDecl, int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffersIndirect(indexBuffer, streams, streamCount, vertexDecl, topology, argsBuffer, argsOffset);
+        return;
+    }
+    const uint32_t written = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0;
+    WriteCommand(kGfxCommandDrawBuffersIndirect);
+    WriteValue(DrawBuffersIndirectRecord{indexBuffer, written, 0, vertexDecl, topology, argsBuffer.m_ID, argsOffset, 0});
+    WriteArray(streams, sizeof(VertexStreamSource) * written, 8);
+    Submit();
+}
+
+void GfxDeviceClient::AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandAcquireGeometryMemory, [=](GfxDevice& device) { device.AcquireGeometryMemory(kind, count, stride); },
+        AcquireGeometryMemoryRecord{kind, 0, count, stride});
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::DrawBuffersFromGeometryJob(const GeometryBufferReference& vertexChunk, uint64_t vertexStride,
+                                                 const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
+                                                 const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->DrawBuffersFromGeometryJob(vertexChunk, vertexStride, indexChunk, indexStride, jobIndex, ranges, rangeCount, drawInfo);
+        return;
+    }
+    const uint64_t written = ranges != nullptr ? rangeCount : 0;
+    WriteCommand(kGfxCommandDrawBuffersFromGeometryJob);
+    WriteValue(DrawBuffersFromGeometryJobRecord{vertexChunk, vertexStride, indexChunk, indexStride, jobIndex, 0, written, drawInfo});
+    WriteArray(ranges, sizeof(DrawBuffersRange) * static_cast<size_t>(written));
+    Submit();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count)
+{
+    if (!RecordsForRenderThread())
+    {
+        m_Backend->ScheduleGeometryJobs(function, entries, count);
+        return;
+    }
+    const int written = entries != nullptr && count > 0 ? count : 0;
+    WriteCommand(kGfxCommandScheduleGeometryJobs);
+    WriteValue(ScheduleGeometryJobsRecord{function, written, 0});
+    WriteArray(entries, sizeof(GeometryJobEntry) * static_cast<size_t>(written), 8);
+    Submit();
+}
+
+void GfxDeviceClient::WaitAllGeometryJobs(int count)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandWaitAllGeometryJobs, [=](GfxDevice& device) { device.WaitAllGeometryJobs(count); }, static_cast<int32_t>(count));
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
+                                           uint64_t vertexCapacity, uint64_t indexCapacity, int topology)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandBeginDynamicBatching,
+        [=](GfxDevice& device)
+        { device.BeginDynamicBatching(availableChannels, channels, stride, vertexDecl, vertexCapacity, indexCapacity, topology); },
+        BeginDynamicBatchingRecord{availableChannels, channels, stride, 0, vertexDecl, vertexCapacity, indexCapacity, topology, 0});
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                       const uint16_t* indices, uint32_t indexCount, const VertexStreamsLayout& layout)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandDynamicBatchMesh,
+        [&](GfxDevice& device) { device.DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, layout); },
+        DynamicBatchMeshRecord{matrix, vertices, firstVertex, vertexCount, indices, indexCount, layout, 0});
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::EndDynamicBatching(int transformType)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandEndDynamicBatching, [=](GfxDevice& device) { device.EndDynamicBatching(transformType); },
+        static_cast<int32_t>(transformType));
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateSkinBonePoses, [=](GfxDevice& device) { device.UpdateSkinBonePoses(buffer, poseData); }, buffer, poseData);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
+void GfxDeviceClient::UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData)
+{
+    ForwardOrRecordThreaded(
+        kGfxCommandUpdateComputeSkinPoseBuffer, [=](GfxDevice& device) { device.UpdateComputeSkinPoseBuffer(boneBuffer, poseData); },
+        boneBuffer, poseData);
+    if (RecordsForRenderThread())
+        Submit();
+}
+
 void GfxDeviceClient::WaitGeometryJob(int& jobIndex)
 {
     if (jobIndex == -1)
@@ -1184,6 +1293,529 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
     }
     SubmitAndWait();
     TakePublishedReadbackStatus(*record);
+}
+
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateVertex, [=](GfxDevice& device) { device.ImmediateVertex(x, y, z); }, x, y, z);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateNormal, [=](GfxDevice& device) { device.ImmediateNormal(x, y, z); }, x, y, z);
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateColor, [=](GfxDevice& device) { device.ImmediateColor(r, g, b, a); }, r, g, b, a);
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float s, float t, float r)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateTexCoordAll, [=](GfxDevice& device) { device.ImmediateTexCoordAll(s, t, r); }, s, t, r);
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int unit, float s, float t, float r)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateTexCoord, [=](GfxDevice& device) { device.ImmediateTexCoord(unit, s, t, r); }, static_cast<uint32_t>(unit), s,
+        t, r);
+}
+
+void GfxDeviceClient::ImmediateBegin(int mode, uint32_t channelMask)
+{
+    ForwardOrRecord(
+        kGfxCommandImmediateBegin, [=](GfxDevice& device) { device.ImmediateBegin(mode, channelMask); }, static_cast<uint32_t>(mode),
+        channelMask);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    ForwardOrRecord(kGfxCommandImmediateEnd, [](GfxDevice& device) { device.ImmediateEnd(); });
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginEventAndData(function, eventID, data, 0);
+        return;
+    }
+    WriteCommand(kGfxCommandIssuePluginEventAndData);
+    WriteValue(function);
+    WriteValue<int32_t>(eventID);
+    WriteValue<uint64_t>(dataSize);
+    if (dataSize != 0)
+        WriteArray(data, dataSize);
+    else
+        WriteValue(data);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginDataEvent(function, data);
+        return;
+    }
+    uint8_t record[kPluginDataEventRecordSize] = {};
+    if (data != nullptr)
+        std::memcpy(record, data, sizeof(record));
+    WriteCommand(kGfxCommandIssuePluginDataEvent);
+    WriteValue(function);
+    WriteArray(record, sizeof(record), 8);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams)
+{
+    if (!m_Recording)
+    {
+        m_Backend->IssuePluginCustomTextureUpdate(function, updateParams);
+        return;
+    }
+    PluginTextureUpdateRecord record{};
+    if (updateParams != nullptr)
+        std::memcpy(&record.params, updateParams, sizeof(record.params));
+    WriteCommand(kGfxCommandIssuePluginCustomTextureUpdate);
+    WriteValue(function);
+    WriteValue(record);
+    Submit();
+}
+
+void GfxDeviceClient::IssuePluginDeviceEvent(int eventType)
+{
+    ForwardOrRecord(
+        kGfxCommandIssuePluginDeviceEvent, [=](GfxDevice& device) { device.IssuePluginDeviceEvent(eventType); },
+        static_cast<uint32_t>(eventType));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunction function, int eventID)
+{
+    ForwardOrRecord(
+        kGfxCommandIssuePluginEvent, [=](GfxDevice& device) { device.IssuePluginEvent(function, eventID); }, function,
+        static_cast<uint32_t>(eventID));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetComputeBufferData(buffer, data, size, offset);
+        return;
+    }
+    const uint64_t written = data != nullptr ? size : 0;
+    WriteCommand(kGfxCommandSetComputeBufferData);
+    WriteValue(ComputeBufferRangeRecord{buffer, written, offset});
+    WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset)
+{
+    if (!m_Recording)
+    {
+        m_Backend->GetComputeBufferData(buffer, destination, size, offset);
+        return;
+    }
+    WriteCommand(kGfxCommandGetComputeBufferData);
+    WriteValue(ComputeBufferRangeRecord{buffer, size, offset});
+    WriteValue(destination);
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+{
+    ForwardOrRecord(
+        kGfxCommandSetComputeBufferCounterValue, [=](GfxDevice& device) { device.SetComputeBufferCounterValue(buffer, value); }, buffer,
+        value);
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyComputeBufferCount,
+        [=](GfxDevice& device) { device.CopyComputeBufferCount(source, destination, destinationOffset); }, source, destination,
+        destinationOffset);
+}
+
+void GfxDeviceClient::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    ForwardOrRecord(
+        kGfxCommandCopyBuffer, [=](GfxDevice& device) { device.CopyBuffer(source, destination); }, source, destination);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    m_RandomWriteTargets = true;
+    ForwardOrRecord(
+        kGfxCommandSetRandomWriteTargetTexture, [=](GfxDevice& device) { device.SetRandomWriteTargetTexture(index, texture); },
+        static_cast<uint32_t>(index), texture.m_ID);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    m_RandomWriteTargets = true;
+    ForwardOrRecord(
+        kGfxCommandSetRandomWriteTargetBuffer, [=](GfxDevice& device) { device.SetRandomWriteTargetBuffer(index, buffer); },
+        static_cast<uint32_t>(index), buffer.m_ID);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    m_RandomWriteTargets = false;
+    ForwardOrRecord(kGfxCommandClearRandomWriteTargets, [](GfxDevice& device) { device.ClearRandomWriteTargets(); });
+}
+
+bool GfxDeviceClient::HasRandomWriteTargets()
+{
+    return (GetGraphicsCaps().shaderCaps & (1u << 15)) != 0 && m_RandomWriteTargets;
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateComputeResources(bindings);
+        return;
+    }
+    auto count = [](int32_t value) { return value > 0 ? static_cast<size_t>(value) : size_t(0); };
+    const size_t textures = count(bindings.textureCount);
+    const size_t samplers = count(bindings.samplerCount);
+    const size_t buffers = count(bindings.bufferCount);
+    const size_t targets = count(bindings.randomWriteCount);
+    WriteCommand(kGfxCommandUpdateComputeResources);
+    WriteValue<uint32_t>(static_cast<uint32_t>(textures));
+    WriteArray(bindings.textureIDs, 4 * textures);
+    WriteArray(bindings.textureSecondary, 4 * textures);
+    WriteArray(bindings.textureBindings, 4 * textures);
+    WriteArray(bindings.textureSamplers, 4 * textures);
+    WriteValue<uint32_t>(static_cast<uint32_t>(samplers));
+    WriteArray(bindings.samplerStates, 4 * samplers);
+    WriteArray(bindings.samplerBindings, 4 * samplers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(buffers));
+    WriteArray(bindings.bufferIDs, 4 * buffers);
+    WriteArray(bindings.bufferBindings, 4 * buffers);
+    // The 64-bit arrays at 8-byte positions, so that the back end reads
+    // them aligned (no padding for an empty group).
+    WriteArray(bindings.bufferCounterData, 8 * buffers, buffers != 0 ? 8 : 4);
+    WriteValue<uint32_t>(static_cast<uint32_t>(targets));
+    WriteArray(bindings.randomWriteBufferIDs, 4 * targets);
+    WriteArray(bindings.randomWriteTextureIDs, 4 * targets);
+    WriteArray(bindings.randomWriteSecondary, 4 * targets);
+    WriteArray(bindings.randomWriteMipLevels, targets);
+    WriteArray(bindings.randomWriteBindings, 4 * targets);
+    WriteArray(bindings.randomWriteCounterData, 8 * targets, targets != 0 ? 8 : 4);
+}
+
+void GfxDeviceClient::ExecuteBetweenGPUFences(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandExecuteBetweenGPUFences, [=](GfxDevice& device) { device.ExecuteBetweenGPUFences(value); },
+        static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawNullGeometry, [=](GfxDevice& device) { device.DrawNullGeometry(topology, vertexCount, instanceCount); },
+        static_cast<uint32_t>(topology), static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(instanceCount));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawNullGeometryIndirect, [=](GfxDevice& device) { device.DrawNullGeometryIndirect(topology, argsBuffer, argsOffset); },
+        static_cast<uint32_t>(topology), argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawIndexedNullGeometry,
+        [=](GfxDevice& device) { device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, firstIndex); },
+        static_cast<uint32_t>(topology), indexBuffer, static_cast<uint32_t>(indexCount), static_cast<uint32_t>(instanceCount),
+        static_cast<uint32_t>(firstIndex));
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    ForwardOrRecord(
+        kGfxCommandDrawIndexedNullGeometryIndirect,
+        [=](GfxDevice& device) { device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, argsBuffer, argsOffset); },
+        static_cast<uint32_t>(topology), indexBuffer, argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DiscardBackBuffer(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandDiscardBackBuffer, [=](GfxDevice& device) { device.DiscardBackBuffer(value); }, static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::ResolveBackBuffer(int value)
+{
+    ForwardOrRecord(
+        kGfxCommandResolveBackBuffer, [=](GfxDevice& device) { device.ResolveBackBuffer(value); }, static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::SetSinglePassStereo(int mode)
+{
+    if (mode == m_SinglePassStereo)
+        return;
+    GfxDevice::SetSinglePassStereo(mode);
+    ForwardOrRecord(
+        kGfxCommandSetSinglePassStereo, [=](GfxDevice& device) { device.SetSinglePassStereo(mode); }, static_cast<uint32_t>(mode));
+}
+
+void GfxDeviceClient::ForwardToVRDevice(uint32_t valueA, uint32_t valueB)
+{
+    ForwardOrRecord(
+        kGfxCommandForwardToVRDevice, [=](GfxDevice& device) { device.ForwardToVRDevice(valueA, valueB); }, valueA, valueB);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings)
+{
+    ForwardOrRecord(
+        kGfxCommandConfigureAsyncUpload, [&](GfxDevice& device) { device.ConfigureAsyncUpload(timeSliceMS, settings); },
+        static_cast<int32_t>(timeSliceMS), settings);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings)
+{
+    ForwardOrRecord(
+        kGfxCommandAsyncResourceUpload, [&](GfxDevice& device) { device.AsyncResourceUpload(request, context, settings); },
+        AsyncResourceUploadRecord{request, context}, settings);
+    if (m_Recording)
+        Submit();
+}
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name)
+{
+    void* memory =
+        AllocateMemory(sizeof(ClientComputeProgram), alignof(ClientComputeProgram), kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    ClientComputeProgram* box = new (memory) ClientComputeProgram();
+    if (!m_Recording)
+    {
+        box->backend = m_Backend->CreateComputeProgram(code, codeSize, name);
+        return reinterpret_cast<ComputeProgramHandle>(box);
+    }
+    const uint64_t n = name != nullptr ? std::strlen(name) + 1 : 0;
+    const uint64_t size = code != nullptr ? codeSize : 0;
+    WriteCommand(kGfxCommandCreateComputeProgram);
+    WriteValue(CreateComputeProgramRecord{box, n, size});
+    WriteArray(name, static_cast<size_t>(n));
+    WriteDataBlock(code, size, false);
+    return reinterpret_cast<ComputeProgramHandle>(box);
+}
+
+void FreeClientComputeProgram(ClientComputeProgram* box)
+{
+    std::destroy_at(box);
+    FreeMemory(box, kMemGfxThread);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* box = ClientRecordOf(program);
+    if (!m_Recording)
+    {
+        ComputeProgramHandle backend = box->backend;
+        m_Backend->DestroyComputeProgram(backend);
+        FreeClientComputeProgram(box);
+    }
+    else
+    {
+        WriteCommand(kGfxCommandDestroyComputeProgram);
+        WriteValue(box);
+        Submit();
+    }
+    program = nullptr;
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel,
+                                                     ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                                     bool updateOnly)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->ResolveComputeProgramResources(BackendHandleOf(program), kernel, constantBuffers, uniforms, updateOnly);
+        return;
+    }
+    WriteCommand(kGfxCommandResolveComputeProgramResources);
+    WriteValue(ResolveComputeProgramRecord{
+        ClientRecordOf(program), kernel, constantBuffers, uniforms, static_cast<uint8_t>(updateOnly ? 1 : 0), {}});
+    SubmitAndWait();
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    const int n = count > 0 ? count : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        void* memory = AllocateMemory(sizeof(ClientComputeConstantBuffer), alignof(ClientComputeConstantBuffer), kMemGfxThread,
+                                      kAllocateOptionNone, __FILE__, __LINE__);
+        ClientComputeConstantBuffer* box = new (memory) ClientComputeConstantBuffer();
+        box->size = sizes != nullptr ? sizes[i] : 0;
+        outBuffers[i] = reinterpret_cast<ConstantBufferHandle>(box);
+    }
+    if (!m_Recording)
+    {
+        CreateComputeConstantBuffersOnBackend(*m_Backend, n, outBuffers);
+        return;
+    }
+    WriteCommand(kGfxCommandCreateComputeConstantBuffers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i)
+        WriteValue(outBuffers[i]);
+    Submit();
+}
+
+void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes)
+{
+    // Any count: the handles are collected in one array of that length.
+    dynamic_array<uint32_t> sizes(kMemTempAlloc);
+    dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+    sizes.resize_uninitialized(static_cast<size_t>(count));
+    handles.resize_initialized(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i)
+        sizes[i] = boxes[i] != nullptr ? ClientRecordOf(boxes[i])->size : 0;
+    backend.CreateComputeConstantBuffers(count, sizes.data(), handles.data());
+    for (int i = 0; i < count; ++i)
+    {
+        if (boxes[i] != nullptr)
+            ClientRecordOf(boxes[i])->backend = handles[i];
+    }
+}
+
+void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes)
+{
+    dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+    handles.resize_initialized(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        if (boxes[i] == nullptr)
+            continue;
+        ClientComputeConstantBuffer* box = ClientRecordOf(boxes[i]);
+        handles[i] = box->backend;
+        std::destroy_at(box);
+        FreeMemory(box, kMemGfxThread);
+    }
+    backend.DestroyComputeConstantBuffers(count, handles.data());
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ConstantBufferHandle* buffers)
+{
+    const int n = count > 0 ? count : 0;
+    if (!m_Recording)
+    {
+        DestroyComputeConstantBuffersOnBackend(*m_Backend, n, buffers);
+    }
+    else
+    {
+        WriteCommand(kGfxCommandDestroyComputeConstantBuffers);
+        WriteValue<uint32_t>(static_cast<uint32_t>(n));
+        for (int i = 0; i < n; ++i)
+            WriteValue(buffers[i]);
+        Submit();
+    }
+    for (int i = 0; i < n; ++i)
+        buffers[i] = nullptr;
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle, const ComputeShaderUniform*, uint32_t, const void*) {}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                                   const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                                   const int32_t* bindIndices)
+{
+    if (count <= 0)
+        return;
+    if (!m_Recording)
+    {
+        dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+        handles.resize_uninitialized(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            handles[i] = BackendHandleOf(buffers[i]);
+        m_Backend->UpdateComputeConstantBuffers(count, handles.data(), dirtyMask, dataSize, data, sizes, offsets, bindIndices);
+        return;
+    }
+    WriteCommand(kGfxCommandUpdateComputeConstantBuffers);
+    WriteValue<uint32_t>(static_cast<uint32_t>(count));
+    WriteValue<uint32_t>(dirtyMask);
+    for (int i = 0; i < count; ++i)
+    {
+        WriteValue(buffers[i]);
+        WriteValue<uint32_t>(sizes != nullptr ? sizes[i] : 0);
+        WriteValue<uint32_t>(offsets != nullptr ? offsets[i] : 0);
+        WriteValue<int32_t>(bindIndices != nullptr ? bindIndices[i] : 0);
+    }
+    const uint64_t written = data != nullptr ? dataSize : 0;
+    WriteValue<uint64_t>(written);
+    WriteDataBlock(data, written, false);
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandSetComputeProgram, [=](GfxDevice& device) { device.SetComputeProgram(BackendHandleOf(program)); },
+        ClientRecordOf(program));
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
+                                             uint32_t threadGroupsZ)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandDispatchComputeProgram,
+        [=](GfxDevice& device) { device.DispatchComputeProgram(BackendHandleOf(program), threadGroupsX, threadGroupsY, threadGroupsZ); },
+        ClientRecordOf(program), threadGroupsX, threadGroupsY, threadGroupsZ);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    if (program == nullptr)
+        return;
+    ForwardOrRecord(
+        kGfxCommandDispatchComputeProgramIndirect,
+        [=](GfxDevice& device) { device.DispatchComputeProgramIndirect(BackendHandleOf(program), argsBuffer, argsOffset); },
+        ClientRecordOf(program), argsBuffer.m_ID, argsOffset);
+    if (m_Recording)
+        Submit();
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)

@@ -165,6 +165,21 @@ public:
     // otherwise.
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* vertexDecl,
+                             int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void AcquireGeometryMemory(uint32_t kind, uint64_t count, uint64_t stride) override;
+    void DrawBuffersFromGeometryJob(const GeometryBufferReference& vertexChunk, uint64_t vertexStride,
+                                    const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
+                                    const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo) override;
+    void ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count) override;
+    void WaitAllGeometryJobs(int count) override;
+    void BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
+                              uint64_t vertexCapacity, uint64_t indexCapacity, int topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
+                          const uint16_t* indices, uint32_t indexCount, const VertexStreamsLayout& layout) override;
+    void EndDynamicBatching(int transformType) override;
+    void UpdateSkinBonePoses(GPUSkinPoseBuffer* buffer, SkinPoseData* poseData) override;
+    void UpdateComputeSkinPoseBuffer(GfxBuffer* boneBuffer, SkinPoseData* poseData) override;
     void WaitGeometryJob(int& jobIndex) override;
     void CountSetPassCall() override;
     void ReleaseSharedMeshData(SharedMeshData* data) override;
@@ -176,6 +191,62 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Compute programs and constant buffers are the client's boxes
+    // (ClientComputeProgram, ClientComputeConstantBuffer), whose back-end
+    // handles the thread performing the back end fills and reads.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel* kernel,
+                                        ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                        bool updateOnly) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ConstantBufferHandle* buffers) override;
+    // Nothing, as on the base device.
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderUniform* uniform, uint32_t byteCount,
+                           const void* data) override;
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* buffers, uint32_t dirtyMask, uint64_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindIndices) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
+                                uint32_t threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float s, float t, float r) override;
+    void ImmediateTexCoord(int unit, float s, float t, float r) override;
+    void ImmediateBegin(int mode, uint32_t channelMask) override;
+    void ImmediateEnd() override;
+    // The data is copied into the stream (a size of 0 carries the pointer);
+    // the back end always receives a size of 0.
+    void IssuePluginEventAndData(GfxPluginEventAndDataFunction function, int eventID, void* data, uint32_t dataSize) override;
+    void IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data) override;
+    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunction function, void* updateParams) override;
+    void IssuePluginDeviceEvent(int eventType) override;
+    void IssuePluginEvent(GfxPluginEventFunction function, int eventID) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint64_t size, uint64_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    // Answered from the targets set and the capabilities.
+    bool HasRandomWriteTargets() override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void ExecuteBetweenGPUFences(int value) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void DiscardBackBuffer(int value) override;
+    void ResolveBackBuffer(int value) override;
+    void SetSinglePassStereo(int mode) override;
+    void ForwardToVRDevice(uint32_t valueA, uint32_t valueB) override;
+    void ConfigureAsyncUpload(int timeSliceMS, const AsyncUploadSettings& settings) override;
+    void AsyncResourceUpload(AsyncUploadRequest* request, void* context, const AsyncUploadSettings& settings) override;
     // Asynchronous readback through ThreadedAsyncReadbackData records: the
     // status is 1 from a request until an update sees the render thread's
     // handling of it.
@@ -363,7 +434,15 @@ private:
     // has set them.
     bool m_StageActive[kGfxShaderStageCount] = {};
     bool m_ShadersSet = false;
+    bool m_RandomWriteTargets = false;
 };
+
+// The compute boxes on the back end: creates the buffers of the boxes (their
+// sizes in, their handles out), or destroys them and frees the boxes; any
+// count. Frees a program box.
+void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
+void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
+void FreeClientComputeProgram(ClientComputeProgram* box);
 
 // After the back end has let go of a parameter block the client was handed:
 // deletes it through the shaders' release entry (nothing without one).

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 class GfxBuffer;
 
@@ -356,3 +357,163 @@ public:
     std::atomic<int32_t> publishedStatus{kStatusFailed};
 };
 static_assert(sizeof(AsyncReadbackRequestDesc) == 56);
+
+// IssuePluginDataEvent's record (32 bytes), copied into its command.
+constexpr uint32_t kPluginDataEventRecordSize = 32;
+// The custom texture update's record in its command (48 bytes at 8-byte
+// alignment): the parameters, then zeros.
+struct PluginTextureUpdateRecord
+{
+    GfxPluginTextureUpdateParams params;
+    uint8_t padding[48 - sizeof(GfxPluginTextureUpdateParams)];
+};
+static_assert(sizeof(PluginTextureUpdateRecord) == 48);
+
+// A compute-buffer range of SetComputeBufferData and GetComputeBufferData.
+struct ComputeBufferRangeRecord
+{
+    GfxBuffer* buffer;
+    uint64_t size;
+    uint64_t offset;
+};
+static_assert(sizeof(ComputeBufferRangeRecord) == 24);
+
+// AsyncResourceUpload's two pointers (16 bytes at 8-byte alignment); the
+// 8-byte settings follow.
+struct AsyncResourceUploadRecord
+{
+    AsyncUploadRequest* request;
+    void* context;
+};
+static_assert(sizeof(AsyncResourceUploadRecord) == 16);
+static_assert(sizeof(AsyncUploadSettings) == 8);
+
+// The client's compute program: the handle it gives out is this box's
+// address; the back end's handle inside is null until the back end made it.
+struct ClientComputeProgram
+{
+    ComputeProgramHandle backend = nullptr;
+};
+inline ClientComputeProgram* ClientRecordOf(ComputeProgramHandle program)
+{
+    return reinterpret_cast<ClientComputeProgram*>(program);
+}
+inline ComputeProgramHandle BackendHandleOf(ComputeProgramHandle program)
+{
+    return program != nullptr ? ClientRecordOf(program)->backend : nullptr;
+}
+
+// The client's compute constant buffer: the back end's handle and the size.
+struct ClientComputeConstantBuffer
+{
+    ConstantBufferHandle backend = nullptr;
+    uint32_t size = 0;
+};
+inline ClientComputeConstantBuffer* ClientRecordOf(ConstantBufferHandle buffer)
+{
+    return reinterpret_cast<ClientComputeConstantBuffer*>(buffer);
+}
+inline ConstantBufferHandle BackendHandleOf(ConstantBufferHandle buffer)
+{
+    return buffer != nullptr ? ClientRecordOf(buffer)->backend : nullptr;
+}
+
+// CreateComputeProgram's payload (24 bytes at 8-byte alignment); the name's
+// n bytes and the code block follow.
+struct CreateComputeProgramRecord
+{
+    ClientComputeProgram* program;
+    uint64_t nameLength;
+    uint64_t codeSize;
+};
+static_assert(sizeof(CreateComputeProgramRecord) == 24);
+
+// ResolveComputeProgramResources' payload (40 bytes at 8-byte alignment).
+struct ResolveComputeProgramRecord
+{
+    ClientComputeProgram* program;
+    ComputeShaderKernel* kernel;
+    ComputeShaderConstantBuffers* constantBuffers;
+    ComputeShaderUniforms* uniforms;
+    uint8_t updateOnly;
+    uint8_t padding[7];
+};
+static_assert(sizeof(ResolveComputeProgramRecord) == 40);
+
+// DrawBuffersIndirect's payload (40 bytes at 8-byte alignment); the streams
+// follow at 8-byte alignment.
+struct DrawBuffersIndirectRecord
+{
+    GfxBuffer* indexBuffer;
+    uint32_t streamCount;
+    uint32_t padding0;
+    VertexDeclaration* vertexDecl;
+    int32_t topology;
+    uint32_t argsBuffer;
+    uint32_t argsOffset;
+    uint32_t padding1;
+};
+static_assert(sizeof(DrawBuffersIndirectRecord) == 40);
+
+struct AcquireGeometryMemoryRecord
+{
+    uint32_t kind;
+    uint32_t padding;
+    uint64_t count;
+    uint64_t stride;
+};
+static_assert(sizeof(AcquireGeometryMemoryRecord) == 24);
+
+// DrawBuffersFromGeometryJob's payload (104 bytes at 8-byte alignment); the
+// draw ranges follow.
+struct DrawBuffersFromGeometryJobRecord
+{
+    GeometryBufferReference vertexChunk;
+    uint64_t vertexStride;
+    GeometryBufferReference indexChunk;
+    uint64_t indexStride;
+    int32_t jobIndex;
+    uint32_t padding;
+    uint64_t rangeCount;
+    uint64_t drawInfo;
+};
+static_assert(sizeof(DrawBuffersFromGeometryJobRecord) == 104);
+
+// ScheduleGeometryJobs' payload (16 bytes at 8-byte alignment); the job
+// records follow at 8-byte alignment.
+struct ScheduleGeometryJobsRecord
+{
+    GeometryJobFunction function;
+    int32_t count;
+    uint32_t padding;
+};
+static_assert(sizeof(ScheduleGeometryJobsRecord) == 16);
+
+struct BeginDynamicBatchingRecord
+{
+    uint32_t availableChannels;
+    uint32_t channels;
+    uint32_t stride;
+    uint32_t padding0;
+    VertexDeclaration* vertexDecl;
+    uint64_t vertexCapacity;
+    uint64_t indexCapacity;
+    int32_t topology;
+    uint32_t padding1;
+};
+static_assert(sizeof(BeginDynamicBatchingRecord) == 48);
+
+// DynamicBatchMesh's payload (112 bytes at 8-byte alignment); the caller's
+// vertices and indices travel by pointer.
+struct DynamicBatchMeshRecord
+{
+    Matrix4x4f matrix;
+    const uint8_t* vertices;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    const uint16_t* indices;
+    uint32_t indexCount;
+    VertexStreamsLayout layout;
+    uint32_t padding;
+};
+static_assert(sizeof(DynamicBatchMeshRecord) == 112);

@@ -569,6 +569,67 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                            static_cast<int>(record.rangeCount), record.vertexDecl);
         break;
     }
+    case kGfxCommandDrawBuffersIndirect:
+    {
+        const DrawBuffersIndirectRecord r = ReadRecord<DrawBuffersIndirectRecord>(stream);
+        const auto* streams = static_cast<const VertexStreamSource*>(ReadArray(stream, sizeof(VertexStreamSource) * r.streamCount, 8));
+        ComputeBufferID args;
+        args.m_ID = r.argsBuffer;
+        device.DrawBuffersIndirect(r.indexBuffer, streams, static_cast<int>(r.streamCount), r.vertexDecl, r.topology, args, r.argsOffset);
+        break;
+    }
+    case kGfxCommandAcquireGeometryMemory:
+    {
+        const AcquireGeometryMemoryRecord& r = ReadRecord<AcquireGeometryMemoryRecord>(stream);
+        device.AcquireGeometryMemory(r.kind, r.count, r.stride);
+        break;
+    }
+    case kGfxCommandDrawBuffersFromGeometryJob:
+    {
+        const DrawBuffersFromGeometryJobRecord r = ReadRecord<DrawBuffersFromGeometryJobRecord>(stream);
+        const auto* ranges = static_cast<const DrawBuffersRange*>(ReadArray(stream, sizeof(DrawBuffersRange) * r.rangeCount, 4));
+        device.DrawBuffersFromGeometryJob(r.vertexChunk, r.vertexStride, r.indexChunk, r.indexStride, r.jobIndex,
+                                          r.rangeCount != 0 ? ranges : nullptr, r.rangeCount, r.drawInfo);
+        break;
+    }
+    case kGfxCommandScheduleGeometryJobs:
+    {
+        const ScheduleGeometryJobsRecord r = ReadRecord<ScheduleGeometryJobsRecord>(stream);
+        const auto* entries =
+            static_cast<const GeometryJobEntry*>(ReadArray(stream, sizeof(GeometryJobEntry) * static_cast<size_t>(r.count), 8));
+        device.ScheduleGeometryJobs(r.function, entries, r.count);
+        break;
+    }
+    case kGfxCommandWaitAllGeometryJobs:
+        device.WaitAllGeometryJobs(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandBeginDynamicBatching:
+    {
+        const BeginDynamicBatchingRecord& r = ReadRecord<BeginDynamicBatchingRecord>(stream);
+        device.BeginDynamicBatching(r.availableChannels, r.channels, r.stride, r.vertexDecl, r.vertexCapacity, r.indexCapacity, r.topology);
+        break;
+    }
+    case kGfxCommandDynamicBatchMesh:
+    {
+        const DynamicBatchMeshRecord& r = ReadRecord<DynamicBatchMeshRecord>(stream);
+        device.DynamicBatchMesh(r.matrix, r.vertices, r.firstVertex, r.vertexCount, r.indices, r.indexCount, r.layout);
+        break;
+    }
+    case kGfxCommandEndDynamicBatching:
+        device.EndDynamicBatching(ReadValue<int32_t>(stream));
+        break;
+    case kGfxCommandUpdateSkinBonePoses:
+    {
+        GPUSkinPoseBuffer* buffer = ReadValue<GPUSkinPoseBuffer*>(stream);
+        device.UpdateSkinBonePoses(buffer, ReadValue<SkinPoseData*>(stream));
+        break;
+    }
+    case kGfxCommandUpdateComputeSkinPoseBuffer:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        device.UpdateComputeSkinPoseBuffer(buffer, ReadValue<SkinPoseData*>(stream));
+        break;
+    }
     case kGfxCommandWaitGeometryJob:
     {
         int jobIndex = ReadValue<int32_t>(stream);
@@ -783,6 +844,309 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         record->completedRequest.store(number, std::memory_order_release);
         if (wait)
             m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandImmediateVertex:
+    case kGfxCommandImmediateNormal:
+    case kGfxCommandImmediateTexCoordAll:
+    {
+        const float x = ReadValue<float>(stream);
+        const float y = ReadValue<float>(stream);
+        const float z = ReadValue<float>(stream);
+        if (id == kGfxCommandImmediateVertex)
+            device.ImmediateVertex(x, y, z);
+        else if (id == kGfxCommandImmediateNormal)
+            device.ImmediateNormal(x, y, z);
+        else
+            device.ImmediateTexCoordAll(x, y, z);
+        break;
+    }
+    case kGfxCommandImmediateColor:
+    {
+        const float r = ReadValue<float>(stream);
+        const float g = ReadValue<float>(stream);
+        const float b = ReadValue<float>(stream);
+        device.ImmediateColor(r, g, b, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandImmediateTexCoord:
+    {
+        const int unit = static_cast<int>(ReadValue<uint32_t>(stream));
+        const float x = ReadValue<float>(stream);
+        const float y = ReadValue<float>(stream);
+        device.ImmediateTexCoord(unit, x, y, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandImmediateBegin:
+    {
+        const int mode = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.ImmediateBegin(mode, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandImmediateEnd:
+        device.ImmediateEnd();
+        break;
+    case kGfxCommandIssuePluginEventAndData:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        const int32_t eventID = ReadValue<int32_t>(stream);
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        void* data = size != 0 ? const_cast<void*>(ReadArray(stream, static_cast<size_t>(size), 4)) : ReadValue<void*>(stream);
+        device.IssuePluginEventAndData(function, eventID, data, 0);
+        break;
+    }
+    case kGfxCommandIssuePluginDataEvent:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        uint8_t record[kPluginDataEventRecordSize];
+        std::memcpy(record, ReadArray(stream, sizeof(record), 8), sizeof(record));
+        device.IssuePluginDataEvent(function, record);
+        break;
+    }
+    case kGfxCommandIssuePluginCustomTextureUpdate:
+    {
+        const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
+        PluginTextureUpdateRecord record = ReadRecord<PluginTextureUpdateRecord>(stream);
+        device.IssuePluginCustomTextureUpdate(function, &record.params);
+        break;
+    }
+    case kGfxCommandIssuePluginDeviceEvent:
+        device.IssuePluginDeviceEvent(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandIssuePluginEvent:
+    {
+        const auto function = ReadValue<GfxPluginEventFunction>(stream);
+        device.IssuePluginEvent(function, static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetComputeBufferData:
+    {
+        const ComputeBufferRangeRecord r = ReadRecord<ComputeBufferRangeRecord>(stream);
+        const void* data = ReadDataBlock(stream, r.size, false);
+        device.SetComputeBufferData(r.buffer, r.size != 0 ? data : nullptr, r.size, r.offset);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandGetComputeBufferData:
+    {
+        const ComputeBufferRangeRecord r = ReadRecord<ComputeBufferRangeRecord>(stream);
+        void* destination = ReadValue<void*>(stream);
+        device.GetComputeBufferData(r.buffer, destination, r.size, r.offset);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandSetComputeBufferCounterValue:
+    {
+        GfxBuffer* buffer = ReadValue<GfxBuffer*>(stream);
+        device.SetComputeBufferCounterValue(buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandCopyComputeBufferCount:
+    {
+        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
+        GfxBuffer* destination = ReadValue<GfxBuffer*>(stream);
+        device.CopyComputeBufferCount(source, destination, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandCopyBuffer:
+    {
+        GfxBuffer* source = ReadValue<GfxBuffer*>(stream);
+        device.CopyBuffer(source, ReadValue<GfxBuffer*>(stream));
+        break;
+    }
+    case kGfxCommandSetRandomWriteTargetTexture:
+    {
+        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.SetRandomWriteTargetTexture(index, TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetRandomWriteTargetBuffer:
+    {
+        const int index = static_cast<int>(ReadValue<uint32_t>(stream));
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.SetRandomWriteTargetBuffer(index, buffer);
+        break;
+    }
+    case kGfxCommandClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kGfxCommandUpdateComputeResources:
+    {
+        // The arrays point into the stream for the call.
+        ComputeResourceBindings b{};
+        auto array = [&stream](size_t bytes, uint32_t alignment = 4) { return ReadArray(stream, bytes, bytes != 0 ? alignment : 4); };
+        b.textureCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t textures = static_cast<size_t>(b.textureCount);
+        b.textureIDs = static_cast<const TextureID*>(array(4 * textures));
+        b.textureSecondary = static_cast<const int32_t*>(array(4 * textures));
+        b.textureBindings = static_cast<const int32_t*>(array(4 * textures));
+        b.textureSamplers = static_cast<const int32_t*>(array(4 * textures));
+        b.samplerCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t samplers = static_cast<size_t>(b.samplerCount);
+        b.samplerStates = static_cast<const uint32_t*>(array(4 * samplers));
+        b.samplerBindings = static_cast<const int32_t*>(array(4 * samplers));
+        b.bufferCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t buffers = static_cast<size_t>(b.bufferCount);
+        b.bufferIDs = static_cast<const ComputeBufferID*>(array(4 * buffers));
+        b.bufferBindings = static_cast<const int32_t*>(array(4 * buffers));
+        b.bufferCounterData = static_cast<const uint64_t*>(array(8 * buffers, 8));
+        b.randomWriteCount = static_cast<int32_t>(ReadValue<uint32_t>(stream));
+        const size_t targets = static_cast<size_t>(b.randomWriteCount);
+        b.randomWriteBufferIDs = static_cast<const ComputeBufferID*>(array(4 * targets));
+        b.randomWriteTextureIDs = static_cast<const TextureID*>(array(4 * targets));
+        b.randomWriteSecondary = static_cast<const int32_t*>(array(4 * targets));
+        b.randomWriteMipLevels = static_cast<const uint8_t*>(array(targets));
+        b.randomWriteBindings = static_cast<const uint32_t*>(array(4 * targets));
+        b.randomWriteCounterData = static_cast<const uint64_t*>(array(8 * targets, 8));
+        device.UpdateComputeResources(b);
+        break;
+    }
+    case kGfxCommandExecuteBetweenGPUFences:
+        device.ExecuteBetweenGPUFences(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandDrawNullGeometry:
+    case kGfxCommandDrawNullGeometryIndirect:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        const uint32_t second = ReadValue<uint32_t>(stream);
+        const uint32_t third = ReadValue<uint32_t>(stream);
+        if (id == kGfxCommandDrawNullGeometry)
+        {
+            device.DrawNullGeometry(topology, static_cast<int>(second), static_cast<int>(third));
+        }
+        else
+        {
+            ComputeBufferID buffer;
+            buffer.m_ID = second;
+            device.DrawNullGeometryIndirect(topology, buffer, third);
+        }
+        break;
+    }
+    case kGfxCommandDrawIndexedNullGeometry:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
+        const int indexCount = static_cast<int>(ReadValue<uint32_t>(stream));
+        const int instanceCount = static_cast<int>(ReadValue<uint32_t>(stream));
+        device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandDrawIndexedNullGeometryIndirect:
+    {
+        const int topology = static_cast<int>(ReadValue<uint32_t>(stream));
+        GfxBuffer* indexBuffer = ReadValue<GfxBuffer*>(stream);
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, buffer, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandDiscardBackBuffer:
+        device.DiscardBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandResolveBackBuffer:
+        device.ResolveBackBuffer(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandSetSinglePassStereo:
+        device.SetSinglePassStereo(static_cast<int>(ReadValue<uint32_t>(stream)));
+        break;
+    case kGfxCommandForwardToVRDevice:
+    {
+        const uint32_t valueA = ReadValue<uint32_t>(stream);
+        device.ForwardToVRDevice(valueA, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandConfigureAsyncUpload:
+    {
+        const int32_t timeSlice = ReadValue<int32_t>(stream);
+        const AsyncUploadSettings settings = ReadRecord<AsyncUploadSettings>(stream);
+        device.ConfigureAsyncUpload(timeSlice, settings);
+        break;
+    }
+    case kGfxCommandAsyncResourceUpload:
+    {
+        const AsyncResourceUploadRecord r = ReadRecord<AsyncResourceUploadRecord>(stream);
+        const AsyncUploadSettings settings = ReadRecord<AsyncUploadSettings>(stream);
+        device.AsyncResourceUpload(r.request, r.context, settings);
+        break;
+    }
+    case kGfxCommandCreateComputeProgram:
+    {
+        const CreateComputeProgramRecord r = ReadRecord<CreateComputeProgramRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, static_cast<size_t>(r.nameLength), 4));
+        const auto* code = static_cast<const uint8_t*>(ReadDataBlock(stream, r.codeSize, false));
+        r.program->backend = device.CreateComputeProgram(r.codeSize != 0 ? code : nullptr, r.codeSize, r.nameLength != 0 ? name : nullptr);
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandDestroyComputeProgram:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        ComputeProgramHandle backend = box->backend;
+        device.DestroyComputeProgram(backend);
+        FreeClientComputeProgram(box);
+        break;
+    }
+    case kGfxCommandResolveComputeProgramResources:
+    {
+        const ResolveComputeProgramRecord r = ReadRecord<ResolveComputeProgramRecord>(stream);
+        device.ResolveComputeProgramResources(r.program->backend, r.kernel, r.constantBuffers, r.uniforms, r.updateOnly != 0);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandCreateComputeConstantBuffers:
+    case kGfxCommandDestroyComputeConstantBuffers:
+    {
+        const uint32_t count = ReadValue<uint32_t>(stream);
+        dynamic_array<ConstantBufferHandle> boxes(kMemTempAlloc);
+        boxes.resize_uninitialized(count);
+        for (uint32_t i = 0; i < count; ++i)
+            boxes[i] = ReadValue<ConstantBufferHandle>(stream);
+        if (id == kGfxCommandCreateComputeConstantBuffers)
+            CreateComputeConstantBuffersOnBackend(device, static_cast<int>(count), boxes.data());
+        else
+            DestroyComputeConstantBuffersOnBackend(device, static_cast<int>(count), boxes.data());
+        break;
+    }
+    case kGfxCommandUpdateComputeConstantBuffers:
+    {
+        const uint32_t count = ReadValue<uint32_t>(stream);
+        const uint32_t dirtyMask = ReadValue<uint32_t>(stream);
+        dynamic_array<ConstantBufferHandle> handles(kMemTempAlloc);
+        dynamic_array<uint32_t> words(kMemTempAlloc);
+        handles.resize_uninitialized(count);
+        words.resize_uninitialized(size_t(count) * 3);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            handles[i] = BackendHandleOf(ReadValue<ConstantBufferHandle>(stream));
+            words[i] = ReadValue<uint32_t>(stream);
+            words[count + i] = ReadValue<uint32_t>(stream);
+            words[2 * count + i] = ReadValue<uint32_t>(stream);
+        }
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        const auto* data = static_cast<const uint8_t*>(ReadDataBlock(stream, size, false));
+        device.UpdateComputeConstantBuffers(static_cast<int>(count), handles.data(), dirtyMask, size, size != 0 ? data : nullptr,
+                                            words.data(), words.data() + count, reinterpret_cast<const int32_t*>(words.data() + 2 * count));
+        ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandSetComputeProgram:
+        device.SetComputeProgram(ReadValue<ClientComputeProgram*>(stream)->backend);
+        break;
+    case kGfxCommandDispatchComputeProgram:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        const uint32_t x = ReadValue<uint32_t>(stream);
+        const uint32_t y = ReadValue<uint32_t>(stream);
+        device.DispatchComputeProgram(box->backend, x, y, ReadValue<uint32_t>(stream));
+        break;
+    }
+    case kGfxCommandDispatchComputeProgramIndirect:
+    {
+        ClientComputeProgram* box = ReadValue<ClientComputeProgram*>(stream);
+        ComputeBufferID buffer;
+        buffer.m_ID = ReadValue<uint32_t>(stream);
+        device.DispatchComputeProgramIndirect(box->backend, buffer, ReadValue<uint32_t>(stream));
         break;
     }
     case kGfxCommandCreateQueuedGpuPrograms:

@@ -7,14 +7,15 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Graphics/Image/ImageFormatConversion.h"
 #include "Runtime/Graphics/Image/ImageFormatConversionInternal.h"
+#include "Runtime/Graphics/Image/ImageResampler.h"
 #include "Runtime/Graphics/Image/PixelFormatDescription.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
-bool RefuseResizeImagePixels(const ImageResamplerArguments&)
+bool ResizeWholeImage(const ImageResamplerArguments& arguments)
 {
-    return false;
+    return ResizeImageFull(arguments);
 }
 
 // The 8-bit value v placed so that its top bit lands on the top bit of mask.
@@ -172,5 +173,5 @@ bool ResampleImage(const ImageView& source, const ImageView& destination, int sR
 bool ResizeImagePixels(const ImageResamplerArguments& arguments)
 {
     const ResizeImagePixelsFunction resize = GetImageResizeServices().resize;
-    return (resize != nullptr ? resize : &RefuseResizeImagePixels)(arguments);
+    return (resize != nullptr ? resize : &ResizeWholeImage)(arguments);
 }

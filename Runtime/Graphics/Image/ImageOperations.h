@@ -65,11 +65,11 @@ struct ImageResamplerArguments
 
 typedef bool (*ResizeImagePixelsFunction)(const ImageResamplerArguments& arguments);
 
-// The resampler is built by the texture code; until it installs itself here
-// every call is refused (returns false, writes nothing).
+// The resampler of ImageResampler.h (ResizeImageFull) unless another is
+// installed here (tests record the arguments through it).
 struct ImageResizeServices
 {
     ResizeImagePixelsFunction resize = nullptr;
 };
-VELTO_SEAM_SHARED(ImageResizeServices, GetImageResizeServices, "the texture code's resampler")
+VELTO_SEAM_SHARED(ImageResizeServices, GetImageResizeServices, "(tests)")
 bool ResizeImagePixels(const ImageResamplerArguments& arguments);

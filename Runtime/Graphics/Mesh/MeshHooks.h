@@ -38,7 +38,7 @@ struct MeshCollisionServices
     // Frees both collision meshes (either may be null).
     void (*release)(Mesh& mesh, void* convexMesh, void* triangleMesh) = nullptr;
 };
-VELTO_SEAM(MeshCollisionServices, GetMeshCollisionServices, "the physics module's mesh collision cooking")
+VELTO_SEAM(MeshCollisionServices, GetMeshCollisionServices, "")
 
 // The mesh upload's side: the GPU buffers of a mesh.
 struct MeshGpuServices

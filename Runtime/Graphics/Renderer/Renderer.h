@@ -154,6 +154,9 @@ public:
     void UpdateTransformInfo();
     const TransformInfo& GetTransformInfo();
     const AABB& GetWorldAABB();
+    // The game object whose light-probe proxy volume lights this renderer
+    // when its own has none.
+    const PPtr<GameObject>& GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
     const AABB& GetLocalAABB();
     // The renderer's world data must be recomputed before the next culling.
     void BoundsChanged();

@@ -172,6 +172,9 @@ public:
 
     // Bumped by every writer of the CPU pixels.
     uint32_t GetUpdateCount() const { return updateCount; }
+    // For writers of the GPU contents that readers watch the same way (a
+    // real-time reflection probe's finished render).
+    void IncrementUpdateCount() { ++updateCount; }
 
     // Whether a transfer may leave a texture without its image data: not
     // readable, and the transfer's flags leave bit 24 clear. Every texture

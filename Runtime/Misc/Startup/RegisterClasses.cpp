@@ -20,7 +20,6 @@
 // classes (TypeOf names the same record the class will use once built).
 class GUILayer;
 class LineRenderer;
-class ReflectionProbe;
 class ComputeShader;
 class Cubemap;
 class Texture3D;
@@ -118,7 +117,6 @@ public:
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(LineRenderer, 120, "Core", Renderer, ""),
-    VELTO_CLASS_NO_FACTORY(ReflectionProbe, 215, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Cubemap, 89, "Core", Texture2D, ""),
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),

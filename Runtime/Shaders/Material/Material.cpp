@@ -114,26 +114,7 @@ uint64_t Material::QueryNullDefault() const
 
 void Material::AddMissingSavedProperties(const ShaderPropertySheet& defaults)
 {
-    for (int32_t i = defaults.GetKindBegin(kShaderPropFloat); i < defaults.GetKindEnd(kShaderPropFloat); ++i)
-        m_SavedProperties.m_Floats.emplace(defaults.GetName(i), defaults.GetFloat(i));
-    const int32_t vectorBegin = defaults.GetKindBegin(kShaderPropVector);
-    for (int32_t i = vectorBegin; i < defaults.GetKindEnd(kShaderPropVector); ++i)
-    {
-        if (!defaults.IsTextureCompanion(i))
-            m_SavedProperties.m_Colors.emplace(defaults.GetName(i), defaults.GetColor(i));
-    }
-    for (int32_t i = defaults.GetKindBegin(kShaderPropTexture); i < defaults.GetKindEnd(kShaderPropTexture); ++i)
-    {
-        VeltoTexEnv env;
-        const TextureBindingRecord& record = defaults.GetTextureRecordAtOffset(defaults.GetDataOffset(i));
-        if (record.scaleOffsetIndex >= 0)
-        {
-            const Vector4f& st = *defaults.GetValueAtOffset<Vector4f>(defaults.GetDataOffset(vectorBegin + record.scaleOffsetIndex));
-            env.m_Scale = Vector2f(st.x, st.y);
-            env.m_Offset = Vector2f(st.z, st.w);
-        }
-        m_SavedProperties.m_TexEnvs.emplace(defaults.GetName(i), env);
-    }
+    m_SavedProperties.AddMissingFromSheet(defaults);
 }
 
 void Material::ApplySavedPropertiesToSheet(ShaderPropertySheet& properties) const

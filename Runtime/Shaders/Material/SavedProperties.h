@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class ShaderPropertySheet;
 class Texture;
 
 // A saved texture property: scale and offset of its coordinates and the
@@ -52,6 +53,19 @@ public:
     static const char* GetTypeString() { return "VeltoPropertySheet"; }
     static constexpr size_t kSerializedMinimumSize = 12;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Takes over a shader's defaults for the names not saved: its floats, its
+    // vectors that are no texture's companions, and its textures (no
+    // texture, the scale and offset of the texture's "_ST" vector, else
+    // (1, 1, 0, 0)). True when anything was added.
+    bool AddMissingFromSheet(const ShaderPropertySheet& defaults);
+    // Copies in every entry of the other record whose name is not saved here.
+    void AddMissingFrom(const VeltoPropertySheet& other);
+    // The entries in the order they are written: by the names' text, byte
+    // by byte.
+    std::vector<std::pair<FastPropertyName, VeltoTexEnv>> GetSortedTexEnvs() const;
+    std::vector<std::pair<FastPropertyName, float>> GetSortedFloats() const;
+    std::vector<std::pair<FastPropertyName, ColorRGBAf>> GetSortedColors() const;
 };
 
 namespace material_detail

@@ -126,7 +126,7 @@ TEST_F(RenderingApiTest, TheWrapperTicksTheStoredSystemAndTheBuiltInOneAsksThePr
     static const bool loaded = managed::LoadAssembly({"RenderingTests.dll", &RegisterRenderingTestAssembly});
     ASSERT_TRUE(loaded);
     bool ticked = true;
-    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(&ticked);
+    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(ticked);
     EXPECT_FALSE(ticked) << "no system";
 
     s_DirtyMarks = 0;
@@ -136,10 +136,10 @@ TEST_F(RenderingApiTest, TheWrapperTicksTheStoredSystemAndTheBuiltInOneAsksThePr
     Ref<AnsweringReflectionSystem> system = managed::New<AnsweringReflectionSystem>();
     rendering::ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(system.Get());
     EXPECT_EQ(s_DirtyMarks, 1);
-    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(&ticked);
+    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(ticked);
     EXPECT_TRUE(ticked);
     system->answer = false;
-    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(&ticked);
+    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(ticked);
     EXPECT_FALSE(ticked);
 
     Ref<rendering::BuiltinRuntimeReflectionSystem> builtin =
@@ -148,7 +148,7 @@ TEST_F(RenderingApiTest, TheWrapperTicksTheStoredSystemAndTheBuiltInOneAsksThePr
     services.updateProbes = [] { return true; };
     reflectionSystemServicesSeam.Install(&services);
     rendering::ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(builtin.Get());
-    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(&ticked);
+    wrapper->Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(ticked);
     EXPECT_TRUE(ticked);
 }
 

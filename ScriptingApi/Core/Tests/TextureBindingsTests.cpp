@@ -351,7 +351,15 @@ TEST_F(TextureBindingsTest, PackTexturesClearsUnusableSlotsAndAnswersOneRectPerS
     for (int32_t i = 0; i < 4; ++i)
         SetScriptingArrayElementPtr(textures.Get(), i, shells[i].Get());
 
-    EXPECT_EQ(Texture2D_PackTextures(atlasShell.Get(), textures.Get(), 2, 64, false).Get(), nullptr) << "no packer: the packing fails";
+    {
+        // The engine's packer: the one usable texture fills its rectangle,
+        // the cleared slots get none.
+        apitest::LoggedMessages logged;
+        ScriptingArrayRef packed = Texture2D_PackTextures(atlasShell.Get(), textures.Get(), 2, 64, false);
+        ASSERT_EQ(GetScriptingArrayLength(packed.Get()), 4);
+        EXPECT_EQ(*static_cast<Rectf*>(ScriptingArrayElementAddress(packed.Get(), 0, sizeof(Rectf))), Rectf(0, 0, 1, 1)) << "a 4 x 4 atlas, no padding at its edges";
+        EXPECT_EQ(*static_cast<Rectf*>(ScriptingArrayElementAddress(packed.Get(), 2, sizeof(Rectf))), Rectf(0, 0, 0, 0));
+    }
 
     static std::vector<Texture2D*> seen;
     static int32_t seenCount = 0;

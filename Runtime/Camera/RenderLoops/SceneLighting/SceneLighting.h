@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include <cstdint>
 
 class BaseRenderer;
+class LightProbeProxyVolume;
 class RenderSettings;
 class SharedMaterialData;
 struct LightmapRenderData;
@@ -65,6 +68,12 @@ public:
     int32_t volumeCount = 0;
     int32_t registeredVolumes = 0;
     bool enabled = false;
+
+    // The registered volumes in list order and the records published for
+    // the frame (the proxy-volume module keeps both; Runtime/Camera/
+    // LightProbes/ProxyVolumes).
+    dynamic_array<LightProbeProxyVolume*> volumes{kMemDynamicArray};
+    dynamic_array<LightProbeProxyVolumeRecord> records{kMemRenderer};
 };
 
 // The seam the sources above are installed through (null: the default stated
@@ -73,4 +82,4 @@ struct ProxyVolumeLookupServices
 {
     LightProbeProxyVolumeManager::VolumeLookup volumeIndex = nullptr;
 };
-VELTO_SEAM(ProxyVolumeLookupServices, GetProxyVolumeLookupServices, "the light probe proxy volume component")
+VELTO_SEAM(ProxyVolumeLookupServices, GetProxyVolumeLookupServices, "")

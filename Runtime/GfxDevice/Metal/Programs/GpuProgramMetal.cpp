@@ -469,6 +469,66 @@ uint32_t PropertyNameId(const char* name)
     const int id = name != nullptr ? ShaderPropertyIdFromName(name) : -1;
     return id > 0 ? static_cast<uint32_t>(id) : 0;
 }
+const char kClearSource[] = "#include <metal_stdlib>\n"
+                            "using namespace metal;\n"
+                            "struct ClearInput { float4 position [[attribute(0)]]; float4 color [[attribute(3)]]; };\n"
+                            "struct ClearVertex { float4 position [[position]]; float4 color; };\n"
+                            "struct VGlobals { float4x4 velto_ObjectToWorld; float4x4 velto_MatrixVP; };\n"
+                            "vertex ClearVertex mtlClearVertexShader(ClearInput in [[stage_in]], constant VGlobals& globals [[buffer(0)]])\n"
+                            "{\n"
+                            "    ClearVertex out;\n"
+                            "    out.position = globals.velto_MatrixVP * (globals.velto_ObjectToWorld * in.position);\n"
+                            "    out.color = in.color;\n"
+                            "    return out;\n"
+                            "}\n"
+                            "fragment half4 mtlClearFragmentShader(ClearVertex in [[stage_in]]) { return half4(in.color); }\n";
+
+bool MakeClearPrograms(GpuProgram** vertex, GpuProgram** fragment, GpuProgramParameters** vertexParameters,
+                       GpuProgramParameters** fragmentParameters)
+{
+    GpuProgramMetal* clearVertex = new GpuProgramMetal();
+    GpuProgramMetal* clearFragment = new GpuProgramMetal();
+    const bool made = clearVertex->CreateFromSource(GpuProgramMetal::kStageVertex, kClearSource, sizeof(kClearSource) - 1, "mtlClearVertexShader") &&
+                      clearFragment->CreateFromSource(GpuProgramMetal::kStageFragment, kClearSource, sizeof(kClearSource) - 1,
+                                                      "mtlClearFragmentShader");
+    if (!made)
+    {
+        delete clearVertex;
+        delete clearFragment;
+        return false;
+    }
+    clearVertex->SetName("Hidden/InternalClearMetal");
+    clearFragment->SetName("Hidden/InternalClearMetal");
+    // Position and colour, at attributes 0 and 3.
+    clearVertex->m_SourceChannelMask = 9;
+    clearVertex->m_VertexInputLocations[0] = 0;
+    clearVertex->m_VertexInputLocations[3] = 3;
+    GpuProgramParameters* clearVertexParameters = new GpuProgramParameters();
+    GpuProgramParameters::ConstantBuffer globals;
+    globals.nameID = static_cast<int32_t>(PropertyNameId("VGlobals"));
+    globals.size = 128;
+    globals.bindIndex = 0;
+    clearVertexParameters->GetConstantBuffers().push_back(globals);
+    clearVertexParameters->AddMatrixParam("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, -1, nullptr);
+    clearVertexParameters->AddMatrixParam("velto_MatrixVP", 64, 0, 0, 4, 4, 0, -1, nullptr);
+    clearVertexParameters->ComputeValueBufferSize();
+    GpuProgramParameters* clearFragmentParameters = new GpuProgramParameters();
+    clearFragmentParameters->ComputeValueBufferSize();
+    *vertex = clearVertex;
+    *fragment = clearFragment;
+    *vertexParameters = clearVertexParameters;
+    *fragmentParameters = clearFragmentParameters;
+    return true;
+}
+
+void DestroyClearPrograms(GpuProgram* vertex, GpuProgram* fragment, GpuProgramParameters* vertexParameters,
+                          GpuProgramParameters* fragmentParameters)
+{
+    delete vertex;
+    delete fragment;
+    delete vertexParameters;
+    delete fragmentParameters;
+}
 } // namespace
 
 void InstallMetalGpuPrograms()
@@ -488,4 +548,6 @@ void InstallMetalGpuPrograms()
     services.tessellationInfo = &TessellationInfo;
     services.setName = &SetProgramName;
     services.propertyNameId = &PropertyNameId;
+    services.makeClearPrograms = &MakeClearPrograms;
+    services.destroyClearPrograms = &DestroyClearPrograms;
 }

@@ -35,7 +35,7 @@ template <class E>
 constexpr bool kCopiedElement =
     std::is_void_v<E> || std::is_arithmetic_v<E> || std::is_same_v<E, GfxTextureParam> || std::is_same_v<E, GfxSamplerParam> ||
     std::is_same_v<E, VertexStreamSource> || std::is_same_v<E, DrawBuffersRange> || std::is_same_v<E, SkinInputStream> ||
-    std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange>;
+    std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> || std::is_same_v<E, GeometryJobEntry>;
 
 template <class T> T SampleArgument(const char* name)
 {
@@ -111,11 +111,15 @@ int FindOperationSlot(const char* name)
 // worker passes from its own variable) have tests of their own.
 bool IsCoveredHere(uint32_t id, int slot)
 {
-    if (!(slot >= 56 && slot <= 107) && !(slot >= 140 && slot <= 159) && !(slot >= 206 && slot <= 209))
+    if (!(slot >= 56 && slot <= 107) && !(slot >= 140 && slot <= 159) && !(slot >= 176 && slot <= 182) && !(slot >= 206 && slot <= 209) &&
+        !(slot >= 222 && slot <= 226) && !(slot >= 231 && slot <= 233) && !(slot >= 246 && slot <= 254) && !(slot >= 259 && slot <= 260))
         return false;
     // The synchronous ones hand the worker a result slot of the calling
-    // frame, which this test's worker (run later) must not write.
-    if (id == kGfxCommandCreateSparseTexture)
+    // frame, which this test's worker (run later) must not write; the
+    // bindings record's counts must match its arrays, and the stereo mode is
+    // written only when it changes (their own tests).
+    if (id == kGfxCommandCreateSparseTexture || id == kGfxCommandGetComputeBufferData || id == kGfxCommandUpdateComputeResources ||
+        id == kGfxCommandSetSinglePassStereo)
         return false;
     // WaitForPendingJobs keeps its reserved id: the client waits for its own
     // fences and writes no command. DestroyGpuProgram forwards on the render
@@ -151,13 +155,23 @@ std::string NormalizedAddresses(const std::string& line, const ThreadedStreamBuf
     return out;
 }
 
-TEST_F(GfxDeviceWorkerTest, EveryBindingBufferDrawSkinningAndTextureCommandGivesTheBackEndTheDirectCall)
+TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEndTheDirectCall)
 {
     for (size_t i = 0; i < sizeof(s_SampleBlock); ++i)
         s_SampleBlock[i] = static_cast<uint8_t>(i * 13 + 5);
     void* memory =
         AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
     RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    // The geometry jobs' and dynamic batching's base behaviour would run the
+    // sampled jobs and read the sampled vertices: both devices only log them.
+    for (GfxOperation operation : {kGfxOpAcquireGeometryMemory, kGfxOpDrawBuffersFromGeometryJob, kGfxOpScheduleGeometryJobs,
+                                   kGfxOpWaitAllGeometryJobs, kGfxOpBeginDynamicBatching, kGfxOpDynamicBatchMesh, kGfxOpEndDynamicBatching})
+    {
+        direct->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+        m_Backend->SetHook(
+            operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+    }
     int replayed = 0;
     std::set<std::string> names;
     for (uint32_t start = 0; start < 8; start += 4)
@@ -202,9 +216,11 @@ TEST_F(GfxDeviceWorkerTest, EveryBindingBufferDrawSkinningAndTextureCommandGives
     }
     // Bindings, constant buffers, buffer uploads, prepared batches, draws,
     // job waits, pass counts, shared-data releases, skinning, texture
-    // registration, uploads, copies, deletion and debug names, twice.
+    // registration, uploads, copies, deletion, debug names, immediate mode,
+    // compute buffers, random-write targets, procedural draws, back-buffer,
+    // stereo and upload hooks, twice.
     EXPECT_EQ(replayed, 2 * static_cast<int>(names.size()));
-    EXPECT_GE(names.size(), 18u + 16u) << ::testing::PrintToString(names);
+    EXPECT_GE(names.size(), 18u + 16u + 24u + 10u) << ::testing::PrintToString(names);
     direct->~RecordingGfxDevice();
     FreeMemory(direct, kMemGfxDevice);
 }
@@ -608,4 +624,240 @@ TEST_F(GfxDeviceWorkerTest, ReadbackStatusFollowsTheRenderThreadsHandlingOfTheLa
     m_Client->DeleteAsyncReadbackData(data);
     Run(1);
     EXPECT_EQ(m_Backend->CountCalls(kGfxOpDeleteAsyncReadbackData), 1);
+}
+
+namespace
+{
+void SeePluginData(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(std::to_string(call.Get<int>(1)) + ":" + std::to_string(call.Get<uint32_t>(3)) + ":" +
+                     BytesText(call.Get<void*>(2), 12));
+}
+
+void SeeComputeResources(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const ComputeResourceBindings& b = call.Get<const ComputeResourceBindings&>(0);
+    std::string seen = Format("%d,%d,%d,%d", b.textureCount, b.samplerCount, b.bufferCount, b.randomWriteCount).c_str();
+    for (int i = 0; i < b.textureCount; ++i)
+        seen += Format(";t%u/%d/%d/%d", b.textureIDs[i].m_ID, b.textureSecondary[i], b.textureBindings[i], b.textureSamplers[i]).c_str();
+    for (int i = 0; i < b.bufferCount; ++i)
+        seen += Format(";b%u/%d/%llu", b.bufferIDs[i].m_ID, b.bufferBindings[i], static_cast<unsigned long long>(b.bufferCounterData[i]))
+                    .c_str();
+    for (int i = 0; i < b.randomWriteCount; ++i)
+        seen += Format(";r%u/%u/%d/%u/%x/%llu", b.randomWriteBufferIDs[i].m_ID, b.randomWriteTextureIDs[i].m_ID, b.randomWriteSecondary[i],
+                       b.randomWriteMipLevels[i], b.randomWriteBindings[i], static_cast<unsigned long long>(b.randomWriteCounterData[i]))
+                    .c_str();
+    s_Seen.push_back(seen);
+}
+} // namespace
+
+// Plug-in data is copied up to its size, or carried by pointer for a size of
+// 0; the back end receives a size of 0 either way.
+TEST_F(GfxDeviceWorkerTest, PluginEventDataIsCopiedUpToItsSizeOrCarriedByPointer)
+{
+    m_Backend->SetHook(kGfxOpIssuePluginEventAndData, &SeePluginData, nullptr);
+    uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const GfxPluginEventAndDataFunction callback = [](int, void*) {};
+    s_Seen.clear();
+    uint32_t before = Stream().GetWritePosition();
+    m_Client->IssuePluginEventAndData(callback, 4, data, 12);
+    const uint32_t copied = Stream().GetWritePosition() - before;
+    // The data changes before the render thread runs: the copy is taken.
+    data[0] = 99;
+    Run(1);
+    before = Stream().GetWritePosition();
+    m_Client->IssuePluginEventAndData(callback, 5, data, 0);
+    const uint32_t carried = Stream().GetWritePosition() - before;
+    data[1] = 98;
+    Run(1);
+    EXPECT_EQ(copied, GetGfxCommandPayloadBytes(kGfxCommandIssuePluginEventAndData, before - copied) + 12);
+    EXPECT_EQ(carried, GetGfxCommandPayloadBytes(kGfxCommandIssuePluginEventAndData, before) + 8);
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"4:0:0102030405060708090a0b0c", "5:0:63620304"
+                                                                                "05060708090a0b0c"}));
+}
+
+// The compute bindings record: four counts (all 0: four 32-bit zeros) and
+// each group's arrays after its count; the back end's record reads them.
+TEST_F(GfxDeviceWorkerTest, ComputeBindingsTravelGroupByGroup)
+{
+    m_Backend->SetHook(kGfxOpUpdateComputeResources, &SeeComputeResources, nullptr);
+    s_Seen.clear();
+    ComputeResourceBindings empty{};
+    uint32_t before = Stream().GetWritePosition();
+    m_Client->UpdateComputeResources(empty);
+    EXPECT_EQ(Stream().GetWritePosition() - before, 4u + 16u);
+    uint32_t counts[4] = {1, 1, 1, 1};
+    std::memcpy(counts, Stream().GetRingBase() + before + 4, sizeof(counts));
+    EXPECT_EQ(counts[0] | counts[1] | counts[2] | counts[3], 0u);
+    EXPECT_EQ(Stream().GetPublishedWritePosition() == Stream().GetWritePosition(), false);
+    Run(1);
+
+    const TextureID textureIDs[2] = {TextureID(21), TextureID(22)};
+    const int32_t secondary[2] = {1, 2}, bindings[2] = {3, 4}, samplers[2] = {5, 6};
+    ComputeBufferID bufferIDs[1];
+    bufferIDs[0].m_ID = 31;
+    const int32_t bufferBindings[1] = {7};
+    const uint64_t counters[1] = {0x100000002ull};
+    ComputeBufferID targetBuffers[1];
+    targetBuffers[0].m_ID = 41;
+    const TextureID targetTextures[1] = {TextureID(42)};
+    const int32_t targetSecondary[1] = {8};
+    const uint8_t mips[1] = {3};
+    const uint32_t targetBindings[1] = {0x80000002u};
+    const uint64_t targetCounters[1] = {5};
+    ComputeResourceBindings full{};
+    full.textureCount = 2;
+    full.textureIDs = textureIDs;
+    full.textureSecondary = secondary;
+    full.textureBindings = bindings;
+    full.textureSamplers = samplers;
+    full.bufferCount = 1;
+    full.bufferIDs = bufferIDs;
+    full.bufferBindings = bufferBindings;
+    full.bufferCounterData = counters;
+    full.randomWriteCount = 1;
+    full.randomWriteBufferIDs = targetBuffers;
+    full.randomWriteTextureIDs = targetTextures;
+    full.randomWriteSecondary = targetSecondary;
+    full.randomWriteMipLevels = mips;
+    full.randomWriteBindings = targetBindings;
+    full.randomWriteCounterData = targetCounters;
+    m_Client->UpdateComputeResources(full);
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"0,0,0,0", "2,0,1,1;t21/1/3/5;t22/2/4/6;b31/7/4294967298;r41/42/8/3/80000002/5"}));
+}
+
+// Answers and state the client keeps: random-write targets need the
+// capability; an unchanged single-pass stereo mode writes nothing.
+TEST_F(GfxDeviceWorkerTest, RandomWriteTargetsAndStereoModeAreTheClientsOwn)
+{
+    const uint32_t savedCaps = GetGraphicsCaps().shaderCaps;
+    GetGraphicsCaps().shaderCaps = savedCaps & ~(1u << 15);
+    m_Client->SetRandomWriteTargetTexture(0, TextureID(12));
+    EXPECT_FALSE(m_Client->HasRandomWriteTargets());
+    GetGraphicsCaps().shaderCaps = savedCaps | (1u << 15);
+    EXPECT_TRUE(m_Client->HasRandomWriteTargets());
+    m_Client->ClearRandomWriteTargets();
+    EXPECT_FALSE(m_Client->HasRandomWriteTargets());
+    GetGraphicsCaps().shaderCaps = savedCaps;
+    Run(2);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpHasRandomWriteTargets), 0);
+
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->SetSinglePassStereo(m_Client->GetSinglePassStereo());
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->SetSinglePassStereo(2);
+    EXPECT_EQ(m_Client->GetSinglePassStereo(), 2);
+    Run(1);
+    EXPECT_EQ(m_Backend->GetSinglePassStereo(), 2);
+}
+
+namespace
+{
+void SeeComputeProgramName(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+{
+    const char* name = call.Get<const char*>(2);
+    s_Seen.push_back(std::string(name != nullptr ? name : "null") + ":" + std::to_string(call.Get<uint64_t>(1)));
+    ComputeProgramHandle handle = reinterpret_cast<ComputeProgramHandle>(uintptr_t(0xC0DE0 + s_Seen.size()));
+    std::memcpy(result, &handle, sizeof(handle));
+}
+
+void SeeProgramUse(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(
+        Format("%s(%p)", GetGfxOperationName(call.GetOperation()), static_cast<void*>(call.Get<ComputeProgramHandle>(0))).c_str());
+}
+
+void SeeProgramDestroyed(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_Seen.push_back(Format("Destroy(%p)", static_cast<void*>(call.Get<ComputeProgramHandle&>(0))).c_str());
+}
+
+void MakeConstantBuffers(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const int count = call.Get<int>(0);
+    const uint32_t* sizes = call.Get<const uint32_t*>(1);
+    ConstantBufferHandle* out = call.Get<ConstantBufferHandle*>(2);
+    std::string seen = "create";
+    for (int i = 0; i < count; ++i)
+    {
+        seen += " " + std::to_string(sizes[i]);
+        out[i] = reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xCB000 + sizes[i]));
+    }
+    s_Seen.push_back(seen);
+}
+
+void SeeConstantBufferHandles(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const int count = call.Get<int>(0);
+    const ConstantBufferHandle* handles = call.Get<const ConstantBufferHandle*>(1);
+    std::string seen = call.GetOperation() == kGfxOpDestroyComputeConstantBuffers ? "destroy" : "update";
+    for (int i = 0; i < count; ++i)
+        seen += Format(" %x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(handles[i]) - 0xCB000)).c_str();
+    s_Seen.push_back(seen);
+}
+} // namespace
+
+// Compute programs and constant buffers are the client's boxes: the back end
+// gets its own handles, filled in on the render thread; a nameless program
+// gets no name; any number of constant buffers passes in one call.
+TEST_F(GfxDeviceWorkerTest, ComputeProgramsAndConstantBuffersAreBoxesTheBackEndFills)
+{
+    m_Backend->SetHook(kGfxOpCreateComputeProgram, &SeeComputeProgramName, nullptr);
+    m_Backend->SetHook(kGfxOpSetComputeProgram, &SeeProgramUse, nullptr);
+    m_Backend->SetHook(kGfxOpDispatchComputeProgram, &SeeProgramUse, nullptr);
+    m_Backend->SetHook(kGfxOpDestroyComputeProgram, &SeeProgramDestroyed, nullptr);
+    m_Backend->SetHook(kGfxOpCreateComputeConstantBuffers, &MakeConstantBuffers, nullptr);
+    m_Backend->SetHook(kGfxOpDestroyComputeConstantBuffers, &SeeConstantBufferHandles, nullptr);
+    m_Backend->SetHook(kGfxOpUpdateComputeConstantBuffers, &SeeConstantBufferHandles, nullptr);
+    s_Seen.clear();
+    const uint8_t code[6] = {1, 2, 3, 4, 5, 6};
+    uint32_t before = Stream().GetWritePosition();
+    ComputeProgramHandle nameless = m_Client->CreateComputeProgram(code, sizeof(code), nullptr);
+    // The record, no name bytes, the code padded to 8.
+    EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(kGfxCommandCreateComputeProgram, before) + 8);
+    ComputeProgramHandle named = m_Client->CreateComputeProgram(code, sizeof(code), "Skin");
+    ASSERT_NE(nameless, nullptr);
+    m_Client->SetComputeProgram(named);
+    m_Client->DispatchComputeProgram(named, 1, 2, 3);
+    m_Client->SetComputeProgram(nullptr);
+    m_Client->DispatchComputeProgram(nullptr, 1, 1, 1);
+    ComputeProgramHandle none = nullptr;
+    before = Stream().GetWritePosition();
+    m_Client->DestroyComputeProgram(none);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->DestroyComputeProgram(named);
+    EXPECT_EQ(named, nullptr);
+    Run(5);
+    EXPECT_EQ(s_Seen,
+              (std::vector<std::string>{"null:6", "Skin:6", Format("SetComputeProgram(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str(),
+                                        Format("DispatchComputeProgram(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str(),
+                                        Format("Destroy(%p)", reinterpret_cast<void*>(0xC0DE2)).c_str()}));
+    m_Client->DestroyComputeProgram(nameless);
+    Run(1);
+
+    // Twenty constant buffers: more than the back end's usual sixteen.
+    s_Seen.clear();
+    uint32_t sizes[20];
+    ConstantBufferHandle buffers[20];
+    std::string created = "create", used = "update";
+    for (uint32_t i = 0; i < 20; ++i)
+    {
+        sizes[i] = 16 * (i + 1);
+        created += " " + std::to_string(sizes[i]);
+        used += Format(" %x", sizes[i]).c_str();
+    }
+    m_Client->CreateComputeConstantBuffers(20, sizes, buffers);
+    const uint8_t data[64] = {};
+    const uint32_t offsets[20] = {};
+    const int32_t binds[20] = {};
+    m_Client->UpdateComputeConstantBuffers(0, buffers, 1, sizeof(data), data, sizes, offsets, binds);
+    m_Client->UpdateComputeConstantBuffers(20, buffers, 1, sizeof(data), data, sizes, offsets, binds);
+    m_Client->DestroyComputeConstantBuffers(20, buffers);
+    EXPECT_EQ(buffers[19], nullptr);
+    Run(3);
+    std::string destroyed = used;
+    destroyed.replace(0, 6, "destroy");
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{created, used, destroyed}));
 }

@@ -247,14 +247,15 @@ TEST_F(ImageResampleTest, ModeThreeTemporariesAreFreedAndRefusalsWriteNothing)
             }
         }
     }
-    // The default resampler refuses: the destination stays untouched.
+    // The built-in resampler runs when none is installed: a uniform image
+    // keeps its value.
     m_ImageResizeServicesSeam->resize = nullptr;
     ImageBuffer source(4, 4, kTexFormatRGBA32);
     std::memset(source.pixels, 0x77, 64);
     ImageBuffer destination(2, 2, kTexFormatRGBA32);
     std::memset(destination.pixels, 0, 16);
     ImageView::BlitFrom(destination, source, 3);
-    EXPECT_EQ(destination.pixels[0], 0);
+    EXPECT_EQ(destination.pixels[0], 0x77);
 }
 
 TEST(ImageOperations, ClearMasks)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 
 #include "Runtime/Allocator/PagedBuffer.h"
@@ -11,7 +12,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshNodeBatching.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -152,14 +155,110 @@ void MeshNodeDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t cha
                        1, streams.vertexDecl);
 }
 
+namespace
+{
+void DrawMeshNodeAlone(const RenderNodeQueue& queue, const RenderNodeBatchDraw& draw, uint32_t channelMask)
+{
+    const RenderNode& node = queue.GetNode(draw.nodeIndex);
+    if (node.drawCallback != nullptr)
+        node.drawCallback(queue, draw.nodeIndex, channelMask, static_cast<int32_t>(draw.subMeshIndex));
+}
+
+const SubMesh* ClampedSubMesh(const SharedMeshData& mesh, uint32_t subMeshIndex)
+{
+    if (mesh.m_SubMeshes.empty())
+        return nullptr;
+    return &mesh.m_SubMeshes[std::min<size_t>(subMeshIndex, mesh.m_SubMeshes.size() - 1)];
+}
+
+bool SameStreams(const MeshVertexStreams& a, const MeshVertexStreams& b)
+{
+    if (a.indexBuffer != b.indexBuffer || a.streamCount != b.streamCount || a.vertexDecl != b.vertexDecl)
+        return false;
+    for (uint32_t i = 0; i < a.streamCount; ++i)
+        if (a.streams[i].buffer != b.streams[i].buffer || a.streams[i].stride != b.streams[i].stride)
+            return false;
+    return true;
+}
+
+// Draws the items from `first` that belong to the first one's static batch
+// (one combined mesh, one topology, the same buffers) with one DrawBuffers;
+// answers the item after the run.
+uint32_t DrawStaticBatchRun(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t first, uint32_t channelMask,
+                            const MeshVertexStreams& streams, const DrawBuffersRange& firstRange)
+{
+    const RenderNode& node = queue.GetNode(batch.draws[first].nodeIndex);
+    const MeshDrawData& record = *static_cast<const MeshDrawData*>(node.typeData);
+    const SharedMeshData& mesh = *record.sharedData;
+    const SubMesh* previous = ClampedSubMesh(mesh, batch.draws[first].subMeshIndex);
+    dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
+    ranges.push_back(firstRange);
+    const uint32_t indexSize = mesh.GetIndexSize();
+    uint64_t indices = static_cast<uint64_t>(firstRange.indexCount) + (previous->topology == kPrimitiveTriangleStrip ? 3 : 0);
+    uint32_t next = first + 1;
+    for (; next < batch.drawCount; ++next)
+    {
+        const RenderNode& other = queue.GetNode(batch.draws[next].nodeIndex);
+        const MeshDrawData* otherRecord = static_cast<const MeshDrawData*>(other.typeData);
+        if (other.staticBatchSubMeshCount == 0 || other.multiDrawCallback != node.multiDrawCallback || otherRecord == nullptr ||
+            otherRecord->sharedData != record.sharedData)
+            break;
+        const SubMesh* subMesh = ClampedSubMesh(mesh, batch.draws[next].subMeshIndex);
+        if (subMesh == nullptr || subMesh->topology != previous->topology)
+            break;
+        MeshVertexStreams otherStreams;
+        DrawBuffersRange range{};
+        if (!Mesh::PrepareSubMeshDraw(otherStreams, range, device, *otherRecord, channelMask, batch.draws[next].subMeshIndex, 0) ||
+            !SameStreams(streams, otherStreams))
+            break;
+        const uint64_t added = static_cast<uint64_t>(range.indexCount) + (subMesh->topology == kPrimitiveTriangleStrip ? 3 : 0);
+        if (indices + added > kStaticBatchMaxIndices)
+            break;
+        indices += added;
+        AppendStaticBatchRange(ranges, *subMesh, previous, indexSize, false);
+        previous = subMesh;
+    }
+    device.SetWorldMatrixAndType(node.worldMatrix, 0);
+    device.DrawBuffersWithIndexBuffer(streams.indexBuffer, streams.streams, static_cast<int>(streams.streamCount), ranges.data(),
+                                      static_cast<int>(ranges.size()), streams.vertexDecl);
+    return next;
+}
+} // namespace
+
 void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
 {
-    for (uint32_t i = 0; i < batch.drawCount; ++i)
+    if (batch.drawCount == 0)
+        return;
+    // Instanced runs and the nodes of no static batch are drawn one by one
+    // through their own callbacks.
+    if (batch.instancing != nullptr || !HasGfxDevice())
     {
-        const RenderNodeBatchDraw& draw = batch.draws[i];
-        const RenderNode& node = queue.GetNode(draw.nodeIndex);
-        if (node.drawCallback != nullptr)
-            node.drawCallback(queue, draw.nodeIndex, channelMask, static_cast<int32_t>(draw.subMeshIndex));
+        for (uint32_t i = 0; i < batch.drawCount; ++i)
+            DrawMeshNodeAlone(queue, batch.draws[i], channelMask);
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    ApplyCustomPropertiesForSubset(device, queue.GetNode(batch.draws[0].nodeIndex), static_cast<int32_t>(batch.draws[0].subMeshIndex));
+    uint32_t i = 0;
+    while (i < batch.drawCount)
+    {
+        const RenderNode& node = queue.GetNode(batch.draws[i].nodeIndex);
+        const MeshDrawData* record = static_cast<const MeshDrawData*>(node.typeData);
+        if (node.staticBatchSubMeshCount == 0 || record == nullptr || record->sharedData == nullptr ||
+            ClampedSubMesh(*record->sharedData, batch.draws[i].subMeshIndex) == nullptr)
+        {
+            DrawMeshNodeAlone(queue, batch.draws[i], channelMask);
+            ++i;
+            continue;
+        }
+        MeshVertexStreams streams;
+        DrawBuffersRange range{};
+        if (!Mesh::PrepareSubMeshDraw(streams, range, device, *record, channelMask, batch.draws[i].subMeshIndex, 0))
+        {
+            ++i;
+            continue;
+        }
+        i = DrawStaticBatchRun(device, queue, batch, i, channelMask, streams, range);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,13 +10,16 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalLibrary.h"
 #include "Runtime/GfxDevice/Metal/Programs/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -434,6 +438,64 @@ TEST_F(GpuProgramMetalTest, TheVertexLayoutTakesTheProgramsChannelsAtItsLocation
     EXPECT_EQ(descriptor.layouts[3].stepFunction, mtl::VertexStepFunction::Constant);
     EXPECT_EQ(descriptor.layouts[3].stepRate, 0u);
 }
+// Immediate-mode geometry for the tests: each chunk becomes a vertex buffer
+// (quads drawn as indexed triangles) on the Metal device.
+class TestDynamicVBO : public DynamicVBO
+{
+public:
+    explicit TestDynamicVBO(GfxDevice& device) : DynamicVBO(device), m_Device(device) {}
+    // The buffers of the draws so far, deleted while the device still runs.
+    static void DeleteBuffers(GfxDevice& device)
+    {
+        for (GfxBuffer* buffer : s_Buffers)
+            device.DeleteBuffer(buffer);
+        s_Buffers.clear();
+    }
+    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t, int topology, void** outVertices, void** outIndices) override
+    {
+        m_Stride = vertexStride;
+        m_Topology = topology;
+        m_Vertices.assign(static_cast<size_t>(vertexStride) * vertexCount, 0);
+        *outVertices = m_Vertices.data();
+        if (outIndices != nullptr)
+            *outIndices = nullptr;
+        return true;
+    }
+    void ReleaseChunk(uint32_t verticesWritten, uint32_t) override { m_Count = verticesWritten; }
+    void DrawChunk(VertexDeclaration* vertexDecl) override
+    {
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = static_cast<uint64_t>(m_Stride) * m_Count;
+        vertexDesc.target = kGfxBufferTargetVertex;
+        GfxBuffer* vertices = m_Device.CreateBuffer(vertexDesc);
+        m_Device.UpdateBuffer(vertices, m_Vertices.data(), 0);
+        std::vector<uint16_t> quads;
+        for (uint32_t quad = 0; quad + 3 < m_Count; quad += 4)
+            for (uint16_t corner : {0, 1, 2, 2, 3, 0})
+                quads.push_back(static_cast<uint16_t>(quad + corner));
+        GfxBufferDesc indexDesc;
+        indexDesc.size = quads.size() * 2;
+        indexDesc.stride = 2;
+        indexDesc.target = kGfxBufferTargetIndex;
+        GfxBuffer* indices = m_Device.CreateBuffer(indexDesc);
+        m_Device.UpdateBuffer(indices, quads.data(), 0);
+        s_Buffers.push_back(vertices);
+        s_Buffers.push_back(indices);
+        const DrawBuffersRange range = {0, 0, static_cast<int32_t>(quads.size()), 0, 0, static_cast<int32_t>(m_Count), 1, 0};
+        const VertexStreamSource stream = {vertices, m_Stride};
+        m_Device.DrawBuffers(indices, 2, &stream, 1, &range, 1, vertexDecl);
+    }
+    void ReleaseRetiredBuffers() override {}
+
+private:
+    GfxDevice& m_Device;
+    std::vector<uint8_t> m_Vertices;
+    static inline std::vector<GfxBuffer*> s_Buffers;
+    uint32_t m_Stride = 0;
+    uint32_t m_Count = 0;
+    int m_Topology = 0;
+};
+
 // A frame with one vertex and one fragment program: a constant buffer
 // "VGlobals" (the object-to-world matrix at 0) bound at vertex index 0, so
 // streams start at vertex index 1.
@@ -448,6 +510,16 @@ protected:
         CleanupShaderPropertyNames();
         InitializeShaderPropertyNames();
         InitBuiltinShaderParamNames();
+        GfxDeviceServices& services = *m_DeviceServices;
+        services.createDynamicVBO = [](GfxDevice& device, MemLabelId) -> DynamicVBO* { return new TestDynamicVBO(device); };
+        services.destroyDynamicVBO = [](DynamicVBO* vbo, MemLabelId) { delete vbo; };
+        services.immediateVertexDeclaration = [](GfxDevice& device, uint32_t) -> VertexDeclaration*
+        {
+            VertexChannelsInfo channels = {};
+            channels.channels[0] = {0, offsetof(ImmediateVertex, position), 0, 3};
+            channels.channels[3] = {0, offsetof(ImmediateVertex, color), 0, 4};
+            return device.GetVertexDeclaration(channels);
+        };
         GpuProgramParameters::ConstantBuffer globals;
         globals.nameID = FastPropertyName("VGlobals").index;
         globals.size = 128;
@@ -480,6 +552,7 @@ protected:
         {
             metal->DeleteBuffer(vertices);
             metal->DeleteBuffer(indices);
+            TestDynamicVBO::DeleteBuffers(*metal);
         }
         CleanupBuiltinShaderParamNames();
         CleanupShaderPropertyNames();
@@ -709,5 +782,52 @@ TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
     for (const std::string& call : Calls("setFragmentBuffer"))
         bound = bound || call.substr(call.size() - 2) == " 3";
     EXPECT_TRUE(bound) << "the draw-call info reaches the fragment stage at its index";
+}
+TEST_F(MetalDrawTest, AClearInsideAPassIsDrawnAndTheBoundProgramsComeBack)
+{
+    Bind();
+    GpuProgram* vertex = metal->VertexProgram();
+    GpuProgram* fragment = metal->FragmentProgram();
+    const DeviceBlendState* blend = metal->CurrentBlendState();
+    Draw(0, 6);
+    ASSERT_TRUE(metal->EncodingContext().InRenderPass());
+    const size_t passes = Calls("renderCommandEncoderWithDescriptor:").size();
+    metal->Clear(1 | 4, ColorRGBAf(1, 0, 0, 1), 1.0f, 7);
+    EXPECT_EQ(Calls("renderCommandEncoderWithDescriptor:").size(), passes) << "the open pass goes on";
+    bool clearPipeline = false;
+    for (const std::string& call : Calls("setRenderPipelineState:"))
+        clearPipeline = clearPipeline || call.find("Hidden/InternalClearMetal") != std::string::npos;
+    EXPECT_TRUE(clearPipeline);
+    const std::vector<std::string> draws = Calls("draw");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[1].find("drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount: 3 6 "), std::string::npos)
+        << draws[1];
+    EXPECT_EQ(metal->VertexProgram(), vertex);
+    EXPECT_EQ(metal->FragmentProgram(), fragment);
+    EXPECT_EQ(metal->CurrentBlendState(), blend);
+    Draw(0, 6);
+    EXPECT_EQ(Calls("draw").size(), 3u) << "the programs draw again after the clear";
+}
+TEST_F(MetalDrawTest, ShaderPropertiesAreWrittenIntoTheBoundProgramsConstants)
+{
+    GpuProgramParameters::ConstantBuffer material;
+    material.nameID = FastPropertyName("FGlobals").index;
+    material.size = 16;
+    material.bindIndex = 0;
+    fragmentParameters.GetConstantBuffers().push_back(material);
+    fragmentParameters.AddVectorParam("_Tint", 0, 0, 0, 4, 0, -1, nullptr);
+    fragmentParameters.ComputeValueBufferSize();
+    Bind();
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemShader);
+    sheet->SetVector(FastPropertyName("_Tint"), Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
+    metal->ApplyShaderProperties(sheet);
+    sheet->Release();
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const int record = state.FindConstantBuffer((16ull << 32) | static_cast<uint32_t>(material.nameID));
+    ASSERT_GE(record, 0);
+    float tint[4];
+    std::memcpy(tint, state.RecordData(record), sizeof(tint));
+    EXPECT_EQ(tint[0], 0.25f);
+    EXPECT_EQ(tint[3], 1.0f);
 }
 } // namespace
