@@ -606,6 +606,10 @@ float ScreenScaleFactor(ios::Screen* screen)
 
 void InitDisplayRendering(int api)
 {
+    // Metal display records are not made on this platform yet (no view has a
+    // Metal layer): only the one-time Metal set-up runs.
+    if (api == apiMetal)
+        InitRenderingMTL();
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
         return;
     InitRenderingGLES();
