@@ -9,6 +9,8 @@
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/Window.h"
+#include "Host/Metal/Metal.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/Export/Display.bindings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/DisplayEngineServices.h"
@@ -158,7 +160,11 @@ void DisplayConnection::InitRendering()
     if (m_Surface != nullptr)
         return;
     const int api = VeltoSelectedRenderingAPI();
-    // Only the OpenGL ES records can be made: there is no Metal device here.
+    if (api == apiMetal)
+    {
+        InitRenderingMetalRecord();
+        return;
+    }
     if (!IsGLESApi(api))
         return;
     void* memory = std::calloc(1, sizeof(VeltoDisplaySurfaceGLES));
@@ -183,6 +189,25 @@ void DisplayConnection::InitRendering()
         surface->context = context.Get();
     }
     surface->api = api;
+    m_Surface = surface;
+}
+
+// A zero-filled Metal record over the view's Metal layer, with the shell's
+// Metal device and two command queues of it (none without a device).
+void DisplayConnection::InitRenderingMetalRecord()
+{
+    VeltoDisplaySurfaceMTL* surface = static_cast<VeltoDisplaySurfaceMTL*>(std::calloc(1, sizeof(VeltoDisplaySurfaceMTL)));
+    if (m_View)
+        if (MetalViewLayer* layer = dynamic_cast<MetalViewLayer*>(m_View->GetLayer()))
+            surface->layer = &layer->Metal();
+    const MetalShellServices& shell = GetMetalShellServices();
+    if (mtl::Device* device = shell.shellMetalDevice != nullptr ? shell.shellMetalDevice() : nullptr)
+    {
+        mtl::RetainInto(surface->device, device);
+        surface->commandQueue = device->newCommandQueue().detach();
+        surface->drawableCommandQueue = device->newCommandQueue().detach();
+    }
+    surface->api = apiMetal;
     m_Surface = surface;
 }
 
@@ -222,6 +247,14 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     surface.wideColor = params.wideColor;
     surface.useCVTextureCache = params.useCVTextureCache;
     surface.memorylessDepth = params.metalMemorylessDepth;
+    if (surface.api == apiMetal)
+    {
+        VeltoDisplaySurfaceMTL& metal = static_cast<VeltoDisplaySurfaceMTL&>(surface);
+        metal.framebufferOnly = params.metalFramebufferOnly;
+        // The Metal layer's drawables follow the layer's pixel size.
+        if (metal.layer != nullptr)
+            metal.layer->setDrawableSize(newSystemW, newSystemH);
+    }
 
     const bool metal = surface.api == apiMetal;
     const DisplaySurfaceSteps& steps = metal ? GetMTLDisplaySurfaceSteps() : GetGLESDisplaySurfaceSteps();

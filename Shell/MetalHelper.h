@@ -2,12 +2,20 @@
 
 #include <cstdint>
 
+#include "Host/Metal/MetalLayer.h"
+#include "Host/iOS/Layer.h"
 #include "Shell/DisplaySurface.h"
 
-namespace mtl
+// The layer of a rendering view under Metal: a view layer carrying the Metal
+// layer its display record draws into.
+class MetalViewLayer : public ios::Layer
 {
-class Texture;
-}
+public:
+    mtl::MetalLayer& Metal() { return m_Metal; }
+
+private:
+    mtl::MetalLayer m_Metal;
+};
 
 // The Metal steps of a display record (VeltoDisplaySurfaceMTL): the layer and
 // its three drawable proxies, the render-target, MSAA, depth and stencil

@@ -5,7 +5,15 @@
 #include <vector>
 
 #include "Host/iOS/Assertion.h"
+#include "Host/iOS/NotificationCenter.h"
+#include "Host/iOS/Screen.h"
+#include "Host/iOS/Window.h"
+#include "PlatformDependent/rUderaVazuda/PlatformServices.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Shell/DisplayManager.h"
+#include "Shell/ShellState.h"
 #include "Shell/Tests/MetalSurfaceSupport.h"
+#include "Shell/VeltoView.h"
 
 namespace
 {
@@ -315,5 +323,100 @@ TEST_F(MetalSurfaceTest, AnEndedFrameWithThePresentBufferAndNoEngineBufferCommit
     engine->commit();
     EndFrameRenderingMTL(record);
     EXPECT_EQ(record.presentCommandBuffer, nullptr);
+}
+
+int SelectedMetal()
+{
+    return apiMetal;
+}
+
+mtl::Device* s_ShellDevice = nullptr;
+mtl::Device* ShellDevice()
+{
+    return s_ShellDevice;
+}
+
+// The main display over a 100 x 50-point view at scale 2 with Metal selected
+// and the shell's Metal device the memory-backed one.
+class MetalDisplayConnectionTest : public MetalSurfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalSurfaceTest::SetUp();
+        device = mtl::Device::Create();
+        engineQueue = device->newCommandQueue();
+        s_ShellDevice = device.get();
+        m_Shell->selectedRenderingAPI = &SelectedMetal;
+        m_Metal->shellMetalDevice = &ShellDevice;
+        ios::Screen::ResetScreens(ios::ScreenSpec{100.0, 50.0, 2.0, 60});
+        VeltoRenderingView::InitializeForAPI(apiMetal);
+        const ios::Rect bounds = ios::Screen::Main()->Bounds();
+        m_Window = ios::MakeRef<ios::Window>(bounds);
+        m_View = ios::MakeRef<VeltoRenderingView>(bounds);
+        m_View->SetContentScaleFactor(2.0);
+        DisplayManager::Instance().MainDisplay()->CreateWithWindow(m_Window.Get(), m_View.Get());
+    }
+
+    void TearDown() override
+    {
+        DisplayManager::Destroy();
+        m_View = nullptr;
+        m_Window = nullptr;
+        VeltoRenderingView::InitializeForAPI(-1);
+        GetShellState() = ShellState();
+        ios::NotificationCenter::Default().Reset();
+        s_ShellDevice = nullptr;
+        MetalSurfaceTest::TearDown();
+    }
+
+    DisplayConnection& Main() { return *DisplayManager::Instance().MainDisplay(); }
+
+    Seam<ShellServices>::ScopedOverride m_Shell;
+    Seam<MetalShellServices>::ScopedOverride m_Metal;
+    ios::Ref<ios::Window> m_Window;
+    ios::Ref<VeltoRenderingView> m_View;
+};
+
+TEST_F(MetalDisplayConnectionTest, TheMainDisplayMakesAMetalRecordOverItsViewsLayerAndRunsItsFrames)
+{
+    RenderingSurfaceParams params{};
+    params.msaaSampleCount = 1;
+    params.renderW = -1;
+    params.renderH = -1;
+    params.metalFramebufferOnly = 1;
+    Main().RecreateSurface(params);
+    VeltoDisplaySurfaceMTL* surface = Main().SurfaceMTL();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->layer, nullptr);
+    EXPECT_EQ(surface->layer, &dynamic_cast<MetalViewLayer*>(m_View->GetLayer())->Metal());
+    EXPECT_EQ(surface->device, device.get());
+    EXPECT_NE(surface->commandQueue, nullptr);
+    EXPECT_NE(surface->drawableCommandQueue, nullptr);
+    EXPECT_EQ(surface->systemW, 200u);
+    EXPECT_EQ(surface->systemH, 100u);
+    EXPECT_EQ(surface->layer->drawableWidth(), 200u);
+    EXPECT_TRUE(surface->layer->framebufferOnly());
+    ASSERT_NE(surface->drawableProxyRT[2], nullptr);
+    EXPECT_EQ(surface->drawableProxyRT[2]->width(), 200u);
+    EXPECT_EQ(surface->targetColorRT, nullptr);
+    ASSERT_NE(surface->renderColorBuffer, nullptr);
+    EXPECT_EQ(Recorded(surface->renderColorBuffer).owner, surface);
+
+    DisplayManager::Instance().StartFrameRendering();
+    mtl::Ref<mtl::CommandBuffer> buffer = engineQueue->commandBuffer();
+    recorder.engineBuffer = buffer.get();
+    ASSERT_NE(AcquireDrawable(surface), nullptr);
+    EXPECT_EQ(AcquireDrawable(surface)->width(), 200u);
+    mtl::Ref<mtl::Drawable> drawable = mtl::Ref<mtl::Drawable>::Retain(surface->drawable);
+    Main().Present();
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    recorder.engineBuffer = nullptr;
+    DisplayManager::Instance().EndFrameRendering();
+    EXPECT_EQ(drawable->presentedCount(), 1u);
+    EXPECT_EQ(surface->drawable, nullptr);
+    EXPECT_EQ(surface->layer->nextDrawableCount(), 1);
+    EXPECT_EQ(recorder.blits, 0);
 }
 } // namespace
