@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/Metal/FrameTimingManagerMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalEncodingContext.h"
+#include "Runtime/GfxDevice/Metal/MetalFinalBlit.h"
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/Metal/MetalTextureState.h"
@@ -652,6 +653,8 @@ private:
                                uint32_t argumentsOffset);
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinMatrixSlots];
     GpuProgramParameters* m_StageParameters[3] = {nullptr, nullptr, nullptr};
+    // Draws copies between formats a blit cannot convert between.
+    std::unique_ptr<MetalFinalBlitter> m_CopyBlitter;
     GpuProgram* m_ClearPrograms[2] = {nullptr, nullptr};
     GpuProgramParameters* m_ClearParameters[2] = {nullptr, nullptr};
     bool m_ClearProgramsFailed = false;

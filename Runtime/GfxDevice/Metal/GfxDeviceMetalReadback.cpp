@@ -166,8 +166,19 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rend
         }
         return;
     }
-    // Formats differ: through memory, converted into the destination's own
-    // format.
+    // Formats differ: the whole image drawn when it fills a destination a
+    // draw can write, else through memory, converted into the destination's
+    // own format.
+    if (x == 0 && y == 0 && IsDrawCopyTargetFormat(destination->pixelFormat()) && destination->width() == static_cast<uint32_t>(width) &&
+        destination->height() == static_cast<uint32_t>(height))
+    {
+        EndRenderEncoding(true);
+        if (!m_CopyBlitter)
+            m_CopyBlitter = std::make_unique<MetalFinalBlitter>();
+        if (m_CopyBlitter->Prepare(*MetalDevice(), destination))
+            m_CopyBlitter->Blit(*this, source, 0, 0, 0, 0, false);
+        return;
+    }
     std::vector<uint8_t> pixels;
     ImageView read;
     if (ReadSurfacePixels(*active, x, y, width, height, pixels, read))

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalFinalBlit.h"
 #include "Runtime/GfxDevice/Metal/MetalPixelFormats.h"
 #include "Runtime/GfxDevice/Metal/MetalTextures.h"
 #include "Runtime/GfxDevice/SoftwareDecompression.h"
@@ -423,17 +424,25 @@ void GfxDeviceMetal::CopyMetalTexture(const CopyPair& pair, const CopyRegion& re
         PrintConsole("Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n");
         return;
     }
-    if (!pair.useBlit)
-    {
-        ErrorString("Metal: copying between these texture formats needs a draw, which this device does not make yet; nothing was copied");
-        return;
-    }
     const uint32_t sourceLevels =
         pair.source->mipmapLevelCount() > region.sourceLevel ? pair.source->mipmapLevelCount() - region.sourceLevel : 0;
     const uint32_t destinationLevels =
         pair.destination->mipmapLevelCount() > region.destinationLevel ? pair.destination->mipmapLevelCount() - region.destinationLevel : 0;
     const uint32_t levels = std::min({region.whole ? pair.levels : 1u, sourceLevels, destinationLevels});
     const uint32_t slices = region.whole ? pair.slices : 1u;
+    if (!pair.useBlit)
+    {
+        // Formats a blit cannot convert between: each slice and level drawn.
+        if (!m_CopyBlitter)
+            m_CopyBlitter = std::make_unique<MetalFinalBlitter>();
+        if (!m_CopyBlitter->Prepare(*MetalDevice(), pair.destination.get()))
+            return;
+        for (uint32_t i = 0; i < slices; ++i)
+            for (uint32_t k = 0; k < levels; ++k)
+                m_CopyBlitter->Blit(*this, pair.source.get(), region.sourceSlice + i, region.sourceLevel + k, region.destinationSlice + i,
+                                    region.destinationLevel + k, false);
+        return;
+    }
     mtl::BlitCommandEncoder* blit = m_Context.GetBlitEncoder();
     if (blit == nullptr)
         return;

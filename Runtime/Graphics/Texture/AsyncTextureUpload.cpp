@@ -140,6 +140,76 @@ void DecodeCrunch(AsyncTextureUploadRecord& record)
     }
 }
 
+constexpr int32_t kPaddedUsageMode = 6;
+
+void ReleaseDerived(AsyncTextureUploadRecord& record)
+{
+    if (record.derivedA != nullptr)
+        record.derivedA->Release();
+    if (record.derivedB != nullptr)
+        record.derivedB->Release();
+    record.derivedA = nullptr;
+    record.derivedB = nullptr;
+}
+
+SharedTextureData* MakeDerivedCopy(const TextureUploadCopySize& size, const AsyncTextureUploadRecord& record, int imageCount)
+{
+    const TextureFormat format = static_cast<TextureFormat>(size.format);
+    const bool hasMips = (record.request.uploadBits & kTextureUploadHasMips) != 0;
+    if (size.deviceWidth <= 0 || size.deviceHeight <= 0 || !IsValidTextureFormat(format))
+        return nullptr;
+    const int mipCount = hasMips ? CalculateMipMapCount(size.deviceWidth, size.deviceHeight, 1) : 1;
+    const uint64_t imageSize = hasMips ? CalculateMipChainDataSize(size.deviceWidth, size.deviceHeight, format, mipCount)
+                                       : CalculateImageDataSize(size.deviceWidth, size.deviceHeight, format);
+    if (imageCount != 0 && imageSize > UINT32_MAX / static_cast<uint64_t>(imageCount))
+        return nullptr;
+    return SharedTextureData::CreateWithLabel(kMemTexture, size.deviceWidth, size.deviceHeight, format, imageSize, imageCount, mipCount,
+                                              SharedTextureData::kAllocateData | SharedTextureData::kFillData);
+}
+
+// The stretched and padded copies of the bytes read, made as the texture
+// makes them for its own upload.
+void DecodeDerivedImages(AsyncTextureUploadRecord& record)
+{
+    const int imageCount = std::max(record.request.imageCount, 1);
+    if (record.width <= 0 || record.height <= 0 || record.data == nullptr)
+        return;
+    const uint64_t imageSize = record.request.dataSize;
+    if (imageSize == 0 || record.dataSize < imageSize * static_cast<uint64_t>(imageCount))
+        return;
+    SharedTextureData* source = SharedTextureData::CreateWithLabel(kMemTexture, record.width, record.height, record.format, imageSize,
+                                                                   imageCount, std::max(record.mipCount, 1), SharedTextureData::kAllocateData);
+    if (source == nullptr)
+        return;
+    std::memcpy(source->GetData(), record.data, static_cast<size_t>(imageSize * static_cast<uint64_t>(imageCount)));
+    // Copies are made from block or pixel data: crunched bytes are unpacked
+    // first, and the padded copy takes the unpacked format.
+    TextureUploadCopySize paddedSize = record.request.paddedCopy;
+    if (IsCrunched(source->format))
+    {
+        SharedTextureData* unpacked = SharedTextureData::UnpackCrunchedData(*source);
+        source->Release();
+        if (unpacked == nullptr)
+            return;
+        source = unpacked;
+        paddedSize.format = source->format;
+    }
+    const int32_t usage = static_cast<int32_t>(SettingsField(record.request.packedSettings, 18, 4));
+    if (usage != kPaddedUsageMode)
+        record.derivedA = MakeDerivedCopy(record.request.stretchedCopy, record, imageCount);
+    record.derivedB = MakeDerivedCopy(paddedSize, record, imageCount);
+    for (int image = 0; image < imageCount; ++image)
+    {
+        if (record.derivedA != nullptr)
+            for (int level = 0; level < record.derivedA->mipCount; ++level)
+                record.derivedA->CopyMipIntoUploadData(*source, image, level, true);
+        if (record.derivedB != nullptr)
+            for (int level = 0; level < record.derivedB->mipCount; ++level)
+                record.derivedB->CopyMipIntoUploadData(*source, image, level, false);
+    }
+    source->Release();
+}
+
 // The device's texture and the sampler settings from the packed word.
 void ApplySampler(const AsyncTextureUploadRecord& record, GfxDevice& device, TextureID texture, TextureDimension dimension, int width,
                   int height)
@@ -157,9 +227,51 @@ void ApplySampler(const AsyncTextureUploadRecord& record, GfxDevice& device, Tex
     settings.Apply(device, texture, dimension, record.mipCount > 1, record.colorSpace, 2, !isPowerOfTwo);
 }
 
+void UploadDerived(const AsyncTextureUploadRecord& record, GfxDevice& device, TextureID texture, const SharedTextureData& image,
+                   bool padded)
+{
+    device.DeleteTexture(texture);
+    Texture2DUploadDesc desc;
+    desc.texture = texture;
+    desc.dimension = kTexDim2D;
+    desc.data = image.GetData();
+    desc.dataSize = image.imageSize;
+    desc.width = image.width;
+    desc.height = image.height;
+    desc.mipCount = std::max(image.mipCount, 1);
+    desc.format = image.format;
+    desc.uploadFlags = kTexture2DUploadAlways;
+    desc.usageMode = static_cast<int32_t>(SettingsField(record.request.packedSettings, 18, 4));
+    desc.colorSpace = record.colorSpace;
+    desc.globalMipSkip = record.globalMipSkip;
+    desc.device = &device;
+    desc.padded = padded;
+    UploadTexture2DData(desc);
+    ApplySampler(record, device, texture, kTexDim2D, image.width, image.height);
+}
+
 bool Upload2D(const AsyncTextureUploadRecord& record, GfxDevice& device)
 {
     const TextureUploadRequest& request = record.request;
+    if (record.decodeKind == kAsyncTextureDecodeDerivedImages)
+    {
+        // Without copies (the bytes could not be read as the texture's
+        // levels) nothing is uploaded.
+        if (record.derivedA == nullptr && record.derivedB == nullptr)
+            return false;
+        const bool padded =
+            record.derivedB != nullptr && (record.width < record.derivedB->width || record.height < record.derivedB->height);
+        if (record.derivedA != nullptr)
+            UploadDerived(record, device, request.textureID, *record.derivedA, false);
+        if (record.derivedB != nullptr)
+        {
+            if (record.derivedA == nullptr)
+                UploadDerived(record, device, request.textureID, *record.derivedB, padded);
+            else if ((request.uploadBits & kTextureUploadUnscaledCopy) != 0 && request.unscaledTextureID.IsValid())
+                UploadDerived(record, device, request.unscaledTextureID, *record.derivedB, padded);
+        }
+        return true;
+    }
     device.DeleteTexture(request.textureID);
     Texture2DUploadDesc desc;
     desc.texture = request.textureID;
@@ -291,6 +403,7 @@ TextureUploadHandle Start(const StreamingInfo& streamData, const TextureUploadRe
     AsyncUploadCallbacks callbacks;
     callbacks.readDone = &OnReadDone;
     callbacks.upload = &Upload;
+    callbacks.cancel = &Cancel;
     callbacks.userData = record;
     const AsyncUploadHandle handle =
         manager->QueueUploadAsset(request.path.c_str(), request.offset, record->mainSize, record->totalSize - record->mainSize, callbacks);
@@ -320,7 +433,9 @@ JobFence OnReadDone(bool success, uint8_t* data, uint64_t size, uint64_t extraSi
     }
     if (record.decodeKind == kAsyncTextureDecodeNone)
     {
-        if (RecordDimension(record) == kTexDimCube && record.request.mipsToSkip > 0)
+        if ((record.request.uploadBits & kTextureUploadScaled) != 0 && RecordDimension(record) == kTexDim2D)
+            record.decodeKind = kAsyncTextureDecodeDerivedImages;
+        else if (RecordDimension(record) == kTexDimCube && record.request.mipsToSkip > 0)
             record.decodeKind = kAsyncTextureDecodeCubemapSkip;
         else if (IsCrunched(record.format))
             record.decodeKind = kAsyncTextureDecodeCrunch;
@@ -349,6 +464,9 @@ void RunDecodeJob(AsyncTextureUploadRecord& record)
         case kAsyncTextureDecodeCubemapSkip:
             SkipCubemapMips(record);
             break;
+        case kAsyncTextureDecodeDerivedImages:
+            DecodeDerivedImages(record);
+            break;
         default:
             break;
     }
@@ -362,6 +480,7 @@ void Upload(GfxDevice& device, uint8_t* data, uint64_t size, void* userData)
     const TextureDimension dimension = RecordDimension(record);
     const bool uploaded = dimension == kTexDim2D ? Upload2D(record, device) : UploadOtherDimension(record, device, dimension);
     FreeDecoded(record);
+    ReleaseDerived(record);
     if (!uploaded)
         ErrorString("AsyncResourceUpload failed.");
     if (!record.request.name.empty())
@@ -369,6 +488,14 @@ void Upload(GfxDevice& device, uint8_t* data, uint64_t size, void* userData)
     if (record.request.texture != nullptr)
         record.request.texture->OnAsyncUploadFinished();
     ReturnRecord(&record);
+}
+
+void Cancel(void* userData)
+{
+    AsyncTextureUploadRecord* record = static_cast<AsyncTextureUploadRecord*>(userData);
+    if (record->request.texture != nullptr)
+        record->request.texture->OnAsyncUploadFinished();
+    ReturnRecord(record);
 }
 
 AsyncTextureUploadRecord* TakeRecord()
@@ -384,6 +511,7 @@ AsyncTextureUploadRecord* TakeRecord()
 void ReturnRecord(AsyncTextureUploadRecord* record)
 {
     FreeDecoded(*record);
+    ReleaseDerived(*record);
     if (g_RecordPool == nullptr)
     {
         FreeRecord(record);

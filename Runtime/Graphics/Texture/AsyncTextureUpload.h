@@ -7,6 +7,7 @@
 #include "Runtime/Threads/AtomicNode.h"
 
 class GfxDevice;
+struct SharedTextureData;
 
 // A texture's streamed pixels on their way to the device: the texture's
 // request is copied into a pooled record, the upload manager reads the bytes,
@@ -43,6 +44,12 @@ struct AsyncTextureUploadRecord : AtomicNode
     int32_t decodeKind = kAsyncTextureDecodeNone;
     int32_t globalMipSkip = 0;
     int32_t colorSpace = 0;
+    // The derived-image form (a size the device does not take): the
+    // stretched copy for the texture and the padded one for its unscaled id
+    // (usage mode 6: the padded one for the texture). Each holds one
+    // reference until the upload.
+    SharedTextureData* derivedA = nullptr;
+    SharedTextureData* derivedB = nullptr;
 };
 
 namespace AsyncTextureUpload
@@ -57,6 +64,8 @@ bool IsDone(const TextureUploadHandle& handle);
 // The upload manager's callbacks.
 JobFence OnReadDone(bool success, uint8_t* data, uint64_t size, uint64_t extraSize, void* userData);
 void Upload(GfxDevice& device, uint8_t* data, uint64_t size, void* userData);
+// A request the manager drops at shut-down: its record goes back.
+void Cancel(void* userData);
 
 // The buffer layout: main bytes (size x image count), one pixel of guard,
 // for a cubemap with a skip room for the six kept chains; rounded up to 4.

@@ -60,19 +60,21 @@ AsyncUploadManager::~AsyncUploadManager()
         if (!ExecuteOnePendingJob())
             std::this_thread::yield();
     }
-    auto releaseQueued = [this](AtomicQueue& queue)
+    auto cancel = [this](AtomicNode* node)
+    {
+        AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(node->data[0]);
+        if (request->callbacks.cancel != nullptr)
+            request->callbacks.cancel(request->callbacks.userData);
+        ReturnRequest(request);
+        ReturnNode(node);
+    };
+    auto releaseQueued = [&cancel](AtomicQueue& queue)
     {
         while (AtomicNode* node = queue.Dequeue())
-        {
-            ReturnRequest(static_cast<AsyncUploadRequest*>(node->data[0]));
-            ReturnNode(node);
-        }
+            cancel(node);
     };
     if (AtomicNode* head = m_HeadCommand.exchange(nullptr))
-    {
-        ReturnRequest(static_cast<AsyncUploadRequest*>(head->data[0]));
-        ReturnNode(head);
-    }
+        cancel(head);
     releaseQueued(m_PendingQueue);
     releaseQueued(m_ReadyQueue);
     for (AtomicNode* node = m_RequestPool.PopAll(); node != nullptr;)

@@ -36,6 +36,9 @@ struct AsyncUploadCallbacks
 {
     JobFence (*readDone)(bool success, uint8_t* data, uint64_t size, uint64_t extraSize, void* userData) = nullptr;
     void (*upload)(GfxDevice& device, uint8_t* data, uint64_t size, void* userData) = nullptr;
+    // Run instead of the upload for a request still queued when the manager
+    // is destroyed, so that the requester can let go of what it holds.
+    void (*cancel)(void* userData) = nullptr;
     void* userData = nullptr;
 };
 

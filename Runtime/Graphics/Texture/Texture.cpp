@@ -402,6 +402,7 @@ bool Texture::StartAsyncUpload(int mipCount, bool keepTexture)
         return false;
     }
     m_UploadHandle = handle;
+    m_UploadKeepsTexture = keepTexture;
     return true;
 }
 
@@ -455,7 +456,8 @@ bool Texture::TryAsyncUpload()
         services.currentUploadSettings != nullptr ? services.currentUploadSettings() : kDefaultTextureUploadSettings;
     GetGfxDevice().AsyncResourceUpload(m_UploadHandle.command, reinterpret_cast<void*>(static_cast<uintptr_t>(m_UploadHandle.version)),
                                        settings);
-    while (m_UploadFinished.load(std::memory_order_acquire) == 0)
+    // An upload that does not keep the texture never marks it finished.
+    while (m_UploadKeepsTexture && m_UploadFinished.load(std::memory_order_acquire) == 0)
         GetTextureUploadSemaphore().Wait();
     return true;
 }

@@ -222,6 +222,9 @@ protected:
     StreamingInfo m_StreamData;
     TextureUploadHandle m_UploadHandle;
     std::atomic<int32_t> m_UploadFinished{0};
+    // The queued upload tells this texture when it is done (else only its
+    // handle does).
+    bool m_UploadKeepsTexture = false;
 };
 
 template <class TransferFunction> void Texture::Transfer(TransferFunction& transfer)

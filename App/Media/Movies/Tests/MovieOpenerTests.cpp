@@ -136,14 +136,20 @@ bool PackDouble(Texture2D&, int32_t maximumAtlasSize, int32_t count, Texture2D**
     return true;
 }
 
+// Stands for a packer that packs nothing: the engine answers no rectangles.
+bool FailingPackDouble(Texture2D&, int32_t, int32_t, Texture2D**, Rectf*, int32_t, bool, bool)
+{
+    return false;
+}
+
 class TexturePackerScope
 {
 public:
-    explicit TexturePackerScope(bool install)
+    // The double that packs, or (false) the one that packs nothing.
+    explicit TexturePackerScope(bool packs)
         : m_TextureBindingServicesSeam(TextureBindingServices{})
     {
-        if (install)
-            m_TextureBindingServicesSeam->packTextures = &PackDouble;
+        m_TextureBindingServicesSeam->packTextures = packs ? &PackDouble : &FailingPackDouble;
     }
 
 private:

@@ -79,6 +79,31 @@ TEST_F(MetalReadbackTest, AGrabOfTheSameFormatCopiesFromTheMirroredRow)
     EXPECT_EQ(Pixel(destination->texture, 1, 1)[0], 20);
 }
 
+TEST_F(MetalReadbackTest, AGrabBetweenFormatsIsDrawnWhenItFillsTheDestination)
+{
+    Make();
+    ActiveRows();
+    RenderSurfaceMetal* destination = ColorSurface();
+    mtl::TextureDescriptor d;
+    d.width = d.height = 4;
+    d.pixelFormat = mtl::PixelFormat::BGRA8Unorm;
+    d.usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    destination->texture->release();
+    destination->texture = display.device->newTexture(d).detach();
+    metal->GrabIntoRenderTexture(destination, nullptr, 0, 0, 4, 4);
+    std::vector<std::string> passes = Calls("renderCommandEncoderWithDescriptor:");
+    ASSERT_FALSE(passes.empty());
+    EXPECT_NE(passes.back().find("color0=" + destination->texture->name()), std::string::npos) << passes.back();
+    EXPECT_EQ(Calls("drawIndexedPrimitives:").size(), 1u);
+    // A part of the image goes through memory (the read submits the work so
+    // far): nothing is drawn after it.
+    metal->GrabIntoRenderTexture(destination, nullptr, 1, 1, 2, 2);
+    EXPECT_TRUE(Calls("drawIndexedPrimitives:").empty());
+    metal->FinishCommands();
+    const std::vector<uint8_t> pixel = Pixel(destination->texture, 0, 0);
+    EXPECT_EQ(pixel[2], 10) << "red lands in the BGRA texture's third byte: texture row 1";
+}
+
 TEST_F(MetalReadbackTest, AWriteOnlyBackBufferIsNotRead)
 {
     Make();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/AsyncReadbackDesc.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 
@@ -51,5 +53,47 @@ TEST_F(FrameTimingStressTest, GPUTimeArrivesOnTheGPUThreadWhileFramesAreStamped)
         EXPECT_GE(ms, 0.0);
         EXPECT_NEAR(ms, std::round(ms), 1e-6) << ms;
     }
+}
+// Readbacks completed on the GPU thread while the device's thread writes the
+// next data and polls: the bytes land before the status says so.
+TEST_F(FrameTimingStressTest, AsynchronousReadbacksHandTheirBytesOverWithTheStatus)
+{
+    Make(mtl::CompletionMode::Asynchronous);
+    GfxBufferDesc bufferDesc;
+    bufferDesc.size = 256;
+    bufferDesc.target = 0x40;
+    bufferDesc.computeBufferID = ComputeBufferID(9);
+    GfxBuffer* buffer = metal->CreateBuffer(bufferDesc);
+    GfxAsyncReadbackData* records[4] = {};
+    std::vector<std::vector<uint8_t>> outputs(4, std::vector<uint8_t>(256));
+    for (GfxAsyncReadbackData*& record : records)
+        record = metal->CreateAsyncReadbackData();
+    for (int round = 0; round < 200; ++round)
+    {
+        const int slot = round % 4;
+        std::vector<uint8_t> bytes(256, static_cast<uint8_t>(round));
+        metal->UpdateBuffer(buffer, bytes.data(), 0);
+        AsyncReadbackRequestDesc desc;
+        desc.sourceID = 9;
+        desc.destination = outputs[static_cast<size_t>(slot)].data();
+        desc.kind = kAsyncReadbackBuffer;
+        desc.width = 256;
+        metal->UpdateAsyncReadbackData(records[slot], true);
+        metal->RequestAsyncReadback(records[slot], &desc);
+        metal->UpdateAsyncReadbackData(records[slot], false);
+        if (round >= 3)
+        {
+            const int previous = (round - 3) % 4;
+            metal->UpdateAsyncReadbackData(records[previous], true);
+            ASSERT_EQ(records[previous]->status, 0);
+            EXPECT_EQ(outputs[static_cast<size_t>(previous)], std::vector<uint8_t>(256, static_cast<uint8_t>(round - 3))) << round;
+        }
+    }
+    for (GfxAsyncReadbackData* record : records)
+    {
+        metal->UpdateAsyncReadbackData(record, true);
+        metal->DeleteAsyncReadbackData(record);
+    }
+    metal->DeleteBuffer(buffer);
 }
 } // namespace

@@ -210,12 +210,17 @@ TEST_F(GfxDeviceMetalTexturesTest, CopiesGoThroughABlitOrAViewInTheSourcesFormat
     metal->FlushCommands();
     EXPECT_EQ(Read(TextureOf(141), 1, 0), std::vector<uint8_t>(chain.begin() + 64, chain.end()));
 
-    // RGBA8 into BGRA8: a whole copy needs a draw; a region copies the bytes
+    // RGBA8 into BGRA8: a whole copy is drawn; a region copies the bytes
     // through a view in the source's format.
     metal->UploadTexture2D(TextureID(142), kTexDim2D, nullptr, 0, 4, 4, kFormatBGRA8_UNorm, 1, 0, 0);
     LogCapture log;
     metal->CopyTexture(TextureID(140), TextureID(142));
-    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Messages().empty());
+    const std::vector<std::string> drawn = Calls("drawIndexedPrimitives:");
+    ASSERT_EQ(drawn.size(), 1u);
+    const std::vector<std::string> pipelines = Calls("setRenderPipelineState:");
+    ASSERT_FALSE(pipelines.empty());
+    EXPECT_NE(pipelines.back().find("Final Blit"), std::string::npos) << pipelines.back();
     metal->CopyTextureRegion(TextureID(140), 0, 0, 0, 0, 4, 4, TextureID(142), 0, 0, 0, 0);
     metal->FlushCommands();
     EXPECT_EQ(Read(TextureOf(142), 0, 0), std::vector<uint8_t>(chain.begin(), chain.begin() + 64));

@@ -10,11 +10,17 @@
 #include "Runtime/Graphics/Texture/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Jobs/Jobs.h"
 
 // Many textures stream from one resource file while the main thread creates,
-// forces and destroys them and a device thread runs the time-sliced uploads.
+// forces and destroys them and a device thread runs the time-sliced uploads;
+// sizes the device does not take (every other texture, on a device without
+// non-power-of-two support) go through decode jobs on the job workers.
 TEST_F(TextureTest, TexturesStreamWhileTheMainThreadCreatesAndDestroysThemAndTheDeviceThreadUploads)
 {
+    CreateJobQueues(3);
+    ASSERT_GT(GetJobWorkerThreadCount(), 0);
+    GetGraphicsCaps().npotSupport = 0;
     constexpr int kTextures = 160;
     constexpr int kSide = 8;
     constexpr size_t kBytes = kSide * kSide * 4;
@@ -54,11 +60,14 @@ TEST_F(TextureTest, TexturesStreamWhileTheMainThreadCreatesAndDestroysThemAndThe
     for (int i = 0; i < kTextures; ++i)
     {
         Texture2D& texture = NewTexture<Texture2D>("Streamed");
-        ASSERT_TRUE(texture.InitTexture(kSide, kSide, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+        // 8 x 8, or 8 x 6 (the same bytes read less far), which the device
+        // takes only stretched and padded.
+        const int height = i % 2 == 0 ? kSide : kSide - 2;
+        ASSERT_TRUE(texture.InitTexture(kSide, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
         texture.SetIsReadable(false);
         texture.GetStreamData().path = path.c_str();
         texture.GetStreamData().offset = static_cast<uint32_t>(i * kBytes);
-        texture.GetStreamData().size = static_cast<uint32_t>(kBytes);
+        texture.GetStreamData().size = static_cast<uint32_t>(kSide * height * 4);
         texture.AwakeFromLoadThreaded();
         switch (i % 3)
         {
@@ -95,5 +104,7 @@ TEST_F(TextureTest, TexturesStreamWhileTheMainThreadCreatesAndDestroysThemAndThe
     DestroyAsyncUploadManager();
     AsyncTextureUpload::DestroyRecordPool();
     CleanupAsyncReadManager();
+    ShutdownJobQueues();
+    DestroyJobQueues();
     std::remove(path.c_str());
 }

@@ -230,3 +230,58 @@ TEST_F(AsyncTextureUploadTest, ACrunchedSkipKeepsTheTopLevelAtLeastEightWide)
     EXPECT_EQ(record.format, kTexFormatDXT1Crunched);
     EXPECT_EQ(record.width, 16);
 }
+
+TEST_F(AsyncTextureUploadTest, ASizeTheDeviceDoesNotTakeUploadsTheStretchedAndPaddedCopies)
+{
+    // 12 x 8 RGBA32 without mips on a device without non-power-of-two
+    // support: the texture gets a 16 x 8 stretched copy, the unscaled id a
+    // padded copy of the same size with the pixels at its corner.
+    GetGraphicsCaps().npotSupport = 0;
+    std::vector<uint8_t> file(12 * 8 * 4);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(0x40 + i % 64);
+    const std::string path = WriteFile("scaled-texture.resS", file);
+    Texture2D& texture = NewTexture<Texture2D>("Scaled");
+    ASSERT_TRUE(texture.InitTexture(12, 8, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.SetIsReadable(false);
+    texture.GetStreamData().path = path.c_str();
+    texture.GetStreamData().offset = 0;
+    texture.GetStreamData().size = static_cast<uint32_t>(file.size());
+    CaptureUploadedBytes();
+    texture.AwakeFromLoadThreaded();
+    m_Device.ClearLog();
+    texture.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    ASSERT_TRUE(texture.IsAsyncUploadFinished());
+
+    const std::vector<const GfxRecordedCall*> uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    // The stretched copy goes to the texture's own id; scripts see the
+    // unscaled one.
+    EXPECT_NE(uploads[0]->Get<TextureID>(0), texture.GetUnscaledTextureID());
+    EXPECT_EQ(uploads[0]->Get<int>(4), 16);
+    EXPECT_EQ(uploads[1]->Get<TextureID>(0), texture.GetUnscaledTextureID());
+    EXPECT_EQ(uploads[1]->Get<int>(4), 16);
+    ASSERT_EQ(m_UploadedBytes.size(), 2u);
+    // The padded copy holds the first row at its start and repeats the last
+    // column beyond it.
+    EXPECT_EQ(0, std::memcmp(m_UploadedBytes[1].data(), file.data(), 12 * 4));
+    EXPECT_EQ(0, std::memcmp(m_UploadedBytes[1].data() + 12 * 4, file.data() + 11 * 4, 4));
+}
+
+TEST_F(AsyncTextureUploadTest, ForcingAnUploadThatDoesNotKeepTheTextureEndsWithItsHandle)
+{
+    std::vector<uint8_t> file(4 * 4 * 4, 0x5A);
+    const std::string path = WriteFile("unkept.resS", file);
+    Texture2D& texture = NewTexture<Texture2D>("Unkept");
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.SetIsReadable(false);
+    texture.GetStreamData().path = path.c_str();
+    texture.GetStreamData().size = static_cast<uint32_t>(file.size());
+    texture.RequestStreamedMips(0);
+    ASSERT_NE(texture.GetUploadHandle().command, nullptr);
+    m_Device.ClearLog();
+    EXPECT_TRUE(texture.Texture::TryAsyncUpload());
+    EXPECT_TRUE(texture.IsAsyncUploadComplete());
+    EXPECT_FALSE(texture.IsAsyncUploadFinished()) << "the request does not name the texture";
+    EXPECT_EQ(Uploads().size(), 1u);
+}

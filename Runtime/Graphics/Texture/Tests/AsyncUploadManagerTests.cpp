@@ -51,7 +51,7 @@ struct UploadLog
         log.events.push_back("upload " + std::to_string(size));
         log.firstBytes.push_back(data[0]);
     }
-    AsyncUploadCallbacks Callbacks() { return AsyncUploadCallbacks{&ReadDone, &Upload, this}; }
+    AsyncUploadCallbacks Callbacks() { return AsyncUploadCallbacks{&ReadDone, &Upload, nullptr, this}; }
 };
 
 constexpr AsyncUploadSettings kOneMBTransient = {1, 0};
@@ -198,4 +198,28 @@ TEST_F(AsyncUploadManagerTest, AForcedUploadReadsTheFileOnTheReaderThreadAndWait
     }
     CleanupAsyncReadManager();
     std::remove(path.c_str());
+}
+
+TEST_F(AsyncUploadManagerTest, RequestsStillQueuedAtDestructionAreCancelled)
+{
+    static int s_Cancelled = 0;
+    s_Cancelled = 0;
+    AsyncUploadCallbacks callbacks = m_Log.Callbacks();
+    callbacks.cancel = [](void*) { ++s_Cancelled; };
+    {
+        // Never read: no time slice has given a buffer size.
+        AsyncUploadManager manager(&HeldReads::Submit);
+        manager.QueueUploadAsset("pending.resS", 0, 16, 0, callbacks);
+    }
+    EXPECT_EQ(s_Cancelled, 1);
+    {
+        // Read but not uploaded: a zero time slice uploads nothing.
+        AsyncUploadManager manager(&HeldReads::Submit);
+        manager.ProcessUploads(m_Device, 0, kOneMBTransient);
+        manager.QueueUploadAsset("ready.resS", 0, 16, 0, callbacks);
+        HeldReads::Complete(0, kAsyncReadDone);
+        manager.ProcessUploads(m_Device, 0, kOneMBTransient);
+    }
+    EXPECT_EQ(s_Cancelled, 2);
+    EXPECT_EQ(m_Log.events, (std::vector<std::string>{"read 16+0"}));
 }
