@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/Billboard/BillboardRendering.h"
+#include "Runtime/Graphics/Billboard/BillboardRendering.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Billboard/BillboardModule.h"
+#include "Runtime/Graphics/Billboard/BillboardRendering.h"
 #include "Runtime/Misc/ModuleRegistration.h"
-#include "Runtime/Shaders/Billboard/BillboardModule.h"
-#include "Runtime/Shaders/Billboard/BillboardRendering.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace

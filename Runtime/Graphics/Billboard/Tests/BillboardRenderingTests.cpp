@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Shaders/Billboard/BillboardRendering.h"
+#include "Runtime/Graphics/Billboard/BillboardRendering.h"
 
 namespace
 {
