@@ -31,6 +31,15 @@ struct GfxDeviceServices
     // deletes through it the blocks handed to its DestroyGpuProgramParameters,
     // after every command recorded before that names them.
     void (*releaseGpuProgramParameters)(GpuProgramParameters* parameters) = nullptr;
+    // Shaders: a property sheet's number of properties, the size of its flat
+    // form and the flat form written at the destination; the threaded
+    // client copies sheets into its stream through them.
+    int32_t (*shaderPropertySheetCount)(const ShaderPropertySheet* sheet) = nullptr;
+    size_t (*flattenedShaderPropertySheetSize)(const ShaderPropertySheet* sheet) = nullptr;
+    void (*writeFlattenedShaderPropertySheet)(const ShaderPropertySheet* sheet, void* destination) = nullptr;
+    // Shaders: the device's ApplyShaderProperties with a sheet read from a
+    // flat form for the call.
+    void (*applyFlattenedShaderProperties)(GfxDevice& device, const void* bytes, size_t size) = nullptr;
     // Shaders: the program of stage `stage` of SetShadersMainThread's stage
     // entries, its parameter block and its program kind (false, nulls, for a
     // stage without a program); the threaded client takes the stages apart

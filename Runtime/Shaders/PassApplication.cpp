@@ -102,6 +102,28 @@ bool GetShaderStageProgram(const GfxShaderStageEntry* entries, int stage, GpuPro
     return true;
 }
 
+int32_t ShaderPropertySheetCount(const ShaderPropertySheet* sheet)
+{
+    return sheet != nullptr ? sheet->GetPropertyCount() : 0;
+}
+
+size_t FlattenedShaderPropertySheetSize(const ShaderPropertySheet* sheet)
+{
+    return sheet->GetFlattenedSize();
+}
+
+void WriteFlattenedShaderPropertySheet(const ShaderPropertySheet* sheet, void* destination)
+{
+    sheet->WriteFlattened(destination);
+}
+
+void ApplyFlattenedShaderProperties(GfxDevice& device, const void* bytes, size_t size)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    if (sheet.ReadFlattened(bytes, size))
+        device.ApplyShaderProperties(&sheet);
+}
+
 void WriteShaderStageValues(const GfxShaderStageEntry* entries, int stage, const ShaderPropertySheet* properties,
                             dynamic_array<uint8_t>& buffer)
 {
@@ -278,4 +300,8 @@ void InstallShaderStageDeviceServices()
     GfxDeviceServices& services = GetGfxDeviceServices();
     services.getShaderStageProgram = &GetShaderStageProgram;
     services.writeShaderStageValues = &WriteShaderStageValues;
+    services.shaderPropertySheetCount = &ShaderPropertySheetCount;
+    services.flattenedShaderPropertySheetSize = &FlattenedShaderPropertySheetSize;
+    services.writeFlattenedShaderPropertySheet = &WriteFlattenedShaderPropertySheet;
+    services.applyFlattenedShaderProperties = &ApplyFlattenedShaderProperties;
 }

@@ -51,7 +51,8 @@ struct GfxShaderStageEntry
 };
 
 // Installs the device's view of stage entries (their programs and the
-// writer of their values); the GPU program services install it.
+// writer of their values) and of property sheets' flat form; the GPU
+// program services install it.
 void InstallShaderStageDeviceServices();
 
 // The grab passes' two roads, installed by the grab-pass module (it sits on

@@ -21,6 +21,9 @@
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/SpookyHash.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -176,6 +179,14 @@ void ReflectionProbes::SetDefaultReflection(InstanceID texture, float intensity)
     m_DefaultReflection = PPtr<Texture>::FromInstanceID(texture);
     m_DefaultIntensity = intensity;
     RebuildProbeData();
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfPresent();
+    if (core == nullptr || core->reflectionProbeCallSetDefaultReflection == nullptr)
+        return;
+    Texture* resolved = m_DefaultReflection.Get();
+    ScriptingObjectRef wrapper = resolved != nullptr ? GetOrCreateScriptingWrapper(resolved) : ScriptingObjectRef();
+    ScriptingMethodCall call(core->reflectionProbeCallSetDefaultReflection);
+    call.AddObject(wrapper.Get());
+    call.Invoke();
 }
 
 void ReflectionProbes::FillProbeData(ReflectionProbe& probe, int index)

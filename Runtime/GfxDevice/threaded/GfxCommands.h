@@ -85,13 +85,13 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10032, SetTextures, 1, (kI32, kI32, kTail)) \
     X(10033, SetTextureSamplers, 1, (kI32, kI32, kTail)) \
     X(10034, SetTextureParams, 1, (kU32, kRec(40))) \
-    X(10035, ApplyShaderProperties, 1, (kUnwritten)) \
+    X(10035, ApplyShaderProperties, 1, (kU64, kTail)) \
     X(10036, SetShaderProperties, 1, (kUnwritten)) \
     X(10037, SetShadersThreadable, 1, (kRec8(96), kTail)) \
     X(10038, DestroyGpuProgramParameters, 1, (kPtr)) \
     X(10039, UpdateConstantBuffer, 1, (kRec8(16), kTail)) \
     X(10040, SetConstantBuffers, 1, (kU64, kTail)) \
-    X(10041, UpdateConstantBuffers, 1, (kUnwritten)) \
+    X(10041, UpdateConstantBuffers, 1, (kRec8(24), kTail)) \
     X(10042, LinkObjectsByID, 1, (kRec8(24))) \
     X(10043, WaitAllGeometryJobs, 1, (kI32)) \
     X(10044, WaitForPendingJobs, 1, ()) \
@@ -115,21 +115,21 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10062, UpdateComputeSkinPoseBuffer, 1, (kPtr, kPtr)) \
     X(10063, CreateColorSurfaceResources, 1, (kUnwritten)) \
     X(10064, CreateDepthSurfaceResources, 1, (kUnwritten)) \
-    X(10065, UpdateColorSurfaceSetting, 1, (kUnwritten)) \
-    X(10066, UpdateDepthSurfaceSetting, 1, (kUnwritten)) \
-    X(10067, UpdateColorSurfaceSampler, 1, (kUnwritten)) \
-    X(10068, UpdateDepthSurfaceSampler, 1, (kUnwritten)) \
-    X(10069, ReallocRenderSurface, 1, (kUnwritten)) \
-    X(10070, SetRenderSurfaceTextureID, 1, (kUnwritten)) \
-    X(10071, DestroySurfaceResources, 1, (kUnwritten)) \
+    X(10065, UpdateColorSurfaceSetting, 1, (kPtr, kB8)) \
+    X(10066, UpdateDepthSurfaceSetting, 1, (kPtr, kB8)) \
+    X(10067, UpdateColorSurfaceSampler, 1, (kPtr, kI32, kI32, kB8, kF32)) \
+    X(10068, UpdateDepthSurfaceSampler, 1, (kPtr, kB8, kI32, kI32, kB8, kF32)) \
+    X(10069, ReallocRenderSurface, 1, (kPtr, kF32, kF32)) \
+    X(10070, SetRenderSurfaceTextureID, 1, (kPtr, kU32)) \
+    X(10071, DestroySurfaceResources, 1, (kPtr)) \
     X(10072, SetDynamicResolutionData, 1, (kUnwritten)) \
     X(10073, DiscardSurfaceContents, 1, (kUnwritten)) \
-    X(10074, SetRenderTargets, 1, (kUnwritten)) \
-    X(10075, ResolveColorSurface, 1, (kUnwritten)) \
-    X(10076, ResolveDepthIntoTexture, 1, (kUnwritten)) \
+    X(10074, SetRenderTargets, 1, (kRec8(112))) \
+    X(10075, ResolveColorSurface, 1, (kPtr, kPtr)) \
+    X(10076, ResolveDepthIntoTexture, 1, (kPtr, kPtr)) \
     X(10077, SetBackBufferSurfaces, 1, (kUnwritten)) \
-    X(10078, SetRenderSurfaceFlags, 1, (kUnwritten)) \
-    X(10079, GenerateMips, 1, (kUnwritten)) \
+    X(10078, SetRenderSurfaceFlags, 1, (kRec8(16))) \
+    X(10079, GenerateMips, 1, (kPtr)) \
     X(10080, RegisterNativeTexture, 1, (kRec8(24))) \
     X(10081, UnregisterNativeTexture, 1, (kU32)) \
     X(10082, UploadTexture2D, 1, (kRec(36), kTail)) \
@@ -163,7 +163,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10110, ImmediateEnd, 1, ()) \
     X(10111, ReadbackImage, 1, (kRec8(32))) \
     X(10112, ReadPixels, 1, (kRec8(40))) \
-    X(10113, GrabIntoRenderTexture, 1, (kUnwritten)) \
+    X(10113, GrabIntoRenderTexture, 1, (kRec8(32))) \
     X(10114, OnBackBufferSurfacesChanged, 1, (kUnwritten)) \
     X(10115, ResetFrameStats, 1, ()) \
     X(10116, BeginFrameStats, 1, ()) \
@@ -183,9 +183,9 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10130, Unhandled10130, 0, ()) \
     X(10131, DrawBuffers, 1, (kRec8(32), kTail)) \
     X(10132, DrawBuffersIndirect, 1, (kRec8(40), kTail)) \
-    X(10133, DynamicVBOChunk, 1, (kUnwritten)) \
-    X(10134, DynamicVBODrawChunk, 1, (kUnwritten)) \
-    X(10135, DynamicVBOReleaseQueuedBuffers, 1, (kUnwritten)) \
+    X(10133, DynamicVBOChunk, 1, (kRec8(32), kTail)) \
+    X(10134, DynamicVBODrawChunk, 1, (kPtr)) \
+    X(10135, DynamicVBOReleaseQueuedBuffers, 1, ()) \
     X(10136, CallDisplayList, 1, (kUnwritten)) \
     X(10137, EndDisplayList, 1, (kUnwritten)) \
     X(10138, Unhandled10138, 0, ()) \
@@ -257,7 +257,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10204, Stop, 1, ()) \
     X(10205, CreateQueuedGpuPrograms, 1, ()) \
     X(10206, SetTextureName, 1, (kU32, kU32, kTail)) \
-    X(10207, SetRenderSurfaceName, 1, (kUnwritten)) \
+    X(10207, SetRenderSurfaceName, 1, (kRec8(16), kTail)) \
     X(10208, SetBufferName, 1, (kRec8(16), kTail)) \
     X(10209, SetGpuProgramName, 1, (kRec8(16), kTail)) \
     X(10210, QueryBackBufferState, 1, (kUnwritten)) \

@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Time.h"
 
@@ -54,10 +57,20 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
     }
     ResetMatrices();
     m_Worker = worker != nullptr ? worker : new GfxDeviceWorker(m_CurrentStream);
+    void* vboMemory =
+        AllocateMemory(sizeof(ThreadedDynamicVBO), alignof(ThreadedDynamicVBO), label, kAllocateOptionNone, __FILE__, __LINE__);
+    m_DynamicVBO.store(new (vboMemory) ThreadedDynamicVBO(*this), std::memory_order_release);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // The client's own dynamic buffer (the device base would hand it to the
+    // meshes' destroyer).
+    if (DynamicVBO* vbo = m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel))
+    {
+        std::destroy_at(static_cast<ThreadedDynamicVBO*>(vbo));
+        FreeMemory(vbo, m_MemLabel);
+    }
     // The render thread gives the back end up before it ends, so the back end
     // is destroyed on this thread with its context (a bare Quit would leave
     // the context current on a thread that is gone).
@@ -115,6 +128,12 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
     m_AsyncUploadFence = device->GetBackendFrameValue();
     m_BackBufferColor = device->GetBackBufferColorSurface();
     m_BackBufferDepth = device->GetBackBufferDepthSurface();
+    // The targets the back end starts with.
+    m_ActiveColorCount = device->GetActiveRenderTargetCount();
+    m_ActiveColorCount = m_ActiveColorCount < 0 ? 0 : (m_ActiveColorCount > 8 ? 8 : m_ActiveColorCount);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColorSurfaces[i] = i < m_ActiveColorCount ? device->GetActiveRenderColorSurface(i) : nullptr;
+    m_ActiveDepthSurface = device->GetActiveRenderDepthSurface();
     // A back end that keeps its own dynamic buffers serves every vertex from
     // one element: its streams are the client's answers.
     if ((GetGraphicsCaps().bufferCaps & 1) != 0)
@@ -179,6 +198,29 @@ void GfxDeviceClient::WriteDataBlock(const void* data, uint64_t length, bool byP
     void* at = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((length + 3) & ~uint64_t(3)), 4);
     if (at != nullptr && length > 0)
         std::memcpy(at, data, static_cast<size_t>(length));
+    Submit();
+}
+
+void GfxDeviceClient::WriteDynamicVBOChunk(const DynamicVBOChunkRecord& chunk, const void* vertices, const void* indices)
+{
+    WriteCommand(kGfxCommandDynamicVBOChunk);
+    WriteValue(chunk);
+    m_CurrentStream->WriteStreamingData(vertices, chunk.vertexCount * chunk.vertexStride, 4, GfxDeviceWorker::kDataChunkSize);
+    if (chunk.indexCount > 0)
+        m_CurrentStream->WriteStreamingData(indices, chunk.indexCount * chunk.indexStride, 4, GfxDeviceWorker::kDataChunkSize);
+    Submit();
+}
+
+void GfxDeviceClient::WriteDynamicVBODrawChunk(VertexDeclaration* vertexDecl)
+{
+    WriteCommand(kGfxCommandDynamicVBODrawChunk);
+    WriteValue(vertexDecl);
+    Submit();
+}
+
+void GfxDeviceClient::WriteDynamicVBOReleaseRetiredBuffers()
+{
+    WriteCommand(kGfxCommandDynamicVBOReleaseQueuedBuffers);
     Submit();
 }
 
@@ -580,6 +622,36 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerSt
     Submit();
 }
 
+void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet* properties)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    if (services.shaderPropertySheetCount == nullptr || services.flattenedShaderPropertySheetSize == nullptr ||
+        services.writeFlattenedShaderPropertySheet == nullptr || services.applyFlattenedShaderProperties == nullptr)
+    {
+        // Without the shaders' flat form the sheet goes to the back end as it is.
+        GfxDeviceClientForwarding::ApplyShaderProperties(properties);
+        return;
+    }
+    if (services.shaderPropertySheetCount(properties) == 0)
+        return;
+    if (!m_Recording)
+    {
+        m_Backend->ApplyShaderProperties(properties);
+        return;
+    }
+    const size_t size = services.flattenedShaderPropertySheetSize(properties);
+    if (size > m_CurrentStream->GetBlockLimit())
+    {
+        GfxDeviceClientForwarding::ApplyShaderProperties(properties);
+        return;
+    }
+    WriteCommand(kGfxCommandApplyShaderProperties);
+    WriteValue<uint64_t>(size);
+    PublishBeforeWaiting(size + 4);
+    if (void* at = m_CurrentStream->GetWriteDataPointer(static_cast<uint32_t>((size + 3) & ~size_t(3)), 4))
+        services.writeFlattenedShaderPropertySheet(properties, at);
+}
+
 void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
                                            const BuiltinShaderValues* builtins)
 {
@@ -682,6 +754,33 @@ void GfxDeviceClient::SetConstantBuffers(const ConstantBufferHandle* buffers, co
     WriteArray(buffers, written * sizeof(ConstantBufferHandle), 8);
     WriteArray(bindings, written * sizeof(uint64_t), 8);
     WriteValue<uint32_t>(flags);
+}
+
+void GfxDeviceClient::AllocConstantBufferMemory(void** outBlocks, const uint64_t* sizes, int count)
+{
+    if (!m_Recording)
+    {
+        m_Backend->AllocConstantBufferMemory(outBlocks, sizes, count);
+        return;
+    }
+    GfxDevice::AllocConstantBufferMemory(outBlocks, sizes, count);
+}
+
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, int count, void* const* blocks, const ConstantBufferHandle* buffers,
+                                            const uint64_t* sizes)
+{
+    if (!m_Recording)
+    {
+        m_Backend->UpdateConstantBuffers(fence, count, blocks, buffers, sizes);
+        return;
+    }
+    const size_t written = count > 0 ? static_cast<size_t>(count) : 0;
+    WriteCommand(kGfxCommandUpdateConstantBuffers);
+    WriteValue(ConstantBuffersUpdateRecord{fence, written});
+    WriteArray(blocks, written * sizeof(void*), 8);
+    WriteArray(buffers, written * sizeof(ConstantBufferHandle), 8);
+    WriteArray(sizes, written * sizeof(uint64_t), 8);
+    fence.Clear();
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
@@ -1816,6 +1915,210 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
         ClientRecordOf(program), argsBuffer.m_ID, argsOffset);
     if (m_Recording)
         Submit();
+}
+
+void BindRenderTargetsOnBackend(GfxDevice& backend, const RenderTargetSetup& setup)
+{
+    RenderTargetSetup bound = setup;
+    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    for (int i = 0; i < count; ++i)
+    {
+        if (bound.color[i] == nullptr)
+            bound.color[i] = backend.GetBackBufferColorSurface();
+    }
+    if (bound.depth == nullptr)
+        bound.depth = backend.GetBackBufferDepthSurface();
+    backend.ValidateRenderTargets(bound);
+}
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColorSurfaces[i] = i < count ? setup.color[i] : nullptr;
+    m_ActiveDepthSurface = setup.depth;
+    m_ActiveColorCount = count;
+    const RenderSurfaceBase* color = m_ActiveColorSurfaces[0];
+    const RenderSurfaceBase* depth = m_ActiveDepthSurface;
+    if (color != nullptr && !color->isBackBuffer && depth != nullptr && (color->width != depth->width || color->height != depth->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
+    if (!m_Recording)
+    {
+        BindRenderTargetsOnBackend(*m_Backend, setup);
+        return;
+    }
+    WriteCommand(kGfxCommandSetRenderTargets);
+    WriteValue(setup);
+    Submit();
+}
+
+void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    ForwardOrRecord(
+        kGfxCommandResolveColorSurface, [=](GfxDevice& device) { device.ResolveColorSurface(source, destination); }, source, destination);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    ForwardOrRecord(
+        kGfxCommandResolveDepthIntoTexture, [=](GfxDevice& device) { device.ResolveDepthIntoTexture(source, destination); }, source,
+        destination);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateColorSurfaceSetting, [=](GfxDevice& device) { device.UpdateColorSurfaceSetting(surface, value); }, surface,
+        static_cast<uint32_t>(value ? 1 : 0));
+}
+
+void GfxDeviceClient::UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateDepthSurfaceSetting, [=](GfxDevice& device) { device.UpdateDepthSurfaceSetting(surface, value); }, surface,
+        static_cast<uint32_t>(value ? 1 : 0));
+}
+
+void GfxDeviceClient::UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateColorSurfaceSampler,
+        [=](GfxDevice& device) { device.UpdateColorSurfaceSampler(surface, filterMode, wrapMode, flag, mipBias); }, surface,
+        static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode), static_cast<uint32_t>(flag ? 1 : 0), mipBias);
+}
+
+void GfxDeviceClient::UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
+                                                float mipBias)
+{
+    ForwardOrRecord(
+        kGfxCommandUpdateDepthSurfaceSampler,
+        [=](GfxDevice& device) { device.UpdateDepthSurfaceSampler(surface, selector, filterMode, wrapMode, flag, mipBias); }, surface,
+        static_cast<uint32_t>(selector ? 1 : 0), static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode),
+        static_cast<uint32_t>(flag ? 1 : 0), mipBias);
+}
+
+void GfxDeviceClient::ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY)
+{
+    ForwardOrRecord(
+        kGfxCommandReallocRenderSurface, [=](GfxDevice& device) { device.ReallocRenderSurface(surface, scaleX, scaleY); }, surface, scaleX,
+        scaleY);
+}
+
+void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)
+{
+    ForwardOrRecord(
+        kGfxCommandDestroySurfaceResources, [=](GfxDevice& device) { device.DestroySurfaceResources(surface); }, surface);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture)
+{
+    ForwardOrRecord(
+        kGfxCommandSetRenderSurfaceTextureID, [=](GfxDevice& device) { device.SetRenderSurfaceTextureID(surface, texture); }, surface,
+        texture.m_ID);
+}
+
+void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+{
+    ForwardOrRecord(
+        kGfxCommandSetRenderSurfaceFlags, [=](GfxDevice& device) { device.SetRenderSurfaceFlags(surface, flags); },
+        ObjectNameRecord{surface, flags, 0});
+}
+
+void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
+{
+    ForwardOrRecord(
+        kGfxCommandGenerateMips, [=](GfxDevice& device) { device.GenerateMips(surface); }, surface);
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
+                                            int height)
+{
+    ForwardOrRecord(
+        kGfxCommandGrabIntoRenderTexture,
+        [=](GfxDevice& device) { device.GrabIntoRenderTexture(colorSurface, depthSurface, x, y, width, height); },
+        GrabIntoRenderTextureRecord{colorSurface, depthSurface, x, y, width, height});
+    if (m_Recording)
+        Submit();
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (!m_Recording)
+    {
+        m_Backend->SetRenderSurfaceName(surface, name);
+        return;
+    }
+    const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
+    WriteCommand(kGfxCommandSetRenderSurfaceName);
+    WriteValue(ObjectNameRecord{surface, n, 0});
+    WriteArray(name, n);
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index)
+{
+    if (index < 0 || index >= 8)
+        return nullptr;
+    if (GetCurrentSubPassIndex() < 0)
+        return m_ActiveColorSurfaces[index];
+    const RenderPassSetup& pass = GetRenderPass();
+    if (static_cast<size_t>(GetCurrentSubPassIndex()) >= pass.subPasses.size())
+        return nullptr;
+    const SubPassDesc& subPass = pass.subPasses[GetCurrentSubPassIndex()];
+    if (static_cast<size_t>(index) >= subPass.colors.size())
+        return nullptr;
+    const int32_t attachment = subPass.colors[index];
+    return attachment >= 0 && static_cast<size_t>(attachment) < pass.attachments.size() ? pass.attachments[attachment].surface : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface()
+{
+    if (GetCurrentSubPassIndex() < 0)
+        return m_ActiveDepthSurface;
+    const RenderPassSetup& pass = GetRenderPass();
+    const int32_t attachment = GetDepthAttachmentIndex();
+    return attachment >= 0 && static_cast<size_t>(attachment) < pass.attachments.size() ? pass.attachments[attachment].surface : nullptr;
+}
+
+int GfxDeviceClient::GetActiveRenderTargetCount()
+{
+    if (GetCurrentSubPassIndex() < 0)
+        return m_ActiveColorCount;
+    const RenderPassSetup& pass = GetRenderPass();
+    if (static_cast<size_t>(GetCurrentSubPassIndex()) >= pass.subPasses.size())
+        return 0;
+    return static_cast<int>(pass.subPasses[GetCurrentSubPassIndex()].colors.size());
+}
+
+void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup* setup)
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::BeginRenderPassImpl(setup);
+    else
+        GfxDeviceClientForwarding::BeginRenderPassImpl(setup);
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::NextSubPassImpl();
+    else
+        GfxDeviceClientForwarding::NextSubPassImpl();
+}
+
+void GfxDeviceClient::EndRenderPassImpl(int flags)
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+        GfxDevice::EndRenderPassImpl(flags);
+    else
+        GfxDeviceClientForwarding::EndRenderPassImpl(flags);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)

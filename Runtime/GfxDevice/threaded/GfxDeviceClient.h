@@ -81,6 +81,11 @@ public:
     // A data block of a command: by pointer, in place up to the stream's block
     // limit, streamed in chunks beyond it.
     void WriteDataBlock(const void* data, uint64_t length, bool byPointer);
+    // ThreadedDynamicVBO's commands: a chunk with its bytes streamed, the
+    // draw of the last chunk, the release of the back end's retired buffers.
+    void WriteDynamicVBOChunk(const DynamicVBOChunkRecord& chunk, const void* vertices, const void* indices);
+    void WriteDynamicVBODrawChunk(VertexDeclaration* vertexDecl);
+    void WriteDynamicVBOReleaseRetiredBuffers();
 
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
@@ -149,6 +154,9 @@ public:
     void SetTextures(int shaderStage, int count, const GfxTextureParam* textures) override;
     void SetTextureSamplers(int shaderStage, int count, const GfxSamplerParam* samplers) override;
     void SetTextureParams(TextureID texture, const TextureSamplerState& state) override;
+    // A sheet without properties does nothing; a recorded one is copied
+    // into the stream in its flat form, so the caller may change it at once.
+    void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
     // Records the programs and parameter blocks of the stages with their
     // values (written on this thread from the sheets); the back end takes
     // them as its SetShadersThreadable.
@@ -158,6 +166,13 @@ public:
     bool IsShaderStageActive(int stage) override;
     void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
     void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
+    // While recording the blocks are the client's (the base device's
+    // allocation); the render thread frees them after the upload.
+    void AllocConstantBufferMemory(void** outBlocks, const uint64_t* sizes, int count) override;
+    // The caller's fence travels to the render thread, which waits for it;
+    // the caller's copy is cleared.
+    void UpdateConstantBuffers(JobFence& fence, int count, void* const* blocks, const ConstantBufferHandle* buffers,
+                               const uint64_t* sizes) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void DrawPreparedBatch(const GfxPreparedBatch& batch) override;
@@ -191,6 +206,35 @@ public:
                                    uint32_t firstVertex, uint32_t bonesPerVertex, GfxBuffer* destination, uint32_t flags,
                                    bool runNow) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Keeps the targets as the active ones (answered here), logs colour and
+    // depth surfaces of different sizes, then records the set-up; the back
+    // end binds its back-buffer surfaces for null entries.
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Surface operations on the surface records in hand (the back end's):
+    // recorded, or performed at once while this thread holds the device.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
+    void UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
+    void UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias) override;
+    void UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
+                                   float mipBias) override;
+    void ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
+    void DestroySurfaceResources(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface, int x, int y, int width,
+                               int height) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    // Without native render passes the passes run on the client (its base
+    // behaviour binds their targets through SetRenderTargets).
+    void BeginRenderPassImpl(const RenderPassSetup* setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int flags) override;
     // Compute programs and constant buffers are the client's boxes
     // (ClientComputeProgram, ClientComputeConstantBuffer), whose back-end
     // handles the thread performing the back end fills and reads.
@@ -435,6 +479,9 @@ private:
     bool m_StageActive[kGfxShaderStageCount] = {};
     bool m_ShadersSet = false;
     bool m_RandomWriteTargets = false;
+    RenderSurfaceBase* m_ActiveColorSurfaces[8] = {};
+    RenderSurfaceBase* m_ActiveDepthSurface = nullptr;
+    int m_ActiveColorCount = 0;
 };
 
 // The compute boxes on the back end: creates the buffers of the boxes (their
@@ -443,6 +490,11 @@ private:
 void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
 void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
 void FreeClientComputeProgram(ClientComputeProgram* box);
+
+// A set-up as the back end binds it: null colour entries (below the count)
+// and a null depth entry become its back-buffer surfaces; then validated and
+// bound.
+void BindRenderTargetsOnBackend(GfxDevice& backend, const RenderTargetSetup& setup);
 
 // After the back end has let go of a parameter block the client was handed:
 // deletes it through the shaders' release entry (nothing without one).

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -517,3 +518,42 @@ struct DynamicBatchMeshRecord
     uint32_t padding;
 };
 static_assert(sizeof(DynamicBatchMeshRecord) == 112);
+
+// The chunk a ThreadedDynamicVBO sends (32 bytes at 8-byte alignment): the
+// vertex and index strides, the counts written, the topology (-1 no chunk)
+// and the counts asked for; the vertex bytes and then the index bytes
+// follow, streamed.
+struct DynamicVBOChunkRecord
+{
+    uint32_t vertexStride;
+    uint32_t indexStride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    int32_t topology;
+    uint32_t maxVertices;
+    uint32_t maxIndices;
+    uint32_t padding;
+};
+static_assert(sizeof(DynamicVBOChunkRecord) == 32);
+
+// UpdateConstantBuffers' payload (24 bytes at 8-byte alignment): the
+// caller's fence and the count; the blocks, handles and sizes follow, each
+// an array of 8-byte values.
+struct ConstantBuffersUpdateRecord
+{
+    JobFence fence;
+    uint64_t count;
+};
+static_assert(sizeof(ConstantBuffersUpdateRecord) == 24);
+
+// GrabIntoRenderTexture's payload (32 bytes at 8-byte alignment).
+struct GrabIntoRenderTextureRecord
+{
+    RenderSurfaceBase* colorSurface;
+    RenderSurfaceBase* depthSurface;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+static_assert(sizeof(GrabIntoRenderTextureRecord) == 32);

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientRecords.h"
@@ -489,6 +491,97 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetTextureParams(texture, ReadRecord<TextureSamplerState>(stream));
         break;
     }
+    case kGfxCommandApplyShaderProperties:
+    {
+        const uint64_t size = ReadValue<uint64_t>(stream);
+        const void* bytes = ReadArray(stream, static_cast<size_t>(size), 4);
+        const GfxDeviceServices& services = GetGfxDeviceServices();
+        if (services.applyFlattenedShaderProperties != nullptr)
+            services.applyFlattenedShaderProperties(device, bytes, static_cast<size_t>(size));
+        break;
+    }
+    case kGfxCommandResolveColorSurface:
+    case kGfxCommandResolveDepthIntoTexture:
+    {
+        RenderSurfaceBase* source = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* destination = ReadValue<RenderSurfaceBase*>(stream);
+        if (id == kGfxCommandResolveColorSurface)
+            device.ResolveColorSurface(source, destination);
+        else
+            device.ResolveDepthIntoTexture(source, destination);
+        break;
+    }
+    case kGfxCommandUpdateColorSurfaceSetting:
+    case kGfxCommandUpdateDepthSurfaceSetting:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const bool value = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        if (id == kGfxCommandUpdateColorSurfaceSetting)
+            device.UpdateColorSurfaceSetting(surface, value);
+        else
+            device.UpdateDepthSurfaceSetting(surface, value);
+        break;
+    }
+    case kGfxCommandUpdateColorSurfaceSampler:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const int filterMode = ReadValue<int32_t>(stream);
+        const int wrapMode = ReadValue<int32_t>(stream);
+        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        device.UpdateColorSurfaceSampler(surface, filterMode, wrapMode, flag, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandUpdateDepthSurfaceSampler:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const bool selector = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        const int filterMode = ReadValue<int32_t>(stream);
+        const int wrapMode = ReadValue<int32_t>(stream);
+        const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
+        device.UpdateDepthSurfaceSampler(surface, selector, filterMode, wrapMode, flag, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandReallocRenderSurface:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        const float scaleX = ReadValue<float>(stream);
+        device.ReallocRenderSurface(surface, scaleX, ReadValue<float>(stream));
+        break;
+    }
+    case kGfxCommandDestroySurfaceResources:
+        device.DestroySurfaceResources(ReadValue<RenderSurfaceBase*>(stream));
+        break;
+    case kGfxCommandSetRenderSurfaceTextureID:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        device.SetRenderSurfaceTextureID(surface, TextureID(ReadValue<uint32_t>(stream)));
+        break;
+    }
+    case kGfxCommandSetRenderSurfaceFlags:
+    {
+        const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
+        device.SetRenderSurfaceFlags(static_cast<RenderSurfaceBase*>(const_cast<void*>(r.object)), r.length);
+        break;
+    }
+    case kGfxCommandGenerateMips:
+        device.GenerateMips(ReadValue<RenderSurfaceBase*>(stream));
+        break;
+    case kGfxCommandGrabIntoRenderTexture:
+    {
+        const GrabIntoRenderTextureRecord r = ReadRecord<GrabIntoRenderTextureRecord>(stream);
+        device.GrabIntoRenderTexture(r.colorSurface, r.depthSurface, r.x, r.y, r.width, r.height);
+        break;
+    }
+    case kGfxCommandSetRenderSurfaceName:
+    {
+        const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
+        const char* name = static_cast<const char*>(ReadArray(stream, r.length, 4));
+        device.SetRenderSurfaceName(static_cast<RenderSurfaceBase*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        break;
+    }
+    case kGfxCommandSetRenderTargets:
+        BindRenderTargetsOnBackend(device, ReadRecord<RenderTargetSetup>(stream));
+        break;
     case kGfxCommandSetShadersThreadable:
     {
         const ShaderStagesRecord record = ReadRecord<ShaderStagesRecord>(stream);
@@ -516,6 +609,16 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const void* data = ReadDataBlock(stream, record.size, false);
         device.UpdateConstantBuffer(record.buffer, data, record.size);
         ReleaseDataBlock(stream);
+        break;
+    }
+    case kGfxCommandUpdateConstantBuffers:
+    {
+        ConstantBuffersUpdateRecord record = ReadRecord<ConstantBuffersUpdateRecord>(stream);
+        const size_t count = static_cast<size_t>(record.count);
+        void* const* blocks = static_cast<void* const*>(ReadArray(stream, count * sizeof(void*), 8));
+        const auto* buffers = static_cast<const ConstantBufferHandle*>(ReadArray(stream, count * sizeof(ConstantBufferHandle), 8));
+        const auto* sizes = static_cast<const uint64_t*>(ReadArray(stream, count * sizeof(uint64_t), 8));
+        device.UpdateConstantBuffers(record.fence, static_cast<int>(count), blocks, buffers, sizes);
         break;
     }
     case kGfxCommandSetConstantBuffers:
@@ -1149,6 +1252,41 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.DispatchComputeProgramIndirect(box->backend, buffer, ReadValue<uint32_t>(stream));
         break;
     }
+    case kGfxCommandDynamicVBOChunk:
+    {
+        const DynamicVBOChunkRecord chunk = ReadRecord<DynamicVBOChunkRecord>(stream);
+        const uint32_t vertexBytes = chunk.vertexCount * chunk.vertexStride;
+        const uint32_t indexBytes = chunk.indexCount * chunk.indexStride;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        DynamicVBO* vbo = device.IsDeviceUsable() ? device.GetDynamicVBO() : nullptr;
+        const bool got = vbo != nullptr && vbo->GetChunk(chunk.vertexStride, chunk.vertexCount, chunk.indexCount, chunk.topology, &vertices,
+                                                         chunk.indexCount > 0 ? &indices : nullptr);
+        // Without a chunk the bytes are read and dropped.
+        const size_t dropped = vertexBytes > indexBytes ? vertexBytes : indexBytes;
+        if ((!got || vertices == nullptr || (chunk.indexCount > 0 && indices == nullptr)) && m_Scratch.size() < dropped)
+            m_Scratch.resize_uninitialized(dropped);
+        stream.ReadStreamingData(got && vertices != nullptr ? vertices : m_Scratch.data(), vertexBytes, 4, kDataChunkSize);
+        if (chunk.indexCount > 0)
+            stream.ReadStreamingData(got && indices != nullptr ? indices : m_Scratch.data(), indexBytes, 4, kDataChunkSize);
+        if (got)
+            vbo->ReleaseChunk(chunk.vertexCount, chunk.indexCount);
+        break;
+    }
+    case kGfxCommandDynamicVBODrawChunk:
+    {
+        VertexDeclaration* vertexDecl = ReadValue<VertexDeclaration*>(stream);
+        if (device.IsDeviceUsable())
+        {
+            if (DynamicVBO* vbo = device.GetDynamicVBO())
+                vbo->DrawChunk(vertexDecl);
+        }
+        break;
+    }
+    case kGfxCommandDynamicVBOReleaseQueuedBuffers:
+        if (DynamicVBO* vbo = device.GetDynamicVBO())
+            vbo->ReleaseRetiredBuffers();
+        break;
     case kGfxCommandCreateQueuedGpuPrograms:
         CreateQueuedGpuPrograms();
         break;

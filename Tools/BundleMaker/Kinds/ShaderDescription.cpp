@@ -137,6 +137,33 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     copy.zTest = 8;
     copy.zWrite = 0;
 
+    // The cube filters of reflection probes: each pass draws one face quad
+    // whose corners carry the face's directions, over whatever the target
+    // holds, seen from both sides, leaving depth alone.
+    const auto cubeProperty = [](const char* name, const char* description)
+    {
+        ShaderPropertyDescription property = TextureProperty(name, description);
+        property.textureDimension = 4;
+        return property;
+    };
+    const auto addCubeShader = [&shaders](const char* name, const char* source, std::vector<ShaderPropertyDescription> properties)
+    {
+        ShaderDescription& cube = shaders.emplace_back();
+        cube.name = name;
+        cube.properties = std::move(properties);
+        ShaderPassDescription& pass = cube.passes.emplace_back(Pass("FACE", "Always", source));
+        pass.culling = 0;
+        pass.zTest = 8;
+        pass.zWrite = 0;
+    };
+    addCubeShader("Hidden/CubeBlend", "CubeBlend",
+                  {cubeProperty("_TexA", "Cubemap A"), cubeProperty("_TexB", "Cubemap B"), FloatProperty("_value", "Blend", 0.0f),
+                   FloatProperty("_Level", "Level", 0.0f)});
+    addCubeShader("Hidden/CubeCopy", "CubeCopy", {cubeProperty("_MainTex", "Cubemap"), FloatProperty("_Level", "Level", 0.0f)});
+    addCubeShader("Hidden/CubeBlur", "CubeBlur",
+                  {cubeProperty("_MainTex", "Cubemap"), FloatProperty("_Texel", "Texel", 0.0f), FloatProperty("_Level", "Level", 0.0f),
+                   FloatProperty("_Scale", "Scale", 1.0f), FloatProperty("_Radius", "Radius", 3.0f)});
+
     ShaderDescription& error = shaders.emplace_back();
     error.name = "Hidden/Internal-ErrorShader";
     error.resourceName = "Internal-ErrorShader.shader";

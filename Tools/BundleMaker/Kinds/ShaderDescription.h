@@ -117,7 +117,9 @@ inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300
 
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
 // "Standard", "Hidden/Internal-ScreenSpaceShadows" (the graphics settings'
-// screen-space shadows shader), "Hidden/BlitCopy", the error shader
+// screen-space shadows shader), "Hidden/BlitCopy", the reflection probes'
+// cube filters "Hidden/CubeBlend", "Hidden/CubeCopy" and "Hidden/CubeBlur",
+// the error shader
 // ("Internal-ErrorShader.shader" of the built-in resources) and the font
 // shader ("Font.shader" of the built-in resources, named "Hidden/Font"), the
 // two UI shaders "UI/Default" and "UI/DefaultETC1", the immediate-mode

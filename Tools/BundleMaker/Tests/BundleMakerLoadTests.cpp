@@ -82,11 +82,12 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        // PreloadData, the sixteen built-in shaders of the shared assets (the
+        // PreloadData, the nineteen built-in shaders of the shared assets (the
         // two UI shaders, the five GUI shaders, the motion vectors', the
-        // screen-space shadows' and the app's camera copy, webcam preview and
-        // sketch line among them) and the two default materials.
-        {"globalgamemanagers.assets", 19, {"library/velto default resources"}},
+        // screen-space shadows', the three cube filters and the app's camera
+        // copy, webcam preview and sketch line among them) and the two
+        // default materials.
+        {"globalgamemanagers.assets", 22, {"library/velto default resources"}},
         // Velto, Scene with the cube, Interface, the main camera and the
         // directional light: six game objects with their transforms, the
         // cube's filter and renderer, the camera and the light.
@@ -155,9 +156,9 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 5);
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    // Start-up preloads the sixteen built-in shaders of the shared assets
+    // Start-up preloads the nineteen built-in shaders of the shared assets
     // and the two default materials.
-    EXPECT_EQ(preload->m_Assets.size(), 18u);
+    EXPECT_EQ(preload->m_Assets.size(), 21u);
     // The motion vectors draw with the made motion shader.
     ASSERT_NE(GetGraphicsSettings(), nullptr);
     const Shader* motion = GetGraphicsSettings()->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader.Get();

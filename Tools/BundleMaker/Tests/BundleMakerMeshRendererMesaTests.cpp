@@ -7,12 +7,14 @@
 #include "App/Shared/ContentNames.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLESDeviceTestSupport.h"
 #include "PlatformDependent/rUderaVazuda/Tests/MesaGLTestSupport.h"
+#include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Mesh/GeometryBuffers.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -208,6 +210,84 @@ TEST_F(BundleMakerMeshRendererMesaTest, TheMadeCubeDrawsItsMaterialColourThrough
     EXPECT_EQ(PixelBytes(pixels, 0, 0), ColorBytes(clear));
     EXPECT_EQ(console.text, "");
 
+    queue.Clear(false);
+    m_Device->DestroyRenderSurface(color);
+}
+
+TEST_F(BundleMakerMeshRendererMesaTest, TwoSmallCubesOfOneMaterialAreDrawnAsOneDynamicBatch)
+{
+    if (Stopped())
+        return;
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptyActiveScene();
+    LoadSceneParameters parameters;
+    parameters.mode = LoadSceneOperation::kFirstScene;
+    Scene* scene = scenes.LoadScene(ContentNames::kMainScenePath, "level0", "sharedassets0.assets", nullptr, 0, parameters);
+    ASSERT_NE(scene, nullptr);
+    GameObject* cube = FindSceneObject(ContentNames::kCubeObjectName);
+    ASSERT_NE(cube, nullptr);
+    MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterial(0)).Get();
+    ASSERT_NE(material, nullptr);
+
+    // The cube's node twice, halved and moved to the left and right quarter.
+    GLESConsoleCapture console;
+    GetRendererTypeUpdates().UpdateRenderer(*renderer, nullptr);
+    RenderNodeQueue queue(kMemRenderer);
+    queue.GetNodes().resize_uninitialized(2);
+    PrepareRenderNodesData data;
+    PrepareRenderNodesContext context(queue, &data);
+    const int32_t entries[2] = {renderer->GetRendererSceneHandle(), renderer->GetRendererSceneHandle()};
+    context.indices = entries;
+    context.end = 2;
+    context.sceneNodes = GetRendererScene().GetNodes();
+    PrepareMeshRendererNodes(context);
+    ASSERT_EQ(context.outputIndex, 2);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(i == 0 ? -0.5f : 0.5f, 0.0f, 0.0f));
+        world(0, 0) = world(1, 1) = world(2, 2) = 0.5f;
+        queue.GetNode(i).worldMatrix = world;
+    }
+
+    RenderSurfaceBase* color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kCubeMesaSize, kCubeMesaSize, 1, 1, kTexDim2D,
+                                                                  kFormatRGBA8_UNorm, 0);
+    RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    m_Device->SetRenderTargets(binding);
+    m_Device->SetViewport(RectInt(0, 0, kCubeMesaSize, kCubeMesaSize));
+    const ColorRGBAf clear(0.0f, 0.0f, 1.0f, 1.0f);
+    m_Device->Clear(1, clear, 1.0f, 0);
+    m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device->SetViewMatrix(Matrix4x4f::identity);
+    ShaderPassContext passContext(kMemShader);
+    const uint32_t channels = material->SetPass(0, passContext);
+    ASSERT_NE(channels, 0xFFFFFFFFu) << console.text;
+
+    // The device's dynamic buffer, as the player's graphics start-up makes it.
+    InstallDynamicGeometry();
+    const RenderNodeBatchDraw draws[2] = {{0, 0}, {1, 0}};
+    const uint8_t flags[kRenderNodeBatchFlagCount] = {1, 1, 0, 0};
+    RenderNodeBatch batch;
+    batch.draws = draws;
+    batch.drawCount = 2;
+    batch.flags = flags;
+    const int32_t batchesBefore = m_Device->GetFrameStats().draw.dynamicBatches;
+    DrawMeshNodesBatched(queue, batch, channels);
+    EXPECT_EQ(1, m_Device->GetFrameStats().draw.dynamicBatches - batchesBefore);
+
+    std::vector<uint8_t> pixels(kCubeMesaSize * kCubeMesaSize * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, kCubeMesaSize, kCubeMesaSize, pixels.data()));
+    const std::vector<int> cubeColor = ColorBytes(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    EXPECT_EQ(PixelBytes(pixels, kCubeMesaSize / 4, kCubeMesaSize / 2), cubeColor);
+    EXPECT_EQ(PixelBytes(pixels, kCubeMesaSize * 3 / 4, kCubeMesaSize / 2), cubeColor);
+    EXPECT_EQ(PixelBytes(pixels, kCubeMesaSize / 2, kCubeMesaSize / 2), ColorBytes(clear));
+    EXPECT_EQ(console.text, "");
+
+    UninstallDynamicGeometry();
     queue.Clear(false);
     m_Device->DestroyRenderSurface(color);
 }

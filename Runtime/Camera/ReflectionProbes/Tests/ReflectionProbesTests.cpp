@@ -340,6 +340,25 @@ TEST_F(ReflectionProbesTest, WithRealtimeProbesOffByQualityTheQueuedWorkWaits)
     EXPECT_EQ(3u, GetReflectionProbes().GetTimeSlicedQueueSize());
 }
 
+TEST_F(ReflectionProbesTest, TheDefaultReflectionFillsBothNoProbeSlots)
+{
+    RenderTexture& sky = MakeTarget(16, 16);
+    GetReflectionProbes().SetDefaultReflection(sky.GetInstanceID(), 1.0f);
+    const float* data = GetReflectionProbes().GetDefaultReflectionData();
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const float* entry = data + slot * 15;
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(entry[0], entry[1], entry[2]));
+        EXPECT_TRUE(std::isinf(entry[3]) && std::isinf(entry[4]) && std::isinf(entry[5]));
+        EXPECT_FLOAT_EQ(static_cast<float>(sky.GetTextureID().m_ID), entry[6]);
+        EXPECT_FLOAT_EQ(1.0f, entry[7]);
+        EXPECT_FLOAT_EQ(0.0f, entry[14]);
+    }
+    EXPECT_FLOAT_EQ(0.0f, data[30]);
+    EXPECT_EQ(sky.GetInstanceID(), GetReflectionProbes().GetDefaultReflectionTexture());
+}
+
 TEST_F(ReflectionProbesTest, TheHiddenCameraIsMadeOnceDisabledAndOfTheProbeType)
 {
     Camera& camera = GetReflectionProbes().GetRenderCamera();

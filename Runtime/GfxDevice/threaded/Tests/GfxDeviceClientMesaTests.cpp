@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -12,7 +13,8 @@
 #include "Runtime/Graphics/Image/ImageView.h"
 
 // The client over the OpenGL ES device on Mesa's software driver, with and
-// without the render thread: what it clears reads back exactly.
+// without the render thread: what it clears reads back exactly, and as the
+// direct device reads it.
 namespace
 {
 GfxDevice* MakeGLESDevice()
@@ -92,5 +94,52 @@ TEST_F(GfxDeviceClientMesaTest, ClearReadsBackThroughTheClient)
         SetBackendGfxDevice(nullptr);
         MakeGLTestContextCurrent();
     }
+}
+
+// A frame of two clears, the second inside a scissor rectangle, read back as
+// a screenshot (ReadbackImage) and through ReadPixels: the client with its
+// render thread and the client without one give the direct device's bytes.
+TEST_F(GfxDeviceClientMesaTest, ReadbacksThroughTheClientMatchTheDirectDevice)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (int mode : {0, 2, 1})
+    {
+        GLESConsoleCapture console;
+        SetThreadingMode(mode);
+        m_Client = CreateClientOrBackendGfxDevice(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(m_Client, nullptr) << mode << console.text;
+        EXPECT_EQ(m_Client->IsClient(), mode != 0);
+        RenderSurfaceBase* target =
+            m_Client->CreateRenderColorSurface(m_Client->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kFormatRGBA8_UNorm, 0);
+        ASSERT_NE(target, nullptr);
+        RenderTargetSetup binding = MakeEmptyRenderTargetSetup();
+        binding.color[0] = target;
+        binding.colorCount = 1;
+        m_Client->SetRenderTargets(binding);
+        m_Client->SetViewport(RectInt(0, 0, 8, 8));
+        m_Client->Clear(1, ColorRGBAf(0.8f, 0.1f, 0.3f, 1.0f), 1.0f, 0);
+        m_Client->SetScissorRect(RectInt(2, 1, 4, 5));
+        m_Client->Clear(1, ColorRGBAf(0.1f, 0.9f, 0.5f, 1.0f), 1.0f, 0);
+        m_Client->DisableScissor();
+
+        std::vector<uint8_t> screenshot(8 * 8 * 4, 0);
+        ASSERT_TRUE(m_Client->ReadbackImage(0, 0, 8, 8, screenshot.data())) << mode;
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ImageView image(8, 8, 32, kTexFormatRGBA32, pixels.data());
+        ASSERT_TRUE(m_Client->ReadPixels(&image, 0, 0, 8, 8, 0, 0)) << mode;
+        screenshot.insert(screenshot.end(), pixels.begin(), pixels.end());
+        frames.push_back(screenshot);
+
+        m_Client->DestroyRenderSurface(target);
+        DeleteGfxDevice(m_Client);
+        m_Client = nullptr;
+        SetBackendGfxDevice(nullptr);
+        MakeGLTestContextCurrent();
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    // The two colours are both there, and the clients' bytes are the direct ones.
+    EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), uint8_t(230)), 0);
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
 }
 } // namespace

@@ -8,9 +8,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 // The bindings, shader, constant-buffer, buffer, draw, job and skinning
@@ -33,9 +37,10 @@ bool NameHas(const char* name, const char* part)
 
 template <class E>
 constexpr bool kCopiedElement =
-    std::is_void_v<E> || std::is_arithmetic_v<E> || std::is_same_v<E, GfxTextureParam> || std::is_same_v<E, GfxSamplerParam> ||
-    std::is_same_v<E, VertexStreamSource> || std::is_same_v<E, DrawBuffersRange> || std::is_same_v<E, SkinInputStream> ||
-    std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> || std::is_same_v<E, GeometryJobEntry>;
+    std::is_void_v<E> || std::is_arithmetic_v<E> || std::is_pointer_v<E> || std::is_same_v<E, GfxTextureParam> ||
+    std::is_same_v<E, GfxSamplerParam> || std::is_same_v<E, VertexStreamSource> || std::is_same_v<E, DrawBuffersRange> ||
+    std::is_same_v<E, SkinInputStream> || std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> ||
+    std::is_same_v<E, GeometryJobEntry>;
 
 template <class T> T SampleArgument(const char* name)
 {
@@ -111,21 +116,25 @@ int FindOperationSlot(const char* name)
 // worker passes from its own variable) have tests of their own.
 bool IsCoveredHere(uint32_t id, int slot)
 {
-    if (!(slot >= 56 && slot <= 107) && !(slot >= 140 && slot <= 159) && !(slot >= 176 && slot <= 182) && !(slot >= 206 && slot <= 209) &&
-        !(slot >= 222 && slot <= 226) && !(slot >= 231 && slot <= 233) && !(slot >= 246 && slot <= 254) && !(slot >= 259 && slot <= 260))
+    if (!(slot >= 56 && slot <= 107) && !(slot >= 111 && slot <= 159) && slot != 185 && !(slot >= 176 && slot <= 182) &&
+        !(slot >= 206 && slot <= 209) && !(slot >= 222 && slot <= 226) && !(slot >= 231 && slot <= 233) && !(slot >= 246 && slot <= 254) &&
+        !(slot >= 259 && slot <= 260))
         return false;
     // The synchronous ones hand the worker a result slot of the calling
     // frame, which this test's worker (run later) must not write; the
     // bindings record's counts must match its arrays, and the stereo mode is
-    // written only when it changes (their own tests).
+    // written only when it changes, and a sheet travels in the shaders' flat
+    // form (their own tests).
     if (id == kGfxCommandCreateSparseTexture || id == kGfxCommandGetComputeBufferData || id == kGfxCommandUpdateComputeResources ||
-        id == kGfxCommandSetSinglePassStereo)
+        id == kGfxCommandSetSinglePassStereo || id == kGfxCommandApplyShaderProperties)
         return false;
     // WaitForPendingJobs keeps its reserved id: the client waits for its own
     // fences and writes no command. DestroyGpuProgram forwards on the render
     // thread, which this test's thread is.
+    // The constant-buffer uploads' fence is the worker's copy, like the job
+    // wait's.
     return id != kGfxCommandEndBufferWrite && id != kGfxCommandUpdateBufferRanges && id != kGfxCommandWaitGeometryJob &&
-           id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
+           id != kGfxCommandUpdateConstantBuffers && id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
 }
 
 // Addresses of copies: the patterned block (direct) and the client's ring
@@ -162,10 +171,12 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     void* memory =
         AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
     RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
-    // The geometry jobs' and dynamic batching's base behaviour would run the
-    // sampled jobs and read the sampled vertices: both devices only log them.
-    for (GfxOperation operation : {kGfxOpAcquireGeometryMemory, kGfxOpDrawBuffersFromGeometryJob, kGfxOpScheduleGeometryJobs,
-                                   kGfxOpWaitAllGeometryJobs, kGfxOpBeginDynamicBatching, kGfxOpDynamicBatchMesh, kGfxOpEndDynamicBatching})
+    // The geometry jobs', dynamic batching's and constant-buffer uploads'
+    // base behaviour would run the sampled jobs, read the sampled vertices and
+    // free the sampled blocks: both devices only log them.
+    for (GfxOperation operation :
+         {kGfxOpAcquireGeometryMemory, kGfxOpDrawBuffersFromGeometryJob, kGfxOpScheduleGeometryJobs, kGfxOpWaitAllGeometryJobs,
+          kGfxOpBeginDynamicBatching, kGfxOpDynamicBatchMesh, kGfxOpEndDynamicBatching, kGfxOpUpdateConstantBuffers})
     {
         direct->SetHook(
             operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
@@ -220,7 +231,7 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     // compute buffers, random-write targets, procedural draws, back-buffer,
     // stereo and upload hooks, twice.
     EXPECT_EQ(replayed, 2 * static_cast<int>(names.size()));
-    EXPECT_GE(names.size(), 18u + 16u + 24u + 10u) << ::testing::PrintToString(names);
+    EXPECT_GE(names.size(), 18u + 16u + 24u + 10u + 13u) << ::testing::PrintToString(names);
     direct->~RecordingGfxDevice();
     FreeMemory(direct, kMemGfxDevice);
 }
@@ -860,4 +871,235 @@ TEST_F(GfxDeviceWorkerTest, ComputeProgramsAndConstantBuffersAreBoxesTheBackEndF
     std::string destroyed = used;
     destroyed.replace(0, 6, "destroy");
     EXPECT_EQ(s_Seen, (std::vector<std::string>{created, used, destroyed}));
+}
+
+namespace
+{
+// The back end's dynamic buffer: keeps what it was asked for and given.
+class TestBackendVBO : public DynamicVBO
+{
+public:
+    explicit TestBackendVBO(GfxDevice& device) : DynamicVBO(device) {}
+    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology, void** outVertices,
+                  void** outIndices) override
+    {
+        log.push_back(Format("get %u %u %u %d", vertexStride, vertexCount, indexCount, topology).c_str());
+        vertices.assign(size_t(vertexCount) * vertexStride, 0);
+        indices.assign(size_t(indexCount) * 2, 0);
+        *outVertices = vertices.data();
+        if (outIndices != nullptr)
+            *outIndices = indices.data();
+        return true;
+    }
+    void ReleaseChunk(uint32_t verticesWritten, uint32_t indicesWritten) override
+    {
+        log.push_back(Format("release %u %u ", verticesWritten, indicesWritten).c_str() + BytesText(vertices.data(), vertices.size()) +
+                      "|" + BytesText(indices.data(), indices.size()));
+    }
+    void DrawChunk(VertexDeclaration*) override { log.push_back("draw"); }
+    void ReleaseRetiredBuffers() override { log.push_back("retire"); }
+
+    std::vector<std::string> log;
+    std::vector<uint8_t> vertices;
+    std::vector<uint8_t> indices;
+};
+TestBackendVBO* s_BackendVBO = nullptr;
+} // namespace
+
+// The client's dynamic buffer: a chunk's bytes travel to a chunk of the back
+// end's buffer; empty chunks send nothing; an unusable back end still takes
+// the bytes off the stream and draws nothing.
+TEST_F(GfxDeviceWorkerTest, DynamicGeometryReachesTheBackEndsBufferThroughTheStream)
+{
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    TestBackendVBO backendVBO(*m_Backend);
+    s_BackendVBO = &backendVBO;
+    gfxDeviceServicesSeam->createDynamicVBO = [](GfxDevice&, MemLabelId) -> DynamicVBO* { return s_BackendVBO; };
+    gfxDeviceServicesSeam->destroyDynamicVBO = [](DynamicVBO*, MemLabelId) {};
+    DynamicVBO* vbo = m_Client->GetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    EXPECT_NE(vbo, static_cast<DynamicVBO*>(&backendVBO));
+
+    void* vertices = reinterpret_cast<void*>(1);
+    void* indices = reinterpret_cast<void*>(1);
+    EXPECT_TRUE(vbo->GetChunk(12, 0, 0, 0, &vertices, &indices));
+    EXPECT_EQ(vertices, nullptr);
+    EXPECT_EQ(indices, nullptr);
+    uint32_t before = Stream().GetWritePosition();
+    vbo->ReleaseChunk(0, 0);
+    vbo->DrawChunk(nullptr);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+
+    // Indices asked for but none written: nothing is sent.
+    ASSERT_TRUE(vbo->GetChunk(4, 3, 6, 0, &vertices, &indices));
+    vbo->ReleaseChunk(3, 0);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+
+    ASSERT_TRUE(vbo->GetChunk(4, 3, 6, 0, &vertices, &indices));
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indices, nullptr);
+    for (int i = 0; i < 12; ++i)
+        static_cast<uint8_t*>(vertices)[i] = static_cast<uint8_t>(i + 1);
+    static_cast<uint16_t*>(indices)[0] = 0x0201;
+    static_cast<uint16_t*>(indices)[1] = 0x0403;
+    vbo->ReleaseChunk(2, 2);
+    vbo->DrawChunk(nullptr);
+    vbo->ReleaseRetiredBuffers();
+    Run(3);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(backendVBO.log, (std::vector<std::string>{"get 4 2 2 0", "release 2 2 0102030405060708|01020304", "draw", "retire"}));
+
+    backendVBO.log.clear();
+    m_Backend->SetAnswer(kGfxOpIsDeviceUsable, false);
+    ASSERT_TRUE(vbo->GetChunk(4, 2, 0, 1, &vertices, &indices));
+    std::memset(vertices, 7, 8);
+    vbo->ReleaseChunk(2, 0);
+    vbo->DrawChunk(nullptr);
+    Run(2);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_TRUE(backendVBO.log.empty());
+    m_Backend->ClearAnswer(kGfxOpIsDeviceUsable);
+}
+
+namespace
+{
+// A stand-in sheet: its address's low byte is its property count, its flat
+// form that many bytes counting up from the count.
+int32_t StandInCount(const ShaderPropertySheet* sheet)
+{
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(sheet) & 0xFF);
+}
+} // namespace
+
+// A sheet without properties records nothing; another travels in its flat
+// form and is applied from it on the render thread.
+TEST_F(GfxDeviceWorkerTest, ShaderPropertiesTravelInTheirFlatFormAndEmptySheetsNotAtAll)
+{
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    gfxDeviceServicesSeam->shaderPropertySheetCount = &StandInCount;
+    gfxDeviceServicesSeam->flattenedShaderPropertySheetSize = [](const ShaderPropertySheet* sheet)
+    { return static_cast<size_t>(StandInCount(sheet)); };
+    gfxDeviceServicesSeam->writeFlattenedShaderPropertySheet = [](const ShaderPropertySheet* sheet, void* destination)
+    {
+        for (int32_t i = 0; i < StandInCount(sheet); ++i)
+            static_cast<uint8_t*>(destination)[i] = static_cast<uint8_t>(StandInCount(sheet) + i);
+    };
+    gfxDeviceServicesSeam->applyFlattenedShaderProperties = [](GfxDevice&, const void* bytes, size_t size)
+    { s_Seen.push_back(std::to_string(size) + ":" + BytesText(bytes, size)); };
+    s_Seen.clear();
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->ApplyShaderProperties(reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x1000)));
+    m_Client->ApplyShaderProperties(nullptr);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->ApplyShaderProperties(reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x1005)));
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(s_Seen, std::vector<std::string>{"5:0506070809"});
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpApplyShaderProperties), 0);
+}
+
+// Constant-buffer blocks taken while recording are the client's; the render
+// thread uploads and frees them; the caller's fence is cleared at once.
+TEST_F(GfxDeviceWorkerTest, ConstantBufferBlocksAreUploadedAndFreedOnTheRenderThread)
+{
+    const uint64_t sizes[2] = {16, 48};
+    void* blocks[2] = {};
+    m_Client->AllocConstantBufferMemory(blocks, sizes, 2);
+    ASSERT_NE(blocks[0], nullptr);
+    ASSERT_NE(blocks[1], nullptr);
+    std::memset(blocks[0], 1, 16);
+    std::memset(blocks[1], 2, 48);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpAllocConstantBufferMemory), 0);
+    ConstantBufferHandle buffers[2] = {reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xB1)),
+                                       reinterpret_cast<ConstantBufferHandle>(uintptr_t(0xB2))};
+    JobFence fence;
+    fence.m_Tag = 0;
+    m_Client->UpdateConstantBuffers(fence, 2, blocks, buffers, sizes);
+    EXPECT_TRUE(fence.IsEmpty());
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateConstantBuffers), 1);
+    // The base upload of each block, which then frees it.
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpUpdateConstantBuffer), 2);
+}
+
+namespace
+{
+RenderSurfaceBase MakeSurface(bool color, uint16_t width, uint16_t height)
+{
+    RenderSurfaceBase surface{};
+    surface.width = width;
+    surface.height = height;
+    surface.samples = 1;
+    surface.mipCount = 1;
+    surface.dimension = kTexDim2D;
+    surface.isColor = color;
+    return surface;
+}
+
+void SeeTargets(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const RenderTargetSetup& setup = call.Get<const RenderTargetSetup&>(0);
+    s_Seen.push_back(Format("%d %p %p", setup.colorCount, static_cast<void*>(setup.color[0]), static_cast<void*>(setup.depth)).c_str());
+}
+} // namespace
+
+// Targets: the client answers the active ones; a null entry binds the back
+// end's back-buffer surface; colour and depth of different sizes are logged
+// and bound anyway; inside a pass the subpass's attachments are the answer.
+TEST_F(GfxDeviceWorkerTest, RenderTargetsAreTheClientsAnswerAndNullEntriesBindTheBackBuffer)
+{
+    RenderSurfaceBase backColor = MakeSurface(true, 64, 32);
+    backColor.isBackBuffer = true;
+    RenderSurfaceBase backDepth = MakeSurface(false, 64, 32);
+    m_Backend->SetAnswer(kGfxOpGetBackBufferColorSurface, &backColor);
+    m_Backend->SetAnswer(kGfxOpGetBackBufferDepthSurface, &backDepth);
+    m_Backend->SetHook(kGfxOpSetRenderTargets, &SeeTargets, nullptr);
+    s_Seen.clear();
+    RenderSurfaceBase color = MakeSurface(true, 16, 16);
+    RenderSurfaceBase depth = MakeSurface(false, 16, 8);
+    LogCapture capture;
+
+    RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+    setup.colorCount = 1;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(m_Client->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), nullptr);
+    setup.color[0] = &color;
+    setup.depth = &depth;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), &color);
+    EXPECT_EQ(m_Client->GetActiveRenderDepthSurface(), &depth);
+    // The back buffer is not held against the depth surface's size.
+    setup.color[0] = &backColor;
+    m_Client->SetRenderTargets(setup);
+    Run(3);
+    EXPECT_EQ(capture.Messages(kLogTypeError),
+              std::vector<std::string>{"Dimensions of color surface does not match dimensions of depth surface"});
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{Format("1 %p %p", static_cast<void*>(&backColor), static_cast<void*>(&backDepth)).c_str(),
+                                                Format("1 %p %p", static_cast<void*>(&color), static_cast<void*>(&depth)).c_str(),
+                                                Format("1 %p %p", static_cast<void*>(&backColor), static_cast<void*>(&depth)).c_str()}));
+
+    // A pass of one subpass writing attachment 1 (colour), depth attachment 0.
+    RenderSurfaceBase passColor = MakeSurface(true, 16, 8);
+    RenderPassSetup pass;
+    RenderPassAttachment depthAttachment;
+    depthAttachment.surface = &depth;
+    RenderPassAttachment colorAttachment;
+    colorAttachment.surface = &passColor;
+    pass.attachments.push_back(depthAttachment);
+    pass.attachments.push_back(colorAttachment);
+    SubPassDesc& subPass = pass.subPasses.emplace_back();
+    subPass.colors.push_back(1);
+    pass.depthAttachmentIndex = 0;
+    m_Client->BeginRenderPass(pass);
+    EXPECT_EQ(m_Client->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), &passColor);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(1), nullptr);
+    EXPECT_EQ(m_Client->GetActiveRenderDepthSurface(), &depth);
+    m_Client->EndRenderPass(0);
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    // The pass bound its targets through the client's SetRenderTargets.
+    EXPECT_EQ(s_Seen.back(), Format("1 %p %p", static_cast<void*>(&passColor), static_cast<void*>(&depth)).c_str());
 }

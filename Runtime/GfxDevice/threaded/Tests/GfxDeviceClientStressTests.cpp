@@ -9,15 +9,18 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 // The main thread records tens of thousands of commands of mixed sizes (data
-// blocks around half the ring, bindings, draws, texture uploads, readbacks,
+// blocks around half the ring, bindings, draws, dynamic geometry, texture
+// uploads, readbacks,
 // fences, synchronous replies, nested thread access) while the render thread
 // replays them; the back end sees what a
 // device called directly sees.
@@ -80,6 +83,28 @@ void UpdateReadback(void*, RecordingGfxDevice&, const GfxRecordedCall& call, voi
     call.Get<GfxAsyncReadbackData*>(0)->status = 0;
 }
 
+// The dynamic buffer of both back ends: the bytes of each chunk it was
+// given and each draw, in order.
+class StressVBO : public DynamicVBO
+{
+public:
+    explicit StressVBO(GfxDevice& device) : DynamicVBO(device) {}
+    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t, int, void** outVertices, void** outIndices) override
+    {
+        memory.assign(size_t(vertexStride) * vertexCount, 0);
+        *outVertices = memory.data();
+        if (outIndices != nullptr)
+            *outIndices = nullptr;
+        return true;
+    }
+    void ReleaseChunk(uint32_t, uint32_t) override { chunks.push_back(memory); }
+    void DrawChunk(VertexDeclaration*) override { chunks.emplace_back(1, uint8_t(0xDD)); }
+    void ReleaseRetiredBuffers() override {}
+
+    std::vector<uint8_t> memory;
+    std::vector<std::vector<uint8_t>> chunks;
+};
+
 RecordingGfxDevice* MakeBackend(MappedBuffer& mapped)
 {
     void* memory =
@@ -115,6 +140,7 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
     const DeviceDepthState* depthState = device.CreateDepthState(depth);
     std::vector<uint8_t> block(kRingSize / 2 + 8);
     std::vector<uint8_t> pixels(300);
+    DynamicVBO* vbo = device.GetDynamicVBO();
     uint32_t lastFence = 0;
     for (int round = 0; round < kRounds; ++round)
     {
@@ -126,6 +152,20 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
         range.topology = round % 3;
         range.indexCount = round;
         device.DrawBuffers(nullptr, 2, streams, 1, &range, round % 5 == 0 ? 0 : 1, nullptr);
+        if (round % 3 == 0 && vbo != nullptr)
+        {
+            // Dynamic geometry: a chunk of 40 to 5,000 bytes, drawn.
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            const uint32_t count = 1 + static_cast<uint32_t>(round * 37 % 400);
+            if (vbo->GetChunk(12, count, 0, 0, &vertices, &indices))
+            {
+                for (uint32_t i = 0; i < count * 12; ++i)
+                    static_cast<uint8_t*>(vertices)[i] = static_cast<uint8_t>(round + i * 3);
+                vbo->ReleaseChunk(count, 0);
+                vbo->DrawChunk(nullptr);
+            }
+        }
         if (round % 10 == 0)
         {
             for (size_t i = 0; i < pixels.size(); ++i)
@@ -220,28 +260,42 @@ std::vector<std::string> CallsOf(const RecordingGfxDevice& device)
         }
         // The hand-overs between the threads, and buffer and state handles,
         // which are the devices' own.
-        if (text == "BeginThreadAccess()" || text == "EndThreadAccess()" || text.rfind("SetRenderThreadID(", 0) == 0 ||
-            text.rfind("OnCreatedByClient(", 0) == 0 || text.rfind("CreateBuffer(", 0) == 0 || text.rfind("DeleteBuffer(", 0) == 0 ||
-            text.rfind("BeginBufferWrite(", 0) == 0 || text.rfind("EndBufferWrite(", 0) == 0)
+        // The worker asks whether the device is usable before dynamic geometry.
+        if (text == "BeginThreadAccess()" || text == "EndThreadAccess()" || text == "IsDeviceUsable()" ||
+            text.rfind("SetRenderThreadID(", 0) == 0 || text.rfind("OnCreatedByClient(", 0) == 0 || text.rfind("CreateBuffer(", 0) == 0 ||
+            text.rfind("DeleteBuffer(", 0) == 0 || text.rfind("BeginBufferWrite(", 0) == 0 || text.rfind("EndBufferWrite(", 0) == 0)
             continue;
         lines.push_back(text);
     }
     return lines;
 }
 
+StressVBO* s_DirectVBO = nullptr;
+StressVBO* s_ReplayedVBO = nullptr;
+
 TEST(GfxDeviceClientStress, RenderThreadReplaysWhatTheMainThreadRecords)
 {
     ScopedGfxDeviceEnvironment environment;
     const int savedMode = GetThreadingMode();
+    // The first device to ask gets the direct run's buffer, the next the
+    // replay's back end's (the client has its own).
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    gfxDeviceServicesSeam->createDynamicVBO = [](GfxDevice&, MemLabelId) -> DynamicVBO*
+    { return s_DirectVBO->chunks.empty() && s_DirectVBO->memory.empty() ? static_cast<DynamicVBO*>(s_DirectVBO) : s_ReplayedVBO; };
+    gfxDeviceServicesSeam->destroyDynamicVBO = [](DynamicVBO*, MemLabelId) {};
 
     MappedBuffer directMapped;
     RecordingGfxDevice* direct = MakeBackend(directMapped);
+    StressVBO directVBO(*direct);
+    s_DirectVBO = &directVBO;
     TestBufferStore directBuffers(*direct);
     Drive(*direct, nullptr);
 
     SetThreadingMode(2);
     MappedBuffer replayedMapped;
     RecordingGfxDevice* backend = MakeBackend(replayedMapped);
+    StressVBO replayedVBO(*backend);
+    s_ReplayedVBO = &replayedVBO;
     TestBufferStore replayedBuffers(*backend);
     GfxDeviceClient* client = new GfxDeviceClient(kMemGfxDevice, 0, kRingSize, nullptr);
     client->GetWorker()->m_Device = backend;
@@ -255,6 +309,8 @@ TEST(GfxDeviceClientStress, RenderThreadReplaysWhatTheMainThreadRecords)
     EXPECT_EQ(replayedMapped.bytes, directMapped.bytes);
     EXPECT_TRUE(replayedMapped.seen == directMapped.seen);
     EXPECT_EQ(replayedMapped.seen.size(), directMapped.seen.size());
+    EXPECT_FALSE(directVBO.chunks.empty());
+    EXPECT_TRUE(replayedVBO.chunks == directVBO.chunks);
     client->EndThreadAccess();
     EXPECT_EQ(replayed.size(), expected.size());
     // The first difference, when there is one.

@@ -10,11 +10,14 @@
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshNodeBatching.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -223,6 +226,95 @@ uint32_t DrawStaticBatchRun(GfxDevice& device, const RenderNodeQueue& queue, con
                                       static_cast<int>(ranges.size()), streams.vertexDecl);
     return next;
 }
+// A node that may join a dynamic batch: its record, sub-mesh and facts.
+struct DynamicCandidate
+{
+    const MeshDrawData* record;
+    const SubMesh* subMesh;
+    uint32_t meshChannels;
+    uint32_t indexCount; // as written: strips + 3
+};
+
+// Whether the node's sub-mesh can be transformed on the CPU into a dynamic
+// batch: 16-bit indices, no base vertex, vertices in stream 0 in the
+// default formats (the batch transform reads them so).
+bool GetDynamicCandidate(const RenderNode& node, uint32_t subMeshIndex, uint32_t channelMask, DynamicCandidate& out)
+{
+    const MeshDrawData* record = static_cast<const MeshDrawData*>(node.typeData);
+    if (node.staticBatchSubMeshCount != 0 || record == nullptr || record->sharedData == nullptr || record->additionalSharedData != nullptr ||
+        record->stream0Replacement != nullptr)
+        return false;
+    const SharedMeshData& mesh = *record->sharedData;
+    const SubMesh* subMesh = ClampedSubMesh(mesh, subMeshIndex);
+    if (subMesh == nullptr || mesh.GetIndexSize() != 2 || subMesh->baseVertex != 0 || subMesh->indexCount == 0 || subMesh->vertexCount == 0)
+        return false;
+    const int32_t topology = subMesh->topology;
+    if (topology != kPrimitiveTriangles && topology != kPrimitiveTriangleStrip && topology != kPrimitiveQuads)
+        return false;
+    const uint32_t indices = subMesh->indexCount + (topology == kPrimitiveTriangleStrip ? 1u : 0u);
+    if (indices >= kDynamicBatchMaxIndices || static_cast<uint64_t>(subMesh->firstByte) + 2ull * subMesh->indexCount > mesh.m_IndexBuffer.size())
+        return false;
+    const VertexData& vertices = mesh.m_VertexData;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if (!vertices.HasChannel(channel))
+            continue;
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        if (info.stream != 0 || info.format != kDefaultVertexChannelFormats[channel].format ||
+            GetChannelDimension(info) != kDefaultVertexChannelFormats[channel].dimension)
+            return false;
+    }
+    if (static_cast<uint64_t>(subMesh->firstVertex) + subMesh->vertexCount > vertices.GetVertexCount())
+        return false;
+    if (!IsMeshDynamicallyBatchable(GetMeshBatchFacts(mesh, channelMask), channelMask, subMesh->vertexCount, false))
+        return false;
+    out = {record, subMesh, vertices.GetChannelMask(), subMesh->indexCount + (topology == kPrimitiveTriangleStrip ? 3u : 0u)};
+    return true;
+}
+
+// Transforms the candidates' vertices into one batch through the device's
+// dynamic batching and draws it.
+bool DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t first, uint32_t count,
+                      const dynamic_array<DynamicCandidate>& candidates, uint32_t channelMask, uint32_t vertexTotal, uint32_t indexTotal)
+{
+    if (GetGfxDeviceServices().transformBatchVertexData == nullptr)
+        return false;
+    // The batch transform writes the channels in channel order, each in its
+    // default format, one after the other.
+    const uint32_t channels = channelMask | (1u << kVertexChannelPosition);
+    VertexChannelsInfo layoutOut{};
+    uint32_t stride = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((channels & (1u << channel)) == 0)
+            continue;
+        const VertexFormatAndDimension& format = kDefaultVertexChannelFormats[channel];
+        layoutOut.channels[channel] =
+            ChannelInfo{0, static_cast<uint8_t>(stride), static_cast<uint8_t>(format.format), static_cast<uint8_t>(format.dimension)};
+        stride += static_cast<uint32_t>(GetVertexFormatComponentSize(format.format) * format.dimension);
+    }
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layoutOut);
+    if (declaration == nullptr)
+        return false;
+    const int32_t topology = candidates[0].subMesh->topology;
+    device.BeginDynamicBatching(candidates[0].meshChannels, channels, stride, declaration, vertexTotal, indexTotal, topology);
+    // Without room in the device's dynamic buffer the nodes are drawn alone.
+    if (!device.GetDynamicBatchState().active)
+        return false;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const DynamicCandidate& candidate = candidates[k];
+        const SharedMeshData& mesh = *candidate.record->sharedData;
+        const RenderNode& node = queue.GetNode(batch.draws[first + k].nodeIndex);
+        VertexStreamsLayout layout{};
+        layout.channelMasks[0] = candidate.meshChannels;
+        const uint16_t* indices = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + candidate.subMesh->firstByte);
+        device.DynamicBatchMesh(node.worldMatrix, mesh.m_VertexData.GetData(), candidate.subMesh->firstVertex, candidate.subMesh->vertexCount,
+                                indices, candidate.subMesh->indexCount, layout);
+    }
+    device.EndDynamicBatching(0);
+    return true;
+}
 } // namespace
 
 void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
@@ -239,11 +331,42 @@ void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& b
     }
     GfxDevice& device = GetGfxDevice();
     ApplyCustomPropertiesForSubset(device, queue.GetNode(batch.draws[0].nodeIndex), static_cast<int32_t>(batch.draws[0].subMeshIndex));
+    const bool mayMerge = batch.flags != nullptr && batch.flags[kRenderNodeBatchMayMerge] != 0;
+    dynamic_array<DynamicCandidate> candidates(kMemTempAlloc);
     uint32_t i = 0;
     while (i < batch.drawCount)
     {
         const RenderNode& node = queue.GetNode(batch.draws[i].nodeIndex);
         const MeshDrawData* record = static_cast<const MeshDrawData*>(node.typeData);
+        DynamicCandidate candidate;
+        if (mayMerge && GetDynamicCandidate(node, batch.draws[i].subMeshIndex, channelMask, candidate))
+        {
+            // The run of candidates of one topology and channel set that fits
+            // one batch; a run of one is drawn alone.
+            candidates.clear();
+            candidates.push_back(candidate);
+            uint32_t vertexTotal = candidate.subMesh->vertexCount;
+            uint32_t indexTotal = candidate.indexCount;
+            uint32_t end = i + 1;
+            for (; end < batch.drawCount; ++end)
+            {
+                DynamicCandidate next;
+                if (!GetDynamicCandidate(queue.GetNode(batch.draws[end].nodeIndex), batch.draws[end].subMeshIndex, channelMask, next) ||
+                    next.subMesh->topology != candidate.subMesh->topology ||
+                    (next.meshChannels & channelMask) != (candidate.meshChannels & channelMask) ||
+                    vertexTotal + next.subMesh->vertexCount > kDynamicBatchMaxVertices || indexTotal + next.indexCount > kDynamicBatchMaxIndices)
+                    break;
+                vertexTotal += next.subMesh->vertexCount;
+                indexTotal += next.indexCount;
+                candidates.push_back(next);
+            }
+            const uint32_t count = end - i;
+            if (count >= 2 && DrawDynamicBatch(device, queue, batch, i, count, candidates, channelMask, vertexTotal, indexTotal))
+            {
+                i = end;
+                continue;
+            }
+        }
         if (node.staticBatchSubMeshCount == 0 || record == nullptr || record->sharedData == nullptr ||
             ClampedSubMesh(*record->sharedData, batch.draws[i].subMeshIndex) == nullptr)
         {

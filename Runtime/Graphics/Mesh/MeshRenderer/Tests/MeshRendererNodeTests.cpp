@@ -208,3 +208,38 @@ TEST_F(MeshRendererNodeTest, TheReleaseCallbackDropsTheNodesReferencesOnce)
     buffers->Release();
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshRendererNodeTest, RunsOfNodesShareDrawsWhenTheyMay)
+{
+    Mesh& mesh = NewTwoPartMesh();
+    MeshRenderer& first = NewRenderer(mesh, "First");
+    MeshRenderer& second = NewRenderer(mesh, "Second");
+    MeshRenderer& batched = NewRenderer(mesh, "Batched");
+    batched.SetMaterialCount(2);
+    batched.GetRendererData().staticBatchInfo = StaticBatchInfo{0, 2};
+    Prepare({&first, &second, &batched}, false);
+    const uint32_t channels = 1u << kVertexChannelPosition;
+    const uint8_t merge[kRenderNodeBatchFlagCount] = {1, 1, 0, 0};
+
+    // The static batch's two contiguous sub-meshes: one draw of one range.
+    const RenderNodeBatchDraw statics[2] = {{2, 0}, {2, 1}};
+    RenderNodeBatch batch;
+    batch.draws = statics;
+    batch.drawCount = 2;
+    batch.flags = merge;
+    device.ClearLog();
+    DrawMeshNodesBatched(*m_Queue, batch, channels);
+    EXPECT_EQ(1, device.CountCalls(kGfxOpDrawBuffers)) << device.GetLogText().c_str();
+
+    // Two small meshes that may not be merged: one draw each (the dynamic
+    // batch itself is drawn on Mesa, beside the made cube).
+    const RenderNodeBatchDraw smalls[2] = {{0, 0}, {1, 1}};
+    batch.draws = smalls;
+    batch.flags = nullptr;
+    device.ClearLog();
+    DrawMeshNodesBatched(*m_Queue, batch, channels);
+    EXPECT_EQ(2, device.CountCalls(kGfxOpDrawBuffers));
+}
+} // namespace
