@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "Host/GIKit/GIUpdateManager.h"
@@ -100,3 +101,69 @@ private:
 
 // Null for a null updater or when the kit's allocator has no memory.
 VeltoGPUTexture* CreateVeltoGPUTexture(Enlighten::IGpuTextureUpdater* updater);
+
+// A counted reference to a texture's shared use: taking it raises the
+// texture's count, dropping it lowers it (the last one destroys the texture).
+class GITextureReference
+{
+public:
+    GITextureReference() = default;
+    explicit GITextureReference(Texture2D* texture);
+    GITextureReference(const GITextureReference& other) : GITextureReference(other.m_Texture) {}
+    GITextureReference& operator=(const GITextureReference& other);
+    ~GITextureReference() { Reset(); }
+    void Reset();
+    Texture2D* Get() const { return m_Texture; }
+    explicit operator bool() const { return m_Texture != nullptr; }
+
+private:
+    Texture2D* m_Texture = nullptr;
+};
+
+// What a runtime-texture job reads: a system's loaded data by radiosity hash,
+// the scene mapping, an atlas's GI output texture (index 0 irradiance, 1
+// directionality) by a system's input hash, and whether the outputs are
+// produced on the GPU.
+struct GIRuntimeTextureSources
+{
+    std::function<GISystemData*(const Hash128& radiositySystemHash)> findSystem;
+    const EnlightenSceneMapping* mapping = nullptr;
+    std::function<Texture2D*(const Hash128& inputSystemHash, int32_t index)> outputTexture;
+    bool outputOnGpu = false;
+};
+
+// One request for a texture of a kind made from one system (by its input
+// hash) or from every system of its atlas.
+struct CreateEnlightenRuntimeTextureJob
+{
+    int32_t kind = 0;
+    Hash128 systemHash;
+    // The atlas's output texture for irradiance and directionality.
+    Texture2D* sourceTexture = nullptr;
+    GITextureReference result;
+};
+
+enum GIRuntimeTextureFillStatus : int32_t
+{
+    kGIFillDone = 0,
+    kGIFillNoSize = 2,
+    kGIFillNotMapped = 3,
+    kGIFillNoSource = 4,
+    kGIFillNoData = 5,
+    kGIFillNoResult = 6,
+};
+
+// Sizes (atlas rule included) and makes the job's texture; true when the job
+// holds one. False for a system the mapping does not know or a kind without
+// a size.
+bool CreateRuntimeTexture(const GIRuntimeTextureSources& sources, CreateEnlightenRuntimeTextureJob& job);
+// Fills the job's texture from the system's data (or its atlas's systems).
+GIRuntimeTextureFillStatus FillRuntimeTexture(const GIRuntimeTextureSources& sources, CreateEnlightenRuntimeTextureJob& job,
+                                              const Hash128& inputSystemHash, int32_t kind);
+// Creates, fills and uploads; a new reference to the texture, or none.
+GITextureReference BuildRuntimeTexture(const GIRuntimeTextureSources& sources, CreateEnlightenRuntimeTextureJob& job);
+// Copies one system's raw texels of a kind (4 bytes each, count of them);
+// false for a system without that data or kinds other than albedo and
+// emission.
+bool FetchSystemTextureData(const GIRuntimeTextureSources& sources, const Hash128& radiositySystemHash, int32_t kind, void* destination,
+                            int32_t texelCount);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,10 +14,14 @@
 #include "Runtime/GI/Tests/GITestAllocator.h"
 #include "Runtime/GI/Tests/LightmapSettingsTestSupport.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Image/ImagePixelBlocks.h"
+#include "Runtime/Graphics/Image/TexturePixelAccess.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/TextureSettings.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Half.h"
 
 namespace
 {
@@ -25,11 +31,14 @@ constexpr const char* kUnhandledKindMessage = "Explicitly handle all the GI text
 // made are destroyed by the settings fixture.
 class GIRuntimeTexturesTest : public LightmapSettingsTest
 {
+    Seam<ImagePixelBlockServices>::ScopedOverride m_PixelBlockSeam;
+
 protected:
     void SetUp() override
     {
         LightmapSettingsTest::SetUp();
         SetGfxDevice(&m_Device);
+        InstallTexturePixelAccess();
         GraphicsCaps& caps = GetGraphicsCaps();
         for (TextureFormat format : {kTexFormatRGBA32, kTexFormatARGB32, kTexFormatRGBAHalf, kTexFormatRGB9E5Float})
         {
@@ -272,6 +281,205 @@ TEST(GIRuntimeTextureSizes, EachKindTakesItsSizeFromTheLoadedData)
     system.inputWorkspace = nullptr;
     EXPECT_FALSE(GetGITextureSize(&system, 7, width, height));
     system = GISystemData();
+}
+
+// Systems of an output size whose albedo and emission texels tell which
+// system and texel they are, known to the mapping in order.
+class GIRuntimeTextureJobTest : public GIRuntimeTexturesTest
+{
+protected:
+    struct System
+    {
+        Enlighten::RadSystemCore core{};
+        std::vector<uint8_t> albedo;
+        std::vector<uint16_t> emission;
+        GISystemData data;
+        ~System() { data = GISystemData(); }
+    };
+
+    Hash128 AddSystem(uint8_t id, int32_t outputWidth, int32_t outputHeight, int32_t atlasX = 0, int32_t atlasY = 0)
+    {
+        auto system = std::make_unique<System>();
+        Enlighten::InitRadSystemCore(system->core);
+        system->core.m_OutputWidth = outputWidth;
+        system->core.m_OutputHeight = outputHeight;
+        const int32_t texels = (outputWidth / 2) * (outputHeight / 2);
+        for (int32_t i = 0; i < texels; ++i)
+        {
+            system->albedo.insert(system->albedo.end(), {id, static_cast<uint8_t>(i), 0, 255});
+            system->emission.insert(system->emission.end(), {FloatToHalf(id), FloatToHalf(static_cast<float>(i) * 0.5f), 0, FloatToHalf(1)});
+        }
+        system->data.radSystemCore = &system->core;
+        system->data.albedoTextureData = system->albedo.data();
+        system->data.emissiveTextureData = system->emission.data();
+        EnlightenSystemInformation record;
+        record.inputSystemHash = Hash128(id, 1);
+        record.radiositySystemHash = Hash128(id, 2);
+        record.atlasOffsetX = atlasX;
+        record.atlasOffsetY = atlasY;
+        m_Mapping.GetSystems().push_back(record);
+        m_Systems[record.radiositySystemHash] = std::move(system);
+        return record.inputSystemHash;
+    }
+    GIRuntimeTextureSources Sources()
+    {
+        GIRuntimeTextureSources sources;
+        sources.findSystem = [this](const Hash128& hash) -> GISystemData*
+        {
+            auto found = m_Systems.find(hash);
+            return found != m_Systems.end() ? &found->second->data : nullptr;
+        };
+        sources.mapping = &m_Mapping;
+        sources.outputTexture = [this](const Hash128&, int32_t index) { return index == 0 ? m_Irradiance : nullptr; };
+        return sources;
+    }
+    static std::vector<ColorRGBA32> Pixels(const Texture2D& texture)
+    {
+        std::vector<ColorRGBA32> pixels(static_cast<size_t>(texture.GetDataWidth()) * texture.GetDataHeight());
+        EXPECT_TRUE(texture.GetPixels32(0, pixels.data(), static_cast<int>(pixels.size())));
+        return pixels;
+    }
+
+    EnlightenSceneMapping m_Mapping;
+    std::map<Hash128, std::unique_ptr<System>> m_Systems;
+    Texture2D* m_Irradiance = nullptr;
+};
+
+TEST_F(GIRuntimeTextureJobTest, AJobForAnUnmappedSystemOrAKindWithoutSizeGivesNothing)
+{
+    AddSystem(1, 8, 4);
+    const GIRuntimeTextureSources sources = Sources();
+    CreateEnlightenRuntimeTextureJob unmapped;
+    unmapped.kind = 1;
+    unmapped.systemHash = Hash128(9, 9);
+    EXPECT_FALSE(BuildRuntimeTexture(sources, unmapped));
+    EXPECT_FALSE(unmapped.result);
+    EXPECT_EQ(FillRuntimeTexture(sources, unmapped, unmapped.systemHash, 1), kGIFillNotMapped);
+
+    CreateEnlightenRuntimeTextureJob baked;
+    baked.kind = 5;
+    baked.systemHash = Hash128(1, 1);
+    EXPECT_FALSE(BuildRuntimeTexture(sources, baked));
+    EXPECT_EQ(FillRuntimeTexture(sources, baked, baked.systemHash, 5), kGIFillNoSize);
+}
+
+TEST_F(GIRuntimeTextureJobTest, AlbedoOfOneSystemIsCopiedAndTheTextureLivesWhileReferenced)
+{
+    const Hash128 system = AddSystem(1, 8, 4);
+    CreateEnlightenRuntimeTextureJob job;
+    job.kind = 1;
+    job.systemHash = system;
+    const int before = CountTextures();
+    GITextureReference texture = BuildRuntimeTexture(Sources(), job);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(std::string(texture.Get()->GetName()), "Velto GI (4x2) Albedo");
+    const std::vector<ColorRGBA32> pixels = Pixels(*texture.Get());
+    ASSERT_EQ(pixels.size(), 8u);
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        EXPECT_EQ(pixels[i].r, 1);
+        EXPECT_EQ(pixels[i].g, i);
+    }
+    EXPECT_EQ(texture.Get()->GetSharedUseCount(), 2);
+    job.result.Reset();
+    EXPECT_EQ(CountTextures(), before + 1);
+    texture.Reset();
+    EXPECT_EQ(CountTextures(), before);
+}
+
+TEST_F(GIRuntimeTextureJobTest, AnAtlasOfSystemsPlacesEachAtItsCell)
+{
+    const Hash128 first = AddSystem(1, 4, 4);
+    AddSystem(2, 4, 4);
+    AddSystem(3, 4, 4);
+    AddSystem(4, 4, 4);
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 2;
+    m_Mapping.GetTerrainChunks().push_back(chunks);
+
+    CreateEnlightenRuntimeTextureJob job;
+    job.kind = 1;
+    job.systemHash = first;
+    GITextureReference texture = BuildRuntimeTexture(Sources(), job);
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(texture.Get()->GetDataWidth(), 4);
+    ASSERT_EQ(texture.Get()->GetDataHeight(), 4);
+    const std::vector<ColorRGBA32> pixels = Pixels(*texture.Get());
+    // Each system is 2 x 2; system k sits at column k % 2, row k / 2.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const ColorRGBA32& pixel = pixels[static_cast<size_t>(y * 4 + x)];
+            EXPECT_EQ(pixel.r, 1 + x / 2 + 2 * (y / 2)) << x << "," << y;
+            EXPECT_EQ(pixel.g, (y % 2) * 2 + x % 2) << x << "," << y;
+        }
+
+    m_Systems.erase(Hash128(3, 2));
+    CreateEnlightenRuntimeTextureJob missing;
+    missing.kind = 1;
+    missing.systemHash = first;
+    EXPECT_FALSE(BuildRuntimeTexture(Sources(), missing));
+    EXPECT_EQ(FillRuntimeTexture(Sources(), missing, first, 1), kGIFillNoData);
+}
+
+TEST_F(GIRuntimeTextureJobTest, IrradianceIsReadFromTheAtlasOutputAtTheSystemsOffset)
+{
+    const Hash128 system = AddSystem(1, 2, 2, 1, 2);
+    CreateEnlightenRuntimeTextureJob withoutSource;
+    withoutSource.kind = 3;
+    withoutSource.systemHash = system;
+    EXPECT_FALSE(BuildRuntimeTexture(Sources(), withoutSource));
+    EXPECT_EQ(FillRuntimeTexture(Sources(), withoutSource, system, 3), kGIFillNoSource);
+
+    m_Irradiance = BuildSystemTexture(4, 4, 3);
+    ASSERT_NE(m_Irradiance, nullptr);
+    std::vector<ColorRGBA32> atlas(16);
+    for (int i = 0; i < 16; ++i)
+        atlas[static_cast<size_t>(i)] = ColorRGBA32(static_cast<uint8_t>(i), 0, 0, 255);
+    m_Irradiance->SetPixels32(0, atlas.data(), 16);
+    CreateEnlightenRuntimeTextureJob job;
+    job.kind = 3;
+    job.systemHash = system;
+    GITextureReference texture = BuildRuntimeTexture(Sources(), job);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(job.sourceTexture, m_Irradiance);
+    const std::vector<ColorRGBA32> pixels = Pixels(*texture.Get());
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_EQ(pixels[0].r, 9);
+    EXPECT_EQ(pixels[1].r, 10);
+    EXPECT_EQ(pixels[2].r, 13);
+    EXPECT_EQ(pixels[3].r, 14);
+}
+
+TEST_F(GIRuntimeTextureJobTest, EmissionIsWidenedFromItsHalfFloats)
+{
+    const Hash128 system = AddSystem(3, 4, 4);
+    CreateEnlightenRuntimeTextureJob job;
+    job.kind = 2;
+    job.systemHash = system;
+    GITextureReference texture = BuildRuntimeTexture(Sources(), job);
+    ASSERT_TRUE(texture);
+    std::vector<ColorRGBAf> colors(4);
+    ASSERT_TRUE(texture.Get()->GetPixels(0, 0, 2, 2, 0, 0, colors.data()));
+    for (size_t i = 0; i < colors.size(); ++i)
+    {
+        EXPECT_EQ(colors[i].r, 3.0f);
+        EXPECT_EQ(colors[i].g, static_cast<float>(i) * 0.5f);
+        EXPECT_EQ(colors[i].a, 1.0f);
+    }
+}
+
+TEST_F(GIRuntimeTextureJobTest, FetchingNeverCopiesMoreThanTheDestinationHolds)
+{
+    AddSystem(1, 8, 8);
+    std::vector<ColorRGBA32> small(15);
+    EXPECT_FALSE(FetchSystemTextureData(Sources(), Hash128(1, 2), 1, small.data(), 15));
+    std::vector<ColorRGBA32> enough(16);
+    EXPECT_TRUE(FetchSystemTextureData(Sources(), Hash128(1, 2), 1, enough.data(), 16));
+    EXPECT_FALSE(FetchSystemTextureData(Sources(), Hash128(1, 2), 3, enough.data(), 16));
+    EXPECT_FALSE(FetchSystemTextureData(Sources(), Hash128(7, 2), 1, enough.data(), 16));
 }
 
 class CountingUpdater final : public Enlighten::IGpuTextureUpdater
