@@ -65,6 +65,10 @@ Camera::~Camera()
     DestroyCameraRenderLoop(m_RenderLoop);
     DestroyShadowCache(m_ShadowCache);
     m_ShadowCache = nullptr;
+    if (m_CommandBuffers != nullptr)
+        if (auto destroy = GetCameraCommandBufferServices().destroyLists)
+            destroy(m_CommandBuffers);
+    m_CommandBuffers = nullptr;
     // A camera destroyed without its preparation (an object made but never
     // registered) still leaves the list.
     dynamic_array<Camera*>& cameras = GetAllCamerasList();

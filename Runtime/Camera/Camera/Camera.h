@@ -490,6 +490,10 @@ public:
     // buffers.
     void FireCameraEvent(int32_t event, ShaderPassContext& passContext, RenderNodeQueue& queue);
     bool AnyCommandBufferFlagged();
+    // The lists of the camera's 25 events, null while none was made; the
+    // camera hands them to CameraCommandBufferServices::destroyLists when it goes.
+    CameraCommandBufferLists* GetCommandBufferLists() const { return m_CommandBuffers; }
+    void SetCommandBufferLists(CameraCommandBufferLists* lists) { m_CommandBuffers = lists; }
     void RenderFlares(ShaderPassContext& passContext, uint32_t renderFlags, void (*afterFlares)());
     void RenderGUILayer(ShaderPassContext& passContext, uint32_t renderFlags);
 
@@ -662,7 +666,8 @@ private:
     // Made with the camera; its frame context is the render loop code's.
     CameraRenderLoop* m_RenderLoop = nullptr;
     // The shadow cache is made with the camera and destroyed with it; the
-    // command-buffer state is owned by its code, which does not exist yet.
+    // command-buffer lists are made and destroyed by their own code
+    // (CameraCommandBufferServices), null while no buffer was attached.
     ShadowCache* m_ShadowCache = nullptr;
     CameraCommandBufferLists* m_CommandBuffers = nullptr;
 };

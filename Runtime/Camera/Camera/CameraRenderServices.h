@@ -15,6 +15,7 @@ class PerformEyeRenderFunction;
 class RenderNodeQueue;
 class RenderTexture;
 class ShaderPassContext;
+struct CameraCommandBufferLists;
 struct CameraRenderLoop;
 struct CameraStack;
 struct CullResults;
@@ -126,6 +127,8 @@ struct CameraCommandBufferServices
     bool (*anyFlagged)(Camera& camera) = nullptr;
     // At least one buffer is attached to any list.
     bool (*anyAttached)(Camera& camera) = nullptr;
+    // Frees a camera's lists (Camera::GetCommandBufferLists) when it goes.
+    void (*destroyLists)(CameraCommandBufferLists* lists) = nullptr;
 };
 VELTO_SEAM(CameraCommandBufferServices, GetCameraCommandBufferServices, "command buffers")
 

@@ -1,0 +1,530 @@
+#include "Runtime/Camera/CommandBuffer/RenderingCommandHandlers.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Camera/Blit/Blit.h"
+#include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CopyTexture/CopyTexture.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/TextureSheetView.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+template <class T> T Read(const uint8_t* arguments, size_t offset)
+{
+    T value;
+    std::memcpy(&value, arguments + offset, sizeof(T));
+    return value;
+}
+
+FastPropertyName NameOf(int32_t id)
+{
+    FastPropertyName name;
+    name.index = id;
+    return name;
+}
+
+RenderTexture* ListedTarget(const CommandBufferState& state, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < state.targets.size() ? state.targets[index] : nullptr;
+}
+
+Texture* ListedSource(const CommandBufferState& state, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < state.sources.size() ? state.sources[index] : nullptr;
+}
+
+void SetSheetTexture(ShaderPropertySheet& sheet, int32_t nameID, const Texture* texture)
+{
+    const TexturePropertyNames names(NameOf(nameID));
+    if (texture == nullptr)
+    {
+        sheet.SetTexture(names, nullptr);
+        return;
+    }
+    const TextureSheetView view(*texture);
+    sheet.SetTexture(names, &view);
+}
+
+// 11: one render target with its mip, face, slice and the load and store
+// actions the command asks for.
+void SetRenderTarget(RenderCommandContext& context, const uint8_t* a)
+{
+    RenderTexture* texture = ListedTarget(context.state, Read<int32_t>(a, 0));
+    if (!GetAndCheckRT(context.state, Read<int32_t>(a, 4), Read<int32_t>(a, 8), "SetRenderTarget", texture))
+        return;
+    RenderTargetSetup setup =
+        RenderTexture::MakeSetupForTexture(texture, Read<int32_t>(a, 12), Read<int32_t>(a, 16), Read<int32_t>(a, 20), 0);
+    const uint8_t colorLoad = a[24];
+    const uint8_t colorStore = a[25];
+    const uint8_t depthLoad = a[26];
+    const uint8_t depthStore = a[27];
+    if (colorLoad == 2)
+        setup.colorLoadAction[0] = colorLoad;
+    if (colorStore == 3)
+        setup.colorStoreAction[0] = colorStore;
+    if (depthLoad == 2)
+        setup.depthLoadAction = depthLoad;
+    if (depthStore == 3)
+        setup.depthStoreAction = depthStore;
+    RenderTexture::ApplyRenderTargetSetup(setup, texture, 0);
+    context.state.targetsChanged = true;
+}
+
+// 23: a pooled texture under the name, set as the name's global texture.
+void GetTemporaryRT(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t nameID = Read<int32_t>(a, 0);
+    RenderTextureDesc desc;
+    static_assert(sizeof(RenderTextureDesc) == 44);
+    std::memcpy(&desc, a + 4, sizeof(desc));
+    if (a[52] != 0)
+        desc.usageWord = context.device.GetSinglePassStereo() != 0 ? 2 : 0;
+    RenderBufferManager* manager = GetRenderBufferManager();
+    if (manager == nullptr)
+        return;
+    RenderTexture* texture = RenderTexture::GetCreatedOrNull(manager->GetTempBuffer(desc));
+    if (texture == nullptr)
+        return;
+    texture->SetFilterMode(Read<int32_t>(a, 48));
+    context.state.tempRTs->push_back(TempRTPair{nameID, texture});
+    SetSheetTexture(context.passContext.properties, nameID, texture);
+}
+
+// 24: the first pair of the name goes back to the pool; the last pair takes
+// its place.
+void ReleaseTemporaryRT(RenderCommandContext& context, const uint8_t* a)
+{
+    TempRTPair* pair = FindTempRTPair(context.state, Read<int32_t>(a, 0));
+    if (pair == nullptr)
+        return;
+    if (RenderBufferManager* manager = GetRenderBufferManager())
+        manager->ReleaseTempBuffer(pair->texture);
+    TempRTPairs& pairs = *context.state.tempRTs;
+    *pair = pairs.back();
+    pairs.pop_back();
+}
+
+void SetGlobalVector(RenderCommandContext& context, const uint8_t* a)
+{
+    const FastPropertyName name = NameOf(Read<int32_t>(a, 0));
+    const Vector4f value = Read<Vector4f>(a, 4);
+    if (name.IsBuiltin() && name.GetBuiltinTag() == FastPropertyName::kBuiltinVectorTag)
+    {
+        BuiltinShaderValues& builtins = context.device.GetBuiltinShaderValues();
+        const int32_t index = name.GetBuiltinIndex();
+        if (index < kBuiltinShaderVectorCount)
+        {
+            builtins.vectors[index] = value;
+            builtins.isDirty = true;
+        }
+        return;
+    }
+    context.passContext.properties.SetVector(name, value, 0);
+}
+
+void SetGlobalMatrix(RenderCommandContext& context, const uint8_t* a)
+{
+    const FastPropertyName name = NameOf(Read<int32_t>(a, 0));
+    const Matrix4x4f value = Read<Matrix4x4f>(a, 4);
+    if (name.IsBuiltin() && name.GetBuiltinTag() == FastPropertyName::kBuiltinMatrixTag)
+    {
+        BuiltinShaderValues& builtins = context.device.GetBuiltinShaderValues();
+        const int32_t index = name.GetBuiltinIndex();
+        if (index < kBuiltinShaderMatrixCount)
+        {
+            builtins.matrices[index] = value;
+            builtins.isDirty = true;
+        }
+        return;
+    }
+    context.passContext.properties.SetMatrix(name, value, 0);
+}
+
+void SetGlobalTexture(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t type = Read<int32_t>(a, 8);
+    Texture* texture = ListedSource(context.state, Read<int32_t>(a, 4));
+    if (type != -1)
+    {
+        RenderTexture* renderTexture = nullptr;
+        if (!GetAndCheckRT(context.state, type, Read<int32_t>(a, 12), "SetGlobalTexture", renderTexture))
+            return;
+        // Outside the built-in types the listed texture is used as it is.
+        if (type >= 1 && type <= 19)
+            texture = renderTexture;
+        else if (Read<int32_t>(a, 12) != -1)
+            texture = renderTexture;
+    }
+    SetSheetTexture(context.passContext.properties, Read<int32_t>(a, 0), texture);
+}
+
+void SetGlobalArray(RenderCommandContext& context, const uint8_t* a, ShaderPropertyKind kind)
+{
+    context.passContext.properties.SetArray(NameOf(Read<int32_t>(a, 0)), kind, a + 8, Read<int32_t>(a, 4));
+}
+
+void SetViewProjectionMatrices(RenderCommandContext& context, const uint8_t* a)
+{
+    GfxDevice& device = context.device;
+    const bool hasProjection = a[128] != 0;
+    const bool hasView = a[129] != 0;
+    if (hasProjection)
+        device.SetProjectionMatrix(Read<Matrix4x4f>(a, 0));
+    if (hasView)
+        device.SetViewMatrix(Read<Matrix4x4f>(a, 64));
+    device.UpdateViewProjectionMatrix();
+}
+
+// 36: a depth texture's shadow sampling mode; the restore puts the last such
+// texture back.
+void SetShadowSamplingMode(RenderCommandContext& context, const uint8_t* a)
+{
+    RenderTexture* texture = ListedTarget(context.state, Read<int32_t>(a, 0));
+    if (!GetAndCheckRT(context.state, Read<int32_t>(a, 4), Read<int32_t>(a, 8), "Shadowmap", texture) || texture == nullptr)
+        return;
+    if (!texture->IsDepthTexture())
+        return;
+    const int32_t mode = Read<int32_t>(a, 12);
+    texture->SetShadowSamplingMode(mode);
+    context.state.shadowSamplingTexture = texture;
+    context.state.shadowSamplingFilterMode = texture->GetFilterMode();
+    if (mode == 1)
+        texture->SetFilterMode(0);
+}
+// 12: up to 8 colour targets and a depth target; nothing changes unless
+// every lookup succeeds.
+void SetRenderTargetMultiple(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t count = Read<int32_t>(a, 0);
+    if (count < 1 || count > 8)
+        return;
+    GfxDevice& device = context.device;
+    RenderSurfaceBase* colors[8] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderTexture* texture = ListedTarget(context.state, Read<int32_t>(a, 4 + 4 * i));
+        if (!GetAndCheckRT(context.state, Read<int32_t>(a, 36 + 4 * i), Read<int32_t>(a, 68 + 4 * i), "SetRenderTarget color buffer", texture))
+            return;
+        texture = RenderTexture::GetCreatedOrNull(texture);
+        colors[i] = texture != nullptr ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
+    }
+    RenderTexture* depthTexture = ListedTarget(context.state, Read<int32_t>(a, 100));
+    if (!GetAndCheckRT(context.state, Read<int32_t>(a, 104), Read<int32_t>(a, 108), "SetRenderTarget depth buffer", depthTexture))
+        return;
+    depthTexture = RenderTexture::GetCreatedOrNull(depthTexture);
+    RenderSurfaceBase* depth = depthTexture != nullptr ? depthTexture->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderTargetSetup setup = RenderTexture::MakeSetup(count, colors, depth, Read<int32_t>(a, 112), Read<int32_t>(a, 116), Read<int32_t>(a, 120), 0);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (a[124 + i] == 2)
+            setup.colorLoadAction[i] = 2;
+        if (a[132 + i] == 3)
+            setup.colorStoreAction[i] = 3;
+    }
+    if (a[140] == 2)
+        setup.depthLoadAction = 2;
+    if (a[141] == 3)
+        setup.depthStoreAction = 3;
+    RenderTexture::ApplyRenderTargetSetup(setup, nullptr, 0);
+    context.state.targetsChanged = true;
+}
+
+// 13: a random-write texture slot.
+void SetRandomWriteTarget(RenderCommandContext& context, const uint8_t* a)
+{
+    RenderTexture* texture = ListedTarget(context.state, Read<int32_t>(a, 4));
+    if (!GetAndCheckRT(context.state, Read<int32_t>(a, 8), Read<int32_t>(a, 12), "SetRWTexture target", texture))
+        return;
+    TextureID id;
+    if (texture != nullptr && !texture->IsRandomWriteEnabled())
+    {
+        char text[512];
+        std::snprintf(text, sizeof(text),
+                      "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it does not have random write enabled",
+                      texture->GetName());
+        LogMessageOnce(text, kLogModeError, texture->GetInstanceID());
+    }
+    else if (RenderTexture* created = RenderTexture::GetCreatedOrNull(texture))
+        id = created->GetTextureID();
+    context.device.SetRandomWriteTargetTexture(Read<int32_t>(a, 0), id);
+}
+
+// A texture reference of the source list: the listed texture, else the
+// reference's lookup.
+bool ResolveSource(RenderCommandContext& context, const uint8_t* reference, const char* what, Texture*& texture)
+{
+    texture = ListedSource(context.state, Read<int32_t>(reference, 0));
+    if (texture != nullptr)
+        return true;
+    RenderTexture* renderTexture = nullptr;
+    if (!GetAndCheckRT(context.state, Read<int32_t>(reference, 4), Read<int32_t>(reference, 8), what, renderTexture))
+        return false;
+    texture = renderTexture;
+    return true;
+}
+
+// 19: whole, element, element and mip, or region copies; other modes nothing.
+void CopyTextureCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    Texture* source = nullptr;
+    if (!ResolveSource(context, a, "Copy source", source))
+        return;
+    Texture* destination = ListedSource(context.state, Read<int32_t>(a, 36));
+    if (destination == nullptr)
+    {
+        RenderTexture* renderTexture = nullptr;
+        if (!GetAndCheckRT(context.state, Read<int32_t>(a, 40), Read<int32_t>(a, 44), "Copy destination", renderTexture))
+            return;
+        destination = RenderTexture::GetCreatedOrNull(renderTexture);
+    }
+    switch (Read<int32_t>(a, 64))
+    {
+    case 1:
+        CopyTexture(source, destination);
+        break;
+    case 2:
+        CopyTextureAllMips(source, Read<int32_t>(a, 12), destination, Read<int32_t>(a, 48));
+        break;
+    case 3:
+        CopyTextureElement(source, Read<int32_t>(a, 12), Read<int32_t>(a, 16), destination, Read<int32_t>(a, 48), Read<int32_t>(a, 52));
+        break;
+    case 4:
+        CopyTextureRegion(source, Read<int32_t>(a, 12), Read<int32_t>(a, 16), Read<int32_t>(a, 20), Read<int32_t>(a, 24), Read<int32_t>(a, 28),
+                          Read<int32_t>(a, 32), destination, Read<int32_t>(a, 48), Read<int32_t>(a, 52), Read<int32_t>(a, 56), Read<int32_t>(a, 60));
+        break;
+    default:
+        break;
+    }
+}
+
+bool IsTwoSliceArray(const Texture* texture)
+{
+    if (texture == nullptr || texture->GetDimension() != kTexDim2DArray)
+        return false;
+    return texture->GetImageCount() == 2;
+}
+
+// 21: a plain or material blit; a material blit draws with scale (1, 1) and
+// offset (0, 0) whatever was recorded.
+void BlitCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    static const FastPropertyName mainTex("_MainTex");
+    const int32_t sourceType = Read<int32_t>(a, 4);
+    const int32_t destinationType = Read<int32_t>(a, 16);
+    Texture* source = ListedSource(context.state, Read<int32_t>(a, 0));
+    if (source == nullptr)
+    {
+        RenderTexture* renderTexture = nullptr;
+        if (sourceType != 1)
+        {
+            if (!GetAndCheckRT(context.state, sourceType, Read<int32_t>(a, 8), "Blit source", renderTexture))
+                return;
+        }
+        else
+            GetAndCheckRT(context.state, 1, -1, "Blit source", renderTexture);
+        source = renderTexture;
+    }
+    const int32_t materialIndex = Read<int32_t>(a, 24);
+    const bool hasMaterial = materialIndex >= 0 && static_cast<size_t>(materialIndex) < context.state.materials.size() &&
+                             context.state.materials[materialIndex] != nullptr;
+    Material* material = hasMaterial ? context.state.materials[materialIndex] : nullptr;
+    int32_t flags = destinationType != 1 ? kBlitSetRenderTarget : 0;
+    if (source != nullptr && material != nullptr && material->HasProperty(mainTex))
+        flags |= kBlitSetMainTexture;
+    RenderTexture* destination = ListedTarget(context.state, Read<int32_t>(a, 12));
+    if (!GetAndCheckRT(context.state, destinationType, Read<int32_t>(a, 20), "Blit destination", destination))
+        return;
+    int slice = 0;
+    if (destinationType == 1)
+        slice = context.device.GetActiveRenderTargetSelection(2);
+    else if (IsTwoSliceArray(source) && IsTwoSliceArray(destination))
+        slice = -1;
+    if (material == nullptr)
+        BlitTexture(context.passContext, source, destination, slice, Read<Vector2f>(a, 32), Read<Vector2f>(a, 40), flags);
+    else if (const SharedMaterialData* data = context.state.materialData[materialIndex])
+        BlitWithMaterialPass(context.passContext, source, destination, slice, *data, "(Unknown material)", context.state.shaders[materialIndex],
+                             Read<int16_t>(a, 28), flags, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    context.state.targetsChanged = true;
+}
+
+// 46: the record a plug-in's texture update receives: the form, then the two
+// values laid out by form.
+void IssuePluginCustomTextureUpdate(GfxDevice& device, const uint8_t* a)
+{
+    uint8_t record[48] = {};
+    const uint64_t form = a[16];
+    const uint32_t valueA = Read<uint32_t>(a, 8);
+    const uint32_t valueB = Read<uint32_t>(a, 12);
+    std::memcpy(record, &form, sizeof(form));
+    if (form == 0)
+    {
+        std::memcpy(record + 16, &valueB, 4);
+        std::memcpy(record + 20, &valueA, 4);
+    }
+    else
+    {
+        std::memcpy(record + 16, &valueA, 4);
+        std::memcpy(record + 24, &valueB, 4);
+    }
+    device.IssuePluginCustomTextureUpdate(Read<GfxPluginEventAndDataFunction>(a, 0), record);
+}
+
+// 43: into the target's colour surface, else in place.
+void ResolveAntiAliasedSurface(const uint8_t* a)
+{
+    RenderTexture* source = PPtr<RenderTexture>::FromInstanceID(Read<int32_t>(a, 0)).Get();
+    if (source == nullptr)
+        return;
+    if (RenderTexture* target = PPtr<RenderTexture>::FromInstanceID(Read<int32_t>(a, 4)).Get())
+    {
+        if (source->GetColorSurface() != nullptr && target->GetColorSurface() != nullptr)
+            source->ResolveAntiAliasedSurface(*target);
+    }
+    else if (source->GetResolvedColorSurface() != nullptr)
+        source->ResolveIfNeeded();
+}
+} // namespace
+
+void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* a)
+{
+    GfxDevice& device = context.device;
+    ShaderPropertySheet& sheet = context.passContext.properties;
+    switch (id)
+    {
+    case kRenderCommandSetRenderTarget:
+        SetRenderTarget(context, a);
+        break;
+    case kRenderCommandSetRenderTargetMultiple:
+        SetRenderTargetMultiple(context, a);
+        break;
+    case kRenderCommandSetRandomWriteTarget:
+        SetRandomWriteTarget(context, a);
+        break;
+    case kRenderCommandCopyTexture:
+        CopyTextureCommand(context, a);
+        break;
+    case kRenderCommandConvertTexture:
+        ConvertTexture(ListedSource(context.state, Read<int32_t>(a, 0)), Read<int32_t>(a, 4), ListedSource(context.state, Read<int32_t>(a, 8)),
+                       Read<int32_t>(a, 12));
+        break;
+    case kRenderCommandBlit:
+        BlitCommand(context, a);
+        break;
+    case kRenderCommandGenerateMips:
+        if (RenderTexture* texture = PPtr<RenderTexture>::FromInstanceID(Read<int32_t>(a, 0)).Get())
+            texture->GenerateMips();
+        break;
+    case kRenderCommandResolveAntiAliasedSurface:
+        ResolveAntiAliasedSurface(a);
+        break;
+    case kRenderCommandClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kRenderCommandSetViewport:
+        device.SetViewport(Read<RectInt>(a, 0));
+        break;
+    case kRenderCommandEnableScissorRect:
+        device.SetScissorRect(Read<RectInt>(a, 0));
+        context.state.scissorTouched = true;
+        break;
+    case kRenderCommandDisableScissorRect:
+        device.DisableScissor();
+        context.state.scissorTouched = true;
+        break;
+    case kRenderCommandClearRenderTarget:
+        ClearRenderTarget(Read<uint32_t>(a, 16), Read<ColorRGBAf>(a, 0), Read<float>(a, 20), Read<uint32_t>(a, 24), &context.passContext);
+        break;
+    case kRenderCommandGetTemporaryRT:
+        GetTemporaryRT(context, a);
+        break;
+    case kRenderCommandReleaseTemporaryRT:
+        ReleaseTemporaryRT(context, a);
+        break;
+    case kRenderCommandSetGlobalFloat:
+        sheet.SetFloat(NameOf(Read<int32_t>(a, 0)), 0, Read<float>(a, 4));
+        break;
+    case kRenderCommandSetGlobalInt:
+        sheet.SetFloat(NameOf(Read<int32_t>(a, 0)), 0, static_cast<float>(Read<int32_t>(a, 4)));
+        break;
+    case kRenderCommandSetGlobalVector:
+        SetGlobalVector(context, a);
+        break;
+    case kRenderCommandSetGlobalMatrix:
+        SetGlobalMatrix(context, a);
+        break;
+    case kRenderCommandSetGlobalTexture:
+        SetGlobalTexture(context, a);
+        break;
+    case kRenderCommandSetGlobalFloatArray:
+        SetGlobalArray(context, a, kShaderPropFloat);
+        break;
+    case kRenderCommandSetGlobalVectorArray:
+        SetGlobalArray(context, a, kShaderPropVector);
+        break;
+    case kRenderCommandSetGlobalMatrixArray:
+        SetGlobalArray(context, a, kShaderPropMatrix);
+        break;
+    case kRenderCommandSetShaderKeyword:
+    {
+        // Lasts past the buffer: keywords are not restored.
+        const uint32_t index = Read<uint32_t>(a, 0);
+        const uint64_t bit = uint64_t{1} << (index & 63);
+        uint64_t& word = context.passContext.keywords.words[(index >> 6) & 3];
+        if (a[4] != 0)
+            word |= bit;
+        else
+            word &= ~bit;
+        break;
+    }
+    case kRenderCommandSetViewProjectionMatrices:
+        SetViewProjectionMatrices(context, a);
+        break;
+    case kRenderCommandSetGlobalDepthBias:
+        device.SetDepthBias(Read<float>(a, 0), Read<float>(a, 4));
+        break;
+    case kRenderCommandSetShadowSamplingMode:
+        SetShadowSamplingMode(context, a);
+        break;
+    case kRenderCommandIssuePluginEvent:
+        device.IssuePluginEvent(Read<GfxPluginEventFunction>(a, 0), Read<int32_t>(a, 8));
+        break;
+    case kRenderCommandIssuePluginEventAndData:
+        device.IssuePluginEventAndData(Read<GfxPluginEventAndDataFunction>(a, 0), Read<int32_t>(a, 8), Read<void*>(a, 16), 0);
+        break;
+    case kRenderCommandCreateGpuFence:
+        device.InsertGPUFence(Read<GPUFence*>(a, 0), Read<int32_t>(a, 8));
+        break;
+    case kRenderCommandWaitOnGpuFence:
+        device.WaitOnGPUFence(Read<GPUFence*>(a, 0), Read<int32_t>(a, 8));
+        break;
+    case kRenderCommandIssuePluginCustomTextureUpdate:
+        IssuePluginCustomTextureUpdate(device, a);
+        break;
+    case kRenderCommandSetInvertCulling:
+        device.SetProjectionFlipped(a[0] != 0);
+        break;
+    case kRenderCommandReserved38:
+    case kRenderCommandReserved39:
+    default:
+        // The draws, compute, random-write buffers, custom plug-in calls and
+        // readbacks wait for their handlers; the stream still advances past
+        // them.
+        break;
+    }
+}

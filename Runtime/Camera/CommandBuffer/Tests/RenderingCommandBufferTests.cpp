@@ -1,0 +1,488 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture/RenderTextureCameraServices.h"
+#include "Runtime/Graphics/RenderTexture/Tests/RenderTextureTestSupport.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+
+namespace
+{
+// A recording device, a temporary pool, a pass context and a node queue; one
+// buffer named "Test buffer" to write into.
+class CommandBufferTest : public TextureTest
+{
+    Seam<RenderTextureCameraServices>::ScopedOverride m_RenderTextureCameraServicesSeam;
+
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        EnsureRenderTextureClassForTests();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        for (uint32_t& bits : caps.formatCaps)
+            bits = 0xFFFFFFFFu;
+        caps.maxRenderTextureSize = 16384;
+        caps.npotRTSupport = 2;
+        CreateRenderBufferManager();
+        ClearLogMessageOnceHistory();
+        ShaderRegistriesTest::ResetShaderRegistries();
+        m_NameA = ShaderPropertyIdFromName("_CommandBufferTestA");
+        m_NameB = ShaderPropertyIdFromName("_CommandBufferTestB");
+        m_Buffer = RenderingCommandBuffer::Create(kMemCommandBuffer);
+        m_Buffer->name = "Test buffer";
+    }
+    void TearDown() override
+    {
+        m_Buffer->Release();
+        m_Queue.Clear(false);
+        DestroyRenderBufferManager();
+        TextureTest::TearDown();
+    }
+
+    void Execute(uint32_t flags = 0, TempRTPairs* outer = nullptr, int32_t queue = kRenderCommandGraphicsQueue)
+    {
+        ExecuteRenderingCommandBuffer(*m_Buffer, m_Context, m_Queue, flags, outer, queue, nullptr);
+    }
+    // The value of a float of the context's sheet, NaN when absent.
+    float GlobalFloat(int32_t nameID) const
+    {
+        FastPropertyName name;
+        name.index = nameID;
+        const int32_t offset = m_Context.properties.FindFloatProperty(name);
+        return offset < 0 ? std::numeric_limits<float>::quiet_NaN() : *m_Context.properties.GetValueAtOffset<float>(offset);
+    }
+    std::vector<std::string> DepthBiasCalls() const
+    {
+        std::vector<std::string> calls;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == kGfxOpSetDepthBias)
+                calls.push_back(std::to_string(call.Get<float>(0)) + "," + std::to_string(call.Get<float>(1)));
+        return calls;
+    }
+    size_t InUseCount() const { return GetRenderBufferManager()->GetFreeTextureKeyCount(); }
+
+    RenderingCommandBuffer* m_Buffer = nullptr;
+    ShaderPassContext m_Context{kMemTempAlloc};
+    RenderNodeQueue m_Queue{kMemTempAlloc};
+    int32_t m_NameA = -1;
+    int32_t m_NameB = -1;
+};
+
+TEST_F(CommandBufferTest, AnEmptyStreamTouchesNeitherTheDeviceNorThePassContext)
+{
+    m_Context.applyStencil = 0;
+    Execute();
+    EXPECT_EQ(0u, m_Device.GetCallCount());
+    EXPECT_EQ(0, m_Context.applyStencil);
+}
+
+TEST_F(CommandBufferTest, AnUnknownIdStopsTheBufferKeepsEarlierEffectsAndRestores)
+{
+    LogCapture log;
+    m_Device.SetDepthBias(1.0f, 2.0f);
+    m_Context.applyStencil = 0;
+    RenderCommandWriter writer(*m_Buffer);
+    writer.SetGlobalFloat(m_NameA, 3.0f);
+    writer.SetGlobalDepthBias(5.0f, 6.0f);
+    writer.Id(50);
+    writer.SetGlobalFloat(m_NameB, 4.0f);
+    m_Device.ClearLog();
+    Execute();
+
+    EXPECT_EQ(3.0f, GlobalFloat(m_NameA));
+    EXPECT_TRUE(std::isnan(GlobalFloat(m_NameB)));
+    EXPECT_EQ((std::vector<std::string>{"5.000000,6.000000", "1.000000,2.000000"}), DepthBiasCalls());
+    EXPECT_EQ(0, m_Context.applyStencil);
+    EXPECT_EQ((std::vector<std::string>{"Unknown RenderingCommandBuffer command: 50 (previous command: 35) in Test buffer"}), log.Messages());
+
+    // Reported once.
+    Execute();
+    EXPECT_EQ(1u, log.Messages().size());
+}
+
+TEST_F(CommandBufferTest, ACommandRunningPastTheStreamStopsTheBufferWithoutReadingOn)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t id;
+        size_t bytes;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"fixed arguments cut short", kRenderCommandSetGlobalFloat, 4, -1},
+        {"array longer than the stream", kRenderCommandSetGlobalFloatArray, 12, 1000},
+        {"negative array count", kRenderCommandSetGlobalFloatArray, 12, -2},
+        {"value bytes longer than the stream", kRenderCommandSetComputeValueParam, 16, 64},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        ClearLogMessageOnceHistory();
+        m_Buffer->stream.clear();
+        RenderCommandWriter writer(*m_Buffer);
+        writer.SetGlobalFloat(m_NameA, 7.0f);
+        uint8_t* a = writer.Begin(c.id, c.bytes);
+        RenderCommandWriter::Put(a, 0, m_NameB);
+        if (c.count != -1)
+            RenderCommandWriter::Put(a, c.id == kRenderCommandSetComputeValueParam ? 8 : 4, c.count);
+        Execute();
+        EXPECT_EQ(7.0f, GlobalFloat(m_NameA));
+        EXPECT_TRUE(std::isnan(GlobalFloat(m_NameB)));
+        ASSERT_EQ(1u, log.Messages().size());
+        EXPECT_NE(std::string::npos, log.Messages()[0].find("runs past the end of Test buffer"));
+    }
+}
+
+TEST_F(CommandBufferTest, TemporariesOfOneNameStackAndTheFirstIsFoundUntilReleased)
+{
+    LogCapture log;
+    TempRTPairs outer{kMemTempAlloc};
+    RenderCommandWriter writer(*m_Buffer);
+    writer.GetTemporaryRT(m_NameA, 32, 32);
+    writer.GetTemporaryRT(m_NameA, 64, 64);
+    writer.ReleaseTemporaryRT(m_NameB); // no pair: nothing, silently
+    Execute(0, &outer);
+    ASSERT_EQ(2u, outer.size());
+    EXPECT_EQ(32, outer[0].texture->GetDataWidth());
+    EXPECT_EQ(64, outer[1].texture->GetDataWidth());
+
+    // A second buffer sharing the list releases the first pair; the last
+    // pair takes its place and is what the name finds next.
+    m_Buffer->stream.clear();
+    RenderCommandWriter again(*m_Buffer);
+    again.ReleaseTemporaryRT(m_NameA);
+    Execute(0, &outer);
+    ASSERT_EQ(1u, outer.size());
+    EXPECT_EQ(64, outer[0].texture->GetDataWidth());
+    EXPECT_TRUE(log.Messages().empty());
+    ReleaseTempRTPairs(outer);
+    EXPECT_TRUE(outer.empty());
+}
+
+TEST_F(CommandBufferTest, UnreleasedTemporariesGoBackToThePoolAfterTheBuffer)
+{
+    RenderCommandWriter writer(*m_Buffer);
+    writer.GetTemporaryRT(m_NameA, 16, 16);
+    writer.GetTemporaryRT(m_NameB, 16, 16);
+    EXPECT_EQ(0u, InUseCount());
+    Execute();
+    // Both went back under their one description.
+    EXPECT_EQ(1u, InUseCount());
+    EXPECT_EQ(2u, GetRenderBufferManager()->GetCreatedCount());
+    // The pass context still names the texture the name was got as.
+    FastPropertyName name;
+    name.index = m_NameA;
+    EXPECT_GE(m_Context.properties.FindTextureProperty(name), 0);
+}
+
+TEST_F(CommandBufferTest, BuiltinTypesResolveFromTheirSlots)
+{
+    LogCapture log;
+    CommandBufferState* state = CommandBufferState::Prepare(*m_Buffer, m_Queue, nullptr, nullptr);
+    RenderTexture* texture = reinterpret_cast<RenderTexture*>(&log);
+    EXPECT_TRUE(GetAndCheckRT(*state, 2, -1, "SetRenderTarget", texture));
+    EXPECT_EQ(nullptr, texture);
+    for (int type : {3, 4, 5, 19})
+    {
+        EXPECT_FALSE(GetAndCheckRT(*state, type, -1, "SetRenderTarget", texture)) << type;
+    }
+    // Outside 1..19 with no name the given texture is used as it is.
+    RenderTexture* given = reinterpret_cast<RenderTexture*>(&log);
+    EXPECT_TRUE(GetAndCheckRT(*state, 0x7FFF, -1, "SetRenderTarget", given));
+    EXPECT_EQ(reinterpret_cast<RenderTexture*>(&log), given);
+    // An unknown temporary fails.
+    EXPECT_FALSE(GetAndCheckRT(*state, 0x7FFF, m_NameA, "Blit source", given));
+    EXPECT_EQ(nullptr, given);
+
+    // Not set up: refused every time.
+    state->setUp = 0;
+    EXPECT_FALSE(GetAndCheckRT(*state, 2, -1, "SetRenderTarget", texture));
+    EXPECT_EQ(nullptr, FindTempRTPair(*state, m_NameA));
+    CommandBufferState::Destroy(state);
+
+    const std::vector<std::string> expected = {
+        "CommandBuffer: built-in render texture type 3 not found while executing Test buffer (SetRenderTarget)",
+        "CommandBuffer: built-in render texture type 4 not found while executing Test buffer (SetRenderTarget)",
+        "CommandBuffer: built-in render texture type 5 not found while executing Test buffer (SetRenderTarget)",
+        "CommandBuffer: built-in render texture type 19 not found while executing Test buffer (SetRenderTarget)",
+        "CommandBuffer: temporary render texture _CommandBufferTestA not found while executing Test buffer (Blit source)",
+        "CommandBufferState Test buffer GetAndCheckRT called while command buffer is not setup for execution",
+        "CommandBufferState Test buffer FindTempRTPair _CommandBufferTestA called while command buffer is not setup for execution",
+    };
+    EXPECT_EQ(expected, log.Messages());
+}
+
+TEST_F(CommandBufferTest, WithTheNoRestoreFlagNothingIsPutBack)
+{
+    m_Device.SetDepthBias(1.0f, 2.0f);
+    m_Context.applyStencil = 0;
+    RenderCommandWriter writer(*m_Buffer);
+    writer.SetGlobalDepthBias(5.0f, 6.0f);
+    m_Device.ClearLog();
+    Execute(kCommandBufferExecuteNoRestore);
+    EXPECT_EQ((std::vector<std::string>{"5.000000,6.000000"}), DepthBiasCalls());
+    EXPECT_EQ(1, m_Context.applyStencil);
+    EXPECT_EQ(0, m_Device.CountCalls(kGfxOpSetProjectionMatrix));
+}
+
+TEST_F(CommandBufferTest, KeywordChangesOutliveTheBuffer)
+{
+    m_Context.keywords.Enable(70);
+    RenderCommandWriter writer(*m_Buffer);
+    writer.SetShaderKeyword(3, true);
+    writer.SetShaderKeyword(70, false);
+    writer.SetShaderKeyword(64 * 2 + 5, true);
+    Execute();
+    EXPECT_TRUE(m_Context.keywords.IsEnabled(3));
+    EXPECT_FALSE(m_Context.keywords.IsEnabled(70));
+    EXPECT_TRUE(m_Context.keywords.IsEnabled(133));
+}
+
+TEST_F(CommandBufferTest, NonAsyncCommandsOnAnotherQueueAreReportedOnceAndStillRun)
+{
+    LogCapture log;
+    RenderCommandWriter writer(*m_Buffer);
+    writer.SetGlobalFloat(m_NameA, 1.0f);
+    writer.Id(kRenderCommandReserved38);
+    writer.SetGlobalFloat(m_NameA, 2.0f);
+    Execute(0, nullptr, 1);
+    EXPECT_EQ(2.0f, GlobalFloat(m_NameA));
+    EXPECT_EQ((std::vector<std::string>{"Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
+                                        "executed in async compute: (previous command: 50)",
+                                        "Command buffer Test buffer contains at least one command (command type: 25) that is not suitable to be "
+                                        "executed in async compute: (previous command: 38)"}),
+              log.Messages());
+}
+
+TEST_F(CommandBufferTest, ArraysGoToTheGlobalSheet)
+{
+    RenderCommandWriter writer(*m_Buffer);
+    writer.SetGlobalFloatArray(m_NameA, {1.0f, 2.0f, 3.0f});
+    writer.SetGlobalFloat(m_NameB, 9.0f);
+    Execute();
+    FastPropertyName name;
+    name.index = m_NameA;
+    const int32_t offset = m_Context.properties.FindFloatProperty(name);
+    ASSERT_GE(offset, 0);
+    const float* values = m_Context.properties.GetValueAtOffset<float>(offset);
+    EXPECT_EQ(1.0f, values[0]);
+    EXPECT_EQ(3.0f, values[2]);
+    EXPECT_EQ(9.0f, GlobalFloat(m_NameB));
+}
+
+TEST_F(CommandBufferTest, EventListsReplayMatchingMasksAndCopyIntoDistinctBuffers)
+{
+    CommandBufferEventLists lists(25);
+    RenderCommandWriter writer(*m_Buffer);
+    writer.SetGlobalFloat(m_NameA, 1.0f);
+    RenderingCommandBuffer* other = RenderingCommandBuffer::Create(kMemCommandBuffer);
+    RenderCommandWriter(*other).SetGlobalFloat(m_NameB, 2.0f);
+    other->flags = 1;
+    lists.Add(12, m_Buffer, 0xFFFFFFFFu);
+    lists.Add(12, other, 0x2u);
+    EXPECT_EQ(2, m_Buffer->GetRefCount());
+    EXPECT_EQ(2, lists.CountBuffers());
+    EXPECT_TRUE(lists.AnyFlagged());
+
+    ExecuteCommandBuffers(lists, 12, 0x1u, m_Context, m_Queue);
+    EXPECT_EQ(1.0f, GlobalFloat(m_NameA));
+    EXPECT_TRUE(std::isnan(GlobalFloat(m_NameB)));
+    ExecuteCommandBuffers(lists, 12, 0xFFFFFFFFu, m_Context, m_Queue);
+    EXPECT_EQ(2.0f, GlobalFloat(m_NameB));
+
+    {
+        CommandBufferEventLists copy(lists);
+        EXPECT_EQ(2, copy.CountBuffers());
+        // The copy took the originals; the source holds fresh copies.
+        EXPECT_EQ(m_Buffer, copy.GetEvent(12)[0]);
+        EXPECT_NE(m_Buffer, lists.GetEvent(12)[0]);
+        EXPECT_EQ(m_Buffer->stream.size(), lists.GetEvent(12)[0]->stream.size());
+        EXPECT_EQ(0x2u, copy.GetMasks(12)[1]);
+        EXPECT_EQ(1, lists.GetEvent(12)[0]->GetRefCount());
+    }
+    EXPECT_EQ(1, m_Buffer->GetRefCount());
+    lists.ClearEvent(12);
+    EXPECT_EQ(0, lists.CountBuffers());
+    EXPECT_FALSE(lists.AnyFlagged());
+    other->Release();
+}
+
+TEST_F(CommandBufferTest, ClearEmptiesTheBufferAndMarksIt)
+{
+    RenderCommandWriter(*m_Buffer).SetGlobalFloat(m_NameA, 1.0f);
+    m_Buffer->materials.push_back(5);
+    m_Buffer->drawEntries.push_back(RenderCommandDrawEntry{});
+    m_Buffer->propertySheets.push_back(ShaderPropertySheet::Create(kMemShader));
+    RenderingCommandBuffer* copy = RenderingCommandBuffer::CreateCopy(*m_Buffer, kMemCommandBuffer);
+    EXPECT_EQ(2, m_Buffer->propertySheets[0]->GetRefCount());
+    m_Buffer->Clear();
+    EXPECT_TRUE(m_Buffer->stream.empty());
+    EXPECT_TRUE(m_Buffer->materials.empty());
+    EXPECT_TRUE(m_Buffer->drawEntries.empty());
+    EXPECT_TRUE(m_Buffer->propertySheets.empty());
+    EXPECT_EQ(1, m_Buffer->cleared);
+    EXPECT_EQ(1, copy->propertySheets[0]->GetRefCount());
+    EXPECT_EQ(0, copy->cleared);
+    EXPECT_EQ(kRenderCommandGraphicsQueue, copy->queue);
+    copy->Release();
+}
+} // namespace
+
+namespace
+{
+int CopyCalls(const RecordingGfxDevice& device)
+{
+    return device.CountCalls(kGfxOpCopyTexture) + device.CountCalls(kGfxOpCopyTextureElement) + device.CountCalls(kGfxOpCopyTextureRegion);
+}
+
+TEST_F(CommandBufferTest, CommandsWhoseLookupsFailOrWhoseModeIsUnknownDoNothing)
+{
+    TestTexture& first = NewTexture("First");
+    TestTexture& second = NewTexture("Second");
+    m_Buffer->sourceTextures.push_back(first.GetInstanceID());
+    m_Buffer->sourceTextures.push_back(second.GetInstanceID());
+    struct Case
+    {
+        const char* what;
+        void (*write)(RenderCommandWriter& writer);
+    };
+    const Case cases[] = {
+        {"copy mode 0",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandCopyTexture);
+             RenderCommandWriter::Put(a, 36, int32_t{1});
+             RenderCommandWriter::Put(a, 64, int32_t{0});
+         }},
+        {"copy mode 5",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandCopyTexture);
+             RenderCommandWriter::Put(a, 36, int32_t{1});
+             RenderCommandWriter::Put(a, 64, int32_t{5});
+         }},
+        {"two colour targets, the second an empty built-in slot",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandSetRenderTargetMultiple);
+             RenderCommandWriter::Put(a, 0, int32_t{2});
+             RenderCommandWriter::Put(a, 4, int32_t{-1});
+             RenderCommandWriter::Put(a, 8, int32_t{-1});
+             RenderCommandWriter::Put(a, 36, int32_t{2});
+             RenderCommandWriter::Put(a, 40, int32_t{3});
+             RenderCommandWriter::Put(a, 100, int32_t{-1});
+             RenderCommandWriter::Put(a, 104, int32_t{2});
+         }},
+        {"a single target from an unknown temporary",
+         [](RenderCommandWriter& writer)
+         {
+             uint8_t* a = writer.Begin(kRenderCommandSetRenderTarget);
+             RenderCommandWriter::Put(a, 0, int32_t{-1});
+             RenderCommandWriter::Put(a, 4, int32_t{0});
+             RenderCommandWriter::Put(a, 8, ShaderPropertyIdFromName("_NoSuchTemporary"));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        m_Buffer->stream.clear();
+        RenderCommandWriter writer(*m_Buffer);
+        c.write(writer);
+        m_Device.ClearLog();
+        Execute();
+        EXPECT_EQ(0, CopyCalls(m_Device));
+        EXPECT_EQ(0, m_Device.CountCalls(kGfxOpSetRenderTargets));
+    }
+}
+
+TEST_F(CommandBufferTest, TargetsOfTheBackBufferAreBoundWhenEveryLookupSucceeds)
+{
+    RenderCommandWriter writer(*m_Buffer);
+    uint8_t* a = writer.Begin(kRenderCommandSetRenderTargetMultiple);
+    RenderCommandWriter::Put(a, 0, int32_t{2});
+    RenderCommandWriter::Put(a, 4, int32_t{-1});
+    RenderCommandWriter::Put(a, 8, int32_t{-1});
+    RenderCommandWriter::Put(a, 36, int32_t{2});
+    RenderCommandWriter::Put(a, 40, int32_t{2});
+    RenderCommandWriter::Put(a, 100, int32_t{-1});
+    RenderCommandWriter::Put(a, 104, int32_t{2});
+    a[124] = 2;
+    a[133] = 3;
+    RenderTargetSetup bound{};
+    m_Device.SetHook(
+        kGfxOpSetRenderTargets,
+        [](void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+        { *static_cast<RenderTargetSetup*>(self) = call.Get<const RenderTargetSetup&>(0); },
+        &bound);
+    m_Device.ClearLog();
+    Execute(kCommandBufferExecuteNoRestore);
+    m_Device.SetHook(kGfxOpSetRenderTargets, nullptr, nullptr);
+    EXPECT_EQ(1, m_Device.CountCalls(kGfxOpSetRenderTargets));
+    EXPECT_EQ(2, bound.colorCount);
+    EXPECT_EQ(2, bound.colorLoadAction[0]);
+    EXPECT_EQ(3, bound.colorStoreAction[1]);
+}
+} // namespace
+
+namespace
+{
+struct TextureUpdateRecord
+{
+    uint64_t form;
+    uint64_t zero;
+    uint32_t a[2];
+    uint32_t b[2];
+    uint64_t tail[2];
+};
+static_assert(sizeof(TextureUpdateRecord) == 48);
+
+TEST_F(CommandBufferTest, APluginTextureUpdateGetsItsValuesLaidOutByForm)
+{
+    struct Case
+    {
+        uint8_t form;
+        TextureUpdateRecord expected;
+    };
+    const Case cases[] = {
+        {0, {0, 0, {22, 11}, {0, 0}, {0, 0}}},
+        {3, {3, 0, {11, 0}, {22, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.form));
+        m_Buffer->stream.clear();
+        RenderCommandWriter writer(*m_Buffer);
+        uint8_t* a = writer.Begin(kRenderCommandIssuePluginCustomTextureUpdate);
+        GfxPluginEventAndDataFunction callback = [](int, void*) {};
+        RenderCommandWriter::Put(a, 0, callback);
+        RenderCommandWriter::Put(a, 8, uint32_t{11});
+        RenderCommandWriter::Put(a, 12, uint32_t{22});
+        a[16] = c.form;
+        TextureUpdateRecord seen{};
+        m_Device.SetHook(
+            kGfxOpIssuePluginCustomTextureUpdate,
+            [](void* self, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+            { std::memcpy(self, call.Get<void*>(1), sizeof(TextureUpdateRecord)); },
+            &seen);
+        Execute();
+        m_Device.SetHook(kGfxOpIssuePluginCustomTextureUpdate, nullptr, nullptr);
+        EXPECT_EQ(0, std::memcmp(&c.expected, &seen, sizeof(seen)));
+    }
+}
+} // namespace
