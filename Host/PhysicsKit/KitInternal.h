@@ -441,10 +441,21 @@ public:
     KitVector<ConvexMesh*> m_ConvexMeshes;
     KitVector<TriangleMesh*> m_TriangleMeshes;
     KitVector<HeightField*> m_HeightFields;
+    KitVector<Joint*> m_Joints;
     uint32_t m_LastShapeId = 0;
 };
 
 PhysicsImpl* GetPhysicsImpl();
+
+// Joints (Joint.cpp). A step adds every unbroken joint acting in its scene as
+// a Bullet constraint, and after the step reads the joint's force, breaks it
+// when a limit was passed (a report for the next fetch) and takes the
+// constraint out again.
+void AddJointConstraints(SceneImpl& scene);
+void RemoveJointConstraints(SceneImpl& scene);
+// A released actor leaves every joint: that side becomes the world.
+void ForgetActorInJoints(PhysicsImpl& physics, Actor& actor);
+void ReleaseAllJoints(PhysicsImpl& physics);
 } // namespace physkit
 
 namespace physkit

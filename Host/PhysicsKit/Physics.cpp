@@ -92,6 +92,7 @@ PhysicsImpl::~PhysicsImpl() = default;
 
 void PhysicsImpl::Release()
 {
+    ReleaseAllJoints(*this);
     while (!m_Scenes.empty())
         m_Scenes.back()->Release();
     while (!m_Actors.empty())
@@ -131,6 +132,7 @@ void PhysicsImpl::ForgetMaterial(MaterialImpl* material)
 
 void PhysicsImpl::ForgetActor(ActorCore* actor)
 {
+    ForgetActorInJoints(*this, actor->m_Self);
     EraseFromBack(m_Actors, actor);
 }
 

@@ -52,6 +52,7 @@ SceneImpl::SceneImpl(PhysicsImpl& physics, const SceneDesc& desc)
 
 SceneImpl::~SceneImpl()
 {
+    delete m_JointWorldBody;
     delete m_World;
     delete m_Solver;
     delete m_Broadphase;
@@ -263,7 +264,9 @@ void StepTask::Release()
 void SceneImpl::RunStep(float elapsedTime)
 {
     std::lock_guard<std::mutex> lock(BulletLock());
+    AddJointConstraints(*this);
     m_World->stepSimulation(elapsedTime, 0);
+    RemoveJointConstraints(*this);
     AfterStep();
     GatherReports();
 }

@@ -46,6 +46,18 @@ struct ContactReport
     uint32_t pointStart = 0;
 };
 
+class JointImpl;
+
+// A joint acting in a step: its Bullet constraint and force feedback.
+struct StepConstraint
+{
+    JointImpl* joint = nullptr;
+    btTypedConstraint* constraint = nullptr;
+    btJointFeedback* feedback = nullptr;
+    // Whether actor 0's side is Bullet's body A (else the world is).
+    bool actor0IsBodyA = true;
+};
+
 class StepTask final : public LightCpuTask
 {
 public:
@@ -188,6 +200,11 @@ public:
     KitVector<ContactReport> m_ContactReports;
     KitVector<ContactPairPoint> m_ReportPoints;
     KitVector<TriggerPair> m_TriggerReports;
+    KitVector<StepConstraint> m_StepConstraints;
+    // The world side of joints: a body without mass or shape at the origin,
+    // made at the first joint (never in the world itself).
+    btRigidBody* m_JointWorldBody = nullptr;
+    KitVector<ConstraintInfo> m_BrokenJoints;
     KitVector<ShapeImpl*> m_DeadShapes;
     KitVector<Actor*> m_DeadActors;
     // Actors removed since the last fetch: their lost pairs still name them.

@@ -216,6 +216,8 @@ void SceneImpl::DeliverReports()
     KitVector<TriggerPair> triggers;
     KitVector<ShapeImpl*> deadShapes;
     KitVector<Actor*> deadActors;
+    KitVector<ConstraintInfo> broken;
+    broken.swap(m_BrokenJoints);
     contacts.swap(m_ContactReports);
     points.swap(m_ReportPoints);
     triggers.swap(m_TriggerReports);
@@ -224,6 +226,8 @@ void SceneImpl::DeliverReports()
     m_RemovedActors.clear();
     if (m_EventCallback != nullptr)
     {
+        if (!broken.empty())
+            m_EventCallback->OnConstraintBreak(broken.data(), uint32_t(broken.size()));
         for (ContactReport& report : contacts)
         {
             report.pair.points = report.pair.contactCount > 0 ? &points[report.pointStart] : nullptr;

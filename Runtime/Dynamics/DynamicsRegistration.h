@@ -11,6 +11,8 @@ void RegisterClass_Collider(const char* moduleName);
 void RegisterClass_BoxCollider(const char* moduleName);
 void RegisterClass_SphereCollider(const char* moduleName);
 void RegisterClass_CapsuleCollider(const char* moduleName);
+void RegisterClass_Joint(const char* moduleName);
+void RegisterClass_FixedJoint(const char* moduleName);
 
 // Every physics class above, in module "Physics": for programs that use the
 // module without the engine's full class list (tests, benchmarks), before

@@ -7,9 +7,9 @@ class GameObject;
 
 // What the contact reports and the joint's internal calls need of joints: the
 // joint behind a kit joint, its game object, the force that broke it, its
-// immediate destruction, and the body it connects to. The
-// joint component installs its implementation; until then the default knows
-// no joint, so no break is recorded or delivered.
+// immediate destruction, and the body it connects to. The joint class
+// installs its implementation at its start-up; without it (a program without
+// the joint class) no joint resolves, so no break is recorded or delivered.
 class PhysicsJointServices
 {
 public:
@@ -31,4 +31,4 @@ public:
 };
 
 // The installed seam (the null default when none, or after installing null).
-VELTO_SEAM(PhysicsJointServices, GetPhysicsJointServices, "the joint components")
+VELTO_SEAM(PhysicsJointServices, GetPhysicsJointServices, "")

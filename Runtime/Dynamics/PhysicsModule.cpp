@@ -10,7 +10,9 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCooking.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
@@ -163,6 +165,7 @@ void PhysicsManager::InitializeClass()
     cookingParams.scale = scale;
     sdk.cooking = physkit::CreateCooking(*sdk.foundation, cookingParams);
     InstallMeshCollisionServices();
+    CreatePhysicsInterface();
     CreatePhysicsRaycastInterface();
 
     PhysicsSceneRegistry& registry = GetPhysicsSceneRegistry();
@@ -209,6 +212,7 @@ void PhysicsManager::CleanupClass()
         RemovePhysicsSceneFromRegistry(handle);
     registry.scenes.ClearDealloc();
     RemoveMeshCollisionServices();
+    DestroyPhysicsInterface();
     sdk.cooking->Release();
     sdk.cooking = nullptr;
     physkit::CloseExtensions();
@@ -226,6 +230,8 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Collider, 56, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(BoxCollider, 65, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(SphereCollider, 135, "")
 VELTO_IMPLEMENT_OBJECT_CLASS(CapsuleCollider, 136, "")
+VELTO_IMPLEMENT_OBJECT_CLASS(Joint, 57, "Velto")
+VELTO_IMPLEMENT_OBJECT_CLASS(FixedJoint, 138, "Velto")
 
 void RegisterPhysicsClasses()
 {
@@ -236,6 +242,8 @@ void RegisterPhysicsClasses()
     RegisterClass_BoxCollider("Physics");
     RegisterClass_SphereCollider("Physics");
     RegisterClass_CapsuleCollider("Physics");
+    RegisterClass_Joint("Physics");
+    RegisterClass_FixedJoint("Physics");
 }
 
 void RegisterDynamicsModule(ModuleRegistration& registration)
@@ -248,6 +256,8 @@ void RegisterDynamicsModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_PhysicMaterial);
     registration.AddClass(&RegisterClass_SphereCollider);
     registration.AddClass(&RegisterClass_PhysicsManager);
+    registration.AddClass(&RegisterClass_Joint);
+    registration.AddClass(&RegisterClass_FixedJoint);
     registration.JoinPlayerLoopSystem("FixedUpdate/PhysicsFixedUpdate", &PhysicsFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PreUpdate/PhysicsUpdate", &PhysicsUpdateSystem);
     registration.JoinPlayerLoopSystem("EarlyUpdate/PhysicsResetInterpolatedTransformPosition", &PhysicsResetInterpolatedTransformPositionSystem);

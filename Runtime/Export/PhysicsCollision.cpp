@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -120,9 +121,11 @@ ScriptingObjectRef ConvertCollision(const PhysicsCollisionRecord& record)
 void InstallPhysicsScriptingModule()
 {
     GetScriptComponentModules().collisionToManaged = &ConvertCollisionArgument;
+    GetPhysicsCollisionConversionServices().convert = &ConvertCollision;
 }
 
 void RemovePhysicsScriptingModule()
 {
     GetScriptComponentModules().collisionToManaged = nullptr;
+    GetPhysicsCollisionConversionServices().convert = nullptr;
 }

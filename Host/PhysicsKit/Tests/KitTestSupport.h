@@ -101,7 +101,10 @@ struct ContactRecord
 class RecordingEvents final : public physkit::SimulationEventCallback
 {
 public:
-    void OnConstraintBreak(physkit::ConstraintInfo*, uint32_t) override {}
+    void OnConstraintBreak(physkit::ConstraintInfo* constraints, uint32_t count) override
+    {
+        breaks.insert(breaks.end(), constraints, constraints + count);
+    }
     void OnWake(physkit::Actor**, uint32_t) override {}
     void OnSleep(physkit::Actor**, uint32_t) override {}
     void OnContact(const physkit::ContactPairHeader& header, const physkit::ContactPair* pairs, uint32_t count) override
@@ -138,6 +141,7 @@ public:
 
     std::vector<ContactRecord> contacts;
     std::vector<physkit::TriggerPair> triggers;
+    std::vector<physkit::ConstraintInfo> breaks;
     std::thread::id thread;
 };
 

@@ -33,7 +33,6 @@ class SampleClip;
 class AudioListener;
 class AudioBehaviour;
 class AudioSource;
-class Joint;
 class Animator;
 class AnimatorOverrideController;
 class RuntimeAnimatorController;
@@ -43,7 +42,6 @@ class ParticleSystem;
 class ParticleSystemRenderer;
 class AnimationClip;
 class MeshCollider;
-class FixedJoint;
 class VeltoConnectSettings;
 class Physics2DSettings;
 class FlareLayer;
@@ -130,7 +128,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
-    VELTO_CLASS_NO_FACTORY(Joint, 57, "Physics", Component, "Velto"),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(RuntimeAnimatorController, 93, "Animation", NamedObject, ""),
@@ -140,7 +137,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),
     VELTO_CLASS_NO_FACTORY(MeshCollider, 64, "Physics", Collider, ""),
-    VELTO_CLASS_NO_FACTORY(FixedJoint, 138, "Physics", Joint, "Velto"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),

@@ -18,12 +18,12 @@
 #include "Runtime/Misc/Startup/RegisterModules.h"
 #include "Runtime/Misc/Startup/Tests/ModuleComponentRulesTestSupport.h"
 #include "Runtime/Misc/Startup/Tests/StartupTestSupport.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 class Canvas;
-class FixedJoint;
 class GUILayer;
 class FlareLayer;
 class AudioSource;
@@ -55,7 +55,7 @@ template <class Class> void RemoveStandInFactory()
     MutableTypeOf<Class>()->isAbstract = true;
 }
 
-#define VELTO_STAND_IN_CLASSES(X) X(FixedJoint) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
+#define VELTO_STAND_IN_CLASSES(X) X(GUILayer) X(FlareLayer) X(AudioSource) X(BoxCollider2D)
 
 class ComponentRulesTest : public testing::Test
 {
