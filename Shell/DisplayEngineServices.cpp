@@ -6,7 +6,10 @@
 
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
+#include "Host/Metal/Metal.h"
+#include "PlatformDependent/rUderaVazuda/MetalGlue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -119,7 +122,10 @@ void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
         delete record;
         return;
     }
-    DestroyDisplayGLSurface(surface);
+    if (VeltoSelectedRenderingAPI() == apiMetal)
+        DestroyMetalDisplaySurface(surface);
+    else
+        DestroyDisplayGLSurface(surface);
 }
 
 // With the OpenGL ES device the engine's copy to the system buffers; the
@@ -148,6 +154,27 @@ void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* col
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
 }
 
+// The platform layer's surfaces under the Metal device (null without it);
+// their size is the texture's. The owner record is the pending drawable's
+// token.
+RenderSurfaceBase* DefaultWrapMetalColorSurface(RenderSurfaceBase* existing, mtl::Texture* texture, mtl::Texture* resolve, const SurfaceDesc&,
+                                                VeltoDisplaySurfaceMTL* owner)
+{
+    return WrapMetalColorSurface(existing, texture, resolve, owner);
+}
+
+RenderSurfaceBase* DefaultWrapMetalDepthSurface(RenderSurfaceBase* existing, mtl::Texture* depth, mtl::Texture* stencil, const SurfaceDesc&)
+{
+    return WrapMetalDepthSurface(existing, depth, stencil);
+}
+
+bool DefaultSupportsWideColor()
+{
+    const MetalShellServices& shell = GetMetalShellServices();
+    mtl::Device* device = shell.shellMetalDevice != nullptr ? shell.shellMetalDevice() : nullptr;
+    return device != nullptr && device->supportsWideColor();
+}
+
 template <class Slot> void FillSlot(Slot& slot, Slot fallback)
 {
     if (slot == nullptr)
@@ -169,6 +196,10 @@ DisplayEngineServices& GetDisplayEngineServices()
     FillSlot(services.makeDummyDepthSurface, &DefaultMakeDummyDepthSurface);
     FillSlot(services.destroyDisplaySurface, &DefaultDestroyDisplaySurface);
     FillSlot(services.blitToSystemBuffer, &DefaultBlitToSystemBuffer);
+    FillSlot(services.wrapMetalColorSurface, &DefaultWrapMetalColorSurface);
+    FillSlot(services.wrapMetalDepthSurface, &DefaultWrapMetalDepthSurface);
+    FillSlot(services.supportsWideColor, &DefaultSupportsWideColor);
+    FillSlot(services.currentMTLCommandBuffer, &VeltoCurrentMTLCommandBuffer);
     FillSlot(services.screenCaptureWantsFrame, &ScreenCaptureWantsFrame);
     FillSlot(services.screenCaptureGrabFrame, &ScreenCaptureGrabFrame);
     return services;

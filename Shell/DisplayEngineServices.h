@@ -43,6 +43,17 @@ struct DisplayEngineServices
     void (*destroyDisplaySurface)(RenderSurfaceBase* surface) = nullptr;
     // Draws the source colour over the whole destination pair.
     void (*blitToSystemBuffer)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
+    // Under Metal: colour and depth surfaces over the shell's textures. The
+    // owner is the display record whose drawable the colour texture stands
+    // in for until the engine first uses it (null: none).
+    RenderSurfaceBase* (*wrapMetalColorSurface)(RenderSurfaceBase* existing, mtl::Texture* texture, mtl::Texture* resolve,
+                                                const SurfaceDesc& desc, VeltoDisplaySurfaceMTL* owner) = nullptr;
+    RenderSurfaceBase* (*wrapMetalDepthSurface)(RenderSurfaceBase* existing, mtl::Texture* depth, mtl::Texture* stencil,
+                                                const SurfaceDesc& desc) = nullptr;
+    // Defaults: the shell's Metal device's answer (false without one), and
+    // the engine's open main command buffer (null between frames).
+    bool (*supportsWideColor)() = nullptr;
+    mtl::CommandBuffer* (*currentMTLCommandBuffer)() = nullptr;
     // A screen capture that wants this frame reads the bound read framebuffer.
     // Defaults: the screenshot module's (no capture without its interface or
     // a pending request).

@@ -9,10 +9,13 @@
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Screen.h"
 #include "Host/iOS/Window.h"
+#include "Host/Metal/Metal.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/Export/Display.bindings.h"
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/GlesHelper.h"
+#include "Shell/MetalHelper.h"
 #include "Shell/VeltoView.h"
 
 namespace
@@ -90,7 +93,15 @@ DisplayConnection::~DisplayConnection()
 {
     if (m_Surface != nullptr)
     {
-        if (IsGLESApi(m_Surface->api))
+        if (m_Surface->api == apiMetal)
+        {
+            const DisplaySurfaceSteps& steps = GetMTLDisplaySurfaceSteps();
+            steps.freeTargetBuffers(*m_Surface);
+            steps.freeDepthBuffer(*m_Surface);
+            steps.freeEngineSurfaces(*m_Surface);
+            ReleaseRecordObjectsMTL(*static_cast<VeltoDisplaySurfaceMTL*>(m_Surface));
+        }
+        else if (IsGLESApi(m_Surface->api))
         {
             const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
             steps.freeSystemBuffers(*m_Surface);
@@ -149,7 +160,11 @@ void DisplayConnection::InitRendering()
     if (m_Surface != nullptr)
         return;
     const int api = VeltoSelectedRenderingAPI();
-    // Only the OpenGL ES records can be made: there is no Metal device here.
+    if (api == apiMetal)
+    {
+        InitRenderingMetalRecord();
+        return;
+    }
     if (!IsGLESApi(api))
         return;
     void* memory = std::calloc(1, sizeof(VeltoDisplaySurfaceGLES));
@@ -174,6 +189,25 @@ void DisplayConnection::InitRendering()
         surface->context = context.Get();
     }
     surface->api = api;
+    m_Surface = surface;
+}
+
+// A zero-filled Metal record over the view's Metal layer, with the shell's
+// Metal device and two command queues of it (none without a device).
+void DisplayConnection::InitRenderingMetalRecord()
+{
+    VeltoDisplaySurfaceMTL* surface = static_cast<VeltoDisplaySurfaceMTL*>(std::calloc(1, sizeof(VeltoDisplaySurfaceMTL)));
+    if (m_View)
+        if (MetalViewLayer* layer = dynamic_cast<MetalViewLayer*>(m_View->GetLayer()))
+            surface->layer = &layer->Metal();
+    const MetalShellServices& shell = GetMetalShellServices();
+    if (mtl::Device* device = shell.shellMetalDevice != nullptr ? shell.shellMetalDevice() : nullptr)
+    {
+        mtl::RetainInto(surface->device, device);
+        surface->commandQueue = device->newCommandQueue().detach();
+        surface->drawableCommandQueue = device->newCommandQueue().detach();
+    }
+    surface->api = apiMetal;
     m_Surface = surface;
 }
 
@@ -213,10 +247,21 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     surface.wideColor = params.wideColor;
     surface.useCVTextureCache = params.useCVTextureCache;
     surface.memorylessDepth = params.metalMemorylessDepth;
+    if (surface.api == apiMetal)
+    {
+        VeltoDisplaySurfaceMTL& metal = static_cast<VeltoDisplaySurfaceMTL&>(surface);
+        metal.framebufferOnly = params.metalFramebufferOnly;
+        // The Metal layer's drawables follow the layer's pixel size.
+        if (metal.layer != nullptr)
+            metal.layer->setDrawableSize(newSystemW, newSystemH);
+    }
 
-    const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
+    const bool metal = surface.api == apiMetal;
+    const DisplaySurfaceSteps& steps = metal ? GetMTLDisplaySurfaceSteps() : GetGLESDisplaySurfaceSteps();
+    const bool systemMade = metal ? static_cast<VeltoDisplaySurfaceMTL&>(surface).drawableProxyRT[0] != nullptr
+                                  : static_cast<VeltoDisplaySurfaceGLES&>(surface).systemFB != 0;
     bool remade = false;
-    if (systemSizeChanged || static_cast<VeltoDisplaySurfaceGLES&>(surface).systemFB == 0)
+    if (systemSizeChanged || !systemMade)
     {
         steps.makeSystemBuffers(surface);
         remade = true;
@@ -256,7 +301,7 @@ void DisplayConnection::Present()
 {
     if (m_Surface == nullptr)
         return;
-    const DisplaySurfaceSteps& steps = GetGLESDisplaySurfaceSteps();
+    const DisplaySurfaceSteps& steps = m_Surface->api == apiMetal ? GetMTLDisplaySurfaceSteps() : GetGLESDisplaySurfaceSteps();
     steps.preparePresent(*m_Surface);
     steps.presentSurface(*m_Surface);
     if (m_NeedRecreateSurface)
@@ -411,13 +456,21 @@ void DisplayManager::EnumerateNonMainDisplays(const std::function<void(DisplayCo
             block(*entry.second);
 }
 
+// Only Metal records do anything at the start and end of a frame.
 void DisplayManager::StartFrameRendering()
 {
-    // Only Metal records do anything at the start and end of a frame.
+    EnumerateDisplays([](DisplayConnection& connection) {
+        if (connection.Surface() != nullptr && connection.Surface()->api == apiMetal)
+            StartFrameRenderingMTL(*connection.SurfaceMTL());
+    });
 }
 
 void DisplayManager::EndFrameRendering()
 {
+    EnumerateDisplays([](DisplayConnection& connection) {
+        if (connection.Surface() != nullptr && connection.Surface()->api == apiMetal)
+            EndFrameRenderingMTL(*connection.SurfaceMTL());
+    });
 }
 
 void DisplayManager::Present()
@@ -568,7 +621,9 @@ void ReleaseDisplaysEngineSurfaces()
     DisplayManager::Instance().EnumerateDisplays(
         [](DisplayConnection& connection)
         {
-            if (IsGLESApi(connection.Surface()->api))
+            if (connection.Surface()->api == apiMetal)
+                GetMTLDisplaySurfaceSteps().freeEngineSurfaces(*connection.Surface());
+            else if (IsGLESApi(connection.Surface()->api))
                 GetGLESDisplaySurfaceSteps().freeEngineSurfaces(*connection.Surface());
         });
 }
@@ -584,6 +639,10 @@ float ScreenScaleFactor(ios::Screen* screen)
 
 void InitDisplayRendering(int api)
 {
+    // Metal display records are not made on this platform yet (no view has a
+    // Metal layer): only the one-time Metal set-up runs.
+    if (api == apiMetal)
+        InitRenderingMTL();
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
         return;
     InitRenderingGLES();

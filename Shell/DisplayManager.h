@@ -56,6 +56,7 @@ public:
     VeltoDisplaySurfaceMTL* SurfaceMTL() const;
 
 private:
+    void InitRenderingMetalRecord();
     // The parameters a re-make after a resolution request uses: the record's
     // own, with the requested size and the Metal-only options off.
     RenderingSurfaceParams ParamsForRequestedResolution() const;

@@ -13,6 +13,16 @@ class EAGLLayer;
 class Object;
 } // namespace ios
 
+namespace mtl
+{
+class MetalLayer;
+class Device;
+class CommandQueue;
+class CommandBuffer;
+class Drawable;
+class Texture;
+} // namespace mtl
+
 // The rendering API of a display record: apiOpenGLES2, apiOpenGLES3 or
 // apiMetal of VeltoRenderingApi.
 using DisplaySurfaceAPI = int32_t;
@@ -63,26 +73,27 @@ struct VeltoDisplaySurfaceGLES : VeltoDisplaySurfaceBase
     uint32_t depthFormat;
 };
 
-// The Metal tail, kept for the layout the Metal back end shares; no Metal
-// device exists here, so nothing makes such a record.
+// The Metal tail. Every Metal object but the layer (which its view owns) is
+// held with one reference; the Metal steps (Shell/MetalHelper.h) release the
+// previous value when they store one.
 struct VeltoDisplaySurfaceMTL : VeltoDisplaySurfaceBase
 {
-    ios::Object* layer;
-    ios::Object* device;
-    ios::Object* commandQueue;
-    ios::Object* drawableCommandQueue;
-    ios::Object* presentCommandBuffer;
-    ios::Object* drawable;
-    ios::Object* drawableProxyRT[3];
+    mtl::MetalLayer* layer;
+    mtl::Device* device;
+    mtl::CommandQueue* commandQueue;
+    mtl::CommandQueue* drawableCommandQueue;
+    mtl::CommandBuffer* presentCommandBuffer;
+    mtl::Drawable* drawable;
+    mtl::Texture* drawableProxyRT[3];
     int32_t drawableProxyReserved;
     int32_t drawableProxyIndex;
     int32_t drawableProxyCounter;
     int32_t drawableProxyMarks[3];
-    ios::Object* systemColorRB;
-    ios::Object* targetColorRT;
-    ios::Object* targetAAColorRT;
-    ios::Object* depthRB;
-    ios::Object* stencilRB;
+    mtl::Texture* systemColorRB;
+    mtl::Texture* targetColorRT;
+    mtl::Texture* targetAAColorRT;
+    mtl::Texture* depthRB;
+    mtl::Texture* stencilRB;
     uint32_t colorFormat;
     uint32_t colorFormatReserved;
     int32_t framebufferOnly;

@@ -8,6 +8,7 @@
 #include "Shell/DisplayEngineServices.h"
 #include "Shell/DisplayManager.h"
 #include "Shell/GlesHelper.h"
+#include "Shell/MetalHelper.h"
 #include "Shell/OrientationSupport.h"
 #include "Shell/RenderPluginDelegate.h"
 #include "Shell/ShellState.h"
@@ -32,6 +33,8 @@ ios::Ref<ios::Layer> VeltoRenderingView::MakeLayer()
 {
     if (s_RenderingViewLayerApi == apiOpenGLES2 || s_RenderingViewLayerApi == apiOpenGLES3)
         return ios::MakeRef<ios::EAGLLayer>();
+    if (s_RenderingViewLayerApi == apiMetal)
+        return ios::MakeRef<MetalViewLayer>();
     return ios::View::MakeLayer();
 }
 

@@ -122,6 +122,8 @@ struct DeviceProfile
     bool textureViews = true;
     bool heaps = true;
     bool memoryless = true;
+    // Extended-range (wide colour) layer formats.
+    bool wideColor = true;
     // Bit n set: sample count n is supported (1, 2, 4 and 8 by default).
     uint32_t sampleCounts = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8);
     // The GPU time a command buffer reports (GPUEndTime - GPUStartTime), in
@@ -293,6 +295,10 @@ public:
     const DeviceProfile& profile() const;
     bool supportsFeatureSet(FeatureSet set) const;
     bool supportsTextureSampleCount(uint32_t count) const;
+    // Memoryless texture storage and the extended-range colour formats (the
+    // profile's settings).
+    bool supportsMemorylessStorage() const;
+    bool supportsWideColor() const;
 
     Ref<CommandQueue> newCommandQueue();
     // Memory of the given length, zero-filled (null and a validation error
@@ -319,7 +325,8 @@ public:
     Ref<SamplerState> newSamplerState(const SamplerDescriptor& descriptor);
     // What a layer's nextDrawable gives: a drawable over a new render-target
     // texture of that size and format.
-    Ref<Drawable> newDrawable(uint32_t width, uint32_t height, PixelFormat format = PixelFormat::BGRA8Unorm);
+    Ref<Drawable> newDrawable(uint32_t width, uint32_t height, PixelFormat format = PixelFormat::BGRA8Unorm,
+                              bool framebufferOnly = false);
 
     // The validation errors reported so far, and forgetting them (here and
     // in AllValidationErrors).
@@ -374,6 +381,9 @@ public:
     ComputeCommandEncoder* computeCommandEncoder();
     BlitCommandEncoder* blitCommandEncoder();
     void presentDrawable(Drawable* drawable);
+    // Reserves the buffer's place in its queue (status Enqueued); commit
+    // follows.
+    void enqueue();
     void addScheduledHandler(Handler handler);
     void addCompletedHandler(Handler handler);
     void commit();
@@ -587,6 +597,10 @@ public:
     TextureUsage usage() const { return m_Descriptor.usage; }
     StorageMode storageMode() const { return m_Descriptor.storageMode; }
     bool isFramebufferOnly() const { return m_Descriptor.framebufferOnly; }
+    // Setting KeepCurrent only answers the state; the state set last is kept
+    // (the memory stays: nothing here reclaims it).
+    PurgeableState setPurgeableState(PurgeableState state);
+    PurgeableState purgeableState() const { return m_Purgeable.load(); }
     const TextureDescriptor& descriptor() const { return m_Descriptor; }
     // Slices: array length, x 6 for cubes.
     uint32_t sliceCount() const;
@@ -629,6 +643,7 @@ private:
     uint32_t m_LevelBase = 0;
     uint32_t m_StoredLevels = 0;
     uint32_t m_SliceBase = 0;
+    std::atomic<PurgeableState> m_Purgeable{PurgeableState::NonVolatile};
 };
 
 class Heap : public Object

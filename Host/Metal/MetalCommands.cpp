@@ -72,7 +72,7 @@ void CommandBuffer::reportError(const std::string& message) const
 bool CommandBuffer::committed() const
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
-    return m_State->status != CommandBufferStatus::NotEnqueued;
+    return m_State->status != CommandBufferStatus::NotEnqueued && m_State->status != CommandBufferStatus::Enqueued;
 }
 
 bool CommandBuffer::canEncode(const char* what)
@@ -169,6 +169,17 @@ void CommandBuffer::presentDrawable(Drawable* drawable)
     record("presentDrawable: " + drawable->name());
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->drawables.push_back(Ref<Drawable>::Retain(drawable));
+}
+
+void CommandBuffer::enqueue()
+{
+    if (committed())
+    {
+        reportError("enqueue after commit");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->status = CommandBufferStatus::Enqueued;
 }
 
 void CommandBuffer::addScheduledHandler(Handler handler)

@@ -264,6 +264,16 @@ bool Device::supportsTextureSampleCount(uint32_t count) const
     return count < 32 && (core().profile.sampleCounts & (1u << count)) != 0;
 }
 
+bool Device::supportsMemorylessStorage() const
+{
+    return core().profile.memoryless;
+}
+
+bool Device::supportsWideColor() const
+{
+    return core().profile.wideColor;
+}
+
 Ref<CommandQueue> Device::newCommandQueue()
 {
     return Ref<CommandQueue>::Adopt(new CommandQueue(sharedCore()));
@@ -389,9 +399,10 @@ Ref<SamplerState> Device::newSamplerState(const SamplerDescriptor& descriptor)
     return sampler;
 }
 
-Ref<Drawable> Device::newDrawable(uint32_t width, uint32_t height, PixelFormat format)
+Ref<Drawable> Device::newDrawable(uint32_t width, uint32_t height, PixelFormat format, bool framebufferOnly)
 {
     TextureDescriptor d;
+    d.framebufferOnly = framebufferOnly;
     d.pixelFormat = format;
     d.width = width;
     d.height = height;
@@ -502,6 +513,13 @@ Texture::Texture(std::shared_ptr<DeviceCore> core, const TextureDescriptor& desc
 }
 
 Texture::~Texture() = default;
+
+PurgeableState Texture::setPurgeableState(PurgeableState state)
+{
+    if (state == PurgeableState::KeepCurrent)
+        return m_Purgeable.load();
+    return m_Purgeable.exchange(state);
+}
 
 uint32_t Texture::sliceCount() const
 {

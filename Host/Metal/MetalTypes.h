@@ -93,6 +93,7 @@ enum class StoreAction : uint32_t
     CustomSampleDepthStore = 5,
 };
 enum class StorageMode : uint32_t { Shared = 0, Managed = 1, Private = 2, Memoryless = 3 };
+enum class PurgeableState : uint32_t { KeepCurrent = 1, NonVolatile = 2, Volatile = 3, Empty = 4 };
 enum class CPUCacheMode : uint32_t { DefaultCache = 0, WriteCombined = 1 };
 // Resource options: the CPU cache mode in bits 0-3, the storage mode in bits 4-7.
 using ResourceOptions = uint32_t;

@@ -19,6 +19,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "Host/iOS/Assertion.h"
 #include "Host/iOS/OperationQueue.h"
 #include "Host/iOS/URLConnection.h"
 #include "Shell/WWWConnection.h"
