@@ -7,6 +7,7 @@
 #include "Host/GIKit/GeoMemory.h"
 #include "Host/GIKit/GeoRGBXTexture.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIDataStore.h"
 #include "Runtime/GI/GIRuntimeTextures.h"
@@ -79,6 +80,22 @@ void SetGIIrradianceOutputFormat(TextureFormat format)
 int32_t GetGIOutputFormatCode(TextureFormat format)
 {
     return format == kTexFormatRGB9E5Float ? 11 : 3;
+}
+
+int32_t GetGIKitIrradianceOutputFormat(TextureFormat format)
+{
+    return format == kTexFormatRGB9E5Float ? Enlighten::kIrradianceOutputRgb9e5 : Enlighten::kIrradianceOutputRgbm;
+}
+
+void SetOutputTextureFormat()
+{
+    SetGIIrradianceOutputFormat(GetGraphicsCaps().IsFormatSupported(kFormatRGB9E5_UFloat, kUsageSample) ? kTexFormatRGB9E5Float
+                                                                                                      : kTexFormatRGBA32);
+}
+
+bool GetGIOutputFormatIsRGB9E5()
+{
+    return GetGIOutputFormat(0) == kTexFormatRGB9E5Float;
 }
 
 Texture2D* GIAtlasTextures::GetTexture(int32_t index) const

@@ -25,6 +25,13 @@ void SetGIIrradianceOutputFormat(TextureFormat format);
 // The kit's format code of a texture format: 11 for RGB9e5, else 3 (four
 // 8-bit channels).
 int32_t GetGIOutputFormatCode(TextureFormat format);
+// The kit's irradiance output format for the output texture format: 5
+// (RGB9e5) for format 22, else 6 (RGBM).
+int32_t GetGIKitIrradianceOutputFormat(TextureFormat format);
+// Once the graphics capabilities are known: irradiance is RGB9e5 when the
+// device samples graphics format 73, else RGBM in four bytes.
+void SetOutputTextureFormat();
+bool GetGIOutputFormatIsRGB9E5();
 
 // The textures one atlas's systems share. The kit sets the dirty and valid
 // flags from its update; the main thread clears a dirty flag before the

@@ -203,4 +203,23 @@ TEST_F(GIAtlasTexturesTest, TheUpdaterAnswersForItsRegion)
     updater->Release();
     EXPECT_EQ(m_Allocator.live, live);
 }
+TEST_F(GIAtlasTexturesTest, TheOutputFormatFollowsTheDevice)
+{
+    struct Case
+    {
+        bool rgb9e5;
+        TextureFormat format;
+        int32_t code, kitFormat;
+    };
+    for (const Case& c : {Case{false, kTexFormatRGBA32, 3, 6}, Case{true, kTexFormatRGB9E5Float, 11, 5}})
+    {
+        GetGraphicsCaps().formatCaps[kFormatRGB9E5_UFloat] = c.rgb9e5 ? ~0u : 0u;
+        SetOutputTextureFormat();
+        EXPECT_EQ(GetGIOutputFormat(0), c.format);
+        EXPECT_EQ(GetGIOutputFormatIsRGB9E5(), c.rgb9e5);
+        EXPECT_EQ(GetGIOutputFormatCode(GetGIOutputFormat(0)), c.code);
+        EXPECT_EQ(GetGIKitIrradianceOutputFormat(GetGIOutputFormat(0)), c.kitFormat);
+        EXPECT_EQ(GetGIOutputFormat(1), kTexFormatRGBA32);
+    }
+}
 } // namespace
