@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/File/AsyncReadManager.h"
@@ -134,15 +137,39 @@ TEST_F(AsyncTextureUploadTest, RangesPastTheirFileAndFailedReadsLogNameAndPath)
         EXPECT_EQ(GetAsyncUploadManager()->GetRingBufferCapacity(), 0u) << "nothing was asked for the range";
     }
 
-    // The file shrinks after the request was queued: the read fails.
+    // The file shrinks after the request was queued: the read fails. The
+    // reading thread is held in another command's callback meanwhile, so the
+    // request's read cannot run before the file has shrunk.
     request.offset = 36;
     GetAsyncUploadManager()->ProcessUploads(m_Device, 2, kUploadSettings);
+    struct ReadThreadHold
+    {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+    } hold;
+    uint8_t holdByte = 0;
+    AsyncReadCommand holder;
+    holder.path = path.c_str();
+    holder.buffer = &holdByte;
+    holder.size = 1;
+    holder.userData = &hold;
+    holder.callback = [](AsyncReadCommand& command, int32_t)
+    {
+        ReadThreadHold& held = *static_cast<ReadThreadHold*>(command.userData);
+        held.holding = true;
+        while (!held.released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    GetAsyncReadManagerPtr()->Request(holder);
+    while (!hold.holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const TextureUploadHandle handle = AsyncTextureUpload::Start(StreamingInfo(), request);
     ASSERT_NE(handle.command, nullptr);
     {
         LogCapture log;
         WriteFile("short.resS", std::vector<uint8_t>(10, 7));
         GetAsyncReadManagerPtr()->CloseFile(path.c_str());
+        hold.released = true;
         m_Device.ClearLog();
         GetAsyncUploadManager()->WaitForUpload(m_Device, AsyncUploadHandle{handle.command, handle.version}, kUploadSettings);
         EXPECT_TRUE(AsyncTextureUpload::IsDone(handle));
