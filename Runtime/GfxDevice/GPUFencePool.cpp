@@ -44,7 +44,14 @@ void GPUFence::Release()
 {
     if (refCount.fetch_sub(1, std::memory_order_release) != 1)
         return;
+    // Every holder's writes happen before its drop; the last one sees them
+    // all. ThreadSanitizer does not model fences: there an acquire read of the
+    // count, which every earlier drop released, stands in.
+#if defined(__SANITIZE_THREAD__)
+    (void)refCount.load(std::memory_order_acquire);
+#else
     std::atomic_thread_fence(std::memory_order_acquire);
+#endif
     if (deviceFence != nullptr && HasGfxDevice())
         GetGfxDevice().ReleaseGPUFence(this);
     deviceFence = nullptr;
