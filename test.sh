@@ -14,8 +14,9 @@
 #   build/tsan   ThreadSanitizer: only the stress test executables and the
 #                libraries they link, running the tests labelled "stress".
 # Each test executable runs whole, in a few shards (VELTO_CTEST_PER_TEST=OFF).
-# Before building: the decisions page and the seams are checked, and after
-# the configure the includes against the module graph it writes.
+# Before building: the decisions page, the seams and the thread-sanitizer
+# guards of atomic fences are checked, and after the configure the includes
+# against the module graph it writes.
 #
 # ./test.sh --release instead builds build/release, the Release build that
 # ./run.sh makes, with the tests and the benchmarks turned on (every target),
@@ -31,6 +32,7 @@ esac
 bash scripts/install-deps.sh
 bash scripts/check-decisions.sh
 bash scripts/check-seams.sh
+bash scripts/check-fences.sh
 # Before building: the decisions page and the seams are checked, and after
 # the configure the includes against the module graph it writes.
 

@@ -46,7 +46,15 @@ template <typename T> inline T AtomicExchange(std::atomic<T>& value, std::type_i
     return value.exchange(newValue, std::memory_order_seq_cst);
 }
 
+// A full barrier. The thread sanitizer does not model fences (and its tree
+// refuses them): there a sequentially consistent read-modify-write of a word
+// of its own stands in.
 inline void AtomicMemoryBarrier()
 {
+#if defined(__SANITIZE_THREAD__)
+    static std::atomic<int> s_BarrierWord{0};
+    s_BarrierWord.fetch_add(0, std::memory_order_seq_cst);
+#else
     std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
 }
