@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -174,4 +176,19 @@ void FixedBlockPool::Deallocate(void* block)
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     freed->next = m_FreeList;
     m_FreeList = freed;
+}
+
+FixedBlockPool* NewFixedBlockPool(MemLabelId label, const char* name, size_t blockSize, size_t chunkSize, size_t alignment)
+{
+    void* memory = VELTO_MALLOC_ALIGNED(label, sizeof(FixedBlockPool), alignof(FixedBlockPool));
+    return new (memory) FixedBlockPool(label, name, blockSize, chunkSize, alignment);
+}
+
+void DeleteFixedBlockPool(FixedBlockPool*& pool, MemLabelId label)
+{
+    if (pool == nullptr)
+        return;
+    std::destroy_at(pool);
+    FreeMemory(pool, label);
+    pool = nullptr;
 }

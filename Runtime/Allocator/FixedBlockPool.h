@@ -78,3 +78,10 @@ private:
     void* m_Chunks = nullptr;
     FreeBlock* m_FreeList = nullptr;
 };
+
+// A pool whose object, as well as its chunks, is allocated under `label`; the
+// name is passed to the pool as to its constructor.
+FixedBlockPool* NewFixedBlockPool(MemLabelId label, const char* name, size_t blockSize, size_t chunkSize, size_t alignment);
+// Destroys a pool made by NewFixedBlockPool under the same label and clears the
+// pointer; a null pointer is ignored.
+void DeleteFixedBlockPool(FixedBlockPool*& pool, MemLabelId label);

@@ -213,20 +213,14 @@ static FixedBlockPool* s_MeshRendererPool;
 
 static FixedBlockPool* CreateIntermediateRendererPool(const char* name)
 {
-    void* memory = VELTO_MALLOC_ALIGNED(kMemPoolAlloc, sizeof(FixedBlockPool), alignof(FixedBlockPool));
-    FixedBlockPool* pool =
-        new (memory) FixedBlockPool(kMemPoolAlloc, name, kIntermediateRendererBlockSize, kIntermediateRendererChunkSize, 16);
+    FixedBlockPool* pool = NewFixedBlockPool(kMemPoolAlloc, name, kIntermediateRendererBlockSize, kIntermediateRendererChunkSize, 16);
     BlockPool::RegisterPool(*pool, name);
     return pool;
 }
 
 static void DestroyIntermediateRendererPool(FixedBlockPool*& pool)
 {
-    if (pool == nullptr)
-        return;
-    std::destroy_at(pool);
-    FreeMemory(pool, kMemPoolAlloc);
-    pool = nullptr;
+    DeleteFixedBlockPool(pool, kMemPoolAlloc);
 }
 
 static void InitIntermediateRendererPools(void*)

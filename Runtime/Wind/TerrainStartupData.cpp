@@ -37,27 +37,12 @@ struct StartupData
 StartupData s_Data;
 bool s_PoolAlloc64Registered = false;
 
-FixedBlockPool* CreatePool(MemLabelId label, const char* name, size_t blockSize, size_t chunkSize)
-{
-    void* memory = VELTO_MALLOC_ALIGNED(label, sizeof(FixedBlockPool), alignof(FixedBlockPool));
-    return new (memory) FixedBlockPool(label, name, blockSize, chunkSize, 16);
-}
-
-void DestroyPool(FixedBlockPool*& pool, MemLabelId label)
-{
-    if (pool == nullptr)
-        return;
-    std::destroy_at(pool);
-    FreeMemory(pool, label);
-    pool = nullptr;
-}
-
 // Both the tree and the terrain start-up ask for the 64-byte pool; it enters
 // the global pool list once.
 FixedBlockPool* RequestPoolAlloc64()
 {
     if (s_Data.poolAlloc64 == nullptr)
-        s_Data.poolAlloc64 = CreatePool(kMemPoolAlloc, "PoolAlloc64", 64, kPoolAlloc64ChunkSize);
+        s_Data.poolAlloc64 = NewFixedBlockPool(kMemPoolAlloc, "PoolAlloc64", 64, kPoolAlloc64ChunkSize, 16);
     if (!s_PoolAlloc64Registered)
     {
         s_PoolAlloc64Registered = true;
@@ -145,9 +130,9 @@ void CreateTerrainStartupData()
     s_Data.created = true;
 
     // The tree renderer's start-up.
-    s_Data.treeNodeRendererPool = CreatePool(kMemTerrain, "TreeNodeRenderer", kTreeNodeRendererBlockSize, kTreeNodeRendererChunkSize);
+    s_Data.treeNodeRendererPool = NewFixedBlockPool(kMemTerrain, "TreeNodeRenderer", kTreeNodeRendererBlockSize, kTreeNodeRendererChunkSize, 16);
     s_Data.batchedTreeNodeRendererPool =
-        CreatePool(kMemTerrain, "BatchedTreeNodeRenderer", kBatchedTreeNodeRendererBlockSize, kBatchedTreeNodeRendererChunkSize);
+        NewFixedBlockPool(kMemTerrain, "BatchedTreeNodeRenderer", kBatchedTreeNodeRendererBlockSize, kBatchedTreeNodeRendererChunkSize, 16);
     RequestPoolAlloc64();
     RegisterTreeNames();
 
@@ -177,10 +162,10 @@ void DestroyTerrainStartupData()
     std::destroy_at(s_Data.splatCache);
     FreeMemory(s_Data.splatCache, kMemTerrain);
     s_Data.splatCache = nullptr;
-    DestroyPool(s_Data.poolAlloc64, kMemPoolAlloc);
+    DeleteFixedBlockPool(s_Data.poolAlloc64, kMemPoolAlloc);
     s_PoolAlloc64Registered = false;
-    DestroyPool(s_Data.batchedTreeNodeRendererPool, kMemTerrain);
-    DestroyPool(s_Data.treeNodeRendererPool, kMemTerrain);
+    DeleteFixedBlockPool(s_Data.batchedTreeNodeRendererPool, kMemTerrain);
+    DeleteFixedBlockPool(s_Data.treeNodeRendererPool, kMemTerrain);
     s_Data.treeRendering = {};
     s_Data.treeLighting = {};
     s_Data.terrainPatches = {};

@@ -231,8 +231,7 @@ void TreeWind::WriteOutput(float c)
 TreeWindManager::TreeWindManager()
     : m_GlobalWinds(kMemTerrain), m_LocalWinds(kMemTerrain), m_GlobalWindCacheTime(-1.0f) // stale: the first update asks
 {
-    void* memory = VELTO_MALLOC_ALIGNED(kMemTerrain, sizeof(FixedBlockPool), alignof(FixedBlockPool));
-    s_LocalWindPool = new (memory) FixedBlockPool(kMemTerrain, "LocalTreeWind", sizeof(LocalTreeWind), kLocalTreeWindChunkSize, 16);
+    s_LocalWindPool = NewFixedBlockPool(kMemTerrain, "LocalTreeWind", sizeof(LocalTreeWind), kLocalTreeWindChunkSize, 16);
 }
 
 TreeWindManager::~TreeWindManager()
@@ -241,9 +240,7 @@ TreeWindManager::~TreeWindManager()
         std::destroy_at(wind);
     m_LocalWinds.clear_dealloc();
     m_GlobalWinds.clear_dealloc();
-    std::destroy_at(s_LocalWindPool);
-    FreeMemory(s_LocalWindPool, kMemTerrain);
-    s_LocalWindPool = nullptr;
+    DeleteFixedBlockPool(s_LocalWindPool, kMemTerrain);
 }
 
 void TreeWindManager::AddGlobalWind(TreeWind& wind)
