@@ -13,7 +13,8 @@ class Object;
 // the audio manager, clips, sources, listeners and recording devices. The
 // native objects are those the managed objects' cached pointers hold. The null
 // default is "no audio system": queries answer 0, empty names and null, and
-// changes do nothing.
+// changes do nothing. The audio module installs the audio manager's part
+// (Modules/Audio/Public/AudioCalls.h); the rest keeps the null default.
 class AudioCallServices
 {
 public:
@@ -181,4 +182,4 @@ public:
         return 0;
     }
 };
-VELTO_SEAM(AudioCallServices, GetAudioCallServices, "the native audio module (Modules/Audio)")
+VELTO_SEAM(AudioCallServices, GetAudioCallServices, "the audio module's clips, sources, listeners and recording devices (Modules/Audio)")

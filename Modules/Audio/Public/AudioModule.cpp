@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
@@ -257,4 +258,5 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);
     registration.FillSeamAtPlayerStart(&InstallPlayerAudio);
+    registration.FillSeam(&InstallAudioManagerCalls);
 }

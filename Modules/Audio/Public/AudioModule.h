@@ -71,6 +71,7 @@ Callback GetVideoTexturesCallback();
 // The module's start-up parts (its descriptor's STARTUP): the audio manager
 // class, the interface's creation and removal in the engine module "Audio",
 // the player-loop systems "FixedUpdate/AudioFixedUpdate",
-// "PostLateUpdate/UpdateAudio" and "PostLateUpdate/UpdateVideoTextures", and
-// the player's pause and quit (IPlayerAudio).
+// "PostLateUpdate/UpdateAudio" and "PostLateUpdate/UpdateVideoTextures", the
+// player's pause and quit (IPlayerAudio), and the audio manager's part of the
+// internal calls' AudioCallServices (AudioCalls.h).
 void RegisterAudioModule(ModuleRegistration& registration);

@@ -9,10 +9,12 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
+#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Export/AudioSettings.bindings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -765,3 +767,64 @@ TEST_F(AudioManagerTest, TheModuleForwardsToTheManager)
     AudioModule::Destroy();
 }
 } // namespace
+
+// The internal calls of AudioSettings reach the manager through the calls
+// the module fills into their seam: a started manager answers its setting
+// and the kit's format, a disabled one answers 0 with the calls' errors, and
+// without a manager they answer 0 and log nothing.
+TEST_F(AudioManagerTest, TheAudioSettingsCallsAnswerTheManagersSettingAndItsKit)
+{
+    ModuleRegistration registration("Audio");
+    RegisterAudioModule(registration);
+    Seam<AudioCallServices>::ScopedOverride calls;
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+    ASSERT_NE(dynamic_cast<AudioManagerCalls*>(&GetAudioCallServices()), nullptr) << "the module fills the seam";
+
+    m_Manager->SetSpeakerModeSetting(3);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_TRUE(GetAudioCallServices().HasAudioSystem());
+    EXPECT_EQ(AudioSettings_get_speakerMode(), 3) << "the \"Default Speaker Mode\" setting";
+    EXPECT_EQ(AudioSettings_get_outputSampleRate(), 48000);
+    int32_t length = -1;
+    int32_t count = -1;
+    AudioSettings_GetDSPBufferSize(&length, &count);
+    EXPECT_EQ(length, 1024);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(GetAudioCallServices().SpatializerPluginName(), "");
+    EXPECT_EQ(GetAudioCallServices().AmbisonicDecoderPluginName(), "");
+    EXPECT_STREQ(GetAudioCallServices().ErrorText(0), audiokit::ErrorText(0));
+    EXPECT_TRUE(m_Log.Messages().empty()) << m_Log.Messages().front();
+
+    // Disabled in the project's settings: no system, the two errors.
+    Object::DeleteInstance(m_Manager);
+    m_Manager = CreateObjectFromCode<AudioManager>();
+    m_Manager->SetDisableAudio(true);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    const size_t before = m_Log.Messages().size();
+    EXPECT_FALSE(GetAudioCallServices().HasAudioSystem());
+    EXPECT_EQ(AudioSettings_get_outputSampleRate(), 0);
+    length = -1;
+    count = -1;
+    AudioSettings_GetDSPBufferSize(&length, &count);
+    EXPECT_EQ(length, -1) << "the references are left as they were";
+    EXPECT_EQ(count, -1);
+    const std::vector<std::string> messages = m_Log.Messages();
+    ASSERT_EQ(messages.size(), before + 2);
+    EXPECT_EQ(messages[before],
+              "Audio system is disabled, so AudioSettings.outputSampleRate cannot be queried. Please check the audio project settings.");
+    EXPECT_EQ(messages[before + 1],
+              "Audio system is disabled, so AudioSettings.GetDSPBufferSize cannot be called. Please check the audio project settings.");
+
+    // No manager: no audio system, nothing logged.
+    Object::DeleteInstance(m_Manager);
+    m_Manager = nullptr;
+    const size_t logged = m_Log.Messages().size();
+    EXPECT_FALSE(GetAudioCallServices().IsAudioDisabled());
+    EXPECT_EQ(AudioSettings_get_speakerMode(), 0);
+    EXPECT_EQ(AudioSettings_get_outputSampleRate(), 0);
+    AudioSettings_GetDSPBufferSize(&length, &count);
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(m_Log.Messages().size(), logged);
+}
