@@ -40,6 +40,20 @@ void InitInstancingMode();
 // clears it.
 void SetInstancingMode(const InstancingModeInfo& info);
 
+// For tests: a decision in place for one scope, the previous one put back
+// after it.
+class ScopedInstancingMode
+{
+public:
+    explicit ScopedInstancingMode(const InstancingModeInfo& info) : m_Saved(GetInstancingMode()) { SetInstancingMode(info); }
+    ~ScopedInstancingMode() { SetInstancingMode(m_Saved); }
+    ScopedInstancingMode(const ScopedInstancingMode&) = delete;
+    ScopedInstancingMode& operator=(const ScopedInstancingMode&) = delete;
+
+private:
+    InstancingModeInfo m_Saved;
+};
+
 inline bool IsInstancingSupported()
 {
     return (GetInstancingMode().mode & kInstancingSupported) != 0;

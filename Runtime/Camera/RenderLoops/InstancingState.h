@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Utilities/Seam.h"
 
+class InstancingLayout;
 class Shader;
 class ShaderPropertySheet;
 
@@ -26,9 +27,10 @@ enum InstancedBuiltinBits : uint32_t
 
 // The per-instance constant-buffer layout of the programs a batcher applied
 // last: which built-ins they take per instance and which property blocks fit
-// it. The batcher owns one; it is made by the instancing back end, which
-// installs its factory (InstancingStateServices). Without one the batcher
-// gets the state below that builds no layout: nothing is instanced.
+// it. The batcher owns one, made by CreateInstancingState: the layout of the
+// programs' instancing buffers (PassInstancingState), or a test's double
+// (InstancingStateServices). This base builds no layout: nothing is
+// instanced.
 //
 // Threads: one batcher's, on its thread.
 class InstancingState
@@ -46,6 +48,8 @@ public:
         (void)shader;
     }
     virtual bool HasLayout() const { return false; }
+    // The layout instanced batches are drawn with; null without one.
+    virtual const InstancingLayout* GetLayout() const { return nullptr; }
     virtual uint32_t GetInstancedBuiltins() const { return 0; }
     // Whether the block's values fit the layout (so that they can be carried
     // per instance).
@@ -63,13 +67,32 @@ private:
 };
 
 // Makes a batcher's instancing state (heap, the caller deletes it); null
-// restores the state without a layout.
+// gives the programs' own layout.
 using InstancingStateFactory = InstancingState* (*)();
 
 struct InstancingStateServices
 {
     InstancingStateFactory make = nullptr;
 };
-VELTO_SEAM(InstancingStateServices, GetInstancingStateServices, "the instancing back end")
+VELTO_SEAM(InstancingStateServices, GetInstancingStateServices, "(tests)")
+
+// The layout of the instancing buffers the applied programs declare.
+class PassInstancingState : public InstancingState
+{
+public:
+    PassInstancingState();
+    ~PassInstancingState() override;
+
+    void Reset() override;
+    void Rebuild(Prismal::SubProgram* const programs[kShaderProgramSlotCount], Shader* shader) override;
+    bool HasLayout() const override { return m_HasLayout; }
+    const InstancingLayout* GetLayout() const override { return m_HasLayout ? m_Layout : nullptr; }
+    uint32_t GetInstancedBuiltins() const override;
+    bool IsPropertyBlockCompatible(const ShaderPropertySheet* block) const override;
+
+private:
+    InstancingLayout* m_Layout;
+    bool m_HasLayout = false;
+};
 
 InstancingState* CreateInstancingState();

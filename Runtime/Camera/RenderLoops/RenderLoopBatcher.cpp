@@ -29,11 +29,6 @@ FastPropertyName TaggedBuiltinName(int32_t tag, int32_t index)
     return name;
 }
 
-bool IsInstancingSupportedByDevice()
-{
-    const MaterialServices& services = GetMaterialServices();
-    return services.isInstancingSupported != nullptr && services.isInstancingSupported();
-}
 } // namespace
 
 void WriteBuiltinVector(BuiltinShaderValues& builtins, int32_t index, const Vector4f& value)
@@ -68,19 +63,11 @@ void WriteBuiltinTexture(BuiltinShaderValues& builtins, int32_t index, int32_t t
     builtins.isDirty = true;
 }
 
-InstancingState* CreateInstancingState()
-{
-    if (GetInstancingStateServices().make != nullptr)
-        if (InstancingState* state = GetInstancingStateServices().make())
-            return state;
-    return new InstancingState();
-}
-
 RenderLoopBatcher::RenderLoopBatcher(ShaderPassContext& keywordState, const RenderNodeQueue& queue, bool mergeDraws, bool useInstancing,
                                      bool singleDraw)
     : m_Builtins(&GetGfxDevice().GetBuiltinShaderValues()), m_Device(&GetGfxDevice()), m_Properties(kMemTempAlloc), m_Pending(kMemTempAlloc),
       m_PendingValues(kMemTempAlloc), m_MergeDraws(mergeDraws ? 1 : 0),
-      m_Instancing(useInstancing && !singleDraw && IsInstancingSupportedByDevice() ? 1 : 0), m_SingleDraw(singleDraw ? 1 : 0),
+      m_Instancing(useInstancing && !singleDraw && IsGPUInstancingAvailable() ? 1 : 0), m_SingleDraw(singleDraw ? 1 : 0),
       m_KeywordState(&keywordState), m_Queue(&queue), m_InstancingState(CreateInstancingState())
 {
     m_Pending.reserve(kBatcherPendingReserve);

@@ -64,14 +64,18 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const
         if (run.chunkOffset == 0)
         {
             const uint32_t chunk = std::min(static_cast<uint32_t>(maxInstances), instanceCount - run.first);
+            uint32_t reserved = chunk;
             for (size_t b = 0; b < bufferCount; ++b)
             {
                 sizes[b] = layout.GetChunkDataSize(b, chunk);
-                uint32_t reserved = 0;
-                bindings[b] = layout.GetChunkBindingSize(b, chunk, mode, reserved);
+                const uint64_t binding = layout.GetChunkBindingSize(b, chunk, mode, reserved);
                 // The memory covers the binding, so that the device never
                 // reads past what was reserved.
-                sizes[b] = std::max(sizes[b], layout.UsesConstantBuffers() ? bindings[b] : sizes[b]);
+                if (layout.UsesConstantBuffers())
+                    sizes[b] = std::max(sizes[b], binding);
+                // The chunk's buffer: the layout buffer's name at the size
+                // uploaded.
+                bindings[b] = (sizes[b] << 32) | (layout.GetConstantBuffers()[b] & 0xFFFFFFFFu);
             }
             device.AllocConstantBufferMemory(blocks.data(), sizes.data(), static_cast<int>(bufferCount));
             for (size_t b = 0; b < bufferCount; ++b)
@@ -80,8 +84,10 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const
                                              writable.data(), run.first, chunk, materialSheet, batch);
             JobFence done;
             device.UpdateConstantBuffers(done, static_cast<int>(bufferCount), blocks.data(), buffers, sizes.data());
+            // The programs' buffers give their bindings to the chunk's, for
+            // programs whose arrays hold the reserved count.
             if (layout.UsesConstantBuffers())
-                device.SetConstantBuffers(buffers, bindings.data(), static_cast<int>(bufferCount), 0);
+                device.SetConstantBuffers(buffers, bindings.data(), static_cast<int>(bufferCount), reserved);
         }
         if (run.needsSetup)
         {
@@ -94,6 +100,7 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const
         device.ApplyShaderProperties(&perDraw);
         callbacks.draw(callbacks.userData, run.count);
     }
+    // The programs' own buffers and arrays again.
     if (layout.UsesConstantBuffers())
-        device.SetConstantBuffers(nullptr, nullptr, 0, 0);
+        device.SetConstantBuffers(buffers, layout.GetConstantBuffers().data(), static_cast<int>(bufferCount), 0);
 }

@@ -15,6 +15,14 @@ int GLConstantBufferList::FindIndex(uint64_t key) const
     return -1;
 }
 
+int GLConstantBufferList::FindBound(uint32_t id) const
+{
+    for (size_t index = 0; index < m_Entries.size(); ++index)
+        if (static_cast<uint32_t>(m_Entries[index].key) == id && m_Entries[index].record->bindingPoint >= 0)
+            return static_cast<int>(index);
+    return -1;
+}
+
 int GLConstantBufferList::FindOrCreate(uint64_t key, const void* data, uint32_t size)
 {
     const int existing = FindIndex(key);

@@ -49,6 +49,9 @@ public:
 
     size_t Count() const { return m_Entries.size(); }
     const Record& GetRecord(int index) const { return *m_Entries[index].record; }
+    uint64_t GetKey(int index) const { return m_Entries[index].key; }
+    // The record of that name id (any size) bound to a point, -1 for none.
+    int FindBound(uint32_t id) const;
 
 private:
     struct Entry

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -348,7 +349,7 @@ void GLApi::SetVertexAttribute(int location, GLuint buffer, int format, int coun
 void GLApi::DrawArrays(int primitive, int first, int count, int instances)
 {
     const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : PrimitiveMode(primitive);
-    if (instances > 1 && (m_Caps->shaderCaps & 0x800) && glDrawArraysInstanced != nullptr)
+    if (instances > 1 && IsInstancingSupported() && glDrawArraysInstanced != nullptr)
         glDrawArraysInstanced(mode, first, count, instances);
     else
         glDrawArrays(mode, first, count);
@@ -363,7 +364,7 @@ void GLApi::DrawElements(int primitive, uint64_t byteOffset, int indexCount, int
     }
     const GLenum mode = m_ProgramUsesPatches ? GL_PATCHES : PrimitiveMode(primitive);
     const GLenum type = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    const bool instanced = instances > 1 && (m_Caps->shaderCaps & 0x800) != 0;
+    const bool instanced = instances > 1 && IsInstancingSupported();
     const void* offset = OffsetPointer(byteOffset);
     if (baseVertex != 0 && m_Caps->gles.hasBaseVertexDraws)
     {

@@ -215,7 +215,8 @@ public:
     uint32_t GetPropertySerial() const { return m_PropertySerial; }
     // World, view and projection: each grows when its matrix changes.
     const uint64_t* GetMatrixGenerations() const { return m_MatrixGenerations; }
-    // The instancing array size whose program variant draws use.
+    // The instancing array size whose program variant draws use (set by
+    // SetConstantBuffers).
     int GetInstanceArraySize() const { return m_InstanceArraySize; }
     void SetInstanceArraySize(int size) { m_InstanceArraySize = size; }
 
@@ -351,14 +352,19 @@ public:
     int CreateConstantBuffer(uint32_t id, const void* data, uint32_t size);
     // The handle is the name id; data may be null (registration only).
     void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
-    // For each position whose old and new ids differ, the binding point of
-    // the old buffer (of the new key's size) goes to the new key's buffer,
-    // created empty when absent; the state value is stored.
-    void RebindConstantBuffers(const uint32_t* oldIDs, const uint64_t* newKeys, int count, uint32_t state);
-    // buffers: the old ids as handles; bindings: the new keys (size << 32 | id).
-    void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
+    // For each position, the binding point of the old key's buffer (or of
+    // the buffer of its name a rebinding gave the point to) goes to the new
+    // key's buffer, created empty when absent; equal keys with no point held
+    // are left alone. The state value becomes the instance-array size of the
+    // programs' variants (0: their own).
+    void RebindConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int count, uint32_t state);
+    // buffers: the old keys (size << 32 | id) as handles, or bare name ids
+    // for the buffers of the new keys' sizes; bindings: the new keys. The
+    // instance count is recorded for the draws that follow (count 0: only
+    // that).
+    void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t instanceCount) override;
     GLConstantBufferList& GetConstantBuffers() { return m_ConstantBuffers; }
-    uint32_t GetConstantBufferState() const { return m_ConstantBufferState; }
+    uint32_t GetConstantBufferState() const { return static_cast<uint32_t>(m_InstanceArraySize); }
 
     // Render surfaces.
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
@@ -389,8 +395,10 @@ public:
     void ApplyViewport(const RectInt& rect);
     void EnableStereoScissor();
     void ApplyScissor(const RectInt& rect);
-    // Binds the constant buffer of an eye's block to its binding point.
-    void BindConstantBuffer(int eye, bool flag);
+    // Uploads the changed constant buffers and binds every bound one (for
+    // eye 0 or 1 its eye's variant; with skipEqual leaving a buffer whose
+    // two variants are one alone); every draw runs it.
+    void BindConstantBuffer(int eye, bool skipEqual);
     // Keeps the slot's CPU copy and makes the device's constant buffer of the
     // name's id and the size, which the slot's updates then change too.
     void CreateStereoConstantBuffer(int index, const char* name, uint32_t size, const void* data);
@@ -521,7 +529,6 @@ private:
     VertexDeclarationCacheGLES m_VertexDeclarations;
     dynamic_array<const char*> m_LoggedOnce{kMemGfxDevice};
     GLConstantBufferList m_ConstantBuffers;
-    uint32_t m_ConstantBufferState = 0;
     bool m_FinishedBeforeUpload = false;
     const DeviceRasterStateGLES* m_RequestedRasterState = nullptr;
     class StereoImpl : public ISinglePassStereoImpl

@@ -214,35 +214,45 @@ void GfxDeviceGLES::UpdateConstantBuffer(ConstantBufferHandle buffer, const void
     CreateConstantBuffer(ConstantBufferIDOf(buffer), data, static_cast<uint32_t>(size));
 }
 
-void GfxDeviceGLES::RebindConstantBuffers(const uint32_t* oldIDs, const uint64_t* newKeys, int count, uint32_t state)
+void GfxDeviceGLES::RebindConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int count, uint32_t state)
 {
     for (int i = 0; i < count; ++i)
     {
-        const uint32_t newID = static_cast<uint32_t>(newKeys[i]);
-        if (oldIDs[i] == newID)
+        // The point is held by the old key's buffer, or by another buffer of
+        // that name a rebinding gave it to (an instancing chunk's, whose
+        // point goes back this way).
+        int source = m_ConstantBuffers.FindIndex(oldKeys[i]);
+        if (source < 0 || m_ConstantBuffers.GetRecord(source).bindingPoint < 0)
+            source = m_ConstantBuffers.FindBound(static_cast<uint32_t>(oldKeys[i]));
+        if (oldKeys[i] == newKeys[i] && source < 0)
             continue;
-        const uint32_t size = static_cast<uint32_t>(newKeys[i] >> 32);
-        const int oldIndex = m_ConstantBuffers.FindIndex(GLConstantBufferList::MakeKey(oldIDs[i], size));
-        const int point = oldIndex >= 0 ? m_ConstantBuffers.GetRecord(oldIndex).bindingPoint : -1;
-        const int newIndex = m_ConstantBuffers.FindOrCreate(newKeys[i], nullptr, size);
-        if (point < 0)
+        const int target = m_ConstantBuffers.FindOrCreate(newKeys[i], nullptr, static_cast<uint32_t>(newKeys[i] >> 32));
+        if (source < 0 || source == target)
             continue;
-        m_ConstantBuffers.SetBindingPoint(oldIndex, -1);
-        m_ConstantBuffers.SetBindingPoint(newIndex, point);
+        const int point = m_ConstantBuffers.GetRecord(source).bindingPoint;
+        m_ConstantBuffers.SetBindingPoint(source, -1);
+        m_ConstantBuffers.SetBindingPoint(target, point);
     }
-    m_ConstantBufferState = state;
+    // The instance count the draws that follow carry: their programs'
+    // per-instance arrays are of that size.
+    m_InstanceArraySize = static_cast<int>(state);
 }
 
-void GfxDeviceGLES::SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags)
+void GfxDeviceGLES::SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t instanceCount)
 {
     if (count <= 0 || buffers == nullptr || bindings == nullptr)
     {
-        m_ConstantBufferState = flags;
+        m_InstanceArraySize = static_cast<int>(instanceCount);
         return;
     }
-    dynamic_array<uint32_t> oldIDs(kMemTempAlloc);
-    oldIDs.resize_uninitialized(static_cast<size_t>(count));
+    dynamic_array<uint64_t> oldKeys(kMemTempAlloc);
+    oldKeys.resize_uninitialized(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        oldIDs[i] = ConstantBufferIDOf(buffers[i]);
-    RebindConstantBuffers(oldIDs.data(), bindings, count, flags);
+    {
+        // A handle carrying a key names that buffer; a bare name id names
+        // the buffer of the new key's size.
+        const uint64_t handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(buffers[i]));
+        oldKeys[i] = (handle >> 32) != 0 ? handle : GLConstantBufferList::MakeKey(static_cast<uint32_t>(handle), static_cast<uint32_t>(bindings[i] >> 32));
+    }
+    RebindConstantBuffers(oldKeys.data(), bindings, count, instanceCount);
 }

@@ -353,6 +353,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, GpuProgram
     {
         m_State.activeProgram = program;
         m_State.activeParameters = block;
+        // The new program's values bind its own constant buffers.
+        m_ConstantBuffers.ClearBindings();
         if (hooks.applyProgram != nullptr)
             hooks.applyProgram(program, block, m_ProgramCounter);
         ++m_ProgramCounter;
@@ -468,8 +470,9 @@ void GfxDeviceGLES::ApplyScissor(const RectInt& rect)
         cache->SetScissor(rect);
 }
 
-void GfxDeviceGLES::BindConstantBuffer(int, bool)
+void GfxDeviceGLES::BindConstantBuffer(int eye, bool skipEqual)
 {
+    m_ConstantBuffers.UploadAndBind(eye, skipEqual);
 }
 
 void GfxDeviceGLES::CreateStereoConstantBuffer(int index, const char* name, uint32_t size, const void* data)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/TextureSheetView.h"
@@ -18,10 +19,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Material, Material::kPersistentTypeID, "")
 
 namespace
 {
-// Built-in keyword indices of the instancing variants.
-constexpr int32_t kInstancingOnKeyword = 25;
-constexpr int32_t kProceduralInstancingOnKeyword = 26;
-
 Shader* ResolveMaterialShader(PPtr<Shader> shader)
 {
     return shader.Get();
@@ -65,6 +62,12 @@ void Material::UnshareMaterialData()
     SharedMaterialData* copy = m_SharedMaterialData->Clone();
     m_SharedMaterialData->Release();
     m_SharedMaterialData = copy;
+}
+
+bool IsGPUInstancingAvailable()
+{
+    const MaterialServices& services = GetMaterialServices();
+    return services.isInstancingSupported != nullptr ? services.isInstancingSupported() : IsInstancingSupported();
 }
 
 bool Material::IsBuilt() const
@@ -217,7 +220,7 @@ void Material::UpdateStateHashes()
     if (Prismal::Pass* shadowCaster = Shader::FindShadowCasterPass(runtime, shadowCasterIndex))
     {
         ShaderKeywordSet keywords = data.keywords;
-        const bool instancing = GetMaterialServices().isInstancingSupported != nullptr && GetMaterialServices().isInstancingSupported();
+        const bool instancing = IsGPUInstancingAvailable();
         if (instancing && data.HasFlag(SharedMaterialData::kInstancingVariantsEnabled) && shadowCaster->HasInstancingVariant())
             keywords.Enable(kInstancingOnKeyword);
         else if (instancing && shadowCaster->HasProceduralInstancingVariant())

@@ -182,11 +182,15 @@ struct MaterialServices
     void (*notifyTextureStreaming)(Material& material) = nullptr;
     // The active render pipeline's default material of a kind; null for none.
     Material* (*renderPipelineDefaultMaterial)(int32_t kind) = nullptr;
-    // GPU instancing is available (known once the device's caps are final).
+    // GPU instancing is available; null: the device's instancing decision
+    // (IsInstancingSupported, known once its caps are final).
     bool (*isInstancingSupported)() = nullptr;
 };
-// Null restores the defaults (no streaming, no render pipeline, no
+// Null restores the defaults (no streaming, no render pipeline, the device's
 // instancing).
-VELTO_SEAM(MaterialServices, GetMaterialServices, "texture streaming, render pipelines, GPU instancing")
+VELTO_SEAM(MaterialServices, GetMaterialServices, "texture streaming, render pipelines")
+
+// Whether GPU instancing is available (MaterialServices::isInstancingSupported).
+bool IsGPUInstancingAvailable();
 
 void RegisterClass_Material(const char* moduleName);

@@ -12,7 +12,7 @@
 
 namespace
 {
-const char* const kMaterialParameterNames = "\"shader\", \"floats\", \"colors\", \"textures\", \"keywords\", \"renderQueue\"";
+const char* const kMaterialParameterNames = "\"shader\", \"floats\", \"colors\", \"textures\", \"keywords\", \"renderQueue\", \"instancing\"";
 
 bool ReadMaterialNumbers(const rapidjson::Value& value, float* out, rapidjson::SizeType count)
 {
@@ -126,6 +126,10 @@ bool ReadMaterialParameters(const rapidjson::Value& parameters, Material& materi
         else if (key == "renderQueue" && value.IsInt())
         {
             material.SetCustomRenderQueue(value.GetInt());
+        }
+        else if (key == "instancing" && value.IsBool())
+        {
+            material.SetEnableInstancingVariants(value.GetBool());
         }
         else
         {

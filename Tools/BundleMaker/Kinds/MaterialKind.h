@@ -11,7 +11,9 @@
 //   "textures": {"_Name": {"texture": name, "scale": [x, y], "offset": [x, y]}, ...}
 //     (each member optional; "texture" names a texture made before this entry);
 //   "keywords": ["NAME", ...];
-//   "renderQueue": integer (-1, the default, uses the shader's queue).
+//   "renderQueue": integer (-1, the default, uses the shader's queue);
+//   "instancing": true draws the material's renderers instanced where the
+//     shader's pass has an instanced variant (false, the default: never).
 // They become the material's saved form; the player adds the shader's other
 // properties when it loads the material.
 inline constexpr const char* kMaterialAssetKind = "Material";

@@ -97,6 +97,9 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
 {
     pass.m_Type = kSerializedPassNormal;
     pass.m_State.m_Name = description.name.c_str();
+    for (const std::vector<std::string>& keywords : description.variants)
+        for (const std::string& keyword : keywords)
+            pass.m_HasInstancingVariant |= keyword == "INSTANCING_ON";
     pass.m_State.culling = StateValue(description.culling);
     pass.m_State.zTest = StateValue(description.zTest, description.zTestProperty);
     pass.m_State.zWrite = StateValue(description.zWrite, description.zWriteProperty);

@@ -84,7 +84,16 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     standard.subShaderTags = {{"RenderType", "Opaque"}};
     standard.lod = 200;
     ShaderPassDescription& forward = standard.passes.emplace_back(Pass("FORWARD", "ForwardBase", "Standard"));
-    forward.variants = {{}, {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}, {"DIRECTIONAL", "SHADOWS_SCREEN"}};
+    // Each also instanced: the object's matrices per instance, for the
+    // materials that enable instancing.
+    forward.variants = {{},
+                        {"DIRECTIONAL"},
+                        {"DIRECTIONAL", "SHADOWS_DEPTH"},
+                        {"DIRECTIONAL", "SHADOWS_SCREEN"},
+                        {"INSTANCING_ON"},
+                        {"DIRECTIONAL", "INSTANCING_ON"},
+                        {"DIRECTIONAL", "SHADOWS_DEPTH", "INSTANCING_ON"},
+                        {"DIRECTIONAL", "SHADOWS_SCREEN", "INSTANCING_ON"}};
     forward.srcBlendProperty = "_SrcBlend";
     forward.destBlendProperty = "_DstBlend";
     forward.zWriteProperty = "_ZWrite";

@@ -47,7 +47,10 @@
 // every text and keyword variant, once per stage.
 //
 // "Standard" reads its blend factors and depth write from "_SrcBlend",
-// "_DstBlend" and "_ZWrite" (defaults 1, 0, 1: opaque) and has a
+// "_DstBlend" and "_ZWrite" (defaults 1, 0, 1: opaque), has an
+// "INSTANCING_ON" variant of each base-pass variant (the object's two
+// matrices per instance in "VeltoInstancing_PerDraw0", for materials whose
+// instancing is on; the GLSL ES 1.00 text ignores the keyword) and has a
 // "ShadowCaster" pass and a "ForwardAdd" pass (one per further per-pixel
 // light: "DIRECTIONAL", "POINT", "SPOT", and "SPOT" with "SHADOWS_DEPTH"; the
 // spot cone and the range fade from "velto_WorldToLight", without cookie or

@@ -4,7 +4,8 @@
 // (Lambert). Position, normal and one UV, as static and skinned meshes give.
 // OpenGL ES 2.0 has no depth-comparison sampler, so the SHADOWS_DEPTH variant
 // draws the light unshadowed here, and so does SHADOWS_SCREEN (the resolved
-// texture is never shadowed on this platform).
+// texture is never shadowed on this platform). OpenGL ES 2.0 draws no
+// instances: INSTANCING_ON changes nothing here.
 
 varying mediump vec2 xlv_TEXCOORD0;
 varying mediump vec3 xlv_NORMAL0;

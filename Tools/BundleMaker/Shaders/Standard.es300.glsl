@@ -7,10 +7,34 @@
 // "_LightShadowData".x is the shadow's darkness (1 - strength). With
 // SHADOWS_SCREEN the light's shadow was resolved into a screen-sized texture
 // ("_ShadowMapTexture" then holds the attenuation), read at the pixel.
+// With INSTANCING_ON the object's two matrices come per instance from the
+// instancing block, at "velto_BaseInstanceID" plus the instance's index; the
+// device sizes the array for each draw.
+
+#ifdef INSTANCING_ON
+#ifndef VELTO_RUNTIME_INSTANCING_ARRAY_SIZE
+#define VELTO_RUNTIME_INSTANCING_ARRAY_SIZE 2
+#endif
+#endif
 
 #ifdef VERTEX
+#ifdef INSTANCING_ON
+struct VeltoInstancingPerDraw
+{
+    highp mat4 velto_ObjectToWorldArray;
+    highp mat4 velto_WorldToObjectArray;
+};
+layout(std140) uniform VeltoInstancing_PerDraw0
+{
+    VeltoInstancingPerDraw velto_PerDrawArray[VELTO_RUNTIME_INSTANCING_ARRAY_SIZE];
+};
+uniform highp float velto_BaseInstanceID;
+#define velto_ObjectToWorld velto_PerDrawArray[int(velto_BaseInstanceID) + gl_InstanceID].velto_ObjectToWorldArray
+#define velto_WorldToObject velto_PerDrawArray[int(velto_BaseInstanceID) + gl_InstanceID].velto_WorldToObjectArray
+#else
 uniform highp mat4 velto_ObjectToWorld;
 uniform highp mat4 velto_WorldToObject;
+#endif
 uniform highp mat4 velto_MatrixVP;
 uniform highp vec4 _MainTex_ST;
 in highp vec4 in_POSITION0;

@@ -108,6 +108,63 @@ TEST_F(InstancedNodeDrawingTest, IdenticalInstancesAreDrawnInChunksWithOneSetUp)
     EXPECT_EQ(0, device.CountCalls(kGfxOpSetWorldMatrixAndType));
 }
 
+// What SetConstantBuffers was handed: the handle, the binding and the
+// instance count of its first buffer.
+struct BindingRecord
+{
+    uint64_t handle;
+    uint64_t binding;
+    uint32_t instances;
+};
+
+void RecordBinding(void* user, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const ConstantBufferHandle* buffers = call.Get<const ConstantBufferHandle*>(0);
+    const uint64_t* bindings = call.Get<const uint64_t*>(1);
+    if (call.Get<int>(2) < 1 || buffers == nullptr || bindings == nullptr)
+        return;
+    static_cast<std::vector<BindingRecord>*>(user)->push_back(
+        {static_cast<uint64_t>(reinterpret_cast<uintptr_t>(buffers[0])), bindings[0], call.Get<uint32_t>(3)});
+}
+
+TEST_F(InstancedNodeDrawingTest, ConstantBufferChunksTakeTheProgramsBindingAndGiveItBack)
+{
+    // The mode Mesa gets: constant buffers, reserved counts rounded up to 32,
+    // bindings rounded up to 2,048 bytes; the program's array is declared
+    // with 2 elements, as its default variant has it.
+    InstancingModeInfo info;
+    info.mode = kInstancingSupported | kInstancingConstantBuffers | kInstancingArrayElementLimit;
+    info.maxInstancingBufferSize = 65536;
+    SetInstancingMode(info);
+    stage.GetConstantBuffers()[0].structs[0].arraySize = 2;
+    const GpuProgramParameters* stages[InstancingLayout::kStageCount] = {&stage};
+    layout.Build(stages, InstancingLayout::kStageCount);
+    ASSERT_TRUE(layout.UsesConstantBuffers());
+    ASSERT_EQ(1024, layout.GetMaxInstanceCount()) << "(65,536 - 0) / 64";
+    std::vector<BindingRecord> bindings;
+    device.SetHook(kGfxOpSetConstantBuffers, &RecordBinding, &bindings);
+    for (int i = 0; i < 3; ++i)
+        batch.slots.push_back(InstancingSlot::ForNode(0, 0));
+    const uint64_t key = layout.GetConstantBuffers()[0];
+    InstancedNodeDrawCallbacks callbacks;
+    callbacks.setup = &RecordSetup;
+    callbacks.draw = &RecordDraw;
+    callbacks.userData = &record;
+    ConstantBufferHandle buffers[1] = {reinterpret_cast<ConstantBufferHandle>(static_cast<uintptr_t>(key))};
+    DrawInstancedNodes(device, layout, batch, 3, material, buffers, callbacks);
+    EXPECT_EQ((std::vector<uint32_t>{3}), record.draws);
+    ASSERT_EQ(2u, bindings.size());
+    // 3 instances reserve 32: 31 x 64 + 64 bytes, one 2,048-byte binding,
+    // under the buffer's own name.
+    EXPECT_EQ(key, bindings[0].handle);
+    EXPECT_EQ((uint64_t{2048} << 32) | (key & 0xFFFFFFFFu), bindings[0].binding);
+    EXPECT_EQ(32u, bindings[0].instances);
+    // Then the program's own key on both sides, and its own arrays.
+    EXPECT_EQ(key, bindings[1].handle);
+    EXPECT_EQ(key, bindings[1].binding);
+    EXPECT_EQ(0u, bindings[1].instances);
+}
+
 TEST_F(InstancedNodeDrawingTest, AnotherMeshStartsARunWithItsOwnSetUp)
 {
     for (uint32_t node : {0u, 0u, 1u, 1u, 1u})

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GlslShaderSections.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
@@ -105,12 +106,6 @@ bool GlslNameEndsWithFirstElement(const core::string& name)
     return name.size() >= 4 && std::string_view(name).substr(name.size() - 3) == "[0]";
 }
 
-// Instancing mode bit 0 comes from shader requirement bit 11 of the caps.
-bool GlslInstancingSupported(const GraphicsCaps& caps)
-{
-    return (caps.shaderCaps & 0x800u) != 0;
-}
-
 struct GlslCounter
 {
     core::string name;
@@ -202,7 +197,7 @@ private:
         int32_t element = 0;
         if (!SplitStructParameterName(fullName, structName, memberName, element, error))
             return true;
-        if (!GlslInstancingSupported(m_Api.GetCaps()))
+        if (!IsInstancingSupported())
         {
             EmitLog(Format("GLSL: ignoring struct parameter '%s'.", fullName.c_str()).c_str(), kLogModeScriptingWarning, __FILE__, __LINE__,
                     m_ObjectId);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
 
@@ -128,6 +130,11 @@ TEST_F(GLStateCacheTest, BaseVertexDrawWithoutSupportIsAPlainIndexedDraw)
     EXPECT_EQ(fake->Count("glDrawElementsBaseVertex"), 0);
     ASSERT_EQ(fake->Count("glDrawElements"), 1);
     EXPECT_EQ(fake->CallsOf("glDrawElements")[0].args, (std::vector<double>{GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, 64}));
+    // Instanced forms once the instancing decision says so.
+    api.DrawElements(0, 64, 36, 10, 3, 2);
+    EXPECT_EQ(fake->Count("glDrawElementsInstanced"), 0);
+    const ScopedInstancingMode mode(ComputeInstancingMode(caps, kGfxRendererOpenGLES3x));
+    ASSERT_TRUE(IsInstancingSupported());
     caps.gles.hasBaseVertexDraws = true;
     api.DrawElements(0, 64, 36, 10, 3, 4);
     EXPECT_EQ(fake->CallsOf("glDrawElementsInstancedBaseVertex")[0].args,

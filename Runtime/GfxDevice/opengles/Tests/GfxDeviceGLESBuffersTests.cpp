@@ -231,6 +231,30 @@ TEST_F(GfxDeviceGLESBuffersTest, ConstantBuffersAreKeyedByNameIdAndSize)
     EXPECT_EQ(list.GetRecord(index).bindingPoint, -1);
     EXPECT_EQ(list.FindIndex(GLConstantBufferList::MakeKey(9, 16)), -1);
     EXPECT_EQ(device->GetConstantBufferState(), 5u);
+    EXPECT_EQ(device->GetInstanceArraySize(), 5) << "the instance count picks the programs' variants";
+
+    // A handle carrying a key moves that buffer's point, whatever the new
+    // key's size (an instancing chunk's buffer and back); count 0 records
+    // only the instance count.
+    const ConstantBufferHandle chunk[1] = {reinterpret_cast<ConstantBufferHandle>(static_cast<uintptr_t>(GLConstantBufferList::MakeKey(8, 16)))};
+    const uint64_t larger[1] = {GLConstantBufferList::MakeKey(8, 2048)};
+    device->SetConstantBuffers(chunk, larger, 1, 32);
+    const int grown = list.FindIndex(larger[0]);
+    ASSERT_GE(grown, 0);
+    EXPECT_EQ(list.GetRecord(grown).bindingPoint, 3);
+    EXPECT_EQ(list.GetRecord(list.FindIndex(GLConstantBufferList::MakeKey(8, 16))).bindingPoint, -1);
+    EXPECT_EQ(device->GetInstanceArraySize(), 32);
+    device->SetConstantBuffers(nullptr, nullptr, 0, 7);
+    EXPECT_EQ(device->GetInstanceArraySize(), 7);
+    EXPECT_EQ(list.GetRecord(grown).bindingPoint, 3);
+
+    // The buffer's own key on both sides takes the point back from the
+    // buffer of its name that holds it.
+    const uint64_t own[1] = {GLConstantBufferList::MakeKey(8, 16)};
+    device->SetConstantBuffers(chunk, own, 1, 0);
+    EXPECT_EQ(list.GetRecord(list.FindIndex(own[0])).bindingPoint, 3);
+    EXPECT_EQ(list.GetRecord(grown).bindingPoint, -1);
+    EXPECT_EQ(device->GetInstanceArraySize(), 0);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 
@@ -155,6 +156,32 @@ TEST_F(GfxDeviceGLESDrawsTest, BufferDrawsBindTheirInputsAndDrawEachRange)
     device->DrawBuffers(indices, 2, &stream, 1, ranges, 2, nullptr);
     EXPECT_EQ(fake->TotalCalls(), 0) << "no declaration, no draw";
     device->DeleteBuffer(indices);
+}
+
+TEST_F(GfxDeviceGLESDrawsTest, DrawsUploadChangedConstantBuffersAndBindTheBoundOnes)
+{
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({0}));
+    GLConstantBufferList& list = device->GetConstantBuffers();
+    const float values[4] = {1, 2, 3, 4};
+    device->UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(21), values, 16);
+    device->UpdateConstantBuffer(GfxDeviceGLES::ConstantBufferHandleOf(22), values, 16);
+    list.SetBindingPoint(list.FindIndex(GLConstantBufferList::MakeKey(21, 16)), 1);
+    const VertexStreamSource stream{vertices, 32};
+    DrawBuffersRange range{};
+    range.vertexCount = 3;
+    fake->ClearLog();
+    device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration);
+    ASSERT_EQ(fake->Count("glBindBufferBase"), 1) << "only the bound buffer";
+    EXPECT_EQ(fake->CallsOf("glBindBufferBase")[0].args[0], GL_UNIFORM_BUFFER);
+    EXPECT_EQ(fake->CallsOf("glBindBufferBase")[0].args[1], 1);
+    EXPECT_EQ(fake->CallsOf("glBindBufferBase")[0].args[2], list.GetRecord(list.FindIndex(GLConstantBufferList::MakeKey(21, 16))).buffer->name);
+
+    // Unchanged, the buffer is not uploaded again.
+    const int uploads = fake->Count("glBufferSubData");
+    EXPECT_GE(uploads, 1);
+    fake->ClearLog();
+    device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration);
+    EXPECT_EQ(fake->Count("glBufferSubData"), 0);
 }
 
 TEST_F(GfxDeviceGLESDrawsTest, NullGeometryDrawsFromVertexZero)

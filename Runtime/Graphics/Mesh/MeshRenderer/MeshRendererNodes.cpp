@@ -2,6 +2,7 @@
 #include <new>
 
 #include "Runtime/Allocator/PagedBuffer.h"
+#include "Runtime/Camera/RenderLoops/InstancedBatchDrawing.h"
 #include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
@@ -317,12 +318,57 @@ bool DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
 }
 } // namespace
 
+namespace
+{
+// The mesh and sub-mesh an instanced run draws, prepared at its set-up.
+struct InstancedMeshRun
+{
+    GfxDevice* device;
+    const RenderNodeQueue* queue;
+    uint32_t channelMask;
+    MeshVertexStreams streams;
+    DrawBuffersRange range;
+    uint32_t indexSize;
+};
+
+bool SetUpInstancedMeshRun(void* userData, uint32_t nodeIndex, uint32_t subMeshIndex)
+{
+    InstancedMeshRun& run = *static_cast<InstancedMeshRun*>(userData);
+    const MeshDrawData* record = static_cast<const MeshDrawData*>(run.queue->GetNode(nodeIndex).typeData);
+    if (record == nullptr || record->sharedData == nullptr)
+        return false;
+    run.indexSize = record->sharedData->GetIndexSize();
+    run.range = DrawBuffersRange{};
+    return Mesh::PrepareSubMeshDraw(run.streams, run.range, *run.device, *record, run.channelMask, subMeshIndex, 0);
+}
+
+void DrawInstancedMeshRun(void* userData, uint32_t instanceCount)
+{
+    InstancedMeshRun& run = *static_cast<InstancedMeshRun*>(userData);
+    DrawBuffersRange range = run.range;
+    range.instanceCount = instanceCount;
+    run.device->DrawBuffers(run.streams.indexBuffer, run.indexSize, run.streams.streams, static_cast<int>(run.streams.streamCount), &range, 1,
+                            run.streams.vertexDecl);
+}
+} // namespace
+
 void DrawMeshNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
 {
     if (batch.drawCount == 0)
         return;
-    // Instanced runs and the nodes of no static batch are drawn one by one
-    // through their own callbacks.
+    // An instanced run draws its mesh once per run of one mesh and sub-mesh.
+    if (batch.instancing != nullptr && HasGfxDevice())
+    {
+        InstancedMeshRun run{&GetGfxDevice(), &queue, channelMask, {}, {}, 2};
+        InstancedNodeDrawCallbacks callbacks;
+        callbacks.setup = &SetUpInstancedMeshRun;
+        callbacks.draw = &DrawInstancedMeshRun;
+        callbacks.userData = &run;
+        if (DrawInstancedRenderNodeBatch(GetGfxDevice(), queue, batch, callbacks))
+            return;
+    }
+    // Instanced runs without a layout and the nodes of no static batch are
+    // drawn one by one through their own callbacks.
     if (batch.instancing != nullptr || !HasGfxDevice())
     {
         for (uint32_t i = 0; i < batch.drawCount; ++i)

@@ -45,6 +45,8 @@
 #include "ScriptingApi/IMGUI/GUI.h"
 #include "ScriptingApi/IMGUI/GUILayout.h"
 #include "ScriptingApi/UI/Graphic.h"
+#include "Shell/ShellState.h"
+#include "Shell/VeltoAppController.h"
 
 namespace PlayerProbes
 {
@@ -65,6 +67,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<GUIProbe>();
     image.Register<URLProbe>();
     image.Register<JoystickProbe>();
+    image.Register<FrameStatsProbe>();
     image.Register<FrameExportProbe>();
     image.Register<PanelProbe>();
     image.Register<HelpMovieProbe>();
@@ -165,6 +168,22 @@ void URLProbe::Update()
     const std::vector<std::string>& opened = application->OpenedURLs();
     for (; reported < static_cast<int32_t>(opened.size()); ++reported)
         Log(kOpenedLine + opened[static_cast<size_t>(reported)]);
+}
+
+MANAGED_CLASS_DEFINE(FrameStatsProbe)
+
+void FrameStatsProbe::Describe(managed::ClassBuilder<FrameStatsProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "FrameStatsProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Method<&FrameStatsProbe::Update>("Update", kMethodPrivate);
+}
+
+void FrameStatsProbe::Update()
+{
+    const VeltoAppController* controller = GetShellState().appController;
+    const GfxDeviceStats::DrawCounters counters = controller != nullptr ? controller->GetLastPresentStatistics().counters : GfxDeviceStats::DrawCounters{};
+    Log(kFrameStatsLine + std::to_string(counters.drawCalls) + kDynamicBatchesLine + std::to_string(counters.dynamicBatches));
 }
 
 MANAGED_CLASS_DEFINE(JoystickProbe)

@@ -250,6 +250,20 @@ public:
     int32_t reported = 0;
 };
 
+// The frame statistics probe: each "Update" logs kFrameStatsLine with the
+// draw calls of the last frame the shell presented (0 before the first),
+// then kDynamicBatchesLine with its dynamic batches.
+inline constexpr const char* kFrameStatsLine = "FrameStatsProbe: draw calls ";
+inline constexpr const char* kDynamicBatchesLine = ", dynamic batches ";
+class FrameStatsProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(FrameStatsProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    FrameStatsProbe() = default;
+    void Update();
+};
+
 // The joystick probe: logs kJoystickButtonLine with the frame's time each
 // time "joystick button 14" (any controller's A) goes down.
 inline constexpr const char* kJoystickButtonLine = "JoystickProbe: joystick button 14 down at ";

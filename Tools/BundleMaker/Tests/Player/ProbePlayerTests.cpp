@@ -22,6 +22,8 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -755,5 +757,101 @@ TEST_F(PanelPlayerTest, TheOptionsPanelReloadsOpensFlipsAndSlidesOnlyWhileActive
             << afterLoad;
         EXPECT_NE(LineAfter(afterLoad.substr(afterLoad.rfind(PlayerProbes::kPanelXSpeedLine)), PlayerProbes::kPanelXSpeedLine), "1.000");
     }
+}
+} // namespace probeplayer
+
+namespace probeplayer
+{
+// GPU instancing through the player on Mesa: 200 cubes of one material on
+// "Standard", each turned its own way, under the cube folder's directional
+// light. With the material's instancing on they are one instanced draw
+// (the "Standard" instanced variant carries 511 instances a draw, so
+// ceil(200 / 511) = 1) and no dynamic batch: the frame's draw calls are
+// those of the frame without the cubes plus one. Without it the small cubes
+// are merged by dynamic batching. The two pictures agree, and match the
+// reference beside this file.
+constexpr int kInstancedFrameWidth = 200;
+constexpr int kInstancedFrameHeight = 120;
+constexpr int kInstancedCubes = 200;
+
+class InstancedCubesPlayerTest : public ProbePlayerTest
+{
+protected:
+    // The cube folder with its cube replaced by `cubes` cubes on a material
+    // whose instancing is `instanced`, and the frame statistics probe.
+    static DataFolderDescription Describe(int cubes, bool instanced)
+    {
+        DataFolderDescription description = DescribeWith("PlayerProbes.FrameStatsProbe");
+        AssetDescription& material = description.assets.emplace_back();
+        material.kind = "Material";
+        material.name = "Instanced Cube Material";
+        material.parameters = std::string(R"({"shader": "Standard", "colors": {"_Color": [0.9, 0.6, 0.3, 1]}, "instancing": )") +
+                              (instanced ? "true" : "false") + "}";
+        GameObjectDescription* scene = FindDescribedObject(description.scenes[0].roots, "Scene");
+        EXPECT_NE(scene, nullptr);
+        if (scene == nullptr)
+            return description;
+        scene->children.clear();
+        for (int i = 0; i < cubes; ++i)
+        {
+            GameObjectDescription cube;
+            cube.name = "Cube" + std::to_string(i);
+            cube.localPosition = Vector3f(-6.65f + 0.7f * static_cast<float>(i % 20), -3.15f + 0.7f * static_cast<float>(i / 20), 6.0f);
+            cube.localRotation = EulerToQuaternion(Vector3f(Deg2Rad(9.0f * static_cast<float>(i % 7)), Deg2Rad(13.0f * static_cast<float>(i % 11)), 0.0f),
+                                                   kOrderDefault);
+            cube.localScale = Vector3f(0.45f, 0.45f, 0.45f);
+            ComponentDescription filter;
+            filter.className = "MeshFilter";
+            filter.fields = R"({"m_Mesh": {"asset": "Cube.fbx"}})";
+            ComponentDescription renderer;
+            renderer.className = "MeshRenderer";
+            renderer.fields = R"({"m_Materials": [{"asset": "Instanced Cube Material"}]})";
+            cube.components = {filter, renderer};
+            scene->children.push_back(cube);
+        }
+        return description;
+    }
+
+    // Runs the player three frames on the description; the last frame's
+    // read-back (rows from the top) and the draw calls the probe saw last.
+    void Render(const DataFolderDescription& description, const std::string& name, std::vector<uint8_t>& pixels, int& drawCalls,
+                int& dynamicBatches)
+    {
+        std::filesystem::remove_all(DataFolder());
+        const std::string readBack = Path(name + ".png");
+        const player_tests::ProgramRun run = RunPlayer(description, "--frames 3 --screen " + std::to_string(kInstancedFrameWidth) + "x" +
+                                                                        std::to_string(kInstancedFrameHeight) + "@1 --read-back '" + readBack + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = run.err + run.out;
+        for (const char* text : {"Instancing: ", "GLSL: ", "Exception: "})
+            EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+        const size_t last = log.rfind(PlayerProbes::kFrameStatsLine);
+        ASSERT_NE(last, std::string::npos) << log;
+        drawCalls = std::atoi(log.c_str() + last + std::strlen(PlayerProbes::kFrameStatsLine));
+        const size_t batches = log.find(PlayerProbes::kDynamicBatchesLine, last);
+        ASSERT_NE(batches, std::string::npos) << log;
+        dynamicBatches = std::atoi(log.c_str() + batches + std::strlen(PlayerProbes::kDynamicBatchesLine));
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, width, height)) << run.err;
+        ASSERT_EQ(width, kInstancedFrameWidth);
+        ASSERT_EQ(height, kInstancedFrameHeight);
+    }
+};
+
+TEST_F(InstancedCubesPlayerTest, TwoHundredCubesOfOneInstancedMaterialAreOneInstancedDraw)
+{
+    std::vector<uint8_t> instanced, batched, empty;
+    int instancedDraws = 0, batchedDraws = 0, emptyDraws = 0;
+    int instancedBatches = 0, batchedBatches = 0, emptyBatches = 0;
+    Render(Describe(kInstancedCubes, true), "instanced", instanced, instancedDraws, instancedBatches);
+    Render(Describe(kInstancedCubes, false), "batched", batched, batchedDraws, batchedBatches);
+    Render(Describe(0, true), "empty", empty, emptyDraws, emptyBatches);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(instancedDraws, emptyDraws + 1);
+    EXPECT_EQ(instancedBatches, emptyBatches);
+    EXPECT_GT(batchedBatches, emptyBatches) << "without instancing the cubes are batched dynamically";
+    ReferenceImages::ExpectMatchesImage(instanced, batched, kInstancedFrameWidth, kInstancedFrameHeight, "instanced-cubes-batched");
+    ReferenceImages::ExpectMatchesReference(instanced, kInstancedFrameWidth, kInstancedFrameHeight,
+                                            std::string(VELTO_TESTS_SOURCE_DIR) + "/InstancedCubesPlayerTests.png", "instanced-cubes");
 }
 } // namespace probeplayer

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Programs/GlslReflection.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 
 // Reflection of GLSL ES programs written for the test, on Mesa's software
@@ -95,6 +97,8 @@ TEST_F(GlslReflectionMesaTest, UniformsBlocksStructuresMatricesAndSamplersAtES30
 {
     InitLevel(kGLContextLevelES30);
     ASSERT_TRUE(fixture.caps.gles.hasUniformBuffers);
+    // Structure members are read when the caps give instancing.
+    const ScopedInstancingMode mode(ComputeInstancingMode(fixture.caps, kGfxRendererOpenGLES3x));
     ASSERT_NE(fixture.caps.shaderCaps & 0x800u, 0u);
     GLuint program = Link(kReflectVertex, kReflectFragment);
     GLESLogCapture log;
