@@ -108,7 +108,10 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64
         switch (gles.GetDesc().usage)
         {
         case kBufferUsageDynamic:
-            dataBuffer.EnsureStorage(offset + size);
+            // The storage covers the whole buffer from the first write on:
+            // growing it range by range would re-specify it on every
+            // appended chunk and drop the bytes written before.
+            dataBuffer.EnsureStorage(bufferSize);
             mapped = dataBuffer.Map(offset, size, kMapDynamicRangeAccess);
             break;
         case kBufferUsageMapNoRespecify: mapped = dataBuffer.Map(offset, size, kMapUnsynchronizedAccess); break;
@@ -159,7 +162,8 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)
         if (bytesWritten > 0)
         {
             DataBufferGLES& dataBuffer = MainDataBufferOf(gles);
-            dataBuffer.EnsureStorage(gles.writeOffset + bytesWritten);
+            // As when mapping: the whole buffer, so that earlier uploads stay.
+            dataBuffer.EnsureStorage(gles.GetBufferSize());
             dataBuffer.Upload(gles.writeOffset, bytesWritten, gles.GetShadow().data() + gles.writeOffset);
         }
         if (gles.GetDesc().usage == kBufferUsageStatic)

@@ -161,6 +161,33 @@ TEST_F(GfxDeviceGLESBuffersTest, WritingWithoutMappingGoesThroughTheCPUCopy)
     }
 }
 
+// Ranges appended one after another into a buffer without storage: the
+// storage is made once for the whole buffer, never re-specified (which
+// would drop the ranges written before) as the writes move on.
+TEST_F(GfxDeviceGLESBuffersTest, AppendedWritesSpecifyTheStorageOnceForTheWholeBuffer)
+{
+    for (bool mapping : {true, false})
+    {
+        SetMapping(mapping);
+        // Sizes no other buffer of the process has, so that the pool hands
+        // out a buffer without storage.
+        const uint64_t size = mapping ? 112 : 144;
+        BufferGLES* buffer = Make(kGfxBufferTargetVertex, 1, size);
+        ASSERT_FALSE(buffer->GetDataBuffer()->storageAllocated);
+        fake->ClearLog();
+        for (uint64_t offset = 0; offset < size; offset += 16)
+        {
+            ASSERT_NE(device->BeginBufferWrite(buffer, offset, 16), nullptr) << offset;
+            device->EndBufferWrite(buffer, 16);
+        }
+        const std::vector<fakegl::Call> storage = fake->CallsOf("glBufferData");
+        ASSERT_EQ(storage.size(), 1u) << mapping;
+        EXPECT_EQ(storage[0].args[1], static_cast<double>(size)) << mapping;
+        EXPECT_EQ(fake->Count(mapping ? "glMapBufferRange" : "glBufferSubData"), static_cast<int>(size / 16)) << mapping;
+        device->DeleteBuffer(buffer);
+    }
+}
+
 TEST_F(GfxDeviceGLESBuffersTest, RangesOutsideTheBufferAreRefusedAndOverlongWritesClamped)
 {
     for (bool mapping : {true, false})
