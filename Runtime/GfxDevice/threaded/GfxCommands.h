@@ -113,8 +113,8 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10060, UpdateSkinBonePoses, 1, (kPtr, kPtr)) \
     X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail)) \
     X(10062, UpdateComputeSkinPoseBuffer, 1, (kPtr, kPtr)) \
-    X(10063, CreateColorSurfaceResources, 1, (kUnwritten)) \
-    X(10064, CreateDepthSurfaceResources, 1, (kUnwritten)) \
+    X(10063, CreateColorSurfaceResources, 1, (kRec8(16))) \
+    X(10064, CreateDepthSurfaceResources, 1, (kRec8(16))) \
     X(10065, UpdateColorSurfaceSetting, 1, (kPtr, kB8)) \
     X(10066, UpdateDepthSurfaceSetting, 1, (kPtr, kB8)) \
     X(10067, UpdateColorSurfaceSampler, 1, (kPtr, kI32, kI32, kB8, kF32)) \
@@ -122,12 +122,12 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10069, ReallocRenderSurface, 1, (kPtr, kF32, kF32)) \
     X(10070, SetRenderSurfaceTextureID, 1, (kPtr, kU32)) \
     X(10071, DestroySurfaceResources, 1, (kPtr)) \
-    X(10072, SetDynamicResolutionData, 1, (kUnwritten)) \
-    X(10073, DiscardSurfaceContents, 1, (kUnwritten)) \
+    X(10072, SetDynamicResolutionData, 1, (kPtr)) \
+    X(10073, DiscardSurfaceContents, 1, (kPtr)) \
     X(10074, SetRenderTargets, 1, (kRec8(112))) \
     X(10075, ResolveColorSurface, 1, (kPtr, kPtr)) \
     X(10076, ResolveDepthIntoTexture, 1, (kPtr, kPtr)) \
-    X(10077, SetBackBufferSurfaces, 1, (kUnwritten)) \
+    X(10077, SetBackBufferSurfaces, 1, (kPtr, kPtr, kPtr, kPtr)) \
     X(10078, SetRenderSurfaceFlags, 1, (kRec8(16))) \
     X(10079, GenerateMips, 1, (kPtr)) \
     X(10080, RegisterNativeTexture, 1, (kRec8(24))) \
@@ -164,7 +164,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10111, ReadbackImage, 1, (kRec8(32))) \
     X(10112, ReadPixels, 1, (kRec8(40))) \
     X(10113, GrabIntoRenderTexture, 1, (kRec8(32))) \
-    X(10114, OnBackBufferSurfacesChanged, 1, (kUnwritten)) \
+    X(10114, OnBackBufferSurfacesChanged, 1, (kPtr, kPtr, kPtr)) \
     X(10115, ResetFrameStats, 1, ()) \
     X(10116, BeginFrameStats, 1, ()) \
     X(10117, EndFrameStats, 1, ()) \
@@ -197,9 +197,9 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10144, Unhandled10144, 0, ()) \
     X(10145, Unhandled10145, 0, ()) \
     X(10146, Unhandled10146, 0, ()) \
-    X(10147, AllocRenderSurface, 1, (kUnwritten)) \
-    X(10148, CopyRenderSurfaceRecord, 1, (kUnwritten)) \
-    X(10149, DeallocRenderSurface, 1, (kUnwritten)) \
+    X(10147, AllocRenderSurface, 1, (kPtr, kB8)) \
+    X(10148, CopyRenderSurfaceRecord, 1, (kPtr, kPtr)) \
+    X(10149, DeallocRenderSurface, 1, (kPtr)) \
     X(10150, BeginThreadAccess, 1, ()) \
     X(10151, EndThreadAccess, 1, ()) \
     X(10152, Unhandled10152, 0, ()) \
@@ -260,7 +260,7 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10207, SetRenderSurfaceName, 1, (kRec8(16), kTail)) \
     X(10208, SetBufferName, 1, (kRec8(16), kTail)) \
     X(10209, SetGpuProgramName, 1, (kRec8(16), kTail)) \
-    X(10210, QueryBackBufferState, 1, (kUnwritten)) \
+    X(10210, QueryBackBufferState, 1, (kI32, kPtr, kPtr)) \
     X(10211, ConfigureAsyncUpload, 1, (kI32, kRec(8))) \
     X(10212, AsyncResourceUpload, 1, (kRec8(16), kRec(8))) \
     X(10213, ExecuteBetweenGPUFences, 1, (kU32)) \

@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include <cmath>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -56,6 +58,16 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
             m_LiveStream->SetWriterWaitHook(&AccumulateMainThreadStall);
     }
     ResetMatrices();
+    // The back buffer's two client records; their back-end records come with
+    // the back end.
+    for (int i = 0; i < 2; ++i)
+    {
+        m_ClientBackBuffer[i] = new ClientRenderSurface;
+        InitClientRenderSurface(*m_ClientBackBuffer[i], i == 0);
+        m_ClientBackBuffer[i]->isBackBuffer = true;
+    }
+    m_BackBufferColor = m_ClientBackBuffer[0];
+    m_BackBufferDepth = m_ClientBackBuffer[1];
     m_Worker = worker != nullptr ? worker : new GfxDeviceWorker(m_CurrentStream);
     void* vboMemory =
         AllocateMemory(sizeof(ThreadedDynamicVBO), alignof(ThreadedDynamicVBO), label, kAllocateOptionNone, __FILE__, __LINE__);
@@ -110,6 +122,12 @@ GfxDeviceClient::~GfxDeviceClient()
     destroyRecords(m_StencilStates);
     destroyRecords(m_DepthStates);
     destroyRecords(m_BlendStates);
+    for (ClientRenderSurface*& record : m_ClientBackBuffer)
+    {
+        delete record;
+        record = nullptr;
+    }
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
 }
 
 void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
@@ -126,14 +144,22 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
     m_FramesInFlight = device->GetFramesInFlight();
     m_DefaultDepthSetting = device->GetDefaultDepthSetting();
     m_AsyncUploadFence = device->GetBackendFrameValue();
-    m_BackBufferColor = device->GetBackBufferColorSurface();
-    m_BackBufferDepth = device->GetBackBufferDepthSurface();
-    // The targets the back end starts with.
+    TakeBackBufferRecordsFromBackend(*device, m_ClientBackBuffer[0], m_ClientBackBuffer[1]);
+    // The targets the back end starts with, its back buffer as the client's
+    // back-buffer records.
+    auto clientRecordOf = [&](RenderSurfaceBase* surface) -> RenderSurfaceBase*
+    {
+        if (surface != nullptr && surface == m_ClientBackBuffer[0]->backingSurface)
+            return m_ClientBackBuffer[0];
+        if (surface != nullptr && surface == m_ClientBackBuffer[1]->backingSurface)
+            return m_ClientBackBuffer[1];
+        return surface;
+    };
     m_ActiveColorCount = device->GetActiveRenderTargetCount();
     m_ActiveColorCount = m_ActiveColorCount < 0 ? 0 : (m_ActiveColorCount > 8 ? 8 : m_ActiveColorCount);
     for (int i = 0; i < 8; ++i)
-        m_ActiveColorSurfaces[i] = i < m_ActiveColorCount ? device->GetActiveRenderColorSurface(i) : nullptr;
-    m_ActiveDepthSurface = device->GetActiveRenderDepthSurface();
+        m_ActiveColorSurfaces[i] = i < m_ActiveColorCount ? clientRecordOf(device->GetActiveRenderColorSurface(i)) : nullptr;
+    m_ActiveDepthSurface = clientRecordOf(device->GetActiveRenderDepthSurface());
     // A back end that keeps its own dynamic buffers serves every vertex from
     // one element: its streams are the client's answers.
     if ((GetGraphicsCaps().bufferCaps & 1) != 0)
@@ -401,6 +427,16 @@ void GfxDeviceClient::SetInvertedWinding(bool inverted)
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
+    if (m_Stats.timingOpen)
+    {
+        if ((clearFlags & 1u) != 0)
+        {
+            for (RenderSurfaceBase* target : m_ActiveColorSurfaces)
+                MarkLoadState(target, kClientSurfaceLoadCleared);
+        }
+        if ((clearFlags & 6u) != 0)
+            MarkLoadState(m_ActiveDepthSurface, kClientSurfaceLoadCleared);
+    }
     if (!m_Recording)
     {
         m_Backend->Clear(clearFlags, color, depth, stencil);
@@ -1463,14 +1499,21 @@ void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataFunction func
 
 void GfxDeviceClient::IssuePluginDataEvent(GfxPluginEventAndDataFunction function, void* data)
 {
-    if (!m_Recording)
-    {
-        m_Backend->IssuePluginDataEvent(function, data);
-        return;
-    }
     uint8_t record[kPluginDataEventRecordSize] = {};
     if (data != nullptr)
         std::memcpy(record, data, sizeof(record));
+    if (!m_Recording)
+    {
+        // The callback sees the back end's surface record on either path.
+        if (data == nullptr)
+        {
+            m_Backend->IssuePluginDataEvent(function, nullptr);
+            return;
+        }
+        ResolvePluginDataEventSurface(record);
+        m_Backend->IssuePluginDataEvent(function, record);
+        return;
+    }
     WriteCommand(kGfxCommandIssuePluginDataEvent);
     WriteValue(function);
     WriteArray(record, sizeof(record), 8);
@@ -1917,23 +1960,107 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
         Submit();
 }
 
+void InitClientRenderSurface(ClientRenderSurface& surface, bool color)
+{
+    std::memset(static_cast<void*>(&surface), 0, sizeof(surface));
+    surface.samples = 1;
+    surface.mipCount = 1;
+    surface.dimension = kTexDim2D;
+    surface.isColor = color;
+    surface.isProxy = true;
+}
+
+void CopySurfaceDescriptionToBackend(RenderSurfaceBase* surface)
+{
+    ClientRenderSurface* client = ClientSurfaceOf(surface);
+    if (client == nullptr || client->backingSurface == nullptr)
+        return;
+    RenderSurfaceBase* backend = client->backingSurface;
+    std::memcpy(static_cast<void*>(backend), static_cast<const RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
+    backend->isProxy = false;
+    backend->resolveTarget = BackendSurfaceOf(client->resolveTarget);
+}
+
+RenderSurfaceBase* BackendTargetOf(RenderSurfaceBase* surface)
+{
+    RenderSurfaceBase* backend = BackendSurfaceOf(surface);
+    if (backend != nullptr && backend != surface)
+        backend->resolveTarget = BackendSurfaceOf(surface->resolveTarget);
+    return backend;
+}
+
 void BindRenderTargetsOnBackend(GfxDevice& backend, const RenderTargetSetup& setup)
 {
     RenderTargetSetup bound = setup;
     const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
     for (int i = 0; i < count; ++i)
     {
-        if (bound.color[i] == nullptr)
-            bound.color[i] = backend.GetBackBufferColorSurface();
+        RenderSurfaceBase* color = BackendTargetOf(setup.color[i]);
+        bound.color[i] = color != nullptr ? color : backend.GetBackBufferColorSurface();
     }
-    if (bound.depth == nullptr)
-        bound.depth = backend.GetBackBufferDepthSurface();
+    RenderSurfaceBase* depth = BackendTargetOf(setup.depth);
+    bound.depth = depth != nullptr ? depth : backend.GetBackBufferDepthSurface();
     backend.ValidateRenderTargets(bound);
+}
+
+void BeginRenderPassOnBackend(GfxDevice& backend, const RenderPassSetup& setup)
+{
+    RenderPassSetup bound = setup;
+    for (RenderPassAttachment& attachment : bound.attachments)
+        attachment.surface = BackendTargetOf(attachment.surface);
+    backend.BeginRenderPass(bound);
+}
+
+void ResolvePluginDataEventSurface(uint8_t* record)
+{
+    RenderSurfaceBase* surface = nullptr;
+    std::memcpy(&surface, record + 8, sizeof(surface));
+    if (surface == nullptr)
+        return;
+    surface = BackendSurfaceOf(surface);
+    std::memcpy(record + 8, &surface, sizeof(surface));
+}
+
+void GfxDeviceClient::MarkLoadState(RenderSurfaceBase* surface, uint32_t state)
+{
+    if (ClientRenderSurface* client = ClientSurfaceOf(surface))
+        client->loadState = state;
+}
+
+void GfxDeviceClient::MarkActiveTargets(uint32_t state)
+{
+    if (!m_Stats.timingOpen)
+        return;
+    for (RenderSurfaceBase* color : m_ActiveColorSurfaces)
+        MarkLoadState(color, state);
+    MarkLoadState(m_ActiveDepthSurface, state);
+}
+
+void GfxDeviceClient::ResetBackBufferLoadStates()
+{
+    for (ClientRenderSurface* record : m_ClientBackBuffer)
+    {
+        if (record != nullptr)
+            record->loadState = kClientSurfaceLoadNone;
+    }
 }
 
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
+    if (m_Stats.timingOpen)
+    {
+        // Targets that stop being targets keep what was drawn into them.
+        for (int i = 0; i < 8; ++i)
+        {
+            ClientRenderSurface* old = ClientSurfaceOf(m_ActiveColorSurfaces[i]);
+            if (old != nullptr && old->loadState != kClientSurfaceLoadNone && !(i < count && setup.color[i] == old))
+                old->loadState = kClientSurfaceLoadLeft;
+        }
+        ClientRenderSurface* oldDepth = ClientSurfaceOf(m_ActiveDepthSurface);
+        if (oldDepth != nullptr && oldDepth->loadState != kClientSurfaceLoadNone && setup.depth != oldDepth)
+            oldDepth->loadState = kClientSurfaceLoadLeft;
+    }
     for (int i = 0; i < 8; ++i)
         m_ActiveColorSurfaces[i] = i < count ? setup.color[i] : nullptr;
     m_ActiveDepthSurface = setup.depth;
@@ -1952,10 +2079,363 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
     Submit();
 }
 
+RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                             TextureDimension dimension, GraphicsFormat format, uint32_t flags)
+{
+    return GfxDevice::CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format, flags);
+}
+
+RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                             TextureDimension dimension, GraphicsFormat format, uint32_t flags)
+{
+    return GfxDevice::CreateRenderDepthSurface(texture, width, height, samples, depth, dimension, format, flags);
+}
+
+void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
+{
+    GfxDevice::DestroyRenderSurface(surface);
+}
+
+size_t GfxDeviceClient::GetRenderSurfaceSize(bool)
+{
+    return sizeof(ClientRenderSurface);
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool color)
+{
+    void* memory = AllocateMemory(sizeof(ClientRenderSurface), 16, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    ClientRenderSurface* surface = static_cast<ClientRenderSurface*>(memory);
+    InitClientRenderSurface(*surface, color);
+    if (!m_Recording)
+    {
+        surface->backingSurface = m_Backend->AllocRenderSurface(color);
+        return surface;
+    }
+    WriteCommand(kGfxCommandAllocRenderSurface);
+    WriteValue(surface);
+    WriteValue<uint32_t>(color ? 1u : 0u);
+    Submit();
+    return surface;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ClientRenderSurface* client = ClientSurfaceOf(surface);
+    if (client == nullptr)
+    {
+        // A back end's own record (never one this client made).
+        ForwardOrRecord(
+            kGfxCommandDeallocRenderSurface, [=](GfxDevice& device) { device.DeallocRenderSurface(surface); }, surface);
+        if (m_Recording)
+            Submit();
+        return;
+    }
+    if (!m_Recording)
+    {
+        if (client->backingSurface != nullptr)
+            m_Backend->DeallocRenderSurface(client->backingSurface);
+        FreeMemory(client, kMemGfxThread);
+        return;
+    }
+    WriteCommand(kGfxCommandDeallocRenderSurface);
+    WriteValue(surface);
+    Submit();
+}
+
+bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    CopySurfaceDescriptionToBackend(surface);
+    RenderSurfaceBase* record = BackendSurfaceOf(surface);
+    if (record == nullptr)
+        return false;
+    const bool created = color ? backend.CreateColorSurfaceResources(record, format) : backend.CreateDepthSurfaceResources(record, format);
+    if (!created)
+        record->flags |= kSurfaceNoBackendObject;
+    return created;
+}
+
+bool GfxDeviceClient::CreateColorSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    EnsureSurfaceTextureID(surface, format);
+    // Forwarded, the caller marks its record from the answer; recorded, the
+    // render thread marks only the back end's (the client record is the main
+    // thread's).
+    if (!m_Recording)
+        return CreateSurfaceResourcesOnBackend(*m_Backend, true, surface, format);
+    WriteCommand(kGfxCommandCreateColorSurfaceResources);
+    WriteValue(SurfaceResourcesRecord{static_cast<uint32_t>(format), 0, surface});
+    Submit();
+    return true;
+}
+
+bool GfxDeviceClient::CreateDepthSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    EnsureSurfaceTextureID(surface, format);
+    if (!m_Recording)
+        return CreateSurfaceResourcesOnBackend(*m_Backend, false, surface, format);
+    WriteCommand(kGfxCommandCreateDepthSurfaceResources);
+    WriteValue(SurfaceResourcesRecord{static_cast<uint32_t>(format), 0, surface});
+    Submit();
+    return true;
+}
+
+void GfxDeviceClient::EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    // The back end's own operation on the client record, on this thread: it
+    // may make objects of the back end, so this thread takes the device for
+    // it.
+    BackendAccess access(*this);
+    m_Backend->EnsureSurfaceTextureID(surface, format);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    ClientRenderSurface* target = ClientSurfaceOf(destination);
+    const ClientRenderSurface* from = ClientSurfaceOf(source);
+    if (target != nullptr && from != nullptr)
+    {
+        std::memcpy(static_cast<void*>(static_cast<RenderSurfaceBase*>(target)), static_cast<const RenderSurfaceBase*>(from),
+                    sizeof(RenderSurfaceBase));
+        target->setting = from->setting;
+        target->loadState = from->loadState;
+    }
+    if (!m_Recording)
+    {
+        m_Backend->CopyRenderSurfaceRecord(BackendSurfaceOf(destination), BackendSurfaceOf(source));
+        return;
+    }
+    WriteCommand(kGfxCommandCopyRenderSurfaceRecord);
+    WriteValue(destination);
+    WriteValue(source);
+    Submit();
+}
+
+void GfxDeviceClient::DiscardSurfaceContents(RenderSurfaceBase*& surface)
+{
+    if (surface == nullptr)
+        return;
+    if (ClientRenderSurface* client = ClientSurfaceOf(surface))
+    {
+        client->loadState = kClientSurfaceLoadNone;
+        client->loadAction = kLoadActionDontCare;
+        if (!m_Recording)
+        {
+            m_Backend->DiscardSurfaceContents(client->backingSurface);
+            return;
+        }
+    }
+    else if (!m_Recording)
+    {
+        m_Backend->DiscardSurfaceContents(surface);
+        return;
+    }
+    WriteCommand(kGfxCommandDiscardSurfaceContents);
+    WriteValue(surface);
+    Submit();
+}
+
+void GfxDeviceClient::ClearLoadFlagOfActiveTargets()
+{
+    for (RenderSurfaceBase* color : m_ActiveColorSurfaces)
+        MarkLoadState(color, kClientSurfaceLoadNone);
+    MarkLoadState(m_ActiveDepthSurface, kClientSurfaceLoadNone);
+}
+
+void GfxDeviceClient::ClearLoadFlagOfSurface(RenderSurfaceBase* surface)
+{
+    MarkLoadState(surface, kClientSurfaceLoadNone);
+}
+
+int GfxDeviceClient::GetActiveRenderColorSurfaces(RenderSurfaceBase** outColors, RenderSurfaceBase*& outDepth)
+{
+    return GfxDevice::GetActiveRenderColorSurfaces(outColors, outDepth);
+}
+
+namespace
+{
+// A size of the client record, or of its back-end record when the client's
+// is 0; scaled up (ceiling) when the surface follows dynamic resolution.
+int ActiveTargetSize(const RenderSurfaceBase* surface, bool width)
+{
+    if (surface == nullptr)
+        return 0;
+    int size = width ? surface->width : surface->height;
+    if (size == 0)
+    {
+        const RenderSurfaceBase* backend = BackendSurfaceOf(surface);
+        size = backend != nullptr && backend != surface ? (width ? backend->width : backend->height) : 0;
+    }
+    if ((surface->flags & kSurfaceDynamicallyScaled) == 0)
+        return size;
+    const DynamicResolutionRegistry& registry = GetDynamicResolutionRegistry();
+    const float scale = width ? registry.GetWidthScale() : registry.GetHeightScale();
+    return static_cast<int>(std::ceil(static_cast<float>(size) * scale));
+}
+} // namespace
+
+int GfxDeviceClient::GetActiveRenderTargetWidth()
+{
+    return ActiveTargetSize(GetActiveRenderColorSurface(0), true);
+}
+
+int GfxDeviceClient::GetActiveRenderTargetHeight()
+{
+    return ActiveTargetSize(GetActiveRenderColorSurface(0), false);
+}
+
+bool GfxDeviceClient::IsActiveRenderTargetBackBuffer()
+{
+    const RenderSurfaceBase* surface = GetActiveRenderColorSurface(0);
+    return surface != nullptr && surface->isBackBuffer;
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()
+{
+    return m_ClientBackBuffer[0];
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferDepthSurface()
+{
+    return m_ClientBackBuffer[1];
+}
+
+void SetBackBufferSurfacesOnBackend(GfxDevice& backend, RenderSurfaceBase* color, RenderSurfaceBase* depth, RenderSurfaceBase* clientColor,
+                                    RenderSurfaceBase* clientDepth)
+{
+    RenderSurfaceBase* given[2] = {BackendSurfaceOf(color), BackendSurfaceOf(depth)};
+    RenderSurfaceBase* records[2] = {BackendSurfaceOf(clientColor), BackendSurfaceOf(clientDepth)};
+    backend.SetBackBufferSurfaces(given[0], given[1]);
+    for (int i = 0; i < 2; ++i)
+    {
+        if (given[i] == nullptr || records[i] == nullptr)
+            continue;
+        backend.CopyRenderSurfaceRecord(records[i], given[i]);
+        records[i]->isBackBuffer = true;
+    }
+}
+
+void GfxDeviceClient::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (!m_Recording)
+        SetBackBufferSurfacesOnBackend(*m_Backend, color, depth, m_ClientBackBuffer[0], m_ClientBackBuffer[1]);
+    else
+    {
+        WriteCommand(kGfxCommandSetBackBufferSurfaces);
+        WriteValue(color);
+        WriteValue(depth);
+        WriteValue(BackBufferRecordsRecord{m_ClientBackBuffer[0], m_ClientBackBuffer[1]});
+        Submit();
+    }
+    // The client's records take the given description and keep their
+    // back-end records.
+    RenderSurfaceBase* given[2] = {color, depth};
+    for (int i = 0; i < 2; ++i)
+    {
+        ClientRenderSurface* record = m_ClientBackBuffer[i];
+        if (given[i] == nullptr || record == nullptr || given[i] == record)
+            continue;
+        RenderSurfaceBase* backend = record->backingSurface;
+        std::memcpy(static_cast<void*>(static_cast<RenderSurfaceBase*>(record)), given[i], sizeof(RenderSurfaceBase));
+        if (const ClientRenderSurface* from = ClientSurfaceOf(given[i]))
+        {
+            record->setting = from->setting;
+            record->loadState = from->loadState;
+        }
+        record->isProxy = true;
+        record->isBackBuffer = true;
+        record->backingSurface = backend;
+    }
+}
+
+void TakeBackBufferRecordsFromBackend(GfxDevice& backend, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth)
+{
+    if (ClientRenderSurface* color = ClientSurfaceOf(clientColor))
+        color->backingSurface = backend.GetBackBufferColorSurface();
+    if (ClientRenderSurface* depth = ClientSurfaceOf(clientDepth))
+        depth->backingSurface = backend.GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::OnBackBufferSurfacesChanged(void* platformSurface)
+{
+    RenderSurfaceBase* color = GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = GetBackBufferDepthSurface();
+    if (!m_Recording)
+    {
+        m_Backend->OnBackBufferSurfacesChanged(platformSurface);
+        TakeBackBufferRecordsFromBackend(*m_Backend, color, depth);
+        return;
+    }
+    WriteCommand(kGfxCommandOnBackBufferSurfacesChanged);
+    WriteValue(platformSurface);
+    WriteValue(BackBufferRecordsRecord{color, depth});
+    SubmitAndWait();
+}
+
+int GfxDeviceClient::QueryBackBufferState(int displayIndex)
+{
+    RenderSurfaceBase* color = GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = GetBackBufferDepthSurface();
+    if (!m_Recording)
+    {
+        m_Backend->QueryBackBufferState(displayIndex);
+        TakeBackBufferRecordsFromBackend(*m_Backend, color, depth);
+        return 1;
+    }
+    WriteCommand(kGfxCommandQueryBackBufferState);
+    WriteValue(static_cast<int32_t>(displayIndex));
+    WriteValue(BackBufferRecordsRecord{color, depth});
+    Submit();
+    return 1;
+}
+
+void GfxDeviceClient::SetDynamicResolutionData(const DynamicResolutionFrameData* frame)
+{
+    ForwardOrRecord(
+        kGfxCommandSetDynamicResolutionData, [=](GfxDevice& device) { device.SetDynamicResolutionData(frame); }, frame);
+}
+
+RenderSurfaceBase* GfxDeviceClient::CreateResourceProxy()
+{
+    void* memory = AllocateMemory(sizeof(ClientRenderSurface), 8, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    ClientRenderSurface* surface = static_cast<ClientRenderSurface*>(memory);
+    InitClientRenderSurface(*surface, false);
+    return surface;
+}
+
+void GfxDeviceClient::CopyResourceProxy(RenderSurfaceBase*& target, RenderSurfaceBase* source, uint32_t value)
+{
+    ClientRenderSurface* record = ClientSurfaceOf(target);
+    if (record == nullptr || source == nullptr)
+        return;
+    std::memcpy(static_cast<void*>(static_cast<RenderSurfaceBase*>(record)), source, sizeof(RenderSurfaceBase));
+    record->isProxy = true;
+    record->backingSurface = source;
+    record->setting = value;
+    record->loadState = kClientSurfaceLoadNone;
+}
+
+void GfxDeviceClient::ReleaseResourceProxy(RenderSurfaceBase*& proxy)
+{
+    if (proxy != nullptr)
+        FreeMemory(proxy, kMemGfxDevice);
+    proxy = nullptr;
+}
+
+void GfxDeviceClient::SetBuiltinPerDrawConstants()
+{
+    MarkActiveTargets(kClientSurfaceLoadDrawn);
+}
+
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     ForwardOrRecord(
-        kGfxCommandResolveColorSurface, [=](GfxDevice& device) { device.ResolveColorSurface(source, destination); }, source, destination);
+        kGfxCommandResolveColorSurface,
+        [=](GfxDevice& device) { device.ResolveColorSurface(BackendSurfaceOf(source), BackendSurfaceOf(destination)); }, source,
+        destination);
     if (m_Recording)
         Submit();
 }
@@ -1963,7 +2443,8 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfa
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     ForwardOrRecord(
-        kGfxCommandResolveDepthIntoTexture, [=](GfxDevice& device) { device.ResolveDepthIntoTexture(source, destination); }, source,
+        kGfxCommandResolveDepthIntoTexture,
+        [=](GfxDevice& device) { device.ResolveDepthIntoTexture(BackendSurfaceOf(source), BackendSurfaceOf(destination)); }, source,
         destination);
     if (m_Recording)
         Submit();
@@ -1972,23 +2453,23 @@ void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderS
 void GfxDeviceClient::UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value)
 {
     ForwardOrRecord(
-        kGfxCommandUpdateColorSurfaceSetting, [=](GfxDevice& device) { device.UpdateColorSurfaceSetting(surface, value); }, surface,
-        static_cast<uint32_t>(value ? 1 : 0));
+        kGfxCommandUpdateColorSurfaceSetting, [=](GfxDevice& device) { device.UpdateColorSurfaceSetting(BackendSurfaceOf(surface), value); },
+        surface, static_cast<uint32_t>(value ? 1 : 0));
 }
 
 void GfxDeviceClient::UpdateDepthSurfaceSetting(RenderSurfaceBase* surface, bool value)
 {
     ForwardOrRecord(
-        kGfxCommandUpdateDepthSurfaceSetting, [=](GfxDevice& device) { device.UpdateDepthSurfaceSetting(surface, value); }, surface,
-        static_cast<uint32_t>(value ? 1 : 0));
+        kGfxCommandUpdateDepthSurfaceSetting, [=](GfxDevice& device) { device.UpdateDepthSurfaceSetting(BackendSurfaceOf(surface), value); },
+        surface, static_cast<uint32_t>(value ? 1 : 0));
 }
 
 void GfxDeviceClient::UpdateColorSurfaceSampler(RenderSurfaceBase* surface, int filterMode, int wrapMode, bool flag, float mipBias)
 {
     ForwardOrRecord(
         kGfxCommandUpdateColorSurfaceSampler,
-        [=](GfxDevice& device) { device.UpdateColorSurfaceSampler(surface, filterMode, wrapMode, flag, mipBias); }, surface,
-        static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode), static_cast<uint32_t>(flag ? 1 : 0), mipBias);
+        [=](GfxDevice& device) { device.UpdateColorSurfaceSampler(BackendSurfaceOf(surface), filterMode, wrapMode, flag, mipBias); },
+        surface, static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode), static_cast<uint32_t>(flag ? 1 : 0), mipBias);
 }
 
 void GfxDeviceClient::UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool selector, int filterMode, int wrapMode, bool flag,
@@ -1996,44 +2477,51 @@ void GfxDeviceClient::UpdateDepthSurfaceSampler(RenderSurfaceBase* surface, bool
 {
     ForwardOrRecord(
         kGfxCommandUpdateDepthSurfaceSampler,
-        [=](GfxDevice& device) { device.UpdateDepthSurfaceSampler(surface, selector, filterMode, wrapMode, flag, mipBias); }, surface,
-        static_cast<uint32_t>(selector ? 1 : 0), static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode),
+        [=](GfxDevice& device)
+        { device.UpdateDepthSurfaceSampler(BackendSurfaceOf(surface), selector, filterMode, wrapMode, flag, mipBias); },
+        surface, static_cast<uint32_t>(selector ? 1 : 0), static_cast<int32_t>(filterMode), static_cast<int32_t>(wrapMode),
         static_cast<uint32_t>(flag ? 1 : 0), mipBias);
 }
 
 void GfxDeviceClient::ReallocRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY)
 {
     ForwardOrRecord(
-        kGfxCommandReallocRenderSurface, [=](GfxDevice& device) { device.ReallocRenderSurface(surface, scaleX, scaleY); }, surface, scaleX,
-        scaleY);
+        kGfxCommandReallocRenderSurface,
+        [=](GfxDevice& device) { device.ReallocRenderSurface(BackendSurfaceOf(surface), scaleX, scaleY); }, surface, scaleX, scaleY);
 }
 
 void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)
 {
     ForwardOrRecord(
-        kGfxCommandDestroySurfaceResources, [=](GfxDevice& device) { device.DestroySurfaceResources(surface); }, surface);
+        kGfxCommandDestroySurfaceResources, [=](GfxDevice& device) { device.DestroySurfaceResources(BackendSurfaceOf(surface)); }, surface);
     if (m_Recording)
         Submit();
+}
+
+void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture)
+{
+    CopySurfaceDescriptionToBackend(surface);
+    backend.SetRenderSurfaceTextureID(BackendSurfaceOf(surface), texture);
 }
 
 void GfxDeviceClient::SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture)
 {
     ForwardOrRecord(
-        kGfxCommandSetRenderSurfaceTextureID, [=](GfxDevice& device) { device.SetRenderSurfaceTextureID(surface, texture); }, surface,
-        texture.m_ID);
+        kGfxCommandSetRenderSurfaceTextureID,
+        [=](GfxDevice& device) { SetRenderSurfaceTextureIDOnBackend(device, surface, texture); }, surface, texture.m_ID);
 }
 
 void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
 {
     ForwardOrRecord(
-        kGfxCommandSetRenderSurfaceFlags, [=](GfxDevice& device) { device.SetRenderSurfaceFlags(surface, flags); },
+        kGfxCommandSetRenderSurfaceFlags, [=](GfxDevice& device) { device.SetRenderSurfaceFlags(BackendSurfaceOf(surface), flags); },
         ObjectNameRecord{surface, flags, 0});
 }
 
 void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
 {
     ForwardOrRecord(
-        kGfxCommandGenerateMips, [=](GfxDevice& device) { device.GenerateMips(surface); }, surface);
+        kGfxCommandGenerateMips, [=](GfxDevice& device) { device.GenerateMips(BackendSurfaceOf(surface)); }, surface);
     if (m_Recording)
         Submit();
 }
@@ -2043,7 +2531,8 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Ren
 {
     ForwardOrRecord(
         kGfxCommandGrabIntoRenderTexture,
-        [=](GfxDevice& device) { device.GrabIntoRenderTexture(colorSurface, depthSurface, x, y, width, height); },
+        [=](GfxDevice& device)
+        { device.GrabIntoRenderTexture(BackendSurfaceOf(colorSurface), BackendSurfaceOf(depthSurface), x, y, width, height); },
         GrabIntoRenderTextureRecord{colorSurface, depthSurface, x, y, width, height});
     if (m_Recording)
         Submit();
@@ -2053,7 +2542,7 @@ void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const cha
 {
     if (!m_Recording)
     {
-        m_Backend->SetRenderSurfaceName(surface, name);
+        m_Backend->SetRenderSurfaceName(BackendSurfaceOf(surface), name);
         return;
     }
     const uint32_t n = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;
@@ -2100,25 +2589,38 @@ int GfxDeviceClient::GetActiveRenderTargetCount()
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup* setup)
 {
     if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
         GfxDevice::BeginRenderPassImpl(setup);
-    else
-        GfxDeviceClientForwarding::BeginRenderPassImpl(setup);
+        return;
+    }
+    // Native passes are performed by the back end on its own records, with
+    // this thread holding the device.
+    if (setup == nullptr)
+        return;
+    BackendAccess access(*this);
+    BeginRenderPassOnBackend(*m_Backend, *setup);
 }
 
 void GfxDeviceClient::NextSubPassImpl()
 {
     if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
         GfxDevice::NextSubPassImpl();
-    else
-        GfxDeviceClientForwarding::NextSubPassImpl();
+        return;
+    }
+    BackendAccess access(*this);
+    m_Backend->NextSubPass();
 }
 
 void GfxDeviceClient::EndRenderPassImpl(int flags)
 {
     if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
         GfxDevice::EndRenderPassImpl(flags);
-    else
-        GfxDeviceClientForwarding::EndRenderPassImpl(flags);
+        return;
+    }
+    BackendAccess access(*this);
+    m_Backend->EndRenderPass(flags);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
@@ -2424,6 +2926,7 @@ void GfxDeviceClient::FinishRendering()
 
 void GfxDeviceClient::FinishRenderingFrame(int value)
 {
+    ResetBackBufferLoadStates();
     if (!m_Recording)
     {
         m_Backend->FinishRenderingFrame(value);
@@ -2516,6 +3019,7 @@ void GfxDeviceClient::ResetFrameStats()
 
 void GfxDeviceClient::BeginFrameStats()
 {
+    ResetBackBufferLoadStates();
     m_Stats.BeginTiming();
     if (!m_Recording)
     {

@@ -208,10 +208,50 @@ public:
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     // Keeps the targets as the active ones (answered here), logs colour and
     // depth surfaces of different sizes, then records the set-up; the back
-    // end binds its back-buffer surfaces for null entries.
+    // end binds its back-buffer surfaces for null entries and the back-end
+    // records of the others.
     void SetRenderTargets(const RenderTargetSetup& setup) override;
-    // Surface operations on the surface records in hand (the back end's):
-    // recorded, or performed at once while this thread holds the device.
+    // Render surfaces are the client's records (ClientRenderSurface): made,
+    // configured and bound here at once; the back end's record behind each is
+    // made by the thread performing the back end, and every command carries
+    // the client record, whose back-end record the worker reads when it
+    // performs the command.
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                TextureDimension dimension, GraphicsFormat format, uint32_t flags) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                TextureDimension dimension, GraphicsFormat format, uint32_t flags) override;
+    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
+    size_t GetRenderSurfaceSize(bool color) override;
+    RenderSurfaceBase* AllocRenderSurface(bool color) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    bool CreateDepthSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    void CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format) override;
+    void DiscardSurfaceContents(RenderSurfaceBase*& surface) override;
+    void ClearLoadFlagOfActiveTargets() override;
+    void ClearLoadFlagOfSurface(RenderSurfaceBase* surface) override;
+    int GetActiveRenderColorSurfaces(RenderSurfaceBase** outColors, RenderSurfaceBase*& outDepth) override;
+    // The first active colour surface's size (its back-end record's when the
+    // client record has none), scaled up by dynamic resolution when the
+    // surface follows it.
+    int GetActiveRenderTargetWidth() override;
+    int GetActiveRenderTargetHeight() override;
+    bool IsActiveRenderTargetBackBuffer() override;
+    // The client's two back-buffer records.
+    RenderSurfaceBase* GetBackBufferColorSurface() override;
+    RenderSurfaceBase* GetBackBufferDepthSurface() override;
+    void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void OnBackBufferSurfacesChanged(void* platformSurface) override;
+    int QueryBackBufferState(int displayIndex) override;
+    void SetDynamicResolutionData(const DynamicResolutionFrameData* frame) override;
+    RenderSurfaceBase* CreateResourceProxy() override;
+    void CopyResourceProxy(RenderSurfaceBase*& target, RenderSurfaceBase* source, uint32_t value) override;
+    void ReleaseResourceProxy(RenderSurfaceBase*& proxy) override;
+    // While the frame timing is open: the active targets are marked drawn to.
+    void SetBuiltinPerDrawConstants() override;
+    // Surface operations: recorded with the client record, or performed at
+    // once on its back-end record while this thread holds the device.
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void UpdateColorSurfaceSetting(RenderSurfaceBase* surface, bool value) override;
@@ -479,6 +519,12 @@ private:
     bool m_StageActive[kGfxShaderStageCount] = {};
     bool m_ShadersSet = false;
     bool m_RandomWriteTargets = false;
+    // While the frame timing is open: the load state of a present record.
+    static void MarkLoadState(RenderSurfaceBase* surface, uint32_t state);
+    void MarkActiveTargets(uint32_t state);
+    void ResetBackBufferLoadStates();
+
+    ClientRenderSurface* m_ClientBackBuffer[2] = {};
     RenderSurfaceBase* m_ActiveColorSurfaces[8] = {};
     RenderSurfaceBase* m_ActiveDepthSurface = nullptr;
     int m_ActiveColorCount = 0;
@@ -491,10 +537,28 @@ void CreateComputeConstantBuffersOnBackend(GfxDevice& backend, int count, Consta
 void DestroyComputeConstantBuffersOnBackend(GfxDevice& backend, int count, ConstantBufferHandle const* boxes);
 void FreeClientComputeProgram(ClientComputeProgram* box);
 
-// A set-up as the back end binds it: null colour entries (below the count)
-// and a null depth entry become its back-buffer surfaces; then validated and
-// bound.
+// A set-up as the back end binds it: entries become their back-end records
+// (resolve targets mirrored), null colour entries (below the count) and
+// entries without a back-end record its back-buffer surfaces; then validated
+// and bound.
 void BindRenderTargetsOnBackend(GfxDevice& backend, const RenderTargetSetup& setup);
+// A native render pass on the back end's records of its attachments.
+void BeginRenderPassOnBackend(GfxDevice& backend, const RenderPassSetup& setup);
+// The surface operations the forwarding and the recorded forms share: the
+// back end's record takes the client record's description first; a failed
+// creation marks the back end's record.
+bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfaceBase* surface, GraphicsFormat format);
+void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture);
+// The back end takes the given back-buffer surfaces (their back-end records);
+// the records behind the client's back-buffer records take their
+// descriptions.
+void SetBackBufferSurfacesOnBackend(GfxDevice& backend, RenderSurfaceBase* color, RenderSurfaceBase* depth, RenderSurfaceBase* clientColor,
+                                    RenderSurfaceBase* clientDepth);
+// A plug-in data event's record: its second 8-byte field, a surface, becomes
+// the back end's record of it.
+void ResolvePluginDataEventSurface(uint8_t* record);
+// The client's back-buffer records take the back end's back-buffer records.
+void TakeBackBufferRecordsFromBackend(GfxDevice& backend, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
 
 // After the back end has let go of a parameter block the client was handed:
 // deletes it through the shaders' release entry (nothing without one).

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Color.h"
@@ -63,6 +64,59 @@ template <class Record> auto BackendStateOf(const Record* record) -> decltype(re
 {
     return record != nullptr ? record->backend : nullptr;
 }
+
+// The client's record of a render surface: the description the engine sees
+// (its proxy flag set), the back end's own record behind it (null until the
+// thread performing the back end has made it), the back end's setting value
+// and the load state.
+struct ClientRenderSurface : ProxyRenderSurface
+{
+    uint32_t setting;
+    uint32_t loadState;
+};
+
+// Load states of a client surface record, kept while the frame timing is
+// open: nothing known, cleared, drawn to, left with contents after being a
+// target.
+enum ClientSurfaceLoadState : uint32_t
+{
+    kClientSurfaceLoadNone = 0,
+    kClientSurfaceLoadCleared = 1,
+    kClientSurfaceLoadDrawn = 2,
+    kClientSurfaceLoadLeft = 3,
+};
+
+// The client record a surface pointer stands for, or null for null and for
+// a record that is not one (a back end's own, passed on as it is).
+inline ClientRenderSurface* ClientSurfaceOf(RenderSurfaceBase* surface)
+{
+    return surface != nullptr && surface->isProxy ? static_cast<ClientRenderSurface*>(surface) : nullptr;
+}
+inline const ClientRenderSurface* ClientSurfaceOf(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr && surface->isProxy ? static_cast<const ClientRenderSurface*>(surface) : nullptr;
+}
+// The back end's record for a surface pointer: a client record's back-end
+// record, any other record itself, null for null.
+inline RenderSurfaceBase* BackendSurfaceOf(RenderSurfaceBase* surface)
+{
+    return ResolveRenderSurfaceProxy(surface);
+}
+inline RenderSurfaceBase* BackendSurfaceOf(const RenderSurfaceBase* surface)
+{
+    return ResolveRenderSurfaceProxy(const_cast<RenderSurfaceBase*>(surface));
+}
+// A new client record: zero except sample count 1, mip count 1, dimension 2,
+// the colour flag and the proxy flag.
+void InitClientRenderSurface(ClientRenderSurface& surface, bool color);
+// Gives a client record's back-end record the description the client
+// record has now (the proxy flag cleared, the resolve target the back end's
+// record of the client's); nothing for other records or without a back-end
+// record.
+void CopySurfaceDescriptionToBackend(RenderSurfaceBase* surface);
+// The back end's record of a surface as a target: its resolve target set to
+// the back end's record of the client's resolve target.
+RenderSurfaceBase* BackendTargetOf(RenderSurfaceBase* surface);
 
 // Clear's payload: flags, colour, depth, stencil (28 bytes).
 struct ClearCommandRecord
@@ -557,3 +611,21 @@ struct GrabIntoRenderTextureRecord
     int32_t height;
 };
 static_assert(sizeof(GrabIntoRenderTextureRecord) == 32);
+
+// The surface-resource creations' payload (16 bytes at 8-byte alignment).
+struct SurfaceResourcesRecord
+{
+    uint32_t format;
+    uint32_t padding;
+    RenderSurfaceBase* surface;
+};
+static_assert(sizeof(SurfaceResourcesRecord) == 16);
+
+// The back-buffer commands' client records (16 bytes at 8-byte alignment):
+// the worker stores the back end's back-buffer records into them.
+struct BackBufferRecordsRecord
+{
+    RenderSurfaceBase* color;
+    RenderSurfaceBase* depth;
+};
+static_assert(sizeof(BackBufferRecordsRecord) == 16);

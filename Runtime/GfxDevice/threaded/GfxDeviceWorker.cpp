@@ -503,8 +503,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandResolveColorSurface:
     case kGfxCommandResolveDepthIntoTexture:
     {
-        RenderSurfaceBase* source = ReadValue<RenderSurfaceBase*>(stream);
-        RenderSurfaceBase* destination = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* source = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
+        RenderSurfaceBase* destination = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
         if (id == kGfxCommandResolveColorSurface)
             device.ResolveColorSurface(source, destination);
         else
@@ -514,7 +514,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandUpdateColorSurfaceSetting:
     case kGfxCommandUpdateDepthSurfaceSetting:
     {
-        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
         const bool value = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
         if (id == kGfxCommandUpdateColorSurfaceSetting)
             device.UpdateColorSurfaceSetting(surface, value);
@@ -524,7 +524,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCommandUpdateColorSurfaceSampler:
     {
-        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
         const int filterMode = ReadValue<int32_t>(stream);
         const int wrapMode = ReadValue<int32_t>(stream);
         const bool flag = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
@@ -533,7 +533,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCommandUpdateDepthSurfaceSampler:
     {
-        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
         const bool selector = (ReadValue<uint32_t>(stream) & 0xFF) != 0;
         const int filterMode = ReadValue<int32_t>(stream);
         const int wrapMode = ReadValue<int32_t>(stream);
@@ -543,45 +543,115 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCommandReallocRenderSurface:
     {
-        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* surface = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
         const float scaleX = ReadValue<float>(stream);
         device.ReallocRenderSurface(surface, scaleX, ReadValue<float>(stream));
         break;
     }
     case kGfxCommandDestroySurfaceResources:
-        device.DestroySurfaceResources(ReadValue<RenderSurfaceBase*>(stream));
+        device.DestroySurfaceResources(BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream)));
         break;
     case kGfxCommandSetRenderSurfaceTextureID:
     {
         RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
-        device.SetRenderSurfaceTextureID(surface, TextureID(ReadValue<uint32_t>(stream)));
+        SetRenderSurfaceTextureIDOnBackend(device, surface, TextureID(ReadValue<uint32_t>(stream)));
         break;
     }
     case kGfxCommandSetRenderSurfaceFlags:
     {
         const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
-        device.SetRenderSurfaceFlags(static_cast<RenderSurfaceBase*>(const_cast<void*>(r.object)), r.length);
+        device.SetRenderSurfaceFlags(BackendSurfaceOf(static_cast<const RenderSurfaceBase*>(r.object)), r.length);
         break;
     }
     case kGfxCommandGenerateMips:
-        device.GenerateMips(ReadValue<RenderSurfaceBase*>(stream));
+        device.GenerateMips(BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream)));
         break;
     case kGfxCommandGrabIntoRenderTexture:
     {
         const GrabIntoRenderTextureRecord r = ReadRecord<GrabIntoRenderTextureRecord>(stream);
-        device.GrabIntoRenderTexture(r.colorSurface, r.depthSurface, r.x, r.y, r.width, r.height);
+        device.GrabIntoRenderTexture(BackendSurfaceOf(r.colorSurface), BackendSurfaceOf(r.depthSurface), r.x, r.y, r.width, r.height);
         break;
     }
     case kGfxCommandSetRenderSurfaceName:
     {
         const ObjectNameRecord r = ReadRecord<ObjectNameRecord>(stream);
         const char* name = static_cast<const char*>(ReadArray(stream, r.length, 4));
-        device.SetRenderSurfaceName(static_cast<RenderSurfaceBase*>(const_cast<void*>(r.object)), r.length != 0 ? name : nullptr);
+        device.SetRenderSurfaceName(BackendSurfaceOf(static_cast<const RenderSurfaceBase*>(r.object)), r.length != 0 ? name : nullptr);
         break;
     }
     case kGfxCommandSetRenderTargets:
         BindRenderTargetsOnBackend(device, ReadRecord<RenderTargetSetup>(stream));
         break;
+    case kGfxCommandAllocRenderSurface:
+    {
+        ClientRenderSurface* surface = ClientSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
+        RenderSurfaceBase* backend = device.AllocRenderSurface((ReadValue<uint32_t>(stream) & 0xFF) != 0);
+        if (surface != nullptr)
+            surface->backingSurface = backend;
+        break;
+    }
+    case kGfxCommandDeallocRenderSurface:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* backend = BackendSurfaceOf(surface);
+        if (backend != nullptr)
+            device.DeallocRenderSurface(backend);
+        if (ClientSurfaceOf(surface) != nullptr)
+            FreeMemory(surface, kMemGfxThread);
+        break;
+    }
+    case kGfxCommandCreateColorSurfaceResources:
+    case kGfxCommandCreateDepthSurfaceResources:
+    {
+        const SurfaceResourcesRecord r = ReadRecord<SurfaceResourcesRecord>(stream);
+        CreateSurfaceResourcesOnBackend(device, id == kGfxCommandCreateColorSurfaceResources, r.surface,
+                                        static_cast<GraphicsFormat>(r.format));
+        break;
+    }
+    case kGfxCommandCopyRenderSurfaceRecord:
+    {
+        RenderSurfaceBase* destination = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
+        RenderSurfaceBase* source = BackendSurfaceOf(ReadValue<RenderSurfaceBase*>(stream));
+        device.CopyRenderSurfaceRecord(destination, source);
+        break;
+    }
+    case kGfxCommandDiscardSurfaceContents:
+    {
+        RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
+        if (ClientRenderSurface* client = ClientSurfaceOf(surface))
+            device.DiscardSurfaceContents(client->backingSurface);
+        else
+            device.DiscardSurfaceContents(surface);
+        break;
+    }
+    case kGfxCommandSetDynamicResolutionData:
+        device.SetDynamicResolutionData(ReadValue<const DynamicResolutionFrameData*>(stream));
+        break;
+    case kGfxCommandSetBackBufferSurfaces:
+    {
+        RenderSurfaceBase* color = ReadValue<RenderSurfaceBase*>(stream);
+        RenderSurfaceBase* depth = ReadValue<RenderSurfaceBase*>(stream);
+        const BackBufferRecordsRecord r = ReadRecord<BackBufferRecordsRecord>(stream);
+        SetBackBufferSurfacesOnBackend(device, color, depth, r.color, r.depth);
+        break;
+    }
+    case kGfxCommandOnBackBufferSurfacesChanged:
+    {
+        void* platformSurface = ReadValue<void*>(stream);
+        const BackBufferRecordsRecord r = ReadRecord<BackBufferRecordsRecord>(stream);
+        device.OnBackBufferSurfacesChanged(platformSurface);
+        TakeBackBufferRecordsFromBackend(device, r.color, r.depth);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCommandQueryBackBufferState:
+    {
+        const int32_t displayIndex = ReadValue<int32_t>(stream);
+        const BackBufferRecordsRecord r = ReadRecord<BackBufferRecordsRecord>(stream);
+        device.QueryBackBufferState(displayIndex);
+        TakeBackBufferRecordsFromBackend(device, r.color, r.depth);
+        break;
+    }
     case kGfxCommandSetShadersThreadable:
     {
         const ShaderStagesRecord record = ReadRecord<ShaderStagesRecord>(stream);
@@ -1003,6 +1073,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const auto function = ReadValue<GfxPluginEventAndDataFunction>(stream);
         uint8_t record[kPluginDataEventRecordSize];
         std::memcpy(record, ReadArray(stream, sizeof(record), 8), sizeof(record));
+        ResolvePluginDataEventSurface(record);
         device.IssuePluginDataEvent(function, record);
         break;
     }

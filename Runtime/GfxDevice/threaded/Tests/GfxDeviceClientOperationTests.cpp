@@ -42,10 +42,47 @@ constexpr bool kCopiedElement =
     std::is_same_v<E, SkinInputStream> || std::is_same_v<E, GfxConstantBuffer*> || std::is_same_v<E, GfxBufferRange> ||
     std::is_same_v<E, GeometryJobEntry>;
 
+// Surfaces: a back end's record per parameter name, handed to the direct
+// device; the client gets a client record of it (its back-end record that
+// one).
+struct SampleSurface
+{
+    const char* name;
+    alignas(16) uint8_t backend[256];
+    ClientRenderSurface client;
+};
+SampleSurface s_SampleSurfaces[6];
+bool s_SampleClientSurfaces = false;
+
+RenderSurfaceBase* SampleSurfaceArgument(const char* name)
+{
+    for (SampleSurface& sample : s_SampleSurfaces)
+    {
+        if (sample.name == nullptr)
+        {
+            sample.name = name;
+            std::memset(sample.backend, 0, sizeof(sample.backend));
+            InitClientRenderSurface(sample.client, true);
+            sample.client.backingSurface = reinterpret_cast<RenderSurfaceBase*>(sample.backend);
+        }
+        if (std::strcmp(sample.name, name) == 0)
+            return s_SampleClientSurfaces ? &sample.client : sample.client.backingSurface;
+    }
+    return nullptr;
+}
+
 template <class T> T SampleArgument(const char* name)
 {
     using U = std::remove_cv_t<std::remove_reference_t<T>>;
-    if constexpr (std::is_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>)
+    if constexpr (std::is_same_v<U, RenderSurfaceBase*> && std::is_reference_v<T>)
+    {
+        static RenderSurfaceBase* value = nullptr;
+        value = SampleSurfaceArgument(name);
+        return value;
+    }
+    else if constexpr (std::is_same_v<U, RenderSurfaceBase*> || std::is_same_v<U, const RenderSurfaceBase*>)
+        return SampleSurfaceArgument(name);
+    else if constexpr (std::is_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>)
     {
         static U value{};
         if constexpr (std::is_arithmetic_v<U>)
@@ -133,6 +170,12 @@ bool IsCoveredHere(uint32_t id, int slot)
     // thread, which this test's thread is.
     // The constant-buffer uploads' fence is the worker's copy, like the job
     // wait's.
+    // Surface records are made, freed and given their resources by tests of
+    // their own (the client asks the back end for texture ids first), as is
+    // the discard, whose argument is the address of the back-end field.
+    if (id == kGfxCommandAllocRenderSurface || id == kGfxCommandDeallocRenderSurface || id == kGfxCommandCreateColorSurfaceResources ||
+        id == kGfxCommandCreateDepthSurfaceResources || id == kGfxCommandDiscardSurfaceContents)
+        return false;
     return id != kGfxCommandEndBufferWrite && id != kGfxCommandUpdateBufferRanges && id != kGfxCommandWaitGeometryJob &&
            id != kGfxCommandUpdateConstantBuffers && id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
 }
@@ -205,7 +248,9 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
             }
             m_Backend->ClearLog();
             const uint32_t before = Stream().GetWritePosition();
+            s_SampleClientSurfaces = true;
             kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*m_Client);
+            s_SampleClientSurfaces = false;
             EXPECT_GE(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(id, before)) << "at " << before;
             Run(1);
             EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;

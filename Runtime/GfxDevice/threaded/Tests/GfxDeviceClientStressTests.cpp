@@ -14,13 +14,15 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 // The main thread records tens of thousands of commands of mixed sizes (data
-// blocks around half the ring, bindings, draws, dynamic geometry, texture
-// uploads, readbacks,
+// blocks around half the ring, bindings, draws, dynamic geometry, render
+// textures, texture uploads, readbacks,
 // fences, synchronous replies, nested thread access) while the render thread
 // replays them; the back end sees what a
 // device called directly sees.
@@ -172,6 +174,25 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
                 pixels[i] = static_cast<uint8_t>(round * 3 + i);
             device.UploadTexture2D(TextureID(uint32_t(round + 11)), kTexDim2D, pixels.data(), 300, 10, 10, GraphicsFormat(4), 1, 0, 0);
         }
+        if (round % 29 == 0)
+        {
+            // A render texture's surfaces, made, bound, drawn into and
+            // destroyed within the frame.
+            const int size = 8 + round % 24;
+            RenderSurfaceBase* color =
+                device.CreateRenderColorSurface(TextureID(uint32_t(round + 5000)), size, size, 1, 1, kTexDim2D, GraphicsFormat(4), 0);
+            RenderSurfaceBase* depthSurface =
+                device.CreateRenderDepthSurface(TextureID(0), size, size, 1, 1, kTexDim2D, GraphicsFormat(93), 0);
+            RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+            setup.colorCount = 1;
+            setup.color[0] = color;
+            setup.depth = depthSurface;
+            device.SetRenderTargets(setup);
+            device.Clear(7, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+            device.DrawBuffers(nullptr, 2, streams, 1, &range, 1, nullptr);
+            device.DestroyRenderSurface(color);
+            device.DestroyRenderSurface(depthSurface);
+        }
         if (round % 17 == 0)
         {
             // A readback through its record, settled by a waiting update.
@@ -261,6 +282,22 @@ std::vector<std::string> CallsOf(const RecordingGfxDevice& device)
         // The hand-overs between the threads, and buffer and state handles,
         // which are the devices' own.
         // The worker asks whether the device is usable before dynamic geometry.
+        // Surfaces are made by the back end's parts on the render thread
+        // (the direct device makes them inside one call).
+        static const char* const kSurfaceCalls[] = {"CreateRenderColorSurface(", "CreateRenderDepthSurface(", "DestroyRenderSurface(",
+                                                    "AllocRenderSurface(",       "DeallocRenderSurface(",     "EnsureSurfaceTextureID(",
+                                                    "CreateColorSurfaceResources(", "CreateDepthSurfaceResources(",
+                                                    "DestroySurfaceResources("};
+        // A set-up's surfaces are each device's own records (its first nine
+        // pointers); the rest is compared.
+        const std::string targets = "SetRenderTargets({";
+        if (text.rfind(targets, 0) == 0 && text.size() > targets.size() + 9 * 16)
+            text = targets + text.substr(targets.size() + 9 * 16);
+        bool surfaceCall = false;
+        for (const char* prefix : kSurfaceCalls)
+            surfaceCall = surfaceCall || text.rfind(prefix, 0) == 0;
+        if (surfaceCall)
+            continue;
         if (text == "BeginThreadAccess()" || text == "EndThreadAccess()" || text == "IsDeviceUsable()" ||
             text.rfind("SetRenderThreadID(", 0) == 0 || text.rfind("OnCreatedByClient(", 0) == 0 || text.rfind("CreateBuffer(", 0) == 0 ||
             text.rfind("DeleteBuffer(", 0) == 0 || text.rfind("BeginBufferWrite(", 0) == 0 || text.rfind("EndBufferWrite(", 0) == 0)

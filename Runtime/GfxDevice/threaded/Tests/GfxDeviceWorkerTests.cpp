@@ -408,9 +408,11 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationReplaysAsTheDirectCallInItsLis
         for (uint32_t id = kGfxFirstCommand; id <= kGfxLastCommand; ++id)
         {
             const SampleOperation* operation = FindSampleOperation(GetGfxCommandName(id));
-            // A readback record is the client's own, with a test of its own.
+            // A readback record and a surface record are the client's own,
+            // with tests of their own.
             if (operation == nullptr || operation->invoke == nullptr || !IsGfxCommandHandled(id) || !IsGfxCommandPayloadFixed(id) ||
-                IsOwnWorkOfTheWorker(id) || IsWithoutWriter(id) || id == kGfxCommandCreateAsyncReadbackData)
+                IsOwnWorkOfTheWorker(id) || IsWithoutWriter(id) || id == kGfxCommandCreateAsyncReadbackData ||
+                id == kGfxCommandAllocRenderSurface)
                 continue;
             SCOPED_TRACE(GetGfxCommandName(id));
             direct->ClearLog();
@@ -428,11 +430,14 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationReplaysAsTheDirectCallInItsLis
             Run(1);
             EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
             // The client asks the back end itself for its projection
-            // conventions (arithmetic only) and, at BeginFrame, its frame value.
+            // conventions (arithmetic only) and, at BeginFrame, its frame
+            // value; after a back-buffer query the worker takes the back
+            // end's back-buffer records.
             std::vector<std::string> calls;
             for (const std::string& line : Calls())
             {
-                if (line.rfind("CalculateDeviceProjection", 0) != 0 && line != "GetBackendFrameValue()")
+                if (line.rfind("CalculateDeviceProjection", 0) != 0 && line != "GetBackendFrameValue()" &&
+                    line != "GetBackBufferColorSurface()" && line != "GetBackBufferDepthSurface()")
                     calls.push_back(line);
             }
             std::vector<std::string> expected;

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
+#include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+// The client's surface records: made, described and bound on the main thread
+// at once, their back-end records made and used by the thread that performs
+// the back end.
+namespace
+{
+std::string SurfacePointer(const void* pointer)
+{
+    return Format("%p", pointer).c_str();
+}
+
+class GfxDeviceClientSurfaceTest : public GfxDeviceWorkerTest
+{
+protected:
+    void TearDown() override
+    {
+        GetDynamicResolutionRegistry().SetScaleFactors(1.0f, 1.0f);
+        GfxDeviceWorkerTest::TearDown();
+    }
+
+    // Performs everything written so far.
+    void RunAll()
+    {
+        Stream().WriteSubmitData();
+        while (Stream().GetReadPosition() != Stream().GetWritePosition())
+            m_Worker->RunCommand(Stream());
+        GfxDeviceWorker::PublishReadPosition(Stream());
+    }
+
+    ClientRenderSurface* Alloc(bool color)
+    {
+        RenderSurfaceBase* surface = m_Client->AllocRenderSurface(color);
+        RunAll();
+        return ClientSurfaceOf(surface);
+    }
+};
+
+RenderSurfaceBase s_SurfaceBackColor{};
+RenderSurfaceBase s_SurfaceBackDepth{};
+std::vector<std::string> s_SurfaceSeen;
+
+void SeeSurfaceTargets(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const RenderTargetSetup& setup = call.Get<const RenderTargetSetup&>(0);
+    const RenderSurfaceBase* color = setup.color[0];
+    s_SurfaceSeen.push_back(SurfacePointer(color) + " " + SurfacePointer(setup.depth) + " " + SurfacePointer(color != nullptr ? color->resolveTarget : nullptr));
+}
+
+void SeeSurfaceDiscard(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    s_SurfaceSeen.push_back(SurfacePointer(call.Get<RenderSurfaceBase*&>(0)));
+}
+
+void FailSurfaceCreation(void*, RecordingGfxDevice&, const GfxRecordedCall&, void* result)
+{
+    *static_cast<bool*>(result) = false;
+}
+} // namespace
+
+// A new record is the client's, with the described defaults; the back end's
+// record is made by the render thread, which also frees both.
+TEST_F(GfxDeviceClientSurfaceTest, RecordsAreMadeAtOnceAndTheirBackEndRecordsByTheRenderThread)
+{
+    RenderSurfaceBase* surface = m_Client->AllocRenderSurface(true);
+    ClientRenderSurface* client = ClientSurfaceOf(surface);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->backingSurface, nullptr);
+    EXPECT_EQ(client->samples, 1);
+    EXPECT_EQ(client->mipCount, 1);
+    EXPECT_EQ(client->dimension, kTexDim2D);
+    EXPECT_TRUE(client->isColor);
+    EXPECT_FALSE(client->isBackBuffer);
+    EXPECT_EQ(client->loadState, 0u);
+    EXPECT_EQ(m_Client->GetRenderSurfaceSize(true), sizeof(ClientRenderSurface));
+    EXPECT_EQ(m_Client->GetRenderSurfaceSize(false), sizeof(ClientRenderSurface));
+    RunAll();
+    ASSERT_NE(client->backingSurface, nullptr);
+    EXPECT_FALSE(client->backingSurface->isProxy);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"AllocRenderSurface(true)"});
+
+    // The description goes to the back end's record when its resources are
+    // made, not before.
+    client->width = 40;
+    client->height = 20;
+    client->textureID = TextureID(77);
+    m_Backend->ClearLog();
+    EXPECT_TRUE(m_Client->CreateColorSurfaceResources(surface, kFormatRGBA8_UNorm));
+    EXPECT_EQ(client->backingSurface->width, 0);
+    RunAll();
+    EXPECT_EQ(client->backingSurface->width, 40);
+    EXPECT_EQ(client->backingSurface->height, 20);
+    EXPECT_EQ(client->backingSurface->textureID.m_ID, 77u);
+    EXPECT_FALSE(client->backingSurface->isProxy);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpCreateColorSurfaceResources), 1);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpEnsureSurfaceTextureID), 1);
+
+    m_Backend->ClearLog();
+    RenderSurfaceBase* backend = client->backingSurface;
+    m_Client->DeallocRenderSurface(surface);
+    RunAll();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"DeallocRenderSurface(" + SurfacePointer(backend) + ")"});
+}
+
+// A failed creation marks the back end's record on the render thread; the
+// client record, the main thread's, is marked only when the caller has the
+// answer (forwarded).
+TEST_F(GfxDeviceClientSurfaceTest, AFailedCreationMarksTheBackEndRecord)
+{
+    m_Backend->SetHook(kGfxOpCreateDepthSurfaceResources, &FailSurfaceCreation, nullptr);
+    ClientRenderSurface* recorded = Alloc(false);
+    EXPECT_TRUE(m_Client->CreateDepthSurfaceResources(recorded, kFormatD32_SFloat));
+    RunAll();
+    EXPECT_EQ(recorded->flags & kSurfaceNoBackendObject, 0u);
+    EXPECT_NE(recorded->backingSurface->flags & kSurfaceNoBackendObject, 0u);
+    m_Client->DeallocRenderSurface(recorded);
+    RunAll();
+
+    m_Client->BeginThreadAccess();
+    RunAll();
+    RenderSurfaceBase* forwarded = m_Client->CreateRenderDepthSurface(TextureID(3), 4, 4, 1, 1, kTexDim2D, kFormatD32_SFloat, 0);
+    EXPECT_NE(forwarded->flags & kSurfaceNoBackendObject, 0u);
+    EXPECT_NE(BackendSurfaceOf(forwarded)->flags & kSurfaceNoBackendObject, 0u);
+    m_Client->DestroyRenderSurface(forwarded);
+    EXPECT_EQ(forwarded, nullptr);
+    m_Client->EndThreadAccess();
+    RunAll();
+}
+
+// Without the render thread holding the device the back end's record is made
+// and used at once.
+TEST_F(GfxDeviceClientSurfaceTest, WhileThisThreadHoldsTheDeviceRecordsAreForwarded)
+{
+    m_Client->BeginThreadAccess();
+    RunAll();
+    ClientRenderSurface* client = ClientSurfaceOf(m_Client->AllocRenderSurface(true));
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(client->backingSurface, nullptr);
+    client->width = 8;
+    EXPECT_FALSE(m_Client->CreateColorSurfaceResources(client, kFormatRGBA8_UNorm)); // the recording device's answer
+    EXPECT_EQ(client->backingSurface->width, 8);
+    m_Backend->ClearLog();
+    m_Client->UpdateColorSurfaceSetting(client, true);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"UpdateColorSurfaceSetting(" + SurfacePointer(client->backingSurface) + ",true)"});
+    m_Client->DeallocRenderSurface(client);
+    m_Client->EndThreadAccess();
+    RunAll();
+}
+
+// Copies take the description and the two values, not the back-end record;
+// the back end copies its own records.
+TEST_F(GfxDeviceClientSurfaceTest, CopiesKeepTheirBackEndRecords)
+{
+    ClientRenderSurface* source = Alloc(true);
+    ClientRenderSurface* destination = Alloc(true);
+    source->width = 33;
+    source->setting = 4;
+    source->loadState = 2;
+    RenderSurfaceBase* destinationBackend = destination->backingSurface;
+    m_Backend->ClearLog();
+    m_Client->CopyRenderSurfaceRecord(destination, source);
+    EXPECT_EQ(destination->width, 33);
+    EXPECT_EQ(destination->setting, 4u);
+    EXPECT_EQ(destination->loadState, 2u);
+    EXPECT_EQ(destination->backingSurface, destinationBackend);
+    RunAll();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"CopyRenderSurfaceRecord(" + SurfacePointer(destinationBackend) + "," +
+                                                SurfacePointer(source->backingSurface) + ")"});
+    m_Client->DeallocRenderSurface(source);
+    m_Client->DeallocRenderSurface(destination);
+    RunAll();
+}
+
+// A set-up of client records binds their back-end records, the resolve
+// target mirrored; null entries and records without a back-end record bind
+// the back end's back buffer.
+TEST_F(GfxDeviceClientSurfaceTest, TargetsBindTheBackEndRecords)
+{
+    s_SurfaceBackColor.isColor = true;
+    m_Backend->SetAnswer(kGfxOpGetBackBufferColorSurface, &s_SurfaceBackColor);
+    m_Backend->SetAnswer(kGfxOpGetBackBufferDepthSurface, &s_SurfaceBackDepth);
+    m_Backend->SetHook(kGfxOpSetRenderTargets, &SeeSurfaceTargets, nullptr);
+    s_SurfaceSeen.clear();
+    ClientRenderSurface* color = Alloc(true);
+    ClientRenderSurface* resolved = Alloc(true);
+    ClientRenderSurface* depth = Alloc(false);
+    color->width = depth->width = resolved->width = 16;
+    color->height = depth->height = resolved->height = 16;
+    color->resolveTarget = resolved;
+    RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.depth = depth;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), color);
+    setup.color[0] = nullptr;
+    setup.depth = nullptr;
+    m_Client->SetRenderTargets(setup);
+    // A record whose back-end record is not made yet.
+    ClientRenderSurface pending;
+    InitClientRenderSurface(pending, false);
+    setup.depth = &pending;
+    m_Client->SetRenderTargets(setup);
+    RunAll();
+    EXPECT_EQ(s_SurfaceSeen, (std::vector<std::string>{
+                          SurfacePointer(color->backingSurface) + " " + SurfacePointer(depth->backingSurface) + " " + SurfacePointer(resolved->backingSurface),
+                          SurfacePointer(&s_SurfaceBackColor) + " " + SurfacePointer(&s_SurfaceBackDepth) + " " + SurfacePointer(nullptr),
+                          SurfacePointer(&s_SurfaceBackColor) + " " + SurfacePointer(&s_SurfaceBackDepth) + " " + SurfacePointer(nullptr)}));
+    for (ClientRenderSurface* surface : {color, resolved, depth})
+        m_Client->DeallocRenderSurface(surface);
+    RunAll();
+}
+
+// The active target's size: the client record's, its back-end record's when
+// the client's is 0, scaled up (ceiling) when the surface follows dynamic
+// resolution.
+TEST_F(GfxDeviceClientSurfaceTest, ActiveTargetSizesComeFromTheClientRecord)
+{
+    ClientRenderSurface* surface = Alloc(true);
+    surface->backingSurface->width = 77;
+    surface->backingSurface->height = 55;
+    struct Case
+    {
+        uint16_t width;
+        bool scaled;
+        float scale;
+        int expected;
+    };
+    const Case cases[] = {
+        {100, false, 0.5f, 100}, {100, true, 1.0f, 100}, {100, true, 0.5f, 50}, {100, true, 0.333f, 34}, {0, false, 1.0f, 77},
+    };
+    RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(m_Client->GetActiveRenderTargetWidth(), 0);
+    EXPECT_EQ(m_Client->GetActiveRenderTargetHeight(), 0);
+    EXPECT_FALSE(m_Client->IsActiveRenderTargetBackBuffer());
+    setup.colorCount = 1;
+    setup.color[0] = surface;
+    m_Client->SetRenderTargets(setup);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Format("%d %d %g", c.width, c.scaled, c.scale).c_str());
+        surface->width = c.width;
+        surface->flags = c.scaled ? kSurfaceDynamicallyScaled : 0u;
+        GetDynamicResolutionRegistry().SetScaleFactors(c.scale, 1.0f);
+        EXPECT_EQ(m_Client->GetActiveRenderTargetWidth(), c.expected);
+    }
+    surface->height = 0;
+    EXPECT_EQ(m_Client->GetActiveRenderTargetHeight(), 55);
+    EXPECT_FALSE(m_Client->IsActiveRenderTargetBackBuffer());
+    setup.color[0] = m_Client->GetBackBufferColorSurface();
+    m_Client->SetRenderTargets(setup);
+    EXPECT_TRUE(m_Client->IsActiveRenderTargetBackBuffer());
+    RunAll();
+    m_Client->DeallocRenderSurface(surface);
+    RunAll();
+}
+
+// Discarding: nothing for a null surface; otherwise the record needs no load
+// and the back end discards its own record.
+TEST_F(GfxDeviceClientSurfaceTest, DiscardingMarksTheRecordAndDiscardsTheBackEndRecord)
+{
+    m_Backend->SetHook(kGfxOpDiscardSurfaceContents, &SeeSurfaceDiscard, nullptr);
+    s_SurfaceSeen.clear();
+    ClientRenderSurface* client = Alloc(true);
+    RenderSurfaceBase* none = nullptr;
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->DiscardSurfaceContents(none);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    client->loadState = 1;
+    RenderSurfaceBase* surface = client;
+    m_Client->DiscardSurfaceContents(surface);
+    EXPECT_EQ(client->loadState, 0u);
+    EXPECT_EQ(client->loadAction, kLoadActionDontCare);
+    RunAll();
+    EXPECT_EQ(s_SurfaceSeen, std::vector<std::string>{SurfacePointer(client->backingSurface)});
+    m_Client->DeallocRenderSurface(client);
+    RunAll();
+}
+
+// While the frame timing is open: clears mark targets cleared, draws mark
+// them drawn, a target left behind with contents is marked so; the frame's
+// start and finish reset the back buffer's records.
+TEST_F(GfxDeviceClientSurfaceTest, LoadStatesFollowTheFrameWhileItsTimingIsOpen)
+{
+    ClientRenderSurface* color = Alloc(true);
+    ClientRenderSurface* depth = Alloc(false);
+    ClientRenderSurface* back = ClientSurfaceOf(m_Client->GetBackBufferColorSurface());
+    ASSERT_NE(back, nullptr);
+    RenderTargetSetup setup = MakeEmptyRenderTargetSetup();
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.depth = depth;
+    m_Client->SetRenderTargets(setup);
+    // Timing closed: nothing is marked.
+    m_Client->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    m_Client->SetBuiltinPerDrawConstants();
+    EXPECT_EQ(color->loadState, 0u);
+
+    m_Client->BeginFrameStats();
+    m_Client->Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(color->loadState, 1u);
+    EXPECT_EQ(depth->loadState, 0u);
+    m_Client->Clear(2, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(depth->loadState, 1u);
+    m_Client->SetBuiltinPerDrawConstants();
+    EXPECT_EQ(color->loadState, 2u);
+    EXPECT_EQ(depth->loadState, 2u);
+    // The colour stays a target, the depth is left.
+    setup.depth = nullptr;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(color->loadState, 2u);
+    EXPECT_EQ(depth->loadState, 3u);
+    m_Client->ClearLoadFlagOfSurface(nullptr);
+    m_Client->ClearLoadFlagOfActiveTargets();
+    EXPECT_EQ(color->loadState, 0u);
+    EXPECT_EQ(depth->loadState, 3u);
+    m_Client->ClearLoadFlagOfSurface(depth);
+    EXPECT_EQ(depth->loadState, 0u);
+
+    setup.color[0] = back;
+    m_Client->SetRenderTargets(setup);
+    m_Client->SetBuiltinPerDrawConstants();
+    EXPECT_EQ(back->loadState, 2u);
+    m_Client->FinishRendering();
+    EXPECT_EQ(back->loadState, 0u);
+    m_Client->SetBuiltinPerDrawConstants();
+    m_Client->BeginFrameStats();
+    EXPECT_EQ(back->loadState, 0u);
+    m_Client->EndFrameStats();
+    RunAll();
+    m_Client->DeallocRenderSurface(color);
+    m_Client->DeallocRenderSurface(depth);
+    RunAll();
+}
+
+// The back buffer's records are the client's; the back end's records behind
+// them follow its back-buffer changes.
+TEST_F(GfxDeviceClientSurfaceTest, BackBufferRecordsFollowTheBackEnd)
+{
+    RenderSurfaceBase* color = m_Client->GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = m_Client->GetBackBufferDepthSurface();
+    ASSERT_NE(ClientSurfaceOf(color), nullptr);
+    ASSERT_NE(ClientSurfaceOf(depth), nullptr);
+    EXPECT_TRUE(color->isBackBuffer);
+    EXPECT_TRUE(color->isColor);
+    EXPECT_FALSE(depth->isColor);
+    EXPECT_EQ(color->width, 0);
+    EXPECT_EQ(ClientSurfaceOf(color)->backingSurface, nullptr); // the recording device has none
+
+    m_Backend->SetAnswer(kGfxOpGetBackBufferColorSurface, &s_SurfaceBackColor);
+    m_Backend->SetAnswer(kGfxOpGetBackBufferDepthSurface, &s_SurfaceBackDepth);
+    m_Client->OnBackBufferSurfacesChanged(reinterpret_cast<void*>(uintptr_t(0x500)));
+    EXPECT_EQ(ClientSurfaceOf(color)->backingSurface, nullptr);
+    RunAll();
+    EXPECT_EQ(ClientSurfaceOf(color)->backingSurface, &s_SurfaceBackColor);
+    EXPECT_EQ(ClientSurfaceOf(depth)->backingSurface, &s_SurfaceBackDepth);
+
+    RenderSurfaceBase other{};
+    m_Backend->SetAnswer(kGfxOpGetBackBufferColorSurface, &other);
+    EXPECT_EQ(m_Client->QueryBackBufferState(1), 1);
+    RunAll();
+    EXPECT_EQ(ClientSurfaceOf(color)->backingSurface, &other);
+    EXPECT_EQ(m_Client->GetBackBufferColorSurface(), color);
+
+    // New back-buffer surfaces: the client record takes the description and
+    // keeps its back-end record, which takes the given one's.
+    ClientRenderSurface* given = Alloc(true);
+    given->width = 320;
+    given->backingSurface->width = 320;
+    m_Backend->ClearLog();
+    m_Client->SetBackBufferSurfaces(given, nullptr);
+    EXPECT_EQ(color->width, 320);
+    EXPECT_TRUE(color->isBackBuffer);
+    EXPECT_TRUE(color->isProxy);
+    EXPECT_EQ(ClientSurfaceOf(color)->backingSurface, &other);
+    RunAll();
+    EXPECT_EQ(other.width, 320);
+    EXPECT_TRUE(other.isBackBuffer);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpSetBackBufferSurfaces), 1);
+    m_Client->DeallocRenderSurface(given);
+    RunAll();
+}
+
+// Resource proxies are client records that stand for another record.
+TEST_F(GfxDeviceClientSurfaceTest, ResourceProxiesStandForTheirSource)
+{
+    RenderSurfaceBase* proxy = m_Client->CreateResourceProxy();
+    ClientRenderSurface* record = ClientSurfaceOf(proxy);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->isColor);
+    EXPECT_EQ(record->samples, 1);
+    EXPECT_EQ(record->backingSurface, nullptr);
+    RenderSurfaceBase source{};
+    source.width = 12;
+    source.isColor = true;
+    record->loadState = 2;
+    m_Client->CopyResourceProxy(proxy, &source, 9);
+    EXPECT_EQ(record->width, 12);
+    EXPECT_TRUE(record->isProxy);
+    EXPECT_EQ(record->backingSurface, &source);
+    EXPECT_EQ(record->setting, 9u);
+    EXPECT_EQ(record->loadState, 0u);
+    EXPECT_EQ(ResolveRenderSurfaceProxy(proxy), &source);
+    m_Client->ReleaseResourceProxy(proxy);
+    EXPECT_EQ(proxy, nullptr);
+    EXPECT_EQ(Stream().GetWritePosition(), Stream().GetReadPosition());
+}
+
+namespace
+{
+RenderSurfaceBase* s_PluginSurface = nullptr;
+
+void SeePluginSurface(int, void* data)
+{
+    std::memcpy(&s_PluginSurface, static_cast<const uint8_t*>(data) + 8, sizeof(s_PluginSurface));
+}
+} // namespace
+
+// A plug-in data event's surface reaches the callback as the back end's
+// record, recorded or forwarded.
+TEST_F(GfxDeviceClientSurfaceTest, PluginDataEventsCarryTheBackEndRecord)
+{
+    ClientRenderSurface* surface = Alloc(true);
+    uint8_t record[32] = {};
+    RenderSurfaceBase* field = surface;
+    std::memcpy(record + 8, &field, sizeof(field));
+    s_PluginSurface = nullptr;
+    m_Client->IssuePluginDataEvent(&SeePluginSurface, record);
+    RunAll();
+    EXPECT_EQ(s_PluginSurface, surface->backingSurface);
+    s_PluginSurface = nullptr;
+    m_Client->BeginThreadAccess();
+    RunAll();
+    m_Client->IssuePluginDataEvent(&SeePluginSurface, record);
+    m_Client->EndThreadAccess();
+    EXPECT_EQ(s_PluginSurface, surface->backingSurface);
+    m_Client->DeallocRenderSurface(surface);
+    RunAll();
+}
