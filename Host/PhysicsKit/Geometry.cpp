@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 #include "Host/PhysicsKit/KitInternal.h"
 
@@ -28,13 +29,18 @@ void GrowBounds(Bounds& bounds, const Vector3f& point)
     }
 }
 
-Bounds BoundsOfPoints(const Vector3f* points, size_t count, const Pose& pose)
+Bounds BoundsOfPoints(const Vector3f* points, size_t count, const Vector3f& scale, const Pose& pose)
 {
-    const Vector3f first = TransformPoint(pose, points[0]);
+    const Vector3f first = TransformPoint(pose, Scale(points[0], scale));
     Bounds bounds{first, first};
     for (size_t i = 1; i < count; ++i)
-        GrowBounds(bounds, TransformPoint(pose, points[i]));
+        GrowBounds(bounds, TransformPoint(pose, Scale(points[i], scale)));
     return bounds;
+}
+
+bool IsNonZeroFinite(float value)
+{
+    return std::isfinite(value) && value != 0.0f;
 }
 
 Bounds CentredBounds(const Vector3f& centre, const Vector3f& extent)
@@ -63,10 +69,12 @@ bool CheckGeometry(const Geometry& g, const char* operation)
         valid = IsPositiveFinite(g.halfExtents.x) && IsPositiveFinite(g.halfExtents.y) && IsPositiveFinite(g.halfExtents.z);
         break;
     case kGeometryConvexMesh:
-        valid = g.convexMesh != nullptr;
+        valid = g.convexMesh != nullptr && IsPositiveFinite(g.meshScale.x) && IsPositiveFinite(g.meshScale.y) &&
+                IsPositiveFinite(g.meshScale.z);
         break;
     case kGeometryTriangleMesh:
-        valid = g.triangleMesh != nullptr;
+        valid = g.triangleMesh != nullptr && IsNonZeroFinite(g.meshScale.x) && IsNonZeroFinite(g.meshScale.y) &&
+                IsNonZeroFinite(g.meshScale.z);
         break;
     case kGeometryHeightField:
         valid = g.heightField != nullptr && IsPositiveFinite(g.heightScale) && IsPositiveFinite(g.rowScale) && IsPositiveFinite(g.columnScale);
@@ -76,7 +84,7 @@ bool CheckGeometry(const Geometry& g, const char* operation)
     }
     if (!valid && operation != nullptr)
         KIT_REPORT(kErrorInvalidParameter, "%s: the geometry is invalid (sizes must be positive and finite, a capsule's half height "
-                                           "not negative, meshes present)", operation);
+                                           "not negative, meshes present with a usable scale)", operation);
     return valid;
 }
 
@@ -96,8 +104,12 @@ btCollisionShape* CreateBulletShape(const Geometry& g, btTransform& offset)
         return box;
     }
     case kGeometryConvexMesh: {
+        // The scale goes into the hull's own points: a scaled hull is still
+        // a hull, and the kit's exact tests read the same points.
         const ConvexMeshImpl* mesh = static_cast<const ConvexMeshImpl*>(g.convexMesh);
-        btConvexHullShape* hull = new btConvexHullShape(&mesh->m_Vertices[0].x, int(mesh->m_Vertices.size()), sizeof(Vector3f));
+        btConvexHullShape* hull = new btConvexHullShape();
+        for (const Vector3f& vertex : mesh->m_Vertices)
+            hull->addPoint(ToBt(Scale(vertex, g.meshScale)), false);
         // Bullet grows a hull by its margin; without one the hull is the
         // kit's exact geometry.
         hull->setMargin(0.0f);
@@ -105,10 +117,14 @@ btCollisionShape* CreateBulletShape(const Geometry& g, btTransform& offset)
         return hull;
     }
     case kGeometryTriangleMesh: {
+        // Every shape of a mesh shares its search structure; a scaled shape
+        // wraps its own view of it.
         TriangleMeshImpl* mesh = static_cast<TriangleMeshImpl*>(g.triangleMesh);
         btBvhTriangleMeshShape* shape = new btBvhTriangleMeshShape(mesh->m_MeshInterface, true, false);
         shape->setOptimizedBvh(mesh->m_Bvh);
-        return shape;
+        if (g.meshScale == Vector3f::one)
+            return shape;
+        return new btScaledBvhTriangleMeshShape(shape, ToBt(g.meshScale));
     }
     case kGeometryHeightField: {
         HeightFieldImpl* field = static_cast<HeightFieldImpl*>(g.heightField);
@@ -129,6 +145,8 @@ btCollisionShape* CreateBulletShape(const Geometry& g, btTransform& offset)
 
 void DestroyBulletShape(btCollisionShape* shape)
 {
+    if (shape != nullptr && shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        delete static_cast<btScaledBvhTriangleMeshShape*>(shape)->getChildShape();
     delete shape;
 }
 
@@ -163,7 +181,7 @@ float GeometryVolume(const Geometry& g)
     case kGeometryBox:
         return 8.0f * g.halfExtents.x * g.halfExtents.y * g.halfExtents.z;
     case kGeometryConvexMesh:
-        return static_cast<const ConvexMeshImpl*>(g.convexMesh)->m_Volume;
+        return static_cast<const ConvexMeshImpl*>(g.convexMesh)->m_Volume * std::fabs(g.meshScale.x * g.meshScale.y * g.meshScale.z);
     default:
         return 0.0f;
     }
@@ -190,11 +208,11 @@ Bounds ExactWorldBounds(const Geometry& g, const Pose& pose)
     }
     case kGeometryConvexMesh: {
         const ConvexMeshImpl* mesh = static_cast<const ConvexMeshImpl*>(g.convexMesh);
-        return BoundsOfPoints(mesh->m_Vertices.data(), mesh->m_Vertices.size(), pose);
+        return BoundsOfPoints(mesh->m_Vertices.data(), mesh->m_Vertices.size(), g.meshScale, pose);
     }
     case kGeometryTriangleMesh: {
         const TriangleMeshImpl* mesh = static_cast<const TriangleMeshImpl*>(g.triangleMesh);
-        return BoundsOfPoints(mesh->m_Vertices.data(), mesh->m_Vertices.size(), pose);
+        return BoundsOfPoints(mesh->m_Vertices.data(), mesh->m_Vertices.size(), g.meshScale, pose);
     }
     case kGeometryHeightField: {
         const HeightFieldImpl* field = static_cast<const HeightFieldImpl*>(g.heightField);

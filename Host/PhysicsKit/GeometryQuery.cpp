@@ -102,6 +102,23 @@ bool ConvexOverlap(const btConvexShape* convex, const btTransform& convexTransfo
     return result.overlapping;
 }
 
+namespace
+{
+// The corners of a mesh shape's triangle (Bullet's index) in the shape's
+// geometry frame, its mesh scale applied; false for an index it does not have.
+bool ScaledTriangle(const ShapeImpl& shape, int triangle, btVector3& a, btVector3& b, btVector3& c)
+{
+    const TriangleMeshImpl* mesh = static_cast<const TriangleMeshImpl*>(shape.m_Geometry.triangleMesh);
+    if (triangle < 0 || size_t(triangle) >= mesh->m_Remap.size())
+        return false;
+    const Vector3f& scale = shape.m_Geometry.meshScale;
+    a = ToBt(Scale(mesh->m_Vertices[mesh->m_Indices[size_t(triangle) * 3]], scale));
+    b = ToBt(Scale(mesh->m_Vertices[mesh->m_Indices[size_t(triangle) * 3 + 1]], scale));
+    c = ToBt(Scale(mesh->m_Vertices[mesh->m_Indices[size_t(triangle) * 3 + 2]], scale));
+    return true;
+}
+} // namespace
+
 void MeshHitDetails(const ShapeImpl& shape, int triangle, const btVector3& worldPoint, uint32_t& faceIndex, float& u, float& v)
 {
     u = 0.0f;
@@ -110,13 +127,10 @@ void MeshHitDetails(const ShapeImpl& shape, int triangle, const btVector3& world
     const Vector3f local = TransformPoint(InversePose(pose), FromBt(worldPoint));
     if (shape.m_Geometry.type == kGeometryTriangleMesh)
     {
-        const TriangleMeshImpl* mesh = static_cast<const TriangleMeshImpl*>(shape.m_Geometry.triangleMesh);
-        if (triangle < 0 || size_t(triangle) >= mesh->m_Remap.size())
+        btVector3 a, b, c;
+        if (!ScaledTriangle(shape, triangle, a, b, c))
             return;
-        faceIndex = mesh->m_Remap[size_t(triangle)];
-        const btVector3 a = ToBt(mesh->m_Vertices[mesh->m_Indices[size_t(triangle) * 3]]);
-        const btVector3 b = ToBt(mesh->m_Vertices[mesh->m_Indices[size_t(triangle) * 3 + 1]]);
-        const btVector3 c = ToBt(mesh->m_Vertices[mesh->m_Indices[size_t(triangle) * 3 + 2]]);
+        faceIndex = static_cast<const TriangleMeshImpl*>(shape.m_Geometry.triangleMesh)->m_Remap[size_t(triangle)];
         // Barycentric coordinates: point = (1 - u - v) a + u b + v c.
         const btVector3 e0 = b - a, e1 = c - a, p = ToBt(local) - a;
         const float d00 = e0.dot(e0), d01 = e0.dot(e1), d11 = e1.dot(e1), d20 = p.dot(e0), d21 = p.dot(e1);
@@ -140,6 +154,22 @@ void MeshHitDetails(const ShapeImpl& shape, int triangle, const btVector3& world
         const float dr = fr - float(row), dc = fc - float(column);
         faceIndex = 2 * (row * (field->m_Columns - 1) + column) + (dr + dc > 1.0f ? 1 : 0);
     }
+}
+
+bool MeshTriangleNormal(const ShapeImpl& shape, int triangle, btVector3& normal)
+{
+    btVector3 a, b, c;
+    if (shape.m_Geometry.type != kGeometryTriangleMesh || !ScaledTriangle(shape, triangle, a, b, c))
+        return false;
+    btVector3 n = (b - a).cross(c - a);
+    if (n.length2() <= 1e-30f)
+        return false;
+    // A mirroring scale reverses the winding; the face keeps its outside.
+    const Vector3f& scale = shape.m_Geometry.meshScale;
+    if (scale.x * scale.y * scale.z < 0.0f)
+        n = -n;
+    normal = ToBt(RotateVectorByQuat(shape.WorldPose().q, FromBt(n.normalized())));
+    return true;
 }
 
 namespace
@@ -217,14 +247,22 @@ bool RayCapsule(const btVector3& o, const btVector3& d, float radius, float half
     return hit;
 }
 
-bool RayHull(const ConvexMeshImpl& hull, const btVector3& o, const btVector3& d, float& t, btVector3& normal)
+// The hull under its mesh scale: each face plane n . x <= w becomes
+// (n / scale) . x <= w, normalised.
+bool RayHull(const ConvexMeshImpl& hull, const Vector3f& scale, const btVector3& o, const btVector3& d, float& t, btVector3& normal)
 {
     float enter = -1e30f, exit = 1e30f;
-    const btVector4* enterPlane = nullptr;
+    btVector3 enterNormal(0, 0, 0);
+    bool entered = false;
+    const btVector3 inverseScale(1.0f / scale.x, 1.0f / scale.y, 1.0f / scale.z);
     for (const btVector4& plane : hull.m_Planes)
     {
-        const btVector3 n(plane.x(), plane.y(), plane.z());
-        const float denominator = n.dot(d), distance = plane.w() - n.dot(o);
+        const btVector3 scaled = btVector3(plane.x(), plane.y(), plane.z()) * inverseScale;
+        const float length = scaled.length();
+        if (!(length > 0.0f))
+            continue;
+        const btVector3 n = scaled / length;
+        const float denominator = n.dot(d), distance = plane.w() / length - n.dot(o);
         if (std::fabs(denominator) < 1e-12f)
         {
             if (distance < 0.0f)
@@ -237,16 +275,17 @@ bool RayHull(const ConvexMeshImpl& hull, const btVector3& o, const btVector3& d,
             if (at > enter)
             {
                 enter = at;
-                enterPlane = &plane;
+                enterNormal = n;
+                entered = true;
             }
         }
         else
             exit = std::min(exit, at);
     }
-    if (enterPlane == nullptr || enter > exit || enter < 0.0f)
+    if (!entered || enter > exit || enter < 0.0f)
         return false;
     t = enter;
-    normal = btVector3(enterPlane->x(), enterPlane->y(), enterPlane->z());
+    normal = enterNormal;
     return true;
 }
 } // namespace
@@ -269,7 +308,7 @@ bool RayConvexExact(const Geometry& g, const btVector3& origin, const btVector3&
         hit = RayBox(origin, direction, g.halfExtents, distance, normal);
         break;
     case kGeometryConvexMesh:
-        hit = RayHull(*static_cast<const ConvexMeshImpl*>(g.convexMesh), origin, direction, distance, normal);
+        hit = RayHull(*static_cast<const ConvexMeshImpl*>(g.convexMesh), g.meshScale, origin, direction, distance, normal);
         break;
     default:
         break;

@@ -469,6 +469,10 @@ bool ConvexOverlap(const btConvexShape* convex, const btTransform& convexTransfo
 // `worldPoint` on a mesh shape's triangle (Bullet's index) or a height
 // field's cell.
 void MeshHitDetails(const ShapeImpl& shape, int triangle, const btVector3& worldPoint, uint32_t& faceIndex, float& u, float& v);
+// The world normal of a triangle-mesh shape's triangle (Bullet's index) under
+// its mesh scale, on the side its winding makes the outside; false for a
+// triangle it does not have.
+bool MeshTriangleNormal(const ShapeImpl& shape, int triangle, btVector3& normal);
 // The exact first hit of a ray (local origin, unit direction, at most
 // `maxDistance`) entering a convex kit geometry from outside.
 bool RayConvexExact(const Geometry& geometry, const btVector3& origin, const btVector3& direction, float maxDistance, float& distance,

@@ -87,7 +87,10 @@ enum GeometryType : int32_t
 // A capsule lies along its local x axis: two half spheres of `radius` whose
 // centres are `halfHeight` from the origin. A height field's sample (row r,
 // column c) lies at x = r * rowScale, z = c * columnScale, y = height *
-// heightScale.
+// heightScale. Convex and triangle meshes are scaled along the geometry's
+// own axes by `meshScale` (the scale has no rotation of its own): a convex
+// mesh's components must be positive, a triangle mesh's non-zero (a negative
+// one mirrors it; its faces keep pointing outwards).
 struct Geometry
 {
     GeometryType type = kGeometryInvalid;
@@ -100,12 +103,13 @@ struct Geometry
     float heightScale = 1.0f;
     float rowScale = 1.0f;
     float columnScale = 1.0f;
+    Vector3f meshScale = Vector3f::one;
 
     static Geometry Sphere(float radius);
     static Geometry Capsule(float radius, float halfHeight);
     static Geometry Box(const Vector3f& halfExtents);
-    static Geometry Convex(ConvexMesh* mesh);
-    static Geometry Triangles(TriangleMesh* mesh);
+    static Geometry Convex(ConvexMesh* mesh, const Vector3f& scale = Vector3f::one);
+    static Geometry Triangles(TriangleMesh* mesh, const Vector3f& scale = Vector3f::one);
     static Geometry Heights(HeightField* field, float heightScale, float rowScale, float columnScale);
 };
 

@@ -518,19 +518,21 @@ Geometry Geometry::Box(const Vector3f& halfExtents)
     return g;
 }
 
-Geometry Geometry::Convex(ConvexMesh* mesh)
+Geometry Geometry::Convex(ConvexMesh* mesh, const Vector3f& scale)
 {
     Geometry g;
     g.type = kGeometryConvexMesh;
     g.convexMesh = mesh;
+    g.meshScale = scale;
     return g;
 }
 
-Geometry Geometry::Triangles(TriangleMesh* mesh)
+Geometry Geometry::Triangles(TriangleMesh* mesh, const Vector3f& scale)
 {
     Geometry g;
     g.type = kGeometryTriangleMesh;
     g.triangleMesh = mesh;
+    g.meshScale = scale;
     return g;
 }
 

@@ -310,7 +310,13 @@ public:
         hit.normal = FromBt(normal.normalized());
         hit.distance = fraction * m_Length;
         if (ShapeOfObject(object) != nullptr && !IsConvexGeometry(shape->m_Geometry.type))
+        {
             MeshHitDetails(*shape, triangle, point, hit.faceIndex, hit.u, hit.v);
+            // Bullet gives a scaled mesh's hit the unscaled triangle's normal.
+            btVector3 face;
+            if (!(shape->m_Geometry.meshScale == Vector3f::one) && MeshTriangleNormal(*shape, triangle, face))
+                hit.normal = FromBt(face.dot(m_To - m_From) > 0.0f ? -face : face);
+        }
         m_closestHitFraction = m_Pass.Accept(hit, type, std::max(fraction, result.m_hitFraction), m_closestHitFraction);
         m_collisionObject = object;
         return m_closestHitFraction;

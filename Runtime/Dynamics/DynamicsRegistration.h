@@ -11,6 +11,7 @@ void RegisterClass_Collider(const char* moduleName);
 void RegisterClass_BoxCollider(const char* moduleName);
 void RegisterClass_SphereCollider(const char* moduleName);
 void RegisterClass_CapsuleCollider(const char* moduleName);
+void RegisterClass_MeshCollider(const char* moduleName);
 void RegisterClass_Joint(const char* moduleName);
 void RegisterClass_FixedJoint(const char* moduleName);
 

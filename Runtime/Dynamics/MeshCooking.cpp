@@ -39,12 +39,7 @@ PositionBits BitsOf(const Vector3f& v)
 core::string NonAccessibleContext(const Mesh& mesh)
 {
     core::string context = GetHierarchyPathDescription(&mesh);
-    if (!context.empty())
-        context += ", ";
-    context += "Mesh asset path \"\"";
-    context += " Mesh name \"";
-    context += mesh.GetName();
-    context += "\"";
+    AppendMeshDescription(context, mesh);
     return context;
 }
 
@@ -142,6 +137,16 @@ void ReleaseForSeam(Mesh& mesh, void* convexMesh, void* triangleMesh)
         static_cast<physkit::TriangleMesh*>(triangleMesh)->Release();
 }
 } // namespace
+
+void AppendMeshDescription(core::string& context, const Mesh& mesh)
+{
+    if (!context.empty())
+        context += ", ";
+    context += "Mesh asset path \"\"";
+    context += " Mesh name \"";
+    context += mesh.GetName();
+    context += "\"";
+}
 
 bool ExtractCollisionMeshData(Mesh& mesh, dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& indices,
                               dynamic_array<uint32_t>& remap, bool keepDuplicates)
@@ -295,9 +300,9 @@ void* GetCachedTriangleMesh(Mesh& mesh)
 
 void PrebuildMeshCollisionCache(Mesh& mesh)
 {
-    if ((mesh.GetMeshUsageFlags() & kMeshPrebuildConvexFlag) != 0)
+    if ((mesh.GetMeshUsageFlags() & Mesh::kUsageBuildConvexCollision) != 0)
         GetCachedConvexMesh(mesh);
-    if ((mesh.GetMeshUsageFlags() & kMeshPrebuildTriangleFlag) != 0)
+    if ((mesh.GetMeshUsageFlags() & Mesh::kUsageBuildTriangleCollision) != 0)
         GetCachedTriangleMesh(mesh);
 }
 

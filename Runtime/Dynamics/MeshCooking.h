@@ -5,6 +5,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/CoreString.h"
 
 class Mesh;
 namespace physkit
@@ -33,9 +34,10 @@ enum MeshCookingOptions : uint32_t
 // scale into the vertices; this one also flips the triangles (mirroring).
 constexpr uint32_t kMeshTransformFlipTriangles = 4;
 
-// The mesh usage flags that ask for pre-built kit meshes.
-constexpr int32_t kMeshPrebuildConvexFlag = 0x10;
-constexpr int32_t kMeshPrebuildTriangleFlag = 0x8;
+
+// Appends where a mesh comes from to a message's context: its asset path
+// (empty at run time) and its name, after ", " when the context has text.
+void AppendMeshDescription(core::string& context, const Mesh& mesh);
 
 // Positions and the triangles of every sub-mesh as 32-bit indices. Unless
 // keeping duplicates, vertices whose positions are equal bit for bit are
@@ -67,7 +69,8 @@ bool IsMeshCollisionCacheMarked(Mesh& mesh);
 // Built on first use with the default options, no transform.
 void* GetCachedConvexMesh(Mesh& mesh);
 void* GetCachedTriangleMesh(Mesh& mesh);
-// Builds what the mesh's usage flags ask for and is not built yet.
+// Builds what the mesh's usage flags ask for (Mesh::kUsageBuildConvexCollision,
+// Mesh::kUsageBuildTriangleCollision) and is not built yet.
 void PrebuildMeshCollisionCache(Mesh& mesh);
 
 // The mesh collision seam's entries (installed at the physics class

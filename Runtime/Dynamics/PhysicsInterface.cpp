@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MemoryStream.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/PhysicsKitCallbacks.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -39,7 +40,19 @@ public:
         Transform& transform = collider->GetGameObject().GetTransform();
         out.collider = collider;
         out.mesh = nullptr;
-        if (collider->IsDerivedFrom(TypeOf<BoxCollider>()))
+        if (collider->IsDerivedFrom(TypeOf<MeshCollider>()))
+        {
+            Mesh* mesh = static_cast<MeshCollider&>(*collider).GetSharedMesh();
+            if (mesh == nullptr)
+                return false;
+            const Matrix3x3f scale = transform.GetWorldRotationScaleMatrix();
+            out.kind = kColliderShapeMesh;
+            out.position = transform.GetPosition();
+            out.rotation = transform.GetRotation();
+            out.size = Vector3f(scale(0, 0), scale(1, 1), scale(2, 2));
+            out.mesh = mesh;
+        }
+        else if (collider->IsDerivedFrom(TypeOf<BoxCollider>()))
         {
             BoxCollider& box = static_cast<BoxCollider&>(*collider);
             out.kind = kColliderShapeBox;
@@ -74,8 +87,6 @@ public:
         }
         else
         {
-            // Mesh colliders are not built: no other collider class has a shape
-            // to describe.
             return false;
         }
         return true;
@@ -126,8 +137,7 @@ public:
     }
 
     InstanceID GetColliderMaterialInstanceID(Collider& collider) override { return collider.GetMaterialInstanceID(); }
-    // No mesh collider exists yet: none has a mesh.
-    InstanceID GetMeshColliderMeshInstanceID(MeshCollider&) override { return kInstanceIDNone; }
+    InstanceID GetMeshColliderMeshInstanceID(MeshCollider& collider) override { return collider.GetSharedMeshInstanceID(); }
 
     void* CreateKitMeshWithOptions(Mesh& mesh, bool convex, uint32_t cookingOptions, const Matrix4x4f& matrix, uint32_t transformType) override
     {

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -317,7 +319,10 @@ void PhysicsManager::FlushPendingColliderWarnings()
     {
         PendingColliderWarning& warning = *it;
         const InstanceID colliderID = warning.collider != nullptr ? warning.collider->GetInstanceID() : kInstanceIDNone;
-        const core::string context = GetHierarchyPathDescription(warning.collider);
+        core::string context = GetHierarchyPathDescription(warning.collider);
+        if (warning.collider != nullptr && warning.collider->IsDerivedFrom<MeshCollider>())
+            if (const Mesh* mesh = static_cast<MeshCollider*>(warning.collider)->GetSharedMesh())
+                AppendMeshDescription(context, *mesh);
         core::string text = warning.message;
         text += " ";
         text += context;

@@ -11,6 +11,7 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -242,6 +243,7 @@ void RegisterPhysicsClasses()
     RegisterClass_BoxCollider("Physics");
     RegisterClass_SphereCollider("Physics");
     RegisterClass_CapsuleCollider("Physics");
+    RegisterClass_MeshCollider("Physics");
     RegisterClass_Joint("Physics");
     RegisterClass_FixedJoint("Physics");
 }
@@ -252,6 +254,7 @@ void RegisterDynamicsModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_Rigidbody);
     registration.AddClass(&RegisterClass_Collider);
     registration.AddClass(&RegisterClass_CapsuleCollider);
+    registration.AddClass(&RegisterClass_MeshCollider);
     registration.AddClass(&RegisterClass_BoxCollider);
     registration.AddClass(&RegisterClass_PhysicMaterial);
     registration.AddClass(&RegisterClass_SphereCollider);

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsKitCallbacks.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
@@ -412,13 +413,29 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         m_Actor->SetRigidBodyFlag(physkit::kRigidBodyEnableCcd, false);
         m_Actor->SetRigidBodyFlag(physkit::kRigidBodyEnableSpeculativeCcd, true);
     }
+    // Triangles stand only on a kinematic body: they leave before the body
+    // turns dynamic and come back after it turns kinematic.
+    dynamic_array<MeshCollider*> meshColliders(kMemTempAlloc);
+    for (ListNode<MeshCollider>& link : m_MeshColliders)
+        meshColliders.push_back(link.GetData());
+    if (!kinematic && m_InScene)
+        RecreateMeshColliders(meshColliders);
     m_Actor->SetRigidBodyFlag(physkit::kRigidBodyKinematic, kinematic);
+    if (kinematic)
+        RecreateMeshColliders(meshColliders);
     UpdateInterpolationRecord();
     UpdateMassAndInertia();
     m_IsKinematic = (m_Actor->GetRigidBodyFlags() & physkit::kRigidBodyKinematic) != 0;
     m_KinematicTargetPending = kinematic;
     if (!m_IsKinematic)
         WakeUp();
+}
+
+void Rigidbody::RecreateMeshColliders(const dynamic_array<MeshCollider*>& colliders)
+{
+    for (MeshCollider* collider : colliders)
+        if (collider->GetGameObjectPtr() != nullptr && collider->IsActive() && collider->GetEnabled())
+            collider->Create(nullptr);
 }
 
 void Rigidbody::SetCollisionDetectionMode(int32_t mode)
@@ -666,6 +683,7 @@ void Rigidbody::Deactivate(DeactivateOperation operation)
 void Rigidbody::PrepareForDestruction()
 {
     ReleaseActor(false);
+    m_MeshColliders.clear();
     Super::PrepareForDestruction();
 }
 

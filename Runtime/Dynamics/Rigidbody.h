@@ -8,7 +8,9 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
+class MeshCollider;
 class PhysicsSceneData;
 struct RigidbodyInterpolationInfo;
 struct RootMotionData;
@@ -151,6 +153,12 @@ public:
     bool IsSleeping() const;
     void WakeUp();
 
+    // The non-convex mesh colliders that belong to this body link themselves
+    // here (with a shape or waiting for a kinematic body); a kinematic change
+    // rebuilds them.
+    void AddMeshCollider(ListNode<MeshCollider>& link) { m_MeshColliders.push_back(link); }
+    const List<ListNode<MeshCollider>>& GetMeshColliders() const { return m_MeshColliders; }
+
     physkit::RigidDynamic* GetActor() const { return m_Actor; }
     PhysicsSceneData* GetPhysicsScene() const { return m_Scene; }
     bool IsInScene() const { return m_InScene; }
@@ -175,8 +183,10 @@ private:
     // The kinematic target with the given parts replaced; only in a scene.
     void MoveKinematicTarget(const Vector3f* position, const Quaternionf* rotation);
     void PlacePose(const Vector3f* position, const Quaternionf* rotation, bool teleport, bool pending);
+    void RecreateMeshColliders(const dynamic_array<MeshCollider*>& colliders);
 
     ListNode<Rigidbody> m_SceneNode{this};
+    List<ListNode<MeshCollider>> m_MeshColliders;
     physkit::RigidDynamic* m_Actor = nullptr;
     PhysicsSceneData* m_Scene = nullptr;
     float m_Mass = 1.0f;

@@ -192,6 +192,69 @@ TEST_F(KitQueries, MeshHitGivesTheSourceTriangleAndBarycentricUV)
     EXPECT_NEAR(hit.block.normal.y, -1.0f, 1e-5f);
 }
 
+TEST_F(KitQueries, MeshScaleSizesHullsAndTrianglesWithTheirNormals)
+{
+    // A corner tetrahedron; its slanted face x + y + z = 1 becomes
+    // x / 2 + y + z = 1 under the scale (2, 1, 1).
+    const Vector3f corner[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    ConvexMesh* hull = physics->CreateConvexMesh(corner, 4);
+    ASSERT_NE(hull, nullptr);
+    RigidStatic* tetrahedron = physics->CreateRigidStatic(Pose(Vector3f(0, 0, 20)));
+    ASSERT_NE(tetrahedron->CreateShape(Geometry::Convex(hull, Vector3f(2, 1, 1)), &material, 1, kShapeSimulation | kShapeSceneQuery), nullptr);
+    scene->AddActor(*tetrahedron);
+
+    // A quad facing up, mirrored in z; and a ramp y = x, made half as steep.
+    const Vector3f quad[] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
+    const uint32_t quadIndices[] = {0, 0, 1, 0, 3, 2, 0, 2, 1};
+    TriangleMesh* quadMesh = physics->CreateTriangleMesh(quad, 4, quadIndices, 3);
+    const Vector3f ramp[] = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}};
+    const uint32_t rampIndices[] = {0, 3, 2, 0, 2, 1};
+    TriangleMesh* rampMesh = physics->CreateTriangleMesh(ramp, 4, rampIndices, 2);
+    ASSERT_NE(quadMesh, nullptr);
+    ASSERT_NE(rampMesh, nullptr);
+    RigidStatic* ground = physics->CreateRigidStatic(Pose(Vector3f(10, 0, 0)));
+    ground->CreateShape(Geometry::Triangles(quadMesh, Vector3f(2, 1, -1)), &material, 1, kShapeSimulation | kShapeSceneQuery);
+    scene->AddActor(*ground);
+    RigidStatic* slope = physics->CreateRigidStatic(Pose(Vector3f(-10, 0, 0)));
+    slope->CreateShape(Geometry::Triangles(rampMesh, Vector3f(2, 1, 1)), &material, 1, kShapeSimulation | kShapeSceneQuery);
+    scene->AddActor(*slope);
+
+    HitBuffer<RaycastHit> hit;
+    ASSERT_TRUE(scene->Raycast(Vector3f(0.5f, 5, 20.25f), Vector3f(0, -1, 0), 100, hit));
+    EXPECT_NEAR(hit.block.distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.x, 1.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.y, 2.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.z, 2.0f / 3.0f, 1e-4f);
+    ASSERT_TRUE(scene->Raycast(Vector3f(5, 0.1f, 20.1f), Vector3f(-1, 0, 0), 100, hit));
+    EXPECT_NEAR(hit.block.distance, 5.0f - 2.0f * 0.8f, 1e-4f);
+
+    // The source triangle and its barycentric uv survive the scale.
+    ASSERT_TRUE(scene->Raycast(Vector3f(13, 5, -0.5f), Vector3f(0, -1, 0), 100, hit, kHitDefault | kHitUV));
+    EXPECT_EQ(hit.block.faceIndex, 2u);
+    EXPECT_NEAR(hit.block.u, 0.25f, 1e-5f);
+    EXPECT_NEAR(hit.block.v, 0.5f, 1e-5f);
+    EXPECT_NEAR(hit.block.normal.y, 1.0f, 1e-5f);
+    EXPECT_FALSE(scene->Raycast(Vector3f(13, -5, -0.5f), Vector3f(0, 1, 0), 100, hit)) << "the mirrored quad still faces up";
+    EXPECT_FALSE(scene->Raycast(Vector3f(13, 5, 1), Vector3f(0, -1, 0), 100, hit)) << "nothing stays at positive z";
+
+    ASSERT_TRUE(scene->Raycast(Vector3f(-9, 5, 0.5f), Vector3f(0, -1, 0), 100, hit));
+    EXPECT_NEAR(hit.block.distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.x, -1.0f / std::sqrt(5.0f), 1e-4f);
+    EXPECT_NEAR(hit.block.normal.y, 2.0f / std::sqrt(5.0f), 1e-4f);
+
+    const Bounds bounds = GeometryQuery::GetWorldBounds(Geometry::Convex(hull, Vector3f(2, 3, 4)), Pose(), 1.0f);
+    EXPECT_EQ(bounds.maximum, Vector3f(2, 3, 4));
+
+    // A hull cannot be mirrored, nor a mesh flattened.
+    errors.Clear();
+    EXPECT_EQ(tetrahedron->CreateShape(Geometry::Convex(hull, Vector3f(1, -1, 1)), &material, 1, kShapeSceneQuery), nullptr);
+    EXPECT_EQ(ground->CreateShape(Geometry::Triangles(quadMesh, Vector3f(1, 0, 1)), &material, 1, kShapeSceneQuery), nullptr);
+    EXPECT_EQ(errors.Count(), 2u);
+    hull->Release();
+    quadMesh->Release();
+    rampMesh->Release();
+}
+
 TEST_F(KitQueries, SweepsFindTheFirstHit)
 {
     RigidStatic* wall = AddStaticBox(Vector3f(5, 0, 0), Vector3f(0.5f, 2, 2));

@@ -39,28 +39,11 @@ protected:
         return *mesh;
     }
 
-    // The unit cube as renderers have it: four corners per face, 24 vertices.
     Mesh& Cube(const char* name = "Cube")
     {
         std::vector<Vector3f> positions;
         std::vector<uint32_t> indices;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            for (const float side : {-0.5f, 0.5f})
-            {
-                const uint32_t base = uint32_t(positions.size());
-                for (int corner = 0; corner < 4; ++corner)
-                {
-                    Vector3f p;
-                    p[axis] = side;
-                    p[(axis + 1) % 3] = (corner & 1) ? 0.5f : -0.5f;
-                    p[(axis + 2) % 3] = (corner & 2) ? 0.5f : -0.5f;
-                    positions.push_back(p);
-                }
-                for (const uint32_t i : {0u, 1u, 3u, 0u, 3u, 2u})
-                    indices.push_back(base + (side > 0 ? i : (i == 1 ? 3 : i == 3 ? 1 : i)));
-            }
-        }
+        physicstests::CubeGeometry(positions, indices);
         return NewMesh(name, positions, indices);
     }
 
@@ -233,7 +216,14 @@ TEST_F(MeshCooking, PrebuildMakesWhatTheFlagsAskForOnce)
     PrebuildMeshCollisionCache(cube);
     EXPECT_FALSE(IsMeshCollisionCacheMarked(cube));
 
-    cube.SetMeshUsageFlags(kMeshPrebuildConvexFlag | kMeshPrebuildTriangleFlag);
+    // The mesh's own flags: 8 the convex mesh, 0x10 the triangle mesh.
+    cube.SetMeshUsageFlags(8);
+    PrebuildMeshCollisionCache(cube);
+    EXPECT_NE(cube.GetCollisionData().convexMesh, nullptr);
+    EXPECT_EQ(cube.GetCollisionData().triangleMesh, nullptr);
+    ReleaseMeshCollisionCache(cube);
+
+    cube.SetMeshUsageFlags(Mesh::kUsageBuildConvexCollision | Mesh::kUsageBuildTriangleCollision);
     PrebuildMeshCollisionCache(cube);
     void* convex = cube.GetCollisionData().convexMesh;
     void* triangles = cube.GetCollisionData().triangleMesh;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -24,6 +27,7 @@ inline void EnsurePhysicsClassesForTests()
     {
         EnsureObjectModelForTests();
         RegisterClass_Mesh("Core");
+        RegisterClass_MeshFilter("Core");
         RegisterPhysicsClasses();
         InitializeTypeRegistry();
         InitializeObjectSerialization();
@@ -122,6 +126,29 @@ inline void LoadMatrixIgnoring(PhysicsManager& manager, int a, int b, bool bothW
     if (bothWays)
         stored.fields.matrix[b] &= ~(1u << a);
     SafeReadInto(stored, manager);
+}
+
+// The unit cube as renderers have it: four corners per face, 24 vertices,
+// 12 triangles facing out.
+inline void CubeGeometry(std::vector<Vector3f>& positions, std::vector<uint32_t>& indices)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (const float side : {-0.5f, 0.5f})
+        {
+            const uint32_t base = uint32_t(positions.size());
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                Vector3f p;
+                p[axis] = side;
+                p[(axis + 1) % 3] = (corner & 1) ? 0.5f : -0.5f;
+                p[(axis + 2) % 3] = (corner & 2) ? 0.5f : -0.5f;
+                positions.push_back(p);
+            }
+            for (const uint32_t i : {0u, 1u, 3u, 0u, 3u, 2u})
+                indices.push_back(base + (side > 0 ? i : (i == 1 ? 3 : i == 3 ? 1 : i)));
+        }
+    }
 }
 
 inline physkit::Material* FirstKitMaterial()

@@ -9,7 +9,6 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
-#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Graphics/GUIElement/GUIElement.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture.h"
@@ -41,7 +40,6 @@ class Animation;
 class ParticleSystem;
 class ParticleSystemRenderer;
 class AnimationClip;
-class MeshCollider;
 class VeltoConnectSettings;
 class Physics2DSettings;
 class FlareLayer;
@@ -136,7 +134,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),
-    VELTO_CLASS_NO_FACTORY(MeshCollider, 64, "Physics", Collider, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
