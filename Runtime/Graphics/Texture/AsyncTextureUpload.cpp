@@ -422,6 +422,8 @@ JobFence OnReadDone(bool success, uint8_t* data, uint64_t size, uint64_t extraSi
     record.readBuffer = data;
     record.dataSize = size;
     (void)extraSize;
+    if (record.request.texture != nullptr)
+        record.request.texture->MarkAsyncReadDone();
     if (!success)
     {
         LogReadFailure(record.request);

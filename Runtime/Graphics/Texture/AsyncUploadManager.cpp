@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/RingBufferAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/Time.h"
 
@@ -155,6 +156,20 @@ AsyncUploadHandle AsyncUploadManager::QueueUploadAsset(const char* path, uint64_
 bool AsyncUploadManager::IsUploadDone(const AsyncUploadHandle& handle)
 {
     return handle.command == nullptr || handle.command->version.load(std::memory_order_acquire) != handle.version;
+}
+
+AsyncUploadHandle AsyncUploadManager::GetUploadHandle(const Object* object)
+{
+    if (object == nullptr)
+        return AsyncUploadHandle();
+    if (object->IsDerivedFrom(TypeOf<Texture>()))
+    {
+        const TextureUploadHandle& handle = static_cast<const Texture*>(object)->GetUploadHandle();
+        return AsyncUploadHandle{handle.command, handle.version};
+    }
+    if (const auto meshUploadHandle = GetAsyncUploadObjectServices().meshUploadHandle)
+        return meshUploadHandle(*object);
+    return AsyncUploadHandle();
 }
 
 void AsyncUploadManager::ScheduleAsyncRead()

@@ -13,8 +13,10 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
 
 class GfxDevice;
+class Object;
 class RingBufferAllocator;
 
 // Pixel and vertex data that lies in a resource file is read off the main
@@ -64,6 +66,15 @@ struct AsyncUploadHandle
     uint32_t version = 0;
 };
 
+// What the manager asks of the modules whose objects upload through it
+// besides textures: a mesh's pending upload of its streamed vertex data,
+// (null, 0) for any other object. Null: no mesh streams.
+struct AsyncUploadObjectServices
+{
+    AsyncUploadHandle (*meshUploadHandle)(const Object& object) = nullptr;
+};
+VELTO_SEAM(AsyncUploadObjectServices, GetAsyncUploadObjectServices, "streamed mesh upload from resource files")
+
 class AsyncUploadManager
 {
 public:
@@ -86,6 +97,10 @@ public:
     AsyncUploadHandle QueueUploadAsset(const char* path, uint64_t offset, uint64_t size, uint64_t extraSize,
                                        const AsyncUploadCallbacks& callbacks);
     static bool IsUploadDone(const AsyncUploadHandle& handle);
+    // The pending upload of an object: a texture's stored handle, a mesh's
+    // (through AsyncUploadObjectServices), otherwise (null, 0); (null, 0)
+    // for null too. Main thread.
+    static AsyncUploadHandle GetUploadHandle(const Object* object);
     // Stores the settings, runs ready uploads while less than timeSliceMS
     // has passed, then schedules reads.
     void ProcessUploads(GfxDevice& device, int timeSliceMS, const AsyncUploadSettings& settings);

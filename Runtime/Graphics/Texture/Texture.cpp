@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/Image/TextureDecodeValues.h"
+#include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture/TextureSheetView.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -395,10 +396,12 @@ bool Texture::StartAsyncUpload(int mipCount, bool keepTexture)
     // Cleared before queueing: another thread may finish the upload before
     // the queue call returns.
     const int32_t wasFinished = m_UploadFinished.exchange(0, std::memory_order_acq_rel);
+    const int32_t wasRead = m_AsyncReadDone.exchange(0, std::memory_order_acq_rel);
     const TextureUploadHandle handle = services.queueUpload(m_StreamData, request);
     if (handle.command == nullptr)
     {
         m_UploadFinished.store(wasFinished, std::memory_order_release);
+        m_AsyncReadDone.store(wasRead, std::memory_order_release);
         return false;
     }
     m_UploadHandle = handle;
@@ -434,6 +437,13 @@ void Texture::OnAsyncUploadFinished()
 {
     m_UploadFinished.store(1, std::memory_order_release);
     GetTextureUploadSemaphore().Signal(1);
+}
+
+void Texture::MarkAsyncReadDone()
+{
+    m_AsyncReadDone.store(1, std::memory_order_release);
+    if (AsyncUploadManager* manager = GetAsyncUploadManager())
+        manager->WakeUp();
 }
 
 bool Texture::TryAsyncUpload()

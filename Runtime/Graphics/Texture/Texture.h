@@ -131,6 +131,11 @@ public:
     static void FillAsyncUploadRequest(Texture& texture, TextureUploadRequest& request, int mipCount, bool keepTexture);
     // From the thread that ran the upload.
     void OnAsyncUploadFinished();
+    // From the reader's thread, once the bytes of a queued upload that keeps
+    // this texture are read (or the read failed): marks the data as read and
+    // wakes the upload manager's waiters.
+    void MarkAsyncReadDone();
+    bool IsAsyncReadDone() const { return m_AsyncReadDone.load(std::memory_order_acquire) != 0; }
     // Forces a queued upload to finish (the device runs it) and forgets its
     // handle; nothing when none is queued.
     void WaitForPendingUpload();
@@ -222,6 +227,7 @@ protected:
     StreamingInfo m_StreamData;
     TextureUploadHandle m_UploadHandle;
     std::atomic<int32_t> m_UploadFinished{0};
+    std::atomic<int32_t> m_AsyncReadDone{0};
     // The queued upload tells this texture when it is done (else only its
     // handle does).
     bool m_UploadKeepsTexture = false;

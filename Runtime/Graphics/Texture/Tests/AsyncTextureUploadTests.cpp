@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
@@ -311,4 +312,143 @@ TEST_F(AsyncTextureUploadTest, ForcingAnUploadThatDoesNotKeepTheTextureEndsWithI
     EXPECT_TRUE(texture.IsAsyncUploadComplete());
     EXPECT_FALSE(texture.IsAsyncUploadFinished()) << "the request does not name the texture";
     EXPECT_EQ(Uploads().size(), 1u);
+}
+
+// A kept texture's read marks its data as read before the upload runs; the
+// manager hands out the texture's stored handle, (null, 0) for objects that
+// have none and for null, and asks the mesh side for a mesh's.
+TEST_F(AsyncTextureUploadTest, TheReadMarksAKeptTextureAndTheManagerAnswersItsHandle)
+{
+    const std::string path = WriteFile("marked.resS", std::vector<uint8_t>(64, 9));
+    Texture2D& texture = NewTexture<Texture2D>("Marked");
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    texture.SetIsReadable(false);
+    texture.GetStreamData().path = path.c_str();
+    texture.GetStreamData().size = 64;
+    EXPECT_EQ(AsyncUploadManager::GetUploadHandle(&texture).command, nullptr);
+    // Reads start once the device side has given the buffer size; a slice
+    // of 0 ms runs no upload.
+    GetAsyncUploadManager()->ProcessUploads(m_Device, 0, kUploadSettings);
+
+    texture.AwakeFromLoadThreaded();
+    const AsyncUploadHandle handle = AsyncUploadManager::GetUploadHandle(&texture);
+    ASSERT_NE(handle.command, nullptr);
+    EXPECT_EQ(handle.command, texture.GetUploadHandle().command);
+    EXPECT_EQ(handle.version, texture.GetUploadHandle().version);
+    // The read completes on the reader's thread; the upload waits for the
+    // device's time slice, which nothing runs here.
+    for (int i = 0; i < 5000 && !texture.IsAsyncReadDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(texture.IsAsyncReadDone());
+    EXPECT_FALSE(texture.IsAsyncUploadFinished());
+    texture.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    EXPECT_TRUE(texture.IsAsyncUploadFinished());
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(handle));
+
+    TestTexture& other = NewTexture<TestTexture>("Plain");
+    EXPECT_EQ(AsyncUploadManager::GetUploadHandle(&other).command, nullptr);
+    EXPECT_EQ(AsyncUploadManager::GetUploadHandle(nullptr).command, nullptr);
+
+    static AsyncUploadRequest s_MeshCommand;
+    AsyncUploadObjectServices meshServices;
+    meshServices.meshUploadHandle = [](const Object&) { return AsyncUploadHandle{&s_MeshCommand, 4}; };
+    Seam<AsyncUploadObjectServices>::ScopedOverride meshes(meshServices);
+    const AsyncUploadHandle textureHandle = AsyncUploadManager::GetUploadHandle(&texture);
+    EXPECT_EQ(textureHandle.command, texture.GetUploadHandle().command) << "a texture answers for itself";
+    NamedObject* notTexture = CreateObjectFromCode<NamedObject>();
+    ASSERT_NE(notTexture, nullptr);
+    const AsyncUploadHandle meshHandle = AsyncUploadManager::GetUploadHandle(notTexture);
+    EXPECT_EQ(meshHandle.command, &s_MeshCommand);
+    EXPECT_EQ(meshHandle.version, 4u);
+    Object::DeleteInstance(notTexture);
+}
+
+// The volume, cube and array branches of the upload, as the manager hands
+// their records over: each reaches its device call with the record's sizes,
+// or, where the caps lack the kind, uploads nothing and reports nothing; an
+// unknown dimension reports the failure. Each record goes back to the pool
+// and the device gets the texture's name.
+TEST_F(AsyncTextureUploadTest, VolumeCubeAndArrayRecordsReachTheirDeviceCallsWhereTheCapsHaveThem)
+{
+    struct Case
+    {
+        TextureDimension dimension;
+        bool supported;
+        GfxOperation operation;
+        int images;
+    };
+    const Case cases[] = {
+        {kTexDim3D, true, kGfxOpUploadTexture3D, 2},
+        {kTexDim3D, false, kGfxOpUploadTexture3D, 2},
+        {kTexDimCube, true, kGfxOpUploadTextureCube, 6},
+        {kTexDim2DArray, true, kGfxOpUploadTexture2DArray, 3},
+        {kTexDim2DArray, false, kGfxOpUploadTexture2DArray, 3},
+        {kTexDimCubeArray, true, kGfxOpUploadTextureCubeArray, 2},
+        {kTexDimCubeArray, false, kGfxOpUploadTextureCubeArray, 2},
+    };
+    const uint64_t imageSize = CalculateImageDataSize(4, 4, kTexFormatRGBA32);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << static_cast<int>(test.dimension) << (test.supported ? " supported" : " missing"));
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.has3DTextures = test.supported;
+        caps.shaderCaps = test.supported ? (caps.shaderCaps | kShaderCaps2DArrays | kShaderCapsCubeArrays)
+                                         : (caps.shaderCaps & ~(kShaderCaps2DArrays | kShaderCapsCubeArrays));
+        const int layers = test.dimension == kTexDimCubeArray ? test.images * 6 : test.images;
+        std::vector<uint8_t> bytes(imageSize * static_cast<uint64_t>(layers), 5);
+        const int records = AsyncTextureUpload::GetAllocatedRecordCount();
+        AsyncTextureUploadRecord* record = AsyncTextureUpload::TakeRecord();
+        record->request.textureID = TextureID(4242);
+        record->request.name = "Volume";
+        record->request.packedSettings = PackDimension(test.dimension) | 1u;
+        record->request.imageCount = test.images;
+        record->data = bytes.data();
+        record->dataSize = bytes.size();
+        record->width = 4;
+        record->height = 4;
+        record->mipCount = 1;
+        record->format = kTexFormatRGBA32;
+        m_Device.ClearLog();
+        LogCapture log;
+        AsyncTextureUpload::Upload(m_Device, bytes.data(), bytes.size(), record);
+        EXPECT_EQ(log.Count(kLogTypeError, "AsyncResourceUpload failed."), 0u);
+        EXPECT_EQ(m_Device.CountCalls(kGfxOpSetTextureName), 1);
+        EXPECT_EQ(AsyncTextureUpload::GetAllocatedRecordCount(), records);
+        ASSERT_EQ(m_Device.CountCalls(test.operation), test.supported ? 1 : 0);
+        if (!test.supported)
+            continue;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+        {
+            if (call.GetOperation() != test.operation)
+                continue;
+            EXPECT_EQ(call.Get<TextureID>(0), TextureID(4242));
+            EXPECT_EQ(call.Get<const uint8_t*>(1), bytes.data());
+            switch (test.dimension)
+            {
+                case kTexDim3D:
+                    EXPECT_EQ(call.Get<uint32_t>(2), bytes.size());
+                    EXPECT_EQ(call.Get<int>(5), test.images) << "depth";
+                    break;
+                case kTexDimCube:
+                    EXPECT_EQ(call.Get<uint32_t>(3), imageSize) << "face size";
+                    EXPECT_EQ(call.Get<int>(4), 4);
+                    break;
+                case kTexDim2DArray:
+                    EXPECT_EQ(call.Get<uint64_t>(2), imageSize) << "element size";
+                    EXPECT_EQ(call.Get<int>(5), test.images);
+                    break;
+                default:
+                    EXPECT_EQ(call.Get<uint64_t>(2), imageSize) << "face size";
+                    EXPECT_EQ(call.Get<int>(4), test.images) << "cubes";
+                    break;
+            }
+        }
+    }
+
+    AsyncTextureUploadRecord* record = AsyncTextureUpload::TakeRecord();
+    record->request.textureID = TextureID(4243);
+    record->request.packedSettings = PackDimension(static_cast<TextureDimension>(9)) | 1u;
+    LogCapture log;
+    AsyncTextureUpload::Upload(m_Device, nullptr, 0, record);
+    EXPECT_EQ(log.Count(kLogTypeError, "AsyncResourceUpload failed."), 1u);
 }
