@@ -155,7 +155,11 @@ TEST_F(MeshColliderFixture, TrianglesOnADynamicBodyWaitForItToTurnKinematic)
         EXPECT_EQ(capture.Count(), 0u);
     }
 
-    body.SetIsKinematic(false);
+    {
+        LogCapture capture;
+        body.SetIsKinematic(false);
+        EXPECT_EQ(capture.Count(), 0u) << "the triangles leave before the body turns dynamic";
+    }
     EXPECT_EQ(collider.GetShape(), nullptr);
     EXPECT_TRUE(collider.IsTriangleMeshWarningPending());
     // A convex collider needs no kinematic body.
@@ -443,4 +447,30 @@ TEST_F(MeshColliderFixture, AScaleWithAZeroAxisIsIgnoredAndTheShapeKeepsItsGeome
     EXPECT_EQ(collider.GetShape()->GetGeometry().meshScale, Vector3f(2, 2, 2));
     collider.SetEnabled(false);
     EXPECT_EQ(collider.GetShape(), nullptr);
+}
+
+TEST_F(MeshColliderFixture, AwakeRebuildsASurvivingShapeForLoadedConvexityAndMesh)
+{
+    Mesh& cube = Cube();
+    MeshCollider& collider = AddMeshCollider(MakeGameObject("Reloaded"), &cube);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    ASSERT_EQ(collider.GetShape()->GetGeometryType(), physkit::kGeometryTriangleMesh);
+
+    StoredObject<WithoutCookingOptions> stored;
+    stored.version = 3;
+    stored.fields.convex = true;
+    SafeReadInto(stored, collider);
+    EXPECT_EQ(collider.GetShape()->GetGeometryType(), physkit::kGeometryTriangleMesh) << "reading builds nothing";
+    collider.AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_EQ(collider.GetShape()->GetGeometryType(), physkit::kGeometryConvexMesh);
+
+    // A mesh changed since the shape was built is rebuilt at the next awake.
+    physkit::Shape* built = collider.GetShape();
+    collider.AwakeAfterLoad(kAwakeCreated);
+    EXPECT_EQ(collider.GetShape(), built);
+    collider.SetMeshModified();
+    collider.AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_FALSE(collider.IsMeshModified());
 }
