@@ -334,6 +334,13 @@ TEST_F(MeshColliderFixture, MeshChangesMarkTheColliderAndADeletedMeshTakesTheSha
         p = p * 2.0f;
     cube.SetVertices(positions.data(), uint32_t(positions.size()));
     EXPECT_TRUE(collider.IsMeshModified());
+    // The rebuild takes the new geometry, not the kit mesh built before.
+    collider.SetSharedMesh(cube.GetInstanceID());
+    ASSERT_NE(collider.GetShape(), nullptr);
+    const physkit::TriangleMesh* rebuilt = collider.GetShape()->GetGeometry().triangleMesh;
+    EXPECT_EQ(static_cast<const void*>(rebuilt), cube.GetCollisionData().triangleMesh);
+    EXPECT_FLOAT_EQ(rebuilt->GetVertices()[0].x, -1.0f);
+    EXPECT_EQ(RaycastCollider(Vector3f(0, 5, 0.9f), Vector3f(0, 0, 0.9f)), &collider);
 
     DestroyObjectImmediate(&cube);
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), static_cast<Object*>(&cube)));
