@@ -282,8 +282,22 @@ bool IsMeshCollisionCacheMarked(Mesh& mesh)
     return data.convexMesh != nullptr || data.triangleMesh != nullptr;
 }
 
+namespace
+{
+// Kit meshes built before the mesh's positions or indices changed are let go
+// (shapes keep theirs) so that the next request builds from the new geometry.
+void RenewStaleCollisionCache(Mesh& mesh)
+{
+    if (!mesh.GetCollisionData().stale)
+        return;
+    ReleaseMeshCollisionCache(mesh);
+    mesh.GetCollisionData().stale = false;
+}
+} // namespace
+
 void* GetCachedConvexMesh(Mesh& mesh)
 {
+    RenewStaleCollisionCache(mesh);
     MeshCollisionData& data = mesh.GetCollisionData();
     if (data.convexMesh == nullptr)
         data.convexMesh = BuildForSeam(mesh, kMeshCollisionConvex);
@@ -292,6 +306,7 @@ void* GetCachedConvexMesh(Mesh& mesh)
 
 void* GetCachedTriangleMesh(Mesh& mesh)
 {
+    RenewStaleCollisionCache(mesh);
     MeshCollisionData& data = mesh.GetCollisionData();
     if (data.triangleMesh == nullptr)
         data.triangleMesh = BuildForSeam(mesh, kMeshCollisionTriangle);

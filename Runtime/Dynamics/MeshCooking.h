@@ -66,7 +66,8 @@ void ClearMeshCollisionCache(Mesh& mesh);
 void ReleaseMeshCollisionCache(Mesh& mesh);
 // Whether either pre-built kit mesh exists.
 bool IsMeshCollisionCacheMarked(Mesh& mesh);
-// Built on first use with the default options, no transform.
+// Built on first use with the default options, no transform; a cache the
+// mesh marked stale (its geometry changed) is released and built again.
 void* GetCachedConvexMesh(Mesh& mesh);
 void* GetCachedTriangleMesh(Mesh& mesh);
 // Builds what the mesh's usage flags ask for (Mesh::kUsageBuildConvexCollision,

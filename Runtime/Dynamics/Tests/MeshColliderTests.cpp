@@ -155,7 +155,11 @@ TEST_F(MeshColliderFixture, TrianglesOnADynamicBodyWaitForItToTurnKinematic)
         EXPECT_EQ(capture.Count(), 0u);
     }
 
-    body.SetIsKinematic(false);
+    {
+        LogCapture capture;
+        body.SetIsKinematic(false);
+        EXPECT_EQ(capture.Count(), 0u) << "the triangles leave before the body turns dynamic";
+    }
     EXPECT_EQ(collider.GetShape(), nullptr);
     EXPECT_TRUE(collider.IsTriangleMeshWarningPending());
     // A convex collider needs no kinematic body.
@@ -330,6 +334,13 @@ TEST_F(MeshColliderFixture, MeshChangesMarkTheColliderAndADeletedMeshTakesTheSha
         p = p * 2.0f;
     cube.SetVertices(positions.data(), uint32_t(positions.size()));
     EXPECT_TRUE(collider.IsMeshModified());
+    // The rebuild takes the new geometry, not the kit mesh built before.
+    collider.SetSharedMesh(cube.GetInstanceID());
+    ASSERT_NE(collider.GetShape(), nullptr);
+    const physkit::TriangleMesh* rebuilt = collider.GetShape()->GetGeometry().triangleMesh;
+    EXPECT_EQ(static_cast<const void*>(rebuilt), cube.GetCollisionData().triangleMesh);
+    EXPECT_FLOAT_EQ(rebuilt->GetVertices()[0].x, -1.0f);
+    EXPECT_EQ(RaycastCollider(Vector3f(0, 5, 0.9f), Vector3f(0, 0, 0.9f)), &collider);
 
     DestroyObjectImmediate(&cube);
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), static_cast<Object*>(&cube)));
@@ -443,4 +454,30 @@ TEST_F(MeshColliderFixture, AScaleWithAZeroAxisIsIgnoredAndTheShapeKeepsItsGeome
     EXPECT_EQ(collider.GetShape()->GetGeometry().meshScale, Vector3f(2, 2, 2));
     collider.SetEnabled(false);
     EXPECT_EQ(collider.GetShape(), nullptr);
+}
+
+TEST_F(MeshColliderFixture, AwakeRebuildsASurvivingShapeForLoadedConvexityAndMesh)
+{
+    Mesh& cube = Cube();
+    MeshCollider& collider = AddMeshCollider(MakeGameObject("Reloaded"), &cube);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    ASSERT_EQ(collider.GetShape()->GetGeometryType(), physkit::kGeometryTriangleMesh);
+
+    StoredObject<WithoutCookingOptions> stored;
+    stored.version = 3;
+    stored.fields.convex = true;
+    SafeReadInto(stored, collider);
+    EXPECT_EQ(collider.GetShape()->GetGeometryType(), physkit::kGeometryTriangleMesh) << "reading builds nothing";
+    collider.AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_EQ(collider.GetShape()->GetGeometryType(), physkit::kGeometryConvexMesh);
+
+    // A mesh changed since the shape was built is rebuilt at the next awake.
+    physkit::Shape* built = collider.GetShape();
+    collider.AwakeAfterLoad(kAwakeCreated);
+    EXPECT_EQ(collider.GetShape(), built);
+    collider.SetMeshModified();
+    collider.AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_FALSE(collider.IsMeshModified());
 }
