@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
@@ -88,33 +89,66 @@ void MeshRendererUpdateFromHierarchy(const MeshRendererUpdateContext& context, M
         context.sceneBounds[handle] = info.worldAABB;
 }
 
+// How many changed transforms have their renderers found before any of them
+// is updated.
+constexpr size_t kMeshRendererLookAhead = 32;
+
+void MeshRendererUpdateChanged(MeshRendererUpdateContext& context, MeshRenderer& renderer, const TransformAccess& access)
+{
+    if (!renderer.IsStaticBatched())
+    {
+        MeshRendererUpdateFromHierarchy(context, renderer, access);
+        return;
+    }
+    // Batched geometry is in its batch root's space; a root in another
+    // hierarchy may be moving in another job and waits for the finish.
+    const TransformAccess root = renderer.GetTransform().GetTransformAccessNoSync();
+    if (root.hierarchy != access.hierarchy && root.hierarchy != context.identityHierarchy)
+    {
+        const int32_t slot = context.deferredCount.fetch_add(1, std::memory_order_relaxed);
+        if (slot < context.deferredCapacity)
+            context.deferred[slot] = &renderer;
+        return;
+    }
+    MeshRendererUpdateFromHierarchy(context, renderer, root);
+}
+
 void MeshRendererTransformChanged(RendererTypeUpdateContext* base, const TransformAccess* transforms, size_t count, uint64_t)
 {
     MeshRendererUpdateContext& context = *static_cast<MeshRendererUpdateContext*>(base);
-    for (size_t i = 0; i < count; ++i)
+    // Each renderer is found through its transform, game object and component
+    // list: a chain of reads of memory far apart. A run of transforms takes
+    // each step of the chain for all of them before the next step (the
+    // reads of one step do not wait for one another), and is then updated
+    // in the same order.
+    GameObject* gameObjects[kMeshRendererLookAhead];
+    MeshRenderer* renderers[kMeshRendererLookAhead];
+    for (size_t start = 0; start < count; start += kMeshRendererLookAhead)
     {
-        const TransformAccess access = transforms[i];
-        const Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        MeshRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
-        if (renderer == nullptr)
-            continue;
-        if (!renderer->IsStaticBatched())
+        const size_t run = std::min(count - start, kMeshRendererLookAhead);
+        const Transform* runTransforms[kMeshRendererLookAhead];
+        for (size_t i = 0; i < run; ++i)
         {
-            MeshRendererUpdateFromHierarchy(context, *renderer, access);
-            continue;
+            const TransformAccess& access = transforms[start + i];
+            runTransforms[i] = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+            if (runTransforms[i] != nullptr)
+                __builtin_prefetch(runTransforms[i]);
         }
-        // Batched geometry is in its batch root's space; a root in another
-        // hierarchy may be moving in another job and waits for the finish.
-        const TransformAccess root = renderer->GetTransform().GetTransformAccessNoSync();
-        if (root.hierarchy != access.hierarchy && root.hierarchy != context.identityHierarchy)
+        for (size_t i = 0; i < run; ++i)
         {
-            const int32_t slot = context.deferredCount.fetch_add(1, std::memory_order_relaxed);
-            if (slot < context.deferredCapacity)
-                context.deferred[slot] = renderer;
-            continue;
+            gameObjects[i] = runTransforms[i] != nullptr ? runTransforms[i]->GetGameObjectPtr() : nullptr;
+            if (gameObjects[i] != nullptr)
+                __builtin_prefetch(gameObjects[i]);
         }
-        MeshRendererUpdateFromHierarchy(context, *renderer, root);
+        for (size_t i = 0; i < run; ++i)
+        {
+            renderers[i] = gameObjects[i] != nullptr ? gameObjects[i]->QueryComponent<MeshRenderer>() : nullptr;
+            if (renderers[i] != nullptr)
+                __builtin_prefetch(&renderers[i]->GetRendererData().transformInfo, 1);
+        }
+        for (size_t i = 0; i < run; ++i)
+            if (renderers[i] != nullptr)
+                MeshRendererUpdateChanged(context, *renderers[i], transforms[start + i]);
     }
 }
 
