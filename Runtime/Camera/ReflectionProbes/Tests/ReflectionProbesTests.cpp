@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
@@ -329,6 +330,25 @@ TEST_F(ReflectionProbesTest, ProbesOfEqualKeysShareOnePoolEntryWhenTheirRendersD
     EXPECT_EQ(2u, GetReflectionProbes().GetPool().size());
     b.m_Resolution = 32;
     EXPECT_NE(GetReflectionProbes().ComputePoolKey(a), GetReflectionProbes().ComputePoolKey(b));
+}
+
+// At shut-down the engine may destroy every object before the probes
+// module goes: the pool then frees only the textures that still live.
+TEST_F(ReflectionProbesTest, ReleasingThePoolSkipsTexturesAlreadyDestroyed)
+{
+    ReflectionProbe& probe = MakeProbe("Probe");
+    probe.RenderProbe(2, kInstanceIDNone, false);
+    GetReflectionProbes().Update();
+    ASSERT_EQ(1u, GetReflectionProbes().GetPool().size());
+    ReflectionProbePoolEntry& entry = *GetReflectionProbes().GetPool()[0];
+    ASSERT_TRUE(entry.free);
+    ASSERT_NE(nullptr, entry.first);
+    ASSERT_NE(nullptr, entry.second);
+    const InstanceID second = entry.secondID;
+    Object::DeleteInstance(entry.first);
+    GetReflectionProbes().ReleasePool(true);
+    EXPECT_TRUE(GetReflectionProbes().GetPool().empty());
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(second)) << "the living one is still destroyed";
 }
 
 TEST_F(ReflectionProbesTest, WithRealtimeProbesOffByQualityTheQueuedWorkWaits)
