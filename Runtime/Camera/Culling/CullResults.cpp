@@ -218,6 +218,7 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
         Mutex::AutoUnlock lock(tables.mutex);
         scene->reflectionProbes.bounds = tables.bounds;
         scene->reflectionProbes.data = tables.data;
+        std::copy(tables.defaultReflection, tables.defaultReflection + kReflectionProbeDataValueCount, scene->reflectionProbes.defaultReflection);
     }
     if (services.fillRendererLightingData != nullptr)
         services.fillRendererLightingData(*scene);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
@@ -130,4 +131,15 @@ void BuildVisibleReflectionProbesJob(void* userData)
 {
     const BuildVisibleReflectionProbesJobData& data = *static_cast<const BuildVisibleReflectionProbesJobData*>(userData);
     BuildVisibleReflectionProbes(*data.visibleProbes, *data.tables, data.probeIndices, data.count, data.visibleIndices, *data.visibleCount);
+}
+
+ReflectionProbeTables::ReflectionProbeTables()
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float entry[kReflectionProbeEntryValueCount] = {0.0f, 0.0f, 0.0f, infinity, infinity, infinity, 0.0f, 1.0f,
+                                                          1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int slot = 0; slot < 2; ++slot)
+        for (int i = 0; i < kReflectionProbeEntryValueCount; ++i)
+            defaultReflection[slot * kReflectionProbeEntryValueCount + i] = entry[i];
+    defaultReflection[kReflectionProbeDataValueCount - 1] = 0.0f;
 }

@@ -35,15 +35,26 @@ struct ReflectionProbeDataRecord
     int32_t cullingMask = -1;
 };
 
+// The values of one renderer's reflection data: two probe entries of 15
+// (box centre, box extents, texture id, HDR decode values, probe position,
+// box projection 1 or 0), then the blend factor.
+constexpr int kReflectionProbeEntryValueCount = 15;
+constexpr int kReflectionProbeDataValueCount = 2 * kReflectionProbeEntryValueCount + 1;
+
 // The reflection-probe manager's two tables (a bounds box and a data record
-// per probe) and the lock under which it rebuilds them on the main thread.
-// Culling jobs read the tables with the lock held.
+// per probe), the reflection data of a renderer that no probe reaches, and
+// the lock under which it rebuilds them on the main thread. Culling jobs
+// read the tables with the lock held.
 struct ReflectionProbeTables
 {
+    // The no-probe data without a manager: infinite boxes, no texture, plain
+    // decode values, blend 0.
+    ReflectionProbeTables();
     virtual ~ReflectionProbeTables() = default;
 
     dynamic_array<AABB> bounds{kMemRenderer};
     dynamic_array<ReflectionProbeDataRecord> data{kMemRenderer};
+    float defaultReflection[kReflectionProbeDataValueCount];
     Mutex mutex;
 
     size_t GetCount() const { return data.size(); }

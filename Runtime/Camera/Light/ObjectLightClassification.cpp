@@ -283,14 +283,15 @@ int32_t GetObjectLightingMode(uint32_t loopLightingFlags, const RenderNode& node
     return probesAvailable ? kObjectLightingProbes : kObjectLightingAmbient;
 }
 
-void GetObjectReflectionProbeData(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
-                                  const float defaults[kObjectReflectionProbeValueCount], float out[kObjectReflectionProbeValueCount])
+void GetObjectReflectionProbeData(const float defaults[kObjectReflectionProbeValueCount], const VisibleReflectionProbe* probes, size_t probeCount,
+                                  const PerObjectProbeData& candidates, const RenderNode& node, uint32_t nodeIndex,
+                                  float out[kObjectReflectionProbeValueCount])
 {
     const bool usesProbes = (node.rendererFlags & ((1u << 13) | (1u << 14))) != 0;
     const ObjectReflectionProbeServices& services = GetObjectReflectionProbeServices();
     if (usesProbes && services.computeRendererReflectionData != nullptr)
     {
-        services.computeRendererReflectionData(loopContext, visibleProbes, node, nodeIndex, out);
+        services.computeRendererReflectionData(defaults, probes, probeCount, candidates, node, nodeIndex, out);
         return;
     }
     std::memcpy(out, defaults, sizeof(float) * kObjectReflectionProbeValueCount);

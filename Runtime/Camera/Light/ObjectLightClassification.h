@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Camera/Culling/ObjectProbeAssignment.h"
+#include "Runtime/Camera/Culling/ReflectionProbeTables.h"
+#include "Runtime/Camera/Culling/VisibleReflectionProbe.h"
 #include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -89,14 +93,19 @@ void AddLightToSphericalHarmonics(const Vector3f& center, const Vector3f& extent
 // for usage 3, bit 1 for usages 1 and 2) and the flag of the caller.
 int32_t GetObjectLightingMode(uint32_t loopLightingFlags, const RenderNode& node, bool flag);
 
-// The 31 values of a node's reflection data; without the reflection-probe
-// blending module (or for a node that uses no probes) the loop's defaults.
-constexpr int kObjectReflectionProbeValueCount = 31;
+// The 31 values of a node's reflection data (ReflectionProbeTables.h): from
+// the cull's visible probes and the node's candidates among them (its list
+// in the per-object probe lists) by the reflection-probe blending; without
+// that module, or for a node that uses no probes, the defaults.
+constexpr int kObjectReflectionProbeValueCount = kReflectionProbeDataValueCount;
 struct ObjectReflectionProbeServices
 {
-    void (*computeRendererReflectionData)(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
+    void (*computeRendererReflectionData)(const float defaults[kObjectReflectionProbeValueCount], const VisibleReflectionProbe* probes,
+                                          size_t probeCount, const PerObjectProbeData& candidates, const RenderNode& node, uint32_t nodeIndex,
                                           float out[kObjectReflectionProbeValueCount]) = nullptr;
 };
-VELTO_SEAM(ObjectReflectionProbeServices, GetObjectReflectionProbeServices, "reflection-probe blending")
-void GetObjectReflectionProbeData(const void* loopContext, const void* visibleProbes, const RenderNode& node, uint32_t nodeIndex,
-                                  const float defaults[kObjectReflectionProbeValueCount], float out[kObjectReflectionProbeValueCount]);
+VELTO_SEAM(ObjectReflectionProbeServices, GetObjectReflectionProbeServices, "")
+// Safe on any thread: reads only what it is handed.
+void GetObjectReflectionProbeData(const float defaults[kObjectReflectionProbeValueCount], const VisibleReflectionProbe* probes, size_t probeCount,
+                                  const PerObjectProbeData& candidates, const RenderNode& node, uint32_t nodeIndex,
+                                  float out[kObjectReflectionProbeValueCount]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/CameraCubemap.h"
@@ -22,6 +23,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ReflectionProbe, ReflectionProbe::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(ReflectionProbe)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(ReflectionProbe)
 
 namespace
 {

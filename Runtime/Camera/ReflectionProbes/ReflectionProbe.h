@@ -32,6 +32,7 @@ class ReflectionProbe : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(ReflectionProbe, Behaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 215;

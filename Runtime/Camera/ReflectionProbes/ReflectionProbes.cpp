@@ -6,11 +6,13 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraCubemap.h"
 #include "Runtime/Camera/ReflectionProbes/CubemapFiltering.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbeCapture.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbesServices.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
@@ -158,7 +160,7 @@ void ReflectionProbes::RebuildDefaultReflectionData()
     const float infinity = std::numeric_limits<float>::infinity();
     // Per slot: centre (3), extents (3), texture id (1), decode values (4),
     // probe position (3), box projection (1); then the blend factor.
-    float* out = m_DefaultReflectionData;
+    float* out = defaultReflection;
     for (int slot = 0; slot < 2; ++slot)
     {
         const float values[15] = {0.0f, 0.0f, 0.0f, infinity, infinity, infinity, static_cast<float>(TextureIDOrBlackCube(texture).m_ID),
@@ -206,7 +208,8 @@ void ReflectionProbes::FillProbeData(ReflectionProbe& probe, int index)
     record.importance = probe.m_Importance;
     record.textureInstanceID = texture != nullptr ? texture->GetInstanceID() : 0;
     record.boxProjection = probe.m_BoxProjection ? 1 : 0;
-    record.isAnchor = 0;
+    const ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get();
+    record.isAnchor = anchors != nullptr && transform != nullptr && anchors->IsAnchor(*transform) ? 1 : 0;
     record.probeInstanceID = probe.GetInstanceID();
     const GameObject* gameObject = probe.GetGameObjectPtr();
     record.sceneHandle = gameObject != nullptr ? static_cast<uint64_t>(gameObject->GetSceneHandle()) : 0;
@@ -420,9 +423,11 @@ ReflectionProbePoolEntry* ReflectionProbes::AcquirePoolEntry(ReflectionProbe& pr
     probe.realtimeTexture = nullptr;
     probe.CreateRealtimeTexture(mips);
     entry->first = probe.realtimeTexture;
+    entry->firstID = entry->first != nullptr ? entry->first->GetInstanceID() : kInstanceIDNone;
     probe.realtimeTexture = nullptr;
     probe.CreateRealtimeTexture(mips);
     entry->second = probe.realtimeTexture;
+    entry->secondID = entry->second != nullptr ? entry->second->GetInstanceID() : kInstanceIDNone;
     probe.realtimeTexture = own;
     m_Pool.push_back(entry);
     return entry;
@@ -447,10 +452,14 @@ void ReflectionProbes::ReleasePool(bool destroyTextures)
         }
         if (destroyTextures && entry->ownsTextures)
         {
-            if (entry->first != nullptr)
-                Object::DeleteInstance(entry->first);
-            if (entry->second != nullptr)
-                Object::DeleteInstance(entry->second);
+            const auto destroy = [](RenderTexture* texture, InstanceID id)
+            {
+                if (texture != nullptr && id != kInstanceIDNone && InstanceIDToObjectIfLoaded(id) == texture)
+                    Object::DeleteInstance(texture);
+            };
+            destroy(entry->first, entry->firstID);
+            if (entry->second != entry->first)
+                destroy(entry->second, entry->secondID);
         }
         delete entry;
         m_Pool.erase(m_Pool.begin() + i);

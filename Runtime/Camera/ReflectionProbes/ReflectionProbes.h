@@ -22,6 +22,10 @@ struct ReflectionProbePoolEntry
     bool free = false;
     RenderTexture* first = nullptr;
     RenderTexture* second = nullptr;
+    // The textures' ids: the pool destroys only a texture that still lives
+    // (the engine's shut-down may have destroyed every object first).
+    InstanceID firstID = kInstanceIDNone;
+    InstanceID secondID = kInstanceIDNone;
     bool ownsTextures = true;
 };
 
@@ -76,7 +80,7 @@ public:
     float GetDefaultReflectionIntensity() const { return m_DefaultIntensity; }
     Vector4f GetDefaultHDRDecodeValues() const;
     // The 31 values of a renderer's reflection data for "no probe".
-    const float* GetDefaultReflectionData() const { return m_DefaultReflectionData; }
+    const float* GetDefaultReflectionData() const { return defaultReflection; }
 
     // The hidden camera, made on first use.
     Camera& GetRenderCamera();
@@ -111,7 +115,6 @@ private:
     dynamic_array<ReflectionProbePoolEntry*> m_Pool{kMemRenderer};
     dynamic_array<ReflectionProbeQueueItem> m_ImmediateQueue{kMemRenderer};
     std::deque<ReflectionProbeQueueItem> m_TimeSlicedQueue;
-    float m_DefaultReflectionData[31] = {};
     bool m_SchedulingAllowed = true;
 };
 

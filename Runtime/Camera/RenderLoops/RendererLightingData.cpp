@@ -335,6 +335,24 @@ void SetLODFadeDirect(GfxDevice& device, ShaderKeywordSet& keywords, float fade)
     SetLODFadeKeyword(keywords, fade > 0.0f);
 }
 
+ReflectionProbePair MakeReflectionProbePair(const float values[kReflectionProbePairValueCount])
+{
+    ReflectionProbePair pair;
+    std::memset(&pair, 0, sizeof(pair));
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        const float* v = values + slot * 15;
+        ReflectionProbePair::Probe& probe = pair.probes[slot];
+        probe.center = Vector3f(v[0], v[1], v[2]);
+        probe.extents = Vector3f(v[3], v[4], v[5]);
+        probe.texture = static_cast<int32_t>(v[6]);
+        probe.hdr = Vector4f(v[7], v[8], v[9], v[10]);
+        probe.position = Vector4f(v[11], v[12], v[13], v[14]);
+    }
+    pair.blend = values[30];
+    return pair;
+}
+
 void GetReflectionProbeBoxes(const ReflectionProbePair& pair, Vector4f boxes[4])
 {
     const ReflectionProbePair::Probe& p0 = pair.probes[0];

@@ -192,6 +192,11 @@ struct ReflectionProbePair
     Probe probes[2];
     float blend;
 };
+// The pair from a renderer's reflection data (31 values: per probe the box
+// centre and extents, texture id, decode values, position and the box
+// projection flag, which the position's w carries; then the blend factor).
+constexpr int kReflectionProbePairValueCount = 31;
+ReflectionProbePair MakeReflectionProbePair(const float values[kReflectionProbePairValueCount]);
 struct ReflectionProbeState
 {
     ReflectionProbePair current;

@@ -45,7 +45,7 @@ public:
     // centre is the position).
     virtual Vector3f GetAnchorPosition(Object& /*anchor*/) const { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
-VELTO_SEAM(ReflectionProbeAnchorLookup, GetReflectionProbeAnchorLookup, "the reflection-probe module")
+VELTO_SEAM(ReflectionProbeAnchorLookup, GetReflectionProbeAnchorLookup, "")
 
 // The scene renderer's share of the node filling (the Renderer component's
 // statics of these names forward here).

@@ -42,7 +42,7 @@ struct ReflectionProbeAnchorUses
     void (*addAnchor)(InstanceID transform) = nullptr;
     void (*removeAnchor)(InstanceID transform) = nullptr;
 };
-VELTO_SEAM(ReflectionProbeAnchorUses, GetReflectionProbeAnchorUses, "the reflection-probe module")
+VELTO_SEAM(ReflectionProbeAnchorUses, GetReflectionProbeAnchorUses, "")
 
 // Re-sorts a sorting group after a member's sorting changed. Installed by the
 // sorting-group module; without it nothing happens.

@@ -336,6 +336,17 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     shown.zTest = 8;
     shown.zWrite = 0;
 
+    // A mirror of the renderer's reflection probes (tinted by "_Color"), for
+    // scenes that show what a probe captured. Made only when a description
+    // names it.
+    ShaderDescription& reflective = shaders.emplace_back();
+    reflective.name = "Reflective/Probes";
+    reflective.onRequest = true;
+    reflective.properties = {ColorProperty("_Color", "Tint")};
+    reflective.subShaderTags = {{"RenderType", "Opaque"}};
+    reflective.lod = 100;
+    reflective.passes = {Pass("REFLECT", "Always", "ReflectiveProbes")};
+
     // The app's sketch strokes: vertex colours blended over the rendered
     // frame, seen from both sides, leaving depth alone.
     ShaderDescription& sketchLine = shaders.emplace_back();

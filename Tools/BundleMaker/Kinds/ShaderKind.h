@@ -31,8 +31,10 @@
 // "_Blend" 0 to full colour at 1).
 // "Hidden/Tests/InvertColors" (every colour channel inverted, the player
 // tests' image effect) and "Hidden/Tests/ShowMotion" (red where the camera's
-// motion vectors hold motion, black elsewhere) are made only for a
-// description that names them.
+// motion vectors hold motion, black elsewhere) and "Reflective/Probes" (a
+// mirror of the renderer's two reflection probes, "velto_SpecCube0" and
+// "velto_SpecCube1" blended by the first one's share, tinted by "_Color")
+// are made only for a description that names them.
 //
 // Each shader is described in C++ (ShaderDescription.cpp: name, properties,
 // subshader tags and LOD, passes with state, LightMode tag and keyword

@@ -509,7 +509,8 @@ TEST_F(LightShaderSetupTest, LightingModeOfANode)
     float out[kObjectReflectionProbeValueCount] = {};
     RenderNode node{};
     node.rendererFlags = 1u << 13;
-    GetObjectReflectionProbeData(nullptr, nullptr, node, 0, defaults, out);
+    const PerObjectProbeData candidates;
+    GetObjectReflectionProbeData(defaults, nullptr, 0, candidates, node, 0, out);
     EXPECT_EQ(0, std::memcmp(defaults, out, sizeof(out))) << "without probe blending the loop's defaults";
 }
 

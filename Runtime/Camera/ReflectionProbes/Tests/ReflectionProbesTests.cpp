@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbeCapture.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbesModule.h"
@@ -330,6 +332,25 @@ TEST_F(ReflectionProbesTest, ProbesOfEqualKeysShareOnePoolEntryWhenTheirRendersD
     EXPECT_NE(GetReflectionProbes().ComputePoolKey(a), GetReflectionProbes().ComputePoolKey(b));
 }
 
+// At shut-down the engine may destroy every object before the probes
+// module goes: the pool then frees only the textures that still live.
+TEST_F(ReflectionProbesTest, ReleasingThePoolSkipsTexturesAlreadyDestroyed)
+{
+    ReflectionProbe& probe = MakeProbe("Probe");
+    probe.RenderProbe(2, kInstanceIDNone, false);
+    GetReflectionProbes().Update();
+    ASSERT_EQ(1u, GetReflectionProbes().GetPool().size());
+    ReflectionProbePoolEntry& entry = *GetReflectionProbes().GetPool()[0];
+    ASSERT_TRUE(entry.free);
+    ASSERT_NE(nullptr, entry.first);
+    ASSERT_NE(nullptr, entry.second);
+    const InstanceID second = entry.secondID;
+    Object::DeleteInstance(entry.first);
+    GetReflectionProbes().ReleasePool(true);
+    EXPECT_TRUE(GetReflectionProbes().GetPool().empty());
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(second)) << "the living one is still destroyed";
+}
+
 TEST_F(ReflectionProbesTest, WithRealtimeProbesOffByQualityTheQueuedWorkWaits)
 {
     m_Quality->GetLevels()[0].realtimeReflectionProbes = false;
@@ -407,5 +428,111 @@ TEST_F(ReflectionProbesTest, ACardProbeOfZeroScaleRendersOrthographicWithTheSmal
     EXPECT_FLOAT_EQ(0.01f, s_Renders[0].orthographicSize);
     EXPECT_FLOAT_EQ(1.0f, s_Renders[0].aspect);
     EXPECT_FLOAT_EQ(40.0f, GetCurrentShadowDistance());
+}
+// The anchors of renderers' probe lookups.
+TEST_F(ReflectionProbesTest, AnAnchorUsedTwiceKeepsOneRecordUntilItsLastUserGoes)
+{
+    ReflectionProbeAnchorManager& anchors = *ReflectionProbeAnchorManager::Get();
+    Transform& transform = MakeGameObject("Anchor").GetTransform();
+    transform.SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    const InstanceID id = transform.GetInstanceID();
+    anchors.AddAnchor(kInstanceIDNone);
+    anchors.RemoveAnchor(4242);
+    EXPECT_EQ(0u, anchors.GetAnchorCount()) << "id 0 and an unknown id are ignored";
+
+    anchors.AddAnchor(id);
+    anchors.AddAnchor(id);
+    ASSERT_NE(nullptr, anchors.FindAnchor(id));
+    EXPECT_EQ(2u, anchors.FindAnchor(id)->useCount);
+    EXPECT_EQ(0u, anchors.FindAnchor(id)->pending);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), anchors.GetAnchorPosition(transform));
+    EXPECT_TRUE(GetTransformChangeDispatch().IsSystemInterested(transform.GetTransformAccess(), ReflectionProbeAnchorManager::GetChangeSystem()));
+
+    anchors.RemoveAnchor(id);
+    EXPECT_TRUE(anchors.IsAnchor(transform));
+    anchors.RemoveAnchor(id);
+    EXPECT_FALSE(anchors.IsAnchor(transform));
+    EXPECT_FALSE(GetTransformChangeDispatch().IsSystemInterested(transform.GetTransformAccess(), ReflectionProbeAnchorManager::GetChangeSystem()));
+    EXPECT_FALSE(GetTransformHierarchyChangeDispatch().IsSystemInterested(transform.GetTransformAccess(),
+                                                                           ReflectionProbeAnchorManager::GetHierarchyChangeSystem()));
+}
+
+TEST_F(ReflectionProbesTest, AnAnchorFollowsItsMovesAndIsPendingAfterReparentingUntilTheNextUpdate)
+{
+    ReflectionProbeAnchorManager& anchors = *ReflectionProbeAnchorManager::Get();
+    Transform& parent = MakeGameObject("Parent").GetTransform();
+    Transform& transform = MakeGameObject("Anchor").GetTransform();
+    parent.SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    const InstanceID id = transform.GetInstanceID();
+    anchors.AddAnchor(id);
+
+    transform.SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), anchors.GetAnchorPosition(transform)) << "moves are taken by Update";
+    anchors.Update();
+    EXPECT_EQ(Vector3f(0.0f, 5.0f, 0.0f), anchors.GetAnchorPosition(transform));
+
+    transform.SetParent(&parent, kWorldPositionStays);
+    ASSERT_NE(nullptr, anchors.FindAnchor(id));
+    EXPECT_EQ(1u, anchors.FindAnchor(id)->pending);
+    EXPECT_EQ(1u, anchors.GetPendingCount());
+    parent.SetPosition(Vector3f(12.0f, 0.0f, 0.0f));
+    anchors.Update();
+    EXPECT_EQ(0u, anchors.FindAnchor(id)->pending);
+    EXPECT_EQ(0u, anchors.GetPendingCount());
+    EXPECT_EQ(1u, anchors.FindAnchor(id)->useCount);
+    const Vector3f position = anchors.GetAnchorPosition(transform);
+    EXPECT_NEAR(2.0f, position.x, 1e-5f);
+    EXPECT_NEAR(5.0f, position.y, 1e-5f);
+    anchors.RemoveAnchor(id);
+    // The fixture destroys each object it made on its own.
+    transform.SetParent(nullptr);
+}
+
+TEST_F(ReflectionProbesTest, AnAnchorWhoseObjectIsNotLoadedStaysPending)
+{
+    ReflectionProbeAnchorManager& anchors = *ReflectionProbeAnchorManager::Get();
+    const InstanceID unloaded = 987654;
+    anchors.AddAnchor(unloaded);
+    anchors.Update();
+    ASSERT_NE(nullptr, anchors.FindAnchor(unloaded));
+    EXPECT_EQ(1u, anchors.FindAnchor(unloaded)->pending);
+    EXPECT_EQ(1u, anchors.GetPendingCount());
+    anchors.RemoveAnchor(unloaded);
+    EXPECT_EQ(0u, anchors.GetPendingCount());
+    EXPECT_EQ(nullptr, anchors.FindAnchor(unloaded));
+}
+
+TEST_F(ReflectionProbesTest, TheAnchorBoundsGiveTheAnchorsCubeProbeOrTheRendererExtentsAroundTheAnchor)
+{
+    ReflectionProbeAnchorManager& anchors = *ReflectionProbeAnchorManager::Get();
+    const AABB renderer(Vector3f(1.0f, 1.0f, 1.0f), Vector3f(2.0f, 3.0f, 4.0f));
+    AABB bounds;
+    int16_t index = 0, importance = 0;
+    EXPECT_EQ(nullptr, anchors.GetAnchorBounds(nullptr, renderer, bounds, index, importance));
+    EXPECT_EQ(renderer.GetCenter(), bounds.GetCenter());
+    EXPECT_EQ(-1, index);
+    EXPECT_EQ(-1, importance);
+
+    Transform& plain = MakeGameObject("Plain anchor").GetTransform();
+    plain.SetPosition(Vector3f(-5.0f, 0.0f, 0.0f));
+    anchors.AddAnchor(plain.GetInstanceID());
+    EXPECT_EQ(nullptr, anchors.GetAnchorBounds(&plain, renderer, bounds, index, importance));
+    EXPECT_EQ(Vector3f(-5.0f, 0.0f, 0.0f), bounds.GetCenter());
+    EXPECT_EQ(renderer.GetExtent(), bounds.GetExtent());
+    EXPECT_EQ(-1, index);
+
+    ReflectionProbe& probe = MakeProbe("Probe anchor", kReflectionProbeBaked);
+    probe.m_Importance = 7;
+    GetReflectionProbes().RebuildProbeData();
+    Transform& probeTransform = probe.GetGameObjectPtr()->GetTransform();
+    anchors.AddAnchor(probeTransform.GetInstanceID());
+    EXPECT_EQ(&probe, anchors.GetAnchorBounds(&probeTransform, renderer, bounds, index, importance));
+    EXPECT_EQ(renderer.GetCenter(), bounds.GetCenter()) << "its own bounds unchanged";
+    EXPECT_EQ(probe.dataIndex, index);
+    EXPECT_EQ(7, importance);
+    GetReflectionProbes().RebuildProbeData();
+    EXPECT_EQ(1, GetReflectionProbes().data[static_cast<size_t>(probe.dataIndex)].isAnchor);
+    anchors.RemoveAnchor(plain.GetInstanceID());
+    anchors.RemoveAnchor(probeTransform.GetInstanceID());
 }
 } // namespace

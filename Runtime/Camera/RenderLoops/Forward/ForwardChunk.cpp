@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
@@ -85,6 +86,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
     const ForwardShaderRenderLoop& loop = *static_cast<const ForwardShaderRenderLoop*>(argLoop);
     GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
     const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    const SharedRendererScene& scene = *loop.context->sceneData;
     const ForwardLightServices& lights = GetForwardLightServices();
     const LightmapRenderData& lightmaps = GetLightmapRenderData();
 
@@ -203,6 +205,16 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDeviceAsyncCommand::ArgScratch* arg
             mainLightColor.Update(mainLight);
         if (hasLightingData)
             GetProxyVolumeRecord(nullptr, node.lightProbeProxyVolumeIndex, proxyVolume);
+
+        float reflectionValues[kObjectReflectionProbeValueCount];
+        GetObjectReflectionProbeData(scene.reflectionProbes.defaultReflection, scene.visibleReflectionProbes.data(),
+                                     scene.visibleReflectionProbes.size(), scene.objectProbes, node, object.nodeIndex, reflectionValues);
+        const ReflectionProbePair pair = MakeReflectionProbePair(reflectionValues);
+        if (std::memcmp(&pair, &reflectionProbes.current, sizeof(pair)) != 0)
+        {
+            reflectionProbes.current = pair;
+            SetReflectionProbes(batcher, pair);
+        }
 
         if (material == nullptr || entry.pass == nullptr)
             continue;

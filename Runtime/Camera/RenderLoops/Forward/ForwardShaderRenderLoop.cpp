@@ -407,6 +407,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
 
     SharedRendererScene& scene = *context.sceneData;
     SyncFence(scene.objectLightsFence);
+    // The chunks read each node's reflection-probe candidates.
+    SyncFence(scene.objectProbesFence);
     const RenderNode* nodes = context.nodeQueue->GetNodes().data();
     const PerObjectLightData& lights = scene.objectLights;
     ObjectLightsLoopSettings baseSettings;

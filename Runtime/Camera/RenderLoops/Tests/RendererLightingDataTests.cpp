@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -415,6 +416,26 @@ TEST_F(LightingTrackerTest, TheReflectionProbePairGivesItsBoxesWithTheBlendInBox
     EXPECT_EQ(device.GetBuiltinShaderValues().textures[22].textureID, 41);
     EXPECT_EQ(device.GetBuiltinShaderValues().textures[23].dimension, kTexDimCube);
     EXPECT_GT(batcher->GetPropertySheet().GetPropertyCount(), 0);
+}
+
+TEST_F(LightingTrackerTest, APairFromReflectionDataCarriesTheBoxProjectionFlagInThePositionW)
+{
+    float values[kReflectionProbePairValueCount];
+    for (int i = 0; i < kReflectionProbePairValueCount; ++i)
+        values[i] = static_cast<float>(i);
+    const ReflectionProbePair pair = MakeReflectionProbePair(values);
+    EXPECT_EQ(Vector3f(0, 1, 2), pair.probes[0].center);
+    EXPECT_EQ(Vector3f(3, 4, 5), pair.probes[0].extents);
+    EXPECT_EQ(6, pair.probes[0].texture);
+    EXPECT_EQ(Vector4f(7, 8, 9, 10), pair.probes[0].hdr);
+    EXPECT_EQ(Vector4f(11, 12, 13, 14), pair.probes[0].position);
+    EXPECT_EQ(Vector3f(15, 16, 17), pair.probes[1].center);
+    EXPECT_EQ(21, pair.probes[1].texture);
+    EXPECT_EQ(Vector4f(26, 27, 28, 29), pair.probes[1].position);
+    EXPECT_EQ(30.0f, pair.blend);
+    // Equal values give byte-equal pairs, so the loops' change test holds.
+    const ReflectionProbePair again = MakeReflectionProbePair(values);
+    EXPECT_EQ(0, std::memcmp(&pair, &again, sizeof(pair)));
 }
 
 TEST_F(LightingTrackerTest, SphericalHarmonicsGoThroughTheBatcherWithoutEndingTheBatch)

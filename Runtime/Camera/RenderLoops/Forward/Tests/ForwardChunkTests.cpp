@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/Light/Light.h"
@@ -47,6 +49,36 @@ TEST_F(ForwardLoopTest, EveryAdditiveEntryReappliesItsPassPerLight)
     // The two base draws share a pass; the four light draws apply their own.
     EXPECT_EQ(5, m_Device.CountCalls(kGfxOpCountSetPassCall));
     EXPECT_EQ(6u, s_Draws.size());
+}
+
+// Each object's reflection-probe pair, as the blending gives it, is written
+// to the probe built-ins when it differs from the last object's; an object
+// that uses no probes takes the scene's defaults.
+void NodeProbeData(const float defaults[kObjectReflectionProbeValueCount], const VisibleReflectionProbe*, size_t, const PerObjectProbeData&,
+                   const RenderNode&, uint32_t nodeIndex, float out[kObjectReflectionProbeValueCount])
+{
+    std::copy(defaults, defaults + kObjectReflectionProbeValueCount, out);
+    out[6] = 40.0f + static_cast<float>(nodeIndex);
+    out[kObjectReflectionProbeValueCount - 1] = 0.5f;
+}
+
+TEST_F(ForwardLoopTest, EachObjectsReflectionProbePairIsWrittenWhenItChanges)
+{
+    Seam<ObjectReflectionProbeServices>::ScopedOverride probes;
+    probes->computeRendererReflectionData = &NodeProbeData;
+    SharedMaterialData* material = MakeMaterial(MakeShader("Base", {"FORWARDBASE"}));
+    AddNode(material, 2000, 5.0f).rendererFlags |= 1u << 13;
+    AddNode(material, 2000, 6.0f).rendererFlags |= 1u << 13;
+    RunForward(true);
+    EXPECT_EQ(2u, s_Draws.size());
+    const BuiltinShaderValues& builtins = m_Device.GetBuiltinShaderValues();
+    EXPECT_EQ(41, builtins.textures[RenderLoopBuiltins::kTextureSpecCube0].textureID) << "the farther node's pair was written last";
+    EXPECT_EQ(0.5f, builtins.vectors[RenderLoopBuiltins::kVectorSpecCube0HDR + 2].w) << "the blend factor in BoxMin0.w";
+
+    scene->reflectionProbes.defaultReflection[6] = 77.0f;
+    AddNode(material, 2000, 7.0f);
+    RunForward(true);
+    EXPECT_EQ(77, builtins.textures[RenderLoopBuiltins::kTextureSpecCube0].textureID) << "a node without probes takes the defaults";
 }
 
 TEST_F(ForwardLoopTest, ProjectorsRunAtTheirQueuePlace)
