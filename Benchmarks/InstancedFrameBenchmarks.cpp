@@ -1,0 +1,354 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BenchmarkForwardFrame.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/RenderLoops/InstancedBatchDrawing.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
+#include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancingMode.h"
+#include "Runtime/Shaders/BinarySubProgramWriter.h"
+#include "Runtime/Shaders/InstancedProperties.h"
+#include "Runtime/GfxDevice/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tests/StoredShader.h"
+
+// The forward frame of 1,000 lit cubes of one material on Mesa's software
+// driver at 750x1334, drawn by the render loop's dispatch: with the
+// material's instancing on, the batcher's instanced batch goes to the
+// instanced draw (the layout of the program's instancing buffer, the
+// chunk's per-instance matrices filled, uploaded and bound, one draw a
+// chunk); beside it, in the same run and alternating with it, the same
+// frame with instancing off, one draw per cube. Counters: both frames' time
+// and their ratio (instanced / one draw per cube); goal at most 0.5. What
+// instancing saves is the per-draw work; the software rasteriser's clear and
+// fill and the loop's per-object work (sort, light lists, the batcher) stay
+// in both frames. Before the loop both frames are drawn once and must show
+// the same cubes, the instanced one in ceil(1,000 / 511) = 2 draws.
+namespace
+{
+constexpr int kInstancedCubeCount = 1000;
+
+// The lit program with its per-instance variant: under INSTANCING_ON the
+// object's matrix comes from the instancing block at "velto_BaseInstanceID"
+// plus the instance's index.
+constexpr char kInstancedLitProgram[] =
+    "#version 300 es\n"
+    "#ifdef INSTANCING_ON\n"
+    "#ifndef VELTO_RUNTIME_INSTANCING_ARRAY_SIZE\n"
+    "#define VELTO_RUNTIME_INSTANCING_ARRAY_SIZE 2\n"
+    "#endif\n"
+    "#endif\n"
+    "#ifdef VERTEX\n"
+    "#ifdef INSTANCING_ON\n"
+    "struct VeltoInstancingPerDraw { highp mat4 velto_ObjectToWorldArray; highp mat4 velto_WorldToObjectArray; };\n"
+    "layout(std140) uniform VeltoInstancing_PerDraw0 { VeltoInstancingPerDraw velto_PerDrawArray[VELTO_RUNTIME_INSTANCING_ARRAY_SIZE]; };\n"
+    "uniform highp float velto_BaseInstanceID;\n"
+    "#define velto_ObjectToWorld velto_PerDrawArray[int(velto_BaseInstanceID) + gl_InstanceID].velto_ObjectToWorldArray\n"
+    "#else\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "#endif\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "in highp vec4 in_POSITION0;\n"
+    "in highp vec3 in_NORMAL0;\n"
+    "out mediump vec3 vs_NORMAL0;\n"
+    "void main()\n"
+    "{\n"
+    "    vs_NORMAL0 = normalize(mat3(velto_ObjectToWorld) * in_NORMAL0);\n"
+    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "precision mediump float;\n"
+    "uniform mediump vec4 _Color;\n"
+    "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+    "uniform mediump vec4 _LightColor0;\n"
+    "in mediump vec3 vs_NORMAL0;\n"
+    "layout(location = 0) out mediump vec4 SV_Target0;\n"
+    "void main()\n"
+    "{\n"
+    "    float diffuse = max(dot(normalize(vs_NORMAL0), _WorldSpaceLightPos0.xyz), 0.0);\n"
+    "    SV_Target0 = vec4(_Color.rgb * (0.2 + _LightColor0.rgb * diffuse), 1.0);\n"
+    "}\n"
+    "#endif\n";
+
+// One program entry: keywords, the code with their defines after the
+// version line, position and normal in.
+std::vector<uint8_t> InstancedLitEntry(bool instanced)
+{
+    std::string code = kInstancedLitProgram;
+    if (instanced)
+        code.insert(code.find('\n') + 1, "#define INSTANCING_ON 1\n");
+    BinarySubProgramWriter entry;
+    entry.Header(kBinarySubProgramSamplerIndexVersion, 4).Word(instanced ? 1 : 0);
+    if (instanced)
+        entry.String("INSTANCING_ON");
+    entry.String(code);
+    entry.Word(0x3).Word(2).Int(0).Int(0).Int(1).Int(1).Word(0).Word(0);
+    return std::move(entry.Data());
+}
+
+// The forward-base shader of the program, with its instanced variant.
+Shader* CreateInstancedLitShader()
+{
+    Shader* shader = CreateObjectFromCode<Shader>();
+    const std::vector<uint8_t> data = ProgramDataOf({InstancedLitEntry(false), InstancedLitEntry(true)});
+    shader->GetProgramData().assign(data.data(), data.data() + data.size());
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassNormal;
+    pass.m_State.m_Name = "FORWARD";
+    pass.m_State.culling = SerializedShaderFloatValue(2.0f);
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    pass.m_State.zClip = SerializedShaderFloatValue(1.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LightMode")] = GetShaderTagID("ForwardBase");
+    pass.m_ProgramMask = (1u << kShaderSlotVertex) | (1u << kShaderSlotFragment);
+    pass.m_HasInstancingVariant = true;
+    for (int32_t slot : {kShaderSlotVertex, kShaderSlotFragment})
+        for (uint32_t blob : {0u, 1u})
+        {
+            SerializedSubProgram& variant = pass.m_Programs[slot].m_SubPrograms.emplace_back();
+            variant.m_GpuProgramType = 4;
+            variant.m_BlobIndex = blob;
+            variant.m_Channels.Bind(0, 0);
+            variant.m_Channels.Bind(1, 1);
+            if (blob == 1)
+                variant.m_KeywordSet.Enable(ShaderKeyword::Find("INSTANCING_ON"));
+        }
+    SerializedSubShader subShader;
+    subShader.m_Passes = {pass};
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Bench/InstancedLit";
+    parsed.m_SubShaders = {subShader};
+    SerializedProperty colorProperty;
+    colorProperty.m_Name = "_Color";
+    colorProperty.m_Description = "Color";
+    colorProperty.m_Type = kSerializedPropertyColor;
+    parsed.m_Props = {colorProperty};
+    shader->SetName("Bench/InstancedLit");
+    shader->SetBaked(true);
+    shader->EnsureBuilt();
+    return shader->IsSupported() ? shader : nullptr;
+}
+
+struct CubeVertex
+{
+    float position[3];
+    float normal[3];
+};
+
+struct InstancedFrameScene;
+InstancedFrameScene* s_InstancedScene = nullptr;
+
+struct InstancedFrameScene : BenchmarkForwardFrame
+{
+    SharedMaterialData* material = nullptr;
+    RenderNodeMaterial slot;
+    SharedRendererScene* scene = nullptr;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    int layoutInstances = 0;
+
+    static InstancedFrameScene& Get()
+    {
+        if (s_InstancedScene == nullptr)
+            s_InstancedScene = new InstancedFrameScene();
+        return *s_InstancedScene;
+    }
+
+    // The cube, as a mesh renderer's node draws it: alone, and as runs of
+    // instances.
+    static void Draw(uint32_t instances)
+    {
+        const InstancedFrameScene& self = *s_InstancedScene;
+        const VertexStreamSource stream{self.vertices, sizeof(CubeVertex)};
+        DrawBuffersRange range{};
+        range.indexCount = 36;
+        range.vertexCount = 24;
+        range.instanceCount = instances;
+        GetGfxDevice().DrawBuffers(self.indices, 2, &stream, 1, &range, 1, self.declaration);
+    }
+    static void DrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int32_t)
+    {
+        GetGfxDevice().SetWorldMatrixAndType(queue.GetNode(nodeIndex).worldMatrix, 0);
+        Draw(1);
+    }
+    static bool SetUpRun(void*, uint32_t, uint32_t) { return true; }
+    static void DrawRun(void*, uint32_t instances) { Draw(instances); }
+    static void DrawNodes(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+    {
+        InstancedNodeDrawCallbacks callbacks;
+        callbacks.setup = &SetUpRun;
+        callbacks.draw = &DrawRun;
+        if (batch.instancing != nullptr && DrawInstancedRenderNodeBatch(GetGfxDevice(), queue, batch, callbacks))
+            return;
+        for (uint32_t i = 0; i < batch.drawCount; ++i)
+            DrawNode(queue, batch.draws[i].nodeIndex, channelMask, static_cast<int32_t>(batch.draws[i].subMeshIndex));
+    }
+
+    InstancedFrameScene()
+    {
+        if (!StartDevice())
+            return;
+        // The built-in per-instance rows by the names of the registry the
+        // device start made.
+        RegisterBuiltinInstancedProperties();
+        // The program's instancing block is read as the device's decision
+        // allows.
+        const ScopedInstancingMode mode(ComputeInstancingMode(GetGraphicsCaps(), kGfxRendererOpenGLES3x));
+        if (!IsInstancingSupported())
+            return;
+        shader = CreateInstancedLitShader();
+        if (shader == nullptr)
+            return;
+        BuildCube();
+        BuildScene();
+        CreateCamera(Vector3f(0.0f, 0.0f, -30.0f), 57.3f, 1.0f, 80.0f);
+    }
+
+    void BuildCube()
+    {
+        std::vector<CubeVertex> cube;
+        std::vector<uint16_t> triangles;
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-1.0f, 1.0f})
+            {
+                const uint16_t first = static_cast<uint16_t>(cube.size());
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                for (int corner = 0; corner < 4; ++corner)
+                {
+                    CubeVertex vertex{};
+                    vertex.position[axis] = side;
+                    vertex.position[u] = (corner == 1 || corner == 2) ? 1.0f : -1.0f;
+                    vertex.position[v] = corner >= 2 ? 1.0f : -1.0f;
+                    vertex.normal[axis] = side;
+                    cube.push_back(vertex);
+                }
+                for (int k : {0, 1, 2, 0, 2, 3})
+                    triangles.push_back(static_cast<uint16_t>(first + k));
+            }
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = cube.size() * sizeof(CubeVertex);
+        vertexDesc.target = kGfxBufferTargetVertex;
+        vertexDesc.stride = sizeof(CubeVertex);
+        vertices = device->CreateBuffer(vertexDesc);
+        device->UpdateBuffer(vertices, cube.data(), 0);
+        GfxBufferDesc indexDesc;
+        indexDesc.size = triangles.size() * sizeof(uint16_t);
+        indexDesc.target = kGfxBufferTargetIndex;
+        indexDesc.stride = 2;
+        indices = device->CreateBuffer(indexDesc);
+        device->UpdateBuffer(indices, triangles.data(), 0);
+        VertexChannelsInfo layout{};
+        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+        layout.channels[1] = ChannelInfo{0, 12, 0, 3};
+        declaration = device->GetVertexDeclaration(layout);
+    }
+
+    // 1,000 cubes in a 25 x 40 grid, each turned its own way, the light and
+    // every node's light list, as the cull leaves them.
+    void BuildScene()
+    {
+        material = SharedMaterialData::Create(kMemShader);
+        material->shader = shader;
+        material->properties.SetVector(FastPropertyName("_Color"), Vector4f(0.9f, 0.6f, 0.3f, 1.0f), 0);
+        slot = RenderNodeMaterial{material, -1};
+        scene = new (VELTO_MALLOC(kMemTempJobAlloc, sizeof(SharedRendererScene))) SharedRendererScene(kMemTempJobAlloc);
+        RenderNodeQueue& queue = scene->nodeQueue;
+        for (int i = 0; i < kInstancedCubeCount; ++i)
+        {
+            RenderNode node = RenderNode();
+            const Vector3f centre(-12.0f + 1.0f * static_cast<float>(i % 25), -19.5f + 1.0f * static_cast<float>(i / 25), 0.0f);
+            const float angle = 0.37f * static_cast<float>(i);
+            const Quaternionf turn(std::sin(angle) * 0.5f, std::cos(angle) * 0.5f, 0.0f, std::sqrt(0.5f));
+            node.worldMatrix.SetTRS(centre, Normalize(turn), Vector3f(0.12f, 0.12f, 0.12f));
+            node.worldBounds = AABB(centre, Vector3f(0.55f, 0.55f, 0.55f));
+            node.sortingGroup = 0xFFFFFu << 12;
+            node.lightmapIndex = 0xFFFF;
+            node.dynamicLightmapIndex = 0xFFFF;
+            node.lightProbeProxyVolumeIndex = -1;
+            node.materialCount = 1;
+            node.materials = &slot;
+            node.geometryID = 1;
+            node.drawCallback = &DrawNode;
+            node.multiDrawCallback = &DrawNodes;
+            node.drawFlags = kRenderNodeDrawMayBatch | kRenderNodeDrawMayInstance;
+            queue.GetNodes().push_back(node);
+        }
+        queue.preparedCount = static_cast<int32_t>(queue.GetNodeCount());
+        AddDirectionalLight(*scene, Vector4f(0.3f, 0.8f, -0.5f, 0.0f), Vector4f(0.9f, 0.85f, 0.8f, 1.0f));
+        for (int i = 0; i < kInstancedCubeCount; ++i)
+        {
+            scene->objectLights.offsets.push_back(static_cast<uint32_t>(i));
+            scene->objectLights.entries.push_back({0, 100.0f});
+        }
+        scene->objectLights.offsets.push_back(kInstancedCubeCount);
+    }
+
+    bool Ready() const { return device != nullptr && shader != nullptr && color != nullptr && declaration != nullptr; }
+
+    void Frame(bool instanced)
+    {
+        material->SetFlag(SharedMaterialData::kInstancingVariantsEnabled, instanced);
+        BeginFrame();
+        RenderForwardLoop(*scene);
+        device->GetApi().glFinish();
+    }
+};
+
+void BM_InstancedCubesFrameBesideOneDrawPerCube(benchmark::State& state)
+{
+    const BenchmarkFrameDeviceScope frameDevice;
+    InstancedFrameScene& scene = InstancedFrameScene::Get();
+    if (!BenchmarkForwardFrame::SceneReady(state, scene.Ready()))
+        return;
+    const ScopedInstancingMode mode(ComputeInstancingMode(GetGraphicsCaps(), kGfxRendererOpenGLES3x));
+    const BenchmarkHeapTrimmingOff trimming;
+    // Both frames draw the same cubes: the instanced one in few draws.
+    const int32_t before = scene.device->GetFrameStats().draw.drawCalls;
+    scene.Frame(true);
+    const int32_t instancedDraws = scene.device->GetFrameStats().draw.drawCalls - before;
+    const std::vector<uint8_t> instancedPixels = scene.ReadFrame(scene.device->GetCurrentFramebufferCache()->GetBoundFramebuffer().name);
+    scene.Frame(false);
+    const int32_t separateDraws = scene.device->GetFrameStats().draw.drawCalls - before - instancedDraws;
+    const std::vector<uint8_t> separatePixels = scene.ReadFrame(scene.device->GetCurrentFramebufferCache()->GetBoundFramebuffer().name);
+    const size_t drawn = BenchmarkForwardFrame::DrawnPixels(separatePixels);
+    if (separateDraws < kInstancedCubeCount || instancedDraws >= separateDraws || drawn == 0 ||
+        std::abs(static_cast<double>(BenchmarkForwardFrame::DrawnPixels(instancedPixels)) - static_cast<double>(drawn)) > drawn * 0.01)
+    {
+        state.SkipWithError(("the instanced and the separate frames differ: " + std::to_string(instancedDraws) + " and " +
+                             std::to_string(separateDraws) + " draws, " + std::to_string(BenchmarkForwardFrame::DrawnPixels(instancedPixels)) +
+                             " and " + std::to_string(drawn) + " pixels drawn")
+                                .c_str());
+        return;
+    }
+    double instancedSeconds = 0.0, separateSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        scene.Frame(true);
+        const auto middle = std::chrono::steady_clock::now();
+        scene.Frame(false);
+        const auto end = std::chrono::steady_clock::now();
+        instancedSeconds += std::chrono::duration<double>(middle - start).count();
+        separateSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["instanced_ms"] = instancedSeconds * 1e3 / iterations;
+    state.counters["one_draw_per_cube_ms"] = separateSeconds * 1e3 / iterations;
+    state.counters["ratio"] = separateSeconds > 0.0 ? instancedSeconds / separateSeconds : 0.0;
+    state.counters["instanced_draws"] = instancedDraws;
+    state.counters["separate_draws"] = separateDraws;
+    state.SetItemsProcessed(state.iterations() * kInstancedCubeCount * 2);
+}
+BENCHMARK(BM_InstancedCubesFrameBesideOneDrawPerCube)->Unit(benchmark::kMillisecond);
+} // namespace
