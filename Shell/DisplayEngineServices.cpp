@@ -1,6 +1,7 @@
 #include "Shell/DisplayEngineServices.h"
 
 #include <GLES3/gl3.h>
+#include <algorithm>
 #include <new>
 #include <unordered_set>
 
@@ -106,6 +107,18 @@ RenderSurfaceBase* DefaultMakeDummyDepthSurface(RenderSurfaceBase* existing, con
 {
     if (GetActiveGfxDeviceGLES() != nullptr && AsDefaultSurface(existing) == nullptr)
         return MakeDisplayDummyDepthSurface(existing, static_cast<int>(desc.width), static_cast<int>(desc.height));
+    // The Metal device copies its back-buffer records from the display's
+    // surfaces, so its depth is one of its own, without textures.
+    if (GetMetalGfxDevice() != nullptr && AsDefaultSurface(existing) == nullptr)
+    {
+        if (RenderSurfaceBase* surface = WrapMetalDepthSurface(existing, nullptr, nullptr))
+        {
+            surface->width = surface->scaledWidth = static_cast<uint16_t>(std::min<uint32_t>(desc.width, 0xFFFF));
+            surface->height = surface->scaledHeight = static_cast<uint16_t>(std::min<uint32_t>(desc.height, 0xFFFF));
+            surface->samples = static_cast<uint8_t>(std::clamp<int32_t>(desc.samples, 1, 0xFF));
+            return surface;
+        }
+    }
     DefaultDisplaySurface* surface = ReuseOrMakeDefaultSurface(existing);
     DescribeDefaultSurface(*surface, false, desc);
     surface->glTexture = 0;

@@ -611,7 +611,20 @@ int MaxDisplayFrameRate()
 
 void StartDisplaysFrameRendering()
 {
-    DisplayManager::Instance().StartFrameRendering();
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().StartFrameRendering();
+}
+
+void EndDisplaysFrameRendering()
+{
+    if (DisplayManager::Exists())
+        DisplayManager::Instance().EndFrameRendering();
+}
+
+void PreparePresentNonMainDisplay(DisplayConnection& connection)
+{
+    if (connection.Surface() != nullptr && connection.Surface()->api == apiMetal)
+        PreparePresentNonMainMTL(*connection.SurfaceMTL());
 }
 
 void ReleaseDisplaysEngineSurfaces()
@@ -639,13 +652,12 @@ float ScreenScaleFactor(ios::Screen* screen)
 
 void InitDisplayRendering(int api)
 {
-    // Metal display records are not made on this platform yet (no view has a
-    // Metal layer): only the one-time Metal set-up runs.
     if (api == apiMetal)
         InitRenderingMTL();
-    if (api != apiOpenGLES2 && api != apiOpenGLES3)
+    else if (IsGLESApi(api))
+        InitRenderingGLES();
+    else
         return;
-    InitRenderingGLES();
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     if (main == nullptr)
         return;
@@ -657,8 +669,19 @@ void InitDisplayRendering(int api)
 
 void PresentDisplays()
 {
-    if (DisplayManager::Exists())
-        DisplayManager::Instance().Present();
+    if (!DisplayManager::Exists())
+        return;
+    DisplayManager& manager = DisplayManager::Instance();
+    if (VeltoSelectedRenderingAPI() != apiMetal)
+    {
+        manager.Present();
+        return;
+    }
+    // Under Metal the main display presents on the engine's command buffer;
+    // the others prepare their own presents, committed at the frame's end.
+    if (DisplayConnection* main = manager.MainDisplay())
+        main->Present();
+    manager.EnumerateNonMainDisplays(&PreparePresentNonMainDisplay);
 }
 
 void ReleaseDisplays()

@@ -130,7 +130,14 @@ void InstallScriptDisplayQueries();
 void EnsureDisplaySurface(DisplayConnection& connection);
 ios::EAGLContext* MainDisplayContextGLES();
 int MaxDisplayFrameRate();
+// Every display's frame start and end (only Metal records do anything);
+// nothing before the manager exists.
 void StartDisplaysFrameRendering();
+void EndDisplaysFrameRendering();
+// A display other than the main one prepares its present under Metal: its
+// drawable on a command buffer of its drawable queue, committed at the end
+// of the frame.
+void PreparePresentNonMainDisplay(DisplayConnection& connection);
 void ReleaseDisplaysEngineSurfaces();
 // The screen's native scale (1 when NaN or 0), or its fixed DPI scale when
 // the engine sets one.

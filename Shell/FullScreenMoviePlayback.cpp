@@ -63,7 +63,7 @@ bool AVPlayerViewController::PrefersStatusBarHidden() const
     return root != nullptr && root->PrefersStatusBarHidden();
 }
 
-void UICancelGestureRecognizer::TouchesBegan()
+void UICancelGestureRecognizer::TouchesBegan(const ios::TouchSet&, ios::Event*)
 {
     m_State = 3;
     if (m_Target != nullptr)
@@ -101,6 +101,7 @@ void AVKitVideoPlayback::actuallyStartTheMovie(const ios::URL& url)
         m_videoViewController->backgroundColor[i] = m_bgColor[i];
     m_videoViewController->videoGravity = m_videoGravity;
     m_videoViewController->allowsPictureInPicturePlayback = false;
+    m_videoViewController->SetTransitioningDelegate(this);
     if (m_cancelOnTouch)
     {
         m_cancelRecognizer = new UICancelGestureRecognizer(this);
@@ -124,7 +125,7 @@ void AVKitVideoPlayback::onPlayerReady()
         m_videoViewController->videoGravity = kVideoGravityResizeAspectFill;
     m_videoPlayer->playVideoPlayer();
     ios::ViewController* top = TopMostController();
-    if (top != nullptr && top != m_videoViewController.Get())
+    if (top != nullptr && top != m_videoViewController.Get() && !m_videoViewController->IsBeingPresented())
         top->PresentViewController(m_videoViewController);
 }
 
@@ -140,7 +141,7 @@ void AVKitVideoPlayback::onPlayerTryResume()
         m_videoPlayer->resume();
 }
 
-void AVKitVideoPlayback::animationControllerForDismissedController(ios::ViewController* dismissed)
+void AVKitVideoPlayback::AnimationControllerForDismissedController(ios::ViewController* dismissed)
 {
     if (dismissed == m_videoViewController.Get())
         finish();
@@ -152,9 +153,12 @@ void AVKitVideoPlayback::finish()
     // reference to this one.
     ios::Ref<AVKitVideoPlayback> keep(RetainCount() > 0 ? this : nullptr);
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    if (m_videoViewController.Get() != nullptr && TopMostController() == m_videoViewController.Get())
+    if (m_videoViewController.Get() != nullptr && TopMostController() == m_videoViewController.Get() &&
+        !m_videoViewController->IsBeingDismissed())
         if (ios::ViewController* presenter = PresenterOf(m_videoViewController.Get()))
             presenter->DismissPresentedViewController();
+    if (m_videoViewController.Get() != nullptr)
+        m_videoViewController->SetTransitioningDelegate(nullptr);
     if (m_videoPlayer.Get() != nullptr)
     {
         m_videoPlayer->unloadPlayer();

@@ -37,7 +37,7 @@ class UICancelGestureRecognizer : public ios::GestureRecognizer
 {
 public:
     explicit UICancelGestureRecognizer(AVKitVideoPlayback* target) : m_Target(target) {}
-    void TouchesBegan();
+    void TouchesBegan(const ios::TouchSet& touches, ios::Event* event) override;
     int State() const { return m_State; }
 
 private:
@@ -48,7 +48,7 @@ private:
 // One full-screen movie: pauses the engine, shows the movie over the app,
 // resumes the engine when it ends (end of movie, error, cancel touch,
 // dismissal or a new request). At most one is current.
-class AVKitVideoPlayback : public ios::Object, public VideoPlayerDelegate
+class AVKitVideoPlayback : public ios::Object, public VideoPlayerDelegate, public ios::ViewControllerTransitioningDelegate
 {
 public:
     AVKitVideoPlayback(const ios::URL& url, const float bgColor[4], bool showControls, const std::string& videoGravity, bool cancelOnTouch);
@@ -65,8 +65,8 @@ public:
         finish();
     }
     void onPlayerTryResume();
-    // The controller's dismissal.
-    void animationControllerForDismissedController(ios::ViewController* dismissed);
+    // The controller's dismissal (by whoever dismisses it).
+    void AnimationControllerForDismissedController(ios::ViewController* dismissed) override;
 
     AVPlayerViewController* videoViewController() const { return m_videoViewController.Get(); }
     VideoPlayer* videoPlayer() const { return m_videoPlayer.Get(); }

@@ -5,6 +5,7 @@
 
 #include "Host/iOS/EAGL.h"
 #include "Host/iOS/Object.h"
+#include "Host/Metal/Metal.h"
 #include "Runtime/Utilities/Seam.h"
 
 class VeltoAppController;
@@ -27,11 +28,12 @@ struct ShellState
     int statusBarOrientationMask = 0;
 
     // Rendering: the selected API (0 until chosen, or when nothing could be
-    // made), whether it was chosen, the GL context made while choosing, and
-    // the touch pump after each frame.
+    // made), whether it was chosen, the GL context or the Metal device made
+    // while choosing, and the touch pump after each frame.
     int selectedApi = 0;
     bool apiSelected = false;
     ios::Ref<ios::EAGLContext> glContext;
+    mtl::Ref<mtl::Device> metalDevice;
     bool touchPump = false;
     // The candidates tried instead of the build settings' list when set (the
     // player's --api); an empty list selects nothing.

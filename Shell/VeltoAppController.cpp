@@ -100,6 +100,7 @@ void InstallShellServices()
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
     callbacks.openURL = &ShellOpenURL;
+    InstallShellMetalServices();
     InstallMotionSensorCallbacks();
     InstallScriptDisplayQueries();
     // Mounted by the engine start before the engine initialises, unmounted at quit.

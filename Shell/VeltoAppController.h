@@ -12,6 +12,8 @@
 #include "Shell/ShellState.h"
 #include "Shell/VeltoView.h"
 
+struct RenderSurfaceBase;
+
 extern const char* const kVeltoWillFinishLaunchingWithOptions;
 extern const char* const kVeltoDidReceiveLocalNotification;
 extern const char* const kVeltoOnOpenURL;
@@ -147,6 +149,22 @@ void ShellGfxInited();
 void ShellPresent(const PresentStatistics& statistics = PresentStatistics());
 void ShellFramerateChanged(int framesPerSecond);
 ios::EAGLContext* ShellGLContext();
+// What the engine's Metal device takes of the shell (null without Metal, or
+// before the main display's record exists): the Metal device chosen at
+// launch, the main display record's two command queues and engine surfaces,
+// its drawable (asked of the layer on the first use in a frame); the main
+// display's record made, and the frame ended on every display.
+mtl::Device* ShellMetalDevice();
+mtl::CommandQueue* ShellMainCommandQueue();
+mtl::CommandQueue* ShellMainDrawableQueue();
+RenderSurfaceBase* ShellMainRenderColorBuffer();
+RenderSurfaceBase* ShellMainRenderDepthBuffer();
+mtl::Texture* ShellAcquireMainDrawable();
+void ShellInitMainDisplayRendering();
+void ShellEndFrameRendering();
+// Fills the Metal device's shell services with the functions above, the
+// present callback, the frame start and the platform's facts.
+void InstallShellMetalServices();
 
 // One engine frame under the main display's GL context: input poll, frame.
 void RenderEngineFrame();

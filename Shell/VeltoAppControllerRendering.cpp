@@ -1,32 +1,36 @@
 #include <algorithm>
 
+#include "Host/Metal/MetalSystemDevice.h"
 #include "Host/iOS/Assertion.h"
-#include "Host/iOS/Bundle.h"
 #include "Host/iOS/ProcessInfo.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Screen.h"
+#include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Shell/DisplayLinkRate.h"
 #include "Shell/DisplayManager.h"
+#include "Shell/MetalHelper.h"
 #include "Shell/VeltoAppController.h"
 
 namespace
 {
 constexpr const char* kRenderingFile = "VeltoAppController+Rendering";
 
-// Makes the candidate's device: a GL context for OpenGL ES, the system
-// device for Metal (whose framework this platform does not have).
+// Makes the candidate's device: a GL context for OpenGL ES, the system's
+// default device for Metal. The Metal framework is no bundle on this
+// platform: the system device stands for it, and exists only where a test or
+// a developer run made the memory-backed device the system's.
 bool TryRenderingApi(int api)
 {
     ShellState& state = GetShellState();
     if (api == apiMetal)
     {
-        ios::Ref<ios::Bundle> metal = ios::Bundle::WithPath("/System/Library/Frameworks/Metal.framework");
-        if (metal && metal->Load())
-            metal->Unload();
-        return false;
+        state.metalDevice = mtl::CreateSystemDefaultDevice();
+        return state.metalDevice.get() != nullptr;
     }
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
         return false;
@@ -201,6 +205,136 @@ void ShellFramerateChanged(int framesPerSecond)
 ios::EAGLContext* ShellGLContext()
 {
     return GetShellState().glContext.Get();
+}
+
+namespace
+{
+// The main display's record when it is a Metal one.
+VeltoDisplaySurfaceMTL* MainRecordMTL()
+{
+    if (!DisplayManager::Exists())
+        return nullptr;
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    if (main == nullptr || main->Surface() == nullptr || main->Surface()->api != apiMetal)
+        return nullptr;
+    return main->SurfaceMTL();
+}
+
+// The Metal device's frame record as the present callback keeps it (the
+// frame times come in 100-nanosecond ticks).
+PresentStatistics PresentStatisticsFromMetal(const VeltoFrameStats& stats)
+{
+    PresentStatistics statistics;
+    GfxDeviceStats::DrawCounters& draw = statistics.counters;
+    draw.primitives = static_cast<int>(stats.total0);
+    draw.vertices = static_cast<int>(stats.total1);
+    draw.drawCalls = stats.counts0[0];
+    draw.batches = stats.counts0[1];
+    draw.setPassCalls = stats.counts0[2];
+    draw.renderTargetChanges = stats.counts1[0];
+    draw.dynamicBatches = stats.counts1[1];
+    draw.dynamicBatchedMeshes = stats.counts1[2];
+    draw.dynamicBatchedVertices = stats.counts1[3];
+    draw.vertexUploads = stats.counts1[4];
+    draw.indexUploads = stats.counts1[5];
+    draw.vertexUploadBytes = stats.counts1[6];
+    draw.indexUploadBytes = stats.counts1[7];
+    statistics.timingStart = static_cast<double>(stats.frameTimes[0]) * 1e-7;
+    statistics.mainThreadFrameTime = static_cast<float>(static_cast<double>(stats.frameTimes[1]) * 1e-7);
+    statistics.renderThreadFrameTime = static_cast<float>(static_cast<double>(stats.frameTimes[2]) * 1e-7);
+    statistics.frame = stats.frameCounts[0] > 0 ? static_cast<uint64_t>(stats.frameCounts[0]) : 0;
+    return statistics;
+}
+
+void ShellPresentMetalFrame(const VeltoFrameStats& stats)
+{
+    ShellPresent(PresentStatisticsFromMetal(stats));
+}
+
+uint32_t ShellOSVersionValue()
+{
+    return static_cast<uint32_t>(std::max(GetOperatingSystemVersionNumber(), 0));
+}
+
+float ShellVideoMemoryMB()
+{
+    return static_cast<float>(GetGraphicsMemoryMBEstimate());
+}
+
+bool ShellFrameTimingStatsEnabled()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetEnableFrameTimingStats();
+}
+
+float ShellMainDisplayRefreshRate()
+{
+    return static_cast<float>(ios::Screen::Main()->MaximumFramesPerSecond());
+}
+} // namespace
+
+mtl::Device* ShellMetalDevice()
+{
+    return GetShellState().metalDevice.get();
+}
+
+mtl::CommandQueue* ShellMainCommandQueue()
+{
+    VeltoDisplaySurfaceMTL* main = MainRecordMTL();
+    return main != nullptr ? main->commandQueue : nullptr;
+}
+
+mtl::CommandQueue* ShellMainDrawableQueue()
+{
+    VeltoDisplaySurfaceMTL* main = MainRecordMTL();
+    return main != nullptr ? main->drawableCommandQueue : nullptr;
+}
+
+RenderSurfaceBase* ShellMainRenderColorBuffer()
+{
+    VeltoDisplaySurfaceMTL* main = MainRecordMTL();
+    return main != nullptr ? main->renderColorBuffer : nullptr;
+}
+
+RenderSurfaceBase* ShellMainRenderDepthBuffer()
+{
+    VeltoDisplaySurfaceMTL* main = MainRecordMTL();
+    return main != nullptr ? main->renderDepthBuffer : nullptr;
+}
+
+mtl::Texture* ShellAcquireMainDrawable()
+{
+    return AcquireDrawable(MainRecordMTL());
+}
+
+void ShellInitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().MainDisplay())
+        main->InitRendering();
+}
+
+void ShellEndFrameRendering()
+{
+    EndDisplaysFrameRendering();
+}
+
+void InstallShellMetalServices()
+{
+    MetalShellServices& services = GetMetalShellServices();
+    services.initMainDisplayRendering = &ShellInitMainDisplayRendering;
+    services.shellMetalDevice = &ShellMetalDevice;
+    services.displayCommandQueue = &ShellMainCommandQueue;
+    services.displaySecondCommandQueue = &ShellMainDrawableQueue;
+    services.displayColorSurface = &ShellMainRenderColorBuffer;
+    services.displayDepthSurface = &ShellMainRenderDepthBuffer;
+    services.acquireDrawable = &ShellAcquireMainDrawable;
+    services.callbackPresent = &ShellPresentMetalFrame;
+    services.endFrameRendering = &ShellEndFrameRendering;
+    services.startFrameRendering = &StartDisplaysFrameRendering;
+    services.osVersionValue = &ShellOSVersionValue;
+    services.videoMemoryMB = &ShellVideoMemoryMB;
+    services.frameTimingStatsEnabled = &ShellFrameTimingStatsEnabled;
+    services.displayRefreshRate = &ShellMainDisplayRefreshRate;
 }
 
 void RenderEngineFrame()

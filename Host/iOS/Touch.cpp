@@ -125,8 +125,17 @@ void TouchDispatcher::Send(Touch* touch)
     switch (touch->m_Phase)
     {
     case TouchPhase::kBegan:
+    {
+        // The recognisers of the view and of the views it lies in see the
+        // touch first (one may take the view away).
+        std::vector<Ref<GestureRecognizer>> recognizers;
+        for (View* v = view.Get(); v != nullptr; v = v->Superview())
+            recognizers.insert(recognizers.end(), v->GestureRecognizers().begin(), v->GestureRecognizers().end());
+        for (const Ref<GestureRecognizer>& recognizer : recognizers)
+            recognizer->TouchesBegan(changed, event.Get());
         view->TouchesBegan(changed, event.Get());
         break;
+    }
     case TouchPhase::kMoved:
     case TouchPhase::kStationary:
         view->TouchesMoved(changed, event.Get());

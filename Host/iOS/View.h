@@ -139,11 +139,19 @@ private:
     bool m_NeedsLayout = true;
 };
 
-// Recognisers attached to views; only the touch-delivery settings are kept
-// (recognition itself is no part of what the app relies on).
+// Recognisers attached to views: the touch-delivery settings, and the touches
+// that begin in the recogniser's view or its subviews, handed to it before the
+// view itself gets them (recognition of gestures is no part of what the app
+// relies on; a subclass does what it needs with the touches).
 class GestureRecognizer : public Object
 {
 public:
+    virtual void TouchesBegan(const TouchSet& touches, Event* event)
+    {
+        (void)touches;
+        (void)event;
+    }
+
     bool DelaysTouchesBegan() const { return m_DelaysTouchesBegan; }
     void SetDelaysTouchesBegan(bool delays) { m_DelaysTouchesBegan = delays; }
     bool CancelsTouchesInView() const { return m_CancelsTouchesInView; }

@@ -74,12 +74,46 @@ void ViewController::ViewWillTransitionToSize(const Size&, TransitionCoordinator
 
 void ViewController::PresentViewController(const Ref<ViewController>& controller)
 {
+    if (m_Presented)
+        DismissPresentedViewController();
     m_Presented = controller;
+    if (!controller)
+        return;
+    Window* window = m_View ? m_View->GetWindow() : nullptr;
+    if (window == nullptr)
+        return;
+    Ref<ViewController> presented = controller;
+    presented->m_BeingPresented = true;
+    View* view = presented->GetView();
+    presented->ViewWillAppear(false);
+    view->SetFrame(window->Bounds());
+    window->AddSubview(Ref<View>(view));
+    presented->m_ShownByPresentation = true;
+    presented->ViewDidAppear(false);
+    presented->m_BeingPresented = false;
 }
 
 void ViewController::DismissPresentedViewController()
 {
-    m_Presented = nullptr;
+    Ref<ViewController> presented = m_Presented;
+    if (!presented)
+        return;
+    presented->m_BeingDismissed = true;
+    if (presented->m_TransitioningDelegate != nullptr)
+        presented->m_TransitioningDelegate->AnimationControllerForDismissedController(presented.Get());
+    // What the dismissed controller presents goes with it.
+    if (presented->m_Presented)
+        presented->DismissPresentedViewController();
+    if (presented->m_ShownByPresentation)
+    {
+        presented->ViewWillDisappear(false);
+        presented->m_View->RemoveFromSuperview();
+        presented->m_ShownByPresentation = false;
+        presented->ViewDidDisappear(false);
+    }
+    presented->m_BeingDismissed = false;
+    if (m_Presented == presented)
+        m_Presented = nullptr;
 }
 
 void ViewController::AttemptRotationToDeviceOrientation()

@@ -31,6 +31,17 @@ private:
     std::vector<Block> m_Completions;
 };
 
+class ViewController;
+
+// Told when the controller it is set on is dismissed (the default dismissal
+// animation is kept: the answer names none).
+class ViewControllerTransitioningDelegate
+{
+public:
+    virtual ~ViewControllerTransitioningDelegate() = default;
+    virtual void AnimationControllerForDismissedController(ViewController* dismissed) = 0;
+};
+
 // Owns one view (made by LoadView on first use) and answers the platform's
 // questions about orientations and the status bar. When its view is shown in
 // a window as the root, it hears appear/disappear and layout calls around the
@@ -60,10 +71,22 @@ public:
     virtual void ViewWillDisappear(bool animated) { (void)animated; }
     virtual void ViewDidDisappear(bool animated) { (void)animated; }
 
-    // The controller shown over this one, or null.
+    // The controller shown over this one, or null. Presenting (at once, not
+    // animated) puts the presented controller's view over this view's window,
+    // sized to it and on top of its views, so that it takes the window's
+    // touches; a controller presented while this one's view is in no window is
+    // only kept. Dismissing tells the presented controller's transitioning
+    // delegate, then takes its view (and those of the controllers it
+    // presents) away. Each is being presented or dismissed for the length of
+    // the call.
     ViewController* PresentedViewController() const { return m_Presented.Get(); }
     void PresentViewController(const Ref<ViewController>& controller);
     void DismissPresentedViewController();
+    bool IsBeingPresented() const { return m_BeingPresented; }
+    bool IsBeingDismissed() const { return m_BeingDismissed; }
+    // Not retained.
+    void SetTransitioningDelegate(ViewControllerTransitioningDelegate* delegate) { m_TransitioningDelegate = delegate; }
+    ViewControllerTransitioningDelegate* TransitioningDelegate() const { return m_TransitioningDelegate; }
 
     // Rotates the interface to the device's orientation when the key window's
     // root controller now allows it.
@@ -78,6 +101,11 @@ protected:
 private:
     Ref<View> m_View;
     Ref<ViewController> m_Presented;
+    ViewControllerTransitioningDelegate* m_TransitioningDelegate = nullptr;
+    bool m_BeingPresented = false;
+    bool m_BeingDismissed = false;
+    // Its view was put over a window by its presentation.
+    bool m_ShownByPresentation = false;
 };
 
 } // namespace ios

@@ -5,6 +5,7 @@
 #include "PlatformDependent/rUderaVazuda/ScreenManagerIPhone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/FrameState.h"
@@ -113,6 +114,13 @@ void VeltoSetRenderingSurface(void* colorSurface, void* depthSurface)
 {
     if (VeltoIsEngineShutDown())
         return;
+    // Under Metal the pair becomes the Metal device's back buffer.
+    if (VeltoSelectedRenderingAPI() == apiMetal)
+    {
+        if (GfxDeviceMetal* metal = GetMetalGfxDevice())
+            metal->SetBackBufferSurfaces(static_cast<RenderSurfaceBase*>(colorSurface), static_cast<RenderSurfaceBase*>(depthSurface));
+        return;
+    }
     GetPlatformGLESDevice().SetBackBuffer(colorSurface, depthSurface);
 }
 

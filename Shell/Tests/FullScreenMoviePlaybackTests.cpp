@@ -116,8 +116,24 @@ TEST_F(FullScreenMoviePlaybackTest, TouchEndsControlModeTwo)
     Play(2, 1);
     RunUntil([this]() { return Started(); });
     ASSERT_TRUE(Started());
-    AVKitVideoPlayback::Current()->cancelRecognizer()->TouchesBegan();
+    AVKitVideoPlayback::Current()->cancelRecognizer()->TouchesBegan({}, nullptr);
     EXPECT_FALSE(IsFullScreenMoviePlaying());
+}
+
+// Whoever dismisses the movie's controller (its controls, a presenter) ends
+// the playback; the dismissal is not made a second time.
+TEST_F(FullScreenMoviePlaybackTest, DismissingTheMoviesControllerEndsThePlayback)
+{
+    Play(0, 1);
+    RunUntil([this]() { return Started(); });
+    ASSERT_TRUE(Started());
+    ios::Ref<ios::ViewController> presenter = ios::MakeRef<ios::ViewController>();
+    ios::Ref<ios::ViewController> movie(AVKitVideoPlayback::Current()->videoViewController());
+    presenter->PresentViewController(movie);
+    presenter->DismissPresentedViewController();
+    EXPECT_FALSE(IsFullScreenMoviePlaying());
+    EXPECT_EQ(presenter->PresentedViewController(), nullptr);
+    EXPECT_EQ(movie->TransitioningDelegate(), nullptr);
 }
 
 TEST_F(FullScreenMoviePlaybackTest, MissingMovieFinishesThePlayback)

@@ -1099,9 +1099,8 @@ void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float d
 
 void GfxDeviceMetal::PresentFrame()
 {
-    EndRenderEncoding(false);
-    SubmitFrame();
-    ResetFrameScratch();
+    // The player's frame ends here: the present step, through the shell.
+    FinishRendering();
 }
 
 void GfxDeviceMetal::FinishRendering()

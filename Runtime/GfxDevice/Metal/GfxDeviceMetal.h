@@ -121,7 +121,7 @@ struct MetalShellServices
     bool (*frameTimingStatsEnabled)() = nullptr;
     float (*displayRefreshRate)() = nullptr;
 };
-VELTO_SEAM(MetalShellServices, GetMetalShellServices, "the shell's Metal display")
+VELTO_SEAM(MetalShellServices, GetMetalShellServices, "")
 
 // The Metal back end's device (renderer 16). Its base keeps the encoding
 // state: the target set-up, the lazily opened render pass, viewport and

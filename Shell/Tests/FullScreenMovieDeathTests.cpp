@@ -1,0 +1,61 @@
+#include <string>
+
+#include "Host/iOS/AVFoundation.h"
+#include "Host/iOS/Tests/TestMovieSupport.h"
+#include "Shell/FullScreenMoviePlayback.h"
+#include "Shell/Tests/ShellScenarioSupport.h"
+
+// A full-screen movie over the running engine: the engine pauses while it
+// plays, and a touch on it in control mode 2 ends it and lets the engine's
+// frames go on.
+namespace
+{
+using namespace shell_tests;
+
+bool MoviePlaying()
+{
+    AVKitVideoPlayback* playback = AVKitVideoPlayback::Current();
+    return playback != nullptr && playback->videoPlayer() != nullptr && playback->videoPlayer()->isPlaying();
+}
+
+TEST_F(ShellScenarioTest, AControlModeTwoMoviePausesTheEngineUntilATouchOnItEndsIt)
+{
+    const std::string movie = m_Root + "/movie.mp4";
+    ASSERT_TRUE(test_movie::WriteMovie(movie, 64, 36, 20, 10));
+    // Parenthesised: the lambda's braced lists hold commas.
+    EXPECT_SCENARIO_PASSES((
+        [&]
+        {
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiOpenGLES3});
+            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+            RunPasses(5);
+            const float black[4] = {0, 0, 0, 1};
+            PlayFullScreenMovieShell(movie.c_str(), false, black, 2, 1);
+            ASSERT_TRUE(RunPassesUntil(
+                []
+                {
+                    ios::AVURLAsset::WaitForLoads();
+                    return MoviePlaying();
+                }));
+            EXPECT_TRUE(VeltoQueryPaused());
+            // The movie's controller is shown over the engine view.
+            ios::ViewController* root = shell.controller->GetWindow()->RootViewController();
+            ASSERT_NE(root->PresentedViewController(), nullptr);
+            EXPECT_EQ(root->PresentedViewController(), AVKitVideoPlayback::Current()->videoViewController());
+            EXPECT_EQ(AVKitVideoPlayback::Current()->videoViewController()->GetView()->GetWindow(), shell.controller->GetWindow());
+            const int framesWhilePlaying = shell.frames;
+            RunPasses(10);
+            EXPECT_EQ(shell.frames, framesWhilePlaying);
+            EXPECT_TRUE(IsFullScreenMoviePlaying());
+
+            ios::Ref<ios::EventFeedSource> touch = FeedFromNow({{0.02, "touch began id=1 x=100 y=200"}, {0.05, "touch ended id=1 x=100 y=200"}});
+            ASSERT_TRUE(RunPassesUntil([] { return !IsFullScreenMoviePlaying(); }, 30));
+            EXPECT_FALSE(VeltoQueryPaused());
+            EXPECT_EQ(root->PresentedViewController(), nullptr);
+            RunPasses(10);
+            EXPECT_GT(shell.frames, framesWhilePlaying);
+            VeltoShutdown();
+        }));
+}
+} // namespace

@@ -1,0 +1,148 @@
+#include <string>
+#include <vector>
+
+#include "Host/Metal/Metal.h"
+#include "Host/Metal/MetalSystemDevice.h"
+#include "PlatformDependent/rUderaVazuda/MetalDeviceProvider.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/Misc/PlayerServices.h"
+#include "Shell/DisplayEngineServices.h"
+#include "Shell/DisplayManager.h"
+#include "Shell/MetalHelper.h"
+#include "Shell/Tests/ShellScenarioSupport.h"
+
+// The shell on the memory-backed Metal device made the system's: Metal is
+// chosen first, the engine's Metal device renders each frame into the main
+// display's drawable, and the shell presents it on the frame's command
+// buffer.
+namespace
+{
+using namespace shell_tests;
+
+// The display's drawing of each frame: its back buffer cleared to red.
+void ClearBackBufferRed(int)
+{
+    RenderTexture::SetActive(nullptr);
+    GetGfxDevice().Clear(kClearTargetColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+}
+
+// Every drawable the engine asked for, kept to see it presented, and
+// whether its frame was one the shell does not present (a surface re-made
+// while the game view shows renders one).
+struct AcquiredDrawable
+{
+    mtl::Ref<mtl::Drawable> drawable;
+    bool presentSkipped;
+};
+std::vector<AcquiredDrawable> s_AcquiredMetalDrawables;
+
+mtl::Texture* KeepAcquiredDrawable()
+{
+    mtl::Texture* texture = ShellAcquireMainDrawable();
+    VeltoDisplaySurfaceMTL* main = DisplayManager::Instance().MainDisplay()->SurfaceMTL();
+    if (texture != nullptr && (s_AcquiredMetalDrawables.empty() || s_AcquiredMetalDrawables.back().drawable.get() != main->drawable))
+        s_AcquiredMetalDrawables.push_back({mtl::Ref<mtl::Drawable>::Retain(main->drawable), GetShellState().skipPresent});
+    return texture;
+}
+
+TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePresentsTheMainDisplaysDrawable)
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride setup;
+    Seam<MetalShellServices>::ScopedOverride metalServices;
+    Seam<PlayerServices>::ScopedOverride playerServices;
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            mtl::SetSystemDefaultDevice(mtl::DeviceProfile());
+            setup->createGfxDeviceMetal = &CreatePlatformMetalGfxDevice;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiMetal, apiOpenGLES3});
+            EXPECT_EQ(shell.controller->RenderingAPI(), apiMetal);
+            EXPECT_EQ(ShellGLContext(), nullptr);
+            mtl::Device* device = ShellMetalDevice();
+            ASSERT_NE(device, nullptr);
+            metalServices->acquireDrawable = &KeepAcquiredDrawable;
+            playerServices->renderDisplay = &ClearBackBufferRed;
+
+            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+            const int framesAtStart = shell.frames;
+            RunPasses(10);
+            EXPECT_GE(shell.frames - framesAtStart, 5);
+
+            DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+            ASSERT_NE(main, nullptr);
+            VeltoDisplaySurfaceMTL* surface = main->SurfaceMTL();
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->device, device);
+            ASSERT_NE(surface->layer, nullptr);
+            EXPECT_EQ(surface->layer->device(), device);
+            EXPECT_NE(GetMetalGfxDevice(), nullptr);
+            EXPECT_EQ(surface->screenCaptureEnabled, 1);
+            ASSERT_NE(surface->renderColorBuffer, nullptr);
+            EXPECT_EQ(surface->systemW, surface->layer->drawableWidth());
+
+            // One drawable per frame, asked for at the frame's first pass
+            // into the back buffer and presented once; none is held between
+            // frames.
+            EXPECT_EQ(surface->drawable, nullptr);
+            EXPECT_EQ(surface->layer->nextDrawableCount(), static_cast<int>(s_AcquiredMetalDrawables.size()));
+            int presented = 0;
+            for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
+            {
+                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
+                EXPECT_EQ(acquired.drawable->texture()->width(), surface->systemW);
+                presented += acquired.presentSkipped ? 0 : 1;
+            }
+            EXPECT_GE(presented, shell.frames - framesAtStart);
+            // The present callback numbers every frame the device ended.
+            EXPECT_EQ(shell.controller->GetLastPresentStatistics().frame, static_cast<uint64_t>(s_AcquiredMetalDrawables.size()));
+            EXPECT_EQ(device->validationErrors(), std::vector<std::string>{});
+            s_AcquiredMetalDrawables.clear();
+            VeltoShutdown();
+        });
+}
+bool DepthAndStencilOff()
+{
+    return true;
+}
+
+// Without depth and stencil the display's depth is a dummy surface, which the
+// Metal device copies into its back-buffer record at every frame: it is one
+// of the device's own records (a smaller one of the shell's would be read
+// past its end).
+TEST_F(ShellScenarioTest, WithoutDepthAndStencilTheMetalBackBufferDepthIsADeviceSurfaceWithoutTextures)
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride setup;
+    Seam<DisplayEngineServices>::ScopedOverride displayServices;
+    Seam<PlayerServices>::ScopedOverride playerServices;
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            mtl::SetSystemDefaultDevice(mtl::DeviceProfile());
+            setup->createGfxDeviceMetal = &CreatePlatformMetalGfxDevice;
+            displayServices->playerDisableDepthAndStencil = &DepthAndStencilOff;
+            playerServices->renderDisplay = &ClearBackBufferRed;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiMetal});
+            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+            const int framesAtStart = shell.frames;
+            RunPasses(5);
+            EXPECT_GE(shell.frames - framesAtStart, 3);
+            VeltoDisplaySurfaceMTL* surface = DisplayManager::Instance().MainDisplay()->SurfaceMTL();
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->depthRB, nullptr);
+            ASSERT_NE(surface->renderDepthBuffer, nullptr);
+            const RenderSurfaceMetal* depth = static_cast<const RenderSurfaceMetal*>(GetMetalGfxDevice()->GetBackBufferDepthSurface());
+            ASSERT_NE(depth, nullptr);
+            EXPECT_EQ(depth->texture, nullptr);
+            EXPECT_EQ(depth->stencilTexture, nullptr);
+            EXPECT_EQ(depth->width, surface->targetW);
+            EXPECT_EQ(ShellMetalDevice()->validationErrors(), std::vector<std::string>{});
+            VeltoShutdown();
+        });
+}
+} // namespace
