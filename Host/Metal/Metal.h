@@ -341,6 +341,10 @@ public:
     void resumeExecution();
     // Waits until every committed command buffer has completed.
     void waitUntilIdle();
+    // Called with every command buffer of this device as it is committed
+    // (on the committing thread, before it executes), so a test can follow
+    // a frame across its command buffers; an empty function stops it.
+    void setCommitObserver(std::function<void(CommandBuffer*)> observer);
 
 private:
     friend class Object;

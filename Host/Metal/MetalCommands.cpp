@@ -217,6 +217,13 @@ void CommandBuffer::commit()
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->status = CommandBufferStatus::Committed;
     }
+    std::function<void(CommandBuffer*)> observer;
+    {
+        std::lock_guard<std::mutex> lock(core().registryMutex);
+        observer = core().commitObserver;
+    }
+    if (observer)
+        observer(this);
     core().submit(this);
 }
 

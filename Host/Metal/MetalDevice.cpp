@@ -414,6 +414,12 @@ Ref<Drawable> Device::newDrawable(uint32_t width, uint32_t height, PixelFormat f
     return Ref<Drawable>::Adopt(new Drawable(sharedCore(), std::move(texture)));
 }
 
+void Device::setCommitObserver(std::function<void(CommandBuffer*)> observer)
+{
+    std::lock_guard<std::mutex> lock(core().registryMutex);
+    core().commitObserver = std::move(observer);
+}
+
 std::vector<std::string> Device::validationErrors() const
 {
     std::lock_guard<std::mutex> lock(core().registryMutex);

@@ -41,6 +41,7 @@ struct DeviceCore
     uint64_t nextSerial = 1;
     std::vector<std::string> errors;
     std::vector<LibraryCompilation> compilations;
+    std::function<void(CommandBuffer*)> commitObserver;
 
     std::mutex queueMutex;
     std::condition_variable queueChanged;

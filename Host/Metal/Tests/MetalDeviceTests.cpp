@@ -133,6 +133,34 @@ TEST_F(MetalDeviceTest, BuffersHoldBytesAndBlitCopiesMoveThemWhenTheCommandBuffe
                                         "fillBuffer:range:value: " + target->name() + " 6 2 171", "endEncoding"}));
 }
 
+TEST_F(MetalDeviceTest, TheCommitObserverSeesEachCommandBufferAtItsCommitBeforeItRuns)
+{
+    make();
+    std::vector<std::vector<std::string>> seen;
+    std::vector<CommandBufferStatus> statuses;
+    device->setCommitObserver(
+        [&](CommandBuffer* buffer)
+        {
+            seen.push_back(buffer->log());
+            statuses.push_back(buffer->status());
+        });
+    Ref<Buffer> target = device->newBuffer(8, ResourceOptionsFor(StorageMode::Shared));
+    for (int i = 0; i < 2; ++i)
+    {
+        Ref<CommandBuffer> commands = queue->commandBuffer();
+        BlitCommandEncoder* blit = commands->blitCommandEncoder();
+        blit->fillBuffer(target.get(), {0, 8}, static_cast<uint8_t>(i));
+        blit->endEncoding();
+        commands->commit();
+    }
+    device->setCommitObserver({});
+    Ref<CommandBuffer> unobserved = queue->commandBuffer();
+    unobserved->commit();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"blitCommandEncoder", "fillBuffer:range:value: " + target->name() + " 0 8 1", "endEncoding"}));
+    EXPECT_EQ(statuses[0], CommandBufferStatus::Committed) << "not yet executed";
+}
+
 TEST_F(MetalDeviceTest, TexturesUploadAndReadBackAndViewsShareTheirMemory)
 {
     make();

@@ -52,6 +52,8 @@ public:
     MetalBufferStorage& Storage() { return m_Storage; }
     bool IsMultiBuffered() const { return m_MultiBuffered; }
     bool OwnsStorage() const { return m_OwnsStorage; }
+    // Whether storage was initialised (a ring or a Metal buffer).
+    bool HasStorage() const { return m_Ring != nullptr || m_Storage.buffer; }
     bool IsComputeBuffer() const { return (m_Desc.target & kComputeTargets) != 0; }
     uint32_t CounterHeaderSize() const { return m_CounterHeader; }
     const std::string& Name() const { return m_Name; }

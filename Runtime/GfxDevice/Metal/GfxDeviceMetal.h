@@ -120,6 +120,16 @@ struct MetalShellServices
     // time. Display 0's refresh rate (null or 0: 60).
     bool (*frameTimingStatsEnabled)() = nullptr;
     float (*displayRefreshRate)() = nullptr;
+    // Makes the main display's colour and depth surfaces the device's active
+    // render target, before a read of the back buffer. Null: the active
+    // target stays.
+    void (*setMainDisplayRenderTarget)() = nullptr;
+    // Player settings: whether the back buffer's depth is forced memoryless
+    // (memoryless-depth mode 1; null: not forced). A grab refused because the
+    // active depth is memoryless withdraws the automatic mode's permission
+    // (the engine's memoryless grab flag; null: nothing).
+    bool (*memorylessDepthForced)() = nullptr;
+    void (*memorylessGrabRefused)() = nullptr;
 };
 VELTO_SEAM(MetalShellServices, GetMetalShellServices, "")
 
@@ -163,6 +173,14 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // The current set-up's surfaces (the back buffer's records while it is
+    // the target).
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override
+    {
+        return index >= 0 && index < m_Setup.colorCount && index < 8 ? m_Setup.color[index] : nullptr;
+    }
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override { return m_Setup.depth; }
+    int GetActiveRenderTargetCount() override { return m_Setup.colorCount; }
     // Render passes: the attachments become one set-up (the depth attachment
     // its depth target), each subpass sets the function remap key (outputs
     // in the high word, inputs in the low one, attachment indices shifted
@@ -491,6 +509,8 @@ public:
     void RegisterNativeTexture(TextureID texture, void* nativeTexture, TextureDimension dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
+    // The shell's Metal device, which this device draws with (borrowed).
+    void* GetNativeDevicePointer() override { return MetalDevice(); }
     void GenerateMips(RenderSurfaceBase* surface) override;
     // Copies between textures on a blit encoder (a view in the source's
     // format where the destination's differs); copies that need a draw

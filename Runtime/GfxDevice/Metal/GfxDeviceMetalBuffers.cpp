@@ -106,7 +106,15 @@ void GfxDeviceMetal::UploadBuffer(GfxBuffer* buffer, const void* data, uint32_t)
 
 void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
 {
-    return buffer != nullptr ? AsMetal(buffer)->BeginBufferWrite(offset, size) : nullptr;
+    if (buffer == nullptr)
+        return nullptr;
+    // A buffer written before it was given contents (the skinned vertices'
+    // buffer is only created) gets its storage first, as UpdateBuffer
+    // without data gives it (docs/decisions.md#a-metal-buffer-written-before-its).
+    BufferMetal& metal = *AsMetal(buffer);
+    if (metal.OwnsStorage() && !metal.HasStorage())
+        UpdateBuffer(buffer, nullptr, 0);
+    return metal.BeginBufferWrite(offset, size);
 }
 
 void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten)

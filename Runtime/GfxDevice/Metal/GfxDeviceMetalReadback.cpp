@@ -17,6 +17,10 @@ namespace
 constexpr char kWriteOnlyMessage[] =
     "Metal: Cannot read pixels from write-only backbuffer. Uncheck 'Metal Write-Only Backbuffer' in PlayerSettings.";
 
+constexpr char kMemorylessDepthGrabMessage[] =
+    "Metal: Cannot grab pixels into RenderTexture if current render target is framebuffer with memoryless depth, because this would "
+    "require depth store (In PlayerSettings change Memoryless Depth to 'Unused' or 'Automatic')";
+
 RenderSurfaceMetal* AsReadSurface(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceMetal*>(ResolveRenderSurfaceProxy(surface));
@@ -88,6 +92,8 @@ bool GfxDeviceMetal::ReadbackImage(int x, int y, int width, int height, uint8_t*
 {
     if (rgba32Pixels == nullptr || m_BackBufferColor == nullptr)
         return false;
+    if (void (*activate)() = GetMetalShellServices().setMainDisplayRenderTarget)
+        activate();
     const ImageView view(width, height, width * 4, kTexFormatRGBA32, rgba32Pixels);
     const bool read = ReadSurfaceIntoImage(view, m_BackBufferColor, x, y, width, height);
     m_Context.EnsureCommandBuffer();
@@ -139,7 +145,16 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rend
     }
     const RenderSurfaceMetal* depth = AsReadSurface(ActiveTargets().depth);
     if (depth != nullptr && (depth->flags & kSurfaceMemoryless) != 0)
-        return; // the depth would have to be stored
+    {
+        // The grab would need the depth stored; the automatic mode keeps
+        // depth stored from now on.
+        const MetalShellServices& shell = GetMetalShellServices();
+        if (shell.memorylessDepthForced != nullptr && shell.memorylessDepthForced())
+            ErrorString(kMemorylessDepthGrabMessage);
+        if (shell.memorylessGrabRefused != nullptr)
+            shell.memorylessGrabRefused();
+        return;
+    }
     SetReadLoadActions();
     if (GetGraphicsCaps().metal.hasDeferredStoreActions && active->samples > 1 && m_Setup.depthStoreAction == kStoreActionDontCare)
     {

@@ -6,9 +6,11 @@
 #include "Runtime/GfxDevice/ParserBindChannels.h"
 #include "Runtime/Serialize/StreamBinaryWriter.h"
 #include "Runtime/Shaders/BinarySubProgramWriter.h"
+#include "Runtime/Shaders/GpuProgram.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Tools/BundleMaker/Kinds/MetalShaderSource.h"
 #include "Tools/BundleMaker/Kinds/ShaderSources.h"
 
 namespace
@@ -144,6 +146,42 @@ std::vector<uint8_t> MakeShaderEntry(int32_t gpuProgramType, const std::vector<s
     return std::move(entry.Data());
 }
 
+// A Metal entry: the program type, the variant's keywords, the program blob,
+// the channels, then the parameters the Metal text declares (the values
+// outside any buffer, none; the stage's constant struct with its values at
+// their offsets) and the bindings (the textures, the struct at buffer 0).
+std::vector<uint8_t> MakeMetalShaderEntry(int32_t gpuProgramType, const std::vector<std::string>& keywords, const MetalStageProgram& program,
+                                          const ParserBindChannels& channels)
+{
+    BinarySubProgramWriter entry;
+    entry.Header(GetShaderEntryVersion(), static_cast<uint32_t>(gpuProgramType));
+    entry.Word(static_cast<uint32_t>(keywords.size()));
+    for (const std::string& keyword : keywords)
+        entry.String(keyword);
+    const std::vector<uint8_t> blob = MakeMetalProgramBlob(program);
+    entry.String(std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+    entry.Word(static_cast<uint32_t>(channels.m_SourceMap));
+    entry.Word(static_cast<uint32_t>(channels.m_Channels.size()));
+    for (const ShaderBindChannel& channel : channels.m_Channels)
+        entry.Int(channel.source).Int(channel.target);
+    const bool hasBuffer = !program.bufferName.empty();
+    entry.Word(hasBuffer ? 2 : 1);
+    entry.String("").Int(0).Word(0).Word(0);
+    if (hasBuffer)
+    {
+        entry.String(program.bufferName).Int(program.bufferSize).Word(static_cast<uint32_t>(program.values.size()));
+        for (const MetalStageValue& value : program.values)
+            entry.Value(value.name, value.dataType, value.rows, value.columns, value.isMatrix, value.arraySize, value.offset);
+        entry.Word(0);
+    }
+    entry.Word(static_cast<uint32_t>(program.textures.size() + (hasBuffer ? 1 : 0)));
+    for (const MetalStageTexture& texture : program.textures)
+        entry.String(texture.name).Int(0).Int(texture.index).Int(texture.index).Int(texture.dimension << 1);
+    if (hasBuffer)
+        entry.String(program.bufferName).Int(1).Int(0).Int(0);
+    return std::move(entry.Data());
+}
+
 // Count, {offset, size} pairs, then the entries.
 std::vector<uint8_t> MakeProgramBlock(const std::vector<std::vector<uint8_t>>& entries)
 {
@@ -175,6 +213,58 @@ bool CompressProgramBlock(uint32_t platform, const std::vector<uint8_t>& block, 
     blobs.compressedBlob.insert(blobs.compressedBlob.end(), reinterpret_cast<const uint8_t*>(compressed.data()),
                                 reinterpret_cast<const uint8_t*>(compressed.data()) + size);
     blobs.blocks.push_back(block);
+    return true;
+}
+
+// Platform 14: per pass and variant a vertex and a fragment entry made from
+// the pass's ES 3.00 text.
+bool BuildMetalShaderPrograms(const std::string& shaderName, const std::vector<ShaderSubShaderDescription>& subShaders, SerializedShader& form,
+                              ShaderProgramBlobs& blobs, std::string& error)
+{
+    std::vector<std::vector<uint8_t>> entries;
+    for (size_t subShaderIndex = 0; subShaderIndex < subShaders.size(); ++subShaderIndex)
+        for (size_t passIndex = 0; passIndex < subShaders[subShaderIndex].passes.size(); ++passIndex)
+        {
+            const ShaderPassDescription& passDescription = subShaders[subShaderIndex].passes[passIndex];
+            const std::string fileName = passDescription.source + kMetalShaderPlatformTarget.fileSuffix;
+            const ShaderSourceText* source = FindShaderSourceText(fileName);
+            if (source == nullptr)
+            {
+                error = "the shader \"" + shaderName + "\" needs the GLSL text \"" + fileName + "\", which the tool does not have";
+                return false;
+            }
+            SerializedPass& pass = form.m_SubShaders[subShaderIndex].m_Passes[passIndex];
+            for (const std::vector<std::string>& keywords : passDescription.variants)
+            {
+                const std::vector<std::string> defines = GetShaderVariantDefines(passDescription, keywords);
+                MetalStageProgram stages[2];
+                for (int stage = 0; stage < 2; ++stage)
+                    if (!MakeMetalStageProgram(source->text, stage == 0 ? "VERTEX" : "FRAGMENT", defines, stages[stage], error))
+                    {
+                        error = "the Metal program of \"" + fileName + "\" (" + (stage == 0 ? "vertex" : "fragment") + "): " + error;
+                        return false;
+                    }
+                const ParserBindChannels& channels = stages[0].channels;
+                const int32_t types[2] = {kGpuProgramTypeMetalVertex, kGpuProgramTypeMetalFragment};
+                const int32_t slots[2] = {kShaderSlotVertex, kShaderSlotFragment};
+                for (int stage = 0; stage < 2; ++stage)
+                {
+                    const uint32_t blobIndex = static_cast<uint32_t>(entries.size());
+                    entries.push_back(MakeMetalShaderEntry(types[stage], keywords, stages[stage], channels));
+                    SerializedSubProgram& subProgram = pass.m_Programs[slots[stage]].m_SubPrograms.emplace_back();
+                    subProgram.m_GpuProgramType = types[stage];
+                    subProgram.m_BlobIndex = blobIndex;
+                    subProgram.m_Channels = channels;
+                    for (const std::string& keyword : keywords)
+                        subProgram.m_KeywordSet.Enable(ShaderKeyword::Find(keyword.c_str()));
+                }
+            }
+        }
+    if (!CompressProgramBlock(kMetalShaderPlatformTarget.platform, MakeProgramBlock(entries), blobs))
+    {
+        error = "the programs of the shader \"" + shaderName + "\" could not be compressed";
+        return false;
+    }
     return true;
 }
 } // namespace
@@ -279,7 +369,7 @@ bool BuildShaderAsset(const ShaderDescription& description, Shader& shader, Shad
             return false;
         }
     }
-    return true;
+    return BuildMetalShaderPrograms(description.name, subShaders, form, blobs, error);
 }
 
 void WriteShaderAssetBinaryForm(StreamBinaryWriter& writer, Shader& shader, ShaderProgramBlobs& blobs)

@@ -47,10 +47,12 @@ ParserBindChannels FindShaderVertexInputs(std::string_view text);
 // Builds the shader's parsed form (properties, the subshaders with their
 // tags, the passes with state, LightMode tag and one sub-program per platform
 // and variant in both the vertex and fragment programs, each naming its
-// entry) and the program blobs: per platform one entry per pass and variant
-// in subshader order, the block (count, {offset, size} pairs, entries)
-// compressed with LZ4. Same description, same result. False with the reason
-// (a missing or malformed GLSL text).
+// entry) and the program blobs: per OpenGL ES platform one entry per pass and
+// variant in subshader order, then for Metal (platform 14) a vertex and a
+// fragment entry per pass and variant made from the ES 3.00 text; each block
+// (count, {offset, size} pairs, entries) compressed with LZ4. Same
+// description, same result. False with the reason (a missing or malformed
+// GLSL text, one the Metal translation cannot carry over).
 bool BuildShaderAsset(const ShaderDescription& description, Shader& shader, ShaderProgramBlobs& blobs, std::string& error);
 
 // Writes the shader's stored form, as the engine's own write does, with the

@@ -114,6 +114,10 @@ struct ShaderPlatformTarget
 // GLSL ES 3.00 (OpenGL ES 3.x, renderer 11) and GLSL ES 1.00 (OpenGL ES 2.0,
 // renderer 8).
 inline constexpr ShaderPlatformTarget kShaderPlatformTargets[] = {{9, 4, ".es300.glsl"}, {5, 5, ".es100.glsl"}};
+// Metal (renderer 16): programs made from the ES 3.00 text
+// (MetalShaderSource.h), a vertex entry of type 23 and a fragment entry of
+// type 24 per variant.
+inline constexpr ShaderPlatformTarget kMetalShaderPlatformTarget = {14, 23, ".es300.glsl"};
 
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
 // "Standard", "Hidden/Internal-ScreenSpaceShadows" (the graphics settings'

@@ -16,6 +16,7 @@
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
+#include "Tools/BundleMaker/Tests/MannequinFrameSupport.h"
 
 // The mannequin scene made into a Data folder with a few bones turned, run by
 // the built player on OpenGL ES over Mesa's software driver for a few frames
@@ -26,33 +27,8 @@
 // by transform feedback.
 namespace
 {
-constexpr int kMannequinFrameWidth = 320;
-constexpr int kMannequinFrameHeight = 240;
-
-// Bones turned from the rest pose: the left elbow and the right knee bent
-// about their hinge axes, the head turned about the neck's up axis.
-struct MannequinBoneTurn
-{
-    const char* bone;
-    Vector3f eulerDegrees;
-};
-constexpr MannequinBoneTurn kMannequinPose[] = {
-    {"LeftForearm", Vector3f(0.0f, 100.0f, 0.0f)},
-    {"RightLowerLeg", Vector3f(-80.0f, 0.0f, 0.0f)},
-    {"Head", Vector3f(0.0f, 45.0f, 0.0f)},
-};
-
-GameObjectDescription* FindDescribedObject(std::vector<GameObjectDescription>& objects, const std::string& name)
-{
-    for (GameObjectDescription& object : objects)
-    {
-        if (object.name == name)
-            return &object;
-        if (GameObjectDescription* found = FindDescribedObject(object.children, name))
-            return found;
-    }
-    return nullptr;
-}
+constexpr int kMannequinFrameWidth = mannequin_frame::kFrameWidth;
+constexpr int kMannequinFrameHeight = mannequin_frame::kFrameHeight;
 
 class MannequinFrameMesaTest : public BundleMakerTest
 {
@@ -70,30 +46,10 @@ protected:
     // The mannequin scene, posed when asked, skinning on the GPU when asked.
     static DataFolderDescription Describe(bool posed, bool gpuSkinning)
     {
-        DataFolderDescription description = MakeMannequinSceneDescription();
-        if (posed)
-            for (const MannequinBoneTurn& turn : kMannequinPose)
-            {
-                GameObjectDescription* bone = FindDescribedObject(description.scenes[0].roots, turn.bone);
-                EXPECT_NE(bone, nullptr) << turn.bone;
-                if (bone == nullptr)
-                    continue;
-                const Vector3f radians(Deg2Rad(turn.eulerDegrees.x), Deg2Rad(turn.eulerDegrees.y), Deg2Rad(turn.eulerDegrees.z));
-                bone->localRotation = bone->localRotation * EulerToQuaternion(radians, kOrderDefault);
-            }
-        // A three-quarter view from the figure's front left at chest height,
-        // close enough that the figure fills most of the frame's height.
-        GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
-        EXPECT_NE(camera, nullptr);
-        if (camera != nullptr)
-        {
-            camera->localPosition = Vector3f(1.55f, 1.1f, -1.55f);
-            camera->localRotation = EulerToQuaternion(Vector3f(Deg2Rad(5.0f), Deg2Rad(-45.0f), 0.0f), kOrderDefault);
-        }
-        ManagerOverride settings;
-        settings.className = "PlayerSettings";
-        settings.fields = gpuSkinning ? R"({"gpuSkinning": true})" : R"({"gpuSkinning": false})";
-        description.managers.push_back(settings);
+        DataFolderDescription description = mannequin_frame::Describe(posed, gpuSkinning);
+        for (const mannequin_frame::BoneTurn& turn : mannequin_frame::kPose)
+            EXPECT_NE(mannequin_frame::FindDescribedObject(description.scenes[0].roots, turn.bone), nullptr) << turn.bone;
+        EXPECT_NE(mannequin_frame::FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName), nullptr);
         return description;
     }
 

@@ -57,6 +57,30 @@ TEST_F(GfxDeviceMetalBuffersTest, UploadsAreCountedByTarget)
     EXPECT_TRUE(vertices->IsInList()) << "updated buffers are live";
 }
 
+TEST_F(GfxDeviceMetalBuffersTest, AWriteIntoABufferOnlyCreatedGetsItsStorageFirst)
+{
+    Make();
+    GfxBufferDesc desc;
+    desc.size = 40;
+    desc.target = 1;
+    desc.usage = 1;
+    GfxBuffer* created = metal->CreateBuffer(desc);
+    buffers.push_back(created);
+    LogCapture log;
+    uint8_t* write = static_cast<uint8_t*>(metal->BeginBufferWrite(created, 0, 40));
+    ASSERT_NE(write, nullptr);
+    std::memset(write, 7, 40);
+    metal->EndBufferWrite(created, 40);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+    const MetalBufferStorage& storage = static_cast<BufferMetal*>(created)->Storage();
+    ASSERT_TRUE(storage.buffer);
+    EXPECT_EQ(storage.contents[storage.offset + 39], 7);
+    EXPECT_TRUE(created->IsInList());
+    // A write past the described size is still refused.
+    EXPECT_EQ(metal->BeginBufferWrite(created, 8, 40), nullptr);
+    EXPECT_EQ(log.Messages().size(), 1u);
+}
+
 TEST_F(GfxDeviceMetalBuffersTest, ComputeBuffersAreFoundByIdWhileTheyExist)
 {
     Make();

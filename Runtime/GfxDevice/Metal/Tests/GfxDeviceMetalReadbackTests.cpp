@@ -121,4 +121,64 @@ TEST_F(MetalReadbackTest, AWriteOnlyBackBufferIsNotRead)
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Metal: Cannot read pixels from write-only backbuffer. Uncheck 'Metal Write-Only "
                                                        "Backbuffer' in PlayerSettings."});
 }
+
+// Whether the player settings force memoryless depth, and how often a grab
+// withdrew the automatic mode's permission.
+bool s_DepthForced = false;
+int s_GrabsRefused = 0;
+int s_MainDisplayActivations = 0;
+bool DepthForced()
+{
+    return s_DepthForced;
+}
+void GrabRefused()
+{
+    ++s_GrabsRefused;
+}
+void ActivateMainDisplay()
+{
+    ++s_MainDisplayActivations;
+}
+
+TEST_F(MetalReadbackTest, AGrabOverMemorylessDepthCopiesNothingAndTurnsAutomaticMemorylessDepthOff)
+{
+    Make();
+    (*m_Shell).memorylessDepthForced = &DepthForced;
+    (*m_Shell).memorylessGrabRefused = &GrabRefused;
+    // The message only where the setting forces memoryless depth.
+    for (const bool forced : {false, true})
+    {
+        s_DepthForced = forced;
+        s_GrabsRefused = 0;
+        RenderSurfaceMetal* color = ColorSurface();
+        FillRows(color->texture);
+        RenderSurfaceMetal* depth = DepthSurface(mtl::PixelFormat::Depth32Float);
+        depth->flags |= kSurfaceMemoryless;
+        RenderTargetSetup setup = Targets(color, kLoadActionLoad);
+        setup.depth = depth;
+        metal->SetRenderTargets(setup);
+        RenderSurfaceMetal* destination = ColorSurface();
+        LogCapture log;
+        metal->GrabIntoRenderTexture(destination, nullptr, 0, 0, 2, 2);
+        metal->FinishCommands();
+        EXPECT_EQ(Pixel(destination->texture, 0, 0)[3], 0) << "nothing copied";
+        EXPECT_EQ(s_GrabsRefused, 1);
+        if (forced)
+            EXPECT_EQ(log.Messages(), std::vector<std::string>{"Metal: Cannot grab pixels into RenderTexture if current render target is "
+                                                               "framebuffer with memoryless depth, because this would require depth store "
+                                                               "(In PlayerSettings change Memoryless Depth to 'Unused' or 'Automatic')"});
+        else
+            EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(MetalReadbackTest, ABackBufferReadbackMakesTheMainDisplayTheActiveTargetFirst)
+{
+    Make();
+    (*m_Shell).setMainDisplayRenderTarget = &ActivateMainDisplay;
+    s_MainDisplayActivations = 0;
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    metal->ReadbackImage(0, 0, 4, 4, pixels.data());
+    EXPECT_EQ(s_MainDisplayActivations, 1);
+}
 } // namespace

@@ -69,6 +69,26 @@ TEST_F(MetalSurfacesTest, MultisampledColourSurfaceGetsAResolveTextureAndBothAre
     EXPECT_EQ(single->texture->label(), "Plain");
 }
 
+TEST_F(MetalSurfacesTest, TheActiveTargetQueriesAnswerTheCurrentSetUp)
+{
+    Make();
+    RenderSurfaceMetal* first = Color(8, 8, 1);
+    RenderSurfaceMetal* second = Color(8, 8, 1);
+    RenderSurfaceMetal* depth = Depth(1, kFormatD32_SFloat);
+    RenderTargetSetup setup = Targets(first, kLoadActionLoad);
+    setup.color[1] = second;
+    setup.colorCount = 2;
+    setup.depth = depth;
+    metal->SetRenderTargets(setup);
+    EXPECT_EQ(metal->GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(metal->GetActiveRenderColorSurface(0), first);
+    EXPECT_EQ(metal->GetActiveRenderColorSurface(1), second);
+    EXPECT_EQ(metal->GetActiveRenderColorSurface(2), nullptr);
+    EXPECT_EQ(metal->GetActiveRenderColorSurface(-1), nullptr);
+    EXPECT_EQ(metal->GetActiveRenderDepthSurface(), depth);
+    EXPECT_EQ(metal->GetActiveRenderTargetWidth(), 8);
+}
+
 TEST_F(MetalSurfacesTest, SampleCountsAndDimensions)
 {
     mtl::DeviceProfile profile;

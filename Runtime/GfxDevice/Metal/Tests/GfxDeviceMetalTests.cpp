@@ -32,6 +32,8 @@ TEST_F(GfxDeviceMetalTest, CreationFillsTheCapsAndOpensTheFirstFrameOnTheBackBuf
     EXPECT_EQ(metal->GetFramesInFlight(), 4);
     EXPECT_STREQ(GetGraphicsCaps().rendererString.c_str(), "Velto Memory GPU");
     EXPECT_EQ(metal->ActiveTargets().color[0], metal->GetBackBufferColorSurface());
+    EXPECT_EQ(metal->GetActiveRenderColorSurface(0), metal->GetBackBufferColorSurface()) << "the queries see the back buffer";
+    EXPECT_EQ(metal->GetNativeDevicePointer(), display.device.get());
     EXPECT_NE(VeltoCurrentMTLCommandBuffer(), nullptr);
     EXPECT_EQ(GetMetalCurrentFrameNumber(), 1u);
     EXPECT_FALSE(metal->EncodingContext().InRenderPass()) << "no pass until something needs one";
