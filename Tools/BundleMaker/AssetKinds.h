@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
 
 class Object;
@@ -40,6 +41,13 @@ struct BuiltAsset
     // When set, the object is stored as this script's (a scriptable object
     // asset); the script is placed in the same file or a referenced one.
     const Object* script = nullptr;
+    // Bytes the object keeps outside its file, in the file's resource file
+    // ("<file>.resS" beside it): the maker appends them there and gives
+    // *streamData their place (offset, size, and the resource file's name,
+    // which the player resolves in its Data folder) before the object is
+    // written. streamData points into the object.
+    std::vector<uint8_t> streamedBytes = {};
+    StreamingInfo* streamData = nullptr;
 };
 
 // One asset kind: the name description entries use ("assets" members in the

@@ -63,6 +63,9 @@ constexpr const char* kMotionVectorShaderName = "Hidden/Internal-MotionVectors";
 constexpr const char* kScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
 constexpr int32_t kEngineModuleAssemblyType = 2;
 
+// The resource file of a serialized file is named after it.
+constexpr const char* kResourceFileExtension = ".resS";
+
 std::string LevelFileName(size_t scene)
 {
     return "level" + std::to_string(scene);
@@ -133,6 +136,30 @@ public:
         m_Objects.back().script = script.GetInstanceID();
         return pathID;
     }
+    // Appends bytes to the file's resource file (16-byte aligned) and
+    // answers where they lie; false when the file would pass 4 GB.
+    bool AddStreamedBytes(const std::vector<uint8_t>& bytes, StreamingInfo& info)
+    {
+        const size_t offset = (m_StreamedBytes.size() + 15) & ~size_t{15};
+        if (offset + bytes.size() > UINT32_MAX)
+            return false;
+        m_StreamedBytes.resize(offset, 0);
+        m_StreamedBytes.insert(m_StreamedBytes.end(), bytes.begin(), bytes.end());
+        info.offset = static_cast<uint32_t>(offset);
+        info.size = static_cast<uint32_t>(bytes.size());
+        info.path = GetResourceFileName().c_str();
+        return true;
+    }
+    std::string GetResourceFileName() const { return m_Name + kResourceFileExtension; }
+    // The resource file, when an object keeps bytes there.
+    bool HasResourceFile() const { return !m_StreamedBytes.empty(); }
+    MadeFile WriteResourceFile() const
+    {
+        MadeFile file;
+        file.name = GetResourceFileName();
+        file.bytes.assign(m_StreamedBytes.data(), m_StreamedBytes.data() + m_StreamedBytes.size());
+        return file;
+    }
     bool IsEmpty() const { return m_Objects.empty(); }
     bool HasPathID(int64_t pathID) const
     {
@@ -188,6 +215,7 @@ private:
     std::string m_Name;
     SerializedFileWriter m_Writer;
     std::vector<PlacedObject> m_Objects;
+    std::vector<uint8_t> m_StreamedBytes;
     int64_t m_NextPathID = 1;
 };
 
@@ -687,6 +715,8 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             if (asset.localID != 0 && layout.HasPathID(asset.localID))
                 return Refuse(where,
                               "the local id " + std::to_string(asset.localID) + " of " + Quoted(layout.GetName()) + " is taken twice");
+            if (!asset.streamedBytes.empty() && (asset.streamData == nullptr || !layout.AddStreamedBytes(asset.streamedBytes, *asset.streamData)))
+                return Refuse(where, "the streamed bytes do not fit the resource file of " + Quoted(layout.GetName()));
             if (asset.script != nullptr)
                 layout.PlaceScripted(*asset.object, *asset.script, asset.localID);
             else
@@ -970,13 +1000,19 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
         referenceResources(globalManagers);
         globalAssets.Reference(builtinResources, kBuiltinResourcesPath);
         referenceResources(globalAssets);
-        files.push_back(globalManagers.Write());
-        files.push_back(globalAssets.Write());
+        auto writeLayout = [&files](FileLayout& layout)
+        {
+            files.push_back(layout.Write());
+            if (layout.HasResourceFile())
+                files.push_back(layout.WriteResourceFile());
+        };
+        writeLayout(globalManagers);
+        writeLayout(globalAssets);
         if (withResources)
         {
             resources.Reference(globalAssets);
             resources.Reference(builtinResources, kBuiltinResourcesPath);
-            files.push_back(resources.Write());
+            writeLayout(resources);
         }
         for (size_t i = 0; i < m_Description.scenes.size(); ++i)
         {
@@ -989,15 +1025,15 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             referenceResources(scene);
             for (const size_t other : readsSharedAssetsOf[i])
                 scene.Reference(*sharedAssets[other]);
-            files.push_back(scene.Write());
+            writeLayout(scene);
             sharedAssets[i]->Reference(globalAssets);
             sharedAssets[i]->Reference(builtinResources, kBuiltinResourcesPath);
             referenceResources(*sharedAssets[i]);
             for (const size_t other : readsSharedAssetsOf[i])
                 sharedAssets[i]->Reference(*sharedAssets[other]);
-            files.push_back(sharedAssets[i]->Write());
+            writeLayout(*sharedAssets[i]);
         }
-        files.push_back(builtinResources.Write());
+        writeLayout(builtinResources);
         return true;
     }();
     if (!made)
@@ -1025,7 +1061,12 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
 
     ArchiveWriter writer;
     for (const MadeFile& file : files)
-        writer.AddFile(file.name.c_str(), file.bytes.data(), file.bytes.size(), kArchiveNodeSerializedFile);
+    {
+        const bool resourceFile = file.name.size() > std::strlen(kResourceFileExtension) &&
+                                  file.name.compare(file.name.size() - std::strlen(kResourceFileExtension), std::string::npos,
+                                                    kResourceFileExtension) == 0;
+        writer.AddFile(file.name.c_str(), file.bytes.data(), file.bytes.size(), resourceFile ? 0u : kArchiveNodeSerializedFile);
+    }
     ArchiveWriter::Options options;
     switch (archive)
     {

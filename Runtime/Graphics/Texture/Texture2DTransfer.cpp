@@ -91,6 +91,10 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
             static_cast<uint32_t>(static_cast<uint64_t>(stored.completeImageSize) * static_cast<uint64_t>(stored.imageCount));
         if (m_TexData != nullptr && byteSize > m_TexData->data.size())
             byteSize = static_cast<uint32_t>(m_TexData->data.size());
+        // Pixels kept in a resource file are not stored again: a reader may
+        // leave such a texture without its pixel block and streams them in.
+        if (!m_StreamData.path.empty() && CanDropImageData(*this, transfer))
+            byteSize = 0;
         transfer.TransferTypeless(&byteSize, "image data");
         transfer.TransferTypelessData(byteSize, m_TexData != nullptr ? m_TexData->GetData() : nullptr);
         TransferStreamData(transfer);

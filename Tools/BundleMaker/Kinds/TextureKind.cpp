@@ -2,16 +2,18 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Color.h"
 
 namespace
 {
-const char* const kTextureParameterNames = "\"generator\", \"width\", \"height\", \"format\", \"readable\", \"color\"";
+const char* const kTextureParameterNames = "\"generator\", \"width\", \"height\", \"format\", \"readable\", \"streamed\", \"color\"";
 
 struct TextureParameters
 {
@@ -19,6 +21,7 @@ struct TextureParameters
     int width = 64;
     int height = 64;
     bool readable = true;
+    bool streamed = false;
     ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
 };
 
@@ -68,6 +71,8 @@ bool ReadTextureParameters(const rapidjson::Value& parameters, TextureParameters
         }
         else if (key == "readable" && value.IsBool())
             out.readable = value.GetBool();
+        else if (key == "streamed" && value.IsBool())
+            out.streamed = value.GetBool();
         else if (key == "color" && value.IsArray() && value.Size() == 4 && value[0].IsNumber() && value[1].IsNumber() &&
                  value[2].IsNumber() && value[3].IsNumber())
             out.color = ColorRGBAf(value[0].GetFloat(), value[1].GetFloat(), value[2].GetFloat(), value[3].GetFloat());
@@ -80,6 +85,12 @@ bool ReadTextureParameters(const rapidjson::Value& parameters, TextureParameters
     if (out.generator.empty())
     {
         error = "\"generator\" must be one of \"solid\", \"disc\", \"splashCube\"";
+        return false;
+    }
+    // A readable texture keeps its pixels on the CPU, so it must store them.
+    if (out.streamed && out.readable)
+    {
+        error = "a \"streamed\" texture cannot be \"readable\" (give \"readable\": false)";
         return false;
     }
     return true;
@@ -150,6 +161,18 @@ bool BuildTextureEntry(const AssetDescription& entry, std::vector<BuiltAsset>& m
     DrawTexturePixels(parameters, pixels);
     texture->SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
     texture->SetIsReadable(parameters.readable);
+    if (parameters.streamed)
+    {
+        const SharedTextureData* data = texture->GetSharedTextureData();
+        if (data == nullptr || !data->HasData())
+        {
+            error = "the texture has no pixels to stream";
+            return false;
+        }
+        const size_t size = static_cast<size_t>(data->imageSize) * static_cast<size_t>(data->imageCount);
+        made.back().streamedBytes.assign(data->GetData(), data->GetData() + std::min(size, data->data.size()));
+        made.back().streamData = &texture->GetStreamData();
+    }
     return true;
 }
 } // namespace

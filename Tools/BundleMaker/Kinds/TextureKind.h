@@ -13,8 +13,10 @@ class Texture;
 // Parameters, with their defaults: "generator" (required), "width" 64 and
 // "height" 64 (1 to 16384), "format" "RGBA32" (the only one), "readable"
 // true (the player keeps the pixels on the CPU after upload, and sprites can
-// be made over it), and "color" [1, 1, 1, 1] for the generators that take
-// one. Generators (rows bottom up, as the texture stores them):
+// be made over it), "streamed" false (true: the pixels go to the resource
+// file beside the texture's file, "<file>.resS", and the player streams
+// them in off the main thread; refused for a readable texture), and "color"
+// [1, 1, 1, 1] for the generators that take one. Generators (rows bottom up, as the texture stores them):
 //   "solid": every pixel "color";
 //   "disc": "color" inside the largest disc centred on the texture,
 //     transparent black outside;

@@ -256,6 +256,8 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
         {R"({"kind": "Texture2D", "name": "S", "generator": "noise"})", "\"generator\" must be one of \"solid\", \"disc\", \"splashCube\""},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "width": 0})", "\"width\" must be a whole number from 1 to 16384"},
         {R"({"kind": "Texture2D", "name": "S", "width": 4})", "\"generator\" must be one of"},
+        {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "streamed": true})",
+         "a \"streamed\" texture cannot be \"readable\" (give \"readable\": false)"},
         {R"({"kind": "BuiltinTexture2D", "name": "Logo.png", "generator": "solid"})", "no built-in resource texture is named \"Logo.png\""},
         {R"({"kind": "Texture2D", "name": "VeltoSplash-cube.png", "generator": "solid"})", "an asset needs a name no other asset has"},
     };

@@ -389,6 +389,35 @@ TEST_F(Texture2DTransferTest, ANonReadableTextureMayKeepNoPixelsWhenBit24IsClear
     EXPECT_EQ(texture.GetSharedTextureData(), nullptr);
     EXPECT_EQ(log.Messages().size(), 1u);
 }
+// A texture whose stream data names a file writes no pixels when a reader
+// may leave them out (not readable), and reads back streamed; a readable one
+// keeps writing its pixels.
+TEST_F(Texture2DTransferTest, AStreamedTextureWritesNoPixelsUnlessItIsReadable)
+{
+    Texture2D& source = NewTexture2D();
+    ASSERT_TRUE(source.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    source.GetStreamData().path = "res.resS";
+    source.GetStreamData().offset = 16;
+    source.GetStreamData().size = 64;
+    source.SetIsReadable(false);
+    const std::vector<uint8_t> bytes = WriteTexture(source);
+    Texture2D& copy = NewTexture<Texture2D>("Copy");
+    {
+        LogCapture log;
+        ReadTexture(bytes, copy);
+        EXPECT_TRUE(log.Messages().empty());
+    }
+    ASSERT_NE(copy.GetSharedTextureData(), nullptr);
+    EXPECT_FALSE(copy.GetSharedTextureData()->HasData());
+    EXPECT_EQ(copy.GetStreamData().path, "res.resS");
+    EXPECT_EQ(copy.GetStreamData().offset, 16u);
+    EXPECT_EQ(copy.GetStreamData().size, 64u);
+
+    source.SetIsReadable(true);
+    const std::vector<uint8_t> readable = WriteTexture(source);
+    EXPECT_EQ(readable.size(), bytes.size() + 64) << "a readable texture stores its 64 bytes of pixels";
+}
+
 // A crunch decoder that reads any data as a DXT1 container, each level's
 // blocks filled with the level number plus one.
 class StoredCrunchDecoderDouble : public CrunchDecoder
