@@ -9,6 +9,11 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/Camera/CommandBuffer/RenderCommandBufferServices.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandHandlers.h"
 #include "Runtime/GfxDevice/GPUFencePool.h"
@@ -103,6 +108,70 @@ void ReleaseFence(GPUFence* fence)
         fence->Release();
 }
 
+// The clean-up of a node made from a mesh entry.
+void ReleaseMeshEntryRecord(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    if (MeshDrawData* record = static_cast<MeshDrawData*>(queue.GetNode(nodeIndex).typeData))
+        record->Release();
+}
+
+// A node drawing the mesh with the draw command's own matrix; -1 when the
+// record cannot be had.
+int32_t FillMeshEntryNode(RenderNodeQueue& queue, PagedBuffer& allocator, uint32_t nodeIndex, Mesh& mesh)
+{
+    if (mesh.GetDirtyFlags() != 0)
+        mesh.UploadMeshData();
+    void* memory = allocator.Allocate(sizeof(MeshDrawData));
+    if (memory == nullptr)
+        return -1;
+    MeshDrawData* record = new (memory) MeshDrawData();
+    Mesh::AcquireDrawData(*record, mesh, nullptr, nullptr, nullptr);
+    RenderNode& node = queue.GetNode(nodeIndex);
+    node.geometryID = static_cast<int32_t>(mesh.GetMeshId());
+    node.typeData = record;
+    node.cleanupCallback = &ReleaseMeshEntryRecord;
+    return static_cast<int32_t>(nodeIndex);
+}
+
+// Appends one node per draw entry to the queue: filled by the renderer, or
+// from the mesh, or left clear (index -1) when neither can draw.
+void FillDrawEntryNodes(CommandBufferState& state, const RenderingCommandBuffer& buffer, RenderNodeQueue& queue)
+{
+    const size_t first = queue.GetNodeCount();
+    const size_t count = buffer.drawEntries.size();
+    queue.GetNodes().resize_initialized(first + count, RenderNode());
+    state.nodeIndices.resize_initialized(count, -1);
+    PagedBuffer allocator(queue.GetPageAllocator());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderCommandDrawEntry& entry = buffer.drawEntries[i];
+        const uint32_t nodeIndex = static_cast<uint32_t>(first + i);
+        const bool listed = entry.materialIndex >= 0 && static_cast<size_t>(entry.materialIndex) < state.materials.size();
+        Material* material = listed ? state.materials[entry.materialIndex] : nullptr;
+        Renderer* renderer = entry.rendererID != 0 ? PPtr<Renderer>::FromInstanceID(entry.rendererID).Get() : nullptr;
+        Mesh* mesh = entry.meshID != 0 ? PPtr<Mesh>::FromInstanceID(entry.meshID).Get() : nullptr;
+        if (material != nullptr && renderer != nullptr)
+        {
+            renderer->UpdateTransformInfo();
+            const RenderNodeFillContext fill{0.0f, nodeIndex, &allocator, nullptr};
+            const uint32_t filled = renderer->FillRenderNode(queue, fill);
+            state.nodeIndices[i] = filled == 0xFFFFFFFFu ? -1 : static_cast<int32_t>(filled);
+            continue;
+        }
+        if (material != nullptr && mesh != nullptr)
+        {
+            if ((entry.flags & 1u) != 0 && !material->GetEnableInstancingVariants())
+            {
+                LogFormatted(kLogModeError, true, material->GetInstanceID(),
+                             "CommandBuffer: material '%s' cannot be used with DrawMeshInstanced because it doesn't enable instancing.",
+                             material->GetName());
+                continue;
+            }
+            state.nodeIndices[i] = FillMeshEntryNode(queue, allocator, nodeIndex, *mesh);
+        }
+    }
+}
+
 void ReleaseSheets(dynamic_array<ShaderPropertySheet*>& sheets)
 {
     for (ShaderPropertySheet* sheet : sheets)
@@ -193,7 +262,6 @@ void ReleaseTempRTPairs(TempRTPairs& pairs)
 CommandBufferState* CommandBufferState::Prepare(const RenderingCommandBuffer& buffer, RenderNodeQueue& nodeQueue, TempRTPairs* outerTempRTs,
                                                 RenderTexture* cameraTarget)
 {
-    (void)nodeQueue;
     void* memory = VELTO_MALLOC_ALIGNED(kMemTempAlloc, sizeof(CommandBufferState), alignof(CommandBufferState));
     CommandBufferState* state = new (memory) CommandBufferState();
     state->buffer = &buffer;
@@ -226,11 +294,8 @@ CommandBufferState* CommandBufferState::Prepare(const RenderingCommandBuffer& bu
     if (cameraTarget != nullptr)
         state->builtinTextures[2] = cameraTarget;
 
-    // Draw entries get their nodes through the renderers' and meshes' node
-    // fill; until a draw command exists that reaches them, none can be drawn.
-    state->nodeIndices.resize_initialized(buffer.drawEntries.size());
-    for (int32_t& index : state->nodeIndices)
-        index = -1;
+    if (!buffer.drawEntries.empty())
+        FillDrawEntryNodes(*state, buffer, nodeQueue);
 
     state->setUp = 1;
     return state;

@@ -1,11 +1,22 @@
 #include "Runtime/Camera/CommandBuffer/RenderingCommandHandlers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Camera/RenderLoops/InstancingState.h"
+#include "Runtime/Camera/RenderNodeQueue/InstancedNodeDrawing.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Shaders/InstancedPropertyFillFromSheet.h"
+#include "Runtime/Shaders/InstancedProperties.h"
 #include "Runtime/Graphics/CopyTexture/CopyTexture.h"
+#include "Runtime/Graphics/GraphicsHelper/ProceduralDraws.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
@@ -59,6 +70,252 @@ void SetSheetTexture(ShaderPropertySheet& sheet, int32_t nameID, const Texture* 
     }
     const TextureSheetView view(*texture);
     sheet.SetTexture(names, &view);
+}
+
+// INSTANCING_ON's and PROCEDURAL_INSTANCING_ON's indices among the built-in
+// keywords.
+constexpr int32_t kInstancingKeyword = 25;
+constexpr int32_t kProceduralInstancingKeyword = 26;
+
+// The passes a draw command applies: every pass of the active subshader for
+// pass index -1, else that one pass; false (with the command's message, once)
+// for an index outside the subshader.
+struct DrawPasses
+{
+    Shader* shader = nullptr;
+    SharedMaterialData* material = nullptr;
+    Prismal::SubShader* subShader = nullptr;
+    int32_t first = 0;
+    int32_t end = 0;
+};
+
+bool SelectDrawPasses(const CommandBufferState& state, int32_t materialIndex, int32_t passIndex, const char* command, DrawPasses& out)
+{
+    if (materialIndex < 0 || static_cast<size_t>(materialIndex) >= state.materialData.size())
+        return false;
+    out.shader = state.shaders[materialIndex];
+    out.material = state.materialData[materialIndex];
+    Prismal::IntShader* runtime = out.shader != nullptr ? out.shader->GetParsedShader() : nullptr;
+    if (out.material == nullptr || runtime == nullptr || runtime->GetSubShaderCount() == 0)
+        return false;
+    const int32_t active = runtime->GetActiveSubShaderIndex();
+    if (active < 0 || active >= runtime->GetSubShaderCount())
+        return false;
+    out.subShader = &runtime->GetSubShader(active);
+    const int32_t count = out.subShader->GetPassCount();
+    if (passIndex == -1)
+    {
+        out.first = 0;
+        out.end = count;
+        return true;
+    }
+    if (passIndex < 0 || passIndex >= count)
+    {
+        char text[160];
+        std::snprintf(text, sizeof(text), "RenderingCommandBuffer: invalid pass index %i in %s", passIndex, command);
+        LogMessageOnce(text, kLogModeError, 0);
+        return false;
+    }
+    out.first = passIndex;
+    out.end = passIndex + 1;
+    return true;
+}
+
+// Applies each selected pass with the material's keywords merged into the
+// context's for the draw, and calls draw(pass result) for those that apply.
+template <class Draw> void ForEachAppliedPass(ShaderPassContext& passContext, DrawPasses& passes, Draw&& draw)
+{
+    const PassContextKeywordScope keywords(passContext, passes.material->keywords);
+    for (int32_t pass = passes.first; pass < passes.end; ++pass)
+    {
+        const int32_t result = passes.subShader->GetPass(pass).ApplyPass(static_cast<int32_t>(passes.material->stateHash),
+                                                                          &passes.material->properties, passContext, passes.shader, pass,
+                                                                          nullptr, nullptr, nullptr);
+        if (result != -1)
+            draw(static_cast<uint32_t>(result));
+    }
+}
+
+int32_t NodeIndexOf(const CommandBufferState& state, int32_t entry)
+{
+    return entry >= 0 && static_cast<size_t>(entry) < state.nodeIndices.size() ? state.nodeIndices[entry] : -1;
+}
+
+ShaderPropertySheet* ListedSheet(const CommandBufferState& state, int32_t index)
+{
+    const RenderingCommandBuffer* buffer = state.buffer;
+    return buffer != nullptr && index >= 0 && static_cast<size_t>(index) < buffer->propertySheets.size() ? buffer->propertySheets[index]
+                                                                                                          : nullptr;
+}
+
+// 0: the renderer's node, its sub-mesh clamped to the node's last, drawn by
+// the node's own callback.
+void DrawRendererCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t nodeIndex = NodeIndexOf(context.state, Read<int32_t>(a, 8));
+    if (nodeIndex == -1)
+        return;
+    DrawPasses passes;
+    if (!SelectDrawPasses(context.state, Read<int32_t>(a, 0), Read<int16_t>(a, 6), "DrawRenderer", passes))
+        return;
+    const RenderNode& node = context.nodeQueue.GetNode(static_cast<uint32_t>(nodeIndex));
+    context.device.SetWorldMatrixAndType(node.worldMatrix, static_cast<int>(node.transformType));
+    int32_t subMesh = Read<int16_t>(a, 4);
+    const int32_t subMeshCount = node.staticBatchSubMeshCount;
+    if (subMeshCount != 0 && subMesh > subMeshCount - 1)
+        subMesh = subMeshCount - 1;
+    subMesh += node.staticBatchFirstSubMesh;
+    const RenderNodeQueue& queue = context.nodeQueue;
+    ForEachAppliedPass(context.passContext, passes, [&](uint32_t channels) {
+        if (node.drawCallback != nullptr)
+            node.drawCallback(queue, static_cast<uint32_t>(nodeIndex), channels, subMesh);
+    });
+}
+
+// 1: the mesh entry's record drawn with the command's matrix and sheet.
+void DrawMeshCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t nodeIndex = NodeIndexOf(context.state, Read<int32_t>(a, 76));
+    if (nodeIndex == -1)
+        return;
+    DrawPasses passes;
+    if (!SelectDrawPasses(context.state, Read<int32_t>(a, 64), Read<int16_t>(a, 70), "DrawMesh", passes))
+        return;
+    const Matrix4x4f matrix = Read<Matrix4x4f>(a, 0);
+    GfxDevice& device = context.device;
+    device.SetWorldMatrixAndType(matrix, ComputeTransformType(matrix, 1e-5f));
+    const MeshDrawData* record = static_cast<const MeshDrawData*>(context.nodeQueue.GetNode(static_cast<uint32_t>(nodeIndex)).typeData);
+    const ShaderPropertySheet* sheet = ListedSheet(context.state, Read<int32_t>(a, 72));
+    const uint32_t subMesh = static_cast<uint32_t>(std::max<int32_t>(0, Read<int16_t>(a, 68)));
+    ForEachAppliedPass(context.passContext, passes, [&](uint32_t channels) {
+        if (sheet != nullptr)
+            device.SetShaderProperties(sheet);
+        MeshVertexStreams streams;
+        DrawBuffersRange range{};
+        if (record == nullptr || !Mesh::PrepareSubMeshDraw(streams, range, device, *record, channels, subMesh, 0))
+            return;
+        device.DrawBuffersWithIndexBuffer(streams.indexBuffer, streams.streams, static_cast<int>(streams.streamCount), &range, 1,
+                                          streams.vertexDecl);
+    });
+}
+
+// 2 and 3: draws without vertex buffers, at the command's matrix.
+void DrawProceduralCommand(RenderCommandContext& context, const uint8_t* a, bool indirect)
+{
+    DrawPasses passes;
+    if (!SelectDrawPasses(context.state, Read<int32_t>(a, 64), Read<int32_t>(a, 68),
+                          indirect ? "DrawProceduralIndirect" : "DrawProcedural", passes))
+        return;
+    GfxDevice& device = context.device;
+    device.SetWorldMatrixAndType(Read<Matrix4x4f>(a, 0), 1);
+    const ShaderPropertySheet* sheet = ListedSheet(context.state, Read<int32_t>(a, 84));
+    const int32_t topology = Read<int32_t>(a, 72);
+    ForEachAppliedPass(context.passContext, passes, [&](uint32_t) {
+        if (sheet != nullptr)
+            device.SetShaderProperties(sheet);
+        if (indirect)
+            DrawProceduralIndirect(topology, Read<uint32_t>(a, 76), Read<uint32_t>(a, 80));
+        else
+            DrawProcedural(topology, Read<int32_t>(a, 76), Read<int32_t>(a, 80));
+    });
+}
+
+// The mesh set up for one pass of an instanced draw, drawn per chunk.
+struct InstancedMeshDraw
+{
+    GfxDevice* device;
+    uint32_t indexStride;
+    MeshVertexStreams streams;
+    DrawBuffersRange range;
+};
+
+void DrawInstancedMeshChunk(void* userData, uint32_t instanceCount)
+{
+    InstancedMeshDraw& draw = *static_cast<InstancedMeshDraw*>(userData);
+    DrawBuffersRange range = draw.range;
+    range.instanceCount = instanceCount;
+    draw.device->DrawBuffers(draw.streams.indexBuffer, draw.indexStride, draw.streams.streams, static_cast<int>(draw.streams.streamCount),
+                             &range, 1, draw.streams.vertexDecl);
+}
+
+// 4: the mesh entry drawn once per element of the sheet's world matrix array,
+// its per-instance values from the sheet, with the instancing variant.
+void DrawMeshInstancedCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t nodeIndex = NodeIndexOf(context.state, Read<int32_t>(a, 12));
+    if (nodeIndex == -1)
+        return;
+    DrawPasses passes;
+    if (!SelectDrawPasses(context.state, Read<int32_t>(a, 0), Read<int16_t>(a, 6), "DrawMeshInstanced", passes))
+        return;
+    ShaderPropertySheet* sheet = ListedSheet(context.state, Read<int32_t>(a, 8));
+    const MeshDrawData* record = static_cast<const MeshDrawData*>(context.nodeQueue.GetNode(static_cast<uint32_t>(nodeIndex)).typeData);
+    if (sheet == nullptr || record == nullptr || record->sharedData == nullptr)
+        return;
+    const int32_t matrices = sheet->FindPropertyIndex(kBuiltinInstancedProperties[kInstancedObjectToWorld].lookupName, kShaderPropMatrix);
+    const uint32_t instanceCount = matrices >= 0 ? static_cast<uint32_t>(sheet->GetArraySize(matrices)) : 0u;
+
+    // The instancing variant for this draw only.
+    ShaderPassContext& passContext = context.passContext;
+    const ShaderKeywordSet saved = passContext.keywords;
+    passContext.keywords.Enable(kInstancingKeyword);
+    passContext.keywords.Disable(kProceduralInstancingKeyword);
+    {
+        const PassContextKeywordScope keywords(passContext, passes.material->keywords);
+        GfxDevice& device = context.device;
+        const uint32_t subMesh = static_cast<uint32_t>(std::max<int32_t>(0, Read<int16_t>(a, 4)));
+        const InstancingCustomData data(sheet, nullptr, nullptr, nullptr, 0);
+        PassInstancingState instancing;
+        for (int32_t pass = passes.first; pass < passes.end; ++pass)
+        {
+            Prismal::SubProgram* programs[kShaderProgramSlotCount] = {};
+            const int32_t result = passes.subShader->GetPass(pass).ApplyPass(static_cast<int32_t>(passes.material->stateHash),
+                                                                              &passes.material->properties, passContext, passes.shader, pass,
+                                                                              nullptr, programs, nullptr);
+            if (result == -1)
+                continue;
+            instancing.Rebuild(programs, passes.shader);
+            const InstancingLayout* layout = instancing.GetLayout();
+            if (layout == nullptr)
+                continue;
+            InstancedMeshDraw draw{&device, record->sharedData->GetIndexSize(), {}, {}};
+            if (!Mesh::PrepareSubMeshDraw(draw.streams, draw.range, device, *record, static_cast<uint32_t>(result), subMesh, 0))
+                continue;
+            DrawInstancedWithSheet(device, *layout, instanceCount, passes.material->properties, data, &DrawInstancedMeshChunk, &draw);
+        }
+    }
+    passContext.keywords = saved;
+}
+
+// 5: the mesh entry's streams drawn with arguments from a GPU buffer.
+void DrawMeshInstancedIndirectCommand(RenderCommandContext& context, const uint8_t* a)
+{
+    const int32_t nodeIndex = NodeIndexOf(context.state, Read<int32_t>(a, 20));
+    if (nodeIndex == -1)
+        return;
+    DrawPasses passes;
+    if (!SelectDrawPasses(context.state, Read<int32_t>(a, 0), Read<int16_t>(a, 6), "DrawMeshInstancedIndirect", passes))
+        return;
+    // The procedural instancing variant for this draw only.
+    ShaderKeywordSet proceduralInstancing;
+    proceduralInstancing.words[kProceduralInstancingKeyword >> 6] = uint64_t{1} << (kProceduralInstancingKeyword & 63);
+    const PassContextKeywordScope keywords(context.passContext, proceduralInstancing);
+    GfxDevice& device = context.device;
+    const MeshDrawData* record = static_cast<const MeshDrawData*>(context.nodeQueue.GetNode(static_cast<uint32_t>(nodeIndex)).typeData);
+    const ShaderPropertySheet* sheet = ListedSheet(context.state, Read<int32_t>(a, 16));
+    const uint32_t subMesh = static_cast<uint32_t>(std::max<int32_t>(0, Read<int16_t>(a, 4)));
+    const ComputeBufferID arguments(Read<uint32_t>(a, 8));
+    const uint32_t argumentsOffset = Read<uint32_t>(a, 12);
+    ForEachAppliedPass(context.passContext, passes, [&](uint32_t channels) {
+        MeshVertexStreams streams;
+        DrawBuffersRange range{};
+        if (record == nullptr || !Mesh::PrepareSubMeshDraw(streams, range, device, *record, channels, subMesh, 0))
+            return;
+        if (sheet != nullptr)
+            device.SetShaderProperties(sheet);
+        device.DrawBuffersIndirect(streams.indexBuffer, streams.streams, static_cast<int>(streams.streamCount), streams.vertexDecl,
+                                   range.topology, arguments, argumentsOffset);
+    });
 }
 
 // 11: one render target with its mip, face, slice and the load and store
@@ -407,6 +664,24 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     ShaderPropertySheet& sheet = context.passContext.properties;
     switch (id)
     {
+    case kRenderCommandDrawRenderer:
+        DrawRendererCommand(context, a);
+        break;
+    case kRenderCommandDrawMesh:
+        DrawMeshCommand(context, a);
+        break;
+    case kRenderCommandDrawProcedural:
+        DrawProceduralCommand(context, a, false);
+        break;
+    case kRenderCommandDrawProceduralIndirect:
+        DrawProceduralCommand(context, a, true);
+        break;
+    case kRenderCommandDrawMeshInstanced:
+        DrawMeshInstancedCommand(context, a);
+        break;
+    case kRenderCommandDrawMeshInstancedIndirect:
+        DrawMeshInstancedIndirectCommand(context, a);
+        break;
     case kRenderCommandSetRenderTarget:
         SetRenderTarget(context, a);
         break;
@@ -522,9 +797,8 @@ void RunRenderCommand(RenderCommandContext& context, int32_t id, const uint8_t* 
     case kRenderCommandReserved38:
     case kRenderCommandReserved39:
     default:
-        // The draws, compute, random-write buffers, custom plug-in calls and
-        // readbacks wait for their handlers; the stream still advances past
-        // them.
+        // Compute, random-write buffers, custom plug-in blits and readbacks
+        // wait for their handlers; the stream still advances past them.
         break;
     }
 }

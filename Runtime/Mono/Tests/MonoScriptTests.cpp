@@ -209,5 +209,27 @@ TEST_F(MonoManagerTest, TextAssetBytesKeepEveryByte)
     Object::DeleteInstance(read);
     Object::DeleteInstance(asset);
 }
+
+TEST_F(MonoManagerTest, TextAssetStoresItsScriptAsAHiddenArrayOfChars)
+{
+    TextAsset* asset = CreateObjectFromCode<TextAsset>();
+    TypeTree tree;
+    GenerateTypeTree(*asset, tree, 0);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.Next())
+        fields.push_back(std::string(field.Name()) + ":" + field.Type());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name:string", "m_Script:string"}));
+    const TypeTreeIterator script = tree.Root().FindByPath("m_Script");
+    ASSERT_FALSE(script.IsNull());
+    // Hidden (bit 0) and the string flag (bit 26), as stored files carry it.
+    EXPECT_EQ(script.MetaFlags() & 0x4000001u, 0x4000001u);
+    const TypeTreeIterator array = script.FirstChild();
+    ASSERT_FALSE(array.IsNull());
+    EXPECT_STREQ(array.Name(), "Array");
+    const TypeTreeIterator data = array.FindByPath("data");
+    ASSERT_FALSE(data.IsNull());
+    EXPECT_STREQ(data.Type(), "char");
+    Object::DeleteInstance(asset);
+}
 } // namespace
 } // namespace monotest

@@ -239,6 +239,7 @@ TEST_F(ResourcesAndScenesApiTest, TextAssetsGiveEveryByteAsTextAndBytes)
 
     DestroyObjectImmediate(GetCachedNativePointer(hello.Get()));
     EXPECT_EQ(CallAndCatch([&] { hello->get_text(); }), "System.NullReferenceException: ");
+    EXPECT_EQ(CallAndCatch([&] { hello->get_bytes(); }), "System.NullReferenceException: ");
 }
 
 TEST_F(ResourcesAndScenesApiTest, ScenesAreHandlesAskedOfTheSceneManager)

@@ -58,6 +58,15 @@ public:
         desc.height = height;
         std::memcpy(a + 4, &desc, sizeof(desc));
     }
+    // The temporary of that name bound to the slot.
+    void SetRandomWriteTarget(int32_t slot, int32_t nameID)
+    {
+        uint8_t* a = Begin(kRenderCommandSetRandomWriteTarget);
+        Put(a, 0, slot);
+        Put(a, 4, int32_t{-1});
+        Put(a, 8, int32_t{0x7FFF});
+        Put(a, 12, nameID);
+    }
     void ReleaseTemporaryRT(int32_t nameID) { Put(Begin(kRenderCommandReleaseTemporaryRT), 0, nameID); }
     void SetGlobalFloatArray(int32_t nameID, std::initializer_list<float> values)
     {

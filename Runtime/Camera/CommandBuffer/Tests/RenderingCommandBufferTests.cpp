@@ -174,6 +174,43 @@ TEST_F(CommandBufferTest, TemporariesOfOneNameStackAndTheFirstIsFoundUntilReleas
     EXPECT_TRUE(outer.empty());
 }
 
+TEST_F(CommandBufferTest, ARandomWriteTargetWithoutRandomWriteIsReportedOnceAndBindsNothing)
+{
+    LogCapture log;
+    TempRTPairs outer{kMemTempAlloc};
+    RenderCommandWriter writer(*m_Buffer);
+    writer.GetTemporaryRT(m_NameA, 16, 16);
+    writer.SetRandomWriteTarget(2, m_NameA);
+    writer.SetRandomWriteTarget(3, m_NameA);
+    m_Device.ClearLog();
+    Execute(0, &outer);
+    ASSERT_EQ(1u, outer.size());
+    RenderTexture* texture = outer[0].texture;
+
+    auto bound = [this] {
+        std::vector<std::string> calls;
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            if (call.GetOperation() == kGfxOpSetRandomWriteTargetTexture)
+                calls.push_back(std::to_string(call.Get<int>(0)) + ":" + std::to_string(call.Get<TextureID>(1).m_ID));
+        return calls;
+    };
+    EXPECT_EQ((std::vector<std::string>{"2:0", "3:0"}), bound());
+    const std::string expected = std::string("CommandBuffer: RenderTexture '") + texture->GetName() +
+                                 "' cannot be used with SetRandomWriteTarget because it does not have random write enabled";
+    EXPECT_EQ((std::vector<std::string>{expected}), log.Messages());
+
+    // With random write the texture's own id is bound.
+    texture->SetRandomWrite(true);
+    m_Buffer->stream.clear();
+    RenderCommandWriter again(*m_Buffer);
+    again.SetRandomWriteTarget(1, m_NameA);
+    m_Device.ClearLog();
+    Execute(0, &outer);
+    EXPECT_EQ((std::vector<std::string>{"1:" + std::to_string(texture->GetTextureID().m_ID)}), bound());
+    EXPECT_EQ(1u, log.Messages().size());
+    ReleaseTempRTPairs(outer);
+}
+
 TEST_F(CommandBufferTest, UnreleasedTemporariesGoBackToThePoolAfterTheBuffer)
 {
     RenderCommandWriter writer(*m_Buffer);

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Logging/LogHooks.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
+#include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
+
+namespace
+{
+// What the node's draw callback saw: node, sub-mesh and whether the
+// material's keyword was on.
+struct SeenDraw
+{
+    uint32_t node;
+    int32_t subMesh;
+    bool materialKeyword;
+};
+std::vector<SeenDraw> s_Draws;
+const ShaderPassContext* s_Context = nullptr;
+int32_t s_MaterialKeyword = -1;
+
+void RecordDraw(const RenderNodeQueue&, uint32_t nodeIndex, uint32_t, int32_t subMesh)
+{
+    s_Draws.push_back(SeenDraw{nodeIndex, subMesh, s_Context->keywords.IsEnabled(s_MaterialKeyword)});
+}
+
+void EnsureDrawCommandClassesForTests()
+{
+    EnsureCameraClassesForTests();
+    static const bool registered = []
+    {
+        if (FindTypeByName("Shader") == nullptr)
+            RegisterClass_Shader("Core");
+        if (FindTypeByName("ScriptMapper") == nullptr)
+            RegisterClass_ScriptMapper("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+}
+
+// Shaders on the camera tests' recording device (the null renderer's
+// programs), a material slot 0 and draw entry 0 whose node the test gives
+// (the state is filled by hand, as the renderers and meshes would fill it).
+class DrawCommandTest : public CameraTest
+{
+    Seam<ShaderAssetServices>::ScopedOverride m_ShaderAssetServicesSeam;
+    Seam<BuiltinShaderServices>::ScopedOverride m_BuiltinShaderServicesSeam;
+
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        EnsureDrawCommandClassesForTests();
+        ShaderRegistriesTest::ResetShaderRegistries();
+        m_ShaderAssetServicesSeam.Install(nullptr);
+        m_BuiltinShaderServicesSeam->load = nullptr;
+        m_SavedPrograms.Take();
+        m_Device.SetRenderer(kGfxRendererNull);
+        SetBackendGfxDevice(&m_Device);
+        InstallGpuProgramDeviceServices();
+        ClearLogMessageOnceHistory();
+        m_Buffer = RenderingCommandBuffer::Create(kMemCommandBuffer);
+        m_Buffer->name = "Draw buffer";
+        s_Draws.clear();
+        s_Context = &m_Context;
+        s_MaterialKeyword = ShaderKeyword::Create("_DRAW_TEST_KEYWORD", kShaderKeywordTypeUser);
+    }
+    void TearDown() override
+    {
+        m_Buffer->Release();
+        m_Queue.Clear(false);
+        for (SharedMaterialData* material : m_Materials)
+            material->Release();
+        for (Object* object : m_Created)
+            Object::DeleteInstance(object);
+        s_Context = nullptr;
+        Shader::ProcessPendingUnsupported();
+        Shader::CleanupClass();
+        SetBackendGfxDevice(nullptr);
+        m_SavedPrograms.Restore();
+        CameraTest::TearDown();
+    }
+
+    // A material of a shader with one subshader of passCount passes, its
+    // keyword on.
+    SharedMaterialData* MakeMaterial(int32_t passCount)
+    {
+        std::vector<SerializedPass> passes;
+        for (int32_t i = 0; i < passCount; ++i)
+            passes.push_back(MakePass(("P" + std::to_string(i)).c_str(), nullptr));
+        Shader* shader = CreateObjectFromCode<Shader>();
+        m_Created.push_back(shader);
+        BuildShaderFromParsedForm(shader, MakeParsedShader("Draw test", {MakeSubShader(passes)}));
+        SharedMaterialData* material = SharedMaterialData::Create(kMemShader);
+        material->shader = shader;
+        material->keywords.Enable(s_MaterialKeyword);
+        m_Materials.push_back(material);
+        return material;
+    }
+
+    static RenderNode Node(uint16_t firstSubMesh, uint16_t subMeshCount)
+    {
+        RenderNode node = RenderNode();
+        node.worldMatrix = Matrix4x4f::identity;
+        node.staticBatchFirstSubMesh = firstSubMesh;
+        node.staticBatchSubMeshCount = subMeshCount;
+        node.drawCallback = &RecordDraw;
+        return node;
+    }
+
+    void Execute(SharedMaterialData* material, const RenderNode& node)
+    {
+        CommandBufferState* state = CommandBufferState::Prepare(*m_Buffer, m_Queue, nullptr, nullptr);
+        material->AddRef();
+        state->materials.push_back(nullptr);
+        state->shaders.push_back(material->shader);
+        state->materialData.push_back(material);
+        m_Queue.GetNodes().push_back(node);
+        state->nodeIndices.push_back(static_cast<int32_t>(m_Queue.GetNodeCount() - 1));
+        ExecuteRenderingCommands(*m_Buffer, m_Context, m_Queue, *state, 0, kRenderCommandGraphicsQueue);
+        CommandBufferState::Destroy(state);
+    }
+
+    void DrawRenderer(int16_t subMesh, int16_t pass)
+    {
+        RenderCommandWriter writer(*m_Buffer);
+        uint8_t* a = writer.Begin(kRenderCommandDrawRenderer);
+        RenderCommandWriter::Put(a, 0, int32_t{0});
+        RenderCommandWriter::Put(a, 4, subMesh);
+        RenderCommandWriter::Put(a, 6, pass);
+        RenderCommandWriter::Put(a, 8, int32_t{0});
+    }
+
+    RenderingCommandBuffer* m_Buffer = nullptr;
+    ShaderPassContext m_Context{kMemTempAlloc};
+    RenderNodeQueue m_Queue{kMemTempAlloc};
+    std::vector<SharedMaterialData*> m_Materials;
+    std::vector<Object*> m_Created;
+    GpuProgramStateSnapshot m_SavedPrograms;
+};
+
+TEST_F(DrawCommandTest, DrawRendererClampsTheSubMeshToTheNodesLastAndOffsetsIt)
+{
+    struct Case
+    {
+        uint16_t first;
+        uint16_t count;
+        int16_t subMesh;
+        int32_t drawn;
+    };
+    const Case cases[] = {
+        {0, 3, 7, 2}, // past the count: the last
+        {0, 3, 1, 1},
+        {4, 2, 5, 5}, // clamped to 1, then offset by 4
+        {0, 0, 7, 7}, // no count: no clamp
+    };
+    SharedMaterialData* material = MakeMaterial(1);
+    for (const Case& c : cases)
+    {
+        m_Buffer->stream.clear();
+        s_Draws.clear();
+        DrawRenderer(c.subMesh, 0);
+        Execute(material, Node(c.first, c.count));
+        ASSERT_EQ(1u, s_Draws.size()) << c.subMesh;
+        EXPECT_EQ(c.drawn, s_Draws[0].subMesh) << c.first << " " << c.count << " " << c.subMesh;
+    }
+}
+
+TEST_F(DrawCommandTest, PassMinusOneDrawsEveryPassWithTheMaterialKeywordsOnlyForTheDraw)
+{
+    SharedMaterialData* material = MakeMaterial(3);
+    DrawRenderer(0, -1);
+    Execute(material, Node(0, 1));
+    ASSERT_EQ(3u, s_Draws.size());
+    for (const SeenDraw& draw : s_Draws)
+        EXPECT_TRUE(draw.materialKeyword);
+    EXPECT_FALSE(m_Context.keywords.IsEnabled(s_MaterialKeyword));
+}
+
+TEST_F(DrawCommandTest, PassMinusOneOnAPasslessSubShaderDrawsNothingSilently)
+{
+    LogCapture log;
+    SharedMaterialData* material = MakeMaterial(0);
+    DrawRenderer(0, -1);
+    Execute(material, Node(0, 1));
+    EXPECT_TRUE(s_Draws.empty());
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(DrawCommandTest, AnInvalidPassIndexSkipsTheDrawAndIsReportedOncePerCommand)
+{
+    struct Case
+    {
+        RenderCommandId id;
+        size_t passOffset;
+        bool wide;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kRenderCommandDrawRenderer, 6, false, "RenderingCommandBuffer: invalid pass index 5 in DrawRenderer"},
+        {kRenderCommandDrawMesh, 70, false, "RenderingCommandBuffer: invalid pass index 5 in DrawMesh"},
+        {kRenderCommandDrawProcedural, 68, true, "RenderingCommandBuffer: invalid pass index 5 in DrawProcedural"},
+        {kRenderCommandDrawProceduralIndirect, 68, true, "RenderingCommandBuffer: invalid pass index 5 in DrawProceduralIndirect"},
+        {kRenderCommandDrawMeshInstanced, 6, false, "RenderingCommandBuffer: invalid pass index 5 in DrawMeshInstanced"},
+        {kRenderCommandDrawMeshInstancedIndirect, 6, false, "RenderingCommandBuffer: invalid pass index 5 in DrawMeshInstancedIndirect"},
+    };
+    SharedMaterialData* material = MakeMaterial(2);
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        m_Buffer->stream.clear();
+        RenderCommandWriter writer(*m_Buffer);
+        for (int repeat = 0; repeat < 2; ++repeat)
+        {
+            // Material 0, entry 0 and sheet -1 wherever the command names them.
+            uint8_t* a = writer.Begin(c.id);
+            if (c.wide)
+                RenderCommandWriter::Put(a, c.passOffset, int32_t{5});
+            else
+                RenderCommandWriter::Put(a, c.passOffset, int16_t{5});
+        }
+        m_Device.ClearLog();
+        Execute(material, Node(0, 1));
+        EXPECT_EQ((std::vector<std::string>{c.message}), log.Messages());
+        EXPECT_TRUE(s_Draws.empty());
+        for (const GfxRecordedCall& call : m_Device.GetLog())
+            EXPECT_NE(kGfxOpSetWorldMatrixAndType, call.GetOperation()) << c.message;
+    }
+}
+
+TEST_F(DrawCommandTest, ADrawEntryWithoutANodeDrawsNothing)
+{
+    SharedMaterialData* material = MakeMaterial(1);
+    DrawRenderer(0, 0);
+    CommandBufferState* state = CommandBufferState::Prepare(*m_Buffer, m_Queue, nullptr, nullptr);
+    material->AddRef();
+    state->materials.push_back(nullptr);
+    state->shaders.push_back(material->shader);
+    state->materialData.push_back(material);
+    state->nodeIndices.push_back(-1);
+    ExecuteRenderingCommands(*m_Buffer, m_Context, m_Queue, *state, 0, kRenderCommandGraphicsQueue);
+    CommandBufferState::Destroy(state);
+    EXPECT_TRUE(s_Draws.empty());
+}
+} // namespace
