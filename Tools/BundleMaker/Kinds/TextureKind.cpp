@@ -149,6 +149,12 @@ bool BuildTextureEntry(const AssetDescription& entry, std::vector<BuiltAsset>& m
     TextureParameters parameters;
     if (!ReadTextureParameters(document, parameters, error))
         return false;
+    // The player reads built-in resources with every texture's pixels.
+    if (builtinResource && parameters.streamed)
+    {
+        error = "a built-in resource texture cannot be \"streamed\"";
+        return false;
+    }
     Texture2D* texture = CreateObjectFromCode<Texture2D>();
     made.push_back({texture, localID, nullptr});
     texture->SetName(entry.name.c_str());

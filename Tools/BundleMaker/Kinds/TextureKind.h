@@ -15,7 +15,8 @@ class Texture;
 // true (the player keeps the pixels on the CPU after upload, and sprites can
 // be made over it), "streamed" false (true: the pixels go to the resource
 // file beside the texture's file, "<file>.resS", and the player streams
-// them in off the main thread; refused for a readable texture), and "color"
+// them in off the main thread; refused for a readable texture and for a
+// built-in resource, whose pixels the player always reads), and "color"
 // [1, 1, 1, 1] for the generators that take one. Generators (rows bottom up, as the texture stores them):
 //   "solid": every pixel "color";
 //   "disc": "color" inside the largest disc centred on the texture,

@@ -258,6 +258,8 @@ TEST_F(BundleMakerSpriteCommandLineTest, SpritesWithoutAReadableTextureOrAValidR
         {R"({"kind": "Texture2D", "name": "S", "width": 4})", "\"generator\" must be one of"},
         {R"({"kind": "Texture2D", "name": "S", "generator": "solid", "streamed": true})",
          "a \"streamed\" texture cannot be \"readable\" (give \"readable\": false)"},
+        {R"({"kind": "BuiltinTexture2D", "name": "Soft.psd", "generator": "solid", "readable": false, "streamed": true})",
+         "a built-in resource texture cannot be \"streamed\""},
         {R"({"kind": "BuiltinTexture2D", "name": "Logo.png", "generator": "solid"})", "no built-in resource texture is named \"Logo.png\""},
         {R"({"kind": "Texture2D", "name": "VeltoSplash-cube.png", "generator": "solid"})", "an asset needs a name no other asset has"},
     };
