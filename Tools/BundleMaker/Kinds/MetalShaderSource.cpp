@@ -101,6 +101,14 @@ bool PreprocessStage(std::string_view text, std::string_view stage, const std::v
             }
             if (word == "version")
                 continue;
+            // Lines no variant of this stage keeps are not translated: an
+            // "#if" there only nests, anything else is dropped.
+            if (!taking())
+            {
+                if (word == "if")
+                    open.push_back({false, false});
+                continue;
+            }
             return error = "the preprocessor line \"" + std::string(trimmed) + "\", which the Metal translation does not carry over", false;
         }
         if (!taking())

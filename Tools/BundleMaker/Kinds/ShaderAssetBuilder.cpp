@@ -1,6 +1,7 @@
 #include "Tools/BundleMaker/Kinds/ShaderAssetBuilder.h"
 
 #include <lz4hc.h>
+#include <algorithm>
 
 #include "Runtime/GfxDevice/GlslShaderSections.h"
 #include "Runtime/GfxDevice/ParserBindChannels.h"
@@ -236,6 +237,11 @@ bool BuildMetalShaderPrograms(const std::string& shaderName, const std::vector<S
             SerializedPass& pass = form.m_SubShaders[subShaderIndex].m_Passes[passIndex];
             for (const std::vector<std::string>& keywords : passDescription.variants)
             {
+                // The instanced variants size their per-instance array at run
+                // time through a define, which the Metal translation does not
+                // carry over: Metal draws the pass's other variants.
+                if (std::find(keywords.begin(), keywords.end(), "INSTANCING_ON") != keywords.end())
+                    continue;
                 const std::vector<std::string> defines = GetShaderVariantDefines(passDescription, keywords);
                 MetalStageProgram stages[2];
                 for (int stage = 0; stage < 2; ++stage)

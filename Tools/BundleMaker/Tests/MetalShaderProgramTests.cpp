@@ -164,6 +164,19 @@ TEST(MetalShaderProgramTest, TextsTheTranslationCannotCarryOverAreRefusedWithThe
     }
 }
 
+// Lines inside a conditional the stage does not keep are dropped whatever they
+// hold, nested "#if"s included; the same lines in a kept region are refused.
+TEST(MetalShaderProgramTest, DirectivesInRegionsNotKeptAreDropped)
+{
+    const char* text = "#version 300 es\n#ifdef INSTANCING_ON\n#ifndef SIZE\n#define SIZE 2\n#endif\n#if SIZE > 1\n#pragma x\n#endif\n#endif\n"
+                       "#ifdef VERTEX\nvoid main() {}\n#endif\n";
+    MetalStageProgram program;
+    std::string error;
+    EXPECT_TRUE(MakeMetalStageProgram(text, "VERTEX", {}, program, error)) << error;
+    EXPECT_FALSE(MakeMetalStageProgram(text, "VERTEX", {"INSTANCING_ON"}, program, error));
+    EXPECT_TRUE(Contains(error, "#define SIZE 2")) << error;
+}
+
 class MetalShaderEntriesTest : public BundleMakerTest
 {
 };
