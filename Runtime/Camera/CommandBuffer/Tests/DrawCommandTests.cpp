@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -263,6 +264,8 @@ TEST_F(DrawCommandTest, ADrawEntryWithoutANodeDrawsNothing)
 }
 TEST_F(DrawCommandTest, MeshEntriesGetADrawRecordAndInstancedOnesNeedTheMaterialsInstancing)
 {
+    // Uploads hand the geometry back through the device.
+    InstallMeshGpuUpload();
     LogCapture log;
     Mesh* mesh = CreateObjectFromCode<Mesh>();
     m_Created.push_back(mesh);
@@ -303,5 +306,10 @@ TEST_F(DrawCommandTest, MeshEntriesGetADrawRecordAndInstancedOnesNeedTheMaterial
     material->SetEnableInstancingVariants(true);
     EXPECT_EQ((std::vector<int32_t>{3, 4, -1}), prepare());
     EXPECT_EQ(message, log.Messages());
+    m_Queue.Clear(false);
+    for (Object* object : m_Created)
+        Object::DeleteInstance(object);
+    m_Created.clear();
+    UninstallMeshGpuUpload();
 }
 } // namespace
