@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/MainThread.h"
 
 namespace
 {
@@ -33,8 +34,13 @@ void FreeChain(AtomicNode* node)
     }
 }
 
+// The pool's pending lists are the main thread's: a device's job wait that
+// runs on the render thread (a back end's surface destruction under the
+// threaded client) leaves them to the main thread's next poll.
 void PollPool()
 {
+    if (!CurrentThreadIsMainThread())
+        return;
     if (GPUFencePool* pool = GPUFencePool::Get())
         pool->Update();
 }

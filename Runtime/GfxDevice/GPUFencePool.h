@@ -28,7 +28,8 @@ struct GPUFence : GPUFenceNode
 // for it (setup's GPU fence manager) and destroyed after the device; null
 // otherwise, and then no fences are handed out.
 //
-// Threads: Acquire and Update on the main thread; Release on any thread.
+// Threads: Acquire and Update on the main thread (the device's job-wait poll
+// does nothing on another thread); Release on any thread.
 class GPUFencePool
 {
 public:

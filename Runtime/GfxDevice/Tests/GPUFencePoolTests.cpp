@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Runtime/GfxDevice/GPUFencePool.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
@@ -76,6 +79,23 @@ TEST_F(GPUFencePoolTest, EveryPendingFencePassesAtTheNextUpdateWhenTheDeviceSays
     EXPECT_EQ(40, m_Pool->CountFreeNodes());
     for (GPUFence* fence : fences)
         EXPECT_EQ(2, fence->passCount.load());
+}
+
+TEST_F(GPUFencePoolTest, AJobWaitOffTheMainThreadLeavesThePendingFencesToTheMainThread)
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride setupServices;
+    InstallGPUFencePoolServices();
+    AnswerPassed(true);
+    GPUFence* fence = m_Pool->Acquire();
+    fence->AddRef();
+    // A back end waiting for jobs on the render thread.
+    std::thread([this] { m_Device.WaitForPendingJobs(); }).join();
+    EXPECT_EQ(1, fence->passCount.load());
+    EXPECT_EQ(2, fence->refCount.load());
+    m_Device.WaitForPendingJobs();
+    EXPECT_EQ(2, fence->passCount.load());
+    EXPECT_EQ(1, fence->refCount.load());
+    fence->Release();
 }
 
 TEST_F(GPUFencePoolTest, PendingFencesHeldElsewhereOutliveThePool)

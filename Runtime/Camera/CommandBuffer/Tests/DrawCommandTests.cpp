@@ -8,6 +8,9 @@
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
@@ -45,6 +48,10 @@ void EnsureDrawCommandClassesForTests()
             RegisterClass_Shader("Core");
         if (FindTypeByName("ScriptMapper") == nullptr)
             RegisterClass_ScriptMapper("Core");
+        if (FindTypeByName("Mesh") == nullptr)
+            RegisterClass_Mesh("Core");
+        if (FindTypeByName("Material") == nullptr)
+            RegisterClass_Material("Core");
         InitializeTypeRegistry();
         return true;
     }();
@@ -254,5 +261,55 @@ TEST_F(DrawCommandTest, ADrawEntryWithoutANodeDrawsNothing)
     ExecuteRenderingCommands(*m_Buffer, m_Context, m_Queue, *state, 0, kRenderCommandGraphicsQueue);
     CommandBufferState::Destroy(state);
     EXPECT_TRUE(s_Draws.empty());
+}
+TEST_F(DrawCommandTest, MeshEntriesGetADrawRecordAndInstancedOnesNeedTheMaterialsInstancing)
+{
+    // Uploads hand the geometry back through the device.
+    InstallMeshGpuUpload();
+    LogCapture log;
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    m_Created.push_back(mesh);
+    const Vector3f corners[3] = {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)};
+    mesh->SetVertices(corners, 3);
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetIndices(indices, 3, 0, 0, true, 0);
+    Material* material = CreateObjectFromCode<Material>();
+    m_Created.push_back(material);
+    material->SetName("Plain");
+    material->SetShader(MakeMaterial(1)->shader);
+    m_Buffer->materials.push_back(material->GetInstanceID());
+    RenderCommandDrawEntry plain;
+    plain.meshID = mesh->GetInstanceID();
+    RenderCommandDrawEntry instanced = plain;
+    instanced.flags = 1;
+    RenderCommandDrawEntry nothing;
+    m_Buffer->drawEntries.push_back(plain);
+    m_Buffer->drawEntries.push_back(instanced);
+    m_Buffer->drawEntries.push_back(nothing);
+
+    const auto prepare = [this]
+    {
+        CommandBufferState* state = CommandBufferState::Prepare(*m_Buffer, m_Queue, nullptr, nullptr);
+        const std::vector<int32_t> indices(state->nodeIndices.begin(), state->nodeIndices.end());
+        CommandBufferState::Destroy(state);
+        return indices;
+    };
+    // Nodes are appended after those already in the queue.
+    EXPECT_EQ((std::vector<int32_t>{0, -1, -1}), prepare());
+    ASSERT_EQ(3u, m_Queue.GetNodeCount());
+    EXPECT_NE(nullptr, m_Queue.GetNode(0).typeData);
+    EXPECT_EQ(nullptr, m_Queue.GetNode(1).typeData);
+    const std::vector<std::string> message = {
+        "CommandBuffer: material 'Plain' cannot be used with DrawMeshInstanced because it doesn't enable instancing."};
+    EXPECT_EQ(message, log.Messages());
+
+    material->SetEnableInstancingVariants(true);
+    EXPECT_EQ((std::vector<int32_t>{3, 4, -1}), prepare());
+    EXPECT_EQ(message, log.Messages());
+    m_Queue.Clear(false);
+    for (Object* object : m_Created)
+        Object::DeleteInstance(object);
+    m_Created.clear();
+    UninstallMeshGpuUpload();
 }
 } // namespace

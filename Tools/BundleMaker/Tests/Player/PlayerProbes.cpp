@@ -29,6 +29,10 @@
 #include "Host/Recorder/NativeRecorder.h"
 #include "Host/iOS/Application.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Camera/CommandBuffer/CommandBufferModule.h"
+#include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Logging/MainThread.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "ScriptingApi/Core/Application.h"
@@ -68,6 +72,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<URLProbe>();
     image.Register<JoystickProbe>();
     image.Register<FrameStatsProbe>();
+    image.Register<CommandBufferProbe>();
     image.Register<FrameExportProbe>();
     image.Register<PanelProbe>();
     image.Register<HelpMovieProbe>();
@@ -184,6 +189,65 @@ void FrameStatsProbe::Update()
     const VeltoAppController* controller = GetShellState().appController;
     const GfxDeviceStats::DrawCounters counters = controller != nullptr ? controller->GetLastPresentStatistics().counters : GfxDeviceStats::DrawCounters{};
     Log(kFrameStatsLine + std::to_string(counters.drawCalls) + kDynamicBatchesLine + std::to_string(counters.dynamicBatches));
+}
+
+MANAGED_CLASS_DEFINE(CommandBufferProbe)
+
+void CommandBufferProbe::Describe(managed::ClassBuilder<CommandBufferProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "CommandBufferProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("material", &CommandBufferProbe::material, kFieldPrivate);
+    d.Method<&CommandBufferProbe::Start>("Start", kMethodPrivate);
+}
+
+void CommandBufferProbe::Start()
+{
+    managed::Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+    ::Camera* nativeCamera = camera ? static_cast<::Camera*>(GetCachedNativePointer(camera.Get())) : nullptr;
+    managed::Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(managed::String::Create("Unlit/Color").Get());
+    if (nativeCamera == nullptr || !shader)
+    {
+        Log(kNoCommandBufferShaderLine);
+        return;
+    }
+    material = managed::New<VeltoEngine::Material>();
+    material->Construct(shader.Get());
+    ::Material* nativeMaterial = static_cast<::Material*>(GetCachedNativePointer(material.Get()));
+    nativeMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(kCommandBufferQuadColour[0] / 255.0f, kCommandBufferQuadColour[1] / 255.0f,
+                                                                   kCommandBufferQuadColour[2] / 255.0f, 1.0f));
+
+    // The quad, in clip space once the view and projection are identities,
+    // its triangles clockwise (front-facing).
+    ::Mesh* mesh = CreateObjectFromCode<::Mesh>();
+    const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, -0.9f), Vector3f(0.5f, -0.5f, -0.9f), Vector3f(0.5f, 0.5f, -0.9f),
+                                 Vector3f(-0.5f, 0.5f, -0.9f)};
+    mesh->SetVertices(corners, 4);
+    const uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
+    mesh->SetIndices(indices, 6, 0, 0, true, 0);
+
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemCommandBuffer);
+    buffer->name = "Probe quad";
+    buffer->materials.push_back(nativeMaterial->GetInstanceID());
+    RenderCommandDrawEntry entry;
+    entry.meshID = mesh->GetInstanceID();
+    buffer->drawEntries.push_back(entry);
+    RenderCommandWriter writer(*buffer);
+    uint8_t* matrices = writer.Begin(kRenderCommandSetViewProjectionMatrices);
+    RenderCommandWriter::Put(matrices, 0, Matrix4x4f::identity);
+    RenderCommandWriter::Put(matrices, 64, Matrix4x4f::identity);
+    matrices[128] = 1;
+    matrices[129] = 1;
+    uint8_t* draw = writer.Begin(kRenderCommandDrawMesh);
+    RenderCommandWriter::Put(draw, 0, Matrix4x4f::identity);
+    RenderCommandWriter::Put(draw, 64, int32_t{0});  // material
+    RenderCommandWriter::Put(draw, 68, int16_t{0});  // sub-mesh
+    RenderCommandWriter::Put(draw, 70, int16_t{-1}); // every pass
+    RenderCommandWriter::Put(draw, 72, int32_t{-1}); // no sheet
+    RenderCommandWriter::Put(draw, 76, int32_t{0});  // draw entry
+    // After the forward loop's opaque objects; the list holds the buffer.
+    GetOrCreateCameraCommandBufferLists(*nativeCamera).Add(11, buffer, 0xFFFFFFFFu);
+    buffer->Release();
 }
 
 MANAGED_CLASS_DEFINE(JoystickProbe)

@@ -264,6 +264,24 @@ public:
     void Update();
 };
 
+// The command buffer probe, on the main camera: on "Start" attaches to the
+// camera's after-opaque event a buffer that draws a quad covering the middle
+// of the screen, from x and y -0.5 to 0.5 in clip space just behind the near
+// plane, with an "Unlit/Color" material of kCommandBufferQuadColour (the
+// log line below when the shader is missing).
+inline constexpr const char* kNoCommandBufferShaderLine = "CommandBufferProbe: no shader Unlit/Color";
+inline constexpr uint8_t kCommandBufferQuadColour[3] = {51, 204, 102};
+class CommandBufferProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(CommandBufferProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    CommandBufferProbe() = default;
+    void Start();
+
+    managed::Ref<VeltoEngine::Material> material;
+};
+
 // The joystick probe: logs kJoystickButtonLine with the frame's time each
 // time "joystick button 14" (any controller's A) goes down.
 inline constexpr const char* kJoystickButtonLine = "JoystickProbe: joystick button 14 down at ";

@@ -288,6 +288,65 @@ TEST_F(ProbePlayerTest, AnInvertingImageEffectShowsTheInvertedPictureInFlatColou
     EXPECT_GE(colours.size(), 2u) << "the cube and the background";
     EXPECT_EQ(wrong, 0) << "of " << flat << " flat pixels";
 }
+// A command buffer on Mesa: the main camera carries a buffer at its
+// after-opaque event that draws a quad over the middle of the screen with a
+// flat "Unlit/Color" material. Inside the quad the screen shows exactly the
+// material's colour; around it the picture is the scene's without the buffer.
+TEST_F(ProbePlayerTest, ACommandBufferAfterTheOpaqueObjectsDrawsItsFlatQuadIntoTheCameraTarget)
+{
+    const int width = PlayerProbes::kFrameProbeWidth, height = PlayerProbes::kFrameProbeHeight;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "@1";
+    const auto render = [&](bool withBuffer, std::vector<uint8_t>& pixels)
+    {
+        DataFolderDescription description = MakeCubeDataFolderDescription();
+        if (withBuffer)
+        {
+            GameObjectDescription* camera = FindDescribedObject(description.scenes[0].roots, ContentNames::kMainCameraObjectName);
+            ASSERT_NE(camera, nullptr);
+            ComponentDescription probe;
+            probe.script = "PlayerProbes.CommandBufferProbe";
+            camera->components.push_back(probe);
+        }
+        std::filesystem::remove_all(DataFolder());
+        const std::string readBack = Path(withBuffer ? "buffer.png" : "plain.png");
+        const player_tests::ProgramRun run = RunPlayer(description, "--frames 3 --screen " + size + " --read-back '" + readBack + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = run.err + run.out;
+        for (const char* text : {PlayerProbes::kNoCommandBufferShaderLine, "RenderingCommandBuffer", "CommandBuffer:", "Exception: "})
+            EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+        int readWidth = 0, readHeight = 0;
+        ASSERT_TRUE(ReferenceImages::ReadPng(readBack, pixels, readWidth, readHeight)) << run.err;
+        ASSERT_EQ(readWidth, width);
+        ASSERT_EQ(readHeight, height);
+    };
+    std::vector<uint8_t> plain, drawn;
+    render(false, plain);
+    render(true, drawn);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto at = [&](const std::vector<uint8_t>& pixels, int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    int inside = 0, wrongInside = 0, outside = 0, wrongOutside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            // Two pixels of margin on each side of the quad's edges.
+            const bool in = x >= width / 4 + 2 && x < 3 * width / 4 - 2 && y >= height / 4 + 2 && y < 3 * height / 4 - 2;
+            const bool out = x < width / 4 - 2 || x >= 3 * width / 4 + 2 || y < height / 4 - 2 || y >= 3 * height / 4 + 2;
+            if (in)
+            {
+                ++inside;
+                wrongInside += std::memcmp(at(drawn, x, y), PlayerProbes::kCommandBufferQuadColour, 3) != 0;
+            }
+            else if (out)
+            {
+                ++outside;
+                wrongOutside += std::memcmp(at(drawn, x, y), at(plain, x, y), 3) != 0;
+            }
+        }
+    EXPECT_GT(inside, width * height / 8);
+    EXPECT_EQ(wrongInside, 0) << "of " << inside << " pixels inside the quad; the middle shows " << int(at(drawn, width / 2, height / 2)[0])
+                              << "," << int(at(drawn, width / 2, height / 2)[1]) << "," << int(at(drawn, width / 2, height / 2)[2]);
+    EXPECT_EQ(wrongOutside, 0) << "of " << outside << " pixels around it";
+}
 // The camera's motion vectors on Mesa: the scene's cube moves to the right
 // every frame under a camera asking for depth and motion vectors, and an
 // image effect shows the motion texture (red where it holds motion, black
