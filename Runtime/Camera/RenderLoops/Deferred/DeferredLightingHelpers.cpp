@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LightmapBindings.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/GfxDevice/DeviceStereoState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -81,16 +82,6 @@ void DrawEyeQuads(GfxDevice& device, Camera& camera, uint32_t channelMask, const
     device.SetStereoEyeMask(savedMask);
 }
 
-const QualitySetting& CurrentQualityLevel()
-{
-    static const QualitySetting defaults;
-    QualitySettings* quality = GetQualitySettings();
-    if (quality == nullptr || quality->GetCurrentIndex() < 0 ||
-        static_cast<size_t>(quality->GetCurrentIndex()) >= quality->GetLevels().size())
-        return defaults;
-    return quality->GetCurrent();
-}
-
 // The light's cached map, else (with casters and shadows allowed) a new job.
 DeferredShadowedLight MakeShadowedLight(const VisibleLight& light, CullResults& results, ShadowCache* cache, bool startJobs,
                                         const Vector3f& receiverMin, const Vector3f& receiverMax)
@@ -107,6 +98,27 @@ DeferredShadowedLight MakeShadowedLight(const VisibleLight& light, CullResults& 
     return entry;
 }
 } // namespace
+
+const QualitySetting& GetDeferredQualityLevel()
+{
+    static const QualitySetting defaults;
+    QualitySettings* quality = GetQualitySettings();
+    if (quality == nullptr || quality->GetCurrentIndex() < 0 ||
+        static_cast<size_t>(quality->GetCurrentIndex()) >= quality->GetLevels().size())
+        return defaults;
+    return quality->GetCurrent();
+}
+
+int32_t GetDeferredLightBakedMode(const VisibleLight& light)
+{
+    constexpr int32_t kBakeTypeMixed = 1;
+    constexpr int32_t kBakeTypeRealtime = 4;
+    constexpr int32_t kMixedSubtractive = 1;
+    const LightBakeMode mode = GetLightBakeMode(LightBakeInfo{light.lightType, light.bakingOutput});
+    if (mode.bakeType == kBakeTypeRealtime)
+        return 0;
+    return mode.bakeType == kBakeTypeMixed && mode.mixedLightingMode == kMixedSubtractive ? 1 : 2;
+}
 
 void BuildLayerStencilMap(LayerStencilMap& map, uint32_t mask)
 {
@@ -270,7 +282,7 @@ void PrepareDeferredShadowedLights(DeferredShadowedLights& out, CullResults& res
     out.hasMainLight = results.lightsBlock.hasMainLight != 0 && !results.visibleLights.empty();
     const size_t first = out.hasMainLight ? 1 : 0;
     out.lights.reserve(results.visibleLights.size() - first);
-    const bool startJobs = CurrentQualityLevel().shadows != 0;
+    const bool startJobs = GetDeferredQualityLevel().shadows != 0;
     for (size_t i = first; i < results.visibleLights.size(); ++i)
         out.lights.push_back(MakeShadowedLight(results.visibleLights[i], results, cache, startJobs, receiverMin, receiverMax));
     if (out.hasMainLight)

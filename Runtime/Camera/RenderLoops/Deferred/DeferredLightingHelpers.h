@@ -52,6 +52,18 @@ uint32_t LightCullingMaskToStencilMask(uint32_t cullingMask, const LayerStencilM
 // the lights' non-zero culling masks; 0 without lights.
 uint32_t GetLightsExcludedLayers(const dynamic_array<VisibleLight>& lights);
 
+struct QualitySetting;
+
+// The current quality level, or the defaults without one.
+const QualitySetting& GetDeferredQualityLevel();
+
+// The keyword the loops turn off while they draw light geometry.
+constexpr int32_t kDeferredKeywordStereoCubemapRenderOn = 31;
+
+// How a light's shadows and lighting are baked, as the deferred loops read
+// it: 0 real-time, 1 mixed in subtractive mode, 2 otherwise baked.
+int32_t GetDeferredLightBakedMode(const VisibleLight& light);
+
 // An immediate quad over the viewport rectangle at the depth (distance from
 // the camera): each vertex carries its viewport corner as the position and
 // its world position as the normal. In single-pass stereo it is drawn once
