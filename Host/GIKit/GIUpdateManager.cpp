@@ -769,6 +769,12 @@ bool CpuUpdateManager::AddProbeSet(ProbeSet* probeSet)
     return true;
 }
 
+void CpuUpdateManager::ReleaseProbeSet(ProbeSet* probeSet)
+{
+    if (probeSet != nullptr)
+        Destroy(probeSet, "ProbeSet");
+}
+
 void CpuUpdateManager::RemoveProbeSet(const GeoGuid& id)
 {
     std::lock_guard<std::mutex> lock(m_StateMutex);

@@ -308,7 +308,10 @@ public:
     // 9 coefficients and an output of at least probes x 108 bytes.
     ProbeSet* AllocateProbeSet(const RadProbeSetCore* core, const void* reserved, const float* positionsXyzw, int32_t positionCount,
                                int32_t coefficients, void* output, int32_t outputBytes);
+    // False for null or an id already added (the set stays the caller's).
     bool AddProbeSet(ProbeSet* probeSet);
+    // Destroys a probe set that was not added.
+    void ReleaseProbeSet(ProbeSet* probeSet);
     void RemoveProbeSet(const GeoGuid& id);
     void RemoveLight(const GeoGuid& id);
     // 6 faces (+X, -X, +Y, -Y, +Z, -Z) of resolution x resolution RGBA floats.

@@ -1,0 +1,514 @@
+#include "Runtime/GI/EnlightenRuntimeManager.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIRuntimeTextures.h"
+#include "Runtime/GI/GISceneDataLoading.h"
+#include "Runtime/GI/HLRTManager.h"
+#include "Runtime/GI/HLRTThreadGroup.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/SharedLightmapSceneData.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+Hash128 ToHash(const Enlighten::GeoGuid& id)
+{
+    return Hash128(id.a, id.b);
+}
+
+void FillWanted(const dynamic_array<Hash128>& hashes, Hash128SortedSet& set)
+{
+    for (const Hash128& hash : hashes)
+        set.Append(hash);
+}
+
+const EnlightenSystemInformation* FindSystemByRadiosityHash(const EnlightenSceneMapping& mapping, const Hash128& dataHash)
+{
+    for (const EnlightenSystemInformation& system : mapping.GetSystems())
+        if (system.radiositySystemHash == dataHash)
+            return &system;
+    return nullptr;
+}
+
+const EnlightenSceneMapping* ActiveMapping()
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
+}
+
+bool GetLightProbeRanges(GILightProbeRanges& ranges)
+{
+    ranges = GILightProbeRanges();
+    const GILightProbeServices& services = GetGILightProbeServices();
+    return services.getRanges != nullptr && services.getRanges(ranges);
+}
+} // namespace
+
+EnlightenRuntimeManager::EnlightenRuntimeManager() = default;
+
+EnlightenRuntimeManager::~EnlightenRuntimeManager()
+{
+    const GILightProbeServices& services = GetGILightProbeServices();
+    GILightProbeRanges ranges;
+    if (GetLightProbeRanges(ranges) && services.setRealtimeCoefficients != nullptr)
+        services.setRealtimeCoefficients(nullptr, 0);
+    Clear();
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->Flush();
+        m_UpdateManager->Stop();
+        m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
+}
+
+bool EnlightenRuntimeManager::LoadSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping)
+{
+    LoadSceneGIData(m_DataStore, scene, folder, mapping);
+    m_Suspended = false;
+    return true;
+}
+
+void EnlightenRuntimeManager::SceneLoaded(SceneHandle scene)
+{
+    if (const EnlightenSceneMapping* mapping = ActiveMapping())
+        SyncSceneData(scene, "", *mapping);
+}
+
+void EnlightenRuntimeManager::SyncSceneData(SceneHandle scene, const char*, const EnlightenSceneMapping& mapping)
+{
+    FlushKit();
+    Hash128SortedSet wantedSystems, wantedProbeSets;
+    dynamic_array<Hash128> hashes;
+    mapping.GetRadiositySystemHashes(hashes);
+    FillWanted(hashes, wantedSystems);
+    hashes.clear();
+    mapping.GetProbeSetHashes(hashes);
+    FillWanted(hashes, wantedProbeSets);
+
+    m_DataStore.CommitScene(scene);
+    GILightProbeRanges ranges;
+    UpdateProbeOutputForLightProbes(ranges);
+    if (m_UpdateManager == nullptr)
+        CreateUpdateManager(mapping);
+    SyncSystems(wantedSystems, mapping, true);
+    SyncProbeSets(wantedProbeSets, ranges, true);
+
+    // The store keeps only what the mapping wants.
+    m_DataStore.RemoveSystemsNotIn(wantedSystems);
+    m_DataStore.RemoveProbeSetsNotIn(wantedProbeSets);
+    ResyncAll(mapping, ranges);
+
+    const GILightProbeServices& services = GetGILightProbeServices();
+    if (ranges.probeCount > 0 && services.setRealtimeCoefficients != nullptr)
+        services.setRealtimeCoefficients(m_ProbeOutput.data(), GetProbeOutputCount());
+    PublishRealtimeLightmaps(mapping);
+}
+
+void EnlightenRuntimeManager::ResyncAll(const EnlightenSceneMapping& mapping, const GILightProbeRanges& ranges)
+{
+    if (m_UpdateManager == nullptr)
+        CreateUpdateManager(mapping);
+    SyncSystems(m_DataStore.GetKnownSystems(), mapping, false);
+    SyncProbeSets(m_DataStore.GetKnownProbeSets(), ranges, false);
+}
+
+HLRTManager* EnlightenRuntimeManager::GetUpdateManager()
+{
+    if (m_UpdateManager == nullptr)
+    {
+        static const EnlightenSceneMapping kNoMapping;
+        const EnlightenSceneMapping* mapping = ActiveMapping();
+        CreateUpdateManager(mapping != nullptr ? *mapping : kNoMapping);
+    }
+    return m_UpdateManager;
+}
+
+void EnlightenRuntimeManager::CreateUpdateManager(const EnlightenSceneMapping& mapping)
+{
+    Hash128SortedSet none;
+    GILightProbeRanges noRanges;
+    SyncSystems(none, mapping, false);
+    SyncProbeSets(none, noRanges, false);
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->Flush();
+        m_UpdateManager->Stop();
+        m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
+    m_EnvironmentHash = Hash128();
+
+    m_OutputTextureFormat = GetGIOutputFormat(0);
+    const LightmapSettings* settings = GetLightmapSettings();
+    m_LightmapsMode = settings != nullptr ? settings->GetLightmapsMode() : 0;
+    const int32_t processors = m_ProcessorCount > 0 ? m_ProcessorCount : static_cast<int32_t>(std::thread::hardware_concurrency());
+    m_WorkerThreadCount = ComputeGIWorkerCount(processors);
+
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_GpuTextureAllocator = nullptr;
+    properties.m_IrradianceOutputFormat = GetGIKitIrradianceOutputFormat(m_OutputTextureFormat);
+    properties.m_CubemapOutputFormat = 0;
+    properties.m_OutputFormatByteOrder = 1;
+    properties.m_SolveType = m_LightmapsMode == 1 ? 1 : 0;
+    properties.m_MaxProbeSetUpdates = 4;
+    properties.m_ThreadGroup = HLRTThreadGroup::CreateThreadGroup(m_WorkerThreadCount);
+    properties.m_WorkerThreadAffinity = -1;
+    properties.m_InputLightingPrecisionHint = 0;
+    properties.m_UseEntireProbeSetSolver = false;
+    properties.m_UseProbeSetLod = false;
+    m_UpdateManager = HLRTManager::Create(properties);
+    if (m_UpdateManager == nullptr)
+    {
+        if (properties.m_ThreadGroup != nullptr)
+            properties.m_ThreadGroup->Release();
+        ErrorString("Error creating the Enlighten update manager: out of memory.");
+        return;
+    }
+    m_UpdateManager->SetSystemParameters(m_SystemParameters);
+
+    GILightProbeRanges ranges;
+    GetLightProbeRanges(ranges);
+    ResyncAll(mapping, ranges);
+}
+
+void EnlightenRuntimeManager::FlushKit()
+{
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->Flush();
+}
+
+void EnlightenRuntimeManager::SyncSystems(Hash128SortedSet& wanted, const EnlightenSceneMapping& mapping, bool notify)
+{
+    dynamic_array<Hash128> added, removed;
+    if (Hash128SortedSet::Diff(m_RegisteredSystemHashes, wanted, added, removed) == 0)
+        return;
+    for (const Hash128& hash : removed)
+    {
+        const auto found = m_RegisteredSystems.find(hash);
+        if (found != m_RegisteredSystems.end())
+            RemoveSystem(Registration(found->second));
+    }
+    for (const Hash128& hash : added)
+        AddSystem(hash, mapping);
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+    if (notify)
+        for (const Hash128& hash : removed)
+        {
+            FlushKit();
+            m_DataStore.RemoveSystem(hash);
+        }
+}
+
+bool EnlightenRuntimeManager::AddSystem(const Hash128& dataHash, const EnlightenSceneMapping& mapping)
+{
+    const core::string name = Hash128ToString(dataHash);
+    GISystemData* data = m_DataStore.FindSystem(dataHash);
+    if (data == nullptr || data->radSystemCore == nullptr)
+    {
+        ErrorString(Format("Error adding Enlighten system data: %s. RadiosityData is missing.", name.c_str()).c_str());
+        return false;
+    }
+    if (m_UpdateManager == nullptr)
+        return false;
+    const Enlighten::GeoGuid kitId = Enlighten::GeoGuid::FromBytes(data->radSystemCore->systemId);
+    auto* system = static_cast<AtlasedSystem*>(m_UpdateManager->AllocateSystem(data->inputWorkspace, data->visibilityData, 1));
+    if (system == nullptr)
+    {
+        ErrorString(Format("Error adding Enlighten system %s: Failed to allocate system.", name.c_str()).c_str());
+        return false;
+    }
+    // A refused system is destroyed by the kit. Its id may be another
+    // registered system's: that one stays.
+    if (!m_UpdateManager->AddSystem(system))
+    {
+        ErrorString(Format("Error adding Enlighten system %s: Failed to add system to manager.", name.c_str()).c_str());
+        return false;
+    }
+
+    // The system's atlas and its regions there. A system takes one use of
+    // its atlas record, which both outputs' look-ups raise.
+    const EnlightenSystemInformation* information = FindSystemByRadiosityHash(mapping, dataHash);
+    const Hash128 inputHash = information != nullptr ? information->inputSystemHash : ToHash(kitId);
+    const GIFindSystemData findData = [this](const Hash128& hash) { return m_DataStore.FindSystem(hash); };
+    const int32_t width = data->radSystemCore->m_OutputWidth, height = data->radSystemCore->m_OutputHeight;
+    VeltoGPUTexture* textures[2] = {nullptr, nullptr};
+    GIAtlasTextures* atlas = nullptr;
+    bool texturesFailed = false;
+    for (int32_t index = 0; index < 2; ++index)
+    {
+        GIAtlasTextures* record = nullptr;
+        void* pixels = GetSystemOutputPixels(m_Atlases, findData, inputHash, index, record, mapping);
+        if (record != nullptr)
+        {
+            if (atlas == nullptr)
+                atlas = record;
+            else
+                record->useCount.fetch_sub(1);
+        }
+        if (pixels == nullptr)
+        {
+            texturesFailed = true;
+            continue;
+        }
+        const int32_t rowBytes = GetSystemOutputRowBytes(inputHash, index, mapping);
+        const int32_t formatCode = index == 0 ? GetGIOutputFormatCode(m_OutputTextureFormat) : Enlighten::kGpuTextureFormatRgba8;
+        textures[index] = CreateVeltoGPUTexture(CreateVeltoGPUTextureUpdater(formatCode, rowBytes, width, height, pixels, index));
+        texturesFailed = texturesFailed || textures[index] == nullptr;
+    }
+    // From here the system owns its atlas use and its texture objects: its
+    // removal gives them back.
+    system->SetAtlas(atlas);
+    system->SetOutputTextures(textures[0], textures[1]);
+    if (texturesFailed)
+    {
+        m_UpdateManager->RemoveSystem(kitId);
+        ErrorString(Format("Error adding Enlighten system %s: Failed to get the system texture pointer.", name.c_str()).c_str());
+        return false;
+    }
+    Enlighten::SolutionSpace* space = m_UpdateManager->AllocateSolutionSpace(data->radSystemCore, textures[0], textures[1],
+                                                                             GetGIKitIrradianceOutputFormat(m_OutputTextureFormat));
+    if (space == nullptr)
+    {
+        m_UpdateManager->RemoveSystem(kitId);
+        ErrorString(Format("Error adding Enlighten system %s: Failed to allocate system solution space.", name.c_str()).c_str());
+        return false;
+    }
+    system->SetSolutionSpace(space);
+    m_UpdateManager->EnqueueSetEnvironmentId(kitId, GetEnvironmentId());
+    m_RegisteredSystems[dataHash] = Registration{dataHash, kitId};
+    m_RegisteredSystemHashes.Append(dataHash);
+    m_Systems[kitId] = system;
+    m_IdToHash[kitId] = dataHash;
+    QueueAlbedoRender(kitId);
+    return true;
+}
+
+void EnlightenRuntimeManager::RemoveSystem(const Registration& registration)
+{
+    const auto found = m_Systems.find(registration.kitId);
+    if (found != m_Systems.end() && m_UpdateManager != nullptr)
+    {
+        Enlighten::SolutionSpace* spaces[1] = {found->second->GetSolutionSpace()};
+        if (spaces[0] != nullptr)
+            m_UpdateManager->ReleaseSolutionSpaces(spaces, 1);
+        m_UpdateManager->RemoveSystem(registration.kitId);
+    }
+    m_IdToHash.erase(registration.kitId);
+    if (found != m_Systems.end())
+        m_Systems.erase(found);
+    m_RegisteredSystems.erase(registration.dataHash);
+    m_RegisteredSystemHashes.Remove(registration.dataHash);
+    auto queued = std::lower_bound(m_AlbedoSubmissionQueue.begin(), m_AlbedoSubmissionQueue.end(), registration.kitId);
+    if (queued != m_AlbedoSubmissionQueue.end() && *queued == registration.kitId)
+        m_AlbedoSubmissionQueue.erase(queued);
+}
+
+void EnlightenRuntimeManager::SyncProbeSets(Hash128SortedSet& wanted, const GILightProbeRanges& ranges, bool notify)
+{
+    dynamic_array<Hash128> added, removed;
+    if (Hash128SortedSet::Diff(m_RegisteredProbeSetHashes, wanted, added, removed) == 0)
+        return;
+    for (const Hash128& hash : removed)
+    {
+        const auto found = m_RegisteredProbeSets.find(hash);
+        if (found != m_RegisteredProbeSets.end())
+            RemoveProbeSet(Registration(found->second));
+    }
+    for (const Hash128& hash : added)
+    {
+        const GIProbeSetData* record = m_DataStore.FindProbeSet(hash);
+        if (record == nullptr || record->radProbeSetCore == nullptr)
+        {
+            ErrorString(Format("Error adding Enlighten probeset %s: Data not available.", Hash128ToString(hash).c_str()).c_str());
+            continue;
+        }
+        if (AddProbeSet(hash, *record, ranges))
+        {
+            const Enlighten::GeoGuid kitId = Enlighten::GeoGuid::FromBytes(record->radProbeSetCore->probeSetId);
+            m_RegisteredProbeSets[hash] = Registration{hash, kitId};
+            m_RegisteredProbeSetHashes.Append(hash);
+        }
+    }
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->SetAllUpdateCounters(-1);
+    if (notify)
+        for (const Hash128& hash : removed)
+        {
+            FlushKit();
+            m_DataStore.RemoveProbeSet(hash);
+        }
+}
+
+bool EnlightenRuntimeManager::AddProbeSet(const Hash128& dataHash, const GIProbeSetData& record, const GILightProbeRanges& ranges)
+{
+    const GILightProbeRanges::Range* range = nullptr;
+    for (const GILightProbeRanges::Range& candidate : ranges.ranges)
+        if (candidate.probeSetHash == dataHash)
+        {
+            range = &candidate;
+            break;
+        }
+    if (range == nullptr || m_UpdateManager == nullptr)
+        return false;
+    const core::string name = Hash128ToString(dataHash);
+    const int32_t probes = record.radProbeSetCore->m_NumProbes;
+    // The kit writes the set's whole output there: it must lie inside.
+    if (range->firstProbe < 0 || probes < 0 || range->firstProbe + probes > GetProbeOutputCount())
+    {
+        ErrorString(Format("Error adding Enlighten probe set: Failed to allocate probe set %s.", name.c_str()).c_str());
+        return false;
+    }
+    const auto* positions = static_cast<const ProbeSetPositions*>(record.probeSetPositions);
+    Enlighten::ProbeSet* probeSet = m_UpdateManager->AllocateProbeSet(
+        record.radProbeSetCore, nullptr, positions != nullptr && !positions->positions.empty() ? &positions->positions[0].x : nullptr,
+        positions != nullptr ? static_cast<int32_t>(positions->positions.size()) : 0, Enlighten::kProbeCoefficients,
+        m_ProbeOutput.data() + static_cast<size_t>(range->firstProbe) * kProbeOutputFloats, probes * Enlighten::kProbeOutputBytes);
+    if (probeSet == nullptr)
+    {
+        ErrorString(Format("Error adding Enlighten probe set: Failed to allocate probe set %s.", name.c_str()).c_str());
+        return false;
+    }
+    const Enlighten::GeoGuid kitId = probeSet->GetId();
+    if (!m_UpdateManager->AddProbeSet(probeSet))
+    {
+        m_UpdateManager->ReleaseProbeSet(probeSet);
+        ErrorString(Format("Error adding Enlighten probe set: Failed to add probe set %s to update manager.", name.c_str()).c_str());
+        return false;
+    }
+    m_UpdateManager->EnqueueSetEnvironmentId(kitId, GetEnvironmentId());
+    m_ProbeSets[kitId].probeSet = probeSet;
+    m_IdToHash[kitId] = dataHash;
+    return true;
+}
+
+void EnlightenRuntimeManager::RemoveProbeSet(const Registration& registration)
+{
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->RemoveProbeSet(registration.kitId);
+    m_IdToHash.erase(registration.kitId);
+    m_ProbeSets.erase(registration.kitId);
+    m_RegisteredProbeSets.erase(registration.dataHash);
+    m_RegisteredProbeSetHashes.Remove(registration.dataHash);
+}
+
+void EnlightenRuntimeManager::UpdateProbeOutputForLightProbes(GILightProbeRanges& ranges)
+{
+    GetLightProbeRanges(ranges);
+    Hash128SortedSet probeHashes;
+    for (const GILightProbeRanges::Range& range : ranges.ranges)
+        probeHashes.Append(range.probeSetHash);
+    dynamic_array<Hash128> added, removed;
+    if (Hash128SortedSet::Diff(m_RegisteredProbeSetHashes, probeHashes, added, removed) != 0)
+    {
+        if (!added.empty())
+        {
+            // The registered sets write into the old buffer: they go first.
+            Hash128SortedSet none;
+            SyncProbeSets(none, ranges, false);
+            ResizeProbeOutput(ranges.probeCount);
+        }
+        else if (m_ProbeOutput.empty() || m_RegisteredProbeSets.empty())
+            ResizeProbeOutput(ranges.probeCount);
+    }
+    else if (ranges.ranges.empty())
+        ResizeProbeOutput(ranges.probeCount);
+}
+
+void EnlightenRuntimeManager::ResizeProbeOutput(int32_t probeCount)
+{
+    FlushKit();
+    m_ProbeOutput.assign(static_cast<size_t>(std::max(probeCount, 0)) * kProbeOutputFloats, 0.0f);
+}
+
+void EnlightenRuntimeManager::QueueAlbedoRender(const Enlighten::GeoGuid& id)
+{
+    auto at = std::lower_bound(m_AlbedoRenderQueue.begin(), m_AlbedoRenderQueue.end(), id);
+    if (at == m_AlbedoRenderQueue.end() || *at != id)
+        m_AlbedoRenderQueue.insert(at, id);
+}
+
+void EnlightenRuntimeManager::Clear()
+{
+    Hash128SortedSet none;
+    GILightProbeRanges noRanges;
+    static const EnlightenSceneMapping kNoMapping;
+    SyncSystems(none, kNoMapping, true);
+    SyncProbeSets(none, noRanges, true);
+    m_DataStore.RemoveSystemsNotIn(none);
+    m_DataStore.RemoveProbeSetsNotIn(none);
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->Update();
+        m_UpdateManager->Flush();
+    }
+    m_AlbedoRenderQueue.clear();
+    m_AlbedoSubmissionQueue.clear();
+    m_Atlases.ReleaseAll();
+    m_EnvironmentHash = Hash128();
+}
+
+AtlasedSystem* EnlightenRuntimeManager::FindSystemByDataHash(const Hash128& dataHash) const
+{
+    const auto registered = m_RegisteredSystems.find(dataHash);
+    if (registered == m_RegisteredSystems.end())
+        return nullptr;
+    const auto found = m_Systems.find(registered->second.kitId);
+    return found != m_Systems.end() ? found->second : nullptr;
+}
+
+Enlighten::ProbeSet* EnlightenRuntimeManager::FindProbeSetByDataHash(const Hash128& dataHash) const
+{
+    const auto registered = m_RegisteredProbeSets.find(dataHash);
+    if (registered == m_RegisteredProbeSets.end())
+        return nullptr;
+    const auto found = m_ProbeSets.find(registered->second.kitId);
+    return found != m_ProbeSets.end() ? found->second.probeSet : nullptr;
+}
+
+bool EnlightenRuntimeManager::GetDataHashOfId(const Enlighten::GeoGuid& kitId, Hash128& dataHash) const
+{
+    const auto found = m_IdToHash.find(kitId);
+    if (found == m_IdToHash.end())
+        return false;
+    dataHash = found->second;
+    return true;
+}
+
+Texture2D* EnlightenRuntimeManager::GetSystemOutputTexture(const Hash128& dataHash, int32_t index) const
+{
+    const AtlasedSystem* system = FindSystemByDataHash(dataHash);
+    const GIAtlasTextures* atlas = system != nullptr ? system->GetAtlas() : nullptr;
+    return atlas != nullptr ? atlas->GetTexture(index) : nullptr;
+}
+
+void EnlightenRuntimeManager::PublishRealtimeLightmaps(const EnlightenSceneMapping& mapping)
+{
+    dynamic_array<LightmapTextureIDs> ids(kMemTempAlloc);
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.GetSystemAtlases())
+    {
+        const EnlightenSystemInformation* first =
+            atlas.firstSystemId >= 0 && static_cast<size_t>(atlas.firstSystemId) < mapping.GetSystems().size()
+                ? &mapping.GetSystems()[static_cast<size_t>(atlas.firstSystemId)]
+                : nullptr;
+        const Hash128 dataHash = first != nullptr ? first->radiositySystemHash : Hash128();
+        Texture2D* textures[kGIAtlasTextureCount];
+        for (int32_t index = 0; index < kGIAtlasTextureCount; ++index)
+            textures[index] = GetSystemOutputTexture(dataHash, index);
+        if (textures[0] == nullptr)
+            WarningString(Format("GI output for inputsystem: %s (%s) is missing.",
+                                 Hash128ToString(first != nullptr ? first->inputSystemHash : Hash128()).c_str(),
+                                 Hash128ToString(dataHash).c_str())
+                              .c_str());
+        ids.push_back(
+            LightmapTextureIDs{GetTextureIDOrBlack(textures[0]), GetTextureIDOrBlack(textures[1]), GetTextureIDOrBlack(textures[2])});
+    }
+    if (LightmapSettings* settings = GetLightmapSettings())
+        settings->SetRealtimeLightmapTextureIDs(ids.data(), ids.size());
+}

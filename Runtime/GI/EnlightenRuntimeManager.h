@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Host/GIKit/GIUpdateManager.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/GI/GIAtlasTextures.h"
+#include "Runtime/GI/GIDataStore.h"
+#include "Runtime/GI/Hash128SortedSet.h"
+#include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/Seam.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class AtlasedSystem;
+class EnlightenSceneMapping;
+class HLRTManager;
+class Texture2D;
+
+// Where each probe set's probes start in the scene's light probes, and how
+// many probes there are.
+struct GILightProbeRanges
+{
+    struct Range
+    {
+        Hash128 probeSetHash;
+        int32_t firstProbe = 0;
+    };
+    dynamic_array<Range> ranges;
+    int32_t probeCount = 0;
+};
+
+// What the runtime needs of the scene's light probes: their probe-set
+// ranges, and the buffer the kit writes their coefficients into (accepted
+// only when it holds one record per probe).
+struct GILightProbeServices
+{
+    // False when the scene has no light probes.
+    bool (*getRanges)(GILightProbeRanges& out) = nullptr;
+    void (*setRealtimeCoefficients)(const float* coefficients, int32_t probeCount) = nullptr;
+};
+VELTO_SEAM(GILightProbeServices, GetGILightProbeServices, "the light probes' probe-set ranges")
+
+// The engine's one object between the scenes' realtime GI data and the GI
+// kit: it owns the kit's update manager, registers one kit system per
+// system of the scene mapping and one probe set per probe set of the light
+// probes, gives every system its region of its atlas's output textures and
+// tells the lightmap settings which textures hold the realtime lightmaps.
+// Systems and probe sets are registered and removed by the difference
+// between what is registered and what the mapping wants; every failure to
+// add one is logged with its hash and the others carry on.
+// Threads: main thread only; the kit's workers read the registered objects.
+class EnlightenRuntimeManager
+{
+public:
+    // A registered system or probe set: its data hash and its kit id.
+    struct Registration
+    {
+        Hash128 dataHash;
+        Enlighten::GeoGuid kitId;
+    };
+
+    EnlightenRuntimeManager();
+    EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
+    EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
+    ~EnlightenRuntimeManager();
+
+    // Reads the data files of the mapping's systems and probe sets from the
+    // folder into the store as the scene's pending records; clears the
+    // suspension. Always true.
+    bool LoadSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping);
+    // The scene's pending records go live, then the kit's systems and probe
+    // sets follow the mapping (the folder is not used) and the realtime
+    // lightmaps are published.
+    void SyncSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping);
+    // SyncSceneData with the active lightmap settings' mapping.
+    void SceneLoaded(SceneHandle scene);
+    void SuspendUpdates() { m_Suspended = true; }
+    bool IsSuspended() const { return m_Suspended; }
+    // Releases every system's and probe set's data, removes them from the
+    // kit, runs one kit update and releases the atlas records.
+    void Clear();
+
+    // The kit manager, made first when missing (with the active mapping).
+    HLRTManager* GetUpdateManager();
+    HLRTManager* FindUpdateManager() const { return m_UpdateManager; }
+    int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    // Worker count for the kit manager made next (0: from the processors).
+    void SetProcessorCount(int32_t processors) { m_ProcessorCount = processors; }
+
+    GIDataStore& GetDataStore() { return m_DataStore; }
+    GISystemData* FindSystemData(const Hash128& dataHash) { return m_DataStore.FindSystem(dataHash); }
+    // The registered system or probe set of a data hash; null when none.
+    AtlasedSystem* FindSystemByDataHash(const Hash128& dataHash) const;
+    Enlighten::ProbeSet* FindProbeSetByDataHash(const Hash128& dataHash) const;
+    // The data hash of a kit id; false when the id is not registered.
+    bool GetDataHashOfId(const Enlighten::GeoGuid& kitId, Hash128& dataHash) const;
+    const std::map<Hash128, Registration>& GetRegisteredSystems() const { return m_RegisteredSystems; }
+    const std::map<Hash128, Registration>& GetRegisteredProbeSets() const { return m_RegisteredProbeSets; }
+    // Output 0, 1 or 2 of the atlas of the registered system of a data hash.
+    Texture2D* GetSystemOutputTexture(const Hash128& dataHash, int32_t index) const;
+    const GIAtlasTextureMap& GetAtlases() const { return m_Atlases; }
+
+    // Systems whose albedo must be rendered again, ascending.
+    const dynamic_array<Enlighten::GeoGuid>& GetAlbedoRenderQueue() const { return m_AlbedoRenderQueue; }
+    size_t GetPendingAlbedoUpdateCount() const { return m_AlbedoRenderQueue.size(); }
+
+    // The kit writes light-probe coefficients here: 27 floats per probe.
+    const std::vector<float>& GetProbeOutput() const { return m_ProbeOutput; }
+    int32_t GetProbeOutputCount() const { return static_cast<int32_t>(m_ProbeOutput.size() / kProbeOutputFloats); }
+
+    const Enlighten::SystemParameters& GetSystemParameters() const { return m_SystemParameters; }
+    TextureFormat GetOutputTextureFormat() const { return m_OutputTextureFormat; }
+    int32_t GetLightmapsMode() const { return m_LightmapsMode; }
+    // The id of the one environment every system and probe set uses.
+    static Enlighten::GeoGuid GetEnvironmentId() { return Enlighten::GeoGuid{0, 8}; }
+
+    // Hands one triple of output texture ids per system atlas of the
+    // mapping to the active lightmap settings.
+    void PublishRealtimeLightmaps(const EnlightenSceneMapping& mapping);
+
+private:
+    static constexpr size_t kProbeOutputFloats = 27;
+
+    void CreateUpdateManager(const EnlightenSceneMapping& mapping);
+    void ResyncAll(const EnlightenSceneMapping& mapping, const GILightProbeRanges& ranges);
+    void SyncSystems(Hash128SortedSet& wanted, const EnlightenSceneMapping& mapping, bool notify);
+    bool AddSystem(const Hash128& dataHash, const EnlightenSceneMapping& mapping);
+    void RemoveSystem(const Registration& registration);
+    void SyncProbeSets(Hash128SortedSet& wanted, const GILightProbeRanges& ranges, bool notify);
+    bool AddProbeSet(const Hash128& dataHash, const GIProbeSetData& record, const GILightProbeRanges& ranges);
+    void RemoveProbeSet(const Registration& registration);
+    void UpdateProbeOutputForLightProbes(GILightProbeRanges& ranges);
+    void ResizeProbeOutput(int32_t probeCount);
+    void FlushKit();
+    void QueueAlbedoRender(const Enlighten::GeoGuid& id);
+
+    bool m_SynchronousUpdate = false;
+    dynamic_array<Enlighten::GeoGuid> m_AlbedoRenderQueue;
+    dynamic_array<Enlighten::GeoGuid> m_AlbedoSubmissionQueue;
+    GIDataStore m_DataStore;
+    int32_t m_WorkerThreadCount = 1;
+    HLRTManager* m_UpdateManager = nullptr;
+    Enlighten::SystemParameters m_SystemParameters;
+    std::map<Enlighten::GeoGuid, Hash128> m_IdToHash;
+    std::map<Enlighten::GeoGuid, AtlasedSystem*> m_Systems;
+    GIAtlasTextureMap m_Atlases;
+    struct ProbeSetEntry
+    {
+        Enlighten::ProbeSet* probeSet = nullptr;
+        int32_t lastUpdateCounter = 0;
+    };
+    std::map<Enlighten::GeoGuid, ProbeSetEntry> m_ProbeSets;
+    std::vector<float> m_ProbeOutput;
+    // By data hash, with the same hashes in the sets the differences use.
+    std::map<Hash128, Registration> m_RegisteredSystems;
+    Hash128SortedSet m_RegisteredSystemHashes;
+    std::map<Hash128, Registration> m_RegisteredProbeSets;
+    Hash128SortedSet m_RegisteredProbeSetHashes;
+    Hash128 m_EnvironmentHash;
+    bool m_Suspended = false;
+    int32_t m_ProcessorCount = 0;
+    TextureFormat m_OutputTextureFormat = kTexFormatRGB9E5Float;
+    int32_t m_LightmapsMode = 0;
+};
