@@ -205,6 +205,15 @@ public:
     // The render pass: built from the target set-up when first needed.
     // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
     void BeginRenderEncoding(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stencil, float depth);
+    // The single-sample companions of a multisampled depth surface rendered
+    // single-sampled, made when a pass starts on it without them, for the
+    // engine depth format kind (1 depth, 2 depth and stencil). The device's
+    // surface code makes them; the base makes none.
+    virtual void MakeSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind)
+    {
+        (void)surface;
+        (void)depthKind;
+    }
     void EnsureRenderEncoding();
     void EndRenderEncoding(bool keepTargets);
     // Ends the open pass and installs the set-up; no pass is opened. Clear
@@ -608,6 +617,8 @@ private:
     mtl::Texture* NewResolveTexture(mtl::TextureDescriptor descriptor, const mtl::Texture* twin);
     void CreateColorTextures(RenderSurfaceMetal& surface, mtl::PixelFormat format, uint32_t width, uint32_t height);
     void CreateDepthTextures(RenderSurfaceMetal& surface, int depthKind, uint32_t width, uint32_t height);
+    void CreateSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind, uint32_t width, uint32_t height);
+    void MakeSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind) override;
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
     // Before the CPU touches a buffer the GPU may write: the command buffer
     // holding the write is submitted (and, for a write still pending, the
