@@ -527,9 +527,13 @@ public:
     void setSamplerState(SamplerState* sampler, uint32_t index);
     void setSamplerStates(SamplerState* const* samplers, Range range);
     void dispatchThreadgroups(Size threadgroups, Size threadsPerThreadgroup);
+    // The three group counts are read from the buffer at the offset when
+    // the GPU runs it (12 bytes, 4-aligned, inside the buffer).
+    void dispatchThreadgroupsWithIndirectBuffer(Buffer* indirectBuffer, size_t indirectBufferOffset, Size threadsPerThreadgroup);
 
 private:
     friend class CommandBuffer;
+    bool readyToDispatch(const char* selector, Size threadsPerThreadgroup);
     ComputeCommandEncoder(std::shared_ptr<DeviceCore> core, CommandBuffer* buffer);
     Ref<ComputePipelineState> m_Pipeline;
     std::array<Ref<Buffer>, kMaxBufferArguments> m_Buffers;

@@ -1124,20 +1124,19 @@ void ComputeCommandEncoder::setSamplerState(SamplerState* sampler, uint32_t inde
     record("setSamplerState:atIndex: " + Name(sampler) + " " + U(index), {}, {Ref<Object>::Retain(sampler)});
 }
 
-void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads)
+bool ComputeCommandEncoder::readyToDispatch(const char* selector, Size threads)
 {
-    const char* selector = "dispatchThreadgroups:threadsPerThreadgroup:";
     if (!usable(selector))
-        return;
+        return false;
     if (!m_Pipeline)
     {
         error(std::string(selector) + " without a compute pipeline state");
-        return;
+        return false;
     }
     if (uint64_t(threads.width) * threads.height * threads.depth > m_Pipeline->maxTotalThreadsPerThreadgroup())
     {
         error(std::string(selector) + " more threads per group than the pipeline allows");
-        return;
+        return false;
     }
     for (uint32_t index : m_Pipeline->function()->writtenTextures())
     {
@@ -1146,9 +1145,32 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads)
         {
             error(std::string(selector) + " texture " + U(index) + " " + texture->name() +
                   " is written without shader-write usage");
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void ComputeCommandEncoder::dispatchThreadgroupsWithIndirectBuffer(Buffer* indirectBuffer, size_t offset, Size threads)
+{
+    const char* selector = "dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup:";
+    if (!readyToDispatch(selector, threads))
+        return;
+    if (!indirectBuffer || offset % 4 != 0 || offset + 12 > indirectBuffer->length())
+    {
+        error(std::string(selector) + " the arguments lie outside " + Name(indirectBuffer) + " or are misaligned");
+        return;
+    }
+    record(std::string(selector) + " " + Name(indirectBuffer) + " " + U(offset) + " " + U(threads.width) + " " + U(threads.height) + " " +
+               U(threads.depth),
+           {}, {Ref<Object>::Retain(indirectBuffer)});
+}
+
+void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads)
+{
+    const char* selector = "dispatchThreadgroups:threadsPerThreadgroup:";
+    if (!readyToDispatch(selector, threads))
+        return;
     record(std::string(selector) + " " + U(groups.width) + " " + U(groups.height) + " " + U(groups.depth) + " " +
            U(threads.width) + " " + U(threads.height) + " " + U(threads.depth));
 }

@@ -390,6 +390,15 @@ TEST_F(MetalDeviceTest, ValidationReportsEachMisuse)
              e->endEncoding();
          },
          "is written without shader-write usage"},
+        {"indirect dispatch arguments",
+         [&](CommandBuffer* c)
+         {
+             ComputeCommandEncoder* e = c->computeCommandEncoder();
+             e->setComputePipelineState(compute.get());
+             e->dispatchThreadgroupsWithIndirectBuffer(buffer.get(), 8, {1, 1, 1});
+             e->endEncoding();
+         },
+         "the arguments lie outside"},
         {"second present",
          [&](CommandBuffer* c) { c->presentDrawable(drawable.get()); c->presentDrawable(drawable.get()); },
          "presented a second time"},

@@ -879,6 +879,12 @@ void GfxDeviceMetalBase::BeginRenderEncoding(uint32_t clearFlags, const ColorRGB
     }
 
     RenderSurfaceMetal* depthSurface = AsMetal(m_Setup.depth);
+    // A multisampled depth surface rendered single-sampled gets the
+    // companions it draws into when it has none yet.
+    if (depthSurface != nullptr && depthSurface->samples > 1 && (depthSurface->usageHints & kMetalSurfaceSingleSampleHint) != 0 &&
+        singleSampleRule && depthSurface->resolveTexture == nullptr)
+        MakeSingleSampleDepthCompanions(*depthSurface, depthSurface->depthFormat != 0 ? static_cast<int>(depthSurface->depthFormat)
+                                                                                     : GetDefaultDepthSetting());
     if (depthSurface != nullptr && depthSurface->texture != nullptr)
     {
         const bool singleSample = (depthSurface->usageHints & kMetalSurfaceSingleSampleHint) != 0 && singleSampleRule;

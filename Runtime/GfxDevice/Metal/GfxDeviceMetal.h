@@ -205,6 +205,15 @@ public:
     // The render pass: built from the target set-up when first needed.
     // Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
     void BeginRenderEncoding(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stencil, float depth);
+    // The single-sample companions of a multisampled depth surface rendered
+    // single-sampled, made when a pass starts on it without them, for the
+    // engine depth format kind (1 depth, 2 depth and stencil). The device's
+    // surface code makes them; the base makes none.
+    virtual void MakeSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind)
+    {
+        (void)surface;
+        (void)depthKind;
+    }
     void EnsureRenderEncoding();
     void EndRenderEncoding(bool keepTargets);
     // Ends the open pass and installs the set-up; no pass is opened. Clear
@@ -225,6 +234,20 @@ public:
     void StereoSetViewport(const RectInt& rect) { StoreViewport(rect); }
     void StereoEnableScissor() { m_ScissorEnabled = true; }
     void StereoSetScissorRect(const RectInt& rect);
+    // The device's own stereo operations: the active eye's constants (bind
+    // only: the eye index and the draw-call block) and the draw of the
+    // sub-meshes for the eyes the stereo state picks. The device's draw code
+    // provides them; the base does nothing.
+    virtual void StereoSetActiveEye(int eye, bool bindOnly)
+    {
+        (void)eye;
+        (void)bindOnly;
+    }
+    virtual void StereoDrawSubMeshes(const StereoDrawArguments& arguments, bool singleEye)
+    {
+        (void)arguments;
+        (void)singleEye;
+    }
     // The command-buffer split: the work recorded so far is submitted when
     // the open pass ends (a new command buffer follows).
     void SplitCommandBuffer() { m_Context.SetSubmitAfterThisPass(); }
@@ -346,8 +369,9 @@ protected:
     std::unique_ptr<MetalScratchBuffer> m_HeapScratch;
 
 private:
-    // The stereo-interface operations: viewport, scissor on, scissor; the
-    // active eye, the constant blocks and the stereo draw do nothing yet.
+    // The stereo-interface operations: viewport, scissor on, scissor, the
+    // active eye and the stereo draw; the constant blocks reach the device
+    // through the active eye's constants.
     class StereoImpl : public ISinglePassStereoImpl
     {
     public:
@@ -355,12 +379,12 @@ private:
         void SetViewport(const RectInt& rect) override { m_Device.StereoSetViewport(rect); }
         void SetEyeScissorRects(const RectInt&, const RectInt&) override { m_Device.StereoEnableScissor(); }
         void SetScissorRect(const RectInt& rect) override { m_Device.StereoSetScissorRect(rect); }
-        void SetActiveEye(int, bool) override {}
+        void SetActiveEye(int eye, bool bindOnly) override { m_Device.StereoSetActiveEye(eye, bindOnly); }
         void CreateConstantBlock(int, const char*, uint32_t, const void*, float, float) override {}
         void UploadConstantBlock(int, const void*) override {}
         void SetConstantMatrix(int, uint32_t, const Matrix4x4f&) override {}
         void SetConstantVector(int, uint32_t, const Vector4f&) override {}
-        void Draw(const StereoDrawArguments&, bool) override {}
+        void Draw(const StereoDrawArguments& arguments, bool singleEye) override { m_Device.StereoDrawSubMeshes(arguments, singleEye); }
 
     private:
         GfxDeviceMetalBase& m_Device;
@@ -459,6 +483,7 @@ public:
     void UpdateConstantBuffer(ConstantBufferHandle buffer, const void* data, uint64_t size) override;
     void SetConstantBuffers(const ConstantBufferHandle* buffers, const uint64_t* bindings, int count, uint32_t flags) override;
     void SetBuiltinPerDrawConstants() override;
+    void SetStereoBuiltins() override { m_StereoState.AfterDraw(); }
     // Draws: the pipeline and state first (a draw without a pipeline sends
     // nothing), streams bound after the program's buffers, statistics
     // counted per draw.
@@ -476,6 +501,9 @@ public:
     // Writes "VeltoDrawCallInfo" (base instance, instance count or 1) when a
     // program reads it.
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
+    void BindDrawCallInfoBlock();
+    void StereoSetActiveEye(int eye, bool bindOnly) override;
+    void StereoDrawSubMeshes(const StereoDrawArguments& arguments, bool singleEye) override;
     // A clear inside an open pass, drawn as a full-screen quad with the
     // clear programs ("Hidden/InternalClearMetal"); the bound programs,
     // their constants, states and matrices are put back afterwards. A
@@ -608,6 +636,8 @@ private:
     mtl::Texture* NewResolveTexture(mtl::TextureDescriptor descriptor, const mtl::Texture* twin);
     void CreateColorTextures(RenderSurfaceMetal& surface, mtl::PixelFormat format, uint32_t width, uint32_t height);
     void CreateDepthTextures(RenderSurfaceMetal& surface, int depthKind, uint32_t width, uint32_t height);
+    void CreateSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind, uint32_t width, uint32_t height);
+    void MakeSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind) override;
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
     // Before the CPU touches a buffer the GPU may write: the command buffer
     // holding the write is submitted (and, for a write still pending, the

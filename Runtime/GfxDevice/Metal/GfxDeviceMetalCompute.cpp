@@ -17,6 +17,8 @@ namespace
 {
 constexpr int kComputeStage = 0;
 constexpr int kRandomWriteSlots = 8;
+// The shader requirement bit of compute shaders in the caps' shader bits.
+constexpr uint32_t kShaderCapsComputeBit = 1u << 14;
 
 struct MetalComputeProgram
 {
@@ -72,7 +74,8 @@ void GfxDeviceMetalBase::ClearRandomWriteTargets()
 
 ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, uint64_t codeSize, const char* name)
 {
-    if (code == nullptr || codeSize < 12)
+    // Devices without compute shaders get no compute programs.
+    if (code == nullptr || codeSize < 12 || (GetGraphicsCaps().shaderCaps & kShaderCapsComputeBit) == 0)
         return nullptr;
     mtl::Ref<mtl::Library> library =
         CompileMetalLibrary(*MetalDevice(), reinterpret_cast<const char*>(code), static_cast<size_t>(codeSize - 12), kMetalNoFragmentRemap);
@@ -254,21 +257,25 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle handle,
     BufferMetal* buffer = FindComputeBuffer(argsBuffer);
     if (buffer != nullptr && buffer->Storage().buffer)
     {
-        // The memory-backed device dispatches from the counts it reads (it
-        // has no indirect dispatch).
         buffer->StampSlice();
+        // The counts follow the counter header of the buffer's own slice.
         const uint64_t at = static_cast<uint64_t>(buffer->CounterHeaderSize()) + argsOffset;
-        uint32_t groups[3] = {};
-        if (at + sizeof(groups) <= buffer->Storage().size && buffer->Storage().contents != nullptr)
+        const MetalBufferStorage& storage = buffer->Storage();
+        if (at + 12 > storage.size)
+            ErrorString("Metal: indirect dispatch arguments lie outside the buffer; nothing was dispatched");
+        else if (GetGraphicsCaps().metal.hasIndirectDraw)
         {
-            std::memcpy(groups, buffer->Storage().contents + buffer->Storage().offset + at, sizeof(groups));
+            if (mtl::ComputeCommandEncoder* encoder = m_Context.GetComputeEncoder())
+                encoder->dispatchThreadgroupsWithIndirectBuffer(storage.buffer.get(), storage.offset + at, ThreadsOf(*program));
+        }
+        else if (storage.contents != nullptr)
+        {
+            // Without indirect dispatch the CPU reads the counts.
+            uint32_t groups[3] = {};
+            std::memcpy(groups, storage.contents + storage.offset + at, sizeof(groups));
             if (groups[0] != 0 || groups[1] != 0 || groups[2] != 0)
                 if (mtl::ComputeCommandEncoder* encoder = m_Context.GetComputeEncoder())
                     encoder->dispatchThreadgroups({groups[0], groups[1], groups[2]}, ThreadsOf(*program));
-        }
-        else
-        {
-            ErrorString("Metal: indirect dispatch arguments lie outside the buffer; nothing was dispatched");
         }
     }
     m_Context.EndComputeEncoder();

@@ -199,6 +199,8 @@ void GfxDeviceMetal::SetBuiltinPerDrawConstants()
         WriteBuiltinMatrix(5, m_BuiltinValues.GetMatrix(kShaderMatViewProjection));
         m_MatrixChangeBits = 0;
     }
+    // The single-pass stereo state's per-draw constants.
+    m_StereoState.BeforeDraw();
     // Random-write targets of the fragment stage.
     for (int index = 0; index <= HighestRandomWriteTarget(); ++index)
     {
@@ -236,9 +238,45 @@ void GfxDeviceMetal::SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCou
         return;
     const uint32_t info[4] = {baseInstance, instanceCount != 0 ? instanceCount : 1, 0, 0};
     m_ConstantBuffers->WriteConstants(record, 0, info, sizeof(info));
+    BindDrawCallInfoBlock();
+}
+
+void GfxDeviceMetal::BindDrawCallInfoBlock()
+{
     m_ConstantBuffers->BindDrawCallInfoBlock([](void* device, int stage, int slot, mtl::Buffer* buffer, uint64_t offset)
                                              { static_cast<GfxDeviceMetal*>(device)->BindBuffer(stage, slot, buffer, offset, false); },
                                              this);
+}
+
+void GfxDeviceMetal::StereoSetActiveEye(int eye, bool bindOnly)
+{
+    const int eyeRecord = m_ConstantBuffers->StereoEyeIndexRecord();
+    if (eyeRecord >= 0)
+    {
+        const uint32_t index = eye == kStereoEyeBoth ? 0u : static_cast<uint32_t>(eye);
+        m_ConstantBuffers->WriteConstants(eyeRecord, 0, &index, sizeof(index));
+    }
+    if (bindOnly)
+    {
+        BindDrawCallInfoBlock();
+        return;
+    }
+    const int globals = m_ConstantBuffers->StereoGlobalsRecord();
+    if (globals >= 0)
+        m_ConstantBuffers->WriteConstants(globals, 0, m_StereoState.GetConstantBlock(eye == kStereoEyeBoth ? 0 : 1), kStereoConstantBlockSize);
+    BindConstantBuffers();
+}
+
+void GfxDeviceMetal::StereoDrawSubMeshes(const StereoDrawArguments& arguments, bool)
+{
+    if (arguments.vertexDecl == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!ApplyPipelineAndState(arguments.vertexDecl, arguments.streams, arguments.streamCount, true, &key))
+        return;
+    // Stereo instancing draws every instance once per eye.
+    DrawSubMeshes(key, arguments.indexBuffer, arguments.indexStride, arguments.streams, arguments.streamCount, arguments.ranges,
+                  arguments.rangeCount, GetSinglePassStereo() == 2 ? 1 : 0);
 }
 
 void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool newBatch)
@@ -308,12 +346,18 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, c
 {
     if (vertexDecl == nullptr || ranges == nullptr || rangeCount <= 0)
         return;
-    metal::PipeKey key;
-    if (!ApplyPipelineAndState(vertexDecl, streams, streamCount, true, &key))
-        return;
-    // Single-pass stereo draws the sub-meshes once per eye through the
-    // stereo state; without it they are drawn once.
-    DrawSubMeshes(key, indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, GetSinglePassStereo() == 2 ? 1 : 0);
+    // The stereo state draws the sub-meshes once, or once per eye in
+    // alternating single-pass stereo; then the eyes' built-ins are restored.
+    StereoDrawArguments arguments;
+    arguments.indexBuffer = indexBuffer;
+    arguments.indexStride = indexStride;
+    arguments.streams = streams;
+    arguments.streamCount = streamCount;
+    arguments.ranges = ranges;
+    arguments.rangeCount = rangeCount;
+    arguments.vertexDecl = vertexDecl;
+    m_StereoState.Draw(arguments);
+    SetStereoBuiltins();
 }
 
 void GfxDeviceMetal::DrawNullGeometry(int topology, int vertexCount, int instanceCount)

@@ -182,11 +182,27 @@ void GfxDeviceMetal::CreateDepthTextures(RenderSurfaceMetal& surface, int depthK
     }
     if (withResolve)
         return;
+    CreateSingleSampleDepthCompanions(surface, depthKind, width, height);
+}
+
+void GfxDeviceMetal::MakeSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind)
+{
+    if ((surface.flags & kSurfaceNoBackendObject) != 0)
+        return;
+    CreateSingleSampleDepthCompanions(surface, depthKind, 0, 0);
+}
+
+void GfxDeviceMetal::CreateSingleSampleDepthCompanions(RenderSurfaceMetal& surface, int depthKind, uint32_t width, uint32_t height)
+{
     // The single-sample companions a pass draws into while the surface is
     // rendered single-sampled.
+    const mtl::PixelFormat depthFormat = GetMetalDepthFormat(depthKind != 0);
+    const mtl::PixelFormat stencilFormat = GetMetalStencilFormat(depthKind);
     surface.depthFormat = static_cast<uint32_t>(depthKind);
-    if ((surface.usageHints & kMetalSurfaceSingleSampleHint) == 0)
+    if ((surface.usageHints & kMetalSurfaceSingleSampleHint) == 0 || depthFormat == mtl::PixelFormat::Invalid)
         return;
+    ReleaseSlot(surface.resolveTexture);
+    ReleaseSlot(surface.stencilResolveTexture);
     const mtl::TextureDescriptor single = SurfaceTextureDescriptor(surface, width, height, depthFormat);
     surface.resolveTexture = MetalDevice()->newTexture(single).detach();
     if (surface.resolveTexture != nullptr && surface.texture != nullptr)

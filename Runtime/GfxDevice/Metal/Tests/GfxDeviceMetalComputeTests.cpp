@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 // Compute: random-write targets, programs from Metal source, resources on
@@ -162,9 +163,48 @@ TEST_F(MetalComputeTest, ResourcesBindOnTheComputeEncoderAndAWrittenBufferMakesT
     EXPECT_EQ(back[2], 3.0f);
 }
 
-TEST_F(MetalComputeTest, IndirectDispatchReadsItsCountsAndSkipsZeroes)
+TEST_F(MetalComputeTest, IndirectDispatchIsEncodedAtTheArgumentsPastTheCounterHeader)
 {
     Make();
+    ASSERT_TRUE(GetGraphicsCaps().metal.hasIndirectDraw);
+    ComputeProgramHandle program = Program(kKernel, 4, 1, 1);
+    ASSERT_NE(program, nullptr);
+    const uint32_t counts[6] = {0, 0, 0, 2, 1, 1};
+    BufferMetal* arguments = Compute(12, counts, sizeof(counts));
+    metal->SetComputeProgram(program);
+    metal->UpdateComputeResources(ComputeResourceBindings{});
+    metal->DispatchComputeProgramIndirect(program, ComputeBufferID(12), 12);
+    const std::vector<std::string> dispatches = AllCalls("dispatchThreadgroupsWithIndirectBuffer:");
+    ASSERT_EQ(dispatches.size(), 1u);
+    const MetalBufferStorage& storage = arguments->Storage();
+    EXPECT_EQ(dispatches[0], "dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup: " + storage.buffer->name() + " " +
+                                 std::to_string(storage.offset + 4 + 12) + " 4 1 1");
+    EXPECT_TRUE(AllCalls("dispatchThreadgroups:").empty()) << "the GPU reads the counts";
+    // Arguments past the data are refused.
+    LogCapture log;
+    metal->SetComputeProgram(program);
+    metal->DispatchComputeProgramIndirect(program, ComputeBufferID(12), 16);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Metal: indirect dispatch arguments lie outside the buffer; nothing was dispatched"});
+}
+
+TEST_F(MetalComputeTest, WithoutTheComputeBitNoComputeProgramIsMade)
+{
+    Make();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t saved = caps.shaderCaps;
+    caps.shaderCaps &= ~(1u << 14);
+    EXPECT_EQ(Program(kKernel, 1, 1, 1), nullptr);
+    caps.shaderCaps = saved;
+    EXPECT_NE(Program(kKernel, 1, 1, 1), nullptr);
+}
+
+TEST_F(MetalComputeTest, IndirectDispatchWithoutGpuSupportReadsItsCountsAndSkipsZeroes)
+{
+    mtl::DeviceProfile profile;
+    profile.gpuFamily3v1 = false;
+    profile.gpuFamily3v2 = false;
+    Make(mtl::CompletionMode::Synchronous, profile);
+    ASSERT_FALSE(GetGraphicsCaps().metal.hasIndirectDraw);
     ComputeProgramHandle program = Program(kKernel, 4, 1, 1);
     ASSERT_NE(program, nullptr);
     const uint32_t zero[3] = {0, 0, 0};

@@ -192,6 +192,29 @@ TEST_F(MetalSurfacesTest, SingleSampleHintIsRefusedForASurfaceBeingRendered)
     GetGraphicsCaps().metal.hasStoreAndMultisampleResolve = storeAndResolve;
 }
 
+TEST_F(MetalSurfacesTest, APassOnAMultisampledDepthRenderedSingleSampledMakesItsCompanionsAndDrawsIntoThem)
+{
+    Make();
+    const bool storeAndResolve = GetGraphicsCaps().metal.hasStoreAndMultisampleResolve;
+    GetGraphicsCaps().metal.hasStoreAndMultisampleResolve = false;
+    RenderSurfaceMetal* color = Color(8, 8, 1);
+    RenderSurfaceMetal* depth = Depth(4, kFormatD32_SFloat_S8_UInt, kSurfaceNoDepthResolveTextures);
+    ASSERT_EQ(depth->resolveTexture, nullptr);
+    metal->SetRenderSurfaceFlags(depth, kMetalSurfaceSingleSampleHint);
+    RenderTargetSetup setup = Targets(color, kLoadActionClear);
+    setup.depth = depth;
+    metal->SetRenderTargets(setup);
+    metal->Clear(3, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ASSERT_NE(depth->resolveTexture, nullptr);
+    EXPECT_EQ(depth->resolveTexture->sampleCount(), 1u);
+    EXPECT_EQ(depth->resolveTexture->width(), 8u);
+    EXPECT_NE(depth->stencilResolveTexture, nullptr) << "the default depth setting has stencil";
+    const std::vector<std::string> passes = Calls("renderCommandEncoderWithDescriptor:");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_NE(passes[0].find(" depth=" + depth->resolveTexture->name() + " "), std::string::npos) << passes[0];
+    GetGraphicsCaps().metal.hasStoreAndMultisampleResolve = storeAndResolve;
+}
+
 TEST_F(MetalSurfacesTest, SetUpDifferingOnlyInActionsStartsNoPassAndCountsNoChange)
 {
     Make();

@@ -606,6 +606,38 @@ TEST_F(MetalDrawTest, AQuadDrawIsIndexedTrianglesAndCountsItsPrimitivesAndInstan
     EXPECT_EQ(streams.back().substr(streams.back().size() - 4), " 0 1") << "the stream after the program's one constant buffer";
 }
 
+TEST_F(MetalDrawTest, SinglePassStereoDrawsOncePerEyeOrTwiceTheInstances)
+{
+    Bind();
+    metal->SetStereoViewport(0, RectInt(0, 0, 2, 4));
+    metal->SetStereoViewport(1, RectInt(2, 0, 2, 4));
+    struct Case
+    {
+        int mode;
+        int eyeMask;
+        size_t draws;
+        const char* instances;
+    };
+    const Case cases[] = {{0, 3, 1, " 1"}, {1, 3, 2, " 1"}, {1, 2, 1, " 1"}, {2, 3, 1, " 2"}};
+    for (const Case& c : cases)
+    {
+        metal->SetSinglePassStereo(c.mode);
+        metal->SetStereoEyeMask(c.eyeMask);
+        const size_t before = Calls("drawIndexedPrimitives:").size();
+        const size_t viewportsBefore = Calls("setViewport:").size();
+        Draw(0, 6);
+        const std::vector<std::string> draws = Calls("drawIndexedPrimitives:");
+        ASSERT_EQ(draws.size() - before, c.draws) << "mode " << c.mode << " mask " << c.eyeMask;
+        EXPECT_EQ(draws.back().substr(draws.back().size() - 2), c.instances) << "mode " << c.mode;
+        if (c.mode == 1 && c.eyeMask == 3)
+        {
+            EXPECT_GT(Calls("setViewport:").size(), viewportsBefore) << "the second eye's viewport before its draw";
+        }
+    }
+    metal->SetSinglePassStereo(0);
+    metal->SetStereoEyeMask(3);
+}
+
 TEST_F(MetalDrawTest, TheSameWorldMatrixKeepsItsConstantsAndAnotherMovesThem)
 {
     ASSERT_EQ(vertexParameters.GetPerDrawMatrix(0).offset, 0);
