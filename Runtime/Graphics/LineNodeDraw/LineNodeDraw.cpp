@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeCustomProperties.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -95,4 +96,88 @@ void LineNodeDrawBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batc
     }
     const VertexStreamSource stream{first->vertexBuffer, stride};
     device.DrawBuffers(nullptr, 0, &stream, 1, ranges, rangeCount, LineVertexDeclaration(device, *first, channelMask));
+}
+
+namespace
+{
+const GeometryJobNodeData* GeometryJobDataOf(const RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    const GeometryJobNodeData* data = static_cast<const GeometryJobNodeData*>(queue.GetNode(nodeIndex).typeData);
+    return data != nullptr && data->vertexCount != 0 && data->buffer.buffer != nullptr ? data : nullptr;
+}
+
+uint32_t GeometryJobStride(const GeometryJobNodeData& data)
+{
+    return data.hasNormalsAndTangents != 0 ? kLineVertexStrideWithNormals : kLineVertexStride;
+}
+
+DrawBuffersRange GeometryJobStripRange(const GeometryJobNodeData& data)
+{
+    const uint32_t stride = GeometryJobStride(data);
+    DrawBuffersRange range{};
+    range.topology = kPrimitiveTriangleStrip;
+    range.firstVertex = static_cast<int32_t>((static_cast<uint64_t>(data.firstByte) + stride - 1) / stride);
+    range.vertexCount = static_cast<int32_t>(data.vertexCount);
+    range.instanceCount = 1;
+    return range;
+}
+
+VertexDeclaration* GeometryJobDeclaration(GfxDevice& device, const GeometryJobNodeData& data, uint32_t channelMask)
+{
+    LineRenderData layout;
+    layout.hasNormalsAndTangents = data.hasNormalsAndTangents != 0;
+    return LineVertexDeclaration(device, layout, channelMask);
+}
+
+bool SameGeometryJob(const GeometryJobNodeData& a, const GeometryJobNodeData& b)
+{
+    return a.fenceId == b.fenceId && a.buffer.buffer == b.buffer.buffer && a.buffer.offset == b.buffer.offset &&
+           a.hasNormalsAndTangents == b.hasNormalsAndTangents;
+}
+} // namespace
+
+void DrawGeometryJobNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex)
+{
+    const GeometryJobNodeData* data = GeometryJobDataOf(queue, nodeIndex);
+    if (data == nullptr || !HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    ApplyCustomPropertiesForSubset(device, queue.GetNode(nodeIndex), subsetIndex);
+    const DrawBuffersRange range = GeometryJobStripRange(*data);
+    const GeometryBufferReference noIndices{};
+    device.DrawBuffersFromGeometryJob(data->buffer, GeometryJobStride(*data), noIndices, 0, data->fenceId, &range, 1,
+                                      MakeGeometryJobDrawInfo(GeometryJobDeclaration(device, *data, channelMask), false));
+}
+
+void DrawGeometryJobNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+{
+    if (batch.drawCount == 0 || batch.draws == nullptr || !HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
+    const GeometryBufferReference noIndices{};
+    uint32_t at = 0;
+    while (at < batch.drawCount)
+    {
+        const GeometryJobNodeData* first = GeometryJobDataOf(queue, batch.draws[at].nodeIndex);
+        if (first == nullptr)
+        {
+            ++at;
+            continue;
+        }
+        ranges.clear();
+        for (; at < batch.drawCount; ++at)
+        {
+            const RenderNodeBatchDraw& draw = batch.draws[at];
+            const GeometryJobNodeData* data = GeometryJobDataOf(queue, draw.nodeIndex);
+            if (data == nullptr || !SameGeometryJob(*first, *data))
+                break;
+            ApplyCustomPropertiesForSubset(device, queue.GetNode(draw.nodeIndex), static_cast<int32_t>(draw.subMeshIndex));
+            ranges.push_back(GeometryJobStripRange(*data));
+        }
+        device.DrawBuffersFromGeometryJob(first->buffer, GeometryJobStride(*first), noIndices, 0, first->fenceId, ranges.data(), ranges.size(),
+                                          MakeGeometryJobDrawInfo(GeometryJobDeclaration(device, *first, channelMask), false));
+    }
 }

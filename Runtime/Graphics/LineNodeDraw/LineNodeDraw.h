@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/LineRenderer/LineGeometryLayout.h"
+
 class GfxBuffer;
 class RenderNodeQueue;
 struct RenderNodeBatch;
@@ -10,8 +13,8 @@ struct RenderNodeBatch;
 // (24 bytes), or with normal and tangent between them (52 bytes).
 constexpr uint32_t kLineVertexChannels = 25;
 constexpr uint32_t kLineVertexChannelsWithNormals = 31;
-constexpr uint32_t kLineVertexStride = 24;
-constexpr uint32_t kLineVertexStrideWithNormals = 52;
+// The strides are the line geometry's (kLineVertexStride, kLineLitVertexStride).
+constexpr uint32_t kLineVertexStrideWithNormals = kLineLitVertexStride;
 
 // What a line render node's type data points to: the line geometry's vertex
 // buffer, its size in bytes, the vertex layout and the first vertex drawn.
@@ -39,3 +42,23 @@ void LineNodeDraw(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t cha
 // are held on the stack, more in a temporary block freed after the draw.
 constexpr uint32_t kLineBatchStackRanges = 62;
 void LineNodeDrawBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask);
+
+// What a node drawn from a geometry job points to: the job's fence id, the
+// temporary vertex buffer it writes, the first byte of this node's vertices
+// there, whether they carry a normal and a tangent, and their count.
+struct GeometryJobNodeData
+{
+    int32_t fenceId = -1;
+    GeometryBufferReference buffer{};
+    uint32_t firstByte = 0;
+    uint8_t hasNormalsAndTangents = 0;
+    uint64_t vertexCount = 0;
+};
+
+// The geometry-job draw callbacks: identity world matrix, the node's custom
+// properties, then its vertices as one triangle strip from vertex
+// (first byte + stride - 1) / stride of its buffer, once the job behind its
+// fence is done. The batch form draws runs of nodes sharing fence, buffer
+// and layout in one device call.
+void DrawGeometryJobNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
+void DrawGeometryJobNodesBatched(const RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask);

@@ -18,7 +18,6 @@
 // The classes whose code is not built yet: their records exist before their
 // classes (TypeOf names the same record the class will use once built).
 class GUILayer;
-class LineRenderer;
 class ComputeShader;
 class Cubemap;
 class Texture3D;
@@ -112,7 +111,6 @@ public:
 // registry numbers classes by name).
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(LineRenderer, 120, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Cubemap, 89, "Core", Texture2D, ""),
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
