@@ -14,6 +14,7 @@ extern "C"
 }
 
 #include "Host/iOS/Clock.h"
+#include "Host/iOS/VirtualTimeHold.h"
 
 namespace ios
 {
@@ -50,11 +51,15 @@ void AVURLAsset::LoadValuesAsynchronously(const std::vector<std::string>& keys, 
         ++g_RunningLoads;
     }
     Ref<AVURLAsset> self(this);
+    // The main thread's clock waits for the load and for what the completion
+    // queues for the main thread (the release runs after it).
+    HoldVirtualTime();
     std::thread([self, completion]() {
         pthread_setname_np(pthread_self(), "AVAssetLoading");
         self->Load();
         if (completion)
             completion();
+        RunLoop::Main().DispatchMainAsync([] { ReleaseVirtualTime(); });
         {
             std::lock_guard<std::mutex> lock(g_LoadsMutex);
             --g_RunningLoads;

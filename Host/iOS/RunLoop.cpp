@@ -1,10 +1,12 @@
 #include "Host/iOS/RunLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
 #include "Host/iOS/Clock.h"
+#include "Host/iOS/VirtualTimeHold.h"
 
 namespace ios
 {
@@ -14,6 +16,14 @@ const char* const kCommonRunLoopModes = "kCFRunLoopCommonModes";
 
 namespace
 {
+// Holds of the virtual clock (VirtualTimeHold.h).
+std::atomic<int> g_VirtualTimeHolds{0};
+
+bool VirtualTimeHeld()
+{
+    return g_VirtualTimeHolds.load(std::memory_order_acquire) > 0;
+}
+
 // Times within this of each other count as the same moment (virtual ticks are
 // computed by division and may differ from a scheduled time in the last bit).
 constexpr double kRunLoopTimeSlack = 1e-9;
@@ -87,6 +97,11 @@ void RunLoop::Run()
             WaitUntil(NextDueTime(kDefaultRunLoopMode));
             continue;
         }
+        if (VirtualTimeHeld())
+        {
+            WaitForRealSeconds(1.0 / clock.TickRate());
+            continue;
+        }
         const double now = clock.Now();
         const double due = NextAnnouncedTime(kDefaultRunLoopMode);
         // A time past what a tick index counts is as good as never.
@@ -151,7 +166,10 @@ bool RunLoop::RunOnce(const char* mode, double deadline)
         const double next = clock.NextTickAfter(now);
         if (next > deadline + kRunLoopTimeSlack)
             return false;
-        clock.AdvanceTo(next);
+        if (VirtualTimeHeld())
+            WaitForRealSeconds(1.0 / clock.TickRate());
+        else
+            clock.AdvanceTo(next);
     }
     else
     {
@@ -339,6 +357,19 @@ void RunLoop::DispatchMainAsync(std::function<void()> fn)
     m_Wake.notify_all();
 }
 
+void HoldVirtualTime()
+{
+    g_VirtualTimeHolds.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void ReleaseVirtualTime()
+{
+    int holds = g_VirtualTimeHolds.load(std::memory_order_acquire);
+    while (holds > 0 && !g_VirtualTimeHolds.compare_exchange_weak(holds, holds - 1, std::memory_order_acq_rel))
+    {
+    }
+}
+
 void RunLoop::AddPassObserver(const void* owner, std::function<void()> fn)
 {
     m_PassObservers.push_back({owner, std::move(fn)});
@@ -361,6 +392,7 @@ void RunLoop::Reset()
     m_Dispatched.clear();
     m_StopRequested = false;
     m_Woken = false;
+    g_VirtualTimeHolds.store(0, std::memory_order_release);
 }
 
 } // namespace ios

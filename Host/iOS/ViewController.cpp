@@ -3,6 +3,7 @@
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Device.h"
 #include "Host/iOS/Screen.h"
+#include "Host/iOS/SystemLog.h"
 
 namespace ios
 {
@@ -74,11 +75,15 @@ void ViewController::ViewWillTransitionToSize(const Size&, TransitionCoordinator
 
 void ViewController::PresentViewController(const Ref<ViewController>& controller)
 {
-    if (m_Presented)
-        DismissPresentedViewController();
-    m_Presented = controller;
-    if (!controller)
+    if (!controller || controller == m_Presented)
         return;
+    // One presented controller at a time: the one shown stays.
+    if (m_Presented)
+    {
+        Log("Attempt to present a view controller on one which is already presenting");
+        return;
+    }
+    m_Presented = controller;
     Window* window = m_View ? m_View->GetWindow() : nullptr;
     if (window == nullptr)
         return;

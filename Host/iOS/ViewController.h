@@ -75,7 +75,8 @@ public:
     // animated) puts the presented controller's view over this view's window,
     // sized to it and on top of its views, so that it takes the window's
     // touches; a controller presented while this one's view is in no window is
-    // only kept. Dismissing tells the presented controller's transitioning
+    // only kept. A controller already presenting keeps what it shows and
+    // refuses another (logged). Dismissing tells the presented controller's transitioning
     // delegate, then takes its view (and those of the controllers it
     // presents) away. Each is being presented or dismissed for the length of
     // the call.

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "Host/iOS/AVFoundation.h"
 #include "Host/iOS/Tests/TestMovieSupport.h"
@@ -55,6 +56,51 @@ TEST_F(ShellScenarioTest, AControlModeTwoMoviePausesTheEngineUntilATouchOnItEnds
             EXPECT_EQ(root->PresentedViewController(), nullptr);
             RunPasses(10);
             EXPECT_GT(shell.frames, framesWhilePlaying);
+            VeltoShutdown();
+        }));
+}
+bool MovieStarted()
+{
+    ios::AVURLAsset::WaitForLoads();
+    return MoviePlaying();
+}
+
+// Asked with aspect scaling (mode 1), a movie of the screen's own aspect is
+// shown filling the screen, any other keeps its aspect.
+TEST_F(ShellScenarioTest, AMovieOfTheScreensAspectAskedWithAspectScalingFillsTheScreen)
+{
+    struct Case
+    {
+        int width, height;
+        const char* gravity;
+    };
+    const Case cases[] = {{36, 64, kVideoGravityResizeAspectFill}, {48, 64, kVideoGravityResizeAspect}};
+    std::vector<std::string> movies;
+    for (const Case& test : cases)
+    {
+        movies.push_back(m_Root + "/movie" + std::to_string(test.width) + ".mp4");
+        ASSERT_TRUE(test_movie::WriteMovie(movies.back(), test.width, test.height, 20, 10));
+    }
+    EXPECT_SCENARIO_PASSES((
+        [&]
+        {
+            ios::ScreenSpec screen;
+            screen.width = 360;
+            screen.height = 640;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiOpenGLES3}, nullptr, screen);
+            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+            ASSERT_EQ(shell.controller->GetRootView()->Bounds().size.width, 360.0);
+            for (size_t i = 0; i < movies.size(); ++i)
+            {
+                SCOPED_TRACE(movies[i]);
+                const float black[4] = {0, 0, 0, 1};
+                PlayFullScreenMovieShell(movies[i].c_str(), false, black, 0, 1);
+                ASSERT_TRUE(RunPassesUntil(&MovieStarted));
+                EXPECT_EQ(AVKitVideoPlayback::Current()->videoViewController()->videoGravity, cases[i].gravity);
+                AVKitVideoPlayback::Current()->finish();
+                EXPECT_FALSE(VeltoQueryPaused());
+            }
             VeltoShutdown();
         }));
 }

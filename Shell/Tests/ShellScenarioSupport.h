@@ -51,16 +51,17 @@ struct LaunchedShell
 };
 
 // Starts the runtime on the folder and launches the app controller with the
-// given rendering-API candidates, without running the loop.
+// given rendering-API candidates on a main screen of the given kind, without
+// running the loop.
 inline void LaunchShell(LaunchedShell& shell, const std::string& dataFolder, const std::string& home, std::vector<int> candidates,
-                        ios::Ref<VeltoAppController> controller = nullptr)
+                        ios::Ref<VeltoAppController> controller = nullptr, const ios::ScreenSpec& screen = ios::ScreenSpec())
 {
     ios::HostConfiguration& configuration = ios::CurrentHostConfiguration();
     configuration = ios::HostConfiguration();
     configuration.homeFolder = home;
     ios::Clock::Main().SetTickRate(60.0);
     ios::Clock::Main().UseVirtualTime();
-    ios::Screen::ResetScreens(ios::ScreenSpec());
+    ios::Screen::ResetScreens(screen);
     shell.assertionHandlerSeam->handle = &ThrowAssertion;
     VeltoSetDataFolder(dataFolder.c_str());
     PrepareShell();

@@ -187,6 +187,93 @@ TEST_F(ViewTest, TheRootControllersViewFillsTheWindowAndAppears)
     EXPECT_EQ(controller->GetView()->Superview(), nullptr);
 }
 
+// Counts the touches that begin in its view and records whether its view
+// had them yet.
+class CountingRecognizer : public GestureRecognizer
+{
+public:
+    void TouchesBegan(const TouchSet& touches, Event*) override { began += static_cast<int>(touches.size()); }
+    int began = 0;
+};
+
+class TouchCountingView : public View
+{
+public:
+    using View::View;
+    void TouchesBegan(const TouchSet&, Event*) override { ++began; }
+    int began = 0;
+};
+
+class DismissalRecorder : public ViewControllerTransitioningDelegate
+{
+public:
+    void AnimationControllerForDismissedController(ViewController* dismissed) override
+    {
+        told.push_back(dismissed);
+        stillShown = dismissed->GetView()->GetWindow() != nullptr;
+        beingDismissed = dismissed->IsBeingDismissed();
+    }
+    std::vector<ViewController*> told;
+    bool stillShown = false;
+    bool beingDismissed = false;
+};
+
+// A presented controller covers the window and takes its touches (its
+// view's recognisers before the view); a second presentation is refused;
+// the dismissal tells the delegate while the controller is still shown and
+// being dismissed, then the window's touches go to the root again.
+TEST_F(ViewTest, APresentedControllerCoversTheWindowUntilItIsDismissed)
+{
+    Ref<Window> window = MakeRef<Window>();
+    Ref<RecordingController> root = MakeRef<RecordingController>();
+    Ref<TouchCountingView> rootView = MakeRef<TouchCountingView>(Rect(0, 0, 375, 667));
+    root->SetView(rootView);
+    window->SetRootViewController(root);
+    window->MakeKeyAndVisible();
+
+    Ref<RecordingController> presented = MakeRef<RecordingController>();
+    Ref<TouchCountingView> cover = MakeRef<TouchCountingView>(Rect(0, 0, 10, 10));
+    presented->SetView(cover);
+    Ref<CountingRecognizer> recognizer = MakeRef<CountingRecognizer>();
+    cover->AddGestureRecognizer(recognizer);
+    DismissalRecorder delegate;
+    presented->SetTransitioningDelegate(&delegate);
+    root->PresentViewController(presented);
+    EXPECT_EQ(root->PresentedViewController(), presented.Get());
+    EXPECT_EQ(cover->Superview(), window.Get());
+    EXPECT_EQ(cover->Frame(), window->Bounds());
+    EXPECT_EQ(presented->calls, (std::vector<std::string>{"willAppear", "didAppear"}));
+    EXPECT_FALSE(presented->IsBeingPresented());
+
+    root->PresentViewController(MakeRef<RecordingController>());
+    EXPECT_EQ(root->PresentedViewController(), presented.Get());
+
+    TouchDispatcher& touches = m_Application->Touches();
+    TouchReport touch;
+    touch.id = 1;
+    touch.location = Point{100, 200};
+    ASSERT_TRUE(touches.Deliver(touch));
+    EXPECT_EQ(recognizer->began, 1);
+    EXPECT_EQ(cover->began, 1);
+    EXPECT_EQ(rootView->began, 0);
+    touch.phase = TouchPhase::kEnded;
+    touches.Deliver(touch);
+
+    root->DismissPresentedViewController();
+    EXPECT_EQ(delegate.told, (std::vector<ViewController*>{presented.Get()}));
+    EXPECT_TRUE(delegate.stillShown);
+    EXPECT_TRUE(delegate.beingDismissed);
+    EXPECT_FALSE(presented->IsBeingDismissed());
+    EXPECT_EQ(root->PresentedViewController(), nullptr);
+    EXPECT_EQ(cover->Superview(), nullptr);
+    touch.id = 2;
+    touch.phase = TouchPhase::kBegan;
+    touch.location = Point{120, 220};
+    ASSERT_TRUE(touches.Deliver(touch));
+    EXPECT_EQ(rootView->began, 1);
+    EXPECT_EQ(recognizer->began, 1);
+}
+
 TEST_F(ViewTest, TurningTheDeviceRotatesTheInterfaceWhenTheRootAllowsIt)
 {
     Ref<Window> window = MakeRef<Window>();

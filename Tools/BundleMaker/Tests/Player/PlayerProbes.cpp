@@ -43,6 +43,7 @@
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Mesh.h"
+#include "ScriptingApi/Core/SystemInfo.h"
 #include "ScriptingApi/Core/Texture.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
@@ -76,6 +77,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<FrameExportProbe>();
     image.Register<PanelProbe>();
     image.Register<HelpMovieProbe>();
+    image.Register<FullScreenMovieProbe>();
     image.Register<TourProbe>();
 }
 
@@ -664,6 +666,32 @@ void HelpMovieProbe::Update()
     (*switcher->helpMovies)[0] = movie;
     switcher->PlayHelpMovie(0);
     Log(kHelpMoviePlayingLine);
+}
+
+MANAGED_CLASS_DEFINE(FullScreenMovieProbe)
+
+void FullScreenMovieProbe::Describe(managed::ClassBuilder<FullScreenMovieProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "FullScreenMovieProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("started", &FullScreenMovieProbe::started, kFieldPrivate);
+    d.Method<&FullScreenMovieProbe::Update>("Update", kMethodPrivate);
+}
+
+void FullScreenMovieProbe::Update()
+{
+    if (!started)
+    {
+        started = true;
+        const bool played = VeltoEngine::Handheld::PlayFullScreenMovie(
+            managed::String::Create(kFullScreenMovieName).Get(), VeltoEngine::Color(0.0f, 0.0f, 0.0f, 1.0f),
+            VeltoEngine::FullScreenMovieControlMode::CancelOnInput, static_cast<VeltoEngine::FullScreenMovieScalingMode>(1));
+        Log(std::string(kFullScreenMoviePlayingLine) + (played ? "true" : "false"));
+    }
+    char line[96];
+    std::snprintf(line, sizeof(line), "%s%d at %.3f", kFullScreenMovieFrameLine, static_cast<int>(VeltoEngine::Time::get_frameCount()),
+                  static_cast<double>(VeltoEngine::Time::get_realtimeSinceStartup()));
+    Log(line);
 }
 
 MANAGED_CLASS_DEFINE(PanelProbe)

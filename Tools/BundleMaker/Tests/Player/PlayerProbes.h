@@ -179,6 +179,25 @@ public:
     bool started = false;
 };
 
+// On its first "Update" plays kFullScreenMovieName full screen (black,
+// control mode 2: ended by a touch, aspect scaling) and logs
+// kFullScreenMoviePlayingLine with the call's answer; every "Update" logs
+// kFullScreenMovieFrameLine with the frame count and the real time since
+// start ("<frame> at <seconds>").
+inline constexpr const char* kFullScreenMovieName = "probe.mp4";
+inline constexpr const char* kFullScreenMoviePlayingLine = "FullScreenMovieProbe: playing ";
+inline constexpr const char* kFullScreenMovieFrameLine = "FullScreenMovieProbe: frame ";
+class FullScreenMovieProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(FullScreenMovieProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    FullScreenMovieProbe() = default;
+    void Update();
+
+    bool started = false;
+};
+
 // Beside a camera options panel and an orbit camera: "Awake" logs
 // kPanelAwakeLine (once per load of the scene) and hands the panel the
 // camera; each "Update" logs the panel's height, the camera's x inversion

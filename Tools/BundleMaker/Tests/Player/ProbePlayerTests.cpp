@@ -21,6 +21,7 @@
 #include "Host/ManagedRuntime/ClassLibrary/Streams.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/Recorder/Tests/MovieReadBack.h"
+#include "Host/iOS/Tests/TestMovieSupport.h"
 #include "Runtime/Graphics/Mesh/Tests/GLESDevice/ReferenceImageTestSupport.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Quaternion.h"
@@ -546,6 +547,53 @@ TEST_F(ProbePlayerTest, AHelpMovieStoredAsTextPlaysOnTheCubeThroughTheSwitchersP
     const std::vector<int> last = centre(names.back());
     EXPECT_EQ(frameShown(first), 0) << names.front() << ": " << text(first);
     EXPECT_GT(frameShown(last), 0) << names.back() << ": " << text(last);
+}
+
+// A scene script plays a one-second movie of "Data/Raw" full screen in
+// control mode 2: the engine's frames stop while it plays, the scripted touch
+// half a second in ends it (before its own end) and the frames go on.
+TEST_F(ProbePlayerTest, AFullScreenMovieHoldsTheEnginesFramesUntilATouchEndsIt)
+{
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(DescribeWith("PlayerProbes.FullScreenMovieProbe"), "test", DataFolder(), ArchiveMode::kNone, false, error),
+              MakeFolderResult::kMade)
+        << error;
+    std::filesystem::create_directories(DataFolder() + "/Raw");
+    ASSERT_TRUE(test_movie::WriteMovie(DataFolder() + "/Raw/" + PlayerProbes::kFullScreenMovieName, 64, 36, 10, 10));
+    const std::string events = Path("touch.events");
+    {
+        std::ofstream feed(events);
+        feed << "0.5 touch began id=1 x=100 y=200\n0.55 touch ended id=1 x=100 y=200\n";
+    }
+    const player_tests::ProgramRun run = player_tests::RunProgram(
+        VELTO_PLAYER_PROGRAM,
+        "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api gles3 --seconds 2 --events '" + events + "'", Path("."));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(LineAfter(log, PlayerProbes::kFullScreenMoviePlayingLine), "true") << log;
+    // The frames' real times: the longest gap between two is the movie's
+    // pause, which ends at the touch, not at the movie's end.
+    std::vector<std::pair<int, double>> frames;
+    for (size_t at = log.find(PlayerProbes::kFullScreenMovieFrameLine); at != std::string::npos;
+         at = log.find(PlayerProbes::kFullScreenMovieFrameLine, at + 1))
+    {
+        int frame = 0;
+        double seconds = 0.0;
+        if (std::sscanf(log.c_str() + at + std::strlen(PlayerProbes::kFullScreenMovieFrameLine), "%d at %lf", &frame, &seconds) == 2)
+            frames.emplace_back(frame, seconds);
+    }
+    ASSERT_GE(frames.size(), 3u) << log;
+    size_t gap = 1;
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].second - frames[i - 1].second > frames[gap].second - frames[gap - 1].second)
+            gap = i;
+    EXPECT_LT(frames[gap - 1].second, 0.5) << log;
+    EXPECT_GE(frames[gap].second, 0.5) << log;
+    EXPECT_LT(frames[gap].second, 0.9) << log;
+    // The engine's frame count did not move during the pause, and frames
+    // went on after it.
+    EXPECT_EQ(frames[gap].first, frames[gap - 1].first + 1) << log;
+    EXPECT_GT(frames.size() - gap, 20u) << log;
 }
 
 // The first frame editor's image export in the player, over the mannequin
