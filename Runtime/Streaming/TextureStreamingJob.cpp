@@ -305,10 +305,18 @@ void BuildMipRequestList(TextureStreamingJobData& job)
 
 void TextureStreamingJob(TextureStreamingJobData& job)
 {
-    if (job.data == nullptr || job.results == nullptr)
-        return;
-    EvaluateBatch(job);
-    MergeBatchMips(job);
-    ApplyMemoryBudget(job);
-    BuildMipRequestList(job);
+    if (job.data != nullptr && job.results != nullptr)
+    {
+        EvaluateBatch(job);
+        MergeBatchMips(job);
+        ApplyMemoryBudget(job);
+        BuildMipRequestList(job);
+    }
+    if (job.releaseData != nullptr)
+    {
+        job.releaseData(job.dataHolder);
+        job.releaseData = nullptr;
+        job.dataHolder = nullptr;
+        job.data = nullptr;
+    }
 }

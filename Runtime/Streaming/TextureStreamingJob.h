@@ -38,6 +38,10 @@ struct StreamingTexture
     uint8_t loadedMip = 0;
     // Equal to the loaded mip while no request is outstanding.
     uint8_t requestedMip = 0;
+    // Some renderer's references name the texture.
+    bool referenced = false;
+    // A free slot (texel count -1, inactive): the next free slot, -1 none.
+    int32_t nextFreeSlot = -1;
 
     uint64_t Memory(int mip) const { return mip >= 0 && mip < kStreamingMemoryLevels ? memoryByTopMip[mip] : 0; }
 };
@@ -53,6 +57,10 @@ struct StreamingRenderer
 {
     AABB bounds;
     std::vector<StreamingTextureRef> textures;
+    // Its game object is active in the hierarchy and it is enabled.
+    bool active = false;
+    // The references are to be collected again.
+    bool refsDirty = false;
 };
 
 struct TextureStreamingData
@@ -60,6 +68,10 @@ struct TextureStreamingData
     std::vector<StreamingTexture> textures;
     std::vector<StreamingRenderer> renderers;
     int renderersPerBatch = 1;
+    // The free texture slots, linked through StreamingTexture::nextFreeSlot.
+    int32_t freeTextureSlot = -1;
+    int liveTextureCount = 0;
+    int freeTextureSlotCount = 0;
 };
 
 struct StreamingBatchEntry
@@ -100,6 +112,10 @@ struct TextureStreamingJobData
     int requestCapacity = 16;
     const TextureStreamingData* data = nullptr;
     TextureStreamingResults* results = nullptr;
+    // The job's reference of the data, released (and both cleared) when the
+    // job ends; null when the caller keeps the data alive itself.
+    void (*releaseData)(void* holder) = nullptr;
+    void* dataHolder = nullptr;
 
     // Statistics written by the job.
     uint64_t statNonStreamedMemory = 0;
