@@ -272,6 +272,10 @@ void VeltoStartGraphics()
         InstallGlslGpuPrograms();
         setup.createGfxDeviceGLES = &CreateGfxDeviceGLESForSelectedAPI;
     }
+    // Threading modes 1 to 4 make a device client over the back end; OpenGL
+    // ES always runs in mode 0 (AdjustThreadingModeForRenderer).
+    if (setup.constructDeviceClient == nullptr)
+        InstallGfxDeviceClientFactory();
     if (InitializeGfxDevice() == nullptr)
         FailStartupStage("gfx device intialization failed");
 
@@ -406,8 +410,7 @@ void VeltoShutdown()
     if (GetShellServices().releaseDisplayResources != nullptr)
         GetShellServices().releaseDisplayResources();
     // The main thread takes the device back from the render thread for good
-    // before the device goes (a client exists when the client factory is
-    // installed; the player installs none yet).
+    // before the device goes.
     if (HasGfxDevice() && GetGfxDevice().IsClient())
         static_cast<GfxDeviceClient&>(GetGfxDevice()).StopRenderThread();
     DestroyGfxDevice();

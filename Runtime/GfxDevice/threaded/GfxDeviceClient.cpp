@@ -2156,9 +2156,18 @@ bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfa
     return created;
 }
 
+void GfxDeviceClient::EnsureBackendSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format)
+{
+    // The back end's own operation on the client record, on this thread: it
+    // may make objects of the back end, so this thread takes the device for
+    // it.
+    BackendAccess access(*this);
+    m_Backend->EnsureSurfaceTextureID(surface, format);
+}
+
 bool GfxDeviceClient::CreateColorSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format)
 {
-    EnsureSurfaceTextureID(surface, format);
+    EnsureBackendSurfaceTextureID(surface, format);
     // Forwarded, the caller marks its record from the answer; recorded, the
     // render thread marks only the back end's (the client record is the main
     // thread's).
@@ -2172,7 +2181,7 @@ bool GfxDeviceClient::CreateColorSurfaceResources(RenderSurfaceBase* surface, Gr
 
 bool GfxDeviceClient::CreateDepthSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format)
 {
-    EnsureSurfaceTextureID(surface, format);
+    EnsureBackendSurfaceTextureID(surface, format);
     if (!m_Recording)
         return CreateSurfaceResourcesOnBackend(*m_Backend, false, surface, format);
     WriteCommand(kGfxCommandCreateDepthSurfaceResources);
@@ -2181,13 +2190,16 @@ bool GfxDeviceClient::CreateDepthSurfaceResources(RenderSurfaceBase* surface, Gr
     return true;
 }
 
-void GfxDeviceClient::EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format)
+void GfxDeviceClient::EnsureSurfaceTextureID(RenderSurfaceBase*, GraphicsFormat) {}
+
+TextureID GfxDeviceClient::CreateTextureID()
 {
-    // The back end's own operation on the client record, on this thread: it
-    // may make objects of the back end, so this thread takes the device for
-    // it.
-    BackendAccess access(*this);
-    m_Backend->EnsureSurfaceTextureID(surface, format);
+    return GfxDevice::CreateTextureID();
+}
+
+void GfxDeviceClient::FreeTextureID(TextureID texture)
+{
+    GfxDevice::FreeTextureID(texture);
 }
 
 void GfxDeviceClient::CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source)

@@ -227,6 +227,12 @@ public:
     bool CreateColorSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
     bool CreateDepthSurfaceResources(RenderSurfaceBase* surface, GraphicsFormat format) override;
     void CopyRenderSurfaceRecord(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    // Texture ids come from the process's pool on the calling thread, which
+    // may be a loading thread: nothing goes to the back end.
+    TextureID CreateTextureID() override;
+    void FreeTextureID(TextureID texture) override;
+    // Nothing on the client (the client's resource creation asks the back
+    // end).
     void EnsureSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format) override;
     void DiscardSurfaceContents(RenderSurfaceBase*& surface) override;
     void ClearLoadFlagOfActiveTargets() override;
@@ -521,6 +527,9 @@ private:
     bool m_RandomWriteTargets = false;
     // While the frame timing is open: the load state of a present record.
     static void MarkLoadState(RenderSurfaceBase* surface, uint32_t state);
+    // The back end's EnsureSurfaceTextureID before a surface's resources are
+    // made.
+    void EnsureBackendSurfaceTextureID(RenderSurfaceBase* surface, GraphicsFormat format);
     void MarkActiveTargets(uint32_t state);
     void ResetBackBufferLoadStates();
 

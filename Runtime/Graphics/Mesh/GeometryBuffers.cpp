@@ -498,9 +498,20 @@ void UninstallDynamicGeometry()
     if (services.createDynamicVBO == &CreateDynamicGeometryVBO)
     {
         // The device outlives the mesh class at shut-down: its buffer goes
-        // while its release is still installed.
+        // while its release is still installed, and so does the back end's
+        // behind a device client (taken from the render thread for it).
         if (HasGfxDevice())
-            GetGfxDevice().ReleaseDynamicVBO();
+        {
+            GfxDevice& device = GetGfxDevice();
+            device.ReleaseDynamicVBO();
+            GfxDevice* backend = GetBackendGfxDevice();
+            if (backend != nullptr && backend != &device)
+            {
+                device.BeginThreadAccess();
+                backend->ReleaseDynamicVBO();
+                device.EndThreadAccess();
+            }
+        }
         services.createDynamicVBO = nullptr;
         services.destroyDynamicVBO = nullptr;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
@@ -447,4 +448,25 @@ TEST_F(GfxDeviceClientSurfaceTest, PluginDataEventsCarryTheBackEndRecord)
     EXPECT_EQ(s_PluginSurface, surface->backingSurface);
     m_Client->DeallocRenderSurface(surface);
     RunAll();
+}
+
+// Texture ids come from the pool on the calling thread, a loading thread
+// too: nothing is written for the render thread and the back end is not
+// asked (a round trip from a second thread would write into the main
+// thread's stream).
+TEST_F(GfxDeviceClientSurfaceTest, TextureIdsComeFromThePoolOnTheCallingThread)
+{
+    const uint32_t before = Stream().GetWritePosition();
+    TextureID fromLoader;
+    std::thread loader([&] { fromLoader = m_Client->CreateTextureID(); });
+    loader.join();
+    const TextureID fromMain = m_Client->CreateTextureID();
+    EXPECT_NE(fromLoader.m_ID, 0u);
+    EXPECT_NE(fromMain.m_ID, fromLoader.m_ID);
+    m_Client->FreeTextureID(fromLoader);
+    m_Client->FreeTextureID(fromMain);
+    RenderSurfaceBase* surface = nullptr;
+    m_Client->EnsureSurfaceTextureID(surface, kFormatRGBA8_UNorm);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    EXPECT_TRUE(Calls().empty());
 }

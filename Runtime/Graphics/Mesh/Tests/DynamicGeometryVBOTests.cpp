@@ -462,3 +462,36 @@ TEST(DynamicGeometryShutDownTest, UninstallingTheMakerFreesTheDevicesBuffer)
     EXPECT_EQ(GetGfxDeviceServices().immediateVertexDeclaration, nullptr);
 }
 } // namespace
+
+namespace
+{
+// A device that stands for a back end behind it: it hands the back end to
+// the calling thread between the two calls.
+class AccessCountingDevice : public GeometryTestDevice
+{
+public:
+    void BeginThreadAccess() override { ++begins; }
+    void EndThreadAccess() override { ++ends; }
+    int begins = 0;
+    int ends = 0;
+};
+
+// Behind a device client the back end's buffer goes too, with the back end
+// taken from the render thread for it.
+TEST(DynamicGeometryShutDownTest, UninstallingTheMakerFreesTheBackEndsBufferBehindTheDevice)
+{
+    AccessCountingDevice device;
+    GeometryTestDevice backend;
+    ScopedDynamicGeometry geometry(device);
+    GfxDevice* previousBackend = GetBackendGfxDevice();
+    SetBackendGfxDevice(&backend);
+    ASSERT_NE(device.GetDynamicVBO(), nullptr);
+    ASSERT_NE(backend.GetDynamicVBO(), nullptr);
+    UninstallDynamicGeometry();
+    EXPECT_EQ(device.GetDynamicVBO(), nullptr);
+    EXPECT_EQ(backend.GetDynamicVBO(), nullptr);
+    EXPECT_EQ(device.begins, 1);
+    EXPECT_EQ(device.ends, 1);
+    SetBackendGfxDevice(previousBackend);
+}
+} // namespace
