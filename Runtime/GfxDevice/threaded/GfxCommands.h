@@ -113,14 +113,14 @@ constexpr GfxPayloadField kRec8(uint32_t size)
     X(10060, UpdateSkinBonePoses, 1, (kPtr, kPtr)) \
     X(10061, SkinWithTransformFeedback, 1, (kRec8(48), kTail)) \
     X(10062, UpdateComputeSkinPoseBuffer, 1, (kPtr, kPtr)) \
-    X(10063, CreateColorSurfaceResources, 1, (kRec8(16))) \
-    X(10064, CreateDepthSurfaceResources, 1, (kRec8(16))) \
+    X(10063, CreateColorSurfaceResources, 1, (kRec8(16), kRec8(40))) \
+    X(10064, CreateDepthSurfaceResources, 1, (kRec8(16), kRec8(40))) \
     X(10065, UpdateColorSurfaceSetting, 1, (kPtr, kB8)) \
     X(10066, UpdateDepthSurfaceSetting, 1, (kPtr, kB8)) \
     X(10067, UpdateColorSurfaceSampler, 1, (kPtr, kI32, kI32, kB8, kF32)) \
     X(10068, UpdateDepthSurfaceSampler, 1, (kPtr, kB8, kI32, kI32, kB8, kF32)) \
     X(10069, ReallocRenderSurface, 1, (kPtr, kF32, kF32)) \
-    X(10070, SetRenderSurfaceTextureID, 1, (kPtr, kU32)) \
+    X(10070, SetRenderSurfaceTextureID, 1, (kPtr, kU32, kRec8(40))) \
     X(10071, DestroySurfaceResources, 1, (kPtr)) \
     X(10072, SetDynamicResolutionData, 1, (kPtr)) \
     X(10073, DiscardSurfaceContents, 1, (kPtr)) \

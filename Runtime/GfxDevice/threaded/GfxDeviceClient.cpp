@@ -1970,15 +1970,15 @@ void InitClientRenderSurface(ClientRenderSurface& surface, bool color)
     surface.isProxy = true;
 }
 
-void CopySurfaceDescriptionToBackend(RenderSurfaceBase* surface)
+void CopySurfaceDescriptionToBackend(RenderSurfaceBase* surface, const RenderSurfaceBase& description)
 {
     ClientRenderSurface* client = ClientSurfaceOf(surface);
     if (client == nullptr || client->backingSurface == nullptr)
         return;
     RenderSurfaceBase* backend = client->backingSurface;
-    std::memcpy(static_cast<void*>(backend), static_cast<const RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
+    std::memcpy(static_cast<void*>(backend), &description, sizeof(RenderSurfaceBase));
     backend->isProxy = false;
-    backend->resolveTarget = BackendSurfaceOf(client->resolveTarget);
+    backend->resolveTarget = BackendSurfaceOf(description.resolveTarget);
 }
 
 RenderSurfaceBase* BackendTargetOf(RenderSurfaceBase* surface)
@@ -2144,9 +2144,10 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     Submit();
 }
 
-bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfaceBase* surface, GraphicsFormat format)
+bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfaceBase* surface, GraphicsFormat format,
+                                     const RenderSurfaceBase& description)
 {
-    CopySurfaceDescriptionToBackend(surface);
+    CopySurfaceDescriptionToBackend(surface, description);
     RenderSurfaceBase* record = BackendSurfaceOf(surface);
     if (record == nullptr)
         return false;
@@ -2172,9 +2173,10 @@ bool GfxDeviceClient::CreateColorSurfaceResources(RenderSurfaceBase* surface, Gr
     // render thread marks only the back end's (the client record is the main
     // thread's).
     if (!m_Recording)
-        return CreateSurfaceResourcesOnBackend(*m_Backend, true, surface, format);
+        return CreateSurfaceResourcesOnBackend(*m_Backend, true, surface, format, *surface);
     WriteCommand(kGfxCommandCreateColorSurfaceResources);
     WriteValue(SurfaceResourcesRecord{static_cast<uint32_t>(format), 0, surface});
+    WriteValue(*static_cast<const RenderSurfaceBase*>(surface));
     Submit();
     return true;
 }
@@ -2183,9 +2185,10 @@ bool GfxDeviceClient::CreateDepthSurfaceResources(RenderSurfaceBase* surface, Gr
 {
     EnsureBackendSurfaceTextureID(surface, format);
     if (!m_Recording)
-        return CreateSurfaceResourcesOnBackend(*m_Backend, false, surface, format);
+        return CreateSurfaceResourcesOnBackend(*m_Backend, false, surface, format, *surface);
     WriteCommand(kGfxCommandCreateDepthSurfaceResources);
     WriteValue(SurfaceResourcesRecord{static_cast<uint32_t>(format), 0, surface});
+    WriteValue(*static_cast<const RenderSurfaceBase*>(surface));
     Submit();
     return true;
 }
@@ -2510,17 +2513,26 @@ void GfxDeviceClient::DestroySurfaceResources(RenderSurfaceBase* surface)
         Submit();
 }
 
-void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture)
+void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture,
+                                        const RenderSurfaceBase& description)
 {
-    CopySurfaceDescriptionToBackend(surface);
+    CopySurfaceDescriptionToBackend(surface, description);
     backend.SetRenderSurfaceTextureID(BackendSurfaceOf(surface), texture);
 }
 
 void GfxDeviceClient::SetRenderSurfaceTextureID(RenderSurfaceBase* surface, TextureID texture)
 {
+    if (surface == nullptr)
+    {
+        ForwardOrRecord(
+            kGfxCommandSetRenderSurfaceTextureID, [=](GfxDevice& device) { device.SetRenderSurfaceTextureID(nullptr, texture); }, surface,
+            texture.m_ID, RenderSurfaceBase{});
+        return;
+    }
     ForwardOrRecord(
         kGfxCommandSetRenderSurfaceTextureID,
-        [=](GfxDevice& device) { SetRenderSurfaceTextureIDOnBackend(device, surface, texture); }, surface, texture.m_ID);
+        [=](GfxDevice& device) { SetRenderSurfaceTextureIDOnBackend(device, surface, texture, *surface); }, surface, texture.m_ID,
+        *static_cast<const RenderSurfaceBase*>(surface));
 }
 
 void GfxDeviceClient::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)

@@ -554,10 +554,12 @@ void BindRenderTargetsOnBackend(GfxDevice& backend, const RenderTargetSetup& set
 // A native render pass on the back end's records of its attachments.
 void BeginRenderPassOnBackend(GfxDevice& backend, const RenderPassSetup& setup);
 // The surface operations the forwarding and the recorded forms share: the
-// back end's record takes the client record's description first; a failed
-// creation marks the back end's record.
-bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfaceBase* surface, GraphicsFormat format);
-void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture);
+// back end's record takes the client record's description at the call
+// first; a failed creation marks the back end's record.
+bool CreateSurfaceResourcesOnBackend(GfxDevice& backend, bool color, RenderSurfaceBase* surface, GraphicsFormat format,
+                                     const RenderSurfaceBase& description);
+void SetRenderSurfaceTextureIDOnBackend(GfxDevice& backend, RenderSurfaceBase* surface, TextureID texture,
+                                        const RenderSurfaceBase& description);
 // The back end takes the given back-buffer surfaces (their back-end records);
 // the records behind the client's back-buffer records take their
 // descriptions.

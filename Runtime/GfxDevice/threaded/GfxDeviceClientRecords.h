@@ -109,11 +109,13 @@ inline RenderSurfaceBase* BackendSurfaceOf(const RenderSurfaceBase* surface)
 // A new client record: zero except sample count 1, mip count 1, dimension 2,
 // the colour flag and the proxy flag.
 void InitClientRenderSurface(ClientRenderSurface& surface, bool color);
-// Gives a client record's back-end record the description the client
-// record has now (the proxy flag cleared, the resolve target the back end's
-// record of the client's); nothing for other records or without a back-end
-// record.
-void CopySurfaceDescriptionToBackend(RenderSurfaceBase* surface);
+// Gives a client record's back-end record the description (the client
+// record's as it was when the operation was called: the stream carries a
+// copy, as the main thread goes on changing the record), the proxy flag
+// cleared and the resolve target the back end's record of the client's;
+// nothing for other records or without a back-end record.
+void CopySurfaceDescriptionToBackend(RenderSurfaceBase* surface, const RenderSurfaceBase& description);
+static_assert(sizeof(RenderSurfaceBase) == 40);
 // The back end's record of a surface as a target: its resolve target set to
 // the back end's record of the client's resolve target.
 RenderSurfaceBase* BackendTargetOf(RenderSurfaceBase* surface);

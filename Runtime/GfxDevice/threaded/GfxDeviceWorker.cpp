@@ -554,7 +554,12 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandSetRenderSurfaceTextureID:
     {
         RenderSurfaceBase* surface = ReadValue<RenderSurfaceBase*>(stream);
-        SetRenderSurfaceTextureIDOnBackend(device, surface, TextureID(ReadValue<uint32_t>(stream)));
+        const TextureID texture(ReadValue<uint32_t>(stream));
+        const RenderSurfaceBase description = ReadRecord<RenderSurfaceBase>(stream);
+        if (ClientSurfaceOf(surface) != nullptr)
+            SetRenderSurfaceTextureIDOnBackend(device, surface, texture, description);
+        else
+            device.SetRenderSurfaceTextureID(surface, texture);
         break;
     }
     case kGfxCommandSetRenderSurfaceFlags:
@@ -604,8 +609,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandCreateDepthSurfaceResources:
     {
         const SurfaceResourcesRecord r = ReadRecord<SurfaceResourcesRecord>(stream);
+        const RenderSurfaceBase description = ReadRecord<RenderSurfaceBase>(stream);
         CreateSurfaceResourcesOnBackend(device, id == kGfxCommandCreateColorSurfaceResources, r.surface,
-                                        static_cast<GraphicsFormat>(r.format));
+                                        static_cast<GraphicsFormat>(r.format), description);
         break;
     }
     case kGfxCommandCopyRenderSurfaceRecord:

@@ -470,3 +470,34 @@ TEST_F(GfxDeviceClientSurfaceTest, TextureIdsComeFromThePoolOnTheCallingThread)
     EXPECT_EQ(Stream().GetWritePosition(), before);
     EXPECT_TRUE(Calls().empty());
 }
+
+// The back end's record takes the description the client record had when the
+// operation was called, though the main thread changes the record before the
+// render thread performs it (an alias takes its new id right after).
+TEST_F(GfxDeviceClientSurfaceTest, TheBackEndRecordTakesTheDescriptionAtTheCall)
+{
+    ClientRenderSurface* surface = Alloc(true);
+    surface->textureID = TextureID(21);
+    surface->width = 16;
+    m_Client->SetRenderSurfaceTextureID(surface, TextureID(22));
+    surface->textureID = TextureID(22);
+    m_Client->CreateColorSurfaceResources(surface, kFormatRGBA8_UNorm);
+    surface->width = 99;
+    surface->loadAction = kLoadActionDontCare;
+    std::vector<uint32_t> seen;
+    m_Backend->SetHook(
+        kGfxOpSetRenderSurfaceTextureID,
+        [](void* userData, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+        {
+            static_cast<std::vector<uint32_t>*>(userData)->push_back(call.Get<RenderSurfaceBase*>(0)->textureID.m_ID);
+            static_cast<std::vector<uint32_t>*>(userData)->push_back(call.Get<TextureID>(1).m_ID);
+        },
+        &seen);
+    RunAll();
+    EXPECT_EQ(seen, (std::vector<uint32_t>{21, 22}));
+    EXPECT_EQ(surface->backingSurface->textureID.m_ID, 22u);
+    EXPECT_EQ(surface->backingSurface->width, 16);
+    EXPECT_EQ(surface->backingSurface->loadAction, kLoadActionLoad);
+    m_Client->DeallocRenderSurface(surface);
+    RunAll();
+}
