@@ -30,29 +30,16 @@
 // surface inside the volume) is left set and the light draws only there,
 // clearing the bit behind it.
 
+using namespace DeferredStateValues;
+
 namespace
 {
 constexpr int32_t kEventBeforeLighting = 6;
 constexpr int32_t kEventAfterLighting = 7;
 
-// Compare functions and stencil operations as the device reads them.
-constexpr uint8_t kCompareLess = 2;
-constexpr uint8_t kCompareEqual = 3;
-constexpr uint8_t kCompareLessEqual = 4;
-constexpr uint8_t kCompareGreater = 5;
-constexpr uint8_t kCompareNotEqual = 6;
-constexpr uint8_t kCompareAlways = 8;
-constexpr uint8_t kStencilKeep = 0;
-constexpr uint8_t kStencilZero = 1;
-constexpr uint8_t kStencilInvert = 5;
 constexpr int32_t kCullOff = 0;
 constexpr int32_t kCullFront = 1;
 constexpr int32_t kCullBack = 2;
-// Blend factors: zero 0, one 1, destination colour 2.
-constexpr float kBlendZero = 0.0f;
-constexpr float kBlendOne = 1.0f;
-constexpr float kBlendDstColor = 2.0f;
-
 constexpr uint32_t kStencilLightBase = 128;
 constexpr uint32_t kStencilSubtractiveBase = 192;
 constexpr uint32_t kStencilMarkBit = 16;
@@ -300,7 +287,7 @@ DeferredLightStates ChooseDeferredLightStates(const VisibleLight& light, const L
         states.raster.cullMode = kCullFront;
         states.depth.depthFunc = kCompareGreater;
     }
-    states.srcBlend = hdr ? kBlendOne : kBlendDstColor;
+    states.srcBlend = hdr ? kBlendOne : kBlendDestinationColor;
     states.dstBlend = hdr ? kBlendOne : kBlendZero;
     return states;
 }
@@ -430,22 +417,14 @@ void RenderDeferredLights(DeferredRenderLoop& loop, DeferredShadowedLights& ligh
     DeviceMatricesState saved;
     SaveDeviceMatrices(device, saved);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    if (void (*invoke)(Camera&, int32_t, RenderNodeQueue&) = GetRenderLoopCameraSteps().invokeCommandBuffers)
-    {
-        RenderNodeQueue queue(kMemTempJobAlloc);
-        invoke(camera, kEventBeforeLighting, queue);
-    }
+    InvokeDeferredCameraEvent(camera, kEventBeforeLighting);
     for (DeferredShadowedLight& entry : lights.lights)
         RenderDeferredLight(state, entry);
     if (lights.hasMainLight)
         RenderDeferredLight(state, lights.mainLight);
     ClearShadowKeywords(shared);
     device.SetStencilState(state.disabledStencil, 0);
-    if (void (*invoke)(Camera&, int32_t, RenderNodeQueue&) = GetRenderLoopCameraSteps().invokeCommandBuffers)
-    {
-        RenderNodeQueue queue(kMemTempJobAlloc);
-        invoke(camera, kEventAfterLighting, queue);
-    }
+    InvokeDeferredCameraEvent(camera, kEventAfterLighting);
     RestoreDeviceMatrices(device, saved);
     device.SetWireframe(wireframe);
 }

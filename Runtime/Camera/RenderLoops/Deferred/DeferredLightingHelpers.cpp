@@ -10,7 +10,9 @@
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/GfxDevice/DeviceStereoState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -118,6 +120,15 @@ int32_t GetDeferredLightBakedMode(const VisibleLight& light)
     if (mode.bakeType == kBakeTypeRealtime)
         return 0;
     return mode.bakeType == kBakeTypeMixed && mode.mixedLightingMode == kMixedSubtractive ? 1 : 2;
+}
+
+void InvokeDeferredCameraEvent(Camera& camera, int32_t event)
+{
+    if (void (*invoke)(Camera&, int32_t, RenderNodeQueue&) = GetRenderLoopCameraSteps().invokeCommandBuffers)
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        invoke(camera, event, queue);
+    }
 }
 
 void BuildLayerStencilMap(LayerStencilMap& map, uint32_t mask)

@@ -54,6 +54,31 @@ uint32_t GetLightsExcludedLayers(const dynamic_array<VisibleLight>& lights);
 
 struct QualitySetting;
 
+// Compare functions, stencil operations and blend factors as the device and
+// the deferred shaders read them.
+namespace DeferredStateValues
+{
+constexpr uint8_t kCompareLess = 2;
+constexpr uint8_t kCompareEqual = 3;
+constexpr uint8_t kCompareLessEqual = 4;
+constexpr uint8_t kCompareGreater = 5;
+constexpr uint8_t kCompareNotEqual = 6;
+constexpr uint8_t kCompareAlways = 8;
+constexpr uint8_t kStencilKeep = 0;
+constexpr uint8_t kStencilZero = 1;
+constexpr uint8_t kStencilReplace = 2;
+constexpr uint8_t kStencilInvert = 5;
+constexpr float kBlendZero = 0.0f;
+constexpr float kBlendOne = 1.0f;
+constexpr float kBlendDestinationColor = 2.0f;
+constexpr float kBlendSourceAlpha = 5.0f;
+constexpr float kBlendOneMinusSourceAlpha = 10.0f;
+} // namespace DeferredStateValues
+
+// The camera's command buffers of one event (nothing without the camera
+// steps).
+void InvokeDeferredCameraEvent(Camera& camera, int32_t event);
+
 // The current quality level, or the defaults without one.
 const QualitySetting& GetDeferredQualityLevel();
 

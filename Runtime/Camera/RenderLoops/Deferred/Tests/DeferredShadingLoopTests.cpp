@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera/CameraStack.h"
+#include "Runtime/Camera/Culling/VisibleReflectionProbe.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredShadingLoop.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -342,5 +344,87 @@ TEST_F(DeferredShadingLoopTest, AShadowedLightWithoutAMapDrawsWithItsShadowKeywo
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].shadowed);
     EXPECT_FALSE(records[0].shadowKeywords);
+}
+VisibleReflectionProbe MakeProbe(const Vector3f& centre, float extent, int32_t importance)
+{
+    VisibleReflectionProbe probe;
+    probe.bounds = AABB(centre, Vector3f(extent, extent, extent));
+    probe.data.importance = importance;
+    probe.visible = 1;
+    return probe;
+}
+
+TEST(DeferredReflectionOrder, LowerImportanceFirstAndOfEqualImportanceTheLargerFirst)
+{
+    const VisibleReflectionProbe small = MakeProbe(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 1);
+    const VisibleReflectionProbe large = MakeProbe(Vector3f(0.0f, 0.0f, 0.0f), 3.0f, 1);
+    const VisibleReflectionProbe important = MakeProbe(Vector3f(0.0f, 0.0f, 0.0f), 9.0f, 2);
+    EXPECT_TRUE(CompareReflectionProbes(&large, &small));
+    EXPECT_FALSE(CompareReflectionProbes(&small, &large));
+    EXPECT_TRUE(CompareReflectionProbes(&small, &important));
+    EXPECT_FALSE(CompareReflectionProbes(&small, &small));
+}
+
+TEST(DeferredReflectionOrder, AProbeAroundTheWholeDepthRangeIsAFullScreenQuad)
+{
+    const Vector3f eye(0.0f, 0.0f, 0.0f);
+    const Vector3f forward(0.0f, 0.0f, 1.0f);
+    const ReflectionProbeDraw around =
+        ChooseReflectionProbeDraw(MakeProbe(Vector3f(0.0f, 0.0f, 5.0f), 100.0f, 1), eye, forward, 0.3f, 50.0f);
+    EXPECT_TRUE(around.quad);
+    const ReflectionProbeDraw ahead = ChooseReflectionProbeDraw(MakeProbe(Vector3f(0.0f, 0.0f, 20.0f), 1.0f, 1), eye, forward, 0.3f, 50.0f);
+    EXPECT_FALSE(ahead.quad);
+    EXPECT_FALSE(ahead.cutsNear);
+    EXPECT_FALSE(ahead.cutsFar);
+    const ReflectionProbeDraw inside = ChooseReflectionProbeDraw(MakeProbe(Vector3f(0.0f, 0.0f, 1.0f), 2.0f, 1), eye, forward, 0.3f, 50.0f);
+    EXPECT_TRUE(inside.cutsNear);
+    EXPECT_FALSE(inside.quad);
+    // The box spans its extents and blend distance on each side.
+    const Vector3f corner = ahead.model.MultiplyPoint3(Vector3f(0.5f, 0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(corner.z, 21.0f);
+}
+
+class DeferredReflectionsTest : public DeferredShadingLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredShadingLoopTest::SetUp();
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).mode = BuiltinShaderSettings::kModeBuiltin;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).shader =
+            PPtr<Shader>(MakeShader("Hidden/Internal-DeferredReflections", {nullptr, nullptr}));
+    }
+};
+
+TEST_F(DeferredReflectionsTest, WithoutADefaultReflectionNoSkyQuadIsDrawnAndProbesDrawLargerFirst)
+{
+    results->visibleReflectionProbes.push_back(MakeProbe(Vector3f(0.0f, 0.0f, 5.0f), 1.0f, 1));
+    results->visibleReflectionProbes.push_back(MakeProbe(Vector3f(0.0f, 0.0f, 5.0f), 2.0f, 1));
+    AddNode(deferred, 2000);
+    Run();
+    const DeferredReflectionStats& stats = GetLastDeferredReflectionStats();
+    EXPECT_FALSE(stats.skyQuad);
+    ASSERT_EQ(stats.probes.size(), 2u);
+    EXPECT_EQ(stats.probes[0], &results->visibleReflectionProbes[1]);
+    EXPECT_EQ(stats.probes[1], &results->visibleReflectionProbes[0]);
+    EXPECT_TRUE(stats.composed);
+    EXPECT_EQ(s_Events, (std::vector<int32_t>{4, 5, 21, 22, 6, 7, 8, 9}));
+    ASSERT_NE(m_Stack.builtinTemps[kBuiltinTempDeferredReflections], nullptr);
+    EXPECT_STREQ(m_Stack.builtinTemps[kBuiltinTempDeferredReflections]->GetName(), "Deferred Reflections");
+}
+
+TEST_F(DeferredReflectionsTest, WithoutAReflectionBufferNothingOfThePassHappens)
+{
+    AddNode(deferred, 2000);
+    RenderLoopContext& context = MakeContext();
+    DeferredRenderLoop loop(kMemTempJobAlloc, context);
+    GetRenderManager().SetCurrentCameraAndStack(camera, nullptr);
+    RenderTexture* buffer = reinterpret_cast<RenderTexture*>(&loop);
+    RenderDeferredReflections(loop, *results, nullptr, buffer);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_TRUE(s_Events.empty());
+    ComposeDeferredReflections(loop, buffer, nullptr, nullptr);
+    EXPECT_FALSE(GetLastDeferredReflectionStats().composed);
+    GetRenderManager().SetCurrentCameraAndStack(camera, &m_Stack);
 }
 } // namespace
