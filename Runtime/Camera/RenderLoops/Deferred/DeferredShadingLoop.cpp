@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Light/ObjectLightClassification.h"
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/Deferred/DeferredLightingLoop.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardDepthPasses.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
@@ -817,6 +818,7 @@ DeferredLoopResult RenderDeferredShading(RenderLoopContext& context, dynamic_arr
 void CleanupDeferredShadingMaterials()
 {
     CleanupDeferredReflectionsMaterial();
+    CleanupLegacyDeferredMaterial();
     if (s_DeferredMaterial != nullptr)
         Object::DeleteInstance(s_DeferredMaterial);
     s_DeferredMaterial = nullptr;
@@ -827,11 +829,13 @@ namespace
 void InstallDeferredRenderLoops()
 {
     RegisterDeferredRenderLoop(kRenderingPathDeferredShading, &RenderDeferredShading);
+    RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, &RenderDeferredLighting);
 }
 
 void UninstallDeferredRenderLoops()
 {
     RegisterDeferredRenderLoop(kRenderingPathDeferredShading, nullptr);
+    RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, nullptr);
     CleanupDeferredShadingMaterials();
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Culling/VisibleReflectionProbe.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/Deferred/DeferredLightingLoop.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredShadingLoop.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
@@ -426,5 +427,91 @@ TEST_F(DeferredReflectionsTest, WithoutAReflectionBufferNothingOfThePassHappens)
     ComposeDeferredReflections(loop, buffer, nullptr, nullptr);
     EXPECT_FALSE(GetLastDeferredReflectionStats().composed);
     GetRenderManager().SetCurrentCameraAndStack(camera, &m_Stack);
+}
+// The deferred lighting path on the same fixture: objects with base and
+// final passes, the legacy material's two passes.
+class DeferredLightingLoopTest : public DeferredShadingLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredShadingLoopTest::SetUp();
+        results->parameters.renderingPath = kRenderingPathDeferredLighting;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).shader =
+            PPtr<Shader>(MakeShader("Hidden/Internal-PrePassLighting", {nullptr, nullptr}));
+        prePass = MakeMaterial(MakeShader("PrePass", {"PREPASSBASE", "PREPASSFINAL", "FORWARDBASE"}));
+    }
+    DeferredLoopResult RunLighting()
+    {
+        RenderLoopContext& context = MakeContext();
+        CopyCullingCameraData(*camera, context.cameraData);
+        BuildRenderObjectLists(context, nullptr, 0);
+        leftovers.clear();
+        return RenderDeferredLighting(context, context.opaqueObjects, leftovers, *results);
+    }
+    void AddPointLight()
+    {
+        VisibleLight light = s_Point;
+        light.lightType = kLightPoint;
+        light.crossesNearPlane = 1;
+        light.cullingMask = 0xFFFFFFFFu;
+        results->visibleLights.push_back(light);
+    }
+
+    SharedMaterialData* prePass = nullptr;
+};
+
+TEST_F(DeferredLightingLoopTest, WithoutVisibleLightsTheFinalPassReadsTheFallbackLightBuffer)
+{
+    AddNode(prePass, 2000);
+    const DeferredLoopResult result = RunLighting();
+    const DeferredLightingStats& stats = GetLastDeferredLightingStats();
+    ASSERT_NE(stats.normalsSpec, nullptr);
+    EXPECT_EQ(result.depthHolder, stats.normalsSpec);
+    EXPECT_STREQ(stats.normalsSpec->GetName(), "Deferred NormalsSpec");
+    EXPECT_TRUE(stats.fallbackLightBuffer);
+    ASSERT_NE(stats.lightBuffer, nullptr);
+    EXPECT_STREQ(stats.lightBuffer->GetName(), "Fake Light Buffer");
+    EXPECT_EQ(stats.lightBuffer->GetDataWidth(), 16);
+    EXPECT_EQ(stats.baseDraws, 1);
+    EXPECT_EQ(stats.finalDraws, 1);
+    EXPECT_EQ(s_Events, (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(DeferredLightingLoopTest, ALightDrawsIntoTheLightBuffer)
+{
+    AddPointLight();
+    AddNode(prePass, 2000);
+    RunLighting();
+    results->visibleLights.clear();
+    const DeferredLightingStats& stats = GetLastDeferredLightingStats();
+    EXPECT_FALSE(stats.fallbackLightBuffer);
+    ASSERT_NE(stats.lightBuffer, nullptr);
+    EXPECT_STREQ(stats.lightBuffer->GetName(), "Light Buffer");
+    EXPECT_EQ(GetLastDeferredLightRecords().size(), 1u);
+}
+
+TEST_F(DeferredLightingLoopTest, WithoutTheLegacyMaterialObjectsAreUnlitButDrawnByTheFinalPass)
+{
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).shader = PPtr<Shader>();
+    AddPointLight();
+    AddNode(prePass, 2000);
+    AddNode(prePass, 2000);
+    RunLighting();
+    results->visibleLights.clear();
+    EXPECT_TRUE(GetLastDeferredLightRecords().empty());
+    EXPECT_EQ(GetLastDeferredLightingStats().finalDraws, 2);
+    EXPECT_TRUE(GetLastDeferredLightingStats().fallbackLightBuffer);
+}
+
+TEST_F(DeferredLightingLoopTest, ObjectsWithoutASubshaderForThePathAreLeftToTheForwardLoop)
+{
+    AddNode(prePass, 2000);
+    AddNode(forwardOnly, 2000);
+    RunLighting();
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_EQ(leftovers[0].nodeIndex, 1u);
+    EXPECT_EQ(GetLastDeferredLightingStats().baseDraws, 1);
+    EXPECT_EQ(GetLastDeferredLightingStats().finalDraws, 1);
 }
 } // namespace
