@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Culling/VisibleLight.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -15,6 +16,7 @@ class Material;
 class Mesh;
 class RenderTexture;
 class Texture;
+class ShaderPassContext;
 struct CullResults;
 struct ShadowCache;
 
@@ -133,6 +135,14 @@ Mesh* GetLightVolumeMesh(LightGeometryKind kind);
 // filtered) made and the active depth buffer copied into it. False, with
 // nothing made, on other devices or without the texture.
 bool CreateDeferredDepthCopy(GfxDevice& device, int32_t depthFormat, RenderTexture*& outTexture, TextureID& outTextureID);
+
+// The deferred lighting path's depth on devices without a readable depth
+// buffer: the camera stack's "Deferred BasePassDepth" texture (kind 6, the
+// camera's size, depth format 2, point filtered) cleared and drawn with the
+// "PREPASSBASE" passes of the listed objects whose shader has a deferred
+// lighting subshader; null without the texture.
+RenderTexture* RenderBasePassDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                                   ShaderPassContext& keywordState);
 
 // The light's cookie, else the render settings' spot cookie (taken the first
 // time and kept), set as "_LightTexture0" on the material; answers it.

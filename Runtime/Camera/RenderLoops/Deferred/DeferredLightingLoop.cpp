@@ -450,7 +450,16 @@ DeferredLoopResult RenderDeferredLighting(RenderLoopContext& context, dynamic_ar
         RenderForwardShadowReceiverDepth(context, normalsSpec, leftovers, normalsSpec->GetColorSurface(), depth, depthRequested);
     RenderTexture* depthCopy = nullptr;
     TextureID depthCopyID;
-    if (normalsSpec != nullptr && CreateDeferredDepthCopy(device, 2, depthCopy, depthCopyID))
+    if (normalsSpec != nullptr && device.GetRenderer() == kGfxRendererOpenGLES20)
+    {
+        depthCopy = RenderBasePassDepth(context, state.objects, shared);
+        if (depthCopy != nullptr)
+        {
+            out.depthHolder = depthCopy;
+            out.separateDepthHolder = true;
+        }
+    }
+    else if (normalsSpec != nullptr && CreateDeferredDepthCopy(device, 2, depthCopy, depthCopyID))
     {
         out.depthHolder = depthCopy;
         out.separateDepthHolder = true;

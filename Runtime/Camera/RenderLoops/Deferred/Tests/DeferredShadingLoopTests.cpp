@@ -514,4 +514,15 @@ TEST_F(DeferredLightingLoopTest, ObjectsWithoutASubshaderForThePathAreLeftToTheF
     EXPECT_EQ(GetLastDeferredLightingStats().baseDraws, 1);
     EXPECT_EQ(GetLastDeferredLightingStats().finalDraws, 1);
 }
+TEST_F(DeferredLightingLoopTest, OnOpenGLES2TheBasePassDepthBecomesTheSeparateDepthHolder)
+{
+    AddNode(prePass, 2000);
+    m_Device.SetRenderer(kGfxRendererOpenGLES20);
+    const DeferredLoopResult result = RunLighting();
+    m_Device.SetRenderer(kGfxRendererNull);
+    ASSERT_NE(result.depthHolder, nullptr);
+    EXPECT_TRUE(result.separateDepthHolder);
+    EXPECT_STREQ(static_cast<RenderTexture*>(result.depthHolder)->GetName(), "Deferred BasePassDepth");
+    EXPECT_EQ(static_cast<RenderTexture*>(result.depthHolder), m_Stack.builtinTemps[kBuiltinTempDeferredBasePassDepth]);
+}
 } // namespace
