@@ -634,6 +634,17 @@ TEST_F(MetalDrawTest, SinglePassStereoDrawsOncePerEyeOrTwiceTheInstances)
             EXPECT_GT(Calls("setViewport:").size(), viewportsBefore) << "the second eye's viewport before its draw";
         }
     }
+    // A target change starts again from the first eye.
+    metal->SetSinglePassStereo(1);
+    Draw(0, 6);
+    EXPECT_EQ(metal->GetStereoState().GetActiveEye(), 1) << "the second eye drew last";
+    RenderTargetSetup other = {};
+    other.color[0] = metal->GetBackBufferColorSurface();
+    other.colorCount = 1;
+    other.depth = nullptr;
+    other.cubemapFace = -1;
+    metal->SetRenderTargets(other);
+    EXPECT_EQ(metal->GetStereoState().GetActiveEye(), 0);
     metal->SetSinglePassStereo(0);
     metal->SetStereoEyeMask(3);
 }
