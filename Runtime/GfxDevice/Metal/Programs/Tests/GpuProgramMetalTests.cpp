@@ -828,10 +828,16 @@ TEST_F(MetalDrawTest, ATessellatedQuadDrawReservesTheFactorsItsKernelWrites)
         << patches[0];
     EXPECT_EQ(Calls("setTessellationFactorScale:"), std::vector<std::string>{"setTessellationFactorScale: 1"});
     bool dispatched = false;
+    std::string region;
     if (mtl::CommandBuffer* secondary = metal->EncodingContext().SecondaryCommandBuffer())
         for (const std::string& call : secondary->log())
+        {
             dispatched = dispatched || call.rfind("dispatchThreadgroups:", 0) == 0;
+            if (call.rfind("setStageInRegion:", 0) == 0)
+                region = call;
+        }
     EXPECT_TRUE(dispatched) << "the patch kernel runs beside the open pass";
+    EXPECT_EQ(region, "setStageInRegion: 0 0 0 64 1 1") << "16 patches of 4 control points, one instance";
     metal->DeleteBuffer(patchIndices);
 }
 TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
