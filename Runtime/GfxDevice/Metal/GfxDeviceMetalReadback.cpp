@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerSettings/MemorylessDepth.h"
 
 namespace
 {
@@ -139,7 +140,15 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* colorSurface, Rend
     }
     const RenderSurfaceMetal* depth = AsReadSurface(ActiveTargets().depth);
     if (depth != nullptr && (depth->flags & kSurfaceMemoryless) != 0)
-        return; // the depth would have to be stored
+    {
+        // The depth would have to be stored. Automatic mode stops using
+        // memoryless depth until the next scene unload.
+        if (MemorylessDepthForced())
+            ErrorString("Metal: Cannot grab pixels into RenderTexture if current render target is framebuffer with memoryless depth, because "
+                        "this would require depth store (In PlayerSettings change Memoryless Depth to 'Unused' or 'Automatic')");
+        SetMemorylessGrabFlag(GetMemorylessGrabFlag(), 0);
+        return;
+    }
     SetReadLoadActions();
     if (GetGraphicsCaps().metal.hasDeferredStoreActions && active->samples > 1 && m_Setup.depthStoreAction == kStoreActionDontCare)
     {

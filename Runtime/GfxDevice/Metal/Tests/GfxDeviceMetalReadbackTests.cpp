@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Misc/PlayerSettings/MemorylessDepth.h"
 
 // Pixel reads of the active target (rows flipped to the bottom-left origin)
 // and grabs into render textures.
@@ -77,6 +78,28 @@ TEST_F(MetalReadbackTest, AGrabOfTheSameFormatCopiesFromTheMirroredRow)
     // Source rows from (height - y - h) = 1.
     EXPECT_EQ(Pixel(destination->texture, 0, 0)[0], 10);
     EXPECT_EQ(Pixel(destination->texture, 1, 1)[0], 20);
+}
+
+TEST_F(MetalReadbackTest, AGrabOverMemorylessDepthCopiesNothingAndTurnsAutomaticMemorylessDepthOff)
+{
+    Make();
+    RenderSurfaceMetal* color = ColorSurface();
+    FillRows(color->texture);
+    RenderSurfaceMetal* depth = DepthSurface(mtl::PixelFormat::Depth32Float);
+    depth->flags |= kSurfaceMemoryless;
+    RenderTargetSetup setup = Targets(color, kLoadActionLoad);
+    setup.depth = depth;
+    metal->SetRenderTargets(setup);
+    RenderSurfaceMetal* destination = ColorSurface();
+    SetMemorylessGrabFlag(GetMemorylessGrabFlag(), 1);
+
+    LogCapture log;
+    metal->GrabIntoRenderTexture(destination, nullptr, 0, 0, 2, 2);
+    metal->FinishCommands();
+    EXPECT_TRUE(log.Messages().empty()) << "the message is for forced memoryless depth only";
+    EXPECT_EQ(*GetMemorylessGrabFlag(), 0);
+    EXPECT_EQ(Pixel(destination->texture, 0, 0)[3], 0) << "nothing was copied";
+    SetMemorylessGrabFlag(GetMemorylessGrabFlag(), 1);
 }
 
 TEST_F(MetalReadbackTest, AGrabBetweenFormatsIsDrawnWhenItFillsTheDestination)
