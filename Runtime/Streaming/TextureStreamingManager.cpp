@@ -534,7 +534,11 @@ void TextureStreamingManager::SetMemoryBudget(float megabytes)
 {
     // Not a number or below zero reads as no budget: streaming off.
     const double bytes = std::isnan(megabytes) || megabytes <= 0.0f ? 0.0 : static_cast<double>(megabytes) * 1024.0 * 1024.0;
-    const uint64_t budget = bytes >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(bytes);
+    SetMemoryBudgetBytes(bytes >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(bytes));
+}
+
+void TextureStreamingManager::SetMemoryBudgetBytes(uint64_t budget)
+{
     if (budget == m_MemoryBudget)
         return;
     m_MemoryBudget = budget;
