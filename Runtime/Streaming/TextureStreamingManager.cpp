@@ -197,10 +197,10 @@ void TextureStreamingManager::RefreshDisabledStatistics()
 void TextureStreamingManager::CountPendingRequests()
 {
     int pending = 0;
-    const TextureStreamingData& current = m_Data->data;
-    for (size_t i = 0; i < current.textures.size(); ++i)
+    for (size_t i = 0; i < m_Data->data.textures.size(); ++i)
     {
-        const StreamingTexture& texture = current.textures[i];
+        // Read through m_Data each time: unsharing may replace it.
+        const StreamingTexture& texture = m_Data->data.textures[i];
         if (!texture.active || texture.requestedMip == texture.loadedMip)
             continue;
         if (m_Textures[i] != nullptr && m_Textures[i]->IsMipRequestFinished())
