@@ -48,6 +48,7 @@ public:
 void CollectOneCamera(std::vector<StreamingCamera>& cameras)
 {
     StreamingCamera camera;
+    camera.position = Vector3f(0.0f, 0.0f, 0.0f);
     camera.pixelHeight = 720.0f;
     cameras.push_back(camera);
 }
@@ -115,6 +116,7 @@ TEST(TextureStreamingManagerStressTest, TheMainThreadChangesRegistrationsWhileTh
             }
         }
         manager.WaitForJob();
+        EXPECT_GT(manager.GetStatistics().requestsIssued, 0u) << "near renderers ask for their textures' top mips";
         EXPECT_EQ(manager.GetData().liveTextureCount, static_cast<int>(textures.size()));
         EXPECT_EQ(manager.GetData().renderers.size(), renderers.size());
     }
