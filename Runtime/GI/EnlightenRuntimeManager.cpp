@@ -74,6 +74,14 @@ bool EnlightenRuntimeManager::LoadSceneData(SceneHandle scene, const char* folde
     return true;
 }
 
+bool EnlightenRuntimeManager::HasWork() const
+{
+    if (m_UpdateManager != nullptr)
+        return true;
+    const EnlightenSceneMapping* mapping = ActiveMapping();
+    return mapping != nullptr && (!mapping->GetSystems().empty() || !mapping->GetProbesets().empty());
+}
+
 void EnlightenRuntimeManager::SceneLoaded(SceneHandle scene)
 {
     if (const EnlightenSceneMapping* mapping = ActiveMapping())

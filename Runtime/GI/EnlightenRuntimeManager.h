@@ -76,6 +76,9 @@ public:
     void SyncSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping);
     // SyncSceneData with the active lightmap settings' mapping.
     void SceneLoaded(SceneHandle scene);
+    // Whether a sync can change anything: a kit manager exists, or the
+    // active mapping names systems or probe sets.
+    bool HasWork() const;
     void SuspendUpdates() { m_Suspended = true; }
     bool IsSuspended() const { return m_Suspended; }
     // Releases every system's and probe set's data, removes them from the
