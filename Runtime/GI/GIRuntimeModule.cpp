@@ -66,6 +66,12 @@ EnlightenRuntimeManager* s_Manager = nullptr;
 SceneListener s_Listener;
 } // namespace
 
+void GIRuntimeModuleUpdate()
+{
+    if (s_Manager != nullptr)
+        s_Manager->Update();
+}
+
 void GIRuntimeModuleInit()
 {
     if (s_Manager != nullptr)

@@ -11,6 +11,8 @@ class EnlightenRuntimeManager;
 // Threads: main thread only.
 void GIRuntimeModuleInit();
 void GIRuntimeModuleShutdown();
+// The frame's GI update ("PostLateUpdate/EnlightenRuntimeUpdate").
+void GIRuntimeModuleUpdate();
 // The module's manager; null outside start and shut-down.
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 

@@ -9,5 +9,6 @@ void RegisterLightmapSettingsModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Core", &GIRuntimeModuleInit, &GIRuntimeModuleShutdown);
     registration.AtGraphicsStart(&SetOutputTextureFormat);
+    registration.JoinPlayerLoopSystem("PostLateUpdate/EnlightenRuntimeUpdate", &GIRuntimeModuleUpdate);
     registration.AddClass(&RegisterClass_LightmapSettings);
 }

@@ -244,3 +244,87 @@ TEST(GIRuntimeModuleTest, ASceneDataFolderIsBesideTheSceneUnderGIWithTheScenesNa
                           Case{"Assets/a.b/Lit", "Assets/a.b/GI/Lit"}, Case{"Assets/Lit.v2.scene", "Assets/GI/Lit.v2"}})
         EXPECT_EQ(std::string(GetGISceneDataFolder(c.path).c_str()), c.folder) << c.path;
 }
+
+namespace
+{
+int g_MetaPassRenders = 0;
+bool CountingMetaPass(const EnlightenSceneMapping&, const Hash128&, const GISystemData&, int32_t width, int32_t height, bool emission,
+                      void* out)
+{
+    ++g_MetaPassRenders;
+    std::memset(out, 0x80, static_cast<size_t>(width) * height * (emission ? 8 : 4));
+    return true;
+}
+
+class EnlightenRuntimeUpdateTest : public EnlightenRuntimeManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EnlightenRuntimeManagerTest::SetUp();
+        g_MetaPassRenders = 0;
+    }
+    Seam<GIMetaPassServices>::ScopedOverride m_MetaPassSeam{GIMetaPassServices{&CountingMetaPass}};
+};
+
+TEST_F(EnlightenRuntimeUpdateTest, ABudgetOfZeroStillRendersOneAlbedoEachFrame)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    AddSystem(Input(2), Data(2), 1, true);
+    LoadAndSync();
+    ASSERT_EQ(Manager().GetPendingAlbedoUpdateCount(), 2u);
+    m_Settings->GetWritableGISettings().realtimeUpdateBudgetMs = 0;
+    Manager().FindUpdateManager()->Flush(); // the kit is not busy
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(g_MetaPassRenders, 1);
+    EXPECT_EQ(Manager().GetPendingAlbedoUpdateCount(), 1u);
+    // The kit waits while albedo is still being rendered.
+    EXPECT_EQ(Manager().GetKitUpdateCount(), 0u);
+    Manager().FindUpdateManager()->Flush();
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(g_MetaPassRenders, 2);
+    EXPECT_EQ(Manager().GetPendingAlbedoUpdateCount(), 0u);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, RenderedAlbedoReachesTheKitAndTheChangedOutputsAreUploaded)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    HLRTManager* kit = Manager().FindUpdateManager();
+    const uint32_t albedoBefore = kit->GetInputCounts().albedoUpdates;
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(g_MetaPassRenders, 1);
+    EXPECT_EQ(Manager().GetAlbedoSubmissionCount(), 1);
+    EXPECT_EQ(kit->GetInputCounts().albedoUpdates, albedoBefore + 1);
+    EXPECT_GE(Manager().GetKitUpdateCount(), 1u);
+    EXPECT_EQ(Manager().GetOutputUploadCount(), 1);
+    const GIAtlasTextures* atlas = Manager().GetAtlases().Records().begin()->second;
+    EXPECT_FALSE(atlas->dirty[0]);
+    EXPECT_TRUE(atlas->valid[0]);
+    EXPECT_EQ(Manager().GetSystemParameters().m_Revision, 2);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, SynchronousModeWithoutSystemsRunsOneKitUpdate)
+{
+    ASSERT_NE(Manager().GetUpdateManager(), nullptr);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(Manager().GetKitUpdateCount(), 1u);
+    EXPECT_EQ(Manager().FindUpdateManager()->GetUpdateCount(), 1u);
+    EXPECT_TRUE(Manager().IsConverged());
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, AnAtlasNoSystemUsesIsReleasedByTheNextUpdate)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    ASSERT_EQ(Manager().GetAtlases().Size(), 1u);
+    Mapping().GetSystems().clear();
+    Manager().SyncSceneData(3, "", Mapping());
+    EXPECT_EQ(Manager().GetAtlases().Size(), 1u);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(Manager().GetAtlases().Size(), 0u);
+}
+} // namespace
