@@ -5,9 +5,9 @@ using namespace gi_runtime_test;
 namespace
 {
 // Scenes of GI systems come and go while the kit's workers solve: the main
-// thread syncs the kit with a changing set of systems and probe sets, runs
-// kit updates, and takes and clears the atlases' dirty flags between them
-// as the output upload does.
+// thread syncs the kit with a changing set of systems and probe sets and
+// runs the frame's GI update, which starts kit updates and uploads the
+// outputs they changed.
 TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
 {
     for (uint64_t i = 0; i < 2; ++i)
@@ -22,11 +22,10 @@ TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
     HLRTManager* kit = Manager().FindUpdateManager();
     ASSERT_NE(kit, nullptr);
 
-    int uploads = 0;
     for (int round = 0; round < 40; ++round)
     {
         for (int update = 0; update < 3; ++update)
-            kit->Update();
+            Manager().UpdateRealtimeGI();
         // A scene with one system less (or without probes) loads while the
         // updates run; the next round brings everything back.
         Mapping() = full;
@@ -37,16 +36,12 @@ TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
         }
         LoadAndSync(static_cast<SceneHandle>(3 + round % 2));
         ASSERT_EQ(kit, Manager().FindUpdateManager());
-        if (!kit->IsBusy())
-            for (const auto& [hash, atlas] : Manager().GetAtlases().Records())
-                for (int32_t output = 0; output < kGIAtlasTextureCount; ++output)
-                    uploads += atlas->dirty[output].exchange(false) ? 1 : 0;
     }
     kit->Flush();
     Mapping() = full;
     LoadAndSync();
     EXPECT_EQ(Manager().GetRegisteredSystems().size(), 2u);
     EXPECT_NE(Manager().FindProbeSetByDataHash(Data(7)), nullptr);
-    EXPECT_GT(uploads, 0);
+    EXPECT_GT(Manager().GetOutputUploadCount(), 0);
 }
 } // namespace
