@@ -7,6 +7,7 @@
 
 #include "Host/GIKit/GIAlbedoBuffers.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GIRuntimeTextures.h"
 #include "Runtime/GI/GISceneDataLoading.h"
 #include "Runtime/GI/HLRTManager.h"
@@ -585,6 +586,7 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
         m_IncompleteAlbedoUpdates = 0;
     }
 
+    UpdateEnvironment(*gi);
     UpdateSystemParameters(false);
 
     if (!m_AlbedoSubmissionQueue.empty())
@@ -640,6 +642,27 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
             unused.push_back(hash);
     for (const Hash128& hash : unused)
         m_Atlases.Release(hash);
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment(const GISettings& gi)
+{
+    const GIAmbientInput ambient = GetGIAmbientInput();
+    const Hash128 hash = UsesRealtimeEnvironmentLighting(gi) ? ComputeEnvironmentHash(ambient) : Hash128();
+    if (hash == m_EnvironmentHash)
+        return;
+    if (hash != Hash128())
+    {
+        const size_t floats = static_cast<size_t>(m_EnvironmentResolution) * m_EnvironmentResolution * 6 * 4;
+        m_EnvironmentBuffer.resize(floats);
+        if (ProcessSkybox(ambient, m_EnvironmentResolution, m_EnvironmentBuffer.data()))
+            m_UpdateManager->SetEnvironment(GetEnvironmentId(), m_EnvironmentResolution, m_EnvironmentBuffer.data());
+        else
+            m_UpdateManager->ClearEnvironment(GetEnvironmentId());
+    }
+    else
+        m_UpdateManager->ClearEnvironment(GetEnvironmentId());
+    m_UpdateManager->MarkAllSystemsForFullUpdate();
+    m_EnvironmentHash = hash;
 }
 
 void EnlightenRuntimeManager::UploadOutputs()

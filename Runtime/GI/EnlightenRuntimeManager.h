@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AtlasedSystem;
+struct GISettings;
 class EnlightenSceneMapping;
 class HLRTManager;
 class Texture2D;
@@ -181,6 +182,7 @@ private:
     bool ApplyAlbedo(const Enlighten::GeoGuid& id);
     bool UpdateManagerSettingsChanged() const;
     void UploadOutputs();
+    void UpdateEnvironment(const GISettings& gi);
 
     bool m_SynchronousUpdate = false;
     dynamic_array<Enlighten::GeoGuid> m_AlbedoRenderQueue;
@@ -205,6 +207,8 @@ private:
     std::map<Hash128, Registration> m_RegisteredProbeSets;
     Hash128SortedSet m_RegisteredProbeSetHashes;
     Hash128 m_EnvironmentHash;
+    int32_t m_EnvironmentResolution = 8;
+    std::vector<float> m_EnvironmentBuffer;
     bool m_Suspended = false;
     int32_t m_ProcessorCount = 0;
     TextureFormat m_OutputTextureFormat = kTexFormatRGB9E5Float;

@@ -1,5 +1,6 @@
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
+#include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GIRuntimeModule.h"
 
 using namespace gi_runtime_test;
@@ -326,5 +327,75 @@ TEST_F(EnlightenRuntimeUpdateTest, AnAtlasNoSystemUsesIsReleasedByTheNextUpdate)
     Manager().SetSynchronousMode(true);
     Manager().UpdateRealtimeGI();
     EXPECT_EQ(Manager().GetAtlases().Size(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(GIEnvironmentTest, AFlatSkyFillsEveryTexelWithItsLinearColour)
+{
+    GIAmbientInput ambient;
+    ambient.mode = 3;
+    ambient.sky = ColorRGBAf{0.5f, 0.5f, 0.5f, 1.0f};
+    std::vector<float> faces(6 * 2 * 2 * 4, -1.0f);
+    ASSERT_TRUE(ProcessSkybox(ambient, 2, faces.data()));
+    for (size_t i = 0; i < faces.size(); i += 4)
+    {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(faces[i + c], 0.214041f, 1e-6f) << i;
+        EXPECT_EQ(faces[i + 3], 1.0f);
+    }
+}
+
+TEST(GIEnvironmentTest, TrilightFacesTakeTheirColoursThroughFourBytes)
+{
+    GIAmbientInput ambient;
+    ambient.mode = 1;
+    ambient.sky = ColorRGBAf{1, 0, 0, 1};
+    ambient.equator = ColorRGBAf{0.5f, 0.5f, 0.5f, 1};
+    ambient.ground = ColorRGBAf{0, 0, 1, 1};
+    float faces[6 * 4];
+    ASSERT_TRUE(ProcessSkybox(ambient, 1, faces));
+    const float* up = faces + 2 * 4;
+    EXPECT_EQ(up[0], 1.0f);
+    EXPECT_EQ(up[1], 0.0f);
+    EXPECT_EQ(up[2], 0.0f);
+    EXPECT_EQ(up[3], 1.0f);
+    EXPECT_EQ(faces[3 * 4 + 2], 1.0f); // -Y the ground
+    // The equator's 0.5 is byte 128 first.
+    EXPECT_NEAR(faces[0], GIColorToLinear(128 / 255.0f), 1e-6f);
+}
+
+TEST(GIEnvironmentTest, TheEnvironmentHashFollowsTheAmbientColours)
+{
+    GIAmbientInput black;
+    Hash128 onlyMode;
+    const int32_t mode = 3;
+    const uint32_t constant = 0x0C02D526;
+    HashGIValue(onlyMode, &mode, 4);
+    HashGIValue(onlyMode, &constant, 4);
+    EXPECT_EQ(ComputeEnvironmentHash(black), onlyMode);
+    GIAmbientInput grey = black;
+    grey.sky = ColorRGBAf{0.5f, 0.5f, 0.5f, 1};
+    EXPECT_NE(ComputeEnvironmentHash(grey), onlyMode);
+    GIAmbientInput trilight = grey;
+    trilight.mode = 1;
+    const Hash128 before = ComputeEnvironmentHash(trilight);
+    trilight.ground.b = 1;
+    EXPECT_NE(ComputeEnvironmentHash(trilight), before);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, AnEnvironmentHashOfZeroClearsTheKitsEnvironmentOnce)
+{
+    HLRTManager* kit = Manager().GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI(); // zero, as last sent
+    EXPECT_EQ(kit->GetInputCounts().environmentClears, 0u);
+    Manager().InvalidateEnvironment();
+    Manager().UpdateRealtimeGI();
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().environmentClears, 1u);
+    EXPECT_EQ(kit->GetInputCounts().environmentSets, 0u);
 }
 } // namespace
