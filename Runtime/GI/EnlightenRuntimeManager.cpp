@@ -6,8 +6,12 @@
 #include <thread>
 
 #include "Host/GIKit/GIAlbedoBuffers.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIEnvironment.h"
+#include "Runtime/GI/GILights.h"
 #include "Runtime/GI/GIRuntimeTextures.h"
 #include "Runtime/GI/GISceneDataLoading.h"
 #include "Runtime/GI/HLRTManager.h"
@@ -18,6 +22,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include <cmath>
 
 namespace
 {
@@ -156,6 +161,8 @@ void EnlightenRuntimeManager::CreateUpdateManager(const EnlightenSceneMapping& m
         m_UpdateManager = nullptr;
     }
     m_EnvironmentHash = Hash128();
+    m_SentLights.clear();
+    m_ReportedLights.clear();
 
     m_OutputTextureFormat = GetGIOutputFormat(0);
     const LightmapSettings* settings = GetLightmapSettings();
@@ -464,6 +471,8 @@ void EnlightenRuntimeManager::Clear()
     m_AlbedoRenderQueue.clear();
     m_AlbedoSubmissionQueue.clear();
     m_Atlases.ReleaseAll();
+    m_SentLights.clear();
+    m_ReportedLights.clear();
     m_EnvironmentHash = Hash128();
 }
 
@@ -587,6 +596,7 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
     }
 
     UpdateEnvironment(*gi);
+    SyncLights(*gi);
     UpdateSystemParameters(false);
 
     if (!m_AlbedoSubmissionQueue.empty())
@@ -826,4 +836,114 @@ void EnlightenRuntimeManager::QueueAllAlbedoUpdates()
 {
     for (const auto& [hash, registration] : m_RegisteredSystems)
         QueueAlbedoRender(registration.kitId);
+}
+
+EnlightenRuntimeManager::GILightRecord EnlightenRuntimeManager::MakeGILightRecord(const LightRenderData& light)
+{
+    GILightRecord record;
+    record.id = ComputeGILightId(light);
+    record.instance = light.ownerInstanceID;
+    record.type = light.type;
+    const float* m = light.localToWorldNoScale.m_Data;
+    for (int i = 0; i < 3; ++i)
+    {
+        record.position[i] = m[12 + i];
+        record.direction[i] = light.type == 2 ? 0.0f : m[8 + i];
+    }
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    if (graphics != nullptr && graphics->GetLightsUseLinearIntensity())
+    {
+        const ColorRGBAf& c = light.finalColor;
+        const float colour[4] = {c.r, c.g, c.b, c.a};
+        for (int i = 0; i < 4; ++i)
+            record.colour[i] = colour[i] * light.bounceIntensity;
+    }
+    else
+    {
+        const float scale = light.intensity * light.bounceIntensity;
+        record.colour[0] = GIColorToLinear(light.color.r * scale);
+        record.colour[1] = GIColorToLinear(light.color.g * scale);
+        record.colour[2] = GIColorToLinear(light.color.b * scale);
+        record.colour[3] = light.color.a * scale;
+    }
+    record.range = light.type == 3 || light.type == 4 ? light.areaRange : light.range;
+    if (light.type == 0)
+    {
+        record.spotAngle = light.spotAngle / 360.0f * 2.0f * 3.1415927f;
+        record.innerAngle = static_cast<float>(2.0 * std::atan(std::tan(static_cast<double>(record.spotAngle) / 2.0) * 0.71875));
+    }
+    return record;
+}
+
+void EnlightenRuntimeManager::UpdateLights(const dynamic_array<const LightRenderData*>& lights)
+{
+    m_ReportedLights.clear();
+    for (const LightRenderData* light : lights)
+        if (light != nullptr && light->bounceIntensity != 0.0f)
+        {
+            const GILightRecord record = MakeGILightRecord(*light);
+            m_ReportedLights.emplace(record.id, record);
+        }
+}
+
+void EnlightenRuntimeManager::SyncLights(const GISettings& gi)
+{
+    std::map<Hash128, GILightRecord> current;
+    if (IsRealtimeGIEnabled(gi))
+    {
+        dynamic_array<Light*> lights(kMemTempAlloc);
+        CollectRealtimeGILights(lights);
+        for (Light* light : lights)
+        {
+            light->RefreshTransformData();
+            const GILightRecord record = MakeGILightRecord(light->GetRenderData());
+            current.emplace(record.id, record);
+        }
+    }
+    for (const auto& [id, record] : m_ReportedLights)
+        current.emplace(id, record);
+    dynamic_array<Hash128> removed(kMemTempAlloc);
+    for (const auto& [id, record] : m_SentLights)
+        if (current.find(id) == current.end())
+            removed.push_back(id);
+    for (const Hash128& id : removed)
+    {
+        m_UpdateManager->RemoveLight(Enlighten::GeoGuid{id.u64[0], id.u64[1]});
+        m_SentLights.erase(id);
+    }
+    for (const auto& [id, record] : current)
+        if (m_SentLights.emplace(id, record).second)
+            SendLight(record);
+}
+
+void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
+{
+    Enlighten::InputLight light;
+    light.m_Id = Enlighten::GeoGuid{record.id.u64[0], record.id.u64[1]};
+    switch (record.type)
+    {
+    case 0:
+        light.m_Type = Enlighten::kLightSpot;
+        break;
+    case 1:
+        light.m_Type = Enlighten::kLightDirectional;
+        break;
+    case 2:
+        light.m_Type = Enlighten::kLightPoint;
+        break;
+    default:
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        light.m_Position[i] = record.type == 1 ? 0.0f : record.position[i];
+        light.m_Direction[i] = record.direction[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        light.m_Colour[i] = record.colour[i];
+    light.m_Range = record.type == 1 ? 0.0f : record.range;
+    light.m_SpotAngle = record.spotAngle;
+    light.m_InnerAngle = record.innerAngle;
+    Enlighten::GetDefaultLightFalloffTable(light.m_Falloff);
+    m_UpdateManager->EnqueueUpdateLight(light);
 }

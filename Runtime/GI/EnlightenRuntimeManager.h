@@ -18,6 +18,7 @@ class AtlasedSystem;
 struct GISettings;
 class EnlightenSceneMapping;
 class HLRTManager;
+class LightRenderData;
 class Texture2D;
 
 // Where each probe set's probes start in the scene's light probes, and how
@@ -155,6 +156,26 @@ public:
     void QueueAllAlbedoUpdates();
     // The environment is sent again by the next update.
     void InvalidateEnvironment() { m_EnvironmentHash = Hash128(~0ull, ~0ull); }
+    // One light as sent to the kit (ordered by its id).
+    struct GILightRecord
+    {
+        Hash128 id;
+        InstanceID instance = kInstanceIDNone;
+        // 0 spot, 1 directional, 2 point; 3 and 4 (area) are never sent.
+        int32_t type = 2;
+        float position[3] = {0, 0, 0};
+        float direction[3] = {0, 0, 0};
+        float colour[4] = {0, 0, 0, 0};
+        float range = 0.0f;
+        float spotAngle = 0.0f;
+        float innerAngle = 0.0f;
+    };
+    static GILightRecord MakeGILightRecord(const LightRenderData& light);
+    // The render loop's lights: each with a non-zero bounce intensity is
+    // reported to the kit with the scene's realtime GI lights.
+    void UpdateLights(const dynamic_array<const LightRenderData*>& lights);
+    const std::map<Hash128, GILightRecord>& GetSentLights() const { return m_SentLights; }
+    const std::map<Hash128, GILightRecord>& GetReportedLights() const { return m_ReportedLights; }
     // Sends the bounce and output scales when they changed (or forced).
     void UpdateSystemParameters(bool forced);
 
@@ -183,6 +204,8 @@ private:
     bool UpdateManagerSettingsChanged() const;
     void UploadOutputs();
     void UpdateEnvironment(const GISettings& gi);
+    void SyncLights(const GISettings& gi);
+    void SendLight(const GILightRecord& record);
 
     bool m_SynchronousUpdate = false;
     dynamic_array<Enlighten::GeoGuid> m_AlbedoRenderQueue;
@@ -213,6 +236,8 @@ private:
     int32_t m_ProcessorCount = 0;
     TextureFormat m_OutputTextureFormat = kTexFormatRGB9E5Float;
     int32_t m_LightmapsMode = 0;
+    std::map<Hash128, GILightRecord> m_SentLights;
+    std::map<Hash128, GILightRecord> m_ReportedLights;
     bool m_TextureUpload = true;
     bool m_Converged = false;
     uint64_t m_KitUpdateCount = 0;

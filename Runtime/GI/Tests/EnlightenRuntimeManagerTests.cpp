@@ -1,7 +1,10 @@
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/GIEnvironment.h"
+#include "Runtime/GI/GILights.h"
 #include "Runtime/GI/GIRuntimeModule.h"
+#include <cmath>
 
 using namespace gi_runtime_test;
 
@@ -397,5 +400,70 @@ TEST_F(EnlightenRuntimeUpdateTest, AnEnvironmentHashOfZeroClearsTheKitsEnvironme
     Manager().UpdateRealtimeGI();
     EXPECT_EQ(kit->GetInputCounts().environmentClears, 1u);
     EXPECT_EQ(kit->GetInputCounts().environmentSets, 0u);
+}
+} // namespace
+
+namespace
+{
+struct TestLight
+{
+    LightRenderData* data = LightRenderData::Create(kMemTempAlloc);
+    explicit TestLight(int32_t type, float x = 0.0f)
+    {
+        data->type = type;
+        data->localToWorldNoScale.m_Data[12] = x;
+        data->localToWorldNoScale.m_Data[13] = 2.0f;
+    }
+    ~TestLight() { data->Release(); }
+    TestLight(const TestLight&) = delete;
+    TestLight& operator=(const TestLight&) = delete;
+};
+
+TEST(GILightsTest, ADirectionalLightsPositionDoesNotChangeItsHash)
+{
+    TestLight directional(1, 0.0f), moved(1, 5.0f), point(2, 0.0f), movedPoint(2, 5.0f);
+    EXPECT_EQ(ComputeLightGIHash(*directional.data), ComputeLightGIHash(*moved.data));
+    EXPECT_NE(ComputeLightGIHash(*point.data), ComputeLightGIHash(*movedPoint.data));
+    EXPECT_NE(ComputeLightGIHash(*directional.data), ComputeLightGIHash(*point.data));
+    moved.data->bounceIntensity = 2.0f;
+    EXPECT_NE(ComputeLightGIHash(*directional.data), ComputeLightGIHash(*moved.data));
+}
+
+TEST(GILightsTest, APointLightIsSentWithoutDirectionAndASpotWithItsAngles)
+{
+    TestLight point(2, 3.0f), spot(0, 1.0f);
+    const EnlightenRuntimeManager::GILightRecord pointRecord = EnlightenRuntimeManager::MakeGILightRecord(*point.data);
+    for (float d : pointRecord.direction)
+        EXPECT_EQ(d, 0.0f);
+    EXPECT_EQ(pointRecord.position[0], 3.0f);
+    spot.data->spotAngle = 90.0f;
+    const EnlightenRuntimeManager::GILightRecord spotRecord = EnlightenRuntimeManager::MakeGILightRecord(*spot.data);
+    EXPECT_EQ(spotRecord.direction[2], 1.0f); // the forward column
+    EXPECT_NEAR(spotRecord.spotAngle, 1.5707964f, 1e-6f);
+    EXPECT_NEAR(spotRecord.innerAngle, 2.0 * std::atan(0.71875), 1e-6);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, LightsWithoutBounceAreNeverReportedAndTheOthersReachTheKitOnce)
+{
+    HLRTManager* kit = Manager().GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    TestLight dark(2, 1.0f), lit(2, 2.0f);
+    dark.data->bounceIntensity = 0.0f;
+    dynamic_array<const LightRenderData*> lights;
+    lights.push_back(dark.data);
+    lights.push_back(lit.data);
+    Manager().UpdateLights(lights);
+    ASSERT_EQ(Manager().GetReportedLights().size(), 1u);
+    EXPECT_EQ(Manager().GetReportedLights().begin()->first, ComputeGILightId(*lit.data));
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().lightUpdates, 1u);
+    EXPECT_EQ(Manager().GetSentLights().size(), 1u);
+    // A light no longer reported is removed from the kit.
+    Manager().UpdateLights(dynamic_array<const LightRenderData*>());
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().lightRemovals, 1u);
+    EXPECT_TRUE(Manager().GetSentLights().empty());
 }
 } // namespace
