@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GISystemVisualisation.h"
 #include "Runtime/GI/LightmapSceneCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
@@ -88,6 +89,7 @@ void GIRuntimeModuleShutdown()
     if (s_Manager == nullptr)
         return;
     Seam<IRealtimeGI>::Install(nullptr);
+    GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;
     Seam<Geo::GeoLogServices>::Install(static_cast<const Geo::GeoLogServices*>(nullptr));

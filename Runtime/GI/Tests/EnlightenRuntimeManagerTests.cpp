@@ -1,9 +1,11 @@
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GILights.h"
 #include "Runtime/GI/GIRuntimeModule.h"
+#include "Runtime/GI/GISystemVisualisation.h"
 #include <cmath>
 
 using namespace gi_runtime_test;
@@ -465,5 +467,52 @@ TEST_F(EnlightenRuntimeUpdateTest, LightsWithoutBounceAreNeverReportedAndTheOthe
     Manager().UpdateRealtimeGI();
     EXPECT_EQ(kit->GetInputCounts().lightRemovals, 1u);
     EXPECT_TRUE(Manager().GetSentLights().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(EnlightenRuntimeManagerTest, TheVisualisationWithItsDefaultsDrawsNothingAndMakesNoTexture)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    GISystemVisualisation state;
+    SetIsWorldPlaying(true);
+    state.Render(&Manager(), 10.0);
+    SetIsWorldPlaying(false);
+    EXPECT_EQ(state.texture.Get(), nullptr);
+    EXPECT_EQ(state.textureKey, Hash128());
+    EXPECT_EQ(state.renderer, kInstanceIDNone);
+}
+
+TEST_F(EnlightenRuntimeManagerTest, TheVisualisationStepsFromTheLastSystemToTheFirst)
+{
+    // Three systems, each with one renderer, in mapping order.
+    std::vector<Object*> renderers;
+    for (uint64_t i = 0; i < 3; ++i)
+    {
+        AddSystem(Input(i + 1), Data(i + 1), 0, false);
+        Object* renderer = MakeTexture("renderer stand-in");
+        renderers.push_back(renderer);
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(renderer);
+        record.systemId = static_cast<int32_t>(i);
+        Mapping().GetRenderers().push_back(record);
+        Mapping().GetSystems()[i].rendererIndex = static_cast<uint32_t>(i);
+        Mapping().GetSystems()[i].rendererSize = 1;
+    }
+    Mapping().BuildRendererLookup();
+    GISystemVisualisation state;
+    state.Step(1, Mapping());
+    EXPECT_EQ(state.index, 1);
+    EXPECT_EQ(state.renderer, renderers[1]->GetInstanceID());
+    EXPECT_EQ(state.systemId, Input(2));
+    state.Step(1, Mapping());
+    state.Step(1, Mapping());
+    EXPECT_EQ(state.index, 0);
+    EXPECT_EQ(state.systemId, Input(1));
+    state.Step(-1, Mapping());
+    EXPECT_EQ(state.index, 2);
+    EXPECT_EQ(state.systemId, Input(3));
 }
 } // namespace
