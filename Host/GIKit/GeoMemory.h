@@ -25,7 +25,7 @@ public:
 namespace Geo
 {
 // Read on the kit's worker threads too.
-VELTO_SEAM_SHARED(GeoAllocator, GetGeoAllocator, "the GI runtime manager")
+VELTO_SEAM_SHARED(GeoAllocator, GetGeoAllocator, "")
 
 // Memory from the installed allocator; null without one, for size 0, or
 // when it has none to give. Alignment is a power of two.
@@ -43,7 +43,7 @@ struct GeoLogServices
     GeoLogHandler handler = nullptr;
 };
 // Read on the kit's worker threads too.
-VELTO_SEAM_SHARED(GeoLogServices, GetGeoLogServices, "the GI runtime manager")
+VELTO_SEAM_SHARED(GeoLogServices, GetGeoLogServices, "")
 void GeoLog(int type, const char* text);
 } // namespace Geo
 

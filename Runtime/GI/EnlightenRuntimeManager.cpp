@@ -1,18 +1,28 @@
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "Host/GIKit/GIAlbedoBuffers.h"
+#include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
+#include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIEnvironment.h"
+#include "Runtime/GI/GILights.h"
 #include "Runtime/GI/GIRuntimeTextures.h"
 #include "Runtime/GI/GISceneDataLoading.h"
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/SharedLightmapSceneData.h"
+#include "Runtime/Graphics/GISettings/GISettings.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
+#include <cmath>
 
 namespace
 {
@@ -72,6 +82,14 @@ bool EnlightenRuntimeManager::LoadSceneData(SceneHandle scene, const char* folde
     LoadSceneGIData(m_DataStore, scene, folder, mapping);
     m_Suspended = false;
     return true;
+}
+
+bool EnlightenRuntimeManager::HasWork() const
+{
+    if (m_UpdateManager != nullptr)
+        return true;
+    const EnlightenSceneMapping* mapping = ActiveMapping();
+    return mapping != nullptr && (!mapping->GetSystems().empty() || !mapping->GetProbesets().empty());
 }
 
 void EnlightenRuntimeManager::SceneLoaded(SceneHandle scene)
@@ -143,6 +161,8 @@ void EnlightenRuntimeManager::CreateUpdateManager(const EnlightenSceneMapping& m
         m_UpdateManager = nullptr;
     }
     m_EnvironmentHash = Hash128();
+    m_SentLights.clear();
+    m_ReportedLights.clear();
 
     m_OutputTextureFormat = GetGIOutputFormat(0);
     const LightmapSettings* settings = GetLightmapSettings();
@@ -451,6 +471,8 @@ void EnlightenRuntimeManager::Clear()
     m_AlbedoRenderQueue.clear();
     m_AlbedoSubmissionQueue.clear();
     m_Atlases.ReleaseAll();
+    m_SentLights.clear();
+    m_ReportedLights.clear();
     m_EnvironmentHash = Hash128();
 }
 
@@ -511,4 +533,417 @@ void EnlightenRuntimeManager::PublishRealtimeLightmaps(const EnlightenSceneMappi
     }
     if (LightmapSettings* settings = GetLightmapSettings())
         settings->SetRealtimeLightmapTextureIDs(ids.data(), ids.size());
+}
+
+namespace
+{
+int64_t ElapsedWholeMilliseconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+bool EnlightenRuntimeManager::UpdateManagerSettingsChanged() const
+{
+    const int32_t processors = m_ProcessorCount > 0 ? m_ProcessorCount : static_cast<int32_t>(std::thread::hardware_concurrency());
+    const LightmapSettings* settings = GetLightmapSettings();
+    const int32_t mode = settings != nullptr ? settings->GetLightmapsMode() : 0;
+    return ComputeGIWorkerCount(processors) != m_WorkerThreadCount || GetGIOutputFormat(0) != m_OutputTextureFormat ||
+           mode != m_LightmapsMode;
+}
+
+void EnlightenRuntimeManager::Update()
+{
+    const GISettings* gi = GetGISettings();
+    if (gi != nullptr && IsRealtimeGIEnabled(*gi))
+        UpdateRealtimeGI();
+}
+
+void EnlightenRuntimeManager::UpdateRealtimeGI()
+{
+    if (m_UpdateManager == nullptr)
+        return;
+    static const GISettings kDefaultSettings;
+    const GISettings* settings = GetGISettings();
+    const GISettings* gi = settings != nullptr ? settings : &kDefaultSettings;
+    static const EnlightenSceneMapping kNoMapping;
+    const EnlightenSceneMapping* active = ActiveMapping();
+    const EnlightenSceneMapping& mapping = active != nullptr ? *active : kNoMapping;
+    if (UpdateManagerSettingsChanged())
+    {
+        CreateUpdateManager(mapping);
+        if (m_UpdateManager == nullptr)
+            return;
+        PublishRealtimeLightmaps(mapping);
+    }
+    m_Converged = IsConverged();
+    if (m_Suspended)
+        return;
+    // The stand-in kit is busy while queued commands or an update still run.
+    if (m_UpdateManager->IsBusy() && !m_SynchronousUpdate)
+        return;
+
+    const int32_t budget = gi->realtimeUpdateBudgetMs;
+    const int32_t queued = static_cast<int32_t>(m_AlbedoRenderQueue.size());
+    const int32_t previous = m_PreviousAlbedoQueueLength;
+    m_PreviousAlbedoQueueLength = queued;
+    if (!ProcessAlbedoRenderQueue(budget, mapping))
+    {
+        ++m_IncompleteAlbedoUpdates;
+        if (queued < previous || m_IncompleteAlbedoUpdates < 5)
+            return;
+        m_IncompleteAlbedoUpdates = 0;
+    }
+
+    UpdateEnvironment(*gi);
+    SyncLights(*gi);
+    UpdateSystemParameters(false);
+
+    if (!m_AlbedoSubmissionQueue.empty())
+    {
+        const auto start = std::chrono::steady_clock::now();
+        size_t next = 0;
+        while (next < m_AlbedoSubmissionQueue.size())
+        {
+            const Enlighten::GeoGuid id = m_AlbedoSubmissionQueue[next];
+            if (ApplyAlbedo(id))
+                m_AlbedoSubmissionQueue.erase(m_AlbedoSubmissionQueue.begin() + static_cast<std::ptrdiff_t>(next));
+            else
+            {
+                ErrorString("Failed to issue albedo update.");
+                ++next;
+            }
+            if (ElapsedWholeMilliseconds(start) >= budget)
+                break;
+        }
+        if (m_AlbedoSubmissionQueue.empty())
+            m_UpdateManager->MarkAllSystemsForFullUpdate();
+        ++m_AlbedoSubmissionCount;
+    }
+
+    if (m_SynchronousUpdate)
+    {
+        for (const auto& [id, system] : m_Systems)
+            system->SetUpdateCounter(1);
+        for (;;)
+        {
+            m_UpdateManager->Update();
+            m_UpdateManager->Flush();
+            ++m_KitUpdateCount;
+            bool pending = false;
+            for (const auto& [id, system] : m_Systems)
+                pending = pending || system->GetUpdateCounter() > 0;
+            if (!pending)
+                break;
+        }
+    }
+    else
+    {
+        m_UpdateManager->Update();
+        ++m_KitUpdateCount;
+    }
+
+    if (m_TextureUpload)
+        UploadOutputs();
+    // Records of atlases no system uses any more go with their textures.
+    dynamic_array<Hash128> unused(kMemTempAlloc);
+    for (const auto& [hash, record] : m_Atlases.Records())
+        if (record->useCount.load() <= 0)
+            unused.push_back(hash);
+    for (const Hash128& hash : unused)
+        m_Atlases.Release(hash);
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment(const GISettings& gi)
+{
+    const GIAmbientInput ambient = GetGIAmbientInput();
+    const Hash128 hash = UsesRealtimeEnvironmentLighting(gi) ? ComputeEnvironmentHash(ambient) : Hash128();
+    if (hash == m_EnvironmentHash)
+        return;
+    if (hash != Hash128())
+    {
+        const size_t floats = static_cast<size_t>(m_EnvironmentResolution) * m_EnvironmentResolution * 6 * 4;
+        m_EnvironmentBuffer.resize(floats);
+        if (ProcessSkybox(ambient, m_EnvironmentResolution, m_EnvironmentBuffer.data()))
+            m_UpdateManager->SetEnvironment(GetEnvironmentId(), m_EnvironmentResolution, m_EnvironmentBuffer.data());
+        else
+            m_UpdateManager->ClearEnvironment(GetEnvironmentId());
+    }
+    else
+        m_UpdateManager->ClearEnvironment(GetEnvironmentId());
+    m_UpdateManager->MarkAllSystemsForFullUpdate();
+    m_EnvironmentHash = hash;
+}
+
+void EnlightenRuntimeManager::UploadOutputs()
+{
+    bool uploaded = false;
+    for (const auto& [hash, record] : m_Atlases.Records())
+        for (int32_t index = 0; index < kGIAtlasTextureCount; ++index)
+            if (record->dirty[index].exchange(false))
+                if (Texture2D* texture = record->GetTexture(index))
+                {
+                    texture->Apply(false, false);
+                    uploaded = true;
+                }
+    for (auto& [id, entry] : m_ProbeSets)
+        if (entry.probeSet != nullptr)
+            entry.lastUpdateCounter = entry.probeSet->GetOutputUpdateCounter();
+    if (uploaded)
+        ++m_OutputUploadCount;
+}
+
+bool EnlightenRuntimeManager::ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        if (m_AlbedoRenderQueue.empty())
+            return true;
+        const Enlighten::GeoGuid id = m_AlbedoRenderQueue[0];
+        m_AlbedoRenderQueue.erase(m_AlbedoRenderQueue.begin());
+        const GISettings* gi = GetGISettings();
+        if (RenderSystemAlbedo(id, mapping, gi != nullptr && IsRealtimeGIEnabled(*gi)))
+        {
+            auto at = std::lower_bound(m_AlbedoSubmissionQueue.begin(), m_AlbedoSubmissionQueue.end(), id);
+            if (at == m_AlbedoSubmissionQueue.end() || *at != id)
+                m_AlbedoSubmissionQueue.insert(at, id);
+        }
+        if (ElapsedWholeMilliseconds(start) >= budgetMs)
+            return false;
+    }
+}
+
+bool EnlightenRuntimeManager::RenderSystemAlbedo(const Enlighten::GeoGuid& id, const EnlightenSceneMapping& mapping, bool withEmission)
+{
+    Hash128 dataHash;
+    GISystemData* data = GetDataHashOfId(id, dataHash) ? m_DataStore.FindSystem(dataHash) : nullptr;
+    if (data == nullptr || data->GetAlbedoTextureData() == nullptr || data->GetEmissiveTextureData() == nullptr ||
+        data->GetAlbedoBuffer() == nullptr || data->GetEmissiveBuffer() == nullptr || data->GetDynamicMaterialWorkspace() == nullptr ||
+        data->clusterAlbedoWorkspaceMaterialData == nullptr)
+        return false;
+    int32_t width = 0, height = 0;
+    if (!data->GetAlbedoSize(width, height) || width <= 0 || height <= 0)
+        return false;
+    const GIMetaPassServices& metaPass = GetGIMetaPassServices();
+    if (metaPass.renderSystem == nullptr)
+        return false;
+    const size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const Hash128 inputHash = ToHash(id);
+    {
+        dynamic_array<uint8_t> albedo(texels * 4, kMemTempAlloc);
+        if (!metaPass.renderSystem(mapping, inputHash, *data, width, height, false, albedo.data()))
+            return false;
+        std::memcpy(data->albedoTextureData, albedo.data(), albedo.size());
+    }
+    if (withEmission)
+    {
+        dynamic_array<uint8_t> emission(texels * 8, kMemTempAlloc);
+        if (!metaPass.renderSystem(mapping, inputHash, *data, width, height, true, emission.data()))
+            return false;
+        std::memcpy(data->emissiveTextureData, emission.data(), emission.size());
+    }
+    else
+        std::memset(data->emissiveTextureData, 0, texels * 8);
+    const auto* material = data->clusterAlbedoWorkspaceMaterialData;
+    if (!Enlighten::InitialiseAlbedoBufferFromTexture(data->dynamicMaterialWorkspace, material, data->albedoTextureData, width, height,
+                                                      width * 4, data->albedoBuffer))
+        return false;
+    return Enlighten::InitialiseEmissiveBufferFromTexture(data->dynamicMaterialWorkspace, material, data->emissiveTextureData, width,
+                                                          height, width * 8, data->emissiveBuffer);
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedo(const Enlighten::GeoGuid& id)
+{
+    Hash128 dataHash;
+    GISystemData* data = GetDataHashOfId(id, dataHash) ? m_DataStore.FindSystem(dataHash) : nullptr;
+    if (data == nullptr)
+    {
+        ErrorString(Format("Failed to apply albedo. SystemCoreData %s not found.", Hash128ToString(ToHash(id)).c_str()).c_str());
+        return false;
+    }
+    if (data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr || data->dynamicMaterialWorkspace == nullptr ||
+        data->clusterAlbedoWorkspaceMaterialData == nullptr)
+    {
+        ErrorString(Format("ApplyAlbedo: missing buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.", data->albedoBuffer,
+                           data->emissiveBuffer, data->dynamicMaterialWorkspace,
+                           static_cast<const void*>(data->clusterAlbedoWorkspaceMaterialData))
+                        .c_str());
+        return false;
+    }
+    Enlighten::UpdateAlbedoBuffer(data->dynamicMaterialWorkspace, data->clusterAlbedoWorkspaceMaterialData, data->albedoBuffer);
+    Enlighten::UpdateEmissiveBuffer(data->dynamicMaterialWorkspace, data->clusterAlbedoWorkspaceMaterialData, data->emissiveBuffer);
+    m_UpdateManager->EnqueueSetAlbedoData(id, data->albedoBuffer, data->emissiveBuffer);
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateSystemParameters(bool forced)
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    const GISettings* gi = settings != nullptr ? GetGISettings() : nullptr;
+    const float bounce = gi != nullptr ? gi->m_BounceScale : 1.0f;
+    const float output = gi != nullptr ? gi->m_IndirectOutputScale : 1.0f;
+    const float factor = gi != nullptr ? gi->runtimeFactor : 1.0f;
+    Enlighten::SystemParameters& record = m_SystemParameters;
+    if (!forced && record.m_IndirectOutputScale == output && record.m_BounceScale == bounce && record.m_RuntimeFactor == factor &&
+        (record.m_Flags & 0x40) == 0 && record.m_Revision == 2)
+        return;
+    record.m_Threshold = 0.2f;
+    record.m_Flags = static_cast<uint8_t>(record.m_Flags & ~0x40);
+    record.m_IndirectOutputScale = output;
+    record.m_BounceScale = bounce;
+    record.m_RuntimeFactor = factor;
+    record.m_Revision = 2;
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->SetSystemParameters(record);
+        m_UpdateManager->SetAllUpdateCounters(-1);
+    }
+}
+
+bool EnlightenRuntimeManager::IsConverged() const
+{
+    for (const auto& [id, system] : m_Systems)
+    {
+        const Enlighten::SolutionSpace* space = system->GetSolutionSpace();
+        if (space != nullptr && !space->IsConverged())
+            return false;
+        const GIAtlasTextures* atlas = system->GetAtlas();
+        if (atlas == nullptr)
+            continue;
+        for (int32_t index = 0; index < kGIAtlasTextureCount; ++index)
+        {
+            if (index == 1 && m_LightmapsMode == 0)
+                continue;
+            if (atlas->GetTexture(index) != nullptr && (atlas->dirty[index].load() || !atlas->valid[index].load()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool EnlightenRuntimeManager::QueueRendererAlbedoUpdate(InstanceID renderer)
+{
+    const EnlightenSceneMapping* mapping = ActiveMapping();
+    const EnlightenSystemInformation* system = mapping != nullptr ? mapping->FindRendererSystem(renderer) : nullptr;
+    if (system == nullptr)
+        return false;
+    QueueAlbedoRender(Enlighten::GeoGuid{system->inputSystemHash.u64[0], system->inputSystemHash.u64[1]});
+    return true;
+}
+
+void EnlightenRuntimeManager::QueueAllAlbedoUpdates()
+{
+    for (const auto& [hash, registration] : m_RegisteredSystems)
+        QueueAlbedoRender(registration.kitId);
+}
+
+EnlightenRuntimeManager::GILightRecord EnlightenRuntimeManager::MakeGILightRecord(const LightRenderData& light)
+{
+    GILightRecord record;
+    record.id = ComputeGILightId(light);
+    record.instance = light.ownerInstanceID;
+    record.type = light.type;
+    const float* m = light.localToWorldNoScale.m_Data;
+    for (int i = 0; i < 3; ++i)
+    {
+        record.position[i] = m[12 + i];
+        record.direction[i] = light.type == 2 ? 0.0f : m[8 + i];
+    }
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    if (graphics != nullptr && graphics->GetLightsUseLinearIntensity())
+    {
+        const ColorRGBAf& c = light.finalColor;
+        const float colour[4] = {c.r, c.g, c.b, c.a};
+        for (int i = 0; i < 4; ++i)
+            record.colour[i] = colour[i] * light.bounceIntensity;
+    }
+    else
+    {
+        const float scale = light.intensity * light.bounceIntensity;
+        record.colour[0] = GIColorToLinear(light.color.r * scale);
+        record.colour[1] = GIColorToLinear(light.color.g * scale);
+        record.colour[2] = GIColorToLinear(light.color.b * scale);
+        record.colour[3] = light.color.a * scale;
+    }
+    record.range = light.type == 3 || light.type == 4 ? light.areaRange : light.range;
+    if (light.type == 0)
+    {
+        record.spotAngle = light.spotAngle / 360.0f * 2.0f * 3.1415927f;
+        record.innerAngle = static_cast<float>(2.0 * std::atan(std::tan(static_cast<double>(record.spotAngle) / 2.0) * 0.71875));
+    }
+    return record;
+}
+
+void EnlightenRuntimeManager::UpdateLights(const dynamic_array<const LightRenderData*>& lights)
+{
+    m_ReportedLights.clear();
+    for (const LightRenderData* light : lights)
+        if (light != nullptr && light->bounceIntensity != 0.0f)
+        {
+            const GILightRecord record = MakeGILightRecord(*light);
+            m_ReportedLights.emplace(record.id, record);
+        }
+}
+
+void EnlightenRuntimeManager::SyncLights(const GISettings& gi)
+{
+    std::map<Hash128, GILightRecord> current;
+    if (IsRealtimeGIEnabled(gi))
+    {
+        dynamic_array<Light*> lights(kMemTempAlloc);
+        CollectRealtimeGILights(lights);
+        for (Light* light : lights)
+        {
+            light->RefreshTransformData();
+            const GILightRecord record = MakeGILightRecord(light->GetRenderData());
+            current.emplace(record.id, record);
+        }
+    }
+    for (const auto& [id, record] : m_ReportedLights)
+        current.emplace(id, record);
+    dynamic_array<Hash128> removed(kMemTempAlloc);
+    for (const auto& [id, record] : m_SentLights)
+        if (current.find(id) == current.end())
+            removed.push_back(id);
+    for (const Hash128& id : removed)
+    {
+        m_UpdateManager->RemoveLight(Enlighten::GeoGuid{id.u64[0], id.u64[1]});
+        m_SentLights.erase(id);
+    }
+    for (const auto& [id, record] : current)
+        if (m_SentLights.emplace(id, record).second)
+            SendLight(record);
+}
+
+void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
+{
+    Enlighten::InputLight light;
+    light.m_Id = Enlighten::GeoGuid{record.id.u64[0], record.id.u64[1]};
+    switch (record.type)
+    {
+    case 0:
+        light.m_Type = Enlighten::kLightSpot;
+        break;
+    case 1:
+        light.m_Type = Enlighten::kLightDirectional;
+        break;
+    case 2:
+        light.m_Type = Enlighten::kLightPoint;
+        break;
+    default:
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        light.m_Position[i] = record.type == 1 ? 0.0f : record.position[i];
+        light.m_Direction[i] = record.direction[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        light.m_Colour[i] = record.colour[i];
+    light.m_Range = record.type == 1 ? 0.0f : record.range;
+    light.m_SpotAngle = record.spotAngle;
+    light.m_InnerAngle = record.innerAngle;
+    Enlighten::GetDefaultLightFalloffTable(light.m_Falloff);
+    m_UpdateManager->EnqueueUpdateLight(light);
 }

@@ -6,6 +6,7 @@
 
 #include "Host/GIKit/GIUpdateManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/GI/GIAtlasTextures.h"
 #include "Runtime/GI/GIDataStore.h"
 #include "Runtime/GI/Hash128SortedSet.h"
@@ -14,8 +15,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AtlasedSystem;
+struct GISettings;
 class EnlightenSceneMapping;
 class HLRTManager;
+class LightRenderData;
 class Texture2D;
 
 // Where each probe set's probes start in the scene's light probes, and how
@@ -41,6 +44,17 @@ struct GILightProbeServices
     void (*setRealtimeCoefficients)(const float* coefficients, int32_t probeCount) = nullptr;
 };
 VELTO_SEAM(GILightProbeServices, GetGILightProbeServices, "the light probes' probe-set ranges")
+
+// What the runtime needs of the meta pass: the albedo (4 bytes a texel) or
+// the emission (four half floats a texel) of a system's renderers, rendered
+// at twice the given size and brought down to width x height texels into
+// `out`. False when nothing could be rendered.
+struct GIMetaPassServices
+{
+    bool (*renderSystem)(const EnlightenSceneMapping& mapping, const Hash128& inputSystemHash, const GISystemData& data, int32_t width,
+                         int32_t height, bool emission, void* out) = nullptr;
+};
+VELTO_SEAM(GIMetaPassServices, GetGIMetaPassServices, "the GI meta pass")
 
 // The engine's one object between the scenes' realtime GI data and the GI
 // kit: it owns the kit's update manager, registers one kit system per
@@ -76,6 +90,9 @@ public:
     void SyncSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping);
     // SyncSceneData with the active lightmap settings' mapping.
     void SceneLoaded(SceneHandle scene);
+    // Whether a sync can change anything: a kit manager exists, or the
+    // active mapping names systems or probe sets.
+    bool HasWork() const;
     void SuspendUpdates() { m_Suspended = true; }
     bool IsSuspended() const { return m_Suspended; }
     // Releases every system's and probe set's data, removes them from the
@@ -116,6 +133,52 @@ public:
     // The id of the one environment every system and probe set uses.
     static Enlighten::GeoGuid GetEnvironmentId() { return Enlighten::GeoGuid{0, 8}; }
 
+    // The frame's GI work ("PostLateUpdate/EnlightenRuntimeUpdate"): albedo
+    // within the budget, the system parameters, one kit update (synchronous:
+    // until every system updated once), the changed outputs uploaded and
+    // unused atlases released.
+    void Update();
+    // The same once realtime GI is known to be on for the active settings.
+    void UpdateRealtimeGI();
+    // Every registered system's output converged and its atlas textures
+    // uploaded and valid.
+    bool IsConverged() const;
+    bool GetConvergedFlag() const { return m_Converged; }
+    bool GetSynchronousMode() const { return m_SynchronousUpdate; }
+    void SetSynchronousMode(bool synchronous) { m_SynchronousUpdate = synchronous; }
+    void SetTextureUpload(bool upload) { m_TextureUpload = upload; }
+    uint64_t GetKitUpdateCount() const { return m_KitUpdateCount; }
+    int32_t GetAlbedoSubmissionCount() const { return m_AlbedoSubmissionCount; }
+    int32_t GetOutputUploadCount() const { return m_OutputUploadCount; }
+    // The renderer's system joins the albedo render queue; false for a
+    // renderer the active mapping does not know.
+    bool QueueRendererAlbedoUpdate(InstanceID renderer);
+    void QueueAllAlbedoUpdates();
+    // The environment is sent again by the next update.
+    void InvalidateEnvironment() { m_EnvironmentHash = Hash128(~0ull, ~0ull); }
+    // One light as sent to the kit (ordered by its id).
+    struct GILightRecord
+    {
+        Hash128 id;
+        InstanceID instance = kInstanceIDNone;
+        // 0 spot, 1 directional, 2 point; 3 and 4 (area) are never sent.
+        int32_t type = 2;
+        float position[3] = {0, 0, 0};
+        float direction[3] = {0, 0, 0};
+        float colour[4] = {0, 0, 0, 0};
+        float range = 0.0f;
+        float spotAngle = 0.0f;
+        float innerAngle = 0.0f;
+    };
+    static GILightRecord MakeGILightRecord(const LightRenderData& light);
+    // The render loop's lights: each with a non-zero bounce intensity is
+    // reported to the kit with the scene's realtime GI lights.
+    void UpdateLights(const dynamic_array<const LightRenderData*>& lights);
+    const std::map<Hash128, GILightRecord>& GetSentLights() const { return m_SentLights; }
+    const std::map<Hash128, GILightRecord>& GetReportedLights() const { return m_ReportedLights; }
+    // Sends the bounce and output scales when they changed (or forced).
+    void UpdateSystemParameters(bool forced);
+
     // Hands one triple of output texture ids per system atlas of the
     // mapping to the active lightmap settings.
     void PublishRealtimeLightmaps(const EnlightenSceneMapping& mapping);
@@ -135,6 +198,14 @@ private:
     void ResizeProbeOutput(int32_t probeCount);
     void FlushKit();
     void QueueAlbedoRender(const Enlighten::GeoGuid& id);
+    bool ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping);
+    bool RenderSystemAlbedo(const Enlighten::GeoGuid& id, const EnlightenSceneMapping& mapping, bool withEmission);
+    bool ApplyAlbedo(const Enlighten::GeoGuid& id);
+    bool UpdateManagerSettingsChanged() const;
+    void UploadOutputs();
+    void UpdateEnvironment(const GISettings& gi);
+    void SyncLights(const GISettings& gi);
+    void SendLight(const GILightRecord& record);
 
     bool m_SynchronousUpdate = false;
     dynamic_array<Enlighten::GeoGuid> m_AlbedoRenderQueue;
@@ -159,8 +230,21 @@ private:
     std::map<Hash128, Registration> m_RegisteredProbeSets;
     Hash128SortedSet m_RegisteredProbeSetHashes;
     Hash128 m_EnvironmentHash;
+    int32_t m_EnvironmentResolution = 8;
+    std::vector<float> m_EnvironmentBuffer;
     bool m_Suspended = false;
     int32_t m_ProcessorCount = 0;
     TextureFormat m_OutputTextureFormat = kTexFormatRGB9E5Float;
     int32_t m_LightmapsMode = 0;
+    std::map<Hash128, GILightRecord> m_SentLights;
+    std::map<Hash128, GILightRecord> m_ReportedLights;
+    bool m_TextureUpload = true;
+    bool m_Converged = false;
+    uint64_t m_KitUpdateCount = 0;
+    int32_t m_AlbedoSubmissionCount = 0;
+    int32_t m_OutputUploadCount = 0;
+    // The albedo queue's length at the previous update, and how many updates
+    // in a row ended with albedo renders still queued.
+    int32_t m_PreviousAlbedoQueueLength = 0;
+    int32_t m_IncompleteAlbedoUpdates = 0;
 };

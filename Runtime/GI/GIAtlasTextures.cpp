@@ -141,6 +141,13 @@ void GIAtlasTextureMap::ReleaseAll()
         it = GIAtlasTextures::Release(it->second) ? m_Records.erase(it) : std::next(it);
 }
 
+void GIAtlasTextureMap::Release(const Hash128& atlasHash)
+{
+    const auto found = m_Records.find(atlasHash);
+    if (found != m_Records.end() && GIAtlasTextures::Release(found->second))
+        m_Records.erase(found);
+}
+
 void* GetSystemOutputPixels(GIAtlasTextureMap& atlases, const GIFindSystemData& findSystem, const Hash128& inputSystemHash,
                             int32_t outputIndex, GIAtlasTextures*& record, const EnlightenSceneMapping& mapping)
 {

@@ -65,6 +65,8 @@ public:
     GIAtlasTextures* Acquire(const Hash128& atlasHash);
     // Releases every record; the freed ones leave the map.
     void ReleaseAll();
+    // Releases the record of the hash; freed, it leaves the map.
+    void Release(const Hash128& atlasHash);
     size_t Size() const { return m_Records.size(); }
     const std::map<Hash128, GIAtlasTextures*>& Records() const { return m_Records; }
 

@@ -117,7 +117,7 @@ void OnSceneLoadedLightmaps(SceneHandle sceneHandle, AwakeQueue& scene, int load
         }
     }
     if (IRealtimeGI* gi = GetRealtimeGIInterface())
-        gi->OnSceneLoaded(sceneHandle);
+        gi->OnSceneLoaded(sceneHandle, loaded != nullptr ? &loaded->GetEnlightenSceneMapping() : nullptr);
     LightmapSettings::PublishActiveRenderData();
 }
 

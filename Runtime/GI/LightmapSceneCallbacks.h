@@ -56,7 +56,9 @@ class IRealtimeGI
 {
 public:
     virtual ~IRealtimeGI() = default;
-    virtual void OnSceneLoaded(SceneHandle scene) = 0;
+    // sceneMapping: the loaded scene's own mapping (null when the scene has
+    // no lightmap settings); the active settings already hold its share.
+    virtual void OnSceneLoaded(SceneHandle scene, const EnlightenSceneMapping* sceneMapping) = 0;
     virtual void OnSceneDataRemoved(SceneHandle scene, const char* name, const EnlightenSceneMapping& mapping) = 0;
 };
-VELTO_SEAM_OPTIONAL(IRealtimeGI, GetRealtimeGIInterface, "the realtime GI runtime")
+VELTO_SEAM_OPTIONAL(IRealtimeGI, GetRealtimeGIInterface, "")

@@ -144,7 +144,8 @@ bool InvokeIsLightmapBakeTypeSupported(int32_t bakeType, ScriptingExceptionRef* 
     bool supported = false;
     ScriptingMethodCall call(method);
     call.AddInt(bakeType);
-    call.AddStructByAddress(&supported);
+    // The managed side takes the answer's address as a pointer value.
+    call.AddIntPtr(reinterpret_cast<intptr_t>(&supported));
     ScriptingExceptionRef own;
     ScriptingExceptionRef* slot = EngineCallbackSlot(call, exception, own);
     call.Invoke(slot);

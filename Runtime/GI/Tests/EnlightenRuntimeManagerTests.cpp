@@ -1,191 +1,17 @@
-#include <gtest/gtest.h>
+#include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <sys/stat.h>
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
+#include "Runtime/GI/GIEnvironment.h"
+#include "Runtime/GI/GILights.h"
+#include "Runtime/GI/GIRuntimeModule.h"
+#include "Runtime/GI/GISystemVisualisation.h"
+#include <cmath>
 
-#include "Host/GIKit/GIDataObjects.h"
-#include "Host/GIKit/GIUpdateManager.h"
-#include "Runtime/GI/EnlightenRuntimeManager.h"
-#include "Runtime/GI/EnlightenSceneMapping.h"
-#include "Runtime/GI/GIDataFiles.h"
-#include "Runtime/GI/GIDataWriters.h"
-#include "Runtime/GI/GISceneDataLoading.h"
-#include "Runtime/GI/HLRTManager.h"
-#include "Runtime/GI/Tests/GITestAllocator.h"
-#include "Runtime/GI/Tests/LightmapSettingsTestSupport.h"
-#include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Utilities/StringFormat.h"
-
-using namespace Enlighten;
+using namespace gi_runtime_test;
 
 namespace
 {
-constexpr int32_t kSystemSize = 8;
-constexpr int32_t kProbes = 4;
-
-GILightProbeRanges g_Ranges;
-bool g_HasLightProbes = false;
-const float* g_Coefficients = nullptr;
-int32_t g_CoefficientCount = -1;
-
-bool TestRanges(GILightProbeRanges& out)
-{
-    out = g_Ranges;
-    return g_HasLightProbes;
-}
-void TestSetCoefficients(const float* coefficients, int32_t count)
-{
-    g_Coefficients = coefficients;
-    g_CoefficientCount = count;
-}
-
-// A scene of GI systems in one 16 x 16 atlas (8 x 8 systems side by side),
-// their data files written as the data maker writes them, and the runtime
-// manager over the active lightmap settings. Single-threaded kit unless a
-// test asks for workers.
-class EnlightenRuntimeManagerTest : public LightmapSettingsTest
-{
-protected:
-    void SetUp() override
-    {
-        LightmapSettingsTest::SetUp();
-        GetGraphicsCaps().formatCaps[kFormatRGB9E5_UFloat] = 0;
-        SetGIIrradianceOutputFormat(kTexFormatRGBA32);
-        char pattern[] = "/tmp/velto-gi-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        m_Settings = MakeSettings();
-        MakeActive(m_Settings);
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = 16;
-        atlas.atlasHash = Hash128(0xA7, 0xA7);
-        m_Settings->GetEnlightenSceneMapping().GetSystemAtlases().push_back(atlas);
-        g_Ranges = GILightProbeRanges();
-        g_HasLightProbes = false;
-        g_Coefficients = nullptr;
-        g_CoefficientCount = -1;
-    }
-    void TearDown() override
-    {
-        delete m_Manager;
-        m_Manager = nullptr;
-        EXPECT_EQ(m_Allocator.live, 0);
-        std::filesystem::remove_all(m_Folder);
-        SetGIIrradianceOutputFormat(kTexFormatRGB9E5Float);
-        LightmapSettingsTest::TearDown();
-    }
-    EnlightenRuntimeManager& Manager()
-    {
-        if (m_Manager == nullptr)
-        {
-            m_Manager = new EnlightenRuntimeManager();
-            m_Manager->SetProcessorCount(1);
-        }
-        return *m_Manager;
-    }
-    EnlightenSceneMapping& Mapping() { return m_Settings->GetEnlightenSceneMapping(); }
-
-    void WriteFile(const Hash128& hash, const char* kind, bool platform, const dynamic_array<uint8_t>& bytes)
-    {
-        const core::string extension = platform ? Format("%s.%s", kind, GetGIPlatformName(-1)) : core::string(kind);
-        const std::string path = m_Folder + "/" + MakeGIDataFilePath(hash, extension.c_str()).c_str();
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-    // Adds a system to the mapping at the atlas column `column`; with files
-    // its six data files are written, its core's id being `kitId`.
-    void AddSystem(const Hash128& inputHash, const Hash128& dataHash, int32_t column, bool files)
-    {
-        EnlightenSystemInformation system;
-        system.inputSystemHash = inputHash;
-        system.radiositySystemHash = dataHash;
-        system.atlasOffsetX = column * kSystemSize;
-        Mapping().GetSystems().push_back(system);
-        if (!files)
-            return;
-        alignas(16) int32_t size[2] = {kSystemSize, kSystemSize};
-        alignas(16) uint8_t albedo[16];
-        std::memset(albedo, 0xFF, sizeof(albedo));
-        dynamic_array<uint8_t> bytes;
-        InputWorkspace workspace{};
-        std::memcpy(workspace.systemId, &inputHash, 16);
-        workspace.m_MainBlock.m_DataStart = size;
-        workspace.m_MainBlock.m_Length = sizeof(size);
-        WriteInputWorkspace(workspace, bytes);
-        WriteFile(dataHash, "iws", true, bytes);
-        const uint8_t visibility[16] = {};
-        bytes.clear();
-        WriteVisibilityData(visibility, sizeof(visibility), bytes);
-        WriteFile(dataHash, "vis", false, bytes);
-        RadSystemCore core;
-        InitRadSystemCore(core);
-        std::memcpy(core.systemId, &inputHash, 16);
-        core.m_OutputWidth = kSystemSize;
-        core.m_OutputHeight = kSystemSize;
-        core.m_MainBlock.m_DataStart = size;
-        core.m_MainBlock.m_Length = sizeof(size);
-        bytes.clear();
-        WriteRadSystemCore(core, bytes);
-        WriteFile(dataHash, "rsc", true, bytes);
-        std::vector<uint8_t> white(static_cast<size_t>(kSystemSize * kSystemSize * 4), 0xFF);
-        bytes.clear();
-        WriteRGBXTexture(kSystemSize, kSystemSize, white.data(), bytes);
-        WriteFile(dataHash, "rgb", false, bytes);
-        GITexelIdMap texels;
-        texels.width = kSystemSize;
-        texels.height = kSystemSize;
-        for (uint32_t i = 0; i < static_cast<uint32_t>(kSystemSize * kSystemSize); ++i)
-            texels.texels.push_back(i);
-        bytes.clear();
-        WriteGITexelIdMap(texels, bytes);
-        WriteFile(dataHash, "ecm", false, bytes);
-        ClusterAlbedoWorkspaceMaterialData material{};
-        std::memcpy(material.systemId, &inputHash, 16);
-        material.m_MainBlock.m_DataStart = albedo;
-        material.m_MainBlock.m_Length = sizeof(albedo);
-        bytes.clear();
-        WriteClusterAlbedoWorkspaceMaterialData(material, bytes);
-        WriteFile(dataHash, "caw", false, bytes);
-    }
-    void AddProbeSet(const Hash128& hash)
-    {
-        Mapping().GetProbesets().push_back(hash);
-        RadProbeSetCore core;
-        InitRadProbeSetCore(core);
-        std::memcpy(core.probeSetId, &hash, 16);
-        core.m_NumProbes = kProbes;
-        dynamic_array<uint8_t> bytes;
-        WriteRadProbeSetCore(core, bytes);
-        WriteFile(hash, "rpc", true, bytes);
-        ProbeSetPositions positions;
-        for (int32_t i = 0; i < kProbes; ++i)
-            positions.positions.push_back(Vector4f(static_cast<float>(i), 1.0f, 0.0f, 1.0f));
-        bytes.clear();
-        WriteProbeSetPositions(positions, bytes);
-        WriteFile(hash, "pos", false, bytes);
-    }
-    void LoadAndSync(SceneHandle scene = 3)
-    {
-        Manager().LoadSceneData(scene, m_Folder.c_str(), Mapping());
-        Manager().SyncSceneData(scene, "", Mapping());
-    }
-    static Hash128 Input(uint64_t i) { return Hash128(i, 0x10); }
-    static Hash128 Data(uint64_t i) { return Hash128(i, 0x20); }
-    static GeoGuid KitId(const Hash128& input) { return GeoGuid::FromBytes(reinterpret_cast<const uint8_t*>(input.u64)); }
-
-    GITestAllocator m_Allocator;
-    Seam<Geo::GeoAllocator>::ScopedOverride m_AllocatorSeam{&m_Allocator};
-    Seam<GILightProbeServices>::ScopedOverride m_ProbesSeam{GILightProbeServices{&TestRanges, &TestSetCoefficients}};
-    std::string m_Folder;
-    LightmapSettings* m_Settings = nullptr;
-    EnlightenRuntimeManager* m_Manager = nullptr;
-};
-
 TEST_F(EnlightenRuntimeManagerTest, TheSameSceneSyncedTwiceRegistersEachSystemOnce)
 {
     AddSystem(Input(1), Data(1), 0, true);
@@ -410,5 +236,283 @@ TEST_F(EnlightenRuntimeManagerTest, AProbeSetWhoseProbesRunPastTheLightProbesIsR
               std::string(
                   Format("Error adding Enlighten probe set: Failed to allocate probe set %s.", Hash128ToString(Data(7)).c_str()).c_str()));
     EXPECT_EQ(Manager().FindProbeSetByDataHash(Data(7)), nullptr);
+}
+} // namespace
+
+TEST(GIRuntimeModuleTest, ASceneDataFolderIsBesideTheSceneUnderGIWithTheScenesName)
+{
+    struct Case
+    {
+        const char* path;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"Assets/Scenes/Lit.scene", "Assets/Scenes/GI/Lit"}, Case{"Lit.scene", "GI/Lit"},
+                          Case{"Assets/a.b/Lit", "Assets/a.b/GI/Lit"}, Case{"Assets/Lit.v2.scene", "Assets/GI/Lit.v2"}})
+        EXPECT_EQ(std::string(GetGISceneDataFolder(c.path).c_str()), c.folder) << c.path;
+}
+
+namespace
+{
+int g_MetaPassRenders = 0;
+bool CountingMetaPass(const EnlightenSceneMapping&, const Hash128&, const GISystemData&, int32_t width, int32_t height, bool emission,
+                      void* out)
+{
+    ++g_MetaPassRenders;
+    std::memset(out, 0x80, static_cast<size_t>(width) * height * (emission ? 8 : 4));
+    return true;
+}
+
+class EnlightenRuntimeUpdateTest : public EnlightenRuntimeManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EnlightenRuntimeManagerTest::SetUp();
+        g_MetaPassRenders = 0;
+    }
+    Seam<GIMetaPassServices>::ScopedOverride m_MetaPassSeam{GIMetaPassServices{&CountingMetaPass}};
+};
+
+TEST_F(EnlightenRuntimeUpdateTest, ABudgetOfZeroStillRendersOneAlbedoEachFrame)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    AddSystem(Input(2), Data(2), 1, true);
+    LoadAndSync();
+    ASSERT_EQ(Manager().GetPendingAlbedoUpdateCount(), 2u);
+    m_Settings->GetWritableGISettings().realtimeUpdateBudgetMs = 0;
+    Manager().FindUpdateManager()->Flush(); // the kit is not busy
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(g_MetaPassRenders, 1);
+    EXPECT_EQ(Manager().GetPendingAlbedoUpdateCount(), 1u);
+    // The kit waits while albedo is still being rendered.
+    EXPECT_EQ(Manager().GetKitUpdateCount(), 0u);
+    Manager().FindUpdateManager()->Flush();
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(g_MetaPassRenders, 2);
+    EXPECT_EQ(Manager().GetPendingAlbedoUpdateCount(), 0u);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, RenderedAlbedoReachesTheKitAndTheChangedOutputsAreUploaded)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    HLRTManager* kit = Manager().FindUpdateManager();
+    const uint32_t albedoBefore = kit->GetInputCounts().albedoUpdates;
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(g_MetaPassRenders, 1);
+    EXPECT_EQ(Manager().GetAlbedoSubmissionCount(), 1);
+    EXPECT_EQ(kit->GetInputCounts().albedoUpdates, albedoBefore + 1);
+    EXPECT_GE(Manager().GetKitUpdateCount(), 1u);
+    EXPECT_EQ(Manager().GetOutputUploadCount(), 1);
+    const GIAtlasTextures* atlas = Manager().GetAtlases().Records().begin()->second;
+    EXPECT_FALSE(atlas->dirty[0]);
+    EXPECT_TRUE(atlas->valid[0]);
+    EXPECT_EQ(Manager().GetSystemParameters().m_Revision, 2);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, SynchronousModeWithoutSystemsRunsOneKitUpdate)
+{
+    ASSERT_NE(Manager().GetUpdateManager(), nullptr);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(Manager().GetKitUpdateCount(), 1u);
+    EXPECT_EQ(Manager().FindUpdateManager()->GetUpdateCount(), 1u);
+    EXPECT_TRUE(Manager().IsConverged());
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, AnAtlasNoSystemUsesIsReleasedByTheNextUpdate)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    ASSERT_EQ(Manager().GetAtlases().Size(), 1u);
+    Mapping().GetSystems().clear();
+    Manager().SyncSceneData(3, "", Mapping());
+    EXPECT_EQ(Manager().GetAtlases().Size(), 1u);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(Manager().GetAtlases().Size(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(GIEnvironmentTest, AFlatSkyFillsEveryTexelWithItsLinearColour)
+{
+    GIAmbientInput ambient;
+    ambient.mode = 3;
+    ambient.sky = ColorRGBAf{0.5f, 0.5f, 0.5f, 1.0f};
+    std::vector<float> faces(6 * 2 * 2 * 4, -1.0f);
+    ASSERT_TRUE(ProcessSkybox(ambient, 2, faces.data()));
+    for (size_t i = 0; i < faces.size(); i += 4)
+    {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(faces[i + c], 0.214041f, 1e-6f) << i;
+        EXPECT_EQ(faces[i + 3], 1.0f);
+    }
+}
+
+TEST(GIEnvironmentTest, TrilightFacesTakeTheirColoursThroughFourBytes)
+{
+    GIAmbientInput ambient;
+    ambient.mode = 1;
+    ambient.sky = ColorRGBAf{1, 0, 0, 1};
+    ambient.equator = ColorRGBAf{0.5f, 0.5f, 0.5f, 1};
+    ambient.ground = ColorRGBAf{0, 0, 1, 1};
+    float faces[6 * 4];
+    ASSERT_TRUE(ProcessSkybox(ambient, 1, faces));
+    const float* up = faces + 2 * 4;
+    EXPECT_EQ(up[0], 1.0f);
+    EXPECT_EQ(up[1], 0.0f);
+    EXPECT_EQ(up[2], 0.0f);
+    EXPECT_EQ(up[3], 1.0f);
+    EXPECT_EQ(faces[3 * 4 + 2], 1.0f); // -Y the ground
+    // The equator's 0.5 is byte 128 first.
+    EXPECT_NEAR(faces[0], GIColorToLinear(128 / 255.0f), 1e-6f);
+}
+
+TEST(GIEnvironmentTest, TheEnvironmentHashFollowsTheAmbientColours)
+{
+    GIAmbientInput black;
+    Hash128 onlyMode;
+    const int32_t mode = 3;
+    const uint32_t constant = 0x0C02D526;
+    HashGIValue(onlyMode, &mode, 4);
+    HashGIValue(onlyMode, &constant, 4);
+    EXPECT_EQ(ComputeEnvironmentHash(black), onlyMode);
+    GIAmbientInput grey = black;
+    grey.sky = ColorRGBAf{0.5f, 0.5f, 0.5f, 1};
+    EXPECT_NE(ComputeEnvironmentHash(grey), onlyMode);
+    GIAmbientInput trilight = grey;
+    trilight.mode = 1;
+    const Hash128 before = ComputeEnvironmentHash(trilight);
+    trilight.ground.b = 1;
+    EXPECT_NE(ComputeEnvironmentHash(trilight), before);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, AnEnvironmentHashOfZeroClearsTheKitsEnvironmentOnce)
+{
+    HLRTManager* kit = Manager().GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI(); // zero, as last sent
+    EXPECT_EQ(kit->GetInputCounts().environmentClears, 0u);
+    Manager().InvalidateEnvironment();
+    Manager().UpdateRealtimeGI();
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().environmentClears, 1u);
+    EXPECT_EQ(kit->GetInputCounts().environmentSets, 0u);
+}
+} // namespace
+
+namespace
+{
+struct TestLight
+{
+    LightRenderData* data = LightRenderData::Create(kMemTempAlloc);
+    explicit TestLight(int32_t type, float x = 0.0f)
+    {
+        data->type = type;
+        data->localToWorldNoScale.m_Data[12] = x;
+        data->localToWorldNoScale.m_Data[13] = 2.0f;
+    }
+    ~TestLight() { data->Release(); }
+    TestLight(const TestLight&) = delete;
+    TestLight& operator=(const TestLight&) = delete;
+};
+
+TEST(GILightsTest, ADirectionalLightsPositionDoesNotChangeItsHash)
+{
+    TestLight directional(1, 0.0f), moved(1, 5.0f), point(2, 0.0f), movedPoint(2, 5.0f);
+    EXPECT_EQ(ComputeLightGIHash(*directional.data), ComputeLightGIHash(*moved.data));
+    EXPECT_NE(ComputeLightGIHash(*point.data), ComputeLightGIHash(*movedPoint.data));
+    EXPECT_NE(ComputeLightGIHash(*directional.data), ComputeLightGIHash(*point.data));
+    moved.data->bounceIntensity = 2.0f;
+    EXPECT_NE(ComputeLightGIHash(*directional.data), ComputeLightGIHash(*moved.data));
+}
+
+TEST(GILightsTest, APointLightIsSentWithoutDirectionAndASpotWithItsAngles)
+{
+    TestLight point(2, 3.0f), spot(0, 1.0f);
+    const EnlightenRuntimeManager::GILightRecord pointRecord = EnlightenRuntimeManager::MakeGILightRecord(*point.data);
+    for (float d : pointRecord.direction)
+        EXPECT_EQ(d, 0.0f);
+    EXPECT_EQ(pointRecord.position[0], 3.0f);
+    spot.data->spotAngle = 90.0f;
+    const EnlightenRuntimeManager::GILightRecord spotRecord = EnlightenRuntimeManager::MakeGILightRecord(*spot.data);
+    EXPECT_EQ(spotRecord.direction[2], 1.0f); // the forward column
+    EXPECT_NEAR(spotRecord.spotAngle, 1.5707964f, 1e-6f);
+    EXPECT_NEAR(spotRecord.innerAngle, 2.0 * std::atan(0.71875), 1e-6);
+}
+
+TEST_F(EnlightenRuntimeUpdateTest, LightsWithoutBounceAreNeverReportedAndTheOthersReachTheKitOnce)
+{
+    HLRTManager* kit = Manager().GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    TestLight dark(2, 1.0f), lit(2, 2.0f);
+    dark.data->bounceIntensity = 0.0f;
+    dynamic_array<const LightRenderData*> lights;
+    lights.push_back(dark.data);
+    lights.push_back(lit.data);
+    Manager().UpdateLights(lights);
+    ASSERT_EQ(Manager().GetReportedLights().size(), 1u);
+    EXPECT_EQ(Manager().GetReportedLights().begin()->first, ComputeGILightId(*lit.data));
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().lightUpdates, 1u);
+    EXPECT_EQ(Manager().GetSentLights().size(), 1u);
+    // A light no longer reported is removed from the kit.
+    Manager().UpdateLights(dynamic_array<const LightRenderData*>());
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().lightRemovals, 1u);
+    EXPECT_TRUE(Manager().GetSentLights().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(EnlightenRuntimeManagerTest, TheVisualisationWithItsDefaultsDrawsNothingAndMakesNoTexture)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    GISystemVisualisation state;
+    SetIsWorldPlaying(true);
+    state.Render(&Manager(), 10.0);
+    SetIsWorldPlaying(false);
+    EXPECT_EQ(state.texture.Get(), nullptr);
+    EXPECT_EQ(state.textureKey, Hash128());
+    EXPECT_EQ(state.renderer, kInstanceIDNone);
+}
+
+TEST_F(EnlightenRuntimeManagerTest, TheVisualisationStepsFromTheLastSystemToTheFirst)
+{
+    // Three systems, each with one renderer, in mapping order.
+    std::vector<Object*> renderers;
+    for (uint64_t i = 0; i < 3; ++i)
+    {
+        AddSystem(Input(i + 1), Data(i + 1), 0, false);
+        Object* renderer = MakeTexture("renderer stand-in");
+        renderers.push_back(renderer);
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(renderer);
+        record.systemId = static_cast<int32_t>(i);
+        Mapping().GetRenderers().push_back(record);
+        Mapping().GetSystems()[i].rendererIndex = static_cast<uint32_t>(i);
+        Mapping().GetSystems()[i].rendererSize = 1;
+    }
+    Mapping().BuildRendererLookup();
+    GISystemVisualisation state;
+    state.Step(1, Mapping());
+    EXPECT_EQ(state.index, 1);
+    EXPECT_EQ(state.renderer, renderers[1]->GetInstanceID());
+    EXPECT_EQ(state.systemId, Input(2));
+    state.Step(1, Mapping());
+    state.Step(1, Mapping());
+    EXPECT_EQ(state.index, 0);
+    EXPECT_EQ(state.systemId, Input(1));
+    state.Step(-1, Mapping());
+    EXPECT_EQ(state.index, 2);
+    EXPECT_EQ(state.systemId, Input(3));
 }
 } // namespace

@@ -23,10 +23,11 @@ public:
     static managed::Ref<managed::Object> ThrowObject() { managed::RaiseInvalidOperationException("object failed"); }
     static managed::Ref<managed::Object> MakeObject() { return managed::New<CallbackTarget>(); }
     static void FocusChanged(bool hasFocus) { s_Calls.push_back(hasFocus ? "focus 1" : "focus 0"); }
-    static void BakeSupported(int32_t bakeType, bool& supported) { supported = bakeType == 1; }
-    static void BakeThrows(int32_t, bool& supported)
+    // The answer comes back through its address, passed as a pointer value.
+    static void BakeSupported(int32_t bakeType, intptr_t supported) { *reinterpret_cast<bool*>(supported) = bakeType == 1; }
+    static void BakeThrows(int32_t, intptr_t supported)
     {
-        supported = true;
+        *reinterpret_cast<bool*>(supported) = true;
         managed::RaiseInvalidOperationException("bake failed");
     }
     void Tick(bool& changed) { changed = true; }

@@ -14,8 +14,8 @@ class BakeSupport : public managed::Object
 {
     MANAGED_CLASS(BakeSupport, managed::Object)
 public:
-    static void Yes(int32_t bakeType, bool& supported) { supported = bakeType == 4; }
-    static void No(int32_t, bool& supported) { supported = false; }
+    static void Yes(int32_t bakeType, intptr_t supported) { *reinterpret_cast<bool*>(supported) = bakeType == 4; }
+    static void No(int32_t, intptr_t supported) { *reinterpret_cast<bool*>(supported) = false; }
 };
 
 void BakeSupport::Describe(managed::ClassBuilder<BakeSupport>& d)

@@ -1,0 +1,47 @@
+#include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
+
+using namespace gi_runtime_test;
+
+namespace
+{
+// Scenes of GI systems come and go while the kit's workers solve: the main
+// thread syncs the kit with a changing set of systems and probe sets and
+// runs the frame's GI update, which starts kit updates and uploads the
+// outputs they changed.
+TEST_F(EnlightenRuntimeManagerTest, ScenesComeAndGoWhileTheWorkersSolve)
+{
+    for (uint64_t i = 0; i < 2; ++i)
+        AddSystem(Input(i + 1), Data(i + 1), static_cast<int32_t>(i), true);
+    AddProbeSet(Data(7));
+    g_HasLightProbes = true;
+    g_Ranges.probeCount = kProbes;
+    g_Ranges.ranges.push_back({Data(7), 0});
+    const EnlightenSceneMapping full = Mapping();
+    Manager().SetProcessorCount(4);
+    LoadAndSync();
+    HLRTManager* kit = Manager().FindUpdateManager();
+    ASSERT_NE(kit, nullptr);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        for (int update = 0; update < 3; ++update)
+            Manager().UpdateRealtimeGI();
+        // A scene with one system less (or without probes) loads while the
+        // updates run; the next round brings everything back.
+        Mapping() = full;
+        if (round % 2 == 1)
+        {
+            Mapping().GetSystems().erase(Mapping().GetSystems().begin() + round % 4 / 2);
+            Mapping().GetProbesets().clear();
+        }
+        LoadAndSync(static_cast<SceneHandle>(3 + round % 2));
+        ASSERT_EQ(kit, Manager().FindUpdateManager());
+    }
+    kit->Flush();
+    Mapping() = full;
+    LoadAndSync();
+    EXPECT_EQ(Manager().GetRegisteredSystems().size(), 2u);
+    EXPECT_NE(Manager().FindProbeSetByDataHash(Data(7)), nullptr);
+    EXPECT_GT(Manager().GetOutputUploadCount(), 0);
+}
+} // namespace
