@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "Modules/Physics2D/Solver/r2Math.h"
+#include "Runtime/Utilities/Seam.h"
+
+class r2BlockAllocator;
 class r2Body;
 class r2Joint;
 
@@ -28,30 +32,129 @@ enum r2JointType : int32_t
     e_weldJoint = 8,
     e_frictionJoint = 9,
     e_ropeJoint = 10,
-    e_motorJoint = 11
+    e_motorJoint = 11,
+    e_jointTypeCount = 12
 };
 
-// What every joint kind shares: its links into the world and the bodies, and
-// whether the two bodies may still collide.
+// What every joint definition starts with; each kind's record extends it.
+struct r2JointDef
+{
+    r2JointType type = e_unknownJoint;
+    void* userData = nullptr;
+    r2Body* bodyA = nullptr;
+    r2Body* bodyB = nullptr;
+    bool collideConnected = false;
+};
+
+struct r2WheelJointDef : r2JointDef
+{
+    r2WheelJointDef() { type = e_wheelJoint; }
+
+    // Bodies, both local anchors from the world anchor and body A's local axis
+    // from the world axis; the other fields stay as they are.
+    void Initialize(r2Body* bodyA, r2Body* bodyB, const r2Vec2& anchor, const r2Vec2& axis);
+
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    r2Vec2 localAxisA;
+    bool enableMotor = false;
+    float maxMotorTorque = 0.0f;
+    float motorSpeed = 0.0f;
+    float frequencyHz = 0.0f;
+    float dampingRatio = 0.0f;
+};
+
+struct r2TimeStep
+{
+    float dt = 0.0f;
+    // 0 when dt is 0.
+    float inv_dt = 0.0f;
+    // The previous step's inverse dt times this dt; scales warm-start impulses.
+    float dtRatio = 0.0f;
+    int32_t velocityIterations = 0;
+    int32_t positionIterations = 0;
+    bool warmStarting = true;
+};
+
+struct r2Position
+{
+    r2Vec2 c;
+    float a = 0.0f;
+};
+
+struct r2Velocity
+{
+    r2Vec2 v;
+    float w = 0.0f;
+};
+
+// What one solver pass hands every constraint of an island.
+struct r2SolverData
+{
+    r2TimeStep step;
+    r2Position* positions = nullptr;
+    r2Velocity* velocities = nullptr;
+};
+
+// The base of every joint kind: its links into the world and the bodies, and
+// the solver operations the island calls.
 class r2Joint
 {
 public:
+    // Null for types 0, 6 and beyond 11, and for a kind nobody provides; the
+    // block comes from the allocator.
+    static r2Joint* Create(const r2JointDef* def, r2BlockAllocator* allocator);
+    // Returns the block under its kind's size; nothing for an unknown type.
+    static void Destroy(r2Joint* joint, r2BlockAllocator* allocator);
+
+    virtual r2Vec2 GetAnchorA() const = 0;
+    virtual r2Vec2 GetAnchorB() const = 0;
+    // The force and torque the joint applied on body B in the last step.
+    virtual r2Vec2 GetReactionForce(float inv_dt) const = 0;
+    virtual float GetReactionTorque(float inv_dt) const = 0;
+    // Moves world-space data when the world's origin moves; most kinds have none.
+    virtual void ShiftOrigin(const r2Vec2& newOrigin) { (void)newOrigin; }
     virtual ~r2Joint() {}
+    virtual void InitVelocityConstraints(const r2SolverData& data) = 0;
+    virtual void SolveVelocityConstraints(const r2SolverData& data) = 0;
+    // True when the remaining error is within tolerance.
+    virtual bool SolvePositionConstraints(const r2SolverData& data) = 0;
 
     r2JointType GetType() const { return m_Type; }
     r2Body* GetBodyA() const { return m_BodyA; }
     r2Body* GetBodyB() const { return m_BodyB; }
+    r2Joint* GetNext() const { return m_Next; }
     bool GetCollideConnected() const { return m_CollideConnected; }
+    void* GetUserData() const { return m_UserData; }
 
-    r2JointType m_Type = e_unknownJoint;
+    r2JointType m_Type;
     r2Joint* m_Prev = nullptr;
     r2Joint* m_Next = nullptr;
     r2JointEdge m_EdgeA;
     r2JointEdge m_EdgeB;
-    r2Body* m_BodyA = nullptr;
-    r2Body* m_BodyB = nullptr;
-    int32_t m_Index = -1;
+    r2Body* m_BodyA;
+    r2Body* m_BodyB;
+    int32_t m_IndexA = -1;
+    int32_t m_IndexB = -1;
     bool m_IslandFlag = false;
-    bool m_CollideConnected = false;
-    void* m_UserData = nullptr;
+    bool m_CollideConnected;
+    void* m_UserData;
+
+protected:
+    explicit r2Joint(const r2JointDef* def)
+        : m_Type(def->type), m_BodyA(def->bodyA), m_BodyB(def->bodyB), m_CollideConnected(def->collideConnected), m_UserData(def->userData)
+    {
+    }
 };
+
+typedef r2Joint* r2JointCreateFcn(const r2JointDef* def, r2BlockAllocator* allocator);
+typedef void r2JointDestroyFcn(r2Joint* joint, r2BlockAllocator* allocator);
+
+// The joint kinds by type: each kind fills its create and destroy entries; an
+// empty entry makes r2Joint::Create refuse that type.
+struct r2JointKinds
+{
+    r2JointCreateFcn* create[e_jointTypeCount] = {};
+    r2JointDestroyFcn* destroy[e_jointTypeCount] = {};
+};
+VELTO_SEAM(r2JointKinds, GetJointKinds, "the 2D joint kinds")

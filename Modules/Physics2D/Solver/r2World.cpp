@@ -53,7 +53,16 @@ void r2World::DestroyBody(r2Body* body)
     if (IsLocked() || body == nullptr || body->m_World != this)
         return;
 
-    // Joints cannot be made yet: the body's joint list is empty.
+    r2JointEdge* je = body->m_JointList;
+    while (je != nullptr)
+    {
+        r2JointEdge* next = je->next;
+        if (m_DestructionListener != nullptr)
+            m_DestructionListener->SayGoodbye(je->joint);
+        DestroyJoint(je->joint);
+        je = next;
+    }
+    body->m_JointList = nullptr;
 
     r2ContactEdge* ce = body->m_ContactList;
     while (ce != nullptr)
@@ -96,6 +105,102 @@ void r2World::DestroyBody(r2Body* body)
     --m_BodyCount;
     body->~r2Body();
     m_BlockAllocator.Free(body, int32_t(sizeof(r2Body)));
+}
+
+namespace
+{
+// Flags body B's contacts with body A for the filters at the next collide stage.
+void FlagContactsBetween(r2Body* bodyA, r2Body* bodyB)
+{
+    for (r2ContactEdge* edge = bodyB->GetContactList(); edge != nullptr; edge = edge->next)
+    {
+        if (edge->other == bodyA)
+            edge->contact->FlagForFiltering();
+    }
+}
+} // namespace
+
+r2Joint* r2World::CreateJoint(const r2JointDef* def)
+{
+    if (IsLocked() || def == nullptr || def->bodyA == nullptr || def->bodyB == nullptr)
+        return nullptr;
+
+    r2Joint* joint = r2Joint::Create(def, &m_BlockAllocator);
+    if (joint == nullptr)
+        return nullptr;
+
+    joint->m_Prev = nullptr;
+    joint->m_Next = m_JointList;
+    if (m_JointList != nullptr)
+        m_JointList->m_Prev = joint;
+    m_JointList = joint;
+    ++m_JointCount;
+
+    r2Body* bodyA = joint->m_BodyA;
+    r2Body* bodyB = joint->m_BodyB;
+    joint->m_EdgeA.joint = joint;
+    joint->m_EdgeA.other = bodyB;
+    joint->m_EdgeA.prev = nullptr;
+    joint->m_EdgeA.next = bodyA->m_JointList;
+    if (bodyA->m_JointList != nullptr)
+        bodyA->m_JointList->prev = &joint->m_EdgeA;
+    bodyA->m_JointList = &joint->m_EdgeA;
+
+    joint->m_EdgeB.joint = joint;
+    joint->m_EdgeB.other = bodyA;
+    joint->m_EdgeB.prev = nullptr;
+    joint->m_EdgeB.next = bodyB->m_JointList;
+    if (bodyB->m_JointList != nullptr)
+        bodyB->m_JointList->prev = &joint->m_EdgeB;
+    bodyB->m_JointList = &joint->m_EdgeB;
+
+    if (!def->collideConnected)
+        FlagContactsBetween(bodyA, bodyB);
+    return joint;
+}
+
+void r2World::DestroyJoint(r2Joint* joint)
+{
+    if (IsLocked() || joint == nullptr)
+        return;
+
+    const bool collideConnected = joint->m_CollideConnected;
+
+    if (joint->m_Prev != nullptr)
+        joint->m_Prev->m_Next = joint->m_Next;
+    if (joint->m_Next != nullptr)
+        joint->m_Next->m_Prev = joint->m_Prev;
+    if (joint == m_JointList)
+        m_JointList = joint->m_Next;
+
+    r2Body* bodyA = joint->m_BodyA;
+    r2Body* bodyB = joint->m_BodyB;
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    if (joint->m_EdgeA.prev != nullptr)
+        joint->m_EdgeA.prev->next = joint->m_EdgeA.next;
+    if (joint->m_EdgeA.next != nullptr)
+        joint->m_EdgeA.next->prev = joint->m_EdgeA.prev;
+    if (&joint->m_EdgeA == bodyA->m_JointList)
+        bodyA->m_JointList = joint->m_EdgeA.next;
+    joint->m_EdgeA.prev = nullptr;
+    joint->m_EdgeA.next = nullptr;
+
+    if (joint->m_EdgeB.prev != nullptr)
+        joint->m_EdgeB.prev->next = joint->m_EdgeB.next;
+    if (joint->m_EdgeB.next != nullptr)
+        joint->m_EdgeB.next->prev = joint->m_EdgeB.prev;
+    if (&joint->m_EdgeB == bodyB->m_JointList)
+        bodyB->m_JointList = joint->m_EdgeB.next;
+    joint->m_EdgeB.prev = nullptr;
+    joint->m_EdgeB.next = nullptr;
+
+    r2Joint::Destroy(joint, &m_BlockAllocator);
+    --m_JointCount;
+
+    if (!collideConnected)
+        FlagContactsBetween(bodyA, bodyB);
 }
 
 namespace

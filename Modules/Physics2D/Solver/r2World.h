@@ -43,6 +43,10 @@ public:
     r2Body* CreateBody(const r2BodyDef* def);
     // Nothing while locked; the body's joints, contacts and fixtures go with it.
     void DestroyBody(r2Body* body);
+    // Null while locked or for a type no kind is made for.
+    r2Joint* CreateJoint(const r2JointDef* def);
+    // Nothing while locked; wakes both bodies.
+    void DestroyJoint(r2Joint* joint);
 
     void QueryAABB(r2QueryCallback* callback, const r2AABB& aabb) const;
     void QueryProxyAABB(r2QueryProxyCallback* callback, const r2AABB& aabb) const;
