@@ -161,6 +161,21 @@ public:
     // Nothing while the world is locked; the velocity is kept.
     void SetTransform(const r2Vec2& position, float angle);
     void SynchronizeFixtures();
+    // The transform from the sweep's current centre and angle.
+    void SynchronizeTransform()
+    {
+        m_Xf.q.Set(m_Sweep.a);
+        m_Xf.p = m_Sweep.c - r2Mul(m_Xf.q, m_Sweep.localCenter);
+    }
+    // Puts the body at fraction alpha of the step: the sweep starts there and
+    // the body stands there.
+    void Advance(float alpha)
+    {
+        m_Sweep.Advance(alpha);
+        m_Sweep.c = m_Sweep.c0;
+        m_Sweep.a = m_Sweep.a0;
+        SynchronizeTransform();
+    }
     void SetAwake(bool flag);
     void SetFixedRotation(bool flag);
     bool ShouldCollide(const r2Body* other) const;

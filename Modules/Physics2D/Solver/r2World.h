@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/Solver/r2BlockAllocator.h"
 #include "Modules/Physics2D/Solver/r2Body.h"
 #include "Modules/Physics2D/Solver/r2ContactManager.h"
+#include "Modules/Physics2D/Solver/r2Joint.h"
 #include "Modules/Physics2D/Solver/r2StackAllocator.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -47,6 +48,12 @@ public:
     r2Joint* CreateJoint(const r2JointDef* def);
     // Nothing while locked; wakes both bodies.
     void DestroyJoint(r2Joint* joint);
+
+    // One step of dt seconds: new contacts, collide, the discrete and the
+    // continuous stage, forces cleared, sensors refreshed.
+    void Step(int32_t velocityIterations, int32_t positionIterations, float dt);
+    void Solve(const r2TimeStep& step);
+    void SolveTOI(const r2TimeStep& step);
 
     void QueryAABB(r2QueryCallback* callback, const r2AABB& aabb) const;
     void QueryProxyAABB(r2QueryProxyCallback* callback, const r2AABB& aabb) const;
