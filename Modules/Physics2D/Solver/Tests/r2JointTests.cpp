@@ -259,3 +259,28 @@ TEST(r2WheelJointDef, InitializeTakesTheAnchorsAndAxisIntoTheBodies)
     EXPECT_EQ(7.0f, def.motorSpeed);
     EXPECT_EQ(e_wheelJoint, def.type);
 }
+
+TEST(r2Joint, WithoutWarmStartingTheReactionIsThisStepsOnly)
+{
+    for (bool warm : {false, true})
+    {
+        TestJointKinds kinds;
+        r2World world(r2Vec2(0.0f, 0.0f));
+        world.m_WarmStarting = warm;
+        world.m_AllowSleep = false;
+        r2Body* a = JointBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+        r2Body* b = JointBody(world, r2_dynamicBody, r2Vec2(3.0f, 0.0f));
+        const r2JointDef def = Def(e_revoluteJoint, a, b);
+        r2Joint* joint = world.CreateJoint(&def);
+        ASSERT_NE(nullptr, joint);
+        const float invDt = 60.0f;
+        for (int step = 1; step <= 2; ++step)
+        {
+            world.Step(8, 3, 1.0f / invDt);
+            // The test kind adds 1 per velocity iteration.
+            const float impulse = warm ? 8.0f * float(step) : 8.0f;
+            EXPECT_FLOAT_EQ(invDt * impulse, joint->GetReactionTorque(invDt)) << warm << " " << step;
+        }
+        world.DestroyJoint(joint);
+    }
+}

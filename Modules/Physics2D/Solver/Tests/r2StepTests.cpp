@@ -401,3 +401,69 @@ TEST(r2WorldStep, TheSameCallsGiveTheSameBits)
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(float)));
 }
+
+namespace
+{
+// A thin static wall along x = wallX and a bullet circle heading into it.
+r2Body* BulletAtWall(r2World& world, float wallX, float y)
+{
+    r2Body* wall = StepBody(world, r2_staticBody, r2Vec2(wallX, y));
+    r2EdgeShape edge;
+    edge.Set(r2Vec2(0.0f, -1.0f), r2Vec2(0.0f, 1.0f));
+    r2FixtureDef def;
+    def.shape = &edge;
+    wall->CreateFixture(&def);
+    r2Body* ball = StepBody(world, r2_dynamicBody, r2Vec2(wallX - 2.0f, y), true);
+    StepCircle(ball, 0.1f);
+    ball->SetLinearVelocity(r2Vec2(300.0f, 0.0f));
+    return ball;
+}
+} // namespace
+
+TEST(r2WorldStep, SubSteppingResolvesOneEventPerStep)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    world.m_SubStepping = true;
+    r2Body* first = BulletAtWall(world, 0.0f, 0.0f);
+    r2Body* second = BulletAtWall(world, 0.0f, 10.0f);
+    world.Step(8, 3, kDt);
+    EXPECT_FALSE(world.m_StepComplete);
+    // One ball stands at its wall, the other has gone through for now.
+    const bool firstStopped = first->GetPosition().x < 0.0f;
+    const bool secondStopped = second->GetPosition().x < 0.0f;
+    EXPECT_NE(firstStopped, secondStopped);
+
+    // The next step resumes the continuous stage without a discrete one.
+    const r2Vec2 stopped = firstStopped ? first->GetPosition() : second->GetPosition();
+    world.Step(8, 3, kDt);
+    EXPECT_LT(first->GetPosition().x, 0.0f);
+    EXPECT_LT(second->GetPosition().x, 0.0f);
+    const r2Vec2 still = firstStopped ? first->GetPosition() : second->GetPosition();
+    EXPECT_EQ(stopped.x, still.x);
+}
+
+TEST(r2WorldStep, AContactPastItsEventLimitIsLeftAlone)
+{
+    for (int32_t count : {8, 9})
+    {
+        r2World world(r2Vec2(0.0f, 0.0f));
+        r2Body* ball = BulletAtWall(world, 0.0f, 0.0f);
+        world.m_ContinuousPhysics = false;
+        world.Step(8, 3, kDt);
+        ASSERT_GT(ball->GetPosition().x, 0.0f); // through the wall without the continuous stage
+        ASSERT_EQ(1u, world.GetContactManager().m_ContinuousContacts.size());
+
+        world.GetContactManager().m_ContinuousContacts[0]->m_ToiCount = count;
+        world.m_StepComplete = false; // keep the counts of this step
+        r2TimeStep step;
+        step.dt = kDt;
+        step.inv_dt = 60.0f;
+        step.velocityIterations = 8;
+        step.positionIterations = 3;
+        world.SolveTOI(step);
+        if (count == 9)
+            EXPECT_GT(ball->GetPosition().x, 0.0f);
+        else
+            EXPECT_LT(ball->GetPosition().x, 0.0f);
+    }
+}
