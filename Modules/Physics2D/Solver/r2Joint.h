@@ -46,6 +46,68 @@ struct r2JointDef
     bool collideConnected = false;
 };
 
+// The definition of each kind, in the field order the kinds exchange.
+struct r2RevoluteJointDef : r2JointDef
+{
+    r2RevoluteJointDef() { type = e_revoluteJoint; }
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    float referenceAngle = 0.0f;
+    bool enableLimit = false;
+    float lowerAngle = 0.0f;
+    float upperAngle = 0.0f;
+    bool enableMotor = false;
+    float motorSpeed = 0.0f;
+    float maxMotorTorque = 0.0f;
+};
+
+struct r2PrismaticJointDef : r2JointDef
+{
+    r2PrismaticJointDef() { type = e_prismaticJoint; }
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    r2Vec2 localAxisA;
+    float referenceAngle = 0.0f;
+    bool enableLimit = false;
+    float lowerTranslation = 0.0f;
+    float upperTranslation = 0.0f;
+    bool enableMotor = false;
+    float maxMotorForce = 0.0f;
+    float motorSpeed = 0.0f;
+};
+
+struct r2DistanceJointDef : r2JointDef
+{
+    r2DistanceJointDef() { type = e_distanceJoint; }
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    float length = 0.0f;
+    float frequencyHz = 0.0f;
+    float dampingRatio = 0.0f;
+};
+
+struct r2PulleyJointDef : r2JointDef
+{
+    r2PulleyJointDef() { type = e_pulleyJoint; }
+    r2Vec2 groundAnchorA;
+    r2Vec2 groundAnchorB;
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    float lengthA = 0.0f;
+    float lengthB = 0.0f;
+    float ratio = 0.0f;
+};
+
+struct r2MouseJointDef : r2JointDef
+{
+    r2MouseJointDef() { type = e_mouseJoint; }
+    r2Vec2 target;
+    r2Vec2 localAnchorB;
+    float maxForce = 0.0f;
+    float frequencyHz = 0.0f;
+    float dampingRatio = 0.0f;
+};
+
 struct r2WheelJointDef : r2JointDef
 {
     r2WheelJointDef() { type = e_wheelJoint; }
@@ -62,6 +124,43 @@ struct r2WheelJointDef : r2JointDef
     float motorSpeed = 0.0f;
     float frequencyHz = 0.0f;
     float dampingRatio = 0.0f;
+};
+
+struct r2WeldJointDef : r2JointDef
+{
+    r2WeldJointDef() { type = e_weldJoint; }
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    float referenceAngle = 0.0f;
+    float frequencyHz = 0.0f;
+    float dampingRatio = 0.0f;
+};
+
+struct r2FrictionJointDef : r2JointDef
+{
+    r2FrictionJointDef() { type = e_frictionJoint; }
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    float maxForce = 0.0f;
+    float maxTorque = 0.0f;
+};
+
+struct r2RopeJointDef : r2JointDef
+{
+    r2RopeJointDef() { type = e_ropeJoint; }
+    r2Vec2 localAnchorA;
+    r2Vec2 localAnchorB;
+    float maxLength = 0.0f;
+};
+
+struct r2MotorJointDef : r2JointDef
+{
+    r2MotorJointDef() { type = e_motorJoint; }
+    r2Vec2 linearOffset;
+    float angularOffset = 0.0f;
+    float maxForce = 0.0f;
+    float maxTorque = 0.0f;
+    float correctionFactor = 0.0f;
 };
 
 struct r2TimeStep
