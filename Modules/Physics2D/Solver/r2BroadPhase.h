@@ -69,6 +69,8 @@ public:
     void MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement);
     // Looks for the proxy's pairs again at the next pair update.
     void TouchProxy(int32_t proxyId);
+    // Forgets every buffered move, so the next pair update finds nothing.
+    void ClearMoveBuffer() { m_MoveBuffer.clear(); }
 
     const r2AABB& GetFatAABB(int32_t proxyId) const { return m_Tree.GetFatAABB(proxyId); }
     void* GetUserData(int32_t proxyId) const { return m_Tree.GetUserData(proxyId); }
