@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -9,6 +10,10 @@
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
+class ParticleSystemReadOnlyState;
+class ParticleSystemState;
 
 // Adjustments of one emission call: a sub-emitter birth passes the parent
 // particle's inherited properties through them. Never saved.
@@ -39,6 +44,17 @@ public:
     // Back to the defaults after an emission call that set them.
     void ResetEmitOverrides() { emitOverrides = EmitOverrides(); }
 
+    // The gravity the modifier scales: zero when the modifier's scalar is 0, else the
+    // physics module's gravity, or (0, -9.81, 0) with a warning written once
+    // per run when there is none.
+    Vector3f GetGravity() const;
+    // The first per-step update over [first, end): gravity times the modifier
+    // into `velocity` (taken into the simulation space unless it is world),
+    // `animatedVelocity` cleared, and `angularVelocity` cleared when a spin
+    // module sets it afresh each step.
+    void Update(const ParticleSystemReadOnlyState& readOnlyState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t first, size_t end, float dt, bool spinModulesEnabled) const;
+
     static const char* GetTypeString() { return "InitialModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
@@ -66,6 +82,11 @@ public:
     // inherit-velocity module after the load.
     float legacyInheritVelocity = 0.0f;
 };
+
+// The text written when gravity falls back to its default.
+extern const char kParticleGravityFallbackWarning[];
+// Lets the next fallback write its warning again (tests only).
+void ResetParticleGravityWarningForTests();
 
 template <class TransferFunction> void InitialModule::Transfer(TransferFunction& transfer)
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
@@ -33,6 +34,9 @@ public:
     Matrix4x4f worldToLocal;
     Vector3f emitterScale = Vector3f::zero;
     Vector3f emitterVelocity = Vector3f::zero;
+    // Turns world vectors into the simulation space (the identity until the
+    // component sets it).
+    Matrix3x3f worldToSimulationRotation = Matrix3x3f::identity;
 
     // The particles the current step may sweep for world collisions (a
     // multiple of 4) and the index at which the next budgeted sweeps start.

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
+#include "Runtime/Logging/LogHooks.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
@@ -156,4 +164,119 @@ TEST(InitialModuleTest, SeedingGivesEachLaneItsOwnSeed)
     b.random.Get(drawsB);
     for (int lane = 0; lane < 4; ++lane)
         EXPECT_EQ(drawsA[lane], drawsB[lane]);
+}
+
+namespace
+{
+struct CapturedLog
+{
+    std::vector<std::string> messages;
+    std::vector<uint32_t> modes;
+    static void Receive(void* userData, const LogRecord& record, LogType, bool)
+    {
+        auto* self = static_cast<CapturedLog*>(userData);
+        self->messages.emplace_back(record.message);
+        self->modes.push_back(record.mode);
+    }
+    CapturedLog() { RegisterLogCallback(&Receive, this); }
+    ~CapturedLog() { UnregisterLogCallback(&Receive, this); }
+};
+
+// A storage of n particles with the given velocities and seeds.
+void FillParticles(ParticleSystemParticles& particles, size_t n)
+{
+    particles.Reserve(32);
+    particles.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        particles.velocity.x[i] = 1.0f;
+        particles.velocity.y[i] = 2.0f;
+        particles.velocity.z[i] = 3.0f;
+        particles.animatedVelocity.x[i] = 5.0f;
+        particles.animatedVelocity.y[i] = 5.0f;
+        particles.animatedVelocity.z[i] = 5.0f;
+        particles.randomSeed[i] = static_cast<uint32_t>(i * 7919u + 1u);
+    }
+}
+} // namespace
+
+TEST(InitialModuleTest, GravityWithoutPhysicsFallsBackAndWarnsOnce)
+{
+    ASSERT_EQ(GetPhysicsInterface(), nullptr);
+    ResetParticleGravityWarningForTests();
+    CapturedLog log;
+    InitialModule module(kMemDefault);
+    EXPECT_EQ(module.GetGravity().y, 0.0f) << "scalar 0 asks for nothing";
+    EXPECT_TRUE(log.messages.empty());
+
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    settings.moveWithTransform = kParticleSpaceWorld;
+    ParticleSystemState state(kMemDefault);
+    ParticleSystemParticles particles(kMemDefault);
+    FillParticles(particles, 6);
+    module.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    module.Update(settings, state, particles, 0, 6, 0.02f, false);
+    module.Update(settings, state, particles, 0, 0, 0.02f, false);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_FLOAT_EQ(particles.velocity.x[i], 1.0f);
+        EXPECT_FLOAT_EQ(particles.velocity.y[i], 2.0f - 0.1962f);
+        EXPECT_FLOAT_EQ(particles.velocity.z[i], 3.0f);
+        EXPECT_EQ(particles.animatedVelocity.x[i], 0.0f);
+    }
+    module.GetGravity();
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], kParticleGravityFallbackWarning);
+    EXPECT_NE(log.messages[0].find("value  of 9.81"), std::string::npos);
+    EXPECT_EQ(log.modes[0], 0x200u);
+}
+
+TEST(InitialModuleTest, GravityStepsTurnIntoTheSimulationSpaceAndVaryPerParticle)
+{
+    InitialModule module(kMemDefault);
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    ParticleSystemState state(kMemDefault);
+    // A quarter turn about z: world -y becomes simulation -x.
+    state.worldToSimulationRotation = Matrix3x3f(0, 1, 0, -1, 0, 0, 0, 0, 1);
+    ParticleSystemParticles particles(kMemDefault);
+    FillParticles(particles, 5);
+    module.gravityModifier.Reset(kMinMaxCurveScalar, 2.0f);
+    module.Update(settings, state, particles, 0, 5, 0.5f, false);
+    const Vector3f turned = state.worldToSimulationRotation.MultiplyVector3(Vector3f(0.0f, -9.81f, 0.0f));
+    ASSERT_FLOAT_EQ(turned.x, -9.81f);
+    EXPECT_FLOAT_EQ(particles.velocity.x[4], 1.0f + turned.x * 1.0f);
+    EXPECT_FLOAT_EQ(particles.velocity.y[4], 2.0f + turned.y * 1.0f);
+
+    // Random between two constants: each particle its own share, the same
+    // on every step, and only inside the range.
+    ParticleSystemParticles random(kMemDefault);
+    FillParticles(random, 7);
+    settings.moveWithTransform = kParticleSpaceWorld;
+    module.gravityModifier.Reset(kMinMaxCurveTwoScalars, 1.0f);
+    module.gravityModifier.minScalar = 0.0f;
+    module.Update(settings, state, random, 0, 6, 1.0f, false);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const float r = RandomFromSeed(random.randomSeed[i], 0xE2B7C3C3u);
+        EXPECT_FLOAT_EQ(random.velocity.y[i], 2.0f - 9.81f * r) << i;
+    }
+    EXPECT_EQ(random.velocity.y[6], 2.0f) << "past the range";
+    EXPECT_EQ(random.animatedVelocity.y[6], 5.0f);
+}
+
+TEST(InitialModuleTest, UpdateClearsSpinOnlyForTheSpinModules)
+{
+    InitialModule module(kMemDefault);
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    ParticleSystemState state(kMemDefault);
+    ParticleSystemParticles particles(kMemDefault);
+    FillParticles(particles, 4);
+    particles.AddAngularVelocity();
+    for (size_t i = 0; i < 4; ++i)
+        particles.angularVelocity.z[i] = 3.0f;
+    module.Update(settings, state, particles, 0, 4, 0.02f, false);
+    EXPECT_EQ(particles.angularVelocity.z[2], 3.0f) << "a script's spin survives";
+    EXPECT_EQ(particles.velocity.y[2], 2.0f) << "modifier 0: no gravity";
+    module.Update(settings, state, particles, 0, 4, 0.02f, true);
+    EXPECT_EQ(particles.angularVelocity.z[2], 0.0f);
 }
