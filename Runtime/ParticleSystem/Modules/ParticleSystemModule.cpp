@@ -31,6 +31,8 @@ constexpr Limits kFloatLimits[] = {
     {0.0001f, kUnbounded}, // kAtLeastTenThousandth
     {0.0001f, 100000.0f},  // kTenThousandthTo100000
     {1.0f, kUnbounded},    // kAtLeastOne
+    {0.05f, 100000.0f},    // kCycleLength
+    {0.0f, 100.0f},        // kSimulationSpeed
 };
 
 struct IntLimits

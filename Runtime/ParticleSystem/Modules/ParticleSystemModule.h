@@ -83,6 +83,8 @@ enum class FloatClamp : int
     kAtLeastTenThousandth,  // at least 0.0001
     kTenThousandthTo100000, // [0.0001, 100000]
     kAtLeastOne,            // at least 1
+    kCycleLength,           // [0.05, 100000]
+    kSimulationSpeed,       // [0, 100]
 };
 
 enum class IntClamp : int

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/MinMaxGradient.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+class ParticleSystemParticles;
+class ParticleSystemReadOnlyState;
+class ParticleSystemState;
+
+// Adjustments of one emission call: a sub-emitter birth passes the parent
+// particle's inherited properties through them. Never saved.
+struct EmitOverrides
+{
+    ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255); // multiplies the start colour
+    Vector3f sizeScale = Vector3f(1.0f, 1.0f, 1.0f);      // multiplies the start size per axis
+    Vector3f rotationOffset = Vector3f(0.0f, 0.0f, 0.0f); // radians, added before the direction sign
+    Vector3f axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+    float lifetimeScale = 1.0f;
+    // The normalized emission time at which the start curves are read;
+    // infinity: the times the caller passes.
+    float time = std::numeric_limits<float>::infinity();
+    float trailValue = 0.0f;
+};
+
+// The main module: the values every particle starts with, the gravity
+// modifier and the limit on live particles. Always enabled when loaded
+// without the flag; the component runs its steps whatever the flag says.
+class InitialModule : public ParticleSystemModule
+{
+public:
+    explicit InitialModule(MemLabelId label);
+
+    void ResetDefaults() override;
+    // Generator k from randomSeed + 367k.
+    void SetSeed(uint32_t randomSeed) { random.SetSeed(randomSeed); }
+    // Back to the defaults after an emission call that set them.
+    void ResetEmitOverrides() { emitOverrides = EmitOverrides(); }
+
+    // The gravity the modifier scales: zero when the modifier's scalar is 0, else the
+    // physics module's gravity, or (0, -9.81, 0) with a warning written once
+    // per run when there is none.
+    Vector3f GetGravity() const;
+    // The first per-step update over [first, end): gravity times the modifier
+    // into `velocity` (taken into the simulation space unless it is world),
+    // `animatedVelocity` cleared, and `angularVelocity` cleared when a spin
+    // module sets it afresh each step.
+    void Update(const ParticleSystemReadOnlyState& readOnlyState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                size_t first, size_t end, float dt, bool spinModulesEnabled) const;
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    MinMaxCurve startLifetime;
+    MinMaxCurve startSpeed;
+    MinMaxGradient startColor;
+    MinMaxCurve startSize;
+    MinMaxCurve startSizeY;
+    MinMaxCurve startSizeZ;
+    MinMaxCurve startRotationX;
+    MinMaxCurve startRotationY;
+    MinMaxCurve startRotation;
+    MinMaxCurve gravityModifier;
+    // Share of particles whose start rotation and spin run the other way.
+    float randomizeRotationDirection;
+    int32_t maxNumParticles;
+    bool size3D;
+    bool rotation3D;
+
+    // Run time: the generators of every start value, lane k for particle k of
+    // each group of four; reset only by seeding.
+    Rand4 random;
+    EmitOverrides emitOverrides;
+    // "inheritVelocity" of version-1 data, which the component hands to the
+    // inherit-velocity module after the load.
+    float legacyInheritVelocity = 0.0f;
+};
+
+// The text written when gravity falls back to its default.
+extern const char kParticleGravityFallbackWarning[];
+// Lets the next fallback write its warning again (tests only).
+void ResetParticleGravityWarningForTests();
+
+template <class TransferFunction> void InitialModule::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    TransferEnabledForcedOn(transfer);
+    TransferMinMaxCurve(transfer, startLifetime, "startLifetime", MinMaxCurveClamp::kLifetime);
+    TransferMinMaxCurve(transfer, startSpeed, "startSpeed", MinMaxCurveClamp::kSigned);
+    TransferMinMaxGradient(transfer, startColor, "startColor");
+    TransferMinMaxCurve(transfer, startSize, "startSize", MinMaxCurveClamp::kSize);
+    TransferMinMaxCurve(transfer, startSizeY, "startSizeY", MinMaxCurveClamp::kSize);
+    TransferMinMaxCurve(transfer, startSizeZ, "startSizeZ", MinMaxCurveClamp::kSize);
+    TransferMinMaxCurve(transfer, startRotationX, "startRotationX", MinMaxCurveClamp::kAngle);
+    TransferMinMaxCurve(transfer, startRotationY, "startRotationY", MinMaxCurveClamp::kAngle);
+    TransferMinMaxCurve(transfer, startRotation, "startRotation", MinMaxCurveClamp::kAngle);
+    TransferFloat(transfer, randomizeRotationDirection, "randomizeRotationDirection", FloatClamp::kUnit);
+    TransferInt(transfer, maxNumParticles, "maxNumParticles", IntClamp::kNonNegative);
+    transfer.Transfer(size3D, "size3D");
+    transfer.Transfer(rotation3D, "rotation3D");
+    transfer.Align();
+
+    if (transfer.IsStoredVersionAtMost(1))
+        transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
+    // Up to version 2 the gravity modifier was a plain float.
+    if (transfer.IsStoredVersionAtMost(2))
+    {
+        float modifier = 0.0f;
+        transfer.Transfer(modifier, "gravityModifier");
+        gravityModifier.Reset(kMinMaxCurveScalar, modifier);
+        ClampScalars(gravityModifier, MinMaxCurveClamp::kSigned);
+    }
+    else
+        TransferMinMaxCurve(transfer, gravityModifier, "gravityModifier", MinMaxCurveClamp::kSigned);
+}

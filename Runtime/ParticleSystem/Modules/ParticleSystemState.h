@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/EmissionModule.h"
+
+class ParticleSystemReadOnlyState;
+
+// The playback state of one system, never saved. The component refreshes the
+// emitter data at the start of every update; the modules read it.
+class ParticleSystemState
+{
+public:
+    explicit ParticleSystemState(MemLabelId label);
+
+    // Moves the cycle on by a positive step: a non-looping cycle stops at its
+    // length, a looping one wraps once per call and counts the loop.
+    void AdvanceCycle(float dt, const ParticleSystemReadOnlyState& settings);
+
+    // Time within the current cycle, seconds, and the completed loops.
+    float time = 0.0f;
+    int32_t numLoops = 0;
+
+    ParticleSystemEmissionState emissionState;
+
+    // The simulation frame and its inverse, the scale the scaling mode gives
+    // the particles, and the emitter's velocity over the last update.
+    Matrix4x4f localToWorld;
+    Matrix4x4f worldToLocal;
+    Vector3f emitterScale = Vector3f::zero;
+    Vector3f emitterVelocity = Vector3f::zero;
+    // Turns world vectors into the simulation space (the identity until the
+    // component sets it).
+    Matrix3x3f worldToSimulationRotation = Matrix3x3f::identity;
+
+    // The particles the current step may sweep for world collisions (a
+    // multiple of 4) and the index at which the next budgeted sweeps start.
+    int32_t raycastBudget = 0;
+    int32_t raycastStart = 0;
+
+    // The start delay evaluated for the current play.
+    float currentStartDelay = 0.0f;
+
+    MemLabelId label;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+class ParticleSystem;
+class ParticleSystemParticles;
+class ParticleSystemReadOnlyState;
+class ParticleSystemState;
+
+// The sub-emitter types, in the order of the sub-emitter module.
+inline constexpr int kParticleSubEmitterTypeCount = 5;
+inline constexpr int kParticleSubEmitterBirth = 0;
+
+// One sub-emitter of an update.
+struct ParticleSubEmitterRecord
+{
+    int32_t properties;      // the inherited-properties bit set
+    float emitProbability;
+    ParticleSystem* system;  // the system it emits into
+    int32_t emitted;         // 0 at the start of the update
+};
+
+// What the update context needs of the system's sub-emitter module and of the
+// systems it drives. No source: no sub-emitters.
+class ParticleSubEmitterSource
+{
+public:
+    virtual ~ParticleSubEmitterSource() = default;
+    virtual int GetSubEmitterCount() const = 0;
+    // Fills GetSubEmitterCount() entries of each array, grouped by type in
+    // type order, and the number of each type.
+    virtual void GetSubEmitters(ParticleSystem** targets, int32_t* properties, float* probabilities,
+                                int32_t countPerType[kParticleSubEmitterTypeCount]) const = 0;
+    // Sets a target up to be driven in this update: its particle channels, its
+    // playback flags and its shape's emitter data.
+    virtual void PrepareTarget(ParticleSystem& target) const = 0;
+};
+
+// The context of one update of one system, built on the update's stack.
+class ParticleSystemUpdateData
+{
+public:
+    ParticleSystemUpdateData(ParticleSystem* system, const ParticleSystemReadOnlyState& readOnlyState, ParticleSystemState& state, float dt);
+    ~ParticleSystemUpdateData();
+    ParticleSystemUpdateData(const ParticleSystemUpdateData&) = delete;
+    ParticleSystemUpdateData& operator=(const ParticleSystemUpdateData&) = delete;
+
+    // Builds the sub-emitter records of the update from the source (records of
+    // type k after those of types 0 to k-1), prepares each target, and keeps
+    // one emit accumulator in the particles per birth sub-emitter, at most
+    // two. Called once per update.
+    void PrepareSubEmitters(const ParticleSubEmitterSource* source, ParticleSystemParticles& particles);
+
+    int GetSubEmitterCount() const { return subEmitterCount; }
+    int GetSubEmitterCount(int type) const { return subEmitterCountPerType[type]; }
+    const ParticleSubEmitterRecord* GetSubEmitters(int type) const { return subEmittersPerType[type]; }
+
+    ParticleSystem* system;
+    const ParticleSystemReadOnlyState& readOnlyState;
+    ParticleSystemState& state;
+    float dt;
+    // The wind's time for the external forces of the update.
+    float windTime = 0.0f;
+
+private:
+    ParticleSubEmitterRecord* subEmitters = nullptr;
+    int subEmitterCount = 0;
+    int subEmitterCountPerType[kParticleSubEmitterTypeCount] = {};
+    ParticleSubEmitterRecord* subEmittersPerType[kParticleSubEmitterTypeCount] = {};
+};
