@@ -400,6 +400,25 @@ template <class E> void SafeReadElements(SafeReader& reader, E* elements, uint32
 }
 } // namespace blob_detail
 
+namespace blob_detail
+{
+// The offset pointer of a blob array in an image, with its element block.
+template <class E> void ImageArrayPointer(AnimationBlobWriter& writer, OffsetPtr<E>& data, uint32_t count)
+{
+    writer.Align(7);
+    E* elements = data.Get();
+    const uint32_t n = elements != nullptr ? count : 0;
+    writer.WriteOffsetPtr(n != 0, alignof(E),
+                          [elements, n](AnimationBlobWriter& w)
+                          {
+                              w.ReserveAligned(static_cast<size_t>(n) * sizeof(E), alignof(E));
+                              for (uint32_t i = 0; i < n; ++i)
+                                  ImageElement(w, elements[i]);
+                              w.PopBlock();
+                          });
+}
+} // namespace blob_detail
+
 template <class TF, class R> void BlobPtr(TF& transfer, OffsetPtr<R>& pointer, const char* name)
 {
     using namespace blob_detail;
@@ -495,18 +514,24 @@ template <class TF, class E> void BlobArray(TF& transfer, OffsetPtr<E>& data, ui
     {
         transfer.Align(3);
         transfer.WriteBytes(&count, 4);
-        transfer.Align(7);
-        E* elements = data.Get();
-        const uint32_t n = elements != nullptr ? count : 0;
-        transfer.WriteOffsetPtr(n != 0, alignof(E),
-                                [elements, n](AnimationBlobWriter& w)
-                                {
-                                    w.ReserveAligned(static_cast<size_t>(n) * sizeof(E), alignof(E));
-                                    for (uint32_t i = 0; i < n; ++i)
-                                        ImageElement(w, elements[i]);
-                                    w.PopBlock();
-                                });
+        ImageArrayPointer(transfer, data, count);
     }
+}
+
+// A blob array whose count member is shared with an earlier array of the same
+// record (the count is stored in memory once, before the first array). The
+// stored forms are those of BlobArray, with the count of this array; in an
+// image only the pointer takes room. Pass a copy of the shared count and
+// settle the shared member from the copies after reading.
+template <class TF, class E> void BlobSharedCountArray(TF& transfer, OffsetPtr<E>& data, uint32_t& count, const char* name)
+{
+    using namespace blob_detail;
+    if constexpr (kIsSizer<TF>)
+        transfer.Add(8, 8);
+    else if constexpr (kIsImageWriter<TF>)
+        ImageArrayPointer(transfer, data, count);
+    else
+        BlobArray(transfer, data, count, name);
 }
 
 // ---------------------------------------------------------------------------
