@@ -534,6 +534,70 @@ template <class TF, class E> void BlobSharedCountArray(TF& transfer, OffsetPtr<E
         BlobArray(transfer, data, count, name);
 }
 
+// A fixed-capacity array of N 4-byte values held in the record itself, stored
+// as a "staticvector" (a "vector" whose size the writer always gives as N). A
+// read keeps the first min(stored size, N) elements and skips the rest;
+// elements past the stored size keep their values. Answers the number of
+// stored elements a read took (N for the other transfers).
+template <class TF, class E, size_t N> uint32_t BlobStaticArray(TF& transfer, E (&elements)[N], const char* name)
+{
+    using namespace blob_detail;
+    static_assert(kIsFourByte<E>, "static arrays of 4-byte values");
+    constexpr uint32_t capacity = static_cast<uint32_t>(N);
+    if constexpr (kIsTypeTree<TF>)
+    {
+        int32_t count = static_cast<int32_t>(capacity);
+        transfer.EnterField(name, "staticvector", elements, kNoFieldMetaFlags);
+        transfer.EnterArray("Array", "Array", &count, kNoFieldMetaFlags);
+        E local{};
+        transfer.Transfer(local, "data");
+        transfer.LeaveArray();
+        transfer.LeaveField();
+    }
+    else if constexpr (kIsSafeRead<TF>)
+    {
+        uint32_t taken = 0;
+        const int found = transfer.EnterField(name, "staticvector", nullptr, 0);
+        if (found == kSafeReadNotFound)
+            return 0;
+        int32_t stored = 0;
+        if (found > 0 && transfer.EnterArray("Array", "Array", &stored) != kSafeReadNotFound)
+        {
+            taken = stored > 0 ? (static_cast<uint32_t>(stored) < capacity ? static_cast<uint32_t>(stored) : capacity) : 0u;
+            SafeReadElements(transfer, elements, taken);
+            transfer.LeaveArray();
+        }
+        transfer.LeaveField();
+        return taken;
+    }
+    else if constexpr (kIsBinaryRead<TF>)
+    {
+        uint32_t stored = 0;
+        transfer.GetCachedReader().Read(stored);
+        if (!transfer.AcceptCount(stored, sizeof(E)))
+            return 0;
+        const uint32_t taken = stored < capacity ? stored : capacity;
+        BinaryElements(transfer, elements, taken);
+        if (stored > taken)
+            transfer.GetCachedReader().Skip(static_cast<uint64_t>(stored - taken) * sizeof(E));
+        return taken;
+    }
+    else if constexpr (kIsBinaryWrite<TF>)
+    {
+        uint32_t count = capacity;
+        transfer.GetCachedWriter().Write(count);
+        BinaryElements(transfer, elements, capacity);
+    }
+    else if constexpr (kIsSizer<TF>)
+        transfer.Add(sizeof(elements), alignof(E));
+    else
+    {
+        transfer.Align(alignof(E) - 1);
+        transfer.WriteBytes(elements, sizeof(elements));
+    }
+    return capacity;
+}
+
 // ---------------------------------------------------------------------------
 // Whole blobs.
 
