@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/BlobTransfer.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
 
@@ -17,6 +18,7 @@ void RegisterAnimationFieldRenames()
                        RegisterFieldRenaming("StateConstant", "m_ID", "m_PathID");
                        RegisterFieldRenaming("StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
                        RegisterFieldRenaming("StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+                       AvatarConstant::RegisterRenames();
                    });
 }
 } // namespace gestalo

@@ -400,6 +400,25 @@ template <class E> void SafeReadElements(SafeReader& reader, E* elements, uint32
 }
 } // namespace blob_detail
 
+namespace blob_detail
+{
+// The offset pointer of a blob array in an image, with its element block.
+template <class E> void ImageArrayPointer(AnimationBlobWriter& writer, OffsetPtr<E>& data, uint32_t count)
+{
+    writer.Align(7);
+    E* elements = data.Get();
+    const uint32_t n = elements != nullptr ? count : 0;
+    writer.WriteOffsetPtr(n != 0, alignof(E),
+                          [elements, n](AnimationBlobWriter& w)
+                          {
+                              w.ReserveAligned(static_cast<size_t>(n) * sizeof(E), alignof(E));
+                              for (uint32_t i = 0; i < n; ++i)
+                                  ImageElement(w, elements[i]);
+                              w.PopBlock();
+                          });
+}
+} // namespace blob_detail
+
 template <class TF, class R> void BlobPtr(TF& transfer, OffsetPtr<R>& pointer, const char* name)
 {
     using namespace blob_detail;
@@ -495,18 +514,88 @@ template <class TF, class E> void BlobArray(TF& transfer, OffsetPtr<E>& data, ui
     {
         transfer.Align(3);
         transfer.WriteBytes(&count, 4);
-        transfer.Align(7);
-        E* elements = data.Get();
-        const uint32_t n = elements != nullptr ? count : 0;
-        transfer.WriteOffsetPtr(n != 0, alignof(E),
-                                [elements, n](AnimationBlobWriter& w)
-                                {
-                                    w.ReserveAligned(static_cast<size_t>(n) * sizeof(E), alignof(E));
-                                    for (uint32_t i = 0; i < n; ++i)
-                                        ImageElement(w, elements[i]);
-                                    w.PopBlock();
-                                });
+        ImageArrayPointer(transfer, data, count);
     }
+}
+
+// A blob array whose count member is shared with an earlier array of the same
+// record (the count is stored in memory once, before the first array). The
+// stored forms are those of BlobArray, with the count of this array; in an
+// image only the pointer takes room. Pass a copy of the shared count and
+// settle the shared member from the copies after reading.
+template <class TF, class E> void BlobSharedCountArray(TF& transfer, OffsetPtr<E>& data, uint32_t& count, const char* name)
+{
+    using namespace blob_detail;
+    if constexpr (kIsSizer<TF>)
+        transfer.Add(8, 8);
+    else if constexpr (kIsImageWriter<TF>)
+        ImageArrayPointer(transfer, data, count);
+    else
+        BlobArray(transfer, data, count, name);
+}
+
+// A fixed-capacity array of N 4-byte values held in the record itself, stored
+// as a "staticvector" (a "vector" whose size the writer always gives as N). A
+// read keeps the first min(stored size, N) elements and skips the rest;
+// elements past the stored size keep their values. Answers the number of
+// stored elements a read took (N for the other transfers).
+template <class TF, class E, size_t N> uint32_t BlobStaticArray(TF& transfer, E (&elements)[N], const char* name)
+{
+    using namespace blob_detail;
+    static_assert(kIsFourByte<E>, "static arrays of 4-byte values");
+    constexpr uint32_t capacity = static_cast<uint32_t>(N);
+    if constexpr (kIsTypeTree<TF>)
+    {
+        int32_t count = static_cast<int32_t>(capacity);
+        transfer.EnterField(name, "staticvector", elements, kNoFieldMetaFlags);
+        transfer.EnterArray("Array", "Array", &count, kNoFieldMetaFlags);
+        E local{};
+        transfer.Transfer(local, "data");
+        transfer.LeaveArray();
+        transfer.LeaveField();
+    }
+    else if constexpr (kIsSafeRead<TF>)
+    {
+        uint32_t taken = 0;
+        const int found = transfer.EnterField(name, "staticvector", nullptr, 0);
+        if (found == kSafeReadNotFound)
+            return 0;
+        int32_t stored = 0;
+        if (found > 0 && transfer.EnterArray("Array", "Array", &stored) != kSafeReadNotFound)
+        {
+            taken = stored > 0 ? (static_cast<uint32_t>(stored) < capacity ? static_cast<uint32_t>(stored) : capacity) : 0u;
+            SafeReadElements(transfer, elements, taken);
+            transfer.LeaveArray();
+        }
+        transfer.LeaveField();
+        return taken;
+    }
+    else if constexpr (kIsBinaryRead<TF>)
+    {
+        uint32_t stored = 0;
+        transfer.GetCachedReader().Read(stored);
+        if (!transfer.AcceptCount(stored, sizeof(E)))
+            return 0;
+        const uint32_t taken = stored < capacity ? stored : capacity;
+        BinaryElements(transfer, elements, taken);
+        if (stored > taken)
+            transfer.GetCachedReader().Skip(static_cast<uint64_t>(stored - taken) * sizeof(E));
+        return taken;
+    }
+    else if constexpr (kIsBinaryWrite<TF>)
+    {
+        uint32_t count = capacity;
+        transfer.GetCachedWriter().Write(count);
+        BinaryElements(transfer, elements, capacity);
+    }
+    else if constexpr (kIsSizer<TF>)
+        transfer.Add(sizeof(elements), alignof(E));
+    else
+    {
+        transfer.Align(alignof(E) - 1);
+        transfer.WriteBytes(elements, sizeof(elements));
+    }
+    return capacity;
 }
 
 // ---------------------------------------------------------------------------
