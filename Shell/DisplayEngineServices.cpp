@@ -8,6 +8,8 @@
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "Host/Metal/Metal.h"
+#include "Host/iOS/SystemLog.h"
+#include "PlatformDependent/rUderaVazuda/MetalDeviceProvider.h"
 #include "PlatformDependent/rUderaVazuda/MetalGlue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
@@ -146,6 +148,19 @@ void DefaultDestroyDisplaySurface(RenderSurfaceBase* surface)
 // scaling with linear filtering, and put the framebuffer bindings back.
 void DefaultBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    // Under the Metal device a copy of the resolved image; a scaled one has
+    // no draw to make it yet and is said once.
+    if (GetMetalGfxDevice() != nullptr && AsDefaultSurface(source) == nullptr && AsDefaultSurface(color) == nullptr)
+    {
+        static bool s_UncopiedSaid = false;
+        if (!CopyToMetalSystemBuffer(source, color) && !s_UncopiedSaid)
+        {
+            s_UncopiedSaid = true;
+            ios::Log("Metal: the rendered image is not copied into the display's drawable (another size or format, or a framebuffer-only "
+                     "drawable)");
+        }
+        return;
+    }
     GfxDeviceGLES* device = GetActiveGfxDeviceGLES();
     if (device != nullptr && AsDefaultSurface(source) == nullptr && AsDefaultSurface(color) == nullptr)
     {

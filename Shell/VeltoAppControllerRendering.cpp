@@ -10,6 +10,7 @@
 #include "PlatformDependent/rUderaVazuda/GLContextServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Misc/PlayerSettings/MemorylessDepth.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Shell/DisplayLinkRate.h"
 #include "Shell/DisplayManager.h"
@@ -318,6 +319,16 @@ void ShellEndFrameRendering()
     EndDisplaysFrameRendering();
 }
 
+namespace
+{
+// A grab the device refused over memoryless depth turns the automatic mode's
+// memoryless depth off until the next scene unload.
+void ShellMemorylessGrabRefused()
+{
+    SetMemorylessGrabFlag(GetMemorylessGrabFlag(), 0);
+}
+} // namespace
+
 void InstallShellMetalServices()
 {
     MetalShellServices& services = GetMetalShellServices();
@@ -335,6 +346,8 @@ void InstallShellMetalServices()
     services.videoMemoryMB = &ShellVideoMemoryMB;
     services.frameTimingStatsEnabled = &ShellFrameTimingStatsEnabled;
     services.displayRefreshRate = &ShellMainDisplayRefreshRate;
+    services.memorylessDepthForced = &MemorylessDepthForced;
+    services.memorylessGrabRefused = &ShellMemorylessGrabRefused;
 }
 
 void RenderEngineFrame()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Host/iOS/NotificationCenter.h"
 #include "Host/iOS/RunLoop.h"
 
 namespace
@@ -68,6 +69,8 @@ void VideoPlayer::prepareAsset(ios::AVURLAsset* asset)
     {
         m_player = new ios::AVPlayer(m_playerItem.Get());
         m_player->currentItemObserver = [this](ios::AVPlayerItem* item) { observeCurrentItem(item); };
+        ios::NotificationCenter::Default().AddObserver(this, ios::kAVAudioSessionRouteChangeNotification, nullptr,
+                                                       [this](const ios::Notification&) { audioRouteChanged(); });
     }
     if (m_player->CurrentItem() == m_playerItem.Get())
         m_player->Seek(0.0);
@@ -277,6 +280,7 @@ void VideoPlayer::cleanupPlayer()
 {
     if (m_player.Get() != nullptr)
     {
+        ios::NotificationCenter::Default().RemoveObserver(this, ios::kAVAudioSessionRouteChangeNotification);
         m_player->currentItemObserver = nullptr;
         if (m_player->CurrentItem() != nullptr)
             m_player->CurrentItem()->statusObserver = nullptr;

@@ -527,6 +527,8 @@ public:
     void setSamplerState(SamplerState* sampler, uint32_t index);
     void setSamplerStates(SamplerState* const* samplers, Range range);
     void dispatchThreadgroups(Size threadgroups, Size threadsPerThreadgroup);
+    // The grid over which a kernel with a stage input fetches it.
+    void setStageInRegion(Region region);
     // The three group counts are read from the buffer at the offset when
     // the GPU runs it (12 bytes, 4-aligned, inside the buffer).
     void dispatchThreadgroupsWithIndirectBuffer(Buffer* indirectBuffer, size_t indirectBufferOffset, Size threadsPerThreadgroup);

@@ -1151,6 +1151,14 @@ bool ComputeCommandEncoder::readyToDispatch(const char* selector, Size threads)
     return true;
 }
 
+void ComputeCommandEncoder::setStageInRegion(Region region)
+{
+    if (!usable("setStageInRegion:"))
+        return;
+    record("setStageInRegion: " + U(region.origin.x) + " " + U(region.origin.y) + " " + U(region.origin.z) + " " + U(region.size.width) + " " +
+           U(region.size.height) + " " + U(region.size.depth));
+}
+
 void ComputeCommandEncoder::dispatchThreadgroupsWithIndirectBuffer(Buffer* indirectBuffer, size_t offset, Size threads)
 {
     const char* selector = "dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup:";

@@ -19,6 +19,8 @@ extern "C"
 namespace ios
 {
 
+const char* const kAVAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+
 namespace
 {
 std::mutex g_LoadsMutex;

@@ -19,6 +19,11 @@ struct SwsContext;
 namespace ios
 {
 
+// Posted to the default notification centre when the audio route changes
+// ("AVAudioSessionRouteChangeNotification"); no route changes by itself here
+// (a test or the platform's audio output posts it).
+extern const char* const kAVAudioSessionRouteChangeNotification;
+
 // A movie by URL, read with libavformat. Loading the keys ("tracks",
 // "playable") opens the movie on a thread of its own,
 // "com.velto3d.AVAssetLoading", and calls the completion there. A file URL

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Misc/PlayerSettings/MemorylessDepth.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 
 namespace
@@ -48,11 +49,9 @@ bool DisplayDeviceSupportsMemoryless()
 
 bool GetDisplayMemorylessDepth()
 {
-    const PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr || !DisplayDeviceSupportsMemoryless())
-        return false;
-    // Mode 2 asks for the engine's memoryless flag, which no device here sets.
-    return settings->GetFramebufferDepthMemorylessMode() == 1;
+    // Automatic mode holds while no grab was refused since the last scene
+    // unload (the device clears the flag).
+    return DisplayDeviceSupportsMemoryless() && MemorylessDepthAllowed(GetMemorylessGrabFlag());
 }
 
 bool IsDisplayWideColorSupported()

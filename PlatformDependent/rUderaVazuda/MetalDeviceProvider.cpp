@@ -74,11 +74,14 @@ void* PlatformMetalDevice::DrawableTexture(void* drawable)
     mtl::Texture* texture = shell.acquireDrawable();
     if (texture != nullptr)
     {
-        // The display's texture, borrowed as the device's first pass would.
-        if (surface->resolveTexture != nullptr)
-            surface->resolveTexture = texture;
+        // In place of the proxy, as the device's first pass would do. The
+        // device's back-buffer records borrow their textures; every other
+        // surface holds a reference to each (its reset lets go of them).
+        mtl::Texture*& slot = surface->resolveTexture != nullptr ? surface->resolveTexture : surface->texture;
+        if (surface->isBackBuffer)
+            slot = texture;
         else
-            surface->texture = texture;
+            mtl::RetainInto(slot, texture);
     }
     surface->drawablePending = false;
     return texture;
@@ -191,4 +194,33 @@ GfxDevice* CreatePlatformMetalGfxDevice()
 void UninstallPlatformMetalDevice()
 {
     Seam<IPlatformMetalDevice>::Install(nullptr);
+}
+
+bool CopyToMetalSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (GetMetalGfxDevice() == nullptr || source == nullptr || destination == nullptr)
+        return false;
+    MetalSurfaceBackend* from = s_Provider.SurfaceBackend(source);
+    if (from == nullptr)
+        return false;
+    mtl::Texture* rendered = static_cast<mtl::Texture*>(from->texture);
+    if (rendered != nullptr && rendered->sampleCount() > 1)
+        rendered = static_cast<mtl::Texture*>(from->resolveOrStencilTexture);
+    MetalSurfaceBackend* to = s_Provider.SurfaceBackend(destination);
+    if (rendered == nullptr || to == nullptr)
+        return false;
+    mtl::Texture* target = static_cast<mtl::Texture*>(to->pendingDrawable != nullptr ? s_Provider.DrawableTexture(to->pendingDrawable) : to->texture);
+    if (target == nullptr || target->isFramebufferOnly() || target->width() != rendered->width() || target->height() != rendered->height() ||
+        target->pixelFormat() != rendered->pixelFormat() || target->sampleCount() != 1)
+        return false;
+    s_Provider.EndCurrentCommandEncoder();
+    mtl::CommandBuffer* buffer = static_cast<mtl::CommandBuffer*>(s_Provider.CurrentCommandBuffer());
+    if (buffer == nullptr)
+        return false;
+    mtl::BlitCommandEncoder* blit = buffer->blitCommandEncoder();
+    if (blit == nullptr)
+        return false;
+    blit->copyFromTexture(rendered, 0, 0, {0, 0, 0}, {rendered->width(), rendered->height(), 1}, target, 0, 0, {0, 0, 0});
+    blit->endEncoding();
+    return true;
 }

@@ -52,3 +52,12 @@ private:
 GfxDevice* CreatePlatformMetalGfxDevice();
 // Takes the glue off again (before the device is destroyed).
 void UninstallPlatformMetalDevice();
+
+// A display's rendered image into its system colour surface under the Metal
+// device: the source's resolved texture (its texture when single-sampled)
+// copied into the destination's texture, whose pending drawable is acquired
+// first, on the device's current command buffer after its open encoder
+// ends. Only a copy of one size and pixel format into a texture that is not
+// framebuffer-only is made (a scaled copy needs a draw); answers whether it
+// was made.
+bool CopyToMetalSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destination);

@@ -18,7 +18,7 @@ constexpr int kStreamingMemoryLevels = 9;
 
 struct StreamingCamera
 {
-    Vector3f position;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
     float pixelHeight = 0.0f;
     // Degrees, vertical.
     float fieldOfView = 60.0f;
@@ -55,7 +55,8 @@ struct StreamingTextureRef
 
 struct StreamingRenderer
 {
-    AABB bounds;
+    // Empty at the origin until the renderer's batch is first refreshed.
+    AABB bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     std::vector<StreamingTextureRef> textures;
     // Its game object is active in the hierarchy and it is enabled.
     bool active = false;

@@ -197,10 +197,10 @@ void TextureStreamingManager::RefreshDisabledStatistics()
 void TextureStreamingManager::CountPendingRequests()
 {
     int pending = 0;
-    const TextureStreamingData& current = m_Data->data;
-    for (size_t i = 0; i < current.textures.size(); ++i)
+    for (size_t i = 0; i < m_Data->data.textures.size(); ++i)
     {
-        const StreamingTexture& texture = current.textures[i];
+        // Read through m_Data each time: unsharing may replace it.
+        const StreamingTexture& texture = m_Data->data.textures[i];
         if (!texture.active || texture.requestedMip == texture.loadedMip)
             continue;
         if (m_Textures[i] != nullptr && m_Textures[i]->IsMipRequestFinished())
@@ -534,7 +534,11 @@ void TextureStreamingManager::SetMemoryBudget(float megabytes)
 {
     // Not a number or below zero reads as no budget: streaming off.
     const double bytes = std::isnan(megabytes) || megabytes <= 0.0f ? 0.0 : static_cast<double>(megabytes) * 1024.0 * 1024.0;
-    const uint64_t budget = bytes >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(bytes);
+    SetMemoryBudgetBytes(bytes >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(bytes));
+}
+
+void TextureStreamingManager::SetMemoryBudgetBytes(uint64_t budget)
+{
     if (budget == m_MemoryBudget)
         return;
     m_MemoryBudget = budget;

@@ -152,6 +152,7 @@ public:
     // From the quality level.
     void SetActive(bool active);
     void SetMemoryBudget(float megabytes);
+    void SetMemoryBudgetBytes(uint64_t bytes);
     void SetRenderersPerFrame(int renderers);
 
     // From textures: on load or a data change; on destruction or reload.

@@ -221,6 +221,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<GL>();
     image.Register<Renderer>();
     image.Register<MeshRenderer>();
+    image.Register<LineRenderer>();
     image.Register<SortingLayer>();
     image.Register<GUIElement>();
     image.Register<GUILayer>();

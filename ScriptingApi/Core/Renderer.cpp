@@ -25,6 +25,10 @@ InternalCallSlot<bool(ShellPtr)> s_RendererGetEnabled("VeltoEngine.Renderer::get
 InternalCallSlot<void(ShellPtr, bool)> s_RendererSetEnabled("VeltoEngine.Renderer::set_enabled(System.Boolean)");
 InternalCallSlot<int32_t(ShellPtr)> s_RendererGetSortingLayerID("VeltoEngine.Renderer::get_sortingLayerID()");
 InternalCallSlot<int32_t(ShellPtr)> s_RendererGetSortingOrder("VeltoEngine.Renderer::get_sortingOrder()");
+InternalCallSlot<void(ShellPtr, float)> s_LineRendererSetStartWidth("VeltoEngine.LineRenderer::set_startWidth(System.Single)");
+InternalCallSlot<void(ShellPtr, float)> s_LineRendererSetEndWidth("VeltoEngine.LineRenderer::set_endWidth(System.Single)");
+InternalCallSlot<void(ShellPtr, int32_t, Vector3*)>
+    s_LineRendererSetPosition("VeltoEngine.LineRenderer::SetPosition_Injected(System.Int32,VeltoEngine.Vector3&)");
 InternalCallSlot<int32_t(int32_t)> s_SortingLayerGetLayerValueFromID("VeltoEngine.SortingLayer::GetLayerValueFromID(System.Int32)");
 
 Ref<Renderer::MaterialArray> MaterialArrayOf(Ref<managed::ArrayBase> answer)
@@ -157,6 +161,37 @@ void MeshRenderer::Describe(managed::ClassBuilder<MeshRenderer>& d)
     d.Method<&MeshRenderer::DontStripMeshRenderer>("DontStripMeshRenderer", managed::kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(MeshRenderer)
+
+void LineRenderer::Describe(managed::ClassBuilder<LineRenderer>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "LineRenderer", kCoreModuleAssembly).Flags(kTypeSealed);
+    d.Method<&LineRenderer::set_startWidth>("set_startWidth").Params({"value"});
+    d.Method<&LineRenderer::set_endWidth>("set_endWidth").Params({"value"});
+    d.Method<&LineRenderer::SetPosition>("SetPosition").Params({"index", "position"});
+    d.Method<&LineRenderer::SetPosition_Injected>("SetPosition_Injected", kMethodPrivate).Params({"index", "position"});
+}
+MANAGED_CLASS_DEFINE(LineRenderer)
+
+void LineRenderer::set_startWidth(float value)
+{
+    s_LineRendererSetStartWidth(this, value);
+}
+
+void LineRenderer::set_endWidth(float value)
+{
+    s_LineRendererSetEndWidth(this, value);
+}
+
+void LineRenderer::SetPosition(int32_t index, Vector3 position)
+{
+    SetPosition_Injected(index, &position);
+}
+
+void LineRenderer::SetPosition_Injected(int32_t index, Vector3* position)
+{
+    s_LineRendererSetPosition(this, index, position);
+}
 
 void SortingLayer::Describe(managed::ClassBuilder<SortingLayer>& d)
 {

@@ -64,6 +64,22 @@ public:
     void DontStripMeshRenderer() {}
 };
 
+// The renderer that draws a ribbon through its points.
+class LineRenderer final : public Renderer
+{
+    MANAGED_CLASS(LineRenderer, Renderer)
+
+public:
+    // The widths at the two ends, relative to the width multiplier.
+    void set_startWidth(float value);
+    void set_endWidth(float value);
+    // An index outside the points logs an error and changes nothing.
+    void SetPosition(int32_t index, Vector3 position);
+
+    // The internal call behind SetPosition.
+    void SetPosition_Injected(int32_t index, Vector3* position);
+};
+
 class SortingLayer final : public managed::Object
 {
     MANAGED_CLASS(SortingLayer, managed::Object)

@@ -105,6 +105,51 @@ TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePres
             VeltoShutdown();
         });
 }
+int TwoSamples(int)
+{
+    return 2;
+}
+
+// With two samples the frame is rendered into the multisampled target and
+// resolved; the present copies the resolved image into the drawable it
+// acquires then, and presents it.
+TEST_F(ShellScenarioTest, WithMsaaTheResolvedImageIsCopiedIntoEachFramesDrawable)
+{
+    Seam<GfxDeviceSetupServices>::ScopedOverride setup;
+    Seam<MetalShellServices>::ScopedOverride metalServices;
+    Seam<DisplayEngineServices>::ScopedOverride displayServices;
+    Seam<PlayerServices>::ScopedOverride playerServices;
+    EXPECT_SCENARIO_PASSES(
+        [&]
+        {
+            mtl::SetSystemDefaultDevice(mtl::DeviceProfile());
+            setup->createGfxDeviceMetal = &CreatePlatformMetalGfxDevice;
+            displayServices->qualityAntiAliasing = &TwoSamples;
+            playerServices->renderDisplay = &ClearBackBufferRed;
+            LaunchedShell shell;
+            LaunchShell(shell, m_Data, Home(), {apiMetal});
+            metalServices->acquireDrawable = &KeepAcquiredDrawable;
+            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+            const int framesAtStart = shell.frames;
+            RunPasses(10);
+            EXPECT_GE(shell.frames - framesAtStart, 5);
+            VeltoDisplaySurfaceMTL* surface = DisplayManager::Instance().MainDisplay()->SurfaceMTL();
+            ASSERT_NE(surface, nullptr);
+            ASSERT_NE(surface->targetAAColorRT, nullptr);
+            ASSERT_NE(surface->targetColorRT, nullptr);
+            int presented = 0;
+            for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
+            {
+                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
+                presented += acquired.presentSkipped ? 0 : 1;
+            }
+            EXPECT_GE(presented, shell.frames - framesAtStart);
+            EXPECT_EQ(ShellMetalDevice()->validationErrors(), std::vector<std::string>{});
+            s_AcquiredMetalDrawables.clear();
+            VeltoShutdown();
+        });
+}
+
 bool DepthAndStencilOff()
 {
     return true;

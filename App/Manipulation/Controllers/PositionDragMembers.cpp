@@ -9,7 +9,10 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/String.h"
+#include "Host/ManagedRuntime/Cast.h"
 #include "ScriptingApi/Core/Debug.h"
+#include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Renderer.h"
 
 namespace Manipulation
 {
@@ -25,16 +28,44 @@ namespace
 // The tether drag's undo line, followed by the part.
 constexpr const char* kTetherUndoLog = "PartDragController120: undoing the move of ";
 
-class NoTetherLine final : public TetherLineDrawing
+// The tether through the object's managed line renderer; an object without
+// one draws no tether.
+class ManagedTetherLine final : public TetherLineDrawing
 {
 public:
-    Ref<VeltoEngine::Component> FindLine(GameObject*) override { return Ref<VeltoEngine::Component>(); }
-    void SetWidths(VeltoEngine::Component*, float, float) override {}
-    void SetEnds(VeltoEngine::Component*, Vector3, Vector3) override {}
-    void SetTextureScale(VeltoEngine::Component*, Vector2) override {}
+    Ref<VeltoEngine::Component> FindLine(GameObject* lineObject) override
+    {
+        if (lineObject == nullptr)
+            return Ref<VeltoEngine::Component>();
+        return Ref<VeltoEngine::Component>(lineObject->GetComponent<VeltoEngine::LineRenderer>().Get());
+    }
+    void SetWidths(VeltoEngine::Component* line, float startWidth, float endWidth) override
+    {
+        if (Ref<VeltoEngine::LineRenderer> renderer = managed::As<VeltoEngine::LineRenderer>(line))
+        {
+            renderer->set_startWidth(startWidth);
+            renderer->set_endWidth(endWidth);
+        }
+    }
+    void SetEnds(VeltoEngine::Component* line, Vector3 first, Vector3 second) override
+    {
+        if (Ref<VeltoEngine::LineRenderer> renderer = managed::As<VeltoEngine::LineRenderer>(line))
+        {
+            renderer->SetPosition(0, first);
+            renderer->SetPosition(1, second);
+        }
+    }
+    void SetTextureScale(VeltoEngine::Component* line, Vector2 scale) override
+    {
+        Ref<VeltoEngine::LineRenderer> renderer = managed::As<VeltoEngine::LineRenderer>(line);
+        if (!renderer)
+            return;
+        if (Ref<VeltoEngine::Material> material = renderer->get_material())
+            material->set_mainTextureScale(scale);
+    }
 };
 
-NoTetherLine s_NoTetherLine;
+ManagedTetherLine s_ManagedTetherLine;
 
 Vector3 PartPositionOf(const Ref<GameObject>& object)
 {
@@ -56,7 +87,7 @@ void ScaleBy(Transform& transform, float factor)
 
 TetherLineDrawing& SeamDefault(const TetherLineDrawing*)
 {
-    return s_NoTetherLine;
+    return s_ManagedTetherLine;
 }
 
 // ---------------------------------------------------------------------------

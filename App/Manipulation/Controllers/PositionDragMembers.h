@@ -8,9 +8,9 @@
 
 namespace Manipulation
 {
-// The tether's line as the tether drag draws it. Lines have no managed
-// renderer class yet: the default finds no line on the object and draws
-// nothing, so the drag, its undo and the stretch work without one.
+// The tether's line as the tether drag draws it. The default draws through
+// the object's managed LineRenderer; an object without one draws no tether,
+// and the drag, its undo and the stretch work without it.
 class TetherLineDrawing
 {
 public:
@@ -24,7 +24,7 @@ public:
     virtual void SetTextureScale(VeltoEngine::Component* line, VeltoEngine::Vector2 scale) = 0;
 };
 // A test's double, or null for the default; the caller keeps it alive.
-VELTO_SEAM_DEFAULT(TetherLineDrawing, GetTetherLineDrawing, "the managed line renderer")
+VELTO_SEAM_DEFAULT(TetherLineDrawing, GetTetherLineDrawing, "(tests)")
 
 // Drags the parent of its own object (the handle) and draws an elastic
 // tether from the handle to a fixed end; the line's texture repeats as it

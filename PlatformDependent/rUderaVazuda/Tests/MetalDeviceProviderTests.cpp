@@ -118,8 +118,13 @@ TEST_F(PlatformMetalDeviceTest, TheBackBuffersDrawableIsFetchedOnceThroughTheShe
     EXPECT_EQ(table.CurrentRenderPassDescriptor(), nullptr);
     metal->FinishCommands();
     EXPECT_EQ(display.acquisitions, 1);
-    // The drawable's texture is the display's: the surface lets go of nothing.
-    record->texture = nullptr;
+    // The surface holds its own reference to the drawable's texture: the
+    // display's re-wrap at the next frame (a reset) and the destruction let go
+    // of it, and the drawable keeps its texture.
+    mtl::Ref<mtl::Texture> kept = mtl::Ref<mtl::Texture>::Retain(texture);
+    EXPECT_EQ(WrapMetalColorSurface(surface, nullptr, nullptr, &drawableToken), surface);
+    EXPECT_EQ(record->texture, nullptr);
     DestroyMetalDisplaySurface(surface);
+    EXPECT_EQ(kept->width(), texture->width());
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "PlatformDependent/rUderaVazuda/MetalGlue.h"
 #include "PlatformDependent/rUderaVazuda/Tests/TextureMesaTestSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/PlayerSettings/MemorylessDepth.h"
 #include "Runtime/Misc/PlayerSettings/Tests/PlayerSettingsTestSupport.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -420,14 +421,14 @@ TEST_F(MetalGlueTableTest, MemorylessDepthFollowsTheModeOnlyOnADeviceWithMemoryl
     EnsurePlayerSettingsClassForPlatformTests();
     PlayerSettings* settings = CreateObjectFromCode<PlayerSettings>();
     SetManagerInSlot(kPlayerSettingsSlot, settings);
-    // Mode 2 asks for the engine's memoryless flag as well, which is never set
-    // here.
+    // Mode 2 asks for the engine's grab flag as well, set until a grab is
+    // refused.
     const struct
     {
         int mode;
         bool deviceSupports;
         bool memorylessDepth;
-    } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {0, false, false}, {1, false, false}, {2, false, false}};
+    } cases[] = {{0, true, false}, {1, true, true}, {2, true, true}, {0, false, false}, {1, false, false}, {2, false, false}};
     for (const auto& c : cases)
     {
         StoredSettings<OneField<int>> stored;
@@ -438,6 +439,12 @@ TEST_F(MetalGlueTableTest, MemorylessDepthFollowsTheModeOnlyOnADeviceWithMemoryl
         m_Device.memoryless = c.deviceSupports;
         EXPECT_EQ(GetDisplayMemorylessDepth(), c.memorylessDepth) << c.mode << " " << c.deviceSupports;
     }
+    // A refused grab turns automatic mode off until the flag is set again.
+    m_Device.memoryless = true;
+    SetMemorylessGrabFlag(GetMemorylessGrabFlag(), 0);
+    EXPECT_FALSE(GetDisplayMemorylessDepth());
+    SetMemorylessGrabFlag(GetMemorylessGrabFlag(), 1);
+    EXPECT_TRUE(GetDisplayMemorylessDepth());
     m_IPlatformMetalDeviceSeam.Install(nullptr);
     EXPECT_FALSE(GetDisplayMemorylessDepth());
     SetManagerInSlot(kPlayerSettingsSlot, nullptr);

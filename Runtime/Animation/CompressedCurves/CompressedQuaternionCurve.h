@@ -27,6 +27,19 @@ struct CompressedAnimationCurve
     int32_t m_PreInfinity = kCurveWrapClamp;
     int32_t m_PostInfinity = kCurveWrapClamp;
     core::string m_Path;
+
+    // Stored as "CompressedAnimationCurve": the path first, then the three
+    // packed vectors and the two wrap modes.
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Path, "m_Path");
+        transfer.Transfer(m_Times, "m_Times");
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Slopes, "m_Slopes");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+    }
 };
 
 void CompressQuaternionCurve(const QuaternionCurve& source, CompressedAnimationCurve& compressed);

@@ -645,6 +645,9 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
         return;
     }
     ++m_Stats.draw.renderTargetChanges;
+    // New targets start again from the first eye of the stereo mode.
+    if (GetSinglePassStereo() != 0)
+        m_StereoState.SetMode(GetSinglePassStereo());
     SetRenderTargetSetup(setup, nullptr, nullptr);
     SplitAfterTargetChange();
 }

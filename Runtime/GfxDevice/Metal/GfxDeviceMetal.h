@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -504,6 +505,11 @@ public:
     void BindDrawCallInfoBlock();
     void StereoSetActiveEye(int eye, bool bindOnly) override;
     void StereoDrawSubMeshes(const StereoDrawArguments& arguments, bool singleEye) override;
+    // Runs the draw once per eye the stereo state enables in alternating
+    // single-pass stereo (and, for draws that cannot double their instances,
+    // in instanced stereo too), the second after the switch to the other eye;
+    // once otherwise.
+    void DrawForStereoEyes(bool perEyeWhenInstanced, const std::function<void()>& draw);
     // A clear inside an open pass, drawn as a full-screen quad with the
     // clear programs ("Hidden/InternalClearMetal"); the bound programs,
     // their constants, states and matrices are put back afterwards. A

@@ -360,6 +360,26 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, c
     SetStereoBuiltins();
 }
 
+void GfxDeviceMetal::DrawForStereoEyes(bool perEyeWhenInstanced, const std::function<void()>& draw)
+{
+    const int mode = GetSinglePassStereo();
+    if (mode != 1 && !(mode == 2 && perEyeWhenInstanced))
+    {
+        draw();
+        return;
+    }
+    const int mask = GetStereoEyeMask();
+    const int bit = m_StereoState.GetActiveEye() == 1 ? 2 : 1;
+    if ((mask & bit) != 0)
+        draw();
+    if ((mask & (3 ^ bit)) != 0)
+    {
+        m_StereoState.NextEye();
+        FlushBufferBindings(kVertexStage, kFragmentStage);
+        draw();
+    }
+}
+
 void GfxDeviceMetal::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
 {
     if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
@@ -369,8 +389,16 @@ void GfxDeviceMetal::DrawNullGeometry(int topology, int vertexCount, int instanc
         return;
     const uint32_t instances = static_cast<uint32_t>(instanceCount > 0 ? instanceCount : 1) * (GetSinglePassStereo() == 2 ? 2u : 1u);
     const uint32_t vertices = static_cast<uint32_t>(std::max(vertexCount, 0));
-    encoder->drawPrimitives(GetMetalPrimitiveType(topology), 0, vertices, instances);
-    CountDraw(topology, vertices, vertices, instances, true);
+    bool first = true;
+    DrawForStereoEyes(false,
+                      [&]
+                      {
+                          if (mtl::RenderCommandEncoder* current = m_Context.RenderEncoder())
+                              current->drawPrimitives(GetMetalPrimitiveType(topology), 0, vertices, instances);
+                          CountDraw(topology, vertices, vertices, instances, first);
+                          first = false;
+                      });
+    SetStereoBuiltins();
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex)
@@ -387,11 +415,20 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffe
     const uint32_t instances = static_cast<uint32_t>(instanceCount > 0 ? instanceCount : 1) * (GetSinglePassStereo() == 2 ? 2u : 1u);
     const uint32_t count = static_cast<uint32_t>(std::max(indexCount, 0));
     indices->StampSlice();
-    encoder->drawIndexedPrimitives(GetMetalPrimitiveType(topology), count, indexSize == 4 ? mtl::IndexType::UInt32 : mtl::IndexType::UInt16,
-                                   indices->Storage().buffer.get(),
-                                   indices->Storage().offset + static_cast<uint64_t>(indexSize) * static_cast<uint32_t>(std::max(firstIndex, 0)),
-                                   instances);
-    CountDraw(topology, count, count, instances, true);
+    bool first = true;
+    DrawForStereoEyes(false,
+                      [&]
+                      {
+                          if (mtl::RenderCommandEncoder* current = m_Context.RenderEncoder())
+                              current->drawIndexedPrimitives(
+                                  GetMetalPrimitiveType(topology), count, indexSize == 4 ? mtl::IndexType::UInt32 : mtl::IndexType::UInt16,
+                                  indices->Storage().buffer.get(),
+                                  indices->Storage().offset + static_cast<uint64_t>(indexSize) * static_cast<uint32_t>(std::max(firstIndex, 0)),
+                                  instances);
+                          CountDraw(topology, count, count, instances, first);
+                          first = false;
+                      });
+    SetStereoBuiltins();
 }
 
 void GfxDeviceMetal::DrawIndirectArguments(mtl::RenderCommandEncoder& encoder, int topology, BufferMetal* indices, BufferMetal& arguments,
@@ -452,7 +489,14 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
     SetDrawCallInfo(0, 0);
     FlushBufferBindings(kVertexStage, kFragmentStage);
     BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
-    DrawIndirectArguments(*encoder, topology, indices != nullptr && indices->Storage().buffer ? indices : nullptr, *arguments, argsOffset);
+    DrawForStereoEyes(true,
+                      [&]
+                      {
+                          if (mtl::RenderCommandEncoder* current = m_Context.RenderEncoder())
+                              DrawIndirectArguments(*current, topology, indices != nullptr && indices->Storage().buffer ? indices : nullptr,
+                                                    *arguments, argsOffset);
+                      });
+    SetStereoBuiltins();
 }
 
 void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
@@ -462,8 +506,13 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID args
         return;
     if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
         return;
-    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
-        DrawIndirectArguments(*encoder, topology, nullptr, *arguments, argsOffset);
+    DrawForStereoEyes(true,
+                      [&]
+                      {
+                          if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+                              DrawIndirectArguments(*encoder, topology, nullptr, *arguments, argsOffset);
+                      });
+    SetStereoBuiltins();
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
@@ -474,8 +523,13 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* in
         return;
     if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
         return;
-    if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
-        DrawIndirectArguments(*encoder, topology, indices, *arguments, argsOffset);
+    DrawForStereoEyes(true,
+                      [&]
+                      {
+                          if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
+                              DrawIndirectArguments(*encoder, topology, indices, *arguments, argsOffset);
+                      });
+    SetStereoBuiltins();
 }
 
 uint32_t GetMetalTessellationFactorSize(uint64_t patchType)
@@ -599,6 +653,9 @@ void GfxDeviceMetal::DrawTessellated(const metal::PipeKey& key, GfxBuffer* index
                 }
                 FlushBufferBindings(0, 0);
                 const uint32_t perGroup = static_cast<uint32_t>(info.patchesPerThreadGroup > 0 ? info.patchesPerThreadGroup : 32);
+                // The kernel fetches its control points over every patch's
+                // points of every instance (docs/decisions.md#the-patch-kernels-stage-input-region).
+                compute->setStageInRegion({{0, 0, 0}, {patches * static_cast<uint32_t>(info.controlPointsPerPatch), instances, 1}});
                 compute->dispatchThreadgroups({(patches + perGroup - 1) / perGroup, instances, 1}, {perGroup, 1, 1});
             }
         }

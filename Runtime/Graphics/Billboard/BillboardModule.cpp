@@ -2,6 +2,9 @@
 
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Billboard/BillboardRendering.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -23,11 +26,45 @@ void SetCameraBillboards(ShaderPassContext& passContext, bool faceCameraPosition
         passContext.keywords.Disable(keyword);
 }
 
+// Not const: start-up writes the ids of names interned before the registry
+// existed.
+BillboardPropertyNames s_BillboardPropertyNames = {
+    FastPropertyName("velto_BillboardTangent"), FastPropertyName("velto_BillboardNormal"),
+    FastPropertyName("velto_BillboardCameraParams"), FastPropertyName("velto_BillboardInfo"),
+    FastPropertyName("velto_BillboardSize"), FastPropertyName("velto_BillboardImageTexCoords")};
+
+constexpr uint32_t kBillboardChannelMask = (1u << kVertexChannelPosition) | (1u << kVertexChannelTexCoord0) | (1u << kVertexChannelTexCoord1);
+
+const StaticVertexFormatHandle* const s_BillboardVertexFormat = DeclareStaticVertexFormatFromChannels(BuildBillboardVertexChannels());
+
 void InstallBillboardServices()
 {
     GetCameraBillboardServices().setBillboardCameraParams = &SetCameraBillboards;
+    // The keyword is registered at start-up, before any camera asks for it.
+    (void)BillboardFaceCameraPosKeyword();
 }
 } // namespace
+
+const BillboardPropertyNames& GetBillboardPropertyNames()
+{
+    return s_BillboardPropertyNames;
+}
+
+VertexChannelsInfo BuildBillboardVertexChannels()
+{
+    VertexFormatAndDimension formats[kVertexChannelCount];
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+        formats[channel] = kDefaultVertexChannelFormats[channel];
+    formats[kVertexChannelTexCoord1].dimension = 4;
+    VertexChannelsInfo channels{};
+    BuildVertexChannels(channels, formats, kBillboardChannelMask, 0);
+    return channels;
+}
+
+const StaticVertexFormatHandle* GetBillboardVertexFormat()
+{
+    return s_BillboardVertexFormat;
+}
 
 void RegisterBillboardModule(ModuleRegistration& registration)
 {

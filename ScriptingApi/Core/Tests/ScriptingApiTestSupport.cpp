@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -72,6 +73,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_MeshFilter("Core");
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
+        RegisterClass_LineRenderer("Core");
         RegisterClass_Camera("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
@@ -87,6 +89,7 @@ void EnsureScriptingApiTestEnvironment()
         Camera::InitializeClass();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
+        LineRenderer::InitializeClass();
         RegisterEngineNativeCalls();
         return true;
     }();

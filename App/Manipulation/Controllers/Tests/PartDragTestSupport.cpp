@@ -32,6 +32,8 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -257,11 +259,15 @@ void EnsurePartDragTestEnvironment()
         RegisterClass_MonoBehaviour("Core");
         RegisterClass_Camera("Core");
         RegisterPhysicsClasses();
+        RegisterClass_Renderer("Core");
+        RegisterClass_LineRenderer("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindTestClass);
         MonoBehaviour::InitializeClass();
         Camera::InitializeClass();
+        Renderer::InitializeClass();
+        LineRenderer::InitializeClass();
         RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);

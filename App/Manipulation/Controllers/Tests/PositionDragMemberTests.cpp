@@ -11,7 +11,9 @@
 #include "App/Screens/ControlPointCurve.h"
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "ScriptingApi/Core/Quaternion.h"
 
 namespace partdragtest
@@ -123,6 +125,47 @@ TEST_F(PartDragController120Test, SetUpTakesTheParentAndTheTethersRestLength)
     ExpectPointNear(m_Tether.ends[0], 1.0f, 1.0f, 0.0f);
     ExpectPointNear(m_Tether.ends[1], 3.0f, 1.0f, 0.0f);
     EXPECT_FLOAT_EQ(m_Tether.textureScale.x, 1.0f);
+}
+
+// Without a double the tether draws through the handle's line renderer.
+class PartDragController120LineTest : public PointerDragTest
+{
+protected:
+    void SetUp() override
+    {
+        PartDragTest::SetUp();
+        MakeMemberScene();
+        m_Part = &MakeGameObject("Forearm", nullptr, Vector3f(0, 1, 0));
+        m_Own = &MakeGameObject("Forearm Handle", m_Part, Vector3f(1, 1, 0));
+        m_End = &MakeGameObject("Tether End", nullptr, Vector3f(3, 1, 0));
+        m_Line = static_cast<::LineRenderer*>(AddComponentInternal(*m_Own, TypeOf<::LineRenderer>(), nullptr));
+        m_Line->SetMaterialCount(0);
+        m_Controller = AddScriptOf<PartDragController120>(*m_Own);
+        m_Controller->tetherEnd = GameObjectShell(*m_End);
+        m_Controller->dragBehaviourHolder = GameObjectShell(*m_DragHolder);
+        m_Controller->highlightObject = GameObjectShell(MakeGameObject("Forearm Mesh"));
+        Frame();
+        m_Services.Take();
+    }
+
+    Ref<PartDragController120> m_Controller;
+    ::LineRenderer* m_Line = nullptr;
+    GameObject* m_Part = nullptr;
+    GameObject* m_End = nullptr;
+};
+
+TEST_F(PartDragController120LineTest, TheDefaultTetherRunsTheHandlesLineToTheEndAtTheTetherWidth)
+{
+    ASSERT_TRUE(m_Controller->tetherLine);
+    const dynamic_array<Vector3f>& points = m_Line->GetPositions().points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_FLOAT_EQ(points[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(points[1].x, 3.0f);
+    EXPECT_FLOAT_EQ(points[1].y, 1.0f);
+    const AnimationCurve& widths = m_Line->GetParameters().widthCurve;
+    ASSERT_EQ(widths.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(widths.GetKey(0).value, 0.02f);
+    EXPECT_FLOAT_EQ(widths.GetKey(1).value, 0.02f);
 }
 
 // Dragged one unit away from the end: the line three units long, its texture

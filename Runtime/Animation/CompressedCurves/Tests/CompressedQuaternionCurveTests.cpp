@@ -1,9 +1,13 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/CompressedCurves/CompressedQuaternionCurve.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -79,6 +83,31 @@ TEST(CompressedQuaternionCurveTest, KeyTimesAreStoredAsHundredthDeltasAndComeBac
     EXPECT_EQ(kCurveWrapLoop, back.curve.GetPreInfinity());
     EXPECT_EQ(kCurveWrapPingPong, back.curve.GetPostInfinity());
     EXPECT_EQ("Hips/Spine", back.path);
+}
+
+TEST(CompressedQuaternionCurveTest, TheStoredFormStartsWithThePathAndReadsBack)
+{
+    const float times[] = {0.0f, 0.5f, 1.25f};
+    CompressedAnimationCurve compressed;
+    CompressQuaternionCurve(MakeCurve(times, 3, false), compressed);
+
+    TypeTree tree;
+    BuildTypeTree(compressed, tree);
+    EXPECT_STREQ(tree.Root().Type(), "CompressedAnimationCurve");
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Path", "m_Times", "m_Values", "m_Slopes", "m_PreInfinity", "m_PostInfinity"}));
+
+    const std::vector<uint8_t> bytes = WriteBinary(compressed);
+    CompressedAnimationCurve read;
+    EXPECT_EQ(ReadBinary(bytes, read), bytes.size());
+    QuaternionCurve back;
+    DecompressQuaternionCurve(read, back);
+    EXPECT_EQ("Hips/Spine", back.path);
+    ASSERT_EQ(3, back.curve.GetKeyCount());
+    EXPECT_FLOAT_EQ(1.25f, back.curve.GetKey(2).time);
+    EXPECT_EQ(kCurveWrapPingPong, back.curve.GetPostInfinity());
 }
 
 TEST(CompressedQuaternionCurveTest, ACurveStartingBeforeZeroComesBackStartingAtZero)

@@ -30,29 +30,16 @@
 // surface inside the volume) is left set and the light draws only there,
 // clearing the bit behind it.
 
+using namespace DeferredStateValues;
+
 namespace
 {
 constexpr int32_t kEventBeforeLighting = 6;
 constexpr int32_t kEventAfterLighting = 7;
 
-// Compare functions and stencil operations as the device reads them.
-constexpr uint8_t kCompareLess = 2;
-constexpr uint8_t kCompareEqual = 3;
-constexpr uint8_t kCompareLessEqual = 4;
-constexpr uint8_t kCompareGreater = 5;
-constexpr uint8_t kCompareNotEqual = 6;
-constexpr uint8_t kCompareAlways = 8;
-constexpr uint8_t kStencilKeep = 0;
-constexpr uint8_t kStencilZero = 1;
-constexpr uint8_t kStencilInvert = 5;
 constexpr int32_t kCullOff = 0;
 constexpr int32_t kCullFront = 1;
 constexpr int32_t kCullBack = 2;
-// Blend factors: zero 0, one 1, destination colour 2.
-constexpr float kBlendZero = 0.0f;
-constexpr float kBlendOne = 1.0f;
-constexpr float kBlendDstColor = 2.0f;
-
 constexpr uint32_t kStencilLightBase = 128;
 constexpr uint32_t kStencilSubtractiveBase = 192;
 constexpr uint32_t kStencilMarkBit = 16;
@@ -137,21 +124,9 @@ ShadowedLight ToShadowedLight(const DeferredShadowedLight& entry)
     return out;
 }
 
-struct LightPassState
-{
-    DeferredRenderLoop* loop;
-    Material* material;
-    int32_t subShader;
-    RenderTexture* lightBuffer;
-    RenderSurfaceBase* depth;
-    const DeviceStencilState* disabledStencil;
-    Vector4f fade;
-    bool hdr;
-};
-
 // The light's map (rendered or cached) and its receivers' values; false
 // when it draws without shadows.
-bool SetupLightShadows(LightPassState& state, const DeferredShadowedLight& entry, ShadowedLight& shadow)
+bool SetupLightShadows(DeferredLightPassSetup& state, const DeferredShadowedLight& entry, ShadowedLight& shadow)
 {
     const QualitySetting& level = GetDeferredQualityLevel();
     ForwardShadowServices& services = GetForwardShadowServices();
@@ -180,7 +155,7 @@ bool SetupLightShadows(LightPassState& state, const DeferredShadowedLight& entry
     return true;
 }
 
-void RenderDeferredLight(LightPassState& state, DeferredShadowedLight& entry)
+void RenderDeferredLight(DeferredLightPassSetup& state, DeferredShadowedLight& entry)
 {
     const VisibleLight& light = *entry.light;
     if (light.lightData == nullptr)
@@ -221,6 +196,9 @@ void RenderDeferredLight(LightPassState& state, DeferredShadowedLight& entry)
     if (!shadowed)
         ClearShadowKeywords(shared);
 
+    // The deferred lighting path makes its light buffer for the first light.
+    if (state.lightBuffer == nullptr && state.makeLightBuffer != nullptr)
+        state.lightBuffer = state.makeLightBuffer(state);
     // The light buffer with the depth, unless already bound.
     RenderSurfaceBase* lightColorSurface = state.lightBuffer != nullptr ? state.lightBuffer->GetColorSurface() : nullptr;
     if (lightColorSurface != nullptr &&
@@ -247,9 +225,12 @@ void RenderDeferredLight(LightPassState& state, DeferredShadowedLight& entry)
     WriteBuiltinVector(builtins, kVectorLightmapFade, Vector4f(fade.x, fade.y, realtime ? 0.0f : fade.z, realtime ? 0.0f : fade.w));
     WriteBuiltinVector(builtins, kVectorLightShadowData,
                        Vector4f(1.0f - data.shadows.strength, fade.y, realtime ? fade.z : 0.0f, realtime ? fade.w : 0.0f));
-    state.material->SetFloat(srcBlend, states.srcBlend);
-    state.material->SetFloat(dstBlend, states.dstBlend);
-    const uint32_t channels = state.material->SetPass(0, shared, state.subShader);
+    if (state.setBlend)
+    {
+        state.material->SetFloat(srcBlend, states.srcBlend);
+        state.material->SetFloat(dstBlend, states.dstBlend);
+    }
+    const uint32_t channels = state.material->SetPass(state.pass, shared, state.subShader);
     device.SetStencilState(device.CreateStencilState(states.stencil), states.stencilRef);
     device.SetRasterState(device.CreateRasterState(states.raster));
     device.SetDepthState(device.CreateDepthState(states.depth));
@@ -300,7 +281,7 @@ DeferredLightStates ChooseDeferredLightStates(const VisibleLight& light, const L
         states.raster.cullMode = kCullFront;
         states.depth.depthFunc = kCompareGreater;
     }
-    states.srcBlend = hdr ? kBlendOne : kBlendDstColor;
+    states.srcBlend = hdr ? kBlendOne : kBlendDestinationColor;
     states.dstBlend = hdr ? kBlendOne : kBlendZero;
     return states;
 }
@@ -398,7 +379,6 @@ void RenderDeferredLights(DeferredRenderLoop& loop, DeferredShadowedLights& ligh
     Material* material = GetDeferredShadingMaterial();
     if (material == nullptr || !HasGfxDevice())
         return;
-    GfxDevice& device = GetGfxDevice();
     RenderLoopContext& context = *loop.context;
     Camera& camera = *context.camera;
     ShaderPassContext& shared = GetSharedShaderPassContext();
@@ -412,10 +392,7 @@ void RenderDeferredLights(DeferredRenderLoop& loop, DeferredShadowedLights& ligh
         shared.properties.SetTextureFromBinding(normals, &binding);
         shared.properties.SetTextureFromBinding(lastNormals, &binding);
     }
-    const bool wireframe = device.GetWireframe();
-    device.SetWireframe(false);
-    device.SetInvertedWinding(false);
-    LightPassState state;
+    DeferredLightPassSetup state;
     state.loop = &loop;
     state.material = material;
     const Prismal::IntShader* parsed = material->GetShader() != nullptr ? material->GetShader()->GetParsedShader() : nullptr;
@@ -424,28 +401,35 @@ void RenderDeferredLights(DeferredRenderLoop& loop, DeferredShadowedLights& ligh
     if (state.lightBuffer == nullptr)
         state.lightBuffer = camera.GetCurrentTargetTexture();
     state.depth = depth;
-    state.disabledStencil = device.CreateStencilState(DisabledStencil());
     state.fade = shadowFade;
     state.hdr = camera.GetTargetIsHDR();
+    RenderDeferredLightList(state, lights);
+}
+
+void RenderDeferredLightList(DeferredLightPassSetup& state, DeferredShadowedLights& lights)
+{
+    s_Records.clear();
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *state.loop->context->camera;
+    ShaderPassContext& shared = GetSharedShaderPassContext();
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetInvertedWinding(false);
+    state.disabledStencil = device.CreateStencilState(DisabledStencil());
     DeviceMatricesState saved;
     SaveDeviceMatrices(device, saved);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    if (void (*invoke)(Camera&, int32_t, RenderNodeQueue&) = GetRenderLoopCameraSteps().invokeCommandBuffers)
-    {
-        RenderNodeQueue queue(kMemTempJobAlloc);
-        invoke(camera, kEventBeforeLighting, queue);
-    }
+    InvokeDeferredCameraEvent(camera, kEventBeforeLighting);
     for (DeferredShadowedLight& entry : lights.lights)
         RenderDeferredLight(state, entry);
     if (lights.hasMainLight)
         RenderDeferredLight(state, lights.mainLight);
     ClearShadowKeywords(shared);
+    WriteBuiltinVector(device.GetBuiltinShaderValues(), kVectorLightmapFade, Vector4f(state.fade.x, state.fade.y, 1.0f, 1.0f));
     device.SetStencilState(state.disabledStencil, 0);
-    if (void (*invoke)(Camera&, int32_t, RenderNodeQueue&) = GetRenderLoopCameraSteps().invokeCommandBuffers)
-    {
-        RenderNodeQueue queue(kMemTempJobAlloc);
-        invoke(camera, kEventAfterLighting, queue);
-    }
+    if (state.afterLights != nullptr)
+        state.afterLights(state);
+    InvokeDeferredCameraEvent(camera, kEventAfterLighting);
     RestoreDeviceMatrices(device, saved);
     device.SetWireframe(wireframe);
 }

@@ -57,6 +57,33 @@ void EndLightStencilMarking(GfxDevice& device);
 // "velto_WorldToLight" of a light (identity for area lights).
 Matrix4x4f GetDeferredWorldToLight(const VisibleLight& light);
 
+// How a list of lights is drawn: the deferred shading path's material pass
+// 0 with its blend floats into G-buffer target 3, or the deferred lighting
+// path's legacy material (pass 1 in HDR, 0 in LDR) into the light buffer it
+// makes for its first light.
+struct DeferredLightPassSetup
+{
+    DeferredRenderLoop* loop = nullptr;
+    Material* material = nullptr;
+    int32_t subShader = 0;
+    int32_t pass = 0;
+    bool setBlend = true;
+    RenderTexture* lightBuffer = nullptr;
+    // Makes the light buffer when there is none yet (null: lights draw into
+    // the given one).
+    RenderTexture* (*makeLightBuffer)(DeferredLightPassSetup& setup) = nullptr;
+    // Runs after the last light, before event 7.
+    void (*afterLights)(DeferredLightPassSetup& setup) = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    const DeviceStencilState* disabledStencil = nullptr;
+    Vector4f fade{0.0f, 0.0f, 0.0f, 0.0f};
+    bool hdr = false;
+};
+
+// The lights of the list (the main light last) between events 6 and 7, with
+// wireframe off and the device matrices kept.
+void RenderDeferredLightList(DeferredLightPassSetup& setup, DeferredShadowedLights& lights);
+
 // Every light of the list, the main light last, between events 6 and 7.
 void RenderDeferredLights(DeferredRenderLoop& loop, DeferredShadowedLights& lights, RenderTexture* cameraTarget,
                           const DeferredGBuffer& gbuffer, const Vector4f& shadowFade, RenderSurfaceBase* depth);

@@ -10,16 +10,25 @@
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/LightmapBindings.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/GfxDevice/DeviceStereoState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDrawHelpers.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 
 namespace
 {
@@ -118,6 +127,15 @@ int32_t GetDeferredLightBakedMode(const VisibleLight& light)
     if (mode.bakeType == kBakeTypeRealtime)
         return 0;
     return mode.bakeType == kBakeTypeMixed && mode.mixedLightingMode == kMixedSubtractive ? 1 : 2;
+}
+
+void InvokeDeferredCameraEvent(Camera& camera, int32_t event)
+{
+    if (void (*invoke)(Camera&, int32_t, RenderNodeQueue&) = GetRenderLoopCameraSteps().invokeCommandBuffers)
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        invoke(camera, event, queue);
+    }
 }
 
 void BuildLayerStencilMap(LayerStencilMap& map, uint32_t mask)
@@ -246,6 +264,58 @@ bool CreateDeferredDepthCopy(GfxDevice& device, int32_t depthFormat, RenderTextu
     outTexture = texture;
     outTextureID = texture->GetTextureID();
     return true;
+}
+
+RenderTexture* RenderBasePassDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                                   ShaderPassContext& keywordState)
+{
+    constexpr int32_t kPrePassGroup = 3;
+    constexpr uint32_t kAllChannels = 0xFFFFFFFFu;
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+    if (stack == nullptr || !HasGfxDevice())
+        return nullptr;
+    RenderTexture* texture =
+        GetBuiltinTempTexture(*stack, kBuiltinTempDeferredBasePassDepth, -1, -1, 2, kDepthColorFormat, kReadWriteLinear, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Deferred BasePassDepth");
+    texture->GetSettings().m_FilterMode = 0;
+    texture->ApplySettings();
+    if (!texture->Create())
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(texture);
+    ClearRenderTarget(kClearTargetColor | kClearTargetDepth | kClearTargetStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0,
+                      &keywordState);
+    device.SetViewMatrix(context.worldToCamera);
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    for (const RenderObjectData& object : objects)
+    {
+        Prismal::IntShader* parsed = object.shader != nullptr ? object.shader->GetParsedShader() : nullptr;
+        const int32_t subShader = parsed != nullptr ? parsed->GetGroupSubShader(kPrePassGroup) : -1;
+        if (subShader < 0 || subShader >= parsed->GetSubShaderCount())
+            continue;
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const SharedMaterialData* material = node.materials[object.slotAndFlag >> 1].sharedMaterialData;
+        SetLODFadeDirect(device, keywordState.keywords, node.lodFade);
+        SetOddNegativeScale(device, (node.transformType & 4u) != 0);
+        Prismal::SubShader& sub = parsed->GetSubShader(subShader);
+        for (int32_t p = 0; p < sub.GetPassCount(); ++p)
+        {
+            Prismal::Pass& pass = sub.GetPass(p);
+            if (pass.GetLightModeIndex() != kPassTypePrepassBase)
+                continue;
+            const int32_t channels = pass.ApplyPass(0, material != nullptr ? &material->properties : nullptr, keywordState, object.shader,
+                                                    p, nullptr, nullptr, nullptr);
+            if (channels == -1)
+                continue;
+            SetWorldMatrixAndType(node.worldMatrix, static_cast<int>(node.transformType));
+            if (node.drawCallback != nullptr)
+                node.drawCallback(queue, object.nodeIndex, static_cast<uint32_t>(channels) & kAllChannels, object.subMeshIndex);
+        }
+    }
+    return texture;
 }
 
 Texture* SetLightTexture(const VisibleLight& light, Material& material)

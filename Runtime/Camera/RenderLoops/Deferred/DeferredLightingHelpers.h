@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Culling/VisibleLight.h"
+#include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -15,6 +16,7 @@ class Material;
 class Mesh;
 class RenderTexture;
 class Texture;
+class ShaderPassContext;
 struct CullResults;
 struct ShadowCache;
 
@@ -53,6 +55,31 @@ uint32_t LightCullingMaskToStencilMask(uint32_t cullingMask, const LayerStencilM
 uint32_t GetLightsExcludedLayers(const dynamic_array<VisibleLight>& lights);
 
 struct QualitySetting;
+
+// Compare functions, stencil operations and blend factors as the device and
+// the deferred shaders read them.
+namespace DeferredStateValues
+{
+constexpr uint8_t kCompareLess = 2;
+constexpr uint8_t kCompareEqual = 3;
+constexpr uint8_t kCompareLessEqual = 4;
+constexpr uint8_t kCompareGreater = 5;
+constexpr uint8_t kCompareNotEqual = 6;
+constexpr uint8_t kCompareAlways = 8;
+constexpr uint8_t kStencilKeep = 0;
+constexpr uint8_t kStencilZero = 1;
+constexpr uint8_t kStencilReplace = 2;
+constexpr uint8_t kStencilInvert = 5;
+constexpr float kBlendZero = 0.0f;
+constexpr float kBlendOne = 1.0f;
+constexpr float kBlendDestinationColor = 2.0f;
+constexpr float kBlendSourceAlpha = 5.0f;
+constexpr float kBlendOneMinusSourceAlpha = 10.0f;
+} // namespace DeferredStateValues
+
+// The camera's command buffers of one event (nothing without the camera
+// steps).
+void InvokeDeferredCameraEvent(Camera& camera, int32_t event);
 
 // The current quality level, or the defaults without one.
 const QualitySetting& GetDeferredQualityLevel();
@@ -108,6 +135,14 @@ Mesh* GetLightVolumeMesh(LightGeometryKind kind);
 // filtered) made and the active depth buffer copied into it. False, with
 // nothing made, on other devices or without the texture.
 bool CreateDeferredDepthCopy(GfxDevice& device, int32_t depthFormat, RenderTexture*& outTexture, TextureID& outTextureID);
+
+// The deferred lighting path's depth on devices without a readable depth
+// buffer: the camera stack's "Deferred BasePassDepth" texture (kind 6, the
+// camera's size, depth format 2, point filtered) cleared and drawn with the
+// "PREPASSBASE" passes of the listed objects whose shader has a deferred
+// lighting subshader; null without the texture.
+RenderTexture* RenderBasePassDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                                   ShaderPassContext& keywordState);
 
 // The light's cookie, else the render settings' spot cookie (taken the first
 // time and kept), set as "_LightTexture0" on the material; answers it.

@@ -16,6 +16,8 @@
 #include "Runtime/Camera/Light/ObjectLightClassification.h"
 #include "Runtime/Camera/Light/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/Deferred/DeferredLightingLoop.h"
+#include "Runtime/Camera/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardDepthPasses.h"
 #include "Runtime/Camera/RenderLoops/Forward/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightingState.h"
@@ -56,12 +58,10 @@ constexpr int32_t kEventAfterGBuffer = 5;
 constexpr int32_t kEventBeforeFinalPass = 8;
 constexpr int32_t kEventAfterFinalPass = 9;
 constexpr int32_t kDeferredRequiredPasses = 2;
+constexpr int32_t kDeferredTextureDimensionCube = 4;
 constexpr int32_t kBuiltinVectorAmbient = 44;
 constexpr int32_t kBuiltinVectorLightmapFade = 45;
-// Compare function and stencil operations as the device reads them.
-constexpr uint8_t kFuncAlways = 8;
-constexpr uint8_t kStencilOpKeep = 0;
-constexpr uint8_t kStencilOpReplace = 2;
+
 constexpr int32_t kDeferredSubShaderGroup = 4;
 constexpr uint32_t kRendererReceiveShadowsFlag = 1u << 8;
 constexpr uint16_t kLightmapNone = 0xFFFF;
@@ -224,15 +224,6 @@ RenderSurfaceBase* CameraTargetColor(Camera& camera)
     return HasGfxDevice() ? GetGfxDevice().GetBackBufferColorSurface() : nullptr;
 }
 
-void InvokeEvent(Camera& camera, int32_t event)
-{
-    if (void (*invoke)(Camera&, int32_t, RenderNodeQueue&) = GetRenderLoopCameraSteps().invokeCommandBuffers)
-    {
-        RenderNodeQueue queue(kMemTempJobAlloc);
-        invoke(camera, event, queue);
-    }
-}
-
 struct SortJobData
 {
     DeferredRenderLoop* loop;
@@ -366,10 +357,10 @@ void RenderGBuffer(const GBufferSetup& setup, DeferredGBuffer& gbuffer, const Jo
     stencil.stencilEnable = 1;
     stencil.readMask = 255;
     stencil.writeMask = kDeferredStencilWriteMask;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = kFuncAlways;
-    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilOpReplace;
-    stencil.stencilFailOpFront = stencil.stencilFailOpBack = kStencilOpKeep;
-    stencil.stencilZFailOpFront = stencil.stencilZFailOpBack = kStencilOpKeep;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = DeferredStateValues::kCompareAlways;
+    stencil.stencilPassOpFront = stencil.stencilPassOpBack = DeferredStateValues::kStencilReplace;
+    stencil.stencilFailOpFront = stencil.stencilFailOpBack = DeferredStateValues::kStencilKeep;
+    stencil.stencilZFailOpFront = stencil.stencilZFailOpBack = DeferredStateValues::kStencilKeep;
     const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
     setup.mainScratch->stencil = stencilState;
 
@@ -382,7 +373,7 @@ void RenderGBuffer(const GBufferSetup& setup, DeferredGBuffer& gbuffer, const Jo
         return;
     }
     LoadCameraMatricesToDevice(context, true);
-    InvokeEvent(camera, kEventBeforeGBuffer);
+    InvokeDeferredCameraEvent(camera, kEventBeforeGBuffer);
     if ((loop.flags & kDeferredLoopReflections) == 0)
         SyncFence(results.reflectionProbeCullingFence);
     loop.lighting = context.sceneData->lightingData;
@@ -410,7 +401,7 @@ void RenderGBuffer(const GBufferSetup& setup, DeferredGBuffer& gbuffer, const Jo
     s_Stats.chunkCount = static_cast<int32_t>(scratches.size());
     device.ExecuteAsyncCommands(static_cast<int>(scratches.size()), &DeferredRenderLoop::RenderGBufferChunk,
                                 reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(scratches.data()), &loop, dependency);
-    InvokeEvent(camera, kEventAfterGBuffer);
+    InvokeDeferredCameraEvent(camera, kEventAfterGBuffer);
     for (DeferredRenderLoopScratch* scratch : scratches)
         device.ReleaseThreadSharedObject(scratch);
 }
@@ -544,6 +535,14 @@ void DeferredRenderLoop::RenderGBufferChunk(GfxDeviceAsyncCommand::ArgScratch* a
     int32_t lastVolumeIndex = -2;
     int32_t lastUsage = -1;
     PassStateKey key;
+    // The reflections come from their own pass: the objects reflect nothing.
+    if ((loop.flags & kDeferredLoopReflections) != 0)
+    {
+        const int32_t black = GetBuiltinBlackCubeTextureID();
+        batcher.SetBuiltinTexture(kTextureSpecCube0, black, kDeferredTextureDimensionCube);
+        batcher.SetBuiltinTexture(kTextureSpecCube1, black, kDeferredTextureDimensionCube);
+        batcher.SetBuiltinVector(kVectorSpecCube0HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    }
 
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
@@ -642,9 +641,9 @@ void RenderDeferredFinalPass(RenderLoopContext& context, RenderTexture* cameraTa
     else
         FillTextureBindingFromTexture(binding, GetBuiltinWhiteTexture(), false);
     shared.properties.SetTextureFromBinding(lightBufferNames, &binding);
-    InvokeEvent(camera, kEventBeforeFinalPass);
+    InvokeDeferredCameraEvent(camera, kEventBeforeFinalPass);
     BlitTextureWithMaterial(shared, nullptr, cameraTarget, 0, *material, 1, 0, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
-    InvokeEvent(camera, kEventAfterFinalPass);
+    InvokeDeferredCameraEvent(camera, kEventAfterFinalPass);
     device.SetWireframe(wireframe);
     s_Stats.finalPass = true;
 }
@@ -705,8 +704,7 @@ DeferredLoopResult RenderDeferredShading(RenderLoopContext& context, dynamic_arr
         WriteBuiltinVector(builtins, kBuiltinVectorAmbient, LinearAmbient(settings->GetAmbientSkyColor()));
 
     RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
-    const BuiltinShaderSettings* reflections = DeferredShaderSetting(kBuiltinShaderDeferredReflections);
-    if (reflections != nullptr && reflections->shader.Get() != nullptr)
+    if (GetDeferredReflectionsMaterial() != nullptr)
         loop->flags |= kDeferredLoopReflections;
     shared.applyStencil = 0;
     Vector4f fade;
@@ -775,6 +773,12 @@ DeferredLoopResult RenderDeferredShading(RenderLoopContext& context, dynamic_arr
     }
 
     RenderTexture* lightBuffer = gbuffer.count > 3 ? gbuffer.targets[3] : nullptr;
+    if (gbuffer.count > 0 && (loop->flags & kDeferredLoopReflections) != 0)
+    {
+        RenderTexture* reflectionBuffer = nullptr;
+        RenderDeferredReflections(*loop, results, cameraTarget, reflectionBuffer);
+        ComposeDeferredReflections(*loop, reflectionBuffer, lightBuffer != nullptr ? lightBuffer : cameraTarget, depth);
+    }
     if (gbuffer.count > 0)
     {
         WriteBuiltinVector(builtins, kBuiltinVectorLightmapFade, fade);
@@ -788,8 +792,8 @@ DeferredLoopResult RenderDeferredShading(RenderLoopContext& context, dynamic_arr
     {
         if (hdr)
         {
-            InvokeEvent(camera, kEventBeforeFinalPass);
-            InvokeEvent(camera, kEventAfterFinalPass);
+            InvokeDeferredCameraEvent(camera, kEventBeforeFinalPass);
+            InvokeDeferredCameraEvent(camera, kEventAfterFinalPass);
         }
         else
             RenderDeferredFinalPass(context, cameraTarget, lightBuffer, depth);
@@ -813,6 +817,8 @@ DeferredLoopResult RenderDeferredShading(RenderLoopContext& context, dynamic_arr
 
 void CleanupDeferredShadingMaterials()
 {
+    CleanupDeferredReflectionsMaterial();
+    CleanupLegacyDeferredMaterial();
     if (s_DeferredMaterial != nullptr)
         Object::DeleteInstance(s_DeferredMaterial);
     s_DeferredMaterial = nullptr;
@@ -823,11 +829,13 @@ namespace
 void InstallDeferredRenderLoops()
 {
     RegisterDeferredRenderLoop(kRenderingPathDeferredShading, &RenderDeferredShading);
+    RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, &RenderDeferredLighting);
 }
 
 void UninstallDeferredRenderLoops()
 {
     RegisterDeferredRenderLoop(kRenderingPathDeferredShading, nullptr);
+    RegisterDeferredRenderLoop(kRenderingPathDeferredLighting, nullptr);
     CleanupDeferredShadingMaterials();
 }
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/Graphics/LineRenderer/Component/LineRendererAnimation.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
+#include "Runtime/Utilities/Crc32.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(LineRenderer, LineRenderer::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(LineRenderer)
@@ -14,7 +16,29 @@ namespace
 // Motion vectors (bits 10-11), reflection probes (13-14) and light probes
 // (15-17) are off for lines.
 constexpr uint32_t kLineRendererClearedFlags = (3u << 10) | (3u << 13) | (7u << 15);
+
+constexpr const char kWidthMultiplierPath[] = "m_Parameters.widthMultiplier";
+
+float GetAnimatedWidthMultiplier(Object& target)
+{
+    return static_cast<LineRenderer&>(target).GetParameters().widthMultiplier;
+}
+
+void SetAnimatedWidthMultiplier(Object& target, float value)
+{
+    static_cast<LineRenderer&>(target).GetWritableParameters().widthMultiplier = value;
+}
+
+// The binding the animation module made at class initialisation.
+void* s_WidthMultiplierBinding = nullptr;
 } // namespace
+
+const AnimatedFloatProperty& GetLineRendererWidthMultiplierProperty()
+{
+    static const AnimatedFloatProperty property = {ComputeCrc32(kWidthMultiplierPath, sizeof(kWidthMultiplierPath) - 1),
+                                                   &GetAnimatedWidthMultiplier, &SetAnimatedWidthMultiplier};
+    return property;
+}
 
 // The transform job of type 6 (LineRendererUpdates.cpp).
 void RegisterLineRendererTypeUpdates();
@@ -104,10 +128,16 @@ void LineRenderer::InitializeClass()
     auto& callbacks = GetGlobalCallbacks().visibleRenderersType6;
     if (!callbacks.IsRegistered(&LineRenderer::ScheduleGeometryJobs))
         callbacks.Register(&LineRenderer::ScheduleGeometryJobs);
+    if (s_WidthMultiplierBinding == nullptr)
+        s_WidthMultiplierBinding =
+            GetLineRendererAnimation().RegisterGenericPropertyBinding(TypeOf<LineRenderer>(), &GetLineRendererWidthMultiplierProperty(), 1);
 }
 
 void LineRenderer::CleanupClass()
 {
+    if (s_WidthMultiplierBinding != nullptr)
+        GetLineRendererAnimation().FreeGenericPropertyBinding(s_WidthMultiplierBinding);
+    s_WidthMultiplierBinding = nullptr;
     GetGlobalCallbacks().visibleRenderersType6.Unregister(&LineRenderer::ScheduleGeometryJobs);
     UnregisterLineRendererTypeUpdates();
     RegisterRendererPrepareCallbacks(kRendererLine, nullptr, nullptr);

@@ -209,10 +209,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // The engine's 761 calls (715 bound) and the five texture copy and
+    // The engine's 761 calls (718 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 720);
+    EXPECT_EQ(realInternalCalls, 723);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera/CameraStack.h"
+#include "Runtime/Camera/Culling/VisibleReflectionProbe.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/Deferred/DeferredLightingLoop.h"
+#include "Runtime/Camera/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredShadingLoop.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -342,5 +345,184 @@ TEST_F(DeferredShadingLoopTest, AShadowedLightWithoutAMapDrawsWithItsShadowKeywo
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].shadowed);
     EXPECT_FALSE(records[0].shadowKeywords);
+}
+VisibleReflectionProbe MakeProbe(const Vector3f& centre, float extent, int32_t importance)
+{
+    VisibleReflectionProbe probe;
+    probe.bounds = AABB(centre, Vector3f(extent, extent, extent));
+    probe.data.importance = importance;
+    probe.visible = 1;
+    return probe;
+}
+
+TEST(DeferredReflectionOrder, LowerImportanceFirstAndOfEqualImportanceTheLargerFirst)
+{
+    const VisibleReflectionProbe small = MakeProbe(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 1);
+    const VisibleReflectionProbe large = MakeProbe(Vector3f(0.0f, 0.0f, 0.0f), 3.0f, 1);
+    const VisibleReflectionProbe important = MakeProbe(Vector3f(0.0f, 0.0f, 0.0f), 9.0f, 2);
+    EXPECT_TRUE(CompareReflectionProbes(&large, &small));
+    EXPECT_FALSE(CompareReflectionProbes(&small, &large));
+    EXPECT_TRUE(CompareReflectionProbes(&small, &important));
+    EXPECT_FALSE(CompareReflectionProbes(&small, &small));
+}
+
+TEST(DeferredReflectionOrder, AProbeAroundTheWholeDepthRangeIsAFullScreenQuad)
+{
+    const Vector3f eye(0.0f, 0.0f, 0.0f);
+    const Vector3f forward(0.0f, 0.0f, 1.0f);
+    const ReflectionProbeDraw around =
+        ChooseReflectionProbeDraw(MakeProbe(Vector3f(0.0f, 0.0f, 5.0f), 100.0f, 1), eye, forward, 0.3f, 50.0f);
+    EXPECT_TRUE(around.quad);
+    const ReflectionProbeDraw ahead = ChooseReflectionProbeDraw(MakeProbe(Vector3f(0.0f, 0.0f, 20.0f), 1.0f, 1), eye, forward, 0.3f, 50.0f);
+    EXPECT_FALSE(ahead.quad);
+    EXPECT_FALSE(ahead.cutsNear);
+    EXPECT_FALSE(ahead.cutsFar);
+    const ReflectionProbeDraw inside = ChooseReflectionProbeDraw(MakeProbe(Vector3f(0.0f, 0.0f, 1.0f), 2.0f, 1), eye, forward, 0.3f, 50.0f);
+    EXPECT_TRUE(inside.cutsNear);
+    EXPECT_FALSE(inside.quad);
+    // The box spans its extents and blend distance on each side.
+    const Vector3f corner = ahead.model.MultiplyPoint3(Vector3f(0.5f, 0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(corner.z, 21.0f);
+}
+
+class DeferredReflectionsTest : public DeferredShadingLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredShadingLoopTest::SetUp();
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).mode = BuiltinShaderSettings::kModeBuiltin;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).shader =
+            PPtr<Shader>(MakeShader("Hidden/Internal-DeferredReflections", {nullptr, nullptr}));
+    }
+};
+
+TEST_F(DeferredReflectionsTest, WithoutADefaultReflectionNoSkyQuadIsDrawnAndProbesDrawLargerFirst)
+{
+    results->visibleReflectionProbes.push_back(MakeProbe(Vector3f(0.0f, 0.0f, 5.0f), 1.0f, 1));
+    results->visibleReflectionProbes.push_back(MakeProbe(Vector3f(0.0f, 0.0f, 5.0f), 2.0f, 1));
+    AddNode(deferred, 2000);
+    Run();
+    const DeferredReflectionStats& stats = GetLastDeferredReflectionStats();
+    EXPECT_FALSE(stats.skyQuad);
+    ASSERT_EQ(stats.probes.size(), 2u);
+    EXPECT_EQ(stats.probes[0], &results->visibleReflectionProbes[1]);
+    EXPECT_EQ(stats.probes[1], &results->visibleReflectionProbes[0]);
+    EXPECT_TRUE(stats.composed);
+    EXPECT_EQ(s_Events, (std::vector<int32_t>{4, 5, 21, 22, 6, 7, 8, 9}));
+    ASSERT_NE(m_Stack.builtinTemps[kBuiltinTempDeferredReflections], nullptr);
+    EXPECT_STREQ(m_Stack.builtinTemps[kBuiltinTempDeferredReflections]->GetName(), "Deferred Reflections");
+}
+
+TEST_F(DeferredReflectionsTest, WithoutAReflectionBufferNothingOfThePassHappens)
+{
+    AddNode(deferred, 2000);
+    RenderLoopContext& context = MakeContext();
+    DeferredRenderLoop loop(kMemTempJobAlloc, context);
+    GetRenderManager().SetCurrentCameraAndStack(camera, nullptr);
+    RenderTexture* buffer = reinterpret_cast<RenderTexture*>(&loop);
+    RenderDeferredReflections(loop, *results, nullptr, buffer);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_TRUE(s_Events.empty());
+    ComposeDeferredReflections(loop, buffer, nullptr, nullptr);
+    EXPECT_FALSE(GetLastDeferredReflectionStats().composed);
+    GetRenderManager().SetCurrentCameraAndStack(camera, &m_Stack);
+}
+// The deferred lighting path on the same fixture: objects with base and
+// final passes, the legacy material's two passes.
+class DeferredLightingLoopTest : public DeferredShadingLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredShadingLoopTest::SetUp();
+        results->parameters.renderingPath = kRenderingPathDeferredLighting;
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).shader =
+            PPtr<Shader>(MakeShader("Hidden/Internal-PrePassLighting", {nullptr, nullptr}));
+        prePass = MakeMaterial(MakeShader("PrePass", {"PREPASSBASE", "PREPASSFINAL", "FORWARDBASE"}));
+    }
+    DeferredLoopResult RunLighting()
+    {
+        RenderLoopContext& context = MakeContext();
+        CopyCullingCameraData(*camera, context.cameraData);
+        BuildRenderObjectLists(context, nullptr, 0);
+        leftovers.clear();
+        return RenderDeferredLighting(context, context.opaqueObjects, leftovers, *results);
+    }
+    void AddPointLight()
+    {
+        VisibleLight light = s_Point;
+        light.lightType = kLightPoint;
+        light.crossesNearPlane = 1;
+        light.cullingMask = 0xFFFFFFFFu;
+        results->visibleLights.push_back(light);
+    }
+
+    SharedMaterialData* prePass = nullptr;
+};
+
+TEST_F(DeferredLightingLoopTest, WithoutVisibleLightsTheFinalPassReadsTheFallbackLightBuffer)
+{
+    AddNode(prePass, 2000);
+    const DeferredLoopResult result = RunLighting();
+    const DeferredLightingStats& stats = GetLastDeferredLightingStats();
+    ASSERT_NE(stats.normalsSpec, nullptr);
+    EXPECT_EQ(result.depthHolder, stats.normalsSpec);
+    EXPECT_STREQ(stats.normalsSpec->GetName(), "Deferred NormalsSpec");
+    EXPECT_TRUE(stats.fallbackLightBuffer);
+    ASSERT_NE(stats.lightBuffer, nullptr);
+    EXPECT_STREQ(stats.lightBuffer->GetName(), "Fake Light Buffer");
+    EXPECT_EQ(stats.lightBuffer->GetDataWidth(), 16);
+    EXPECT_EQ(stats.baseDraws, 1);
+    EXPECT_EQ(stats.finalDraws, 1);
+    EXPECT_EQ(s_Events, (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(DeferredLightingLoopTest, ALightDrawsIntoTheLightBuffer)
+{
+    AddPointLight();
+    AddNode(prePass, 2000);
+    RunLighting();
+    results->visibleLights.clear();
+    const DeferredLightingStats& stats = GetLastDeferredLightingStats();
+    EXPECT_FALSE(stats.fallbackLightBuffer);
+    ASSERT_NE(stats.lightBuffer, nullptr);
+    EXPECT_STREQ(stats.lightBuffer->GetName(), "Light Buffer");
+    EXPECT_EQ(GetLastDeferredLightRecords().size(), 1u);
+}
+
+TEST_F(DeferredLightingLoopTest, WithoutTheLegacyMaterialObjectsAreUnlitButDrawnByTheFinalPass)
+{
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).shader = PPtr<Shader>();
+    AddPointLight();
+    AddNode(prePass, 2000);
+    AddNode(prePass, 2000);
+    RunLighting();
+    results->visibleLights.clear();
+    EXPECT_TRUE(GetLastDeferredLightRecords().empty());
+    EXPECT_EQ(GetLastDeferredLightingStats().finalDraws, 2);
+    EXPECT_TRUE(GetLastDeferredLightingStats().fallbackLightBuffer);
+}
+
+TEST_F(DeferredLightingLoopTest, ObjectsWithoutASubshaderForThePathAreLeftToTheForwardLoop)
+{
+    AddNode(prePass, 2000);
+    AddNode(forwardOnly, 2000);
+    RunLighting();
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_EQ(leftovers[0].nodeIndex, 1u);
+    EXPECT_EQ(GetLastDeferredLightingStats().baseDraws, 1);
+    EXPECT_EQ(GetLastDeferredLightingStats().finalDraws, 1);
+}
+TEST_F(DeferredLightingLoopTest, OnOpenGLES2TheBasePassDepthBecomesTheSeparateDepthHolder)
+{
+    AddNode(prePass, 2000);
+    m_Device.SetRenderer(kGfxRendererOpenGLES20);
+    const DeferredLoopResult result = RunLighting();
+    m_Device.SetRenderer(kGfxRendererNull);
+    ASSERT_NE(result.depthHolder, nullptr);
+    EXPECT_TRUE(result.separateDepthHolder);
+    EXPECT_STREQ(static_cast<RenderTexture*>(result.depthHolder)->GetName(), "Deferred BasePassDepth");
+    EXPECT_EQ(static_cast<RenderTexture*>(result.depthHolder), m_Stack.builtinTemps[kBuiltinTempDeferredBasePassDepth]);
 }
 } // namespace

@@ -634,6 +634,17 @@ TEST_F(MetalDrawTest, SinglePassStereoDrawsOncePerEyeOrTwiceTheInstances)
             EXPECT_GT(Calls("setViewport:").size(), viewportsBefore) << "the second eye's viewport before its draw";
         }
     }
+    // A target change starts again from the first eye.
+    metal->SetSinglePassStereo(1);
+    Draw(0, 6);
+    EXPECT_EQ(metal->GetStereoState().GetActiveEye(), 1) << "the second eye drew last";
+    RenderTargetSetup other = {};
+    other.color[0] = metal->GetBackBufferColorSurface();
+    other.colorCount = 1;
+    other.depth = nullptr;
+    other.cubemapFace = -1;
+    metal->SetRenderTargets(other);
+    EXPECT_EQ(metal->GetStereoState().GetActiveEye(), 0);
     metal->SetSinglePassStereo(0);
     metal->SetStereoEyeMask(3);
 }
@@ -721,6 +732,38 @@ TEST_F(MetalDrawTest, NullGeometryDrawsTheirVerticesAndStageQueriesFollowTheBoun
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_EQ(indexed[0].substr(indexed[0].size() - 4), " 2 2") << "offset one 16-bit index, two instances";
 }
+TEST_F(MetalDrawTest, NullGeometryAndIndirectDrawsCoverTheStereoEyes)
+{
+    Bind();
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = 0x40;
+    desc.computeBufferID = ComputeBufferID(79);
+    GfxBuffer* arguments = metal->CreateBuffer(desc);
+    const uint32_t values[16] = {3, 1, 0, 0};
+    metal->UpdateBuffer(arguments, values, 0);
+    const bool saved = GetGraphicsCaps().metal.hasIndirectDraw;
+    GetGraphicsCaps().metal.hasIndirectDraw = true;
+    // Alternating eyes: each draw twice. Instanced: the direct draw doubles
+    // its instances, the indirect one (whose count the GPU reads) is drawn
+    // per eye.
+    metal->SetSinglePassStereo(1);
+    metal->DrawNullGeometry(0, 3, 1);
+    EXPECT_EQ(Calls("drawPrimitives:vertexStart:").size(), 2u);
+    metal->SetSinglePassStereo(2);
+    metal->DrawNullGeometry(0, 3, 1);
+    const std::vector<std::string> direct = Calls("drawPrimitives:vertexStart:");
+    ASSERT_EQ(direct.size(), 3u);
+    EXPECT_EQ(direct.back(), "drawPrimitives:vertexStart:vertexCount:instanceCount: 3 0 3 2");
+    metal->DrawNullGeometryIndirect(0, ComputeBufferID(79), 0);
+    EXPECT_EQ(Calls("drawPrimitives:indirectBuffer:").size(), 2u);
+    metal->SetSinglePassStereo(0);
+    metal->DrawNullGeometryIndirect(0, ComputeBufferID(79), 0);
+    EXPECT_EQ(Calls("drawPrimitives:indirectBuffer:").size(), 3u);
+    GetGraphicsCaps().metal.hasIndirectDraw = saved;
+    metal->DeleteBuffer(arguments);
+}
+
 TEST_F(MetalDrawTest, IndirectDrawsReadTheirArgumentsOnTheGpuOrElseOnTheCpu)
 {
     Bind();
@@ -785,10 +828,16 @@ TEST_F(MetalDrawTest, ATessellatedQuadDrawReservesTheFactorsItsKernelWrites)
         << patches[0];
     EXPECT_EQ(Calls("setTessellationFactorScale:"), std::vector<std::string>{"setTessellationFactorScale: 1"});
     bool dispatched = false;
+    std::string region;
     if (mtl::CommandBuffer* secondary = metal->EncodingContext().SecondaryCommandBuffer())
         for (const std::string& call : secondary->log())
+        {
             dispatched = dispatched || call.rfind("dispatchThreadgroups:", 0) == 0;
+            if (call.rfind("setStageInRegion:", 0) == 0)
+                region = call;
+        }
     EXPECT_TRUE(dispatched) << "the patch kernel runs beside the open pass";
+    EXPECT_EQ(region, "setStageInRegion: 0 0 0 64 1 1") << "16 patches of 4 control points, one instance";
     metal->DeleteBuffer(patchIndices);
 }
 TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/Graphics/LineNodeDraw/LineNodeDraw.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
+#include "Runtime/Graphics/LineRenderer/Component/LineRendererAnimation.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/Tests/GeometryTestDevice.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -413,5 +414,46 @@ TEST_F(LineRendererTest, WithoutADeviceNoLineKeepsVerticesAndTheBlocksAreLetGo)
     EXPECT_EQ(line.GetPositions().GetRefCount(), 1);
     EXPECT_EQ(line.GetParameters().GetRefCount(), 1);
     SetGfxDevice(previous);
+}
+// The animation module as the class initialisation meets it.
+class RecordingLineAnimation final : public LineRendererAnimation
+{
+public:
+    void* RegisterGenericPropertyBinding(const Type* type, const AnimatedFloatProperty* properties, int count) override
+    {
+        registeredType = type;
+        registered.assign(properties, properties + count);
+        return &registered;
+    }
+    void FreeGenericPropertyBinding(void* binding) override { freed.push_back(binding); }
+
+    const Type* registeredType = nullptr;
+    std::vector<AnimatedFloatProperty> registered;
+    std::vector<void*> freed;
+};
+
+TEST_F(LineRendererTest, TheAnimationModuleBindsTheWidthMultiplierWhichItsSetterWritesIntoPrivateParameters)
+{
+    RecordingLineAnimation animation;
+    {
+        Seam<LineRendererAnimation>::ScopedOverride guard(&animation);
+        LineRenderer::CleanupClass();
+        LineRenderer::InitializeClass();
+        ASSERT_EQ(animation.registered.size(), 1u);
+        EXPECT_EQ(animation.registeredType, TypeOf<LineRenderer>());
+        EXPECT_EQ(animation.registered[0].attribute, 0xED6606ECu) << "the CRC-32 of \"m_Parameters.widthMultiplier\"";
+        LineRenderer::CleanupClass();
+        EXPECT_EQ(animation.freed, std::vector<void*>{&animation.registered});
+    }
+    LineRenderer::InitializeClass();
+
+    LineRenderer& line = NewLine();
+    const AnimatedFloatProperty& property = GetLineRendererWidthMultiplierProperty();
+    LineParameters& held = const_cast<LineParameters&>(line.GetParameters());
+    held.AddRef();
+    property.set(line, 3.0f);
+    EXPECT_FLOAT_EQ(property.get(line), 3.0f);
+    EXPECT_FLOAT_EQ(held.widthMultiplier, 1.0f) << "a held block is not written";
+    held.Release();
 }
 } // namespace
