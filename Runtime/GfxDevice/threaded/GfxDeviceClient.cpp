@@ -145,6 +145,10 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
     m_DefaultDepthSetting = device->GetDefaultDepthSetting();
     m_AsyncUploadFence = device->GetBackendFrameValue();
     TakeBackBufferRecordsFromBackend(*device, m_ClientBackBuffer[0], m_ClientBackBuffer[1]);
+    // The render thread has not started: the back end's back buffer is
+    // described here, so the engine sees its size from the first frame (a
+    // clear of the whole target is a clear, not a draw).
+    DescribeBackBufferRecordsFromBackend(m_ClientBackBuffer[0], m_ClientBackBuffer[1]);
     // The targets the back end starts with, its back buffer as the client's
     // back-buffer records.
     auto clientRecordOf = [&](RenderSurfaceBase* surface) -> RenderSurfaceBase*
@@ -2374,6 +2378,24 @@ void TakeBackBufferRecordsFromBackend(GfxDevice& backend, RenderSurfaceBase* cli
         depth->backingSurface = backend.GetBackBufferDepthSurface();
 }
 
+void DescribeBackBufferRecordsFromBackend(RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth)
+{
+    for (RenderSurfaceBase* surface : {clientColor, clientDepth})
+    {
+        ClientRenderSurface* record = ClientSurfaceOf(surface);
+        if (record == nullptr || record->backingSurface == nullptr || record->backingSurface == record)
+            continue;
+        const bool color = record->isColor;
+        std::memcpy(static_cast<void*>(static_cast<RenderSurfaceBase*>(record)), record->backingSurface, sizeof(RenderSurfaceBase));
+        record->isColor = color;
+        record->isBackBuffer = true;
+        record->isProxy = true;
+        // A back-end record's resolve target is the back end's, not a record
+        // the engine knows.
+        record->resolveTarget = nullptr;
+    }
+}
+
 void GfxDeviceClient::OnBackBufferSurfacesChanged(void* platformSurface)
 {
     RenderSurfaceBase* color = GetBackBufferColorSurface();
@@ -2382,6 +2404,7 @@ void GfxDeviceClient::OnBackBufferSurfacesChanged(void* platformSurface)
     {
         m_Backend->OnBackBufferSurfacesChanged(platformSurface);
         TakeBackBufferRecordsFromBackend(*m_Backend, color, depth);
+        DescribeBackBufferRecordsFromBackend(color, depth);
         return;
     }
     WriteCommand(kGfxCommandOnBackBufferSurfacesChanged);
@@ -2398,6 +2421,7 @@ int GfxDeviceClient::QueryBackBufferState(int displayIndex)
     {
         m_Backend->QueryBackBufferState(displayIndex);
         TakeBackBufferRecordsFromBackend(*m_Backend, color, depth);
+        DescribeBackBufferRecordsFromBackend(color, depth);
         return 1;
     }
     WriteCommand(kGfxCommandQueryBackBufferState);

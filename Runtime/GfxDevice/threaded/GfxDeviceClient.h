@@ -570,6 +570,12 @@ void SetBackBufferSurfacesOnBackend(GfxDevice& backend, RenderSurfaceBase* color
 void ResolvePluginDataEventSurface(uint8_t* record);
 // The client's back-buffer records take the back end's back-buffer records.
 void TakeBackBufferRecordsFromBackend(GfxDevice& backend, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
+// The client's back-buffer records take the description of the back-end
+// records behind them (size, samples, flags, pending actions), as the engine
+// reads it from them; they stay the client's proxies of those records. Only
+// where the main thread does not read them meanwhile: at the hand-over of
+// the back end, on the thread holding it, or while the main thread waits.
+void DescribeBackBufferRecordsFromBackend(RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
 
 // After the back end has let go of a parameter block the client was handed:
 // deletes it through the shaders' release entry (nothing without one).

@@ -647,6 +647,9 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const BackBufferRecordsRecord r = ReadRecord<BackBufferRecordsRecord>(stream);
         device.OnBackBufferSurfacesChanged(platformSurface);
         TakeBackBufferRecordsFromBackend(device, r.color, r.depth);
+        // The main thread waits for the reply: the client's records are
+        // described here.
+        DescribeBackBufferRecordsFromBackend(r.color, r.depth);
         m_ReplySemaphore.Signal();
         break;
     }

@@ -393,6 +393,80 @@ TEST_F(GfxDeviceClientSurfaceTest, BackBufferRecordsFollowTheBackEnd)
     RunAll();
 }
 
+// The engine reads a target's size and pending actions from the client's
+// records (whether a clear covers the back buffer, the actions of its first
+// binding): the back buffer's records take the back end's description when
+// the back end is handed over and after a back-buffer change it waits for,
+// and stay the client's proxies with their own roles.
+TEST_F(GfxDeviceClientSurfaceTest, BackBufferRecordsTakeTheBackEndsDescription)
+{
+    static RenderSurfaceBase s_Color{}, s_Depth{}, s_Resolve{};
+    for (RenderSurfaceBase* record : {&s_Color, &s_Depth})
+    {
+        record->width = record->scaledWidth = 320;
+        record->height = record->scaledHeight = 240;
+        record->samples = 1;
+        record->mipCount = 1;
+        record->dimension = kTexDim2D;
+        record->loadAction = kLoadActionClear;
+        record->storeAction = kStoreActionStore;
+        record->isBackBuffer = true;
+    }
+    s_Color.isColor = true;
+    s_Color.resolveTarget = &s_Resolve;
+    m_Backend->SetAnswer(kGfxOpGetBackBufferColorSurface, &s_Color);
+    m_Backend->SetAnswer(kGfxOpGetBackBufferDepthSurface, &s_Depth);
+    m_Client->SetRealGfxDevice(m_Backend);
+
+    RenderSurfaceBase* color = m_Client->GetBackBufferColorSurface();
+    RenderSurfaceBase* depth = m_Client->GetBackBufferDepthSurface();
+    ASSERT_NE(color, &s_Color);
+    ASSERT_NE(ClientSurfaceOf(color), nullptr);
+    ASSERT_NE(ClientSurfaceOf(depth), nullptr);
+    EXPECT_EQ(ClientSurfaceOf(color)->backingSurface, &s_Color);
+    EXPECT_EQ(ClientSurfaceOf(depth)->backingSurface, &s_Depth);
+    struct Case
+    {
+        const char* name;
+        const RenderSurfaceBase* record;
+        bool isColor;
+    };
+    for (const Case& c : {Case{"color", color, true}, Case{"depth", depth, false}})
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.record->width, 320);
+        EXPECT_EQ(c.record->height, 240);
+        EXPECT_EQ(c.record->scaledWidth, 320);
+        EXPECT_EQ(c.record->scaledHeight, 240);
+        EXPECT_EQ(c.record->loadAction, kLoadActionClear);
+        EXPECT_EQ(c.record->isColor, c.isColor);
+        EXPECT_TRUE(c.record->isBackBuffer);
+        EXPECT_TRUE(c.record->isProxy);
+        EXPECT_EQ(c.record->resolveTarget, nullptr);
+    }
+    EXPECT_FALSE(s_Color.isProxy);
+
+    // Bound, the back buffer is answered at its size from the client's record.
+    RenderTargetSetup setup{};
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.depth = depth;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0)->width, 320);
+
+    // The back end's back buffer changes size; the change is waited for and
+    // the records follow it.
+    s_Color.width = s_Color.scaledWidth = s_Depth.width = s_Depth.scaledWidth = 640;
+    m_Client->OnBackBufferSurfacesChanged(nullptr);
+    RunAll();
+    EXPECT_EQ(color->width, 640);
+    EXPECT_EQ(depth->scaledWidth, 640);
+    EXPECT_EQ(color->height, 240);
+    EXPECT_TRUE(color->isColor);
+    EXPECT_EQ(color->resolveTarget, nullptr);
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpOnBackBufferSurfacesChanged), 1);
+}
+
 // Resource proxies are client records that stand for another record.
 TEST_F(GfxDeviceClientSurfaceTest, ResourceProxiesStandForTheirSource)
 {
