@@ -8,6 +8,7 @@
 #include "Host/GIKit/GIAlbedoBuffers.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIEnvironment.h"
@@ -75,6 +76,8 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    if (m_LightFalloffTable != nullptr)
+        m_LightFalloffTable->Release();
 }
 
 bool EnlightenRuntimeManager::LoadSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping)
@@ -944,6 +947,24 @@ void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
     light.m_Range = record.type == 1 ? 0.0f : record.range;
     light.m_SpotAngle = record.spotAngle;
     light.m_InnerAngle = record.innerAngle;
-    Enlighten::GetDefaultLightFalloffTable(light.m_Falloff);
+    const VeltoInputLightFalloffTable* table = GetLightFalloffTable();
+    if (table != nullptr && table->GetValues() != nullptr)
+        std::memcpy(light.m_Falloff, table->GetValues(), sizeof(light.m_Falloff));
+    else
+        Enlighten::GetDefaultLightFalloffTable(light.m_Falloff);
     m_UpdateManager->EnqueueUpdateLight(light);
+}
+
+VeltoInputLightFalloffTable* EnlightenRuntimeManager::GetLightFalloffTable()
+{
+    if (m_LightFalloffTable == nullptr)
+    {
+        m_LightFalloffTable = new VeltoInputLightFalloffTable();
+        if (float* values = m_LightFalloffTable->GetValues())
+        {
+            Enlighten::GetDefaultLightFalloffTable(values);
+            FillLightFalloffTable(*m_LightFalloffTable);
+        }
+    }
+    return m_LightFalloffTable;
 }

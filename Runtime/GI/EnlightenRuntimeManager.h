@@ -19,6 +19,7 @@ struct GISettings;
 class EnlightenSceneMapping;
 class HLRTManager;
 class LightRenderData;
+class VeltoInputLightFalloffTable;
 class Texture2D;
 
 // Where each probe set's probes start in the scene's light probes, and how
@@ -176,6 +177,10 @@ public:
     void UpdateLights(const dynamic_array<const LightRenderData*>& lights);
     const std::map<Hash128, GILightRecord>& GetSentLights() const { return m_SentLights; }
     const std::map<Hash128, GILightRecord>& GetReportedLights() const { return m_ReportedLights; }
+    // The falloff table every light is sent with, made on first use: the
+    // kit's defaults with the engine's light attenuation at the table's
+    // distances. The manager holds one reference.
+    VeltoInputLightFalloffTable* GetLightFalloffTable();
     // Sends the bounce and output scales when they changed (or forced).
     void UpdateSystemParameters(bool forced);
 
@@ -238,6 +243,7 @@ private:
     int32_t m_LightmapsMode = 0;
     std::map<Hash128, GILightRecord> m_SentLights;
     std::map<Hash128, GILightRecord> m_ReportedLights;
+    VeltoInputLightFalloffTable* m_LightFalloffTable = nullptr;
     bool m_TextureUpload = true;
     bool m_Converged = false;
     uint64_t m_KitUpdateCount = 0;

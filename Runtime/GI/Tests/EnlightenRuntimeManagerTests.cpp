@@ -1,11 +1,13 @@
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GILights.h"
 #include "Runtime/GI/GIRuntimeModule.h"
 #include "Runtime/GI/GISystemVisualisation.h"
+#include "Runtime/Math/LightAttenuation.h"
 #include <cmath>
 
 using namespace gi_runtime_test;
@@ -514,5 +516,26 @@ TEST_F(EnlightenRuntimeManagerTest, TheVisualisationStepsFromTheLastSystemToTheF
     state.Step(-1, Mapping());
     EXPECT_EQ(state.index, 2);
     EXPECT_EQ(state.systemId, Input(3));
+}
+} // namespace
+
+namespace
+{
+TEST(GILightFalloffTest, TheSharedTableStartsFromTheKitsDefaultsWithTheEnginesAttenuation)
+{
+    GITestAllocator allocator;
+    Seam<Geo::GeoAllocator>::ScopedOverride allocatorSeam{&allocator};
+    float defaults[kLightFalloffEntries];
+    GetDefaultLightFalloffTable(defaults);
+    EnlightenRuntimeManager manager;
+    VeltoInputLightFalloffTable* table = manager.GetLightFalloffTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(manager.GetLightFalloffTable(), table);
+    EXPECT_EQ(table->GetRefCount(), 1);
+    const float* values = table->GetValues();
+    EXPECT_EQ(values[0], 0.0f);
+    EXPECT_EQ(values[1], 0.0f);
+    EXPECT_EQ(values[8], LightAttenuationFalloff(0.25f * 0.25f));
+    EXPECT_EQ(values[15], defaults[15]);
 }
 } // namespace
