@@ -155,6 +155,15 @@ public:
     // renderer the active mapping does not know.
     bool QueueRendererAlbedoUpdate(InstanceID renderer);
     void QueueAllAlbedoUpdates();
+    int32_t GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    // Sends the given faces (resolution x resolution x 24 floats) as the
+    // environment; an empty array makes the next update send the scene's
+    // again. False for another length or without a kit manager.
+    bool SetEnvironmentData(const float* data, size_t count);
+    // The fast emission update of an animated renderer: its system's
+    // emission takes the colour (made linear) and joins the albedo
+    // submission queue. False for a renderer without a system or data.
+    bool UpdateRendererEmissiveColour(InstanceID renderer, const float colour[4]);
     // The environment is sent again by the next update.
     void InvalidateEnvironment() { m_EnvironmentHash = Hash128(~0ull, ~0ull); }
     // One light as sent to the kit (ordered by its id).
