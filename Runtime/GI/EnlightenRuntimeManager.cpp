@@ -8,6 +8,7 @@
 #include "Host/GIKit/GIAlbedoBuffers.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/Light/Light.h"
+#include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIEnvironment.h"
@@ -75,6 +76,8 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    if (m_LightFalloffTable != nullptr)
+        m_LightFalloffTable->Release();
 }
 
 bool EnlightenRuntimeManager::LoadSceneData(SceneHandle scene, const char* folder, const EnlightenSceneMapping& mapping)
@@ -944,6 +947,80 @@ void EnlightenRuntimeManager::SendLight(const GILightRecord& record)
     light.m_Range = record.type == 1 ? 0.0f : record.range;
     light.m_SpotAngle = record.spotAngle;
     light.m_InnerAngle = record.innerAngle;
-    Enlighten::GetDefaultLightFalloffTable(light.m_Falloff);
+    const VeltoInputLightFalloffTable* table = GetLightFalloffTable();
+    if (table != nullptr && table->GetValues() != nullptr)
+        std::memcpy(light.m_Falloff, table->GetValues(), sizeof(light.m_Falloff));
+    else
+        Enlighten::GetDefaultLightFalloffTable(light.m_Falloff);
     m_UpdateManager->EnqueueUpdateLight(light);
+}
+
+VeltoInputLightFalloffTable* EnlightenRuntimeManager::GetLightFalloffTable()
+{
+    if (m_LightFalloffTable == nullptr)
+    {
+        m_LightFalloffTable = new VeltoInputLightFalloffTable();
+        if (float* values = m_LightFalloffTable->GetValues())
+        {
+            Enlighten::GetDefaultLightFalloffTable(values);
+            FillLightFalloffTable(*m_LightFalloffTable);
+        }
+    }
+    return m_LightFalloffTable;
+}
+
+bool EnlightenRuntimeManager::SetEnvironmentData(const float* data, size_t count)
+{
+    if (count == 0)
+    {
+        m_EnvironmentHash = Hash128();
+        return true;
+    }
+    const size_t floats = static_cast<size_t>(m_EnvironmentResolution) * m_EnvironmentResolution * 24;
+    if (count != floats || data == nullptr || m_UpdateManager == nullptr)
+        return false;
+    m_EnvironmentBuffer.assign(data, data + count);
+    m_UpdateManager->SetEnvironment(GetEnvironmentId(), m_EnvironmentResolution, m_EnvironmentBuffer.data());
+    m_UpdateManager->MarkAllSystemsForFullUpdate();
+    const GISettings* gi = GetGISettings();
+    m_EnvironmentHash = gi != nullptr && UsesRealtimeEnvironmentLighting(*gi) ? ComputeEnvironmentHash(GetGIAmbientInput()) : Hash128();
+    return true;
+}
+
+bool EnlightenRuntimeManager::UpdateRendererEmissiveColour(InstanceID renderer, const float colour[4])
+{
+    const EnlightenSceneMapping* mapping = ActiveMapping();
+    const EnlightenRendererInformation* record = mapping != nullptr ? mapping->FindRenderer(renderer) : nullptr;
+    const EnlightenSystemInformation* system = mapping != nullptr ? mapping->FindRendererSystem(renderer) : nullptr;
+    if (record == nullptr || system == nullptr)
+        return false;
+    GISystemData* data = m_DataStore.FindSystem(system->radiositySystemHash);
+    if (data == nullptr || data->GetDynamicMaterialWorkspace() == nullptr || data->GetEmissiveTextureData() == nullptr ||
+        data->GetEmissiveBuffer() == nullptr || data->clusterAlbedoWorkspaceMaterialData == nullptr)
+        return false;
+    int32_t width = 0, height = 0;
+    if (!data->GetAlbedoSize(width, height) || width <= 0 || height <= 0)
+        return false;
+    Enlighten::MaterialInstanceKey key;
+    std::memcpy(key.instanceHash, &record->instanceHash, sizeof(key.instanceHash));
+    std::memcpy(key.systemId, &system->inputSystemHash, sizeof(key.systemId));
+    const float linear[4] = {GIColorToLinear(colour[0]), GIColorToLinear(colour[1]), GIColorToLinear(colour[2]), colour[3]};
+    const auto* material = data->clusterAlbedoWorkspaceMaterialData;
+    const int32_t lookupBytes = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(material);
+    void* lookup = lookupBytes > 0 ? GEO_ALIGNED_MALLOC(static_cast<size_t>(lookupBytes), 16,
+                                                        "Enlighten::CalcMaterialGuidsLookupWorkspaceSize(radData->materialData) 16")
+                                   : nullptr;
+    const bool set = lookup != nullptr &&
+                     Enlighten::InitialiseMaterialEmissiveAsDynamic(data->dynamicMaterialWorkspace, material, key, lookup) &&
+                     Enlighten::SetMaterialEmissiveColour(data->dynamicMaterialWorkspace, material, key, linear, lookup);
+    if (lookup != nullptr)
+        GEO_ALIGNED_FREE(lookup, "emissiveWorkspaceMemory");
+    if (!set || !Enlighten::InitialiseEmissiveBufferFromTexture(data->dynamicMaterialWorkspace, material, data->emissiveTextureData, width,
+                                                                height, width * 8, data->emissiveBuffer))
+        return false;
+    const Enlighten::GeoGuid id{system->inputSystemHash.u64[0], system->inputSystemHash.u64[1]};
+    auto at = std::lower_bound(m_AlbedoSubmissionQueue.begin(), m_AlbedoSubmissionQueue.end(), id);
+    if (at == m_AlbedoSubmissionQueue.end() || *at != id)
+        m_AlbedoSubmissionQueue.insert(at, id);
+    return true;
 }

@@ -19,6 +19,7 @@ struct GISettings;
 class EnlightenSceneMapping;
 class HLRTManager;
 class LightRenderData;
+class VeltoInputLightFalloffTable;
 class Texture2D;
 
 // Where each probe set's probes start in the scene's light probes, and how
@@ -154,6 +155,15 @@ public:
     // renderer the active mapping does not know.
     bool QueueRendererAlbedoUpdate(InstanceID renderer);
     void QueueAllAlbedoUpdates();
+    int32_t GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    // Sends the given faces (resolution x resolution x 24 floats) as the
+    // environment; an empty array makes the next update send the scene's
+    // again. False for another length or without a kit manager.
+    bool SetEnvironmentData(const float* data, size_t count);
+    // The fast emission update of an animated renderer: its system's
+    // emission takes the colour (made linear) and joins the albedo
+    // submission queue. False for a renderer without a system or data.
+    bool UpdateRendererEmissiveColour(InstanceID renderer, const float colour[4]);
     // The environment is sent again by the next update.
     void InvalidateEnvironment() { m_EnvironmentHash = Hash128(~0ull, ~0ull); }
     // One light as sent to the kit (ordered by its id).
@@ -176,6 +186,10 @@ public:
     void UpdateLights(const dynamic_array<const LightRenderData*>& lights);
     const std::map<Hash128, GILightRecord>& GetSentLights() const { return m_SentLights; }
     const std::map<Hash128, GILightRecord>& GetReportedLights() const { return m_ReportedLights; }
+    // The falloff table every light is sent with, made on first use: the
+    // kit's defaults with the engine's light attenuation at the table's
+    // distances. The manager holds one reference.
+    VeltoInputLightFalloffTable* GetLightFalloffTable();
     // Sends the bounce and output scales when they changed (or forced).
     void UpdateSystemParameters(bool forced);
 
@@ -238,6 +252,7 @@ private:
     int32_t m_LightmapsMode = 0;
     std::map<Hash128, GILightRecord> m_SentLights;
     std::map<Hash128, GILightRecord> m_ReportedLights;
+    VeltoInputLightFalloffTable* m_LightFalloffTable = nullptr;
     bool m_TextureUpload = true;
     bool m_Converged = false;
     uint64_t m_KitUpdateCount = 0;

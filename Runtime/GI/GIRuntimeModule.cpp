@@ -2,6 +2,7 @@
 
 #include "Host/GIKit/GeoMemory.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GISystemVisualisation.h"
@@ -65,6 +66,11 @@ GIKitAllocator* s_Allocator = nullptr;
 const Geo::GeoLogServices s_Log{&LogKitMessage};
 EnlightenRuntimeManager* s_Manager = nullptr;
 SceneListener s_Listener;
+
+VeltoInputLightFalloffTable* SharedLightFalloffTable()
+{
+    return s_Manager != nullptr ? s_Manager->GetLightFalloffTable() : nullptr;
+}
 } // namespace
 
 void GIRuntimeModuleUpdate()
@@ -82,6 +88,7 @@ void GIRuntimeModuleInit()
     Seam<Geo::GeoLogServices>::Install(&s_Log);
     s_Manager = new EnlightenRuntimeManager();
     Seam<IRealtimeGI>::Install(&s_Listener);
+    GetLightRenderDataModules().getSharedFalloffTable = &SharedLightFalloffTable;
 }
 
 void GIRuntimeModuleShutdown()
@@ -89,6 +96,7 @@ void GIRuntimeModuleShutdown()
     if (s_Manager == nullptr)
         return;
     Seam<IRealtimeGI>::Install(nullptr);
+    GetLightRenderDataModules().getSharedFalloffTable = nullptr;
     GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;

@@ -1,11 +1,13 @@
 #include "Runtime/GI/Tests/EnlightenRuntimeManagerTestSupport.h"
 
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GILights.h"
 #include "Runtime/GI/GIRuntimeModule.h"
 #include "Runtime/GI/GISystemVisualisation.h"
+#include "Runtime/Math/LightAttenuation.h"
 #include <cmath>
 
 using namespace gi_runtime_test;
@@ -514,5 +516,64 @@ TEST_F(EnlightenRuntimeManagerTest, TheVisualisationStepsFromTheLastSystemToTheF
     state.Step(-1, Mapping());
     EXPECT_EQ(state.index, 2);
     EXPECT_EQ(state.systemId, Input(3));
+}
+} // namespace
+
+namespace
+{
+TEST(GILightFalloffTest, TheSharedTableStartsFromTheKitsDefaultsWithTheEnginesAttenuation)
+{
+    GITestAllocator allocator;
+    Seam<Geo::GeoAllocator>::ScopedOverride allocatorSeam{&allocator};
+    float defaults[kLightFalloffEntries];
+    GetDefaultLightFalloffTable(defaults);
+    EnlightenRuntimeManager manager;
+    VeltoInputLightFalloffTable* table = manager.GetLightFalloffTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(manager.GetLightFalloffTable(), table);
+    EXPECT_EQ(table->GetRefCount(), 1);
+    const float* values = table->GetValues();
+    EXPECT_EQ(values[0], 0.0f);
+    EXPECT_EQ(values[1], 0.0f);
+    EXPECT_EQ(values[8], LightAttenuationFalloff(0.25f * 0.25f));
+    EXPECT_EQ(values[15], defaults[15]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(EnlightenRuntimeManagerTest, EnvironmentDataOfTheRightLengthIsSentToTheKit)
+{
+    HLRTManager* kit = Manager().GetUpdateManager();
+    ASSERT_NE(kit, nullptr);
+    const int32_t r = Manager().GetEnvironmentResolution();
+    EXPECT_EQ(r, 8);
+    std::vector<float> faces(static_cast<size_t>(r * r * 24), 0.5f);
+    EXPECT_FALSE(Manager().SetEnvironmentData(faces.data(), faces.size() - 4));
+    EXPECT_TRUE(Manager().SetEnvironmentData(faces.data(), faces.size()));
+    kit->Flush();
+    EXPECT_EQ(kit->GetInputCounts().environmentSets, 1u);
+    EXPECT_TRUE(Manager().SetEnvironmentData(nullptr, 0));
+}
+
+TEST_F(EnlightenRuntimeManagerTest, AnAnimatedEmissiveColourReachesItsSystemsSubmission)
+{
+    AddSystem(Input(1), Data(1), 0, true);
+    Object* renderer = MakeTexture("renderer stand-in");
+    EnlightenRendererInformation record;
+    record.renderer = PPtr<Object>(renderer);
+    record.systemId = 0;
+    Mapping().GetRenderers().push_back(record);
+    Mapping().GetSystems()[0].rendererSize = 1;
+    Mapping().BuildRendererLookup();
+    LoadAndSync();
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    EXPECT_FALSE(Manager().UpdateRendererEmissiveColour(renderer->GetInstanceID() + 1000, colour));
+    EXPECT_TRUE(Manager().UpdateRendererEmissiveColour(renderer->GetInstanceID(), colour));
+    HLRTManager* kit = Manager().FindUpdateManager();
+    const uint32_t before = kit->GetInputCounts().albedoUpdates;
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(kit->GetInputCounts().albedoUpdates, before + 1);
 }
 } // namespace
