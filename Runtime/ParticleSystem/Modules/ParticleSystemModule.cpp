@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -85,4 +86,11 @@ int32_t ClampInt(int32_t value, IntClamp kind)
     if (value > limits.hi)
         return limits.hi;
     return value;
+}
+
+SpeedScaleOffset SpeedRangeToScaleOffset(float x, float y)
+{
+    const float d = y - x;
+    const float scale = std::fabs(d) > 1e-9f ? 1.0f / d : x;
+    return SpeedScaleOffset{scale, -(x * scale)};
 }
