@@ -7,11 +7,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
-namespace
-{
-// The speed parameters of particles i to i+3: the length from a reciprocal
-// square-root estimate refined by two Newton steps (0 at rest).
-void SpeedTimes4(const ParticleSystemParticles& particles, size_t i, SpeedScaleOffset remap, float t[4])
+__m128 ParticleSpeedParameter4(const ParticleSystemParticles& particles, size_t i, SpeedScaleOffset remap)
 {
     const __m128 vx = _mm_add_ps(_mm_loadu_ps(particles.velocity.x.data() + i), _mm_loadu_ps(particles.animatedVelocity.x.data() + i));
     const __m128 vy = _mm_add_ps(_mm_loadu_ps(particles.velocity.y.data() + i), _mm_loadu_ps(particles.animatedVelocity.y.data() + i));
@@ -24,9 +20,15 @@ void SpeedTimes4(const ParticleSystemParticles& particles, size_t i, SpeedScaleO
     r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, q), _mm_mul_ps(r, r))));
     const __m128 atRest = _mm_cmpeq_ps(q, _mm_setzero_ps());
     const __m128 speed = _mm_andnot_ps(atRest, _mm_mul_ps(q, r));
-    __m128 time = _mm_add_ps(_mm_set1_ps(remap.offset), _mm_mul_ps(speed, _mm_set1_ps(remap.scale)));
-    time = _mm_min_ps(_mm_max_ps(time, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    _mm_storeu_ps(t, time);
+    const __m128 time = _mm_add_ps(_mm_set1_ps(remap.offset), _mm_mul_ps(speed, _mm_set1_ps(remap.scale)));
+    return _mm_min_ps(_mm_max_ps(time, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+}
+
+namespace
+{
+void SpeedTimes4(const ParticleSystemParticles& particles, size_t i, SpeedScaleOffset remap, float t[4])
+{
+    _mm_storeu_ps(t, ParticleSpeedParameter4(particles, i, remap));
 }
 
 void Multiply4(ColorRGBA32* buffer, const ColorRGBA32 g[4])

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 
 #include "Runtime/Math/Color.h"
@@ -8,6 +10,11 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
 class ParticleSystemParticles;
+
+// The speed parameter of particles i to i+3: clamp(offset + |velocity +
+// animatedVelocity| * scale, 0, 1), the length from a reciprocal square-root
+// estimate refined by two Newton steps (0 at rest). The by-speed modules share it.
+__m128 ParticleSpeedParameter4(const ParticleSystemParticles& particles, size_t i, SpeedScaleOffset remap);
 
 // The colour-by-speed group loops, one per gradient form: for each group of
 // four, t = clamp(offset + |velocity + animatedVelocity| * scale, 0, 1), the
