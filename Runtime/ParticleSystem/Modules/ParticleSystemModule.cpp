@@ -1,5 +1,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+#include "Runtime/ParticleSystem/IntegratedCurves.h"
+
 #include <cmath>
 #include <limits>
 
@@ -90,7 +92,7 @@ int32_t ClampInt(int32_t value, IntClamp kind)
 
 SpeedScaleOffset SpeedRangeToScaleOffset(float x, float y)
 {
-    const float d = y - x;
-    const float scale = std::fabs(d) > 1e-9f ? 1.0f / d : x;
-    return SpeedScaleOffset{scale, -(x * scale)};
+    SpeedScaleOffset remap;
+    GetRangeRemap(x, y, remap.scale, remap.offset);
+    return remap;
 }

@@ -100,7 +100,8 @@ enum class IntClamp : int
 };
 
 // The remap of a speed range (x to 0, y to 1) as t = offset + speed * scale:
-// scale = 1 / (y - x), or x itself when the ends are within 1e-9.
+// scale = 1 / (y - x), or x itself when the ends are within 1e-9
+// (GetRangeRemap of the integrated forms).
 struct SpeedScaleOffset
 {
     float scale;
