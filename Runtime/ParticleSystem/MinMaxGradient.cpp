@@ -108,3 +108,106 @@ void MinMaxGradient::BuildLookupTables(GradientLookupTable& upper, GradientLooku
         break;
     }
 }
+
+namespace
+{
+uint8_t LerpByte(uint8_t a, uint8_t b, int32_t s)
+{
+    return static_cast<uint8_t>(a + ((s * (static_cast<int32_t>(b) - static_cast<int32_t>(a)) + 128) >> 8));
+}
+
+void PackColors(const GradientColors4& colors, ColorRGBA32 out[4])
+{
+    for (int e = 0; e < 4; ++e)
+        out[e] = ColorRGBA32(ColorRGBAf(colors.r[e], colors.g[e], colors.b[e], colors.a[e]));
+}
+
+template <bool Fixed> void EvaluateGradientPacked(const Gradient* gradient, const float t[4], ColorRGBA32 out[4])
+{
+    if (gradient == nullptr)
+    {
+        for (int e = 0; e < 4; ++e)
+            out[e] = ColorRGBA32(255, 255, 255, 255);
+        return;
+    }
+    PackColors(Fixed ? gradient->EvaluateFixed(t) : gradient->EvaluateBlend(t), out);
+}
+
+// The byte fraction of a random fraction: truncated, no half added.
+int32_t ByteFraction(float fr)
+{
+    const float scaled = fr * 255.0f;
+    return scaled > 0.0f ? (scaled < 255.0f ? static_cast<int32_t>(scaled) : 255) : 0;
+}
+} // namespace
+
+ColorRGBA32 LerpColorBytes(ColorRGBA32 a, ColorRGBA32 b, int32_t s)
+{
+    return ColorRGBA32(LerpByte(a.r, b.r, s), LerpByte(a.g, b.g, s), LerpByte(a.b, b.b, s), LerpByte(a.a, b.a, s));
+}
+
+template <bool LowerFixed, bool UpperFixed> void MinMaxGradient::EvaluateToColor32(const float t[4], const float fr[4], ColorRGBA32 out[4]) const
+{
+    switch (minMaxState)
+    {
+    case kMinMaxGradientColor:
+    {
+        const ColorRGBA32 color(maxColor);
+        for (int e = 0; e < 4; ++e)
+            out[e] = color;
+        break;
+    }
+    case kMinMaxGradientGradient:
+        EvaluateGradientPacked<UpperFixed>(m_MaxGradient, t, out);
+        break;
+    case kMinMaxGradientTwoColors:
+        for (int e = 0; e < 4; ++e)
+        {
+            const float f = fr[e];
+            out[e] = ColorRGBA32(ColorRGBAf(minColor.r + f * (maxColor.r - minColor.r), minColor.g + f * (maxColor.g - minColor.g),
+                                            minColor.b + f * (maxColor.b - minColor.b), minColor.a + f * (maxColor.a - minColor.a)));
+        }
+        break;
+    case kMinMaxGradientTwoGradients:
+    {
+        ColorRGBA32 lower[4];
+        ColorRGBA32 upper[4];
+        EvaluateGradientPacked<LowerFixed>(m_MinGradient, t, lower);
+        EvaluateGradientPacked<UpperFixed>(m_MaxGradient, t, upper);
+        for (int e = 0; e < 4; ++e)
+            out[e] = LerpColorBytes(lower[e], upper[e], ByteFraction(fr[e]));
+        break;
+    }
+    default:
+        if (m_MaxGradient != nullptr)
+            m_MaxGradient->EvaluateToColor32(fr, out);
+        else
+            EvaluateGradientPacked<false>(nullptr, fr, out);
+        break;
+    }
+}
+
+template void MinMaxGradient::EvaluateToColor32<false, false>(const float*, const float*, ColorRGBA32*) const;
+template void MinMaxGradient::EvaluateToColor32<false, true>(const float*, const float*, ColorRGBA32*) const;
+template void MinMaxGradient::EvaluateToColor32<true, false>(const float*, const float*, ColorRGBA32*) const;
+template void MinMaxGradient::EvaluateToColor32<true, true>(const float*, const float*, ColorRGBA32*) const;
+
+bool MinMaxGradient::IsLowerFixed() const
+{
+    return minMaxState == kMinMaxGradientTwoGradients && m_MinGradient != nullptr && m_MinGradient->m_Mode != Gradient::kModeBlend;
+}
+
+bool MinMaxGradient::IsUpperFixed() const
+{
+    return UsesMaxGradient() && m_MaxGradient != nullptr && m_MaxGradient->m_Mode != Gradient::kModeBlend;
+}
+
+void MinMaxGradient::EvaluateToColor32(const float t[4], const float fr[4], ColorRGBA32 out[4]) const
+{
+    const bool lower = IsLowerFixed();
+    const bool upper = IsUpperFixed();
+    if (lower)
+        upper ? EvaluateToColor32<true, true>(t, fr, out) : EvaluateToColor32<true, false>(t, fr, out);
+    else
+        upper ? EvaluateToColor32<false, true>(t, fr, out) : EvaluateToColor32<false, false>(t, fr, out);
+}

@@ -6,6 +6,9 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
 
+// Byte by byte a + floor((s (b - a) + 128) / 256): s = 255 stops one short of b.
+ColorRGBA32 LerpColorBytes(ColorRGBA32 a, ColorRGBA32 b, int32_t s);
+
 enum MinMaxGradientState : uint16_t
 {
     kMinMaxGradientColor = 0,        // maxColor
@@ -45,6 +48,18 @@ public:
     // Modes 1 and 4: the upper gradient's table into the first; mode 3 also
     // the lower one's into the second; other modes build nothing.
     void BuildLookupTables(GradientLookupTable& upper, GradientLookupTable& lower) const;
+
+    // Four 8-bit colours at times t with random fractions fr, by the mode: the
+    // upper colour; the upper gradient at t; the two colours blended by fr;
+    // the two gradients at t blended by the byte fraction truncate(fr * 255);
+    // or (mode 4) the upper gradient at time fr by its own mode. The instance
+    // says whether the lower and the upper gradient are read blended or
+    // fixed in modes 1 and 3 (ChooseGradientInstance picks it).
+    template <bool LowerFixed, bool UpperFixed> void EvaluateToColor32(const float t[4], const float fr[4], ColorRGBA32 out[4]) const;
+    // The instance the gradients' own modes call for.
+    void EvaluateToColor32(const float t[4], const float fr[4], ColorRGBA32 out[4]) const;
+    bool IsLowerFixed() const;
+    bool IsUpperFixed() const;
 
     // Stored as "MinMaxGradient", version 2: "minMaxState" (UInt16),
     // alignment, "minColor", "maxColor", "maxGradient", "minGradient"; a

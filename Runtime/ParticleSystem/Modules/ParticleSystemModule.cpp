@@ -1,5 +1,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+#include "Runtime/ParticleSystem/IntegratedCurves.h"
+
+#include <cmath>
 #include <limits>
 
 namespace
@@ -85,4 +88,11 @@ int32_t ClampInt(int32_t value, IntClamp kind)
     if (value > limits.hi)
         return limits.hi;
     return value;
+}
+
+SpeedScaleOffset SpeedRangeToScaleOffset(float x, float y)
+{
+    SpeedScaleOffset remap;
+    GetRangeRemap(x, y, remap.scale, remap.offset);
+    return remap;
 }

@@ -99,6 +99,16 @@ enum class IntClamp : int
     kBurstCount, // [0, 8]
 };
 
+// The remap of a speed range (x to 0, y to 1) as t = offset + speed * scale:
+// scale = 1 / (y - x), or x itself when the ends are within 1e-9
+// (GetRangeRemap of the integrated forms).
+struct SpeedScaleOffset
+{
+    float scale;
+    float offset;
+};
+SpeedScaleOffset SpeedRangeToScaleOffset(float x, float y);
+
 // Clamps scalar, rebuilds the polynomial form (bit 0), then clamps minScalar.
 void ClampScalars(MinMaxCurve& curve, MinMaxCurveClamp kind);
 float ClampFloat(float value, FloatClamp kind);
