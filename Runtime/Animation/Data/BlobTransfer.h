@@ -534,15 +534,16 @@ template <class TF, class E> void BlobSharedCountArray(TF& transfer, OffsetPtr<E
         BlobArray(transfer, data, count, name);
 }
 
-// A fixed-capacity array of N 4-byte values held in the record itself, stored
-// as a "staticvector" (a "vector" whose size the writer always gives as N). A
-// read keeps the first min(stored size, N) elements and skips the rest;
-// elements past the stored size keep their values. Answers the number of
-// stored elements a read took (N for the other transfers).
+// A fixed-capacity array of N elements held in the record itself (4-byte
+// values, vectors or records), stored as a "staticvector" (a "vector" whose
+// size the writer always gives as N). A read keeps the first min(stored size,
+// N) elements and skips the rest; elements past the stored size keep their
+// values. Answers the number of stored elements a read took (N when the field
+// is not stored, and for the other transfers).
 template <class TF, class E, size_t N> uint32_t BlobStaticArray(TF& transfer, E (&elements)[N], const char* name)
 {
     using namespace blob_detail;
-    static_assert(kIsFourByte<E>, "static arrays of 4-byte values");
+    static_assert(!IsOffsetPtr<E>::value, "static arrays hold no pointers");
     constexpr uint32_t capacity = static_cast<uint32_t>(N);
     if constexpr (kIsTypeTree<TF>)
     {
@@ -556,10 +557,10 @@ template <class TF, class E, size_t N> uint32_t BlobStaticArray(TF& transfer, E 
     }
     else if constexpr (kIsSafeRead<TF>)
     {
-        uint32_t taken = 0;
         const int found = transfer.EnterField(name, "staticvector", nullptr, 0);
         if (found == kSafeReadNotFound)
-            return 0;
+            return capacity;
+        uint32_t taken = 0;
         int32_t stored = 0;
         if (found > 0 && transfer.EnterArray("Array", "Array", &stored) != kSafeReadNotFound)
         {
@@ -574,12 +575,18 @@ template <class TF, class E, size_t N> uint32_t BlobStaticArray(TF& transfer, E 
     {
         uint32_t stored = 0;
         transfer.GetCachedReader().Read(stored);
-        if (!transfer.AcceptCount(stored, sizeof(E)))
+        if (!transfer.AcceptCount(stored, StoredElementSize<E>()))
             return 0;
         const uint32_t taken = stored < capacity ? stored : capacity;
         BinaryElements(transfer, elements, taken);
-        if (stored > taken)
-            transfer.GetCachedReader().Skip(static_cast<uint64_t>(stored - taken) * sizeof(E));
+        if constexpr (kIsBasic<E> || kIsVector<E>)
+            transfer.GetCachedReader().Skip(static_cast<uint64_t>(stored - taken) * StoredElementSize<E>());
+        else
+            for (uint32_t i = taken; i < stored && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+            {
+                E skipped{};
+                skipped.Transfer(transfer);
+            }
         return taken;
     }
     else if constexpr (kIsBinaryWrite<TF>)
@@ -593,7 +600,15 @@ template <class TF, class E, size_t N> uint32_t BlobStaticArray(TF& transfer, E 
     else
     {
         transfer.Align(alignof(E) - 1);
-        transfer.WriteBytes(elements, sizeof(elements));
+        if constexpr (kIsBasic<E> || kIsVector<E>)
+            transfer.WriteBytes(elements, sizeof(elements));
+        else
+            for (uint32_t i = 0; i < capacity; ++i)
+            {
+                transfer.Align(alignof(E) - 1);
+                elements[i].Transfer(transfer);
+                transfer.Align(alignof(E) - 1);
+            }
     }
     return capacity;
 }

@@ -14,6 +14,65 @@ constexpr const char* kBoneNames[kHumanBoneCount] = {"Hips",          "LeftUpper
                                                      "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",      "RightHand",
                                                      "LeftToes",      "RightToes",    "LeftEye",       "RightEye",      "Jaw"};
 
+constexpr const char* kMuscleNames[55] = {"Spine Front-Back",
+                                          "Spine Left-Right",
+                                          "Spine Twist Left-Right",
+                                          "Chest Front-Back",
+                                          "Chest Left-Right",
+                                          "Chest Twist Left-Right",
+                                          "UpperChest Front-Back",
+                                          "UpperChest Left-Right",
+                                          "UpperChest Twist Left-Right",
+                                          "Neck Nod Down-Up",
+                                          "Neck Tilt Left-Right",
+                                          "Neck Turn Left-Right",
+                                          "Head Nod Down-Up",
+                                          "Head Tilt Left-Right",
+                                          "Head Turn Left-Right",
+                                          "Left Eye Down-Up",
+                                          "Left Eye In-Out",
+                                          "Right Eye Down-Up",
+                                          "Right Eye In-Out",
+                                          "Jaw Close",
+                                          "Jaw Left-Right",
+                                          "Left Upper Leg Front-Back",
+                                          "Left Upper Leg In-Out",
+                                          "Left Upper Leg Twist In-Out",
+                                          "Left Lower Leg Stretch",
+                                          "Left Lower Leg Twist In-Out",
+                                          "Left Foot Up-Down",
+                                          "Left Foot Twist In-Out",
+                                          "Left Toes Up-Down",
+                                          "Right Upper Leg Front-Back",
+                                          "Right Upper Leg In-Out",
+                                          "Right Upper Leg Twist In-Out",
+                                          "Right Lower Leg Stretch",
+                                          "Right Lower Leg Twist In-Out",
+                                          "Right Foot Up-Down",
+                                          "Right Foot Twist In-Out",
+                                          "Right Toes Up-Down",
+                                          "Left Shoulder Down-Up",
+                                          "Left Shoulder Front-Back",
+                                          "Left Arm Down-Up",
+                                          "Left Arm Front-Back",
+                                          "Left Arm Twist In-Out",
+                                          "Left Forearm Stretch",
+                                          "Left Forearm Twist In-Out",
+                                          "Left Hand Down-Up",
+                                          "Left Hand In-Out",
+                                          "Right Shoulder Down-Up",
+                                          "Right Shoulder Front-Back",
+                                          "Right Arm Down-Up",
+                                          "Right Arm Front-Back",
+                                          "Right Arm Twist In-Out",
+                                          "Right Forearm Stretch",
+                                          "Right Forearm Twist In-Out",
+                                          "Right Hand Down-Up",
+                                          "Right Hand In-Out"};
+
+constexpr const char* kFingerNames[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
+constexpr const char* kFingerMuscleNames[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
+
 constexpr int32_t kBoneParents[kHumanBoneCount] = {-1, 0, 0, 1, 2, 3, 4, 0, 7, 8, 9, 10, 9, 9, 12, 13, 14, 15, 16, 17, 5, 6, 11, 11, 11};
 
 constexpr float kBoneMasses[kHumanBoneCount] = {12.0f, 10.0f, 10.0f, 4.0f, 4.0f, 0.8f, 0.8f, 2.5f, 12.0f, 12.0f, 1.0f, 4.0f, 0.5f,
@@ -51,6 +110,21 @@ namespace human
 const char* GetHumanBoneName(int32_t bone)
 {
     return kBoneNames[bone];
+}
+
+const char* GetMuscleName(int32_t muscle)
+{
+    return kMuscleNames[muscle];
+}
+
+const char* GetFingerName(int32_t finger)
+{
+    return kFingerNames[finger];
+}
+
+const char* GetFingerMuscleName(int32_t muscle)
+{
+    return kFingerMuscleNames[muscle];
 }
 
 int32_t GetHumanBoneParent(int32_t bone)

@@ -15,6 +15,11 @@ constexpr int32_t kGoalCount = 4;
 
 // The name of body bone 0..24 (no range check).
 const char* GetHumanBoneName(int32_t bone);
+// The name of body muscle 0..54 (no range check).
+const char* GetMuscleName(int32_t muscle);
+// The names of finger 0..4 (thumb first) and of finger muscle 0..3.
+const char* GetFingerName(int32_t finger);
+const char* GetFingerMuscleName(int32_t muscle);
 // The parent of body bone 0..24, -1 for the hips (no range check).
 int32_t GetHumanBoneParent(int32_t bone);
 // The raw mass of body bone 0..24 (the masses sum to 82.5; no range check).

@@ -47,6 +47,10 @@ TEST(HumanTables, NamesAndGoalRotations)
     EXPECT_STREQ(GetHumanBoneName(0), "Hips");
     EXPECT_STREQ(GetHumanBoneName(9), "UpperChest");
     EXPECT_STREQ(GetHumanBoneName(24), "Jaw");
+    EXPECT_STREQ(GetMuscleName(0), "Spine Front-Back");
+    EXPECT_STREQ(GetMuscleName(54), "Right Hand In-Out");
+    EXPECT_STREQ(GetFingerName(4), "Little");
+    EXPECT_STREQ(GetFingerMuscleName(1), "Spread");
     EXPECT_EQ(GetHumanBoneParent(0), -1);
     EXPECT_EQ(GetHumanBoneParent(22), 11);
     const float4 leftHand = GetGoalAxesRotation(2);
