@@ -25,6 +25,13 @@ struct PlayableConnections : AtomicNode
     static constexpr int kSizeClassCount = 5;
     static int CapacityOfClass(int sizeClass) { return 4 << sizeClass; }
 
+    // Room before the record must grow: its class's, or what a last-class
+    // record has doubled to.
+    int GetCapacity() const
+    {
+        return sizeClass < kSizeClassCount - 1 ? CapacityOfClass(sizeClass) : static_cast<int>(inputs.capacity());
+    }
+
     dynamic_array<PlayableInput> inputs;
     dynamic_array<Playable*> outputs;
     int32_t sizeClass = 0;
