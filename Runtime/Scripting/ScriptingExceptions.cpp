@@ -204,9 +204,7 @@ void RaiseEmptyNullReferenceException()
 
 bool ValidatePlayableHandle(const PlayableHandle& handle, ScriptingExceptionRef* exception)
 {
-    if (handle == PlayableHandle::Null())
-        return true;
-    if (handle.m_Node != nullptr && handle.m_Node->m_Version == (handle.m_Version & ~1u))
+    if (handle == PlayableHandle{} || handle.IsValid())
         return true;
     if (exception != nullptr)
         *exception = CreateArgumentException("The Playable is invalid. It has either been Disposed or was never created.");
@@ -217,7 +215,7 @@ bool ValidateNonNullPlayableHandle(const PlayableHandle& handle, ScriptingExcept
 {
     if (!ValidatePlayableHandle(handle, exception))
         return false;
-    if (!(handle == PlayableHandle::Null()))
+    if (handle != PlayableHandle{})
         return true;
     if (exception != nullptr)
         *exception = managed::New<managed::ArgumentNullException>(nullptr, managed::String::Create("The Playable is null.").Get());
@@ -228,7 +226,7 @@ ScriptingObjectRef GetPlayableTypeObject(const PlayableHandle& handle, Scripting
 {
     if (!ValidateNonNullPlayableHandle(handle, exception))
         return nullptr;
-    return GetScriptingTypeObject(handle.m_Node->GetPlayableScriptingClass());
+    return GetScriptingTypeObject(handle.Get()->GetScriptingClass());
 }
 
 // ---- Logging ----

@@ -7,7 +7,9 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
-struct PlayableHandle;
+class Playable;
+template <class T> struct DirectorHandle;
+using PlayableHandle = DirectorHandle<Playable>;
 
 // Managed exceptions made and raised by native code, the validation of
 // playable handles the internal calls share, and the logging of managed

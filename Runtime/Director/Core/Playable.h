@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Director/Core/DirectorHandleNode.h"
+#include "Runtime/Director/Core/PlayableConnections.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+namespace managed
+{
+class Class;
+}
+class Playable;
+class PlayableGraph;
+
+using HPlayable = DirectorHandle<Playable>;
+
+enum PlayablePlayState : int32_t
+{
+    kPlayablePaused = 0,
+    kPlayablePlaying = 1,
+    kPlayableDelayed = 2,
+};
+
+enum PlayableWrapMode : int32_t
+{
+    kPlayableWrapHold = 0,
+    kPlayableWrapLoop = 1,
+    kPlayableWrapStopAtEnd = 2,
+};
+
+enum PlayableFlags : uint32_t
+{
+    kPlayableDestroyPending = 1u << 0,
+    kPlayableTimeSetExplicitly = 1u << 1,
+    kPlayablePropagateSetTime = 1u << 2,
+    kPlayableGraphStarted = 1u << 3,
+    kPlayableGraphStopped = 1u << 4,
+    kPlayableDone = 1u << 5,
+    kPlayableTimeStepped = 1u << 6,
+    kPlayableConnectionsChanged = 1u << 7,
+    kPlayableLooped = 1u << 8,
+    kPlayableReachedDuration = 1u << 9,
+    kPlayablePassthrough = 1u << 10,
+};
+
+// The pools every playable draws its records from: connection records and the
+// handle nodes of playables, outputs and graphs.
+struct PlayablePools
+{
+    PlayableConnectionPool connections;
+    DirectorHandleNodeList playableNodes;
+};
+PlayablePools& GetPlayablePools();
+
+// One node of a playable graph: weighted input ports, output ports naming
+// their consumers, and a local clock. Connections, weights and time change on
+// the main thread only; a graph evaluated as a job writes its clock fields.
+class Playable : public ListElement
+{
+public:
+    static constexpr double kMaxDuration = 1.7976931348623157e308;
+
+    explicit Playable(int32_t kind = 0);
+    virtual ~Playable();
+    Playable(const Playable&) = delete;
+    Playable& operator=(const Playable&) = delete;
+
+    virtual bool IsNative() const { return m_MethodId == 0; }
+    // False, changing nothing, for a negative count: the managed caller raises
+    // kNegativeInputCountMessage / kNegativeOutputCountMessage then.
+    virtual bool SetInputCount(int count);
+    virtual bool SetOutputCount(int count);
+    virtual void SetInputWeight(int index, float weight);
+    virtual float GetInputWeight(int index) const;
+    virtual void SetLeadTime(float value);
+    virtual float GetLeadTime() const { return m_LeadTime; }
+    virtual void SetTime(double value);
+    virtual double GetTime() const { return m_Time; }
+    virtual void* GetReferencedObject() const { return nullptr; }
+    // The behaviour's class; null without one (callers with the scripting
+    // runtime answer the managed Playable class then).
+    virtual const managed::Class* GetScriptingClass() const { return nullptr; }
+    virtual void OnPausedChanged(bool) {}
+    virtual void OnPlayStateChanged(int) {}
+    virtual void Destroy();
+    virtual void AdvanceTime(double delta);
+    virtual bool SetInputConnection(Playable* playable, int inputIndex, int sourcePort);
+    virtual bool SetOutputConnection(Playable* playable, int outputIndex);
+    virtual void ClearInputConnection(int inputIndex);
+    virtual void ClearOutputConnection(int outputIndex);
+
+    static const char* const kNegativeInputCountMessage;
+    static const char* const kNegativeOutputCountMessage;
+
+    PlayablePlayState GetPlayState() const { return m_Delay > 0.0 ? kPlayableDelayed : m_PlayState; }
+    void Play();
+    void Pause();
+    HPlayable GetPlayableHandle();
+
+    int GetInputCount() const { return static_cast<int>(m_Connections->inputs.size()); }
+    int GetOutputCount() const { return static_cast<int>(m_Connections->outputs.size()); }
+    const PlayableInput& GetInput(int index) const { return m_Connections->inputs[index]; }
+    Playable* GetOutput(int index) const { return m_Connections->outputs[index]; }
+    const PlayableConnections& GetConnections() const { return *m_Connections; }
+
+    bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
+    uint32_t GetFlags() const { return m_Flags; }
+    void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
+
+    double GetPreviousTime() const { return m_PreviousTime; }
+    double GetDuration() const { return m_Duration; }
+    void SetDuration(double duration) { m_Duration = duration; }
+    double GetSpeed() const { return m_Speed; }
+    void SetSpeed(double speed) { m_Speed = speed; }
+    double GetDelay() const { return m_Delay; }
+    void SetDelay(double delay) { m_Delay = delay; }
+    PlayableWrapMode GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(PlayableWrapMode mode) { m_WrapMode = mode; }
+    int32_t GetKind() const { return m_Kind; }
+    uint16_t GetMethodId() const { return m_MethodId; }
+    PlayableGraph* GetGraph() const { return m_Graph; }
+    uint64_t GetLastVisitedFrame() const { return m_LastVisitedFrame; }
+
+private:
+    PlayableConnections* m_Connections = nullptr;
+    uint64_t m_LastVisitedFrame = ~uint64_t(0);
+    double m_Delay = 0.0;
+    double m_Time = 0.0;
+    double m_PreviousTime = 0.0;
+    double m_Duration = kMaxDuration;
+    double m_Speed = 1.0;
+    float m_LeadTime = 0.0f;
+    PlayablePlayState m_PlayState = kPlayablePlaying;
+    int8_t m_LastEffectiveState = -1;
+    int8_t m_LastNotifiedState = -1;
+    int32_t m_Kind = 0;
+    DirectorHandleNode* m_HandleNode = nullptr;
+    uint16_t m_MethodId = 0;
+    int32_t m_OwnerMark = 0;
+    void* m_Extension = nullptr;
+    PlayableGraph* m_Graph = nullptr;
+    uint32_t m_Flags = kPlayableConnectionsChanged;
+    PlayableWrapMode m_WrapMode = kPlayableWrapStopAtEnd;
+
+    friend double ConsumeDelay(Playable& playable, double delta, double parentSpeed);
+};
+
+// Connects source's output port to destination's input: true when both sides
+// took the connection (or there is no destination).
+bool ConnectPlayables(Playable* source, Playable* destination, int sourcePort, int destinationInputIndex);
+void DisconnectInput(Playable* playable, int inputIndex);
+void DisconnectAllInputs(Playable* playable);
+void DisconnectFromOutputs(Playable* playable);
+// Time t + delta wrapped by the mode against the duration.
+double WrapTime(PlayableWrapMode mode, double time, double delta, double duration);
+// Spends the delta (in the parent's scale) on the remaining delay; answers the
+// delta left over for the playable once the delay has run out, else 0.
+double ConsumeDelay(Playable& playable, double delta, double parentSpeed);
