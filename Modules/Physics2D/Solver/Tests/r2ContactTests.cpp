@@ -194,6 +194,46 @@ TEST(r2Contact, ShapesRestOnAChain)
     }
 }
 
+// A rounded chain carries a box on its rounding; a bullet circle fired down
+// at a chain stops on it instead of passing through between two steps.
+TEST(r2Contact, RoundedChainsAndBulletsOnChains)
+{
+    r2Vec2 vertices[3] = {{-4.0f, 0.0f}, {0.0f, 0.0f}, {4.0f, 0.0f}};
+    r2ChainShape chain;
+    chain.m_Vertices = vertices;
+    chain.m_Count = 3;
+    r2FixtureDef chainDef;
+    chainDef.shape = &chain;
+    const float offset = r2ContactOffset();
+
+    {
+        r2World world(r2Vec2(0.0f, -10.0f));
+        chain.m_Radius = offset + 0.1f;
+        MakeBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f))->CreateFixture(&chainDef);
+        r2Body* box = MakeBody(world, r2_dynamicBody, r2Vec2(1.0f, 1.0f));
+        AddBox(box);
+        for (int i = 0; i < 120; ++i)
+            world.Step(8, 3, 1.0f / 60.0f);
+        EXPECT_NEAR(0.5f + offset + chain.m_Radius, box->GetPosition().y, 0.01f);
+    }
+    {
+        r2World world(kNoGravity);
+        chain.m_Radius = offset;
+        MakeBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f))->CreateFixture(&chainDef);
+        r2Body* bullet = MakeBody(world, r2_dynamicBody, r2Vec2(1.0f, 3.0f), true);
+        r2CircleShape circle;
+        circle.m_Radius = 0.1f;
+        r2FixtureDef def;
+        def.shape = &circle;
+        def.density = 1.0f;
+        bullet->CreateFixture(&def);
+        bullet->SetLinearVelocity(r2Vec2(0.0f, -300.0f));
+        for (int i = 0; i < 3; ++i)
+            world.Step(8, 3, 1.0f / 60.0f);
+        EXPECT_GT(bullet->GetPosition().y, 0.0f);
+    }
+}
+
 TEST(r2ContactFilter, GroupsDecideBeforeMasks)
 {
     struct Case
