@@ -20,6 +20,8 @@ int32_t ShapeBlockSize(r2ShapeType type)
         return int32_t(sizeof(r2EdgeShape));
     case e_polygon:
         return int32_t(sizeof(r2PolygonShape));
+    case e_chain:
+        return int32_t(sizeof(r2ChainShape));
     case e_capsule:
         return int32_t(sizeof(r2CapsuleShape));
     default:
@@ -160,7 +162,9 @@ r2Body::r2Body(const r2BodyDef* def, r2World* world) : m_Type(def->type), m_Worl
 
 r2Fixture* r2Body::CreateFixture(const r2FixtureDef* def, bool resetMass)
 {
-    if (m_World->IsLocked() || def == nullptr || def->shape == nullptr)
+    // A shape without children (a chain of fewer than two vertices) could
+    // never collide; it is refused like a missing shape.
+    if (m_World->IsLocked() || def == nullptr || def->shape == nullptr || def->shape->GetChildCount() < 1)
         return nullptr;
 
     r2BlockAllocator* allocator = &m_World->m_BlockAllocator;

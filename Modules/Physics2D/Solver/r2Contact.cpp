@@ -147,6 +147,55 @@ public:
     }
 };
 
+// The chain's pair classes keep the child index of the chain's edge; the
+// other fixture is never a chain, so its index is 0.
+class r2ChainAndCircleContact : public r2Contact
+{
+public:
+    r2ChainAndCircleContact(r2Fixture* a, int32_t indexA, r2Fixture* b, int32_t) : r2Contact(a, indexA, b, 0) {}
+    void Evaluate(r2Manifold* manifold, const r2Transform& xfA, const r2Transform& xfB) override
+    {
+        const r2ChainShape* chain = static_cast<const r2ChainShape*>(m_FixtureA->GetShape());
+        r2EdgeShape edge;
+        chain->GetChildEdge(&edge, m_IndexA);
+        r2CollideEdgeAndCircle(manifold, &edge, xfA, static_cast<const r2CircleShape*>(m_FixtureB->GetShape()), xfB);
+    }
+};
+
+class r2ChainAndPolygonContact : public r2Contact
+{
+public:
+    r2ChainAndPolygonContact(r2Fixture* a, int32_t indexA, r2Fixture* b, int32_t) : r2Contact(a, indexA, b, 0) {}
+    void Evaluate(r2Manifold* manifold, const r2Transform& xfA, const r2Transform& xfB) override
+    {
+        const r2ChainShape* chain = static_cast<const r2ChainShape*>(m_FixtureA->GetShape());
+        const r2PolygonShape* polygon = static_cast<const r2PolygonShape*>(m_FixtureB->GetShape());
+        if (BothThin(chain, polygon))
+        {
+            r2EdgeShape edge;
+            chain->GetChildEdge(&edge, m_IndexA);
+            r2CollideEdgeAndPolygon(manifold, &edge, xfA, polygon, xfB);
+            return;
+        }
+        const r2PolygonShape segment = SegmentPolygon(chain->m_Vertices[m_IndexA], chain->m_Vertices[m_IndexA + 1], chain->m_Radius);
+        r2CollideRoundedPolygons(manifold, &segment, xfA, polygon, xfB);
+    }
+};
+
+class r2ChainAndCapsuleContact : public r2Contact
+{
+public:
+    r2ChainAndCapsuleContact(r2Fixture* a, int32_t indexA, r2Fixture* b, int32_t) : r2Contact(a, indexA, b, 0) {}
+    void Evaluate(r2Manifold* manifold, const r2Transform& xfA, const r2Transform& xfB) override
+    {
+        const r2ChainShape* chain = static_cast<const r2ChainShape*>(m_FixtureA->GetShape());
+        const r2CapsuleShape* capsule = static_cast<const r2CapsuleShape*>(m_FixtureB->GetShape());
+        const r2PolygonShape polygonA = SegmentPolygon(chain->m_Vertices[m_IndexA], chain->m_Vertices[m_IndexA + 1], chain->m_Radius);
+        const r2PolygonShape polygonB = SegmentPolygon(capsule->m_Vertex1, capsule->m_Vertex2, capsule->m_Radius);
+        r2CollideRoundedPolygons(manifold, &polygonA, xfA, &polygonB, xfB);
+    }
+};
+
 struct r2ContactTable
 {
     r2ContactTable()
@@ -160,6 +209,9 @@ struct r2ContactTable
         Add<r2CapsuleAndCircleContact>(e_capsule, e_circle);
         Add<r2PolygonAndCapsuleContact>(e_polygon, e_capsule);
         Add<r2EdgeAndCapsuleContact>(e_edge, e_capsule);
+        Add<r2ChainAndCircleContact>(e_chain, e_circle);
+        Add<r2ChainAndPolygonContact>(e_chain, e_polygon);
+        Add<r2ChainAndCapsuleContact>(e_chain, e_capsule);
     }
 
     template <typename T> void Add(r2ShapeType typeA, r2ShapeType typeB)

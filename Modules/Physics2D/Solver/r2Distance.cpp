@@ -45,15 +45,16 @@ void r2DistanceProxy::Set(const r2Shape* shape, int32_t index)
         m_Radius = polygon->m_Radius;
         break;
     }
+    case e_chain:
+        Set(static_cast<const r2ChainShape*>(shape), index);
+        return;
     default:
-        // No shape class has the chain type (it is a layout only).
         m_Vertices = m_Buffer;
         m_Buffer[0].SetZero();
         m_Count = 1;
         m_Radius = shape->m_Radius;
         break;
     }
-    (void)index;
 }
 
 void r2DistanceProxy::Set(const r2ChainShape* chain, int32_t index)

@@ -292,3 +292,70 @@ void r2ChainShape::GetChildEdge(r2EdgeShape* edge, int32_t index) const
         edge->m_HasVertex3 = m_HasNextVertex;
     }
 }
+
+r2ChainShape::~r2ChainShape()
+{
+    if (m_OwnsVertices)
+        r2Free(m_Vertices, kMemPhysics2D);
+}
+
+r2Shape* r2ChainShape::Clone(r2BlockAllocator* allocator) const
+{
+    void* memory = allocator->Allocate(int32_t(sizeof(r2ChainShape)));
+    r2ChainShape* clone = new (memory) r2ChainShape;
+    clone->m_Radius = m_Radius;
+    clone->m_Count = m_Count;
+    if (m_Count > 0 && m_Vertices != nullptr)
+    {
+        clone->m_Vertices = static_cast<r2Vec2*>(r2Alloc(size_t(m_Count) * sizeof(r2Vec2), kMemPhysics2D));
+        for (int32_t i = 0; i < m_Count; ++i)
+            clone->m_Vertices[i] = m_Vertices[i];
+        clone->m_OwnsVertices = true;
+    }
+    else
+    {
+        clone->m_Count = 0;
+    }
+    clone->m_PrevVertex = m_PrevVertex;
+    clone->m_NextVertex = m_NextVertex;
+    clone->m_HasPrevVertex = m_HasPrevVertex;
+    clone->m_HasNextVertex = m_HasNextVertex;
+    return clone;
+}
+
+bool r2ChainShape::TestPoint(const r2Transform&, const r2Vec2&) const
+{
+    return false;
+}
+
+bool r2ChainShape::RayCast(r2RayCastOutput* output, const r2RayCastInput& input, const r2Transform& xf, int32_t childIndex) const
+{
+    if (childIndex < 0 || childIndex >= GetChildCount())
+        return false;
+    r2EdgeShape edge;
+    GetChildEdge(&edge, childIndex);
+    return edge.RayCast(output, input, xf, 0);
+}
+
+void r2ChainShape::ComputeAABB(r2AABB* aabb, const r2Transform& xf, int32_t childIndex, bool includeRadius) const
+{
+    if (childIndex < 0 || childIndex >= GetChildCount())
+    {
+        CapsuleAABB(aabb, xf.p, xf.p, 0.0f);
+        return;
+    }
+    CapsuleAABB(aabb, r2Mul(xf, m_Vertices[childIndex]), r2Mul(xf, m_Vertices[childIndex + 1]), includeRadius ? GetExtraRadius() : 0.0f);
+}
+
+void r2ChainShape::ComputeMass(r2MassData* massData, float) const
+{
+    massData->mass = 0.0f;
+    massData->center.SetZero();
+    massData->I = 0.0f;
+    massData->area = 0.0f;
+}
+
+float r2ChainShape::GetExtraRadius() const
+{
+    return m_Radius <= r2ContactOffset() ? m_Radius : m_Radius - r2ContactOffset();
+}

@@ -136,20 +136,37 @@ public:
     r2Vec2 m_Vertex2;
 };
 
-// A chain of edges as a data layout only (no fixture holds one): child i is
-// the edge from vertex i to vertex i + 1.
-struct r2ChainShape
+// A chain of edges: child i is the edge from vertex i to vertex i + 1, with
+// its neighbours taken from the chain (or the chain's previous and next
+// vertices at its ends). A chain set up by hand points at its caller's
+// vertices; the copy a fixture holds owns a copy of them.
+class r2ChainShape : public r2Shape
 {
+public:
+    r2ChainShape() : r2Shape(e_chain) {}
+    ~r2ChainShape() override;
+    r2ChainShape(const r2ChainShape&) = delete;
+    r2ChainShape& operator=(const r2ChainShape&) = delete;
+
     void GetChildEdge(r2EdgeShape* edge, int32_t index) const;
 
-    r2ShapeType m_Type = e_chain;
-    float m_Radius = 0.0f;
+    r2Shape* Clone(r2BlockAllocator* allocator) const override;
+    // One child per edge; a chain of fewer than two vertices has none.
+    int32_t GetChildCount() const override { return m_Count > 1 ? m_Count - 1 : 0; }
+    // A chain encloses no area.
+    bool TestPoint(const r2Transform& xf, const r2Vec2& p) const override;
+    bool RayCast(r2RayCastOutput* output, const r2RayCastInput& input, const r2Transform& xf, int32_t childIndex) const override;
+    void ComputeAABB(r2AABB* aabb, const r2Transform& xf, int32_t childIndex, bool includeRadius) const override;
+    void ComputeMass(r2MassData* massData, float density) const override;
+    float GetExtraRadius() const override;
+
     r2Vec2* m_Vertices = nullptr;
     int32_t m_Count = 0;
     r2Vec2 m_PrevVertex;
     r2Vec2 m_NextVertex;
     bool m_HasPrevVertex = false;
     bool m_HasNextVertex = false;
+    bool m_OwnsVertices = false;
 };
 
 // The point of the segment a–b nearest to p.

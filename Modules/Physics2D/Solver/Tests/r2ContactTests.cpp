@@ -93,6 +93,145 @@ TEST(r2Contact, EdgesPairWithNeitherEdgesNorChains)
     MakeBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f))->CreateFixture(&def);
     world.GetContactManager().FindNewContacts();
     EXPECT_EQ(0, world.GetContactCount());
+
+    // An edge lying over a chain fixture gets no contact either.
+    r2Vec2 vertices[3] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}};
+    r2ChainShape chain;
+    chain.m_Vertices = vertices;
+    chain.m_Count = 3;
+    r2FixtureDef chainDef;
+    chainDef.shape = &chain;
+    r2Body* ground = MakeBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    ASSERT_NE(nullptr, ground->CreateFixture(&chainDef));
+    world.GetContactManager().FindNewContacts();
+    EXPECT_EQ(0, world.GetContactCount());
+
+    // A chain without an edge is refused.
+    chain.m_Count = 1;
+    EXPECT_EQ(nullptr, ground->CreateFixture(&chainDef));
+}
+
+// A circle, a box and a capsule dropped onto the middle edge of a static
+// chain come to rest on it: the contact takes the chain as fixture A with the
+// child index of that edge, begins once, and ends once when the body leaves.
+TEST(r2Contact, ShapesRestOnAChain)
+{
+    struct Case
+    {
+        const char* name;
+        r2ShapeType type;
+        float restHeight; // body origin above the chain, from the skins
+    };
+    const float offset = r2ContactOffset();
+    const Case cases[] = {
+        {"circle", e_circle, 0.5f + offset},
+        {"polygon", e_polygon, 0.5f + 2.0f * offset},
+        {"capsule", e_capsule, 0.25f + offset},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EventLog log;
+        r2World world(r2Vec2(0.0f, -10.0f));
+        world.SetContactListener(&log);
+
+        r2Vec2 vertices[4] = {{-6.0f, 0.0f}, {-2.0f, 0.0f}, {2.0f, 0.0f}, {6.0f, 0.0f}};
+        r2ChainShape chain;
+        chain.m_Vertices = vertices;
+        chain.m_Count = 4;
+        r2FixtureDef chainDef;
+        chainDef.shape = &chain;
+        r2Body* ground = MakeBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+        r2Fixture* chainFixture = ground->CreateFixture(&chainDef);
+        // The fixture holds its own copy of the vertices.
+        vertices[1] = r2Vec2(-2.0f, 5.0f);
+        ASSERT_EQ(3, chainFixture->GetShape()->GetChildCount());
+
+        r2Body* body = MakeBody(world, r2_dynamicBody, r2Vec2(0.0f, c.restHeight + 0.2f));
+        r2CircleShape circle;
+        circle.m_Radius = 0.5f;
+        r2CapsuleShape capsule;
+        capsule.m_Vertex1 = r2Vec2(-0.5f, 0.0f);
+        capsule.m_Vertex2 = r2Vec2(0.5f, 0.0f);
+        capsule.m_Radius = 0.25f;
+        r2Fixture* fixture = nullptr;
+        if (c.type == e_polygon)
+        {
+            fixture = AddBox(body);
+        }
+        else
+        {
+            r2FixtureDef def;
+            def.shape = c.type == e_circle ? static_cast<r2Shape*>(&circle) : static_cast<r2Shape*>(&capsule);
+            def.density = 1.0f;
+            def.friction = 0.6f;
+            fixture = body->CreateFixture(&def);
+        }
+
+        for (int i = 0; i < 120; ++i)
+            world.Step(8, 3, 1.0f / 60.0f);
+
+        ASSERT_EQ(1u, log.begins.size());
+        EXPECT_TRUE(log.ends.empty());
+        const r2Contact* contact = log.begins[0];
+        EXPECT_EQ(chainFixture, contact->GetFixtureA());
+        EXPECT_EQ(fixture, contact->GetFixtureB());
+        EXPECT_EQ(1, contact->GetChildIndexA());
+        EXPECT_EQ(0, contact->GetChildIndexB());
+        EXPECT_TRUE(contact->IsTouching());
+        EXPECT_NEAR(c.restHeight, body->GetPosition().y, 0.01f);
+        EXPECT_NEAR(0.0f, body->GetPosition().x, 0.001f);
+        EXPECT_NEAR(0.0f, body->GetLinearVelocity().y, 0.01f);
+
+        // By now the body sleeps; a sleeping pair keeps its contact until woken.
+        EXPECT_FALSE(body->IsAwake());
+        body->SetTransform(r2Vec2(0.0f, 10.0f), 0.0f);
+        body->SetAwake(true);
+        world.Step(8, 3, 1.0f / 60.0f);
+        world.Step(8, 3, 1.0f / 60.0f);
+        EXPECT_EQ(1u, log.begins.size());
+        EXPECT_EQ(1u, log.ends.size());
+    }
+}
+
+// A rounded chain carries a box on its rounding; a bullet circle fired down
+// at a chain stops on it instead of passing through between two steps.
+TEST(r2Contact, RoundedChainsAndBulletsOnChains)
+{
+    r2Vec2 vertices[3] = {{-4.0f, 0.0f}, {0.0f, 0.0f}, {4.0f, 0.0f}};
+    r2ChainShape chain;
+    chain.m_Vertices = vertices;
+    chain.m_Count = 3;
+    r2FixtureDef chainDef;
+    chainDef.shape = &chain;
+    const float offset = r2ContactOffset();
+
+    {
+        r2World world(r2Vec2(0.0f, -10.0f));
+        chain.m_Radius = offset + 0.1f;
+        MakeBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f))->CreateFixture(&chainDef);
+        r2Body* box = MakeBody(world, r2_dynamicBody, r2Vec2(1.0f, 1.0f));
+        AddBox(box);
+        for (int i = 0; i < 120; ++i)
+            world.Step(8, 3, 1.0f / 60.0f);
+        EXPECT_NEAR(0.5f + offset + chain.m_Radius, box->GetPosition().y, 0.01f);
+    }
+    {
+        r2World world(kNoGravity);
+        chain.m_Radius = offset;
+        MakeBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f))->CreateFixture(&chainDef);
+        r2Body* bullet = MakeBody(world, r2_dynamicBody, r2Vec2(1.0f, 3.0f), true);
+        r2CircleShape circle;
+        circle.m_Radius = 0.1f;
+        r2FixtureDef def;
+        def.shape = &circle;
+        def.density = 1.0f;
+        bullet->CreateFixture(&def);
+        bullet->SetLinearVelocity(r2Vec2(0.0f, -300.0f));
+        for (int i = 0; i < 3; ++i)
+            world.Step(8, 3, 1.0f / 60.0f);
+        EXPECT_GT(bullet->GetPosition().y, 0.0f);
+    }
 }
 
 TEST(r2ContactFilter, GroupsDecideBeforeMasks)

@@ -393,6 +393,45 @@ TEST(r2ChainShapeTest, ChildEdgesTakeTheirNeighbours)
     EXPECT_FALSE(edge.m_HasVertex3);
 }
 
+// A chain answers per child edge: its box, its rays; it has no inside and
+// no mass, and a chain of one vertex has no child at all.
+TEST(r2ChainShapeTest, ChildrenAreItsEdges)
+{
+    r2Vec2 vertices[3] = {r2Vec2(0, 0), r2Vec2(2, 0), r2Vec2(2, 2)};
+    r2ChainShape chain;
+    chain.m_Vertices = vertices;
+    chain.m_Count = 3;
+    chain.m_Radius = 0.01f;
+    EXPECT_EQ(2, chain.GetChildCount());
+
+    const r2Transform xf(r2Vec2(1, 0), r2Rot(0.0f));
+    r2AABB box;
+    chain.ComputeAABB(&box, xf, 1, true);
+    EXPECT_FLOAT_EQ(box.lowerBound.x, 2.99f);
+    EXPECT_FLOAT_EQ(box.lowerBound.y, -0.01f);
+    EXPECT_FLOAT_EQ(box.upperBound.x, 3.01f);
+    EXPECT_FLOAT_EQ(box.upperBound.y, 2.01f);
+
+    r2RayCastInput input;
+    input.p1 = r2Vec2(5, 1);
+    input.p2 = r2Vec2(0, 1);
+    input.maxFraction = 1.0f;
+    r2RayCastOutput output;
+    EXPECT_FALSE(chain.RayCast(&output, input, xf, 0));
+    ASSERT_TRUE(chain.RayCast(&output, input, xf, 1));
+    EXPECT_NEAR(output.fraction, 0.4f, 1e-5f);
+    EXPECT_FALSE(chain.RayCast(&output, input, xf, 2));
+
+    EXPECT_FALSE(chain.TestPoint(xf, r2Vec2(2, 0)));
+    r2MassData mass;
+    chain.ComputeMass(&mass, 5.0f);
+    EXPECT_EQ(mass.mass, 0.0f);
+    EXPECT_EQ(mass.I, 0.0f);
+
+    chain.m_Count = 1;
+    EXPECT_EQ(0, chain.GetChildCount());
+}
+
 // Random rays from outside against each shape: a hit lies on the boundary
 // (just inside along the reported normal's opposite) with nothing of the
 // shape on the ray before it; a miss meets nothing of the shape within the
