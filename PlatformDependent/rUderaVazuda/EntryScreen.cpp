@@ -80,10 +80,12 @@ bool VeltoHasGlExtension(const char* name)
     return GetPlatformGLESDevice().HasExtension(name);
 }
 
+// Waits until the device has carried out every queued command. It ends no
+// frame: under Metal the frame's present belongs to the player's frame end.
 void VeltoFinishRendering()
 {
     if (!VeltoIsEngineShutDown() && HasGfxDevice())
-        GetGfxDevice().FinishRendering();
+        GetGfxDevice().FinishCommands();
 }
 
 void VeltoAttachGlSurface(void* colorSurface, void* depthSurface, uint32_t framebuffer)

@@ -45,10 +45,11 @@ public:
         m_UnsupportedGpuReason = CheckGPURequirements(GetGraphicsCaps(), renderer, GetActiveColorSpace());
         return m_UnsupportedGpuReason.c_str();
     }
+    // Waits for the queued commands; presenting is the frame end's alone.
     void FinishCommands() override
     {
         if (HasGfxDevice())
-            GetGfxDevice().FinishRendering();
+            GetGfxDevice().FinishCommands();
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "Host/Metal/Metal.h"
 #include "Host/Metal/MetalSystemDevice.h"
 #include "PlatformDependent/rUderaVazuda/MetalDeviceProvider.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
@@ -72,6 +73,9 @@ TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePres
             const int framesAtStart = shell.frames;
             RunPasses(10);
             EXPECT_GE(shell.frames - framesAtStart, 5);
+            // The render thread ends its last frame before the display's
+            // record is read.
+            VeltoFinishRendering();
 
             DisplayConnection* main = DisplayManager::Instance().MainDisplay();
             ASSERT_NE(main, nullptr);
@@ -93,9 +97,15 @@ TEST_F(ShellScenarioTest, WithTheSystemsMetalDeviceMetalIsChosenAndEachFramePres
             int presented = 0;
             for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
             {
-                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
+                // The render thread may reach a skipped frame's present after
+                // the main thread has let presents through again.
+                EXPECT_LE(acquired.drawable->presentedCount(), 1u);
+                if (!acquired.presentSkipped)
+                {
+                    EXPECT_EQ(acquired.drawable->presentedCount(), 1u);
+                }
                 EXPECT_EQ(acquired.drawable->texture()->width(), surface->systemW);
-                presented += acquired.presentSkipped ? 0 : 1;
+                presented += static_cast<int>(acquired.drawable->presentedCount());
             }
             EXPECT_GE(presented, shell.frames - framesAtStart);
             // The present callback numbers every frame the device ended.
@@ -133,6 +143,9 @@ TEST_F(ShellScenarioTest, WithMsaaTheResolvedImageIsCopiedIntoEachFramesDrawable
             const int framesAtStart = shell.frames;
             RunPasses(10);
             EXPECT_GE(shell.frames - framesAtStart, 5);
+            // The render thread ends its last frame before the display's
+            // record is read.
+            VeltoFinishRendering();
             VeltoDisplaySurfaceMTL* surface = DisplayManager::Instance().MainDisplay()->SurfaceMTL();
             ASSERT_NE(surface, nullptr);
             ASSERT_NE(surface->targetAAColorRT, nullptr);
@@ -140,8 +153,14 @@ TEST_F(ShellScenarioTest, WithMsaaTheResolvedImageIsCopiedIntoEachFramesDrawable
             int presented = 0;
             for (const AcquiredDrawable& acquired : s_AcquiredMetalDrawables)
             {
-                EXPECT_EQ(acquired.drawable->presentedCount(), acquired.presentSkipped ? 0u : 1u);
-                presented += acquired.presentSkipped ? 0 : 1;
+                // The render thread may reach a skipped frame's present after
+                // the main thread has let presents through again.
+                EXPECT_LE(acquired.drawable->presentedCount(), 1u);
+                if (!acquired.presentSkipped)
+                {
+                    EXPECT_EQ(acquired.drawable->presentedCount(), 1u);
+                }
+                presented += static_cast<int>(acquired.drawable->presentedCount());
             }
             EXPECT_GE(presented, shell.frames - framesAtStart);
             EXPECT_EQ(ShellMetalDevice()->validationErrors(), std::vector<std::string>{});

@@ -5,6 +5,10 @@
 
 #include "PlatformDependent/rUderaVazuda/MetalDeviceProvider.h"
 #include "PlatformDependent/rUderaVazuda/MetalGlue.h"
+#include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 
 // The platform layer's Metal glue over the engine's Metal device and the
@@ -126,5 +130,37 @@ TEST_F(PlatformMetalDeviceTest, TheBackBuffersDrawableIsFetchedOnceThroughTheShe
     EXPECT_EQ(record->texture, nullptr);
     DestroyMetalDisplaySurface(surface);
     EXPECT_EQ(kept->width(), texture->width());
+}
+
+// The shell's wait for the device and the player's finish at clean-up only
+// submit the queued work and leave a command buffer open: neither ends a
+// frame, so neither presents, asks for a drawable or ends the shell's frame.
+TEST_F(PlatformMetalDeviceTest, TheShellsWaitAndThePlayersFinishSubmitWithoutPresenting)
+{
+    MakeWithGlue();
+    SetGfxDevice(metal);
+    InstallPlayerGfxDeviceOverGfxDevice();
+    metal->SetRenderTargets(Targets(&display.color, kLoadActionClear));
+    metal->Clear(1, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    metal->PresentFrame();
+    ASSERT_EQ(display.presents, 1);
+    ASSERT_EQ(display.presented.size(), 1u);
+    EXPECT_EQ(display.acquisitions, 1);
+
+    mtl::Ref<mtl::CommandBuffer> frameBuffer = mtl::Ref<mtl::CommandBuffer>::Retain(VeltoCurrentMTLCommandBuffer());
+    ASSERT_TRUE(frameBuffer);
+    VeltoFinishRendering();
+    EXPECT_TRUE(frameBuffer->committed());
+    ASSERT_NE(VeltoCurrentMTLCommandBuffer(), nullptr);
+    EXPECT_NE(VeltoCurrentMTLCommandBuffer(), frameBuffer.get());
+    GetPlayerGfxDevice().FinishCommands();
+    EXPECT_NE(VeltoCurrentMTLCommandBuffer(), nullptr);
+    EXPECT_EQ(display.presents, 1);
+    EXPECT_EQ(display.presented.size(), 1u);
+    EXPECT_EQ(display.acquisitions, 1);
+    EXPECT_EQ(display.drawable.get(), nullptr) << "the frame's drawable went at its end";
+
+    RemovePlayerGfxDeviceOverGfxDevice();
+    SetGfxDevice(nullptr);
 }
 } // namespace

@@ -204,8 +204,8 @@ void RunMetalFrames(const std::string& folder, bool threaded, const std::string&
     EXPECT_EQ(GetGfxDevice().IsClient(), threaded);
     VeltoLoadFirstScene();
     constexpr int kFrames = 3;
-    // As the shell does: the engine's frame, then the device finishes it,
-    // which hands the frame to the shell's present.
+    // As the shell does: the engine's frame, whose end hands the frame to
+    // the shell's present, then the shell's wait for the device.
     for (int frame = 0; frame < kFrames; ++frame)
     {
         RunPlayerFrame(false);
