@@ -452,8 +452,9 @@ void LoadCameraMatricesToDevice(const RenderLoopContext& context, bool jittered)
     {
         for (int eye = 0; eye < 2; ++eye)
         {
-            device.SetStereoMatrix(eye, 1, jittered ? data.stereoProjection[eye] : data.stereoNonJitteredProjection[eye]);
-            device.SetStereoMatrix(eye, 0, data.stereoView[eye]);
+            device.SetStereoMatrix(eye, kStereoMatrixProjection,
+                                   jittered ? data.stereoProjection[eye] : data.stereoNonJitteredProjection[eye]);
+            device.SetStereoMatrix(eye, kStereoMatrixView, data.stereoView[eye]);
         }
         return;
     }

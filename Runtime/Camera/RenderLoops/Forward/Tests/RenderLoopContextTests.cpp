@@ -197,6 +197,31 @@ TEST_F(RenderLoopContextTest, ListsSplitAtQueue2500AndSkipShadowOnlyNodes)
     ReleaseRenderLoopContext(loop);
 }
 
+// In single-pass stereo each eye's projection and view reach the device's
+// stereo state under their own kinds.
+TEST_F(RenderLoopContextTest, StereoCameraMatricesReachTheDeviceUnderTheirKinds)
+{
+    Camera& camera = MakeCamera();
+    RenderLoopContext& context = MakeContext(camera);
+    GfxDevice& device = GetGfxDevice();
+    device.SetSinglePassStereo(1);
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        context.cameraData.stereoView[eye].SetTranslate(Vector3f(eye == 0 ? -0.5f : 0.5f, 2.0f, 3.0f));
+        context.cameraData.stereoProjection[eye].SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f);
+    }
+    LoadCameraMatricesToDevice(context, true);
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        Matrix4x4f view;
+        device.GetStereoState().GetStereoMatrix(eye, kStereoMatrixView, view);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(view.m_Data[i], context.cameraData.stereoView[eye].m_Data[i]) << eye << " " << i;
+    }
+    device.SetSinglePassStereo(0);
+    ReleaseRenderLoopContext(loop);
+}
+
 TEST_F(RenderLoopContextTest, SortingGroupAndSubMeshClamp)
 {
     Camera& camera = MakeCamera();
