@@ -55,6 +55,15 @@ public:
     void Update(const ParticleSystemReadOnlyState& readOnlyState, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t first, size_t end, float dt, bool spinModulesEnabled) const;
 
+    // Start values of the particles from first up to the storage's count
+    // (set by the caller), in groups of four, with the emission overrides:
+    // seed, position and direction, lifetime, sizes, rotations, colour, and
+    // the other channels cleared. times: the groups' normalized emission
+    // times, used while the override time is infinite. The draw order is
+    // part of the behaviour.
+    void InitializeWithOverrides(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first,
+                                 const float times[4]);
+
     static const char* GetTypeString() { return "InitialModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -280,3 +280,73 @@ TEST(InitialModuleTest, UpdateClearsSpinOnlyForTheSpinModules)
     module.Update(settings, state, particles, 0, 4, 0.02f, true);
     EXPECT_EQ(particles.angularVelocity.z[2], 0.0f);
 }
+
+namespace
+{
+void Emit(InitialModule& module, ParticleSystemParticles& particles, size_t n)
+{
+    particles.Reserve(32);
+    particles.Resize(n);
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    module.InitializeWithOverrides(particles, Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 0.0f, 2.0f), 0, times);
+}
+} // namespace
+
+TEST(InitialModuleTest, TheSameSeedGivesTheSameParticles)
+{
+    InitialModule a(kMemDefault), b(kMemDefault);
+    for (InitialModule* m : {&a, &b})
+    {
+        m->startLifetime.Reset(kMinMaxCurveTwoScalars, 5.0f);
+        m->startLifetime.minScalar = 1.0f;
+        m->startSize.Reset(kMinMaxCurveTwoScalars, 2.0f);
+        m->startSize.minScalar = 0.5f;
+        m->startRotation.Reset(kMinMaxCurveTwoScalars, 3.0f);
+        m->startColor.Reset(kMinMaxGradientTwoColors);
+        m->startColor.minColor = ColorRGBAf(0, 0, 0, 1);
+        m->SetSeed(4242);
+    }
+    ParticleSystemParticles pa(kMemDefault), pb(kMemDefault);
+    Emit(a, pa, 7);
+    Emit(b, pb, 7);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(pa.randomSeed[i], pb.randomSeed[i]);
+        EXPECT_EQ(pa.invStartLifetime[i], pb.invStartLifetime[i]);
+        EXPECT_EQ(pa.size.x[i], pb.size.x[i]);
+        EXPECT_EQ(pa.rotation.z[i], pb.rotation.z[i]);
+        EXPECT_EQ(pa.color[i].r, pb.color[i].r);
+    }
+    EXPECT_NE(pa.randomSeed[0], pa.randomSeed[1]);
+    EXPECT_EQ(pa.velocity.z[3], 1.0f) << "the direction normalized";
+    EXPECT_EQ(pa.position.y[6], 2.0f);
+}
+
+TEST(InitialModuleTest, OverridesScaleLifetimeSizeAndColour)
+{
+    InitialModule module(kMemDefault);
+    module.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    module.emitOverrides.lifetimeScale = 0.0f;
+    module.startColor.maxColor = ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f);
+    module.emitOverrides.color = ColorRGBA32(128, 128, 128, 128);
+    module.startSize.Reset(kMinMaxCurveScalar, 3.0f);
+    module.emitOverrides.sizeScale = Vector3f(1.0f, 2.0f, 0.5f);
+    module.randomizeRotationDirection = 1.0f;
+    module.startRotation.Reset(kMinMaxCurveScalar, 0.5f);
+    ParticleSystemParticles particles(kMemDefault);
+    particles.Reserve(32);
+    particles.Add3DSize();
+    Emit(module, particles, 5);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ(particles.invStartLifetime[i], 100000.0f);
+        EXPECT_EQ(particles.color[i].r, 128);
+        EXPECT_EQ(particles.color[i].g, 64);
+        EXPECT_EQ(particles.color[i].b, 0);
+        EXPECT_EQ(particles.color[i].a, 128);
+        EXPECT_EQ(particles.size.y[i], 6.0f) << "size3D off: the x draw on every axis";
+        EXPECT_EQ(particles.size.z[i], 1.5f);
+        EXPECT_EQ(particles.rotation.z[i], -0.5f);
+        EXPECT_EQ(particles.agePercent[i], 0.0f);
+    }
+}
