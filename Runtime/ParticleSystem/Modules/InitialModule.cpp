@@ -332,3 +332,151 @@ void InitialModule::InitializeWithOverrides(ParticleSystemParticles& particles, 
                     Store4(component.data() + i, zero);
     }
 }
+
+void InitialModule::InitializeBatch(const ParticleSystemReadOnlyState& readOnlyState, ParticleSystemParticles& particles, const Matrix4x4f& emitterFrame,
+                                    const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch)
+{
+    const bool world = readOnlyState.moveWithTransform == kParticleSpaceWorld;
+    const Vector3f position = world ? Vector3f(emitterFrame.m_Data[12], emitterFrame.m_Data[13], emitterFrame.m_Data[14]) : Vector3f::zero;
+    const Vector3f u =
+        world ? NormalizeDirection(Vector3f(emitterFrame.m_Data[8], emitterFrame.m_Data[9], emitterFrame.m_Data[10])) : Vector3f(0.0f, 0.0f, 1.0f);
+    const Vector3f initialVelocity = world ? emitterVelocity : Vector3f::zero;
+    alignas(16) float t[4];
+    for (float& e : t)
+        e = batch.cycleTime / readOnlyState.lengthInSec;
+    const __m128 time = _mm_load_ps(t);
+    const MinMaxCurveForm lifetimeForm = SelectMinMaxCurveForm(startLifetime);
+    const MinMaxCurveForm sizeForm = SelectMinMaxCurveForm(startSize);
+    const MinMaxCurveForm sizeYForm = SelectMinMaxCurveForm(startSizeY);
+    const MinMaxCurveForm sizeZForm = SelectMinMaxCurveForm(startSizeZ);
+    const MinMaxCurveForm rotationForm = SelectMinMaxCurveForm(startRotation);
+    const MinMaxCurveForm rotationXForm = SelectMinMaxCurveForm(startRotationX);
+    const MinMaxCurveForm rotationYForm = SelectMinMaxCurveForm(startRotationY);
+    const __m128 zero = _mm_setzero_ps();
+
+    for (uint32_t k0 = 0; k0 < batch.count; k0 += 4)
+    {
+        alignas(16) float age[4];
+        for (uint32_t e = 0; e < 4; ++e)
+        {
+            const uint32_t k = k0 + e;
+            age[e] = k < batch.spacedCount ? batch.baseAge + batch.spacing * static_cast<float>(batch.firstIndex + k) : batch.baseAge;
+        }
+        const Draw4 lifetimeDraw(random);
+        alignas(16) float lifetime[4];
+        _mm_store_ps(lifetime, _mm_max_ps(_mm_set1_ps(1e-6f), EvaluateMinMaxCurve4(lifetimeForm, startLifetime, time, lifetimeDraw.Values())));
+        // Only the lanes that belong to the batch decide; the others are
+        // written but never counted.
+        bool anyAlive = false;
+        for (uint32_t e = 0; e < 4 && k0 + e < batch.count; ++e)
+            anyAlive = anyAlive || lifetime[e] - age[e] > 0.0f;
+        if (!anyAlive)
+            continue;
+
+        const size_t i = particles.GetParticleCount();
+        if (particles.GetCapacity() < i + 4)
+            particles.Reserve(i + 4);
+        particles.Resize(i + std::min<uint32_t>(4, batch.count - k0));
+        const Draw4 seeds(random);
+        for (int e = 0; e < 4; ++e)
+        {
+            particles.randomSeed.data()[i + e] = seeds.bits[e];
+            particles.invStartLifetime.data()[i + e] = 1.0f / lifetime[e];
+            particles.agePercent.data()[i + e] = std::max(0.0f, 1.0f - (lifetime[e] - age[e]) / lifetime[e]) * 100.0f;
+        }
+        Store4(particles.position.x.data() + i, _mm_set1_ps(position.x));
+        Store4(particles.position.y.data() + i, _mm_set1_ps(position.y));
+        Store4(particles.position.z.data() + i, _mm_set1_ps(position.z));
+        Store4(particles.velocity.x.data() + i, _mm_set1_ps(u.x));
+        Store4(particles.velocity.y.data() + i, _mm_set1_ps(u.y));
+        Store4(particles.velocity.z.data() + i, _mm_set1_ps(u.z));
+        Store4(particles.animatedVelocity.x.data() + i, zero);
+        Store4(particles.animatedVelocity.y.data() + i, zero);
+        Store4(particles.animatedVelocity.z.data() + i, zero);
+
+        const Draw4 sizeDraw(random);
+        const __m128 size = _mm_max_ps(zero, EvaluateMinMaxCurve4(sizeForm, startSize, time, sizeDraw.Values()));
+        Store4(particles.size.x.data() + i, size);
+        if (particles.uses3DSize)
+        {
+            __m128 sizeY = size;
+            __m128 sizeZ = size;
+            if (size3D)
+            {
+                const Draw4 drawY(random);
+                sizeY = _mm_max_ps(zero, EvaluateMinMaxCurve4(sizeYForm, startSizeY, time, drawY.Values()));
+                const Draw4 drawZ(random);
+                sizeZ = _mm_max_ps(zero, EvaluateMinMaxCurve4(sizeZForm, startSizeZ, time, drawZ.Values()));
+            }
+            Store4(particles.size.y.data() + i, sizeY);
+            Store4(particles.size.z.data() + i, sizeZ);
+        }
+        if (particles.usesNoiseSize)
+        {
+            Store4(particles.noiseSize.x.data() + i, _mm_loadu_ps(particles.size.x.data() + i));
+            if (particles.uses3DSize)
+            {
+                Store4(particles.noiseSize.y.data() + i, _mm_loadu_ps(particles.size.y.data() + i));
+                Store4(particles.noiseSize.z.data() + i, _mm_loadu_ps(particles.size.z.data() + i));
+            }
+        }
+        alignas(16) float sign[4];
+        for (int e = 0; e < 4; ++e)
+            sign[e] = RandomFromSeed(seeds.bits[e], kStartRotationDirectionOffset) <= randomizeRotationDirection ? -1.0f : 1.0f;
+        const __m128 s = _mm_load_ps(sign);
+        const Draw4 rotationDraw(random);
+        Store4(particles.rotation.z.data() + i, _mm_mul_ps(s, EvaluateMinMaxCurve4(rotationForm, startRotation, time, rotationDraw.Values())));
+        if (particles.uses3DRotation)
+        {
+            __m128 rotationX = zero;
+            __m128 rotationY = zero;
+            if (rotation3D)
+            {
+                const Draw4 drawX(random);
+                rotationX = _mm_mul_ps(s, EvaluateMinMaxCurve4(rotationXForm, startRotationX, time, drawX.Values()));
+                const Draw4 drawY(random);
+                rotationY = _mm_mul_ps(s, EvaluateMinMaxCurve4(rotationYForm, startRotationY, time, drawY.Values()));
+            }
+            Store4(particles.rotation.x.data() + i, rotationX);
+            Store4(particles.rotation.y.data() + i, rotationY);
+        }
+        if (particles.usesAngularVelocity)
+        {
+            Store4(particles.angularVelocity.z.data() + i, zero);
+            if (particles.uses3DRotation)
+            {
+                Store4(particles.angularVelocity.x.data() + i, zero);
+                Store4(particles.angularVelocity.y.data() + i, zero);
+            }
+        }
+        if (particles.usesInheritedEmitterVelocity)
+        {
+            Store4(particles.inheritedEmitterVelocity.x.data() + i, _mm_set1_ps(initialVelocity.x));
+            Store4(particles.inheritedEmitterVelocity.y.data() + i, _mm_set1_ps(initialVelocity.y));
+            Store4(particles.inheritedEmitterVelocity.z.data() + i, _mm_set1_ps(initialVelocity.z));
+        }
+        if (particles.usesAccumulatedNoise)
+            for (ParticleFloatArray* a : {&particles.accumulatedNoise.x, &particles.accumulatedNoise.y, &particles.accumulatedNoise.z})
+                Store4(a->data() + i, zero);
+        if (particles.usesCurrentNoise)
+            for (ParticleFloatArray* a : {&particles.currentNoise.x, &particles.currentNoise.y, &particles.currentNoise.z})
+                Store4(a->data() + i, zero);
+        if (particles.usesSpeedModifier)
+            Store4(particles.speedModifier.data() + i, _mm_set1_ps(1.0f));
+
+        const Draw4 colorDraw(random);
+        startColor.EvaluateToColor32(t, colorDraw.values, particles.color.data() + i);
+        if (particles.usesAxisOfRotation)
+        {
+            Store4(particles.axisOfRotation.x.data() + i, zero);
+            Store4(particles.axisOfRotation.y.data() + i, zero);
+            Store4(particles.axisOfRotation.z.data() + i, _mm_set1_ps(1.0f));
+        }
+        for (int a = 0; a < particles.emitAccumulatorCount; ++a)
+            Store4(particles.emitAccumulator[a].data() + i, zero);
+        for (int stream = 0; stream < 2; ++stream)
+            if (particles.usesCustomData[stream])
+                for (ParticleFloatArray& component : particles.customData[stream])
+                    Store4(component.data() + i, zero);
+    }
+}

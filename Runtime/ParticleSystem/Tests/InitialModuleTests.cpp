@@ -350,3 +350,43 @@ TEST(InitialModuleTest, OverridesScaleLifetimeSizeAndColour)
         EXPECT_EQ(particles.agePercent[i], 0.0f);
     }
 }
+
+TEST(InitialModuleTest, BatchesSkipGroupsDeadByTheEndOfTheStep)
+{
+    InitialModule module(kMemDefault);
+    module.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    ParticleSystemParticles particles(kMemDefault);
+    Matrix4x4f frame;
+    frame.SetIdentity();
+    // Six particles spaced 0.3 s apart from age 0.1: the first four include
+    // live ones, the last two (ages 1.3, 1.6) are dead and skipped.
+    const ParticleEmissionBatch batch{1.0f, 0.1f, 0, 0.3f, 6, 6};
+    module.InitializeBatch(settings, particles, frame, Vector3f::zero, batch);
+    ASSERT_EQ(particles.GetParticleCount(), 4u);
+    EXPECT_NEAR(particles.agePercent[0], 10.0f, 1e-4f);
+    EXPECT_NEAR(particles.agePercent[2], 70.0f, 1e-4f);
+    EXPECT_GE(particles.agePercent[3], 100.0f);
+    EXPECT_EQ(particles.velocity.z[1], 1.0f);
+
+    // A skipped group still draws once: the same seeds as a module that drew.
+    InitialModule a(kMemDefault), b(kMemDefault);
+    a.startLifetime.Reset(kMinMaxCurveScalar, 0.0f);
+    a.startLifetime.scalar = 0.0f; // samples to 0, floored at 1e-6
+    ParticleSystemParticles pa(kMemDefault);
+    const ParticleEmissionBatch young{1.0f, 0.0f, 0, 0.0f, 0, 3};
+    a.InitializeBatch(settings, pa, frame, Vector3f::zero, young);
+    ASSERT_EQ(pa.GetParticleCount(), 3u);
+    EXPECT_FLOAT_EQ(pa.invStartLifetime[0], 1000000.0f);
+    ParticleSystemParticles pb(kMemDefault);
+    const ParticleEmissionBatch dead{1.0f, 5.0f, 0, 0.0f, 0, 4};
+    b.InitializeBatch(settings, pb, frame, Vector3f::zero, dead);
+    EXPECT_EQ(pb.GetParticleCount(), 0u);
+    uint32_t next[4];
+    b.random.Get(next);
+    uint32_t expected[4];
+    InitialModule c(kMemDefault);
+    c.random.Get(expected);
+    c.random.Get(expected);
+    EXPECT_EQ(next[0], expected[0]);
+}
