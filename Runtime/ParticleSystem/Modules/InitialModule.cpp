@@ -185,6 +185,23 @@ Vector3f NormalizeDirection(const Vector3f& d)
     return q > 1e-30f ? d * (1.0f / std::sqrt(q)) : Vector3f::zero;
 }
 
+// The per-particle bits and trail rings of the slots of one group that hold
+// particles: bits cleared, rings emptied (only what the storage has).
+void ClearFlagsAndTrails(ParticleSystemParticles& particles, size_t i, size_t end, bool trails)
+{
+    for (size_t slot = i; slot < end && slot < i + 4; ++slot)
+    {
+        if (particles.usesLightBits && slot < particles.lightBits.GetBitCount())
+            particles.lightBits.Set(slot, false);
+        if (!trails)
+            continue;
+        if (particles.usesTriggerBits && slot < particles.triggerBits.GetBitCount())
+            particles.triggerBits.Set(slot, false);
+        if (particles.usesTrailHistory && slot < particles.trailHistory.slotCount)
+            particles.trailHistory.ClearSlot(slot);
+    }
+}
+
 uint8_t RoundedProduct(uint8_t c, uint8_t o)
 {
     const uint32_t p = static_cast<uint32_t>(c) * o;
@@ -330,6 +347,7 @@ void InitialModule::InitializeWithOverrides(ParticleSystemParticles& particles, 
             if (particles.usesCustomData[stream])
                 for (ParticleFloatArray& component : particles.customData[stream])
                     Store4(component.data() + i, zero);
+        ClearFlagsAndTrails(particles, i, count, true);
     }
 }
 
@@ -478,5 +496,6 @@ void InitialModule::InitializeBatch(const ParticleSystemReadOnlyState& readOnlyS
             if (particles.usesCustomData[stream])
                 for (ParticleFloatArray& component : particles.customData[stream])
                     Store4(component.data() + i, zero);
+        ClearFlagsAndTrails(particles, i, particles.GetParticleCount(), false);
     }
 }

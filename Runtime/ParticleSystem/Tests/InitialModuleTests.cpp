@@ -390,3 +390,25 @@ TEST(InitialModuleTest, BatchesSkipGroupsDeadByTheEndOfTheStep)
     c.random.Get(expected);
     EXPECT_EQ(next[0], expected[0]);
 }
+
+TEST(InitialModuleTest, NewParticlesStartWithoutFlagsAndTrails)
+{
+    InitialModule module(kMemDefault);
+    ParticleSystemParticles particles(kMemDefault);
+    particles.Reserve(32);
+    particles.Resize(3);
+    particles.AddLightBits();
+    particles.SetUsesTriggerBits(true);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        particles.lightBits.Set(i, true);
+        particles.triggerBits.Set(i, true);
+    }
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    module.InitializeWithOverrides(particles, Vector3f::zero, Vector3f(0, 1, 0), 0, times);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(particles.lightBits.Get(i));
+        EXPECT_FALSE(particles.triggerBits.Get(i));
+    }
+}
