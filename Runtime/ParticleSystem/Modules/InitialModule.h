@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
@@ -28,6 +29,17 @@ struct EmitOverrides
     // infinity: the times the caller passes.
     float time = std::numeric_limits<float>::infinity();
     float trailValue = 0.0f;
+};
+
+// Particles one emission step of the closed-form evaluation produces.
+struct ParticleEmissionBatch
+{
+    float cycleTime;    // the step's cycle time
+    float baseAge;      // from the nominal birth to the end of the step
+    uint32_t firstIndex; // of the first particle within the emission
+    float spacing;      // between consecutive births
+    uint32_t spacedCount;
+    uint32_t count;
 };
 
 // The main module: the values every particle starts with, the gravity
@@ -54,6 +66,23 @@ public:
     // module sets it afresh each step.
     void Update(const ParticleSystemReadOnlyState& readOnlyState, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t first, size_t end, float dt, bool spinModulesEnabled) const;
+
+    // Start values of the particles from first up to the storage's count
+    // (set by the caller), in groups of four, with the emission overrides:
+    // seed, position and direction, lifetime, sizes, rotations, colour, and
+    // the other channels cleared. times: the groups' normalized emission
+    // times, used while the override time is infinite. The draw order is
+    // part of the behaviour.
+    void InitializeWithOverrides(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first,
+                                 const float times[4]);
+
+    // The closed form: appends the batch's particles at the end of the
+    // storage (growing it to hold whole groups), each group of four unless
+    // all four are already dead at the end of the step,
+    // from the emitter frame's translation and z axis (the identity outside
+    // world space) with the emitter velocity as initial velocity.
+    void InitializeBatch(const ParticleSystemReadOnlyState& readOnlyState, ParticleSystemParticles& particles, const Matrix4x4f& emitterFrame,
+                         const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch);
 
     static const char* GetTypeString() { return "InitialModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

@@ -280,3 +280,135 @@ TEST(InitialModuleTest, UpdateClearsSpinOnlyForTheSpinModules)
     module.Update(settings, state, particles, 0, 4, 0.02f, true);
     EXPECT_EQ(particles.angularVelocity.z[2], 0.0f);
 }
+
+namespace
+{
+void Emit(InitialModule& module, ParticleSystemParticles& particles, size_t n)
+{
+    particles.Reserve(32);
+    particles.Resize(n);
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    module.InitializeWithOverrides(particles, Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 0.0f, 2.0f), 0, times);
+}
+} // namespace
+
+TEST(InitialModuleTest, TheSameSeedGivesTheSameParticles)
+{
+    InitialModule a(kMemDefault), b(kMemDefault);
+    for (InitialModule* m : {&a, &b})
+    {
+        m->startLifetime.Reset(kMinMaxCurveTwoScalars, 5.0f);
+        m->startLifetime.minScalar = 1.0f;
+        m->startSize.Reset(kMinMaxCurveTwoScalars, 2.0f);
+        m->startSize.minScalar = 0.5f;
+        m->startRotation.Reset(kMinMaxCurveTwoScalars, 3.0f);
+        m->startColor.Reset(kMinMaxGradientTwoColors);
+        m->startColor.minColor = ColorRGBAf(0, 0, 0, 1);
+        m->SetSeed(4242);
+    }
+    ParticleSystemParticles pa(kMemDefault), pb(kMemDefault);
+    Emit(a, pa, 7);
+    Emit(b, pb, 7);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(pa.randomSeed[i], pb.randomSeed[i]);
+        EXPECT_EQ(pa.invStartLifetime[i], pb.invStartLifetime[i]);
+        EXPECT_EQ(pa.size.x[i], pb.size.x[i]);
+        EXPECT_EQ(pa.rotation.z[i], pb.rotation.z[i]);
+        EXPECT_EQ(pa.color[i].r, pb.color[i].r);
+    }
+    EXPECT_NE(pa.randomSeed[0], pa.randomSeed[1]);
+    EXPECT_EQ(pa.velocity.z[3], 1.0f) << "the direction normalized";
+    EXPECT_EQ(pa.position.y[6], 2.0f);
+}
+
+TEST(InitialModuleTest, OverridesScaleLifetimeSizeAndColour)
+{
+    InitialModule module(kMemDefault);
+    module.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    module.emitOverrides.lifetimeScale = 0.0f;
+    module.startColor.maxColor = ColorRGBAf(1.0f, 128.0f / 255.0f, 0.0f, 1.0f);
+    module.emitOverrides.color = ColorRGBA32(128, 128, 128, 128);
+    module.startSize.Reset(kMinMaxCurveScalar, 3.0f);
+    module.emitOverrides.sizeScale = Vector3f(1.0f, 2.0f, 0.5f);
+    module.randomizeRotationDirection = 1.0f;
+    module.startRotation.Reset(kMinMaxCurveScalar, 0.5f);
+    ParticleSystemParticles particles(kMemDefault);
+    particles.Reserve(32);
+    particles.Add3DSize();
+    Emit(module, particles, 5);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ(particles.invStartLifetime[i], 100000.0f);
+        EXPECT_EQ(particles.color[i].r, 128);
+        EXPECT_EQ(particles.color[i].g, 64);
+        EXPECT_EQ(particles.color[i].b, 0);
+        EXPECT_EQ(particles.color[i].a, 128);
+        EXPECT_EQ(particles.size.y[i], 6.0f) << "size3D off: the x draw on every axis";
+        EXPECT_EQ(particles.size.z[i], 1.5f);
+        EXPECT_EQ(particles.rotation.z[i], -0.5f);
+        EXPECT_EQ(particles.agePercent[i], 0.0f);
+    }
+}
+
+TEST(InitialModuleTest, BatchesSkipGroupsDeadByTheEndOfTheStep)
+{
+    InitialModule module(kMemDefault);
+    module.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    ParticleSystemParticles particles(kMemDefault);
+    Matrix4x4f frame;
+    frame.SetIdentity();
+    // Six particles spaced 0.3 s apart from age 0.1: the first four include
+    // live ones, the last two (ages 1.3, 1.6) are dead and skipped.
+    const ParticleEmissionBatch batch{1.0f, 0.1f, 0, 0.3f, 6, 6};
+    module.InitializeBatch(settings, particles, frame, Vector3f::zero, batch);
+    ASSERT_EQ(particles.GetParticleCount(), 4u);
+    EXPECT_NEAR(particles.agePercent[0], 10.0f, 1e-4f);
+    EXPECT_NEAR(particles.agePercent[2], 70.0f, 1e-4f);
+    EXPECT_GE(particles.agePercent[3], 100.0f);
+    EXPECT_EQ(particles.velocity.z[1], 1.0f);
+
+    // A skipped group still draws once: the same seeds as a module that drew.
+    InitialModule a(kMemDefault), b(kMemDefault);
+    a.startLifetime.Reset(kMinMaxCurveScalar, 0.0f);
+    a.startLifetime.scalar = 0.0f; // samples to 0, floored at 1e-6
+    ParticleSystemParticles pa(kMemDefault);
+    const ParticleEmissionBatch young{1.0f, 0.0f, 0, 0.0f, 0, 3};
+    a.InitializeBatch(settings, pa, frame, Vector3f::zero, young);
+    ASSERT_EQ(pa.GetParticleCount(), 3u);
+    EXPECT_FLOAT_EQ(pa.invStartLifetime[0], 1000000.0f);
+    ParticleSystemParticles pb(kMemDefault);
+    const ParticleEmissionBatch dead{1.0f, 5.0f, 0, 0.0f, 0, 4};
+    b.InitializeBatch(settings, pb, frame, Vector3f::zero, dead);
+    EXPECT_EQ(pb.GetParticleCount(), 0u);
+    uint32_t next[4];
+    b.random.Get(next);
+    uint32_t expected[4];
+    InitialModule c(kMemDefault);
+    c.random.Get(expected);
+    c.random.Get(expected);
+    EXPECT_EQ(next[0], expected[0]);
+}
+
+TEST(InitialModuleTest, NewParticlesStartWithoutFlagsAndTrails)
+{
+    InitialModule module(kMemDefault);
+    ParticleSystemParticles particles(kMemDefault);
+    particles.Reserve(32);
+    particles.Resize(3);
+    particles.AddLightBits();
+    particles.SetUsesTriggerBits(true);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        particles.lightBits.Set(i, true);
+        particles.triggerBits.Set(i, true);
+    }
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    module.InitializeWithOverrides(particles, Vector3f::zero, Vector3f(0, 1, 0), 0, times);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(particles.lightBits.Get(i));
+        EXPECT_FALSE(particles.triggerBits.Get(i));
+    }
+}
