@@ -149,8 +149,42 @@ void Playable::Pause()
     m_Delay = 0.0;
 }
 
+void Playable::DeliverGraphStart()
+{
+    if (HasFlag(kPlayableGraphStarted))
+        return;
+    m_Flags |= kPlayableGraphStarted;
+    m_Flags &= ~(kPlayableGraphStopped | kPlayableDone);
+}
+
+void Playable::DeliverGraphStop()
+{
+    if (!HasFlag(kPlayableGraphStarted) || HasFlag(kPlayableGraphStopped))
+        return;
+    m_Flags |= kPlayableGraphStopped;
+    m_Flags &= ~kPlayableGraphStarted;
+}
+
+void Playable::NotifyPlayState(const PlayableFrameInfo& frameInfo)
+{
+    const PlayableEvaluationKind kind = frameInfo.evaluationKind;
+    if (kind == kPlayableGraphStart || kind == kPlayableEvaluateNow)
+        DeliverGraphStart();
+    const int32_t behaviourState =
+        (kind == kPlayableGraphStop || kind == kPlayableGraphDestroy) ? kPlayablePaused : frameInfo.effectivePlayState;
+    if (frameInfo.effectivePlayState != m_LastEffectiveState || behaviourState != m_LastNotifiedState)
+    {
+        m_LastEffectiveState = static_cast<int8_t>(frameInfo.effectivePlayState);
+        m_LastNotifiedState = static_cast<int8_t>(behaviourState);
+        OnPlayStateChanged(behaviourState);
+    }
+    if (kind == kPlayableGraphStop)
+        DeliverGraphStop();
+}
+
 void Playable::Destroy()
 {
+    DeliverGraphStop();
     // The behaviour's callbacks and GC handle are released here once playables
     // carry behaviours; a native playable's handle stays valid until the
     // destructor returns its node.
