@@ -51,6 +51,7 @@ struct PlayablePools
 {
     PlayableConnectionPool connections;
     DirectorHandleNodeList playableNodes;
+    DirectorHandleNodeList outputNodes;
 };
 PlayablePools& GetPlayablePools();
 
