@@ -1,5 +1,7 @@
 #include "Runtime/Director/Core/Playable.h"
 
+#include "Runtime/Director/Core/PlayableGraph.h"
+
 #include <cmath>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -137,6 +139,12 @@ double ConsumeDelay(Playable& playable, double delta, double parentSpeed)
     return -remaining / parentSpeed;
 }
 
+void Playable::MarkGraphTopologyChanged()
+{
+    if (m_Graph != nullptr)
+        m_Graph->MarkTopologyChanged();
+}
+
 void Playable::Play()
 {
     m_PlayState = kPlayablePlaying;
@@ -217,6 +225,7 @@ bool Playable::SetInputConnection(Playable* playable, int inputIndex, int source
         return false;
     }
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
     return true;
 }
 
@@ -235,6 +244,7 @@ bool Playable::SetOutputConnection(Playable* playable, int outputIndex)
     }
     m_Connections->outputs[port] = playable;
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
     return true;
 }
 
@@ -247,6 +257,7 @@ void Playable::ClearInputConnection(int inputIndex)
     }
     m_Connections->inputs[inputIndex] = PlayableInput{1.0f, nullptr, -1};
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
 }
 
 void Playable::ClearOutputConnection(int outputIndex)
@@ -258,6 +269,7 @@ void Playable::ClearOutputConnection(int outputIndex)
     }
     m_Connections->outputs[outputIndex] = nullptr;
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
 }
 
 bool ConnectPlayables(Playable* source, Playable* destination, int sourcePort, int destinationInputIndex)

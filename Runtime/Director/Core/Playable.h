@@ -52,6 +52,7 @@ struct PlayablePools
     PlayableConnectionPool connections;
     DirectorHandleNodeList playableNodes;
     DirectorHandleNodeList outputNodes;
+    DirectorHandleNodeList graphNodes;
 };
 PlayablePools& GetPlayablePools();
 
@@ -156,6 +157,9 @@ private:
     uint32_t m_Flags = kPlayableConnectionsChanged;
     PlayableWrapMode m_WrapMode = kPlayableWrapStopAtEnd;
 
+    void MarkGraphTopologyChanged();
+
+    friend class PlayableGraph;
     friend double ConsumeDelay(Playable& playable, double delta, double parentSpeed);
 };
 
