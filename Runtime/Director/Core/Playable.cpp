@@ -1,5 +1,7 @@
 #include "Runtime/Director/Core/Playable.h"
 
+#include "Runtime/Director/Core/PlayableGraph.h"
+
 #include <cmath>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -137,6 +139,12 @@ double ConsumeDelay(Playable& playable, double delta, double parentSpeed)
     return -remaining / parentSpeed;
 }
 
+void Playable::MarkGraphTopologyChanged()
+{
+    if (m_Graph != nullptr)
+        m_Graph->MarkTopologyChanged();
+}
+
 void Playable::Play()
 {
     m_PlayState = kPlayablePlaying;
@@ -149,8 +157,42 @@ void Playable::Pause()
     m_Delay = 0.0;
 }
 
+void Playable::DeliverGraphStart()
+{
+    if (HasFlag(kPlayableGraphStarted))
+        return;
+    m_Flags |= kPlayableGraphStarted;
+    m_Flags &= ~(kPlayableGraphStopped | kPlayableDone);
+}
+
+void Playable::DeliverGraphStop()
+{
+    if (!HasFlag(kPlayableGraphStarted) || HasFlag(kPlayableGraphStopped))
+        return;
+    m_Flags |= kPlayableGraphStopped;
+    m_Flags &= ~kPlayableGraphStarted;
+}
+
+void Playable::NotifyPlayState(const PlayableFrameInfo& frameInfo)
+{
+    const PlayableEvaluationKind kind = frameInfo.evaluationKind;
+    if (kind == kPlayableGraphStart || kind == kPlayableEvaluateNow)
+        DeliverGraphStart();
+    const int32_t behaviourState =
+        (kind == kPlayableGraphStop || kind == kPlayableGraphDestroy) ? kPlayablePaused : frameInfo.effectivePlayState;
+    if (frameInfo.effectivePlayState != m_LastEffectiveState || behaviourState != m_LastNotifiedState)
+    {
+        m_LastEffectiveState = static_cast<int8_t>(frameInfo.effectivePlayState);
+        m_LastNotifiedState = static_cast<int8_t>(behaviourState);
+        OnPlayStateChanged(behaviourState);
+    }
+    if (kind == kPlayableGraphStop)
+        DeliverGraphStop();
+}
+
 void Playable::Destroy()
 {
+    DeliverGraphStop();
     // The behaviour's callbacks and GC handle are released here once playables
     // carry behaviours; a native playable's handle stays valid until the
     // destructor returns its node.
@@ -183,6 +225,7 @@ bool Playable::SetInputConnection(Playable* playable, int inputIndex, int source
         return false;
     }
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
     return true;
 }
 
@@ -201,6 +244,7 @@ bool Playable::SetOutputConnection(Playable* playable, int outputIndex)
     }
     m_Connections->outputs[port] = playable;
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
     return true;
 }
 
@@ -213,6 +257,7 @@ void Playable::ClearInputConnection(int inputIndex)
     }
     m_Connections->inputs[inputIndex] = PlayableInput{1.0f, nullptr, -1};
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
 }
 
 void Playable::ClearOutputConnection(int outputIndex)
@@ -224,6 +269,7 @@ void Playable::ClearOutputConnection(int outputIndex)
     }
     m_Connections->outputs[outputIndex] = nullptr;
     m_Flags |= kPlayableConnectionsChanged;
+    MarkGraphTopologyChanged();
 }
 
 bool ConnectPlayables(Playable* source, Playable* destination, int sourcePort, int destinationInputIndex)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Director/Core/DirectorHandleNode.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
+#include "Runtime/Director/Core/PlayableTraversal.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 namespace managed
@@ -50,6 +51,8 @@ struct PlayablePools
 {
     PlayableConnectionPool connections;
     DirectorHandleNodeList playableNodes;
+    DirectorHandleNodeList outputNodes;
+    DirectorHandleNodeList graphNodes;
 };
 PlayablePools& GetPlayablePools();
 
@@ -73,6 +76,9 @@ public:
     virtual bool SetOutputCount(int count);
     virtual void SetInputWeight(int index, float weight);
     virtual float GetInputWeight(int index) const;
+    // Behaviour calls; a native playable has nothing to prepare.
+    virtual void PrepareData(PlayableTraversalContext&) {}
+    virtual void PrepareFrame(PlayableTraversalContext&) {}
     virtual void SetLeadTime(float value);
     virtual float GetLeadTime() const { return m_LeadTime; }
     virtual void SetTime(double value);
@@ -93,6 +99,13 @@ public:
     static const char* const kNegativeInputCountMessage;
     static const char* const kNegativeOutputCountMessage;
 
+    // Tells the playable its state for this visit: graph start and stop
+    // deliveries and, on a change, OnPlayStateChanged.
+    void NotifyPlayState(const PlayableFrameInfo& frameInfo);
+    void DeliverGraphStart();
+    void DeliverGraphStop();
+
+    PlayablePlayState GetStoredPlayState() const { return m_PlayState; }
     PlayablePlayState GetPlayState() const { return m_Delay > 0.0 ? kPlayableDelayed : m_PlayState; }
     void Play();
     void Pause();
@@ -121,6 +134,7 @@ public:
     uint16_t GetMethodId() const { return m_MethodId; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     uint64_t GetLastVisitedFrame() const { return m_LastVisitedFrame; }
+    void SetLastVisitedFrame(uint64_t frameId) { m_LastVisitedFrame = frameId; }
 
 private:
     PlayableConnections* m_Connections = nullptr;
@@ -143,6 +157,9 @@ private:
     uint32_t m_Flags = kPlayableConnectionsChanged;
     PlayableWrapMode m_WrapMode = kPlayableWrapStopAtEnd;
 
+    void MarkGraphTopologyChanged();
+
+    friend class PlayableGraph;
     friend double ConsumeDelay(Playable& playable, double delta, double parentSpeed);
 };
 
