@@ -1,5 +1,6 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
@@ -338,7 +339,9 @@ void DirectorManager::RebuildPhaseLists()
     {
         m_JobSafe[phase].clear();
         m_MainThread[phase].clear();
+        m_PhaseCallbacks[phase].clear();
     }
+    dynamic_array<DirectorPhaseCallbackRequest> requests;
     for (PlayableGraph& graph : m_Playing)
     {
         DirectorGraphEntry entry;
@@ -350,6 +353,26 @@ void DirectorManager::RebuildPhaseLists()
             m_JobSafe[phase].push_back(entry);
         else
             m_MainThread[phase].push_back(entry);
+        for (PlayableOutput& output : graph.GetOutputs())
+        {
+            requests.clear();
+            output.CollectPhaseCallbacks(requests);
+            for (const DirectorPhaseCallbackRequest& request : requests)
+            {
+                if (request.callback == nullptr || request.phase < 0 || request.phase >= kDirectorPhaseCount)
+                    continue;
+                std::vector<DirectorPhaseCallbackEntry>& callbacks = m_PhaseCallbacks[request.phase];
+                auto found = std::find_if(callbacks.begin(), callbacks.end(),
+                                          [&](const DirectorPhaseCallbackEntry& each) { return each.callback == request.callback; });
+                if (found == callbacks.end())
+                {
+                    callbacks.emplace_back();
+                    callbacks.back().callback = request.callback;
+                    found = callbacks.end() - 1;
+                }
+                found->outputs.push_back(&output);
+            }
+        }
     }
 }
 
@@ -388,6 +411,9 @@ void DirectorManager::RunPhase(DirectorPhase phase)
         for (DirectorGraphEntry& entry : *entries)
             for (PlayableOutput& output : entry.graph->GetOutputs())
                 output.RebindIfNeeded();
+
+    for (const DirectorPhaseCallbackEntry& entry : m_PhaseCallbacks[phase])
+        entry.callback(entry.outputs, phase);
 }
 
 void DirectorManager::ClearTimeState(DirectorPhaseTime& time)

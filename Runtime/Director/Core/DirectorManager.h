@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -46,6 +47,13 @@ struct DirectorGraphEntry
 {
     DirectorPhaseTime time;
     PlayableGraph* graph = nullptr;
+};
+
+// The outputs that asked for one callback in one phase.
+struct DirectorPhaseCallbackEntry
+{
+    DirectorPhaseCallback callback = nullptr;
+    dynamic_array<PlayableOutput*> outputs;
 };
 
 // Owns every graph and decides when each is evaluated: playing graphs are
@@ -100,6 +108,7 @@ public:
     DirectorPhaseTime& GetFixedTime() { return m_FixedTime; }
     const dynamic_array<DirectorGraphEntry>& GetJobSafeGraphs(DirectorPhase phase) const { return m_JobSafe[phase]; }
     const dynamic_array<DirectorGraphEntry>& GetMainThreadGraphs(DirectorPhase phase) const { return m_MainThread[phase]; }
+    const std::vector<DirectorPhaseCallbackEntry>& GetPhaseCallbacks(DirectorPhase phase) const { return m_PhaseCallbacks[phase]; }
     List<PlayableGraph>& GetPlayingGraphs() { return m_Playing; }
     List<PlayableGraph>& GetIdleGraphs() { return m_Idle; }
 
@@ -112,6 +121,7 @@ private:
     DirectorPhaseTime m_FixedTime;
     dynamic_array<DirectorGraphEntry> m_JobSafe[kDirectorPhaseCount];
     dynamic_array<DirectorGraphEntry> m_MainThread[kDirectorPhaseCount];
+    std::vector<DirectorPhaseCallbackEntry> m_PhaseCallbacks[kDirectorPhaseCount];
     List<PlayableGraph> m_Playing;
     List<PlayableGraph> m_Idle;
     uint8_t m_Paused = 0;

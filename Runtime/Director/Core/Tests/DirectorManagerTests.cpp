@@ -3,6 +3,8 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
+#include <vector>
+
 namespace
 {
 class ManagerTestOutput : public PlayableOutput
@@ -11,6 +13,7 @@ public:
     explicit ManagerTestOutput(PlayableGraph& graph) : PlayableOutput(0, &graph) { graph.AddOutput(*this); }
     int32_t GetAcceptedPlayableKind() const override { return 0; }
     void Rebind() override {}
+    void CollectPhaseCallbacks(dynamic_array<DirectorPhaseCallbackRequest>&) const override {}
 };
 
 class ManagerTestPlayable : public Playable
@@ -271,4 +274,67 @@ TEST(DirectorManagerTest, TheManagerPrefillsPlayableHandleNodesOfVersionTwo)
     const HPlayable handle = playable.GetPlayableHandle();
     EXPECT_EQ(handle.version % 2, 0u);
     EXPECT_GE(handle.version, 2u);
+}
+
+namespace
+{
+struct PhaseCall
+{
+    int which;
+    int32_t phase;
+    size_t outputs;
+};
+std::vector<PhaseCall> s_PhaseCalls;
+void BeginPhase(const dynamic_array<PlayableOutput*>& outputs, int32_t phase)
+{
+    s_PhaseCalls.push_back({0, phase, outputs.size()});
+}
+void EndPhase(const dynamic_array<PlayableOutput*>& outputs, int32_t phase)
+{
+    s_PhaseCalls.push_back({1, phase, outputs.size()});
+}
+
+// Asks for the begin callback in one phase and the end callback in the next.
+class PhaseOutput : public ManagerTestOutput
+{
+public:
+    PhaseOutput(PlayableGraph& graph, int32_t first) : ManagerTestOutput(graph), firstPhase(first) {}
+    void CollectPhaseCallbacks(dynamic_array<DirectorPhaseCallbackRequest>& list) const override
+    {
+        list.push_back({BeginPhase, firstPhase});
+        list.push_back({EndPhase, firstPhase + 1});
+    }
+    int32_t firstPhase;
+};
+} // namespace
+
+TEST(DirectorManagerTest, PhaseCallbacksGatherTheOutputsOfEveryPlayingGraphOncePerCallback)
+{
+    s_PhaseCalls.clear();
+    DirectorManager manager;
+    LogCapture log;
+    PlayableGraph* first = manager.CreateGraph();
+    PlayableGraph* second = manager.CreateGraph();
+    PlayableGraph* idle = manager.CreateGraph();
+    NewGraphOutput<PhaseOutput>(*first, kDirectorUpdateAnimationBegin);
+    NewGraphOutput<PhaseOutput>(*second, kDirectorUpdateAnimationBegin);
+    NewGraphOutput<PhaseOutput>(*second, kDirectorFixedUpdate);
+    NewGraphOutput<PhaseOutput>(*idle, kDirectorUpdateAnimationBegin);
+    manager.PlayGraph(*first);
+    manager.PlayGraph(*second);
+    for (int phase = 0; phase < kDirectorPhaseCount; ++phase)
+        manager.RunPhase(static_cast<DirectorPhase>(phase));
+
+    ASSERT_EQ(s_PhaseCalls.size(), 4u);
+    const PhaseCall expected[] = {{0, kDirectorFixedUpdate, 1},
+                                  {1, kDirectorFixedUpdatePostPhysics, 1},
+                                  {0, kDirectorUpdateAnimationBegin, 2},
+                                  {1, kDirectorUpdateAnimationEnd, 2}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(s_PhaseCalls[i].which, expected[i].which) << i;
+        EXPECT_EQ(s_PhaseCalls[i].phase, expected[i].phase) << i;
+        EXPECT_EQ(s_PhaseCalls[i].outputs, expected[i].outputs) << i;
+    }
+    EXPECT_EQ(manager.GetPhaseCallbacks(kDirectorUpdateAnimationBegin).size(), 1u);
 }
