@@ -398,6 +398,12 @@ void DirectorManager::RunPhase(DirectorPhase phase)
         }
         if (!fences.empty())
             SyncFences(fences.data(), static_cast<int>(fences.size()));
+        // A job that met a non-native playable cleared the graph's job-safe
+        // flag and stopped there; the graph moves to the main thread at the
+        // next flush.
+        for (DirectorGraphEntry& entry : jobSafe)
+            if (!entry.graph->HasFlag(kGraphJobSafe))
+                QueueCommand(*entry.graph, kDirectorCommandClearNative);
     }
 
     dynamic_array<DirectorGraphEntry>& mainThread = m_MainThread[phase];

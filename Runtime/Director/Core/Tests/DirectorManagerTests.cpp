@@ -186,6 +186,26 @@ TEST(DirectorManagerTest, AnAllNativeGraphRunsAsAJobUntilAManagedPlayableJoinsIt
     EXPECT_FALSE(jobGraph.playable->inJob);
 }
 
+TEST(DirectorManagerTest, AJobMeetingANonNativePlayableMovesItsGraphToTheMainThreadAtTheNextFlush)
+{
+    DirectorManager manager;
+    GraphFixture fixture(manager);
+    ManagerTestPlayable* child = NewGraphPlayable<ManagerTestPlayable>(*fixture.graph, manager);
+    ConnectPlayables(child, fixture.playable, -1, -1);
+    manager.PlayGraph(*fixture.graph);
+    manager.FlushCommands();
+    // The child turns managed without the graph being told.
+    child->native = false;
+    manager.RunPhase(kDirectorUpdate);
+    EXPECT_FALSE(fixture.graph->HasFlag(kGraphJobSafe));
+    EXPECT_EQ(child->frames, 0);
+    manager.RunPhase(kDirectorUpdate);
+    EXPECT_TRUE(manager.GetJobSafeGraphs(kDirectorUpdate).empty());
+    EXPECT_EQ(manager.GetMainThreadGraphs(kDirectorUpdate).size(), 1u);
+    EXPECT_EQ(child->frames, 1);
+    EXPECT_FALSE(child->inJob);
+}
+
 TEST(DirectorManagerTest, PhaseTimeModesPickTheirDelta)
 {
     DirectorPhaseTime time;
