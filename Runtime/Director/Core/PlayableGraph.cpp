@@ -20,6 +20,12 @@ void PlayableGraph::AdoptPlayable(Playable& playable)
     playable.m_Graph = this;
 }
 
+void PlayableGraph::ForgetPlayable(Playable& playable)
+{
+    playable.RemoveFromList();
+    --m_PlayableCount;
+}
+
 void PlayableGraph::AddOutput(PlayableOutput& output)
 {
     m_Outputs.push_back(output);

@@ -53,6 +53,8 @@ public:
 
     // Links the playable into this graph and counts it.
     void AdoptPlayable(Playable& playable);
+    // Unlinks a playable being destroyed and uncounts it.
+    void ForgetPlayable(Playable& playable);
     // Links the output last into the output list.
     void AddOutput(PlayableOutput& output);
     HPlayableGraph GetGraphHandle();
@@ -70,6 +72,12 @@ public:
     const core::string& GetName() const { return m_Name; }
     List<PlayableOutput>& GetOutputs() { return m_Outputs; }
     List<Playable>& GetPlayables() { return m_Playables; }
+
+    // The manager changes the time mode, phase and pending list through its
+    // own operations, which keep the command queue in step.
+    void SetTimeModeField(GraphTimeMode mode) { m_TimeMode = mode; }
+    void SetUpdatePhaseField(DirectorPhase phase) { m_UpdatePhase = phase; }
+    dynamic_array<HPlayable>& GetPendingDestroy() { return m_PendingDestroy; }
 
 private:
     friend void EvaluateGraph(PlayableGraph&, PlayableEvaluationKind, uint64_t, int32_t, bool, double);

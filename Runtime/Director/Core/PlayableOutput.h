@@ -5,8 +5,17 @@
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableTraversal.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class PlayableOutput;
+
+// Called once per phase with every output that asked for it there.
+using DirectorPhaseCallback = void (*)(const dynamic_array<PlayableOutput*>& outputs, int32_t phase);
+struct DirectorPhaseCallbackRequest
+{
+    DirectorPhaseCallback callback = nullptr;
+    int32_t phase = 0;
+};
 using HPlayableOutput = DirectorHandle<PlayableOutput>;
 
 // A sink of a playable graph: one source playable (and the port its target
@@ -27,6 +36,8 @@ public:
     virtual void OnObjectReleased(void*) {}
     virtual void SetSourceOutputPort(int port) { m_SourceOutputPort = port; }
     virtual void Rebind() = 0;
+    // Appends the {callback, phase} pairs this output asks for.
+    virtual void CollectPhaseCallbacks(dynamic_array<DirectorPhaseCallbackRequest>& list) const = 0;
     virtual void OnPrepareFrame(PlayableFrameInfo&) {}
 
     // The source while its handle is valid and its destroy is not pending.

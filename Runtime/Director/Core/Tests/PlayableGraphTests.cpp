@@ -11,6 +11,7 @@ public:
     explicit GraphTestOutput(PlayableGraph& graph) : PlayableOutput(0, &graph) { graph.AddOutput(*this); }
     int32_t GetAcceptedPlayableKind() const override { return 0; }
     void Rebind() override {}
+    void CollectPhaseCallbacks(dynamic_array<DirectorPhaseCallbackRequest>&) const override {}
 };
 
 // A playable that evaluates its own graph again from PrepareFrame.

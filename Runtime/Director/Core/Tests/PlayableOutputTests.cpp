@@ -13,6 +13,7 @@ public:
     explicit TestOutput(int32_t kind = 0) : PlayableOutput(0x1234u, nullptr), m_Kind(kind) {}
     int32_t GetAcceptedPlayableKind() const override { return m_Kind; }
     void Rebind() override { ++rebinds; }
+    void CollectPhaseCallbacks(dynamic_array<DirectorPhaseCallbackRequest>&) const override {}
     void OnPrepareFrame(PlayableFrameInfo& frame) override
     {
         ++prepares;
