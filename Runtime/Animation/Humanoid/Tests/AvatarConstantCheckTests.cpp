@@ -155,6 +155,7 @@ void WalkSkeleton(const Skeleton* skeleton, const SkeletonPose* pose, memory::Ru
 // values a damaged file holds, read by the binary and the type-converting
 // readers: the reads stay inside the bytes, and whatever the check lets
 // through is walked without leaving the arrays (the sanitizers catch the rest).
+// Counts far beyond the bytes must not turn into allocations of their size.
 TEST(AvatarConstantCheck, DamagedStoredWordsAreRefusedOrWalkSafely)
 {
     CheckedAvatar avatar;
@@ -162,7 +163,7 @@ TEST(AvatarConstantCheck, DamagedStoredWordsAreRefusedOrWalkSafely)
     ASSERT_EQ(sound.size() % 4, 0u);
     TypeTree tree;
     BuildBlobTree(*avatar.constant, tree);
-    const uint32_t values[] = {0xFFFFFFFFu, 0u, 2u, 3u, 4u, 9u, 0x101u};
+    const uint32_t values[] = {0xFFFFFFFFu, 0u, 2u, 3u, 4u, 9u, 0x101u, 0x40000000u, 0x7FFFFFFFu};
     size_t refused = 0;
     size_t walked = 0;
     LogCapture log; // reads that run past the bytes report it
@@ -172,12 +173,13 @@ TEST(AvatarConstantCheck, DamagedStoredWordsAreRefusedOrWalkSafely)
             {
                 std::vector<uint8_t> bytes = sound;
                 std::memcpy(bytes.data() + word * 4, &value, 4);
-                memory::ChainedAllocator allocator(4096, kMemAnimation);
+                CountingAllocator allocator;
                 AvatarConstant* read = NewBlobRecord<AvatarConstant>(allocator);
                 if (typeConverting)
                     SafeReadBlob(bytes, tree, *read, allocator);
                 else
                     ReadBlobBinary(bytes, *read, allocator);
+                ASSERT_LT(allocator.bytes, size_t{1} << 20) << "word " << word << " set to " << value;
                 if (CheckAvatarConstant(*read) != nullptr)
                 {
                     ++refused;
