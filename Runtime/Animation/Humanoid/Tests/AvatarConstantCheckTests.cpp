@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Runtime/Animation/Data/Tests/BlobTestSupport.h"
 #include "Runtime/Animation/Humanoid/AvatarConstantCheck.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 using namespace gestalo;
 using namespace gestalo::blobtest;
@@ -134,4 +136,62 @@ TEST(AvatarConstantCheck, WrongLengthHumanMapsAreRepaired)
     generic.m_Human->m_Skeleton.Set(CreateSkeleton(0, 0, allocator));
     EXPECT_FALSE(RepairHumanSkeletonIndexArray(generic, allocator)) << "an empty human skeleton";
     EXPECT_EQ(generic.m_HumanSkeletonIndexCount, 2u);
+}
+
+namespace
+{
+// The local-to-global walk of a skeleton with its pose, as an animator runs it
+// on a loaded avatar.
+void WalkSkeleton(const Skeleton* skeleton, const SkeletonPose* pose, memory::RuntimeBaseAllocator& allocator)
+{
+    if (skeleton == nullptr || pose == nullptr || pose->m_Count != skeleton->m_Count)
+        return;
+    SkeletonPose* global = CreateSkeletonPose(*skeleton, allocator);
+    SkeletonPoseComputeGlobal(*skeleton, *pose, *global);
+}
+} // namespace
+
+// Every 4-byte word of a sound avatar's stored form overwritten in turn with
+// values a damaged file holds, read by the binary and the type-converting
+// readers: the reads stay inside the bytes, and whatever the check lets
+// through is walked without leaving the arrays (the sanitizers catch the rest).
+// Counts far beyond the bytes must not turn into allocations of their size.
+TEST(AvatarConstantCheck, DamagedStoredWordsAreRefusedOrWalkSafely)
+{
+    CheckedAvatar avatar;
+    const std::vector<uint8_t> sound = WriteBlobBinary(*avatar.constant, &avatar.allocator);
+    ASSERT_EQ(sound.size() % 4, 0u);
+    TypeTree tree;
+    BuildBlobTree(*avatar.constant, tree);
+    const uint32_t values[] = {0xFFFFFFFFu, 0u, 2u, 3u, 4u, 9u, 0x101u, 0x40000000u, 0x7FFFFFFFu};
+    size_t refused = 0;
+    size_t walked = 0;
+    LogCapture log; // reads that run past the bytes report it
+    for (bool typeConverting : {false, true})
+        for (size_t word = 0; word < sound.size() / 4; ++word)
+            for (uint32_t value : values)
+            {
+                std::vector<uint8_t> bytes = sound;
+                std::memcpy(bytes.data() + word * 4, &value, 4);
+                CountingAllocator allocator;
+                AvatarConstant* read = NewBlobRecord<AvatarConstant>(allocator);
+                if (typeConverting)
+                    SafeReadBlob(bytes, tree, *read, allocator);
+                else
+                    ReadBlobBinary(bytes, *read, allocator);
+                ASSERT_LT(allocator.bytes, size_t{1} << 20) << "word " << word << " set to " << value;
+                if (CheckAvatarConstant(*read) != nullptr)
+                {
+                    ++refused;
+                    continue;
+                }
+                ++walked;
+                WalkSkeleton(read->m_AvatarSkeleton.Get(), read->m_DefaultPose.Get(), allocator);
+                WalkSkeleton(read->m_AvatarSkeleton.Get(), read->m_AvatarSkeletonPose.Get(), allocator);
+                if (!read->m_Human.IsNull())
+                    WalkSkeleton(read->m_Human->m_Skeleton.Get(), read->m_Human->m_SkeletonPose.Get(), allocator);
+                WalkSkeleton(read->m_RootMotionSkeleton.Get(), read->m_RootMotionSkeletonPose.Get(), allocator);
+            }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(walked, 0u);
 }
