@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Modules/Physics2D/Solver/r2RevoluteJoint.h"
+#include "Modules/Physics2D/Solver/r2Settings.h"
+#include "Modules/Physics2D/Solver/r2World.h"
+
+namespace
+{
+const float kKindDt = 1.0f / 60.0f;
+
+r2Body* KindBody(r2World& world, r2BodyType type, r2Vec2 position, bool fixedRotation = false)
+{
+    r2BodyDef def;
+    def.type = type;
+    def.position = position;
+    def.fixedRotation = fixedRotation;
+    r2Body* body = world.CreateBody(&def);
+    const r2Vec2 points[4] = {{-0.25f, -0.25f}, {0.25f, -0.25f}, {0.25f, 0.25f}, {-0.25f, 0.25f}};
+    r2PolygonShape box;
+    box.Set(points, 4);
+    r2FixtureDef fixture;
+    fixture.shape = &box;
+    fixture.density = 1.0f;
+    body->CreateFixture(&fixture);
+    return body;
+}
+
+// The two solver entries a joint works on, as an island hands them over: the
+// joint's bodies at indices 0 and 1.
+struct JointBench
+{
+    explicit JointBench(r2Joint* jointIn) : joint(jointIn)
+    {
+        joint->m_IndexA = 0;
+        joint->m_IndexB = 1;
+        const r2Body* bodies[2] = {joint->GetBodyA(), joint->GetBodyB()};
+        for (int i = 0; i < 2; ++i)
+        {
+            positions[i].c = bodies[i]->GetWorldCenter();
+            positions[i].a = bodies[i]->GetAngle();
+        }
+        data.step.dt = kKindDt;
+        data.step.inv_dt = 1.0f / kKindDt;
+        data.step.dtRatio = 1.0f;
+        data.step.velocityIterations = 8;
+        data.step.positionIterations = 3;
+        data.positions = positions;
+        data.velocities = velocities;
+    }
+    float RelativeAngle() const { return positions[1].a - positions[0].a; }
+
+    r2Joint* joint;
+    r2Position positions[2];
+    r2Velocity velocities[2];
+    r2SolverData data;
+};
+
+r2RevoluteJoint* Revolute(r2World& world, r2Body* a, r2Body* b, r2Vec2 anchor, r2RevoluteJointDef def = r2RevoluteJointDef())
+{
+    def.bodyA = a;
+    def.bodyB = b;
+    def.localAnchorA = r2MulT(a->GetTransform(), anchor);
+    def.localAnchorB = r2MulT(b->GetTransform(), anchor);
+    return static_cast<r2RevoluteJoint*>(world.CreateJoint(&def));
+}
+} // namespace
+
+TEST(r2JointKinds, EveryBuiltKindIsMadeAndReturnedByItsType)
+{
+    r2World world(r2Vec2(0.0f, -10.0f));
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.0f, 0.0f));
+    const int32_t chunks = world.GetBlockAllocator().GetChunkCount();
+    r2RevoluteJoint* revolute = Revolute(world, a, b, r2Vec2(0.5f, 0.0f));
+    ASSERT_NE(nullptr, revolute);
+    EXPECT_EQ(e_revoluteJoint, revolute->GetType());
+    EXPECT_EQ(e_inactiveLimit, revolute->m_LimitState);
+    EXPECT_EQ(0.0f, revolute->m_MotorImpulse);
+    EXPECT_NEAR(0.5f, revolute->GetAnchorA().x, 1e-6f);
+    EXPECT_NEAR(0.5f, revolute->GetAnchorB().x, 1e-6f);
+    world.DestroyJoint(revolute);
+    EXPECT_EQ(0, world.GetJointCount());
+    EXPECT_LE(chunks, world.GetBlockAllocator().GetChunkCount());
+
+    // An origin shift leaves the point joints as they are.
+    revolute = Revolute(world, a, b, r2Vec2(0.5f, 0.0f));
+    const r2Vec2 before = revolute->m_LocalAnchorA;
+    revolute->ShiftOrigin(r2Vec2(10.0f, 10.0f));
+    EXPECT_EQ(before, revolute->m_LocalAnchorA);
+}
+
+// Equal limits: the motor is skipped and the position step pulls the angle to
+// the lower value, at most the maximum angular correction per iteration.
+TEST(r2JointKinds, RevoluteEqualLimitsPullToTheLowerAngle)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2RevoluteJointDef def;
+    def.enableLimit = true;
+    def.lowerAngle = 1.0f;
+    def.upperAngle = 1.0f + 0.06f; // under 4 degrees apart
+    def.enableMotor = true;
+    def.motorSpeed = 5.0f;
+    def.maxMotorTorque = 1000.0f;
+    r2RevoluteJoint* joint = Revolute(world, a, b, r2Vec2(0.0f, 0.0f), def);
+    JointBench bench(joint);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(e_equalLimits, joint->m_LimitState);
+    joint->SolveVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_MotorImpulse);
+
+    const float maxCorrection = r2GetSolverSettings().maxAngularCorrection;
+    float previous = bench.RelativeAngle();
+    for (int i = 0; i < 20; ++i)
+    {
+        joint->SolvePositionConstraints(bench.data);
+        const float angle = bench.RelativeAngle();
+        EXPECT_LE(angle - previous, maxCorrection + 1e-6f) << i;
+        EXPECT_LE(angle, 1.0f + 1e-5f) << i;
+        previous = angle;
+    }
+    EXPECT_NEAR(1.0f, bench.RelativeAngle(), 1e-5f);
+}
+
+// The limit impulse across limit changes, from one init to the next.
+TEST(r2JointKinds, RevoluteLimitImpulseFollowsTheLimitState)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2RevoluteJointDef def;
+    def.enableLimit = true;
+    def.lowerAngle = -0.5f;
+    def.upperAngle = 0.5f;
+    r2RevoluteJoint* joint = Revolute(world, a, b, r2Vec2(0.0f, 0.0f), def);
+    JointBench bench(joint);
+
+    struct Case
+    {
+        float angle;
+        r2LimitState state;
+        bool keepsImpulse;
+    };
+    const Case cases[] = {
+        {-0.6f, e_atLowerLimit, false}, // entering the lower limit starts from 0
+        {-0.7f, e_atLowerLimit, true},  // staying at it keeps the impulse
+        {0.0f, e_inactiveLimit, false}, // leaving it resets the impulse
+        {-0.5f, e_atLowerLimit, false}, // on the bound counts as at the limit
+        {0.6f, e_atUpperLimit, false},  // switching limits resets it
+        {0.5f, e_atUpperLimit, true},   // re-entering the same limit keeps it
+    };
+    for (const Case& c : cases)
+    {
+        bench.positions[1].a = c.angle;
+        bench.velocities[0] = r2Velocity();
+        bench.velocities[1] = r2Velocity();
+        joint->m_Impulse.z = 3.0f;
+        joint->InitVelocityConstraints(bench.data);
+        EXPECT_EQ(c.state, joint->m_LimitState) << c.angle;
+        EXPECT_EQ(c.keepsImpulse ? 3.0f : 0.0f, joint->m_Impulse.z) << c.angle;
+    }
+
+    // With warm starting off every impulse starts the step at 0.
+    bench.data.step.warmStarting = false;
+    joint->m_Impulse = r2Vec3(1.0f, 2.0f, 3.0f);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_Impulse.x);
+    EXPECT_EQ(0.0f, joint->m_Impulse.y);
+    EXPECT_EQ(0.0f, joint->m_Impulse.z);
+    EXPECT_EQ(0.0f, joint->GetReactionTorque(60.0f));
+}
+
+// Between two fixed-rotation bodies only the point constraint acts.
+TEST(r2JointKinds, RevoluteBetweenFixedRotationBodiesHoldsOnlyThePoint)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f), true);
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.0f, 0.0f), true);
+    r2RevoluteJointDef def;
+    def.enableLimit = true;
+    def.lowerAngle = 0.2f;
+    def.upperAngle = 0.4f;
+    def.enableMotor = true;
+    def.motorSpeed = 3.0f;
+    def.maxMotorTorque = 100.0f;
+    r2RevoluteJoint* joint = Revolute(world, a, b, r2Vec2(0.5f, 0.0f), def);
+    JointBench bench(joint);
+    bench.velocities[1].v = r2Vec2(0.0f, 2.0f);
+    joint->m_MotorImpulse = 4.0f;
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(e_inactiveLimit, joint->m_LimitState);
+    EXPECT_EQ(0.0f, joint->m_MotorMass);
+    EXPECT_EQ(0.0f, joint->m_MotorImpulse);
+    for (int i = 0; i < 8; ++i)
+        joint->SolveVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_MotorImpulse);
+    EXPECT_EQ(0.0f, joint->m_Impulse.z);
+    EXPECT_EQ(0.0f, bench.velocities[0].w);
+    EXPECT_EQ(0.0f, bench.velocities[1].w);
+    // The point constraint shares the relative velocity between equal masses.
+    EXPECT_NEAR(1.0f, bench.velocities[0].v.y, 1e-5f);
+    EXPECT_NEAR(1.0f, bench.velocities[1].v.y, 1e-5f);
+    EXPECT_TRUE(std::isfinite(joint->GetReactionForce(60.0f).y));
+}
+
+// A pendulum on a hinge keeps its length through the world step.
+TEST(r2JointKinds, ARevolutePendulumKeepsItsLength)
+{
+    r2World world(r2Vec2(0.0f, -10.0f));
+    r2Body* ground = KindBody(world, r2_staticBody, r2Vec2(0.0f, 10.0f));
+    r2Body* bob = KindBody(world, r2_dynamicBody, r2Vec2(2.0f, 10.0f));
+    Revolute(world, ground, bob, r2Vec2(0.0f, 10.0f));
+    float worst = 0.0f;
+    for (int i = 0; i < 600; ++i)
+    {
+        world.Step(8, 3, kKindDt);
+        worst = std::max(worst, std::fabs((bob->GetPosition() - r2Vec2(0.0f, 10.0f)).Length() - 2.0f));
+    }
+    EXPECT_LT(worst, 0.01f);
+    // It swung: the bob passed below the pivot.
+    EXPECT_LT(bob->GetPosition().y, 10.0f);
+}

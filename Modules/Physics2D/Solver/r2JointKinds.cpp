@@ -1,0 +1,36 @@
+#include <new>
+
+#include "Modules/Physics2D/Solver/r2BlockAllocator.h"
+#include "Modules/Physics2D/Solver/r2RevoluteJoint.h"
+
+namespace
+{
+// Every kind is made from its own definition record in a block of its size.
+template <class Joint, class Def>
+r2Joint* CreateKind(const r2JointDef* def, r2BlockAllocator* allocator)
+{
+    void* memory = allocator->Allocate(int32_t(sizeof(Joint)));
+    return new (memory) Joint(static_cast<const Def*>(def));
+}
+
+template <class Joint>
+void DestroyKind(r2Joint* joint, r2BlockAllocator* allocator)
+{
+    static_cast<Joint*>(joint)->~Joint();
+    allocator->Free(joint, int32_t(sizeof(Joint)));
+}
+
+template <class Joint, class Def>
+void Fill(r2JointKinds& kinds, r2JointType type)
+{
+    kinds.create[type] = &CreateKind<Joint, Def>;
+    kinds.destroy[type] = &DestroyKind<Joint>;
+}
+} // namespace
+
+r2JointKinds SeamDefault(const r2JointKinds*)
+{
+    r2JointKinds kinds;
+    Fill<r2RevoluteJoint, r2RevoluteJointDef>(kinds, e_revoluteJoint);
+    return kinds;
+}
