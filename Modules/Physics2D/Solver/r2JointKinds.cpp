@@ -1,7 +1,11 @@
 #include <new>
 
 #include "Modules/Physics2D/Solver/r2BlockAllocator.h"
+#include "Modules/Physics2D/Solver/r2FrictionJoint.h"
+#include "Modules/Physics2D/Solver/r2MotorJoint.h"
+#include "Modules/Physics2D/Solver/r2MouseJoint.h"
 #include "Modules/Physics2D/Solver/r2RevoluteJoint.h"
+#include "Modules/Physics2D/Solver/r2WeldJoint.h"
 
 namespace
 {
@@ -32,5 +36,9 @@ r2JointKinds SeamDefault(const r2JointKinds*)
 {
     r2JointKinds kinds;
     Fill<r2RevoluteJoint, r2RevoluteJointDef>(kinds, e_revoluteJoint);
+    Fill<r2MouseJoint, r2MouseJointDef>(kinds, e_mouseJoint);
+    Fill<r2WeldJoint, r2WeldJointDef>(kinds, e_weldJoint);
+    Fill<r2FrictionJoint, r2FrictionJointDef>(kinds, e_frictionJoint);
+    Fill<r2MotorJoint, r2MotorJointDef>(kinds, e_motorJoint);
     return kinds;
 }

@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "Modules/Physics2D/Solver/r2FrictionJoint.h"
+#include "Modules/Physics2D/Solver/r2MotorJoint.h"
+#include "Modules/Physics2D/Solver/r2MouseJoint.h"
 #include "Modules/Physics2D/Solver/r2RevoluteJoint.h"
+#include "Modules/Physics2D/Solver/r2WeldJoint.h"
 #include "Modules/Physics2D/Solver/r2Settings.h"
 #include "Modules/Physics2D/Solver/r2World.h"
 
@@ -222,4 +226,200 @@ TEST(r2JointKinds, ARevolutePendulumKeepsItsLength)
     EXPECT_LT(worst, 0.01f);
     // It swung: the bob passed below the pivot.
     EXPECT_LT(bob->GetPosition().y, 10.0f);
+}
+
+namespace
+{
+template <class Def>
+Def PointDef(r2Body* a, r2Body* b, r2Vec2 anchor)
+{
+    Def def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.localAnchorA = r2MulT(a->GetTransform(), anchor);
+    def.localAnchorB = r2MulT(b->GetTransform(), anchor);
+    return def;
+}
+} // namespace
+
+// A weld spring between bodies that cannot rotate has no angular mass and
+// holds the point only.
+TEST(r2JointKinds, AWeldSpringWithoutInertiaActsAsAPointConstraint)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f), true);
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.0f, 0.0f), true);
+    r2WeldJointDef def = PointDef<r2WeldJointDef>(a, b, r2Vec2(0.5f, 0.0f));
+    def.frequencyHz = 4.0f;
+    def.dampingRatio = 0.5f;
+    r2WeldJoint* joint = static_cast<r2WeldJoint*>(world.CreateJoint(&def));
+    ASSERT_NE(nullptr, joint);
+    JointBench bench(joint);
+    bench.positions[1].a = 0.3f; // an angle error the spring cannot act on
+    bench.velocities[1].v = r2Vec2(0.0f, 2.0f);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_Mass.ez.z);
+    EXPECT_TRUE(std::isfinite(joint->m_Bias));
+    for (int i = 0; i < 8; ++i)
+        joint->SolveVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_Impulse.z);
+    EXPECT_EQ(0.0f, bench.velocities[1].w);
+    EXPECT_NEAR(1.0f, bench.velocities[0].v.y, 1e-5f);
+    EXPECT_NEAR(1.0f, bench.velocities[1].v.y, 1e-5f);
+
+    joint->ShiftOrigin(r2Vec2(5.0f, 5.0f));
+    EXPECT_NEAR(0.5f, joint->GetAnchorA().x, 1e-6f);
+}
+
+// With no force allowed the linear impulse is clamped to 0 every iteration.
+TEST(r2JointKinds, FrictionAndMotorWithoutForceApplyNoLinearImpulse)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.0f, 0.0f));
+
+    r2FrictionJointDef friction = PointDef<r2FrictionJointDef>(a, b, r2Vec2(1.0f, 0.0f));
+    friction.maxForce = 0.0f;
+    friction.maxTorque = 10.0f;
+    r2MotorJointDef motor;
+    motor.bodyA = a;
+    motor.bodyB = b;
+    motor.linearOffset = r2Vec2(3.0f, 0.0f);
+    motor.maxForce = 0.0f;
+    motor.maxTorque = 10.0f;
+    motor.correctionFactor = 0.3f;
+    const r2JointDef* defs[] = {&friction, &motor};
+    for (const r2JointDef* def : defs)
+    {
+        r2Joint* joint = world.CreateJoint(def);
+        ASSERT_NE(nullptr, joint);
+        JointBench bench(joint);
+        bench.velocities[1].v = r2Vec2(2.0f, -1.0f);
+        joint->InitVelocityConstraints(bench.data);
+        for (int i = 0; i < 8; ++i)
+        {
+            joint->SolveVelocityConstraints(bench.data);
+            EXPECT_EQ(r2Vec2(0.0f, 0.0f), joint->GetReactionForce(60.0f)) << def->type << " " << i;
+        }
+        EXPECT_EQ(r2Vec2(2.0f, -1.0f), bench.velocities[1].v) << def->type;
+        EXPECT_TRUE(joint->SolvePositionConstraints(bench.data));
+        world.DestroyJoint(joint);
+    }
+}
+
+// Frequency 0 is the slowest spring, and a body B without mass keeps every
+// term finite through the epsilon stiffness.
+TEST(r2JointKinds, AMouseJointAtFrequencyZeroStaysFinite)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* ground = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    struct Case
+    {
+        r2BodyType type;
+        const char* name;
+    };
+    for (const Case& c : {Case{r2_dynamicBody, "dynamic"}, Case{r2_kinematicBody, "massless"}})
+    {
+        r2Body* body = KindBody(world, c.type, r2Vec2(1.0f, 1.0f));
+        r2MouseJointDef def;
+        def.bodyA = ground;
+        def.bodyB = body;
+        def.target = r2Vec2(2.0f, 1.0f);
+        def.localAnchorB = r2Vec2(0.0f, 0.0f);
+        def.maxForce = 1000.0f;
+        def.frequencyHz = 0.0f;
+        def.dampingRatio = 0.7f;
+        r2MouseJoint* joint = static_cast<r2MouseJoint*>(world.CreateJoint(&def));
+        ASSERT_NE(nullptr, joint);
+        JointBench bench(joint);
+        bench.velocities[1].w = 1.0f;
+        joint->InitVelocityConstraints(bench.data);
+        EXPECT_NEAR(0.98f, bench.velocities[1].w, 1e-6f) << c.name;
+        EXPECT_TRUE(std::isfinite(joint->m_Gamma) && joint->m_Gamma > 0.0f) << c.name;
+        EXPECT_TRUE(std::isfinite(joint->m_Beta)) << c.name;
+        for (int i = 0; i < 8; ++i)
+            joint->SolveVelocityConstraints(bench.data);
+        EXPECT_TRUE(std::isfinite(joint->m_Impulse.x) && std::isfinite(joint->m_Impulse.y)) << c.name;
+        EXPECT_TRUE(std::isfinite(bench.velocities[1].v.x)) << c.name;
+        EXPECT_EQ(0.0f, bench.velocities[0].v.x) << c.name;
+
+        joint->ShiftOrigin(r2Vec2(0.5f, -1.0f));
+        EXPECT_EQ(r2Vec2(1.5f, 2.0f), joint->GetAnchorA()) << c.name;
+        EXPECT_EQ(0.0f, joint->GetReactionTorque(60.0f));
+        world.DestroyJoint(joint);
+    }
+}
+
+// Each point and angle kind holds what it constrains through the world step.
+TEST(r2JointKinds, PointAndAngleJointsHoldTheirConstraintsInTheStep)
+{
+    {
+        // A box welded beside a static one stays where it was put under gravity.
+        r2World world(r2Vec2(0.0f, -10.0f));
+        r2Body* wall = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+        r2Body* arm = KindBody(world, r2_dynamicBody, r2Vec2(0.5f, 0.0f));
+        r2WeldJointDef def = PointDef<r2WeldJointDef>(wall, arm, r2Vec2(0.25f, 0.0f));
+        world.CreateJoint(&def);
+        for (int i = 0; i < 600; ++i)
+            world.Step(8, 3, kKindDt);
+        EXPECT_NEAR(0.5f, arm->GetPosition().x, 0.01f);
+        EXPECT_NEAR(0.0f, arm->GetPosition().y, 0.01f);
+        EXPECT_NEAR(0.0f, arm->GetAngle(), 0.01f);
+    }
+    {
+        // Top-down: friction brings a sliding, spinning body to rest.
+        r2World world(r2Vec2(0.0f, 0.0f));
+        r2Body* floor = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+        r2Body* puck = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+        puck->SetLinearVelocity(r2Vec2(3.0f, 0.0f));
+        puck->SetAngularVelocity(2.0f);
+        r2FrictionJointDef def = PointDef<r2FrictionJointDef>(floor, puck, r2Vec2(0.0f, 0.0f));
+        def.maxForce = 2.0f;
+        def.maxTorque = 1.0f;
+        world.CreateJoint(&def);
+        for (int i = 0; i < 600; ++i)
+            world.Step(8, 3, kKindDt);
+        EXPECT_NEAR(0.0f, puck->GetLinearVelocity().Length(), 1e-4f);
+        EXPECT_NEAR(0.0f, puck->GetAngularVelocity(), 1e-4f);
+    }
+    {
+        // A motor joint carries body B to its offset pose.
+        r2World world(r2Vec2(0.0f, 0.0f));
+        r2Body* base = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+        r2Body* body = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+        r2MotorJointDef def;
+        def.bodyA = base;
+        def.bodyB = body;
+        def.linearOffset = r2Vec2(2.0f, 1.0f);
+        def.angularOffset = 0.5f;
+        def.maxForce = 100.0f;
+        def.maxTorque = 100.0f;
+        def.correctionFactor = 0.3f;
+        world.CreateJoint(&def);
+        for (int i = 0; i < 600; ++i)
+            world.Step(8, 3, kKindDt);
+        EXPECT_NEAR(2.0f, body->GetPosition().x, 0.01f);
+        EXPECT_NEAR(1.0f, body->GetPosition().y, 0.01f);
+        EXPECT_NEAR(0.5f, body->GetAngle(), 0.01f);
+    }
+    {
+        // A mouse joint drags a body under gravity to its target.
+        r2World world(r2Vec2(0.0f, -10.0f));
+        r2Body* ground = KindBody(world, r2_staticBody, r2Vec2(0.0f, -20.0f));
+        r2Body* body = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+        r2MouseJointDef def;
+        def.bodyA = ground;
+        def.bodyB = body;
+        def.target = r2Vec2(3.0f, 2.0f);
+        def.maxForce = 1000.0f * body->GetMass();
+        def.frequencyHz = 5.0f;
+        def.dampingRatio = 0.7f;
+        world.CreateJoint(&def);
+        for (int i = 0; i < 600; ++i)
+            world.Step(8, 3, kKindDt);
+        // The spring sags by gravity over its stiffness, m·g / (m·ω²).
+        const float sag = 10.0f / ((6.2831855f * 5.0f) * (6.2831855f * 5.0f));
+        EXPECT_NEAR(3.0f, body->GetPosition().x, 0.01f);
+        EXPECT_NEAR(2.0f - sag, body->GetPosition().y, 0.01f);
+    }
 }
