@@ -4,8 +4,10 @@
 #include "Modules/Physics2D/Solver/r2FrictionJoint.h"
 #include "Modules/Physics2D/Solver/r2MotorJoint.h"
 #include "Modules/Physics2D/Solver/r2MouseJoint.h"
+#include "Modules/Physics2D/Solver/r2PrismaticJoint.h"
 #include "Modules/Physics2D/Solver/r2RevoluteJoint.h"
 #include "Modules/Physics2D/Solver/r2WeldJoint.h"
+#include "Modules/Physics2D/Solver/r2WheelJoint.h"
 
 namespace
 {
@@ -36,7 +38,9 @@ r2JointKinds SeamDefault(const r2JointKinds*)
 {
     r2JointKinds kinds;
     Fill<r2RevoluteJoint, r2RevoluteJointDef>(kinds, e_revoluteJoint);
+    Fill<r2PrismaticJoint, r2PrismaticJointDef>(kinds, e_prismaticJoint);
     Fill<r2MouseJoint, r2MouseJointDef>(kinds, e_mouseJoint);
+    Fill<r2WheelJoint, r2WheelJointDef>(kinds, e_wheelJoint);
     Fill<r2WeldJoint, r2WeldJointDef>(kinds, e_weldJoint);
     Fill<r2FrictionJoint, r2FrictionJointDef>(kinds, e_frictionJoint);
     Fill<r2MotorJoint, r2MotorJointDef>(kinds, e_motorJoint);

@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kMouseTwoPi = 6.2831855f;
+constexpr float kMouseEpsilon = 1.1920929e-7f;
 // A frequency of 0 would leave no spring at all; the slowest spring stands in.
 constexpr float kMinFrequencyHz = 0.0001f;
 // The share of body B's spin kept each step, so a dragged body does not spin up.
@@ -58,12 +58,12 @@ void r2MouseJoint::InitVelocityConstraints(const r2SolverData& data)
 
     const r2Rot qB(aB);
     const float mass = m_BodyB->GetMass();
-    const float omega = kTwoPi * std::max(m_FrequencyHz, kMinFrequencyHz);
+    const float omega = kMouseTwoPi * std::max(m_FrequencyHz, kMinFrequencyHz);
     const float d = 2.0f * mass * m_DampingRatio * omega;
     float k = mass * omega * omega;
     const float h = data.step.dt;
-    if (d + h * k <= kEpsilon)
-        k = kEpsilon;
+    if (d + h * k <= kMouseEpsilon)
+        k = kMouseEpsilon;
 
     m_Gamma = h * (d + h * k);
     if (m_Gamma != 0.0f)

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kWeldTwoPi = 6.2831855f;
 } // namespace
 
 r2WeldJoint::r2WeldJoint(const r2WeldJointDef* def)
@@ -77,7 +77,7 @@ void r2WeldJoint::InitVelocityConstraints(const r2SolverData& data)
         const float invM = iA + iB;
         const float m = invM > 0.0f ? 1.0f / invM : 0.0f;
         const float C = aB - aA - m_ReferenceAngle;
-        const float omega = kTwoPi * m_FrequencyHz;
+        const float omega = kWeldTwoPi * m_FrequencyHz;
         const float d = 2.0f * m * m_DampingRatio * omega;
         const float k = m * omega * omega;
         const float h = data.step.dt;

@@ -5,8 +5,10 @@
 #include "Modules/Physics2D/Solver/r2FrictionJoint.h"
 #include "Modules/Physics2D/Solver/r2MotorJoint.h"
 #include "Modules/Physics2D/Solver/r2MouseJoint.h"
+#include "Modules/Physics2D/Solver/r2PrismaticJoint.h"
 #include "Modules/Physics2D/Solver/r2RevoluteJoint.h"
 #include "Modules/Physics2D/Solver/r2WeldJoint.h"
+#include "Modules/Physics2D/Solver/r2WheelJoint.h"
 #include "Modules/Physics2D/Solver/r2Settings.h"
 #include "Modules/Physics2D/Solver/r2World.h"
 
@@ -421,5 +423,148 @@ TEST(r2JointKinds, PointAndAngleJointsHoldTheirConstraintsInTheStep)
         const float sag = 10.0f / ((6.2831855f * 5.0f) * (6.2831855f * 5.0f));
         EXPECT_NEAR(3.0f, body->GetPosition().x, 0.01f);
         EXPECT_NEAR(2.0f - sag, body->GetPosition().y, 0.01f);
+    }
+}
+
+// Equal translation limits skip the motor and clamp the translation itself to
+// the maximum linear correction per position iteration.
+TEST(r2JointKinds, PrismaticEqualLimitsClampTheTranslation)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.0f, 0.0f));
+    r2PrismaticJointDef def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.localAxisA = r2Vec2(2.0f, 0.0f); // normalised on construction
+    def.enableLimit = true;
+    def.lowerTranslation = 0.0f;
+    def.upperTranslation = 0.005f;
+    def.enableMotor = true;
+    def.motorSpeed = 4.0f;
+    def.maxMotorForce = 1000.0f;
+    r2PrismaticJoint* joint = static_cast<r2PrismaticJoint*>(world.CreateJoint(&def));
+    ASSERT_NE(nullptr, joint);
+    EXPECT_EQ(r2Vec2(1.0f, 0.0f), joint->m_LocalXAxisA);
+    EXPECT_EQ(r2Vec2(0.0f, 1.0f), joint->m_LocalYAxisA);
+    JointBench bench(joint);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(e_equalLimits, joint->m_LimitState);
+    joint->SolveVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_MotorImpulse);
+
+    const float maxCorrection = r2GetSolverSettings().maxLinearCorrection;
+    EXPECT_FALSE(joint->SolvePositionConstraints(bench.data));
+    EXPECT_NEAR(1.0f - maxCorrection, bench.positions[1].c.x, 1e-5f);
+    for (int i = 0; i < 10; ++i)
+        joint->SolvePositionConstraints(bench.data);
+    EXPECT_NEAR(0.0f, bench.positions[1].c.x, 1e-5f);
+}
+
+// Without rotational inertia the angular row of K is 1, so it stays solvable.
+TEST(r2JointKinds, PrismaticWithoutRotationalInertiaKeepsItsAngularRow)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f), true);
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.0f, 0.0f), true);
+    r2PrismaticJointDef def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.localAxisA = r2Vec2(1.0f, 0.0f);
+    r2PrismaticJoint* joint = static_cast<r2PrismaticJoint*>(world.CreateJoint(&def));
+    JointBench bench(joint);
+    bench.velocities[1].v = r2Vec2(1.0f, 2.0f);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(1.0f, joint->m_K.ey.y);
+    joint->SolveVelocityConstraints(bench.data);
+    // Motion along the axis is free; across it the bodies move together.
+    EXPECT_NEAR(1.0f, bench.velocities[1].v.x, 1e-5f);
+    EXPECT_NEAR(1.0f, bench.velocities[1].v.y, 1e-5f);
+    EXPECT_NEAR(1.0f, bench.velocities[0].v.y, 1e-5f);
+    EXPECT_TRUE(std::isfinite(joint->GetReactionForce(60.0f).y));
+}
+
+// A wheel with neither spring nor motor starts every step from no impulse,
+// warm starting or not.
+TEST(r2JointKinds, AWheelWithoutSpringOrMotorIsNeverWarmStarted)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 1.0f));
+    r2WheelJointDef def;
+    def.Initialize(a, b, r2Vec2(0.0f, 1.0f), r2Vec2(0.0f, 1.0f));
+    r2WheelJoint* joint = static_cast<r2WheelJoint*>(world.CreateJoint(&def));
+    ASSERT_NE(nullptr, joint);
+    JointBench bench(joint);
+    ASSERT_TRUE(bench.data.step.warmStarting);
+    joint->m_Impulse = 2.0f;
+    joint->m_SpringImpulse = 3.0f;
+    joint->m_MotorImpulse = 4.0f;
+    bench.velocities[1].v = r2Vec2(1.0f, 0.0f);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_Impulse);
+    EXPECT_EQ(0.0f, joint->m_SpringImpulse);
+    EXPECT_EQ(0.0f, joint->m_MotorImpulse);
+    EXPECT_EQ(r2Vec2(1.0f, 0.0f), bench.velocities[1].v);
+    joint->SolveVelocityConstraints(bench.data);
+    // Across the line (here x) the motion is stopped.
+    EXPECT_NEAR(0.0f, bench.velocities[1].v.x, 1e-5f);
+    // The reaction is this step's impulse along the line normal, (-1, 0) here.
+    EXPECT_NEAR(-60.0f * joint->m_Impulse, joint->GetReactionForce(60.0f).x, 1e-4f);
+}
+
+// Axis joints hold their line through the world step.
+TEST(r2JointKinds, AxisJointsHoldTheirLineInTheStep)
+{
+    {
+        // A slider on a tilted axis under gravity stays on the axis.
+        r2World world(r2Vec2(0.0f, -10.0f));
+        r2Body* ground = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+        r2Body* slider = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+        r2PrismaticJointDef def;
+        def.bodyA = ground;
+        def.bodyB = slider;
+        def.localAxisA = r2Vec2(1.0f, 0.5f);
+        def.enableLimit = true;
+        def.lowerTranslation = -5.0f;
+        def.upperTranslation = 5.0f;
+        world.CreateJoint(&def);
+        r2Vec2 axis(1.0f, 0.5f);
+        axis.Normalize();
+        float worst = 0.0f;
+        for (int i = 0; i < 600; ++i)
+        {
+            world.Step(8, 3, kKindDt);
+            worst = std::max(worst, std::fabs(r2Cross(axis, slider->GetPosition())));
+        }
+        EXPECT_LT(worst, 0.005f);
+        EXPECT_NEAR(0.0f, slider->GetAngle(), 0.005f);
+        // It slid down to its lower limit.
+        EXPECT_NEAR(-5.0f, r2Dot(axis, slider->GetPosition()), 0.02f);
+    }
+    {
+        // A sprung wheel under a static chassis keeps its point on the line.
+        r2World world(r2Vec2(0.0f, -10.0f));
+        r2Body* chassis = KindBody(world, r2_staticBody, r2Vec2(0.0f, 2.0f));
+        r2Body* wheel = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 1.0f));
+        r2WheelJointDef def;
+        def.Initialize(chassis, wheel, r2Vec2(0.0f, 1.0f), r2Vec2(0.0f, 1.0f));
+        def.frequencyHz = 4.0f;
+        def.dampingRatio = 0.7f;
+        def.enableMotor = true;
+        def.motorSpeed = 2.0f;
+        def.maxMotorTorque = 10.0f;
+        world.CreateJoint(&def);
+        float worst = 0.0f;
+        for (int i = 0; i < 600; ++i)
+        {
+            world.Step(8, 3, kKindDt);
+            worst = std::max(worst, std::fabs(wheel->GetPosition().x));
+        }
+        EXPECT_LT(worst, 0.005f);
+        // The spring sags by g / ω² and the motor turns the wheel.
+        const float omega = 6.2831855f * 4.0f;
+        EXPECT_NEAR(1.0f - 10.0f / (omega * omega), wheel->GetPosition().y, 0.01f);
+        EXPECT_NEAR(2.0f, wheel->GetAngularVelocity(), 0.01f);
     }
 }
