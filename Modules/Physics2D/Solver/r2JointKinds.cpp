@@ -1,6 +1,7 @@
 #include <new>
 
 #include "Modules/Physics2D/Solver/r2BlockAllocator.h"
+#include "Modules/Physics2D/Solver/r2DistanceJoints.h"
 #include "Modules/Physics2D/Solver/r2FrictionJoint.h"
 #include "Modules/Physics2D/Solver/r2MotorJoint.h"
 #include "Modules/Physics2D/Solver/r2MouseJoint.h"
@@ -39,10 +40,13 @@ r2JointKinds SeamDefault(const r2JointKinds*)
     r2JointKinds kinds;
     Fill<r2RevoluteJoint, r2RevoluteJointDef>(kinds, e_revoluteJoint);
     Fill<r2PrismaticJoint, r2PrismaticJointDef>(kinds, e_prismaticJoint);
+    Fill<r2DistanceJoint, r2DistanceJointDef>(kinds, e_distanceJoint);
+    Fill<r2PulleyJoint, r2PulleyJointDef>(kinds, e_pulleyJoint);
     Fill<r2MouseJoint, r2MouseJointDef>(kinds, e_mouseJoint);
     Fill<r2WheelJoint, r2WheelJointDef>(kinds, e_wheelJoint);
     Fill<r2WeldJoint, r2WeldJointDef>(kinds, e_weldJoint);
     Fill<r2FrictionJoint, r2FrictionJointDef>(kinds, e_frictionJoint);
+    Fill<r2RopeJoint, r2RopeJointDef>(kinds, e_ropeJoint);
     Fill<r2MotorJoint, r2MotorJointDef>(kinds, e_motorJoint);
     return kinds;
 }

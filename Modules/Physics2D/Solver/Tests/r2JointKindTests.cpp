@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Modules/Physics2D/Solver/r2DistanceJoints.h"
 #include "Modules/Physics2D/Solver/r2FrictionJoint.h"
 #include "Modules/Physics2D/Solver/r2MotorJoint.h"
 #include "Modules/Physics2D/Solver/r2MouseJoint.h"
@@ -567,4 +568,160 @@ TEST(r2JointKinds, AxisJointsHoldTheirLineInTheStep)
         EXPECT_NEAR(1.0f - 10.0f / (omega * omega), wheel->GetPosition().y, 0.01f);
         EXPECT_NEAR(2.0f, wheel->GetAngularVelocity(), 0.01f);
     }
+}
+
+// Coincident anchors give the distance joint no direction and so no impulse.
+TEST(r2JointKinds, ADistanceJointWithCoincidentAnchorsAppliesNothing)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(0.003f, 0.0f));
+    r2DistanceJointDef def = PointDef<r2DistanceJointDef>(a, b, r2Vec2(0.0f, 0.0f));
+    def.localAnchorB = r2Vec2(0.0f, 0.0f);
+    def.length = 1.0f;
+    r2DistanceJoint* joint = static_cast<r2DistanceJoint*>(world.CreateJoint(&def));
+    ASSERT_NE(nullptr, joint);
+    JointBench bench(joint);
+    bench.velocities[1].v = r2Vec2(1.0f, 0.5f);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(r2Vec2(0.0f, 0.0f), joint->m_u);
+    for (int i = 0; i < 8; ++i)
+        joint->SolveVelocityConstraints(bench.data);
+    EXPECT_EQ(r2Vec2(1.0f, 0.5f), bench.velocities[1].v);
+    EXPECT_EQ(r2Vec2(0.0f, 0.0f), bench.velocities[0].v);
+    EXPECT_EQ(r2Vec2(0.0f, 0.0f), joint->GetReactionForce(60.0f));
+}
+
+// A slack rope lets its anchors move apart by up to the slack within a step
+// and pulls only: its accumulated impulse never turns positive.
+TEST(r2JointKinds, ASlackRopeLetsTheAnchorsSeparateAndNeverPushes)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(1.0f, 0.0f));
+    r2RopeJointDef def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.maxLength = 1.5f;
+    r2RopeJoint* joint = static_cast<r2RopeJoint*>(world.CreateJoint(&def));
+    ASSERT_NE(nullptr, joint);
+    struct Case
+    {
+        float speed; // along the rope, away from A
+        float expected;
+    };
+    const float slackSpeed = 0.5f / kKindDt;
+    const Case cases[] = {
+        {10.0f, 10.0f},              // within the slack: untouched
+        {slackSpeed + 10.0f, slackSpeed}, // beyond it: pulled back to the slack speed
+        {-20.0f, -20.0f},            // closing in: the rope never pushes
+    };
+    for (const Case& c : cases)
+    {
+        JointBench bench(joint);
+        bench.velocities[1].v = r2Vec2(c.speed, 0.0f);
+        joint->m_Impulse = 0.0f;
+        joint->InitVelocityConstraints(bench.data);
+        EXPECT_EQ(e_inactiveLimit, joint->m_State);
+        for (int i = 0; i < 8; ++i)
+        {
+            joint->SolveVelocityConstraints(bench.data);
+            EXPECT_LE(joint->m_Impulse, 0.0f) << c.speed;
+        }
+        EXPECT_NEAR(c.expected, bench.velocities[1].v.x, 1e-3f) << c.speed;
+    }
+
+    // Coincident anchors: init leaves the velocities alone.
+    b->SetTransform(r2Vec2(0.0f, 0.0f), 0.0f);
+    JointBench bench(joint);
+    bench.velocities[1].v = r2Vec2(3.0f, 0.0f);
+    joint->m_Impulse = -2.0f;
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(0.0f, joint->m_Impulse);
+    EXPECT_EQ(r2Vec2(3.0f, 0.0f), bench.velocities[1].v);
+}
+
+// A pulley side shorter than 0.05 has no direction; the shift moves both
+// ground anchors.
+TEST(r2JointKinds, APulleySideTooShortFeelsNoImpulse)
+{
+    r2World world(r2Vec2(0.0f, 0.0f));
+    r2Body* a = KindBody(world, r2_dynamicBody, r2Vec2(-2.0f, 0.0f));
+    r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(2.0f, 0.03f));
+    r2PulleyJointDef def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.groundAnchorA = r2Vec2(-2.0f, 3.0f);
+    def.groundAnchorB = r2Vec2(2.0f, 0.0f); // B hangs 0.03 from its anchor
+    def.lengthA = 3.0f;
+    def.lengthB = 0.03f;
+    def.ratio = 1.0f;
+    r2PulleyJoint* joint = static_cast<r2PulleyJoint*>(world.CreateJoint(&def));
+    ASSERT_NE(nullptr, joint);
+    EXPECT_FLOAT_EQ(3.03f, joint->m_Constant);
+    JointBench bench(joint);
+    bench.velocities[0].v = r2Vec2(0.0f, -1.0f);
+    bench.velocities[1].v = r2Vec2(0.0f, 1.0f);
+    joint->InitVelocityConstraints(bench.data);
+    EXPECT_EQ(r2Vec2(0.0f, 0.0f), joint->m_uB);
+    for (int i = 0; i < 8; ++i)
+        joint->SolveVelocityConstraints(bench.data);
+    EXPECT_EQ(r2Vec2(0.0f, 1.0f), bench.velocities[1].v);
+    // A's rope is held; B's mass still counts in the shared effective mass, so
+    // each iteration removes only part of A's motion.
+    EXPECT_NEAR(0.0f, bench.velocities[0].v.y, 0.01f);
+
+    joint->ShiftOrigin(r2Vec2(1.0f, 1.0f));
+    EXPECT_EQ(r2Vec2(-3.0f, 2.0f), joint->m_GroundAnchorA);
+    EXPECT_EQ(r2Vec2(1.0f, -1.0f), joint->m_GroundAnchorB);
+}
+
+// Distance, rope and pulley joints hold their lengths through the step.
+TEST(r2JointKinds, DistanceJointsHoldTheirLengthsInTheStep)
+{
+    r2World world(r2Vec2(0.0f, -10.0f));
+    r2Body* ground = KindBody(world, r2_staticBody, r2Vec2(0.0f, 10.0f));
+    r2Body* swing = KindBody(world, r2_dynamicBody, r2Vec2(2.0f, 10.0f));
+    r2Body* hang = KindBody(world, r2_dynamicBody, r2Vec2(-5.0f, 9.0f));
+    r2Body* left = KindBody(world, r2_dynamicBody, r2Vec2(-10.0f, 5.0f));
+    r2Body* right = KindBody(world, r2_dynamicBody, r2Vec2(10.0f, 6.0f));
+    right->SetLinearVelocity(r2Vec2(0.0f, 0.0f));
+
+    r2DistanceJointDef distance = PointDef<r2DistanceJointDef>(ground, swing, r2Vec2(0.0f, 10.0f));
+    distance.localAnchorB = r2Vec2(0.0f, 0.0f);
+    distance.length = 2.0f;
+    world.CreateJoint(&distance);
+    r2RopeJointDef rope;
+    rope.bodyA = ground;
+    rope.bodyB = hang;
+    rope.localAnchorA = r2Vec2(-5.0f, 0.0f);
+    rope.maxLength = 3.0f;
+    world.CreateJoint(&rope);
+    r2PulleyJointDef pulley;
+    pulley.bodyA = left;
+    pulley.bodyB = right;
+    pulley.groundAnchorA = r2Vec2(-10.0f, 10.0f);
+    pulley.groundAnchorB = r2Vec2(10.0f, 10.0f);
+    pulley.lengthA = 5.0f;
+    pulley.lengthB = 4.0f;
+    pulley.ratio = 2.0f;
+    // With ratio 2 the equal boxes are out of balance: B sinks and pulls A up.
+    world.CreateJoint(&pulley);
+
+    float distanceWorst = 0.0f, ropeOver = 0.0f, pulleyWorst = 0.0f;
+    for (int i = 0; i < 600; ++i)
+    {
+        world.Step(8, 3, kKindDt);
+        distanceWorst = std::max(distanceWorst, std::fabs((swing->GetPosition() - r2Vec2(0.0f, 10.0f)).Length() - 2.0f));
+        ropeOver = std::max(ropeOver, (hang->GetPosition() - r2Vec2(-5.0f, 10.0f)).Length() - 3.0f);
+        const float lengthA = (left->GetPosition() - pulley.groundAnchorA).Length();
+        const float lengthB = (right->GetPosition() - pulley.groundAnchorB).Length();
+        if (i < 120) // before A reaches its ground anchor
+            pulleyWorst = std::max(pulleyWorst, std::fabs(lengthA + 2.0f * lengthB - 13.0f));
+    }
+    EXPECT_LT(distanceWorst, 0.01f);
+    EXPECT_LT(ropeOver, 0.01f);
+    EXPECT_LT(pulleyWorst, 0.02f);
+    // The rope went taut: the hanging box fell its slack and hangs at full length.
+    EXPECT_NEAR(3.0f, (hang->GetPosition() - r2Vec2(-5.0f, 10.0f)).Length(), 0.01f);
 }
