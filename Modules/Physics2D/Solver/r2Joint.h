@@ -256,4 +256,4 @@ struct r2JointKinds
     r2JointCreateFcn* create[e_jointTypeCount] = {};
     r2JointDestroyFcn* destroy[e_jointTypeCount] = {};
 };
-VELTO_SEAM(r2JointKinds, GetJointKinds, "the 2D joint kinds")
+VELTO_SEAM_DEFAULT(r2JointKinds, GetJointKinds, "(tests)")
