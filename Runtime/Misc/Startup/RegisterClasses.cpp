@@ -43,7 +43,6 @@ class VeltoConnectSettings;
 class Physics2DSettings;
 class FlareLayer;
 class AnimatorController;
-class Avatar;
 class Halo;
 class GUITexture;
 class BoxCollider2D;
@@ -136,7 +135,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),
-    VELTO_CLASS_NO_FACTORY(Avatar, 90, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
     VELTO_CLASS_NO_FACTORY(BoxCollider2D, 61, "Physics2D", Collider2D, ""),

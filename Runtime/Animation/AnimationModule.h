@@ -1,0 +1,7 @@
+#pragma once
+
+class ModuleRegistration;
+
+// The animation module's start-up parts (its descriptor's STARTUP): the Avatar
+// class, under the engine module "Animation".
+void RegisterAnimationModule(ModuleRegistration& registration);
