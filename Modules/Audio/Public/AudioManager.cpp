@@ -151,6 +151,12 @@ AudioManager* GetAudioManager()
     return GetManagerFromSlotAs<AudioManager>(kAudioManagerSlot);
 }
 
+bool IsAudioOn()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr && !manager->IsAudioDisabled();
+}
+
 AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode, kAudioManagerSlot), m_SpatializerPlugin(kMemString), m_AmbisonicDecoderPlugin(kMemString),
       m_SpatializerNameCache(kMemString), m_AmbisonicDecoderNameCache(kMemString), m_LastErrorText(kMemString)

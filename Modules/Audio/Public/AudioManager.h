@@ -318,6 +318,9 @@ public:
 
 // The manager in slot 3, or null.
 AudioManager* GetAudioManager();
+// Whether the manager exists without "m_DisableAudio": what the audio
+// objects check before they do anything.
+bool IsAudioOn();
 
 void RegisterClass_AudioManager(const char* moduleName);
 

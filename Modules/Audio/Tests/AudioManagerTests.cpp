@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Export/AudioSettings.bindings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -31,32 +32,8 @@ namespace
 {
 void EnsureAudioManagerClassForTests()
 {
-    static const bool registered = []
-    {
-        EnsureObjectModelForTests();
-        RegisterClass_AudioManager("Audio");
-        RegisterClass_PlayerSettings("Core");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
+    EnsureAudioClassesForTests();
 }
-
-// The memory output, with its stand-in device as the test sets it.
-struct MemoryOutput : AudioOutputServices
-{
-    int drivers = 1;
-    int driverSpeakerMode = audiokit::kSpeakerStereo;
-    int driverRate = 44100;
-    int refusedRate = 0;
-    int systemsMade = 0;
-    int DefaultOutput() override { return audiokit::kOutputMemory; }
-    void PrepareSystem(audiokit::System& system) override
-    {
-        ++systemsMade;
-        system.SetMemoryDevice(drivers, driverSpeakerMode, driverRate, refusedRate);
-    }
-};
 
 // The console's text while it lives.
 class ConsoleText
@@ -734,7 +711,7 @@ TEST_F(AudioManagerTest, TheModuleRegistersTheManagerItsSystemsAndThePlayersPaus
     ModuleRegistration registration("Audio");
     RegisterAudioModule(registration);
     EXPECT_STREQ(registration.GetEngineModuleName(), "Audio");
-    EXPECT_EQ(registration.GetClasses().size(), 1u);
+    EXPECT_EQ(registration.GetClasses().size(), 3u) << "the manager and the two clip classes";
     std::vector<std::string> systems;
     for (const ModuleRegistration::PlayerLoopSystem& system : registration.GetPlayerLoopSystems())
         systems.push_back(system.name);
