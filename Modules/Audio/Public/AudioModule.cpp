@@ -7,6 +7,7 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioCalls.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
@@ -254,6 +255,8 @@ void RegisterAudioModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Audio", &AudioModule::Create, &AudioModule::Destroy);
     registration.AddClass(&RegisterClass_AudioManager);
+    registration.AddClass(&RegisterClass_SampleClip);
+    registration.AddClass(&RegisterClass_AudioClip);
     registration.JoinPlayerLoopSystem("FixedUpdate/AudioFixedUpdate", &AudioFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);

@@ -26,8 +26,6 @@ class CubemapArray;
 class SpriteRenderer;
 class WebCamTexture;
 class BaseVideoTexture;
-class AudioClip;
-class SampleClip;
 class AudioListener;
 class AudioBehaviour;
 class AudioSource;
@@ -118,8 +116,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(SpriteRenderer, 212, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(AudioClip, 83, "Audio", SampleClip, ""),
-    VELTO_CLASS_NO_FACTORY(SampleClip, 271, "Audio", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+
+// The module's classes and the player settings, registered once.
+inline void EnsureAudioClassesForTests()
+{
+    static const bool registered = []
+    {
+        EnsureObjectModelForTests();
+        RegisterClass_AudioManager("Audio");
+        RegisterClass_SampleClip("Audio");
+        RegisterClass_AudioClip("Audio");
+        RegisterClass_PlayerSettings("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The memory output, with its stand-in device as the test sets it.
+struct MemoryOutput : AudioOutputServices
+{
+    int drivers = 1;
+    int driverSpeakerMode = audiokit::kSpeakerStereo;
+    int driverRate = 44100;
+    int refusedRate = 0;
+    int systemsMade = 0;
+    int DefaultOutput() override { return audiokit::kOutputMemory; }
+    void PrepareSystem(audiokit::System& system) override
+    {
+        ++systemsMade;
+        system.SetMemoryDevice(drivers, driverSpeakerMode, driverRate, refusedRate);
+    }
+};
