@@ -6,6 +6,7 @@
 
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
@@ -144,7 +145,33 @@ TEST(InitialModuleTest, OldDataConverts)
     SafeRead(first, oldest);
     EXPECT_EQ(oldest.legacyInheritVelocity, 0.3f);
     EXPECT_EQ(oldest.gravityModifier.scalar, 1.0f);
+}
 
+TEST(InitialModuleTest, VersionOneInheritVelocityIsHandedToTheInheritVelocityModule)
+{
+    OldInitialModule first{1};
+    first.inheritVelocity = 0.3f;
+    InitialModule oldest(kMemDefault);
+    SafeRead(first, oldest);
+    InheritVelocityModule inherit(kMemDefault);
+    inherit.SetLegacyInheritVelocity(oldest.legacyInheritVelocity);
+    EXPECT_TRUE(inherit.enabled);
+    EXPECT_EQ(inherit.m_Mode, kInheritVelocityInitial);
+    EXPECT_EQ(inherit.m_Curve.minMaxState, kMinMaxCurveScalar);
+    EXPECT_EQ(inherit.m_Curve.scalar, 0.3f);
+
+    // 0 or below leaves the module as it was read.
+    for (float share : {0.0f, -0.5f})
+    {
+        InheritVelocityModule asRead(kMemDefault);
+        asRead.m_Mode = kInheritVelocityCurrent;
+        asRead.m_Curve.Reset(kMinMaxCurveTwoScalars, 2.0f);
+        asRead.SetLegacyInheritVelocity(share);
+        EXPECT_FALSE(asRead.enabled);
+        EXPECT_EQ(asRead.m_Mode, kInheritVelocityCurrent);
+        EXPECT_EQ(asRead.m_Curve.minMaxState, kMinMaxCurveTwoScalars);
+        EXPECT_EQ(asRead.m_Curve.scalar, 2.0f);
+    }
 }
 
 TEST(InitialModuleTest, SeedingGivesEachLaneItsOwnSeed)
