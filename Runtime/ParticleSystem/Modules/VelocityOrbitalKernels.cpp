@@ -54,36 +54,59 @@ __m128 ReciprocalStep4(__m128 dt)
     return _mm_and_ps(_mm_cmpgt_ps(dt, Bits(0x358637BDu)), r);
 }
 
-__m128 Column(const ParticlePositionMatrix& m, int column, int row)
+// The two transforms with every coefficient in all four lanes, made once per
+// call.
+struct OrbitalFrame
 {
-    return _mm_set1_ps(m.columns[column][row]);
+    __m128 in[4][3];  // column, row; column 3 is the translation
+    __m128 out[3][3]; // the linear part only
+
+    OrbitalFrame(const ParticlePositionMatrix& outTransform, const ParticlePositionMatrix& inTransform)
+    {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r)
+                in[c][r] = _mm_set1_ps(inTransform.columns[c][r]);
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                out[c][r] = _mm_set1_ps(outTransform.columns[c][r]);
+    }
+};
+
+// One block's seven values.
+struct OrbitalValues
+{
+    __m128 orbitalX, orbitalY, orbitalZ;
+    __m128 offsetX, offsetY, offsetZ;
+    __m128 radial;
+};
+
+inline __m128 Row3(const __m128 m[][3], int row, __m128 x, __m128 y, __m128 z)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0][row], x), _mm_mul_ps(m[1][row], y)), _mm_mul_ps(m[2][row], z));
 }
 
 // The body every kernel runs once per block: turn the particle about the
 // orbit's centre by the step's angles (z, then x, then y), push it along the
 // line from the centre, and add the displacement, taken back to the
 // simulation space and divided by the speed modifier, as velocity of the step.
-inline void ApplyOrbitalVelocity(ParticleSystemParticles& particles, size_t i, const ParticlePositionMatrix& out, const ParticlePositionMatrix& in,
-                                 __m128 dt, __m128 reciprocalStep, const __m128 orbital[3], const __m128 offset[3], __m128 radial)
+inline void ApplyOrbitalVelocity(ParticleSystemParticles& particles, size_t i, const OrbitalFrame& frame, __m128 dt, __m128 reciprocalStep,
+                                 const OrbitalValues& v)
 {
     const bool hasSpeedModifier = particles.usesSpeedModifier;
     const __m128 modifier = hasSpeedModifier ? _mm_loadu_ps(particles.speedModifier.data() + i) : _mm_set1_ps(1.0f);
     const __m128 s = hasSpeedModifier ? _mm_mul_ps(dt, modifier) : dt;
 
     __m128 sx, cx, sy, cy, sz, cz;
-    SinCos4(_mm_mul_ps(s, orbital[0]), sx, cx);
-    SinCos4(_mm_mul_ps(s, orbital[1]), sy, cy);
-    SinCos4(_mm_mul_ps(s, orbital[2]), sz, cz);
+    SinCos4(_mm_mul_ps(s, v.orbitalX), sx, cx);
+    SinCos4(_mm_mul_ps(s, v.orbitalY), sy, cy);
+    SinCos4(_mm_mul_ps(s, v.orbitalZ), sz, cz);
 
     const __m128 px = _mm_loadu_ps(particles.position.x.data() + i);
     const __m128 py = _mm_loadu_ps(particles.position.y.data() + i);
     const __m128 pz = _mm_loadu_ps(particles.position.z.data() + i);
-    __m128 q[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Column(in, 0, k), px), _mm_mul_ps(Column(in, 1, k), py)), _mm_mul_ps(Column(in, 2, k), pz));
-        q[k] = _mm_sub_ps(_mm_add_ps(a, Column(in, 3, k)), offset[k]);
-    }
+    const __m128 qx = _mm_sub_ps(_mm_add_ps(Row3(frame.in, 0, px, py, pz), frame.in[3][0]), v.offsetX);
+    const __m128 qy = _mm_sub_ps(_mm_add_ps(Row3(frame.in, 1, px, py, pz), frame.in[3][1]), v.offsetY);
+    const __m128 qz = _mm_sub_ps(_mm_add_ps(Row3(frame.in, 2, px, py, pz), frame.in[3][2]), v.offsetZ);
 
     // R = Ry Rx Rz.
     const __m128 sxsy = _mm_mul_ps(sx, sy);
@@ -97,36 +120,40 @@ inline void ApplyOrbitalVelocity(ParticleSystemParticles& particles, size_t i, c
     const __m128 r20 = _mm_sub_ps(_mm_mul_ps(sxcy, sz), _mm_mul_ps(sy, cz));
     const __m128 r21 = _mm_add_ps(_mm_mul_ps(sxcy, cz), _mm_mul_ps(sy, sz));
     const __m128 r22 = _mm_mul_ps(cx, cy);
-    __m128 rx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r00, q[0]), _mm_mul_ps(r01, q[1])), _mm_mul_ps(r02, q[2]));
-    __m128 ry = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r10, q[0]), _mm_mul_ps(r11, q[1])), _mm_mul_ps(r12, q[2]));
-    __m128 rz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r20, q[0]), _mm_mul_ps(r21, q[1])), _mm_mul_ps(r22, q[2]));
+    __m128 rx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r00, qx), _mm_mul_ps(r01, qy)), _mm_mul_ps(r02, qz));
+    __m128 ry = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r10, qx), _mm_mul_ps(r11, qy)), _mm_mul_ps(r12, qz));
+    __m128 rz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r20, qx), _mm_mul_ps(r21, qy)), _mm_mul_ps(r22, qz));
 
     // The radial push, skipped at the centre.
     const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(ry, ry)), _mm_mul_ps(rz, rz));
     const __m128 away = _mm_cmpgt_ps(w, Bits(0x0DA24260u));
-    const __m128 push = _mm_and_ps(away, _mm_mul_ps(_mm_mul_ps(s, radial), ReciprocalSqrt4(w)));
+    const __m128 push = _mm_and_ps(away, _mm_mul_ps(_mm_mul_ps(s, v.radial), ReciprocalSqrt4(w)));
     rx = _mm_add_ps(rx, _mm_mul_ps(push, rx));
     ry = _mm_add_ps(ry, _mm_mul_ps(push, ry));
     rz = _mm_add_ps(rz, _mm_mul_ps(push, rz));
 
-    const __m128 dx = _mm_sub_ps(rx, q[0]);
-    const __m128 dy = _mm_sub_ps(ry, q[1]);
-    const __m128 dz = _mm_sub_ps(rz, q[2]);
-    __m128 d[3];
-    for (int k = 0; k < 3; ++k)
-        d[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Column(out, 0, k), dx), _mm_mul_ps(Column(out, 1, k), dy)), _mm_mul_ps(Column(out, 2, k), dz));
+    const __m128 dx = _mm_sub_ps(rx, qx);
+    const __m128 dy = _mm_sub_ps(ry, qy);
+    const __m128 dz = _mm_sub_ps(rz, qz);
+    __m128 ox = Row3(frame.out, 0, dx, dy, dz);
+    __m128 oy = Row3(frame.out, 1, dx, dy, dz);
+    __m128 oz = Row3(frame.out, 2, dx, dy, dz);
 
     if (hasSpeedModifier)
     {
         const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         const __m128 usable = _mm_cmpgt_ps(_mm_and_ps(modifier, absMask), Bits(0x3089705Fu));
-        for (int k = 0; k < 3; ++k)
-            d[k] = _mm_and_ps(usable, _mm_div_ps(d[k], modifier));
+        ox = _mm_and_ps(usable, _mm_div_ps(ox, modifier));
+        oy = _mm_and_ps(usable, _mm_div_ps(oy, modifier));
+        oz = _mm_and_ps(usable, _mm_div_ps(oz, modifier));
     }
 
-    float* animated[3] = {particles.animatedVelocity.x.data(), particles.animatedVelocity.y.data(), particles.animatedVelocity.z.data()};
-    for (int k = 0; k < 3; ++k)
-        _mm_storeu_ps(animated[k] + i, _mm_add_ps(_mm_loadu_ps(animated[k] + i), _mm_mul_ps(d[k], reciprocalStep)));
+    float* ax = particles.animatedVelocity.x.data() + i;
+    float* ay = particles.animatedVelocity.y.data() + i;
+    float* az = particles.animatedVelocity.z.data() + i;
+    _mm_storeu_ps(ax, _mm_add_ps(_mm_loadu_ps(ax), _mm_mul_ps(ox, reciprocalStep)));
+    _mm_storeu_ps(ay, _mm_add_ps(_mm_loadu_ps(ay), _mm_mul_ps(oy, reciprocalStep)));
+    _mm_storeu_ps(az, _mm_add_ps(_mm_loadu_ps(az), _mm_mul_ps(oz, reciprocalStep)));
 }
 
 template <MinMaxCurveForm Orbital, MinMaxCurveForm Offset, MinMaxCurveForm Radial>
@@ -137,6 +164,7 @@ void OrbitalVelocityKernel(const OrbitalCurves& curves, ParticleSystemParticles&
     const __m128 reciprocalStep = ReciprocalStep4(dt);
     if (first >= end)
         return;
+    const OrbitalFrame frame(out, in);
     constexpr bool kNeedsTime = MinMaxCurveFormReadsTime(Orbital) || MinMaxCurveFormReadsTime(Offset) || MinMaxCurveFormReadsTime(Radial);
     const float* age = particles.agePercent.data();
     const uint32_t* seeds = particles.randomSeed.data();
@@ -153,14 +181,14 @@ void OrbitalVelocityKernel(const OrbitalCurves& curves, ParticleSystemParticles&
         if constexpr (MinMaxCurveFormReadsDraw(Radial))
             radialDraw = ParticleRandomFirst4(seeds + i, VelocityModule::kRadialRandomOffset);
 
-        __m128 orbital[3], offset[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            orbital[k] = EvaluateMinMaxCurve4<Orbital>(*curves.orbital[k], t, orbitalDraws[k]);
-            offset[k] = EvaluateMinMaxCurve4<Offset>(*curves.offset[k], t, offsetDraws[k]);
-        }
-        const __m128 radial = EvaluateMinMaxCurve4<Radial>(*curves.radial, t, radialDraw);
-        ApplyOrbitalVelocity(particles, i, out, in, dt, reciprocalStep, orbital, offset, radial);
+        const OrbitalValues values = {EvaluateMinMaxCurve4<Orbital>(*curves.orbital[0], t, orbitalDraws[0]),
+                                      EvaluateMinMaxCurve4<Orbital>(*curves.orbital[1], t, orbitalDraws[1]),
+                                      EvaluateMinMaxCurve4<Orbital>(*curves.orbital[2], t, orbitalDraws[2]),
+                                      EvaluateMinMaxCurve4<Offset>(*curves.offset[0], t, offsetDraws[0]),
+                                      EvaluateMinMaxCurve4<Offset>(*curves.offset[1], t, offsetDraws[1]),
+                                      EvaluateMinMaxCurve4<Offset>(*curves.offset[2], t, offsetDraws[2]),
+                                      EvaluateMinMaxCurve4<Radial>(*curves.radial, t, radialDraw)};
+        ApplyOrbitalVelocity(particles, i, frame, dt, reciprocalStep, values);
     }
 }
 

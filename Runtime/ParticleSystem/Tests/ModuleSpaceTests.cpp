@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/ParticleSystem/Modules/ModuleSpace.h"
+#include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
 #include "Runtime/ParticleSystem/ParticleSinCos.h"
 #include "Runtime/ParticleSystem/Tests/ParticleTestSupport.h"
 
@@ -103,4 +104,20 @@ TEST(ParticleSinCosTest, ExactAtZeroAndCloseEverywhere)
         }
         EXPECT_LT(worst, range.bound) << range.step;
     }
+}
+
+TEST(ParticleForceFieldsTest, TheListLivesBetweenCreateAndDestroy)
+{
+    ParticleForceFields::Destroy();
+    EXPECT_EQ(ParticleForceFields::Get(), nullptr);
+    ParticleForceFields::Create();
+    ParticleForceFieldList* list = ParticleForceFields::Get();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->empty());
+    EXPECT_EQ(list->get_memory_label().identifier, kMemParticles.identifier);
+    list->push_back(nullptr);
+    ParticleForceFields::Create();
+    EXPECT_EQ(ParticleForceFields::Get()->size(), 1u) << "a second Create keeps the list";
+    ParticleForceFields::Destroy();
+    EXPECT_EQ(ParticleForceFields::Get(), nullptr);
 }
