@@ -521,3 +521,30 @@ TEST(VelocityModuleTest, IntegratedPolynomialAddsBothSegmentsPastTheSplit)
         EXPECT_NEAR(p.particles.animatedVelocity.x[i], poly.Evaluate(static_cast<float>(t)), 1e-6f);
     }
 }
+
+TEST(VelocityModuleTest, TheClosedFormStandsInOnlyWithoutOrbits)
+{
+    VelocityModule module(kMemDefault);
+    EXPECT_TRUE(module.CanSimulateProcedurally()) << "disabled";
+    module.enabled = true;
+    for (MinMaxCurve* c : {&module.x, &module.y, &module.z})
+        c->Reset(kMinMaxCurveCurve, 2.0f);
+    EXPECT_TRUE(module.CanSimulateProcedurally()) << "linear curves alone";
+    module.orbitalY.Reset(kMinMaxCurveScalar, 0.5f);
+    EXPECT_FALSE(module.CanSimulateProcedurally());
+    module.orbitalY.Reset(kMinMaxCurveScalar, 0.0f);
+    // A curve whose keys start after 0 and that repeats before them has no
+    // closed form.
+    SetKeys(module.z.EditMaxCurve(), {Key(0.2f, 1.0f), Key(1.0f, 0.0f)});
+    module.z.EditMaxCurve().SetPreInfinity(1);
+    module.z.RebuildPolynomialCurves();
+    EXPECT_FALSE(module.z.SupportsClosedForm());
+    EXPECT_FALSE(module.CanSimulateProcedurally());
+
+    // The closed form refuses mixed linear modes, as the step does.
+    module.x.Reset(kMinMaxCurveScalar, 1.0f);
+    MovingParticles p(4);
+    module.UpdateProcedural(Settings(kParticleSpaceLocal), ParticleSystemState(kMemDefault), p.particles);
+    EXPECT_EQ(p.particles.position.x[0], 1.0f);
+    EXPECT_EQ(p.Animated(0), Vector3f::zero);
+}
