@@ -28,11 +28,12 @@ public:
 
     ParticleSystemEmissionState emissionState;
 
-    // The simulation frame and its inverse, the scale the scaling mode gives
-    // the particles, and the emitter's velocity over the last update.
+    // The simulation frame and its inverse (identity until the component
+    // sets them), the scale the scaling mode gives the particles (1, 1, 1)
+    // and the emitter's velocity over the last update.
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
-    Vector3f emitterScale = Vector3f::zero;
+    Vector3f emitterScale;
     Vector3f emitterVelocity = Vector3f::zero;
     // Turns world vectors into the simulation space (the identity until the
     // component sets it).
