@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Director/Core/PlayableMethodCache.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -626,7 +627,10 @@ void DestroyDirectorManager()
 void DirectorFlushCommandsHook()
 {
     if (DirectorManager* manager = GetDirectorManagerPtr())
+    {
         manager->FlushCommands();
+        GetPlayableMethodCaches().ForgetMethodCaches();
+    }
 }
 
 void DirectorTimeResetHook()

@@ -10,3 +10,15 @@ ScriptingObjectRef GetPlayableTypeObject(const PlayableHandle& handle, Scripting
         return nullptr;
     return GetScriptingTypeObject(handle.Get()->GetScriptingClass());
 }
+
+void SetPlayableInputCountForScripting(Playable& playable, int count)
+{
+    if (!playable.SetInputCount(count))
+        RaiseArgumentException("%s", Playable::kNegativeInputCountMessage);
+}
+
+void SetPlayableOutputCountForScripting(Playable& playable, int count)
+{
+    if (!playable.SetOutputCount(count))
+        RaiseArgumentException("%s", Playable::kNegativeOutputCountMessage);
+}
