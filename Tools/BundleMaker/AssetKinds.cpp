@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Tools/BundleMaker/Kinds/AudioClipKind.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
@@ -69,6 +70,7 @@ void RegisterBuiltinAssetKinds()
         RegisterFontAssetKind();
         RegisterGUISkinAssetKind();
         RegisterTextAssetKind();
+        RegisterAudioClipAssetKind();
         return true;
     }();
     (void)registered;
