@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Tools/BundleMaker/Kinds/AudioClipKind.h"
 #include "Tools/BundleMaker/Kinds/AvatarKind.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/GUISkinKind.h"
@@ -70,6 +71,7 @@ void RegisterBuiltinAssetKinds()
         RegisterFontAssetKind();
         RegisterGUISkinAssetKind();
         RegisterTextAssetKind();
+        RegisterAudioClipAssetKind();
         RegisterAvatarAssetKind();
         return true;
     }();

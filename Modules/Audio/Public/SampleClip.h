@@ -112,6 +112,8 @@ public:
         int32_t compressionFormat = 0;
     };
     void SetSettings(const Settings& settings);
+    // The resource as a data writer fills it in once it placed the bytes.
+    StreamedResource& GetResourceForWriting() { return m_Resource; }
 
 protected:
     int32_t m_Frequency = 0;
