@@ -116,6 +116,15 @@ void SelectionVisuals::SetMaterials(GameObject* object, MaterialArray* materials
         renderer->set_materials(materials);
 }
 
+void SelectionVisuals::SetSprite(GameObject* object, VeltoEngine::Sprite* sprite, VeltoEngine::Color tint)
+{
+    Ref<VeltoEngine::SpriteRenderer> renderer = object != nullptr ? object->GetComponent<VeltoEngine::SpriteRenderer>() : nullptr;
+    if (!renderer)
+        return;
+    renderer->set_sprite(sprite);
+    renderer->set_color(tint);
+}
+
 bool SelectionVisuals::GetRendererBoundsSize(GameObject* object, Vector3& size)
 {
     Ref<VeltoEngine::Renderer> renderer = RendererOf(object);

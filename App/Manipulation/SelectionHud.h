@@ -22,8 +22,9 @@ namespace Manipulation
 // visuals' components. The renderer answers go through the object's managed
 // renderer: an object without one (or no object) carries no mesh renderer,
 // has an empty material list and no bounds, and the setters leave it alone.
-// The indicators' animator flags and the sprite renderer have no managed
-// classes yet, so those two set nothing. Tests install doubles.
+// The sprite goes to the object's managed sprite renderer (an object without
+// one is left alone). The indicators' animator flags have no managed class
+// yet, so they set nothing. Tests install doubles.
 class SelectionVisuals
 {
 public:
@@ -40,7 +41,7 @@ public:
     virtual managed::Ref<MaterialArray> GetMaterials(VeltoEngine::GameObject* object);
     virtual void SetMaterials(VeltoEngine::GameObject* object, MaterialArray* materials);
     // The object's sprite renderer shows the sprite tinted by the colour.
-    virtual void SetSprite(VeltoEngine::GameObject*, VeltoEngine::Sprite*, VeltoEngine::Color) {}
+    virtual void SetSprite(VeltoEngine::GameObject* object, VeltoEngine::Sprite* sprite, VeltoEngine::Color tint);
     // The size of the object's renderer's world bounds; false when the
     // object has no renderer.
     virtual bool GetRendererBoundsSize(VeltoEngine::GameObject* object, VeltoEngine::Vector3& size);

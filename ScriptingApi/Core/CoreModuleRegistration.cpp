@@ -222,6 +222,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Renderer>();
     image.Register<MeshRenderer>();
     image.Register<LineRenderer>();
+    image.Register<SpriteRenderer>();
     image.Register<SortingLayer>();
     image.Register<GUIElement>();
     image.Register<GUILayer>();

@@ -29,6 +29,9 @@ InternalCallSlot<void(ShellPtr, float)> s_LineRendererSetStartWidth("VeltoEngine
 InternalCallSlot<void(ShellPtr, float)> s_LineRendererSetEndWidth("VeltoEngine.LineRenderer::set_endWidth(System.Single)");
 InternalCallSlot<void(ShellPtr, int32_t, Vector3*)>
     s_LineRendererSetPosition("VeltoEngine.LineRenderer::SetPosition_Injected(System.Int32,VeltoEngine.Vector3&)");
+InternalCallSlot<Ref<managed::Object>(ShellPtr)> s_SpriteRendererGetSprite("VeltoEngine.SpriteRenderer::get_sprite()");
+InternalCallSlot<void(ShellPtr, ShellPtr)> s_SpriteRendererSetSprite("VeltoEngine.SpriteRenderer::set_sprite(VeltoEngine.Sprite)");
+InternalCallSlot<void(ShellPtr, Color*)> s_SpriteRendererSetColor("VeltoEngine.SpriteRenderer::set_color_Injected(VeltoEngine.Color&)");
 InternalCallSlot<int32_t(int32_t)> s_SortingLayerGetLayerValueFromID("VeltoEngine.SortingLayer::GetLayerValueFromID(System.Int32)");
 
 Ref<Renderer::MaterialArray> MaterialArrayOf(Ref<managed::ArrayBase> answer)
@@ -191,6 +194,37 @@ void LineRenderer::SetPosition(int32_t index, Vector3 position)
 void LineRenderer::SetPosition_Injected(int32_t index, Vector3* position)
 {
     s_LineRendererSetPosition(this, index, position);
+}
+
+void SpriteRenderer::Describe(managed::ClassBuilder<SpriteRenderer>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "SpriteRenderer", kCoreModuleAssembly).Flags(kTypeSealed);
+    d.Method<&SpriteRenderer::get_sprite>("get_sprite");
+    d.Method<&SpriteRenderer::set_sprite>("set_sprite").Params({"value"});
+    d.Method<&SpriteRenderer::set_color>("set_color").Params({"value"});
+    d.Method<&SpriteRenderer::set_color_Injected>("set_color_Injected", kMethodPrivate).Params({"value"});
+}
+MANAGED_CLASS_DEFINE(SpriteRenderer)
+
+Ref<Sprite> SpriteRenderer::get_sprite()
+{
+    return managed::As<Sprite>(s_SpriteRendererGetSprite(this).Get());
+}
+
+void SpriteRenderer::set_sprite(Sprite* value)
+{
+    s_SpriteRendererSetSprite(this, value);
+}
+
+void SpriteRenderer::set_color(Color value)
+{
+    set_color_Injected(&value);
+}
+
+void SpriteRenderer::set_color_Injected(Color* value)
+{
+    s_SpriteRendererSetColor(this, value);
 }
 
 void SortingLayer::Describe(managed::ClassBuilder<SortingLayer>& d)

@@ -7,6 +7,7 @@
 #include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/Geometry.h"
 #include "ScriptingApi/Core/Material.h"
+#include "ScriptingApi/Core/Sprite.h"
 
 // The managed faces of the engine's renderers. Two views of the material
 // slots: the shared one hands out what a slot stores and changes nothing;
@@ -78,6 +79,22 @@ public:
 
     // The internal call behind SetPosition.
     void SetPosition_Injected(int32_t index, Vector3* position);
+};
+
+// The renderer that draws a sprite, tinted by a colour.
+class SpriteRenderer final : public Renderer
+{
+    MANAGED_CLASS(SpriteRenderer, Renderer)
+
+public:
+    // Null without a sprite.
+    managed::Ref<Sprite> get_sprite();
+    // The first sprite a renderer gets also sets its size to the sprite's.
+    void set_sprite(Sprite* value);
+    void set_color(Color value);
+
+    // The internal call behind set_color.
+    void set_color_Injected(Color* value);
 };
 
 class SortingLayer final : public managed::Object

@@ -23,6 +23,7 @@
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -226,6 +227,7 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         RegisterClass_MeshRenderer("Core");
         // The sprites the dial, the knobs and the sprite buttons swap.
         RegisterClass_Sprite("Core");
+        RegisterClass_SpriteRenderer("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {
@@ -237,6 +239,7 @@ void EnsureFramesTestEnvironment(const managed::AssemblyRegistration* app, void 
         MonoBehaviour::InitializeClass();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
+        SpriteRenderer::InitializeClass();
         RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &TrySetIntDouble);
         managed::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &TrySetStringDouble);

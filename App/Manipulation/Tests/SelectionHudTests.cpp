@@ -8,6 +8,8 @@
 #include "App/Manipulation/Tests/ManipulationTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -554,5 +556,25 @@ TEST_F(SelectionVisualsDefaultTest, TheDefaultVisualsReadAndWriteThePartsMeshRen
     EXPECT_TRUE(renderer.GetEnabled());
     visuals.SetRendererEnabled(&bare, false);
     DestroyObjectImmediate(mesh);
+}
+TEST_F(SelectionVisualsDefaultTest, TheDefaultVisualsShowTheSpriteTintedThroughThePartsSpriteRenderer)
+{
+    Manipulation::SelectionVisuals& visuals = Manipulation::GetSelectionVisuals();
+    GameObject& visual = MakeGameObject("Visual");
+    ::SpriteRenderer& renderer = *static_cast<::SpriteRenderer*>(AddComponentInternal(visual, TypeOf<::SpriteRenderer>(), nullptr));
+    ::Sprite* sprite = CreateObjectFromCode<::Sprite>();
+    Ref<VeltoEngine::Sprite> shellSprite = managed::Cast<VeltoEngine::Sprite>(GetOrCreateScriptingWrapper(sprite).Get());
+
+    visuals.SetSprite(Shell(visual).Get(), shellSprite.Get(), VeltoEngine::Color(1.0f, 0.5f, 0.25f, 0.75f));
+    EXPECT_EQ(renderer.GetSpriteID(), sprite->GetInstanceID());
+    EXPECT_EQ(renderer.GetColor().g, 0.5f);
+    EXPECT_EQ(renderer.GetColor().a, 0.75f);
+    visuals.SetSprite(Shell(visual).Get(), nullptr, VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(renderer.GetSpriteID(), kInstanceIDNone);
+
+    // An object without a sprite renderer, or none, is left alone.
+    visuals.SetSprite(Shell(MakeGameObject("Bare")).Get(), shellSprite.Get(), VeltoEngine::Color(0.0f, 0.0f, 0.0f, 0.0f));
+    visuals.SetSprite(nullptr, shellSprite.Get(), VeltoEngine::Color(0.0f, 0.0f, 0.0f, 0.0f));
+    DestroyObjectImmediate(sprite);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "Runtime/2D/Common/SpriteDrawing.h"
 #include "Runtime/2D/Common/SpriteRendererSource.h"
 #include "Runtime/Allocator/PagedBuffer.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderNodeBatch.h"
@@ -28,12 +29,15 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
 FastPropertyName s_RendererColorProperty;
 FastPropertyName s_FlipProperty;
 
+constexpr const char* kSpriteRendererMaterialCountMessage =
+    "%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the SpriteRenderer's material list.";
 constexpr const char* kIncompleteSpriteMeshMessage = "Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.";
 constexpr uint32_t kSpriteBlendChannelMask = (1u << kVertexChannelBlendWeights) | (1u << kVertexChannelBlendIndices);
 constexpr uint32_t kSpriteTexCoordMask = 0xFFu << kVertexChannelTexCoord0;
@@ -66,6 +70,12 @@ void SetSpriteDrawProperties(GfxDevice& device, const Vector4f& color, const Vec
     sheet->SetVector(s_FlipProperty, flip, 0);
     device.SetShaderProperties(sheet);
     sheet->Release();
+}
+
+void LogSpriteRendererMaterialCount(const BaseRenderer& renderer)
+{
+    const GameObject* gameObject = renderer.GetRendererGameObject();
+    ErrorString(Format(kSpriteRendererMaterialCountMessage, gameObject != nullptr ? gameObject->GetName() : "").c_str());
 }
 
 bool IsStretchedDrawMode(int32_t mode)
@@ -114,40 +124,6 @@ void SnapSpriteNode(RenderNode& node)
         node.worldMatrix.SetPosition(SnapSpritePosition(node.worldMatrix.GetPosition(), unit));
 }
 
-// The node's record and callbacks; mesh carries the reference the record
-// takes over. Without room for the record the node keeps no callbacks.
-void SetSpriteNodeDrawData(RenderNode& node, PagedBuffer& allocator, const SpriteRendererSource& source, const SpriteRenderData& renderData,
-                           SharedMeshData* mesh)
-{
-    ClearRenderNodeCustomDraw(node);
-    void* memory = allocator.Allocate(sizeof(SpriteNodeData));
-    if (memory == nullptr)
-    {
-        mesh->Release();
-        ErrorString("Sprite draw data could not be allocated");
-        return;
-    }
-    SpriteNodeData* record = new (memory) SpriteNodeData();
-    record->buffers = renderData.AcquireGPUBuffers();
-    record->mesh = mesh;
-    record->color = source.GetColor();
-    record->flipX = source.GetFlipX() ? 1 : 0;
-    record->flipY = source.GetFlipY() ? 1 : 0;
-    record->maskInteraction = source.GetMaskInteraction();
-    record->externalVertexBuffer = source.GetExternalVertexBuffer();
-    node.typeData = record;
-    node.cleanupCallback = &SpriteNodeCleanup;
-    node.batchKey = kSpriteNodeBatchKind;
-    if (record->externalVertexBuffer != nullptr)
-        node.drawCallback = &DrawSpriteFromBuffers;
-    else
-    {
-        node.drawCallback = &DrawSpriteDynamic;
-        node.multiDrawCallback = &DrawSpriteBatch;
-        node.drawFlags = kRenderNodeDrawMayBatch;
-    }
-}
-
 void FillSpriteNode(PrepareRenderNodesContext& context, const SceneNode& sceneNode, const BaseRenderer& renderer,
                     const SpriteRendererSource& source, const Sprite& sprite, SharedMeshData* mesh, bool onJob)
 {
@@ -193,6 +169,15 @@ void PrepareSpriteRendererRun(PrepareRenderNodesContext& context, bool onJob)
         Sprite* sprite = source != nullptr ? source->GetSprite() : nullptr;
         if (sprite == nullptr)
             continue;
+        if (renderer->GetMaterialCount() > 1)
+        {
+            // The main thread logs it.
+            if (onJob)
+                context.AddRange();
+            else
+                LogSpriteRendererMaterialCount(*renderer);
+            continue;
+        }
         if (onJob)
         {
             if (!PrepareSpriteRendererData(*source, *sprite, true) || !AreMaterialsReady(*renderer))
@@ -339,6 +324,38 @@ bool IsSpriteMeshCopyable(const SharedMeshData& mesh)
            static_cast<uint64_t>(subMesh.firstByte) + uint64_t{subMesh.indexCount} * 2 <= mesh.m_IndexBuffer.size();
 }
 } // namespace
+
+void SetSpriteNodeDrawData(RenderNode& node, PagedBuffer& allocator, const SpriteRendererSource& source, const SpriteRenderData& renderData,
+                           SharedMeshData* mesh)
+{
+    ClearRenderNodeCustomDraw(node);
+    void* memory = allocator.Allocate(sizeof(SpriteNodeData));
+    if (memory == nullptr)
+    {
+        mesh->Release();
+        ErrorString("Sprite draw data could not be allocated");
+        return;
+    }
+    SpriteNodeData* record = new (memory) SpriteNodeData();
+    record->buffers = renderData.AcquireGPUBuffers();
+    record->mesh = mesh;
+    record->color = source.GetColor();
+    record->flipX = source.GetFlipX() ? 1 : 0;
+    record->flipY = source.GetFlipY() ? 1 : 0;
+    record->maskInteraction = source.GetMaskInteraction();
+    record->externalVertexBuffer = source.GetExternalVertexBuffer();
+    node.typeData = record;
+    node.cleanupCallback = &SpriteNodeCleanup;
+    node.batchKey = kSpriteNodeBatchKind;
+    if (record->externalVertexBuffer != nullptr)
+        node.drawCallback = &DrawSpriteFromBuffers;
+    else
+    {
+        node.drawCallback = &DrawSpriteDynamic;
+        node.multiDrawCallback = &DrawSpriteBatch;
+        node.drawFlags = kRenderNodeDrawMayBatch;
+    }
+}
 
 SpriteRendererSource* GetSpriteRendererSource(const BaseRenderer& renderer)
 {

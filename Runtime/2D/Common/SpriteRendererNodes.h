@@ -7,6 +7,8 @@
 class BaseRenderer;
 class GfxBuffer;
 class MeshBuffers;
+class PagedBuffer;
+class SpriteRenderData;
 class RenderNodeQueue;
 class SharedMeshData;
 class SpriteRendererSource;
@@ -37,7 +39,9 @@ struct SpriteNodeData
 constexpr uint32_t kSpriteNodeBatchKind = 3;
 
 // Node preparation of renderers of type 3, from the context's position to its
-// end or to the first renderer of another type. The main-thread form brings
+// end or to the first renderer of another type. A renderer with more than one
+// material draws nothing: the main-thread form logs "%s has more than 1
+// material attached to its SpriteRenderer. ..." with its game object's name. The main-thread form brings
 // the render data up to date and uploads it; the job form only reads and
 // hands a renderer whose render data or materials are not ready back with
 // AddRange.
@@ -63,6 +67,12 @@ bool DynamicBatchSprites(const RenderNodeQueue& queue, const RenderNodeBatchDraw
 // the mesh lacks, the declaration and the sub-mesh's range of a node; false
 // when its buffer set has no vertex format or the device gives no declaration.
 bool GetSpriteDrawBuffers(const RenderNode& node, uint32_t channelMask, MeshVertexStreams& outStreams, DrawBuffersRange& outRange);
+
+// The node's sprite record (from the allocator) and callbacks; mesh carries
+// the reference the record takes over. Without room for the record the node
+// keeps no callbacks and the reference is dropped.
+void SetSpriteNodeDrawData(RenderNode& node, PagedBuffer& allocator, const SpriteRendererSource& source, const SpriteRenderData& renderData,
+                           SharedMeshData* mesh);
 
 // Links the renderer's sprite user into its sprite's user list; nothing
 // without a sprite.

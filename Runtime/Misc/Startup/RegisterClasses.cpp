@@ -23,7 +23,6 @@ class Cubemap;
 class Texture3D;
 class Texture2DArray;
 class CubemapArray;
-class SpriteRenderer;
 class WebCamTexture;
 class BaseVideoTexture;
 class AudioListener;
@@ -113,7 +112,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(SpriteRenderer, 212, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),

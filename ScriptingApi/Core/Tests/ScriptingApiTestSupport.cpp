@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -82,6 +83,7 @@ void EnsureScriptingApiTestEnvironment()
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Material("Core");
         RegisterSpriteClasses();
+        RegisterClass_SpriteRenderer("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindApiClass);
@@ -90,6 +92,7 @@ void EnsureScriptingApiTestEnvironment()
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
         LineRenderer::InitializeClass();
+        SpriteRenderer::InitializeClass();
         RegisterEngineNativeCalls();
         return true;
     }();

@@ -213,6 +213,27 @@ TEST_F(SpriteRendererNodesTest, TheMainThreadFormPreparesUploadsAndFillsTheRecor
     EXPECT_EQ(1, sprite.GetRenderData().GetBuffers().GetRefCount());
 }
 
+TEST_F(SpriteRendererNodesTest, ARendererWithTwoMaterialsGetsNoNodeAndTheMainThreadLogsIt)
+{
+    Sprite& sprite = NewSprite(4, 4);
+    ASSERT_TRUE(sprite.PrepareRenderData(true));
+    TestSpriteRenderer& two = NewRenderer(&sprite);
+    two.materials = {0, 0};
+    TestSpriteRenderer& one = NewRenderer(&sprite);
+
+    PrepareRenderNodesContext& job = Prepare({&two, &one}, true);
+    ASSERT_EQ(1, job.outputIndex);
+    ASSERT_EQ(1u, job.deferred.size()) << "the job leaves it to the main thread";
+    EXPECT_EQ(0, job.deferred[0].position);
+
+    LogCapture log;
+    PrepareRenderNodesContext& main = Prepare({&two, &one}, false);
+    ASSERT_EQ(1, main.outputIndex);
+    EXPECT_EQ(static_cast<const BaseRenderer*>(&one), Node(0).renderer);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{" has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to "
+                                                       "reset the SpriteRenderer's material list."});
+}
+
 TEST_F(SpriteRendererNodesTest, TheJobFormChangesNothingAndHandsNotReadyRenderersBack)
 {
     Sprite& notUploaded = NewSprite(8, 8);

@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 28u);
+    ASSERT_EQ(count, 27u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 69u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 69u);
+    ASSERT_EQ(composedClasses, 70u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 70u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 69);
-    EXPECT_EQ(withFactory, 66);
+    EXPECT_EQ(built, 70);
+    EXPECT_EQ(withFactory, 67);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
@@ -209,10 +209,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // The engine's 761 calls (718 bound) and the five texture copy and
+    // The engine's 761 calls (721 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 723);
+    EXPECT_EQ(realInternalCalls, 726);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)

@@ -1,0 +1,10 @@
+#include "Runtime/2D/Renderer/SpriteRendererModule.h"
+
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+void RegisterSpriteRendererModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_SpriteRenderer);
+}
