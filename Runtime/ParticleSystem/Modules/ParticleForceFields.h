@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ParticleSystemForceField;
@@ -19,3 +20,17 @@ void Destroy();
 // The list, or null outside Create and Destroy.
 ParticleForceFieldList* Get();
 } // namespace ParticleForceFields
+
+// The type-converting read of the external forces module's "influenceList",
+// an array of force-field references: the list takes the stored count (new
+// entries none) and each element is read by position when the stored element
+// has a fixed size, else one by one; absent data keeps the list. The module
+// calls it from its transfer with its `PPtr<ParticleSystemForceField>` list.
+template <class PPtrList> void TransferSafeReadInfluenceList(SafeReader& reader, PPtrList& list)
+{
+    const int found = SafeReadEnterField(reader, "influenceList", "vector");
+    if (found > 0)
+        reader.TransferArrayOfPPtr(list);
+    if (found != kSafeReadNotFound)
+        SafeReadLeaveField(reader);
+}

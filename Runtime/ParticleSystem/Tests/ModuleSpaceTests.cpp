@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/ParticleSystem/Modules/ModuleSpace.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
 #include "Runtime/ParticleSystem/ParticleSinCos.h"
 #include "Runtime/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
 {
@@ -120,4 +122,65 @@ TEST(ParticleForceFieldsTest, TheListLivesBetweenCreateAndDestroy)
     EXPECT_EQ(ParticleForceFields::Get()->size(), 1u) << "a second Create keeps the list";
     ParticleForceFields::Destroy();
     EXPECT_EQ(ParticleForceFields::Get(), nullptr);
+}
+
+namespace
+{
+struct StoredInfluence
+{
+    dynamic_array<PPtr<Object>> influenceList{kMemDefault};
+    int32_t after = 42;
+
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(influenceList, "influenceList");
+        transfer.Transfer(after, "after");
+    }
+};
+
+struct WithoutInfluence
+{
+    int32_t after = 5;
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(after, "after"); }
+};
+
+struct ReadInfluence
+{
+    dynamic_array<PPtr<Object>> influenceList{kMemDefault};
+    int32_t after = 0;
+
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    void Transfer(SafeReader& reader)
+    {
+        TransferSafeReadInfluenceList(reader, influenceList);
+        reader.Transfer(after, "after");
+    }
+};
+} // namespace
+
+TEST(ParticleForceFieldsTest, TheInfluenceListReadsItsStoredReferences)
+{
+    StoredInfluence stored;
+    for (int32_t id : {12, -4, 30})
+        stored.influenceList.push_back(PPtr<Object>::FromInstanceID(id));
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    ReadInfluence read;
+    read.influenceList.push_back(PPtr<Object>::FromInstanceID(99));
+    SafeReadValue(WriteBinary(stored), tree, read);
+    ASSERT_EQ(read.influenceList.size(), 3u);
+    EXPECT_EQ(read.influenceList[0].GetInstanceID(), 12);
+    EXPECT_EQ(read.influenceList[1].GetInstanceID(), -4);
+    EXPECT_EQ(read.influenceList[2].GetInstanceID(), 30);
+    EXPECT_EQ(read.after, 42) << "the fields after the list are read in place";
+
+    // Data without the list keeps it.
+    WithoutInfluence without;
+    TypeTree bare;
+    BuildTypeTree(without, bare);
+    SafeReadValue(WriteBinary(without), bare, read);
+    EXPECT_EQ(read.influenceList.size(), 3u);
+    EXPECT_EQ(read.after, 5);
 }

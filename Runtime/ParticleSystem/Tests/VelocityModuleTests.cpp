@@ -548,3 +548,37 @@ TEST(VelocityModuleTest, TheClosedFormStandsInOnlyWithoutOrbits)
     EXPECT_EQ(p.particles.position.x[0], 1.0f);
     EXPECT_EQ(p.Animated(0), Vector3f::zero);
 }
+
+TEST(VelocityModuleTest, MixedOrbitalGroupsReadEachRecordWithoutMissingCurves)
+{
+    // The x record picks the form; a constant or two-constant record of the
+    // group keeps its own values instead of reading curves it lacks.
+    ParticlePositionMatrix out, in;
+    ModuleSpace::GetPositionMatrixPair(out, in, false, false, Matrix4x4f::identity, Matrix4x4f::identity);
+    const float dt[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    for (int xForm : {kMinMaxCurveFormPolynomial, kMinMaxCurveFormRandomPolynomials, kMinMaxCurveFormGeneral, kMinMaxCurveFormRandomConstants})
+    {
+        VelocityModule m(kMemDefault);
+        MakeForm(m.orbitalX, xForm, 1.5f);
+        MakeForm(m.orbitalY, kMinMaxCurveFormConstant, -2.0f);
+        MakeForm(m.orbitalZ, kMinMaxCurveFormRandomConstants, 2.5f);
+        MakeForm(m.orbitalOffsetX, xForm, 0.5f);
+        MakeForm(m.orbitalOffsetY, kMinMaxCurveFormRandomConstants, -0.25f);
+        MakeForm(m.orbitalOffsetZ, kMinMaxCurveFormConstant, 0.75f);
+        MovingParticles p(4);
+        for (size_t i = 0; i < 4; ++i)
+            p.particles.position.y.data()[i] = 0.5f * static_cast<float>(i);
+        VelocityModule::UpdateOrbital(m.orbitalX, m.orbitalY, m.orbitalZ, m.orbitalOffsetX, m.orbitalOffsetY, m.orbitalOffsetZ, m.radial, p.particles, 0,
+                                      4, out, in, dt);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Vector3f position(p.particles.position.x[i], p.particles.position.y[i], p.particles.position.z[i]);
+            const Vector3f expected = ReferenceOrbit(m, position, p.particles.agePercent[i], p.particles.randomSeed[i], 0.1, 1.0, out, in);
+            const Vector3f got = p.Animated(i);
+            const float scale = std::max(1.0f, Magnitude(expected));
+            EXPECT_NEAR(got.x, expected.x, 1e-5f * scale) << xForm << " particle " << i;
+            EXPECT_NEAR(got.y, expected.y, 1e-5f * scale) << xForm << " particle " << i;
+            EXPECT_NEAR(got.z, expected.z, 1e-5f * scale) << xForm << " particle " << i;
+        }
+    }
+}
