@@ -301,7 +301,8 @@ TEST_F(JobFormTest, ABatchTaskWithNothingToDoPassesItsDependencyOn)
     r2Velocity velocities[1];
 
     JobFence dependency;
-    ScheduleJob(dependency, [](void*) {}, nullptr, kJobFlagSubmitAtOnce);
+    ScheduleJob(
+        dependency, [](void*) {}, nullptr, kJobFlagSubmitAtOnce);
     r2IslandBatch* batch = r2CreateIslandBatch(&world, StepOf(jt::kDt), bodies, 1, nullptr, 0, nullptr, 0, positions, velocities);
     std::vector<int> skipped;
     for (int i = 0; i < kIslandBatchTaskCount; ++i)
