@@ -290,6 +290,26 @@ TEST_F(JobFormTest, TheCostThresholdDecidesHowIslandsGatherIntoBatches)
     EXPECT_EQ(listener.postSolved.size(), 3u);
 }
 
+TEST_F(JobFormTest, HundredsOfBatchesAtOnceAreSolvedAndReleased)
+{
+    StartJobs(2);
+    r2GetSolverSettings().jobOptions.islandSolverCostThreshold = 1;
+    r2World world(r2Vec2(0.0f, -10.0f));
+    jt::AddGround(world, 0.0f, 400.0f);
+    for (int i = 0; i < 300; ++i)
+        jt::AddBox(jt::AddBody(world, r2_dynamicBody, r2Vec2(-390.0f + 2.6f * float(i), 0.6f)), 0.5f, 0.5f);
+    for (int i = 0; i < 30; ++i)
+        world.Step(8, 3, jt::kDt);
+    EXPECT_EQ(world.m_BatchCount, 300);
+    for (const r2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        if (b->GetType() == r2_dynamicBody)
+        {
+            EXPECT_NEAR(b->GetPosition().y, 0.5f, 0.02f);
+        }
+    }
+}
+
 TEST_F(JobFormTest, ABatchTaskWithNothingToDoPassesItsDependencyOn)
 {
     StartJobs(1);
