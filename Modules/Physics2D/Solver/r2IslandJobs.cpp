@@ -31,9 +31,7 @@ template <class Task> Task& TaskOf(void* userData)
 }
 } // namespace
 
-r2BatchTask::r2BatchTask(r2IslandBatch* batch) : m_JobBatch(&batch->jobBatch), m_World(batch->world), m_Batch(batch)
-{
-}
+r2BatchTask::r2BatchTask(r2IslandBatch* batch) : m_JobBatch(&batch->jobBatch), m_World(batch->world), m_Batch(batch) {}
 
 JobFence r2BatchRangedTask::ScheduleRanges(JobForEachFunc function, const JobFence& dependency)
 {
@@ -385,7 +383,8 @@ r2PrepareDiscreteIslandContactIndexTask::r2PrepareDiscreteIslandContactIndexTask
 void r2PrepareDiscreteIslandContactIndexTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             const r2TaskRange& range = task.GetRange(index);
             r2Contact** contacts = static_cast<r2Contact**>(task.m_Items);
@@ -407,7 +406,8 @@ r2PrepareDiscreteIslandJointIndexTask::r2PrepareDiscreteIslandJointIndexTask(r2W
 void r2PrepareDiscreteIslandJointIndexTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             const r2TaskRange& range = task.GetRange(index);
             r2Joint** joints = static_cast<r2Joint**>(task.m_Items);
@@ -429,7 +429,8 @@ r2PrepareDiscreteIslandBodyIndexTask::r2PrepareDiscreteIslandBodyIndexTask(r2Wor
 void r2PrepareDiscreteIslandBodyIndexTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             const r2TaskRange& range = task.GetRange(index);
             r2Body** bodies = static_cast<r2Body**>(task.m_Items);
@@ -456,7 +457,8 @@ template <class Task> r2BatchTask* CreateTask(r2IslandBatch* batch)
 } // namespace
 
 r2IslandBatch* r2CreateIslandBatch(r2World* world, const r2TimeStep& step, r2Body** bodies, int32_t bodyCount, r2Contact** contacts,
-                                   int32_t contactCount, r2Joint** joints, int32_t jointCount, r2Position* positions, r2Velocity* velocities)
+                                   int32_t contactCount, r2Joint** joints, int32_t jointCount, r2Position* positions,
+                                   r2Velocity* velocities)
 {
     r2IslandBatch* batch = new (r2Alloc(sizeof(r2IslandBatch), kMemTempJobAlloc)) r2IslandBatch;
     batch->gravity = &world->m_Gravity;
@@ -470,10 +472,10 @@ r2IslandBatch* r2CreateIslandBatch(r2World* world, const r2TimeStep& step, r2Bod
     batch->jointCount = jointCount;
     batch->contactCount = contactCount;
     batch->world = world;
-    batch->positionConstraints = static_cast<r2ContactPositionConstraint*>(
-        batch->allocator.Allocate(contactCount * int32_t(sizeof(r2ContactPositionConstraint))));
-    batch->velocityConstraints = static_cast<r2ContactVelocityConstraint*>(
-        batch->allocator.Allocate(contactCount * int32_t(sizeof(r2ContactVelocityConstraint))));
+    batch->positionConstraints =
+        static_cast<r2ContactPositionConstraint*>(batch->allocator.Allocate(contactCount * int32_t(sizeof(r2ContactPositionConstraint))));
+    batch->velocityConstraints =
+        static_cast<r2ContactVelocityConstraint*>(batch->allocator.Allocate(contactCount * int32_t(sizeof(r2ContactVelocityConstraint))));
     batch->postSolveRecords = static_cast<r2PostSolveRecord*>(batch->allocator.Allocate(contactCount * int32_t(sizeof(r2PostSolveRecord))));
 
     r2BatchTask** tasks = batch->tasks;
@@ -557,6 +559,71 @@ struct IslandArrays
         bodies[bodyStart + bodyCount++] = body;
     }
 };
+
+// Adds the seed's island to the batch being filled: a depth-first search over
+// touching contacts and joints that never passes through a static body.
+// Bodies of running batches are only read here, their flags atomically: a
+// batch's sleep task may clear their awake flags meanwhile.
+void AddIsland(r2Body* seed, r2Body** stack, IslandArrays& arrays)
+{
+    int32_t stackCount = 0;
+    stack[stackCount++] = seed;
+    r2SetFlags(seed->m_Flags, r2Body::e_islandFlag);
+    while (stackCount > 0)
+    {
+        r2Body* b = stack[--stackCount];
+        if (b->m_Type == r2_staticBody)
+        {
+            if (b->m_IslandIndex == -1)
+                arrays.AddBody(b);
+            continue;
+        }
+        arrays.AddBody(b);
+        r2SetFlags(b->m_Flags, r2Body::e_awakeFlag);
+
+        for (r2ContactEdge* ce = b->m_ContactList; ce != nullptr; ce = ce->next)
+        {
+            r2Contact* contact = ce->contact;
+            if ((contact->m_Flags & (r2Contact::e_islandFlag | r2Contact::e_touchingFlag | r2Contact::e_enabledFlag)) !=
+                (r2Contact::e_touchingFlag | r2Contact::e_enabledFlag))
+                continue;
+            if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+                continue;
+            if (contact->GetFixtureA()->GetBody()->m_Type != r2_dynamicBody && contact->GetFixtureB()->GetBody()->m_Type != r2_dynamicBody)
+                continue;
+            arrays.contacts[arrays.contactStart + arrays.contactCount++] = contact;
+            contact->m_Flags |= r2Contact::e_islandFlag;
+            r2Body* other = ce->other;
+            if ((r2LoadFlags(other->m_Flags) & r2Body::e_islandFlag) != 0)
+                continue;
+            stack[stackCount++] = other;
+            r2SetFlags(other->m_Flags, r2Body::e_islandFlag);
+        }
+
+        for (r2JointEdge* je = b->m_JointList; je != nullptr; je = je->next)
+        {
+            r2Joint* joint = je->joint;
+            r2Body* other = je->other;
+            if (joint->m_IslandFlag || (r2LoadFlags(other->m_Flags) & r2Body::e_activeFlag) == 0)
+                continue;
+            arrays.joints[arrays.jointStart + arrays.jointCount++] = joint;
+            joint->m_IslandFlag = true;
+            if ((r2LoadFlags(other->m_Flags) & r2Body::e_islandFlag) != 0)
+                continue;
+            stack[stackCount++] = other;
+            r2SetFlags(other->m_Flags, r2Body::e_islandFlag);
+        }
+    }
+
+    // Static bodies join every island that touches them (once per batch:
+    // one already in the batch keeps its entry).
+    for (int32_t i = 0; i < arrays.bodyCount; ++i)
+    {
+        r2Body* b = arrays.bodies[arrays.bodyStart + i];
+        if (b->m_Type == r2_staticBody)
+            r2ClearFlags(b->m_Flags, r2Body::e_islandFlag);
+    }
+}
 } // namespace
 
 void r2World::SolveJobs(const r2TimeStep& step)
@@ -578,10 +645,12 @@ void r2World::SolveJobs(const r2TimeStep& step)
     r2Body** stack = static_cast<r2Body**>(allocator->Allocate(m_BodyCount * int32_t(sizeof(r2Body*))));
 
     dynamic_array<r2IslandBatch*> batches(kMemTempJobAlloc);
-    auto launch = [&]() {
-        r2IslandBatch* batch = r2CreateIslandBatch(this, step, arrays.bodies + arrays.bodyStart, arrays.bodyCount,
-                                                   arrays.contacts + arrays.contactStart, arrays.contactCount, arrays.joints + arrays.jointStart,
-                                                   arrays.jointCount, arrays.positions + arrays.bodyStart, arrays.velocities + arrays.bodyStart);
+    auto launch = [&]()
+    {
+        r2IslandBatch* batch =
+            r2CreateIslandBatch(this, step, arrays.bodies + arrays.bodyStart, arrays.bodyCount, arrays.contacts + arrays.contactStart,
+                                arrays.contactCount, arrays.joints + arrays.jointStart, arrays.jointCount,
+                                arrays.positions + arrays.bodyStart, arrays.velocities + arrays.bodyStart);
         r2LaunchIslandBatch(batch);
         batches.push_back(batch);
         ++m_BatchCount;
@@ -593,8 +662,6 @@ void r2World::SolveJobs(const r2TimeStep& step)
         arrays.jointCount = 0;
     };
 
-    // Bodies of running batches are only read here, their flags atomically:
-    // a batch's sleep task may clear their awake flags meanwhile.
     for (size_t seedIndex = 0; seedIndex < m_MovingBodies.size(); ++seedIndex)
     {
         r2Body* seed = m_MovingBodies[seedIndex];
@@ -602,65 +669,7 @@ void r2World::SolveJobs(const r2TimeStep& step)
         if ((seedFlags & r2Body::e_islandFlag) != 0 || (seedFlags & r2Body::e_awakeFlag) == 0 || (seedFlags & r2Body::e_activeFlag) == 0)
             continue;
 
-        int32_t stackCount = 0;
-        stack[stackCount++] = seed;
-        r2SetFlags(seed->m_Flags, r2Body::e_islandFlag);
-        while (stackCount > 0)
-        {
-            r2Body* b = stack[--stackCount];
-            if (b->m_Type == r2_staticBody)
-            {
-                if (b->m_IslandIndex == -1)
-                    arrays.AddBody(b);
-                continue;
-            }
-            arrays.AddBody(b);
-            r2SetFlags(b->m_Flags, r2Body::e_awakeFlag);
-
-            for (r2ContactEdge* ce = b->m_ContactList; ce != nullptr; ce = ce->next)
-            {
-                r2Contact* contact = ce->contact;
-                if ((contact->m_Flags & (r2Contact::e_islandFlag | r2Contact::e_touchingFlag | r2Contact::e_enabledFlag)) !=
-                    (r2Contact::e_touchingFlag | r2Contact::e_enabledFlag))
-                    continue;
-                if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
-                    continue;
-                if (contact->GetFixtureA()->GetBody()->m_Type != r2_dynamicBody &&
-                    contact->GetFixtureB()->GetBody()->m_Type != r2_dynamicBody)
-                    continue;
-                arrays.contacts[arrays.contactStart + arrays.contactCount++] = contact;
-                contact->m_Flags |= r2Contact::e_islandFlag;
-                r2Body* other = ce->other;
-                if ((r2LoadFlags(other->m_Flags) & r2Body::e_islandFlag) != 0)
-                    continue;
-                stack[stackCount++] = other;
-                r2SetFlags(other->m_Flags, r2Body::e_islandFlag);
-            }
-
-            for (r2JointEdge* je = b->m_JointList; je != nullptr; je = je->next)
-            {
-                r2Joint* joint = je->joint;
-                r2Body* other = je->other;
-                if (joint->m_IslandFlag || (r2LoadFlags(other->m_Flags) & r2Body::e_activeFlag) == 0)
-                    continue;
-                arrays.joints[arrays.jointStart + arrays.jointCount++] = joint;
-                joint->m_IslandFlag = true;
-                if ((r2LoadFlags(other->m_Flags) & r2Body::e_islandFlag) != 0)
-                    continue;
-                stack[stackCount++] = other;
-                r2SetFlags(other->m_Flags, r2Body::e_islandFlag);
-            }
-        }
-
-        // Static bodies join every island that touches them (once per batch:
-        // one already in the batch keeps its entry).
-        for (int32_t i = 0; i < arrays.bodyCount; ++i)
-        {
-            r2Body* b = arrays.bodies[arrays.bodyStart + i];
-            if (b->m_Type == r2_staticBody)
-                r2ClearFlags(b->m_Flags, r2Body::e_islandFlag);
-        }
-
+        AddIsland(seed, stack, arrays);
         if (r2IslandCost(options, arrays.bodyCount, arrays.contactCount, arrays.jointCount) >= options.islandSolverCostThreshold)
             launch();
     }

@@ -80,7 +80,8 @@ struct r2IslandBatch
 // A batch over slices of the island arrays, with its constraint arrays and
 // its twelve tasks in chain order; in job-temporary memory.
 r2IslandBatch* r2CreateIslandBatch(r2World* world, const r2TimeStep& step, r2Body** bodies, int32_t bodyCount, r2Contact** contacts,
-                                   int32_t contactCount, r2Joint** joints, int32_t jointCount, r2Position* positions, r2Velocity* velocities);
+                                   int32_t contactCount, r2Joint** joints, int32_t jointCount, r2Position* positions,
+                                   r2Velocity* velocities);
 // Index preparation on the stepping thread's watch, then the chain queued
 // and kicked; the batch's fence is its last task's.
 void r2LaunchIslandBatch(r2IslandBatch* batch);

@@ -64,7 +64,8 @@ r2ClearBodyForcesTask::r2ClearBodyForcesTask(r2World* world, dynamic_array<r2Bod
 void r2ClearBodyForcesTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             for (r2Body** b = RangeBegin<r2Body>(task, task.m_Items, index); b != RangeEnd<r2Body>(task, task.m_Items, index); ++b)
             {
@@ -85,7 +86,8 @@ r2ClearBodyIslandFlagsTask::r2ClearBodyIslandFlagsTask(r2World* world, dynamic_a
 void r2ClearBodyIslandFlagsTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             for (r2Body** b = RangeBegin<r2Body>(task, task.m_Items, index); b != RangeEnd<r2Body>(task, task.m_Items, index); ++b)
                 (*b)->m_Flags &= uint16_t(~(r2Body::e_islandFlag | r2Body::e_startAsleepFlag));
@@ -101,7 +103,8 @@ r2ClearContactIslandFlagsTask::r2ClearContactIslandFlagsTask(r2World* world, dyn
 void r2ClearContactIslandFlagsTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             for (r2Contact** c = RangeBegin<r2Contact>(task, task.m_Items, index); c != RangeEnd<r2Contact>(task, task.m_Items, index); ++c)
                 (*c)->m_Flags &= ~uint32_t(r2Contact::e_islandFlag);
@@ -117,7 +120,8 @@ r2ClearContinuousBodyIslandFlagsTask::r2ClearContinuousBodyIslandFlagsTask(r2Wor
 void r2ClearContinuousBodyIslandFlagsTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             for (r2Body** b = RangeBegin<r2Body>(task, task.m_Items, index); b != RangeEnd<r2Body>(task, task.m_Items, index); ++b)
             {
@@ -138,7 +142,8 @@ r2ClearContinuousContactIslandFlagsTask::r2ClearContinuousContactIslandFlagsTask
 void r2ClearContinuousContactIslandFlagsTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2RangedTask& task = *static_cast<r2RangedTask*>(userData);
             for (r2Contact** c = RangeBegin<r2Contact>(task, task.m_Items, index); c != RangeEnd<r2Contact>(task, task.m_Items, index); ++c)
             {
@@ -170,7 +175,8 @@ bool CollideContact(r2Contact* contact, const r2ContactManager& manager)
 
     if ((contact->m_Flags & r2Contact::e_filterFlag) != 0)
     {
-        if (!bodyB->ShouldCollide(bodyA) || (manager.m_ContactFilter != nullptr && !manager.m_ContactFilter->ShouldCollide(fixtureA, fixtureB)))
+        if (!bodyB->ShouldCollide(bodyA) ||
+            (manager.m_ContactFilter != nullptr && !manager.m_ContactFilter->ShouldCollide(fixtureA, fixtureB)))
         {
             contact->m_Flags |= r2Contact::e_destroyRequest;
             return true;
@@ -257,7 +263,8 @@ r2ContactsCollideTask::r2ContactsCollideTask(r2World* world, dynamic_array<r2Con
 void r2ContactsCollideTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2ContactsCollideTask& task = *static_cast<r2ContactsCollideTask*>(userData);
             const r2TaskRange& range = task.m_Ranges[index];
             dynamic_array<r2Contact*>& results = task.m_Results[index].items;
@@ -283,7 +290,8 @@ r2UpdateTriggerContactsTask::r2UpdateTriggerContactsTask(r2World* world, dynamic
 void r2UpdateTriggerContactsTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2UpdateTriggerContactsTask& task = *static_cast<r2UpdateTriggerContactsTask*>(userData);
             const r2TaskRange& range = task.m_Ranges[index];
             dynamic_array<r2Contact*>& results = task.m_Results[index].items;
@@ -391,7 +399,8 @@ r2FindNewContactsTask::r2FindNewContactsTask(r2World* world)
 void r2FindNewContactsTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2FindNewContactsTask& task = *static_cast<r2FindNewContactsTask*>(userData);
             const r2TaskRange& range = task.m_Ranges[index];
             const r2DynamicTree& tree = task.m_ContactManager->m_BroadPhase.GetTree();
@@ -451,8 +460,7 @@ namespace
 void SortProxyMoves(void* userData)
 {
     dynamic_array<r2ProxyMove>& moves = *static_cast<dynamic_array<r2ProxyMove>*>(userData);
-    std::sort(moves.begin(), moves.end(),
-              [](const r2ProxyMove& a, const r2ProxyMove& b) { return a.proxy->proxyId < b.proxy->proxyId; });
+    std::sort(moves.begin(), moves.end(), [](const r2ProxyMove& a, const r2ProxyMove& b) { return a.proxy->proxyId < b.proxy->proxyId; });
 }
 } // namespace
 
@@ -492,7 +500,8 @@ r2SynchronizeFixturesTask::r2SynchronizeFixturesTask(r2World* world, r2Body** bo
 void r2SynchronizeFixturesTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2SynchronizeFixturesTask& task = *static_cast<r2SynchronizeFixturesTask*>(userData);
             dynamic_array<r2ProxyMove>& moves = task.m_Moves[index].items;
             moves.reserve(size_t(task.m_Ranges[index].count));
@@ -513,7 +522,8 @@ r2SynchronizeContinuousFixturesTask::r2SynchronizeContinuousFixturesTask(r2World
 void r2SynchronizeContinuousFixturesTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2SynchronizeContinuousFixturesTask& task = *static_cast<r2SynchronizeContinuousFixturesTask*>(userData);
             dynamic_array<r2ProxyMove>& moves = task.m_Moves[index].items;
             moves.reserve(size_t(task.m_Ranges[index].count));
@@ -603,7 +613,8 @@ r2FindMinimumContactTask::r2FindMinimumContactTask(r2World* world, dynamic_array
 void r2FindMinimumContactTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
+        [](void* userData, unsigned index)
+        {
             r2FindMinimumContactTask& task = *static_cast<r2FindMinimumContactTask*>(userData);
             for (r2Contact** c = RangeBegin<r2Contact>(task, task.m_Items, index); c != RangeEnd<r2Contact>(task, task.m_Items, index); ++c)
             {
@@ -655,8 +666,10 @@ r2SolveContinuousIslandIntegrationPositionsTask::r2SolveContinuousIslandIntegrat
 void r2SolveContinuousIslandIntegrationPositionsTask::Execute()
 {
     RunRanges(
-        [](void* userData, unsigned index) {
-            r2SolveContinuousIslandIntegrationPositionsTask& task = *static_cast<r2SolveContinuousIslandIntegrationPositionsTask*>(userData);
+        [](void* userData, unsigned index)
+        {
+            r2SolveContinuousIslandIntegrationPositionsTask& task =
+                *static_cast<r2SolveContinuousIslandIntegrationPositionsTask*>(userData);
             const r2TaskRange& range = task.m_Ranges[index];
             r2Body** bodies = static_cast<r2Body**>(task.m_Items);
             r2IntegratePositions(task.m_Positions + range.start, task.m_Velocities + range.start, int32_t(range.count), task.m_H);

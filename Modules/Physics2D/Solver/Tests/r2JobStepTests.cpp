@@ -17,9 +17,11 @@ namespace
 class JobFormTest : public testing::Test
 {
 protected:
+    // The job forms on, with the given workers (none at all for -1).
     void StartJobs(int workers, bool sorting = true)
     {
-        m_Jobs = std::make_unique<jt::JobSystemGuard>(workers);
+        if (workers >= 0)
+            m_Jobs = std::make_unique<jt::JobSystemGuard>(workers);
         r2GetSolverSettings().jobOptions.useMultithreading = true;
         r2GetSolverSettings().jobOptions.useConsistencySorting = sorting;
     }
@@ -288,6 +290,26 @@ TEST_F(JobFormTest, TheCostThresholdDecidesHowIslandsGatherIntoBatches)
     EXPECT_EQ(listener.postSolved.size(), 3u);
 }
 
+TEST_F(JobFormTest, HundredsOfBatchesAtOnceAreSolvedAndReleased)
+{
+    StartJobs(2);
+    r2GetSolverSettings().jobOptions.islandSolverCostThreshold = 1;
+    r2World world(r2Vec2(0.0f, -10.0f));
+    jt::AddGround(world, 0.0f, 400.0f);
+    for (int i = 0; i < 300; ++i)
+        jt::AddBox(jt::AddBody(world, r2_dynamicBody, r2Vec2(-390.0f + 2.6f * float(i), 0.6f)), 0.5f, 0.5f);
+    for (int i = 0; i < 30; ++i)
+        world.Step(8, 3, jt::kDt);
+    EXPECT_EQ(world.m_BatchCount, 300);
+    for (const r2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        if (b->GetType() == r2_dynamicBody)
+        {
+            EXPECT_NEAR(b->GetPosition().y, 0.5f, 0.02f);
+        }
+    }
+}
+
 TEST_F(JobFormTest, ABatchTaskWithNothingToDoPassesItsDependencyOn)
 {
     StartJobs(1);
@@ -299,7 +321,8 @@ TEST_F(JobFormTest, ABatchTaskWithNothingToDoPassesItsDependencyOn)
     r2Velocity velocities[1];
 
     JobFence dependency;
-    ScheduleJob(dependency, [](void*) {}, nullptr, kJobFlagSubmitAtOnce);
+    ScheduleJob(
+        dependency, [](void*) {}, nullptr, kJobFlagSubmitAtOnce);
     r2IslandBatch* batch = r2CreateIslandBatch(&world, StepOf(jt::kDt), bodies, 1, nullptr, 0, nullptr, 0, positions, velocities);
     std::vector<int> skipped;
     for (int i = 0; i < kIslandBatchTaskCount; ++i)
@@ -346,9 +369,9 @@ TEST_F(JobFormTest, WithoutSleepingNoBodySleepsAndSleepTimesStayZero)
     }
 }
 
-TEST_F(JobFormTest, AStackSettlesAsInTheSerialStep)
+TEST_F(JobFormTest, AStackSettlesWithAndWithoutAJobSystem)
 {
-    for (const int workers : {0, 3})
+    for (const int workers : {-1, 0, 3})
     {
         StartJobs(workers);
         r2World world(r2Vec2(0.0f, -10.0f));
@@ -474,32 +497,66 @@ TEST_F(JobFormTest, AContactThatStopsTouchingAtItsImpactIsDisabledAndItsBodiesPu
     EXPECT_TRUE(scene.world.m_StepComplete);
 }
 
+namespace
+{
+// A wide bullet falling onto 40 thin static plates laid side by side: all 40
+// contacts meet it at the same time. The discrete step alone carries it
+// through the plates and makes the contacts.
+struct BulletOverPlates
+{
+    explicit BulletOverPlates(r2ContactListener* listener) : world(r2Vec2(0.0f, 0.0f))
+    {
+        world.SetContactListener(listener);
+        for (int i = 0; i < 40; ++i)
+            jt::AddBox(jt::AddBody(world, r2_staticBody, r2Vec2(-9.75f + 0.5f * float(i), 0.0f)), 0.24f, 0.05f);
+        bullet = jt::AddBody(world, r2_dynamicBody, r2Vec2(0.0f, 1.0f), true);
+        jt::AddBox(bullet, 10.0f, 0.25f);
+        bullet->SetLinearVelocity(r2Vec2(0.0f, -120.0f));
+        world.m_ContinuousPhysics = false;
+        world.Step(8, 3, jt::kDt);
+    }
+    r2World world;
+    r2Body* bullet;
+};
+} // namespace
+
 TEST_F(JobFormTest, TimeOfImpactIslandsStayWithinTheirLimitsAndStopTheBullet)
 {
     StartJobs(3);
-    r2World world(r2Vec2(0.0f, 0.0f));
     RecordingListener listener;
-    world.SetContactListener(&listener);
-    // A wide bullet falling onto 40 thin static plates laid side by side: all
-    // 40 contacts meet it at the same time.
-    for (int i = 0; i < 40; ++i)
-        jt::AddBox(jt::AddBody(world, r2_staticBody, r2Vec2(-9.75f + 0.5f * float(i), 0.0f)), 0.24f, 0.05f);
-    r2Body* bullet = jt::AddBody(world, r2_dynamicBody, r2Vec2(0.0f, 1.0f), true);
-    jt::AddBox(bullet, 10.0f, 0.25f);
-    bullet->SetLinearVelocity(r2Vec2(0.0f, -120.0f));
-    // The discrete step alone carries it through the plates and makes the contacts.
-    world.m_ContinuousPhysics = false;
-    world.Step(8, 3, jt::kDt);
-    ASSERT_LT(bullet->GetPosition().y, 0.0f);
-    ASSERT_EQ(world.GetContactManager().m_ContinuousContacts.size(), 40u);
+    BulletOverPlates scene(&listener);
+    ASSERT_LT(scene.bullet->GetPosition().y, 0.0f);
+    ASSERT_EQ(scene.world.GetContactManager().m_ContinuousContacts.size(), 40u);
 
     listener.postSolved.clear();
-    world.SolveTOIJobs(StepOf(jt::kDt));
-    ASSERT_GE(world.m_ToiEventCount, 1);
+    scene.world.SolveTOIJobs(StepOf(jt::kDt));
+    ASSERT_GE(scene.world.m_ToiEventCount, 1);
     // Each event's island reports its contacts once.
-    EXPECT_LE(listener.postSolved.size(), size_t(32) * size_t(world.m_ToiEventCount));
-    EXPECT_GT(bullet->GetPosition().y, 0.0f);
-    EXPECT_TRUE(world.m_StepComplete);
+    EXPECT_LE(listener.postSolved.size(), size_t(32) * size_t(scene.world.m_ToiEventCount));
+    EXPECT_GT(scene.bullet->GetPosition().y, 0.0f);
+    EXPECT_TRUE(scene.world.m_StepComplete);
+}
+
+TEST_F(JobFormTest, WithSubSteppingOneEventEndsThePhaseAndTheNextStepKeepsItsFlags)
+{
+    StartJobs(2);
+    RecordingListener listener;
+    BulletOverPlates scene(&listener);
+    scene.world.m_SubStepping = true;
+    scene.world.SolveTOIJobs(StepOf(jt::kDt));
+    EXPECT_EQ(scene.world.m_ToiEventCount, 1);
+    EXPECT_FALSE(scene.world.m_StepComplete);
+
+    // Without the clearing, a contact's event count carries over.
+    int32_t events = 0;
+    for (r2Contact* contact : scene.world.GetContactManager().m_ContinuousContacts)
+        events += contact->m_ToiCount;
+    EXPECT_EQ(events, 1);
+    scene.world.SolveTOIJobs(StepOf(jt::kDt));
+    events = 0;
+    for (r2Contact* contact : scene.world.GetContactManager().m_ContinuousContacts)
+        events += contact->m_ToiCount;
+    EXPECT_EQ(events, 1 + scene.world.m_ToiEventCount);
 }
 
 // Determinism.

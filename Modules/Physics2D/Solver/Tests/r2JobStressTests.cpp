@@ -23,6 +23,13 @@ std::vector<uint32_t> RunChurningWorld(int index)
     r2Body* bullet = jt::AddBody(world, r2_dynamicBody, r2Vec2(-15.0f, 1.0f + 0.5f * float(index)), true);
     jt::AddCircle(bullet, 0.2f);
     bullet->SetLinearVelocity(r2Vec2(200.0f, 0.0f));
+    // Short stacks aside that fall asleep while the rest keeps moving, so that
+    // batches put bodies to sleep while later islands are being built.
+    for (int stack = 0; stack < 3; ++stack)
+    {
+        for (int level = 0; level < 3; ++level)
+            jt::AddBox(jt::AddBody(world, r2_dynamicBody, r2Vec2(25.0f + 3.0f * float(stack), 0.5f + 1.02f * float(level))), 0.5f, 0.5f);
+    }
 
     std::vector<r2Body*> balls;
     for (int step = 0; step < kSteps; ++step)
@@ -54,7 +61,7 @@ TEST(JobFormStress, FourWorldsSteppedAtOnceEachMatchTheirRunAlone)
     r2GetSolverSettings().jobOptions.islandSolverBodiesPerJob = 4;
     r2GetSolverSettings().jobOptions.islandSolverContactsPerJob = 4;
     r2GetSolverSettings().jobOptions.syncDiscreteFixturesPerJob = 4;
-    r2GetSolverSettings().jobOptions.islandSolverCostThreshold = 40;
+    r2GetSolverSettings().jobOptions.islandSolverCostThreshold = 20;
     jt::JobSystemGuard jobs(3);
 
     std::vector<std::vector<uint32_t>> alone;

@@ -140,7 +140,8 @@ inline void BuildMixedScene(r2World& world)
 inline std::vector<uint32_t> Snapshot(const r2World& world)
 {
     std::vector<uint32_t> bits;
-    auto put = [&bits](float value) {
+    auto put = [&bits](float value)
+    {
         uint32_t word;
         std::memcpy(&word, &value, sizeof(word));
         bits.push_back(word);
