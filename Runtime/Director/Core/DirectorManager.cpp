@@ -110,6 +110,15 @@ PlayableGraph* DirectorManager::CreateGraph(const char* name)
     return graph;
 }
 
+void DirectorManager::DestroyAllGraphs()
+{
+    // DestroyGraph only queues: the lists stay as they are until the flush.
+    for (List<PlayableGraph>* graphs : {&m_Playing, &m_Idle})
+        for (PlayableGraph& graph : *graphs)
+            DestroyGraph(graph.GetGraphHandle());
+    FlushCommands();
+}
+
 void DirectorManager::DestroyGraph(HPlayableGraph handle)
 {
     PlayableGraph* graph = handle.Get();

@@ -109,6 +109,9 @@ public:
     DirectorManager& operator=(const DirectorManager&) = delete;
 
     PlayableGraph* CreateGraph(const char* name = nullptr);
+    // Destroys every graph, as DestroyGraph and a flush do (their behaviours
+    // hear the graph's destruction), while the managed runtime still runs.
+    void DestroyAllGraphs();
     // Invalidates every handle held outside at once; the graph is destroyed
     // by the next flush, after its GraphDestroy evaluation.
     void DestroyGraph(HPlayableGraph handle);

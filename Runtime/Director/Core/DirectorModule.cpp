@@ -106,9 +106,16 @@ void DirectorRenderImageSystem()
         RunDirectorPhase(kDirectorRenderImage);
 }
 
+void DestroyDirectorGraphsAtShutdown()
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+        manager->DestroyAllGraphs();
+}
+
 void RegisterDirectorModule(ModuleRegistration& registration)
 {
     for (const DirectorSystem& system : kDirectorSystems)
         registration.JoinPlayerLoopSystem(system.name, system.function);
     registration.FillSeamAtPlayerStart(&InstallPlayerPlayables);
+    registration.AtShutdown(&DestroyDirectorGraphsAtShutdown);
 }

@@ -4,7 +4,8 @@ class ModuleRegistration;
 
 // The director's share of the player: its ten player-loop systems, each
 // running one entry of the director manager (nothing while there is none),
-// and the player's pause of every graph.
+// the player's pause of every graph, and at engine clean-up the destruction
+// of every graph, before the managed runtime shuts down.
 void RegisterDirectorModule(ModuleRegistration& registration);
 
 // The systems, by the player-loop names they join.
@@ -18,3 +19,7 @@ void DirectorUpdateAnimationEndSystem();     // "PreLateUpdate/DirectorUpdateAni
 void DirectorDeferredEvaluateSystem();       // "PreLateUpdate/DirectorDeferredEvaluate"
 void DirectorLateUpdateSystem();             // "PostLateUpdate/DirectorLateUpdate"
 void DirectorRenderImageSystem();            // "PostLateUpdate/DirectorRenderImage"
+
+// The engine clean-up's step: every graph left is destroyed while its
+// behaviours can still hear it.
+void DestroyDirectorGraphsAtShutdown();

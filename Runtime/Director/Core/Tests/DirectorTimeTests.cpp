@@ -177,3 +177,17 @@ TEST(DirectorTimeTest, UnscaledGraphsSeeTheUnscaledDeltaWhileTimeIsScaledAndFixe
     EXPECT_FLOAT_EQ(fixed->delta, 0.02f);
     EXPECT_FLOAT_EQ(manager.GetFixedTime().unscaledDeltaTime, 0.1f);
 }
+
+TEST(DirectorTimeTest, AnOutputThatReportsNoSampleRateGivesNoAudioDelta)
+{
+    DirectorPhaseTime time;
+    time.unscaledDeltaTime = 0.1f;
+    TestAudioClock clock;
+    clock.sampleRate = 0;
+    clock.clock = 1000;
+    SampleDirectorAudioClock(time, &clock);
+    clock.clock = 1300;
+    SampleDirectorAudioClock(time, &clock);
+    EXPECT_EQ(time.dspDeltaTime, 0.0f) << "no rate: no delta rather than a division by zero";
+    EXPECT_GT(time.drift, 0.0);
+}

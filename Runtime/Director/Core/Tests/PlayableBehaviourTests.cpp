@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/DirectorModule.h"
+#include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Director/Core/PlayableMethodCache.h"
 #include "Runtime/Director/Core/PlayableScripting.h"
 #include "Host/ManagedRuntime/Exception.h"
@@ -256,6 +258,33 @@ TEST_F(DirectorScriptingTest, TheDirectorsFlushHookForgetsTheMethodCaches)
     DirectorFlushCommandsHook();
     EXPECT_EQ(GetPlayableMethodCaches().GetGeneration(), (generation + 1) & 3);
     DestroyDirectorManager();
+}
+
+TEST_F(DirectorScriptingTest, TheEngineCleanUpDestroysEveryGraphWhileItsBehavioursCanHearIt)
+{
+    ModuleRegistration registration("VeltoDirector");
+    RegisterDirectorModule(registration);
+    ASSERT_EQ(registration.GetShutdowns().size(), 1u);
+    CreateDirectorManager();
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    BehaviourGraph playing(manager, RecordingBehaviour::StaticClass());
+    BehaviourGraph idle(manager, RecordingBehaviour::StaticClass());
+    manager.PlayGraph(*playing.graph);
+    manager.FlushCommands();
+    BehaviourCalls().clear();
+    const HPlayableGraph handles[] = {playing.graph->GetGraphHandle(), idle.graph->GetGraphHandle()};
+
+    registration.GetShutdowns()[0]();
+    // The playing graph's behaviour is paused, stopped and destroyed; the idle
+    // one, never started, is told it is paused and destroyed.
+    EXPECT_EQ(BehaviourCallNames(),
+              (Names{"OnBehaviourPause", "OnGraphStop", "OnPlayableDestroy", "OnBehaviourPause", "OnPlayableDestroy"}));
+    EXPECT_TRUE(manager.GetPlayingGraphs().empty());
+    EXPECT_TRUE(manager.GetIdleGraphs().empty());
+    for (const HPlayableGraph& handle : handles)
+        EXPECT_FALSE(handle.IsValid());
+    DestroyDirectorManager();
+    registration.GetShutdowns()[0]();
 }
 
 TEST_F(DirectorScriptingTest, AThrowingCallbackIsLoggedAndTheNextStepRuns)
