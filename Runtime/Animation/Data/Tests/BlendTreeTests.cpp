@@ -54,12 +54,6 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes)
     return words;
 }
 
-uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
 } // namespace
 
 TEST(BlendTree, ALeafWritesEveryDataRecordEmptyThenItsClip)
@@ -74,7 +68,8 @@ TEST(BlendTree, ALeafWritesEveryDataRecordEmptyThenItsClip)
     // Type, the two parameters (none), no children, no thresholds, the five
     // two-dimensional arrays, no direct parameters and the flag with its
     // padding, then the clip, the two floats and the mirror flag padded.
-    EXPECT_EQ(Words(bytes), (std::vector<uint32_t>{0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, Bits(2.0f), Bits(0.25f), 1}));
+    EXPECT_EQ(Words(bytes),
+              (std::vector<uint32_t>{0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, FloatBits(2.0f), FloatBits(0.25f), 1}));
     // The write attached the three data records it wrote.
     EXPECT_FALSE(leaf->m_Blend1dData.IsNull() || leaf->m_Blend2dData.IsNull() || leaf->m_BlendDirectData.IsNull());
 }
