@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/MainThread.h"
@@ -257,6 +258,8 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_AudioManager);
     registration.AddClass(&RegisterClass_SampleClip);
     registration.AddClass(&RegisterClass_AudioClip);
+    registration.AddClass(&RegisterClass_AudioBehaviour);
+    registration.AddClass(&RegisterClass_AudioSource);
     registration.JoinPlayerLoopSystem("FixedUpdate/AudioFixedUpdate", &AudioFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);

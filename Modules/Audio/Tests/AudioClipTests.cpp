@@ -142,7 +142,7 @@ TEST_F(AudioClipTest, TheModeFollowsFormatChannelsLengthAndLoadType)
     background.length = 1.0f;
     background.loadInBackground = true;
     EXPECT_EQ(NewClip(background).CalculateFMODMode(), 0x52u | 0x100u | 0x10000u);
-    EXPECT_TRUE(m_Log.Messages().empty());
+    EXPECT_TRUE(m_Log.Messages().empty()) << (m_Log.Messages().empty() ? std::string() : m_Log.Messages().front());
 }
 
 TEST_F(AudioClipTest, ATrackerModuleOpensBlockingWithAccurateTimeAndLogsPerCalculation)

@@ -711,7 +711,7 @@ TEST_F(AudioManagerTest, TheModuleRegistersTheManagerItsSystemsAndThePlayersPaus
     ModuleRegistration registration("Audio");
     RegisterAudioModule(registration);
     EXPECT_STREQ(registration.GetEngineModuleName(), "Audio");
-    EXPECT_EQ(registration.GetClasses().size(), 3u) << "the manager and the two clip classes";
+    EXPECT_EQ(registration.GetClasses().size(), 5u) << "the manager, the two clip classes, the audio behaviour and the source";
     std::vector<std::string> systems;
     for (const ModuleRegistration::PlayerLoopSystem& system : registration.GetPlayerLoopSystems())
         systems.push_back(system.name);

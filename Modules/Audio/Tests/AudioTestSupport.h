@@ -3,6 +3,7 @@
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 
@@ -15,6 +16,8 @@ inline void EnsureAudioClassesForTests()
         RegisterClass_AudioManager("Audio");
         RegisterClass_SampleClip("Audio");
         RegisterClass_AudioClip("Audio");
+        RegisterClass_AudioBehaviour("Audio");
+        RegisterClass_AudioSource("Audio");
         RegisterClass_PlayerSettings("Core");
         InitializeTypeRegistry();
         return true;

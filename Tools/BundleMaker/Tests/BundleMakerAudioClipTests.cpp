@@ -6,6 +6,8 @@
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/AudioClipKind.h"
@@ -90,6 +92,32 @@ TEST_F(BundleMakerAudioClipTest, AFileClipKeepsTheFilesBytes)
     EXPECT_FLOAT_EQ(clip->GetLengthSec(), 1.0f);
     EXPECT_EQ(clip->GetLoadType(), 2);
     EXPECT_EQ(clip->GetResource().m_Size, wav.size());
+}
+
+// A scene's audio source takes its settings and its clip from the fields.
+TEST_F(BundleMakerAudioClipTest, AnAudioSourceReadsItsFieldsAndClipBack)
+{
+    const char* const json = R"({"scenes": [{"path": "Assets/A.velto", "objects": [
+        {"name": "Speaker", "components": [{"class": "AudioSource", "fields": {"m_audioClip": {"asset": "Beep"}, "m_Volume": 0.5,
+         "Loop": true, "m_PlayOnAwake": false, "rolloffMode": 1, "MaxDistance": 40}}]}]}], "assets": [
+        {"kind": "AudioClip", "name": "Beep", "tone": {"frequency": 440, "seconds": 0.25}}]})";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(json, "source.json", description, error)) << error;
+    Make(description);
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("level0"));
+    GameObject* speaker = FindLoadedRoot("Speaker");
+    ASSERT_NE(speaker, nullptr);
+    AudioSource* source = speaker->QueryComponent<AudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->GetVolume(), 0.5f);
+    EXPECT_TRUE(source->GetLoop());
+    EXPECT_FALSE(source->GetPlayOnAwake());
+    EXPECT_EQ(source->GetRolloffMode(), AudioSource::kRolloffLinear);
+    EXPECT_EQ(source->GetMaxDistance(), 40.0f);
+    ASSERT_NE(source->GetAudioClip(), nullptr);
+    EXPECT_STREQ(source->GetAudioClip()->GetName(), "Beep");
+    EXPECT_EQ(source->GetAudioClip()->GetFrequency(), 44100);
 }
 
 TEST_F(BundleMakerAudioClipTest, AudioClipEntriesWithoutUsableDataAreRefused)
