@@ -296,6 +296,8 @@ void Camera::Cull(CullResults& results, const CameraCullingOptions& options)
     for (int list = 0; list < kRendererCullListCount; ++list)
         sizes[list] = parameters.renderers[list].rendererCount;
     results.AllocateVisibilityLists(sizes);
+    if (auto lods = GetCameraLODServices().calculateCameraLODs)
+        lods(GetInstanceID(), parameters.lodParameters, results);
 
     if (options.replacementShader != kInstanceIDNone)
     {

@@ -20,6 +20,7 @@ struct CameraRenderLoop;
 struct CameraStack;
 struct CullResults;
 struct CullingParameters;
+struct LODParameters;
 struct ShadowCache;
 struct SharedRendererScene;
 
@@ -150,6 +151,15 @@ struct CameraCullingGroupServices
     void (*evaluateCullingGroups)(const CullingParameters& parameters, InstanceID camera, CullResults& results) = nullptr;
 };
 VELTO_SEAM(CameraCullingGroupServices, GetCameraCullingGroupServices, "culling groups")
+
+// The LOD groups' levels for a camera's cull, at the current time: the
+// results' LOD data and the culling parameters' LOD tables (null: no LOD
+// groups, every node in a group is culled by its empty table).
+struct CameraLODServices
+{
+    void (*calculateCameraLODs)(InstanceID camera, const LODParameters& lod, CullResults& results) = nullptr;
+};
+VELTO_SEAM(CameraLODServices, GetCameraLODServices, "LOD groups")
 
 // The occlusion query of a cull whose results use occlusion, as jobs into
 // the results' occlusion fence: one job when the job queue has fewer than 3
