@@ -89,8 +89,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 71u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 71u);
+    ASSERT_EQ(composedClasses, 72u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 72u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 71);
-    EXPECT_EQ(withFactory, 68);
+    EXPECT_EQ(built, 72);
+    EXPECT_EQ(withFactory, 69);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
