@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Binding/GenericPropertyBinding.h"
 
+#include <string>
+
 #include "Runtime/Utilities/Crc32.h"
 
 uint32_t AnimationAttributeHash(const char* name, size_t length)
@@ -54,7 +56,8 @@ bool GenericPropertyBindingT::GenerateBinding(const core::string& attribute, boo
     return true;
 }
 
-AnimationValueType GenericPropertyBindingT::GetBindingValueType(Object* /*target*/, const GenericBinding& binding, int32_t& outBoundIndex) const
+AnimationValueType GenericPropertyBindingT::GetBindingValueType(Object* /*target*/, const GenericBinding& binding,
+                                                                int32_t& outBoundIndex) const
 {
     const int32_t entry = Find(binding.attribute);
     if (entry < 0)

@@ -66,14 +66,16 @@ void RunCullingGroupSlice(const CullingGroupJobData& data, const CullingGroupSli
             record.states[i] &= kCullingGroupBandMask;
         break;
     case kCullingGroupVisibility:
-        SetSphereVisibility(data.planes, data.planeCount, record.spheres, slice.first, slice.end, record.states, kCullingGroupVisibleBit, true);
+        SetSphereVisibility(data.planes, data.planeCount, record.spheres, slice.first, slice.end, record.states, kCullingGroupVisibleBit,
+                            true);
         break;
     case kCullingGroupDistance:
         ComputeDistanceBands(record.reference, record.bands, record.bandCount, record.spheres, slice.first, slice.end, record.states);
         break;
     case kCullingGroupVisibilityAndDistance:
         ComputeDistanceBands(record.reference, record.bands, record.bandCount, record.spheres, slice.first, slice.end, record.states);
-        SetSphereVisibility(data.planes, data.planeCount, record.spheres, slice.first, slice.end, record.states, kCullingGroupVisibleBit, true);
+        SetSphereVisibility(data.planes, data.planeCount, record.spheres, slice.first, slice.end, record.states, kCullingGroupVisibleBit,
+                            true);
         break;
     default:
         break;
@@ -105,9 +107,9 @@ size_t AlignUp(size_t size, size_t alignment)
 void SendChangeEvents(CullingGroup& group, bool visibleOnly, CullingGroupEventDelivery deliver)
 {
     const size_t count = group.m_States.size();
-    CullingGroupEvent* events =
-        count != 0 ? static_cast<CullingGroupEvent*>(VELTO_MALLOC_ALIGNED(kMemTempAlloc, count * sizeof(CullingGroupEvent), alignof(CullingGroupEvent)))
-                   : nullptr;
+    CullingGroupEvent* events = count != 0 ? static_cast<CullingGroupEvent*>(VELTO_MALLOC_ALIGNED(
+                                                 kMemTempAlloc, count * sizeof(CullingGroupEvent), alignof(CullingGroupEvent)))
+                                           : nullptr;
     int32_t eventCount = 0;
     for (size_t i = 0; i < count; ++i)
     {
@@ -168,6 +170,8 @@ int32_t CullingGroupJobCount(int32_t totalSpheres, int32_t workerThreads)
 void ScheduleCullingGroupJobs(const dynamic_array<CullingGroup*>& groups, const CullingParameters& parameters, InstanceID camera,
                               CullResults& /*results*/, JobFence& fence)
 {
+    // The cull's results would give the occlusion query; the spheres are
+    // tested against the planes alone (docs/decisions.md#spheres-are-tested-against-the-culls).
     if (groups.empty())
         return;
     int64_t total = 0;
@@ -191,19 +195,20 @@ void ScheduleCullingGroupJobs(const dynamic_array<CullingGroup*>& groups, const 
 
     for (size_t g = 0; g < groups.size(); ++g)
     {
-        const CullingGroup& group = *groups[g];
+        CullingGroup& group = *groups[g];
         const bool bands = !group.m_BandDistances.empty();
         int32_t mode = bands ? kCullingGroupDistance : kCullingGroupNothing;
         if (group.m_TargetCamera == camera)
             mode = bands ? kCullingGroupVisibilityAndDistance : kCullingGroupVisibility;
-        const bool clearBeyond = (mode == kCullingGroupDistance || mode == kCullingGroupVisibilityAndDistance) && group.m_VisibleBeyondLastBand == 0;
+        const bool clearBeyond =
+            (mode == kCullingGroupDistance || mode == kCullingGroupVisibilityAndDistance) && group.m_VisibleBeyondLastBand == 0;
         data->records[g] = CullingGroupJobRecord{group.m_Spheres.data(),
                                                  mode,
                                                  group.GetReferencePoint(),
                                                  group.m_BandDistances.data(),
                                                  static_cast<int32_t>(group.m_BandDistances.size()),
                                                  static_cast<uint8_t>(clearBeyond ? 1 : 0),
-                                                 const_cast<uint8_t*>(group.m_States.data())};
+                                                 group.m_States.data()};
     }
 
     const int64_t quota = (total + jobCount - 1) / jobCount;

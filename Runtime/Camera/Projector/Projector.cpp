@@ -9,9 +9,9 @@
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/GraphicsHelper/DeviceMatrixHelpers.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -182,7 +182,8 @@ void Projector::ComputeMatrices(Material& material, ProjectorDrawData& data)
     const float range = 1.0f / (m_FarClipPlane - m_NearClipPlane);
     data.projectorMatrix = Translate(0.5f, 0.5f, 0.0f) * projection * flip * Scale(0.5f, 0.5f, 1.0f) * worldToLocal;
     data.distanceMatrix = DepthToX() * Scale(1.0f / m_FarClipPlane, 1.0f / m_FarClipPlane, 1.0f / m_FarClipPlane) * worldToLocal;
-    data.clipMatrix = DepthToX() * Scale(range, range, range) * Translate(-m_NearClipPlane, -m_NearClipPlane, -m_NearClipPlane) * worldToLocal;
+    data.clipMatrix =
+        DepthToX() * Scale(range, range, range) * Translate(-m_NearClipPlane, -m_NearClipPlane, -m_NearClipPlane) * worldToLocal;
     data.worldToClipMatrix = projection * flip * worldToLocal;
     data.material = &material;
     data.reserved = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Renderer/RendererAnimationBindings.h"
 
 #include <new>
+#include <string_view>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Animation/Binding/GenericPropertyBinding.h"
@@ -105,7 +106,8 @@ bool RendererAnimationBinding::GenerateBinding(const core::string& attribute, bo
     return true;
 }
 
-AnimationValueType RendererAnimationBinding::GetBindingValueType(Object* /*target*/, const GenericBinding& binding, int32_t& outBoundIndex) const
+AnimationValueType RendererAnimationBinding::GetBindingValueType(Object* /*target*/, const GenericBinding& binding,
+                                                                 int32_t& outBoundIndex) const
 {
     outBoundIndex = static_cast<int32_t>(binding.attribute);
     return AnimationValueType::Reference(TypeOf<Material>());

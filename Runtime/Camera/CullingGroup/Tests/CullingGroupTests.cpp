@@ -87,7 +87,8 @@ TEST_F(CullingGroupTest, UnregisteringMovesTheLastGroupIntoTheFreedPlace)
 
 TEST_F(CullingGroupTest, SpheresNotWhollyBehindAPlaneAreVisible)
 {
-    CullingGroup& group = MakeGroup(kCamera, {{Vector3f(5, 0, 0), 1}, {Vector3f(-5, 0, 0), 1}, {Vector3f(-0.5f, 0, 0), 1}, {Vector3f(-1, 0, 0), 1}});
+    CullingGroup& group =
+        MakeGroup(kCamera, {{Vector3f(5, 0, 0), 1}, {Vector3f(-5, 0, 0), 1}, {Vector3f(-0.5f, 0, 0), 1}, {Vector3f(-1, 0, 0), 1}});
     Evaluate(kCamera);
     EXPECT_EQ((std::vector<uint8_t>{0x80, 0x00, 0x80, 0x00}), std::vector<uint8_t>(group.m_States.begin(), group.m_States.end()));
 }
@@ -202,7 +203,8 @@ TEST_F(CullingGroupTest, AHandlerDisposingOfItsGroupEndsThatGroupsDelivery)
     CullResults results;
     JobFence fence;
     EvaluateCullingGroups(*GetCullingGroupList(), HalfSpaceParameters(), kCamera, results, fence,
-                          [](CullingGroup& group, const CullingGroupEvent* events, int32_t count) {
+                          [](CullingGroup& group, const CullingGroupEvent* events, int32_t count)
+                          {
                               RecordDelivery(group, events, count);
                               if (&group == s_Disposed)
                               {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,32 @@ TEST_F(ProjectorTest, TheProjectionIsOrthographicOrPerspectiveAndTheMatricesMapT
     EXPECT_NEAR(1.0f, Project(data.clipMatrix, Vector3f(0.0f, 0.0f, 100.0f)).x, 1e-5f);
     EXPECT_EQ(m_Material, data.material);
     EXPECT_EQ(2u, data.passCount);
+}
+
+TEST_F(ProjectorTest, TheConsistencyCheckKeepsAFrustumBetweenTheClipPlanes)
+{
+    struct Case
+    {
+        float nearPlane, farPlane, checkedNear, checkedFar;
+    } cases[] = {
+        {0.1f, 100.0f, 0.1f, 100.0f},
+        {5.0f, 2.0f, 5.0f, 5.01f},
+        {0.0f, 10.0f, 0.0001f, 10.0f},
+        {std::nanf(""), 10.0f, 0.1f, 10.0f},
+        {1.0f, std::numeric_limits<float>::infinity(), 1.0f, 1.01f},
+    };
+    for (const Case& c : cases)
+    {
+        projector->SetNearClipPlane(c.nearPlane);
+        projector->SetFarClipPlane(c.farPlane);
+        projector->CheckConsistency();
+        EXPECT_FLOAT_EQ(c.checkedNear, projector->GetNearClipPlane()) << c.nearPlane << " " << c.farPlane;
+        EXPECT_FLOAT_EQ(c.checkedFar, projector->GetFarClipPlane()) << c.nearPlane << " " << c.farPlane;
+    }
+    projector->Reset();
+    EXPECT_EQ(60.0f, projector->GetFieldOfView());
+    EXPECT_EQ(10.0f, projector->GetOrthographicSize());
+    EXPECT_EQ(0u, projector->GetIgnoreLayers());
 }
 
 TEST_F(ProjectorTest, AFrustumWithoutNodesAddsNothingAndTheQueueKeepsItsCount)

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMesh/BlendshapePropertyBinding.h"
 
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "Runtime/Allocator/Memory.h"
@@ -44,7 +45,8 @@ bool BlendshapePropertyBinding::GenerateBinding(const core::string& attribute, b
     return true;
 }
 
-AnimationValueType BlendshapePropertyBinding::GetBindingValueType(Object* target, const GenericBinding& binding, int32_t& outBoundIndex) const
+AnimationValueType BlendshapePropertyBinding::GetBindingValueType(Object* target, const GenericBinding& binding,
+                                                                  int32_t& outBoundIndex) const
 {
     SkinnedMeshRenderer* renderer = TargetRenderer(target);
     Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;

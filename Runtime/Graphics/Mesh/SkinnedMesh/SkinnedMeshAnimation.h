@@ -44,7 +44,6 @@ public:
     {
         return false;
     }
-
 };
 VELTO_SEAM(SkinnedMeshAnimation, GetSkinnedMeshAnimation, "the animation module")
 

@@ -21,7 +21,10 @@ struct Registration
 class RecordingAnimationInterface final : public IAnimationInterface
 {
 public:
-    void RegisterBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override { registered.push_back({type, kind, binding}); }
+    void RegisterBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override
+    {
+        registered.push_back({type, kind, binding});
+    }
     std::vector<Registration> registered;
 };
 
@@ -166,7 +169,8 @@ TEST_F(RendererAnimationBindingsTest, ReceiveShadowsAndSortingOrderAreGenericPro
     ASSERT_TRUE(binding.GenerateBinding("m_SortingOrder", false, generic));
     EXPECT_EQ(1, generic.flag);
     int32_t index = -1;
-    EXPECT_EQ(kAnimationValueBool, binding.GetBindingValueType(&renderer, GenericBinding{AnimationAttributeHash("m_ReceiveShadows")}, index).kind);
+    EXPECT_EQ(kAnimationValueBool,
+              binding.GetBindingValueType(&renderer, GenericBinding{AnimationAttributeHash("m_ReceiveShadows")}, index).kind);
 
     EXPECT_EQ(1.0f, binding.GetFloatValue(receive));
     binding.SetFloatValue(receive, 0.0005f);
