@@ -2,6 +2,7 @@
 
 class ModuleRegistration;
 
-// The animation module's start-up parts (its descriptor's STARTUP): the Avatar
-// class, under the engine module "Animation".
+// The animation module's start-up parts (its descriptor's STARTUP): the Avatar,
+// Motion, RuntimeAnimatorController and AnimatorController classes, under the
+// engine module "Animation".
 void RegisterAnimationModule(ModuleRegistration& registration);

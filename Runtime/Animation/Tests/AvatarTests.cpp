@@ -9,6 +9,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -21,47 +22,6 @@ using namespace gestalo;
 
 namespace
 {
-// An engine object that uses avatars and writes down who heard what.
-class AvatarTestUser : public NamedObject
-{
-    VELTO_DECLARE_OBJECT_CLASS(AvatarTestUser, NamedObject)
-
-public:
-    AvatarTestUser(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), slot(this) {}
-
-    ObjectLinkSlot slot;
-    bool leaveOnMessage = false;
-};
-
-std::vector<std::string> s_Heard;
-
-void RecordAvatarMessage(void*, Object& receiver, int32_t messageID, MessageData&)
-{
-    AvatarTestUser& user = static_cast<AvatarTestUser&>(receiver);
-    s_Heard.push_back(std::string(GetMessageHandler().GetMessageRegistry().GetMessage(messageID).name) + "@" + user.GetName());
-    if (user.leaveOnMessage)
-        user.slot.Unlink();
-}
-
-void EnsureAvatarClassesForTests()
-{
-    static const bool registered = []
-    {
-        RegisterObjectModelClasses();
-        RegisterClass_Avatar("Animation");
-        RegisterObjectClass<AvatarTestUser>(900901, "AvatarTestUser", "", "Tests");
-        InitializeTypeRegistry();
-        RegisterDefaultSafeReadConverters();
-        RegisterAnimationFieldRenames();
-        MessageHandler& handler = GetMessageHandler();
-        handler.Initialize();
-        handler.RegisterMessageCallback(TypeOf<AvatarTestUser>(), kOnDidModifyAvatar, &RecordAvatarMessage);
-        handler.BuildSupportTable();
-        return true;
-    }();
-    (void)registered;
-}
-
 // A sound human avatar built in the avatar's own allocator: a four-node chain
 // (ids 100 to 103) with one axes record, a human of three of its nodes (ids 101
 // to 103) with poses for both skeletons.
@@ -100,8 +60,8 @@ class AvatarTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureAvatarClassesForTests();
-        s_Heard.clear();
+        EnsureAnimationClassesForTests();
+        AnimationTestJournal().clear();
     }
     void TearDown() override
     {
@@ -116,9 +76,9 @@ protected:
         m_Objects.insert(m_Objects.begin(), object);
         return *object;
     }
-    AvatarTestUser& NewUser(Avatar& avatar, const char* name)
+    AnimationTestUser& NewUser(Avatar& avatar, const char* name)
     {
-        AvatarTestUser& user = Make<AvatarTestUser>(name);
+        AnimationTestUser& user = Make<AnimationTestUser>(name);
         avatar.GetUserList().AddSlot(user.slot);
         return user;
     }
@@ -318,26 +278,26 @@ TEST_F(AvatarTest, UsersHearOfTheLoadAndTheDestructionLastToFirst)
     Avatar& avatar = Make<Avatar>("Used");
     FillHumanAvatar(avatar);
     NewUser(avatar, "A");
-    AvatarTestUser& b = NewUser(avatar, "B");
+    AnimationTestUser& b = NewUser(avatar, "B");
     NewUser(avatar, "C");
     avatar.AwakeAfterLoad(kAwakeLoadedFromDisk);
-    EXPECT_EQ(s_Heard, (std::vector<std::string>{"OnDidModifyAvatar@C", "OnDidModifyAvatar@B", "OnDidModifyAvatar@A"}));
+    EXPECT_EQ(AnimationTestJournal(), (std::vector<std::string>{"OnDidModifyAvatar@C", "OnDidModifyAvatar@B", "OnDidModifyAvatar@A"}));
 
     // One that leaves while it hears it disturbs nothing.
-    s_Heard.clear();
+    AnimationTestJournal().clear();
     b.leaveOnMessage = true;
     Forget(&avatar);
     Object::DeleteInstance(&avatar);
-    EXPECT_EQ(s_Heard, (std::vector<std::string>{"OnDidModifyAvatar@C", "OnDidModifyAvatar@B", "OnDidModifyAvatar@A"}));
+    EXPECT_EQ(AnimationTestJournal(), (std::vector<std::string>{"OnDidModifyAvatar@C", "OnDidModifyAvatar@B", "OnDidModifyAvatar@A"}));
     EXPECT_EQ(b.slot.GetList(), nullptr);
 }
 
 TEST_F(AvatarTest, WithoutUsersNothingIsSent)
 {
-    Make<AvatarTestUser>("Bystander");
+    Make<AnimationTestUser>("Bystander");
     Avatar& avatar = Make<Avatar>("Unused");
     avatar.AwakeAfterLoad(kAwakeLoadedFromDisk);
     Forget(&avatar);
     Object::DeleteInstance(&avatar);
-    EXPECT_TRUE(s_Heard.empty());
+    EXPECT_TRUE(AnimationTestJournal().empty());
 }

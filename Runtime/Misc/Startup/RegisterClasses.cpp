@@ -29,6 +29,7 @@ class AudioListener;
 class AudioBehaviour;
 class Animator;
 class AnimatorOverrideController;
+// Bases of classes below, registered by their module.
 class RuntimeAnimatorController;
 class Motion;
 class Animation;
@@ -38,7 +39,6 @@ class AnimationClip;
 class VeltoConnectSettings;
 class Physics2DSettings;
 class FlareLayer;
-class AnimatorController;
 class Halo;
 class GUITexture;
 class BoxCollider2D;
@@ -116,8 +116,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
-    VELTO_CLASS_NO_FACTORY(RuntimeAnimatorController, 93, "Animation", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(Motion, 207, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
@@ -125,7 +123,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
     VELTO_CLASS_NO_FACTORY(BoxCollider2D, 61, "Physics2D", Collider2D, ""),
