@@ -51,6 +51,9 @@ public:
     virtual void FixedUpdate() {}
     // The listener's world-to-local matrix.
     virtual Matrix4x4f GetWorldToLocalMatrix() const { return Matrix4x4f::identity; }
+    // Where the listener was at its last update, and how fast it moved.
+    virtual Vector3f GetPosition() const { return Vector3f::zero; }
+    virtual Vector3f GetVelocity() const { return Vector3f::zero; }
 
     ListNode<AudioListenerLink> node{this};
 };
@@ -123,6 +126,7 @@ public:
     float GetVolume() const { return m_Volume; }
     void SetVolume(float volume) { m_Volume = volume; }
     float GetRolloffScale() const { return m_RolloffScale; }
+    void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     float GetDopplerFactor() const { return m_DopplerFactor; }
     int32_t GetSpeakerModeSetting() const { return m_DefaultSpeakerMode; }
     void SetSpeakerModeSetting(int32_t mode) { m_DefaultSpeakerMode = mode; }

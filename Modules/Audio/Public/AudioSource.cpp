@@ -90,6 +90,7 @@ void AudioSource::Reset()
     ResetCurve(m_SpreadCustomCurve, {Keyframe(0.0f, 0.0f)});
     ResetCurve(m_ReverbZoneMixCustomCurve, {Keyframe(0.0f, 1.0f)});
     m_Cache = AudioSourceCache();
+    m_ExtensionProperties.clear();
 }
 
 void AudioSource::CheckConsistency()

@@ -2,12 +2,48 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Seam.h"
 
 class AudioClip;
+class AudioSource;
+
+// What a source's channels get from its effect routing: its two channel
+// groups under its output, the script filters and the spatializer. The null
+// default routes nothing: the channels play in the kit's master group.
+class AudioSourceRouting
+{
+public:
+    virtual ~AudioSourceRouting() = default;
+    // Creates and wires what is missing; the group the source's channels
+    // join (null: the group they are in).
+    virtual audiokit::ChannelGroup* InitializeGroups(AudioSource& source)
+    {
+        (void)source;
+        return nullptr;
+    }
+    // Places the groups under the source's output.
+    virtual void SetupGroups(AudioSource& source) { (void)source; }
+    // Rebuilds the source's effect chain.
+    virtual void ApplyFilters(AudioSource& source) { (void)source; }
+    // Releases the groups and plug-ins of a disabled source.
+    virtual void ReleaseGroups(AudioSource& source) { (void)source; }
+    // Takes the game object's idle filter units out of their places.
+    virtual void ReleaseIdleFilterDSPs(AudioSource& source, bool force)
+    {
+        (void)source;
+        (void)force;
+    }
+};
+VELTO_SEAM(AudioSourceRouting, GetAudioSourceRouting, "the audio source's effect routing")
 
 // The values the source computes for its channels on each update; zeroed by
 // construction and Reset.
@@ -16,6 +52,32 @@ struct AudioSourceCache
     // World position at the last update (velocities are measured from it).
     Vector3f position = Vector3f::zero;
     Vector3f velocity = Vector3f::zero;
+    float distance = 0.0f;
+    float spatialBlendLevel = 0.0f;
+    float spread = 0.0f;
+    float stereoPan = 0.0f;
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    float reverbZoneMix = 0.0f;
+    int32_t reverbLevel = 0;
+    float dopplerPitch = 1.0f;
+    float dopplerLevel = 0.0f;
+    Matrix4x4f sourceMatrix = Matrix4x4f::identity;
+    Matrix4x4f listenerMatrix = Matrix4x4f::identity;
+    int32_t speakerChannels = 2;
+    float distanceAttenuation = 0.0f;
+    float volume = 0.0f;
+    bool mute = false;
+    int32_t priority = 0;
+};
+
+// An extension property of a source: extension and property name ids and
+// the value.
+struct AudioExtensionProperty
+{
+    int32_t extensionName = 0;
+    int32_t propertyName = 0;
+    float value = 0.0f;
 };
 
 // The component that plays a clip in the scene: its playback settings, its
@@ -24,7 +86,7 @@ struct AudioSourceCache
 // older data.
 //
 // Threads: main thread.
-class AudioSource : public AudioBehaviour
+class AudioSource : public AudioBehaviour, public AudioSourceLink
 {
     VELTO_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
     VELTO_DECLARE_OBJECT_TRANSFER()
@@ -47,6 +109,54 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void PrepareForDestruction() override;
+
+    // Playback.
+    // 0 starts at the next manager update, a negative delay that many
+    // seconds from now, a positive one at that time on the DSP clock.
+    void Play(double delay);
+    void Stop(bool stopAll);
+    bool IsPlaying() const;
+    void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
+    float GetSecPosition() const;
+    void SetSecPosition(float seconds);
+    void SetSamplePosition(uint32_t samples);
+    uint32_t GetSamplePosition() const { return m_SamplePosition; }
+    const SoundChannel& GetChannel() const { return m_Channel; }
+    bool IsPendingPlay() const { return m_PendingPlay; }
+    bool HasScheduledStartDelay() const { return m_HasScheduledStartDelay; }
+    void CorrectScheduledTime(uint64_t clocks);
+    // Routes a sample provider's channel through this source.
+    void AddProviderChannel(const SoundChannel& channel);
+    const std::vector<SoundChannel>& GetProviderChannels() const { return m_ProviderChannels; }
+
+    // Extension properties.
+    int GetNumExtensionProperties() const { return static_cast<int>(m_ExtensionProperties.size()); }
+    int32_t ReadExtensionName(int index) const;
+    int32_t ReadExtensionPropertyName(int index) const;
+    float ReadExtensionPropertyValue(int index) const;
+    void ClearExtensionProperties(int32_t extensionName);
+    void AppendExtensionProperty(const AudioExtensionProperty& property) { m_ExtensionProperties.push_back(property); }
+
+    // The manager's hooks.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void UpdatePauseState() override;
+    bool HasChannel() const override { return !m_Channel.IsNull(); }
+    void SetChannelStartDelay(uint32_t high, uint32_t low) override;
+    void SetHasScheduledStart(bool scheduled) override { m_HasScheduledStartDelay = scheduled; }
+
+    // The 3D update.
+    void UpdatePlayingChannels();
+    int GetUpdateMode() const;
+    void UpdateCache();
+    void ApplySettings();
+    // Pushes the cache to one channel; whether it is virtual (true for a
+    // dead channel).
+    bool ApplyCacheToChannel(const SoundChannel& channel);
+    float CalculateRolloff(float distance) const;
 
     // Settings.
     AudioClip* GetAudioClip() const;
@@ -55,11 +165,11 @@ public:
     bool GetPlayOnAwake() const { return m_PlayOnAwake; }
     void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
     float GetVolume() const { return m_Volume; }
-    void SetVolume(float volume) { m_Volume = volume; }
+    void SetVolume(float volume);
     float GetPitch() const { return m_Pitch; }
-    void SetPitch(float pitch) { m_Pitch = pitch; }
+    void SetPitch(float pitch);
     bool GetLoop() const { return m_Loop; }
-    void SetLoop(bool loop) { m_Loop = loop; }
+    void SetLoop(bool loop);
     bool GetMute() const { return m_Mute; }
     void SetMute(bool mute) { m_Mute = mute; }
     bool GetSpatialize() const { return m_Spatialize; }
@@ -78,6 +188,7 @@ public:
     bool GetBypassEffects() const { return m_BypassEffects; }
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
     bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    void SetPan2D(float pan) { m_Pan2D = pan; }
     AnimationCurve& GetRolloffCurve() { return m_RolloffCustomCurve; }
     AnimationCurve& GetSpatialBlendCurve() { return m_PanLevelCustomCurve; }
     AnimationCurve& GetSpreadCurve() { return m_SpreadCustomCurve; }
@@ -117,6 +228,21 @@ private:
 
     AudioSourceCache m_Cache;
     bool m_LoadedFromOldVersion = false;
+
+    SoundChannel m_Channel;
+    std::vector<SoundChannel> m_ProviderChannels;
+    std::vector<AudioExtensionProperty> m_ExtensionProperties;
+    audiokit::ChannelGroup* m_DryGroup = nullptr;
+    bool m_PendingPlay = false;
+    bool m_HasScheduledStartDelay = false;
+    int32_t m_UpdateMode = 0;
+    uint64_t m_PauseDSPClock = 0;
+    uint32_t m_SamplePosition = 0;
+
+    void InitializeGroups();
+    void Cleanup();
+    void MuteProviderChannels();
+    void ReattachProviderChannels();
 };
 
 void RegisterClass_AudioSource(const char* moduleName);
