@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/MainThread.h"
@@ -44,7 +45,7 @@ core::string InputDeviceDescriptionToJson(const InputDeviceDescription& descript
 }
 
 NativeInputBridge::NativeInputBridge()
-    : m_MainBuffer(kMemInput), m_Ring(kMemInput, kBackgroundRingSize)
+    : m_MainBuffer(kMemInput), m_DrainBuffer(kMemInput), m_Ring(kMemInput, kBackgroundRingSize)
 {
     m_MainBuffer.resize_uninitialized(kMainThreadBufferInitialSize);
     m_PollingThread.SetName(kPollingThreadName);
@@ -208,18 +209,25 @@ double NativeInputBridge::GetCurrentTime()
 
 uint32_t NativeInputBridge::DrainEvents(EventVisitor visitor, void* userData)
 {
+    // The visitor may queue events itself (a device command answered with
+    // state): the buffer being read is set aside, and what comes in meanwhile
+    // goes to the other one, for the next drain.
+    std::swap(m_MainBuffer, m_DrainBuffer);
+    if (m_MainBuffer.size() < kMainThreadBufferInitialSize)
+        m_MainBuffer.resize_uninitialized(kMainThreadBufferInitialSize);
+    const uint32_t mainEvents = m_MainEventCount;
+    m_MainWriteOffset = 0;
+    m_MainEventCount = 0;
     uint32_t visited = 0;
     uint32_t offset = 0;
-    for (uint32_t i = 0; i < m_MainEventCount; ++i)
+    for (uint32_t i = 0; i < mainEvents; ++i)
     {
         offset = RoundUp4(offset);
-        const InputEventHeader* event = reinterpret_cast<const InputEventHeader*>(m_MainBuffer.data() + offset);
+        const InputEventHeader* event = reinterpret_cast<const InputEventHeader*>(m_DrainBuffer.data() + offset);
         visitor(*event, userData);
         offset += event->sizeInBytes;
         ++visited;
     }
-    m_MainWriteOffset = 0;
-    m_MainEventCount = 0;
 
     // The count says how many records are committed; a record committed after
     // it was read waits for the next drain.

@@ -145,7 +145,8 @@ public:
 
     // The drain, main thread only (the managed input update and the tests):
     // every queued event in queue order (the main-thread buffer first, then
-    // the ring), each visited once; the queues are empty afterwards. Returns
+    // the ring), each visited once; the queues are empty afterwards, but for
+    // the events the visitor queued, which wait for the next drain. Returns
     // how many were visited.
     using EventVisitor = void (*)(const InputEventHeader& event, void* userData);
     uint32_t DrainEvents(EventVisitor visitor, void* userData);
@@ -180,6 +181,8 @@ private:
 
     std::atomic<uint64_t> m_NextEventId{1};
     dynamic_array<uint8_t> m_MainBuffer;
+    // The main-thread buffer of the drain under way (the two swap each drain).
+    dynamic_array<uint8_t> m_DrainBuffer;
     uint32_t m_MainWriteOffset = 0;
     uint32_t m_MainEventCount = 0;
     AtomicCircularBuffer m_Ring;

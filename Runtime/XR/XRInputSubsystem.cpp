@@ -39,6 +39,11 @@ XRInputSubsystemRegistry& XRInputSubsystemRegistry::Get()
     return *s_Registry.Get();
 }
 
+XRInputSubsystemRegistry* XRInputSubsystemRegistry::GetIfCreated()
+{
+    return s_Registry.IsCreated() ? s_Registry.Get() : nullptr;
+}
+
 XRInputSubsystemRegistry::XRInputSubsystemRegistry()
 {
     XRFrameCallbacks& frame = XRFrameCallbacks::Get();
@@ -161,7 +166,9 @@ IXRInputSubsystemListener::IXRInputSubsystemListener()
 
 IXRInputSubsystemListener::~IXRInputSubsystemListener()
 {
-    XRInputSubsystemRegistry::Get().RemoveListener(this);
+    // At process exit the registry may be gone already.
+    if (XRInputSubsystemRegistry* registry = XRInputSubsystemRegistry::GetIfCreated())
+        registry->RemoveListener(this);
 }
 
 void IXRInputSubsystemListener::ConnectExistingDevices()

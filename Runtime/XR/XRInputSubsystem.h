@@ -56,6 +56,7 @@ class XRInputSubsystemRegistry
 public:
     // The process's registry, built by start-up (or on first use).
     static XRInputSubsystemRegistry& Get();
+    static XRInputSubsystemRegistry* GetIfCreated();
 
     XRInputSubsystemRegistry();
     ~XRInputSubsystemRegistry();

@@ -274,3 +274,42 @@ TEST(NativeInputBridgeTest, EventsFromOtherThreadsComeAfterTheMainThreadsAndAreR
         EXPECT_EQ(static_cast<double>(i), events[i + 1].Time());
 }
 } // namespace
+
+namespace
+{
+// Answers every drained event with a new one, as a device command answered
+// with its state would.
+struct Answering
+{
+    NativeInputBridge* bridge;
+    int32_t deviceId;
+    uint32_t seen = 0;
+};
+
+TEST(NativeInputBridgeTest, EventsQueuedWhileDrainingWaitForTheNextDrain)
+{
+    NativeInputBridge bridge;
+    Answering answering{&bridge, bridge.RegisterDevice("{}", nullptr)};
+    for (int i = 0; i < 400; ++i)
+    {
+        const std::vector<uint8_t> event = MakeEvent(kInputEventText, 40, answering.deviceId, i);
+        ASSERT_TRUE(bridge.QueueEvent(AsEvent(event)));
+    }
+    const uint32_t drained = bridge.DrainEvents(
+        [](const InputEventHeader& event, void* userData)
+        {
+            Answering& answering = *static_cast<Answering*>(userData);
+            EXPECT_EQ(static_cast<double>(answering.seen), static_cast<double>(event.time));
+            ++answering.seen;
+            // Enough answers to make the other buffer grow meanwhile.
+            const std::vector<uint8_t> answer = MakeEvent(kInputEventText, 100, answering.deviceId, 1000.0 + answering.seen);
+            answering.bridge->QueueEvent(AsEvent(answer));
+        },
+        &answering);
+    EXPECT_EQ(400u, drained);
+    const std::vector<DrainedEvent> answers = Drain(bridge);
+    ASSERT_EQ(400u, answers.size());
+    EXPECT_EQ(1001.0, answers.front().Time());
+    EXPECT_EQ(1400.0, answers.back().Time());
+}
+} // namespace
