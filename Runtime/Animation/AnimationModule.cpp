@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -13,4 +14,5 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_RuntimeAnimatorController);
     registration.AddClass(&RegisterClass_AnimatorController);
+    registration.AddClass(&RegisterClass_AnimatorOverrideController);
 }

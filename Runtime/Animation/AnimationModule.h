@@ -3,6 +3,6 @@
 class ModuleRegistration;
 
 // The animation module's start-up parts (its descriptor's STARTUP): the Avatar,
-// Motion, RuntimeAnimatorController and AnimatorController classes, under the
+// Motion, RuntimeAnimatorController, AnimatorController and AnimatorOverrideController classes, under the
 // engine module "Animation".
 void RegisterAnimationModule(ModuleRegistration& registration);

@@ -15,7 +15,7 @@ namespace
 {
 void OnClipChanged(void*, Object& receiver, int32_t, MessageData&)
 {
-    static_cast<AnimatorController&>(receiver).SendMessageToUsers(kOnDidModifyAnimatorController);
+    static_cast<AnimatorController&>(receiver).NotifyObjectUsers(kOnDidModifyAnimatorController);
 }
 } // namespace
 
@@ -26,7 +26,7 @@ AnimatorController::AnimatorController(MemLabelId label, ObjectCreationMode mode
 
 AnimatorController::~AnimatorController()
 {
-    DestroyClipBindingSet();
+    DestroyClipSetBindings();
 }
 
 void AnimatorController::InitializeClass()
@@ -36,19 +36,19 @@ void AnimatorController::InitializeClass()
     handler.RegisterMessageCallback(TypeOf<AnimatorController>(), kOnDidDeleteMotion, &OnClipChanged);
 }
 
-void AnimatorController::DestroyClipBindingSet()
+void AnimatorController::DestroyClipSetBindings()
 {
-    if (m_ClipBindingSet == nullptr)
+    if (m_ClipSetBindings == nullptr)
         return;
-    if (ControllerClipBindingServices& services = GetControllerClipBindingServices(); services.destroyClipBindingSet != nullptr)
-        services.destroyClipBindingSet(m_ClipBindingSet, m_Allocator);
-    m_ClipBindingSet = nullptr;
+    if (ControllerClipBindingServices& services = GetControllerClipBindingServices(); services.destroyClipSetBindings != nullptr)
+        services.destroyClipSetBindings(m_ClipSetBindings, m_Allocator);
+    m_ClipSetBindings = nullptr;
 }
 
 void AnimatorController::ClearController()
 {
     NotifyChangeCallbacks(0);
-    DestroyClipBindingSet();
+    DestroyClipSetBindings();
     m_Controller = nullptr;
     m_TOS.clear();
     m_Allocator.Reset();
@@ -68,27 +68,33 @@ void AnimatorController::PrepareForDestruction()
 void AnimatorController::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     RuntimeAnimatorController::AwakeAfterLoad(mode);
-    if (m_ClipBindingSet != nullptr || m_Controller == nullptr)
+    if (m_ClipSetBindings != nullptr || m_Controller == nullptr)
         return;
-    RefreshClipUsers();
+    UpdateClipDependencies();
     ControllerClipBindingServices& services = GetControllerClipBindingServices();
-    if (services.createClipBindingSet == nullptr)
+    if (services.createClipSetBindings == nullptr)
         return;
     dynamic_array<Object*> clips(kMemTempAlloc);
     for (const PPtr<AnimationClip>& clip : GetAnimationClips())
         clips.push_back(PPtrBase::Resolve(clip.GetInstanceID()));
-    m_ClipBindingSet = services.createClipBindingSet(clips, m_Allocator);
+    m_ClipSetBindings = services.createClipSetBindings(clips, m_Allocator);
 }
 
-const gestalo::ControllerConstant* AnimatorController::GetControllerConstant(int)
+const gestalo::ControllerConstant* AnimatorController::GetControllerConstant(bool)
 {
     return m_Controller;
 }
 
 const dynamic_array<PPtr<AnimationClip>>& AnimatorController::GetAnimationClips()
 {
-    GetControllerConstant(1);
+    GetControllerConstant(true);
     return m_AnimationClips;
+}
+
+dynamic_array<PPtr<AnimationClip>> AnimatorController::GetDependencyClips()
+{
+    const dynamic_array<PPtr<AnimationClip>>& clips = GetAnimationClips();
+    return dynamic_array<PPtr<AnimationClip>>(clips, clips.get_memory_label());
 }
 
 core::string AnimatorController::LookupTOS(uint32_t id) const

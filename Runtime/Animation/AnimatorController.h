@@ -14,12 +14,12 @@
 // What the controllers need of the clip bindings: the binding set of a clip
 // list (entries may be null: unresolved clips), built in the given allocator,
 // and its release. Both null until the clip bindings land: a controller then
-// keeps no binding set and GetClipBindingSet answers null.
+// keeps no binding set and GetClipSetBindings answers null.
 struct ControllerClipBindingServices
 {
-    ClipBindingSet* (*createClipBindingSet)(const dynamic_array<Object*>& clips,
-                                            gestalo::memory::RuntimeBaseAllocator& allocator) = nullptr;
-    void (*destroyClipBindingSet)(ClipBindingSet* set, gestalo::memory::RuntimeBaseAllocator& allocator) = nullptr;
+    ClipSetBindings* (*createClipSetBindings)(const dynamic_array<Object*>& clips,
+                                              gestalo::memory::RuntimeBaseAllocator& allocator) = nullptr;
+    void (*destroyClipSetBindings)(ClipSetBindings* set, gestalo::memory::RuntimeBaseAllocator& allocator) = nullptr;
 };
 VELTO_SEAM(ControllerClipBindingServices, GetControllerClipBindingServices, "the clip set bindings")
 
@@ -52,17 +52,20 @@ public:
     // nothing without a constant or with a set already built.
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
 
-    const gestalo::ControllerConstant* GetControllerConstant(int flag) override;
-    const ClipBindingSet* GetClipBindingSet() override { return m_ClipBindingSet; }
+    const gestalo::ControllerConstant* GetControllerConstant(bool flag) override;
+    const ClipSetBindings* GetClipSetBindings() override { return m_ClipSetBindings; }
     const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() override;
     // The text of the identifier, or an empty string (nothing is inserted).
-    core::string LookupTOS(uint32_t id) const override;
+    core::string StringFromID(int32_t id) const override { return LookupTOS(static_cast<uint32_t>(id)); }
+    core::string LookupTOS(uint32_t id) const;
     const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
     const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
     {
         return m_StateMachineBehaviourVectorDescription;
     }
     bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
+    // A copy of the clip list.
+    dynamic_array<PPtr<AnimationClip>> GetDependencyClips() override;
 
     // Makes constant (built in GetAllocator(), or null) the controller's, with
     // the size it is stored with.
@@ -77,7 +80,7 @@ public:
 private:
     // Empties the controller (the change callbacks hear 0 first).
     void ClearController();
-    void DestroyClipBindingSet();
+    void DestroyClipSetBindings();
     // After a read: the whole-constant check; a refused constant is dropped.
     void CheckReadConstant();
 
@@ -85,7 +88,7 @@ private:
     gestalo::memory::ChainedAllocator m_Allocator;
     gestalo::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
-    ClipBindingSet* m_ClipBindingSet = nullptr;
+    ClipSetBindings* m_ClipSetBindings = nullptr;
     std::map<uint32_t, core::string> m_TOS;
     bool m_MultiThreadedStateMachine = true;
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;

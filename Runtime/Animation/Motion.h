@@ -5,6 +5,8 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectLinkList.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // Callbacks through which holders of a motion (playables) learn that its
 // compiled data changed (code 0) or that it is going away (code 1).
@@ -48,13 +50,23 @@ public:
     // change callback (each hears 1).
     void PrepareForDestruction() override;
 
+    // The queries state machines ask of a motion (the clip answers them).
+    virtual float GetAverageDuration() const = 0;
+    virtual float GetAverageAngularSpeed() const = 0;
+    virtual Vector3f GetAverageSpeed() const = 0;
+    virtual float GetApparentSpeed() const = 0;
+    virtual bool IsHumanMotion() const = 0;
+    virtual bool IsLooping() const = 0;
+    // The clips the motion plays (a clip: itself), as instance ids.
+    virtual dynamic_array<int32_t> CollectAnimationClips() const = 0;
+    virtual bool IsLegacy() const = 0;
     // Links the user's list with this motion's user list, both ways.
-    void AddUser(ObjectLinkList& userList) { m_UserList.AddList(userList); }
+    virtual void AddObjectUser(ObjectLinkList& userList) { m_UserList.AddList(userList); }
+
+    // Sends the message to every user, last to first.
+    void NotifyObjectUsers(const MessageIdentifier& message) { m_UserList.SendMessage(message); }
     ObjectLinkList& GetUserList() { return m_UserList; }
     MotionChangeCallbacks& GetChangeCallbacks() { return m_ChangeCallbacks; }
-
-    // Abstract: the clip is the motion there is.
-    virtual float GetDuration() const = 0;
 
 private:
     ObjectLinkList m_UserList;

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
+#include <algorithm>
+
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -13,9 +15,9 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label, ObjectCre
 
 void RuntimeAnimatorController::PrepareForDestruction()
 {
-    SendMessageToUsers(kOnDidModifyAnimatorController);
-    m_UserList.UnlinkAll();
+    NotifyObjectUsers(kOnDidModifyAnimatorController);
     m_ClipUsers.UnlinkAll();
+    m_UserList.UnlinkAll();
     const std::vector<ChangeCallbackEntry> callbacks = std::move(m_ChangeCallbacks);
     m_ChangeCallbacks.clear();
     for (const ChangeCallbackEntry& entry : callbacks)
@@ -23,24 +25,21 @@ void RuntimeAnimatorController::PrepareForDestruction()
     NamedObject::PrepareForDestruction();
 }
 
-void RuntimeAnimatorController::RefreshClipUsers()
+void RuntimeAnimatorController::LinkClipDependencies(const dynamic_array<PPtr<AnimationClip>>& clips)
 {
-    const dynamic_array<PPtr<AnimationClip>> clips = CopyAnimationClips();
     m_ClipUsers.UnlinkAll();
+    std::vector<InstanceID> linked;
     for (const PPtr<AnimationClip>& clip : clips)
     {
+        // A clip listed twice would deliver each of its messages twice.
+        if (std::find(linked.begin(), linked.end(), clip.GetInstanceID()) != linked.end())
+            continue;
         Object* object = PPtrBase::Resolve(clip.GetInstanceID());
-        if (object != nullptr && object->IsDerivedFrom(TypeOf<Motion>()))
-            static_cast<Motion*>(object)->AddUser(m_ClipUsers);
+        if (object == nullptr || !object->IsDerivedFrom(TypeOf<Motion>()))
+            continue;
+        linked.push_back(clip.GetInstanceID());
+        static_cast<Motion*>(object)->AddObjectUser(m_ClipUsers);
     }
-}
-
-dynamic_array<PPtr<AnimationClip>> RuntimeAnimatorController::CopyAnimationClips()
-{
-    const dynamic_array<PPtr<AnimationClip>>& clips = GetAnimationClips();
-    dynamic_array<PPtr<AnimationClip>> copy(clips.get_memory_label());
-    copy.assign(clips.begin(), clips.end());
-    return copy;
 }
 
 void RuntimeAnimatorController::UnregisterChangeCallback(ChangeCallback callback, void* userData)

@@ -20,7 +20,22 @@ struct ControllerConstant;
 }
 // The binding set through which animators bind the values of a controller's
 // clips; built and read by the clip bindings (ControllerClipBindingServices).
-struct ClipBindingSet;
+struct ClipSetBindings;
+
+// One entry of an override controller's table: the clip of the base
+// controller and the clip played in its place (when it resolves).
+struct AnimationClipOverride
+{
+    PPtr<AnimationClip> m_OriginalClip;
+    PPtr<AnimationClip> m_OverrideClip;
+
+    static const char* GetTypeString() { return "AnimationClipOverride"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_OriginalClip);
+        TRANSFER(m_OverrideClip);
+    }
+};
 
 // The state a range of state machine behaviours belongs to.
 struct StateKey
@@ -104,27 +119,35 @@ public:
     // clip link, then calls every change callback with 1 and drops them.
     void PrepareForDestruction() override;
 
-    // The flag (callers pass 1) is for derived controllers that build on demand.
-    virtual const gestalo::ControllerConstant* GetControllerConstant(int flag) = 0;
-    virtual const ClipBindingSet* GetClipBindingSet() = 0;
+    // The operations animators and playables read a controller through, in
+    // their order. The flag is for derived controllers that build on demand.
+    virtual const gestalo::ControllerConstant* GetControllerConstant(bool flag) = 0;
+    virtual const ClipSetBindings* GetClipSetBindings() = 0;
+    // One clip per clip slot of the state machine (duplicates possible).
     virtual const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() = 0;
-    virtual core::string LookupTOS(uint32_t id) const = 0;
+    // The text behind a name hash, empty when unknown.
+    virtual core::string StringFromID(int32_t id) const = 0;
     virtual const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const = 0;
     virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const = 0;
     virtual bool GetMultiThreadedStateMachine() const = 0;
-    // Registers the controller with each clip of CopyAnimationClips that
-    // resolves to a motion (after leaving every clip it used), so that the
-    // clips' change messages reach it.
-    virtual void RefreshClipUsers();
-    // A copy of GetAnimationClips under the same label.
-    virtual dynamic_array<PPtr<AnimationClip>> CopyAnimationClips();
+    // The override table of an override controller; null here.
+    virtual const dynamic_array<AnimationClipOverride>* GetOverrideClips() const { return nullptr; }
+    // Links the controller with each clip of GetDependencyClips that resolves
+    // to a motion, once each (after leaving every clip it was linked with),
+    // so that the clips' change messages reach it.
+    virtual void UpdateClipDependencies() { LinkClipDependencies(GetDependencyClips()); }
+    // The clips the controller depends on directly, as a new array.
+    virtual dynamic_array<PPtr<AnimationClip>> GetDependencyClips() = 0;
 
     ObjectLinkList& GetUserList() { return m_UserList; }
-    void SendMessageToUsers(const MessageIdentifier& message) { m_UserList.SendMessage(message); }
+    void NotifyObjectUsers(const MessageIdentifier& message) { m_UserList.SendMessage(message); }
     void RegisterChangeCallback(ChangeCallback callback, void* userData) { m_ChangeCallbacks.push_back({callback, userData}); }
     void UnregisterChangeCallback(ChangeCallback callback, void* userData);
     // Calls every callback registered when it starts with the code.
     void NotifyChangeCallbacks(int code);
+
+protected:
+    void LinkClipDependencies(const dynamic_array<PPtr<AnimationClip>>& clips);
 
 private:
     struct ChangeCallbackEntry

@@ -96,7 +96,7 @@ void WalkController(const ControllerConstant& constant)
 
 void UseReadController(AnimatorController& controller)
 {
-    if (const ControllerConstant* constant = controller.GetControllerConstant(1))
+    if (const ControllerConstant* constant = controller.GetControllerConstant(true))
         WalkController(*constant);
     (void)controller.LookupTOS(5);
 }

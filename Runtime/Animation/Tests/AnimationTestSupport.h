@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -36,7 +37,19 @@ class AnimationTestClip : public Motion
 
 public:
     AnimationTestClip(MemLabelId label, ObjectCreationMode mode) : Motion(label, mode) {}
-    float GetDuration() const override { return 1.0f; }
+    float GetAverageDuration() const override { return 1.0f; }
+    float GetAverageAngularSpeed() const override { return 0.0f; }
+    Vector3f GetAverageSpeed() const override { return Vector3f::zero; }
+    float GetApparentSpeed() const override { return 0.0f; }
+    bool IsHumanMotion() const override { return false; }
+    bool IsLooping() const override { return false; }
+    dynamic_array<int32_t> CollectAnimationClips() const override
+    {
+        dynamic_array<int32_t> clips(kMemDynamicArray);
+        clips.push_back(GetInstanceID());
+        return clips;
+    }
+    bool IsLegacy() const override { return false; }
 };
 
 // "Message@receiver" for every message the test users heard.
@@ -76,6 +89,7 @@ inline void EnsureAnimationClassesForTests()
         RegisterClass_Motion("Animation");
         RegisterClass_RuntimeAnimatorController("Animation");
         RegisterClass_AnimatorController("Animation");
+        RegisterClass_AnimatorOverrideController("Animation");
         RegisterAnimationTestPlaceholder(MutableTypeOf<AnimationClip>(), "AnimationClip", 74, TypeOf<Motion>());
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoBehaviour>(), "MonoBehaviour", 114, TypeOf<NamedObject>());
         RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
@@ -86,6 +100,7 @@ inline void EnsureAnimationClassesForTests()
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
         AnimatorController::InitializeClass();
+        AnimatorOverrideController::InitializeClass();
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAvatar, &RecordAnimationTestMessage);
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAnimatorController, &RecordAnimationTestMessage);
         handler.BuildSupportTable();

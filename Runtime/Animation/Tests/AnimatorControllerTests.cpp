@@ -29,10 +29,10 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes)
 }
 
 int s_BindingSetsMade = 0;
-ClipBindingSet* MakeTestBindingSet(const dynamic_array<Object*>&, memory::RuntimeBaseAllocator& allocator)
+ClipSetBindings* MakeTestBindingSet(const dynamic_array<Object*>&, memory::RuntimeBaseAllocator& allocator)
 {
     ++s_BindingSetsMade;
-    return static_cast<ClipBindingSet*>(allocator.Allocate(16, 16));
+    return static_cast<ClipSetBindings*>(allocator.Allocate(16, 16));
 }
 
 class AnimatorControllerTest : public testing::Test
@@ -90,12 +90,12 @@ protected:
 TEST_F(AnimatorControllerTest, ANewControllerWritesAnEmptyConstantAndItsFlag)
 {
     AnimatorController& controller = Make<AnimatorController>("");
-    EXPECT_EQ(controller.GetControllerConstant(1), nullptr);
+    EXPECT_EQ(controller.GetControllerConstant(true), nullptr);
     // The name, the size, two empty arrays, the empty parameter list and six
     // empty value arrays, then the names, clips, ranges, indices and
     // behaviours, each empty, and the flag with its padding.
     EXPECT_EQ(Words(Write(controller)), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
-    ASSERT_NE(controller.GetControllerConstant(1), nullptr) << "the write left its empty constant in place";
+    ASSERT_NE(controller.GetControllerConstant(true), nullptr) << "the write left its empty constant in place";
 
     TypeTree tree;
     AnimatorController& fresh = Make<AnimatorController>("");
@@ -107,7 +107,7 @@ TEST_F(AnimatorControllerTest, ANewControllerWritesAnEmptyConstantAndItsFlag)
     EXPECT_STREQ(size.Name(), "m_ControllerSize");
     EXPECT_STREQ(size.Next().Name(), "m_Controller");
     EXPECT_STREQ(size.Next().Type(), "ControllerConstant");
-    EXPECT_EQ(fresh.GetControllerConstant(1), nullptr) << "describing made no constant";
+    EXPECT_EQ(fresh.GetControllerConstant(true), nullptr) << "describing made no constant";
 }
 
 TEST_F(AnimatorControllerTest, NamesGoOutInKeyOrderAndLookupsInsertNothing)
@@ -139,8 +139,8 @@ TEST_F(AnimatorControllerTest, ControllersRoundTripThroughBothReaders)
         LogCapture log;
         AnimatorController& read = Read(bytes, reader);
         EXPECT_TRUE(log.Records().empty());
-        ASSERT_NE(read.GetControllerConstant(1), nullptr);
-        EXPECT_EQ(read.GetControllerConstant(1)->m_StateMachineArray[0]->m_StateCount, 2u);
+        ASSERT_NE(read.GetControllerConstant(true), nullptr);
+        EXPECT_EQ(read.GetControllerConstant(true)->m_StateMachineArray[0]->m_StateCount, 2u);
         ASSERT_EQ(read.GetAnimationClips().size(), 1u);
         EXPECT_EQ(read.GetAnimationClips()[0].GetInstanceID(), clip.GetInstanceID());
         ASSERT_EQ(read.GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourRanges.size(), 1u);
@@ -165,7 +165,7 @@ TEST_F(AnimatorControllerTest, DamagedConstantsAreDroppedWithOneError)
     {
         AnimatorController& source = Make<AnimatorController>("Damaged");
         FillTestController(source);
-        c.damage(*const_cast<ControllerConstant*>(source.GetControllerConstant(1)));
+        c.damage(*const_cast<ControllerConstant*>(source.GetControllerConstant(true)));
         TypeTree tree;
         GenerateTypeTree(source, tree, kNoTransferFlags);
         const std::vector<uint8_t> bytes = Write(source);
@@ -173,7 +173,7 @@ TEST_F(AnimatorControllerTest, DamagedConstantsAreDroppedWithOneError)
         {
             LogCapture log;
             AnimatorController& read = Read(bytes, reader);
-            EXPECT_EQ(read.GetControllerConstant(1), nullptr) << c.what;
+            EXPECT_EQ(read.GetControllerConstant(true), nullptr) << c.what;
             ASSERT_EQ(log.Records().size(), 1u) << c.what;
             EXPECT_NE(log.Records()[0].message.find("'Damaged'"), std::string::npos) << log.Records()[0].message;
             EXPECT_EQ(log.Records()[0].instanceID, read.GetInstanceID());
@@ -184,19 +184,19 @@ TEST_F(AnimatorControllerTest, DamagedConstantsAreDroppedWithOneError)
 TEST_F(AnimatorControllerTest, AwakeningBuildsTheBindingSetOnceAndOnlyWithAConstant)
 {
     ControllerClipBindingServices services;
-    services.createClipBindingSet = &MakeTestBindingSet;
+    services.createClipSetBindings = &MakeTestBindingSet;
     Seam<ControllerClipBindingServices>::ScopedOverride bindings(services);
 
     AnimatorController& empty = Make<AnimatorController>("Empty");
     empty.AwakeAfterLoad(kAwakeLoadedFromDisk);
-    EXPECT_EQ(empty.GetClipBindingSet(), nullptr);
+    EXPECT_EQ(empty.GetClipSetBindings(), nullptr);
     EXPECT_EQ(s_BindingSetsMade, 0);
 
     AnimatorController& controller = Make<AnimatorController>("Full");
     FillTestController(controller);
     controller.AwakeAfterLoad(kAwakeLoadedFromDisk);
     controller.AwakeAfterLoad(kAwakeLoadedFromDisk);
-    EXPECT_NE(controller.GetClipBindingSet(), nullptr);
+    EXPECT_NE(controller.GetClipSetBindings(), nullptr);
     EXPECT_EQ(s_BindingSetsMade, 1);
 }
 
@@ -228,7 +228,7 @@ TEST_F(AnimatorControllerTest, PreparingForDestructionEmptiesTheControllerAndTel
     controller.RegisterChangeCallback([](void* data, int code) { static_cast<std::vector<int>*>(data)->push_back(code); }, &codes);
 
     controller.PrepareForDestruction();
-    EXPECT_EQ(controller.GetControllerConstant(1), nullptr);
+    EXPECT_EQ(controller.GetControllerConstant(true), nullptr);
     EXPECT_TRUE(controller.GetAnimationClips().empty());
     EXPECT_TRUE(controller.GetStateMachineBehaviours().empty());
     EXPECT_TRUE(controller.GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourIndices.empty());

@@ -28,9 +28,7 @@ class BaseVideoTexture;
 class AudioListener;
 class AudioBehaviour;
 class Animator;
-class AnimatorOverrideController;
-// Bases of classes below, registered by their module.
-class RuntimeAnimatorController;
+// The base of a class below, registered by its module.
 class Motion;
 class Animation;
 class ParticleSystem;
@@ -114,7 +112,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
     VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
