@@ -26,8 +26,6 @@ class CubemapArray;
 class SpriteRenderer;
 class WebCamTexture;
 class BaseVideoTexture;
-class AudioListener;
-class AudioBehaviour;
 class Animator;
 class AnimatorOverrideController;
 class RuntimeAnimatorController;
@@ -116,7 +114,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(SpriteRenderer, 212, "Core", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(RuntimeAnimatorController, 93, "Animation", NamedObject, ""),
