@@ -13,3 +13,7 @@ public:
 };
 
 void RegisterClass_AudioBehaviour(const char* moduleName);
+
+// Which step updates an audio component: 1 (the fixed step) when its game
+// object or one above it has a rigid body, else 2 (the frame).
+int GetAudioUpdateMode(const Component& component);

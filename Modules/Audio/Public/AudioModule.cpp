@@ -8,6 +8,7 @@
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -260,6 +261,7 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_AudioClip);
     registration.AddClass(&RegisterClass_AudioBehaviour);
     registration.AddClass(&RegisterClass_AudioSource);
+    registration.AddClass(&RegisterClass_AudioListener);
     registration.JoinPlayerLoopSystem("FixedUpdate/AudioFixedUpdate", &AudioFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioEffectRouting.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -14,36 +15,7 @@
 #include "Runtime/Utilities/Seam.h"
 
 class AudioClip;
-class AudioSource;
 
-// What a source's channels get from its effect routing: its two channel
-// groups under its output, the script filters and the spatializer. The null
-// default routes nothing: the channels play in the kit's master group.
-class AudioSourceRouting
-{
-public:
-    virtual ~AudioSourceRouting() = default;
-    // Creates and wires what is missing; the group the source's channels
-    // join (null: the group they are in).
-    virtual audiokit::ChannelGroup* InitializeGroups(AudioSource& source)
-    {
-        (void)source;
-        return nullptr;
-    }
-    // Places the groups under the source's output.
-    virtual void SetupGroups(AudioSource& source) { (void)source; }
-    // Rebuilds the source's effect chain.
-    virtual void ApplyFilters(AudioSource& source) { (void)source; }
-    // Releases the groups and plug-ins of a disabled source.
-    virtual void ReleaseGroups(AudioSource& source) { (void)source; }
-    // Takes the game object's idle filter units out of their places.
-    virtual void ReleaseIdleFilterDSPs(AudioSource& source, bool force)
-    {
-        (void)source;
-        (void)force;
-    }
-};
-VELTO_SEAM(AudioSourceRouting, GetAudioSourceRouting, "the audio source's effect routing")
 
 // The values the source computes for its channels on each update; zeroed by
 // construction and Reset.

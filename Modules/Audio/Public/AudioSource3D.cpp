@@ -40,15 +40,20 @@ AudioListenerLink* ActiveListener()
 }
 } // namespace
 
-int AudioSource::GetUpdateMode() const
+int GetAudioUpdateMode(const Component& component)
 {
-    // Rigid bodies move in the fixed step: a source on one (or under one)
+    // Rigid bodies move in the fixed step: a component on one (or under one)
     // follows them there.
     const Type* body = FindTypeByName("Rigidbody");
-    for (Transform* transform = GetTransformPtr(); transform != nullptr && body != nullptr; transform = transform->GetParent())
+    for (Transform* transform = component.GetTransformPtr(); transform != nullptr && body != nullptr; transform = transform->GetParent())
         if (GameObject* gameObject = transform->GetGameObjectPtr(); gameObject != nullptr && gameObject->QueryComponentByType(body) != nullptr)
             return 1;
     return 2;
+}
+
+int AudioSource::GetUpdateMode() const
+{
+    return GetAudioUpdateMode(*this);
 }
 
 void AudioSource::UpdatePlayingChannels()
@@ -133,7 +138,7 @@ void AudioSource::UpdateCache()
 
 void AudioSource::ApplySettings()
 {
-    GetAudioSourceRouting().SetupGroups(*this);
+    GetAudioEffectRouting().SetupGroups(*this);
     m_DopplerLevel = std::clamp(m_DopplerLevel, 0.0f, 5.0f);
     SetPitch(m_Pitch);
     m_Priority = std::clamp(m_Priority, 0, 256);

@@ -32,7 +32,7 @@ void NotifyScriptsOfPlay(AudioSource& source)
 
 void AudioSource::InitializeGroups()
 {
-    if (audiokit::ChannelGroup* group = GetAudioSourceRouting().InitializeGroups(*this))
+    if (audiokit::ChannelGroup* group = GetAudioEffectRouting().InitializeGroups(*this))
         m_DryGroup = group;
 }
 
@@ -82,7 +82,7 @@ void AudioSource::Play(double delay)
     {
         if (m_DryGroup != nullptr)
             channel->setChannelGroup(m_DryGroup);
-        GetAudioSourceRouting().ApplyFilters(*this);
+        GetAudioEffectRouting().ApplyFilters(*this);
         ApplySettings();
         ApplyCacheToChannel(m_Channel);
         if (m_SamplePosition != 0)
@@ -101,7 +101,7 @@ void AudioSource::Stop(bool stopAll)
     if (SoundChannelInstance* channel = m_Channel.GetInstance())
         channel->Stop();
     m_Channel = SoundChannel();
-    GetAudioSourceRouting().ReleaseIdleFilterDSPs(*this, false);
+    GetAudioEffectRouting().ReleaseIdleFilterDSPs(*this, false);
     if (m_ProviderChannels.empty())
         scheduleNode.RemoveFromList();
 }
@@ -295,7 +295,7 @@ void AudioSource::FixedUpdate()
 void AudioSource::Cleanup()
 {
     Stop(true);
-    GetAudioSourceRouting().ReleaseGroups(*this);
+    GetAudioEffectRouting().ReleaseGroups(*this);
     m_DryGroup = nullptr;
     MuteProviderChannels();
     m_ProviderChannels.clear();
@@ -308,7 +308,7 @@ void AudioSource::MuteProviderChannels()
     std::erase_if(m_ProviderChannels, [](const SoundChannel& channel) { return channel.IsNull(); });
     for (const SoundChannel& channel : m_ProviderChannels)
         channel.GetInstance()->setMute(true);
-    GetAudioSourceRouting().ReleaseIdleFilterDSPs(*this, true);
+    GetAudioEffectRouting().ReleaseIdleFilterDSPs(*this, true);
 }
 
 void AudioSource::ReattachProviderChannels()
@@ -324,7 +324,7 @@ void AudioSource::ReattachProviderChannels()
         ApplyCacheToChannel(channel);
         channel.GetInstance()->setMute(m_Mute);
     }
-    GetAudioSourceRouting().ApplyFilters(*this);
+    GetAudioEffectRouting().ApplyFilters(*this);
     ApplySettings();
 }
 
@@ -336,7 +336,7 @@ void AudioSource::AddProviderChannel(const SoundChannel& channel)
     InitializeGroups();
     if (m_DryGroup != nullptr)
         instance->setChannelGroup(m_DryGroup);
-    GetAudioSourceRouting().ApplyFilters(*this);
+    GetAudioEffectRouting().ApplyFilters(*this);
     ApplySettings();
     ApplyCacheToChannel(channel);
     if (AudioManager* manager = GetAudioManager())
@@ -352,7 +352,7 @@ void AudioSource::PrepareForDestruction()
             instance->Stop();
         }
     m_ProviderChannels.clear();
-    GetAudioSourceRouting().ReleaseIdleFilterDSPs(*this, false);
+    GetAudioEffectRouting().ReleaseIdleFilterDSPs(*this, false);
     AudioBehaviour::PrepareForDestruction();
 }
 

@@ -711,7 +711,7 @@ TEST_F(AudioManagerTest, TheModuleRegistersTheManagerItsSystemsAndThePlayersPaus
     ModuleRegistration registration("Audio");
     RegisterAudioModule(registration);
     EXPECT_STREQ(registration.GetEngineModuleName(), "Audio");
-    EXPECT_EQ(registration.GetClasses().size(), 5u) << "the manager, the two clip classes, the audio behaviour and the source";
+    EXPECT_EQ(registration.GetClasses().size(), 6u) << "the manager, the two clip classes, the audio behaviour, the source and the listener";
     std::vector<std::string> systems;
     for (const ModuleRegistration::PlayerLoopSystem& system : registration.GetPlayerLoopSystems())
         systems.push_back(system.name);

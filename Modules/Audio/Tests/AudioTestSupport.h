@@ -2,10 +2,22 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+
+// A component registered under the rigid body's class name, for the audio
+// components' choice of update step.
+class TestRigidbody : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestRigidbody, Component)
+
+public:
+    TestRigidbody(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+};
 
 // The module's classes and the player settings, registered once.
 inline void EnsureAudioClassesForTests()
@@ -18,7 +30,9 @@ inline void EnsureAudioClassesForTests()
         RegisterClass_AudioClip("Audio");
         RegisterClass_AudioBehaviour("Audio");
         RegisterClass_AudioSource("Audio");
+        RegisterClass_AudioListener("Audio");
         RegisterClass_PlayerSettings("Core");
+        RegisterObjectClass<TestRigidbody>(54, "Rigidbody", "", "Physics");
         InitializeTypeRegistry();
         return true;
     }();

@@ -25,8 +25,6 @@ class Texture2DArray;
 class CubemapArray;
 class WebCamTexture;
 class BaseVideoTexture;
-class AudioListener;
-class AudioBehaviour;
 class Animator;
 // The base of a class below, registered by its module.
 class Motion;
@@ -110,7 +108,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),

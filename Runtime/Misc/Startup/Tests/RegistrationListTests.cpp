@@ -89,8 +89,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 77u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 76u);
+    ASSERT_EQ(composedClasses, 78u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 77u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 77);
-    EXPECT_EQ(withFactory, 72);
+    EXPECT_EQ(built, 78);
+    EXPECT_EQ(withFactory, 73);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
