@@ -3,7 +3,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 
 ParticleSystemState::ParticleSystemState(MemLabelId memoryLabel)
-    : localToWorld(Matrix4x4f::identity), worldToLocal(Matrix4x4f::identity), emitterScale(1.0f, 1.0f, 1.0f), label(memoryLabel)
+    : localToWorld(Matrix4x4f::identity), worldToLocal(Matrix4x4f::identity), emitterScale(1.0f, 1.0f, 1.0f), collisionForces(memoryLabel),
+      label(memoryLabel)
 {
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -43,6 +44,9 @@ public:
     // multiple of 4) and the index at which the next budgeted sweeps start.
     int32_t raycastBudget = 0;
     int32_t raycastStart = 0;
+    // Collider forces the collision pass queued, applied on the main thread
+    // after the updates.
+    dynamic_array<ParticleForceRecord> collisionForces;
 
     // The start delay evaluated for the current play.
     float currentStartDelay = 0.0f;
