@@ -149,6 +149,24 @@ TEST_F(AnimatorControllerTest, NamesGoOutInKeyOrderAndLookupsInsertNothing)
     EXPECT_EQ(read.GetTOS().size(), 2u);
 }
 
+TEST_F(AnimatorControllerTest, ADuplicatedNameKeyKeepsItsFirstText)
+{
+    AnimatorController& controller = Make<AnimatorController>("");
+    controller.GetTOS()[7] = "first";
+    std::vector<uint8_t> bytes = Write(controller);
+    // After the name, the size and the empty constant (4 + 4 + 36 bytes): the
+    // count, then the entry (key, length 5, "first" and padding).
+    const size_t count = 44;
+    const std::vector<uint8_t> entry(bytes.begin() + count + 4, bytes.begin() + count + 20);
+    bytes[count] = 2;
+    std::vector<uint8_t> second = entry;
+    std::memcpy(second.data() + 8, "other", 5);
+    bytes.insert(bytes.begin() + count + 20, second.begin(), second.end());
+    AnimatorController& read = Read(bytes, nullptr);
+    ASSERT_EQ(read.GetTOS().size(), 1u);
+    EXPECT_EQ(read.LookupTOS(7), "first");
+}
+
 TEST_F(AnimatorControllerTest, ControllersRoundTripThroughBothReaders)
 {
     AnimatorController& source = Make<AnimatorController>("Walk");
