@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,31 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes)
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;
 }
+
+// A controller as data without the state machine flag stores it.
+struct StoredWithoutFlag
+{
+    core::string m_Name;
+    uint32_t m_ControllerSize = 0;
+    ControllerConstant m_Controller;
+    std::map<uint32_t, core::string> m_TOS;
+    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
+    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours{kMemDynamicArray};
+
+    static const char* GetTypeString() { return "AnimatorController"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Name);
+        transfer.Align();
+        TRANSFER(m_ControllerSize);
+        TRANSFER(m_Controller);
+        TRANSFER(m_TOS);
+        TRANSFER(m_AnimationClips);
+        TRANSFER(m_StateMachineBehaviourVectorDescription);
+        TRANSFER(m_StateMachineBehaviours);
+    }
+};
 
 int s_BindingSetsMade = 0;
 ClipSetBindings* MakeTestBindingSet(const dynamic_array<Object*>&, memory::RuntimeBaseAllocator& allocator)
@@ -121,6 +147,24 @@ TEST_F(AnimatorControllerTest, NamesGoOutInKeyOrderAndLookupsInsertNothing)
     EXPECT_EQ(read.LookupTOS(5), "five");
     EXPECT_TRUE(read.LookupTOS(7).empty());
     EXPECT_EQ(read.GetTOS().size(), 2u);
+}
+
+TEST_F(AnimatorControllerTest, ADuplicatedNameKeyKeepsItsFirstText)
+{
+    AnimatorController& controller = Make<AnimatorController>("");
+    controller.GetTOS()[7] = "first";
+    std::vector<uint8_t> bytes = Write(controller);
+    // After the name, the size and the empty constant (4 + 4 + 36 bytes): the
+    // count, then the entry (key, length 5, "first" and padding).
+    const size_t count = 44;
+    const std::vector<uint8_t> entry(bytes.begin() + count + 4, bytes.begin() + count + 20);
+    bytes[count] = 2;
+    std::vector<uint8_t> second = entry;
+    std::memcpy(second.data() + 8, "other", 5);
+    bytes.insert(bytes.begin() + count + 20, second.begin(), second.end());
+    AnimatorController& read = Read(bytes, nullptr);
+    ASSERT_EQ(read.GetTOS().size(), 1u);
+    EXPECT_EQ(read.LookupTOS(7), "first");
 }
 
 TEST_F(AnimatorControllerTest, ControllersRoundTripThroughBothReaders)
@@ -237,4 +281,29 @@ TEST_F(AnimatorControllerTest, PreparingForDestructionEmptiesTheControllerAndTel
     EXPECT_EQ(codes, (std::vector<int>{0, 1}));
     EXPECT_EQ(AnimationTestJournal(), (std::vector<std::string>{"OnDidModifyAnimatorController@User"}));
     EXPECT_EQ(user.slot.GetList(), nullptr);
+}
+
+TEST_F(AnimatorControllerTest, AStoredControllerWithoutTheStateMachineFlagReadsItTrue)
+{
+    StoredWithoutFlag stored;
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, kNoTransferFlags);
+        builder.EnterField("Base", "AnimatorController", &stored, kNoFieldMetaFlags);
+        builder.SetVersion(5);
+        stored.Transfer(builder);
+        builder.LeaveField();
+    }
+    const std::vector<uint8_t> bytes = WriteBinaryWith([&stored](StreamBinaryWriter& writer) { stored.Transfer(writer); });
+    AnimatorController& read = Make<AnimatorController>("");
+    // The missing field leaves the new controller's value.
+    BytesCache cache(bytes);
+    SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    LogCapture log;
+    read.DispatchTransferSafeRead(reader);
+    reader.GetCachedReader().End();
+    EXPECT_TRUE(read.GetMultiThreadedStateMachine());
+    EXPECT_TRUE(log.Records().empty());
+    EXPECT_NE(read.GetControllerConstant(true), nullptr);
 }
