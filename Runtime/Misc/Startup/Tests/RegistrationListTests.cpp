@@ -197,7 +197,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         ++built;
     }
     EXPECT_EQ(built, 80);
-    EXPECT_EQ(withFactory, 73);
+    EXPECT_EQ(withFactory, 72);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
