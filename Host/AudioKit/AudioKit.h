@@ -39,13 +39,17 @@ const char* ErrorText(int result);
 
 // Output kinds. Auto opens a device when one answers, else the no-sound
 // output; no-sound mixes in real time into nothing; memory mixes only when
-// the caller asks (MixBlocks) and keeps the last block for reading.
+// the caller asks (MixBlocks) and keeps the last block for reading; the WAV
+// file output mixes in real time as no-sound does and appends every block to
+// the file SetWavFilePath named (32-bit float samples at the output's rate
+// and channels), complete once the system closes.
 enum OutputKind : int
 {
     kOutputAuto = 0,
     kOutputNoSound = 2,
     kOutputMemory = 3,
     kOutputDevice = 4,
+    kOutputWavFile = 5,
 };
 
 // Speaker modes 1 to 7 and their output channel counts.
@@ -479,6 +483,8 @@ public:
     // count, its drivers' speaker mode and output rate, and one sample rate
     // SetSoftwareFormat refuses (0: none).
     Result SetMemoryDevice(int drivers, int speakerMode, int rate, int refusedRate);
+    // The WAV file output's file (before Init).
+    Result SetWavFilePath(const char* path);
     // Registers a named output kind with one driver of that name (the
     // engine's recorder output); the handle selects it in SetOutput and mixes
     // as the memory output does.

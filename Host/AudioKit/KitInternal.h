@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -342,6 +344,13 @@ struct SystemImpl : System, KitAllocated
     KitBuffer lastBlock{kMemoryDSPBuffer};
     std::vector<float> scratch;
     std::vector<float> channelScratch;
+
+    // The WAV file output's path, its open file and the frames written.
+    std::string wavPath;
+    FILE* wavFile = nullptr;
+    uint64_t wavFrames = 0;
+    void OpenWavFile();
+    void CloseWavFile();
 
     // The no-sound output's mixer thread and the non-blocking opener.
     Thread mixerThread;

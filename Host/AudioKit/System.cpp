@@ -137,10 +137,68 @@ Result System::SetOutput(int kind)
         self->openedOutput = kind;
         return kOk;
     }
-    if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice && !self->IsRegisteredKind(kind))
+    if (kind != kOutputAuto && kind != kOutputNoSound && kind != kOutputMemory && kind != kOutputDevice && kind != kOutputWavFile &&
+        !self->IsRegisteredKind(kind))
         return kErrInvalidParam;
     self->output = kind;
     return kOk;
+}
+
+Result System::SetWavFilePath(const char* path)
+{
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return kErrInitialized;
+    self->wavPath = path != nullptr ? path : "";
+    return kOk;
+}
+
+namespace
+{
+// The 46-byte header of a 32-bit float WAV file of that many frames.
+void WriteWavHeader(FILE* file, uint64_t frames, int channels, int rate)
+{
+    auto put = [file](uint32_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
+    };
+    const uint32_t dataBytes = static_cast<uint32_t>(std::min<uint64_t>(frames * channels * 4, 0xFFFFFFFFull - 46));
+    std::fwrite("RIFF", 1, 4, file);
+    put(38 + dataBytes, 4);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    put(18, 4);
+    put(3, 2);
+    put(static_cast<uint32_t>(channels), 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate * channels * 4), 4);
+    put(static_cast<uint32_t>(channels * 4), 2);
+    put(32, 2);
+    put(0, 2);
+    std::fwrite("data", 1, 4, file);
+    put(dataBytes, 4);
+}
+} // namespace
+
+void SystemImpl::OpenWavFile()
+{
+    if (wavPath.empty() || wavFile != nullptr)
+        return;
+    wavFile = std::fopen(wavPath.c_str(), "wb");
+    wavFrames = 0;
+    if (wavFile != nullptr)
+        WriteWavHeader(wavFile, 0, OutputChannels(), sampleRate);
+}
+
+void SystemImpl::CloseWavFile()
+{
+    if (wavFile == nullptr)
+        return;
+    std::fseek(wavFile, 0, SEEK_SET);
+    WriteWavHeader(wavFile, wavFrames, OutputChannels(), sampleRate);
+    std::fclose(wavFile);
+    wavFile = nullptr;
 }
 
 Result System::GetOutput(int* kind)
@@ -497,7 +555,7 @@ Result System::Init(int virtualVoices, uint32_t, void*)
             return kErrInvalidParam;
         // Auto takes a device when one opens, else the no-sound output,
         // which keeps the clock in real time.
-        self->openedOutput = self->MixesOnRequest(self->output) ? self->output : kOutputNoSound;
+        self->openedOutput = self->MixesOnRequest(self->output) || self->output == kOutputWavFile ? self->output : kOutputNoSound;
         if (self->output == kOutputDevice || self->output == kOutputAuto)
         {
             if (OpenDeviceOutput(*self))
@@ -842,6 +900,11 @@ void* MixerThreadEntry(void* userData)
         {
             std::lock_guard<std::recursive_mutex> guard(system.lock);
             system.MixBlock();
+            if (system.wavFile != nullptr && system.lastBlock.Data() != nullptr)
+            {
+                const size_t channels = static_cast<size_t>(system.OutputChannels());
+                system.wavFrames += std::fwrite(system.lastBlock.Data(), sizeof(float) * channels, system.bufferLength, system.wavFile);
+            }
         }
         next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(blockSeconds));
         const Clock::time_point now = Clock::now();
@@ -996,7 +1059,9 @@ void SystemImpl::StartThreads()
     openerQuit = false;
     openerThread.SetName("FMOD nonblocking thread (0)");
     openerThread.Run(&OpenerThreadEntry, this, 128 * 1024);
-    if (openedOutput == kOutputNoSound)
+    if (openedOutput == kOutputWavFile)
+        OpenWavFile();
+    if (openedOutput == kOutputNoSound || openedOutput == kOutputWavFile)
     {
         mixerThread.SetName("FMOD mixer thread");
         mixerThread.Run(&MixerThreadEntry, this, advanced.mixerThreadStack != 0 ? advanced.mixerThreadStack : 1024 * 1024);
@@ -1007,6 +1072,7 @@ void SystemImpl::StopThreads()
 {
     if (mixerThread.IsRunning())
         mixerThread.WaitForExit(true);
+    CloseWavFile();
     if (streamThread.IsRunning())
         streamThread.WaitForExit(true);
     if (openerThread.IsRunning())

@@ -14,7 +14,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/File/FileEntry.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Scripting/EngineCallbacks.h"
@@ -72,7 +74,9 @@ audiokit::Result FileOpen(const char* name, uint32_t* size, void** handle, void*
     if (memory == nullptr)
         return audiokit::kErrMemory;
     FileAccessor* file = new (memory) FileAccessor();
-    if (!file->Open(name, kFileModeRead, 0) || file->Size() > 0xFFFFFFFFull)
+    // Resource names are relative to the data folder, as the file system
+    // resolves them (loose files or an archive).
+    if (!file->Open(ResolvePathThroughFileSystem(name).c_str(), kFileModeRead, 0) || file->Size() > 0xFFFFFFFFull)
     {
         file->~FileAccessor();
         FreeMemory(memory, kMemAudio);
@@ -141,9 +145,28 @@ template <class T> T Clamped(T value, T low, T high)
 }
 } // namespace
 
+namespace
+{
+constexpr const char kWavOutputBootOption[] = "audio-wav-output";
+
+const char* WavOutputPath()
+{
+    const char* path = GetBootConfigData().GetValue(kWavOutputBootOption);
+    return path != nullptr && path[0] != '\0' ? path : nullptr;
+}
+} // namespace
+
 int AudioOutputServices::DefaultOutput()
 {
+    if (WavOutputPath() != nullptr)
+        return audiokit::kOutputWavFile;
     return IsWindowedRun() ? audiokit::kOutputDevice : kNoDevice;
+}
+
+void AudioOutputServices::PrepareSystem(audiokit::System& system)
+{
+    if (const char* path = WavOutputPath())
+        system.SetWavFilePath(path);
 }
 
 AudioManager* GetAudioManager()

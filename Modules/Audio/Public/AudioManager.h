@@ -59,9 +59,11 @@ public:
 };
 
 // Which kit output the manager's output type 0 ("let the kit choose")
-// opens. In a windowed run the kit's device output; otherwise no device at
-// all, so that a start falls back to the no-sound output. Tests put the
-// memory output (and its stand-in device's refusals) in its place.
+// opens. With the boot option "audio-wav-output" (a file path) the kit's WAV
+// file output, writing what it mixes there; else in a windowed run the kit's
+// device output; otherwise no device at all, so that a start falls back to
+// the no-sound output. Tests put the memory output (and its stand-in
+// device's refusals) in its place.
 class AudioOutputServices
 {
 public:
@@ -69,7 +71,7 @@ public:
     virtual ~AudioOutputServices() = default;
     virtual int DefaultOutput();
     // Called on every kit system the manager has just created.
-    virtual void PrepareSystem(audiokit::System& system) { (void)system; }
+    virtual void PrepareSystem(audiokit::System& system);
 };
 VELTO_SEAM(AudioOutputServices, GetAudioOutputServices, "(tests)")
 
