@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
@@ -23,6 +24,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer, SpriteRenderer::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(SpriteRenderer)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(SpriteRenderer)
 
 // The transform job of type 3 (SpriteRendererUpdates.cpp).
 void RegisterSpriteRendererTypeUpdates();

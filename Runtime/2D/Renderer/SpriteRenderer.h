@@ -39,6 +39,7 @@ class SpriteRenderer : public Renderer, public SpriteRendererSource, public Spri
 {
     VELTO_DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 212;

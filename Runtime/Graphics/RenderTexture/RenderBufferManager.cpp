@@ -368,8 +368,9 @@ void RenderBufferManager::Cleanup()
     m_FreeBuffers.Clear();
 }
 
-GfxBuffer* RenderBufferManager::GetTempGraphicsBuffer(uint64_t size, uint32_t target, uint32_t stride)
+GfxBuffer* RenderBufferManager::GetTempGraphicsBuffer(uint64_t size, uint32_t target, uint32_t stride, uint32_t usage)
 {
+    GfxDevice& device = GetGfxDevice();
     const RenderBufferBufferKey key{size, target, stride};
     const auto position = m_FreeBuffers.Find(key);
     if (position != m_FreeBuffers.end())
@@ -377,13 +378,15 @@ GfxBuffer* RenderBufferManager::GetTempGraphicsBuffer(uint64_t size, uint32_t ta
         auto* entry = static_cast<RenderBufferBufferEntry*>(PopRingHead(m_FreeBuffers, position));
         GfxBuffer* buffer = entry->buffer;
         m_BufferEntries.Deallocate(entry);
-        return buffer;
+        if (buffer->GetDesc().usage == usage)
+            return buffer;
+        device.DeleteBuffer(buffer);
     }
-    GfxDevice& device = GetGfxDevice();
     GfxBufferDesc desc;
     desc.size = size;
     desc.target = target;
     desc.stride = stride;
+    desc.usage = usage;
     if ((target & kBufferCounterTargets) != 0)
         desc.computeBufferID = device.NextComputeBufferID();
     else
@@ -413,10 +416,14 @@ RenderBufferManager* GetRenderBufferManager()
 
 namespace
 {
-// Temporary geometry buffers of devices without scratch storage.
+// Temporary geometry buffers of devices without scratch storage: dynamic
+// buffers, opened for writing each time they are lent.
 GfxBuffer* AcquireRenderBufferGeometry(uint64_t size, uint32_t target)
 {
-    return s_RenderBufferManager != nullptr ? s_RenderBufferManager->GetTempGraphicsBuffer(size, target, 0) : nullptr;
+    // Written each time it is lent: a static buffer could not be opened for
+    // writing on every device.
+    return s_RenderBufferManager != nullptr ? s_RenderBufferManager->GetTempGraphicsBuffer(size, target, 0, kGeometryBufferDynamicUsage)
+                                            : nullptr;
 }
 
 void ReleaseRenderBufferGeometry(GfxBuffer* buffer)

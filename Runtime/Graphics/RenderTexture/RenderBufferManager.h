@@ -111,7 +111,9 @@ public:
     // Destroys every pooled and handed-out texture and every pooled buffer.
     void Cleanup();
 
-    GfxBuffer* GetTempGraphicsBuffer(uint64_t size, uint32_t target, uint32_t stride);
+    // usage is the description's (GfxBufferDesc::usage); a pooled buffer of
+    // another usage is not handed out for it.
+    GfxBuffer* GetTempGraphicsBuffer(uint64_t size, uint32_t target, uint32_t stride, uint32_t usage = 0);
     void AddFreeGraphicsBuffer(GfxBuffer* buffer);
 
     uint32_t GetCreatedCount() const { return m_CreatedCount; }

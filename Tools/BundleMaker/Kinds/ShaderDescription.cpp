@@ -74,6 +74,20 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     unlitTexture.lod = 100;
     unlitTexture.passes = {Pass("UNLIT", "Always", "UnlitTexture")};
 
+    // Sprites and line renderers: texture times vertex colour, blended, seen
+    // from both sides (a flip turns the winding over), leaving depth alone.
+    // Made when a description asks for it.
+    ShaderDescription& sprites = shaders.emplace_back();
+    sprites.name = "Sprites/Default";
+    sprites.onRequest = true;
+    sprites.properties = {TextureProperty("_MainTex", "Sprite Texture")};
+    sprites.subShaderTags = {{"Queue", "Transparent"}, {"RenderType", "Transparent"}};
+    ShaderPassDescription& sprite = sprites.passes.emplace_back(Pass("SPRITE", "Always", "SpriteDefault"));
+    sprite.culling = 0;
+    sprite.zWrite = 0;
+    sprite.srcBlend = 5;
+    sprite.destBlend = 10;
+
     ShaderDescription& standard = shaders.emplace_back();
     standard.name = "Standard";
     // Opaque by default; a material blends over what is behind it with

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRendererAnimation.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
@@ -10,6 +11,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(LineRenderer, LineRenderer::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(LineRenderer)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(LineRenderer)
 
 namespace
 {

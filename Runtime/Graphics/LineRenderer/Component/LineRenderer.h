@@ -51,6 +51,7 @@ class LineRenderer : public Renderer
 {
     VELTO_DECLARE_OBJECT_CLASS(LineRenderer, Renderer)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 120;

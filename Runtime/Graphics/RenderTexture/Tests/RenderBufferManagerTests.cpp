@@ -283,6 +283,27 @@ TEST_F(RenderBufferManagerTest, PlayerStartAndShutDownMakeAndDestroyThePool)
     playerImageServicesSeam.Install(nullptr);
 }
 
+TEST_F(RenderBufferManagerTest, APooledBufferOfAnotherUsageIsReplacedByANewOne)
+{
+    TestBufferStore store(m_Device);
+    m_Device.SetHook(kGfxOpUpdateBuffer, nullptr, nullptr);
+    GfxBuffer* fixed = m_Pool.GetTempGraphicsBuffer(512, kGfxBufferTargetVertex, 0);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->GetDesc().usage, 0u);
+    m_Pool.AddFreeGraphicsBuffer(fixed);
+    GfxBuffer* dynamic = m_Pool.GetTempGraphicsBuffer(512, kGfxBufferTargetVertex, 0, kGeometryBufferDynamicUsage);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic->GetDesc().usage, kGeometryBufferDynamicUsage);
+    EXPECT_EQ(store.deleted, 1) << "the static one went";
+    m_Pool.AddFreeGraphicsBuffer(dynamic);
+    EXPECT_EQ(m_Pool.GetTempGraphicsBuffer(512, kGfxBufferTargetVertex, 0, kGeometryBufferDynamicUsage), dynamic);
+    m_Pool.AddFreeGraphicsBuffer(dynamic);
+    m_Pool.Cleanup();
+    EXPECT_EQ(store.deleted, 2);
+    m_Device.SetHook(kGfxOpCreateBuffer, nullptr, nullptr);
+    m_Device.SetHook(kGfxOpDeleteBuffer, nullptr, nullptr);
+}
+
 TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUntilTheWaitPoint)
 {
     TestBufferStore store(m_Device);
@@ -294,6 +315,7 @@ TEST_F(RenderBufferManagerTest, TemporaryGeometryBuffersAreLentByTheGlobalPoolUn
     ASSERT_NE(nullptr, lent.buffer);
     EXPECT_EQ(2048u, lent.buffer->GetBufferSize());
     EXPECT_EQ(static_cast<uint32_t>(kGfxBufferTargetIndex), lent.buffer->GetDesc().target);
+    EXPECT_EQ(kGeometryBufferDynamicUsage, lent.buffer->GetDesc().usage) << "written each time it is lent";
     EXPECT_EQ(0u, GetRenderBufferManager()->GetFreeBufferKeyCount());
     ReleaseTempGeometryBuffers();
     EXPECT_EQ(1u, GetRenderBufferManager()->GetFreeBufferKeyCount());
