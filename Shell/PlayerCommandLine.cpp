@@ -7,7 +7,7 @@
 const char* const kPlayerUsage =
     "usage: velto-player --data DIR [--frames N | --seconds T] [--headless] [--api gles3|gles2|none] [--events FILE] "
     "[--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE] [--screen WxH@S] [--model TEXT] [--home DIR] [--cameras LIST] "
-    "[-- engine arguments]";
+    "[--game-center FILE] [-- engine arguments]";
 
 const char* const kPlayerOptionsHelp =
     "Runs the app on a Data folder made by BundleMaker. Exit 0 at a normal end, 1 when a start-up stage fails, 2 for a bad "
@@ -26,6 +26,7 @@ const char* const kPlayerOptionsHelp =
     "  --model TEXT            the hardware model text (default: $VELTO_DEVICE_MODEL, else iPhone10,1)\n"
     "  --home DIR              the app's home folder (default: the user's data folder)\n"
     "  --cameras LIST          synthetic cameras, comma-separated: back, front, telephoto, depth (default: none)\n"
+    "  --game-center FILE      Game Center present, with the local player and data of FILE (default: none)\n"
     "  -- ARGUMENTS            what follows goes to the engine\n"
     "  -h, --help              print this and exit\n";
 
@@ -69,7 +70,7 @@ bool IsFolder(const std::string& path)
 bool TakesValue(const std::string& option)
 {
     static const char* const kValued[] = {"--data",        "--frames",    "--seconds", "--api",   "--events", "--screenshot-every", "--out",
-                                          "--dump-frames", "--read-back", "--screen",  "--model", "--home",   "--cameras"};
+                                          "--dump-frames", "--read-back", "--screen",  "--model", "--home",   "--cameras", "--game-center"};
     for (const char* valued : kValued)
         if (option == valued)
             return true;
@@ -133,6 +134,8 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
             parsed.outFolder = value;
         else if (option == "--cameras")
             parsed.cameras = value;
+        else if (option == "--game-center")
+            parsed.gameCenterFile = value;
         else if (option == "--dump-frames")
         {
             dumpFrames = true;
@@ -197,6 +200,7 @@ std::vector<std::string> PlatformArguments(const PlayerOptions& options, const c
     const std::pair<const char*, const std::string*> valued[] = {
         {"--events", &options.eventsFile}, {"--screen", &options.screen}, {"--model", &options.model},
         {"--home", &options.homeFolder},   {"--out", &options.outFolder}, {"--cameras", &options.cameras},
+        {"--game-center", &options.gameCenterFile},
     };
     for (const auto& [name, value] : valued)
     {

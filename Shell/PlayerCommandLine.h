@@ -7,7 +7,8 @@
 //   velto-player --data DIR [--frames N | --seconds T] [--headless]
 //                [--api gles3|gles2|none] [--events FILE]
 //                [--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE]
-//                [--screen WxH@S] [--model TEXT] [--home DIR] [--cameras LIST] [-- engine arguments]
+//                [--screen WxH@S] [--model TEXT] [--home DIR] [--cameras LIST]
+//                [--game-center FILE] [-- engine arguments]
 //   velto-player --help | -h
 //
 // Exit codes: 0 normal end (and --help), 1 a failed start-up stage, 2 a bad
@@ -49,6 +50,8 @@ struct PlayerOptions
     std::string model;
     std::string homeFolder;
     std::string cameras;
+    // The Game Center stand-in's data (Host/iOS/GameKit.h); empty: none.
+    std::string gameCenterFile;
     std::vector<std::string> engineArguments;
 };
 

@@ -87,6 +87,11 @@ void* EngineViewForTouches()
     return static_cast<ios::View*>(ShellEngineView());
 }
 
+void* RootViewControllerForPresentation()
+{
+    return static_cast<ios::ViewController*>(ShellRootViewController());
+}
+
 void InstallShellServices()
 {
     ShellServices& callbacks = GetShellServices();
@@ -99,6 +104,7 @@ void InstallShellServices()
     callbacks.screenNativeScale = &ScreenNativeScale;
     callbacks.releaseDisplayResources = &ReleaseDisplaysAtShutdown;
     callbacks.engineView = &EngineViewForTouches;
+    callbacks.rootViewController = &RootViewControllerForPresentation;
     callbacks.openURL = &ShellOpenURL;
     InstallShellMetalServices();
     InstallMotionSensorCallbacks();

@@ -110,7 +110,8 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
     {
         const std::string option = argv[i];
         const bool takesValue = option == "--events" || option == "--model" || option == "--screen" || option == "--home" ||
-                                option == "--out" || option == "--idiom" || option == "--cameras";
+                                option == "--out" || option == "--idiom" || option == "--cameras" ||
+                                option == "--game-center";
         if (option == "--headless")
             forceHeadless = true;
         else if (option == "--virtual-clock")
@@ -133,6 +134,8 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
             parsed.homeFolder = FromStartFolder(value);
         else if (option == "--out")
             parsed.captureFolder = value;
+        else if (option == "--game-center")
+            parsed.gameCenterFile = FromStartFolder(value);
         else if (option == "--cameras")
         {
             for (size_t start = 0; start <= value.size();)

@@ -51,6 +51,8 @@ struct HostConfiguration
     std::string cameras;
     // Whether the device takes a stylus (off: no device model does).
     bool stylus = false;
+    // The Game Center stand-in's data (GameKit.h); empty: no Game Center.
+    std::string gameCenterFile;
 };
 
 HostConfiguration& CurrentHostConfiguration();
@@ -67,6 +69,7 @@ HostConfiguration& CurrentHostConfiguration();
 //   --out DIR            where "capture frame" writes its pictures (default: the home folder's "Caches")
 //   --cameras LIST       the synthetic cameras: back, front, telephoto, depth (CaptureCamera::AddNamedCameras)
 //   --stylus             the device takes a stylus
+//   --game-center FILE   Game Center is present, with the local player and data of the file (GameKit.h)
 // Windowed is chosen when DISPLAY (or WAYLAND_DISPLAY) is set and --headless
 // is not given. Answers false with the reason for a bad or missing value.
 bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* configuration, std::string* error);

@@ -54,6 +54,24 @@ Ref<Image> Image::FromFile(const std::string& path)
     return image;
 }
 
+Ref<Image> Image::FromPNGData(std::vector<uint8_t> png)
+{
+    png_image header = {};
+    header.version = PNG_IMAGE_VERSION;
+    if (png.empty() || !png_image_begin_read_from_memory(&header, png.data(), png.size()))
+        return nullptr;
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height);
+    png_image_free(&header);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    Ref<Image> image = MakeRef<Image>();
+    image->m_Width = width;
+    image->m_Height = height;
+    image->m_PNG = std::move(png);
+    return image;
+}
+
 Ref<ViewController> InstantiateInitialViewControllerOfStoryboard(const std::string& name, const Bundle& bundle)
 {
     if (bundle.PathForResource(name, "storyboardc").empty())

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Host/iOS/View.h"
 #include "Host/iOS/ViewController.h"
@@ -18,13 +20,20 @@ public:
     // readable PNG.
     static Ref<Image> Named(const std::string& name);
     static Ref<Image> FromFile(const std::string& path);
+    // An image of PNG bytes, which it keeps as its PNG representation; null
+    // when they are not a PNG.
+    static Ref<Image> FromPNGData(std::vector<uint8_t> png);
 
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
+    // The PNG bytes of an image made from them; empty for others (the
+    // pixels of files are not kept).
+    const std::vector<uint8_t>& PNGRepresentation() const { return m_PNG; }
 
 private:
     int m_Width = 0;
     int m_Height = 0;
+    std::vector<uint8_t> m_PNG;
 };
 
 // A view that shows one image (nothing is drawn here; it keeps the image).

@@ -3,6 +3,8 @@
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
 #include "Host/iOS/SystemLog.h"
+#include "Host/iOS/ViewController.h"
+#include "Modules/GameCenter/Public/GameCenter.h"
 #include "Modules/IMGUI/GUI.bindings.h"
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
@@ -94,6 +96,19 @@ void RenderLoadingFrameDefault()
 double PlatformTimeSinceStartup()
 {
     return GetTimeSinceStartup();
+}
+
+// Game Center's screens take the focus while they are shown, and are shown
+// over the shell's root view controller.
+void SetFocusForGameCenter(bool focus)
+{
+    SetPlayerFocus(focus, false);
+}
+
+ios::ViewController* RootViewControllerOfShell()
+{
+    ShellServices& shell = GetShellServices();
+    return shell.rootViewController != nullptr ? static_cast<ios::ViewController*>(shell.rootViewController()) : nullptr;
 }
 
 // The reachability as the flags the managed API reads: reachable through a
@@ -219,6 +234,8 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     // The GUI's system copy buffer is the general pasteboard.
     GetGUIClipboardServices().get = &GetSystemCopyBuffer;
     GetGUIClipboardServices().set = &SetSystemCopyBuffer;
+    GetGameCenterPlayerAccess().setPlayerFocus = &SetFocusForGameCenter;
+    GetGameCenterPlayerAccess().rootViewController = &RootViewControllerOfShell;
 }
 
 void VeltoStartWithoutGraphics(const char* bundlePath)

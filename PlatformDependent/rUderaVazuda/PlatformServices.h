@@ -47,6 +47,9 @@ struct ShellServices
     // The engine view (an ios::View): touches of views registered as
     // main-view-relative are measured in it. Null: in their own view.
     void* (*engineView)() = nullptr;
+    // The root view controller (an ios::ViewController): the platform's own
+    // screens (Game Center's) are presented over it. Null: none is shown.
+    void* (*rootViewController)() = nullptr;
     // Asks the system to open the URL (UTF-8). Null: nothing opens.
     void (*openURL)(const char* url) = nullptr;
     // The connected game controllers' names, in the shell's order. Null: none.

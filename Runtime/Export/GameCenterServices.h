@@ -88,4 +88,4 @@ public:
     }
     virtual void ReleaseLeaderboard(void* platformLeaderboard) { (void)platformLeaderboard; }
 };
-VELTO_SEAM(GameCenterServices, GetGameCenterServices, "the Game Center glue (PlatformDependent)")
+VELTO_SEAM(GameCenterServices, GetGameCenterServices, "")
