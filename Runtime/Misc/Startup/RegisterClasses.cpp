@@ -41,8 +41,6 @@ class FlareLayer;
 class AnimatorController;
 class Halo;
 class GUITexture;
-class BoxCollider2D;
-class Collider2D;
 
 namespace
 {
@@ -129,8 +127,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
-    VELTO_CLASS_NO_FACTORY(BoxCollider2D, 61, "Physics2D", Collider2D, ""),
-    VELTO_CLASS_NO_FACTORY(Collider2D, 53, "Physics2D", Behaviour, ""),
 };
 
 #undef VELTO_CLASS_NO_FACTORY
