@@ -5,11 +5,15 @@
 // Registration of the 2D physics module's classes, each called with its
 // module name ("Physics2D").
 void RegisterClass_Physics2DSettings(const char* moduleName);
+void RegisterClass_Collider2D(const char* moduleName);
+void RegisterClass_BoxCollider2D(const char* moduleName);
 
 // Every class above, in module "Physics2D": for programs that use the module
 // without the engine's full class list (tests), before InitializeTypeRegistry.
 void RegisterPhysics2DClasses();
 
 // The module's start-up parts (its descriptor's STARTUP): the classes above
-// under the engine module "Physics2D".
+// under the engine module "Physics2D", the two 2D physics systems of the
+// player loop ("FixedUpdate/Physics2DFixedUpdate", "PreUpdate/Physics2DUpdate")
+// and the manager's creation and destruction with the engine.
 void RegisterPhysics2DModule(ModuleRegistration& registration);

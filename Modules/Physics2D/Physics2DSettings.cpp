@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Solver/r2Settings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
@@ -125,9 +126,15 @@ void Physics2DSettings::InitializeClass()
     RegisterFieldRenaming("Physics2DSettings", "m_RaycastsHitTriggers", "m_QueriesHitTriggers");
     RegisterFieldRenaming("Physics2DSettings", "m_RaycastsStartInColliders", "m_QueriesStartInColliders");
     RegisterFieldRenaming("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
+    CreatePhysicsManager2D();
+    GetPhysicsManager2D()->Initialize();
 }
 
-void Physics2DSettings::CleanupClass() {}
+void Physics2DSettings::CleanupClass()
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->Cleanup();
+}
 
 template <class TransferFunction> void Physics2DSettings::Transfer(TransferFunction& transfer)
 {
@@ -200,6 +207,8 @@ void Physics2DSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     GlobalGameManager::AwakeAfterLoad(mode);
     CheckConsistency();
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->SetGravity(m_Gravity);
     ApplySolverSettings();
 }
 

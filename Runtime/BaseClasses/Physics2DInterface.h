@@ -8,9 +8,9 @@
 class GameObject;
 
 // The 2D physics module's interface as the rest of the engine asks it
-// (GetPhysics2DInterface). This build has no 2D physics module: the seam
-// stays null and every caller takes its "no 2D physics" path. The module
-// that comes installs itself at its class start-up.
+// (GetPhysics2DInterface): null without the module, whose start-up installs
+// its manager (Modules/Physics2D) and whose shut-down puts null back. The
+// operations a provider leaves out answer "no 2D physics".
 //
 // Threads: main thread only.
 class IPhysics2D
@@ -21,5 +21,24 @@ public:
     // meets within the distance in the 2D physics scene of `origin`, against
     // the layer mask; null when none.
     virtual GameObject* Raycast(GameObject& origin, const Ray& ray, float distance, int32_t layerMask) = 0;
+
+    // The player loop's fixed step and per-frame update of the default scene.
+    virtual void FixedUpdate() {}
+    virtual void DynamicUpdate() {}
+    // Pushes pending transform changes when the settings ask for it.
+    virtual void AutoSyncTransforms() {}
+    virtual void SetAutoSyncTransforms(bool value) { (void)value; }
+    virtual bool GetAutoSyncTransforms() const { return false; }
+    // 2D physics scenes by handle: a counter from 0, never reused; -1 none.
+    virtual int32_t CreateScene() { return -1; }
+    virtual void DestroyScene(int32_t handle) { (void)handle; }
+    virtual bool IsDefaultScene(int32_t handle) const { return handle == GetDefaultScene(); }
+    virtual int32_t GetDefaultScene() const { return -1; }
+    // The 2D physics scene of the game object's engine scene (0 without one).
+    virtual int32_t GetSceneHandle(GameObject& gameObject) const
+    {
+        (void)gameObject;
+        return -1;
+    }
 };
 VELTO_SEAM_OPTIONAL(IPhysics2D, GetPhysics2DInterface, "the 2D physics module")

@@ -313,6 +313,9 @@ void r2Body::ResetMassData()
     m_Sweep.c = r2Mul(m_Xf, m_Sweep.localCenter);
     m_Sweep.c0 = m_Sweep.c;
     m_LinearVelocity += r2Cross(m_AngularVelocity, m_Sweep.c - oldCenter);
+
+    if (owner != nullptr && owner->reapplyConstraints != nullptr)
+        owner->reapplyConstraints(owner->owner);
 }
 
 void r2Body::SetTransform(const r2Vec2& position, float angle)

@@ -135,6 +135,11 @@ struct r2BodyMassSettings
     float inertia = 1.0f;
     bool hasCenterOfMass = false;
     r2Vec2 centerOfMass;
+    // The last step of every mass computation: the owner re-applies its
+    // constraints (it may change the fixed-rotation flag and replace the
+    // joints that freeze its position). None without an owner.
+    void (*reapplyConstraints)(void* owner) = nullptr;
+    void* owner = nullptr;
 };
 
 class r2Body

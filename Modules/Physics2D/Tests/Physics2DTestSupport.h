@@ -52,3 +52,138 @@ inline void BinaryCopy(Object& source, Object& destination)
     EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
 }
 } // namespace physics2dtests
+
+#include <functional>
+#include <string>
+
+#include "Modules/Physics2D/BoxCollider2D.h"
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Physics2DMessages.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Modules/Physics2D/Solver/r2World.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace physics2dtests
+{
+// What the 2D messages delivered, in order: "<message> <game object>".
+inline std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+// Point counts of the collision records the messages carried, in order.
+inline std::vector<int>& HeardPoints()
+{
+    static std::vector<int> points;
+    return points;
+}
+
+// Run by every message heard, when set.
+inline std::function<void()>& OnHeard()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+inline void HearMessage(void* userData, Object& receiver, int32_t, MessageData& data)
+{
+    if (OnHeard())
+        OnHeard()();
+    const MessageIdentifier& message = *static_cast<const MessageIdentifier*>(userData);
+    Heard().push_back(std::string(message.GetName()) + " " + static_cast<Component&>(receiver).GetGameObject().GetName());
+    if (data.type == TypeOf<Collision2D>())
+    {
+        const CollisionRecord2D& record = *static_cast<const CollisionRecord2D*>(data.pointer);
+        int points = 0;
+        for (int32_t i = 0; i < record.entryCount; ++i)
+            points += record.entries[i].pointCount;
+        HeardPoints().push_back(points);
+    }
+}
+
+inline void EnsureMessageListeners()
+{
+    static const bool registered = []
+    {
+        MessageHandler& handler = GetMessageHandler();
+        for (MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionStay2D, &kOnCollisionExit2D, &kOnTriggerEnter2D,
+                                           &kOnTriggerStay2D, &kOnTriggerExit2D, &kOnJointBreak2D})
+            handler.RegisterMessageCallback(TypeOf<TestPlainComponent>(), *message, &HearMessage, nullptr, message);
+        Collider2D::InitializeClass();
+        handler.BuildSupportTable();
+        return true;
+    }();
+    (void)registered;
+}
+
+// Settings reset in their slot, the manager started with its default scene,
+// and everything taken down again.
+class Physics2DFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsurePhysics2DClassesForTests();
+        EnsureMessageListeners();
+        InitializeManagerContext();
+        m_Settings = CreateObjectFromCode<Physics2DSettings>();
+        m_Settings->Reset();
+        Physics2DSettings::InitializeClass();
+        m_Manager = GetPhysicsManager2D();
+        Heard().clear();
+        HeardPoints().clear();
+        OnHeard() = nullptr;
+    }
+
+    void TearDown() override
+    {
+        for (Rigidbody2D* rigidbody : m_Rigidbodies)
+            DetachRigidbody2D(rigidbody);
+        for (InstanceID id : m_GameObjects)
+            if (Object* gameObject = InstanceIDToObjectIfLoaded(id))
+                DestroyObjectImmediate(gameObject);
+        Physics2DSettings::CleanupClass();
+        DestroyPhysicsManager2D();
+        Object::DeleteInstance(m_Settings);
+    }
+
+    PhysicsScene2D& DefaultScene() { return *m_Manager->GetScene(m_Manager->GetDefaultScene()); }
+
+    GameObject& MakeGameObject(const char* name, const Vector3f& position = Vector3f::zero, GameObject* parent = nullptr)
+    {
+        GameObject& gameObject = parent != nullptr ? MakeTestChild(*parent, name) : MakeTestGameObject(name);
+        gameObject.GetTransform().SetLocalPosition(position);
+        if (parent == nullptr)
+            m_GameObjects.push_back(gameObject.GetInstanceID());
+        return gameObject;
+    }
+
+    BoxCollider2D& MakeBox(const char* name, const Vector3f& position = Vector3f::zero)
+    {
+        GameObject& gameObject = MakeGameObject(name, position);
+        AddTestComponent<TestPlainComponent>(gameObject);
+        return AddTestComponent<BoxCollider2D>(gameObject);
+    }
+
+    Rigidbody2D& Attach(GameObject& gameObject, r2BodyType type = r2_dynamicBody)
+    {
+        Rigidbody2D* rigidbody = AttachRigidbody2D(gameObject, type);
+        EXPECT_NE(rigidbody, nullptr);
+        m_Rigidbodies.push_back(rigidbody);
+        return *rigidbody;
+    }
+
+    Physics2DSettings* m_Settings = nullptr;
+    PhysicsManager2D* m_Manager = nullptr;
+    std::vector<InstanceID> m_GameObjects;
+    std::vector<Rigidbody2D*> m_Rigidbodies;
+};
+} // namespace physics2dtests

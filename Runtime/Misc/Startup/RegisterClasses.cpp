@@ -36,8 +36,6 @@ class VeltoConnectSettings;
 class FlareLayer;
 class Halo;
 class GUITexture;
-class BoxCollider2D;
-class Collider2D;
 
 namespace
 {
@@ -117,8 +115,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
-    VELTO_CLASS_NO_FACTORY(BoxCollider2D, 61, "Physics2D", Collider2D, ""),
-    VELTO_CLASS_NO_FACTORY(Collider2D, 53, "Physics2D", Behaviour, ""),
 };
 
 #undef VELTO_CLASS_NO_FACTORY

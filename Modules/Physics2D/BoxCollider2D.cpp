@@ -1,0 +1,232 @@
+#include "Modules/Physics2D/BoxCollider2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Solver/r2Body.h"
+#include "Modules/Physics2D/Solver/r2Settings.h"
+#include "Modules/Physics2D/Solver/r2Shapes.h"
+#include "Modules/Physics2D/Solver/r2World.h"
+#include "Runtime/BaseClasses/GameObject.h"
+
+namespace
+{
+constexpr int kBoxCollider2DVersion = 2;
+constexpr float kMinimumSize = 0.0001f;
+constexpr float kMaximumEdgeRadius = 1000000.0f;
+constexpr float kSizeChangeSquared = 1e-10f;
+constexpr float kThresholdTolerance = 0.000001f;
+constexpr float kWeldSquared = 6.25e-6f;
+constexpr float kMinimumEdgeSquared = 1.4210855e-14f;
+constexpr float kMinimumArea = 1.1920929e-7f;
+constexpr int kMaximumPolygonPoints = 8;
+
+float Cross(const Vector2f& a, const Vector2f& b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+
+float LengthSquared(const Vector2f& v)
+{
+    return v.x * v.x + v.y * v.y;
+}
+} // namespace
+
+bool ColliderTilingProperty::IsEqual(const ColliderTilingProperty& other) const
+{
+    return border == other.border && pivot == other.pivot && oldSize == other.oldSize && newSize == other.newSize &&
+           drawMode == other.drawMode && adaptiveTiling == other.adaptiveTiling &&
+           std::fabs(adaptiveTilingThreshold - other.adaptiveTilingThreshold) <= kThresholdTolerance;
+}
+
+void ColliderTilingExtension::OnSpriteTilingPropertyChange(const ColliderTilingProperty* property)
+{
+    if (property != nullptr)
+    {
+        if (property->IsEqual(m_TilingProperty))
+            return;
+        m_TilingProperty = *property;
+    }
+    else
+    {
+        m_TilingProperty.drawMode = 0;
+    }
+    if (m_AutoTiling)
+        OnTilingChanged();
+}
+
+bool IsValidShapePolygon(const Vector2f* points, int count, float weldSquared)
+{
+    if (count < 3 || count > kMaximumPolygonPoints)
+        return false;
+    Vector2f kept[kMaximumPolygonPoints];
+    int keptCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        bool welded = false;
+        for (int j = 0; j < keptCount && !welded; ++j)
+            welded = LengthSquared(points[i] - kept[j]) < weldSquared;
+        if (!welded)
+            kept[keptCount++] = points[i];
+    }
+    if (keptCount < 3)
+        return false;
+
+    // Gift wrapping from the point of largest x (smallest y on ties).
+    int start = 0;
+    for (int i = 1; i < keptCount; ++i)
+        if (kept[i].x > kept[start].x || (kept[i].x == kept[start].x && kept[i].y < kept[start].y))
+            start = i;
+    int hull[kMaximumPolygonPoints + 1];
+    int hullCount = 0;
+    int current = start;
+    for (;;)
+    {
+        if (hullCount == kMaximumPolygonPoints + 1)
+            return false;
+        hull[hullCount++] = current;
+        int best = 0;
+        for (int j = 1; j < keptCount; ++j)
+        {
+            if (best == current)
+            {
+                best = j;
+                continue;
+            }
+            const Vector2f r = kept[best] - kept[current];
+            const Vector2f v = kept[j] - kept[current];
+            const float c = Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && LengthSquared(v) > LengthSquared(r)))
+                best = j;
+        }
+        current = best;
+        if (current == start)
+            break;
+    }
+    if (hullCount < 3 || hullCount > kMaximumPolygonPoints)
+        return false;
+    Vector2f mean(0.0f, 0.0f);
+    for (int i = 0; i < hullCount; ++i)
+    {
+        const Vector2f edge = kept[hull[(i + 1) % hullCount]] - kept[hull[i]];
+        if (LengthSquared(edge) <= kMinimumEdgeSquared)
+            return false;
+        mean = mean + kept[hull[i]];
+    }
+    mean = mean * (1.0f / float(hullCount));
+    float area = 0.0f;
+    for (int i = 0; i < hullCount; ++i)
+        area += 0.5f * Cross(kept[hull[i]] - mean, kept[hull[(i + 1) % hullCount]] - mean);
+    return std::isfinite(area) && std::fabs(area) > kMinimumArea;
+}
+
+BoxCollider2D::BoxCollider2D(MemLabelId label, ObjectCreationMode mode) : Collider2D(label, mode), m_Size(1.0f, 1.0f), m_EdgeRadius(0.0f) {}
+
+BoxCollider2D::~BoxCollider2D() = default;
+
+template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kBoxCollider2DVersion);
+    transfer.Transfer(m_TilingProperty, "m_SpriteTilingProperty", 0x800011);
+    transfer.Transfer(m_AutoTiling, "m_AutoTiling", 0x800000);
+    transfer.Align();
+    TRANSFER(m_Size);
+    TRANSFER(m_EdgeRadius);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            Vector2f center = GetOffset();
+            transfer.Transfer(center, "m_Center");
+            if (transfer.DidReadLastField())
+                StoreOffset(std::isfinite(center.x) && std::isfinite(center.y) ? center : Vector2f(0.0f, 0.0f));
+        }
+    }
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFER(BoxCollider2D)
+
+void BoxCollider2D::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!std::isfinite(m_Size.x) || !std::isfinite(m_Size.y))
+        m_Size = Vector2f(1.0f, 1.0f);
+    else
+        m_Size = Vector2f(m_Size.x > kMinimumSize ? m_Size.x : kMinimumSize, m_Size.y > kMinimumSize ? m_Size.y : kMinimumSize);
+    if (!std::isfinite(m_EdgeRadius) || m_EdgeRadius < 0.0f)
+        m_EdgeRadius = 0.0f;
+    else
+        m_EdgeRadius = std::min(m_EdgeRadius, kMaximumEdgeRadius);
+}
+
+void BoxCollider2D::Reset()
+{
+    Super::Reset();
+    ResetTiling();
+    m_Size = Vector2f(1.0f, 1.0f);
+    m_EdgeRadius = 0.0f;
+}
+
+void BoxCollider2D::SetSize(const Vector2f& size)
+{
+    const Vector2f delta = size - m_Size;
+    if (LengthSquared(delta) <= kSizeChangeSquared)
+        return;
+    m_Size = Vector2f(std::max(size.x, kMinimumSize), std::max(size.y, kMinimumSize));
+    RecreateShapes(nullptr);
+}
+
+void BoxCollider2D::OnTilingChanged()
+{
+    RecreateShapes(nullptr);
+}
+
+void BoxCollider2D::BuildOutline(dynamic_array<Vector2f>& quads) const
+{
+    // The tiled outline comes from the sprite-tiling outline job, which this
+    // build does not have: a tiled box keeps its plain outline.
+    const Vector2f offset = GetOffset();
+    const float halfWidth = m_Size.x * 0.5f, halfHeight = m_Size.y * 0.5f;
+    quads.push_back(Vector2f(offset.x - halfWidth, offset.y - halfHeight));
+    quads.push_back(Vector2f(offset.x + halfWidth, offset.y - halfHeight));
+    quads.push_back(Vector2f(offset.x + halfWidth, offset.y + halfHeight));
+    quads.push_back(Vector2f(offset.x - halfWidth, offset.y + halfHeight));
+}
+
+bool BoxCollider2D::PrepareShapes(dynamic_array<r2Shape*>& shapes, const Matrix4x4f& m)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return false;
+    if (GetScene() == nullptr || GetScene()->GetWorld() == nullptr)
+        return false;
+    r2BlockAllocator& allocator = GetScene()->GetWorld()->GetBlockAllocator();
+
+    dynamic_array<Vector2f> quads(kMemTempAlloc);
+    BuildOutline(quads);
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4)
+    {
+        Vector2f corners[4];
+        r2Vec2 points[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector2f& p = quads[q + i];
+            corners[i] = Vector2f(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 3), m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 3));
+            points[i] = r2Vec2(corners[i].x, corners[i].y);
+        }
+        if (!IsValidShapePolygon(corners, 4, kWeldSquared))
+            continue;
+        r2PolygonShape* shape = new (allocator.Allocate(sizeof(r2PolygonShape))) r2PolygonShape();
+        shape->Set(points, 4);
+        shape->m_Radius = m_EdgeRadius + r2ContactOffset();
+        shapes.push_back(shape);
+    }
+    if (shapes.empty())
+    {
+        MarkNoShapes();
+        return false;
+    }
+    return true;
+}

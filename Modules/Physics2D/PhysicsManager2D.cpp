@@ -1,0 +1,484 @@
+#include "Modules/Physics2D/PhysicsManager2D.h"
+
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Modules/Physics2D/Solver/r2World.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/FrameState.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+
+namespace
+{
+constexpr float kMatrixTolerance = 0.00001f;
+constexpr float kScaleToleranceSquared = 1e-10f;
+constexpr int32_t kDefaultVelocityIterations = 8;
+constexpr int32_t kDefaultPositionIterations = 3;
+
+PhysicsManager2D* s_Manager = nullptr;
+bool s_ManagerCreated = false;
+void (*s_FixedUpdateHook)() = nullptr;
+void (*s_UpdateHook)() = nullptr;
+
+Transform* TransformAt(const TransformAccess& access)
+{
+    return access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+}
+
+void FixedUpdateEntry()
+{
+    IPhysics2D* physics = GetPhysics2DInterface();
+    if (physics == nullptr)
+        return;
+    if (GetCachedWorldPlayingFlag())
+        physics->FixedUpdate();
+    else if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->SyncTransforms();
+}
+
+void UpdateEntry()
+{
+    if (!GetCachedWorldPlayingFlag())
+        return;
+    if (IPhysics2D* physics = GetPhysics2DInterface())
+        physics->DynamicUpdate();
+}
+
+void ReleaseScriptingObjects()
+{
+    // The managed collision objects come with the managed 2D physics
+    // classes; nothing is held until then.
+}
+
+uint64_t SystemBit(int32_t system)
+{
+    return system >= 0 ? uint64_t(1) << system : 0;
+}
+} // namespace
+
+PhysicsManager2D::PhysicsManager2D() : m_ColliderTransforms(kMemPhysics2D), m_Scenes(kMemPhysics2D), m_Rigidbodies(kMemPhysics2D) {}
+
+PhysicsManager2D::~PhysicsManager2D()
+{
+    for (auto& entry : m_Scenes)
+        delete entry.value;
+    m_Scenes.ClearDealloc();
+    m_ColliderTransforms.ClearDealloc();
+}
+
+GameObject* PhysicsManager2D::Raycast(GameObject&, const Ray&, float, int32_t)
+{
+    return nullptr;
+}
+
+void PhysicsManager2D::Initialize()
+{
+    s_FixedUpdateHook = &FixedUpdateEntry;
+    s_UpdateHook = &UpdateEntry;
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.afterSceneUnload.IsRegistered(&RecreateEmptyWorlds))
+        callbacks.afterSceneUnload.Register(&RecreateEmptyWorlds);
+    if (!callbacks.beforeDomainUnload.IsRegistered(&ReleaseScriptingObjects))
+        callbacks.beforeDomainUnload.Register(&ReleaseScriptingObjects);
+
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    m_RigidbodyPositionSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_T", kTransformChangePosition);
+    m_RigidbodyRotationSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_R", kTransformChangeRotation);
+    m_RigidbodyScaleSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_S", kTransformChangeScale);
+    m_RigidbodyAnimatedSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_Anim", kTransformChangeByAnimation);
+    m_ColliderSystem = changes.RegisterSystem("m_ColliderTransformChangeSystemHandle_TRS",
+                                              kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
+    TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
+    m_RigidbodyHierarchySystem =
+        hierarchy.RegisterSystem("m_RigidbodyTransformChangeParentHierarchy", kHierarchyChangeParent, &OnRigidbodyParentChanged);
+    m_ColliderHierarchySystem =
+        hierarchy.RegisterSystem("m_ColliderTransformChangeParentHierarchy", kHierarchyChangeParent, &OnColliderParentChanged);
+
+    if (m_DefaultScene < 0)
+        m_DefaultScene = CreateScene();
+}
+
+void PhysicsManager2D::Cleanup()
+{
+    ReleaseScriptingObjects();
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    changes.UnregisterSystem(&m_RigidbodyPositionSystem);
+    changes.UnregisterSystem(&m_RigidbodyRotationSystem);
+    changes.UnregisterSystem(&m_RigidbodyScaleSystem);
+    changes.UnregisterSystem(&m_RigidbodyAnimatedSystem);
+    changes.UnregisterSystem(&m_ColliderSystem);
+    TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
+    hierarchy.UnregisterSystem(&m_RigidbodyHierarchySystem);
+    hierarchy.UnregisterSystem(&m_ColliderHierarchySystem);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.afterSceneUnload.Unregister(&RecreateEmptyWorlds);
+    callbacks.beforeDomainUnload.Unregister(&ReleaseScriptingObjects);
+    if (m_DefaultScene >= 0)
+        DestroyScene(m_DefaultScene);
+    m_DefaultScene = -1;
+}
+
+int32_t PhysicsManager2D::CreateScene()
+{
+    const int32_t handle = static_cast<int32_t>(m_NextSceneHandle++);
+    PhysicsScene2D* scene = new PhysicsScene2D(kMemPhysics2D, handle);
+    scene->CreateWorld();
+    m_Scenes.Insert(handle, scene);
+    return handle;
+}
+
+void PhysicsManager2D::DestroyScene(int32_t handle)
+{
+    auto found = m_Scenes.Find(handle);
+    if (found == m_Scenes.end())
+        return;
+    PhysicsScene2D* scene = found->value;
+    m_Scenes.Erase(found);
+    scene->DestroyWorld();
+    delete scene;
+}
+
+PhysicsScene2D* PhysicsManager2D::GetScene(int32_t handle) const
+{
+    auto found = m_Scenes.Find(handle);
+    return found != m_Scenes.end() ? found->value : nullptr;
+}
+
+int32_t PhysicsManager2D::GetSceneHandle(GameObject& gameObject) const
+{
+    Transform* transform = gameObject.GetTransformPtr();
+    Scene* scene = transform != nullptr ? transform->GetScene() : nullptr;
+    return scene != nullptr ? scene->GetPhysics2DSceneHandle() : 0;
+}
+
+PhysicsScene2D* PhysicsManager2D::GetColliderScene(GameObject* gameObject) const
+{
+    return gameObject != nullptr ? GetScene(GetSceneHandle(*gameObject)) : nullptr;
+}
+
+void PhysicsManager2D::FixedUpdate()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings != nullptr && !settings->GetAutoSimulation())
+        return;
+    const TimeManager* time = GetTimeManager();
+    Simulate(GetScene(m_DefaultScene), time != nullptr ? time->GetFixedTimestep() : TimeManager::kDefaultFixedTimestep);
+}
+
+void PhysicsManager2D::DynamicUpdate()
+{
+    // Pose interpolation comes with the rigid-body component.
+}
+
+bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
+{
+    if (scene == nullptr || scene->IsEmpty())
+        return true;
+    if (time < 0.0f)
+    {
+        WarningString(
+            "2D Physics Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run.");
+        return false;
+    }
+    if (scene->IsSimulating())
+    {
+        WarningString("2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can cause many side "
+                      "effects therefore the simulation was not run.");
+        return false;
+    }
+    scene->SetSimulating(true);
+    SyncTransforms();
+    const TimeManager* timeManager = GetTimeManager();
+    scene->SetSimulationTime(timeManager != nullptr ? timeManager->GetFixedTime() : 0.0);
+    scene->SetStepTime(time);
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    scene->StepWorld(settings != nullptr ? settings->GetVelocityIterations() : kDefaultVelocityIterations,
+                     settings != nullptr ? settings->GetPositionIterations() : kDefaultPositionIterations, time);
+    DiscardTransformChanges();
+    scene->StepListeners(time);
+    scene->CheckJointBreaks(time);
+    if (PhysicsContacts2D* contacts = scene->GetContacts())
+        contacts->Update(nullptr, IsWorldPlaying());
+    scene->SetSimulating(false);
+    return true;
+}
+
+void PhysicsManager2D::SyncTransforms()
+{
+    if (m_ColliderSystem < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransforms(m_ColliderSystem, changed);
+    for (const TransformAccess& access : changed)
+    {
+        Transform* transform = TransformAt(access);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component& component = gameObject->GetComponentAtIndex(i);
+            if (!component.IsDerivedFrom<Collider2D>() || !component.GetEnabled())
+                continue;
+            Collider2D& collider = static_cast<Collider2D&>(component);
+            Matrix4x4f shapeMatrix;
+            r2Body* body = collider.FindBodyAndShapeMatrix(nullptr, shapeMatrix);
+            if (body == nullptr)
+                continue;
+            const Rigidbody2D* rigidbody = static_cast<const Rigidbody2D*>(body->GetUserData());
+            const Vector3f scale =
+                rigidbody != nullptr ? rigidbody->GetGameObject().GetTransformPtr()->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
+            const Vector3f delta = scale - collider.GetBodyScale();
+            const float scaleChange = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z;
+            if (scaleChange > kScaleToleranceSquared ||
+                !Matrix4x4f::ApproximatelyEqual(shapeMatrix, collider.GetShapeMatrix(), kMatrixTolerance))
+                collider.RecreateShapes(nullptr);
+        }
+    }
+}
+
+void PhysicsManager2D::AutoSyncTransforms()
+{
+    if (GetAutoSyncTransforms())
+        SyncTransforms();
+}
+
+void PhysicsManager2D::SetAutoSyncTransforms(bool value)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->SetAutoSyncTransforms(value);
+}
+
+bool PhysicsManager2D::GetAutoSyncTransforms() const
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings != nullptr && settings->GetAutoSyncTransforms();
+}
+
+void PhysicsManager2D::DiscardTransformChanges()
+{
+    const uint64_t mask = SystemBit(m_RigidbodyPositionSystem) | SystemBit(m_RigidbodyRotationSystem) | SystemBit(m_RigidbodyScaleSystem) |
+                          SystemBit(m_RigidbodyAnimatedSystem);
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    if (mask != 0)
+        changes.HasChanges(mask);
+    if (m_ColliderSystem >= 0)
+        changes.HasChanges(SystemBit(m_ColliderSystem));
+}
+
+void PhysicsManager2D::RegisterColliderTransform(Collider2D& collider)
+{
+    GameObject* gameObject = collider.GetGameObjectPtr();
+    const InstanceID key = gameObject != nullptr ? gameObject->GetInstanceID() : kInstanceIDNone;
+    auto found = m_ColliderTransforms.Find(key);
+    if (found != m_ColliderTransforms.end())
+    {
+        ++found->value;
+        return;
+    }
+    m_ColliderTransforms.Insert(key, 1);
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    if (m_ColliderSystem >= 0)
+        GetTransformChangeDispatch().SetSystemInterested(access, m_ColliderSystem, true);
+    if (m_ColliderHierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(access, m_ColliderHierarchySystem, true);
+}
+
+void PhysicsManager2D::UnregisterColliderTransform(Collider2D& collider)
+{
+    GameObject* gameObject = collider.GetGameObjectPtr();
+    const InstanceID key = gameObject != nullptr ? gameObject->GetInstanceID() : kInstanceIDNone;
+    auto found = m_ColliderTransforms.Find(key);
+    if (found == m_ColliderTransforms.end())
+        return;
+    if (--found->value > 0)
+        return;
+    m_ColliderTransforms.Erase(found);
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    if (m_ColliderSystem >= 0)
+        GetTransformChangeDispatch().SetSystemInterested(access, m_ColliderSystem, false);
+    if (m_ColliderHierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(access, m_ColliderHierarchySystem, false);
+}
+
+void PhysicsManager2D::SetGravity(const Vector2f& gravity)
+{
+    const bool wakes = gravity.x != 0.0f || gravity.y != 0.0f;
+    for (auto& entry : m_Scenes)
+    {
+        r2World* world = entry.value->GetWorld();
+        if (world == nullptr)
+            continue;
+        world->m_Gravity = r2Vec2(gravity.x, gravity.y);
+        if (!wakes)
+            continue;
+        for (r2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+            if (body->GetType() == r2_dynamicBody && body->m_GravityScale != 0.0f)
+                body->SetAwake(true);
+    }
+}
+
+void PhysicsManager2D::ResetSceneContacts(int32_t handle)
+{
+    if (IsWorldPlaying())
+        return;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings != nullptr && !settings->GetAutoSimulation())
+        return;
+    PhysicsScene2D* scene = GetScene(handle);
+    if (scene != nullptr && scene->GetWorld() != nullptr && !scene->GetWorld()->IsLocked())
+        scene->GetWorld()->GetContactManager().DestroyAllContacts();
+}
+
+GameObject* PhysicsManager2D::GetColliderEventTarget(InstanceID colliderID) const
+{
+    Object* object = InstanceIDToObjectIfLoaded(colliderID);
+    if (object == nullptr || !object->IsDerivedFrom<Collider2D>())
+        return nullptr;
+    Collider2D& collider = static_cast<Collider2D&>(*object);
+    if (Rigidbody2D* rigidbody = collider.FindAttachedRigidbody(false))
+        return &rigidbody->GetGameObject();
+    return collider.GetGameObjectPtr();
+}
+
+void PhysicsManager2D::FillContactPoints(const CollisionRecord2D& record, dynamic_array<ContactPoint2D>& out, Vector2f& relativeVelocity)
+{
+    const bool ownIsSecond = record.currentCollider == record.secondCollider;
+    auto idOf = [](const Object* object) { return object != nullptr ? object->GetInstanceID() : kInstanceIDNone; };
+    auto rigidbodyID = [](const Rigidbody2D* rigidbody) { return rigidbody != nullptr ? rigidbody->GetInstanceID() : kInstanceIDNone; };
+    const InstanceID other = idOf(ownIsSecond ? record.firstCollider : record.secondCollider);
+    const InstanceID own = idOf(ownIsSecond ? record.secondCollider : record.firstCollider);
+    const InstanceID otherBody = rigidbodyID(ownIsSecond ? record.firstRigidbody : record.secondRigidbody);
+    const InstanceID ownBody = rigidbodyID(ownIsSecond ? record.secondRigidbody : record.firstRigidbody);
+    // Entries point from the second collider toward the first: the first
+    // collider's view of them as they stand.
+    const float sign = ownIsSecond ? -1.0f : 1.0f;
+    relativeVelocity = Vector2f(0.0f, 0.0f);
+    if (record.entryCount > 0)
+    {
+        const r2Vec2& v = record.entries[0].relativeVelocities[0];
+        relativeVelocity = Vector2f(v.x * sign, v.y * sign);
+    }
+    out.clear();
+    for (int32_t e = 0; e < record.entryCount; ++e)
+    {
+        const CollisionRecordEntry2D& entry = record.entries[e];
+        for (int32_t i = 0; i < entry.pointCount && i < 2; ++i)
+        {
+            ContactPoint2D point;
+            point.point = Vector2f(entry.points[i].x, entry.points[i].y);
+            point.normal = Vector2f(entry.normal.x * sign, entry.normal.y * sign);
+            point.relativeVelocity = Vector2f(entry.relativeVelocities[i].x * sign, entry.relativeVelocities[i].y * sign);
+            point.separation = entry.separations[i];
+            point.normalImpulse = entry.normalImpulses[i];
+            point.tangentImpulse = entry.tangentImpulses[i];
+            point.otherCollider = other;
+            point.collider = own;
+            point.otherRigidbody = otherBody;
+            point.rigidbody = ownBody;
+            point.enabled = record.enabled;
+            out.push_back(point);
+        }
+    }
+}
+
+void PhysicsManager2D::RecreateEmptyWorlds()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    if (manager == nullptr)
+        return;
+    for (auto& entry : manager->m_Scenes)
+        if (entry.value->IsEmpty())
+        {
+            entry.value->DestroyWorld();
+            entry.value->CreateWorld();
+        }
+}
+
+void PhysicsManager2D::OnColliderParentChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = TransformAt(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (!component.IsDerivedFrom<Collider2D>() || !component.GetEnabled())
+                continue;
+            Collider2D& collider = static_cast<Collider2D&>(component);
+            if (!collider.IsAddedToManager())
+                continue;
+            collider.ReattachAfterParentChange();
+            break;
+        }
+    }
+}
+
+void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = TransformAt(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        if (Rigidbody2D* rigidbody = FindRigidbody2D(*gameObject))
+            rigidbody->UpdateDepthBucket();
+    }
+}
+
+PhysicsManager2D* GetPhysicsManager2D()
+{
+    return s_Manager;
+}
+
+void CreatePhysicsManager2D()
+{
+    if (s_ManagerCreated)
+        return;
+    s_ManagerCreated = true;
+    s_Manager = new PhysicsManager2D();
+    Seam<IPhysics2D>::Install(s_Manager);
+}
+
+void DestroyPhysicsManager2D()
+{
+    if (!s_ManagerCreated)
+        return;
+    s_ManagerCreated = false;
+    Seam<IPhysics2D>::Install(nullptr);
+    delete s_Manager;
+    s_Manager = nullptr;
+}
+
+void Physics2DFixedUpdateSystem()
+{
+    if (s_FixedUpdateHook != nullptr)
+        s_FixedUpdateHook();
+}
+
+void Physics2DUpdateSystem()
+{
+    if (s_UpdateHook != nullptr)
+        s_UpdateHook();
+}

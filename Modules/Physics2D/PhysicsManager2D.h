@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/Physics2DInterface.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/HashMap.h"
+
+class Collider2D;
+class PhysicsScene2D;
+class Rigidbody2D;
+struct CollisionRecord2D;
+struct TransformAccess;
+
+// One contact point of a 2D collision message, as seen from the collider
+// that hears it: the managed ContactPoint2D's layout.
+struct ContactPoint2D
+{
+    Vector2f point;
+    // From the other collider toward the own collider.
+    Vector2f normal;
+    // The other collider's body minus the own collider's body.
+    Vector2f relativeVelocity;
+    float separation;
+    float normalImpulse;
+    float tangentImpulse;
+    InstanceID otherCollider;
+    InstanceID collider;
+    InstanceID otherRigidbody;
+    InstanceID rigidbody;
+    int32_t enabled;
+};
+static_assert(sizeof(ContactPoint2D) == 56, "ContactPoint2D is 56 bytes");
+
+// The engine-side owner of 2D physics: the registry of 2D physics scenes
+// (each owning one world, the default scene made at initialisation), the
+// stepping from the player loop or on request, the push of transform
+// changes into collider shapes, and the collider transform registry. It is
+// the module's IPhysics2D.
+//
+// Threads: main thread.
+class PhysicsManager2D final : public IPhysics2D
+{
+public:
+    static constexpr int32_t kMinimumReusedContacts = 128;
+
+    PhysicsManager2D();
+    ~PhysicsManager2D() override;
+    PhysicsManager2D(const PhysicsManager2D&) = delete;
+    PhysicsManager2D& operator=(const PhysicsManager2D&) = delete;
+
+    // Queries come with the ray queries; until then nothing is hit.
+    GameObject* Raycast(GameObject& origin, const Ray& ray, float distance, int32_t layerMask) override;
+    void FixedUpdate() override;
+    void DynamicUpdate() override;
+    void AutoSyncTransforms() override;
+    void SetAutoSyncTransforms(bool value) override;
+    bool GetAutoSyncTransforms() const override;
+    int32_t CreateScene() override;
+    void DestroyScene(int32_t handle) override;
+    bool IsDefaultScene(int32_t handle) const override { return handle == m_DefaultScene; }
+    int32_t GetDefaultScene() const override { return m_DefaultScene; }
+    int32_t GetSceneHandle(GameObject& gameObject) const override;
+
+    // The player-loop hooks, the global callbacks, the change systems and
+    // the default scene; Cleanup undoes them.
+    void Initialize();
+    void Cleanup();
+
+    PhysicsScene2D* GetScene(int32_t handle) const;
+    PhysicsScene2D* GetColliderScene(GameObject* gameObject) const;
+    // Steps the scene by `time`; false (with a warning) for a negative time
+    // or a call from inside the scene's own step.
+    bool Simulate(PhysicsScene2D* scene, float time);
+    void SyncTransforms();
+    void RegisterColliderTransform(Collider2D& collider);
+    void UnregisterColliderTransform(Collider2D& collider);
+    void SetGravity(const Vector2f& gravity);
+    void ResetSceneContacts(int32_t handle);
+    // The game object that hears a collider's events: its attached rigid
+    // body's, else its own; null when the id is no collider.
+    GameObject* GetColliderEventTarget(InstanceID colliderID) const;
+    // The contact points of a collision record as the current collider sees
+    // them (ids and the relative velocity of the collision as well).
+    static void FillContactPoints(const CollisionRecord2D& record, dynamic_array<ContactPoint2D>& out, Vector2f& relativeVelocity);
+
+    // The rigid-body records by game object.
+    HashMap32<Rigidbody2D*>& GetRigidbodies() { return m_Rigidbodies; }
+
+    int32_t GetColliderTransformSystem() const { return m_ColliderSystem; }
+    int32_t GetColliderHierarchySystem() const { return m_ColliderHierarchySystem; }
+
+private:
+    static void RecreateEmptyWorlds();
+    static void OnColliderParentChanged(const TransformAccess* transforms, size_t count);
+    static void OnRigidbodyParentChanged(const TransformAccess* transforms, size_t count);
+    void DiscardTransformChanges();
+
+    int32_t m_RigidbodyPositionSystem = -1;
+    int32_t m_RigidbodyRotationSystem = -1;
+    int32_t m_RigidbodyScaleSystem = -1;
+    int32_t m_RigidbodyAnimatedSystem = -1;
+    int32_t m_ColliderSystem = -1;
+    int32_t m_RigidbodyHierarchySystem = -1;
+    int32_t m_ColliderHierarchySystem = -1;
+    HashMap32<int32_t> m_ColliderTransforms;
+    HashMap32<PhysicsScene2D*> m_Scenes;
+    HashMap32<Rigidbody2D*> m_Rigidbodies;
+    int32_t m_DefaultScene = -1;
+    uint32_t m_NextSceneHandle = 0;
+};
+
+// The module's manager while it runs, else null.
+PhysicsManager2D* GetPhysicsManager2D();
+// Module start and stop: at most one manager, published as the 2D physics
+// interface.
+void CreatePhysicsManager2D();
+void DestroyPhysicsManager2D();
+// The player-loop systems "FixedUpdate/Physics2DFixedUpdate" and
+// "PreUpdate/Physics2DUpdate": they run the hooks the manager fills.
+void Physics2DFixedUpdateSystem();
+void Physics2DUpdateSystem();

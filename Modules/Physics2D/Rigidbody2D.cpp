@@ -1,0 +1,175 @@
+#include "Modules/Physics2D/Rigidbody2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Solver/r2Joint.h"
+#include "Modules/Physics2D/Solver/r2World.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+constexpr float kFreezeDampingRatio = 0.7f;
+
+void CollectColliders(Transform& transform, dynamic_array<Collider2D*>& out)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component& component = gameObject->GetComponentAtIndex(i);
+            if (component.IsDerivedFrom<Collider2D>())
+                out.push_back(static_cast<Collider2D*>(&component));
+        }
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        CollectColliders(transform.GetChild(i), out);
+}
+} // namespace
+
+Rigidbody2D::Rigidbody2D(GameObject& gameObject, PhysicsScene2D& scene, r2BodyType type)
+    : m_GameObject(&gameObject), m_Scene(&scene), m_Type(type)
+{
+    r2World* world = scene.GetWorld();
+    Transform* transform = gameObject.GetTransformPtr();
+    if (world == nullptr || transform == nullptr)
+        return;
+    const Vector3f position = transform->GetPosition();
+    Quaternionf rotation = transform->GetRotation();
+    if (rotation.w < 0.0f)
+        rotation = Quaternionf{-rotation.x, -rotation.y, -rotation.z, -rotation.w};
+    r2BodyDef def;
+    def.type = type;
+    def.position = r2Vec2(position.x, position.y);
+    def.angle = 2.0f * std::atan2(rotation.z, rotation.w);
+    def.userData = this;
+    m_MassSettings.reapplyConstraints = &ReapplyConstraints;
+    m_MassSettings.owner = this;
+    m_Body = world->CreateBody(&def);
+    if (m_Body != nullptr)
+        m_Body->SetMassSettings(&m_MassSettings);
+}
+
+Rigidbody2D::~Rigidbody2D()
+{
+    if (m_Body == nullptr)
+        return;
+    UpdateConstraints(true);
+    m_Body->SetMassSettings(nullptr);
+    m_Body->GetWorld()->DestroyBody(m_Body);
+    m_Body = nullptr;
+}
+
+void Rigidbody2D::SetConstraints(uint32_t constraints)
+{
+    m_Constraints = constraints;
+    UpdateConstraints(false);
+}
+
+void Rigidbody2D::SetSleepState(bool sleep)
+{
+    if (m_Body != nullptr)
+        m_Body->SetAwake(!sleep);
+}
+
+void Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& out) const
+{
+    out.clear();
+    if (m_Body == nullptr)
+        return;
+    for (r2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        if (Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData()))
+            out.push_back(collider);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void Rigidbody2D::ReapplyConstraints(void* owner)
+{
+    static_cast<Rigidbody2D*>(owner)->UpdateConstraints(false);
+}
+
+void Rigidbody2D::UpdateConstraints(bool removeOnly)
+{
+    // The mass computation of SetFixedRotation comes back here.
+    if (m_Body == nullptr || m_ApplyingConstraints)
+        return;
+    m_ApplyingConstraints = true;
+    r2World* world = m_Body->GetWorld();
+    m_Body->SetFixedRotation((m_Constraints & kFreezeRotation) != 0);
+    for (r2Joint*& joint : m_FreezeJoints)
+        if (joint != nullptr)
+        {
+            world->DestroyJoint(joint);
+            joint = nullptr;
+        }
+    if (!removeOnly && m_Body->GetType() != r2_staticBody && m_Scene->GetGroundBody() != nullptr)
+    {
+        const r2Vec2 axes[2] = {r2Vec2(0.0f, 1.0f), r2Vec2(1.0f, 0.0f)};
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            if ((m_Constraints & (1u << axis)) == 0)
+                continue;
+            r2WheelJointDef def;
+            def.Initialize(m_Scene->GetGroundBody(), m_Body, m_Body->GetWorldCenter(), axes[axis]);
+            def.frequencyHz = 0.0f;
+            def.dampingRatio = kFreezeDampingRatio;
+            def.enableMotor = false;
+            def.collideConnected = true;
+            m_FreezeJoints[axis] = world->CreateJoint(&def);
+        }
+    }
+    m_ApplyingConstraints = false;
+}
+
+void Rigidbody2D::UpdateDepthBucket()
+{
+    m_Scene->RemoveFromDepthBucket(*this);
+    m_Scene->AddToDepthBucket(*this);
+}
+
+Rigidbody2D* FindRigidbody2D(const GameObject& gameObject)
+{
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    if (manager == nullptr)
+        return nullptr;
+    auto found = manager->GetRigidbodies().Find(gameObject.GetInstanceID());
+    return found != manager->GetRigidbodies().end() ? found->value : nullptr;
+}
+
+Rigidbody2D* AttachRigidbody2D(GameObject& gameObject, r2BodyType type)
+{
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    if (manager == nullptr || FindRigidbody2D(gameObject) != nullptr)
+        return nullptr;
+    PhysicsScene2D* scene = manager->GetColliderScene(&gameObject);
+    if (scene == nullptr || scene->GetWorld() == nullptr)
+        return nullptr;
+    Rigidbody2D* rigidbody = new Rigidbody2D(gameObject, *scene, type);
+    manager->GetRigidbodies().Insert(gameObject.GetInstanceID(), rigidbody);
+    scene->AddToDepthBucket(*rigidbody);
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    if (Transform* transform = gameObject.GetTransformPtr())
+        CollectColliders(*transform, colliders);
+    for (Collider2D* collider : colliders)
+        if (collider->IsAddedToManager())
+            collider->RecreateShapes(nullptr);
+    return rigidbody;
+}
+
+void DetachRigidbody2D(Rigidbody2D* rigidbody)
+{
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    if (rigidbody == nullptr || manager == nullptr)
+        return;
+    manager->GetRigidbodies().Erase(rigidbody->GetGameObject().GetInstanceID());
+    rigidbody->GetScene().RemoveFromDepthBucket(*rigidbody);
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    rigidbody->GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        collider->RecreateShapes(rigidbody);
+    delete rigidbody;
+}

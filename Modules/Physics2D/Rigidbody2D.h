@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Modules/Physics2D/Solver/r2Body.h"
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Collider2D;
+class GameObject;
+class PhysicsScene2D;
+class r2Joint;
+
+// The rigid body of a game object in its 2D physics scene. No rigid-body
+// component class is registered in this system: the integration keeps the
+// references its colliders, contacts and scenes give, and this record is
+// what they refer to. A build (or a test) attaches one to a game object with
+// AttachRigidbody2D; the player attaches none, so every collider sits on its
+// scene's ground body.
+//
+// Threads: main thread.
+class Rigidbody2D
+{
+public:
+    // Constraint bits: freeze x, freeze y, freeze rotation.
+    enum Constraints : uint32_t
+    {
+        kFreezePositionX = 1,
+        kFreezePositionY = 2,
+        kFreezeRotation = 4,
+    };
+
+    Rigidbody2D(GameObject& gameObject, PhysicsScene2D& scene, r2BodyType type);
+    ~Rigidbody2D();
+    Rigidbody2D(const Rigidbody2D&) = delete;
+    Rigidbody2D& operator=(const Rigidbody2D&) = delete;
+
+    GameObject& GetGameObject() const { return *m_GameObject; }
+    PhysicsScene2D& GetScene() const { return *m_Scene; }
+    r2Body* GetBody() const { return m_Body; }
+    r2BodyType GetBodyType() const { return m_Body != nullptr ? m_Body->GetType() : m_Type; }
+    // Stands in for the component's instance id in contact reports.
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(InstanceID id) { m_InstanceID = id; }
+    bool GetUseFullKinematicContacts() const { return m_UseFullKinematicContacts; }
+    void SetUseFullKinematicContacts(bool value) { m_UseFullKinematicContacts = value; }
+    bool GetUseAutoMass() const { return m_MassSettings.useAutoMass; }
+    void SetUseAutoMass(bool value) { m_MassSettings.useAutoMass = value; }
+    uint32_t GetConstraints() const { return m_Constraints; }
+    // Stores the bits and re-applies them.
+    void SetConstraints(uint32_t constraints);
+
+    // r2Body::SetAwake(not sleep); nothing without a body.
+    void SetSleepState(bool sleep);
+    bool IsSleeping() const { return m_Body == nullptr || !m_Body->IsAwake(); }
+    // The colliders owning the body's fixtures, by address, without
+    // duplicates.
+    void GetAttachedColliders(dynamic_array<Collider2D*>& out) const;
+    // Fixed rotation from bit 2, the two axis-freezing joints destroyed and,
+    // unless removing only or static, made again for bits 0 and 1.
+    void UpdateConstraints(bool removeOnly);
+    // Moves the record to the depth bucket of its transform's depth.
+    void UpdateDepthBucket();
+
+    r2Joint* GetFreezeJoint(int axis) const { return m_FreezeJoints[axis]; }
+    int32_t GetInterpolationIndex() const { return m_InterpolationIndex; }
+    void SetInterpolationIndex(int32_t index) { m_InterpolationIndex = index; }
+
+private:
+    static void ReapplyConstraints(void* owner);
+
+    GameObject* m_GameObject;
+    PhysicsScene2D* m_Scene;
+    r2BodyType m_Type;
+    r2Body* m_Body = nullptr;
+    InstanceID m_InstanceID = kInstanceIDNone;
+    bool m_UseFullKinematicContacts = false;
+    bool m_ApplyingConstraints = false;
+    uint32_t m_Constraints = 0;
+    r2Joint* m_FreezeJoints[2] = {nullptr, nullptr};
+    int32_t m_InterpolationIndex = -1;
+    r2BodyMassSettings m_MassSettings;
+};
+
+// Creates a body of the type at the game object's transform pose in the 2D
+// physics scene of the game object, re-attaches the colliders of the game
+// object and its children to it and files it by depth; null without a 2D
+// physics manager or when the game object already has one.
+Rigidbody2D* AttachRigidbody2D(GameObject& gameObject, r2BodyType type);
+// Takes the record away again: its colliders move back to the body below.
+void DetachRigidbody2D(Rigidbody2D* rigidbody);
+// The record attached to the game object, or null.
+Rigidbody2D* FindRigidbody2D(const GameObject& gameObject);

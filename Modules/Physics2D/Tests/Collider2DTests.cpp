@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+
+using namespace physics2dtests;
+
+namespace
+{
+// Two boxes overlapping by half: A (the smaller instance id) on a
+// dynamic rigid body, B on the ground body above it.
+class Contacts2DTest : public Physics2DFixture
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DFixture::SetUp();
+        // Objects made later have smaller instance ids: A is the record's
+        // first collider.
+        m_B = &MakeBox("B", Vector3f(0.0f, 0.5f, 0.0f));
+        m_A = &MakeBox("A");
+        m_Body = &Attach(m_A->GetGameObject());
+        m_Body->GetBody()->m_GravityScale = 0.0f;
+    }
+
+    void Step() { DefaultScene().StepWorld(8, 3, 0.02f); }
+    void Update(bool send = true) { DefaultScene().GetContacts()->Update(nullptr, send); }
+    void Separate() { m_Body->GetBody()->SetTransform(r2Vec2(100.0f, 0.0f), 0.0f); }
+    const CollisionRecord2D* Record() const { return DefaultSceneConst().GetContacts()->FindRecord(*m_A, *m_B); }
+    const PhysicsScene2D& DefaultSceneConst() const { return *m_Manager->GetScene(m_Manager->GetDefaultScene()); }
+
+    BoxCollider2D* m_A = nullptr;
+    BoxCollider2D* m_B = nullptr;
+    Rigidbody2D* m_Body = nullptr;
+};
+
+using Collider2DTest = Physics2DFixture;
+
+struct SizeFields
+{
+    static constexpr const char* kTypeName = "BoxCollider2D";
+    Vector2f size{0.00005f, 3.0f};
+    float radius = -2.0f;
+    float density = -1.0f;
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(size, "m_Size");
+        transfer.Transfer(radius, "m_EdgeRadius");
+        transfer.Transfer(density, "m_Density");
+    }
+};
+
+struct CenterField
+{
+    static constexpr const char* kTypeName = "BoxCollider2D";
+    Vector2f center{2.0f, 3.0f};
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(center, "m_Center"); }
+};
+} // namespace
+
+TEST_F(Collider2DTest, AColliderWithoutARigidBodySitsOnTheGroundWithDefaultMaterial)
+{
+    BoxCollider2D& box = MakeBox("Box", Vector3f(1.0f, 2.0f, 0.0f));
+    ASSERT_EQ(box.GetFixtures().size(), 1u);
+    const r2Fixture& fixture = *box.GetFixtures()[0];
+    EXPECT_EQ(fixture.GetBody(), DefaultScene().GetGroundBody());
+    EXPECT_EQ(fixture.GetDensity(), 1.0f);
+    EXPECT_EQ(fixture.GetFriction(), 0.4f);
+    EXPECT_EQ(fixture.GetRestitution(), 0.0f);
+    EXPECT_EQ(fixture.GetUserData(), &box);
+    EXPECT_EQ(box.GetBodyScale(), Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(1.4f, 2.4f)));
+    EXPECT_FALSE(box.OverlapPoint(Vector2f(1.6f, 2.0f)));
+}
+
+TEST_F(Collider2DTest, AThinBoxWeldsIntoNoShapes)
+{
+    BoxCollider2D& box = MakeBox("Thin");
+    box.SetSize(Vector2f(0.00005f, 3.0f));
+    EXPECT_EQ(box.GetSize(), Vector2f(0.0001f, 3.0f));
+    EXPECT_TRUE(box.GetFixtures().empty());
+    EXPECT_TRUE(box.HasNoShapes());
+    EXPECT_TRUE(DefaultScene().IsEmpty());
+
+    const Vector2f corners[4] = {{-0.00005f, -1.5f}, {0.00005f, -1.5f}, {0.00005f, 1.5f}, {-0.00005f, 1.5f}};
+    EXPECT_FALSE(IsValidShapePolygon(corners, 4, 6.25e-6f));
+    const Vector2f square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    EXPECT_TRUE(IsValidShapePolygon(square, 4, 6.25e-6f));
+}
+
+TEST_F(Collider2DTest, ConsistencyLimitsSizeRadiusDensityAndOffset)
+{
+    BoxCollider2D& box = MakeBox("Box");
+    StoredObject<SizeFields> stored;
+    stored.version = 2;
+    SafeReadInto(stored, box);
+    box.CheckConsistency();
+    EXPECT_EQ(box.GetSize(), Vector2f(0.0001f, 3.0f));
+    EXPECT_EQ(box.GetEdgeRadius(), 0.0f);
+    EXPECT_EQ(box.GetDensity(), 0.0f);
+}
+
+TEST_F(Collider2DTest, AnOldCenterLoadsAsTheOffset)
+{
+    BoxCollider2D& box = MakeBox("Box");
+    StoredObject<CenterField> stored;
+    stored.version = 1;
+    SafeReadInto(stored, box);
+    EXPECT_EQ(box.GetOffset(), Vector2f(2.0f, 3.0f));
+
+    BoxCollider2D& current = MakeBox("Current");
+    stored.version = 2;
+    SafeReadInto(stored, current);
+    EXPECT_EQ(current.GetOffset(), Vector2f(0.0f, 0.0f));
+}
+
+TEST_F(Collider2DTest, AnOffsetMovedByTheToleranceIsNeitherStoredNorRebuilt)
+{
+    BoxCollider2D& box = MakeBox("Box");
+    box.SetOffset(Vector2f(0.000005f, 0.0f));
+    EXPECT_EQ(box.GetOffset(), Vector2f(0.0f, 0.0f));
+    box.SetOffset(Vector2f(0.5f, 0.0f));
+    EXPECT_EQ(box.GetOffset(), Vector2f(0.5f, 0.0f));
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(0.9f, 0.0f)));
+}
+
+TEST_F(Collider2DTest, TheSameTilingTwiceRebuildsOnce)
+{
+    struct Tiling final : ColliderTilingExtension
+    {
+        void OnTilingChanged() override { ++rebuilds; }
+        int rebuilds = 0;
+    } tiling;
+    ColliderTilingProperty property;
+    property.drawMode = 2;
+    property.adaptiveTilingThreshold = 0.5f;
+    tiling.OnSpriteTilingPropertyChange(&property);
+    EXPECT_EQ(tiling.rebuilds, 0);
+    EXPECT_EQ(tiling.GetTilingProperty().drawMode, 2);
+    EXPECT_FALSE(tiling.IsTilingActive());
+
+    tiling.SetAutoTiling(true);
+    EXPECT_TRUE(tiling.IsTilingActive());
+    property.drawMode = 1;
+    tiling.OnSpriteTilingPropertyChange(&property);
+    tiling.OnSpriteTilingPropertyChange(&property);
+    EXPECT_EQ(tiling.rebuilds, 1);
+
+    ColliderTilingProperty close = property;
+    close.adaptiveTilingThreshold += 0.0000005f;
+    EXPECT_TRUE(close.IsEqual(property));
+    close.adaptiveTilingThreshold = property.adaptiveTilingThreshold + 0.00001f;
+    EXPECT_FALSE(close.IsEqual(property));
+
+    tiling.OnSpriteTilingPropertyChange(nullptr);
+    EXPECT_EQ(tiling.GetTilingProperty().drawMode, 0);
+    EXPECT_EQ(tiling.rebuilds, 2);
+}
+
+TEST_F(Contacts2DTest, TouchingAndSeparatingBetweenUpdatesSendsEnterThenExit)
+{
+    Step();
+    ASSERT_NE(Record(), nullptr);
+    EXPECT_EQ(Record()->state, CollisionRecord2D::kEnter);
+    // Normals point from the larger instance id to the smaller.
+    ASSERT_LT(m_A->GetInstanceID(), m_B->GetInstanceID());
+    EXPECT_LT(Record()->entries[0].normal.y, 0.0f);
+    Separate();
+    Step();
+    EXPECT_EQ(Record()->state, CollisionRecord2D::kEnteredAndExited);
+    Update();
+    const std::vector<std::string> expected = {"OnCollisionEnter2D A", "OnCollisionEnter2D B", "OnCollisionExit2D A",
+                                               "OnCollisionExit2D B"};
+    EXPECT_EQ(Heard(), expected);
+    ASSERT_EQ(HeardPoints().size(), 4u);
+    EXPECT_GT(HeardPoints()[0], 0);
+    EXPECT_EQ(HeardPoints()[3], 0);
+    EXPECT_EQ(Record(), nullptr);
+}
+
+TEST_F(Contacts2DTest, ASleepingPairSendsNoStay)
+{
+    Step();
+    Update();
+    Heard().clear();
+    Update();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnCollisionStay2D A", "OnCollisionStay2D B"}));
+    Heard().clear();
+    m_Body->SetSleepState(true);
+    Update();
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(Contacts2DTest, RecordsMoveSilentlyWhileTheWorldIsNotPlaying)
+{
+    Step();
+    Update(false);
+    ASSERT_NE(Record(), nullptr);
+    EXPECT_EQ(Record()->state, CollisionRecord2D::kStay);
+    Separate();
+    Step();
+    EXPECT_EQ(Record()->state, CollisionRecord2D::kExit);
+    Update(false);
+    EXPECT_EQ(Record(), nullptr);
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(Contacts2DTest, ATriggerOnTheBodysOwnObjectHearsEachMessageOnce)
+{
+    m_A->SetIsTrigger(true);
+    m_A->RecreateShapes(nullptr);
+    Step();
+    Update();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnTriggerEnter2D A", "OnTriggerEnter2D B"}));
+}
+
+TEST_F(Contacts2DTest, RebuildingShapesWhileTouchingKeepsThePairInStay)
+{
+    Step();
+    Update();
+    Heard().clear();
+    m_A->SetOffset(Vector2f(0.01f, 0.0f));
+    Step();
+    Update();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnCollisionStay2D A", "OnCollisionStay2D B"}));
+}
+
+TEST_F(Contacts2DTest, DisablingSendsTheExitsAtOnceOrAtTheNextUpdate)
+{
+    Step();
+    Update();
+    Heard().clear();
+    m_A->SetEnabled(false);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnCollisionExit2D A", "OnCollisionExit2D B"}));
+
+    m_A->SetEnabled(true);
+    Step();
+    Update();
+    Heard().clear();
+    m_Settings->SetCallbacksOnDisable(false);
+    m_A->SetEnabled(false);
+    EXPECT_TRUE(Heard().empty());
+    Update();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnCollisionExit2D A", "OnCollisionExit2D B"}));
+}
+
+TEST_F(Contacts2DTest, DeactivatingDropsTheRecordsWithoutExits)
+{
+    Step();
+    Update();
+    Heard().clear();
+    m_B->GetGameObject().SetActive(false);
+    EXPECT_EQ(Record(), nullptr);
+    Update();
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(Contacts2DTest, ASimulateFromAMessageIsRefusedWhileTheOuterStepCompletes)
+{
+    SetIsWorldPlaying(true);
+    std::vector<bool> nested;
+    OnHeard() = [&nested]
+    {
+        PhysicsManager2D* manager = GetPhysicsManager2D();
+        nested.push_back(manager->Simulate(manager->GetScene(manager->GetDefaultScene()), 0.02f));
+    };
+    LogCapture log;
+    EXPECT_TRUE(m_Manager->Simulate(&DefaultScene(), 0.02f));
+    OnHeard() = nullptr;
+    SetIsWorldPlaying(false);
+    EXPECT_FALSE(DefaultScene().IsSimulating());
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnCollisionEnter2D A", "OnCollisionEnter2D B"}));
+    EXPECT_EQ(nested, (std::vector<bool>{false, false}));
+    EXPECT_EQ(log.Count(kLogTypeWarning,
+                        "2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can cause "
+                        "many side effects therefore the simulation was not run."),
+              2u);
+}
