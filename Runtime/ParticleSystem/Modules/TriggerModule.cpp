@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
+#include "Runtime/ParticleSystem/Modules/ParticleContactValues.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
@@ -68,14 +69,6 @@ Collider* FindTriggerCollider(const PPtr<Component>& reference)
     return nullptr;
 }
 
-float TriggerRadius(const ParticleSystemParticles& particles, size_t i, float halfRadiusScale)
-{
-    const ParticleChannel3& size = particles.usesNoiseSize ? particles.noiseSize : particles.size;
-    float s = size.x[i];
-    if (particles.uses3DSize)
-        s = std::max(s, std::max(size.y[i], size.z[i]));
-    return s * halfRadiusScale;
-}
 } // namespace
 
 void TriggerModule::Update(ParticleSystemUpdateData& updateData, ParticleSystemParticles& particles, size_t first, size_t end,
@@ -153,7 +146,7 @@ void TriggerModule::Update(ParticleSystemUpdateData& updateData, ParticleSystemP
             block.index[lane] = static_cast<int32_t>(i);
             block.startX[lane] = from.x, block.startY[lane] = from.y, block.startZ[lane] = from.z;
             block.endX[lane] = to.x, block.endY[lane] = to.y, block.endZ[lane] = to.z;
-            block.radius[lane] = TriggerRadius(particles, i, halfRadiusScale);
+            block.radius[lane] = ParticleContactRadius(particles, i, halfRadiusScale);
         }
     }
     query->TestParticlesAgainstColliders(blocks.data(), static_cast<int32_t>(blockCount), colliders, colliderCount);

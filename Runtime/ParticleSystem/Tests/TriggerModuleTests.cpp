@@ -49,7 +49,7 @@ TEST(TriggerModuleTest, DefaultsAndStoredValuesAreClamped)
 
 namespace
 {
-struct Firing
+struct TriggerFiring
 {
     int type;
     size_t particle;
@@ -90,7 +90,7 @@ protected:
     static void Record(void* user, ParticleSystemEmissionState&, ParticleSystemUpdateData&, ParticleSystemParticles&, int type, int,
                        size_t particle, float, float, float u, float, float)
     {
-        static_cast<std::vector<Firing>*>(user)->push_back(Firing{type, particle, u});
+        static_cast<std::vector<TriggerFiring>*>(user)->push_back(TriggerFiring{type, particle, u});
     }
 
     // n particles at rest; those listed are placed in the box, the others far off.
@@ -136,7 +136,7 @@ protected:
     TriggerSubEmitters m_Source;
     TriggerModule m_Module;
     BoxCollider* m_Box = nullptr;
-    std::vector<Firing> m_Fired;
+    std::vector<TriggerFiring> m_Fired;
 };
 } // namespace
 
