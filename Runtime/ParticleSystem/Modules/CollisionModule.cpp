@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ParticleSystem/Modules/CollisionVoxelCache.h"
+#include "Runtime/ParticleSystem/Modules/ParticleContactValues.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
@@ -103,54 +104,6 @@ Vector3f CollisionTotalVelocity(const ParticleSystemParticles& particles, size_t
     return v;
 }
 
-float CollisionRadius(const ParticleSystemParticles& particles, size_t i, float halfRadiusScale)
-{
-    const ParticleChannel3& size = particles.usesNoiseSize ? particles.noiseSize : particles.size;
-    float s = size.x[i];
-    if (particles.uses3DSize)
-        s = std::max(s, std::max(size.y[i], size.z[i]));
-    return s * halfRadiusScale;
-}
-
-// The curve's value at time 0 for the fraction f.
-float CollisionUpperAtZero(const MinMaxCurve& curve)
-{
-    const MinMaxCurveStorage* storage = curve.GetMaxStorage();
-    if (storage == nullptr)
-        return curve.scalar;
-    if (curve.IsPolynomialReady())
-        return storage->polynomial.segments[0].coeff[3];
-    return storage->curve.Evaluate(0.0f) * curve.scalar;
-}
-
-float CollisionLowerAtZero(const MinMaxCurve& curve)
-{
-    const MinMaxCurveStorage* storage = curve.GetMinStorage();
-    if (storage == nullptr)
-        return curve.scalar;
-    if (curve.IsPolynomialReady())
-        return storage->polynomial.segments[0].coeff[3];
-    return storage->curve.Evaluate(0.0f) * curve.scalar;
-}
-
-float CollisionSampleAtZero(const MinMaxCurve& curve, float f)
-{
-    switch (curve.minMaxState)
-    {
-    case kMinMaxCurveTwoScalars:
-        return curve.minScalar + f * (curve.scalar - curve.minScalar);
-    case kMinMaxCurveCurve:
-        return CollisionUpperAtZero(curve);
-    case kMinMaxCurveTwoCurves:
-    {
-        const float lower = CollisionLowerAtZero(curve);
-        return lower + f * (CollisionUpperAtZero(curve) - lower);
-    }
-    default:
-        return curve.scalar;
-    }
-}
-
 // A float scratch array: on the stack up to 1984 bytes, else "TempAlloc".
 class CollisionScratch
 {
@@ -210,7 +163,7 @@ void FindPlaneCandidates(const ParticleSystemUpdateData& updateData, const Colli
     {
         const Vector3f p = CollisionLoad(particles.position, i);
         const Vector3f v = CollisionTotalVelocity(particles, i);
-        const float r = CollisionRadius(particles, i, parameters.halfRadiusScale);
+        const float r = ParticleContactRadius(particles, i, parameters.halfRadiusScale);
         for (int k = 0; k < planeCount; ++k)
         {
             const CollisionPlane& plane = planes[k];
@@ -323,7 +276,7 @@ void FindWorldCandidates(ParticleSystemUpdateData& updateData, const CollisionPa
                 block.endX[lane] = to.x;
                 block.endY[lane] = to.y;
                 block.endZ[lane] = to.z;
-                block.radius[lane] = CollisionRadius(particles, i, parameters.halfRadiusScale);
+                block.radius[lane] = ParticleContactRadius(particles, i, parameters.halfRadiusScale);
             }
         }
 
@@ -370,9 +323,9 @@ void ResolveCandidates(CollisionModule& module, ParticleSystemUpdateData& update
         module.random.Get(bits[2]);
         for (size_t lane = 0; lane < 4; ++lane)
         {
-            keepNormal[j + lane] = 1.0f - CollisionSampleAtZero(*parameters.bounce, RandomBitsToFloat(bits[0][lane]));
-            lifetimeLoss[j + lane] = CollisionSampleAtZero(*parameters.lifetimeLoss, RandomBitsToFloat(bits[1][lane]));
-            keepMotion[j + lane] = 1.0f - CollisionSampleAtZero(*parameters.dampen, RandomBitsToFloat(bits[2][lane]));
+            keepNormal[j + lane] = 1.0f - EvaluateMinMaxCurveAtZero(*parameters.bounce, RandomBitsToFloat(bits[0][lane]));
+            lifetimeLoss[j + lane] = EvaluateMinMaxCurveAtZero(*parameters.lifetimeLoss, RandomBitsToFloat(bits[1][lane]));
+            keepMotion[j + lane] = 1.0f - EvaluateMinMaxCurveAtZero(*parameters.dampen, RandomBitsToFloat(bits[2][lane]));
         }
     }
 

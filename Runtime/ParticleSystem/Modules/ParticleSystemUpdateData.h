@@ -16,6 +16,7 @@ struct ParticleSystemEmissionState;
 inline constexpr int kParticleSubEmitterTypeCount = 5;
 inline constexpr int kParticleSubEmitterBirth = 0;
 inline constexpr int kParticleSubEmitterCollision = 1;
+inline constexpr int kParticleSubEmitterTrigger = 3;
 
 // One sub-emitter of an update.
 struct ParticleSubEmitterRecord

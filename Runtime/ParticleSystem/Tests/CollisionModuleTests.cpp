@@ -58,7 +58,7 @@ struct StoredQuality
     template <class T> void Transfer(T& transfer) { TRANSFER(quality); }
 };
 
-template <class Stored> void SafeRead(Stored& stored, CollisionModule& module)
+template <class Stored> void SafeReadCollision(Stored& stored, CollisionModule& module)
 {
     TypeTree tree;
     BuildTypeTree(stored, tree);
@@ -192,7 +192,7 @@ TEST(CollisionModuleTest, OldDataConverts)
     first.bounce = 0.8f;
     first.energyLossOnCollision = 0.1f;
     CollisionModule module(kMemDefault);
-    SafeRead(first, module);
+    SafeReadCollision(first, module);
     EXPECT_EQ(module.m_Dampen.minMaxState, kMinMaxCurveScalar);
     EXPECT_EQ(module.m_Dampen.scalar, 0.3f);
     EXPECT_EQ(module.m_Bounce.scalar, 0.8f);
@@ -200,7 +200,7 @@ TEST(CollisionModuleTest, OldDataConverts)
     // Missing old floats keep the curves as they were.
     OldCollisionModule bare{1};
     bare.withOldFloats = false;
-    SafeRead(bare, module);
+    SafeReadCollision(bare, module);
     EXPECT_EQ(module.m_Bounce.scalar, 0.8f);
 
     // Version 2: a 3D world radius scale reads as 0.01.
@@ -224,7 +224,7 @@ TEST(CollisionModuleTest, OldDataConverts)
         old.collisionMode = c.mode;
         old.withOldFloats = false;
         CollisionModule read(kMemDefault);
-        SafeRead(old, read);
+        SafeReadCollision(old, read);
         EXPECT_EQ(read.radiusScale, c.expected);
     }
     uint32_t bits = 0;
@@ -289,7 +289,7 @@ public:
     int m_Count;
 };
 
-struct Firing
+struct CollisionFiring
 {
     int type;
     int index;
@@ -313,7 +313,7 @@ protected:
     static void Record(void* user, ParticleSystemEmissionState&, ParticleSystemUpdateData&, ParticleSystemParticles&, int type, int index,
                        size_t particle, float t0, float t1, float u, float v, float w)
     {
-        static_cast<std::vector<Firing>*>(user)->push_back(Firing{type, index, particle, {t0, t1, u, v, w}});
+        static_cast<std::vector<CollisionFiring>*>(user)->push_back(CollisionFiring{type, index, particle, {t0, t1, u, v, w}});
     }
 
     // n particles at rest at the origin, size 0.2, age 0, lifetime 1.
@@ -364,7 +364,7 @@ protected:
     ParticleSystemParticles m_Particles{kMemDefault};
     ParticleSystemUpdateData m_Data{nullptr, m_Settings, m_State, 0.02f};
     CollisionModule m_Module{kMemDefault};
-    std::vector<Firing> m_Fired;
+    std::vector<CollisionFiring> m_Fired;
 };
 } // namespace
 
