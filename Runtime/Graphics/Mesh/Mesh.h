@@ -100,6 +100,7 @@ public:
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
     void ClearDirtyFlags(uint8_t flags) { m_DirtyFlags = static_cast<uint8_t>(m_DirtyFlags & ~flags); }

@@ -19,7 +19,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class SharedMeshData;
-struct ShapeSkinningData;
+struct SkinPoseJob;
+struct StridedVertexChannel;
+class Renderer;
+class Matrix4x4f;
 
 // "type": where new particles start. The odd values below 12 are older shell
 // forms that loading converts (1 to 0, 3 to 2, 7 to 4, 9 to 8, 11 to 10).
@@ -137,6 +140,25 @@ public:
     static const char* GetTypeString() { return "ShapeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
+    // The owner's calls around loading, reseeding and destruction.
+    void AwakeFromLoad(Object* owner, uint32_t randomSeed);
+    void ResetSeed(uint32_t randomSeed);
+    // "m_MeshMaterialIndex" into the cached mesh's sub-meshes (0 without any).
+    void CheckConsistency();
+    void RemoveFromMeshUsers();
+
+    // Before an update or scripted emission of the enabled module: the cache
+    // checked and rebuilt when stale, the geometry (and a skinned renderer's
+    // skin record) held, the texture pixels refreshed. The owner names the
+    // zero-area warning.
+    void AcquireMeshData(Object* owner, const Matrix4x4f& baseMatrix);
+    // After emission: what AcquireMeshData took is dropped.
+    void ReleaseMeshData();
+
+    // The watched mesh's messages: "OnDidModifyMeshDelete" and "OnDidModifyMesh".
+    void ForgetMesh();
+    void BuildMeshPrimitives();
+
     // Settings, in the stored order of their fields where it matters.
     int32_t type;
     MultiModeParameter radius;
@@ -189,7 +211,7 @@ public:
     dynamic_array<ColorRGBA32> m_MeshColors;
     dynamic_array<ColorRGBA32> m_TexturePixels;
     ListNode<Object> m_MeshUserNode;
-    ShapeSkinningData* m_SkinningData;
+    SkinPoseJob* m_SkinningData;
 
     // Placement state: the random lanes and the phases of the three walks.
     Rand4 m_Random;
@@ -202,6 +224,23 @@ public:
     uint32_t m_MeshSpawnCount;
 
 private:
+    void ResolveMeshSource();
+    bool IsMeshCacheCurrent() const;
+    bool TakeCachedGeometry();
+    void BuildPrimitivesFrom(const SharedMeshData& data);
+    void AddTrianglePrimitives(ShapeMeshPrimitive* out, const uint32_t* indices, uint32_t triangleCount, const StridedVertexChannel& positions,
+                               uint32_t vertexCount, int32_t colorSlot);
+    void AddLinePrimitives(ShapeMeshPrimitive* out, const uint32_t* indices, uint32_t lineCount, const StridedVertexChannel& positions,
+                           uint32_t vertexCount, int32_t colorSlot);
+    void BuildPrimitiveLookup();
+    void UpdateMeshColors();
+    Renderer* ColorSourceRenderer() const;
+    void ClearPrimitives();
+    void FailMeshBuild();
+    uint32_t UsedSubMeshBegin(uint32_t subMeshCount) const;
+    uint32_t UsedSubMeshEnd(uint32_t subMeshCount) const;
+    void RefreshTexturePixels();
+
     // The limits of the fields read before the walks (all but "radius" and "arc").
     void ClampSettings();
     // The older layouts, after the current fields were read.

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/ParticleSystem/Shape/ShapeModule.h"
+
+inline void EnsureShapeClassesForTests()
+{
+    static const bool registered = []
+    {
+        RegisterObjectModelClasses();
+        RegisterClass_Mesh("Core");
+        RegisterClass_Texture("Core");
+        RegisterClass_Texture2D("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+    Texture::InitializeClass();
+    Texture2D::InitializeClass();
+}
+
+// Meshes and textures made in the test on a recording device, destroyed with
+// the fixture; the module's watch on a mesh ends first.
+class ShapeSourceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureShapeClassesForTests();
+        SetGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        module.ReleaseMeshData();
+        module.RemoveFromMeshUsers();
+        for (Object* object : m_Objects)
+            Object::DeleteInstance(object);
+        SetGfxDevice(nullptr);
+    }
+
+    Mesh& NewMesh(const std::vector<Vector3f>& positions, const char* name = "Shape")
+    {
+        Mesh* mesh = CreateObjectFromCode<Mesh>();
+        mesh->SetName(name);
+        m_Objects.push_back(mesh);
+        mesh->SetVertices(positions.data(), static_cast<uint32_t>(positions.size()));
+        return *mesh;
+    }
+    // Sub-meshes of the given topologies and indices, in order.
+    void SetSubMeshes(Mesh& mesh, const std::vector<std::pair<int, std::vector<uint32_t>>>& subMeshes)
+    {
+        mesh.SetSubMeshCount(static_cast<uint32_t>(subMeshes.size()), false);
+        for (size_t s = 0; s < subMeshes.size(); ++s)
+            EXPECT_TRUE(mesh.SetIndices(subMeshes[s].second.data(), static_cast<uint32_t>(subMeshes[s].second.size()), static_cast<uint32_t>(s),
+                                        subMeshes[s].first, true, 0));
+    }
+    Texture2D& NewTexture(int width, int height, const std::vector<ColorRGBA32>& pixels)
+    {
+        Texture2D* texture = CreateObjectFromCode<Texture2D>();
+        texture->SetName("Tint");
+        m_Objects.push_back(texture);
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+        texture->SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
+        return *texture;
+    }
+    void UseMesh(Mesh& mesh)
+    {
+        module.type = kShapeMesh;
+        module.m_Mesh = PPtr<Mesh>(&mesh);
+    }
+    void Prepare()
+    {
+        module.ReleaseMeshData();
+        module.AcquireMeshData(nullptr, Matrix4x4f::identity);
+    }
+
+    RecordingGfxDevice m_Device;
+    std::vector<Object*> m_Objects;
+    ShapeModule module{kMemDefault};
+};
+
+inline size_t CountMessages(const LogCapture& log, const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& message : log.Messages())
+        count += message == text ? 1u : 0u;
+    return count;
+}
