@@ -36,6 +36,7 @@ constexpr Limits kFloatLimits[] = {
     {1.0f, kUnbounded},    // kAtLeastOne
     {0.05f, 100000.0f},    // kCycleLength
     {0.0f, 100.0f},        // kSimulationSpeed
+    {1.0f, 4.0f},          // kOneToFour
 };
 
 struct IntLimits

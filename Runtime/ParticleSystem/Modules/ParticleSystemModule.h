@@ -85,6 +85,7 @@ enum class FloatClamp : int
     kAtLeastOne,            // at least 1
     kCycleLength,           // [0.05, 100000]
     kSimulationSpeed,       // [0, 100]
+    kOneToFour,             // [1, 4]
 };
 
 enum class IntClamp : int

@@ -1,0 +1,236 @@
+#pragma once
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+// Lattice gradient noise in one, two and three dimensions for four sample
+// points at once, giving only what the noise module's curl needs: the partial
+// derivatives along the first two coordinates, times the frequency and a
+// factor per dimension count (2, sqrt 2, 1). The noise value itself is never
+// formed. Every multiply and add rounds by itself (the including sources are
+// compiled without contraction), so the four-wide and the scalar forms give
+// the same bits. The lattice repeats every 256 units along each coordinate.
+
+extern const int32_t kNoisePermutation[512];
+extern const float kNoiseGradients1D[2];
+extern const float kNoiseGradients2D[8][2];
+extern const float kNoiseGradients3D[16][3];
+// kNoiseGradients3D with a fourth 0 in every row, 16-byte aligned.
+extern const float kNoiseGradients3DRows[16][4];
+
+// The scaled partial derivatives along c0 and c1 of four points.
+struct NoiseDerivatives
+{
+    __m128 d0;
+    __m128 d1;
+};
+
+namespace ParticleNoiseDetail
+{
+// One coordinate on the lattice: t = x - floor(x) and the lattice index
+// floor(x) & 255 of each point.
+struct LatticeCoordinate
+{
+    __m128 t;
+    alignas(16) int32_t index[4];
+};
+
+inline LatticeCoordinate LatticeStep(__m128 c, __m128 f)
+{
+    const __m128 x = _mm_mul_ps(c, f);
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 x0 = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
+    LatticeCoordinate out;
+    out.t = _mm_sub_ps(x, x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.index), _mm_and_si128(_mm_cvttps_epi32(x0), _mm_set1_epi32(255)));
+    return out;
+}
+
+// (t t t)(t (t 6 - 15) + 10) and its derivative (t (t 30))(t (t - 2) + 1).
+inline __m128 Fade(__m128 t)
+{
+    const __m128 inner = _mm_add_ps(_mm_mul_ps(t, _mm_sub_ps(_mm_mul_ps(t, _mm_set1_ps(6.0f)), _mm_set1_ps(15.0f))), _mm_set1_ps(10.0f));
+    return _mm_mul_ps(_mm_mul_ps(t, _mm_mul_ps(t, t)), inner);
+}
+inline __m128 FadeDerivative(__m128 t)
+{
+    const __m128 inner = _mm_add_ps(_mm_mul_ps(t, _mm_sub_ps(t, _mm_set1_ps(2.0f))), _mm_set1_ps(1.0f));
+    return _mm_mul_ps(_mm_mul_ps(t, _mm_mul_ps(t, _mm_set1_ps(30.0f))), inner);
+}
+
+// p + s (q - p).
+inline __m128 Lerp(__m128 p, __m128 q, __m128 s)
+{
+    return _mm_add_ps(p, _mm_mul_ps(s, _mm_sub_ps(q, p)));
+}
+
+inline __m128 Load(const float* v)
+{
+    return _mm_load_ps(v);
+}
+} // namespace ParticleNoiseDetail
+
+inline NoiseDerivatives NoiseDerivatives1D(__m128 c0, __m128, __m128, __m128 f)
+{
+    using namespace ParticleNoiseDetail;
+    const LatticeCoordinate x = LatticeStep(c0, f);
+    alignas(16) float g0[4], g1[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        g0[k] = kNoiseGradients1D[kNoisePermutation[x.index[k]] & 1];
+        g1[k] = kNoiseGradients1D[kNoisePermutation[x.index[k] + 1] & 1];
+    }
+    const __m128 a = Load(g0), b = Load(g1);
+    const __m128 a0 = _mm_mul_ps(x.t, a);
+    const __m128 a1 = _mm_mul_ps(_mm_sub_ps(x.t, _mm_set1_ps(1.0f)), b);
+    const __m128 d =
+        _mm_add_ps(_mm_mul_ps(Fade(x.t), _mm_sub_ps(b, a)), _mm_add_ps(a, _mm_mul_ps(FadeDerivative(x.t), _mm_sub_ps(a1, a0))));
+    return {_mm_mul_ps(_mm_add_ps(f, f), d), _mm_setzero_ps()};
+}
+
+inline NoiseDerivatives NoiseDerivatives2D(__m128 c0, __m128 c1, __m128, __m128 f)
+{
+    using namespace ParticleNoiseDetail;
+    const LatticeCoordinate x = LatticeStep(c0, f);
+    const LatticeCoordinate y = LatticeStep(c1, f);
+    // Corners 00, 10, 01, 11 of each point; a corner's (x, y) pairs of two
+    // points are loaded together and the four points' pairs unzipped.
+    alignas(16) int32_t corners[4][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t a = kNoisePermutation[x.index[k]] + y.index[k];
+        const int32_t b = kNoisePermutation[x.index[k] + 1] + y.index[k];
+        corners[0][k] = kNoisePermutation[a] & 7;
+        corners[1][k] = kNoisePermutation[b] & 7;
+        corners[2][k] = kNoisePermutation[a + 1] & 7;
+        corners[3][k] = kNoisePermutation[b + 1] & 7;
+    }
+    __m128 g[2][4];
+    for (int c = 0; c < 4; ++c)
+    {
+        const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(kNoiseGradients2D[corners[c][0]])),
+                                        reinterpret_cast<const __m64*>(kNoiseGradients2D[corners[c][1]]));
+        const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(kNoiseGradients2D[corners[c][2]])),
+                                        reinterpret_cast<const __m64*>(kNoiseGradients2D[corners[c][3]]));
+        g[0][c] = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+        g[1][c] = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 tx = x.t, ty = y.t;
+    const __m128 tx1 = _mm_sub_ps(tx, one), ty1 = _mm_sub_ps(ty, one);
+    const __m128 gx00 = g[0][0], gx10 = g[0][1], gx01 = g[0][2], gx11 = g[0][3];
+    const __m128 gy00 = g[1][0], gy10 = g[1][1], gy01 = g[1][2], gy11 = g[1][3];
+    const __m128 d00 = _mm_add_ps(_mm_mul_ps(gx00, tx), _mm_mul_ps(gy00, ty));
+    const __m128 d10 = _mm_add_ps(_mm_mul_ps(gx10, tx1), _mm_mul_ps(gy10, ty));
+    const __m128 d01 = _mm_add_ps(_mm_mul_ps(gx01, tx), _mm_mul_ps(gy01, ty1));
+    const __m128 d11 = _mm_add_ps(_mm_mul_ps(gx11, tx1), _mm_mul_ps(gy11, ty1));
+    const __m128 u = Fade(tx), v = Fade(ty);
+    const __m128 du = FadeDerivative(tx), dv = FadeDerivative(ty);
+    const __m128 q = _mm_add_ps(d00, _mm_sub_ps(_mm_sub_ps(d11, d01), d10));
+    const auto blended = [&](__m128 g00, __m128 g10, __m128 g01, __m128 g11)
+    {
+        const __m128 cross = _mm_add_ps(g00, _mm_sub_ps(_mm_sub_ps(g11, g01), g10));
+        return _mm_add_ps(_mm_add_ps(g00, _mm_mul_ps(u, _mm_sub_ps(g10, g00))),
+                          _mm_mul_ps(v, _mm_add_ps(_mm_sub_ps(g01, g00), _mm_mul_ps(u, cross))));
+    };
+    const __m128 dc0 = _mm_add_ps(blended(gx00, gx10, gx01, gx11), _mm_mul_ps(du, _mm_add_ps(_mm_sub_ps(d10, d00), _mm_mul_ps(v, q))));
+    const __m128 dc1 = _mm_add_ps(blended(gy00, gy10, gy01, gy11), _mm_mul_ps(dv, _mm_add_ps(_mm_sub_ps(d01, d00), _mm_mul_ps(u, q))));
+    const __m128 scale = _mm_mul_ps(f, _mm_set1_ps(1.4142135f));
+    return {_mm_mul_ps(dc0, scale), _mm_mul_ps(dc1, scale)};
+}
+
+inline NoiseDerivatives NoiseDerivatives3D(__m128 c0, __m128 c1, __m128 c2, __m128 f)
+{
+    using namespace ParticleNoiseDetail;
+    const LatticeCoordinate x = LatticeStep(c0, f);
+    const LatticeCoordinate y = LatticeStep(c1, f);
+    const LatticeCoordinate z = LatticeStep(c2, f);
+    // Corner abc at index a * 4 + b * 2 + c. The hashes of the corner pairs
+    // (c = 0 and 1) of each point are formed first; a corner's four gradient
+    // rows are then loaded whole and transposed into x, y and z.
+    alignas(16) int32_t pairs[4][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t i = x.index[k], j = y.index[k], l = z.index[k];
+        const int32_t a = kNoisePermutation[i] + j;
+        const int32_t b = kNoisePermutation[i + 1] + j;
+        pairs[0][k] = kNoisePermutation[a] + l;
+        pairs[1][k] = kNoisePermutation[a + 1] + l;
+        pairs[2][k] = kNoisePermutation[b] + l;
+        pairs[3][k] = kNoisePermutation[b + 1] + l;
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 tx[2] = {x.t, _mm_sub_ps(x.t, one)};
+    const __m128 ty[2] = {y.t, _mm_sub_ps(y.t, one)};
+    const __m128 tz[2] = {z.t, _mm_sub_ps(z.t, one)};
+    __m128 d[8], ggx[8], ggy[8];
+    for (int c = 0; c < 8; ++c)
+    {
+        const int32_t* pair = pairs[c >> 1];
+        const int32_t up = c & 1;
+        __m128 r0 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[0] + up] & 15]);
+        __m128 r1 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[1] + up] & 15]);
+        __m128 r2 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[2] + up] & 15]);
+        __m128 r3 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[3] + up] & 15]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        ggx[c] = r0;
+        ggy[c] = r1;
+        d[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, tx[c >> 2]), _mm_mul_ps(r1, ty[(c >> 1) & 1])), _mm_mul_ps(r2, tz[c & 1]));
+    }
+    const __m128 u = Fade(x.t), v = Fade(y.t), w = Fade(z.t);
+    // Corner names dabc: d[a * 4 + b * 2 + c].
+    const __m128 gxBlend =
+        Lerp(Lerp(Lerp(ggx[0], ggx[4], u), Lerp(ggx[2], ggx[6], u), v), Lerp(Lerp(ggx[1], ggx[5], u), Lerp(ggx[3], ggx[7], u), v), w);
+    const __m128 gyBlend =
+        Lerp(Lerp(Lerp(ggy[0], ggy[4], u), Lerp(ggy[2], ggy[6], u), v), Lerp(Lerp(ggy[1], ggy[5], u), Lerp(ggy[3], ggy[7], u), v), w);
+    const __m128 alongX =
+        Lerp(Lerp(_mm_sub_ps(d[4], d[0]), _mm_sub_ps(d[6], d[2]), v), Lerp(_mm_sub_ps(d[5], d[1]), _mm_sub_ps(d[7], d[3]), v), w);
+    const __m128 alongY =
+        Lerp(Lerp(_mm_sub_ps(d[2], d[0]), _mm_sub_ps(d[6], d[4]), u), Lerp(_mm_sub_ps(d[3], d[1]), _mm_sub_ps(d[7], d[5]), u), w);
+    const __m128 dc0 = _mm_add_ps(gxBlend, _mm_mul_ps(FadeDerivative(x.t), alongX));
+    const __m128 dc1 = _mm_add_ps(gyBlend, _mm_mul_ps(FadeDerivative(y.t), alongY));
+    return {_mm_mul_ps(f, dc0), _mm_mul_ps(f, dc1)};
+}
+
+namespace ParticleNoiseDetail
+{
+// Octave k after the first samples at S^k f with weight M^k; the sum is
+// divided by the sum of the weights.
+template <NoiseDerivatives (*Noise)(__m128, __m128, __m128, __m128)>
+inline NoiseDerivatives FractalNoise(__m128 c0, __m128 c1, __m128 c2, __m128 f, int32_t octaves, __m128 octaveScale,
+                                     __m128 octaveMultiplier)
+{
+    NoiseDerivatives sum = Noise(c0, c1, c2, f);
+    __m128 amplitude = _mm_set1_ps(1.0f);
+    __m128 weights = amplitude;
+    __m128 frequency = f;
+    for (int32_t k = 1; k < octaves; ++k)
+    {
+        frequency = _mm_mul_ps(octaveScale, frequency);
+        amplitude = _mm_mul_ps(amplitude, octaveMultiplier);
+        weights = _mm_add_ps(weights, amplitude);
+        const NoiseDerivatives octave = Noise(c0, c1, c2, frequency);
+        sum.d0 = _mm_add_ps(sum.d0, _mm_mul_ps(amplitude, octave.d0));
+        sum.d1 = _mm_add_ps(sum.d1, _mm_mul_ps(amplitude, octave.d1));
+    }
+    return {_mm_div_ps(sum.d0, weights), _mm_div_ps(sum.d1, weights)};
+}
+} // namespace ParticleNoiseDetail
+
+inline NoiseDerivatives FractalNoiseDerivatives1D(__m128 c0, __m128 c1, __m128 c2, __m128 f, int32_t octaves, __m128 octaveScale,
+                                                  __m128 octaveMultiplier)
+{
+    return ParticleNoiseDetail::FractalNoise<NoiseDerivatives1D>(c0, c1, c2, f, octaves, octaveScale, octaveMultiplier);
+}
+inline NoiseDerivatives FractalNoiseDerivatives2D(__m128 c0, __m128 c1, __m128 c2, __m128 f, int32_t octaves, __m128 octaveScale,
+                                                  __m128 octaveMultiplier)
+{
+    return ParticleNoiseDetail::FractalNoise<NoiseDerivatives2D>(c0, c1, c2, f, octaves, octaveScale, octaveMultiplier);
+}
+inline NoiseDerivatives FractalNoiseDerivatives3D(__m128 c0, __m128 c1, __m128 c2, __m128 f, int32_t octaves, __m128 octaveScale,
+                                                  __m128 octaveMultiplier)
+{
+    return ParticleNoiseDetail::FractalNoise<NoiseDerivatives3D>(c0, c1, c2, f, octaves, octaveScale, octaveMultiplier);
+}
