@@ -22,6 +22,7 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
