@@ -43,12 +43,13 @@ Result ReadFile(SystemImpl& system, const char* name, const CreateSoundInfo* inf
         Result result = open(name, &size, &handle, userData);
         if (result != kOk)
             return result;
-        if (offset > size)
+        // A range reaching past the file is refused, not cut short.
+        if (offset > size || wanted > size - offset)
         {
             close(handle, userData);
             return kErrFileEOF;
         }
-        const uint32_t count = wanted != 0 ? std::min(wanted, size - offset) : size - offset;
+        const uint32_t count = wanted != 0 ? wanted : size - offset;
         result = seek(handle, offset, userData);
         if (result == kOk)
         {
@@ -75,12 +76,13 @@ Result ReadFile(SystemImpl& system, const char* name, const CreateSoundInfo* inf
     if (std::fseek(file, 0, SEEK_END) != 0)
         result = kErrFileBad;
     const long end = result == kOk ? std::ftell(file) : -1;
-    if (end < 0 || static_cast<unsigned long>(end) < offset || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+    if (end < 0 || static_cast<unsigned long>(end) < offset || static_cast<unsigned long>(end) - offset < wanted ||
+        std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
         result = end < 0 ? kErrFileBad : kErrFileEOF;
     if (result == kOk)
     {
         const size_t available = static_cast<size_t>(end) - offset;
-        const size_t count = wanted != 0 ? std::min<size_t>(wanted, available) : available;
+        const size_t count = wanted != 0 ? wanted : available;
         bytes.resize(count);
         if (count > 0 && std::fread(bytes.data(), 1, count, file) != count)
             result = kErrFileBad;

@@ -306,14 +306,16 @@ bool ParseDeviceFeedEvent(const std::vector<std::string>& words, FeedEvent* even
     {
         event->kind = Kind::kControllerConnect;
         static const char* const kWants =
-            "controller-connect wants a number, extended or micro, a vendor name and optionally wired or wireless";
-        if (words.size() < 5 || words.size() > 6 || (words[3] != "extended" && words[3] != "micro") ||
+            "controller-connect wants a number, extended, gamepad or micro, a vendor name and optionally wired or wireless";
+        if (words.size() < 5 || words.size() > 6 || (words[3] != "extended" && words[3] != "gamepad" && words[3] != "micro") ||
             (words.size() == 6 && words[5] != "wired" && words[5] != "wireless"))
         {
             *reason = kWants;
             return false;
         }
-        event->length = words[3] == "extended" ? GCController::kExtendedGamepad : GCController::kMicroGamepad;
+        event->length = words[3] == "extended" ? GCController::kExtendedGamepad
+                        : words[3] == "gamepad"  ? GCController::kGamepad
+                                                 : GCController::kMicroGamepad;
         event->text = words[4];
         event->values = {words.size() == 6 && words[5] == "wireless" ? 0.0 : 1.0};
         return true;

@@ -47,7 +47,7 @@ namespace ios
 //   motion gravity|user|rate X Y Z, motion attitude X Y Z W
 //                             one part of the device-motion reading (the
 //                             others keep their last values), then the reading
-//   controller-connect N extended|micro VENDOR [wired|wireless]
+//   controller-connect N extended|gamepad|micro VENDOR [wired|wireless]
 //                             a scripted game controller N (1 to 16) with that
 //                             profile and vendor name (a word or a quoted text)
 //   controller-disconnect N   it goes

@@ -6,8 +6,55 @@
 
 #include <SDL2/SDL.h>
 
+#include "Host/iOS/NotificationCenter.h"
+
 namespace ios
 {
+
+const char* const kGCControllerDidConnectNotification = "GCControllerDidConnectNotification";
+const char* const kGCControllerDidDisconnectNotification = "GCControllerDidDisconnectNotification";
+
+namespace
+{
+bool operator!=(const ControllerButton& a, const ControllerButton& b)
+{
+    return a.value != b.value || a.pressed != b.pressed;
+}
+
+bool operator!=(const ControllerStick& a, const ControllerStick& b)
+{
+    return a.x != b.x || a.y != b.y;
+}
+
+// The elements whose values differ between two states, in element order.
+std::vector<GamepadElement> ChangedElements(const GamepadState& before, const GamepadState& after)
+{
+    std::vector<GamepadElement> changed;
+    auto check = [&changed](bool differs, GamepadElement element) {
+        if (differs)
+            changed.push_back(element);
+    };
+    check(before.buttonA != after.buttonA, GamepadElement::kButtonA);
+    check(before.buttonB != after.buttonB, GamepadElement::kButtonB);
+    check(before.buttonX != after.buttonX, GamepadElement::kButtonX);
+    check(before.buttonY != after.buttonY, GamepadElement::kButtonY);
+    check(before.leftShoulder != after.leftShoulder, GamepadElement::kLeftShoulder);
+    check(before.rightShoulder != after.rightShoulder, GamepadElement::kRightShoulder);
+    check(before.leftTrigger != after.leftTrigger, GamepadElement::kLeftTrigger);
+    check(before.rightTrigger != after.rightTrigger, GamepadElement::kRightTrigger);
+    check(before.dpad.up != after.dpad.up || before.dpad.down != after.dpad.down || before.dpad.left != after.dpad.left ||
+              before.dpad.right != after.dpad.right,
+          GamepadElement::kDirectionPad);
+    check(before.leftThumbstick != after.leftThumbstick, GamepadElement::kLeftThumbstick);
+    check(before.rightThumbstick != after.rightThumbstick, GamepadElement::kRightThumbstick);
+    return changed;
+}
+
+void PostConnection(const char* name, const Ref<GCController>& controller)
+{
+    NotificationCenter::Default().Post(name, controller);
+}
+} // namespace
 
 // The connected controllers in connection order, and the SDL2 controllers
 // opened by joystick instance id.
@@ -57,19 +104,34 @@ struct ControllerList
         return {value, value > 0.5f};
     }
 
+    // What one poll found, told once the poll is over.
+    struct PollResults
+    {
+        std::vector<Ref<GCController>> paused;
+        std::vector<Ref<GCController>> connectedNow;
+        std::vector<Ref<GCController>> disconnectedNow;
+        std::vector<std::pair<Ref<GCController>, GamepadElement>> changed;
+    };
+
     void PollSDL()
     {
         if (polling)
             return;
         polling = true;
-        std::vector<Ref<GCController>> paused;
-        PollSDLControllers(&paused);
+        PollResults results;
+        PollSDLControllers(&results);
         polling = false;
-        for (const Ref<GCController>& controller : paused)
+        for (const Ref<GCController>& controller : results.disconnectedNow)
+            PostConnection(kGCControllerDidDisconnectNotification, controller);
+        for (const Ref<GCController>& controller : results.connectedNow)
+            PostConnection(kGCControllerDidConnectNotification, controller);
+        for (const auto& [controller, element] : results.changed)
+            controller->ValueChanged(element);
+        for (const Ref<GCController>& controller : results.paused)
             controller->PressPause();
     }
 
-    void PollSDLControllers(std::vector<Ref<GCController>>* paused)
+    void PollSDLControllers(PollResults* results)
     {
         if (!sdlTried)
         {
@@ -92,6 +154,7 @@ struct ControllerList
                 ++it;
                 continue;
             }
+            results->disconnectedNow.push_back(it->second.controller);
             Remove(it->second.controller.Get());
             SDL_GameControllerClose(it->second.handle);
             it = sdl.erase(it);
@@ -109,12 +172,14 @@ struct ControllerList
             controller->m_VendorName = name != nullptr ? name : "";
             sdl[id] = {handle, controller, false};
             connected.push_back(controller);
+            results->connectedNow.push_back(controller);
         }
         for (auto& [id, entry] : sdl)
         {
             (void)id;
             SDL_GameController* h = entry.handle;
             GamepadState& s = entry.controller->m_State;
+            const GamepadState before = s;
             // SDL2's y axes point down.
             s.leftThumbstick = {Axis(h, SDL_CONTROLLER_AXIS_LEFTX), -Axis(h, SDL_CONTROLLER_AXIS_LEFTY)};
             s.rightThumbstick = {Axis(h, SDL_CONTROLLER_AXIS_RIGHTX), -Axis(h, SDL_CONTROLLER_AXIS_RIGHTY)};
@@ -133,8 +198,10 @@ struct ControllerList
             s.buttonX = Button(h, SDL_CONTROLLER_BUTTON_X);
             s.buttonY = Button(h, SDL_CONTROLLER_BUTTON_Y);
             const bool startDown = SDL_GameControllerGetButton(h, SDL_CONTROLLER_BUTTON_START) != 0;
+            for (GamepadElement element : ChangedElements(before, s))
+                results->changed.emplace_back(entry.controller, element);
             if (startDown && !entry.startDown)
-                paused->push_back(entry.controller);
+                results->paused.push_back(entry.controller);
             entry.startDown = startDown;
         }
     }
@@ -156,13 +223,18 @@ Ref<GCController> GCController::ConnectScripted(int id, Profile profile, const s
     controller->m_Attached = attached;
     controller->m_ScriptId = id;
     ControllerList::Get().connected.push_back(controller);
+    PostConnection(kGCControllerDidConnectNotification, controller);
     return controller;
 }
 
 void GCController::DisconnectScripted(int id)
 {
-    if (GCController* controller = Scripted(id))
-        ControllerList::Get().Remove(controller);
+    if (GCController* found = Scripted(id))
+    {
+        Ref<GCController> controller(found);
+        ControllerList::Get().Remove(found);
+        PostConnection(kGCControllerDidDisconnectNotification, controller);
+    }
 }
 
 GCController* GCController::Scripted(int id)
@@ -181,9 +253,11 @@ bool GCController::SetElement(const std::string& name, float value)
         return true;
     }
     GamepadState& s = m_State;
+    const GamepadState before = s;
     const float stick = std::clamp(value, -1.0f, 1.0f);
     const ControllerButton button = {std::clamp(value, 0.0f, 1.0f), value > 0.5f};
     const bool extended = m_Profile == kExtendedGamepad;
+    const bool gamepad = HasGamepad();
     if (extended && name == "leftx")
         s.leftThumbstick.x = stick;
     else if (extended && name == "lefty")
@@ -200,9 +274,9 @@ bool GCController::SetElement(const std::string& name, float value)
         s.dpad.down = button;
     else if (name == "left")
         s.dpad.left = button;
-    else if (extended && name == "l1")
+    else if (gamepad && name == "l1")
         s.leftShoulder = button;
-    else if (extended && name == "r1")
+    else if (gamepad && name == "r1")
         s.rightShoulder = button;
     else if (extended && name == "l2")
         s.leftTrigger = button;
@@ -210,17 +284,28 @@ bool GCController::SetElement(const std::string& name, float value)
         s.rightTrigger = button;
     else if (name == "a")
         s.buttonA = button;
-    else if (extended && name == "b")
+    else if (gamepad && name == "b")
         s.buttonB = button;
     else if (name == "x")
         s.buttonX = button;
-    else if (extended && name == "y")
+    else if (gamepad && name == "y")
         s.buttonY = button;
     else
         return false;
     s.dpad.x = s.dpad.right.value - s.dpad.left.value;
     s.dpad.y = s.dpad.up.value - s.dpad.down.value;
+    for (GamepadElement element : ChangedElements(before, s))
+        ValueChanged(element);
     return true;
+}
+
+void GCController::ValueChanged(GamepadElement element)
+{
+    if (!m_ValueChangedHandler)
+        return;
+    Ref<GCController> keep(this);
+    ValueChangedHandler handler = m_ValueChangedHandler;
+    handler(this, element);
 }
 
 void GCController::SetMotion(const ControllerMotion& motion)

@@ -32,7 +32,8 @@ struct ControllerDirectionPad
 };
 
 // The elements of a controller; y axes point up. An extended gamepad has all
-// of them; a micro gamepad only the directional pad and buttons A and X.
+// of them; a (basic) gamepad the directional pad, A, B, X, Y and the two
+// shoulders; a micro gamepad only the directional pad and buttons A and X.
 struct GamepadState
 {
     ControllerStick leftThumbstick, rightThumbstick;
@@ -40,6 +41,28 @@ struct GamepadState
     ControllerButton leftShoulder, rightShoulder, leftTrigger, rightTrigger;
     ControllerButton buttonY, buttonB, buttonA, buttonX;
 };
+
+// The identity of one input element of a gamepad profile, as its
+// value-changed handler names it (the directional pad is one element).
+enum class GamepadElement : int
+{
+    kButtonA,
+    kButtonB,
+    kButtonX,
+    kButtonY,
+    kLeftShoulder,
+    kRightShoulder,
+    kLeftTrigger,
+    kRightTrigger,
+    kDirectionPad,
+    kLeftThumbstick,
+    kRightThumbstick,
+};
+
+// Posted on the default notification center, with the controller as the
+// object, after a controller joined the list and after one left it.
+extern const char* const kGCControllerDidConnectNotification;
+extern const char* const kGCControllerDidDisconnectNotification;
 
 // The motion a controller reports (controllers with motion sensors).
 struct ControllerMotion
@@ -53,7 +76,8 @@ struct ControllerMotion
 
 // A game controller. The list holds SDL2's game controllers (extended
 // profile; wired; pause = the start button) and the scripted controllers of
-// the feed and of tests, in the order they connected. Main thread.
+// the feed and of tests, in the order they connected; connections and
+// disconnections are posted (SDL2's once its poll is over). Main thread.
 class GCController : public Object
 {
 public:
@@ -61,7 +85,9 @@ public:
     {
         kExtendedGamepad,
         kMicroGamepad,
+        kGamepad,
     };
+    using ValueChangedHandler = std::function<void(GCController*, GamepadElement)>;
 
     // The connected controllers; polls SDL2's first (connects, disconnects,
     // values and pause presses).
@@ -69,6 +95,8 @@ public:
 
     bool HasExtendedGamepad() const { return m_Profile == kExtendedGamepad; }
     bool HasMicroGamepad() const { return m_Profile == kMicroGamepad; }
+    // The basic gamepad profile, which an extended gamepad also offers.
+    bool HasGamepad() const { return m_Profile == kGamepad || m_Profile == kExtendedGamepad; }
     const GamepadState& Gamepad() const { return m_State; }
     // Null without motion sensors.
     const ControllerMotion* Motion() const { return m_HasMotion ? &m_Motion : nullptr; }
@@ -79,6 +107,10 @@ public:
     // Called with the controller on every press of its pause button.
     const std::function<void(GCController*)>& ControllerPausedHandler() const { return m_PausedHandler; }
     void SetControllerPausedHandler(std::function<void(GCController*)> handler) { m_PausedHandler = std::move(handler); }
+    // Called with the element after each change of one of its values (a
+    // scripted element set, or SDL2's poll finding a new value).
+    const ValueChangedHandler& GetValueChangedHandler() const { return m_ValueChangedHandler; }
+    void SetValueChangedHandler(ValueChangedHandler handler) { m_ValueChangedHandler = std::move(handler); }
 
     // Scripted controllers: connect under an id of the script (a second
     // connect of one id replaces it), disconnect, and find by id.
@@ -89,6 +121,7 @@ public:
     // "righty" (-1 to 1), "up", "right", "down", "left", "l1", "r1", "l2",
     // "r2", "a", "b", "x", "y" (0 to 1, pressed above 0.5), or "pause"
     // (a press; the value is ignored). False for a name the profile lacks.
+    // Tells the value-changed handler.
     bool SetElement(const std::string& name, float value);
     void SetMotion(const ControllerMotion& motion);
     void PressPause();
@@ -106,6 +139,9 @@ private:
     int m_PlayerIndex = -1;
     int m_ScriptId = 0;
     std::function<void(GCController*)> m_PausedHandler;
+    ValueChangedHandler m_ValueChangedHandler;
+
+    void ValueChanged(GamepadElement element);
 };
 
 } // namespace ios

@@ -115,6 +115,8 @@ bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* co
             forceHeadless = true;
         else if (option == "--virtual-clock")
             forceVirtual = true;
+        else if (option == "--stylus")
+            parsed.stylus = true;
         if (!takesValue)
             continue;
         if (i + 1 >= argc || argv[i + 1][0] == '\0')

@@ -49,6 +49,8 @@ struct HostConfiguration
     std::string captureFolder;
     // The synthetic cameras (CaptureSession.h), comma-separated names.
     std::string cameras;
+    // Whether the device takes a stylus (off: no device model does).
+    bool stylus = false;
 };
 
 HostConfiguration& CurrentHostConfiguration();
@@ -64,6 +66,7 @@ HostConfiguration& CurrentHostConfiguration();
 //   --home DIR           the app's home folder (default: the user's data folder)
 //   --out DIR            where "capture frame" writes its pictures (default: the home folder's "Caches")
 //   --cameras LIST       the synthetic cameras: back, front, telephoto, depth (CaptureCamera::AddNamedCameras)
+//   --stylus             the device takes a stylus
 // Windowed is chosen when DISPLAY (or WAYLAND_DISPLAY) is set and --headless
 // is not given. Answers false with the reason for a bad or missing value.
 bool ParseHostArguments(int argc, const char* const* argv, HostConfiguration* configuration, std::string* error);

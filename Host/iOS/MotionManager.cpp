@@ -1,5 +1,8 @@
 #include "Host/iOS/MotionManager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <SDL2/SDL.h>
 
 #include "Host/iOS/Clock.h"
@@ -27,6 +30,13 @@ SensorState& State()
 {
     static SensorState state;
     return state;
+}
+
+// The managers with a handler set, in the order they subscribed.
+std::vector<MotionManager*>& Subscribers()
+{
+    static std::vector<MotionManager*> managers;
+    return managers;
 }
 
 template <class T> void PushBounded(std::deque<T>& queue, const T& sample)
@@ -83,19 +93,44 @@ void MotionSensors::DeclareScripted(bool accelerometer, bool gyroscope, bool dev
     state.scriptedMotion = state.scriptedMotion || deviceMotion;
 }
 
+// A handler may stop updates or start those of another manager: it runs
+// over a copy of the list, skipping managers that left it meanwhile.
+template <class Deliver> void DeliverToSubscribers(Deliver deliver)
+{
+    const std::vector<MotionManager*> managers = Subscribers();
+    for (MotionManager* manager : managers)
+    {
+        const std::vector<MotionManager*>& now = Subscribers();
+        if (std::find(now.begin(), now.end(), manager) != now.end())
+            deliver(*manager);
+    }
+}
+
 void MotionSensors::PushAccelerometer(const AccelerometerData& sample)
 {
     PushBounded(State().accelerometer, sample);
+    DeliverToSubscribers([&sample](MotionManager& manager) {
+        if (manager.m_AccelerometerActive && manager.m_AccelerometerHandler)
+            MotionManager::AccelerometerHandler(manager.m_AccelerometerHandler)(sample);
+    });
 }
 
 void MotionSensors::PushGyro(const GyroData& sample)
 {
     PushBounded(State().gyro, sample);
+    DeliverToSubscribers([&sample](MotionManager& manager) {
+        if (manager.m_GyroActive && manager.m_GyroHandler)
+            MotionManager::GyroHandler(manager.m_GyroHandler)(sample);
+    });
 }
 
 void MotionSensors::PushDeviceMotion(const DeviceMotion& sample)
 {
     PushBounded(State().motion, sample);
+    DeliverToSubscribers([&sample](MotionManager& manager) {
+        if (manager.m_DeviceMotionActive && manager.m_DeviceMotionHandler)
+            MotionManager::DeviceMotionHandler(manager.m_DeviceMotionHandler)(sample);
+    });
 }
 
 void MotionSensors::Reset()
@@ -167,22 +202,70 @@ size_t MotionSensors::QueuedAccelerometerSamples()
     return State().accelerometer.size();
 }
 
+MotionManager::~MotionManager()
+{
+    std::vector<MotionManager*>& managers = Subscribers();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+}
+
+void MotionManager::Subscribe()
+{
+    std::vector<MotionManager*>& managers = Subscribers();
+    if (std::find(managers.begin(), managers.end(), this) == managers.end())
+        managers.push_back(this);
+}
+
+void MotionManager::UnsubscribeIfIdle()
+{
+    if (m_AccelerometerHandler || m_GyroHandler || m_DeviceMotionHandler)
+        return;
+    std::vector<MotionManager*>& managers = Subscribers();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+}
+
+void MotionManager::StartAccelerometerUpdates(AccelerometerHandler handler)
+{
+    m_AccelerometerHandler = std::move(handler);
+    StartAccelerometerUpdates();
+    Subscribe();
+}
+
+void MotionManager::StartGyroUpdates(GyroHandler handler)
+{
+    m_GyroHandler = std::move(handler);
+    StartGyroUpdates();
+    Subscribe();
+}
+
+void MotionManager::StartDeviceMotionUpdates(DeviceMotionHandler handler)
+{
+    m_DeviceMotionHandler = std::move(handler);
+    StartDeviceMotionUpdates();
+    Subscribe();
+}
+
 void MotionManager::StopAccelerometerUpdates()
 {
     m_AccelerometerActive = false;
     m_HasAccelerometer = false;
+    m_AccelerometerHandler = nullptr;
+    UnsubscribeIfIdle();
 }
 
 void MotionManager::StopGyroUpdates()
 {
     m_GyroActive = false;
     m_HasGyro = false;
+    m_GyroHandler = nullptr;
+    UnsubscribeIfIdle();
 }
 
 void MotionManager::StopDeviceMotionUpdates()
 {
     m_DeviceMotionActive = false;
     m_HasMotion = false;
+    m_DeviceMotionHandler = nullptr;
+    UnsubscribeIfIdle();
 }
 
 const AccelerometerData* MotionManager::Accelerometer()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 
 #include "Host/iOS/Object.h"
 
@@ -76,12 +77,32 @@ public:
 };
 
 // The shell's handle on the sensors: availability, update intervals, updates
-// started and stopped, and the latest data while updates run (polled; no
-// handlers). Data appears with the first reading after updates start and
-// stays until they stop.
+// started and stopped, and the latest data while updates run (polled). Data
+// appears with the first reading after updates start and stays until they
+// stop.
+//
+// Updates may instead be started with a handler: every scripted sample pushed
+// while they run is handed to it at once, on the pushing thread (the feed's,
+// the main thread, as the main operation queue would deliver it). SDL2's
+// sensors are only polled.
 class MotionManager : public Object
 {
 public:
+    using AccelerometerHandler = std::function<void(const AccelerometerData&)>;
+    using GyroHandler = std::function<void(const GyroData&)>;
+    using DeviceMotionHandler = std::function<void(const DeviceMotion&)>;
+
+    MotionManager() = default;
+    ~MotionManager() override;
+    MotionManager(const MotionManager&) = delete;
+    MotionManager& operator=(const MotionManager&) = delete;
+
+    void StartAccelerometerUpdates(AccelerometerHandler handler);
+    void StartGyroUpdates(GyroHandler handler);
+    void StartDeviceMotionUpdates(DeviceMotionHandler handler);
+    // Whichever way updates started.
+    bool IsAccelerometerHandlerSet() const { return static_cast<bool>(m_AccelerometerHandler); }
+
     bool IsAccelerometerAvailable() const { return MotionSensors::AccelerometerAvailable(); }
     bool IsGyroAvailable() const { return MotionSensors::GyroAvailable(); }
     bool IsDeviceMotionAvailable() const { return MotionSensors::DeviceMotionAvailable(); }
@@ -109,6 +130,13 @@ public:
     const DeviceMotion* Motion();
 
 private:
+    friend class MotionSensors;
+    void Subscribe();
+    void UnsubscribeIfIdle();
+
+    AccelerometerHandler m_AccelerometerHandler;
+    GyroHandler m_GyroHandler;
+    DeviceMotionHandler m_DeviceMotionHandler;
     double m_AccelerometerInterval = 0.01;
     double m_GyroInterval = 0.01;
     double m_DeviceMotionInterval = 0.01;

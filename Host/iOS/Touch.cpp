@@ -61,6 +61,8 @@ bool TouchDispatcher::Deliver(const TouchReport& report)
     touch->m_Timestamp = now;
     if (report.force >= 0.0)
         touch->m_Force = report.force;
+    touch->m_AltitudeAngle = report.altitudeAngle;
+    touch->m_AzimuthAngle = report.azimuthAngle;
     if (report.phase == TouchPhase::kEnded)
     {
         m_LastTapView = touch->m_View;
@@ -98,6 +100,8 @@ bool TouchDispatcher::Begin(const TouchReport& report, double now)
     touch->m_Location = report.location;
     touch->m_PreviousLocation = report.location;
     touch->m_Timestamp = now;
+    touch->m_AltitudeAngle = report.altitudeAngle;
+    touch->m_AzimuthAngle = report.azimuthAngle;
     if (report.force >= 0.0)
     {
         touch->m_Force = report.force;

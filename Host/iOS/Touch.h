@@ -44,6 +44,10 @@ public:
     double MaximumPossibleForce() const { return m_MaximumPossibleForce; }
     double MajorRadius() const { return m_MajorRadius; }
     double MajorRadiusTolerance() const { return m_MajorRadiusTolerance; }
+    // A stylus's angles in radians: altitude above the surface (pi/2 upright,
+    // also for fingers) and azimuth in the touch's own view (0 along +x).
+    double AltitudeAngle() const { return m_AltitudeAngle; }
+    double AzimuthAngle() const { return m_AzimuthAngle; }
     View* GetView() const { return m_View.Get(); }
     Window* GetWindow() const { return m_Window.Get(); }
     // In the view's coordinates; null means the window's.
@@ -60,6 +64,8 @@ private:
     double m_MaximumPossibleForce = 1.0;
     double m_MajorRadius = 20.0;
     double m_MajorRadiusTolerance = 5.0;
+    double m_AltitudeAngle = 1.5707963267948966;
+    double m_AzimuthAngle = 0.0;
     Ref<View> m_View;
     Ref<Window> m_Window;
     Point m_Location;
@@ -92,6 +98,9 @@ struct TouchReport
     // Negative when the source does not measure force (the touch then reports 1.0).
     double force = -1.0;
     double maximumForce = -1.0;
+    // A stylus's angles (see Touch); kept for other types.
+    double altitudeAngle = 1.5707963267948966;
+    double azimuthAngle = 0.0;
 };
 
 // Turns reports into touch objects and delivers them to the view under the

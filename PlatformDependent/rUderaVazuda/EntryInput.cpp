@@ -4,9 +4,11 @@
 #include "Host/iOS/AlertController.h"
 #include "Host/iOS/Application.h"
 #include "Host/iOS/Clock.h"
+#include "Host/iOS/KeyCommand.h"
 #include "Host/iOS/RunLoop.h"
 #include "Host/iOS/Window.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
+#include "PlatformDependent/rUderaVazuda/NewInput/IOSInputBackend.h"
 #include "PlatformDependent/rUderaVazuda/PlatformInput.h"
 #include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/TouchInput.h"
@@ -195,15 +197,17 @@ void VeltoSetButtonState(int keyCode, bool pressed)
 
 void VeltoSetKeyState(int keyCode, bool pressed)
 {
-    // The new input system is no part of this build, so keys go to the input
-    // manager and the GUI's event queue only.
+    if (IOSInputBackend* backend = GetIOSInputBackend(); backend != nullptr && !VeltoIsEngineShutDown())
+        backend->KeyEvent(keyCode, pressed);
     VeltoSetButtonState(keyCode, pressed);
 }
 
 void VeltoSendKeyCommand(void* keyCommand)
 {
-    // Only the new input system takes key commands, and it does not run here.
-    (void)keyCommand;
+    // Only the new input system takes key commands.
+    IOSInputBackend* backend = GetIOSInputBackend();
+    if (backend != nullptr && keyCommand != nullptr && !VeltoIsEngineShutDown())
+        backend->TextInput(*static_cast<const ios::KeyCommand*>(keyCommand));
 }
 
 int VeltoKeyCodeFromName(const char* name)

@@ -33,6 +33,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/NativeInputBridge.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/MainThread.h"
@@ -205,6 +206,8 @@ void VeltoStartRuntime(int argc, const char* const* argv)
     ParseCommandLine(argc, argv);
     PlayerRuntimeSetup();
     GetGfxDeviceServices().timeSinceStartup = &PlatformTimeSinceStartup;
+    static const NativeInputClockServices s_InputClock{&PlatformTimeSinceStartup};
+    Seam<NativeInputClockServices>::Install(&s_InputClock);
     GetPlayerServices().synchronizeUserDefaults = &SynchronizeUserDefaults;
     GetPlayerShellServices().showDebuggerWaitDialog = &ShowDebuggerWaitAlert;
     GetApplicationPlatformServices().networkReachabilityFlags = &PlatformReachabilityFlags;

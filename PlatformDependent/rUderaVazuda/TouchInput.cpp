@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include <memory>
+
+#include "Host/iOS/HostConfiguration.h"
 #include "Host/iOS/Touch.h"
 #include "Host/iOS/View.h"
+#include "PlatformDependent/rUderaVazuda/NewInput/IOSInputBackend.h"
 #include "PlatformDependent/rUderaVazuda/PlatformServices.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Runtime/BaseClasses/GUIEventManager.h"
@@ -107,6 +111,21 @@ void ViewPointToScreenPixels(const ios::View* view, const ios::Point& point, flo
     const double viewHeight = view != nullptr ? view->Bounds().size.height : 0.0;
     x = viewWidth > 0.0 ? static_cast<float>(point.x / viewWidth * screenWidth) : 0.0f;
     y = viewHeight > 0.0 ? static_cast<float>((1.0 - point.y / viewHeight) * screenHeight) : 0.0f;
+}
+
+// The new input system's back end, while the player settings ask for it.
+std::unique_ptr<IOSInputBackend>& NewInputBackend()
+{
+    static std::unique_ptr<IOSInputBackend> backend;
+    return backend;
+}
+
+// A touch's location in its own view, in engine-screen pixels measured in the
+// engine's main view.
+void NewInputTouchPosition(const ios::Touch& touch, float& x, float& y)
+{
+    ios::View* engineView = EngineView();
+    ViewPointToScreenPixels(engineView != nullptr ? engineView : touch.GetView(), touch.LocationInView(touch.GetView()), x, y);
 }
 
 int FindTouchSlot(const ios::Touch* platformTouch)
@@ -261,6 +280,15 @@ void PostTouchesAsMouseEvents(const ios::TouchSet& touches)
 
 void InitializeIOSInput()
 {
+    if (GetPlatformPlayerSettings().enableNativePlatformBackendsForNewInputSystem && NewInputBackend() == nullptr)
+    {
+        IOSInputBackendPlatform platform;
+        platform.touchPosition = &NewInputTouchPosition;
+        platform.stylusSupported = IsStylusTouchSupported();
+        platform.forceTouchAvailable = IsForceTouchAvailable();
+        NewInputBackend() = std::make_unique<IOSInputBackend>(GetNativeInputBridge(), platform);
+        NewInputBackend()->Initialize();
+    }
     TouchTable& table = Table();
     table.legacyTouches = !GetPlatformPlayerSettings().disableOldInputManagerSupport;
     GetPlayerServices().resetTouches = table.legacyTouches ? &ResetInputTouches : nullptr;
@@ -272,12 +300,24 @@ void InitializeIOSInput()
 
 void ShutdownIOSInput()
 {
+    if (NewInputBackend() != nullptr)
+    {
+        NewInputBackend()->Shutdown();
+        NewInputBackend().reset();
+    }
     if (Table().legacyTouches)
         ClearTouchSlotsOf(Table());
 }
 
+IOSInputBackend* GetIOSInputBackend()
+{
+    return NewInputBackend().get();
+}
+
 void ProcessTouchEvents(const ios::TouchSet& touches, const ios::TouchSet& allTouches)
 {
+    if (IOSInputBackend* backend = GetIOSInputBackend())
+        backend->ProcessTouches(touches);
     TouchTable& table = Table();
     if (!table.legacyTouches)
     {
@@ -414,8 +454,9 @@ bool IsForceTouchAvailable()
 
 bool IsStylusTouchSupported()
 {
-    // No device model of the stand-in takes a stylus.
-    return false;
+    // A host setting: no device model of the stand-in takes a stylus unless
+    // the run asks for one.
+    return ios::CurrentHostConfiguration().stylus;
 }
 
 bool IsTouchPressureSupported()

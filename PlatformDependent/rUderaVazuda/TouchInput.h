@@ -21,11 +21,17 @@ constexpr int kMaxTouchSlots = 128;
 // input manager is disabled (touches then become GUI mouse events). Installs
 // the reset and the publication's reads (GetTouchCount, GetTouch) in the
 // player hooks, where the managed input calls read them.
+// With the player setting "enableNativePlatformBackendsForNewInputSystem" it
+// also creates the new input system's back end (GetIOSInputBackend), which
+// the shut-down stops and destroys.
 void InitializeIOSInput();
 void ShutdownIOSInput();
+class IOSInputBackend;
+// Null while the new input system's back end does not run.
+IOSInputBackend* GetIOSInputBackend();
 
-// One touch callback of the engine view: the callback's touches and the
-// event's complete set. Touches of the set that hold a slot and vanished from
+// One touch callback of the engine view: the callback's touches (first to the
+// new input system's back end, when it runs) and the event's complete set. Touches of the set that hold a slot and vanished from
 // the complete set are cancelled.
 void ProcessTouchEvents(const ios::TouchSet& touches, const ios::TouchSet& allTouches);
 // The per-frame publication, then the mouse emulation from it.

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Director/DirectorHandle.h"
+
+class Playable;
 
 // The handle the managed playable handles carry: {handle node, version},
 // valid while the node's version equals the handle's with bit 0 cleared.
-using PlayableHandle = HPlayable;
+using PlayableHandle = DirectorHandle<Playable>;

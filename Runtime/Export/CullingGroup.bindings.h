@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/CullingGroup/CullingGroup.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/Seam.h"
 
@@ -12,19 +13,10 @@
 // thread too; the release below still holds when a group reaches it from
 // another thread.
 
-// One visibility change as the engine hands it to the managed SendEvents:
-// the bounding sphere's index, its previous and its current state.
-struct CullingGroupEvent
-{
-    int32_t index;
-    uint8_t previousState;
-    uint8_t currentState;
-};
-static_assert(sizeof(CullingGroupEvent) == 8, "index, two state bytes, two bytes of alignment");
-
 // The culling module's destruction of one of its groups (the group's
-// destructor, then its memory freed under "Culling"); installed by that
-// module. Without it no native group exists to be destroyed.
+// destructor, then its memory freed under "Culling",
+// DestroyCullingGroup); the export module installs it at start-up. Without
+// it no native group exists to be destroyed.
 using CullingGroupDestroyFunction = void (*)(void* group);
 
 // The seam the sources above are installed through (null: the default stated

@@ -367,6 +367,42 @@ void InputManager::ClearFrameInput()
     m_InputString.clear();
 }
 
+int32_t InputManager::GetJoystickNumberByName(const char* name)
+{
+    const char* text = name != nullptr ? name : "";
+    for (size_t i = 0; i < m_JoystickNames.size(); ++i)
+        if (m_JoystickNames[i] == text)
+            return static_cast<int32_t>(i);
+    if (m_JoystickNames.size() >= static_cast<size_t>(kNamedJoystickCount))
+        return -1;
+    m_JoystickNames.emplace_back(text);
+    m_JoystickConnected.push_back(false);
+    return static_cast<int32_t>(m_JoystickNames.size() - 1);
+}
+
+void InputManager::SetJoystickConnected(const char* name, bool connected)
+{
+    const int32_t number = GetJoystickNumberByName(name);
+    if (number >= 0)
+        m_JoystickConnected[number] = connected;
+}
+
+bool InputManager::IsJoystickConnected(const char* name) const
+{
+    const char* text = name != nullptr ? name : "";
+    for (size_t i = 0; i < m_JoystickNames.size(); ++i)
+        if (m_JoystickNames[i] == text)
+            return m_JoystickConnected[i];
+    return false;
+}
+
+void InputManager::ClearJoystickAxes()
+{
+    for (float(&row)[kJoystickAxisCount] : m_JoystickPositions)
+        for (float& position : row)
+            position = 0.0f;
+}
+
 void InputManager::ClearLiveInput()
 {
     for (InputAxis& axis : m_Axes)

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputAxis.h"
@@ -76,6 +77,17 @@ public:
     // Any of the four keys of any key axis of that name went down this frame.
     bool ButtonPressedThisFrame(const char* name) const;
 
+    // The joysticks known by name (the XR devices): a name takes the next of
+    // the 16 numbers (0 to 15, for rows 1 to 16) the first time it is asked
+    // for and keeps it; -1 once all are taken. A name is connected from
+    // SetJoystickConnected until it is marked disconnected.
+    static constexpr int32_t kNamedJoystickCount = kJoystickRowCount - 1;
+    int32_t GetJoystickNumberByName(const char* name);
+    void SetJoystickConnected(const char* name, bool connected);
+    bool IsJoystickConnected(const char* name) const;
+    // Every joystick row's axes to 0.
+    void ClearJoystickAxes();
+
     // Once a frame while the world plays: rebuilds the joystick aggregate row,
     // then updates every axis with the time manager's frame delta time (0
     // without one), or with the given one.
@@ -146,6 +158,8 @@ private:
     std::bitset<kKeyCodeCount> m_KeysDown;
     std::bitset<kKeyCodeCount> m_KeysUp;
     float m_JoystickPositions[kJoystickRowCount][kJoystickAxisCount] = {};
+    std::vector<core::string> m_JoystickNames;
+    std::vector<bool> m_JoystickConnected;
     Vector2f m_MouseDelta = Vector2f(0.0f, 0.0f);
     Vector2f m_ScrollDelta = Vector2f(0.0f, 0.0f);
     Vector2f m_MousePosition = Vector2f(0.0f, 0.0f);

@@ -3,8 +3,8 @@
 #include "Runtime/Utilities/Seam.h"
 
 // The modules the player tells when it pauses or quits: audio (installed by
-// the audio module at player start) and the playable graphs (when they
-// land). The null defaults do nothing.
+// the audio module at player start) and the playable graphs (installed by
+// the director module at player start). The null defaults do nothing.
 //
 // Threads: main thread only.
 
@@ -25,4 +25,4 @@ public:
 };
 
 VELTO_SEAM(IPlayerAudio, GetPlayerAudio, "")
-VELTO_SEAM(IPlayerPlayables, GetPlayerPlayables, "Director playables")
+VELTO_SEAM(IPlayerPlayables, GetPlayerPlayables, "")

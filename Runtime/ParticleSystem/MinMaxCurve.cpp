@@ -259,6 +259,16 @@ float MinMaxCurve::Evaluate(float t, float r) const
     return lo + r * (hi - lo);
 }
 
+bool MinMaxCurve::SupportsClosedForm() const
+{
+    if (!UsesMaxCurve())
+        return true;
+    if (m_MaxStorage == nullptr || SegmentedPolynomialCurve::CheckCurve(m_MaxStorage->curve) != SegmentedPolynomialCurve::kCurveConvertible)
+        return false;
+    return !UsesMinCurve() ||
+           (m_MinStorage != nullptr && SegmentedPolynomialCurve::CheckCurve(m_MinStorage->curve) == SegmentedPolynomialCurve::kCurveConvertible);
+}
+
 void MinMaxCurve::GetRange(float& outMin, float& outMax) const
 {
     switch (minMaxState)

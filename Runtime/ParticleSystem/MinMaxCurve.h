@@ -100,6 +100,10 @@ public:
 
     // (min, max) of the values the record can give over t in [0, 1].
     void GetRange(float& outMin, float& outMax) const;
+    // True in the constant modes; in the curve modes when every used curve
+    // passes SegmentedPolynomialCurve::CheckCurve, so that its integrals
+    // exist in closed form.
+    bool SupportsClosedForm() const;
 
     // Stored as "MinMaxCurve", version 2: "minMaxState" (UInt16), alignment,
     // "scalar", "minScalar", "maxCurve", "minCurve". A curve the mode does not

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
@@ -31,6 +32,41 @@ enum MinMaxCurveForm : int
 MinMaxCurveForm SelectMinMaxCurveForm(const MinMaxCurve& curve);
 // The x record's state; the polynomial bit counts only when all three have it.
 MinMaxCurveForm SelectAxisGroupForm(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z);
+
+// Calls fn with the form as a compile-time constant
+// (std::integral_constant<MinMaxCurveForm, F>), so that a kernel written once
+// as a template is instantiated per form and chosen once per call.
+template <class Function> void WithMinMaxCurveForm(MinMaxCurveForm form, Function&& fn)
+{
+    switch (form)
+    {
+    case kMinMaxCurveFormConstant:
+        fn(std::integral_constant<MinMaxCurveForm, kMinMaxCurveFormConstant>());
+        break;
+    case kMinMaxCurveFormRandomConstants:
+        fn(std::integral_constant<MinMaxCurveForm, kMinMaxCurveFormRandomConstants>());
+        break;
+    case kMinMaxCurveFormPolynomial:
+        fn(std::integral_constant<MinMaxCurveForm, kMinMaxCurveFormPolynomial>());
+        break;
+    case kMinMaxCurveFormRandomPolynomials:
+        fn(std::integral_constant<MinMaxCurveForm, kMinMaxCurveFormRandomPolynomials>());
+        break;
+    default:
+        fn(std::integral_constant<MinMaxCurveForm, kMinMaxCurveFormGeneral>());
+        break;
+    }
+}
+
+// Whether a form reads the normalized age, and whether it reads a draw.
+constexpr bool MinMaxCurveFormReadsTime(MinMaxCurveForm form)
+{
+    return form != kMinMaxCurveFormConstant && form != kMinMaxCurveFormRandomConstants;
+}
+constexpr bool MinMaxCurveFormReadsDraw(MinMaxCurveForm form)
+{
+    return form != kMinMaxCurveFormConstant && form != kMinMaxCurveFormPolynomial;
+}
 
 // agePercent * 0.01 (a multiplication by the float 0x3C23D70A).
 inline __m128 NormalizedAge4(const float* agePercent)

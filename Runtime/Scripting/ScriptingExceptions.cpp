@@ -222,13 +222,6 @@ bool ValidateNonNullPlayableHandle(const PlayableHandle& handle, ScriptingExcept
     return false;
 }
 
-ScriptingObjectRef GetPlayableTypeObject(const PlayableHandle& handle, ScriptingExceptionRef* exception)
-{
-    if (!ValidateNonNullPlayableHandle(handle, exception))
-        return nullptr;
-    return GetScriptingTypeObject(handle.Get()->GetScriptingClass());
-}
-
 // ---- Logging ----
 
 ScriptingExceptionInfo ExtractScriptingExceptionInfo(ScriptingExceptionPtr exception)

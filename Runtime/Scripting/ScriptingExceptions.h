@@ -65,9 +65,8 @@ bool ValidatePlayableHandle(const PlayableHandle& handle, ScriptingExceptionRef*
 // As ValidatePlayableHandle, and false for the null handle, with an
 // ArgumentNullException "The Playable is null.".
 bool ValidateNonNullPlayableHandle(const PlayableHandle& handle, ScriptingExceptionRef* exception);
-// The reflection type object of the managed class the node reports; null
-// for an invalid or null handle.
-ScriptingObjectRef GetPlayableTypeObject(const PlayableHandle& handle, ScriptingExceptionRef* exception);
+// (The type object of a playable's class is the graph runtime's,
+// GetPlayableTypeObject in Runtime/Director/Core/PlayableScripting.h.)
 
 // What a managed exception says, as the log shows it.
 struct ScriptingExceptionInfo

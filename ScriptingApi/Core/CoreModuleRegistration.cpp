@@ -18,6 +18,7 @@
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerConnection.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/Playables.h"
 #include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
 #include "ScriptingApi/Core/RenderPipeline.h"
@@ -244,6 +245,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Networking::PlayerConnection::MessageSubscription>();
     image.Register<Networking::PlayerConnection::PlayerConnectionEvents>();
     image.Register<Networking::PlayerConnection::PlayerConnection>();
+    image.Register<Playables::PlayableBehaviour>();
 }
 } // namespace
 

@@ -39,6 +39,9 @@ public:
     size_t uploadOffset = 0;
     std::vector<uint8_t> acceptedCertificate;
     std::vector<uint8_t> receivedCertificate;
+    // Holds the chunks after the first until ReleaseRest, so a test sees the
+    // state between the send and the first progress report.
+    bool holdRest = false;
 
     void OnResponseStatus(void* udata, int64_t status) override { Record(udata, "status " + std::to_string(status)); }
     void OnResponseHeader(void* udata, const char* name, const char* value) override
@@ -58,7 +61,9 @@ public:
     const uint8_t* GetUploadChunk(void* udata, size_t* count) override
     {
         (void)udata;
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (holdRest && uploadOffset > 0)
+            m_Changed.wait(lock, [this]() { return m_RestReleased; });
         *count = std::min(*count, upload.size() - uploadOffset);
         return *count > 0 ? upload.data() + uploadOffset : nullptr;
     }
@@ -86,6 +91,12 @@ public:
         m_Changed.notify_all();
     }
 
+    void ReleaseRest()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_RestReleased = true;
+        m_Changed.notify_all();
+    }
     bool WaitForFinished(double seconds = 10.0)
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -142,6 +153,7 @@ private:
     std::string m_Body;
     uint32_t m_DataExpected = 0;
     bool m_Finished = false;
+    bool m_RestReleased = false;
     int m_Calls = 0;
     int m_OffQueue = 0;
 
@@ -158,6 +170,7 @@ protected:
     void SetUp() override { RecordingTransport::s_MainThread = std::this_thread::get_id(); }
     void TearDown() override
     {
+        m_Transport.ReleaseRest();
         for (VeltoWWWConnectionDelegate* delegate : m_Delegates)
             VeltoWebConnectionDestroy(delegate);
         ios::URLConnection::WaitForAllTransfers();
@@ -220,11 +233,17 @@ TEST_F(WWWConnectionTests, StreamedBodyGoesChunkedFirstChunkAtSendTheRestAtProgr
     m_Transport.upload.resize(1500);
     for (size_t i = 0; i < m_Transport.upload.size(); ++i)
         m_Transport.upload[i] = static_cast<uint8_t>('a' + i % 26);
+    m_Transport.holdRest = true;
     VeltoWWWConnectionDelegate* delegate = Create("PUT", server.Url("/upload"));
     VeltoWebConnectionSend(delegate, nullptr, 1500, nullptr, kNoTimeOut, false);
-    // The first chunk went into the stream at send, and the stream stays open.
-    EXPECT_EQ(m_Transport.Events(), std::vector<std::string>{"consume 1024"});
+    // The first chunk went into the stream at send, and the stream stays open
+    // (the rest is held until released, however fast the transfer runs).
+    std::vector<std::string> atSend = m_Transport.Events();
+    ASSERT_FALSE(atSend.empty());
+    EXPECT_EQ(atSend[0], "consume 1024");
+    EXPECT_FALSE(m_Transport.Contains("consume 476"));
     EXPECT_NE(delegate->outputStream.Get(), nullptr);
+    m_Transport.ReleaseRest();
     ASSERT_TRUE(m_Transport.WaitForFinished());
     Settle();
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Tools/BundleMaker/Kinds/AudioClipKind.h"
+#include "Tools/BundleMaker/Kinds/AvatarKind.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
 #include "Tools/BundleMaker/Kinds/GUISkinKind.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
@@ -69,6 +71,8 @@ void RegisterBuiltinAssetKinds()
         RegisterFontAssetKind();
         RegisterGUISkinAssetKind();
         RegisterTextAssetKind();
+        RegisterAudioClipAssetKind();
+        RegisterAvatarAssetKind();
         return true;
     }();
     (void)registered;

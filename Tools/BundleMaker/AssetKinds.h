@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Tools/BundleMaker/DataFolderDescription.h"
@@ -48,6 +49,9 @@ struct BuiltAsset
     // written. streamData points into the object.
     std::vector<uint8_t> streamedBytes = {};
     StreamingInfo* streamData = nullptr;
+    // The same for an object that names its bytes with a StreamedResource
+    // (64-bit offset and size): given in place of streamData.
+    StreamedResource* streamResource = nullptr;
 };
 
 // One asset kind: the name description entries use ("assets" members in the

@@ -150,6 +150,16 @@ public:
         info.path = GetResourceFileName().c_str();
         return true;
     }
+    bool AddStreamedBytes(const std::vector<uint8_t>& bytes, StreamedResource& resource)
+    {
+        StreamingInfo info;
+        if (!AddStreamedBytes(bytes, info))
+            return false;
+        resource.m_Source = info.path;
+        resource.m_Offset = info.offset;
+        resource.m_Size = info.size;
+        return true;
+    }
     std::string GetResourceFileName() const { return m_Name + kResourceFileExtension; }
     // The resource file, when an object keeps bytes there.
     bool HasResourceFile() const { return !m_StreamedBytes.empty(); }
@@ -715,7 +725,10 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             if (asset.localID != 0 && layout.HasPathID(asset.localID))
                 return Refuse(where,
                               "the local id " + std::to_string(asset.localID) + " of " + Quoted(layout.GetName()) + " is taken twice");
-            if (!asset.streamedBytes.empty() && (asset.streamData == nullptr || !layout.AddStreamedBytes(asset.streamedBytes, *asset.streamData)))
+            const bool placed = asset.streamData != nullptr       ? layout.AddStreamedBytes(asset.streamedBytes, *asset.streamData)
+                                : asset.streamResource != nullptr ? layout.AddStreamedBytes(asset.streamedBytes, *asset.streamResource)
+                                                                  : false;
+            if (!asset.streamedBytes.empty() && !placed)
                 return Refuse(where, "the streamed bytes do not fit the resource file of " + Quoted(layout.GetName()));
             if (asset.script != nullptr)
                 layout.PlaceScripted(*asset.object, *asset.script, asset.localID);

@@ -235,6 +235,13 @@ TEST_F(KitDecoderTest, AFileOnDiskOpensThroughItsPathAndOffset)
     EXPECT_EQ(kOk, sound->Release());
     info.fileOffset = 0;
     EXPECT_EQ(kErrFormat, system->CreateSound(path, kModeCreateSample, &info, &sound)) << "the prefix is no sound";
+    info.fileOffset = 101;
+    sound = nullptr;
+    EXPECT_EQ(kErrFileEOF, system->CreateSound(path, kModeCreateSample, &info, &sound)) << "a range past the end is refused";
+    EXPECT_EQ(sound, nullptr);
+    info.fileOffset = static_cast<uint32_t>(prefix.size() + wav.size() + 1);
+    info.length = 0;
+    EXPECT_EQ(kErrFileEOF, system->CreateSound(path, kModeCreateSample, &info, &sound)) << "an offset past the end";
     std::remove(path);
 }
 TEST_F(KitDecoderTest, ABankHoldsItsEntriesAsSubSounds)

@@ -425,7 +425,7 @@ TEST(EventFeedParseTest, SensorAndControllerLinesAreReadAndCheckedLikeTheOthers)
         {"0 motion attitude 0 0 1", "f:1: motion wants gravity, user or rate and three values, or attitude and four (-1000 to 1000)"},
         {"0 controller-connect 17 extended Pad", "f:1: controller-connect wants a controller number from 1 to 16"},
         {"0 controller-connect 1 classic Pad",
-         "f:1: controller-connect wants a number, extended or micro, a vendor name and optionally wired or wireless"},
+         "f:1: controller-connect wants a number, extended, gamepad or micro, a vendor name and optionally wired or wireless"},
         {"0 controller 1 turbo 1", "f:1: controller wants a number and an element (leftx, lefty, rightx, righty, up, right, down, left, "
                                    "l1, r1, l2, r2, a, b, x, y, pause)"},
         {"0 controller 1 a 2", "f:1: controller a wants one value from -1 to 1"},

@@ -151,9 +151,15 @@ AudioManager* GetAudioManager()
     return GetManagerFromSlotAs<AudioManager>(kAudioManagerSlot);
 }
 
+bool IsAudioOn()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr && !manager->IsAudioDisabled();
+}
+
 AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode, kAudioManagerSlot), m_SpatializerPlugin(kMemString), m_AmbisonicDecoderPlugin(kMemString),
-      m_LastErrorText(kMemString)
+      m_SpatializerNameCache(kMemString), m_AmbisonicDecoderNameCache(kMemString), m_LastErrorText(kMemString)
 {
 }
 
@@ -724,15 +730,53 @@ int AudioManager::GetDSPBufferLength() const
     return static_cast<int>(blockSize);
 }
 
-core::string AudioManager::GetSpatializerName()
+namespace
 {
-    // No effect plug-in definitions are registered yet: nothing matches.
-    return core::string(kMemString);
+// The first definition of that kind whose name equals the setting
+// (byte-wise); null for an empty setting.
+AudioPluginDefinitionHandle* FindPluginDefinition(const core::string& setting, uint32_t kindFlags)
+{
+    if (setting.empty())
+        return nullptr;
+    AudioPluginRegistry& registry = GetAudioPluginRegistry();
+    std::vector<AudioPluginDefinitionHandle*> definitions;
+    registry.GetDefinitionsWithFlags(definitions, kindFlags);
+    for (AudioPluginDefinitionHandle* definition : definitions)
+        if (definition != nullptr && std::strcmp(registry.GetDefinitionName(*definition), setting.c_str()) == 0)
+            return definition;
+    return nullptr;
 }
 
-core::string AudioManager::GetAmbisonicDecoderName(uint32_t)
+core::string ResolvePluginName(const core::string& setting, core::string& cache, uint32_t kindFlags)
 {
-    return core::string(kMemString);
+    if (!setting.empty() && !cache.empty() && setting == cache)
+        return core::string(setting.c_str(), kMemString);
+    AudioPluginDefinitionHandle* definition = FindPluginDefinition(setting, kindFlags);
+    if (definition == nullptr)
+        return core::string(kMemString);
+    cache = setting;
+    return core::string(GetAudioPluginRegistry().GetDefinitionName(*definition), kMemString);
+}
+} // namespace
+
+AudioPluginDefinitionHandle* AudioManager::GetSpatializerDefinition()
+{
+    return FindPluginDefinition(m_SpatializerPlugin, AudioPluginRegistry::kSpatializer);
+}
+
+AudioPluginDefinitionHandle* AudioManager::GetAmbisonicDecoderDefinition(uint32_t kindFlags)
+{
+    return FindPluginDefinition(m_AmbisonicDecoderPlugin, kindFlags);
+}
+
+core::string AudioManager::GetSpatializerName()
+{
+    return ResolvePluginName(m_SpatializerPlugin, m_SpatializerNameCache, AudioPluginRegistry::kSpatializer);
+}
+
+core::string AudioManager::GetAmbisonicDecoderName(uint32_t kindFlags)
+{
+    return ResolvePluginName(m_AmbisonicDecoderPlugin, m_AmbisonicDecoderNameCache, kindFlags);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Utilities/Seam.h"
 
 class SoundManager;
+class AudioPluginDefinitionHandle;
 
 // What the manager asks of an audio source on its lists; the source
 // component owns one and answers for itself. The defaults stand for a source
@@ -49,6 +51,9 @@ public:
     virtual void FixedUpdate() {}
     // The listener's world-to-local matrix.
     virtual Matrix4x4f GetWorldToLocalMatrix() const { return Matrix4x4f::identity; }
+    // Where the listener was at its last update, and how fast it moved.
+    virtual Vector3f GetPosition() const { return Vector3f::zero; }
+    virtual Vector3f GetVelocity() const { return Vector3f::zero; }
 
     ListNode<AudioListenerLink> node{this};
 };
@@ -67,6 +72,30 @@ public:
     virtual void PrepareSystem(audiokit::System& system) { (void)system; }
 };
 VELTO_SEAM(AudioOutputServices, GetAudioOutputServices, "(tests)")
+
+// The effect plug-in definitions the manager picks its spatializer and
+// ambisonic decoder from, by name. The null default has none.
+class AudioPluginRegistry
+{
+public:
+    // Kind flags of a definition: bit 1 spatializer, bit 2 ambisonic decoder.
+    static constexpr uint32_t kSpatializer = 2;
+    static constexpr uint32_t kAmbisonicDecoder = 4;
+    virtual ~AudioPluginRegistry() = default;
+    // Appends every definition whose kind flags share a bit with flags.
+    virtual void GetDefinitionsWithFlags(std::vector<AudioPluginDefinitionHandle*>& out, uint32_t flags)
+    {
+        (void)out;
+        (void)flags;
+    }
+    // The definition's name (NUL-terminated).
+    virtual const char* GetDefinitionName(const AudioPluginDefinitionHandle& definition)
+    {
+        (void)definition;
+        return "";
+    }
+};
+VELTO_SEAM(AudioPluginRegistry, GetAudioPluginRegistry, "the audio effect plug-in definitions")
 
 // The project's audio settings (manager slot 3) and the owner of the audio
 // kit: its system, the master group, the four engine groups
@@ -97,6 +126,7 @@ public:
     float GetVolume() const { return m_Volume; }
     void SetVolume(float volume) { m_Volume = volume; }
     float GetRolloffScale() const { return m_RolloffScale; }
+    void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     float GetDopplerFactor() const { return m_DopplerFactor; }
     int32_t GetSpeakerModeSetting() const { return m_DefaultSpeakerMode; }
     void SetSpeakerModeSetting(int32_t mode) { m_DefaultSpeakerMode = mode; }
@@ -168,7 +198,11 @@ public:
     List<ListNode<AudioSourceLink>>& GetActiveSources() { return m_Sources; }
     List<ListNode<AudioSourceLink>>& GetScheduledSources() { return m_ScheduledSources; }
 
-    // The plug-in names in use (no definitions are registered yet: empty).
+    // The plug-in definitions named by the settings, or null; the names in
+    // use (empty when none matches). A name once matched is answered from
+    // its cache while the setting stays the same.
+    AudioPluginDefinitionHandle* GetSpatializerDefinition();
+    AudioPluginDefinitionHandle* GetAmbisonicDecoderDefinition(uint32_t kindFlags);
     core::string GetSpatializerName();
     core::string GetAmbisonicDecoderName(uint32_t kindFlags);
 
@@ -218,6 +252,8 @@ private:
     int32_t m_RealVoiceCount = 32;
     core::string m_SpatializerPlugin;
     core::string m_AmbisonicDecoderPlugin;
+    core::string m_SpatializerNameCache;
+    core::string m_AmbisonicDecoderNameCache;
     bool m_DisableAudio = false;
     bool m_VirtualizeEffects = true;
     int32_t m_RequestedDSPBufferSize = 0;
@@ -286,6 +322,9 @@ public:
 
 // The manager in slot 3, or null.
 AudioManager* GetAudioManager();
+// Whether the manager exists without "m_DisableAudio": what the audio
+// objects check before they do anything.
+bool IsAudioOn();
 
 void RegisterClass_AudioManager(const char* moduleName);
 

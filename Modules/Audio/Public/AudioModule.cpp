@@ -7,7 +7,10 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioCalls.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Logging/MainThread.h"
@@ -254,6 +257,11 @@ void RegisterAudioModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Audio", &AudioModule::Create, &AudioModule::Destroy);
     registration.AddClass(&RegisterClass_AudioManager);
+    registration.AddClass(&RegisterClass_SampleClip);
+    registration.AddClass(&RegisterClass_AudioClip);
+    registration.AddClass(&RegisterClass_AudioBehaviour);
+    registration.AddClass(&RegisterClass_AudioSource);
+    registration.AddClass(&RegisterClass_AudioListener);
     registration.JoinPlayerLoopSystem("FixedUpdate/AudioFixedUpdate", &AudioFixedUpdateSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateAudio", &UpdateAudioSystem);
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/AudioKit/Tests/KitFixtures.h"
@@ -13,6 +14,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Export/AudioSettings.bindings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -30,32 +32,8 @@ namespace
 {
 void EnsureAudioManagerClassForTests()
 {
-    static const bool registered = []
-    {
-        EnsureObjectModelForTests();
-        RegisterClass_AudioManager("Audio");
-        RegisterClass_PlayerSettings("Core");
-        InitializeTypeRegistry();
-        return true;
-    }();
-    (void)registered;
+    EnsureAudioClassesForTests();
 }
-
-// The memory output, with its stand-in device as the test sets it.
-struct MemoryOutput : AudioOutputServices
-{
-    int drivers = 1;
-    int driverSpeakerMode = audiokit::kSpeakerStereo;
-    int driverRate = 44100;
-    int refusedRate = 0;
-    int systemsMade = 0;
-    int DefaultOutput() override { return audiokit::kOutputMemory; }
-    void PrepareSystem(audiokit::System& system) override
-    {
-        ++systemsMade;
-        system.SetMemoryDevice(drivers, driverSpeakerMode, driverRate, refusedRate);
-    }
-};
 
 // The console's text while it lives.
 class ConsoleText
@@ -245,6 +223,63 @@ TEST_F(AudioManagerTest, WithAudioDisabledNothingIsCreated)
     EXPECT_EQ(m_Output.systemsMade, 0);
     EXPECT_EQ(m_Manager->GetDSPClock(), 0u);
     EXPECT_EQ(m_Manager->GetSpatializerName(), "");
+}
+
+// Definitions by name and kind flags; counts the searches.
+struct PluginRegistryDouble : AudioPluginRegistry
+{
+    struct Entry
+    {
+        const char* name;
+        uint32_t flags;
+    };
+    std::vector<Entry> entries;
+    int searches = 0;
+    void GetDefinitionsWithFlags(std::vector<AudioPluginDefinitionHandle*>& out, uint32_t flags) override
+    {
+        ++searches;
+        for (Entry& entry : entries)
+            if ((entry.flags & flags) != 0)
+                out.push_back(reinterpret_cast<AudioPluginDefinitionHandle*>(&entry));
+    }
+    const char* GetDefinitionName(const AudioPluginDefinitionHandle& definition) override
+    {
+        return reinterpret_cast<const Entry&>(definition).name;
+    }
+};
+
+TEST_F(AudioManagerTest, PluginNamesResolveByKindAndExactNameAndAMatchAnswersFromTheCache)
+{
+    PluginRegistryDouble registry;
+    registry.entries = {{"Spat", AudioPluginRegistry::kAmbisonicDecoder}, {"spat", 2}, {"Spat", 2 | 1}, {"Deco", 4}};
+    Seam<AudioPluginRegistry>::ScopedOverride seam{&registry};
+
+    m_Manager->SetSpatializerPlugin("Other");
+    EXPECT_EQ(m_Manager->GetSpatializerName(), "");
+    EXPECT_EQ(m_Manager->GetSpatializerDefinition(), nullptr);
+    EXPECT_EQ(m_Manager->GetSpatializerName(), "") << "an unmatched name is searched again";
+    EXPECT_EQ(registry.searches, 3);
+
+    m_Manager->SetSpatializerPlugin("Spat");
+    EXPECT_EQ(m_Manager->GetSpatializerDefinition(), reinterpret_cast<AudioPluginDefinitionHandle*>(&registry.entries[2]))
+        << "the first of the spatializer kind whose name matches byte-wise";
+    registry.searches = 0;
+    EXPECT_EQ(m_Manager->GetSpatializerName(), "Spat");
+    EXPECT_EQ(registry.searches, 1);
+    registry.entries.clear();
+    EXPECT_EQ(m_Manager->GetSpatializerName(), "Spat") << "from the cache";
+    EXPECT_EQ(registry.searches, 1);
+    m_Manager->SetSpatializerPlugin("");
+    EXPECT_EQ(m_Manager->GetSpatializerName(), "");
+    EXPECT_EQ(m_Manager->GetSpatializerDefinition(), nullptr);
+
+    registry.entries = {{"Deco", 4}};
+    m_Manager->SetAmbisonicDecoderPlugin("Deco");
+    EXPECT_EQ(m_Manager->GetAmbisonicDecoderName(2), "") << "the caller's kind flags choose";
+    EXPECT_EQ(m_Manager->GetAmbisonicDecoderName(4), "Deco");
+    registry.entries.clear();
+    EXPECT_EQ(m_Manager->GetAmbisonicDecoderName(4), "Deco");
+    EXPECT_EQ(m_Manager->GetAmbisonicDecoderDefinition(4), nullptr);
 }
 
 TEST_F(AudioManagerTest, ARefusedSampleRateFallsBackToTheSoftwareRateWithTheFirstWarning)
@@ -676,7 +711,7 @@ TEST_F(AudioManagerTest, TheModuleRegistersTheManagerItsSystemsAndThePlayersPaus
     ModuleRegistration registration("Audio");
     RegisterAudioModule(registration);
     EXPECT_STREQ(registration.GetEngineModuleName(), "Audio");
-    EXPECT_EQ(registration.GetClasses().size(), 1u);
+    EXPECT_EQ(registration.GetClasses().size(), 6u) << "the manager, the two clip classes, the audio behaviour, the source and the listener";
     std::vector<std::string> systems;
     for (const ModuleRegistration::PlayerLoopSystem& system : registration.GetPlayerLoopSystems())
         systems.push_back(system.name);

@@ -20,7 +20,7 @@
 class TestClip : public SampleClip
 {
 public:
-    int32_t GetInstanceID() const override { return instanceID; }
+    TestClip() : SampleClip(kMemBaseObject, kCreateObjectDefault) { SetInstanceIDUnregistered(instanceID); }
     int GetCompressionFormat() const override { return compressionFormat; }
     float GetLengthSeconds() const override { return lengthSeconds; }
     int GetFrequency() const override { return frequency; }

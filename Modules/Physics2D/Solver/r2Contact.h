@@ -77,7 +77,15 @@ public:
         e_filterFlag = 0x0008,
         e_toiFlag = 0x0020,
         e_keptDisabledFlag = 0x0040,
-        e_continuousFlag = 0x0080
+        e_continuousFlag = 0x0080,
+        // Requests a narrow-phase job leaves for the serial pass after it;
+        // none survives that pass.
+        e_destroyRequest = 0x10000,
+        e_touchingChangedRequest = 0x20000,
+        e_beginContactRequest = 0x40000,
+        e_preSolveRequest = 0x80000,
+        e_endContactRequest = 0x100000,
+        e_requestFlags = 0x1F0000
     };
 
     virtual void Evaluate(r2Manifold* manifold, const r2Transform& xfA, const r2Transform& xfB) = 0;

@@ -28,6 +28,9 @@ public:
     void DestroyAllContacts();
 
     int32_t GetContactCount() const { return int32_t(m_DiscreteContacts.size() + m_ContinuousContacts.size()); }
+    // Links a new contact into the list, its array and both bodies (the job
+    // form's serial pass makes its contacts itself).
+    void AddContact(r2Contact* contact);
 
     r2BroadPhase m_BroadPhase;
     r2Contact* m_ContactList = nullptr;
@@ -36,9 +39,6 @@ public:
     r2BlockAllocator* m_Allocator;
     dynamic_array<r2Contact*> m_DiscreteContacts;
     dynamic_array<r2Contact*> m_ContinuousContacts;
-
-private:
-    void AddContact(r2Contact* contact);
 };
 
 // The process-wide default filter and listener every new world starts with.

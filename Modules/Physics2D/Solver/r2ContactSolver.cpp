@@ -27,8 +27,19 @@ r2ContactSolver::r2ContactSolver(const r2ContactSolverDef* def)
     const int32_t count = std::max(m_Count, 0);
     m_PositionConstraints = static_cast<r2ContactPositionConstraint*>(m_Allocator->Allocate(count * int32_t(sizeof(r2ContactPositionConstraint))));
     m_VelocityConstraints = static_cast<r2ContactVelocityConstraint*>(m_Allocator->Allocate(count * int32_t(sizeof(r2ContactVelocityConstraint))));
+    FillConstraints(0, count);
+}
 
-    for (int32_t i = 0; i < count; ++i)
+r2ContactSolver::r2ContactSolver(const r2ContactSolverDef* def, r2ContactPositionConstraint* positionConstraints,
+                                 r2ContactVelocityConstraint* velocityConstraints)
+    : m_Step(def->step), m_Positions(def->positions), m_Velocities(def->velocities), m_Allocator(nullptr),
+      m_PositionConstraints(positionConstraints), m_VelocityConstraints(velocityConstraints), m_Contacts(def->contacts), m_Count(def->count)
+{
+}
+
+void r2ContactSolver::FillConstraints(int32_t begin, int32_t end)
+{
+    for (int32_t i = begin; i < end; ++i)
     {
         r2Contact* contact = m_Contacts[i];
         const r2Body* bodyA = contact->GetFixtureA()->GetBody();
@@ -93,14 +104,16 @@ r2ContactSolver::r2ContactSolver(const r2ContactSolverDef* def)
 
 r2ContactSolver::~r2ContactSolver()
 {
+    if (m_Allocator == nullptr)
+        return;
     m_Allocator->Free(m_VelocityConstraints);
     m_Allocator->Free(m_PositionConstraints);
 }
 
-void r2ContactSolver::InitializeVelocityConstraints()
+void r2ContactSolver::InitializeVelocityConstraints(int32_t begin, int32_t end)
 {
     const float velocityThreshold = r2GetSolverSettings().velocityThreshold;
-    for (int32_t i = 0; i < m_Count; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
         r2ContactVelocityConstraint* vc = m_VelocityConstraints + i;
         const r2ContactPositionConstraint* pc = m_PositionConstraints + i;
@@ -331,9 +344,9 @@ void r2ContactSolver::SolveVelocityConstraints()
     }
 }
 
-void r2ContactSolver::StoreImpulses()
+void r2ContactSolver::StoreImpulses(int32_t begin, int32_t end)
 {
-    for (int32_t i = 0; i < m_Count; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
         const r2ContactVelocityConstraint* vc = m_VelocityConstraints + i;
         r2Manifold* manifold = m_Contacts[vc->contactIndex]->GetManifold();

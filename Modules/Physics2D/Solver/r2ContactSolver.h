@@ -87,14 +87,23 @@ class r2ContactSolver
 {
 public:
     explicit r2ContactSolver(const r2ContactSolverDef* def);
+    // Over constraint arrays the caller owns and fills (FillConstraints); the
+    // definition's allocator is not used.
+    r2ContactSolver(const r2ContactSolverDef* def, r2ContactPositionConstraint* positionConstraints,
+                    r2ContactVelocityConstraint* velocityConstraints);
     ~r2ContactSolver();
     r2ContactSolver(const r2ContactSolver&) = delete;
     r2ContactSolver& operator=(const r2ContactSolver&) = delete;
 
-    void InitializeVelocityConstraints();
+    // The range forms work on constraints [begin, end) only, so that jobs may
+    // share one solver's arrays over disjoint ranges.
+    void FillConstraints(int32_t begin, int32_t end);
+    void InitializeVelocityConstraints(int32_t begin, int32_t end);
+    void InitializeVelocityConstraints() { InitializeVelocityConstraints(0, m_Count); }
     void WarmStart();
     void SolveVelocityConstraints();
-    void StoreImpulses();
+    void StoreImpulses(int32_t begin, int32_t end);
+    void StoreImpulses() { StoreImpulses(0, m_Count); }
     // True when no point penetrates more than three slops.
     bool SolvePositionConstraints();
     // Only the two event bodies move; true within one and a half slops.
@@ -103,6 +112,7 @@ public:
     r2TimeStep m_Step;
     r2Position* m_Positions;
     r2Velocity* m_Velocities;
+    // Null when the caller owns the constraint arrays.
     r2StackAllocator* m_Allocator;
     r2ContactPositionConstraint* m_PositionConstraints;
     r2ContactVelocityConstraint* m_VelocityConstraints;

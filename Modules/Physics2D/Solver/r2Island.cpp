@@ -6,6 +6,7 @@
 #include "Modules/Physics2D/Solver/r2Contact.h"
 #include "Modules/Physics2D/Solver/r2ContactSolver.h"
 #include "Modules/Physics2D/Solver/r2StackAllocator.h"
+#include "Modules/Physics2D/Solver/r2Tasks.h"
 
 r2Island::r2Island(int32_t bodyCapacity, int32_t contactCapacity, int32_t jointCapacity, r2StackAllocator* allocator,
                    r2ContactListener* listener, r2World* world)
@@ -52,11 +53,7 @@ void r2Island::PrepareIndices()
         m_Bodies[i]->m_IslandIndex = -1;
 }
 
-namespace
-{
-// Moves positions by h·velocity, first slowing a body that would go further
-// than the maximum translation or rotation in one step.
-void IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t count, float h)
+void r2IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t count, float h)
 {
     const r2SolverSettings& settings = r2GetSolverSettings();
     for (int32_t i = 0; i < count; ++i)
@@ -88,7 +85,7 @@ void IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t c
     }
 }
 
-void WriteBack(r2Body* body, const r2Position& position, const r2Velocity& velocity)
+void r2WriteBackBody(r2Body* body, const r2Position& position, const r2Velocity& velocity)
 {
     body->m_Sweep.c = position.c;
     body->m_Sweep.a = position.a;
@@ -97,7 +94,6 @@ void WriteBack(r2Body* body, const r2Position& position, const r2Velocity& veloc
     body->m_Xf.q.Set(body->m_Sweep.a);
     body->m_Xf.p = body->m_Sweep.c - r2Mul(body->m_Xf.q, body->m_Sweep.localCenter);
 }
-} // namespace
 
 void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
 {
@@ -157,7 +153,7 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
 
     contactSolver.StoreImpulses();
 
-    IntegratePositions(m_Positions, m_Velocities, m_BodyCount, h);
+    r2IntegratePositions(m_Positions, m_Velocities, m_BodyCount, h);
 
     bool positionSolved = false;
     for (int32_t it = 0; it < step.positionIterations; ++it)
@@ -181,7 +177,7 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
         r2Body* body = m_Bodies[i];
         if (body->m_Type == r2_staticBody)
             continue;
-        WriteBack(body, m_Positions[i], m_Velocities[i]);
+        r2WriteBackBody(body, m_Positions[i], m_Velocities[i]);
     }
 
     Report(contactSolver.m_VelocityConstraints);
@@ -252,9 +248,18 @@ void r2Island::SolveTOI(const r2TimeStep& subStep, int32_t toiIndexA, int32_t to
     for (int32_t i = 0; i < subStep.velocityIterations; ++i)
         contactSolver.SolveVelocityConstraints();
 
-    IntegratePositions(m_Positions, m_Velocities, m_BodyCount, subStep.dt);
-    for (int32_t i = 0; i < m_BodyCount; ++i)
-        WriteBack(m_Bodies[i], m_Positions[i], m_Velocities[i]);
+    const r2JobOptions& options = r2GetSolverSettings().jobOptions;
+    if (options.useMultithreading && m_BodyCount > options.islandSolverBodiesPerJob)
+    {
+        r2SolveContinuousIslandIntegrationPositionsTask integration(m_World, m_Bodies, m_BodyCount, m_Positions, m_Velocities, subStep.dt);
+        integration.Execute();
+    }
+    else
+    {
+        r2IntegratePositions(m_Positions, m_Velocities, m_BodyCount, subStep.dt);
+        for (int32_t i = 0; i < m_BodyCount; ++i)
+            r2WriteBackBody(m_Bodies[i], m_Positions[i], m_Velocities[i]);
+    }
 
     Report(contactSolver.m_VelocityConstraints);
 }

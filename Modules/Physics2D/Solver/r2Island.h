@@ -12,6 +12,12 @@ class r2StackAllocator;
 class r2World;
 struct r2ContactVelocityConstraint;
 
+// Moves positions by h·velocity, first slowing a body that would go further
+// than the maximum translation or rotation in one step.
+void r2IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t count, float h);
+// The body's sweep, velocities and transform from its solver entries.
+void r2WriteBackBody(r2Body* body, const r2Position& position, const r2Velocity& velocity);
+
 // The bodies, contacts and joints solved together, with their positions and
 // velocities; every array lives on the world's scratch stack.
 class r2Island

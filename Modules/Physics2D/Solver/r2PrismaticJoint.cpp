@@ -266,8 +266,10 @@ bool r2PrismaticJoint::SolvePositionConstraints(const r2SolverData& data)
         const float translation = r2Dot(axis, d);
         if (std::fabs(m_UpperTranslation - m_LowerTranslation) < kEqualTranslationLimits)
         {
-            C2 = std::clamp(translation, -settings.maxLinearCorrection, settings.maxLinearCorrection);
-            linearError = std::max(linearError, std::fabs(translation));
+            // Equal limits hold the slider at the lower limit, as the
+            // velocity step does, not at translation 0.
+            C2 = std::clamp(translation - m_LowerTranslation, -settings.maxLinearCorrection, settings.maxLinearCorrection);
+            linearError = std::max(linearError, std::fabs(translation - m_LowerTranslation));
             active = true;
         }
         else if (translation <= m_LowerTranslation)

@@ -10,6 +10,8 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Told before the world destroys a joint or a fixture along with its body.
+class r2Island;
+
 class r2DestructionListener
 {
 public:
@@ -50,10 +52,23 @@ public:
     void DestroyJoint(r2Joint* joint);
 
     // One step of dt seconds: new contacts, collide, the discrete and the
-    // continuous stage, forces cleared, sensors refreshed.
+    // continuous stage, forces cleared, sensors refreshed. With the solver
+    // settings' useMultithreading each stage runs in its job form.
     void Step(int32_t velocityIterations, int32_t positionIterations, float dt);
     void Solve(const r2TimeStep& step);
     void SolveTOI(const r2TimeStep& step);
+
+    // The job forms of the stages (r2WorldJobs.cpp, r2IslandJobs.cpp,
+    // r2ContinuousJobs.cpp). Each returns once all of its jobs are done.
+    void FindNewContactsJobs();
+    void CollideJobs();
+    void SolveJobs(const r2TimeStep& step);
+    void SolveTOIJobs(const r2TimeStep& step);
+    void ClearForcesJobs();
+    void UpdateTriggerContactsJobs();
+    void SynchronizeFixturesJobs();
+    void ClearIslandFlagsJobs();
+    void SynchronizeContinuousFixturesJobs(r2Island& island);
 
     void QueryAABB(r2QueryCallback* callback, const r2AABB& aabb) const;
     void QueryProxyAABB(r2QueryProxyCallback* callback, const r2AABB& aabb) const;
@@ -88,4 +103,8 @@ public:
     bool m_ContinuousPhysics = true;
     bool m_SubStepping = false;
     bool m_StepComplete = true;
+    // Island batches launched by the last job-form discrete solve.
+    int32_t m_BatchCount = 0;
+    // Time-of-impact events handled by the last job-form continuous phase.
+    int32_t m_ToiEventCount = 0;
 };

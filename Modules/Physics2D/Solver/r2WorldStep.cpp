@@ -4,14 +4,41 @@
 #include "Modules/Physics2D/Solver/r2Island.h"
 #include "Modules/Physics2D/Solver/r2World.h"
 
+namespace
+{
+// Sensor overlaps as the bodies stand at the end of the step.
+void UpdateTriggerContacts(r2ContactManager& manager)
+{
+    for (r2Contact* c = manager.m_ContactList; c != nullptr; c = c->GetNext())
+    {
+        if (!c->IsEnabled())
+            continue;
+        r2Fixture* fixtureA = c->GetFixtureA();
+        r2Fixture* fixtureB = c->GetFixtureB();
+        if (!fixtureA->IsSensor() && !fixtureB->IsSensor())
+            continue;
+        const r2Body* bodyA = fixtureA->GetBody();
+        const r2Body* bodyB = fixtureB->GetBody();
+        const bool activeA = bodyA->IsAwake() && bodyA->m_Type != r2_staticBody;
+        const bool activeB = bodyB->IsAwake() && bodyB->m_Type != r2_staticBody;
+        if (activeA || activeB)
+            c->Update(manager.m_ContactListener);
+    }
+}
+} // namespace
+
 void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float dt)
 {
     if (IsLocked())
         return;
 
+    const bool jobs = r2GetSolverSettings().jobOptions.useMultithreading;
     if ((m_Flags & e_newFixture) != 0)
     {
-        m_ContactManager.FindNewContacts();
+        if (jobs)
+            FindNewContactsJobs();
+        else
+            m_ContactManager.FindNewContacts();
         m_Flags &= ~uint32_t(e_newFixture);
     }
 
@@ -25,43 +52,47 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
     step.dtRatio = m_InvDt0 * dt;
     step.warmStarting = m_WarmStarting;
 
-    m_ContactManager.Collide(m_ContactManager.m_DiscreteContacts);
-    m_ContactManager.Collide(m_ContactManager.m_ContinuousContacts);
-
-    if (m_StepComplete && step.dt > 0.0f)
-        Solve(step);
-
-    if (m_ContinuousPhysics && step.dt > 0.0f)
-        SolveTOI(step);
+    if (jobs)
+    {
+        CollideJobs();
+        if (m_StepComplete && step.dt > 0.0f)
+            SolveJobs(step);
+        if (m_ContinuousPhysics && step.dt > 0.0f)
+            SolveTOIJobs(step);
+    }
+    else
+    {
+        m_ContactManager.Collide(m_ContactManager.m_DiscreteContacts);
+        m_ContactManager.Collide(m_ContactManager.m_ContinuousContacts);
+        if (m_StepComplete && step.dt > 0.0f)
+            Solve(step);
+        if (m_ContinuousPhysics && step.dt > 0.0f)
+            SolveTOI(step);
+    }
 
     if (step.dt > 0.0f)
         m_InvDt0 = step.inv_dt;
 
     if ((m_Flags & e_clearForces) != 0)
     {
-        for (r2Body* body = m_BodyList; body != nullptr; body = body->m_Next)
+        if (jobs)
         {
-            body->m_Force.SetZero();
-            body->m_Torque = 0.0f;
+            ClearForcesJobs();
+        }
+        else
+        {
+            for (r2Body* body = m_BodyList; body != nullptr; body = body->m_Next)
+            {
+                body->m_Force.SetZero();
+                body->m_Torque = 0.0f;
+            }
         }
     }
 
-    // Sensor overlaps as the bodies stand at the end of the step.
-    for (r2Contact* c = m_ContactManager.m_ContactList; c != nullptr; c = c->GetNext())
-    {
-        if (!c->IsEnabled())
-            continue;
-        r2Fixture* fixtureA = c->GetFixtureA();
-        r2Fixture* fixtureB = c->GetFixtureB();
-        if (!fixtureA->IsSensor() && !fixtureB->IsSensor())
-            continue;
-        const r2Body* bodyA = fixtureA->GetBody();
-        const r2Body* bodyB = fixtureB->GetBody();
-        const bool activeA = bodyA->IsAwake() && bodyA->m_Type != r2_staticBody;
-        const bool activeB = bodyB->IsAwake() && bodyB->m_Type != r2_staticBody;
-        if (activeA || activeB)
-            c->Update(m_ContactManager.m_ContactListener);
-    }
+    if (jobs)
+        UpdateTriggerContactsJobs();
+    else
+        UpdateTriggerContacts(m_ContactManager);
 
     m_Flags &= ~uint32_t(e_locked);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/BlobTransfer.h"
+#include "Runtime/Animation/Data/StateMachine.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
 
 namespace gestalo
@@ -15,9 +16,8 @@ void RegisterAnimationFieldRenames()
                        RegisterFieldRenaming("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
                        RegisterFieldRenaming("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
                        RegisterFieldRenaming("LayerConstant", "m_StateMachineMotionSetIndex", "m_StateMachineSynchronizedLayerIndex");
-                       RegisterFieldRenaming("StateConstant", "m_ID", "m_PathID");
-                       RegisterFieldRenaming("StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
-                       RegisterFieldRenaming("StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+                       StateConstant::RegisterRenames();
+                       StateMachineConstant::RegisterRenames();
                        AvatarConstant::RegisterRenames();
                    });
 }

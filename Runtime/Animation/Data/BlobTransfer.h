@@ -648,9 +648,17 @@ template <class R> R* CopyBlob(R& root, RuntimeBaseAllocator& destination, size_
     return static_cast<R*>(memory);
 }
 
+// An image takes at most this many bytes per stored byte of the object it is
+// read from (a stored pointee costs an 8-byte offset, a 12-byte vector 16):
+// a stored size beyond it is damaged, and reserving it would let a few bytes
+// of a file take gigabytes.
+inline constexpr uint64_t kBlobImageBytesPerStoredByte = 4;
+
 // The owner's size field and root (modes 1 to 4): the size first, then, when
 // the owner has no root yet, a chunk of at least the stored size is reserved
-// and a fresh root made, then the root's fields under rootName.
+// (by a read, at most kBlobImageBytesPerStoredByte times the object's stored
+// bytes; the rest goes to further chunks) and a fresh root made, then the
+// root's fields under rootName.
 template <class TF, class R>
 void TransferBlobRoot(TF& transfer, uint32_t& size, R*& root, memory::ChainedAllocator& allocator, const char* sizeName,
                       const char* rootName)
@@ -658,7 +666,15 @@ void TransferBlobRoot(TF& transfer, uint32_t& size, R*& root, memory::ChainedAll
     transfer.Transfer(size, sizeName);
     if (root == nullptr)
     {
-        allocator.Reserve(size);
+        uint64_t reserved = size;
+        if constexpr (blob_detail::kIsSafeRead<TF> || blob_detail::kIsBinaryRead<TF>)
+        {
+            CachedReader& cache = transfer.GetCachedReader();
+            const uint64_t stored = cache.GetMaximumPosition() - cache.GetMinimumPosition();
+            if (reserved > stored * kBlobImageBytesPerStoredByte)
+                reserved = stored * kBlobImageBytesPerStoredByte;
+        }
+        allocator.Reserve(static_cast<size_t>(reserved));
         root = NewBlobRecord<R>(allocator);
     }
     void* previous = transfer.GetUserData();

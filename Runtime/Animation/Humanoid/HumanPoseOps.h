@@ -27,6 +27,16 @@ struct HumanPoseMask
     {
         return m_Words[0] == other.m_Words[0] && m_Words[1] == other.m_Words[1] && m_Words[2] == other.m_Words[2];
     }
+
+    // Stored inline in a controller's layers as its three words.
+    static constexpr size_t kSerializedMinimumSize = 12;
+    static const char* GetTypeString() { return "HumanPoseMask"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        BlobValue(transfer, m_Words[0], "word0");
+        BlobValue(transfer, m_Words[1], "word1");
+        BlobValue(transfer, m_Words[2], "word2");
+    }
 };
 
 constexpr uint32_t kMaskRootBit = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/Data/BlobMath.h"
+#include "Runtime/Animation/Data/ControllerConstant.h"
 
 namespace gestalo
 {
@@ -127,6 +128,17 @@ SkeletonMatrixPose* CreateSkeletonMatrixPose(const Skeleton& skeleton, memory::R
         return nullptr;
     BlobArrayResize(pose->m_X, pose->m_Count, allocator, skeleton.m_Count);
     return pose;
+}
+
+SkeletonMask* CreateSkeletonMask(uint32_t count, const SkeletonMaskElement* elements, memory::RuntimeBaseAllocator& allocator)
+{
+    SkeletonMask* mask = NewBlobRecord<SkeletonMask>(allocator);
+    if (mask == nullptr)
+        return nullptr;
+    BlobArrayResize(mask->m_Data, mask->m_Count, allocator, elements != nullptr ? count : 0u);
+    for (uint32_t i = 0; i < mask->m_Count; ++i)
+        mask->m_Data[i] = elements[i];
+    return mask;
 }
 
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)

@@ -10,6 +10,8 @@
 // the skeleton's root space). Nothing here allocates but the creators.
 namespace gestalo
 {
+struct SkeletonMask;
+struct SkeletonMaskElement;
 // An affine transform as four columns: the rotation-scale axes, then the
 // translation (the fourth components unused, 0).
 struct affineX
@@ -44,6 +46,9 @@ void CopySkeleton(const Skeleton& source, Skeleton& destination);
 SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, memory::RuntimeBaseAllocator& allocator);
 // One identity affine transform per node.
 SkeletonMatrixPose* CreateSkeletonMatrixPose(const Skeleton& skeleton, memory::RuntimeBaseAllocator& allocator);
+// A mask of a copy of the count elements (an empty mask for 0); null when the
+// allocator answers null.
+SkeletonMask* CreateSkeletonMask(uint32_t count, const SkeletonMaskElement* elements, memory::RuntimeBaseAllocator& allocator);
 // Copies the first min(source count, destination count) transforms.
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
 // For i below count with map[i] not -1 (and inside the destination),

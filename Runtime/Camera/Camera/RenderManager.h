@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
@@ -68,8 +69,10 @@ public:
     size_t GetPendingAdditionCount() const { return m_PendingAdditions.size(); }
     size_t GetPendingRemovalCount() const { return m_PendingRemovals.size(); }
     bool IsIterating() const { return m_InsideRenderOrCull; }
-    // The set other modules keep with the manager.
-    std::set<int>& GetOrderedSet() { return m_OrderedSet; }
+    // The set other modules keep with the manager: (key, object) pairs in
+    // key order, equal keys by instance id (the enabled projectors).
+    using OrderedSet = std::set<std::pair<int32_t, InstanceID>>;
+    OrderedSet& GetOrderedSet() { return m_OrderedSet; }
 
 private:
     void RemoveFromLists(InstanceID camera);
@@ -86,7 +89,7 @@ private:
     dynamic_array<InstanceID> m_PendingAdditions{kMemRenderer};
     dynamic_array<InstanceID> m_PendingRemovals{kMemRenderer};
     bool m_InsideRenderOrCull = false;
-    std::set<int> m_OrderedSet;
+    OrderedSet m_OrderedSet;
     List<ListNode<MonoBehaviour>> m_RenderObjectBehaviours;
 };
 

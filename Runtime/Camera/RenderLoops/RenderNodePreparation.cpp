@@ -334,7 +334,7 @@ bool EndPrepareRenderNodes(PrepareRenderNodesData* data, const RenderNodeProduce
         const int32_t room = static_cast<int32_t>(queue.GetNodeCount());
         int32_t count = queue.preparedCount;
         for (int32_t projector = 0; projector < projectors && count < room; ++projector)
-            count += services.addProjectorRenderNode(projector, queue, count) != 0 ? 1 : 0;
+            count += services.addProjectorRenderNode(projector, queue, count, data->contexts[0].pagedBuffer) != 0 ? 1 : 0;
         queue.extraCount = count - queue.preparedCount;
     }
 

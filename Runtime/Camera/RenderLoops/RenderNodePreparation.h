@@ -186,9 +186,10 @@ struct PrepareRenderNodesServices
     void (*destroyRendererLightingData)(RendererLightingData* data) = nullptr;
     // The projectors registered with the render manager, in map order, and
     // the node of one of them at index: 1 when it added one (it applies to
-    // the current camera and touches a prepared node), else 0.
+    // the current camera and touches a prepared node), else 0. What the node
+    // points to goes to the buffer (the first job's, on the queue's pages).
     int32_t (*getProjectorCount)() = nullptr;
-    int32_t (*addProjectorRenderNode)(int32_t projector, RenderNodeQueue& queue, int32_t index) = nullptr;
+    int32_t (*addProjectorRenderNode)(int32_t projector, RenderNodeQueue& queue, int32_t index, PagedBuffer& buffer) = nullptr;
 };
 
 VELTO_SEAM(PrepareRenderNodesServices, GetPrepareRenderNodesServices, "")

@@ -3,33 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Director/DirectorHandle.h"
 #include "Runtime/Threads/AtomicStack.h"
-
-// The record behind every playable, output and graph handle: the link word of
-// the free list it returns to, a version and the target. Versions stay even:
-// each release adds 2 and clears the target, so that every handle taken before
-// stops matching at once.
-struct DirectorHandleNode : AtomicNode
-{
-    std::atomic<uint32_t> version{0};
-    std::atomic<void*> target{nullptr};
-};
-
-// A handle {node, version}: valid while its node's version equals its own with
-// bit 0 cleared. The null handle is {null, 0}.
-template <class T> struct DirectorHandle
-{
-    DirectorHandleNode* node = nullptr;
-    uint32_t version = 0;
-
-    bool IsValid() const { return node != nullptr && node->version.load(std::memory_order_acquire) == (version & ~1u); }
-    // The target while valid, else null.
-    T* Get() const { return IsValid() ? static_cast<T*>(node->target.load(std::memory_order_acquire)) : nullptr; }
-
-    bool operator==(const DirectorHandle& other) const { return node == other.node && version == other.version; }
-    bool operator!=(const DirectorHandle& other) const { return !(*this == other); }
-};
 
 // Lock-free free list of handle nodes; nodes are taken and returned from any
 // thread. Nodes are allocated under "Director" and freed when the list is.

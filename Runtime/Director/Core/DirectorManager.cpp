@@ -3,11 +3,33 @@
 #include <algorithm>
 #include <new>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Director/Core/PlayableMethodCache.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Utilities/InitCleanup.h"
 
 namespace
 {
+// Every field from the audio delta on: the audio-clock state and positions.
+void ClearAudioClockState(DirectorPhaseTime& time)
+{
+    const DirectorPhaseTime cleared;
+    time.dspDeltaTime = cleared.dspDeltaTime;
+    time.dspPosition = cleared.dspPosition;
+    time.dspFraction = cleared.dspFraction;
+    time.drift = cleared.drift;
+    time.realPosition = cleared.realPosition;
+    time.realFraction = cleared.realFraction;
+    time.sampleRate = cleared.sampleRate;
+    time.bufferLength = cleared.bufferLength;
+    time.lastDspClock = cleared.lastDspClock;
+}
+
 void EvaluateEntry(DirectorGraphEntry& entry, bool inJob)
 {
     PlayableGraph& graph = *entry.graph;
@@ -20,12 +42,12 @@ void EvaluateEntry(DirectorGraphEntry& entry, bool inJob)
         break;
     case kGraphTimeGameTime:
     case kGraphTimeUnscaledGameTime:
-        position = time.realPosition > 0.0 ? static_cast<uint64_t>(time.realPosition) : 0u;
+        position = time.realPosition;
         break;
     default:
         break;
     }
-    EvaluateGraph(graph, kPlayableEvaluateFrame, position, time.sampleRate, inJob, GetGraphDeltaTime(graph, time));
+    EvaluateGraph(graph, kPlayableEvaluateFrame, position, static_cast<int32_t>(time.sampleRate), inJob, GetGraphDeltaTime(graph, time));
 }
 
 void EvaluateEntryJob(void* userData)
@@ -86,6 +108,15 @@ PlayableGraph* DirectorManager::CreateGraph(const char* name)
     PlayableGraph* graph = new (memory) PlayableGraph(name);
     m_Idle.push_back(*graph);
     return graph;
+}
+
+void DirectorManager::DestroyAllGraphs()
+{
+    // DestroyGraph only queues: the lists stay as they are until the flush.
+    for (List<PlayableGraph>* graphs : {&m_Playing, &m_Idle})
+        for (PlayableGraph& graph : *graphs)
+            DestroyGraph(graph.GetGraphHandle());
+    FlushCommands();
 }
 
 void DirectorManager::DestroyGraph(HPlayableGraph handle)
@@ -422,13 +453,6 @@ void DirectorManager::RunPhase(DirectorPhase phase)
         entry.callback(entry.outputs, phase);
 }
 
-void DirectorManager::ClearTimeState(DirectorPhaseTime& time)
-{
-    time.dspDeltaTime = 0.0;
-    time.dspPosition = 0;
-    time.realPosition = 0.0;
-}
-
 void DirectorManager::SetPaused(bool paused)
 {
     m_Paused = paused ? 1 : 0;
@@ -437,7 +461,189 @@ void DirectorManager::SetPaused(bool paused)
             playable.OnPausedChanged(paused);
     if (!paused)
     {
-        ClearTimeState(m_Time);
-        ClearTimeState(m_FixedTime);
+        ClearAudioClockState(m_Time);
+        ClearAudioClockState(m_FixedTime);
     }
+}
+
+void DirectorManager::StepFrameCounters(int firstPhase, int lastPhase)
+{
+    for (int phase = firstPhase; phase <= lastPhase; ++phase)
+    {
+        for (DirectorGraphEntry& entry : m_JobSafe[phase])
+            entry.graph->StepFrameCounter();
+        for (DirectorGraphEntry& entry : m_MainThread[phase])
+            entry.graph->StepFrameCounter();
+    }
+}
+
+void DirectorManager::SampleTime(const DirectorTimeSource& source)
+{
+    GetPlayablePools().connections.Refill();
+    m_Time.timeScale = source.timeScale;
+    m_Time.deltaTime = source.deltaTime;
+    m_Time.unscaledDeltaTime = source.unscaledDeltaTime;
+    SampleDirectorAudioClock(m_Time, GetDirectorAudioClock());
+    // The audio delta above is already taken from the real delta; only the
+    // game and unscaled deltas of this one frame are dropped.
+    if (m_ZeroNextDeltas != 0)
+    {
+        m_Time.deltaTime = 0.0f;
+        m_Time.unscaledDeltaTime = 0.0f;
+        m_ZeroNextDeltas = 0;
+    }
+    StepFrameCounters(kDirectorUpdate, kDirectorRenderImage);
+}
+
+void DirectorManager::FixedSampleTime(const DirectorTimeSource& source)
+{
+    m_FixedTime.timeScale = source.timeScale;
+    m_FixedTime.deltaTime = source.fixedTimestep;
+    m_FixedTime.unscaledDeltaTime = source.unscaledDeltaTime;
+    StepFrameCounters(kDirectorFixedUpdate, kDirectorFixedUpdatePostPhysics);
+}
+
+void DirectorManager::ZeroNextDeltas()
+{
+    m_ZeroNextDeltas = 1;
+    ClearAudioClockState(m_Time);
+    ClearAudioClockState(m_FixedTime);
+}
+
+namespace
+{
+// Adds `samples` to a position kept as whole samples and a fraction.
+void AdvanceSamplePosition(uint64_t& position, double& fraction, double samples)
+{
+    const double whole = std::floor(samples);
+    position += static_cast<uint64_t>(whole);
+    fraction += samples - whole;
+    if (fraction > 1.0)
+    {
+        position += 1;
+        fraction -= 1.0;
+    }
+}
+} // namespace
+
+void SampleDirectorAudioClock(DirectorPhaseTime& time, IDirectorAudioClock* audio)
+{
+    if (audio == nullptr)
+    {
+        ClearAudioClockState(time);
+        return;
+    }
+    if (time.sampleRate == 0)
+        time.sampleRate = audio->GetOutputSampleRate();
+    if (time.bufferLength == 0)
+        time.bufferLength = audio->GetBufferLength();
+    const uint64_t clock = audio->GetOutputClock();
+    if (time.lastDspClock == 0)
+        time.lastDspClock = clock;
+
+    const double unscaled = time.unscaledDeltaTime;
+    double samples = static_cast<double>(time.sampleRate) * unscaled;
+    AdvanceSamplePosition(time.realPosition, time.realFraction, samples);
+    const uint64_t realDistance = time.realPosition > clock ? time.realPosition - clock : clock - time.realPosition;
+    if (realDistance > 2ull * time.bufferLength)
+    {
+        time.realPosition = clock;
+        time.realFraction = 0.0;
+    }
+
+    uint64_t base = time.dspPosition;
+    if (time.dspPosition == 0)
+    {
+        time.dspPosition = clock;
+        time.dspFraction = 0.0;
+        time.drift = 0.0;
+        samples = 0.0;
+        base = clock;
+    }
+    if (clock != time.lastDspClock)
+        time.drift = time.drift * 0.5 + static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(clock - base))) * 0.5;
+
+    const double correction = std::fabs(time.drift) > static_cast<double>(time.bufferLength / 2) ? time.drift * unscaled * 0.5 : 0.0;
+    const double advance = std::max(samples + correction, 0.0);
+    AdvanceSamplePosition(time.dspPosition, time.dspFraction, advance);
+    time.dspDeltaTime = time.sampleRate != 0 ? static_cast<float>(advance / time.sampleRate) : 0.0f;
+    time.lastDspClock = clock;
+}
+
+DirectorTimeSource GetEngineDirectorTimeSource()
+{
+    DirectorTimeSource source;
+    if (TimeManager* timeManager = GetTimeManager())
+    {
+        source.timeScale = timeManager->GetTimeScale();
+        source.deltaTime = timeManager->GetDeltaTime();
+        source.unscaledDeltaTime = timeManager->GetUnscaledDeltaTime();
+        source.fixedTimestep = timeManager->GetFixedTimestep();
+    }
+    return source;
+}
+
+namespace
+{
+DirectorManager* s_DirectorManager = nullptr;
+
+void CreateDirectorManagerCallback(void*)
+{
+    CreateDirectorManager();
+}
+
+void DestroyDirectorManagerCallback(void*)
+{
+    DestroyDirectorManager();
+}
+} // namespace
+
+REGISTER_INIT_CLEANUP(CreateDirectorManagerCallback, DestroyDirectorManagerCallback, 0);
+
+DirectorManager* GetDirectorManagerPtr()
+{
+    return s_DirectorManager;
+}
+
+void CreateDirectorManager()
+{
+    if (s_DirectorManager != nullptr)
+        return;
+    void* memory = VELTO_MALLOC_ALIGNED(kMemDirector, sizeof(DirectorManager), 16);
+    s_DirectorManager = new (memory) DirectorManager();
+    // Once each: a manager made again after a clean-up finds its hooks
+    // there (they do nothing while no manager exists).
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    for (CallbackArray<void()>* list : {&callbacks.beforeUnloadAllObjects, &callbacks.afterUnloadAllObjects, &callbacks.directorCommandsFlush})
+    {
+        if (!list->IsRegistered(&DirectorFlushCommandsHook))
+            list->Register(&DirectorFlushCommandsHook);
+    }
+    if (!callbacks.directorTimeReset.IsRegistered(&DirectorTimeResetHook))
+        callbacks.directorTimeReset.Register(&DirectorTimeResetHook);
+}
+
+void DestroyDirectorManager()
+{
+    if (s_DirectorManager == nullptr)
+        return;
+    DirectorManager* manager = s_DirectorManager;
+    s_DirectorManager = nullptr;
+    manager->~DirectorManager();
+    FreeMemory(manager, kMemDirector);
+}
+
+void DirectorFlushCommandsHook()
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+    {
+        manager->FlushCommands();
+        GetPlayableMethodCaches().ForgetMethodCaches();
+    }
+}
+
+void DirectorTimeResetHook()
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+        manager->ZeroNextDeltas();
 }

@@ -8,21 +8,56 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The time a phase hands to its graphs: game, unscaled and audio-clock deltas
-// with the positions they advance.
+// with the positions they advance. Sampled once per frame (the normal record)
+// and once per fixed step (the fixed record).
 struct DirectorPhaseTime
 {
-    double timeScale = 1.0;
-    double deltaTime = 0.0;
-    double unscaledDeltaTime = 0.0;
-    int32_t sampleRate = 0;
-    // Audio-clock state and positions, cleared on resume.
-    double dspDeltaTime = 0.0;
+    float timeScale = 1.0f;
+    float deltaTime = 0.0f;
+    float unscaledDeltaTime = 0.0f;
+    // From here on: the audio-clock state and positions, cleared on resume
+    // and by the time reset.
+    float dspDeltaTime = 0.0f;
     uint64_t dspPosition = 0;
-    double realPosition = 0.0;
+    double dspFraction = 0.0;
+    double drift = 0.0;
+    uint64_t realPosition = 0;
+    double realFraction = 0.0;
+    uint32_t sampleRate = 0;
+    uint32_t bufferLength = 0;
+    uint64_t lastDspClock = 0;
 };
+
+// What one sample reads of the engine's clock (the time manager's values).
+struct DirectorTimeSource
+{
+    float timeScale = 1.0f;
+    float deltaTime = 0.0f;
+    float unscaledDeltaTime = 0.0f;
+    float fixedTimestep = 0.0f;
+};
+// The time manager's values now; without one, a scale of 1 and no time.
+DirectorTimeSource GetEngineDirectorTimeSource();
+
+// What the director reads of the audio output, for graphs that follow the
+// audio clock. Without it (no audio output) such graphs get a delta of 0.
+//
+// Threads: read on the main thread, once per frame.
+class IDirectorAudioClock
+{
+public:
+    virtual ~IDirectorAudioClock() = default;
+    virtual uint32_t GetOutputSampleRate() = 0;
+    // The output's buffer length, in samples.
+    virtual uint32_t GetBufferLength() = 0;
+    // Samples played out so far.
+    virtual uint64_t GetOutputClock() = 0;
+};
+VELTO_SEAM_OPTIONAL(IDirectorAudioClock, GetDirectorAudioClock, "the audio module's output clock")
 
 enum DirectorCommandKind : int32_t
 {
@@ -74,6 +109,9 @@ public:
     DirectorManager& operator=(const DirectorManager&) = delete;
 
     PlayableGraph* CreateGraph(const char* name = nullptr);
+    // Destroys every graph, as DestroyGraph and a flush do (their behaviours
+    // hear the graph's destruction), while the managed runtime still runs.
+    void DestroyAllGraphs();
     // Invalidates every handle held outside at once; the graph is destroyed
     // by the next flush, after its GraphDestroy evaluation.
     void DestroyGraph(HPlayableGraph handle);
@@ -104,6 +142,18 @@ public:
     void SetPaused(bool paused);
     bool IsPaused() const { return m_Paused != 0; }
 
+    // The "EarlyUpdate/DirectorSampleTime" entry: refills the connection
+    // pool, samples the normal record (with the audio clock) and steps the
+    // frame counters of the graphs listed in phases 2 to 6.
+    void SampleTime(const DirectorTimeSource& source);
+    // The "FixedUpdate/DirectorFixedSampleTime" entry: the fixed record, and
+    // the frame counters of the graphs listed in phases 0 and 1.
+    void FixedSampleTime(const DirectorTimeSource& source);
+    // The next sample leaves its game and unscaled deltas at 0; the
+    // audio-clock state of both records starts again.
+    void ZeroNextDeltas();
+    bool WillZeroNextDeltas() const { return m_ZeroNextDeltas != 0; }
+
     DirectorPhaseTime& GetTime() { return m_Time; }
     DirectorPhaseTime& GetFixedTime() { return m_FixedTime; }
     const dynamic_array<DirectorGraphEntry>& GetJobSafeGraphs(DirectorPhase phase) const { return m_JobSafe[phase]; }
@@ -115,7 +165,7 @@ public:
 private:
     // True when the command changed what the phase lists hold.
     bool ProcessCommand(DirectorCommand& command);
-    static void ClearTimeState(DirectorPhaseTime& time);
+    void StepFrameCounters(int firstPhase, int lastPhase);
 
     DirectorPhaseTime m_Time;
     DirectorPhaseTime m_FixedTime;
@@ -129,6 +179,26 @@ private:
     AtomicStack m_Commands;
     uint8_t m_ZeroNextDeltas = 0;
 };
+
+// The manager every graph belongs to: made by the runtime's initialise pass
+// and destroyed by its clean-up; null outside them.
+DirectorManager* GetDirectorManagerPtr();
+// Makes and destroys it (what the initialise and clean-up pass run). Making
+// it adds its hook, once, to the engine-wide lists it listens to.
+void CreateDirectorManager();
+void DestroyDirectorManager();
+
+// The hooks on the engine-wide lists: the first flushes the commands and
+// forgets the method caches (before and after all objects are unloaded, and
+// on a director flush), the second resets the time records (a director time
+// reset).
+void DirectorFlushCommandsHook();
+void DirectorTimeResetHook();
+
+// The audio clock of one sample: advances the record's real and audio
+// positions by the unscaled delta and sets its audio delta, steered toward
+// the output's clock. Zeroes the audio-clock state without an output.
+void SampleDirectorAudioClock(DirectorPhaseTime& time, IDirectorAudioClock* clock);
 
 // A playable or output owned by its graph: allocated under "Director", freed
 // by the graph's destroy operations.

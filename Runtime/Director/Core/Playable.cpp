@@ -4,8 +4,74 @@
 
 #include <cmath>
 
+#include "Runtime/Director/Core/PlayableMethodCache.h"
+#include "Runtime/Director/Core/PlayableOutput.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+const PlayableMethodCache& MethodsOf(uint16_t id)
+{
+    return GetPlayableMethodCaches().GetMethodCache(id);
+}
+
+PlayableFrameData MakeFrameData(const Playable& playable, const PlayableFrameInfo& frame, double deltaTime)
+{
+    PlayableFrameData data;
+    data.frameId = frame.frameId;
+    data.deltaTime = deltaTime;
+    data.weight = frame.weight;
+    data.effectiveWeight = frame.effectiveWeight;
+    data.effectiveParentDelay = frame.effectiveParentDelay;
+    data.effectiveParentSpeed = frame.effectiveParentSpeed;
+    data.effectiveSpeed = frame.effectiveSpeed;
+    if (frame.evaluationKind == kPlayableEvaluateNow)
+        data.flags |= kPlayableFrameEvaluateNow;
+    if (!playable.HasFlag(kPlayableTimeStepped))
+        data.flags |= kPlayableFrameTimeNotStepped;
+    if (playable.HasFlag(kPlayableLooped))
+        data.flags |= kPlayableFrameLooped;
+    if (playable.HasFlag(kPlayableReachedDuration))
+        data.flags |= kPlayableFrameHeld;
+    if (frame.effectivePlayState == kPlayableDelayed)
+        data.flags |= kPlayableFrameDelayed;
+    if (frame.effectivePlayState == kPlayablePlaying)
+        data.flags |= kPlayableFramePlaying;
+    if (frame.output != nullptr)
+        data.output = frame.output->GetOutputHandle();
+    return data;
+}
+
+// Calls one behaviour method with the playable's handle and, as the method
+// takes them, the frame record and the player data. A managed exception is
+// logged by the call; evaluation goes on.
+void CallBehaviour(Playable& playable, ScriptingMethod method, const PlayableFrameData* frame = nullptr, bool withPlayerData = false,
+                   ScriptingObjectPtr playerData = nullptr)
+{
+    if (method == nullptr)
+        return;
+    // Held for the call, in case the callback lets the playable go.
+    ScriptingObjectRef behaviour(playable.GetBehaviour());
+    if (!behaviour)
+        return;
+    HPlayable handle = playable.GetPlayableHandle();
+    PlayableFrameData frameCopy = frame != nullptr ? *frame : PlayableFrameData{};
+    ScriptingMethodCall call(behaviour.Get(), method);
+    call.AddStructByAddress(&handle);
+    if (frame != nullptr)
+    {
+        call.AddStructByAddress(&frameCopy);
+        if (withPlayerData)
+            call.AddObject(playerData);
+    }
+    call.TrimArgumentsToParameters();
+    call.Invoke();
+}
+} // namespace
 
 const char* const Playable::kNegativeInputCountMessage = "Playable Input Count cannot be a negative number.";
 const char* const Playable::kNegativeOutputCountMessage = "Playable Output Count cannot be a negative number.";
@@ -22,8 +88,20 @@ Playable::Playable(int32_t kind) : m_Kind(kind)
     m_Connections->outputs.push_back(nullptr);
 }
 
+Playable::Playable(ScriptingClass behaviourClass, ScriptingObjectPtr behaviour, int32_t kind) : Playable(kind)
+{
+    ScriptingObjectRef object(behaviour);
+    if (!object && behaviourClass != nullptr)
+        object = NewScriptingObject(behaviourClass);
+    if (!object)
+        return;
+    m_Behaviour.AcquireStrong(object.Get());
+    m_MethodId = GetPlayableMethodCaches().RegisterBehaviourClass(GetScriptingObjectClass(object.Get()));
+}
+
 Playable::~Playable()
 {
+    m_Behaviour.Release();
     PlayablePools& pools = GetPlayablePools();
     pools.connections.Release(m_Connections);
     m_Connections = nullptr;
@@ -161,6 +239,8 @@ void Playable::DeliverGraphStart()
 {
     if (HasFlag(kPlayableGraphStarted))
         return;
+    if (PlayableMethodIdCalls(m_MethodId))
+        CallBehaviour(*this, MethodsOf(m_MethodId).onGraphStart);
     m_Flags |= kPlayableGraphStarted;
     m_Flags &= ~(kPlayableGraphStopped | kPlayableDone);
 }
@@ -169,12 +249,15 @@ void Playable::DeliverGraphStop()
 {
     if (!HasFlag(kPlayableGraphStarted) || HasFlag(kPlayableGraphStopped))
         return;
+    if (PlayableMethodIdCalls(m_MethodId))
+        CallBehaviour(*this, MethodsOf(m_MethodId).onGraphStop);
     m_Flags |= kPlayableGraphStopped;
     m_Flags &= ~kPlayableGraphStarted;
 }
 
-void Playable::NotifyPlayState(const PlayableFrameInfo& frameInfo)
+void Playable::NotifyPlayState(PlayableTraversalContext& context)
 {
+    const PlayableFrameInfo& frameInfo = *context.frameInfo;
     const PlayableEvaluationKind kind = frameInfo.evaluationKind;
     if (kind == kPlayableGraphStart || kind == kPlayableEvaluateNow)
         DeliverGraphStart();
@@ -185,17 +268,89 @@ void Playable::NotifyPlayState(const PlayableFrameInfo& frameInfo)
         m_LastEffectiveState = static_cast<int8_t>(frameInfo.effectivePlayState);
         m_LastNotifiedState = static_cast<int8_t>(behaviourState);
         OnPlayStateChanged(behaviourState);
+        if (PlayableMethodIdCalls(m_MethodId))
+        {
+            const PlayableMethodCache& methods = MethodsOf(m_MethodId);
+            ScriptingMethod method = behaviourState == kPlayablePaused    ? methods.onBehaviourPause
+                                     : behaviourState == kPlayablePlaying ? methods.onBehaviourPlay
+                                     : behaviourState == kPlayableDelayed ? methods.onBehaviourDelay
+                                                                          : nullptr;
+            if (method != nullptr)
+            {
+                const PlayableFrameData frame = MakeFrameData(*this, frameInfo, context.delta);
+                CallBehaviour(*this, method, &frame);
+            }
+        }
     }
     if (kind == kPlayableGraphStop)
         DeliverGraphStop();
 }
 
+uint16_t Playable::ResolveMethodCacheId()
+{
+    if (m_MethodId == kPlayableNoMethodId && HasBehaviour())
+        if (ScriptingObjectPtr behaviour = GetBehaviour())
+            m_MethodId = GetPlayableMethodCaches().RegisterBehaviourClass(GetScriptingObjectClass(behaviour));
+    return m_MethodId;
+}
+
+void Playable::PrepareData(PlayableTraversalContext& context)
+{
+    if (!PlayableMethodIdCalls(ResolveMethodCacheId()))
+        return;
+    if (ScriptingMethod method = MethodsOf(m_MethodId).prepareData)
+    {
+        const PlayableFrameData frame = MakeFrameData(*this, *context.frameInfo, context.delta);
+        CallBehaviour(*this, method, &frame);
+    }
+}
+
+void Playable::PrepareFrame(PlayableTraversalContext& context)
+{
+    if (!PlayableMethodIdCalls(m_MethodId))
+        return;
+    if (ScriptingMethod method = MethodsOf(m_MethodId).prepareFrame)
+    {
+        const PlayableFrameData frame = MakeFrameData(*this, *context.frameInfo, context.delta);
+        CallBehaviour(*this, method, &frame);
+    }
+}
+
+void Playable::ProcessFrame(int64_t, const PlayableFrameInfo& frameInfo)
+{
+    if (!PlayableMethodIdCalls(m_MethodId))
+        return;
+    if (ScriptingMethod method = MethodsOf(m_MethodId).processFrame)
+    {
+        const PlayableFrameData frame = MakeFrameData(*this, frameInfo, frameInfo.deltaTime);
+        CallBehaviour(*this, method, &frame, true, reinterpret_cast<ScriptingObjectPtr>(frameInfo.playerData));
+    }
+}
+
+ScriptingClass Playable::GetScriptingClass() const
+{
+    if (ScriptingObjectPtr behaviour = GetBehaviour())
+        return GetScriptingObjectClass(behaviour);
+    return GetCoreScriptingClasses().playable;
+}
+
 void Playable::Destroy()
 {
+    // A started playable hears OnGraphStop before OnPlayableDestroy.
     DeliverGraphStop();
-    // The behaviour's callbacks and GC handle are released here once playables
-    // carry behaviours; a native playable's handle stays valid until the
-    // destructor returns its node.
+    if (PlayableMethodIdCalls(m_MethodId))
+        CallBehaviour(*this, MethodsOf(m_MethodId).onPlayableDestroy);
+    if (!HasBehaviour())
+        return;
+    // Every handle held outside stops matching now; the node stays this
+    // playable's until the destructor returns it.
+    m_Behaviour.Release();
+    m_MethodId = kPlayableNoMethodId;
+    if (m_HandleNode != nullptr)
+    {
+        m_HandleNode->target.store(nullptr, std::memory_order_release);
+        m_HandleNode->version.fetch_add(2, std::memory_order_acq_rel);
+    }
 }
 
 HPlayable Playable::GetPlayableHandle()

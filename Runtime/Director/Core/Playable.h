@@ -2,15 +2,13 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Director/Core/DirectorHandleNode.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Director/Core/PlayableTraversal.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
 
-namespace managed
-{
-class Class;
-}
 class Playable;
 class PlayableGraph;
 
@@ -65,6 +63,11 @@ public:
     static constexpr double kMaxDuration = 1.7976931348623157e308;
 
     explicit Playable(int32_t kind = 0);
+    // A playable with a managed behaviour: the given object or, with only a
+    // class, a new instance of it, held by a strong GC handle; its class's
+    // method cache is registered at once. With neither (or a class that
+    // cannot be made) the playable stays native.
+    Playable(ScriptingClass behaviourClass, ScriptingObjectPtr behaviour, int32_t kind = 0);
     virtual ~Playable();
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
@@ -76,17 +79,22 @@ public:
     virtual bool SetOutputCount(int count);
     virtual void SetInputWeight(int index, float weight);
     virtual float GetInputWeight(int index) const;
-    // Behaviour calls; a native playable has nothing to prepare.
-    virtual void PrepareData(PlayableTraversalContext&) {}
-    virtual void PrepareFrame(PlayableTraversalContext&) {}
+    // The behaviour's PrepareData and PrepareFrame with the context's delta;
+    // nothing for a native playable.
+    virtual void PrepareData(PlayableTraversalContext& context);
+    virtual void PrepareFrame(PlayableTraversalContext& context);
     virtual void SetLeadTime(float value);
     virtual float GetLeadTime() const { return m_LeadTime; }
     virtual void SetTime(double value);
     virtual double GetTime() const { return m_Time; }
     virtual void* GetReferencedObject() const { return nullptr; }
-    // The behaviour's class; null without one (callers with the scripting
-    // runtime answer the managed Playable class then).
-    virtual const managed::Class* GetScriptingClass() const { return nullptr; }
+    // The behaviour's ProcessFrame with the frame's own delta and its player
+    // data; the first word is not read.
+    virtual void ProcessFrame(int64_t, const PlayableFrameInfo& frameInfo);
+    // The behaviour object's class; without one, the managed Playable class
+    // of the core class record (null while the record has none).
+    virtual ScriptingClass GetScriptingClass() const;
+    bool IsOfScriptingClass(ScriptingClass klass) const { return klass == GetScriptingClass(); }
     virtual void OnPausedChanged(bool) {}
     virtual void OnPlayStateChanged(int) {}
     virtual void Destroy();
@@ -100,10 +108,17 @@ public:
     static const char* const kNegativeOutputCountMessage;
 
     // Tells the playable its state for this visit: graph start and stop
-    // deliveries and, on a change, OnPlayStateChanged.
-    void NotifyPlayState(const PlayableFrameInfo& frameInfo);
+    // deliveries and, on a change, OnPlayStateChanged and the behaviour's
+    // OnBehaviourPause, OnBehaviourPlay or OnBehaviourDelay.
+    void NotifyPlayState(PlayableTraversalContext& context);
+    // OnGraphStart once until the next stop; OnGraphStop once after a start.
     void DeliverGraphStart();
     void DeliverGraphStop();
+    // The method id, registering the behaviour's class when it has none yet.
+    uint16_t ResolveMethodCacheId();
+    bool HasBehaviour() const { return m_Behaviour.HasTarget(); }
+    // Borrowed: the GC handle keeps it alive.
+    ScriptingObjectPtr GetBehaviour() const { return m_Behaviour.GetStrongObject(); }
 
     PlayablePlayState GetStoredPlayState() const { return m_PlayState; }
     PlayablePlayState GetPlayState() const { return m_Delay > 0.0 ? kPlayableDelayed : m_PlayState; }
@@ -151,6 +166,7 @@ private:
     int32_t m_Kind = 0;
     DirectorHandleNode* m_HandleNode = nullptr;
     uint16_t m_MethodId = 0;
+    ScriptingObjectHandle m_Behaviour;
     int32_t m_OwnerMark = 0;
     void* m_Extension = nullptr;
     PlayableGraph* m_Graph = nullptr;

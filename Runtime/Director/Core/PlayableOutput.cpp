@@ -1,7 +1,27 @@
 #include "Runtime/Director/Core/PlayableOutput.h"
 
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+
 PlayableOutput::PlayableOutput(uint32_t nameHash, PlayableGraph* graph) : m_Graph(graph), m_NameHash(nameHash)
 {
+}
+
+PlayableOutput::~PlayableOutput()
+{
+    m_UserData.Release();
+}
+
+ScriptingClass PlayableOutput::GetScriptingClass() const
+{
+    return GetCoreScriptingClasses().playableOutput;
+}
+
+void PlayableOutput::SetUserData(ScriptingObjectPtr userData)
+{
+    if (userData == nullptr)
+        m_UserData.Release();
+    else
+        m_UserData.AcquireStrong(userData);
 }
 
 bool PlayableOutput::SetSourcePlayable(Playable* playable)
@@ -53,6 +73,7 @@ void PlayableOutput::DestroyContents()
     OnDestroy();
     GetPlayablePools().outputNodes.Release(m_HandleNode);
     m_HandleNode = nullptr;
+    m_UserData.Release();
 }
 
 bool RunOutputPass(PlayableOutput& output, PlayableFrameInfo& frameInfo, int port)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableTraversal.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -24,11 +25,16 @@ class PlayableOutput : public ListElement
 {
 public:
     PlayableOutput(uint32_t nameHash, PlayableGraph* graph);
-    virtual ~PlayableOutput() = default;
+    // Lets the user data go, for an output destroyed without its contents.
+    virtual ~PlayableOutput();
     PlayableOutput(const PlayableOutput&) = delete;
     PlayableOutput& operator=(const PlayableOutput&) = delete;
 
     virtual void OnDestroy() {}
+    // The managed PlayableOutput class of the core class record (null while
+    // the record has none).
+    virtual ScriptingClass GetScriptingClass() const;
+    bool IsOfScriptingClass(ScriptingClass klass) const { return klass == GetScriptingClass(); }
     // The playable kind this output takes as its source (kind 3 feeds any).
     virtual int32_t GetAcceptedPlayableKind() const = 0;
     // False, changing nothing, for a playable of a foreign kind.
@@ -55,8 +61,14 @@ public:
     uint32_t GetNameHash() const { return m_NameHash; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     HPlayableOutput GetOutputHandle();
+    // The managed object held for the output's target, by a strong GC
+    // handle; null lets the one held go.
+    void SetUserData(ScriptingObjectPtr userData);
+    // Borrowed: the GC handle keeps it alive.
+    ScriptingObjectPtr GetUserData() const { return m_UserData.GetStrongObject(); }
     // Run by the graph before the destructor: OnDestroy, then the handle node
-    // goes back to its list, invalidating every handle at once.
+    // goes back to its list, invalidating every handle at once, and the user
+    // data is let go.
     void DestroyContents();
 
 private:
@@ -66,6 +78,7 @@ private:
     float m_Weight = 1.0f;
     uint32_t m_NameHash = 0;
     int32_t m_SourceOutputPort = 0;
+    ScriptingObjectHandle m_UserData;
     uint8_t m_NeedsRebind = 0;
 };
 

@@ -100,7 +100,7 @@ bool VisitPlayableForFrame(PlayableTraversalContext& context)
 
     if (frame.evaluationKind != kPlayableEvaluateFrame)
     {
-        playable.NotifyPlayState(frame);
+        playable.NotifyPlayState(context);
         return true;
     }
     if (frame.parentPlayState == kPlayablePlaying && playable.GetDelay() > 0.0)
@@ -111,7 +111,7 @@ bool VisitPlayableForFrame(PlayableTraversalContext& context)
     }
     if (frame.parentPlayState == kPlayableDelayed || playable.GetDelay() > 0.0)
     {
-        playable.NotifyPlayState(frame);
+        playable.NotifyPlayState(context);
         if (playable.GetLeadTime() >= playable.GetDelay())
             playable.PrepareData(context);
     }
@@ -120,12 +120,12 @@ bool VisitPlayableForFrame(PlayableTraversalContext& context)
         playable.AdvanceTime(context.delta * frame.effectiveSpeed);
         if (context.parent == nullptr)
             frame.rootTime = playable.GetTime();
-        playable.NotifyPlayState(frame);
+        playable.NotifyPlayState(context);
         playable.PrepareFrame(context);
     }
     else
     {
-        playable.NotifyPlayState(frame);
+        playable.NotifyPlayState(context);
     }
     if (playable.HasFlag(kPlayableConnectionsChanged))
     {

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/Graphics/Renderer/RendererAnimationBindings.h"
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -122,6 +123,7 @@ void Renderer::InitializeClass()
     if (s_RendererParentHierarchySystem < 0)
         s_RendererParentHierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
             "Renderer::kSystemParentHierarchy", kHierarchyChangeParent, &RendererOnParentHierarchyChanged);
+    RendererAnimationBindings::Initialize();
 }
 
 Transform& Renderer::GetIdentityTransform()
@@ -149,6 +151,7 @@ void Renderer::CleanupClass()
     GetTransformHierarchyChangeDispatch().UnregisterSystem(&s_RendererParentHierarchySystem);
     GetGlobalCallbacks().gameObjectChangedScene.Unregister(&Renderer::OnGameObjectSceneChanged);
     s_RendererGameObjectCounts.Destroy();
+    RendererAnimationBindings::Cleanup();
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Renderer)

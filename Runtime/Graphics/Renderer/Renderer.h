@@ -170,6 +170,9 @@ public:
 
     int16_t GetSortingOrder() const { return m_SortingOrder; }
     void SetSortingOrder(int16_t order);
+    // Bit 8 of the flags ("m_ReceiveShadows").
+    bool GetReceiveShadows() const { return GetFlagsByte(8, 1) != 0; }
+    void SetReceiveShadows(bool receive) { SetFlagsByte(8, 1, receive ? 1 : 0); }
     int16_t GetSortingLayer() const { return m_SortingLayer; }
     // The layer's position in the sorting-layer order.
     void SetSortingLayer(int16_t layer);

@@ -25,24 +25,15 @@ class Texture2DArray;
 class CubemapArray;
 class WebCamTexture;
 class BaseVideoTexture;
-class AudioClip;
-class SampleClip;
-class AudioListener;
-class AudioBehaviour;
-class AudioSource;
 class Animator;
-class AnimatorOverrideController;
-class RuntimeAnimatorController;
+// The base of a class below, registered by its module.
 class Motion;
 class Animation;
 class ParticleSystem;
 class ParticleSystemRenderer;
 class AnimationClip;
 class VeltoConnectSettings;
-class Physics2DSettings;
 class FlareLayer;
-class AnimatorController;
-class Avatar;
 class Halo;
 class GUITexture;
 class BoxCollider2D;
@@ -117,24 +108,13 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
-    VELTO_CLASS_NO_FACTORY(AudioClip, 83, "Audio", SampleClip, ""),
-    VELTO_CLASS_NO_FACTORY(SampleClip, 271, "Audio", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(AudioListener, 81, "Audio", AudioBehaviour, ""),
-    VELTO_CLASS_NO_FACTORY(AudioBehaviour, 180, "Audio", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(AudioSource, 82, "Audio", AudioBehaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(AnimatorOverrideController, 221, "Animation", RuntimeAnimatorController, ""),
-    VELTO_CLASS_NO_FACTORY(RuntimeAnimatorController, 93, "Animation", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(Motion, 207, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(Physics2DSettings, 19, "Physics2D"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(AnimatorController, 91, "Animation", RuntimeAnimatorController, ""),
-    VELTO_CLASS_NO_FACTORY(Avatar, 90, "Animation", NamedObject, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),
     VELTO_CLASS_NO_FACTORY(BoxCollider2D, 61, "Physics2D", Collider2D, ""),

@@ -43,7 +43,7 @@ struct EngineClassListEntry
     ObjectFactory emptyManagerFactory;
 };
 
-// The 36 classes, in registration order.
+// The 26 classes, in registration order.
 const EngineClassListEntry* GetEngineClassList(size_t& count);
 
 // Registers the twelve message parameter types, then every class of the list

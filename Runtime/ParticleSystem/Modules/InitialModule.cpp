@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -230,6 +231,8 @@ void InitialModule::InitializeWithOverrides(ParticleSystemParticles& particles, 
     const MinMaxCurveForm rotationYForm = SelectMinMaxCurveForm(startRotationY);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
+    uint32_t trailBits;
+    std::memcpy(&trailBits, &o.trailValue, sizeof(trailBits));
 
     for (size_t i = first; i < count; i += 4)
     {
@@ -347,6 +350,12 @@ void InitialModule::InitializeWithOverrides(ParticleSystemParticles& particles, 
             if (particles.usesCustomData[stream])
                 for (ParticleFloatArray& component : particles.customData[stream])
                     Store4(component.data() + i, zero);
+        // The trail value is the storage's ribbon group, kept as the
+        // float's bits: equal values group together, and the default 0
+        // is the channel's own default.
+        if (particles.usesRibbonGroup)
+            for (int e = 0; e < 4; ++e)
+                particles.ribbonGroup.data()[i + e] = trailBits;
         ClearFlagsAndTrails(particles, i, count, true);
     }
 }

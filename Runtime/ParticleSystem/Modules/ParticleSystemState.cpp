@@ -1,13 +1,11 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 
-#include <cstring>
-
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 
-ParticleSystemState::ParticleSystemState(MemLabelId memoryLabel) : label(memoryLabel)
+ParticleSystemState::ParticleSystemState(MemLabelId memoryLabel)
+    : localToWorld(Matrix4x4f::identity), worldToLocal(Matrix4x4f::identity), emitterScale(1.0f, 1.0f, 1.0f), collisionForces(memoryLabel),
+      label(memoryLabel)
 {
-    std::memset(&localToWorld, 0, sizeof(localToWorld));
-    std::memset(&worldToLocal, 0, sizeof(worldToLocal));
 }
 
 void ParticleSystemState::AdvanceCycle(float dt, const ParticleSystemReadOnlyState& settings)

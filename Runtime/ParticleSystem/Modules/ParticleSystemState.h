@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -28,11 +29,12 @@ public:
 
     ParticleSystemEmissionState emissionState;
 
-    // The simulation frame and its inverse, the scale the scaling mode gives
-    // the particles, and the emitter's velocity over the last update.
+    // The simulation frame and its inverse (identity until the component
+    // sets them), the scale the scaling mode gives the particles (1, 1, 1)
+    // and the emitter's velocity over the last update.
     Matrix4x4f localToWorld;
     Matrix4x4f worldToLocal;
-    Vector3f emitterScale = Vector3f::zero;
+    Vector3f emitterScale;
     Vector3f emitterVelocity = Vector3f::zero;
     // Turns world vectors into the simulation space (the identity until the
     // component sets it).
@@ -42,6 +44,9 @@ public:
     // multiple of 4) and the index at which the next budgeted sweeps start.
     int32_t raycastBudget = 0;
     int32_t raycastStart = 0;
+    // Collider forces the collision pass queued, applied on the main thread
+    // after the updates.
+    dynamic_array<ParticleForceRecord> collisionForces;
 
     // The start delay evaluated for the current play.
     float currentStartDelay = 0.0f;

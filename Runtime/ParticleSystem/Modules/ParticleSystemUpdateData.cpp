@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/ScopedAllocation.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
@@ -42,6 +43,7 @@ ParticleSystemUpdateData::ParticleSystemUpdateData(ParticleSystem* ownSystem, co
 ParticleSystemUpdateData::~ParticleSystemUpdateData()
 {
     VELTO_FREE(kMemTempJobAlloc, subEmitters);
+    CollisionModule::ReleasePlanes(*this);
 }
 
 void ParticleSystemUpdateData::PrepareSubEmitters(const ParticleSubEmitterSource* source, ParticleSystemParticles& particles)

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+class GameObject;
 class ParticleSystem;
 class ParticleSystemParticles;
 class ParticleSystemReadOnlyState;
 class ParticleSystemState;
+class ParticleSystemUpdateData;
+struct CollisionPlane;
+struct ParticleSystemEmissionState;
 
 // The sub-emitter types, in the order of the sub-emitter module.
 inline constexpr int kParticleSubEmitterTypeCount = 5;
 inline constexpr int kParticleSubEmitterBirth = 0;
+inline constexpr int kParticleSubEmitterCollision = 1;
 
 // One sub-emitter of an update.
 struct ParticleSubEmitterRecord
@@ -34,6 +40,17 @@ public:
     // Sets a target up to be driven in this update: its particle channels, its
     // playback flags and its shape's emitter data.
     virtual void PrepareTarget(ParticleSystem& target) const = 0;
+};
+
+// Emits one sub-emitter (type, index into that type's list) for a parent
+// particle, with the emission state seeded for it and the five window values
+// t0, t1, u, v, w (the component's). None emits nothing.
+struct ParticleSubEmitterEmitter
+{
+    void (*emit)(void* userData, ParticleSystemEmissionState& state, ParticleSystemUpdateData& updateData,
+                 ParticleSystemParticles& particles, int type, int index, size_t particle, float t0, float t1, float u, float v,
+                 float w) = nullptr;
+    void* userData = nullptr;
 };
 
 // The context of one update of one system, built on the update's stack.
@@ -61,6 +78,12 @@ public:
     float dt;
     // The wind's time for the external forces of the update.
     float windTime = 0.0f;
+    // The system's game object (its physics scene); none: no physics scene.
+    GameObject* gameObject = nullptr;
+    ParticleSubEmitterEmitter emitSubEmitter;
+    // The collision planes of the update ("TempJobAlloc"), freed with it.
+    CollisionPlane* collisionPlanes = nullptr;
+    int collisionPlaneCount = 0;
 
 private:
     ParticleSubEmitterRecord* subEmitters = nullptr;

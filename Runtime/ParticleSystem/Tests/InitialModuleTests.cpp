@@ -6,6 +6,7 @@
 
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Logging/LogHooks.h"
+#include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
@@ -144,7 +145,33 @@ TEST(InitialModuleTest, OldDataConverts)
     SafeRead(first, oldest);
     EXPECT_EQ(oldest.legacyInheritVelocity, 0.3f);
     EXPECT_EQ(oldest.gravityModifier.scalar, 1.0f);
+}
 
+TEST(InitialModuleTest, VersionOneInheritVelocityIsHandedToTheInheritVelocityModule)
+{
+    OldInitialModule first{1};
+    first.inheritVelocity = 0.3f;
+    InitialModule oldest(kMemDefault);
+    SafeRead(first, oldest);
+    InheritVelocityModule inherit(kMemDefault);
+    inherit.SetLegacyInheritVelocity(oldest.legacyInheritVelocity);
+    EXPECT_TRUE(inherit.enabled);
+    EXPECT_EQ(inherit.m_Mode, kInheritVelocityInitial);
+    EXPECT_EQ(inherit.m_Curve.minMaxState, kMinMaxCurveScalar);
+    EXPECT_EQ(inherit.m_Curve.scalar, 0.3f);
+
+    // 0 or below leaves the module as it was read.
+    for (float share : {0.0f, -0.5f})
+    {
+        InheritVelocityModule asRead(kMemDefault);
+        asRead.m_Mode = kInheritVelocityCurrent;
+        asRead.m_Curve.Reset(kMinMaxCurveTwoScalars, 2.0f);
+        asRead.SetLegacyInheritVelocity(share);
+        EXPECT_FALSE(asRead.enabled);
+        EXPECT_EQ(asRead.m_Mode, kInheritVelocityCurrent);
+        EXPECT_EQ(asRead.m_Curve.minMaxState, kMinMaxCurveTwoScalars);
+        EXPECT_EQ(asRead.m_Curve.scalar, 2.0f);
+    }
 }
 
 TEST(InitialModuleTest, SeedingGivesEachLaneItsOwnSeed)
@@ -229,6 +256,72 @@ TEST(InitialModuleTest, GravityWithoutPhysicsFallsBackAndWarnsOnce)
     EXPECT_EQ(log.messages[0], kParticleGravityFallbackWarning);
     EXPECT_NE(log.messages[0].find("value  of 9.81"), std::string::npos);
     EXPECT_EQ(log.modes[0], 0x200u);
+}
+
+namespace
+{
+// A physics module that only answers its gravity.
+class GravityOnlyPhysics : public IPhysics
+{
+public:
+    explicit GravityOnlyPhysics(const Vector3f& g) : gravity(g) {}
+    Vector3f gravity;
+
+    Vector3f GetGravity() override { return gravity; }
+    void OverlapBoxWithCallback(PhysicsSceneHandle, const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, QueryTriggerInteraction,
+                                OverlapColliderCallback&) override
+    {
+    }
+    bool GetColliderShapeInfo(Collider*, ColliderShapeInfo&) override { return false; }
+    void GetCollidersInHierarchy(GameObject&, bool, bool, dynamic_array<Collider*>&) override {}
+    void SetBodyState(Rigidbody&, const RigidbodyState&) override {}
+    void GetBodyState(Rigidbody&, RigidbodyState&) override {}
+    Vector3f GetBodyVelocity(Rigidbody&) override { return Vector3f::zero; }
+    bool GetBodyIsKinematic(Rigidbody&) override { return false; }
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    managed::Ref<managed::Object> ConvertCollision(const PhysicsCollisionRecord&) override { return {}; }
+    InstanceID GetColliderMaterialInstanceID(Collider&) override { return kInstanceIDNone; }
+    InstanceID GetMeshColliderMeshInstanceID(MeshCollider&) override { return kInstanceIDNone; }
+    void* CreateKitMeshWithOptions(Mesh&, bool, uint32_t, const Matrix4x4f&, uint32_t) override { return nullptr; }
+    bool CookMeshToBytes(Mesh&, bool, dynamic_array<uint8_t>&) override { return false; }
+    void Unused() override {}
+    void ReleaseKitObject(void*, int32_t) override {}
+    void* CreateHeightField(uint32_t, uint32_t, const int16_t*) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedBytes(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeBlock(void*) override {}
+    void AutoSyncTransforms() override {}
+    bool GetAutoSyncTransforms() override { return false; }
+    void SetAutoSyncTransforms(bool) override {}
+    PhysicsSceneHandle CreatePhysicsScene() override { return {}; }
+    void ReleasePhysicsScene(PhysicsSceneHandle) override {}
+    bool IsDefaultPhysicsScene(PhysicsSceneHandle) override { return false; }
+    PhysicsSceneHandle GetDefaultPhysicsScene() override { return {}; }
+    PhysicsSceneHandle GetPhysicsSceneForGameObject(GameObject&) override { return {}; }
+};
+} // namespace
+
+TEST(InitialModuleTest, GravityComesFromThePhysicsModuleWithoutAWarning)
+{
+    GravityOnlyPhysics physics(Vector3f(0.0f, -2.0f, 1.0f));
+    Seam<IPhysics>::ScopedOverride installed(&physics);
+    ResetParticleGravityWarningForTests();
+    CapturedLog log;
+    InitialModule module(kMemDefault);
+    module.gravityModifier.Reset(kMinMaxCurveScalar, 0.5f);
+    EXPECT_EQ(module.GetGravity(), Vector3f(0.0f, -2.0f, 1.0f));
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    settings.moveWithTransform = kParticleSpaceWorld;
+    ParticleSystemParticles particles(kMemDefault);
+    FillParticles(particles, 4);
+    module.Update(settings, ParticleSystemState(kMemDefault), particles, 0, 4, 0.1f, false);
+    EXPECT_FLOAT_EQ(particles.velocity.y[0], 2.0f - 0.1f);
+    EXPECT_FLOAT_EQ(particles.velocity.z[0], 3.0f + 0.05f);
+    EXPECT_TRUE(log.messages.empty());
+    // A modifier of 0 asks the physics module nothing.
+    module.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+    EXPECT_EQ(module.GetGravity(), Vector3f::zero);
 }
 
 TEST(InitialModuleTest, GravityStepsTurnIntoTheSimulationSpaceAndVaryPerParticle)
@@ -411,4 +504,24 @@ TEST(InitialModuleTest, NewParticlesStartWithoutFlagsAndTrails)
         EXPECT_FALSE(particles.lightBits.Get(i));
         EXPECT_FALSE(particles.triggerBits.Get(i));
     }
+}
+
+TEST(InitialModuleTest, TheTrailValueGoesIntoTheRibbonGroup)
+{
+    InitialModule module(kMemDefault);
+    ParticleSystemParticles particles(kMemDefault);
+    particles.Reserve(32);
+    particles.Resize(5);
+    particles.AddRibbonGroup();
+    for (size_t i = 0; i < 5; ++i)
+        particles.ribbonGroup[i] = 77u;
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    module.emitOverrides.trailValue = 1.5f;
+    module.InitializeWithOverrides(particles, Vector3f::zero, Vector3f(0, 1, 0), 2, times);
+    EXPECT_EQ(particles.ribbonGroup[0], 77u) << "before first: untouched";
+    EXPECT_EQ(particles.ribbonGroup[2], 0x3FC00000u);
+    EXPECT_EQ(particles.ribbonGroup[4], 0x3FC00000u);
+    module.ResetEmitOverrides();
+    module.InitializeWithOverrides(particles, Vector3f::zero, Vector3f(0, 1, 0), 0, times);
+    EXPECT_EQ(particles.ribbonGroup[0], 0u) << "the default value gives the default group";
 }

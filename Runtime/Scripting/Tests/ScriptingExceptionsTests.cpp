@@ -218,33 +218,24 @@ TEST_F(ScriptingExceptionsTest, RaiseFormsThrowManagedExceptions)
 TEST_F(ScriptingExceptionsTest, PlayableHandlesPassWhenAliveOrNullAndFailWithTheirTexts)
 {
     // A node two releases on: handles of version 4 (and 5, bit 0 aside) match it.
-    Playable node;
-    PlayableHandle live = node.GetPlayableHandle();
-    live.node->version.store(4);
+    DirectorHandleNode node;
+    node.version.store(4);
     ScriptingExceptionRef exception;
-    EXPECT_TRUE(ValidatePlayableHandle(PlayableHandle{live.node, 4}, &exception));
-    EXPECT_TRUE(ValidatePlayableHandle(PlayableHandle{live.node, 5}, &exception));
+    EXPECT_TRUE(ValidatePlayableHandle(PlayableHandle{&node, 4}, &exception));
+    EXPECT_TRUE(ValidatePlayableHandle(PlayableHandle{&node, 5}, &exception));
     EXPECT_TRUE(ValidatePlayableHandle(PlayableHandle{}, &exception));
     EXPECT_FALSE(exception);
 
-    EXPECT_FALSE(ValidatePlayableHandle(PlayableHandle{live.node, 6}, &exception));
+    EXPECT_FALSE(ValidatePlayableHandle(PlayableHandle{&node, 6}, &exception));
     EXPECT_EQ(MessageOf(exception), "The Playable is invalid. It has either been Disposed or was never created.");
     EXPECT_STREQ(GetScriptingClassName(exception->GetClass()), "ArgumentException");
     EXPECT_FALSE(ValidatePlayableHandle(PlayableHandle{nullptr, 2}, nullptr));
-
-    struct WalkerPlayable : Playable
-    {
-        const managed::Class* GetScriptingClass() const override { return Walker::StaticClass(); }
-    } walkerNode;
-    PlayableHandle walker = walkerNode.GetPlayableHandle();
-    ScriptingObjectRef type = GetPlayableTypeObject(PlayableHandle{walker.node, walker.version | 1u}, &exception);
-    EXPECT_EQ(GetScriptingClassFromTypeObject(type.Get()), Walker::StaticClass());
 
     exception = nullptr;
     EXPECT_FALSE(ValidateNonNullPlayableHandle(PlayableHandle{}, &exception));
     EXPECT_EQ(MessageOf(exception), "The Playable is null.");
     EXPECT_STREQ(GetScriptingClassName(exception->GetClass()), "ArgumentNullException");
-    EXPECT_FALSE(GetPlayableTypeObject(PlayableHandle{}, nullptr));
+    EXPECT_TRUE(ValidateNonNullPlayableHandle(PlayableHandle{&node, 4}, nullptr));
 }
 } // namespace
 } // namespace scriptingtest

@@ -13,6 +13,8 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Thread.h"
 #include "Runtime/Allocator/MemoryInternal.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/CullingGroup/CullingGroup.h"
 #include "Runtime/Export/AnimationCurve.bindings.h"
 #include "Runtime/Export/CullingGroup.bindings.h"
 #include "Runtime/Logging/MainThread.h"
@@ -392,6 +394,34 @@ TEST_F(CullingGroupApiTest, SendEventsDeliversEachRecordInOrderWhileAHandlerIsSe
 
     s_GroupUnderTest->Dispose();
     s_GroupUnderTest = nullptr;
+}
+
+TEST_F(CullingGroupApiTest, AnEvaluationDeliversTheNativeGroupsChangesToTheManagedHandler)
+{
+    CreateCullingGroupList();
+    CullingGroup* native = NewCullingGroup();
+    const CullingGroupSphere spheres[2] = {{Vector3f(5, 0, 0), 1}, {Vector3f(-5, 0, 0), 1}};
+    native->SetBoundingSpheres(spheres, 2);
+    native->m_TargetCamera = 3;
+    native->SetRegistered(true);
+    s_GroupUnderTest = MakeGroup(native);
+    native->m_ManagedObject.AcquireStrong(s_GroupUnderTest.Get());
+    s_Heard.clear();
+    s_GroupUnderTest->set_onStateChanged(ve::CullingGroup::StateChanged::Create(&HearChange).Get());
+
+    CullingParameters parameters;
+    parameters.cullingPlanes[0] = Plane{Vector3f(1, 0, 0), 0.0f};
+    parameters.cullingPlaneCount = 1;
+    CullResults results;
+    JobFence fence;
+    EvaluateCullingGroups(*GetCullingGroupList(), parameters, 3, results, fence);
+    EXPECT_EQ(s_Heard, (std::vector<HeardChange>{{0, 0, 0x80}}));
+
+    s_GroupUnderTest->set_onStateChanged(nullptr);
+    s_GroupUnderTest->m_Ptr = 0;
+    s_GroupUnderTest = nullptr;
+    DestroyCullingGroup(native);
+    DestroyCullingGroupList();
 }
 
 TEST_F(CurvesApiTest, LayoutsMatchTheEngineRecords)

@@ -141,7 +141,10 @@ SoundHandle::Instance::Instance() : m_UserData(SoundUserDataGeneric::For(this)),
 
 SoundHandle::Instance::~Instance()
 {
-    AssertAudioMainThread("SoundHandle::Instance::~Instance()");
+    // A creation that failed on the loading thread deletes its instance
+    // there: the manager never took it and no channel plays it.
+    if (m_ManagerNode.IsInList() || !m_Channels.empty() || !m_PendingChannels.empty())
+        AssertAudioMainThread("SoundHandle::Instance::~Instance()");
     // Each stop takes the channel out of the list (deleted at once, or by the
     // end callback the kit's stop delivers).
     while (!m_Channels.empty())

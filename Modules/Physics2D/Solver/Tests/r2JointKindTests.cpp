@@ -462,6 +462,49 @@ TEST(r2JointKinds, PrismaticEqualLimitsClampTheTranslation)
     EXPECT_NEAR(0.0f, bench.positions[1].c.x, 1e-5f);
 }
 
+// Equal limits away from 0 hold the slider at the limit: the position step
+// pulls the translation to the lower limit, never to translation 0.
+TEST(r2JointKinds, PrismaticEqualLimitsAwayFromZeroHoldTheLimit)
+{
+    struct Case
+    {
+        float start;
+        float limit;
+    };
+    for (const Case c : {Case{1.0f, 2.0f}, Case{3.0f, 2.0f}, Case{0.0f, -1.5f}})
+    {
+        r2World world(r2Vec2(0.0f, 0.0f));
+        r2Body* a = KindBody(world, r2_staticBody, r2Vec2(0.0f, 0.0f));
+        r2Body* b = KindBody(world, r2_dynamicBody, r2Vec2(c.start, 0.0f));
+        r2PrismaticJointDef def;
+        def.bodyA = a;
+        def.bodyB = b;
+        def.localAxisA = r2Vec2(1.0f, 0.0f);
+        def.enableLimit = true;
+        def.lowerTranslation = c.limit;
+        def.upperTranslation = c.limit + 0.005f;
+        r2PrismaticJoint* joint = static_cast<r2PrismaticJoint*>(world.CreateJoint(&def));
+        JointBench bench(joint);
+        joint->InitVelocityConstraints(bench.data);
+        ASSERT_EQ(e_equalLimits, joint->m_LimitState);
+
+        const float maxCorrection = r2GetSolverSettings().maxLinearCorrection;
+        const float firstStep = std::clamp(c.limit - c.start, -maxCorrection, maxCorrection);
+        EXPECT_FALSE(joint->SolvePositionConstraints(bench.data));
+        EXPECT_NEAR(c.start + firstStep, bench.positions[1].c.x, 1e-5f);
+        for (int i = 0; i < 20; ++i)
+            joint->SolvePositionConstraints(bench.data);
+        EXPECT_NEAR(c.limit, bench.positions[1].c.x, 1e-5f);
+        EXPECT_TRUE(joint->SolvePositionConstraints(bench.data));
+
+        // Stepped, the slider stays at the limit.
+        b->SetLinearVelocity(r2Vec2(1.0f, 0.0f));
+        for (int i = 0; i < 120; ++i)
+            world.Step(8, 3, kKindDt);
+        EXPECT_NEAR(c.limit, b->GetPosition().x, 0.01f) << c.start << " to " << c.limit;
+    }
+}
+
 // Without rotational inertia the angular row of K is 1, so it stays solvable.
 TEST(r2JointKinds, PrismaticWithoutRotationalInertiaKeepsItsAngularRow)
 {

@@ -112,6 +112,14 @@ inline ValueArrayConstant* MakeConstant(memory::RuntimeBaseAllocator& allocator,
     return constant;
 }
 
+// The bits of a float, as a 4-byte stored word.
+inline uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
 // The child of a node by name, or none.
 inline TypeTreeIterator Child(TypeTreeIterator node, const char* name)
 {

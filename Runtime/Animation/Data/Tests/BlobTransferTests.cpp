@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Animation/Data/BlobTransfer.h"
 #include "Runtime/Animation/Data/Tests/BlobTestSupport.h"
 #include "Runtime/Animation/Data/ValueArray.h"
@@ -412,13 +413,14 @@ TEST(BlobTransfer, StoredSizeOnlyDecidesHowManyChunksTheBlobTakes)
     {
         uint32_t storedSize;
         bool oneChunk;
-    } cases[] = {{imageSize, true}, {0, false}, {imageSize / 3, false}};
+    } cases[] = {{imageSize, true}, {0, false}, {imageSize / 3, false}, {0xFFFFFFFFu, true}};
     for (const Case& c : cases)
     {
         written.m_ValuesSize = c.storedSize;
         const std::vector<uint8_t> bytes = WriteBinaryWith([&](StreamBinaryWriter& writer) { written.Transfer(writer); });
         for (bool safeRead : {false, true})
         {
+            const int64_t allocatedBefore = GetMemoryManager().GetAllocatedBytes(kMemAnimation);
             ValuesOwner read(64);
             BytesCache cache(bytes);
             if (safeRead)
@@ -444,6 +446,8 @@ TEST(BlobTransfer, StoredSizeOnlyDecidesHowManyChunksTheBlobTakes)
             ASSERT_EQ(read.m_Values->m_IntCount, 1u);
             EXPECT_EQ(read.m_Values->m_IntValues[0], 42);
             EXPECT_EQ(read.allocator.GetBlockCount() == 1, c.oneChunk) << c.storedSize << " " << safeRead;
+            // A damaged size reserves no more than the stored bytes can fill.
+            EXPECT_LT(GetMemoryManager().GetAllocatedBytes(kMemAnimation) - allocatedBefore, 4096) << c.storedSize << " " << safeRead;
         }
     }
     parts.Deallocate(written.m_Values);

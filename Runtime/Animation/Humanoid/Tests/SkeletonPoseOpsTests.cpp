@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/Tests/BlobTestSupport.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 
@@ -121,6 +122,22 @@ TEST(SkeletonPoseOps, CreatorsGiveDefaultsAndLeaveEmptyArraysNull)
     EXPECT_EQ(copy->m_Node[2].m_ParentId, 1);
     EXPECT_EQ(copy->m_ID[2], 77u);
     EXPECT_EQ(copy->m_AxesArray[1].m_Type, 9u);
+}
+
+TEST(SkeletonPoseOps, SkeletonMasksCopyTheirElements)
+{
+    CountingAllocator allocator;
+    const SkeletonMaskElement elements[2] = {{11, 0.5f}, {12, 1.0f}};
+    SkeletonMask* mask = CreateSkeletonMask(2, elements, allocator);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->m_Count, 2u);
+    EXPECT_NE(mask->m_Data.Get(), elements);
+    EXPECT_EQ(mask->m_Data[1].m_PathHash, 12u);
+    EXPECT_EQ(mask->m_Data[0].m_Weight, 0.5f);
+    SkeletonMask* empty = CreateSkeletonMask(0, nullptr, allocator);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->m_Count, 0u);
+    EXPECT_TRUE(empty->m_Data.IsNull());
 }
 
 TEST(SkeletonPoseOps, PoseCopiesStopAtTheShorterPoseAndFollowTheMap)

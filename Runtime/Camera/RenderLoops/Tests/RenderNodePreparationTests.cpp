@@ -82,7 +82,7 @@ int32_t TwoProjectors()
 {
     return 2;
 }
-int32_t AddFirstProjectorOnly(int32_t projector, RenderNodeQueue& queue, int32_t index)
+int32_t AddFirstProjectorOnly(int32_t projector, RenderNodeQueue& queue, int32_t index, PagedBuffer& /*buffer*/)
 {
     if (projector != 0)
         return 0;

@@ -13,10 +13,10 @@ class SkinnedMeshRenderer;
 
 // What skinned mesh renderers need of the animation module: binding a
 // renderer without bone transforms to the nearest animator's skeleton, the
-// bone matrices of that animator's pose, and the registration of the
-// blend-shape weight property binding. The animation module installs it;
-// without it (the null default) nothing binds, renderers with empty
-// "m_Bones" are not skinned and no binding is registered.
+// bone matrices of that animator's pose. The animation module installs it;
+// without it (the null default) nothing binds and renderers with empty
+// "m_Bones" are not skinned. (The blend-shape weights' curve binding goes
+// through the animation interface, BlendshapePropertyBinding.h.)
 class SkinnedMeshAnimation
 {
 public:
@@ -44,9 +44,6 @@ public:
     {
         return false;
     }
-
-    virtual void RegisterBlendShapeBinding() {}
-    virtual void UnregisterBlendShapeBinding() {}
 };
 VELTO_SEAM(SkinnedMeshAnimation, GetSkinnedMeshAnimation, "the animation module")
 

@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/BlendshapePropertyBinding.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinPoseJob.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshAnimation.h"
 #include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRendererManager.h"
@@ -1012,13 +1013,11 @@ void SkinnedMeshRenderer::InitializeClass()
     RegisterFieldRenaming("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRenaming("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     SkinnedMeshRendererManager::StaticInitialize();
-    if (SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation())
-        animation->RegisterBlendShapeBinding();
+    RegisterBlendshapePropertyBinding();
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
-    if (SkinnedMeshAnimation* animation = InstalledSkinnedMeshAnimation())
-        animation->UnregisterBlendShapeBinding();
+    UnregisterBlendshapePropertyBinding();
     SkinnedMeshRendererManager::StaticDestroy();
 }

@@ -6,8 +6,11 @@
 
 #include "Runtime/2D/Common/SortingGroupTracker.h"
 #include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/DirectorModule.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/Startup/ModuleComposition.h"
 #include "Runtime/Misc/Startup/PlayerLoop.h"
 #include "Runtime/Misc/Startup/RegisterModules.h"
@@ -185,6 +188,91 @@ TEST(ModuleCompositionTest, TheComposedSystemsTakeTheirSlotsAfterThePlayersOwn)
     };
     for (const auto& system : kCanvasSystems)
         EXPECT_EQ(GetPlayerLoopFunction(system.slot), system.function) << system.slot;
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        SetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot), saved[slot]);
+}
+
+// The director's ten systems take their slots from its registration, and a
+// slot runs its entry: the update slot evaluates a playing graph of the update
+// phase, the render-image slot only with a device in a valid state.
+class CountingDirectorOutput : public PlayableOutput
+{
+public:
+    explicit CountingDirectorOutput(PlayableGraph& graph) : PlayableOutput(0, &graph) { graph.AddOutput(*this); }
+    int32_t GetAcceptedPlayableKind() const override { return 0; }
+    void Rebind() override {}
+    void CollectPhaseCallbacks(dynamic_array<DirectorPhaseCallbackRequest>&) const override {}
+};
+
+class CountingDirectorPlayable : public Playable
+{
+public:
+    void PrepareFrame(PlayableTraversalContext&) override { ++frames; }
+    int frames = 0;
+};
+
+TEST(ModuleCompositionTest, TheDirectorsSystemsTakeTheirSlotsAndRunItsEntries)
+{
+    PlayerLoopUpdateFunction saved[kPlayerLoopSlotCount];
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        saved[slot] = GetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot));
+    InstallComposedModulePlayerLoopSystems();
+    const struct
+    {
+        PlayerLoopSlot slot;
+        PlayerLoopUpdateFunction function;
+    } kDirectorSystems[] = {
+        {kPlayerLoopEarlyUpdateDirectorSampleTime, &DirectorSampleTimeSystem},
+        {kPlayerLoopFixedUpdateDirectorFixedSampleTime, &DirectorFixedSampleTimeSystem},
+        {kPlayerLoopFixedUpdateDirectorFixedUpdate, &DirectorFixedUpdateSystem},
+        {kPlayerLoopFixedUpdateDirectorFixedUpdatePostPhysics, &DirectorFixedUpdatePostPhysicsSystem},
+        {kPlayerLoopUpdateDirectorUpdate, &DirectorUpdateSystem},
+        {kPlayerLoopPreLateUpdateDirectorUpdateAnimationBegin, &DirectorUpdateAnimationBeginSystem},
+        {kPlayerLoopPreLateUpdateDirectorUpdateAnimationEnd, &DirectorUpdateAnimationEndSystem},
+        {kPlayerLoopPreLateUpdateDirectorDeferredEvaluate, &DirectorDeferredEvaluateSystem},
+        {kPlayerLoopPostLateUpdateDirectorLateUpdate, &DirectorLateUpdateSystem},
+        {kPlayerLoopPostLateUpdateDirectorRenderImage, &DirectorRenderImageSystem},
+    };
+    for (const auto& system : kDirectorSystems)
+        EXPECT_EQ(GetPlayerLoopFunction(system.slot), system.function) << system.slot;
+
+    const bool made = GetDirectorManagerPtr() == nullptr;
+    CreateDirectorManager();
+    DirectorManager& manager = *GetDirectorManagerPtr();
+    PlayableGraph* update = manager.CreateGraph("Update");
+    PlayableGraph* render = manager.CreateGraph("Render");
+    manager.SetUpdatePhase(*render, kDirectorRenderImage);
+    CountingDirectorPlayable* counted[2] = {};
+    PlayableGraph* graphs[2] = {update, render};
+    for (int i = 0; i < 2; ++i)
+    {
+        manager.SetTimeMode(*graphs[i], kGraphTimeGameTime);
+        counted[i] = NewGraphPlayable<CountingDirectorPlayable>(*graphs[i], manager);
+        NewGraphOutput<CountingDirectorOutput>(*graphs[i])->SetSourcePlayable(counted[i]);
+        manager.PlayGraph(*graphs[i]);
+    }
+    struct DeviceState : IPlayerGfxDevice
+    {
+        bool Exists() override { return true; }
+        bool IsValidState() override { return valid; }
+        bool valid = false;
+    } device;
+    Seam<IPlayerGfxDevice>::ScopedOverride deviceSeam(&device);
+    GetPlayerLoopFunction(kPlayerLoopEarlyUpdateDirectorSampleTime)();
+    GetPlayerLoopFunction(kPlayerLoopUpdateDirectorUpdate)();
+    GetPlayerLoopFunction(kPlayerLoopPostLateUpdateDirectorRenderImage)();
+    EXPECT_EQ(counted[0]->frames, 1);
+    EXPECT_EQ(counted[1]->frames, 0) << "a lost device";
+    device.valid = true;
+    GetPlayerLoopFunction(kPlayerLoopEarlyUpdateDirectorSampleTime)();
+    GetPlayerLoopFunction(kPlayerLoopPostLateUpdateDirectorRenderImage)();
+    EXPECT_EQ(counted[0]->frames, 1);
+    EXPECT_EQ(counted[1]->frames, 1);
+    manager.DestroyGraph(update->GetGraphHandle());
+    manager.DestroyGraph(render->GetGraphHandle());
+    manager.FlushCommands();
+    if (made)
+        DestroyDirectorManager();
     for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
         SetPlayerLoopFunction(static_cast<PlayerLoopSlot>(slot), saved[slot]);
 }

@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 30u);
+    ASSERT_EQ(count, 26u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 68u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 68u);
+    ASSERT_EQ(composedClasses, 78u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 77u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 68);
-    EXPECT_EQ(withFactory, 65);
+    EXPECT_EQ(built, 78);
+    EXPECT_EQ(withFactory, 73);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
@@ -218,14 +218,14 @@ TEST(ClassListTest, FiguresOfThisBuild)
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
 {
     EnsureEngineClassesForTests();
-    const Type* physics2DSettings = FindTypeByPersistentTypeID(19);
-    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), physics2DSettings);
+    const Type* connectSettings = FindTypeByPersistentTypeID(310);
+    Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), connectSettings);
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->GetType(), physics2DSettings);
-    EXPECT_TRUE(manager->IsDerivedFrom(physics2DSettings));
-    EXPECT_EQ(GetManagerFromSlot(kPhysics2DSettingsSlot), manager);
+    EXPECT_EQ(manager->GetType(), connectSettings);
+    EXPECT_TRUE(manager->IsDerivedFrom(connectSettings));
+    EXPECT_EQ(GetManagerFromSlot(kVeltoConnectSettingsSlot), manager);
     Object::DeleteInstance(manager);
-    EXPECT_EQ(GetManagerFromSlot(kPhysics2DSettingsSlot), nullptr);
+    EXPECT_EQ(GetManagerFromSlot(kVeltoConnectSettingsSlot), nullptr);
 
     // A class whose owner has not landed has its record and no factory.
     EXPECT_EQ(Object::CreateInstanceOfType(nullptr, FindTypeByName("GUILayer")), nullptr);

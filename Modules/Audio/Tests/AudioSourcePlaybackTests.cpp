@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+
+namespace
+{
+// A 16-bit stereo PCM WAV at 44100 Hz holding one value in every sample.
+std::vector<uint8_t> ConstantWav(uint32_t frames, int16_t value)
+{
+    std::vector<uint8_t> out;
+    auto put = [&out](uint32_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&out](const char* text) { out.insert(out.end(), text, text + 4); };
+    tag("RIFF");
+    put(36 + frames * 4, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 4, 4);
+    for (uint32_t f = 0; f < frames * 2; ++f)
+        put(static_cast<uint16_t>(value), 2);
+    return out;
+}
+
+// An audio manager on the memory output, a source on an active game object
+// and a clip of a constant signal; the world plays.
+class AudioSourcePlaybackTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioClassesForTests();
+        SetIsWorldPlaying(true);
+        m_Manager = CreateObjectFromCode<AudioManager>();
+        m_Manager->AwakeAfterLoad(kAwakeCreated);
+        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+        char path[] = "/tmp/velto-source-XXXXXX";
+        const int descriptor = mkstemp(path);
+        ASSERT_GE(descriptor, 0);
+        const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
+        FILE* file = fdopen(descriptor, "wb");
+        std::fwrite(wav.data(), 1, wav.size(), file);
+        std::fclose(file);
+        m_Path = path;
+        SampleClip::Settings settings;
+        settings.frequency = 44100;
+        settings.channels = 2;
+        settings.bitsPerSample = 16;
+        settings.length = 1.0f;
+        settings.resource.m_Source = m_Path.c_str();
+        settings.resource.m_Size = wav.size();
+        m_Clip = CreateObjectFromCode<AudioClip>();
+        m_Clip->SetSettings(settings);
+        m_Object = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+        ASSERT_NE(m_Object, nullptr);
+        m_Source = m_Object->QueryComponent<AudioSource>();
+        ASSERT_NE(m_Source, nullptr);
+        m_Source->SetAudioClip(m_Clip);
+    }
+    void TearDown() override
+    {
+        if (m_Object != nullptr)
+            DestroyObjectImmediate(m_Object);
+        Object::DeleteInstance(m_Clip);
+        Object::DeleteInstance(m_Manager);
+        SetIsWorldPlaying(false);
+        std::remove(m_Path.c_str());
+    }
+
+    // The largest magnitude in the last mixed block.
+    float MixPeak(int blocks = 1)
+    {
+        EXPECT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->MixBlocks(blocks));
+        const float* samples = nullptr;
+        uint32_t frames = 0;
+        int channels = 0;
+        EXPECT_EQ(audiokit::kOk, m_Manager->GetFMODSystem()->GetMixedBlock(&samples, &frames, &channels));
+        float peak = 0.0f;
+        for (uint32_t i = 0; i < frames * static_cast<uint32_t>(channels); ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+    size_t ChannelCount() { return GetSoundManager()->GetChannels().size_slow(); }
+
+    MemoryOutput m_Output;
+    Seam<AudioOutputServices>::ScopedOverride m_OutputSeam{&m_Output};
+    LogCapture m_Log;
+    AudioManager* m_Manager = nullptr;
+    AudioClip* m_Clip = nullptr;
+    GameObject* m_Object = nullptr;
+    AudioSource* m_Source = nullptr;
+    std::string m_Path;
+};
+
+TEST_F(AudioSourcePlaybackTest, ADisabledSourceDoesNotPlay)
+{
+    m_Source->SetEnabled(false);
+    m_Source->Play(0.0);
+    EXPECT_TRUE(m_Log.Contains("Can not play a disabled audio source"));
+    EXPECT_EQ(m_Log.Entries().back().instanceID, m_Source->GetInstanceID());
+    EXPECT_FALSE(m_Source->IsPlaying());
+    EXPECT_TRUE(m_Source->GetChannel().IsNull());
+}
+
+TEST_F(AudioSourcePlaybackTest, AClipIsHeardFromTheUpdateThatStartsIt)
+{
+    // Play-on-awake found no listener when the source joined: it reports
+    // playing and plays at its first update.
+    EXPECT_TRUE(m_Source->IsPendingPlay());
+    EXPECT_TRUE(m_Source->IsPlaying());
+    EXPECT_EQ(MixPeak(), 0.0f);
+    m_Manager->Update();
+    EXPECT_FALSE(m_Source->IsPendingPlay());
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    m_Manager->Update();
+    EXPECT_TRUE(m_Source->IsPlaying());
+    EXPECT_GT(MixPeak(), 0.25f) << "the constant signal, at once";
+    EXPECT_EQ(m_Clip->GetPlayCount(), 1u);
+}
+
+TEST_F(AudioSourcePlaybackTest, TwoPlaysInAFrameMakeOneChannelAndAPlayOnAPlayingSourceRestarts)
+{
+    m_Manager->Update();
+    m_Source->Stop(true);
+    EXPECT_FALSE(m_Source->IsPlaying());
+    m_Source->Play(0.0);
+    SoundChannelInstance* first = m_Source->GetChannel().GetInstance();
+    ASSERT_NE(first, nullptr);
+    m_Source->Play(0.0);
+    EXPECT_EQ(m_Source->GetChannel().GetInstance(), first) << "the resume path";
+    EXPECT_EQ(ChannelCount(), 1u);
+    m_Manager->Update();
+    EXPECT_TRUE(m_Source->IsPlaying());
+
+    m_Source->SetSamplePosition(4410);
+    m_Source->Play(0.0);
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    EXPECT_EQ(ChannelCount(), 1u) << "the old channel was stopped";
+    m_Manager->Update();
+    uint32_t position = 0;
+    ASSERT_EQ(0, m_Source->GetChannel()->GetPositionPCM(&position));
+    EXPECT_EQ(position, 4410u) << "restarted from the stored sample position";
+    EXPECT_EQ(m_Clip->GetPlayCount(), 3u) << "the play on awake, the play after the stop and the restart";
+}
+
+TEST_F(AudioSourcePlaybackTest, PositionsInSecondsAndSamples)
+{
+    m_Source->SetSecPosition(2.5f);
+    EXPECT_EQ(m_Source->GetSamplePosition(), 110250u);
+    EXPECT_EQ(m_Source->GetSecPosition(), 0.0f) << "nothing plays";
+    m_Source->SetAudioClip(nullptr);
+    m_Source->SetSecPosition(2.5f);
+    EXPECT_EQ(m_Source->GetSamplePosition(), 0u);
+}
+
+TEST_F(AudioSourcePlaybackTest, PitchRefusalsNameTheSource)
+{
+    struct Case
+    {
+        float pitch;
+        int32_t format;
+        int32_t loadType;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::infinity(), 0, 0, "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"},
+        {std::nanf(""), 0, 0, "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"},
+        {-1.0f, 1, 1,
+         "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for AudioClips which are stored in "
+         "an uncompressed format or will be decompressed at load time."},
+        {-1.0f, 0, 1, nullptr},
+        {-1.0f, 1, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SampleClip::Settings settings;
+        settings.compressionFormat = c.format;
+        settings.loadType = c.loadType;
+        m_Clip->SetSettings(settings);
+        m_Source->SetPitch(1.0f);
+        const size_t before = m_Log.Entries().size();
+        m_Source->SetPitch(c.pitch);
+        if (c.warning == nullptr)
+        {
+            EXPECT_EQ(m_Source->GetPitch(), c.pitch);
+            EXPECT_EQ(m_Log.Entries().size(), before);
+            continue;
+        }
+        EXPECT_EQ(m_Source->GetPitch(), 1.0f) << c.warning;
+        ASSERT_EQ(m_Log.Entries().size(), before + 1);
+        EXPECT_EQ(m_Log.Entries().back().message, c.warning);
+        EXPECT_EQ(m_Log.Entries().back().instanceID, m_Source->GetInstanceID());
+    }
+}
+
+TEST_F(AudioSourcePlaybackTest, PausingMovesAScheduledStartByTheTimeSpentPaused)
+{
+    m_Manager->Update();
+    MixPeak(); // a pause clock of 0 would mean "not paused"
+    m_Source->Stop(true);
+    m_Source->Play(-1.0);
+    m_Manager->Update();
+    ASSERT_TRUE(m_Source->HasScheduledStartDelay());
+    uint32_t high = 0, low = 0;
+    ASSERT_EQ(0, m_Source->GetChannel()->getDelay(1, &high, &low));
+    const uint64_t start = (static_cast<uint64_t>(high) << 32) | low;
+    const uint64_t before = m_Manager->GetDSPClock();
+    m_Manager->SetPause(true);
+    MixPeak(10);
+    const uint64_t paused = m_Manager->GetDSPClock() - before;
+    ASSERT_GT(paused, 0u);
+    m_Manager->SetPause(false);
+    ASSERT_EQ(0, m_Source->GetChannel()->getDelay(1, &high, &low));
+    EXPECT_EQ((static_cast<uint64_t>(high) << 32) | low, start + paused);
+}
+
+TEST_F(AudioSourcePlaybackTest, ExtensionPropertiesAreClearedByNameMovingTheLastIntoTheGap)
+{
+    for (int32_t name : {7, 3, 7, 5})
+        m_Source->AppendExtensionProperty({name, name * 10, static_cast<float>(name)});
+    m_Source->ClearExtensionProperties(7);
+    ASSERT_EQ(m_Source->GetNumExtensionProperties(), 2);
+    EXPECT_EQ(m_Source->ReadExtensionName(0), 5);
+    EXPECT_EQ(m_Source->ReadExtensionName(1), 3);
+    EXPECT_EQ(m_Source->ReadExtensionPropertyName(1), 30);
+    EXPECT_EQ(m_Source->ReadExtensionPropertyValue(-1), 0.0f);
+    EXPECT_EQ(m_Source->ReadExtensionPropertyValue(2), 0.0f);
+    EXPECT_EQ(m_Source->ReadExtensionName(5), 0);
+}
+
+TEST_F(AudioSourcePlaybackTest, DisablingStopsAndDestroyingLeavesTheManagersLists)
+{
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    m_Source->SetEnabled(false);
+    EXPECT_TRUE(m_Source->GetChannel().IsNull());
+    EXPECT_EQ(ChannelCount(), 0u);
+    EXPECT_TRUE(m_Manager->GetActiveSources().empty());
+    m_Source->SetEnabled(true);
+    EXPECT_FALSE(m_Manager->GetActiveSources().empty());
+    DestroyObjectImmediate(m_Object);
+    m_Object = nullptr;
+    EXPECT_TRUE(m_Manager->GetActiveSources().empty());
+    EXPECT_TRUE(m_Manager->GetScheduledSources().empty());
+}
+} // namespace
+
+namespace
+{
+// A listener where the test puts it.
+struct ListenerAt : AudioListenerLink
+{
+    Vector3f position = Vector3f::zero;
+    Vector3f velocity = Vector3f::zero;
+    Vector3f GetPosition() const override { return position; }
+    Vector3f GetVelocity() const override { return velocity; }
+};
+
+TEST_F(AudioSourcePlaybackTest, TheDistanceModelsFollowTheirRolloffMode)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        float minDistance;
+        float maxDistance;
+        float rolloffScale;
+        float distance;
+        float gain;
+    };
+    const Case cases[] = {
+        {"logarithmic at 2", AudioSource::kRolloffLogarithmic, 1.0f, 500.0f, 1.0f, 2.0f, 0.5f},
+        {"logarithmic inside", AudioSource::kRolloffLogarithmic, 1.0f, 500.0f, 1.0f, 0.5f, 1.0f},
+        {"logarithmic with scale 2", AudioSource::kRolloffLogarithmic, 1.0f, 500.0f, 2.0f, 2.0f, 1.0f / 3.0f},
+        {"linear halfway", AudioSource::kRolloffLinear, 1.0f, 11.0f, 1.0f, 6.0f, 0.5f},
+        {"linear beyond", AudioSource::kRolloffLinear, 1.0f, 11.0f, 1.0f, 12.0f, 0.0f},
+        {"custom at half the distance", AudioSource::kRolloffCustom, 1.0f, 40.0f, 1.0f, 20.0f, 0.5f},
+        {"another mode", 7, 1.0f, 40.0f, 1.0f, 20.0f, 1.0f},
+    };
+    m_Source->Reset();
+    for (const Case& c : cases)
+    {
+        m_Source->SetRolloffMode(c.mode);
+        m_Source->SetMinDistance(c.minDistance);
+        m_Source->SetMaxDistance(c.maxDistance);
+        m_Manager->SetRolloffScale(c.rolloffScale);
+        EXPECT_NEAR(m_Source->CalculateRolloff(c.distance), c.gain, 1e-6f) << c.what;
+    }
+}
+
+TEST_F(AudioSourcePlaybackTest, TheCacheReadsTheCurvesAtTheListenersDistanceAndShiftsThePitch)
+{
+    ListenerAt listener;
+    listener.velocity = Vector3f(0.0f, 0.0f, -34.0f);
+    m_Manager->AddListener(listener);
+    m_Source->Reset();
+    m_Source->GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+    Keyframe spread(0.0f, 0.25f);
+    m_Source->GetSpreadCurve().SetKeys(&spread, 1);
+    Keyframe blend(0.0f, 1.0f);
+    m_Source->GetSpatialBlendCurve().SetKeys(&blend, 1);
+    m_Source->UpdateCache();
+    m_Source->UpdateCache();
+    const AudioSourceCache& cache = m_Source->GetCache();
+    EXPECT_EQ(cache.distance, 10.0f);
+    EXPECT_EQ(cache.spread, 90.0f);
+    EXPECT_NEAR(cache.dopplerPitch, 0.9f, 1e-6f) << "receding at 34 m/s";
+    blend.value = 0.5f;
+    m_Source->GetSpatialBlendCurve().SetKeys(&blend, 1);
+    m_Source->UpdateCache();
+    EXPECT_NEAR(m_Source->GetCache().dopplerPitch, 0.95f, 1e-6f);
+
+    struct Mix
+    {
+        float level;
+        int32_t millibels;
+    };
+    for (const Mix& mix : {Mix{1.1f, 1000}, Mix{1.0f, 0}, Mix{0.5f, -602}, Mix{0.0f, -10000}})
+    {
+        Keyframe key(0.0f, mix.level);
+        m_Source->GetReverbZoneMixCurve().SetKeys(&key, 1);
+        m_Source->UpdateCache();
+        EXPECT_EQ(m_Source->GetCache().reverbLevel, mix.millibels) << mix.level;
+    }
+    m_Manager->RemoveListener(listener);
+
+    // Without a listener every curve is read at 0 and nothing shifts.
+    const Keyframe ramp[] = {Keyframe(0.0f, 0.2f), Keyframe(1.0f, 1.0f)};
+    m_Source->GetSpatialBlendCurve().SetKeys(ramp, 2);
+    m_Source->UpdateCache();
+    EXPECT_EQ(m_Source->GetCache().distance, 0.0f);
+    EXPECT_NEAR(m_Source->GetCache().spatialBlendLevel, 0.2f, 1e-6f);
+    EXPECT_EQ(m_Source->GetCache().dopplerPitch, 1.0f);
+    EXPECT_EQ(m_Source->GetCache().distanceAttenuation, 1.0f);
+}
+} // namespace

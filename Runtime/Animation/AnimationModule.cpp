@@ -1,0 +1,18 @@
+#include "Runtime/Animation/AnimationModule.h"
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+void RegisterAnimationModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Animation", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Avatar);
+    registration.AddClass(&RegisterClass_Motion);
+    registration.AddClass(&RegisterClass_RuntimeAnimatorController);
+    registration.AddClass(&RegisterClass_AnimatorController);
+    registration.AddClass(&RegisterClass_AnimatorOverrideController);
+}

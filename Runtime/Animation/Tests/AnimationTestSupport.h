@@ -1,0 +1,176 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Motion.h"
+#include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistryFunctions.h"
+#include "Runtime/Serialize/SafeReader.h"
+
+// The animation assets' tests share one process: the object model, the
+// module's classes, placeholders for the clip and behaviour classes their
+// references name, and the test classes below, registered once.
+
+// A user of avatars and controllers that writes down what it hears.
+class AnimationTestUser : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimationTestUser, NamedObject)
+
+public:
+    AnimationTestUser(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), slot(this) {}
+
+    ObjectLinkSlot slot;
+    bool leaveOnMessage = false; // unlinks itself while it handles a message
+};
+
+// A motion that stands for a clip.
+class AnimationTestClip : public Motion
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimationTestClip, Motion)
+
+public:
+    AnimationTestClip(MemLabelId label, ObjectCreationMode mode) : Motion(label, mode) {}
+    float GetAverageDuration() const override { return 1.0f; }
+    float GetAverageAngularSpeed() const override { return 0.0f; }
+    Vector3f GetAverageSpeed() const override { return Vector3f::zero; }
+    float GetApparentSpeed() const override { return 0.0f; }
+    bool IsHumanMotion() const override { return false; }
+    bool IsLooping() const override { return false; }
+    dynamic_array<int32_t> CollectAnimationClips() const override
+    {
+        dynamic_array<int32_t> clips(kMemDynamicArray);
+        clips.push_back(GetInstanceID());
+        return clips;
+    }
+    bool IsLegacy() const override { return false; }
+};
+
+// "Message@receiver" for every message the test users heard.
+inline std::vector<std::string>& AnimationTestJournal()
+{
+    static std::vector<std::string> journal;
+    return journal;
+}
+
+inline void RecordAnimationTestMessage(void*, Object& receiver, int32_t messageID, MessageData&)
+{
+    AnimationTestUser& user = static_cast<AnimationTestUser&>(receiver);
+    AnimationTestJournal().push_back(std::string(GetMessageHandler().GetMessageRegistry().GetMessage(messageID).name) + "@" +
+                                     user.GetName());
+    if (user.leaveOnMessage)
+        user.slot.Unlink();
+}
+
+inline void RegisterAnimationTestPlaceholder(Type* record, const char* name, int32_t id, const Type* base)
+{
+    TypeRegistrationDesc desc;
+    desc.type = record;
+    desc.init.base = base;
+    desc.init.className = name;
+    desc.init.classNamespace = "";
+    desc.init.moduleName = "Tests";
+    desc.init.persistentTypeID = id;
+    RegisterEngineType(desc);
+}
+
+inline void EnsureAnimationClassesForTests()
+{
+    static const bool registered = []
+    {
+        RegisterObjectModelClasses();
+        RegisterClass_Avatar("Animation");
+        RegisterClass_Motion("Animation");
+        RegisterClass_RuntimeAnimatorController("Animation");
+        RegisterClass_AnimatorController("Animation");
+        RegisterClass_AnimatorOverrideController("Animation");
+        RegisterAnimationTestPlaceholder(MutableTypeOf<AnimationClip>(), "AnimationClip", 74, TypeOf<Motion>());
+        RegisterAnimationTestPlaceholder(MutableTypeOf<MonoBehaviour>(), "MonoBehaviour", 114, TypeOf<NamedObject>());
+        RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
+        RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
+        InitializeTypeRegistry();
+        RegisterDefaultSafeReadConverters();
+        gestalo::RegisterAnimationFieldRenames();
+        MessageHandler& handler = GetMessageHandler();
+        handler.Initialize();
+        AnimatorController::InitializeClass();
+        AnimatorOverrideController::InitializeClass();
+        handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAvatar, &RecordAnimationTestMessage);
+        handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAnimatorController, &RecordAnimationTestMessage);
+        handler.BuildSupportTable();
+        return true;
+    }();
+    (void)registered;
+}
+
+template <class R>
+R* AddTestRecords(gestalo::OffsetPtr<gestalo::OffsetPtr<R>>& table, uint32_t& count, uint32_t n,
+                  gestalo::memory::RuntimeBaseAllocator& allocator)
+{
+    gestalo::BlobArrayResize8(table, count, allocator, n);
+    for (uint32_t i = 0; i < n; ++i)
+        table[i].Set(gestalo::NewBlobRecord<R>(allocator));
+    return table[0].Get();
+}
+
+// A sound constant for the controller, in its allocator: one float parameter
+// (id 5), one layer on one state machine of two states; state 0 goes to state
+// 1 when the parameter is above 0.5, any state goes to the entry selector,
+// which leads to state 0. With blend trees, state 1 plays a one-dimensional
+// blend of clips 0 and 1 (the controller then needs two clips).
+inline void FillTestController(AnimatorController& controller, bool withBlendTree = false)
+{
+    using namespace gestalo;
+    memory::ChainedAllocator& allocator = controller.GetAllocator();
+    ControllerConstant* constant = NewBlobRecord<ControllerConstant>(allocator);
+    ValueArrayConstant* values = NewBlobRecord<ValueArrayConstant>(allocator);
+    BlobArrayResize(values->m_ValueArray, values->m_Count, allocator, 1);
+    values->m_ValueArray[0] = {5, kFloatValue, 0};
+    constant->m_Values.Set(values);
+    constant->m_DefaultValues.Set(CreateValueArray(values, allocator));
+    AddTestRecords(constant->m_LayerArray, constant->m_LayerCount, 1, allocator);
+    StateMachineConstant& machine = *AddTestRecords(constant->m_StateMachineArray, constant->m_StateMachineCount, 1, allocator);
+    machine.m_SynchronizedLayerCount = 1;
+    AddTestRecords(machine.m_StateConstantArray, machine.m_StateCount, 2, allocator);
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        StateConstant& state = *machine.m_StateConstantArray[s];
+        BlobArrayResize4(state.m_BlendTreeConstantIndexArray, state.m_BlendTreeConstantIndexCount, allocator, 1);
+        state.m_BlendTreeConstantIndexArray[0] = -1;
+    }
+    StateConstant& first = *machine.m_StateConstantArray[0];
+    TransitionConstant& toSecond = *AddTestRecords(first.m_TransitionConstantArray, first.m_TransitionCount, 1, allocator);
+    toSecond.m_DestinationState = 1;
+    ConditionConstant& above = *AddTestRecords(toSecond.m_ConditionConstantArray, toSecond.m_ConditionCount, 1, allocator);
+    above.m_ConditionMode = 3;
+    above.m_EventID = 5;
+    above.m_EventThreshold = 0.5f;
+    AddTestRecords(machine.m_AnyStateTransitionConstantArray, machine.m_AnyStateTransitionCount, 1, allocator)->m_DestinationState =
+        kSelectorStateBase;
+    SelectorStateConstant& selector = *AddTestRecords(machine.m_SelectorStateConstantArray, machine.m_SelectorStateCount, 1, allocator);
+    selector.m_IsEntry = true;
+    AddTestRecords(selector.m_TransitionConstantArray, selector.m_TransitionCount, 1, allocator)->m_Destination = 0;
+    if (withBlendTree)
+    {
+        StateConstant& second = *machine.m_StateConstantArray[1];
+        second.m_BlendTreeConstantIndexArray[0] = 0;
+        BlendTreeConstant& tree = *AddTestRecords(second.m_BlendTreeConstantArray, second.m_BlendTreeCount, 1, allocator);
+        BlendTreeNodeConstant& root = *AddTestRecords(tree.m_NodeArray, tree.m_NodeCount, 3, allocator);
+        root.m_BlendEventID = 5;
+        BlobArrayResize4(root.m_ChildIndices, root.m_ChildCount, allocator, 2);
+        root.m_ChildIndices[0] = 1;
+        root.m_ChildIndices[1] = 2;
+        root.m_Blend1dData.Set(NewBlobRecord<Blend1dDataConstant>(allocator));
+        BlobArrayResize4(root.m_Blend1dData->m_ChildThresholdArray, root.m_Blend1dData->m_ChildCount, allocator, 2);
+        root.m_Blend1dData->m_ChildThresholdArray[1] = 1.0f;
+        tree.m_NodeArray[1]->m_ClipID = 0;
+        tree.m_NodeArray[2]->m_ClipID = 1;
+    }
+    controller.SetControllerConstant(constant, 0);
+}

@@ -1,0 +1,22 @@
+#include "Runtime/Camera/Projector/ProjectorModule.h"
+
+#include "Runtime/Camera/Projector/Projector.h"
+#include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+
+namespace
+{
+void InstallProjectorNodes()
+{
+    PrepareRenderNodesServices& services = GetPrepareRenderNodesServices();
+    services.getProjectorCount = &GetProjectorCount;
+    services.addProjectorRenderNode = &AddProjectorRenderNode;
+}
+} // namespace
+
+void RegisterProjectorModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Core", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_Projector);
+    registration.FillSeam(&InstallProjectorNodes);
+}

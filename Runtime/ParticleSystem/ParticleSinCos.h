@@ -1,0 +1,50 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+// Sine and cosine of four angles (radians) at once, from a fixed odd
+// polynomial on the angle in turns. The particle kernels and the quad writers
+// share it, so an orbit and a billboard turned by the same angle agree to the
+// bit. cos 0 is exactly 1 and sin 0 exactly 0; over a quarter turn the error
+// against the true sine stays within 2.1e-7. Every operation rounds by
+// itself (no fused multiply-add).
+namespace particle_sincos_detail
+{
+inline __m128 Constant(uint32_t bits)
+{
+    return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(bits)));
+}
+
+// h (6.283185 - 41.34166 h^2 + 81.60182 h^4 - 76.56862 h^6 + 39.657032 h^8),
+// in the order that keeps P(0) = 0 and P(0.25) = 1.
+inline __m128 Polynomial(__m128 h)
+{
+    const __m128 b = _mm_mul_ps(h, h);
+    const __m128 b2 = _mm_mul_ps(b, b);
+    const __m128 e = _mm_mul_ps(_mm_sub_ps(Constant(0x42A33422u), _mm_mul_ps(Constant(0x42992322u), b)), b2);
+    __m128 g = _mm_add_ps(_mm_sub_ps(Constant(0x40C90FDAu), _mm_mul_ps(Constant(0x42255DDCu), b)), e);
+    g = _mm_add_ps(_mm_mul_ps(Constant(0x421EA0CDu), _mm_mul_ps(b2, b2)), g);
+    return _mm_mul_ps(h, g);
+}
+
+// 0.25 - |u - nearest integer of u|; the nearest integer as (u + m) - m with
+// m = 2^23 carrying u's sign.
+inline __m128 QuarterTurnsFromPeak(__m128 u)
+{
+    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m128 m = _mm_or_ps(_mm_and_ps(u, signMask), _mm_set1_ps(8388608.0f));
+    const __m128 n = _mm_sub_ps(_mm_add_ps(u, m), m);
+    const __m128 f = _mm_sub_ps(u, n);
+    return _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(signMask, f));
+}
+} // namespace particle_sincos_detail
+
+inline void SinCos4(__m128 angle, __m128& outSin, __m128& outCos)
+{
+    using namespace particle_sincos_detail;
+    const __m128 u = _mm_mul_ps(angle, Constant(0x3E22F983u));
+    outCos = Polynomial(QuarterTurnsFromPeak(u));
+    outSin = Polynomial(QuarterTurnsFromPeak(_mm_sub_ps(u, _mm_set1_ps(0.25f))));
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/ParticleSystem/Modules/ModuleSpace.h"
+#include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
+#include "Runtime/ParticleSystem/ParticleSinCos.h"
+#include "Runtime/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+
+namespace
+{
+void ExpectDiagonal(const ParticleDirectionMatrix& m, float a, float b, float c)
+{
+    const float d[3] = {a, b, c};
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(m.columns[col][row], col == row ? d[col] : 0.0f) << col << "," << row;
+}
+
+Matrix4x4f Rotated()
+{
+    Matrix4x4f m;
+    m.SetTRS(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf::identity(), Vector3f(2.0f, 3.0f, 4.0f));
+    return m;
+}
+} // namespace
+
+TEST(ModuleSpaceTest, DirectionMatricesFollowTheTwoSpaces)
+{
+    ParticleDirectionMatrix m;
+    // A world module in a local system: world-to-local times the scale.
+    ModuleSpace::GetDirectionMatrix(m, false, true, Matrix4x4f::identity, Matrix4x4f::identity, Vector3f(2.0f, 1.0f, 1.0f));
+    ExpectDiagonal(m, 2.0f, 1.0f, 1.0f);
+    ModuleSpace::GetDirectionMatrix(m, true, true, Rotated(), Matrix4x4f::identity, Vector3f(2.0f, 2.0f, 2.0f));
+    ExpectDiagonal(m, 2.0f, 2.0f, 2.0f);
+    ModuleSpace::GetDirectionMatrix(m, false, false, Rotated(), Rotated(), Vector3f(5.0f, 6.0f, 7.0f));
+    ExpectDiagonal(m, 1.0f, 1.0f, 1.0f);
+    // A local module in a world system: local-to-world's 3x3, no translation.
+    ModuleSpace::GetDirectionMatrix(m, true, false, Rotated(), Matrix4x4f::identity, Vector3f(9.0f, 9.0f, 9.0f));
+    ExpectDiagonal(m, 2.0f, 3.0f, 4.0f);
+    EXPECT_EQ(m.columns[0][3], 0.0f);
+}
+
+TEST(ModuleSpaceTest, EqualSpacesMakeThePairsIdentitiesAndFalse)
+{
+    ParticleDirectionMatrix to, from;
+    ParticlePositionMatrix toP, fromP;
+    for (bool world : {false, true})
+    {
+        EXPECT_FALSE(ModuleSpace::GetDirectionMatrixPair(to, from, world, world, Rotated(), Rotated()));
+        ExpectDiagonal(to, 1.0f, 1.0f, 1.0f);
+        ExpectDiagonal(from, 1.0f, 1.0f, 1.0f);
+        EXPECT_FALSE(ModuleSpace::GetPositionMatrixPair(toP, fromP, world, world, Rotated(), Rotated()));
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+            {
+                EXPECT_EQ(toP.columns[c][r], c == r ? 1.0f : 0.0f);
+                EXPECT_EQ(fromP.columns[c][r], c == r ? 1.0f : 0.0f);
+            }
+    }
+
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+    EXPECT_TRUE(ModuleSpace::GetPositionMatrixPair(toP, fromP, true, false, Rotated(), worldToLocal));
+    EXPECT_EQ(toP.columns[3][0], 1.0f);
+    EXPECT_EQ(toP.columns[0][0], 2.0f);
+    EXPECT_EQ(fromP.columns[3][2], -3.0f);
+    // A local simulation swaps the two.
+    EXPECT_TRUE(ModuleSpace::GetDirectionMatrixPair(to, from, false, true, Rotated(), Matrix4x4f::identity));
+    ExpectDiagonal(to, 1.0f, 1.0f, 1.0f);
+    ExpectDiagonal(from, 2.0f, 3.0f, 4.0f);
+}
+
+TEST(ParticleSinCosTest, ExactAtZeroAndCloseEverywhere)
+{
+    __m128 s, c;
+    SinCos4(_mm_setzero_ps(), s, c);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(Lane(s, i), 0.0f);
+        EXPECT_EQ(Lane(c, i), 1.0f);
+    }
+    // Within a quarter turn the polynomial's own error; farther out the
+    // rounding of the angle into turns adds to it.
+    struct Range
+    {
+        float step;
+        float bound;
+    };
+    for (const Range range : {Range{0.0003926991f, 2.2e-7f}, Range{0.0123f, 2.5e-6f}})
+    {
+        float worst = 0.0f;
+        for (int k = -2000; k <= 2000; k += 4)
+        {
+            alignas(16) float angles[4];
+            for (int e = 0; e < 4; ++e)
+                angles[e] = static_cast<float>(k + e) * range.step;
+            SinCos4(_mm_load_ps(angles), s, c);
+            for (int e = 0; e < 4; ++e)
+            {
+                worst = std::max(worst, std::fabs(Lane(s, e) - static_cast<float>(std::sin(static_cast<double>(angles[e])))));
+                worst = std::max(worst, std::fabs(Lane(c, e) - static_cast<float>(std::cos(static_cast<double>(angles[e])))));
+            }
+        }
+        EXPECT_LT(worst, range.bound) << range.step;
+    }
+}
+
+TEST(ParticleForceFieldsTest, TheListLivesBetweenCreateAndDestroy)
+{
+    ParticleForceFields::Destroy();
+    EXPECT_EQ(ParticleForceFields::Get(), nullptr);
+    ParticleForceFields::Create();
+    ParticleForceFieldList* list = ParticleForceFields::Get();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->empty());
+    EXPECT_EQ(list->get_memory_label().identifier, kMemParticles.identifier);
+    list->push_back(nullptr);
+    ParticleForceFields::Create();
+    EXPECT_EQ(ParticleForceFields::Get()->size(), 1u) << "a second Create keeps the list";
+    ParticleForceFields::Destroy();
+    EXPECT_EQ(ParticleForceFields::Get(), nullptr);
+}
+
+namespace
+{
+struct StoredInfluence
+{
+    dynamic_array<PPtr<Object>> influenceList{kMemDefault};
+    int32_t after = 42;
+
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(influenceList, "influenceList");
+        transfer.Transfer(after, "after");
+    }
+};
+
+struct WithoutInfluence
+{
+    int32_t after = 5;
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(after, "after"); }
+};
+
+struct ReadInfluence
+{
+    dynamic_array<PPtr<Object>> influenceList{kMemDefault};
+    int32_t after = 0;
+
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    void Transfer(SafeReader& reader)
+    {
+        TransferSafeReadInfluenceList(reader, influenceList);
+        reader.Transfer(after, "after");
+    }
+};
+} // namespace
+
+TEST(ParticleForceFieldsTest, TheInfluenceListReadsItsStoredReferences)
+{
+    StoredInfluence stored;
+    for (int32_t id : {12, -4, 30})
+        stored.influenceList.push_back(PPtr<Object>::FromInstanceID(id));
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    ReadInfluence read;
+    read.influenceList.push_back(PPtr<Object>::FromInstanceID(99));
+    SafeReadValue(WriteBinary(stored), tree, read);
+    ASSERT_EQ(read.influenceList.size(), 3u);
+    EXPECT_EQ(read.influenceList[0].GetInstanceID(), 12);
+    EXPECT_EQ(read.influenceList[1].GetInstanceID(), -4);
+    EXPECT_EQ(read.influenceList[2].GetInstanceID(), 30);
+    EXPECT_EQ(read.after, 42) << "the fields after the list are read in place";
+
+    // Data without the list keeps it.
+    WithoutInfluence without;
+    TypeTree bare;
+    BuildTypeTree(without, bare);
+    SafeReadValue(WriteBinary(without), bare, read);
+    EXPECT_EQ(read.influenceList.size(), 3u);
+    EXPECT_EQ(read.after, 5);
+}
