@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 26u);
+    ASSERT_EQ(count, 19u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 78u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 77u);
+    ASSERT_EQ(composedClasses, 80u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 80u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -119,8 +119,8 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     EXPECT_EQ(FindTypeByName("TextMesh")->GetBaseClass(), FindTypeByName("Component"));
     EXPECT_EQ(FindTypeByPersistentTypeID(128), FindTypeByName("Font"));
     EXPECT_EQ(FindTypeByName("Font")->GetBaseClass(), FindTypeByName("NamedObject"));
-    // The root, the 98 classes; the pseudo types take no index.
-    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 99u);
+    // The root, the 99 classes; the pseudo types take no index.
+    EXPECT_EQ(GetTypeRegistry().GetRuntimeTypeCount(), 100u);
 
     EXPECT_TRUE(FindTypeByName("Cubemap")->IsDerivedFrom(FindTypeByName("Texture")));
     EXPECT_TRUE(FindTypeByName("FixedJoint")->IsDerivedFrom(FindTypeByName("Component")));
@@ -148,7 +148,7 @@ TEST(ClassListTest, ModulesAndNamespacesAsListed)
             perNamespace[type->GetNamespace()].insert(type->GetName());
     }
     const std::map<std::string, int> expectedModules = {
-        {"Core", 60}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
+        {"Core", 61}, {"Audio", 8},          {"TextRendering", 3}, {"Physics", 10},  {"Animation", 8},
         {"UI", 3},    {"ParticleSystem", 2}, {"VeltoConnect", 1},  {"Physics2D", 3},
     };
     EXPECT_EQ(perModule, expectedModules);
@@ -196,8 +196,8 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 78);
-    EXPECT_EQ(withFactory, 73);
+    EXPECT_EQ(built, 80);
+    EXPECT_EQ(withFactory, 72);
 
     size_t internalCallCount = 0;
     int realInternalCalls = 0;
