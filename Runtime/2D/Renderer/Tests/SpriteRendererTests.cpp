@@ -169,6 +169,13 @@ TEST_F(SpriteRendererTest, ChangingToASlicedModeRescalesTheTransformToKeepTheDra
 
     renderer.SetDrawMode(kSpriteDrawModeSliced);
     ExpectVector(transform.GetLocalScale(), Vector3f(0.5f, 0.25f, 3.0f), "an unchanged mode changes nothing");
+
+    // A size of 0 along y: that axis keeps its scale rather than an infinite one.
+    renderer.SetDrawMode(kSpriteDrawModeSimple);
+    renderer.SetSize(Vector2f(1.0f, 0.0f));
+    transform.SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    renderer.SetDrawMode(kSpriteDrawModeTiled);
+    ExpectVector(transform.GetLocalScale(), Vector3f(2.0f, 1.0f, 1.0f), "x from 2 to 1 wide, y kept");
 }
 
 TEST_F(SpriteRendererTest, AStretchedModeOverATightMeshWarnsAndStillDraws)
