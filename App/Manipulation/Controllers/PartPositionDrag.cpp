@@ -12,6 +12,7 @@
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Generics.h"
 #include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Core/Transform.h"
 
 namespace Manipulation
@@ -28,14 +29,25 @@ constexpr float kPositionDragRestingAlpha = 0.0784f;
 constexpr int32_t kPositionDragRestoreAboveMode = 7;
 constexpr int32_t kPositionDragFirstEditorMode = 5;
 
-class NoPositionDragSpriteRenderer final : public PartSpriteRenderer
+// The part's managed sprite renderer; a part without one raises the
+// runtime's null-reference error, as the missing component does.
+class ManagedPartSpriteRenderer final : public PartSpriteRenderer
 {
 public:
-    Ref<VeltoEngine::Sprite> GetSprite(GameObject*) override { managed::RaiseNullReferenceException(); }
-    void SetSprite(GameObject*, VeltoEngine::Sprite*) override { managed::RaiseNullReferenceException(); }
-    void SetColor(GameObject*, VeltoEngine::Color) override { managed::RaiseNullReferenceException(); }
+    Ref<VeltoEngine::Sprite> GetSprite(GameObject* part) override { return Require(part)->get_sprite(); }
+    void SetSprite(GameObject* part, VeltoEngine::Sprite* sprite) override { Require(part)->set_sprite(sprite); }
+    void SetColor(GameObject* part, VeltoEngine::Color color) override { Require(part)->set_color(color); }
+
+private:
+    static Ref<VeltoEngine::SpriteRenderer> Require(GameObject* part)
+    {
+        Ref<VeltoEngine::SpriteRenderer> renderer = part != nullptr ? part->GetComponent<VeltoEngine::SpriteRenderer>() : nullptr;
+        if (!renderer)
+            managed::RaiseNullReferenceException();
+        return renderer;
+    }
 };
-NoPositionDragSpriteRenderer s_NoPositionDragSpriteRenderer;
+ManagedPartSpriteRenderer s_ManagedPartSpriteRenderer;
 
 // The app modes in which the selection display shows the part: below 5, 6
 // and 7.
@@ -59,7 +71,7 @@ Vector3 PositionDragFingerPoint(VeltoEngine::Camera& camera, float depth)
 
 PartSpriteRenderer& SeamDefault(const PartSpriteRenderer*)
 {
-    return s_NoPositionDragSpriteRenderer;
+    return s_ManagedPartSpriteRenderer;
 }
 
 PartPositionDrag::PartPositionDrag() : positionHistory(managed::New<PositionStack>()) {}

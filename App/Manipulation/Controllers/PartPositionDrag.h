@@ -71,9 +71,9 @@ private:
     void RecordMove();
 };
 
-// The sprite renderer of a part, as the drag uses it (waits for the managed
-// SpriteRenderer). The default finds no renderer: every call raises the
-// runtime's null-reference error, as a missing component does.
+// The sprite renderer of a part, as the drag uses it. The default is the
+// part's managed SpriteRenderer; without one every call raises the runtime's
+// null-reference error, as a missing component does. Tests install doubles.
 class PartSpriteRenderer
 {
 public:
@@ -83,5 +83,5 @@ public:
     virtual void SetColor(VeltoEngine::GameObject* part, VeltoEngine::Color color) = 0;
 };
 // Null puts the default back; the caller keeps the object alive meanwhile.
-VELTO_SEAM_DEFAULT(PartSpriteRenderer, GetPartSpriteRenderer, "the managed SpriteRenderer")
+VELTO_SEAM_DEFAULT(PartSpriteRenderer, GetPartSpriteRenderer, "(tests)")
 } // namespace Manipulation

@@ -6,6 +6,7 @@
 
 #include "Runtime/2D/Common/SpriteDrawing.h"
 #include "Runtime/2D/Common/SpriteRendererNodes.h"
+#include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -270,13 +271,12 @@ AABB SpriteRenderer::GetSpriteBounds(bool useSize) const
 
 void SpriteRenderer::SetSpriteByID(InstanceID sprite)
 {
-    if (sprite != m_Sprite.GetInstanceID())
-    {
-        const PPtr<Sprite> next = PPtr<Sprite>::FromInstanceID(sprite);
-        Sprite* resolved = next.Get();
-        if (m_Sprite.Get() == nullptr && resolved != nullptr)
-            m_Size = SpriteSizeInUnits(*resolved);
-    }
+    if (sprite == m_Sprite.GetInstanceID())
+        return;
+    const PPtr<Sprite> next = PPtr<Sprite>::FromInstanceID(sprite);
+    Sprite* resolved = next.Get();
+    if (m_Sprite.Get() == nullptr && resolved != nullptr)
+        m_Size = SpriteSizeInUnits(*resolved);
     m_Sprite.SetInstanceID(sprite);
     SpriteChanged();
 }
@@ -473,6 +473,7 @@ void SpriteRenderer::InitializeClass()
 {
     GetSpriteRendererSourceServices().lookup = &FindSpriteRenderer;
     RegisterSpriteRendererTypeUpdates();
+    RegisterSpriteRendererAnimationBinding();
     auto& shutdown = GetGlobalCallbacks().graphicsShutdown;
     if (!shutdown.IsRegistered(&ReleaseSliceBuffersOnShutdown))
         shutdown.Register(&ReleaseSliceBuffersOnShutdown);
@@ -481,6 +482,7 @@ void SpriteRenderer::InitializeClass()
 void SpriteRenderer::CleanupClass()
 {
     GetGlobalCallbacks().graphicsShutdown.Unregister(&ReleaseSliceBuffersOnShutdown);
+    UnregisterSpriteRendererAnimationBinding();
     UnregisterSpriteRendererTypeUpdates();
     GetSpriteRendererSourceServices().lookup = nullptr;
 }

@@ -72,7 +72,8 @@ public:
     // useSize is false; else a box of "m_Size" about the sprite's pivot,
     // mirrored by the flips, from -0.1 to 0.1 along z.
     AABB GetSpriteBounds(bool useSize) const;
-    // The first sprite a renderer gets sets "m_Size" to its size in units.
+    // The first sprite a renderer gets sets "m_Size" to its size in units;
+    // an unchanged id does nothing.
     void SetSpriteByID(InstanceID sprite);
     InstanceID GetSpriteID() const { return m_Sprite.GetInstanceID(); }
     // Warns when a stretched mode meets a sprite that is not a full rectangle;

@@ -32,6 +32,8 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -261,6 +263,8 @@ void EnsurePartDragTestEnvironment()
         RegisterPhysicsClasses();
         RegisterClass_Renderer("Core");
         RegisterClass_LineRenderer("Core");
+        RegisterSpriteClasses();
+        RegisterClass_SpriteRenderer("Core");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         StartScriptingForTests(&FindTestClass);
@@ -268,6 +272,7 @@ void EnsurePartDragTestEnvironment()
         Camera::InitializeClass();
         Renderer::InitializeClass();
         LineRenderer::InitializeClass();
+        SpriteRenderer::InitializeClass();
         RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.Time::get_deltaTime()", &FrameTimeDouble);
         managed::AddInternalCall("VeltoEngine.Input::get_touchCount()", &TouchCountDouble);

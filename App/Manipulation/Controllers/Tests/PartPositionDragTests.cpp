@@ -5,8 +5,13 @@
 #include "App/Manipulation/Controllers/PartPositionDrag.h"
 #include "App/Manipulation/Controllers/Tests/PartDragTestSupport.h"
 #include "App/Shared/ContentNames.h"
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace partdragtest
@@ -191,6 +196,23 @@ TEST_F(PartPositionDragTest, WithoutASpriteRendererStartRaisesTheNullReferenceFa
     m_PartSpriteRendererSeam.Install(nullptr);
     SetAppMode(1);
     EXPECT_EQ(RaisedClass([&] { m_Drag->Start(); }), "System.NullReferenceException");
+    m_PartSpriteRendererSeam.Install(&m_Sprites);
+}
+
+TEST_F(PartPositionDragTest, TheDefaultSpriteRendererIsThePartsOwn)
+{
+    m_PartSpriteRendererSeam.Install(nullptr);
+    ::SpriteRenderer& renderer = *static_cast<::SpriteRenderer*>(AddComponentInternal(*m_Part, TypeOf<::SpriteRenderer>(), nullptr));
+    ::Sprite* sprite = CreateObjectFromCode<::Sprite>();
+    Ref<VeltoEngine::Sprite> shell = managed::Cast<VeltoEngine::Sprite>(GetOrCreateScriptingWrapper(sprite).Get());
+    Manipulation::PartSpriteRenderer& sprites = Manipulation::GetPartSpriteRenderer();
+    sprites.SetSprite(GameObjectShell(*m_Part).Get(), shell.Get());
+    EXPECT_EQ(renderer.GetSpriteID(), sprite->GetInstanceID());
+    EXPECT_EQ(sprites.GetSprite(GameObjectShell(*m_Part).Get()).Get(), shell.Get());
+    sprites.SetColor(GameObjectShell(*m_Part).Get(), VeltoEngine::Color(0.5f, 0.25f, 1.0f, 1.0f));
+    EXPECT_EQ(renderer.GetColor().g, 0.25f);
+    sprites.SetSprite(GameObjectShell(*m_Part).Get(), nullptr);
+    DestroyObjectImmediate(sprite);
     m_PartSpriteRendererSeam.Install(&m_Sprites);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
 #include "Runtime/2D/Common/SpriteRendererNodes.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -168,6 +169,13 @@ TEST_F(SpriteRendererTest, ChangingToASlicedModeRescalesTheTransformToKeepTheDra
 
     renderer.SetDrawMode(kSpriteDrawModeSliced);
     ExpectVector(transform.GetLocalScale(), Vector3f(0.5f, 0.25f, 3.0f), "an unchanged mode changes nothing");
+
+    // A size of 0 along y: that axis keeps its scale rather than an infinite one.
+    renderer.SetDrawMode(kSpriteDrawModeSimple);
+    renderer.SetSize(Vector2f(1.0f, 0.0f));
+    transform.SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    renderer.SetDrawMode(kSpriteDrawModeTiled);
+    ExpectVector(transform.GetLocalScale(), Vector3f(2.0f, 1.0f, 1.0f), "x from 2 to 1 wide, y kept");
 }
 
 TEST_F(SpriteRendererTest, AStretchedModeOverATightMeshWarnsAndStillDraws)
@@ -281,5 +289,67 @@ TEST_F(SpriteRendererTest, EachRendererListsItsSliceDataOnceAndADestroyedSpriteI
     DestroyObjectChecked(m_GameObjects.back());
     m_GameObjects.pop_back();
     EXPECT_EQ(GetSliceRenderDataCount(), before);
+}
+class RecordingAnimationInterface final : public IAnimationInterface
+{
+public:
+    void RegisterBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override
+    {
+        types.push_back(type);
+        kinds.push_back(kind);
+        bindings.push_back(binding);
+    }
+    std::vector<const Type*> types;
+    std::vector<int32_t> kinds;
+    std::vector<IAnimationBinding*> bindings;
+};
+
+TEST_F(SpriteRendererTest, SpriteCurvesBindOnlyAsReferencesOnTheSpriteAndSetItByID)
+{
+    const SpriteRendererAnimationBinding binding;
+    GenericBinding generic;
+    generic.attribute = 99;
+    EXPECT_FALSE(binding.GenerateBinding("m_Sprite", false, generic)) << "a float curve on the sprite";
+    EXPECT_FALSE(binding.GenerateBinding("blendShape.Smile", true, generic));
+    EXPECT_FALSE(binding.GenerateBinding("m_Sprite.x", true, generic));
+    ASSERT_TRUE(binding.GenerateBinding("m_Sprite", true, generic));
+    EXPECT_EQ(generic.attribute, 0u);
+
+    SpriteRenderer& renderer = NewRenderer();
+    int32_t bound = -1;
+    const AnimationValueType type = binding.GetBindingValueType(&renderer, generic, bound);
+    EXPECT_EQ(type.kind, kAnimationValueReference);
+    EXPECT_EQ(type.referenceType, TypeOf<Sprite>());
+
+    const BoundCurve curve{0, &renderer};
+    Sprite& wide = NewSprite(300, 100, Vector2f(0.5f, 0.5f));
+    binding.SetPPtrValue(curve, wide.GetInstanceID());
+    EXPECT_EQ(renderer.GetSprite(), &wide);
+    EXPECT_FLOAT_EQ(renderer.GetSize().x, 3.0f) << "the first sprite sets the size";
+    EXPECT_EQ(binding.GetPPtrValue(curve), wide.GetInstanceID());
+    EXPECT_EQ(binding.GetFloatValue(curve), 0.0f);
+    EXPECT_TRUE(binding.PathToAttributeName(&renderer, "m_Sprite").empty());
+    EXPECT_TRUE(binding.BoundToPropertyPath(curve).empty());
+}
+
+TEST_F(SpriteRendererTest, TheSpriteBindingIsRegisteredWithKind23OnlyWithTheAnimationModule)
+{
+    UnregisterSpriteRendererAnimationBinding();
+    {
+        Seam<IAnimationInterface>::ScopedOverride absent;
+        absent.Install(nullptr);
+        RegisterSpriteRendererAnimationBinding();
+        EXPECT_EQ(GetSpriteRendererAnimationBinding(), nullptr);
+    }
+    RecordingAnimationInterface animation;
+    Seam<IAnimationInterface>::ScopedOverride seam;
+    seam.Install(&animation);
+    RegisterSpriteRendererAnimationBinding();
+    ASSERT_EQ(animation.kinds.size(), 1u);
+    EXPECT_EQ(animation.kinds[0], 23);
+    EXPECT_EQ(animation.types[0], TypeOf<SpriteRenderer>());
+    EXPECT_EQ(animation.bindings[0], GetSpriteRendererAnimationBinding());
+    UnregisterSpriteRendererAnimationBinding();
+    EXPECT_EQ(GetSpriteRendererAnimationBinding(), nullptr);
 }
 } // namespace

@@ -1,13 +1,8 @@
-#include <cmath>
-#include <new>
-
-#include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 #include "Runtime/Graphics/LineRenderer/Component/LineRendererMatrices.h"
 #include "Runtime/Graphics/LineRenderer/LineBounds.h"
-#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTransformUpdates.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -19,58 +14,14 @@
 
 namespace
 {
-RendererTypeUpdateContext* LineRendererMakeContext()
-{
-    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RendererTypeUpdateContext), alignof(RendererTypeUpdateContext));
-    RendererTypeUpdateContext* context = new (memory) RendererTypeUpdateContext();
-    context->sceneBounds = GetRendererScene().GetBounds();
-    return context;
-}
-
-RendererTypeUpdateContext* LineRendererCreateContext(void*)
-{
-    return LineRendererMakeContext();
-}
-
-RendererTypeUpdateContext* LineRendererCreateSingleContext(void*, BaseRenderer&)
-{
-    return LineRendererMakeContext();
-}
-
-void LineRendererFinish(RendererTypeUpdateContext* context)
-{
-    context->~RendererTypeUpdateContext();
-    VELTO_FREE(kMemTempJobAlloc, context);
-}
-
-AABB TransformBox(const AABB& box, const Matrix4x4f& matrix)
-{
-    const Vector3f& extent = box.GetExtent();
-    Vector3f worldExtent;
-    for (int row = 0; row < 3; ++row)
-        worldExtent[row] = std::fabs(matrix(row, 0)) * extent.x + std::fabs(matrix(row, 1)) * extent.y + std::fabs(matrix(row, 2)) * extent.z;
-    return AABB(matrix.MultiplyPoint3(box.GetCenter()), worldExtent);
-}
-
-
 void LineRendererUpdateOne(const RendererTypeUpdateContext& context, LineRenderer& renderer, const TransformAccess& access)
 {
     TransformInfo& info = renderer.GetRendererData().transformInfo;
     const Matrix4x4f world = CalculateGlobalMatrix(*access.hierarchy, access.index);
     renderer.UpdateBoundsFromMatrix(world);
-    const RendererSceneHandle handle = renderer.GetRendererSceneHandle();
-    if (context.sceneBounds != nullptr && handle != kInvalidRendererSceneHandle)
-        context.sceneBounds[handle] = info.worldAABB;
+    StoreRendererSceneBounds(context, renderer);
     info.transformType = TransformHierarchyOps::GetWorldTransformType(*access.hierarchy, access.index);
-    const int32_t frame = static_cast<int32_t>(context.value);
-    const int32_t lastFrame = renderer.GetLastTransformUpdateFrame();
-    if (frame != lastFrame)
-    {
-        info.prevWorldMatrix = lastFrame == -1 ? world : info.worldMatrix;
-        info.frameStamp = context.value;
-        renderer.SetLastTransformUpdateFrame(frame);
-    }
-    info.worldMatrix = world;
+    renderer.SetLastTransformUpdateFrame(ApplyRendererWorldMatrix(context, info, renderer.GetLastTransformUpdateFrame(), world));
 }
 
 void LineRendererTransformChangedJob(RendererTypeUpdateContext* context, const TransformAccess* transforms, size_t count, uint64_t)
@@ -113,19 +64,19 @@ void LineRenderer::UpdateBoundsFromMatrix(const Matrix4x4f& world)
     if (m_UseWorldSpace != 0)
     {
         info.worldAABB = box;
-        info.localAABB = TransformBox(box, InvertLineAffineMatrix(world));
+        info.localAABB = TransformRendererBounds(box, InvertLineAffineMatrix(world));
     }
     else
     {
         info.localAABB = box;
-        info.worldAABB = TransformBox(box, world);
+        info.worldAABB = TransformRendererBounds(box, world);
     }
 }
 
 void RegisterLineRendererTypeUpdates()
 {
-    GetRendererTypeUpdates().RegisterRendererType(kRendererLine, 0, &LineRendererTransformChangedJob, &LineRendererCreateContext,
-                                                  &LineRendererCreateSingleContext, &LineRendererFinish);
+    GetRendererTypeUpdates().RegisterRendererType(kRendererLine, 0, &LineRendererTransformChangedJob, &CreatePlainRendererUpdateContext,
+                                                  &CreatePlainSingleRendererUpdateContext, &FinishPlainRendererUpdateContext);
 }
 
 void UnregisterLineRendererTypeUpdates()

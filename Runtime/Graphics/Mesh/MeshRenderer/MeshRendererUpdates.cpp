@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
-#include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
+#include "Runtime/Graphics/RendererUpdates/RendererTransformUpdates.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
@@ -57,36 +56,14 @@ RendererTypeUpdateContext* MeshRendererCreateSingleUpdateContext(void*, BaseRend
     return MeshRendererMakeUpdateContext(1, static_cast<MeshRenderer&>(renderer).IsStaticBatched());
 }
 
-// Local bounds through a matrix: the centre transformed, the extents spread
-// over the absolute values of the matrix's 3x3 part.
-AABB MeshRendererWorldBounds(const AABB& local, const Matrix4x4f& matrix)
-{
-    const Vector3f& extent = local.GetExtent();
-    Vector3f worldExtent;
-    for (int row = 0; row < 3; ++row)
-        worldExtent[row] = std::fabs(matrix(row, 0)) * extent.x + std::fabs(matrix(row, 1)) * extent.y + std::fabs(matrix(row, 2)) * extent.z;
-    return AABB(matrix.MultiplyPoint3(local.GetCenter()), worldExtent);
-}
-
 void MeshRendererUpdateFromHierarchy(const MeshRendererUpdateContext& context, MeshRenderer& renderer, TransformAccess access)
 {
     TransformInfo& info = renderer.GetRendererData().transformInfo;
     const Matrix4x4f world = CalculateGlobalMatrix(*access.hierarchy, access.index);
     info.transformType = TransformHierarchyOps::GetWorldTransformType(*access.hierarchy, access.index);
-    const int32_t frame = static_cast<int32_t>(context.value);
-    const int32_t lastFrame = renderer.GetLastTransformUpdateFrame();
-    if (frame != lastFrame)
-    {
-        // A renderer new to the scene has no earlier matrix of its own.
-        info.prevWorldMatrix = lastFrame == -1 ? world : info.worldMatrix;
-        info.frameStamp = context.value;
-        renderer.SetLastTransformUpdateFrame(frame);
-    }
-    info.worldMatrix = world;
-    info.worldAABB = MeshRendererWorldBounds(info.localAABB, world);
-    const RendererSceneHandle handle = renderer.GetRendererSceneHandle();
-    if (context.sceneBounds != nullptr && handle != kInvalidRendererSceneHandle)
-        context.sceneBounds[handle] = info.worldAABB;
+    renderer.SetLastTransformUpdateFrame(ApplyRendererWorldMatrix(context, info, renderer.GetLastTransformUpdateFrame(), world));
+    info.worldAABB = TransformRendererBounds(info.localAABB, world);
+    StoreRendererSceneBounds(context, renderer);
 }
 
 // How many changed transforms have their renderers found before any of them
