@@ -420,3 +420,25 @@ TEST_F(AudioSourcePlaybackTest, AKitShutDownReleasesSourcesAndClipsAndARestartPl
     EXPECT_GT(MixPeak(), 0.25f);
 }
 } // namespace
+
+namespace
+{
+// A source under a rigid body moves with the body's fixed steps: its update
+// runs there, its velocity measured from the position deltas.
+TEST_F(AudioSourcePlaybackTest, ASourceUnderABodyUpdatesOnFixedSteps)
+{
+    GameObject* body = CreateGameObject("Cart", "Transform", "Rigidbody", nullptr);
+    m_Source->GetTransformPtr()->SetParent(body->GetTransformPtr());
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    EXPECT_EQ(m_Source->GetUpdateMode(), 1);
+    const Vector3f before = m_Source->GetCache().position;
+    body->GetTransformPtr()->SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    EXPECT_EQ(m_Source->GetCache().position, before) << "not in the frame update";
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(m_Source->GetCache().position, Vector3f(2.0f, 0.0f, 0.0f));
+    m_Source->GetTransformPtr()->SetParent(nullptr);
+    DestroyObjectImmediate(body);
+}
+} // namespace
