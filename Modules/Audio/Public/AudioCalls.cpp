@@ -2,7 +2,10 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 
 namespace
 {
@@ -16,6 +19,16 @@ audiokit::System* ManagerSystem()
 }
 
 AudioManagerCalls s_AudioManagerCalls;
+
+AudioSource* AsSource(Object* object)
+{
+    return dynamic_cast<AudioSource*>(object);
+}
+
+AudioClip* AsClip(Object* object)
+{
+    return dynamic_cast<AudioClip*>(object);
+}
 } // namespace
 
 bool AudioManagerCalls::HasAudioSystem()
@@ -64,6 +77,134 @@ core::string AudioManagerCalls::AmbisonicDecoderPluginName()
 {
     AudioManager* manager = GetAudioManager();
     return manager != nullptr ? manager->GetAmbisonicDecoderName(kAmbisonicDecoderKindFlags) : core::string();
+}
+
+Object* AudioManagerCalls::ActiveListener()
+{
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr ? dynamic_cast<AudioListener*>(manager->GetActiveListener()) : nullptr;
+}
+
+float AudioManagerCalls::ClipLength(Object* clip)
+{
+    AudioClip* audioClip = AsClip(clip);
+    return audioClip != nullptr ? audioClip->GetLengthSec() : 0.0f;
+}
+
+bool AudioManagerCalls::ClipIsReadyToPlay(Object* clip)
+{
+    AudioClip* audioClip = AsClip(clip);
+    return audioClip != nullptr && audioClip->IsReadyToPlay();
+}
+
+bool AudioManagerCalls::ClipIsAmbisonic(Object* clip)
+{
+    AudioClip* audioClip = AsClip(clip);
+    return audioClip != nullptr && audioClip->IsAmbisonic();
+}
+
+Object* AudioManagerCalls::CreateClip()
+{
+    return CreateObjectFromCode<AudioClip>(kMemBaseObject);
+}
+
+dynamic_array<AudioCallServices::ExtensionProperty>* AudioManagerCalls::ExtensionProperties(Object* listenerOrSource)
+{
+    if (AudioSource* source = AsSource(listenerOrSource))
+        return &source->GetExtensionProperties();
+    if (AudioListener* listener = dynamic_cast<AudioListener*>(listenerOrSource))
+        return &listener->GetExtensionProperties();
+    return nullptr;
+}
+
+void AudioManagerCalls::SetVolume(Object* source, float volume)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->SetVolume(volume);
+}
+
+float AudioManagerCalls::Time(Object* source)
+{
+    AudioSource* audioSource = AsSource(source);
+    return audioSource != nullptr ? audioSource->GetSecPosition() : 0.0f;
+}
+
+void AudioManagerCalls::SetTime(Object* source, float seconds)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->SetSecPosition(seconds);
+}
+
+void AudioManagerCalls::SetTimeSamples(Object* source, int32_t samples)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->SetSamplePosition(samples > 0 ? static_cast<uint32_t>(samples) : 0u);
+}
+
+Object* AudioManagerCalls::Clip(Object* source)
+{
+    AudioSource* audioSource = AsSource(source);
+    return audioSource != nullptr ? audioSource->GetAudioClip() : nullptr;
+}
+
+void AudioManagerCalls::StopMainChannel(Object* source)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->Stop(false);
+}
+
+void AudioManagerCalls::SetClip(Object* source, Object* clip)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->SetAudioClip(AsClip(clip));
+}
+
+void AudioManagerCalls::Play(Object* source, double time)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->Play(time);
+}
+
+void AudioManagerCalls::Stop(Object* source)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->Stop(true);
+}
+
+bool AudioManagerCalls::IsPlaying(Object* source)
+{
+    AudioSource* audioSource = AsSource(source);
+    return audioSource != nullptr && audioSource->IsPlaying();
+}
+
+void AudioManagerCalls::SetLoop(Object* source, bool loop)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->SetLoop(loop);
+}
+
+void AudioManagerCalls::SetPlayOnAwake(Object* source, bool playOnAwake)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->SetPlayOnAwake(playOnAwake);
+}
+
+bool AudioManagerCalls::Spatialize(Object* source)
+{
+    AudioSource* audioSource = AsSource(source);
+    return audioSource != nullptr && audioSource->GetSpatialize();
+}
+
+bool AudioManagerCalls::Mute(Object* source)
+{
+    AudioSource* audioSource = AsSource(source);
+    return audioSource != nullptr && audioSource->GetMute();
+}
+
+void AudioManagerCalls::SetMute(Object* source, bool mute)
+{
+    if (AudioSource* audioSource = AsSource(source))
+        audioSource->SetMute(mute);
 }
 
 void InstallAudioManagerCalls()

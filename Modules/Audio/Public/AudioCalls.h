@@ -2,12 +2,13 @@
 
 #include "Runtime/Export/AudioCallServices.h"
 
-// What the internal calls of AudioSettings ask of the audio manager (slot
-// 3): whether its kit system exists, the project's disabled flag, the
+// What the internal calls ask of the audio module: of the audio manager
+// (slot 3) whether its kit system exists, the project's disabled flag, the
 // "Default Speaker Mode" setting, the kit's output rate, buffer size and
-// error texts, and the plug-in names. Clips, sources, listeners and
-// recording devices are not built yet: those operations keep the seam's
-// null default ("no audio system").
+// error texts, the plug-in names and the active listener; the clips' length,
+// readiness and ambisonic flag and new clips; the sources' playback and
+// settings; the extension properties of sources and listeners. Clips fed by
+// scripts and recording devices keep the seam's null default.
 //
 // Threads: main thread.
 class AudioManagerCalls : public AudioCallServices
@@ -21,6 +22,29 @@ public:
     const char* ErrorText(int result) override;
     core::string SpatializerPluginName() override;
     core::string AmbisonicDecoderPluginName() override;
+    Object* ActiveListener() override;
+
+    float ClipLength(Object* clip) override;
+    bool ClipIsReadyToPlay(Object* clip) override;
+    bool ClipIsAmbisonic(Object* clip) override;
+    Object* CreateClip() override;
+    dynamic_array<ExtensionProperty>* ExtensionProperties(Object* listenerOrSource) override;
+
+    void SetVolume(Object* source, float volume) override;
+    float Time(Object* source) override;
+    void SetTime(Object* source, float seconds) override;
+    void SetTimeSamples(Object* source, int32_t samples) override;
+    Object* Clip(Object* source) override;
+    void StopMainChannel(Object* source) override;
+    void SetClip(Object* source, Object* clip) override;
+    void Play(Object* source, double time) override;
+    void Stop(Object* source) override;
+    bool IsPlaying(Object* source) override;
+    void SetLoop(Object* source, bool loop) override;
+    void SetPlayOnAwake(Object* source, bool playOnAwake) override;
+    bool Spatialize(Object* source) override;
+    bool Mute(Object* source) override;
+    void SetMute(Object* source, bool mute) override;
 };
 
 // Installs the audio manager's calls in the internal calls' audio seam (the

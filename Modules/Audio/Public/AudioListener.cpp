@@ -24,8 +24,7 @@ AudioListener::~AudioListener() = default;
 void AudioListener::Reset()
 {
     AudioBehaviour::Reset();
-    m_ExtensionProperties.clear();
-    m_ExtensionProperties.shrink_to_fit();
+    m_ExtensionProperties.clear_dealloc();
 }
 
 void AudioListener::AddToManager()

@@ -53,6 +53,7 @@ public:
     float ReadExtensionPropertyValue(int index) const;
     void ClearExtensionProperties(int32_t extensionName);
     void AppendExtensionProperty(const AudioExtensionProperty& property) { m_ExtensionProperties.push_back(property); }
+    dynamic_array<AudioExtensionProperty>& GetExtensionProperties() { return m_ExtensionProperties; }
 
 private:
     Vector3f m_LastPosition = Vector3f::zero;
@@ -61,7 +62,7 @@ private:
     Matrix4x4f m_WorldToLocal = Matrix4x4f::identity;
     Vector3f m_Up = Vector3f::zero;
     Vector3f m_Forward = Vector3f::zero;
-    std::vector<AudioExtensionProperty> m_ExtensionProperties;
+    dynamic_array<AudioExtensionProperty> m_ExtensionProperties{kMemDynamicArray};
 };
 
 void RegisterClass_AudioListener(const char* moduleName);

@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/sound/WeakPtr.h"
 #include "Runtime/Allocator/Memory.h"
@@ -542,6 +545,15 @@ void AudioManager::CloseSoundSystem()
     if (m_IsRecordingOutput)
         StopAudioRender();
     m_RendererOutputKind = 0;
+    // The components let go of what they made on the kit; then the groups go.
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(TypeOf<AudioSource>(), objects);
+    for (Object* object : objects)
+        static_cast<AudioSource*>(object)->Cleanup();
+    objects.clear();
+    Object::FindAllObjectsOfType(TypeOf<AudioListener>(), objects);
+    for (Object* object : objects)
+        static_cast<AudioListener*>(object)->ReleaseFilters();
     for (audiokit::ChannelGroup** group :
          {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
         if (*group != nullptr)
@@ -555,6 +567,10 @@ void AudioManager::CloseSoundSystem()
         m_MasterDSP = nullptr;
     }
     m_ChannelGroup_FMODMaster = nullptr;
+    objects.clear();
+    Object::FindAllObjectsOfType(TypeOf<AudioClip>(), objects);
+    for (Object* object : objects)
+        static_cast<AudioClip*>(object)->Cleanup();
     if (m_SoundManager != nullptr)
     {
         if (::GetSoundManager() == m_SoundManager)

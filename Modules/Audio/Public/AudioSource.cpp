@@ -129,9 +129,17 @@ void AudioSource::AwakeAfterLoad(AwakeFromLoadMode mode)
     // A source that was already playing measures its first velocity from
     // where it is now, not from where it was stored.
     constexpr uint32_t kRefreshPositionModes = kAwakeLoadedFromDisk | kAwakeCreatedFromCode | kAwakeActivationChanged;
-    if (IsAddedToManager() && (mode & kRefreshPositionModes) != 0)
-        if (Transform* transform = GetTransformPtr())
-            m_Cache.position = transform->GetPosition();
+    if (IsAddedToManager())
+    {
+        if ((mode & kRefreshPositionModes) != 0)
+        {
+            if (Transform* transform = GetTransformPtr())
+                m_Cache.position = transform->GetPosition();
+            ApplySettings();
+        }
+    }
+    else if (GetTransformPtr() != nullptr)
+        UpdateCache();
     AudioBehaviour::AwakeAfterLoad(mode);
 }
 
@@ -142,6 +150,9 @@ AudioClip* AudioSource::GetAudioClip() const
 
 void AudioSource::SetAudioClip(AudioClip* clip)
 {
+    if (m_AudioClip.GetInstanceID() == (clip != nullptr ? clip->GetInstanceID() : kInstanceIDNone))
+        return;
+    Stop(false);
     m_AudioClip = clip;
 }
 

@@ -12,7 +12,9 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Export/AudioCallServices.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class AudioClip;
 
@@ -43,14 +45,10 @@ struct AudioSourceCache
     int32_t priority = 0;
 };
 
-// An extension property of a source: extension and property name ids and
-// the value.
-struct AudioExtensionProperty
-{
-    int32_t extensionName = 0;
-    int32_t propertyName = 0;
-    float value = 0.0f;
-};
+// An extension property of a source or a listener (12 bytes): extension
+// and property name ids and the value.
+using AudioExtensionProperty = AudioCallServices::ExtensionProperty;
+static_assert(sizeof(AudioExtensionProperty) == 12, "extension properties are three 4-byte fields");
 
 // The component that plays a clip in the scene: its playback settings, its
 // distance model (three rolloff modes and the four distance curves, kept
@@ -88,6 +86,9 @@ public:
     // seconds from now, a positive one at that time on the DSP clock.
     void Play(double delay);
     void Stop(bool stopAll);
+    // Stops everything and releases what the source made on the kit (when
+    // it is disabled, and when the kit shuts down).
+    void Cleanup();
     bool IsPlaying() const;
     void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
     float GetSecPosition() const;
@@ -109,6 +110,7 @@ public:
     float ReadExtensionPropertyValue(int index) const;
     void ClearExtensionProperties(int32_t extensionName);
     void AppendExtensionProperty(const AudioExtensionProperty& property) { m_ExtensionProperties.push_back(property); }
+    dynamic_array<AudioExtensionProperty>& GetExtensionProperties() { return m_ExtensionProperties; }
 
     // The manager's hooks.
     void AddToManager() override;
@@ -203,7 +205,7 @@ private:
 
     SoundChannel m_Channel;
     std::vector<SoundChannel> m_ProviderChannels;
-    std::vector<AudioExtensionProperty> m_ExtensionProperties;
+    dynamic_array<AudioExtensionProperty> m_ExtensionProperties{kMemDynamicArray};
     audiokit::ChannelGroup* m_DryGroup = nullptr;
     bool m_PendingPlay = false;
     bool m_HasScheduledStartDelay = false;
@@ -212,7 +214,6 @@ private:
     uint32_t m_SamplePosition = 0;
 
     void InitializeGroups();
-    void Cleanup();
     void MuteProviderChannels();
     void ReattachProviderChannels();
 };

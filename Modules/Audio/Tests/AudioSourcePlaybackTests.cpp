@@ -77,11 +77,13 @@ protected:
         settings.resource.m_Size = wav.size();
         m_Clip = CreateObjectFromCode<AudioClip>();
         m_Clip->SetSettings(settings);
-        m_Object = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+        const char* const classes[] = {"Transform", "AudioSource", nullptr};
+        m_Object = CreateGameObjectWithHideFlags("Speaker", false, 0, classes);
         ASSERT_NE(m_Object, nullptr);
         m_Source = m_Object->QueryComponent<AudioSource>();
         ASSERT_NE(m_Source, nullptr);
         m_Source->SetAudioClip(m_Clip);
+        m_Object->Activate();
     }
     void TearDown() override
     {
@@ -358,5 +360,85 @@ TEST_F(AudioSourcePlaybackTest, TheCacheReadsTheCurvesAtTheListenersDistanceAndS
     EXPECT_NEAR(m_Source->GetCache().spatialBlendLevel, 0.2f, 1e-6f);
     EXPECT_EQ(m_Source->GetCache().dopplerPitch, 1.0f);
     EXPECT_EQ(m_Source->GetCache().distanceAttenuation, 1.0f);
+}
+} // namespace
+
+#include "Modules/Audio/Public/AudioCalls.h"
+
+namespace
+{
+// The internal calls reach clips, sources and listeners through the audio
+// module's part of their seam.
+TEST_F(AudioSourcePlaybackTest, TheInternalCallsReachClipsSourcesAndListeners)
+{
+    AudioManagerCalls calls;
+    Seam<AudioCallServices>::ScopedOverride seam{&calls};
+    AudioCallServices& services = GetAudioCallServices();
+    EXPECT_EQ(services.Clip(m_Source), m_Clip);
+    EXPECT_EQ(services.ClipLength(m_Clip), 1.0f);
+    EXPECT_FALSE(services.ClipIsAmbisonic(m_Clip));
+    EXPECT_EQ(services.ClipLength(m_Source), 0.0f) << "not a clip";
+    m_Manager->Update();
+    EXPECT_TRUE(services.ClipIsReadyToPlay(m_Clip));
+    EXPECT_TRUE(services.IsPlaying(m_Source));
+    services.Stop(m_Source);
+    EXPECT_FALSE(services.IsPlaying(m_Source));
+    services.SetTime(m_Source, 0.5f);
+    EXPECT_EQ(m_Source->GetSamplePosition(), 22050u);
+    services.Play(m_Source, 0.0);
+    EXPECT_TRUE(services.IsPlaying(m_Source));
+    services.SetClip(m_Source, nullptr);
+    EXPECT_FALSE(services.IsPlaying(m_Source)) << "a new clip stops the old one";
+    services.SetVolume(m_Source, 2.0f);
+    EXPECT_EQ(m_Source->GetVolume(), 1.0f);
+    services.SetMute(m_Source, true);
+    EXPECT_TRUE(services.Mute(m_Source));
+    ASSERT_NE(services.ExtensionProperties(m_Source), nullptr);
+    EXPECT_EQ(services.ExtensionProperties(m_Clip), nullptr);
+    EXPECT_EQ(services.ActiveListener(), nullptr);
+    Object* created = services.CreateClip();
+    ASSERT_NE(dynamic_cast<AudioClip*>(created), nullptr);
+    EXPECT_NE(created->GetInstanceID(), kInstanceIDNone);
+    Object::DeleteInstance(created);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioSourcePlaybackTest, AKitShutDownReleasesSourcesAndClipsAndARestartPlaysAgain)
+{
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    ASSERT_FALSE(m_Clip->GetSound().IsNull());
+    m_Manager->ResetSoundSystem();
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_TRUE(m_Source->GetChannel().IsNull());
+    EXPECT_TRUE(m_Clip->GetSound().IsNull());
+    m_Source->Play(0.0);
+    m_Manager->Update();
+    EXPECT_TRUE(m_Source->IsPlaying());
+    EXPECT_GT(MixPeak(), 0.25f);
+}
+} // namespace
+
+namespace
+{
+// A source under a rigid body moves with the body's fixed steps: its update
+// runs there, its velocity measured from the position deltas.
+TEST_F(AudioSourcePlaybackTest, ASourceUnderABodyUpdatesOnFixedSteps)
+{
+    GameObject* body = CreateGameObject("Cart", "Transform", "Rigidbody", nullptr);
+    m_Source->GetTransformPtr()->SetParent(body->GetTransformPtr());
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    EXPECT_EQ(m_Source->GetUpdateMode(), 1);
+    const Vector3f before = m_Source->GetCache().position;
+    body->GetTransformPtr()->SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    EXPECT_EQ(m_Source->GetCache().position, before) << "not in the frame update";
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(m_Source->GetCache().position, Vector3f(2.0f, 0.0f, 0.0f));
+    m_Source->GetTransformPtr()->SetParent(nullptr);
+    DestroyObjectImmediate(body);
 }
 } // namespace
