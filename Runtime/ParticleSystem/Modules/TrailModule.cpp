@@ -42,11 +42,34 @@ void TrailModule::ResetDefaults()
     trailTime = 0.0f;
 }
 
+namespace
+{
+// The record's value for one particle; curves without a polynomial form are
+// read through a cache of the call's own, since the trail geometry asks from
+// its jobs while other jobs may read the same curve.
+float EvaluateForParticle(const MinMaxCurve& curve, float t, float r)
+{
+    const bool general =
+        (curve.minMaxState == kMinMaxCurveCurve || curve.minMaxState == kMinMaxCurveTwoCurves) && !curve.IsPolynomialReady();
+    if (!general)
+        return curve.Evaluate(t, r);
+    AnimationCurve::Cache cache;
+    const MinMaxCurveStorage* max = curve.GetMaxStorage();
+    const float hi = max != nullptr ? max->curve.Evaluate(t, &cache) * curve.scalar : 0.0f;
+    if (curve.minMaxState != kMinMaxCurveTwoCurves)
+        return hi;
+    cache.Invalidate();
+    const MinMaxCurveStorage* min = curve.GetMinStorage();
+    const float lo = min != nullptr ? min->curve.Evaluate(t, &cache) * curve.scalar : 0.0f;
+    return lo + r * (hi - lo);
+}
+} // namespace
+
 float TrailModule::PointLifetime(const ParticleSystemParticles& particles, size_t index, const ParticleChannel3& sizes) const
 {
     const float t = particles.agePercent[index] * 0.01f;
     const float r = RandomFromSeed(particles.randomSeed[index], kLifetimeRandomOffset);
-    float value = lifetime.Evaluate(t, r);
+    float value = EvaluateForParticle(lifetime, t, r);
     if (sizeAffectsLifetime)
     {
         float size = sizes.x[index];

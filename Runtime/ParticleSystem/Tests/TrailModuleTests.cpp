@@ -224,3 +224,16 @@ TEST(TrailModuleTest, StoredSettingsAreClampedOnRead)
     EXPECT_EQ(read.minVertexDistance, 0.0f);
     EXPECT_TRUE(read.IsTrailResetPending());
 }
+
+TEST(TrailModuleTest, ACurveLifetimeReadsTheCurveWithOrWithoutItsPolynomial)
+{
+    TrailModule module = Trails();
+    module.lifetime.Reset(kMinMaxCurveTwoCurves, 0.5f);
+    TrailSystem s(1);
+    const float polynomial = module.PointLifetime(s.particles, 0, s.particles.size);
+    module.lifetime.flags = 0;
+    const float exact = module.PointLifetime(s.particles, 0, s.particles.size);
+    // Both curves are the ramp times 0.5: 0.05 at a tenth of the life, over 0.25.
+    EXPECT_NEAR(polynomial, 0.2f, 1e-5f);
+    EXPECT_NEAR(exact, 0.2f, 1e-5f);
+}
