@@ -64,37 +64,54 @@ GradientColors4 Splat(const ColorRGBAf& c)
 }
 
 // The colour pass of one stream over particles [0, count): one instance per
-// pair of gradient forms (lower, upper).
-template <bool LowerFixed, bool UpperFixed>
+// gradient mode and pair of gradient forms (lower, upper), chosen once.
+template <uint16_t Mode, bool LowerFixed, bool UpperFixed>
 void ColorLoop(const MinMaxGradient& gradient, const ParticleSystemParticles& particles, uint32_t offset, size_t count, float* const out[4])
 {
     const float* age = particles.agePercent.data();
     const uint32_t* seeds = particles.randomSeed.data();
     const Gradient* upper = gradient.GetMaxGradient();
     const Gradient* lower = gradient.GetMinGradient();
+    const GradientColors4 lowerColor = Splat(gradient.minColor);
+    const GradientColors4 upperColor = Splat(gradient.maxColor);
     for (size_t i = 0; i < count; i += 4)
     {
         alignas(16) float t[4], r[4];
         _mm_store_ps(t, NormalizedAge4(age + i));
         _mm_store_ps(r, ParticleRandomFirst4(seeds + i, offset));
-        switch (gradient.minMaxState)
-        {
-        case kMinMaxGradientGradient:
+        if constexpr (Mode == kMinMaxGradientGradient)
             Store(Sample<UpperFixed>(*upper, t), out, i);
-            break;
-        case kMinMaxGradientTwoColors:
-            Store(Blend(Splat(gradient.minColor), Splat(gradient.maxColor), r), out, i);
-            break;
-        case kMinMaxGradientTwoGradients:
+        else if constexpr (Mode == kMinMaxGradientTwoColors)
+            Store(Blend(lowerColor, upperColor, r), out, i);
+        else if constexpr (Mode == kMinMaxGradientTwoGradients)
             Store(Blend(Sample<LowerFixed>(*lower, t), Sample<UpperFixed>(*upper, t), r), out, i);
-            break;
-        case kMinMaxGradientRandomColor:
+        else if constexpr (Mode == kMinMaxGradientRandomColor)
             Store(upper->m_Mode != Gradient::kModeBlend ? upper->EvaluateFixed(r) : upper->EvaluateBlend(r), out, i);
-            break;
-        default:
-            Store(Splat(gradient.maxColor), out, i);
-            break;
-        }
+        else
+            Store(upperColor, out, i);
+    }
+}
+
+template <bool LowerFixed, bool UpperFixed>
+void ColorPass(const MinMaxGradient& gradient, const ParticleSystemParticles& particles, uint32_t offset, size_t count, float* const out[4])
+{
+    switch (gradient.minMaxState)
+    {
+    case kMinMaxGradientGradient:
+        ColorLoop<kMinMaxGradientGradient, LowerFixed, UpperFixed>(gradient, particles, offset, count, out);
+        break;
+    case kMinMaxGradientTwoColors:
+        ColorLoop<kMinMaxGradientTwoColors, LowerFixed, UpperFixed>(gradient, particles, offset, count, out);
+        break;
+    case kMinMaxGradientTwoGradients:
+        ColorLoop<kMinMaxGradientTwoGradients, LowerFixed, UpperFixed>(gradient, particles, offset, count, out);
+        break;
+    case kMinMaxGradientRandomColor:
+        ColorLoop<kMinMaxGradientRandomColor, LowerFixed, UpperFixed>(gradient, particles, offset, count, out);
+        break;
+    default:
+        ColorLoop<kMinMaxGradientColor, LowerFixed, UpperFixed>(gradient, particles, offset, count, out);
+        break;
     }
 }
 
@@ -159,10 +176,10 @@ void CustomDataModule::Update(ParticleSystemParticles& particles, size_t first, 
         const bool lowerFixed = gradient.IsLowerFixed();
         const bool upperFixed = gradient.IsUpperFixed();
         if (lowerFixed)
-            upperFixed ? ColorLoop<true, true>(gradient, particles, offset, count, out)
-                       : ColorLoop<true, false>(gradient, particles, offset, count, out);
+            upperFixed ? ColorPass<true, true>(gradient, particles, offset, count, out)
+                       : ColorPass<true, false>(gradient, particles, offset, count, out);
         else
-            upperFixed ? ColorLoop<false, true>(gradient, particles, offset, count, out)
-                       : ColorLoop<false, false>(gradient, particles, offset, count, out);
+            upperFixed ? ColorPass<false, true>(gradient, particles, offset, count, out)
+                       : ColorPass<false, false>(gradient, particles, offset, count, out);
     }
 }
