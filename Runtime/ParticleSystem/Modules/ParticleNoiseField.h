@@ -141,56 +141,90 @@ inline NoiseDerivatives NoiseDerivatives2D(__m128 c0, __m128 c1, __m128, __m128 
     return {_mm_mul_ps(dc0, scale), _mm_mul_ps(dc1, scale)};
 }
 
+namespace ParticleNoiseDetail
+{
+// Lane k of a vector of integers.
+template <int K> inline int32_t IntLane(__m128i v)
+{
+    return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)));
+}
+
+// The hashes of the four corner pairs (i, j), (i, j + 1), (i + 1, j) and
+// (i + 1, j + 1) at k of one point; the upper corner of a pair adds 1.
+struct CornerPairs
+{
+    int32_t p00, p01, p10, p11;
+};
+template <int K> inline CornerPairs CornerPairsOf(__m128i xi, __m128i yi, __m128i zi)
+{
+    const int32_t i = IntLane<K>(xi), j = IntLane<K>(yi), l = IntLane<K>(zi);
+    const int32_t a = kNoisePermutation[i] + j;
+    const int32_t b = kNoisePermutation[i + 1] + j;
+    return {kNoisePermutation[a] + l, kNoisePermutation[a + 1] + l, kNoisePermutation[b] + l, kNoisePermutation[b + 1] + l};
+}
+
+// One corner of the four points: its gradients' x and y and its contribution
+// (gx tx + gy ty) + gz tz, the four gradient rows loaded whole and transposed.
+struct Corner3
+{
+    __m128 gx, gy, d;
+};
+[[gnu::always_inline]] inline Corner3 CornerOf(int32_t h0, int32_t h1, int32_t h2, int32_t h3, __m128 tx, __m128 ty, __m128 tz)
+{
+    __m128 r0 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h0] & 15]);
+    __m128 r1 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h1] & 15]);
+    __m128 r2 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h2] & 15]);
+    __m128 r3 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[h3] & 15]);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {r0, r1, _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, tx), _mm_mul_ps(r1, ty)), _mm_mul_ps(r2, tz))};
+}
+
+// t and the masked lattice index of one coordinate, the index kept in a vector.
+inline __m128 LatticeStepVector(__m128 c, __m128 f, __m128i& index)
+{
+    const __m128 x = _mm_mul_ps(c, f);
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 x0 = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f)));
+    index = _mm_and_si128(_mm_cvttps_epi32(x0), _mm_set1_epi32(255));
+    return _mm_sub_ps(x, x0);
+}
+} // namespace ParticleNoiseDetail
+
 inline NoiseDerivatives NoiseDerivatives3D(__m128 c0, __m128 c1, __m128 c2, __m128 f)
 {
     using namespace ParticleNoiseDetail;
-    const LatticeCoordinate x = LatticeStep(c0, f);
-    const LatticeCoordinate y = LatticeStep(c1, f);
-    const LatticeCoordinate z = LatticeStep(c2, f);
-    // Corner abc at index a * 4 + b * 2 + c. The hashes of the corner pairs
-    // (c = 0 and 1) of each point are formed first; a corner's four gradient
-    // rows are then loaded whole and transposed into x, y and z.
-    alignas(16) int32_t pairs[4][4];
-    for (int k = 0; k < 4; ++k)
-    {
-        const int32_t i = x.index[k], j = y.index[k], l = z.index[k];
-        const int32_t a = kNoisePermutation[i] + j;
-        const int32_t b = kNoisePermutation[i + 1] + j;
-        pairs[0][k] = kNoisePermutation[a] + l;
-        pairs[1][k] = kNoisePermutation[a + 1] + l;
-        pairs[2][k] = kNoisePermutation[b] + l;
-        pairs[3][k] = kNoisePermutation[b + 1] + l;
-    }
+    __m128i xi, yi, zi;
+    const __m128 tx = LatticeStepVector(c0, f, xi);
+    const __m128 ty = LatticeStepVector(c1, f, yi);
+    const __m128 tz = LatticeStepVector(c2, f, zi);
+    // The corner hashes stay in scalars and the rows in vectors, so that no
+    // table index passes through memory.
+    const CornerPairs q0 = CornerPairsOf<0>(xi, yi, zi);
+    const CornerPairs q1 = CornerPairsOf<1>(xi, yi, zi);
+    const CornerPairs q2 = CornerPairsOf<2>(xi, yi, zi);
+    const CornerPairs q3 = CornerPairsOf<3>(xi, yi, zi);
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 tx[2] = {x.t, _mm_sub_ps(x.t, one)};
-    const __m128 ty[2] = {y.t, _mm_sub_ps(y.t, one)};
-    const __m128 tz[2] = {z.t, _mm_sub_ps(z.t, one)};
-    __m128 d[8], ggx[8], ggy[8];
-    for (int c = 0; c < 8; ++c)
-    {
-        const int32_t* pair = pairs[c >> 1];
-        const int32_t up = c & 1;
-        __m128 r0 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[0] + up] & 15]);
-        __m128 r1 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[1] + up] & 15]);
-        __m128 r2 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[2] + up] & 15]);
-        __m128 r3 = _mm_load_ps(kNoiseGradients3DRows[kNoisePermutation[pair[3] + up] & 15]);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        ggx[c] = r0;
-        ggy[c] = r1;
-        d[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, tx[c >> 2]), _mm_mul_ps(r1, ty[(c >> 1) & 1])), _mm_mul_ps(r2, tz[c & 1]));
-    }
-    const __m128 u = Fade(x.t), v = Fade(y.t), w = Fade(z.t);
-    // Corner names dabc: d[a * 4 + b * 2 + c].
-    const __m128 gxBlend =
-        Lerp(Lerp(Lerp(ggx[0], ggx[4], u), Lerp(ggx[2], ggx[6], u), v), Lerp(Lerp(ggx[1], ggx[5], u), Lerp(ggx[3], ggx[7], u), v), w);
-    const __m128 gyBlend =
-        Lerp(Lerp(Lerp(ggy[0], ggy[4], u), Lerp(ggy[2], ggy[6], u), v), Lerp(Lerp(ggy[1], ggy[5], u), Lerp(ggy[3], ggy[7], u), v), w);
-    const __m128 alongX =
-        Lerp(Lerp(_mm_sub_ps(d[4], d[0]), _mm_sub_ps(d[6], d[2]), v), Lerp(_mm_sub_ps(d[5], d[1]), _mm_sub_ps(d[7], d[3]), v), w);
-    const __m128 alongY =
-        Lerp(Lerp(_mm_sub_ps(d[2], d[0]), _mm_sub_ps(d[6], d[4]), u), Lerp(_mm_sub_ps(d[3], d[1]), _mm_sub_ps(d[7], d[5]), u), w);
-    const __m128 dc0 = _mm_add_ps(gxBlend, _mm_mul_ps(FadeDerivative(x.t), alongX));
-    const __m128 dc1 = _mm_add_ps(gyBlend, _mm_mul_ps(FadeDerivative(y.t), alongY));
+    const __m128 tx1 = _mm_sub_ps(tx, one), ty1 = _mm_sub_ps(ty, one), tz1 = _mm_sub_ps(tz, one);
+    // Corner abc: lattice offsets a along c0, b along c1, c along c2.
+    const Corner3 k000 = CornerOf(q0.p00, q1.p00, q2.p00, q3.p00, tx, ty, tz);
+    const Corner3 k001 = CornerOf(q0.p00 + 1, q1.p00 + 1, q2.p00 + 1, q3.p00 + 1, tx, ty, tz1);
+    const Corner3 k010 = CornerOf(q0.p01, q1.p01, q2.p01, q3.p01, tx, ty1, tz);
+    const Corner3 k011 = CornerOf(q0.p01 + 1, q1.p01 + 1, q2.p01 + 1, q3.p01 + 1, tx, ty1, tz1);
+    const Corner3 k100 = CornerOf(q0.p10, q1.p10, q2.p10, q3.p10, tx1, ty, tz);
+    const Corner3 k101 = CornerOf(q0.p10 + 1, q1.p10 + 1, q2.p10 + 1, q3.p10 + 1, tx1, ty, tz1);
+    const Corner3 k110 = CornerOf(q0.p11, q1.p11, q2.p11, q3.p11, tx1, ty1, tz);
+    const Corner3 k111 = CornerOf(q0.p11 + 1, q1.p11 + 1, q2.p11 + 1, q3.p11 + 1, tx1, ty1, tz1);
+    const __m128 u = Fade(tx), v = Fade(ty), w = Fade(tz);
+    const __m128 gxBlend = Lerp(Lerp(Lerp(k000.gx, k100.gx, u), Lerp(k010.gx, k110.gx, u), v),
+                                Lerp(Lerp(k001.gx, k101.gx, u), Lerp(k011.gx, k111.gx, u), v), w);
+    const __m128 gyBlend = Lerp(Lerp(Lerp(k000.gy, k100.gy, u), Lerp(k010.gy, k110.gy, u), v),
+                                Lerp(Lerp(k001.gy, k101.gy, u), Lerp(k011.gy, k111.gy, u), v), w);
+    const __m128 alongX = Lerp(Lerp(_mm_sub_ps(k100.d, k000.d), _mm_sub_ps(k110.d, k010.d), v),
+                               Lerp(_mm_sub_ps(k101.d, k001.d), _mm_sub_ps(k111.d, k011.d), v), w);
+    const __m128 alongY = Lerp(Lerp(_mm_sub_ps(k010.d, k000.d), _mm_sub_ps(k110.d, k100.d), u),
+                               Lerp(_mm_sub_ps(k011.d, k001.d), _mm_sub_ps(k111.d, k101.d), u), w);
+    const __m128 dc0 = _mm_add_ps(gxBlend, _mm_mul_ps(FadeDerivative(tx), alongX));
+    const __m128 dc1 = _mm_add_ps(gyBlend, _mm_mul_ps(FadeDerivative(ty), alongY));
     return {_mm_mul_ps(f, dc0), _mm_mul_ps(f, dc1)};
 }
 

@@ -30,13 +30,13 @@ struct SheetConstants
     __m128 rowEnd;
 };
 
-struct CurveCaches
+struct SheetCurveCaches
 {
     AnimationCurve::Cache max;
     AnimationCurve::Cache min;
 };
 
-template <MinMaxCurveForm Form> inline __m128 EvaluateForm(const MinMaxCurve& curve, __m128 t, __m128 r, CurveCaches& caches)
+template <MinMaxCurveForm Form> inline __m128 EvaluateForm(const MinMaxCurve& curve, __m128 t, __m128 r, SheetCurveCaches& caches)
 {
     if constexpr (Form == kMinMaxCurveFormGeneral)
         return EvaluateGeneral4(curve, t, r, &caches.max, &caches.min);
@@ -76,7 +76,7 @@ void SheetLoop(const UVModule& module, const ParticleSystemParticles& p, const S
     const size_t count = (p.GetParticleCount() + 3) & ~size_t(3);
     const float* age = p.agePercent.data();
     const uint32_t* seeds = p.randomSeed.data();
-    CurveCaches frameCaches, startCaches;
+    SheetCurveCaches frameCaches, startCaches;
     const __m128 zero = _mm_setzero_ps();
     const __m128 hundredth = _mm_set1_ps(0.01f);
     for (size_t i = 0; i < count; i += 4)

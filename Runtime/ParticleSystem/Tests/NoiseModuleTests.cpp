@@ -317,7 +317,8 @@ TEST(NoiseModuleTest, ARangeNotAtZeroStartsItsGroupsThere)
 TEST(NoiseModuleTest, ParallelBatchesGiveTheResultOfOneBatch)
 {
     CreateJobQueues(3);
-    for (const size_t n : {size_t(501), size_t(1001), size_t(2403)})
+    // 15,501 and 62,001 take their records, and then their entries, from "TempAlloc".
+    for (const size_t n : {size_t(501), size_t(1001), size_t(2403), size_t(15501), size_t(62001)})
     {
         NoiseModule module(kMemDefault);
         module.enabled = true;

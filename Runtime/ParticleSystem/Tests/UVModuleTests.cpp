@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/2D/Common/Sprite.h"
@@ -92,6 +93,12 @@ TEST(UVModuleTest, StoredSettingsAreClampedOnRead)
     EXPECT_EQ(read.frameOverTime.scalar, 0.9999f);
     EXPECT_EQ(read.frameOverTime.minScalar, 0.0f);
     ASSERT_EQ(read.sprites.size(), 1u);
+
+    // The sprite list keeps its length through the stored form.
+    stored.sprites.resize_initialized(3, SpriteData());
+    const std::vector<uint8_t> three = WriteBinary(stored);
+    ReadBinary(three, read);
+    EXPECT_EQ(read.sprites.size(), 3u);
 
     UVModule fast(kMemDefault);
     fast.fps = 1e9f;
@@ -288,4 +295,36 @@ TEST_F(UVModuleSpriteTest, NoUsableSpriteGivesTheFallbackRecord)
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(got[k], expected[k]) << k;
     EXPECT_EQ(slot.words[0], 0u);
+}
+
+TEST_F(UVModuleSpriteTest, TheStoredFormNamesTheSpriteElementsAndFlowsTheSpeedRange)
+{
+    UVModule module(kMemDefault);
+    TypeTree tree;
+    BuildTypeTree(module, tree);
+    bool sawSprite = false, sawRange = false;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
+    {
+        if (std::strcmp(it.Name(), "speedRange") == 0)
+        {
+            sawRange = true;
+            EXPECT_STREQ(it.Type(), "Vector2f");
+            EXPECT_NE(it.MetaFlags() & 0x200000u, 0u);
+        }
+        if (std::strcmp(it.Name(), "sprites") != 0)
+            continue;
+        EXPECT_STREQ(it.Type(), "vector");
+        for (TypeTreeIterator a = it.FirstChild(); !a.IsNull(); a = a.Next())
+            for (TypeTreeIterator e = a.FirstChild(); !e.IsNull(); e = e.Next())
+                if (std::strcmp(e.Name(), "data") == 0)
+                {
+                    EXPECT_STREQ(e.Type(), "SpriteData");
+                    ASSERT_FALSE(e.FirstChild().IsNull());
+                    EXPECT_STREQ(e.FirstChild().Name(), "sprite");
+                    EXPECT_STREQ(e.FirstChild().Type(), "PPtr<Object>");
+                    sawSprite = true;
+                }
+    }
+    EXPECT_TRUE(sawSprite);
+    EXPECT_TRUE(sawRange);
 }
