@@ -381,8 +381,14 @@ void ShapeModule::PlaceOnMesh(ParticleSystemParticles& particles, const Emission
     if (channels.position.data == nullptr)
         return;
     channels.normal = ChannelOf(vertices, kVertexChannelNormal, kVertexFormatFloat, 3);
-    channels.color = m_UseMeshColors ? ChannelOf(vertices, kVertexChannelColor, FloatColors ? kVertexFormatFloat : kVertexFormatUNorm8, 4)
-                                     : StridedVertexChannel{nullptr, 1};
+    // Four-byte colours are stored as colour words or as normalised bytes.
+    channels.color = StridedVertexChannel{nullptr, 1};
+    if (m_UseMeshColors)
+    {
+        channels.color = ChannelOf(vertices, kVertexChannelColor, FloatColors ? kVertexFormatFloat : kVertexFormatColor, 4);
+        if (!FloatColors && channels.color.data == nullptr)
+            channels.color = ChannelOf(vertices, kVertexChannelColor, kVertexFormatUNorm8, 4);
+    }
     channels.floatColors = FloatColors;
     channels.uv = ChannelOf(vertices, kVertexChannelTexCoord0 + m_TextureUVChannel, kVertexFormatFloat, 2);
     channels.vertexCount = vertices.GetVertexCount();
