@@ -158,3 +158,23 @@ TEST_F(ShapeMeshSamplerTest, SkinnedPositionsAreUsed)
     module.ReleaseMeshData();
     EXPECT_EQ(module.m_SkinningData, nullptr);
 }
+
+TEST_F(ShapeMeshSamplerTest, ASpriteWithoutNormalsStartsAlongZ)
+{
+    Sprite& sprite = NewSprite(100, 200);
+    module.type = kShapeSprite;
+    module.m_Sprite = PPtr<Sprite>(&sprite);
+    module.placementMode = 2;
+    EmissionFixture f(64);
+    Emit(f);
+    ASSERT_FALSE(module.m_MeshPrimitives.empty());
+    EXPECT_EQ(module.m_MeshColors.size(), 1u);
+    EXPECT_EQ(module.m_MeshColors[0], kShapeWhite);
+    for (size_t i = 0; i < f.Count(); ++i)
+    {
+        EXPECT_EQ(f.Velocity(i), Vector3f(0, 0, 1)) << i;
+        // Inside the sprite's rectangle of 1 x 2 units about its pivot.
+        EXPECT_LE(std::fabs(f.Position(i).x), 0.5f + 1e-5f) << i;
+        EXPECT_LE(std::fabs(f.Position(i).y), 1.0f + 1e-5f) << i;
+    }
+}

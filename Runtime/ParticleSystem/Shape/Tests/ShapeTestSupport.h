@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -21,6 +23,7 @@ inline void EnsureShapeClassesForTests()
         RegisterClass_Mesh("Core");
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
+        RegisterSpriteClasses();
         InitializeTypeRegistry();
         return true;
     }();
@@ -72,6 +75,19 @@ protected:
         EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
         texture->SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
         return *texture;
+    }
+    // A full-rectangle sprite of a width x height texture.
+    Sprite& NewSprite(int width, int height)
+    {
+        Texture2D& texture = NewTexture(width, height, std::vector<ColorRGBA32>(static_cast<size_t>(width) * height, ColorRGBA32(255, 255, 255, 255)));
+        Sprite* sprite = CreateObjectFromCode<Sprite>();
+        m_Objects.insert(m_Objects.begin(), sprite);
+        sprite->Reset();
+        sprite->AwakeAfterLoad(kAwakeCreatedFromCode);
+        sprite->Initialize(texture, Rectf(0, 0, static_cast<float>(width), static_cast<float>(height)), Vector2f(0.5f, 0.5f), 0,
+                           kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false, 100, -1, nullptr, nullptr, false);
+        sprite->AwakeAfterLoad(kAwakeCreatedFromCode);
+        return *sprite;
     }
     void UseMesh(Mesh& mesh)
     {
