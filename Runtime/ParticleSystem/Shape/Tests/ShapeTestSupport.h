@@ -8,6 +8,11 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -15,20 +20,29 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/ParticleSystem/Shape/ShapeModule.h"
 
+// The material tests' classes (object model, shaders, textures, materials)
+// and then meshes, 2D textures, sprites, game objects and mesh renderers,
+// registered once per process.
 inline void EnsureShapeClassesForTests()
 {
+    EnsureMaterialClassesForTests();
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
         RegisterClass_Mesh("Core");
-        RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterSpriteClasses();
+        RegisterGameObjectTestClasses();
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         InitializeTypeRegistry();
+        MessageHandler& handler = GetMessageHandler();
+        handler.Initialize();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
+        handler.BuildSupportTable();
         return true;
     }();
     (void)registered;
-    Texture::InitializeClass();
     Texture2D::InitializeClass();
 }
 
