@@ -106,7 +106,7 @@ bool SkinMatrixOf(const SkinPoseJob& skin, uint32_t vertex, Matrix4x4f& out)
     return true;
 }
 
-SampledVertex FetchVertex(const MeshChannels& channels, const SkinPoseJob* skin, uint32_t index, bool readUV)
+SampledVertex FetchVertex(const MeshChannels& channels, uint32_t index, bool readUV)
 {
     // A table built from other geometry than the one held reads vertex 0
     // rather than past the vertices.
@@ -130,17 +130,20 @@ SampledVertex FetchVertex(const MeshChannels& channels, const SkinPoseJob* skin,
         vertex.u = uv[0];
         vertex.v = uv[1];
     }
-    Matrix4x4f m;
-    if (skin != nullptr && SkinMatrixOf(*skin, index, m))
-    {
-        const Vector3f p = vertex.position;
-        const Vector3f n = vertex.normal;
-        vertex.position = Vector3f(m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3), m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
-                                   m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3));
-        vertex.normal = Vector3f(m(0, 0) * n.x + m(0, 1) * n.y + m(0, 2) * n.z, m(1, 0) * n.x + m(1, 1) * n.y + m(1, 2) * n.z,
-                                 m(2, 0) * n.x + m(2, 1) * n.y + m(2, 2) * n.z);
-    }
     return vertex;
+}
+
+void SkinVertex(const SkinPoseJob& skin, uint32_t index, Vector3f& position, Vector3f& normal)
+{
+    Matrix4x4f m;
+    if (!SkinMatrixOf(skin, index, m))
+        return;
+    const Vector3f p = position;
+    const Vector3f n = normal;
+    position = Vector3f(m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3), m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3),
+                        m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3));
+    normal = Vector3f(m(0, 0) * n.x + m(0, 1) * n.y + m(0, 2) * n.z, m(1, 0) * n.x + m(1, 1) * n.y + m(1, 2) * n.z,
+                      m(2, 0) * n.x + m(2, 1) * n.y + m(2, 2) * n.z);
 }
 
 float Fraction(float x)
@@ -152,15 +155,24 @@ float Fraction(float x)
 void ShapeModule::FetchMeshVertices(const void* channelsData, const uint32_t indices[4], SampledVertexGroup& out, bool readUV) const
 {
     const MeshChannels& channels = *static_cast<const MeshChannels*>(channelsData);
+    uint32_t fetched[4];
     for (int lane = 0; lane < 4; ++lane)
     {
-        const SampledVertex v = FetchVertex(channels, m_SkinningData, indices[lane], readUV);
+        fetched[lane] = indices[lane] < channels.vertexCount ? indices[lane] : 0u;
+        const SampledVertex v = FetchVertex(channels, fetched[lane], readUV);
         out.position[lane] = v.position;
         out.normal[lane] = v.normal;
         out.color[lane] = v.color;
         out.u[lane] = v.u;
         out.v[lane] = v.v;
     }
+    if (m_SkinningData == nullptr)
+        return;
+    const ShapeBlendShapeServices& blendShapes = GetShapeBlendShapeServices();
+    if (m_SkinningData->blendShapeCount > 0 && blendShapes.applyToSampledVertices != nullptr)
+        blendShapes.applyToSampledVertices(*m_SkinningData, fetched, out.position, out.normal);
+    for (int lane = 0; lane < 4; ++lane)
+        SkinVertex(*m_SkinningData, fetched[lane], out.position[lane], out.normal[lane]);
 }
 
 uint32_t ShapeModule::FindWeightedPrimitive(float target, float fraction, float& within) const

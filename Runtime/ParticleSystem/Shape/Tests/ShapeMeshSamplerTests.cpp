@@ -155,6 +155,20 @@ TEST_F(ShapeMeshSamplerTest, SkinnedPositionsAreUsed)
         EXPECT_EQ(f.Position(i).x, static_cast<float>(i));
         EXPECT_EQ(f.Position(i).y, 5.0f);
     }
+
+    // Active blend shapes move the fetched vertices before the bones do.
+    skin->blendShapeCount = 1;
+    ShapeBlendShapeServices raised;
+    raised.applyToSampledVertices = [](const SkinPoseJob&, const uint32_t[4], Vector3f positions[4], Vector3f[4]) {
+        for (int lane = 0; lane < 4; ++lane)
+            positions[lane].z += 1.0f;
+    };
+    Seam<ShapeBlendShapeServices>::ScopedOverride blendShapes(raised);
+    EmissionFixture shaped(3);
+    shaped.Place(module, 3);
+    EXPECT_EQ(shaped.Position(0).y, 5.0f);
+    EXPECT_EQ(shaped.Position(0).z, 1.0f);
+    skin->blendShapeCount = 0;
     module.ReleaseMeshData();
     EXPECT_EQ(module.m_SkinningData, nullptr);
 }
