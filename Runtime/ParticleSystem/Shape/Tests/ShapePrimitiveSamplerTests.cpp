@@ -166,3 +166,53 @@ TEST(ShapePrimitiveSamplerTest, CircleSpreadEdgeAndDonut)
         EXPECT_NEAR(std::sqrt(ring * ring + p.z * p.z), 0.5f, 1e-4f) << i;
     }
 }
+
+TEST(ShapePrimitiveSamplerTest, RandomDirectionsStayInsideTheConeOnly)
+{
+    ShapeModule cone(kMemDefault);
+    cone.type = kShapeCone;
+    cone.angle = 30.0f;
+    cone.randomDirectionAmount = 1.0f;
+    EmissionFixture c(2000);
+    c.Place(cone);
+    const float cosLimit = std::cos(30.0f * kTestPi / 180.0f);
+    bool anyWide = false;
+    for (size_t i = 0; i < c.Count(); ++i)
+    {
+        EXPECT_NEAR(Length(c.Velocity(i)), 1.0f, 1e-5f);
+        EXPECT_GE(c.Velocity(i).z, cosLimit - 1e-5f) << i;
+        anyWide |= c.Velocity(i).z < 0.95f;
+    }
+    EXPECT_TRUE(anyWide);
+
+    ShapeModule box(kMemDefault);
+    box.type = kShapeBox;
+    box.randomDirectionAmount = 1.0f;
+    EmissionFixture b(2000);
+    b.Place(box);
+    size_t backwards = 0;
+    for (size_t i = 0; i < b.Count(); ++i)
+    {
+        EXPECT_NEAR(Length(b.Velocity(i)), 1.0f, 1e-5f);
+        backwards += b.Velocity(i).z < 0.0f ? 1u : 0u;
+    }
+    EXPECT_NEAR(static_cast<float>(backwards) / 2000.0f, 0.5f, 0.05f);
+}
+
+TEST(ShapePrimitiveSamplerTest, TheRotationAxisIsSetOnRequest)
+{
+    ShapeModule circle(kMemDefault);
+    circle.type = kShapeCircle;
+    EmissionFixture f(8);
+    f.particles.AddAxisOfRotation();
+    f.readOnly.lengthInSec = 1.0f;
+    circle.PlaceEmittedParticles(f.readOnly, f.state, f.particles, {}, Matrix4x4f::identity, 0, true, 8);
+    for (size_t i = 0; i < f.Count(); ++i)
+    {
+        // z cross the outward direction: in the plane, of unit length.
+        const Vector3f axis(f.particles.axisOfRotation.x.data()[i], f.particles.axisOfRotation.y.data()[i], f.particles.axisOfRotation.z.data()[i]);
+        EXPECT_NEAR(Length(axis), 1.0f, 1e-5f) << i;
+        EXPECT_EQ(axis.z, 0.0f) << i;
+        EXPECT_NEAR(axis.x * f.Velocity(i).x + axis.y * f.Velocity(i).y, 0.0f, 1e-5f) << i;
+    }
+}
