@@ -19,7 +19,6 @@
 namespace
 {
 constexpr int kMaxLookupEntries = 50;
-constexpr ColorRGBA32 kWhite(255, 255, 255, 255);
 
 
 bool IsMeshLikeType(int32_t type)
@@ -275,8 +274,8 @@ void ShapeModule::BuildPrimitivesFrom(const SharedMeshData& data)
         written += count;
     }
 
-    m_MeshColors.resize_initialized(end - begin, kWhite);
-    std::fill(m_MeshColors.begin(), m_MeshColors.end(), kWhite);
+    m_MeshColors.resize_initialized(end - begin, kShapeWhite);
+    std::fill(m_MeshColors.begin(), m_MeshColors.end(), kShapeWhite);
     if (m_UseMeshColors && m_CachedMesh != nullptr)
         UpdateMeshColors();
 
@@ -327,7 +326,7 @@ void ShapeModule::UpdateMeshColors()
     const uint32_t begin = UsedSubMeshBegin(m_CachedMesh->GetSubMeshCount());
     for (size_t slot = 0; slot < m_MeshColors.size(); ++slot)
     {
-        m_MeshColors[slot] = kWhite;
+        m_MeshColors[slot] = kShapeWhite;
         if (renderer == nullptr)
             continue;
         const int32_t subMesh = static_cast<int32_t>(begin + slot);

@@ -54,7 +54,13 @@ ShapeModule::ShapeModule(MemLabelId label)
     ResetDefaults();
 }
 
-ShapeModule::~ShapeModule() = default;
+ShapeModule::~ShapeModule()
+{
+    // The owner unlinks and releases first; a module destroyed without that
+    // still leaves no dangling user entry in its mesh and no held geometry.
+    m_MeshUserNode.RemoveFromList();
+    ReleaseMeshData();
+}
 
 void ShapeModule::ResetPhases()
 {

@@ -15,14 +15,20 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/Shape/ShapeEmission.h"
 #include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class SharedMeshData;
 struct SkinPoseJob;
 struct StridedVertexChannel;
 class Renderer;
-class Matrix4x4f;
+class ParticleSystemParticles;
+class ParticleSystemReadOnlyState;
+class ParticleSystemState;
+struct MinMaxAABB;
+struct ShapeTextureSampler;
 
 // "type": where new particles start. The odd values below 12 are older shell
 // forms that loading converts (1 to 0, 3 to 2, 7 to 4, 9 to 8, 11 to 10).
@@ -120,6 +126,28 @@ struct ShapePrimitiveLookupEntry
     uint32_t primitiveIndex;
 };
 
+// What placement on a skinned mesh needs of the blend shapes: the active
+// shapes' deltas added to the positions and normals of four fetched
+// vertices, before their bones move them. Null until the mesh module samples
+// blend shapes per vertex: skinned placement then uses the bones only.
+struct ShapeBlendShapeServices
+{
+    void (*applyToSampledVertices)(const SkinPoseJob& skin, const uint32_t vertices[4], Vector3f positions[4], Vector3f normals[4]) = nullptr;
+};
+VELTO_SEAM_SHARED(ShapeBlendShapeServices, GetShapeBlendShapeServices, "the mesh module's blend shapes of sampled vertices")
+
+inline constexpr ColorRGBA32 kShapeWhite(255, 255, 255, 255);
+
+// Four vertices (or points inside primitives) as the mesh samplers give them.
+struct SampledVertexGroup
+{
+    Vector3f position[4];
+    Vector3f normal[4];
+    ColorRGBA32 color[4];
+    float u[4];
+    float v[4];
+};
+
 // The shape module: its settings (stored as "ShapeModule", version 6, second in
 // the particle system's data) and the runtime cache of its mesh, sprite and
 // texture sources.
@@ -154,6 +182,41 @@ public:
     void AcquireMeshData(Object* owner, const Matrix4x4f& baseMatrix);
     // After emission: what AcquireMeshData took is dropped.
     void ReleaseMeshData();
+
+    // Places the new particles [first, count) of one emission call of n
+    // particles by the shape type, in groups of four: start positions added
+    // to, unit start directions set as velocities, colours tinted. Legacy
+    // types and mesh types without prepared geometry place nothing.
+    void PlaceEmittedParticles(const ParticleSystemReadOnlyState& readOnlyState, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                               const EmissionTiming& timing, const Matrix4x4f& emitter, size_t first, bool setRotationAxis, uint32_t n);
+    // The walks of "radius", "arc" and "m_MeshSpawn" moved on by their speeds
+    // over a step of dt seconds.
+    void AdvancePhases(const ParticleSystemReadOnlyState& readOnlyState, const ParticleSystemState& state, float dt);
+    // The box of possible start positions (replacing `box`) grown by the start
+    // speeds {minimum, maximum} along the possible start directions.
+    void GetShapeBounds(MinMaxAABB& box, const Vector3f& shapeScale, float speeds[2]) const;
+    // translation("m_Position") * rotation("m_Rotation") * scale("m_Scale").
+    Matrix4x4f GetShapeMatrix() const;
+    // The rotation of "m_Rotation" alone.
+    Matrix4x4f GetShapeRotation() const;
+
+    // The common step of one group: direction and position randomisation,
+    // the shape and emitter transforms into the particle channels, the
+    // optional alignment and rotation axis. `positions` ends as the offsets
+    // added to the particles.
+    static void FinishParticleGroup(const Matrix4x4f& emitter, const Matrix4x4f& shape, ParticleSystemParticles& particles, size_t group,
+                                    ParticleGroup& positions, ParticleGroup& directions, Rand4& random, const ShapeRandomization& amounts,
+                                    uint32_t flags);
+    // Placement on the held geometry, by "placementMode", for vertex colours
+    // of four bytes or of four floats.
+    void PlaceOnMeshByteColors(ParticleSystemParticles& particles, const EmissionTiming& timing, const Matrix4x4f& emitter, const Matrix4x4f& shape,
+                               size_t first, uint32_t flags);
+    void PlaceOnMeshFloatColors(ParticleSystemParticles& particles, const EmissionTiming& timing, const Matrix4x4f& emitter, const Matrix4x4f& shape,
+                                size_t first, uint32_t flags);
+
+    // Four values of [0, range]: one of the ceil(range / step) steps when step
+    // is above 0, else range times a uniform draw.
+    static void RandomSpreadValue(Rand4& random, float range, float step, float out[4]);
 
     // The watched mesh's messages: "OnDidModifyMeshDelete" and "OnDidModifyMesh".
     void ForgetMesh();
@@ -240,6 +303,30 @@ private:
     uint32_t UsedSubMeshBegin(uint32_t subMeshCount) const;
     uint32_t UsedSubMeshEnd(uint32_t subMeshCount) const;
     void RefreshTexturePixels();
+
+    // The value of a walk for the four particles of a group (k0 the index
+    // of lane 0 within the call).
+    void MultiModeValues(const MultiModeParameter& parameter, float range, float scale, float phase, float previous, bool fullCircle,
+                         bool spreadEvenlyToEnd, const EmissionTiming& timing, uint32_t k0, uint32_t n, float out[4]);
+    template <class Sampler>
+    void PlaceGroups(ParticleSystemParticles& particles, const Matrix4x4f& emitter, const Matrix4x4f& shape, size_t first, uint32_t flags,
+                     const ShapeRandomization& amounts, Sampler&& sampler);
+    template <bool FloatColors>
+    void PlaceOnMesh(ParticleSystemParticles& particles, const EmissionTiming& timing, const Matrix4x4f& emitter, const Matrix4x4f& shape, size_t first,
+                     uint32_t flags);
+    void SampleMeshVertexRandom(const void* channels, bool readUV, SampledVertexGroup& out);
+    void SampleMeshVertexSequential(const void* channels, bool readUV, uint32_t k0, SampledVertexGroup& out) const;
+    void SampleMeshEdge(const void* channels, bool readUV, const EmissionTiming& timing, uint32_t k0, SampledVertexGroup& out);
+    void SampleMeshTriangle(const void* channels, bool readUV, const float u[4], SampledVertexGroup& out);
+    void FetchMeshVertices(const void* channels, const uint32_t indices[4], SampledVertexGroup& out, bool readUV) const;
+    void InterpolatePrimitives(const void* channels, bool readUV, const uint32_t primitives[4], const float weights[3][4],
+                               SampledVertexGroup& out) const;
+    // The primitive holding the cumulative weight `target` (fraction of the
+    // total) and the share of it inside; primitive 0 when none does.
+    uint32_t FindWeightedPrimitive(float target, float fraction, float& within) const;
+    ColorRGBA32 SlotColor(int32_t slot) const;
+    void PlacePrimitive(ParticleSystemParticles& particles, const EmissionTiming& timing, const Matrix4x4f& emitter, const Matrix4x4f& shape,
+                        size_t first, uint32_t flags, uint32_t n);
 
     // The limits of the fields read before the walks (all but "radius" and "arc").
     void ClampSettings();

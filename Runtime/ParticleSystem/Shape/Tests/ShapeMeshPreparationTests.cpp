@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/ParticleSystem/Shape/Tests/ShapeTestSupport.h"
@@ -214,4 +215,40 @@ TEST_F(ShapeMeshPreparationTest, TexturePixelsAreCopiedOncePerChange)
     module.m_Texture = PPtr<Texture2D>();
     Prepare();
     EXPECT_TRUE(module.m_TexturePixels.empty());
+}
+
+TEST_F(ShapeMeshPreparationTest, IndicesPastTheVerticesAreRefused)
+{
+    Mesh& mesh = NewMesh(kSquare, "Damaged");
+    SetSubMeshes(mesh, {{kPrimitiveTriangles, {0, 1, 2}}});
+    UseMesh(mesh);
+    Prepare();
+    ASSERT_EQ(module.m_MeshPrimitives.size(), 1u);
+    module.ReleaseMeshData();
+    // Damaged data: the last index names a vertex that is not there.
+    SharedMeshData& data = mesh.GetSharedMeshData();
+    ASSERT_EQ(data.m_IndexFormat, kIndexFormatUInt16);
+    const uint16_t past = 9;
+    std::memcpy(data.m_IndexBuffer.data() + 4, &past, sizeof(past));
+    LogCapture log;
+    module.BuildMeshPrimitives();
+    EXPECT_EQ(CountMessages(log, kInvalid), 1u);
+    EXPECT_TRUE(module.m_MeshPrimitives.empty());
+    EXPECT_EQ(module.m_CachedMesh, nullptr);
+}
+
+TEST_F(ShapeMeshPreparationTest, DestroyingAWatchingModuleLeavesTheMeshsUsersClean)
+{
+    Mesh& mesh = NewMesh(kSquare);
+    SetSubMeshes(mesh, {{kPrimitiveTriangles, {0, 1, 2}}});
+    {
+        ShapeModule watching(kMemDefault);
+        watching.type = kShapeMesh;
+        watching.m_Mesh = PPtr<Mesh>(&mesh);
+        watching.AcquireMeshData(nullptr, Matrix4x4f::identity);
+        EXPECT_EQ(mesh.GetObjectUsers().size_slow(), 1u);
+        EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 2);
+    }
+    EXPECT_TRUE(mesh.GetObjectUsers().empty());
+    EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 1);
 }

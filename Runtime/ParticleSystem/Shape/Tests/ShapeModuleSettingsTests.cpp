@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "Runtime/ParticleSystem/Shape/ShapeModule.h"
+#include "Runtime/Serialize/Json/JsonTransferReader.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
@@ -346,4 +347,21 @@ TEST(ShapeModuleSettingsTest, TheRemapPassesTheReferencesInOrderAndLimits)
     EXPECT_EQ(seen[5], InstanceID(4));
     EXPECT_EQ(module.m_Mesh.GetInstanceID(), InstanceID(102));
     EXPECT_EQ(module.angle, 90.0f);
+}
+
+TEST(ShapeModuleSettingsTest, TheJsonReaderSetsFieldsByNameWithTheirLimits)
+{
+    ShapeModule module(kMemDefault);
+    JsonTransferReader reader(R"({"s":{"type":25,"angle":-4,"radius":{"value":3,"mode":9,"spread":0.5},"arc":{"value":400},
+        "m_MeshSpawn":{"mode":1},"m_Scale":{"x":2,"y":3,"z":4}}})");
+    reader.Transfer(module, "s");
+    EXPECT_EQ(module.type, kShapeSpriteRenderer);
+    EXPECT_EQ(module.angle, 0.0f);
+    EXPECT_EQ(module.radius.value, 3.0f);
+    EXPECT_EQ(module.radius.mode, kMultiModeBurstSpread);
+    EXPECT_EQ(module.radius.spread, 0.5f);
+    EXPECT_EQ(module.arc.value, 360.0f);
+    EXPECT_EQ(module.m_MeshSpawn.mode, kMultiModeLoop);
+    EXPECT_EQ(module.m_Scale, Vector3f(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(module.length, 5.0f) << "absent: the default";
 }

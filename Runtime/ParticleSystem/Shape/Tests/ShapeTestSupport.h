@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -13,19 +20,29 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/ParticleSystem/Shape/ShapeModule.h"
 
+// The material tests' classes (object model, shaders, textures, materials)
+// and then meshes, 2D textures, sprites, game objects and mesh renderers,
+// registered once per process.
 inline void EnsureShapeClassesForTests()
 {
+    EnsureMaterialClassesForTests();
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
         RegisterClass_Mesh("Core");
-        RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
+        RegisterSpriteClasses();
+        RegisterGameObjectTestClasses();
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         InitializeTypeRegistry();
+        MessageHandler& handler = GetMessageHandler();
+        handler.Initialize();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
+        handler.BuildSupportTable();
         return true;
     }();
     (void)registered;
-    Texture::InitializeClass();
     Texture2D::InitializeClass();
 }
 
@@ -72,6 +89,19 @@ protected:
         EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
         texture->SetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
         return *texture;
+    }
+    // A full-rectangle sprite of a width x height texture.
+    Sprite& NewSprite(int width, int height)
+    {
+        Texture2D& texture = NewTexture(width, height, std::vector<ColorRGBA32>(static_cast<size_t>(width) * height, ColorRGBA32(255, 255, 255, 255)));
+        Sprite* sprite = CreateObjectFromCode<Sprite>();
+        m_Objects.insert(m_Objects.begin(), sprite);
+        sprite->Reset();
+        sprite->AwakeAfterLoad(kAwakeCreatedFromCode);
+        sprite->Initialize(texture, Rectf(0, 0, static_cast<float>(width), static_cast<float>(height)), Vector2f(0.5f, 0.5f), 0,
+                           kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false, 100, -1, nullptr, nullptr, false);
+        sprite->AwakeAfterLoad(kAwakeCreatedFromCode);
+        return *sprite;
     }
     void UseMesh(Mesh& mesh)
     {
