@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
@@ -627,4 +628,53 @@ TEST_F(WorldCollisionTest, WithoutAPhysicsModuleParticlesFlyThrough)
     Run(0, 1);
     EXPECT_EQ(Velocity(0).y, -10.0f);
     EXPECT_TRUE(capture.Messages().empty());
+}
+
+namespace
+{
+// The 2D physics module as the collision pass asks it: one floor contact per
+// swept particle.
+class Floor2D : public IPhysics2D
+{
+public:
+    GameObject* Raycast(GameObject&, const Ray&, float, int32_t) override { return nullptr; }
+    int32_t GetPhysicsSceneHandle(GameObject&) override { return 7; }
+    void QueryParticleCollisions(int32_t scene, const float[4], const ParticleSweepBlock* blocks, int32_t blockCount, int32_t particleCount,
+                                 const ParticleCollisionSettings&, dynamic_array<ParticleCollisionRecord>& collisions,
+                                 dynamic_array<ParticleForceRecord>&) override
+    {
+        scenes.push_back(scene);
+        for (int32_t b = 0; b < blockCount; ++b)
+            for (int lane = 0; lane < 4; ++lane)
+                if (blocks[b].index[lane] < particleCount)
+                {
+                    ParticleCollisionRecord& record = collisions.emplace_back();
+                    record.particleIndex = blocks[b].index[lane];
+                    record.startPosition = Vector3f(blocks[b].startX[lane], blocks[b].startY[lane], 0.0f);
+                    record.direction = Vector3f(0.0f, -1.0f, 0.0f);
+                    record.normal = Vector3f(0.0f, 1.0f, 0.0f);
+                    record.contactPosition = Vector3f(blocks[b].startX[lane], 0.1f, 0.0f);
+                    record.colliderInstanceID = 5;
+                    record.bodyOrColliderInstanceID = 5;
+                }
+    }
+    std::vector<int32_t> scenes;
+};
+} // namespace
+
+TEST_F(WorldCollisionTest, The2DModeAsksThe2DPhysicsModule)
+{
+    MakeCollider<BoxCollider>("Floor3D", Vector3f(0.0f, -0.5f, 0.0f));
+    m_Module.collisionMode = kCollisionMode2D;
+    MakeParticles(1);
+    Set(0, Vector3f(0.0f, 0.05f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
+    // No 2D module: no contact, whatever the 3D world holds.
+    Run(0, 1);
+    EXPECT_EQ(Velocity(0).y, -10.0f);
+
+    Floor2D floor;
+    Seam<IPhysics2D>::ScopedOverride installed(&floor);
+    Run(0, 1);
+    EXPECT_GT(Velocity(0).y, 0.0f);
+    EXPECT_EQ(floor.scenes, std::vector<int32_t>{7});
 }
