@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Component;
 class GameObject;
 class Collider2D;
 struct ParticleSweepBlock;
@@ -44,6 +45,8 @@ public:
                                          dynamic_array<ParticleForceRecord, 8>& /*forces*/)
     {
     }
+    // The component as a 2D collider, or null when it is none.
+    virtual Collider2D* AsCollider2D(Component&) { return nullptr; }
     // Sets the result row of each particle inside one of the colliders.
     virtual void QueryParticleTriggers(ParticleTriggerBlock* /*blocks*/, int32_t /*blockCount*/, Collider2D* const* /*colliders*/,
                                        int32_t /*colliderCount*/)
