@@ -530,3 +530,41 @@ void CollisionModule::Update(ParticleSystemUpdateData& updateData, ParticleSyste
             particles.SortCollisionEvents();
     }
 }
+
+void GrantParticleRaycastBudgets(ParticleRaycastGrant* systems, size_t count, int32_t budget)
+{
+    dynamic_array<ParticleRaycastGrant*> shared(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ParticleRaycastGrant& system = systems[i];
+        if (system.quality != system.lastQuality)
+        {
+            system.lastQuality = system.quality;
+            system.skipInterval = system.countdown = system.quality == kCollisionQualityLow ? 4 : 0;
+        }
+        system.grant = 0;
+        if (system.takesCollisions && system.countdown == 0 && system.active)
+        {
+            if (system.quality == kCollisionQualityHigh)
+                system.grant = system.particleCount;
+            else
+                shared.push_back(&system);
+        }
+        system.countdown = system.countdown == 0 ? system.skipInterval : system.countdown - 1;
+    }
+    if (shared.empty())
+        return;
+    const int32_t share = std::max(0, budget / static_cast<int32_t>(shared.size()));
+    int32_t remaining = budget;
+    for (ParticleRaycastGrant* system : shared)
+    {
+        system->grant = std::min(share, system->particleCount);
+        remaining = std::max(0, remaining - system->grant);
+    }
+    for (ParticleRaycastGrant* system : shared)
+    {
+        const int32_t more = std::max(0, std::min(system->particleCount - system->grant, remaining));
+        system->grant += more;
+        remaining -= more;
+    }
+}

@@ -678,3 +678,42 @@ TEST_F(WorldCollisionTest, The2DModeAsksThe2DPhysicsModule)
     EXPECT_GT(Velocity(0).y, 0.0f);
     EXPECT_EQ(floor.scenes, std::vector<int32_t>{7});
 }
+
+TEST(ParticleRaycastGrantTest, HighTakesItsCountOthersShareAndLowSkipsFourFrames)
+{
+    ParticleRaycastGrant systems[4];
+    for (ParticleRaycastGrant& system : systems)
+        system.takesCollisions = system.active = true;
+    systems[0].quality = kCollisionQualityHigh;
+    systems[0].particleCount = 100;
+    systems[1].quality = kCollisionQualityMedium;
+    systems[1].particleCount = 3;
+    systems[2].quality = kCollisionQualityMedium;
+    systems[2].particleCount = 20;
+    systems[3].quality = kCollisionQualityLow;
+    systems[3].particleCount = 50;
+
+    std::vector<int32_t> lowFrames;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        GrantParticleRaycastBudgets(systems, 4, 10);
+        EXPECT_EQ(systems[0].grant, 100);
+        if (systems[3].grant != 0)
+            lowFrames.push_back(frame);
+        if (frame == 0)
+        {
+            // Share 5 each: 3 and 5, then the 2 left to the second.
+            EXPECT_EQ(systems[1].grant, 3);
+            EXPECT_EQ(systems[2].grant, 7);
+            EXPECT_EQ(RaycastBudgetFromGrant(systems[2].grant), 8);
+        }
+    }
+    EXPECT_EQ(lowFrames, (std::vector<int32_t>{4, 9}));
+
+    // An inactive or planes-only system gets nothing.
+    systems[1].active = false;
+    systems[2].takesCollisions = false;
+    GrantParticleRaycastBudgets(systems, 3, 10);
+    EXPECT_EQ(systems[1].grant, 0);
+    EXPECT_EQ(systems[2].grant, 0);
+}
