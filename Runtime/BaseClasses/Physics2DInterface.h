@@ -4,8 +4,16 @@
 
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
+class Component;
 class GameObject;
+class Collider2D;
+struct ParticleSweepBlock;
+struct ParticleTriggerBlock;
+struct ParticleCollisionSettings;
+struct ParticleCollisionRecord;
+struct ParticleForceRecord;
 
 // The 2D physics module's interface as the rest of the engine asks it
 // (GetPhysics2DInterface): null without the module, whose start-up installs
@@ -40,5 +48,26 @@ public:
         (void)gameObject;
         return -1;
     }
+    // The particle queries, as the raycast interface's (its records, which
+    // this layer only names: the arrays' alignments are the records' own, 4
+    // and 8, checked where the records are complete); a module without them
+    // answers nothing.
+    // Sweeps each particle (x and y) against the scene's 2D colliders and
+    // appends a record per contact and, while the world plays, a force record
+    // for a dynamic body hit.
+    virtual void QueryParticleCollisions(int32_t /*scene*/, const float /*timeStep*/[4], const ParticleSweepBlock* /*blocks*/,
+                                         int32_t /*blockCount*/, int32_t /*particleCount*/, const ParticleCollisionSettings& /*settings*/,
+                                         dynamic_array<ParticleCollisionRecord, 4>& /*collisions*/,
+                                         dynamic_array<ParticleForceRecord, 8>& /*forces*/)
+    {
+    }
+    // The component as a 2D collider, or null when it is none.
+    virtual Collider2D* AsCollider2D(Component&) { return nullptr; }
+    // Sets the result row of each particle inside one of the colliders.
+    virtual void QueryParticleTriggers(ParticleTriggerBlock* /*blocks*/, int32_t /*blockCount*/, Collider2D* const* /*colliders*/,
+                                       int32_t /*colliderCount*/)
+    {
+    }
+    virtual void ApplyParticleForces(const dynamic_array<ParticleForceRecord, 8>& /*forces*/) {}
 };
 VELTO_SEAM_OPTIONAL(IPhysics2D, GetPhysics2DInterface, "the 2D physics module")

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ParticleSystem/Modules/CollisionVoxelCache.h"
@@ -14,6 +15,9 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+
+static_assert(alignof(ParticleCollisionRecord) == 4 && alignof(ParticleForceRecord) == 8,
+              "the 2D physics interface names the particle record arrays with these alignments");
 
 CollisionModule::CollisionModule(MemLabelId label) : m_Dampen(label), m_Bounce(label), m_EnergyLossOnCollision(label)
 {
@@ -147,6 +151,8 @@ struct CollisionParameters
     CollisionVoxelCache* voxelCache;
     IRaycast* query3D;
     PhysicsSceneHandle scene3D;
+    IPhysics2D* query2D;
+    int32_t scene2D;
     int32_t budget;
     int32_t start;
     float voxelSize;
@@ -281,8 +287,14 @@ void FindWorldCandidates(ParticleSystemUpdateData& updateData, const CollisionPa
         }
 
         const size_t found = candidates.size();
-        parameters.query3D->CollideParticles(parameters.scene3D, deltaTime, blocks.data(), static_cast<int32_t>(blockCount),
-                                             static_cast<int32_t>(sweepEnd), parameters.querySettings, candidates, state.collisionForces);
+        if (parameters.query3D != nullptr)
+            parameters.query3D->CollideParticles(parameters.scene3D, deltaTime, blocks.data(), static_cast<int32_t>(blockCount),
+                                                 static_cast<int32_t>(sweepEnd), parameters.querySettings, candidates,
+                                                 state.collisionForces);
+        else
+            parameters.query2D->QueryParticleCollisions(parameters.scene2D, deltaTime, blocks.data(), static_cast<int32_t>(blockCount),
+                                                        static_cast<int32_t>(sweepEnd), parameters.querySettings, candidates,
+                                                        state.collisionForces);
         for (size_t c = found; c < candidates.size(); ++c)
         {
             ParticleCollisionRecord& candidate = candidates[c];
@@ -487,6 +499,10 @@ void CollisionModule::Update(ParticleSystemUpdateData& updateData, ParticleSyste
     parameters.scene3D = -1;
     if (parameters.query3D != nullptr && updateData.gameObject != nullptr)
         parameters.scene3D = parameters.query3D->GetGameObjectPhysicsScene(*updateData.gameObject);
+    parameters.query2D = collisionMode == kCollisionMode2D ? GetPhysics2DInterface() : nullptr;
+    parameters.scene2D = -1;
+    if (parameters.query2D != nullptr && updateData.gameObject != nullptr)
+        parameters.scene2D = parameters.query2D->GetSceneHandle(*updateData.gameObject);
     parameters.budget = state.raycastBudget;
     const bool startInRange = state.raycastStart >= static_cast<int32_t>(first) && state.raycastStart < static_cast<int32_t>(end);
     parameters.start = startInRange ? state.raycastStart : static_cast<int32_t>(first);
@@ -504,7 +520,7 @@ void CollisionModule::Update(ParticleSystemUpdateData& updateData, ParticleSyste
     candidates.reserve(std::min<size_t>(end - first, 32));
     if (!parameters.world)
         FindPlaneCandidates(updateData, parameters, particles, first, end, candidates);
-    else if (parameters.query3D != nullptr)
+    else if (parameters.query3D != nullptr || parameters.query2D != nullptr)
         FindWorldCandidates(updateData, parameters, particles, first, end, deltaTime, candidates);
 
     if (!candidates.empty())
@@ -512,5 +528,43 @@ void CollisionModule::Update(ParticleSystemUpdateData& updateData, ParticleSyste
         ResolveCandidates(*this, updateData, parameters, particles, candidates, deltaTime);
         if (particles.collisionEventsEnabled)
             particles.SortCollisionEvents();
+    }
+}
+
+void GrantParticleRaycastBudgets(ParticleRaycastGrant* systems, size_t count, int32_t budget)
+{
+    dynamic_array<ParticleRaycastGrant*> shared(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ParticleRaycastGrant& system = systems[i];
+        if (system.quality != system.lastQuality)
+        {
+            system.lastQuality = system.quality;
+            system.skipInterval = system.countdown = system.quality == kCollisionQualityLow ? 4 : 0;
+        }
+        system.grant = 0;
+        if (system.takesCollisions && system.countdown == 0 && system.active)
+        {
+            if (system.quality == kCollisionQualityHigh)
+                system.grant = system.particleCount;
+            else
+                shared.push_back(&system);
+        }
+        system.countdown = system.countdown == 0 ? system.skipInterval : system.countdown - 1;
+    }
+    if (shared.empty())
+        return;
+    const int32_t share = std::max(0, budget / static_cast<int32_t>(shared.size()));
+    int32_t remaining = budget;
+    for (ParticleRaycastGrant* system : shared)
+    {
+        system->grant = std::min(share, system->particleCount);
+        remaining = std::max(0, remaining - system->grant);
+    }
+    for (ParticleRaycastGrant* system : shared)
+    {
+        const int32_t more = std::max(0, std::min(system->particleCount - system->grant, remaining));
+        system->grant += more;
+        remaining -= more;
     }
 }

@@ -110,6 +110,34 @@ public:
     Rand4 random;
 };
 
+// One system's part in the frame's grant of world-collision sweeps: what the
+// grant reads of it, what it keeps between frames and what it is granted.
+struct ParticleRaycastGrant
+{
+    bool takesCollisions = false; // collision module enabled, type World
+    bool active = false;          // its game object is active
+    int32_t quality = kCollisionQualityHigh;
+    int32_t particleCount = 0;
+    // Kept from frame to frame: the quality last seen (-1 none yet), the skip
+    // interval and countdown it set (4 and 4 for Low, else 0 and 0).
+    int32_t lastQuality = -1;
+    int32_t skipInterval = 0;
+    int32_t countdown = 0;
+    int32_t grant = 0;
+};
+
+// Once per frame before the updates: a taking-part system at High quality is
+// granted its particle count; the others taking part share the budget (an
+// equal share each up to their count, then what is left in list order). Low
+// systems take part one frame in five.
+void GrantParticleRaycastBudgets(ParticleRaycastGrant* systems, size_t count, int32_t budget);
+// The raycastBudget an update starts with: the grant rounded up to a
+// multiple of 4.
+inline int32_t RaycastBudgetFromGrant(int32_t grant)
+{
+    return (grant + 3) / 4 * 4;
+}
+
 template <class TransferFunction> void CollisionModule::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);

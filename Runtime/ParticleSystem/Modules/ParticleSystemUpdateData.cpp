@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Allocator/ScopedAllocation.h"
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
@@ -44,6 +45,7 @@ ParticleSystemUpdateData::~ParticleSystemUpdateData()
 {
     VELTO_FREE(kMemTempJobAlloc, subEmitters);
     CollisionModule::ReleasePlanes(*this);
+    ExternalForcesModule::ReleaseForces(*this);
 }
 
 void ParticleSystemUpdateData::PrepareSubEmitters(const ParticleSubEmitterSource* source, ParticleSystemParticles& particles)

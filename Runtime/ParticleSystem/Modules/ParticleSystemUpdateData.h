@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/ParticleSystem/Modules/ExternalForceRecord.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
 class GameObject;
 class ParticleSystem;
 class ParticleSystemParticles;
@@ -85,6 +88,8 @@ public:
     // The collision planes of the update ("TempJobAlloc"), freed with it.
     CollisionPlane* collisionPlanes = nullptr;
     int collisionPlaneCount = 0;
+    // The wind zones and force fields gathered for the update, released with it.
+    dynamic_array<ExternalForceRecord> externalForces{kMemTempJobAlloc};
 
 private:
     ParticleSubEmitterRecord* subEmitters = nullptr;

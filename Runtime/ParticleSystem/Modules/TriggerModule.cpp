@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/ParticleSystem/Modules/ParticleContactValues.h"
@@ -51,24 +52,29 @@ namespace
 constexpr int kNoTriggerList = -1;
 
 // The first collider among the components of the referenced component's
-// game object; looked up without loading.
-Collider* FindTriggerCollider(const PPtr<Component>& reference)
+// game object, a 2D one when it comes first; looked up without loading.
+void FindTriggerCollider(const PPtr<Component>& reference, IPhysics2D* physics2D, Collider*& collider3D, Collider2D*& collider2D)
 {
+    collider3D = nullptr;
+    collider2D = nullptr;
     Object* object = InstanceIDToObjectIfLoaded(reference.GetInstanceID());
     if (object == nullptr || !object->IsDerivedFrom<Component>())
-        return nullptr;
+        return;
     GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
     if (gameObject == nullptr)
-        return nullptr;
+        return;
     for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Component& component = gameObject->GetComponentAtIndex(i);
         if (component.IsDerivedFrom<Collider>())
-            return static_cast<Collider*>(&component);
+        {
+            collider3D = static_cast<Collider*>(&component);
+            return;
+        }
+        if (physics2D != nullptr && (collider2D = physics2D->AsCollider2D(component)) != nullptr)
+            return;
     }
-    return nullptr;
 }
-
 } // namespace
 
 void TriggerModule::Update(ParticleSystemUpdateData& updateData, ParticleSystemParticles& particles, size_t first, size_t end,
@@ -83,13 +89,23 @@ void TriggerModule::Update(ParticleSystemUpdateData& updateData, ParticleSystemP
     particles.SetUsesTriggerBits(keepFlags);
 
     Collider* colliders[kMaxCollisionShapes];
+    Collider2D* colliders2D[kMaxCollisionShapes];
     int colliderCount = 0;
+    int collider2DCount = 0;
+    IPhysics2D* physics2D = GetPhysics2DInterface();
     for (const PPtr<Component>& reference : collisionShapes)
-        if (Collider* collider = FindTriggerCollider(reference))
+    {
+        Collider* collider = nullptr;
+        Collider2D* collider2D = nullptr;
+        FindTriggerCollider(reference, physics2D, collider, collider2D);
+        if (collider != nullptr)
             colliders[colliderCount++] = collider;
-    IRaycast* query = GetRaycastInterface();
+        else if (collider2D != nullptr)
+            colliders2D[collider2DCount++] = collider2D;
+    }
+    IRaycast* query = colliderCount != 0 ? GetRaycastInterface() : nullptr;
 
-    if (colliderCount == 0 || query == nullptr)
+    if ((colliderCount == 0 || query == nullptr) && collider2DCount == 0)
     {
         // Nothing to be inside of: every flagged particle has left.
         if (particles.usesTriggerBits)
@@ -149,7 +165,10 @@ void TriggerModule::Update(ParticleSystemUpdateData& updateData, ParticleSystemP
             block.radius[lane] = ParticleContactRadius(particles, i, halfRadiusScale);
         }
     }
-    query->TestParticlesAgainstColliders(blocks.data(), static_cast<int32_t>(blockCount), colliders, colliderCount);
+    if (query != nullptr)
+        query->TestParticlesAgainstColliders(blocks.data(), static_cast<int32_t>(blockCount), colliders, colliderCount);
+    if (collider2DCount != 0)
+        physics2D->QueryParticleTriggers(blocks.data(), static_cast<int32_t>(blockCount), colliders2D, collider2DCount);
 
     // One word per particle: index x 2 + the inside bit.
     dynamic_array<uint32_t> results(kMemTempAlloc);

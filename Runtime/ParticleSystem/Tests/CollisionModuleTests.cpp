@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
@@ -627,4 +628,92 @@ TEST_F(WorldCollisionTest, WithoutAPhysicsModuleParticlesFlyThrough)
     Run(0, 1);
     EXPECT_EQ(Velocity(0).y, -10.0f);
     EXPECT_TRUE(capture.Messages().empty());
+}
+
+namespace
+{
+// The 2D physics module as the collision pass asks it: one floor contact per
+// swept particle.
+class Floor2D : public IPhysics2D
+{
+public:
+    GameObject* Raycast(GameObject&, const Ray&, float, int32_t) override { return nullptr; }
+    int32_t GetSceneHandle(GameObject&) const override { return 7; }
+    void QueryParticleCollisions(int32_t scene, const float[4], const ParticleSweepBlock* blocks, int32_t blockCount, int32_t particleCount,
+                                 const ParticleCollisionSettings&, dynamic_array<ParticleCollisionRecord>& collisions,
+                                 dynamic_array<ParticleForceRecord>&) override
+    {
+        scenes.push_back(scene);
+        for (int32_t b = 0; b < blockCount; ++b)
+            for (int lane = 0; lane < 4; ++lane)
+                if (blocks[b].index[lane] < particleCount)
+                {
+                    ParticleCollisionRecord& record = collisions.emplace_back();
+                    record.particleIndex = blocks[b].index[lane];
+                    record.startPosition = Vector3f(blocks[b].startX[lane], blocks[b].startY[lane], 0.0f);
+                    record.direction = Vector3f(0.0f, -1.0f, 0.0f);
+                    record.normal = Vector3f(0.0f, 1.0f, 0.0f);
+                    record.contactPosition = Vector3f(blocks[b].startX[lane], 0.1f, 0.0f);
+                    record.colliderInstanceID = 5;
+                    record.bodyOrColliderInstanceID = 5;
+                }
+    }
+    std::vector<int32_t> scenes;
+};
+} // namespace
+
+TEST_F(WorldCollisionTest, The2DModeAsksThe2DPhysicsModule)
+{
+    MakeCollider<BoxCollider>("Floor3D", Vector3f(0.0f, -0.5f, 0.0f));
+    m_Module.collisionMode = kCollisionMode2D;
+    MakeParticles(1);
+    Set(0, Vector3f(0.0f, 0.05f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f));
+    // No 2D module: no contact, whatever the 3D world holds.
+    Run(0, 1);
+    EXPECT_EQ(Velocity(0).y, -10.0f);
+
+    Floor2D floor;
+    Seam<IPhysics2D>::ScopedOverride installed(&floor);
+    Run(0, 1);
+    EXPECT_GT(Velocity(0).y, 0.0f);
+    EXPECT_EQ(floor.scenes, std::vector<int32_t>{7});
+}
+
+TEST(ParticleRaycastGrantTest, HighTakesItsCountOthersShareAndLowSkipsFourFrames)
+{
+    ParticleRaycastGrant systems[4];
+    for (ParticleRaycastGrant& system : systems)
+        system.takesCollisions = system.active = true;
+    systems[0].quality = kCollisionQualityHigh;
+    systems[0].particleCount = 100;
+    systems[1].quality = kCollisionQualityMedium;
+    systems[1].particleCount = 3;
+    systems[2].quality = kCollisionQualityMedium;
+    systems[2].particleCount = 20;
+    systems[3].quality = kCollisionQualityLow;
+    systems[3].particleCount = 50;
+
+    std::vector<int32_t> lowFrames;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        GrantParticleRaycastBudgets(systems, 4, 10);
+        EXPECT_EQ(systems[0].grant, 100);
+        if (systems[3].grant != 0)
+            lowFrames.push_back(frame);
+        if (frame == 0)
+        {
+            // Share 5 each: 3 and 5, then the 2 left to the second.
+            EXPECT_EQ(systems[1].grant, 3);
+            EXPECT_EQ(systems[2].grant, 7);
+            EXPECT_EQ(RaycastBudgetFromGrant(systems[2].grant), 8);
+        }
+    }
+    EXPECT_EQ(lowFrames, (std::vector<int32_t>{4, 9}));
+
+    // An inactive or planes-only system gets nothing.
+    systems[1].active = false;
+    systems[2].takesCollisions = false;
+    GrantParticleRaycastBudgets(systems, 3, 10);
+    EXPECT_EQ(systems[1].grant, 0);
+    EXPECT_EQ(systems[2].grant, 0);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Tests/PhysicsTestSupport.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
@@ -216,4 +217,43 @@ TEST_F(TriggerPassTest, EnterKillWithInsideCallbackListsThenKills)
     ASSERT_EQ(m_Fired.size(), 2u);
     EXPECT_FLOAT_EQ(m_Fired[0].age, 0.1f);
     EXPECT_EQ(m_Fired[1].age, 1.0f);
+}
+
+namespace
+{
+// A 2D physics module for which one component is a 2D collider that every
+// particle is inside.
+class Everywhere2D : public IPhysics2D
+{
+public:
+    GameObject* Raycast(GameObject&, const Ray&, float, int32_t) override { return nullptr; }
+    Collider2D* AsCollider2D(Component& component) override
+    {
+        return &component == shape ? reinterpret_cast<Collider2D*>(&component) : nullptr;
+    }
+    void QueryParticleTriggers(ParticleTriggerBlock* blocks, int32_t blockCount, Collider2D* const*, int32_t colliderCount) override
+    {
+        queried += colliderCount;
+        for (int32_t b = 0; b < blockCount; ++b)
+            for (int lane = 0; lane < 4; ++lane)
+                blocks[b].result[lane] = 1;
+    }
+    Component* shape = nullptr;
+    int queried = 0;
+};
+} // namespace
+
+TEST_F(TriggerPassTest, ATwoDimensionalColliderBeforeAThreeDimensionalOneIsUsed)
+{
+    GameObject& both = MakeGameObject("Both", Vector3f(0.0f, 0.0f, 0.0f));
+    BoxCollider& box = AddCollider<BoxCollider>(both);
+    Everywhere2D physics2D;
+    physics2D.shape = &both.GetTransform(); // the first component
+    Seam<IPhysics2D>::ScopedOverride installed(&physics2D);
+    m_Module.collisionShapes[0] = &box;
+    m_Module.inside = kTriggerActionCallback;
+    MakeParticles(2, {});
+    Run(0, 2);
+    EXPECT_EQ(physics2D.queried, 1);
+    EXPECT_EQ(List(kTriggerListInside), (std::vector<uint32_t>{0, 1})) << "far from the box, inside by the 2D answer";
 }
