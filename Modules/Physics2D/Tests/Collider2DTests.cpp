@@ -4,6 +4,8 @@
 
 #include "Modules/Physics2D/Physics2DHooks.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 
 using namespace physics2dtests;
@@ -391,4 +393,26 @@ TEST_F(Collider2DTest, TheThirtyThirdContactOfAPairIsNotTracked)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->touchCount, 0);
     EXPECT_EQ(record->state, CollisionRecord2D::kEnteredAndExited);
+}
+
+TEST_F(Collider2DTest, TheSpriteRenderersTilingMessageReachesTheBox)
+{
+    BoxCollider2D& box = MakeBox("Tiled");
+    SpriteTilingProperty sent;
+    sent.drawMode = 2;
+    sent.size = Vector2f(3.0f, 1.0f);
+    sent.spriteSize = Vector2f(1.0f, 1.0f);
+    sent.adaptiveThreshold = 0.5f;
+    MessageData data = MessageData::Pointer(TypeOf<SpriteTilingProperty>(), &sent);
+    box.GetGameObject().SendMessage(kOnSpriteTilingPropertyChange, data);
+    EXPECT_EQ(box.GetTilingProperty().drawMode, 2);
+    EXPECT_EQ(box.GetTilingProperty().newSize, Vector2f(3.0f, 1.0f));
+    EXPECT_EQ(box.GetTilingProperty().oldSize, Vector2f(1.0f, 1.0f));
+    EXPECT_FALSE(box.IsTilingActive());
+    box.SetAutoTiling(true);
+    EXPECT_TRUE(box.IsTilingActive());
+    MessageData none = MessageData::Pointer(TypeOf<SpriteTilingProperty>(), nullptr);
+    box.GetGameObject().SendMessage(kOnSpriteTilingPropertyChange, none);
+    EXPECT_FALSE(box.IsTilingActive());
+    EXPECT_EQ(box.GetFixtures().size(), 1u);
 }

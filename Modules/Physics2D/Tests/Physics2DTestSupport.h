@@ -146,6 +146,7 @@ inline void EnsureMessageListeners()
                                            &kOnTriggerStay2D, &kOnTriggerExit2D, &kOnJointBreak2D})
             handler.RegisterMessageCallback(TypeOf<TestPlainComponent>(), *message, &HearMessage, nullptr, message);
         Collider2D::InitializeClass();
+        BoxCollider2D::InitializeClass();
         handler.BuildSupportTable();
         return true;
     }();
