@@ -8,7 +8,10 @@
 #include "Modules/Physics2D/Solver/r2Settings.h"
 #include "Modules/Physics2D/Solver/r2Shapes.h"
 #include "Modules/Physics2D/Solver/r2World.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 
 namespace
 {
@@ -30,6 +33,28 @@ float Cross(const Vector2f& a, const Vector2f& b)
 float LengthSquared(const Vector2f& v)
 {
     return v.x * v.x + v.y * v.y;
+}
+
+// The sprite renderer's tiling as the box keeps it: the sprite's size is the
+// old size, the renderer's the new one.
+void OnBoxTilingPropertyChange(void*, Object& receiver, int32_t, MessageData& data)
+{
+    BoxCollider2D& box = static_cast<BoxCollider2D&>(receiver);
+    const SpriteTilingProperty* sent = data.type == TypeOf<SpriteTilingProperty>() ? static_cast<const SpriteTilingProperty*>(data.pointer) : nullptr;
+    if (sent == nullptr)
+    {
+        box.OnSpriteTilingPropertyChange(nullptr);
+        return;
+    }
+    ColliderTilingProperty property;
+    property.border = sent->border;
+    property.pivot = sent->pivot;
+    property.oldSize = sent->spriteSize;
+    property.newSize = sent->size;
+    property.drawMode = sent->drawMode;
+    property.adaptiveTiling = sent->adaptiveTiling;
+    property.adaptiveTilingThreshold = sent->adaptiveThreshold;
+    box.OnSpriteTilingPropertyChange(&property);
 }
 } // namespace
 
@@ -125,6 +150,11 @@ BoxCollider2D::BoxCollider2D(MemLabelId label, ObjectCreationMode mode) : Collid
 
 BoxCollider2D::~BoxCollider2D() = default;
 
+void BoxCollider2D::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<BoxCollider2D>(), kOnSpriteTilingPropertyChange, &OnBoxTilingPropertyChange);
+}
+
 template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -147,6 +177,7 @@ template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction&
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(BoxCollider2D)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(BoxCollider2D)
 
 void BoxCollider2D::CheckConsistency()
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Math/Vector4.h"
 
 // The sprite tiling a box collider can follow: the sprite's borders and
@@ -64,10 +65,14 @@ class BoxCollider2D : public Collider2D, public ColliderTilingExtension
 {
     VELTO_DECLARE_OBJECT_CLASS(BoxCollider2D, Collider2D)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     BoxCollider2D(MemLabelId label, ObjectCreationMode mode);
     ~BoxCollider2D() override;
+
+    // Registers the "OnSpriteTilingPropertyChange" handler.
+    static void InitializeClass();
 
     void CheckConsistency() override;
     void Reset() override;

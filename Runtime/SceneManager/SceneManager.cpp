@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PreloadManager/AssetBundleInterface.h"
@@ -118,6 +119,14 @@ void Scene::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    // A 2D physics scene of the scene's own goes with it; the default one
+    // (and none) stays.
+    IPhysics2D* physics2D = GetPhysics2DInterface();
+    if (physics2D != nullptr && m_Physics2DScene != -1 && !physics2D->IsDefaultScene(m_Physics2DScene))
+    {
+        physics2D->DestroyScene(m_Physics2DScene);
+        m_Physics2DScene = -1;
+    }
     const MemLabelId label = m_Label;
     this->~Scene();
     VELTO_FREE(label, this);
@@ -247,8 +256,13 @@ void RuntimeSceneManager::CreateLocalPhysicsScenes(Scene& scene, uint32_t localP
     const SceneLoadServices& hooks = GetSceneLoadServices();
     int32_t physics = scene.GetPhysicsSceneHandle();
     int32_t physics2D = scene.GetPhysics2DSceneHandle();
-    if ((localPhysicsFlags & 0x1) != 0 && hooks.createLocalPhysics2DScene != nullptr)
-        physics2D = hooks.createLocalPhysics2DScene();
+    if ((localPhysicsFlags & 0x1) != 0)
+    {
+        if (hooks.createLocalPhysics2DScene != nullptr)
+            physics2D = hooks.createLocalPhysics2DScene();
+        else if (IPhysics2D* physics2DModule = GetPhysics2DInterface())
+            physics2D = physics2DModule->CreateScene();
+    }
     if ((localPhysicsFlags & 0x2) != 0 && hooks.createLocalPhysicsScene != nullptr)
         physics = hooks.createLocalPhysicsScene();
     scene.SetPhysicsSceneHandles(physics, physics2D);

@@ -111,6 +111,12 @@ ComponentDescription MakeBoxColliderDescription(const Vector3f& size, const Vect
                   "{\"m_Size\": " + Vector(size) + ", \"m_Center\": " + Vector(centre) + ", \"m_IsTrigger\": " + Flag(trigger) + "}");
 }
 
+ComponentDescription MakeBoxCollider2DDescription(const Vector2f& size, const Vector2f& offset, bool trigger)
+{
+    return Engine("BoxCollider2D",
+                  "{\"m_Size\": " + Vector(size) + ", \"m_Offset\": " + Vector(offset) + ", \"m_IsTrigger\": " + Flag(trigger) + "}");
+}
+
 ComponentDescription MakeSphereColliderDescription(float radius, const Vector3f& centre, bool trigger)
 {
     return Engine("SphereCollider",

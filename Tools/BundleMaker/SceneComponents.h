@@ -19,6 +19,8 @@
 // Colliders, sized and centred in the object's local space; trigger
 // colliders report overlaps only.
 ComponentDescription MakeBoxColliderDescription(const Vector3f& size, const Vector3f& centre = Vector3f::zero, bool trigger = false);
+// A 2D box collider of the size at the offset.
+ComponentDescription MakeBoxCollider2DDescription(const Vector2f& size, const Vector2f& offset = Vector2f::zero, bool trigger = false);
 ComponentDescription MakeSphereColliderDescription(float radius, const Vector3f& centre = Vector3f::zero, bool trigger = false);
 // Direction 0, 1 or 2: the capsule's axis is the object's x, y or z.
 ComponentDescription MakeCapsuleColliderDescription(float radius, float height, int direction, const Vector3f& centre = Vector3f::zero,

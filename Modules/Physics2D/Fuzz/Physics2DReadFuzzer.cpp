@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     StartObjectFuzzTypes({&RegisterClass_Physics2DSettings, &RegisterClass_Collider2D, &RegisterClass_BoxCollider2D});
     GetMessageHandler().Initialize();
     Collider2D::InitializeClass();
+    BoxCollider2D::InitializeClass();
     GetMessageHandler().BuildSupportTable();
     InitializeObjectSerialization();
     WriteFuzzSeedsAndExitWhenAsked(&WritePhysics2DReadSeeds);

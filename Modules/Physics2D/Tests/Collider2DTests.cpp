@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "Modules/Physics2D/Physics2DHooks.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 
 using namespace physics2dtests;
@@ -277,4 +280,139 @@ TEST_F(Contacts2DTest, ASimulateFromAMessageIsRefusedWhileTheOuterStepCompletes)
                         "2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can cause "
                         "many side effects therefore the simulation was not run."),
               2u);
+}
+
+TEST_F(Contacts2DTest, AnUpdateDuringDispatchMovesRecordsWithoutSending)
+{
+    Step();
+    bool disabled = false;
+    OnHeard() = [this, &disabled]
+    {
+        if (disabled)
+            return;
+        disabled = true;
+        // Sends its exits through an update of its own, which must stay quiet.
+        m_A->SetEnabled(false);
+    };
+    Update();
+    OnHeard() = nullptr;
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnCollisionEnter2D A", "OnCollisionEnter2D B"}));
+    EXPECT_EQ(Record(), nullptr);
+    EXPECT_FALSE(DefaultScene().GetContacts()->IsDispatching());
+}
+
+namespace
+{
+class TestEffector final : public IEffector2D
+{
+public:
+    bool GetEnabled() const override { return true; }
+    bool ShouldRecordContact(int, Collider2D&, Collider2D&, r2Contact&) override { return true; }
+    void OnContactRecorded(const EffectorContactRecord&) override { ++received; }
+    bool IsExcluded(const Collider2D&) const override { return false; }
+    bool GetUseColliderMask() const override { return useMask; }
+    int32_t GetColliderMask() const override { return mask; }
+
+    bool useMask = false;
+    int32_t mask = -1;
+    int received = 0;
+};
+} // namespace
+
+TEST_F(Contacts2DTest, EachEffectorRecordsTheContactFromItsOwnSide)
+{
+    TestEffector effectorA, effectorB;
+    m_A->SetUsedByEffector(true);
+    m_A->SetEffector(&effectorA);
+    m_B->SetUsedByEffector(true);
+    m_B->SetEffector(&effectorB);
+    Step();
+    ASSERT_EQ(effectorA.GetContactRecords().size(), 1u);
+    ASSERT_EQ(effectorB.GetContactRecords().size(), 1u);
+    const EffectorContactRecord& a = effectorA.GetContactRecords()[0];
+    const EffectorContactRecord& b = effectorB.GetContactRecords()[0];
+    EXPECT_EQ(a.collider, m_A);
+    EXPECT_EQ(a.otherCollider, m_B);
+    const bool aIsFixtureA = a.contact->GetFixtureA()->GetUserData() == m_A;
+    EXPECT_EQ(a.colliderIsFixtureA, aIsFixtureA);
+    EXPECT_EQ(b.colliderIsFixtureA, !aIsFixtureA);
+    EXPECT_EQ(effectorA.received, 1);
+    Separate();
+    Step();
+    EXPECT_TRUE(effectorA.GetContactRecords().empty());
+    EXPECT_TRUE(effectorB.GetContactRecords().empty());
+    m_A->SetEffector(nullptr);
+    m_B->SetEffector(nullptr);
+}
+
+TEST_F(Contacts2DTest, AnEffectorMaskWithoutALayerStopsCollisionsWithIt)
+{
+    TestEffector effector;
+    effector.useMask = true;
+    effector.mask = ~(1 << 8);
+    m_A->SetUsedByEffector(true);
+    m_A->SetEffector(&effector);
+    m_B->GetGameObject().SetLayer(8);
+    Step();
+    EXPECT_EQ(Record(), nullptr);
+    m_B->GetGameObject().SetLayer(7);
+    m_A->RefreshFilterAndMaterial();
+    // The pair is found again at the end of the next step and touches in
+    // the one after.
+    Step();
+    Step();
+    EXPECT_NE(Record(), nullptr);
+    // Used by an effector that is not there: nothing collides.
+    m_A->SetEffector(nullptr);
+    EXPECT_FALSE(EffectorsAllowCollision(*m_A, *m_B));
+}
+
+TEST_F(Collider2DTest, TheThirtyThirdContactOfAPairIsNotTracked)
+{
+    GameObject& many = MakeGameObject("Many");
+    AddTestComponent<TestPlainComponent>(many);
+    TestManyBoxCollider2D& collider = AddTestComponent<TestManyBoxCollider2D>(many);
+    ASSERT_EQ(collider.GetFixtures().size(), 33u);
+    BoxCollider2D& box = MakeBox("Box", Vector3f(0.0f, 0.5f, 0.0f));
+    Rigidbody2D& rigidbody = Attach(many);
+    rigidbody.GetBody()->m_GravityScale = 0.0f;
+    DefaultScene().StepWorld(8, 3, 0.02f);
+    PhysicsContacts2D& contacts = *DefaultScene().GetContacts();
+    const CollisionRecord2D* record = contacts.FindRecord(collider, box);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->entryCount, 32);
+    EXPECT_EQ(record->touchCount, 32);
+    int untracked = 0;
+    for (r2Contact* contact = DefaultScene().GetWorld()->GetContactList(); contact != nullptr; contact = contact->GetNext())
+        untracked += contact->m_EngineRecordIndex == -2 ? 1 : 0;
+    EXPECT_EQ(untracked, 1);
+    // Its end changes nothing of the record.
+    rigidbody.GetBody()->SetTransform(r2Vec2(100.0f, 0.0f), 0.0f);
+    DefaultScene().StepWorld(8, 3, 0.02f);
+    record = contacts.FindRecord(collider, box);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->touchCount, 0);
+    EXPECT_EQ(record->state, CollisionRecord2D::kEnteredAndExited);
+}
+
+TEST_F(Collider2DTest, TheSpriteRenderersTilingMessageReachesTheBox)
+{
+    BoxCollider2D& box = MakeBox("Tiled");
+    SpriteTilingProperty sent;
+    sent.drawMode = 2;
+    sent.size = Vector2f(3.0f, 1.0f);
+    sent.spriteSize = Vector2f(1.0f, 1.0f);
+    sent.adaptiveThreshold = 0.5f;
+    MessageData data = MessageData::Pointer(TypeOf<SpriteTilingProperty>(), &sent);
+    box.GetGameObject().SendMessage(kOnSpriteTilingPropertyChange, data);
+    EXPECT_EQ(box.GetTilingProperty().drawMode, 2);
+    EXPECT_EQ(box.GetTilingProperty().newSize, Vector2f(3.0f, 1.0f));
+    EXPECT_EQ(box.GetTilingProperty().oldSize, Vector2f(1.0f, 1.0f));
+    EXPECT_FALSE(box.IsTilingActive());
+    box.SetAutoTiling(true);
+    EXPECT_TRUE(box.IsTilingActive());
+    MessageData none = MessageData::Pointer(TypeOf<SpriteTilingProperty>(), nullptr);
+    box.GetGameObject().SendMessage(kOnSpriteTilingPropertyChange, none);
+    EXPECT_FALSE(box.IsTilingActive());
+    EXPECT_EQ(box.GetFixtures().size(), 1u);
 }

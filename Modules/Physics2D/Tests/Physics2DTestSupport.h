@@ -12,14 +12,59 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
+#include <functional>
+#include <string>
+
+#include "Modules/Physics2D/BoxCollider2D.h"
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Physics2DMessages.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Modules/Physics2D/Solver/r2Shapes.h"
+#include "Modules/Physics2D/Solver/r2World.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Transform/Transform.h"
+
 namespace physics2dtests
 {
+// A collider of as many unit boxes at its position as asked: one pair of
+// colliders then has that many contacts.
+class TestManyBoxCollider2D : public Collider2D
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestManyBoxCollider2D, Collider2D)
+
+public:
+    TestManyBoxCollider2D(MemLabelId label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    int GetCompositeCapability() const override { return 1; }
+    bool PrepareShapes(dynamic_array<r2Shape*>& shapes, const Matrix4x4f& m) override
+    {
+        r2BlockAllocator& allocator = GetScene()->GetWorld()->GetBlockAllocator();
+        for (int i = 0; i < boxCount; ++i)
+        {
+            const float x = m.Get(0, 3), y = m.Get(1, 3);
+            const r2Vec2 corners[4] = {{x - 0.5f, y - 0.5f}, {x + 0.5f, y - 0.5f}, {x + 0.5f, y + 0.5f}, {x - 0.5f, y + 0.5f}};
+            r2PolygonShape* shape = new (allocator.Allocate(sizeof(r2PolygonShape))) r2PolygonShape();
+            shape->Set(corners, 4);
+            shapes.push_back(shape);
+        }
+        return boxCount > 0;
+    }
+
+    static inline int boxCount = 33;
+};
+
 inline void EnsurePhysics2DClassesForTests()
 {
     static const bool registered = []
     {
         EnsureObjectModelForTests();
         RegisterPhysics2DClasses();
+        RegisterObjectClass<TestManyBoxCollider2D>(900100, "TestManyBoxCollider2D", "", "Tests");
         InitializeTypeRegistry();
         InitializeObjectSerialization();
         return true;
@@ -52,23 +97,6 @@ inline void BinaryCopy(Object& source, Object& destination)
     EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
 }
 } // namespace physics2dtests
-
-#include <functional>
-#include <string>
-
-#include "Modules/Physics2D/BoxCollider2D.h"
-#include "Modules/Physics2D/Collider2D.h"
-#include "Modules/Physics2D/Physics2DMessages.h"
-#include "Modules/Physics2D/PhysicsContacts2D.h"
-#include "Modules/Physics2D/PhysicsManager2D.h"
-#include "Modules/Physics2D/PhysicsScene2D.h"
-#include "Modules/Physics2D/Rigidbody2D.h"
-#include "Modules/Physics2D/Solver/r2World.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/ObjectRegistry.h"
-#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
-#include "Runtime/Transform/Transform.h"
 
 namespace physics2dtests
 {
@@ -118,6 +146,7 @@ inline void EnsureMessageListeners()
                                            &kOnTriggerStay2D, &kOnTriggerExit2D, &kOnJointBreak2D})
             handler.RegisterMessageCallback(TypeOf<TestPlainComponent>(), *message, &HearMessage, nullptr, message);
         Collider2D::InitializeClass();
+        BoxCollider2D::InitializeClass();
         handler.BuildSupportTable();
         return true;
     }();

@@ -46,7 +46,12 @@ TEST_F(Scene2DTest, AGroundOnlyWorldIsEmptyUntilAColliderJoins)
     EXPECT_EQ(scene.GetWorld()->GetBodyCount(), 1);
     EXPECT_TRUE(scene.IsEmpty());
     const int32_t steps = scene.GetContacts()->GetStepCounter();
-    EXPECT_TRUE(m_Manager->Simulate(&scene, 0.02f));
+    {
+        LogCapture log;
+        EXPECT_TRUE(m_Manager->Simulate(&scene, 0.02f));
+        EXPECT_TRUE(m_Manager->Simulate(&scene, -1.0f));
+        EXPECT_EQ(log.Count(), 0u);
+    }
     EXPECT_EQ(scene.GetContacts()->GetStepCounter(), steps);
 
     BoxCollider2D& box = MakeBox("Box");
@@ -163,8 +168,25 @@ TEST_F(Scene2DTest, TheFixedUpdateStepsOnlyWithAutomaticSimulationWhilePlaying)
 
     // Not playing: transforms are synchronised, nothing steps.
     CacheWorldPlayingFlag(false);
+    BoxCollider2D& moved = MakeBox("Moved");
+    moved.GetGameObject().GetTransform().SetLocalPosition(Vector3f(3.0f, 0.0f, 0.0f));
     Physics2DFixedUpdateSystem();
     EXPECT_EQ(scene.GetContacts()->GetStepCounter(), steps + 1);
+    EXPECT_EQ(moved.GetShapeMatrix().Get(0, 3), 3.0f);
+}
+
+TEST_F(Scene2DTest, EventsOfAColliderGoToItsRigidBodysGameObject)
+{
+    GameObject& parent = MakeGameObject("Parent");
+    GameObject& child = MakeGameObject("Child", Vector3f(1.0f, 0.0f, 0.0f), &parent);
+    BoxCollider2D& box = AddTestComponent<BoxCollider2D>(child);
+    EXPECT_EQ(m_Manager->GetColliderEventTarget(box.GetInstanceID()), &child);
+    Rigidbody2D& rigidbody = Attach(parent);
+    EXPECT_EQ(box.GetFixtureBody(), rigidbody.GetBody());
+    EXPECT_EQ(m_Manager->GetColliderEventTarget(box.GetInstanceID()), &parent);
+    // Placed relative to the body: one unit to its right.
+    EXPECT_EQ(box.GetShapeMatrix().Get(0, 3), 1.0f);
+    EXPECT_EQ(m_Manager->GetColliderEventTarget(parent.GetInstanceID()), nullptr);
 }
 
 TEST_F(Scene2DTest, AColliderIsRebuiltOnlyWhenItsMatrixMovesBeyondTheTolerance)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -265,5 +266,42 @@ TEST_F(SceneManagerTest, ModulesAboveHearThroughTheSceneLoadServices)
     sceneLoadServicesSeam.reset();
     EXPECT_TRUE(manager.UnloadScene(*own2D, true)); // heard by nobody
     EXPECT_EQ(events, (std::vector<std::string>{"first active", "active", "unloaded"}));
+}
+} // namespace
+
+namespace
+{
+// The 2D physics module as the scene manager sees it: scenes by handle, the
+// default one 0.
+class ScenesOf2DPhysics final : public IPhysics2D
+{
+public:
+    GameObject* Raycast(GameObject&, const Ray&, float, int32_t) override { return nullptr; }
+    int32_t CreateScene() override { return next++; }
+    void DestroyScene(int32_t handle) override { destroyed.push_back(handle); }
+    int32_t GetDefaultScene() const override { return 0; }
+
+    int32_t next = 1;
+    std::vector<int32_t> destroyed;
+};
+
+TEST_F(SceneManagerTest, AScenesOwn2DPhysicsSceneGoesWithItAndTheDefaultStays)
+{
+    ScenesOf2DPhysics physics2D;
+    Seam<IPhysics2D>::ScopedOverride physics2DSeam(&physics2D);
+    RuntimeSceneManager& manager = GetSceneManager();
+    Scene* shared = manager.CreateEmptyActiveScene();
+    Scene* own2D = manager.CreateScene(0x1);
+    EXPECT_EQ(shared->GetPhysics2DSceneHandle(), 0);
+    EXPECT_EQ(own2D->GetPhysics2DSceneHandle(), 1);
+    Scene* none = manager.CreateScene(0x0);
+    none->SetPhysicsSceneHandles(none->GetPhysicsSceneHandle(), -1);
+    Scene* zero = manager.CreateScene(0x0);
+    EXPECT_EQ(zero->GetPhysics2DSceneHandle(), 0);
+    EXPECT_TRUE(manager.UnloadScene(*own2D, true));
+    EXPECT_TRUE(manager.UnloadScene(*none, true));
+    EXPECT_TRUE(manager.UnloadScene(*zero, true));
+    manager.RemoveUnloadedScenes();
+    EXPECT_EQ(physics2D.destroyed, std::vector<int32_t>{1});
 }
 } // namespace

@@ -5,6 +5,11 @@
 
 #include "App/Shared/BipedFigure.h"
 #include "App/Shared/ContentNames.h"
+#include "Modules/Physics2D/BoxCollider2D.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Solver/r2Body.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Light/Light.h"
@@ -29,6 +34,7 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/GIDataFolder.h"
@@ -508,4 +514,41 @@ TEST_F(BundleMakerSceneLoadTest, TheLitScenesGIDataFolderReadsBackThroughTheRead
     }
     store.RemoveSystem(Hash128(2, 0));
     EXPECT_EQ(allocator.live, 0);
+}
+
+TEST_F(BundleMakerSceneLoadTest, BoxColliders2DLoadAsFixturesOnTheDefault2DScenesGround)
+{
+    // The 2D physics module as the player starts it.
+    Physics2DSettings* settings = CreateObjectFromCode<Physics2DSettings>();
+    settings->Reset();
+    Physics2DSettings::InitializeClass();
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    GameObjectDescription boxes;
+    boxes.name = "Boxes2D";
+    boxes.localPosition = Vector3f(1.0f, 2.0f, 0.0f);
+    boxes.components.push_back(MakeBoxCollider2DDescription(Vector2f(2.0f, 1.0f), Vector2f(0.5f, 0.0f)));
+    description.scenes[0].roots.push_back(boxes);
+
+    LogCapture capture;
+    Scene* scene = MakeAndLoadFirstScene(description, capture);
+    ASSERT_NE(scene, nullptr);
+    GameObject* loaded = nullptr;
+    for (Transform* root : scene->GetRoots())
+        if (std::string(root->GetGameObject().GetName()) == "Boxes2D")
+            loaded = &root->GetGameObject();
+    ASSERT_NE(loaded, nullptr);
+    BoxCollider2D* box = loaded->QueryComponent<BoxCollider2D>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetSize(), Vector2f(2.0f, 1.0f));
+    EXPECT_EQ(box->GetOffset(), Vector2f(0.5f, 0.0f));
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), manager->GetScene(manager->GetDefaultScene())->GetGroundBody());
+    EXPECT_TRUE(box->OverlapPoint(Vector2f(2.4f, 2.4f)));
+    EXPECT_FALSE(box->OverlapPoint(Vector2f(0.4f, 2.0f)));
+
+    DestroyObjectImmediate(loaded);
+    Physics2DSettings::CleanupClass();
+    DestroyPhysicsManager2D();
+    Object::DeleteInstance(settings);
 }
