@@ -93,11 +93,24 @@ inline const TypeAttribute kTestAssetAttributes[] = {{TypeOf<TestInterfaceAttrib
 // Registers the classes above, the object model's classes and the message
 // parameter types, initialises the registry and numbers the messages; later
 // calls do nothing.
-inline void EnsureObjectModelForTests()
+// The engine's object-model classes, registered once per test process
+// whichever support header's set-up asks first (a second registration of a
+// class id stops the process).
+inline void EnsureObjectModelClassesRegisteredForTests()
 {
     static const bool registered = []
     {
         RegisterObjectModelClasses();
+        return true;
+    }();
+    (void)registered;
+}
+
+inline void EnsureObjectModelForTests()
+{
+    static const bool registered = []
+    {
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
         RegisterObjectClass<TestAsset>(900001, "TestAsset", "", "Tests", kTestAssetAttributes, 2);
         RegisterObjectClass<TestDerivedAsset>(900002, "TestDerivedAsset", "", "Tests");

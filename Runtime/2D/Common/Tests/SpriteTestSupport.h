@@ -8,6 +8,7 @@
 
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -33,7 +34,7 @@ inline void EnsureSpriteClassesForTests()
 {
     static const bool registered = []
     {
-        RegisterObjectModelClasses();
+        EnsureObjectModelClassesRegisteredForTests();
         RegisterClass_Texture("Core");
         RegisterClass_Texture2D("Core");
         RegisterSpriteClasses();
