@@ -11,7 +11,16 @@
 struct QuaternionCurve
 {
     core::string path;
-    AnimationCurveQuaternion curve;
+    AnimationCurveQuaternion curve{kMemAnimation};
+
+    // Stored as "QuaternionCurve": the curve, then the path.
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
 // A quaternion curve in its lossy stored form.
@@ -31,6 +40,7 @@ struct CompressedAnimationCurve
     // Stored as "CompressedAnimationCurve": the path first, then the three
     // packed vectors and the two wrap modes.
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Path, "m_Path");
