@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -29,6 +30,7 @@ struct Vector3Curve
     core::string path;
 
     static const char* GetTypeString() { return "Vector3Curve"; }
+    static constexpr size_t kSerializedMinimumSize = 20;
     static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -46,6 +48,7 @@ struct FloatCurve
     PPtr<MonoScript> script;
 
     static const char* GetTypeString() { return "FloatCurve"; }
+    static constexpr size_t kSerializedMinimumSize = 40;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(curve);
@@ -62,6 +65,7 @@ struct PPtrKeyframe
     PPtr<Object> value;
 
     static const char* GetTypeString() { return "PPtrKeyframe"; }
+    static constexpr size_t kSerializedMinimumSize = 16;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(time);
@@ -78,6 +82,7 @@ struct PPtrCurve
     PPtr<MonoScript> script;
 
     static const char* GetTypeString() { return "PPtrCurve"; }
+    static constexpr size_t kSerializedMinimumSize = 28;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(curve);
@@ -102,6 +107,7 @@ struct GenericBinding
     uint8_t isPPtrCurve = 0;
 
     static const char* GetTypeString() { return "GenericBinding"; }
+    static constexpr size_t kSerializedMinimumSize = 28;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
@@ -156,6 +162,7 @@ struct AnimationEvent
     int32_t messageOptions = 0;
 
     static const char* GetTypeString() { return "AnimationEvent"; }
+    static constexpr size_t kSerializedMinimumSize = 36;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(time);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
@@ -15,6 +16,7 @@ struct QuaternionCurve
 
     // Stored as "QuaternionCurve": the curve, then the path.
     static const char* GetTypeString() { return "QuaternionCurve"; }
+    static constexpr size_t kSerializedMinimumSize = 20;
     static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -40,6 +42,7 @@ struct CompressedAnimationCurve
     // Stored as "CompressedAnimationCurve": the path first, then the three
     // packed vectors and the two wrap modes.
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    static constexpr size_t kSerializedMinimumSize = 52;
     static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {

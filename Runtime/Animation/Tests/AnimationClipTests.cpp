@@ -500,6 +500,11 @@ TEST_F(AnimationClipTest, AClipWithoutAMuscleClipWritesADefaultOneAndKeepsIt)
     // The motion queries read whatever constant there is.
     EXPECT_EQ(1.0f, clip.GetAverageDuration());
     EXPECT_EQ(bytes, Write(clip));
+    // The stored size is the clip's, constant or not.
+    AnimationClip& sized = Make<AnimationClip>("Plain");
+    sized.SetMuscleClip(nullptr, 77);
+    EXPECT_EQ(77u, Read(Write(sized), nullptr).GetMuscleClipSize());
+    EXPECT_NE(nullptr, sized.GetMuscleClip());
 }
 
 TEST_F(AnimationClipTest, TheRangeComesFromTheCurvesEventsAndMuscleClip)
@@ -708,20 +713,21 @@ TEST_F(AnimationClipTest, ADamagedMuscleClipIsReleasedAndTheCurvesStay)
     struct Case
     {
         const char* what;
-        void (*damage)(ClipMuscleConstant& constant);
+        void (*damage)(AnimationClip& clip);
     };
     const Case cases[] = {
-        {"a key of curve index equal to the curve count", [](ClipMuscleConstant& c) { c.m_Clip->m_StreamedClip.data[2] = 1; }},
-        {"a block running past the data", [](ClipMuscleConstant& c) { c.m_Clip->m_StreamedClip.data[1] = 2; }},
-        {"a dense array one float short", [](ClipMuscleConstant& c) { c.m_Clip->m_DenseClip.m_SampleArraySize = 1; }},
-        {"an index entry equal to the value count", [](ClipMuscleConstant& c) { c.m_IndexArray[30] = 3; }},
+        {"a key of curve index equal to the curve count", [](AnimationClip& c) { c.GetMuscleClip()->m_Clip->m_StreamedClip.data[2] = 1; }},
+        {"a block running past the data", [](AnimationClip& c) { c.GetMuscleClip()->m_Clip->m_StreamedClip.data[1] = 2; }},
+        {"a dense array one float short", [](AnimationClip& c) { c.GetMuscleClip()->m_Clip->m_DenseClip.m_SampleArraySize = 1; }},
+        {"an index entry equal to the value count", [](AnimationClip& c) { c.GetMuscleClip()->m_IndexArray[30] = 3; }},
+        {"a binding short", [](AnimationClip& c) { c.GetBindingConstant().genericBindings.resize_uninitialized(2); }},
     };
     for (const Case& c : cases)
     {
         AnimationClip& clip = Make<AnimationClip>("Hurt");
         FillMuscleClip(clip);
         clip.AddFloatCurve(FloatCurveOf({0.0f, 1.0f}), "", nullptr, "m_Alpha", 0);
-        c.damage(*clip.GetMuscleClip());
+        c.damage(clip);
         const std::vector<uint8_t> bytes = Write(clip);
         const TypeTree tree = TreeOf(clip);
         for (const TypeTree* stored : {static_cast<const TypeTree*>(nullptr), &tree})
@@ -749,4 +755,25 @@ TEST_F(AnimationClipTest, ADamagedMuscleClipIsReleasedAndTheCurvesStay)
     AnimationClip& back = Read(Write(clip), nullptr);
     EXPECT_NE(nullptr, back.GetRuntimeMuscleClip());
     EXPECT_EQ(0u, capture.Count());
+}
+
+TEST_F(AnimationClipTest, EmptyRecordsTakeTheirStatedMinimumSizes)
+{
+    // What the binary reader holds a stored list count against.
+    Vector3Curve vector3;
+    FloatCurve floats;
+    PPtrKeyframe key;
+    PPtrCurve objects;
+    GenericBinding binding;
+    AnimationEvent event;
+    QuaternionCurve rotation;
+    CompressedAnimationCurve compressed;
+    EXPECT_EQ(Vector3Curve::kSerializedMinimumSize, WriteBinary(vector3).size());
+    EXPECT_EQ(FloatCurve::kSerializedMinimumSize, WriteBinary(floats).size());
+    EXPECT_EQ(PPtrKeyframe::kSerializedMinimumSize, WriteBinary(key).size());
+    EXPECT_EQ(PPtrCurve::kSerializedMinimumSize, WriteBinary(objects).size());
+    EXPECT_EQ(GenericBinding::kSerializedMinimumSize, WriteBinary(binding).size());
+    EXPECT_EQ(AnimationEvent::kSerializedMinimumSize, WriteBinary(event).size());
+    EXPECT_EQ(QuaternionCurve::kSerializedMinimumSize, WriteBinary(rotation).size());
+    EXPECT_EQ(CompressedAnimationCurve::kSerializedMinimumSize, WriteBinary(compressed).size());
 }
