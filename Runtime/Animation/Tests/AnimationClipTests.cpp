@@ -777,3 +777,26 @@ TEST_F(AnimationClipTest, EmptyRecordsTakeTheirStatedMinimumSizes)
     EXPECT_EQ(QuaternionCurve::kSerializedMinimumSize, WriteBinary(rotation).size());
     EXPECT_EQ(CompressedAnimationCurve::kSerializedMinimumSize, WriteBinary(compressed).size());
 }
+
+TEST_F(AnimationClipTest, TheLegacyHookHearsChangesAndTheClipGoingAway)
+{
+    static std::vector<std::string> heard;
+    heard.clear();
+    AnimationClipLegacyServices services;
+    services.clipChanged = [](AnimationClip* clip, AnimationClip::AnimationStateList& states)
+    { heard.push_back(std::string(clip != nullptr ? clip->GetName() : "none") + (states.empty() ? " empty" : " playing")); };
+    Seam<AnimationClipLegacyServices>::ScopedOverride legacy(services);
+
+    AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
+    clip->SetName("Idle");
+    ListNode<AnimationState> state;
+    clip->GetAnimationStates().push_back(state);
+    clip->AwakeAfterLoad(kAwakeLoadedFromDisk);
+    FillMuscleClip(*clip);
+    clip->ClipWasModified(false);
+    EXPECT_NE(nullptr, clip->GetRuntimeMuscleClip());
+    Object::DeleteInstance(clip);
+    EXPECT_EQ((std::vector<std::string>{"Idle playing", "Idle playing", "none playing"}), heard);
+    // Destruction unlinked the state.
+    EXPECT_FALSE(state.IsInList());
+}
