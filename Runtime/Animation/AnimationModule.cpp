@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationModule.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -12,6 +13,7 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     registration.SetEngineModule("Animation", nullptr, nullptr);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
+    registration.AddClass(&RegisterClass_AnimationClip);
     registration.AddClass(&RegisterClass_RuntimeAnimatorController);
     registration.AddClass(&RegisterClass_AnimatorController);
     registration.AddClass(&RegisterClass_AnimatorOverrideController);

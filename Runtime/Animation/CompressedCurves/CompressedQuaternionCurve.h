@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
@@ -11,7 +12,17 @@
 struct QuaternionCurve
 {
     core::string path;
-    AnimationCurveQuaternion curve;
+    AnimationCurveQuaternion curve{kMemAnimation};
+
+    // Stored as "QuaternionCurve": the curve, then the path.
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    static constexpr size_t kSerializedMinimumSize = 20;
+    static constexpr bool kSerializedMightContainPPtr = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
 // A quaternion curve in its lossy stored form.
@@ -31,6 +42,8 @@ struct CompressedAnimationCurve
     // Stored as "CompressedAnimationCurve": the path first, then the three
     // packed vectors and the two wrap modes.
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    static constexpr size_t kSerializedMinimumSize = 52;
+    static constexpr bool kSerializedMightContainPPtr = false;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Path, "m_Path");

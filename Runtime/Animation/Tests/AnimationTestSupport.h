@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -15,7 +16,7 @@
 #include "Runtime/Serialize/SafeReader.h"
 
 // The animation assets' tests share one process: the object model, the
-// module's classes, placeholders for the clip and behaviour classes their
+// module's classes, placeholders for the script, animator and behaviour classes their
 // references name, and the test classes below, registered once.
 
 // A user of avatars and controllers that writes down what it hears.
@@ -90,7 +91,9 @@ inline void EnsureAnimationClassesForTests()
         RegisterClass_RuntimeAnimatorController("Animation");
         RegisterClass_AnimatorController("Animation");
         RegisterClass_AnimatorOverrideController("Animation");
-        RegisterAnimationTestPlaceholder(MutableTypeOf<AnimationClip>(), "AnimationClip", 74, TypeOf<Motion>());
+        RegisterClass_AnimationClip("Animation");
+        RegisterAnimationTestPlaceholder(MutableTypeOf<MonoScript>(), "MonoScript", 115, TypeOf<NamedObject>());
+        RegisterAnimationTestPlaceholder(MutableTypeOf<Animator>(), "Animator", 95, TypeOf<NamedObject>());
         RegisterAnimationTestPlaceholder(MutableTypeOf<MonoBehaviour>(), "MonoBehaviour", 114, TypeOf<NamedObject>());
         RegisterObjectClass<AnimationTestUser>(900901, "AnimationTestUser", "", "Tests");
         RegisterObjectClass<AnimationTestClip>(900902, "AnimationTestClip", "", "Tests");
@@ -100,8 +103,11 @@ inline void EnsureAnimationClassesForTests()
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
         AnimatorController::InitializeClass();
+        AnimationClip::InitializeClass();
         AnimatorOverrideController::InitializeClass();
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAvatar, &RecordAnimationTestMessage);
+        handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyMotion, &RecordAnimationTestMessage);
+        handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidDeleteMotion, &RecordAnimationTestMessage);
         handler.RegisterMessageCallback(TypeOf<AnimationTestUser>(), kOnDidModifyAnimatorController, &RecordAnimationTestMessage);
         handler.BuildSupportTable();
         return true;

@@ -35,7 +35,7 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-PPtr<AnimationClip> Clip(const Object& clip)
+PPtr<AnimationClip> ClipOf(const Object& clip)
 {
     return PPtr<AnimationClip>::FromInstanceID(clip.GetInstanceID());
 }
@@ -60,13 +60,13 @@ TEST_F(AnimatorOverrideControllerTest, ChangesTravelFromClipsThroughControllersT
     FillTestController(controller);
     controller.GetTOS()[9] = "Run";
     for (const Object* clip : {static_cast<Object*>(&a), static_cast<Object*>(&b), static_cast<Object*>(&a)})
-        controller.GetAnimationClipList().push_back(Clip(*clip));
+        controller.GetAnimationClipList().push_back(ClipOf(*clip));
     controller.AwakeAfterLoad(kAwakeLoadedFromDisk);
 
     AnimatorOverrideController& over = Make<AnimatorOverrideController>("Override");
     // Two entries for A: the first applies.
-    over.GetClips().push_back({Clip(a), Clip(*c)});
-    over.GetClips().push_back({Clip(a), Clip(b)});
+    over.GetClips().push_back({ClipOf(a), ClipOf(*c)});
+    over.GetClips().push_back({ClipOf(a), ClipOf(b)});
     over.SetBaseController(&controller);
     // A listed twice keeps both positions, both overridden; the sorted
     // originals hold it once.
@@ -101,7 +101,7 @@ TEST_F(AnimatorOverrideControllerTest, ChangesTravelFromClipsThroughControllersT
     // An override over the override applies its own table to the inner
     // effective clips and forwards the constant and names.
     AnimatorOverrideController& outer = Make<AnimatorOverrideController>("Outer");
-    outer.GetClips().push_back({Clip(b), Clip(a)});
+    outer.GetClips().push_back({ClipOf(b), ClipOf(a)});
     outer.SetBaseController(&over);
     EXPECT_EQ(Ids(outer.GetAnimationClips()), (std::vector<InstanceID>{a.GetInstanceID(), a.GetInstanceID(), a.GetInstanceID()}));
     EXPECT_EQ(outer.GetControllerConstant(true), controller.GetControllerConstant(true));
@@ -127,7 +127,7 @@ TEST_F(AnimatorOverrideControllerTest, StoresItsBaseAndTableAndReadsThemBack)
     AnimationTestClip& b = Make<AnimationTestClip>("B");
     AnimatorController& base = Make<AnimatorController>("Base");
     AnimatorOverrideController& over = Make<AnimatorOverrideController>("Stored");
-    over.GetClips().push_back({Clip(a), Clip(b)});
+    over.GetClips().push_back({ClipOf(a), ClipOf(b)});
     over.SetBaseController(&base);
     const std::vector<uint8_t> bytes = WriteBinaryWith([&over](StreamBinaryWriter& writer) { over.DispatchTransferWrite(writer); });
     // Name (length 6, "Stored" and padding), the base, the count, the entry.

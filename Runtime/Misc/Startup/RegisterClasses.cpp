@@ -31,7 +31,6 @@ class Motion;
 class Animation;
 class ParticleSystem;
 class ParticleSystemRenderer;
-class AnimationClip;
 class VeltoConnectSettings;
 class FlareLayer;
 class Halo;
@@ -110,7 +109,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
-    VELTO_CLASS_NO_FACTORY(AnimationClip, 74, "Animation", Motion, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),

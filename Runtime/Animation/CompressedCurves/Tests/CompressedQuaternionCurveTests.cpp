@@ -184,3 +184,58 @@ TEST(CompressedQuaternionCurveTest, StoredVectorsThatDisagreeOnTheKeyCountGiveNo
     EXPECT_TRUE(log.Records().empty());
 }
 } // namespace
+
+TEST(CompressedQuaternionCurveTest, PackedKeysFollowTheStoredBitLayout)
+{
+    // (0, 0, 0, 1) then (-0.5, 0.5, 0.5, -0.5), at 0, 0.5 and 1.0, all slopes 0.
+    dynamic_array<Key> keys(kMemTempAlloc);
+    const Quaternionf zero(0, 0, 0, 0);
+    keys.push_back(MakeKey(0.0f, Quaternionf(0, 0, 0, 1), zero, zero));
+    keys.push_back(MakeKey(0.5f, Quaternionf(-0.5f, 0.5f, 0.5f, -0.5f), zero, zero));
+    keys.push_back(MakeKey(1.0f, Quaternionf(0, 0, 0, 1), zero, zero));
+    QuaternionCurve source;
+    source.curve.SetKeys(keys.data(), keys.size());
+    CompressedAnimationCurve compressed;
+    CompressQuaternionCurve(source, compressed);
+
+    EXPECT_EQ(6u, compressed.m_Times.m_BitSize);
+    uint32_t deltas[3];
+    UnpackInts(compressed.m_Times, deltas);
+    EXPECT_EQ(0u, deltas[0]);
+    EXPECT_EQ(50u, deltas[1]);
+    EXPECT_EQ(50u, deltas[2]);
+    // L = 3 with the sign clear; x (L = 0) with the sign set.
+    ASSERT_EQ(12u, compressed.m_Values.m_Data.size());
+    EXPECT_EQ(3u, compressed.m_Values.m_Data[0] & 7u);
+    EXPECT_EQ(4u, compressed.m_Values.m_Data[4] & 7u);
+    // Equal slopes: bit size 0 and no bytes.
+    EXPECT_EQ(0u, compressed.m_Slopes.m_BitSize);
+    EXPECT_TRUE(compressed.m_Slopes.m_Data.empty());
+
+    QuaternionCurve back;
+    DecompressQuaternionCurve(compressed, back);
+    ASSERT_EQ(3, back.curve.GetKeyCount());
+    const float times[] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(times[i], back.curve.GetKey(i).time) << i;
+        EXPECT_EQ(0.0f, back.curve.GetKey(i).inSlope.w) << i;
+    }
+    const Quaternionf& identity = back.curve.GetKey(0).value;
+    EXPECT_FLOAT_EQ(-1.0f / 511.0f, identity.x);
+    EXPECT_FLOAT_EQ(-1.0f / 1023.0f, identity.y);
+    EXPECT_FLOAT_EQ(-1.0f / 1023.0f, identity.z);
+    EXPECT_FLOAT_EQ(std::sqrt(1.0f - identity.x * identity.x - identity.y * identity.y - identity.z * identity.z), identity.w);
+    EXPECT_LT(back.curve.GetKey(1).value.x, -0.49f);
+
+    // Times -0.5 and 0.5 come back as 0 and 1.0.
+    keys.resize_uninitialized(2);
+    keys[0].time = -0.5f;
+    keys[1].time = 0.5f;
+    source.curve.SetKeys(keys.data(), keys.size());
+    CompressQuaternionCurve(source, compressed);
+    DecompressQuaternionCurve(compressed, back);
+    ASSERT_EQ(2, back.curve.GetKeyCount());
+    EXPECT_EQ(0.0f, back.curve.GetKey(0).time);
+    EXPECT_EQ(1.0f, back.curve.GetKey(1).time);
+}
