@@ -1,6 +1,7 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/GameCenter/GameCenterPlatform.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
@@ -28,6 +29,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kIMGUIModuleRegistration,
         kUIModuleRegistration,
         kUIRegistration,
+        kGameCenterModuleRegistration,
     };
     return assemblies;
 }
