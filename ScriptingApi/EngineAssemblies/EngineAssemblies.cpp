@@ -4,6 +4,7 @@
 #include "ScriptingApi/GameCenter/GameCenterPlatform.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/Physics2D/Physics2D.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/UI.h"
@@ -25,6 +26,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kSharedInternalsModuleRegistration,
         kCoreModuleRegistration,
         kPhysicsModuleRegistration,
+        kPhysics2DModuleRegistration,
         kTextRenderingModuleRegistration,
         kIMGUIModuleRegistration,
         kUIModuleRegistration,
