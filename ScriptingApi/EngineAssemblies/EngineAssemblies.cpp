@@ -4,6 +4,7 @@
 #include "ScriptingApi/GameCenter/GameCenterPlatform.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/ParticleSystem/ParticleSystem.h"
 #include "ScriptingApi/Physics2D/Physics2D.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
@@ -32,6 +33,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kUIModuleRegistration,
         kUIRegistration,
         kGameCenterModuleRegistration,
+        kParticleSystemModuleRegistration,
     };
     return assemblies;
 }
