@@ -1,5 +1,6 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
+#include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/GameCenter/GameCenterPlatform.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
@@ -34,6 +35,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kUIRegistration,
         kGameCenterModuleRegistration,
         kParticleSystemModuleRegistration,
+        kAnimationModuleRegistration,
     };
     return assemblies;
 }
