@@ -1,8 +1,12 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
+#include "ScriptingApi/Animation/Animation.h"
 #include "ScriptingApi/Core/CoreModule.h"
+#include "ScriptingApi/GameCenter/GameCenterPlatform.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
 #include "ScriptingApi/Physics/PhysicsModule.h"
+#include "ScriptingApi/ParticleSystem/ParticleSystem.h"
+#include "ScriptingApi/Physics2D/Physics2D.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/UI.h"
@@ -24,10 +28,14 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kSharedInternalsModuleRegistration,
         kCoreModuleRegistration,
         kPhysicsModuleRegistration,
+        kPhysics2DModuleRegistration,
         kTextRenderingModuleRegistration,
         kIMGUIModuleRegistration,
         kUIModuleRegistration,
         kUIRegistration,
+        kGameCenterModuleRegistration,
+        kParticleSystemModuleRegistration,
+        kAnimationModuleRegistration,
     };
     return assemblies;
 }

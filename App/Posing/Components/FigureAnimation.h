@@ -12,9 +12,10 @@
 // What the kit needs of a figure's animation components, the animator and
 // the legacy animation, which belong to the animation module. Both are
 // behaviours; the kit holds them as such and asks these questions about
-// them. Until the animation module installs its answers the default finds
-// no animation anywhere, so an IK component takes its figure as unanimated
-// and solves every frame, and no clip is ever mixed or faded.
+// them. The default answers through the animation module's classes
+// (VeltoEngine.AnimationModule.dll); while that assembly is not loaded it
+// finds no animation anywhere, so an IK component takes its figure as
+// unanimated and solves every frame, and no clip is ever mixed or faded.
 namespace Posing
 {
 class FigureAnimation
@@ -109,8 +110,8 @@ public:
     static constexpr float kKeepStateTime = -std::numeric_limits<float>::infinity();
 };
 
-// The installed answers, or the default that finds nothing: the animation
-// module installs its answers (or a test its double); null puts the default
-// back. The caller keeps the object alive while installed.
-VELTO_SEAM_DEFAULT(FigureAnimation, GetFigureAnimation, "the animation module")
+// The installed answers (a test's double), or the default over the
+// animation module's classes; null puts the default back. The caller keeps
+// the object alive while installed.
+VELTO_SEAM_DEFAULT(FigureAnimation, GetFigureAnimation, "(tests)")
 } // namespace Posing

@@ -9,12 +9,14 @@
 #include "App/Shared/ContentNames.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Mathf.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/Random.h"
+#include "ScriptingApi/ParticleSystem/ParticleSystem.h"
 
 namespace Posing
 {
@@ -42,6 +44,39 @@ Vector3 WalkerScale(Vector3 a, float d)
 {
     return Vector3::op_Multiply(a, d);
 }
+// The walker's particle questions answered by the particle system module.
+class ModuleWalkerParticles final : public WalkerParticles
+{
+public:
+    managed::Ref<VeltoEngine::Component> FindParticleSystem(VeltoEngine::Component* where) override
+    {
+        if (where == nullptr || managed::FindImage(VeltoEngine::kParticleSystemModuleAssembly) == nullptr)
+            return nullptr;
+        return where->GetComponent<VeltoEngine::ParticleSystem>();
+    }
+    void Emit(VeltoEngine::Component* system, int32_t count) override
+    {
+        if (managed::Ref<VeltoEngine::ParticleSystem> found = managed::As<VeltoEngine::ParticleSystem>(system))
+            found->Emit(count);
+    }
+    void SetEmissionRate(VeltoEngine::Component* system, float rate) override
+    {
+        if (managed::Ref<VeltoEngine::ParticleSystem> found = managed::As<VeltoEngine::ParticleSystem>(system))
+            found->set_emissionRate(rate);
+    }
+    VeltoEngine::Color GetStartColor(VeltoEngine::Component* system) override
+    {
+        managed::Ref<VeltoEngine::ParticleSystem> found = managed::As<VeltoEngine::ParticleSystem>(system);
+        return found ? found->get_startColor() : WalkerParticles::GetStartColor(system);
+    }
+    void SetStartColor(VeltoEngine::Component* system, VeltoEngine::Color color) override
+    {
+        if (managed::Ref<VeltoEngine::ParticleSystem> found = managed::As<VeltoEngine::ParticleSystem>(system))
+            found->set_startColor(color);
+    }
+};
+
+ModuleWalkerParticles s_ModuleWalkerParticles;
 } // namespace
 
 void WalkerBody::Describe(managed::ClassBuilder<WalkerBody>& d)
@@ -151,8 +186,7 @@ void WalkerBody::FrameEntry()
         bobPhase -= kFullTurn;
     if (!IsPresent(bobPart.Get()))
         managed::RaiseNullReferenceException();
-    TransformOf(bobPart.Get())
-        ->set_position(WalkerAdd(own.get_position(), WalkerScale(own.get_up(), std::sin(bobPhase) * bobAmplitude)));
+    TransformOf(bobPart.Get())->set_position(WalkerAdd(own.get_position(), WalkerScale(own.get_up(), std::sin(bobPhase) * bobAmplitude)));
 }
 
 void WalkerLeg::Describe(managed::ClassBuilder<WalkerLeg>& d)
@@ -243,8 +277,8 @@ Vector3 WalkerLeg::GetStepTarget(bool& found, float tilt, float extraDepth)
     const Vector3 axis = Vector3::Cross(up, WalkerSub(TransformOf(walker.bobPart.Get())->get_position(), foot));
     const Vector3 direction = Quaternion::op_MultiplyVector3(Quaternion::AngleAxis(tilt, axis), up);
     RaycastHit hit;
-    found = Physics::RaycastWithMask(WalkerAdd(predicted, WalkerScale(direction, walker.raycastHeight)), Vector3::op_UnaryNegation(direction), hit,
-                                     walker.raycastHeight + extraDepth, walker.groundLayers);
+    found = Physics::RaycastWithMask(WalkerAdd(predicted, WalkerScale(direction, walker.raycastHeight)),
+                                     Vector3::op_UnaryNegation(direction), hit, walker.raycastHeight + extraDepth, walker.groundLayers);
     if (found)
         groundHit = hit;
     return WalkerAdd(groundHit.get_point(), WalkerScale(up, footHeight));
@@ -356,5 +390,9 @@ void WalkerThrusterEffect::FrameEntry()
     VeltoEngine::Color color = system.GetStartColor(particles.Get());
     color.a = Mathf::Clamp(m, 0.4f, 1.0f);
     system.SetStartColor(particles.Get(), color);
+}
+WalkerParticles& SeamDefault(const WalkerParticles*)
+{
+    return s_ModuleWalkerParticles;
 }
 } // namespace Posing

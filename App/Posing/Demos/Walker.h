@@ -22,8 +22,9 @@ class WalkerController;
 
 // What the walker needs of a particle system component: finding the one on
 // an object, emitting a burst, its emission rate over time and its start
-// colour. Waits for the particle system module; the null default finds
-// none and does nothing, so the walker walks without dust or thrusters.
+// colour. The base finds none and does nothing, so the walker walks without
+// dust or thrusters; the default answers through the particle system
+// module's class (VeltoEngine.ParticleSystemModule.dll) while it is loaded.
 class WalkerParticles
 {
 public:
@@ -34,7 +35,7 @@ public:
     virtual VeltoEngine::Color GetStartColor(VeltoEngine::Component*) { return VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f); }
     virtual void SetStartColor(VeltoEngine::Component*, VeltoEngine::Color) {}
 };
-VELTO_SEAM(WalkerParticles, GetWalkerParticles, "the particle system module (VeltoEngine.ParticleSystem)")
+VELTO_SEAM_DEFAULT(WalkerParticles, GetWalkerParticles, "(tests)")
 
 using WalkerLegArray = managed::Array<managed::Ref<WalkerLeg>>;
 
