@@ -41,7 +41,9 @@
 #include "Tools/BundleMaker/DescriptionFields.h"
 #include "Tools/BundleMaker/GIDataFolder.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Tools/BundleMaker/Kinds/MaterialKind.h"
 #include "Tools/BundleMaker/Kinds/ShaderDescription.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 namespace
 {
@@ -409,6 +411,10 @@ private:
     void NameBuiltinSettingShaders();
     bool MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets, FileLayout& builtinResources,
                     FileLayout& resources);
+    // The file an entry's objects go to: its kind's, but a scene texture a
+    // material names goes with the materials into the global assets, which
+    // never refer to a scene's shared assets.
+    AssetTarget EntryTarget(const AssetDescription& entry, const AssetKind& kind) const;
     bool ListResources();
     bool MakeScene(size_t index, FileLayout& layout);
     GameObject* MakeGameObject(const GameObjectDescription& description, const std::string& where, const std::string& path,
@@ -424,6 +430,8 @@ private:
     std::map<std::string, Object*> m_Assets;
     // The names of the built-in resources made so far.
     std::set<std::string> m_BuiltinNames;
+    // The textures the description's materials name.
+    std::set<std::string> m_MaterialTextures;
     // The script asset of each script class the description names.
     std::map<std::string, MonoScript*> m_Scripts;
     // What scripts load by path: the path and the objects of the entry (the
@@ -663,9 +671,42 @@ int DataFolderMaker::TagNumber(const std::string& tag) const
     return -1;
 }
 
+AssetTarget DataFolderMaker::EntryTarget(const AssetDescription& entry, const AssetKind& kind) const
+{
+    if (kind.target == AssetTarget::kSceneSharedAssets && std::strcmp(kind.name, kTextureAssetKind) == 0 &&
+        m_MaterialTextures.count(entry.name) != 0)
+        return AssetTarget::kGlobalAssets;
+    return kind.target;
+}
+
+namespace
+{
+// The names under "textures" of every material entry; entries that do not
+// parse are left to the material kind to refuse.
+std::set<std::string> TexturesNamedByMaterials(const DataFolderDescription& description)
+{
+    std::set<std::string> names;
+    for (const AssetDescription& entry : description.assets)
+    {
+        if (entry.kind != kMaterialAssetKind)
+            continue;
+        rapidjson::Document parameters;
+        parameters.Parse(entry.parameters.c_str());
+        if (parameters.HasParseError() || !parameters.IsObject() || !parameters.HasMember("textures") ||
+            !parameters["textures"].IsObject())
+            continue;
+        for (const auto& property : parameters["textures"].GetObject())
+            if (property.value.IsObject() && property.value.HasMember("texture") && property.value["texture"].IsString())
+                names.insert(property.value["texture"].GetString());
+    }
+    return names;
+}
+} // namespace
+
 bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::unique_ptr<FileLayout>>& sharedAssets,
                                  FileLayout& builtinResources, FileLayout& resources)
 {
+    m_MaterialTextures = TexturesNamedByMaterials(m_Description);
     for (size_t i = 0; i < m_Description.assets.size(); ++i)
     {
         const AssetDescription& entry = m_Description.assets[i];
@@ -705,10 +746,11 @@ bool DataFolderMaker::MakeAssets(FileLayout& globalAssets, std::vector<std::uniq
             return Refuse(where, reason.empty() ? "the asset could not be made" : reason);
         if (made.empty() || made.front().object == nullptr)
             return Refuse(where, "the kind " + Quoted(entry.kind) + " made no object");
-        FileLayout& layout = resource                                         ? resources
-                             : kind->target == AssetTarget::kBuiltinResources ? builtinResources
-                             : kind->target == AssetTarget::kGlobalAssets     ? globalAssets
-                                                                              : *sharedAssets[static_cast<size_t>(entry.scene)];
+        const AssetTarget target = EntryTarget(entry, *kind);
+        FileLayout& layout = resource                                   ? resources
+                             : target == AssetTarget::kBuiltinResources ? builtinResources
+                             : target == AssetTarget::kGlobalAssets     ? globalAssets
+                                                                        : *sharedAssets[static_cast<size_t>(entry.scene)];
         if (resource)
         {
             std::vector<Object*>& objects = m_Resources.emplace_back(entry.resourcePath.empty() ? entry.name : entry.resourcePath,
@@ -987,7 +1029,8 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             // or a scene.
             if (kind == nullptr || !entry.resourcePath.empty())
                 continue;
-            if (kind->target == AssetTarget::kSceneSharedAssets)
+            const AssetTarget target = EntryTarget(entry, *kind);
+            if (target == AssetTarget::kSceneSharedAssets)
             {
                 scenePreloads[static_cast<size_t>(entry.scene)]->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
                 for (const int other : entry.alsoScenes)
@@ -996,7 +1039,7 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
                     readsSharedAssetsOf[static_cast<size_t>(other)].insert(static_cast<size_t>(entry.scene));
                 }
             }
-            else if (kind->target == AssetTarget::kGlobalAssets)
+            else if (target == AssetTarget::kGlobalAssets)
                 globalPreload->m_Assets.push_back(PPtr<Object>(m_Assets[entry.name]));
         }
 

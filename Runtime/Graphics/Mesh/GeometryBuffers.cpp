@@ -515,11 +515,17 @@ void UninstallDynamicGeometry()
         services.createDynamicVBO = nullptr;
         services.destroyDynamicVBO = nullptr;
     }
+    // The device's destruction no longer reaches the threads' buffers once
+    // their release is uninstalled: they go now, through the device while it
+    // lives. A record kept would hand the next device's reservations a buffer
+    // of this one (and its freed buffer pool).
+    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+    if (setup.releaseAllGeometryBuffers == &DestroyGeometryBuffers)
+        DestroyGeometryBuffers();
     if (services.immediateVertexDeclaration == &ImmediateVertexDeclaration)
         services.immediateVertexDeclaration = nullptr;
     if (services.reserveThreadGeometry == &ReserveThreadGeometry)
         services.reserveThreadGeometry = nullptr;
-    GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
     if (setup.releaseFrameGeometryBuffers == &ReleaseTempGeometryBuffers)
         setup.releaseFrameGeometryBuffers = nullptr;
     if (setup.releaseAllGeometryBuffers == &DestroyGeometryBuffers)

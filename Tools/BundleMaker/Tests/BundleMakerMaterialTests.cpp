@@ -1,10 +1,12 @@
 #include <string>
 
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 
 namespace
@@ -66,6 +68,41 @@ TEST_F(BundleMakerMaterialTest, DefaultMaterialsLoadWithTheirShaderAndSavedValue
     EXPECT_EQ(loaded->GetShaderKeywords(), "_A _B");
     EXPECT_TRUE(loaded->IsKeywordEnabled("_A"));
     EXPECT_EQ(loaded->GetCustomRenderQueue(), 2450);
+}
+
+// A material lies in the global assets, which load before any scene and
+// refer to no scene's shared assets: the texture it names goes there with
+// it, and its pixels and the reference load back, as does a sprite texture
+// no material names in its scene's shared assets.
+TEST_F(BundleMakerMaterialTest, AMaterialsTextureLoadsWithItsPixels)
+{
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    AssetDescription& texture = description.assets.emplace_back();
+    texture.kind = kTextureAssetKind;
+    texture.name = "Brick";
+    texture.parameters = R"({"generator": "solid", "width": 4, "height": 4, "color": [1, 0, 0, 1]})";
+    AssetDescription& other = description.assets.emplace_back();
+    other.kind = kTextureAssetKind;
+    other.name = "Scene Only";
+    other.parameters = R"({"generator": "solid", "width": 4, "height": 4, "color": [0, 0, 1, 1]})";
+    AssetDescription& material = description.assets.emplace_back();
+    material.kind = kMaterialAssetKind;
+    material.name = "Brick Material";
+    material.parameters = R"({"shader": "Unlit/Texture", "textures": {"_MainTex": {"texture": "Brick"}}})";
+    Make(description);
+    for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets"})
+        ASSERT_FALSE(m_Manager->LoadFileCompletely(file)) << file;
+
+    Material* loaded = FindLoaded<Material>("Brick Material");
+    ASSERT_NE(loaded, nullptr);
+    Texture* named = loaded->GetSavedProperties().m_TexEnvs.at(FastPropertyName("_MainTex")).m_Texture.Get();
+    ASSERT_NE(named, nullptr) << "the material's texture reference was lost";
+    ASSERT_TRUE(named->IsDerivedFrom<Texture2D>());
+    EXPECT_EQ(std::string(named->GetName()), "Brick");
+    ColorRGBA32 pixels[16];
+    ASSERT_TRUE(static_cast<Texture2D*>(named)->GetPixels32(0, pixels, 16));
+    EXPECT_EQ(pixels[5], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(FindLoaded<Texture2D>("Scene Only"), nullptr) << "a texture no material names stays with its scene";
 }
 
 TEST_F(BundleMakerMaterialTest, RefusedEntriesSayWhy)

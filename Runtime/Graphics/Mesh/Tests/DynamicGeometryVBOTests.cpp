@@ -465,6 +465,39 @@ TEST(DynamicGeometryShutDownTest, UninstallingTheMakerFreesTheDevicesBuffer)
 
 namespace
 {
+// The threads' buffers go with the maker, through the device that made them:
+// the device's destruction no longer reaches them, and a next device would
+// otherwise be handed a buffer of this one.
+TEST(DynamicGeometryShutDownTest, UninstallingTheMakerFreesTheThreadBuffersAndTheNextDeviceMakesItsOwn)
+{
+    GeometryTestDevice first;
+    GfxBuffer* firstBuffer = nullptr;
+    {
+        ScopedDynamicGeometry geometry(first);
+        firstBuffer = AcquireThreadGeometryBuffer(first, kGeometryBufferVertex, 100, 1).buffer;
+        ASSERT_NE(nullptr, firstBuffer);
+        ASSERT_NE(nullptr, AcquireThreadGeometryBuffer(first, kGeometryBufferIndex, 100, 2).buffer);
+        UninstallDynamicGeometry();
+        EXPECT_EQ(2, first.deleted) << "both thread buffers deleted through their device";
+        ASSERT_NE(nullptr, GetThreadGeometryBuffers());
+        EXPECT_EQ(nullptr, GetThreadGeometryBuffers()->slots[0].buffer);
+        EXPECT_EQ(nullptr, GetThreadGeometryBuffers()->slots[1].buffer);
+
+        GeometryTestDevice second;
+        SetGfxDevice(&second);
+        InstallDynamicGeometry();
+        const GeometryBufferRecord record = AcquireThreadGeometryBuffer(second, kGeometryBufferVertex, 100, 1);
+        EXPECT_EQ(1, second.created) << "the next device reserves in a buffer of its own";
+        EXPECT_NE(nullptr, record.buffer);
+        UninstallDynamicGeometry();
+        EXPECT_EQ(1, second.deleted);
+        SetGfxDevice(&first);
+    }
+}
+} // namespace
+
+namespace
+{
 // A device that stands for a back end behind it: it hands the back end to
 // the calling thread between the two calls.
 class AccessCountingDevice : public GeometryTestDevice
