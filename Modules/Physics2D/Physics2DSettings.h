@@ -90,6 +90,8 @@ public:
     float GetAngularSleepTolerance() const { return m_AngularSleepTolerance; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     bool GetQueriesStartInColliders() const { return m_QueriesStartInColliders; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
+    void SetQueriesStartInColliders(bool value) { m_QueriesStartInColliders = value; }
     bool GetCallbacksOnDisable() const { return m_CallbacksOnDisable; }
     void SetCallbacksOnDisable(bool value) { m_CallbacksOnDisable = value; }
     bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }

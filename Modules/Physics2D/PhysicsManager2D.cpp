@@ -3,12 +3,14 @@
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/Solver/r2World.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -77,9 +79,20 @@ PhysicsManager2D::~PhysicsManager2D()
     m_ColliderTransforms.ClearDealloc();
 }
 
-GameObject* PhysicsManager2D::Raycast(GameObject&, const Ray&, float, int32_t)
+GameObject* PhysicsManager2D::Raycast(GameObject& origin, const Ray& ray, float distance, int32_t layerMask)
 {
-    return nullptr;
+    RaycastHit2D hit{};
+    if (!GetRayIntersection(GetSceneHandle(origin), ray, layerMask, hit, distance))
+        return nullptr;
+    Object* collider = PPtrBase::Resolve(hit.collider);
+    if (collider == nullptr || !collider->IsDerivedFrom<Collider2D>())
+        return nullptr;
+    return static_cast<Collider2D*>(collider)->GetGameObjectPtr();
+}
+
+bool PhysicsManager2D::GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance)
+{
+    return GetRayIntersectionCapped(GetScene(sceneHandle), ray.origin, ray.direction, layerMask, nullptr, &hit, 1, distance) == 1;
 }
 
 void PhysicsManager2D::Initialize()

@@ -11,6 +11,7 @@ class Collider2D;
 class PhysicsScene2D;
 class Rigidbody2D;
 struct CollisionRecord2D;
+struct RaycastHit2D;
 struct TransformAccess;
 
 // One contact point of a 2D collision message, as seen from the collider
@@ -50,7 +51,8 @@ public:
     PhysicsManager2D(const PhysicsManager2D&) = delete;
     PhysicsManager2D& operator=(const PhysicsManager2D&) = delete;
 
-    // Queries come with the ray queries; until then nothing is hit.
+    // The game object of the first collider the ray pierces in the scene of
+    // `origin` (GetRayIntersection).
     GameObject* Raycast(GameObject& origin, const Ray& ray, float distance, int32_t layerMask) override;
     void FixedUpdate() override;
     void DynamicUpdate() override;
@@ -69,6 +71,9 @@ public:
     void Cleanup();
 
     PhysicsScene2D* GetScene(int32_t handle) const;
+    // The first collider the 3D ray pierces in the scene of the handle; true
+    // when `hit` was written.
+    bool GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance);
     PhysicsScene2D* GetColliderScene(GameObject* gameObject) const;
     // Steps the scene by `time`; false (with a warning) for a negative time
     // or a call from inside the scene's own step.

@@ -32,8 +32,9 @@
 
 namespace physics2dtests
 {
-// A collider of as many unit boxes at its position as asked: one pair of
-// colliders then has that many contacts.
+// A collider of as many unit boxes at its position as asked (each the
+// spacing further along x): one pair of colliders then has that many
+// contacts.
 class TestManyBoxCollider2D : public Collider2D
 {
     VELTO_DECLARE_OBJECT_CLASS(TestManyBoxCollider2D, Collider2D)
@@ -46,7 +47,7 @@ public:
         r2BlockAllocator& allocator = GetScene()->GetWorld()->GetBlockAllocator();
         for (int i = 0; i < boxCount; ++i)
         {
-            const float x = m.Get(0, 3), y = m.Get(1, 3);
+            const float x = m.Get(0, 3) + boxSpacing * static_cast<float>(i), y = m.Get(1, 3);
             const r2Vec2 corners[4] = {{x - 0.5f, y - 0.5f}, {x + 0.5f, y - 0.5f}, {x + 0.5f, y + 0.5f}, {x - 0.5f, y + 0.5f}};
             r2PolygonShape* shape = new (allocator.Allocate(sizeof(r2PolygonShape))) r2PolygonShape();
             shape->Set(corners, 4);
@@ -56,6 +57,7 @@ public:
     }
 
     static inline int boxCount = 33;
+    static inline float boxSpacing = 0.0f;
 };
 
 inline void EnsurePhysics2DClassesForTests()
