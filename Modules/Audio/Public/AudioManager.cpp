@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginDefinition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,6 +268,7 @@ void AudioManager::PrepareForDestruction()
     m_Sources.clear();
     m_Listeners.clear();
     m_ScheduledSources.clear();
+    DestroyAudioPluginDefinitions();
     GlobalGameManager::PrepareForDestruction();
 }
 

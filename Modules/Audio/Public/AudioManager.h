@@ -76,7 +76,8 @@ public:
 VELTO_SEAM(AudioOutputServices, GetAudioOutputServices, "(tests)")
 
 // The effect plug-in definitions the manager picks its spatializer and
-// ambisonic decoder from, by name. The null default has none.
+// ambisonic decoder from, by name. The default answers the registry of the
+// statically linked plug-ins' definitions (AudioPluginDefinition.h).
 class AudioPluginRegistry
 {
 public:
@@ -97,7 +98,7 @@ public:
         return "";
     }
 };
-VELTO_SEAM(AudioPluginRegistry, GetAudioPluginRegistry, "the audio effect plug-in definitions")
+VELTO_SEAM_DEFAULT(AudioPluginRegistry, GetAudioPluginRegistry, "(tests)")
 
 // The project's audio settings (manager slot 3) and the owner of the audio
 // kit: its system, the master group, the four engine groups
