@@ -1,4 +1,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Modules/Audio/Public/AudioScriptBuffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,7 +191,10 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-AudioManager::~AudioManager() = default;
+AudioManager::~AudioManager()
+{
+    delete m_ScriptBuffers;
+}
 
 void AudioManager::Reset()
 {
@@ -267,7 +272,17 @@ void AudioManager::PrepareForDestruction()
     m_Sources.clear();
     m_Listeners.clear();
     m_ScheduledSources.clear();
+    DestroyAudioPluginDefinitions();
+    delete m_ScriptBuffers;
+    m_ScriptBuffers = nullptr;
     GlobalGameManager::PrepareForDestruction();
+}
+
+AudioScriptBuffers& AudioManager::GetScriptBuffers()
+{
+    if (m_ScriptBuffers == nullptr)
+        m_ScriptBuffers = new AudioScriptBuffers(m_DisableAudio ? nullptr : m_FMODSystem);
+    return *m_ScriptBuffers;
 }
 
 bool AudioManager::CheckFMODResult(int result, const char* message)

@@ -14,6 +14,7 @@
 
 class SoundManager;
 class AudioPluginDefinitionHandle;
+class AudioScriptBuffers;
 
 // What the manager asks of an audio source on its lists; the source
 // component owns one and answers for itself. The defaults stand for a source
@@ -76,7 +77,8 @@ public:
 VELTO_SEAM(AudioOutputServices, GetAudioOutputServices, "(tests)")
 
 // The effect plug-in definitions the manager picks its spatializer and
-// ambisonic decoder from, by name. The null default has none.
+// ambisonic decoder from, by name. The default answers the registry of the
+// statically linked plug-ins' definitions (AudioPluginDefinition.h).
 class AudioPluginRegistry
 {
 public:
@@ -97,7 +99,7 @@ public:
         return "";
     }
 };
-VELTO_SEAM(AudioPluginRegistry, GetAudioPluginRegistry, "the audio effect plug-in definitions")
+VELTO_SEAM_DEFAULT(AudioPluginRegistry, GetAudioPluginRegistry, "(tests)")
 
 // The project's audio settings (manager slot 3) and the owner of the audio
 // kit: its system, the master group, the four engine groups
@@ -218,6 +220,9 @@ public:
         uint32_t dspBufferLength = 0;
     };
     const HostState& GetHostState() const { return m_HostState; }
+    // The scripting sample buffers, made on first use and kept until
+    // PrepareForDestruction.
+    AudioScriptBuffers& GetScriptBuffers();
     void AdvanceHostClock(uint32_t frames) { m_HostState.dspClock.fetch_add(frames, std::memory_order_relaxed); }
 
     // Device changes and the configuration notification.
@@ -306,6 +311,7 @@ private:
     int m_SavedOutputKind = 0;
     int m_SavedDriver = 0;
     HostState m_HostState;
+    AudioScriptBuffers* m_ScriptBuffers = nullptr;
     Matrix4x4f m_ListenerMatrix = Matrix4x4f::identity;
     struct SessionRecord
     {

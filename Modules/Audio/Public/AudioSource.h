@@ -126,6 +126,9 @@ public:
     void UpdatePlayingChannels();
     int GetUpdateMode() const;
     void UpdateCache();
+    // The source's world velocity at position: its own rigid body's, through
+    // the physics module, else the delta from the cached position.
+    Vector3f MeasureVelocity(const Vector3f& position) const;
     void ApplySettings();
     // Pushes the cache to one channel; whether it is virtual (true for a
     // dead channel).

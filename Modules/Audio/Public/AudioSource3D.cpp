@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -78,13 +80,23 @@ void AudioSource::UpdatePlayingChannels()
         ApplyCacheToChannel(channel);
 }
 
+Vector3f AudioSource::MeasureVelocity(const Vector3f& position) const
+{
+    // A rigid body on the source's own game object knows its velocity; one
+    // further up (or no physics module) leaves the position deltas.
+    if (IPhysics* physics = GetPhysicsInterface())
+        if (Rigidbody* body = QueryComponent<Rigidbody>())
+            return physics->GetBodyVelocity(*body);
+    const TimeManager* time = GetTimeManager();
+    return (position - m_Cache.position) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
+}
+
 void AudioSource::UpdateCache()
 {
     AudioManager* manager = GetAudioManager();
     Transform* transform = GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
-    const TimeManager* time = GetTimeManager();
-    const Vector3f velocity = (position - m_Cache.position) * (time != nullptr ? time->GetInvDeltaTime() : 0.0f);
+    const Vector3f velocity = MeasureVelocity(position);
     AudioListenerLink* listener = ActiveListener();
     Vector3f relativePosition(0.0f, 0.0f, 1.0f);
     Vector3f relativeVelocity = Vector3f::zero;

@@ -442,3 +442,86 @@ TEST_F(AudioSourcePlaybackTest, ASourceUnderABodyUpdatesOnFixedSteps)
     DestroyObjectImmediate(body);
 }
 } // namespace
+
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
+
+namespace
+{
+// A physics module that only answers a body's velocity.
+class BodyVelocityPhysics : public IPhysics
+{
+public:
+    Vector3f velocity = Vector3f::zero;
+    int asked = 0;
+
+    Vector3f GetBodyVelocity(Rigidbody&) override
+    {
+        ++asked;
+        return velocity;
+    }
+    Vector3f GetGravity() override { return Vector3f::zero; }
+    void OverlapBoxWithCallback(PhysicsSceneHandle, const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, QueryTriggerInteraction,
+                                OverlapColliderCallback&) override
+    {
+    }
+    bool GetColliderShapeInfo(Collider*, ColliderShapeInfo&) override { return false; }
+    void GetCollidersInHierarchy(GameObject&, bool, bool, dynamic_array<Collider*>&) override {}
+    void SetBodyState(Rigidbody&, const RigidbodyState&) override {}
+    void GetBodyState(Rigidbody&, RigidbodyState&) override {}
+    bool GetBodyIsKinematic(Rigidbody&) override { return false; }
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    managed::Ref<managed::Object> ConvertCollision(const PhysicsCollisionRecord&) override { return {}; }
+    InstanceID GetColliderMaterialInstanceID(Collider&) override { return kInstanceIDNone; }
+    InstanceID GetMeshColliderMeshInstanceID(MeshCollider&) override { return kInstanceIDNone; }
+    void* CreateKitMeshWithOptions(Mesh&, bool, uint32_t, const Matrix4x4f&, uint32_t) override { return nullptr; }
+    bool CookMeshToBytes(Mesh&, bool, dynamic_array<uint8_t>&) override { return false; }
+    void Unused() override {}
+    void ReleaseKitObject(void*, int32_t) override {}
+    void* CreateHeightField(uint32_t, uint32_t, const int16_t*) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedBytes(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeBlock(void*) override {}
+    void AutoSyncTransforms() override {}
+    bool GetAutoSyncTransforms() override { return false; }
+    void SetAutoSyncTransforms(bool) override {}
+    PhysicsSceneHandle CreatePhysicsScene() override { return {}; }
+    void ReleasePhysicsScene(PhysicsSceneHandle) override {}
+    bool IsDefaultPhysicsScene(PhysicsSceneHandle) override { return false; }
+    PhysicsSceneHandle GetDefaultPhysicsScene() override { return {}; }
+    PhysicsSceneHandle GetPhysicsSceneForGameObject(GameObject&) override { return {}; }
+};
+
+// A source on a rigid body takes the body's velocity from the physics
+// module; one under a body, or without a physics module, measures deltas.
+TEST_F(AudioSourcePlaybackTest, ASourceOnABodyTakesTheBodysVelocity)
+{
+    BodyVelocityPhysics physics;
+    physics.velocity = Vector3f(0.0f, 3.0f, -4.0f);
+    Seam<IPhysics>::ScopedOverride installed(&physics);
+    const Vector3f start = m_Source->GetTransformPtr()->GetPosition();
+
+    // Under a body: the deltas, and the physics module is not asked.
+    GameObject* body = CreateGameObject("Cart", "Transform", "Rigidbody", nullptr);
+    m_Source->GetTransformPtr()->SetParent(body->GetTransformPtr());
+    m_Source->UpdateCache();
+    EXPECT_EQ(physics.asked, 0);
+    EXPECT_EQ(m_Source->GetCache().velocity, Vector3f::zero);
+    m_Source->GetTransformPtr()->SetParent(nullptr);
+    DestroyObjectImmediate(body);
+
+    // On its own game object: the body's velocity, whatever the deltas say.
+    ASSERT_NE(AddComponentByName(*m_Source->GetGameObjectPtr(), "Rigidbody", nullptr), nullptr);
+    m_Source->GetTransformPtr()->SetPosition(start + Vector3f(5.0f, 0.0f, 0.0f));
+    m_Source->UpdateCache();
+    EXPECT_EQ(physics.asked, 1);
+    EXPECT_EQ(m_Source->GetCache().velocity, Vector3f(0.0f, 3.0f, -4.0f));
+
+    // Without the physics module the same source falls back to the deltas.
+    Seam<IPhysics>::ScopedOverride absent(nullptr);
+    m_Source->GetTransformPtr()->SetPosition(start);
+    m_Source->UpdateCache();
+    EXPECT_EQ(physics.asked, 1);
+    EXPECT_NE(m_Source->GetCache().velocity, Vector3f(0.0f, 3.0f, -4.0f));
+}
+} // namespace

@@ -7,17 +7,8 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
-
-// A component registered under the rigid body's class name, for the audio
-// components' choice of update step.
-class TestRigidbody : public Component
-{
-    VELTO_DECLARE_OBJECT_CLASS(TestRigidbody, Component)
-
-public:
-    TestRigidbody(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-};
 
 // The module's classes and the player settings, registered once.
 inline void EnsureAudioClassesForTests()
@@ -32,7 +23,9 @@ inline void EnsureAudioClassesForTests()
         RegisterClass_AudioSource("Audio");
         RegisterClass_AudioListener("Audio");
         RegisterClass_PlayerSettings("Core");
-        RegisterObjectClass<TestRigidbody>(54, "Rigidbody", "", "Physics");
+        // The rigid body, for the audio components' update step and velocity
+        // (no physics kit: it makes no actor).
+        RegisterClass_Rigidbody("Physics");
         InitializeTypeRegistry();
         return true;
     }();
