@@ -167,6 +167,23 @@ TEST_F(StreamedTextureFrameMesaTest, AStreamedTextureDrawsTheFrameOfItsEmbeddedT
     EXPECT_TRUE(fromEmbedded == fromPacked) << "the streamed texture draws the same frame from the archive";
 }
 
+// Without a resource path the texture the material names is no resource: it
+// is made with the material into the start-up assets, and the cube still
+// shows its texels, not the white default.
+TEST_F(StreamedTextureFrameMesaTest, ATextureAMaterialNamesOutsideTheResourcesDrawsItsTexels)
+{
+    DataFolderDescription description = Describe(false);
+    for (AssetDescription& asset : description.assets)
+        if (asset.name == kStreamedTextureName)
+            asset.resourcePath.clear();
+    const std::string folder = Path("scene-texture");
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(description, "test", folder, ArchiveMode::kNone, false, error), MakeFolderResult::kMade) << error;
+    const std::vector<uint8_t> frame = RenderFrame(folder);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_GT(CountStreamedGreenPixels(frame), 200) << "the cube shows the texture";
+}
+
 // One system call of the trace: the thread, the call's name, its first
 // argument, the quoted path (openat) and the result.
 struct TracedCall
