@@ -8,6 +8,7 @@
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -83,11 +84,14 @@ public:
                 return true;
         return false;
     }
-    // Script filters come with the script filter unit.
-    audiokit::DSP* GetFilterDSP(void*) override { return nullptr; }
-    void* CreateCustomFilter(void*) override { return nullptr; }
-    void DeleteCustomFilter(void*) override {}
-    audiokit::DSP* GetExistingFilterDSP(void*) override { return nullptr; }
+    // Script filters: the filter's unit, made on demand or not.
+    audiokit::DSP* GetFilterDSP(void* filter) override { return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr; }
+    void* CreateCustomFilter(void* behaviour) override { return new AudioCustomFilter(static_cast<MonoBehaviour*>(behaviour)); }
+    void DeleteCustomFilter(void* filter) override { delete static_cast<AudioCustomFilter*>(filter); }
+    audiokit::DSP* GetExistingFilterDSP(void* filter) override
+    {
+        return filter != nullptr ? static_cast<AudioCustomFilter*>(filter)->GetExistingDSP() : nullptr;
+    }
     void SetFilterBypass(audiokit::DSP* dsp, bool bypass) override
     {
         if (dsp != nullptr)
@@ -267,4 +271,5 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.JoinPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures", &UpdateVideoTexturesSystem);
     registration.FillSeamAtPlayerStart(&InstallPlayerAudio);
     registration.FillSeam(&InstallAudioManagerCalls);
+    registration.FillSeam(&InstallAudioFilterSlots);
 }
