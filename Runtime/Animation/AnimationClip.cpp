@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -341,8 +342,12 @@ void AnimationClip::CheckReadMuscleClip()
     const char* reason = gestalo::CheckClipMuscleConstant(*m_MuscleClip);
     const gestalo::Clip* clip = m_MuscleClip->m_Clip.Get();
     const uint64_t values = clip != nullptr ? clip->GetTotalValueCount() : 0;
-    if (reason == nullptr && m_ClipBindingConstant.genericBindings.size() != values)
-        reason = "a binding count that is not one per value";
+    // A transform binding drives its channel's three or four values.
+    uint64_t boundValues = 0;
+    for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
+        boundValues += gestalo::GetBindingValueCount(binding);
+    if (reason == nullptr && boundValues != values)
+        reason = "bindings that do not cover the values one by one";
     if (reason == nullptr)
         return;
     ErrorStringObject(Format("The animation clip '%s' has damaged compiled data and plays without it: it holds %s.", GetName(), reason).c_str(),

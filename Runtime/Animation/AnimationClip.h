@@ -28,6 +28,30 @@ struct AnimationClipLegacyServices
 };
 VELTO_SEAM(AnimationClipLegacyServices, GetAnimationClipLegacyServices, "the legacy animation")
 
+// A clip's playback settings, held in memory only (no transfer stores them):
+// copied into the muscle clip when it is generated.
+struct AnimationClipSettings
+{
+    PPtr<AnimationClip> m_ReferencePoseClip;
+    float m_ReferencePoseTime = 0.0f;
+    float m_StartTime = 0.0f;
+    float m_StopTime = 1.0f;
+    float m_OrientationOffsetY = 0.0f;
+    float m_Level = 0.0f;
+    float m_CycleOffset = 0.0f;
+    bool m_HasReferencePose = false;
+    bool m_LoopTime = false;
+    bool m_LoopBlend = false;
+    bool m_LoopBlendOrientation = false;
+    bool m_LoopBlendPositionY = false;
+    bool m_LoopBlendPositionXZ = false;
+    bool m_KeepOriginalOrientation = false;
+    bool m_KeepOriginalPositionY = true;
+    bool m_KeepOriginalPositionXZ = false;
+    bool m_HeightFromFeet = false;
+    bool m_Mirror = false;
+};
+
 // The animation clip asset (class 74): authored curves by kind (rotation,
 // Euler, position, scale, float, object reference), events, sampling settings
 // and, for the animator, a compiled muscle clip constant in its own chained
@@ -85,6 +109,18 @@ public:
     // Optionally drops the muscle clip, then tells users, forgets the range
     // and calls the legacy hook.
     void ClipWasModified(bool clearMuscleClip);
+
+    // Compiles the curves into a new muscle clip and its bindings (nothing for
+    // a legacy clip, which only loses its muscle clip); sets the two summary
+    // flags and reports float and object-reference curves without a type.
+    void GenerateMuscleClip();
+    // GenerateMuscleClip when the clip has no muscle clip.
+    void EnsureMuscleClip();
+    // Copies the settings into the constant.
+    static void ApplySettingsToMuscleClip(const AnimationClipSettings& settings, bool humanoid, gestalo::ClipMuscleConstant& constant,
+                                          gestalo::memory::RuntimeBaseAllocator& allocator);
+    const AnimationClipSettings& GetAnimationClipSettings() const { return m_AnimationClipSettings; }
+    void SetAnimationClipSettings(const AnimationClipSettings& settings) { m_AnimationClipSettings = settings; }
 
     // The add operations only append.
     void AddRotationCurve(const AnimationCurveQuaternion& curve, const core::string& path);
@@ -165,6 +201,7 @@ private:
     gestalo::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
+    AnimationClipSettings m_AnimationClipSettings;
     std::pair<float, float> m_CachedRange{0.0f, 0.0f};
     AABB m_Bounds = AABB::zero;
 };

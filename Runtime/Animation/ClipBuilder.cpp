@@ -295,6 +295,23 @@ GenericBinding CreateTransformBinding(const core::string& path, TransformBinding
     return binding;
 }
 
+uint32_t GetBindingValueCount(const GenericBinding& binding)
+{
+    if (!TargetsTransform(binding))
+        return 1;
+    switch (binding.attribute)
+    {
+        case kBindTransformPosition:
+        case kBindTransformScale:
+        case kBindTransformEuler:
+            return 3;
+        case kBindTransformRotation:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
 void AddPositionCurve(const AnimationCurveVector3& curve, const core::string& path, ClipBuilder& builder, bool forceStreamed)
 {
     AddVectorCurve(&ClipGroup::positionCurves, curve, path, kBindTransformPosition, builder, forceStreamed);

@@ -83,6 +83,10 @@ struct ClipBuilder
 // channel as attribute, the transform's type id, everything else 0.
 GenericBinding CreateTransformBinding(const core::string& path, TransformBindingChannel channel);
 
+// The number of consecutive clip values a binding drives: 3 for transform
+// positions, scales and Euler rotations, 4 for transform rotations, else 1.
+uint32_t GetBindingValueCount(const GenericBinding& binding);
+
 // Transform curves: classified and, when kept, appended with their binding.
 void AddPositionCurve(const AnimationCurveVector3& curve, const core::string& path, ClipBuilder& builder, bool forceStreamed);
 void AddRotationCurve(const AnimationCurveQuaternion& curve, const core::string& path, ClipBuilder& builder, bool forceStreamed);

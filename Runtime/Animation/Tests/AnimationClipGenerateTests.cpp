@@ -1,0 +1,246 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+
+using namespace gestalo;
+
+namespace
+{
+AnimationCurveVector3 TwoVectorKeys()
+{
+    AnimationCurveVector3 curve;
+    KeyframeVector3 key;
+    key.time = 0.0f;
+    key.value = Vector3f(0, 0, 0);
+    curve.AddKey(key);
+    key.time = 1.0f;
+    key.value = Vector3f(1, 0, 0);
+    curve.AddKey(key);
+    return curve;
+}
+
+AnimationCurveQuaternion TwoRotationKeys()
+{
+    AnimationCurveQuaternion curve;
+    KeyframeQuaternion key;
+    key.time = 0.0f;
+    key.value = Quaternionf(0, 0, 0, 1);
+    curve.AddKey(key);
+    key.time = 1.0f;
+    key.value = Quaternionf(0, 0.7071068f, 0, 0.7071068f);
+    curve.AddKey(key);
+    return curve;
+}
+
+AnimationCurve TwoFloatKeys(bool weighted = false)
+{
+    AnimationCurve curve;
+    Keyframe key;
+    key.time = 0.0f;
+    key.value = 0.0f;
+    if (weighted)
+    {
+        key.weightedMode = kKeyframeWeightedOut;
+        key.outWeight = 0.8f;
+    }
+    curve.AddKey(key);
+    key = Keyframe();
+    key.time = 1.0f;
+    key.value = 1.0f;
+    curve.AddKey(key);
+    return curve;
+}
+
+class AnimationClipGenerateTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimationClassesForTests();
+        InitializeMuscleCurveTable();
+        m_Clip = CreateObjectFromCode<AnimationClip>();
+        m_Clip->SetName("Walk");
+    }
+    void TearDown() override { Object::DeleteInstance(m_Clip); }
+
+    AnimationClip& Clip() { return *m_Clip; }
+
+private:
+    AnimationClip* m_Clip = nullptr;
+};
+} // namespace
+
+TEST_F(AnimationClipGenerateTest, ALegacyClipGetsNoConstantAndKeepsItsFlags)
+{
+    Clip().AddRotationCurve(TwoRotationKeys(), "");
+    Clip().GenerateMuscleClip();
+    ASSERT_TRUE(Clip().GetHasGenericRootTransform());
+    Clip().SetLegacy(true);
+    Clip().GenerateMuscleClip();
+    EXPECT_EQ(Clip().GetMuscleClip(), nullptr);
+    EXPECT_TRUE(Clip().GetHasGenericRootTransform());
+}
+
+TEST_F(AnimationClipGenerateTest, SummaryFlagsFollowTheCurves)
+{
+    struct Case
+    {
+        const char* name;
+        void (*add)(AnimationClip&);
+        bool genericRoot;
+        bool motionFloats;
+    };
+    const Case cases[] = {
+        {"an empty-path rotation", [](AnimationClip& c) { c.AddRotationCurve(TwoRotationKeys(), ""); }, true, false},
+        {"an empty-path position", [](AnimationClip& c) { c.AddPositionCurve(TwoVectorKeys(), ""); }, true, false},
+        {"a rotation with a path", [](AnimationClip& c) { c.AddRotationCurve(TwoRotationKeys(), "Hips"); }, false, false},
+        {"an empty-path scale", [](AnimationClip& c) { c.AddScaleCurve(TwoVectorKeys(), ""); }, false, false},
+        {"an animator motion value (index 0)",
+         [](AnimationClip& c) { c.AddFloatCurve(TwoFloatKeys(), "", TypeOf<Animator>(), GetMuscleCurveNames()[0], 0); }, false, true},
+        {"an animator motion value (index 6)",
+         [](AnimationClip& c) { c.AddFloatCurve(TwoFloatKeys(), "", TypeOf<Animator>(), GetMuscleCurveNames()[6], 0); }, false, true},
+        {"an animator root value (index 7)",
+         [](AnimationClip& c) { c.AddFloatCurve(TwoFloatKeys(), "", TypeOf<Animator>(), GetMuscleCurveNames()[7], 0); }, false, false},
+        {"an animator root value (index 13)",
+         [](AnimationClip& c) { c.AddFloatCurve(TwoFloatKeys(), "", TypeOf<Animator>(), GetMuscleCurveNames()[13], 0); }, false, false},
+        {"an animator name outside the table",
+         [](AnimationClip& c) { c.AddFloatCurve(TwoFloatKeys(), "", TypeOf<Animator>(), "NotACurve", 0); }, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Clip().ClearCurves();
+        c.add(Clip());
+        Clip().GenerateMuscleClip();
+        EXPECT_EQ(Clip().GetHasGenericRootTransform(), c.genericRoot);
+        EXPECT_EQ(Clip().GetHasMotionFloatCurves(), c.motionFloats);
+        EXPECT_NE(Clip().GetRuntimeMuscleClip(), nullptr);
+    }
+}
+
+TEST_F(AnimationClipGenerateTest, CurvesWithoutATypeAreReportedExactly)
+{
+    dynamic_array<PPtrKeyframe> keys(kMemTempAlloc);
+    keys.resize_initialized(1);
+    Clip().AddFloatCurve(TwoFloatKeys(), "Body/Arm", nullptr, "m_Alpha", 0);
+    Clip().AddFloatCurve(TwoFloatKeys(), "", nullptr, "m_Beta", 0);
+    Clip().AddPPtrCurve(keys, "Body", nullptr, "m_Sprite", 0);
+    Clip().AddPPtrCurve(keys, "", nullptr, "m_Image", 0);
+    LogCapture capture;
+    Clip().GenerateMuscleClip();
+    const std::vector<std::string> expected = {
+        "Can't use curve 'm_Alpha' (Body/Arm) in clip 'Walk', because curve type is invalid.",
+        "Can't use curve 'm_Beta' in clip 'Walk', because curve type is invalid.",
+        "Can't use curve 'm_Sprite' (Body) in clip 'Walk', because curve type is invalid.",
+        "Can't use curve 'm_Image'  in clip 'Walk', because curve type is invalid.",
+    };
+    EXPECT_EQ(capture.Messages(), expected);
+    // Nothing usable was left: the empty constant reads as none.
+    EXPECT_EQ(Clip().GetRuntimeMuscleClip(), nullptr);
+}
+
+TEST_F(AnimationClipGenerateTest, EventsAloneStillGiveAConstant)
+{
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "Step";
+    Clip().GetEvents().push_back(event);
+    Clip().GenerateMuscleClip();
+    ASSERT_NE(Clip().GetRuntimeMuscleClip(), nullptr);
+    EXPECT_GT(Clip().GetMuscleClipSize(), 0u);
+    EXPECT_EQ(CheckClipMuscleConstant(*Clip().GetMuscleClip()), nullptr);
+}
+
+TEST_F(AnimationClipGenerateTest, AnEmptyClipGetsAConstantOfSizeZero)
+{
+    Clip().GenerateMuscleClip();
+    ASSERT_NE(Clip().GetMuscleClip(), nullptr);
+    EXPECT_EQ(Clip().GetMuscleClipSize(), 0u);
+    EXPECT_EQ(Clip().GetRuntimeMuscleClip(), nullptr);
+    EXPECT_EQ(Clip().GetAverageDuration(), 1.0f);
+    // A clip that has one is left as it is.
+    gestalo::ClipMuscleConstant* before = Clip().GetMuscleClip();
+    Clip().EnsureMuscleClip();
+    EXPECT_EQ(Clip().GetMuscleClip(), before);
+}
+
+TEST_F(AnimationClipGenerateTest, AWeightedCurveIsResampledWithoutTouchingTheClips)
+{
+    auto streamedWords = [this](bool weighted)
+    {
+        Clip().ClearCurves();
+        Clip().AddFloatCurve(TwoFloatKeys(weighted), "", TypeOf<MonoBehaviour>(), "m_Value", 0);
+        Clip().GenerateMuscleClip();
+        return Clip().GetRuntimeMuscleClip()->m_Clip->m_StreamedClip.dataSize;
+    };
+    const uint32_t plain = streamedWords(false);
+    const uint32_t resampled = streamedWords(true);
+    EXPECT_GT(resampled, plain);
+    const AnimationCurve& own = Clip().GetFloatCurves()[0].curve;
+    ASSERT_EQ(own.GetKeyCount(), 2);
+    EXPECT_EQ(own.GetKey(0).weightedMode, kKeyframeWeightedOut);
+}
+
+TEST_F(AnimationClipGenerateTest, DefaultSettingsGoToTheConstant)
+{
+    const AnimationClipSettings defaults;
+    EXPECT_EQ(defaults.m_StartTime, 0.0f);
+    EXPECT_EQ(defaults.m_StopTime, 1.0f);
+    EXPECT_FALSE(defaults.m_LoopTime);
+    EXPECT_FALSE(defaults.m_HasReferencePose);
+    Clip().AddPositionCurve(TwoVectorKeys(), "Hips");
+    Clip().GenerateMuscleClip();
+    const ClipMuscleConstant* constant = Clip().GetRuntimeMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->m_StartTime, 0.0f);
+    EXPECT_EQ(constant->m_StopTime, 1.0f);
+    EXPECT_FALSE(constant->m_LoopTime);
+    EXPECT_TRUE(constant->m_KeepOriginalPositionY);
+    EXPECT_TRUE(constant->m_StartAtOrigin);
+    EXPECT_EQ(constant->m_ValueArrayReferencePoseCount, 0u);
+
+    AnimationClipSettings settings;
+    settings.m_StopTime = 0.75f;
+    settings.m_LoopTime = true;
+    settings.m_Mirror = true;
+    settings.m_CycleOffset = 0.25f;
+    Clip().SetAnimationClipSettings(settings);
+    Clip().GenerateMuscleClip();
+    constant = Clip().GetRuntimeMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->m_StopTime, 0.75f);
+    EXPECT_TRUE(constant->m_LoopTime);
+    EXPECT_TRUE(constant->m_Mirror);
+    EXPECT_EQ(constant->m_CycleOffset, 0.25f);
+    ASSERT_EQ(Clip().GetBindingConstant().genericBindings.size(), 1u);
+}
+
+TEST_F(AnimationClipGenerateTest, AGeneratedClipReadsBackWithItsConstant)
+{
+    // One binding each for three position values and four rotation values.
+    Clip().AddPositionCurve(TwoVectorKeys(), "Hips");
+    Clip().AddRotationCurve(TwoRotationKeys(), "Hips");
+    Clip().AddFloatCurve(TwoFloatKeys(), "", TypeOf<MonoBehaviour>(), "m_Value", 0);
+    Clip().GenerateMuscleClip();
+    ASSERT_EQ(Clip().GetBindingConstant().genericBindings.size(), 3u);
+    const std::vector<uint8_t> bytes = WriteBinaryWith([this](StreamBinaryWriter& writer) { Clip().DispatchTransferWrite(writer); });
+
+    AnimationClip* copy = CreateObjectFromCode<AnimationClip>();
+    LogCapture capture;
+    BytesCache cache(bytes);
+    StreamBinaryReader reader(kNoTransferFlags);
+    reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+    copy->DispatchTransferRead(reader);
+    EXPECT_TRUE(capture.Messages().empty());
+    ASSERT_NE(copy->GetRuntimeMuscleClip(), nullptr);
+    EXPECT_EQ(copy->GetRuntimeMuscleClip()->m_Clip->GetTotalValueCount(), 8u);
+    Object::DeleteInstance(copy);
+}
