@@ -51,5 +51,32 @@ public:
     // The start delay evaluated for the current play.
     float currentStartDelay = 0.0f;
 
+    // Playback: simulated time not yet consumed by sub-steps, the start delay
+    // left, 0 stopped / 1 playing / 2 paused, and the flags the playback
+    // calls and the manager keep.
+    float accumulatedDt = 0.0f;
+    float startDelayLeft = 0.0f;
+    uint32_t playState = 0;
+    bool needRestart = true;
+    bool stopEmitting = false;
+    bool isSubEmitter = false;
+    bool supportsProcedural = true;
+    bool invalidateProcedural = false;
+    bool transformChanged = false;
+    bool forceRotation3D = false;
+    bool forceSize3D = false;
+    bool culled = false;
+    bool firstUpdate = true;
+    // Game times at which culling paused the system and emission stopped.
+    double cullTime = 0.0;
+    double stopTime = 0.0;
+    // The largest size script emission gave explicitly.
+    float maxSizeSeen = 0.0f;
+    // The next slot the ring-buffer modes reuse.
+    int32_t ringBufferIndex = 0;
+    // The particles' bounds in the simulation frame; empty (+inf, -inf) at first.
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+
     MemLabelId label;
 };
