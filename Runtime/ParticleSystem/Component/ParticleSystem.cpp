@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -374,65 +375,217 @@ void ParticleSystem::SetTransformInterest(bool on)
 void ParticleSystem::UpdateJob(void* userData)
 {
     ParticleSystem* system = static_cast<ParticleSystem*>(userData);
-    system->Update(system->m_State->accumulatedDt);
-    system->m_State->accumulatedDt = 0.0f;
+    system->Update(system->m_JobDeltaTime, IsWorldPlaying() ? 0u : uint32_t(kUpdateFixedStep), system->m_CollisionQueryBudget);
 }
 
 void ParticleSystem::ScheduleUpdate()
 {
     if (m_UpdateJobPending)
         SyncJobs(false);
-    const float dt = GetFrameDeltaTime();
-    if (dt == 0.0f)
-        return;
-    m_State->accumulatedDt += dt;
+    m_JobDeltaTime = m_State->playState == 1 ? GetFrameDeltaTime() : 0.0f;
     m_UpdateJobPending = true;
     ScheduleJob(m_UpdateJobFence, &ParticleSystem::UpdateJob, this);
 }
 
-void ParticleSystem::Update(float dt)
+float ParticleSystem::GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime)
+{
+    const TimeManager* time = GetTimeManager();
+    if (fixedStep)
+    {
+        if (!IsWorldPlaying() || time == nullptr)
+            return 0.02f;
+        return useUnscaledTime ? time->GetFixedTimeRecord().unscaledStep : time->GetFixedTimestep();
+    }
+    const float maximum = time != nullptr ? time->GetMaximumParticleTimestep() : TimeManager::kDefaultMaximumParticleTimestep;
+    if (scaledDeltaTime > maximum)
+        return scaledDeltaTime / std::ceil(scaledDeltaTime / maximum);
+    return scaledDeltaTime;
+}
+
+void ParticleSystem::UpdateImmediate(uint32_t flags, float dt)
+{
+    Update(m_State->playState == 1 ? dt : 0.0f, flags, 0);
+    PostUpdate();
+}
+
+void ParticleSystem::Simulate(float t, uint32_t flags)
+{
+    if ((flags & kSimulateRestart) == 0)
+    {
+        m_State->playState = 1;
+        UpdateImmediate(flags & kSimulateFixedStep, t);
+    }
+    else
+    {
+        m_State->needRestart = true;
+        m_State->stopEmitting = true;
+        m_State->stopTime = Now();
+        ClearParticles();
+        Play(false);
+        UpdateImmediate(flags & kSimulateFixedStep, t);
+    }
+    m_State->playState = 2;
+    m_State->needRestart = false;
+    RemoveFromManager();
+}
+
+void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
 {
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
-    if (state.playState != 1)
-        return;
-    dt *= settings.simulationSpeed;
-    if (dt <= 0.0f)
-        return;
-
-    // Aging: percent of the lifetime; the dead are retired.
-    ParticleSystemParticles& particles = *m_Particles;
-    size_t count = particles.GetParticleCount();
-    for (size_t i = 0; i < count;)
+    state.raycastBudget = (collisionBudget + 3) / 4 * 4;
+    const Vector3f emitterPosition = state.emitterMatrix.GetPosition();
+    if (state.firstUpdate)
     {
-        particles.agePercent[i] += dt * particles.invStartLifetime[i] * 100.0f;
-        if (particles.agePercent[i] > 100.0f)
-            ParticleSystemParticles::KillParticle(nullptr, particles, i, count);
+        state.previousEmitterPosition = emitterPosition;
+        state.firstUpdate = false;
+    }
+    if (dt > 0.0001f)
+    {
+        const Vector3f moved = emitterPosition - state.previousEmitterPosition;
+        const ParticleSystemState::RigidbodyVelocityData& body = state.rigidbodyVelocityData;
+        if (body.present)
+            state.emitterVelocity = body.velocity + (moved - (body.position - body.previousPosition)) / dt;
         else
-            ++i;
+            state.emitterVelocity = moved / dt;
     }
-    particles.Resize(count);
+    m_Particles->ClearCollisionEvents();
 
-    // The start delay first, then the cycle.
-    if (state.startDelayLeft > 0.0f)
+    const float speed = settings.simulationSpeed > 0.0f ? settings.simulationSpeed : 0.0f;
+    const float scaled = dt * speed;
+    const float maxSubStep = GetMaxSubStep((flags & kUpdateFixedStep) != 0, settings.useUnscaledTime, scaled);
+    if (maxSubStep >= 0.00001f)
     {
-        const float consumed = dt < state.startDelayLeft ? dt : state.startDelayLeft;
-        state.startDelayLeft -= consumed;
-        dt -= consumed;
-        if (dt <= 0.0f)
-            return;
+        state.accumulatedDt += scaled;
+        AdvanceAndEmit(flags, maxSubStep);
     }
-    if (!state.stopEmitting)
+    // Update runs on the job; the post-update stores the emitter position.
+    state.previousEmitterPosition = emitterPosition;
+}
+
+void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const bool fixedStep = (flags & kUpdateFixedStep) != 0;
+    const float duration = settings.lengthInSec;
+    const bool startedAtZero = state.time == 0.0f;
+    float threshold = fixedStep ? maxSubStep : 0.000001f;
+    float previous = maxSubStep;
+    while (state.accumulatedDt >= threshold)
     {
-        state.AdvanceCycle(dt, settings);
-        if (!settings.looping && state.time >= settings.lengthInSec)
+        const float a = state.accumulatedDt;
+        float c;
+        if (a > 10.0f)
+            c = previous > 1.0f ? previous : std::min(duration, 1.0f);
+        else if (a > 5.0f)
+            c = previous > 0.2f ? previous : std::min(duration, 0.2f);
+        else
+            c = std::min(a, maxSubStep);
+        previous = c;
+        if (fixedStep)
+            threshold = c;
+
+        // The system time moves by the part of the step beyond the delay.
+        const float delay = state.startDelayLeft;
+        if (delay < c)
         {
-            // The cycle ended: emission stops, particles live on.
-            state.needRestart = true;
-            state.stopEmitting = true;
-            state.stopTime = Now();
+            state.AdvanceCycle(c - delay, settings);
+            if (!settings.looping && state.time >= duration && !state.stopEmitting)
+                Stop(true);
+        }
+
+        AgeIntegrateAndKill(0, c, nullptr);
+
+        // The start delay is consumed while the update began at time 0.
+        if (!state.stopEmitting && startedAtZero && state.startDelayLeft > 0.0f)
+            state.startDelayLeft = std::max(0.0f, state.startDelayLeft - c);
+
+        state.accumulatedDt -= c;
+    }
+}
+
+void ParticleSystem::AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter)
+{
+    ParticleSystemParticles& particles = *m_Particles;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const size_t count = particles.GetParticleCount();
+    const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
+    const int32_t ringMode = settings.ringBufferMode;
+    const float loopTop = 100.0f * settings.ringBufferLoopRange.y;
+    const float loopLength = 100.0f * (settings.ringBufferLoopRange.y - settings.ringBufferLoopRange.x);
+    for (size_t i = first; i < count; ++i)
+    {
+        const float step = dt * 100.0f * particles.invStartLifetime[i];
+        float age = particles.agePercent[i] + step;
+        if (ringMode == 1)
+            age = std::min(age, 99.99999f);
+        else
+        {
+            if (ringMode == 2 && i < maxParticles && age >= loopTop)
+                age -= loopLength;
+            age = std::min(age, 100.00001f);
+        }
+        particles.agePercent[i] = age;
+    }
+    for (size_t i = first; i < count; ++i)
+    {
+        float vx = particles.velocity.x[i] + particles.animatedVelocity.x[i];
+        float vy = particles.velocity.y[i] + particles.animatedVelocity.y[i];
+        float vz = particles.velocity.z[i] + particles.animatedVelocity.z[i];
+        if (particles.usesSpeedModifier)
+        {
+            const float modifier = particles.speedModifier[i];
+            vx *= modifier;
+            vy *= modifier;
+            vz *= modifier;
+        }
+        particles.position.x[i] += vx * dt;
+        particles.position.y[i] += vy * dt;
+        particles.position.z[i] += vz * dt;
+    }
+    if (ringMode != 1)
+        KillDeadParticles(ringMode == 2 ? std::max(first, maxParticles / 4 * 4) : first, killCounter);
+    if (particles.usesAngularVelocity)
+    {
+        const size_t live = particles.GetParticleCount();
+        for (size_t i = first; i < live; ++i)
+        {
+            if (particles.uses3DRotation)
+            {
+                particles.rotation.x[i] += particles.angularVelocity.x[i] * dt;
+                particles.rotation.y[i] += particles.angularVelocity.y[i] * dt;
+            }
+            particles.rotation.z[i] += particles.angularVelocity.z[i] * dt;
         }
     }
+}
+
+void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter)
+{
+    ParticleSystemParticles& particles = *m_Particles;
+    const bool ringLoop = m_ReadOnlyState->ringBufferMode == 2;
+    const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
+    size_t count = particles.GetParticleCount();
+    // Groups of four from the start; a group that lost a particle is tested
+    // again, since the last live particle moved into the slot.
+    for (size_t group = first / 4 * 4; group < count;)
+    {
+        bool removed = false;
+        for (size_t slot = std::min(group + 4, count); slot-- > std::max(group, first);)
+        {
+            if (particles.agePercent[slot] > 100.0f && slot < count && (!ringLoop || slot >= maxParticles))
+            {
+                ParticleSystemParticles::KillParticle(nullptr, particles, slot, count);
+                if (killCounter != nullptr && *killCounter > 0)
+                    --*killCounter;
+                removed = true;
+            }
+        }
+        if (!removed)
+            group += 4;
+    }
+    particles.Resize(count);
 }
 
 void ParticleSystem::BeginUpdateAll()

@@ -138,12 +138,39 @@ public:
     // The frame's delta time for this system (unscaled when it asks for it).
     float GetFrameDeltaTime() const;
 
+    // Flags of an update.
+    enum UpdateFlags : uint32_t
+    {
+        kUpdateFixedStep = 1,
+        kUpdateProcedural = 2,
+    };
+    // Flags of Simulate.
+    enum SimulateFlags : uint32_t
+    {
+        kSimulateFixedStep = 1,
+        kSimulateRestart = 2,
+    };
+
+    // The longest sub-step of an update: the fixed time step in fixed-step
+    // mode, else the scaled time in equal parts no longer than the maximum
+    // particle timestep.
+    static float GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime);
+    // One update on the calling thread, then the post-update.
+    void UpdateImmediate(uint32_t flags, float dt);
+    // Plays for t on the calling thread and leaves the system paused.
+    void Simulate(float t, uint32_t flags);
+    // The per-update step: emitter velocity, scaled time, the sub-steps.
+    void Update(float dt, uint32_t flags, int32_t collisionBudget);
+    // Consumes the accumulated time in sub-steps no longer than maxSubStep.
+    void AdvanceAndEmit(uint32_t flags, float maxSubStep);
+    // Ages, moves and retires the particles from first over one step; the
+    // counter, when given, drops by one per particle removed.
+    void AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter);
+
 private:
     static void UpdateJob(void* userData);
     void ScheduleUpdate();
-    // The job's step: the simulated time of the frame moves the cycle on,
-    // ages the particles and retires the dead ones.
-    void Update(float dt);
+    void KillDeadParticles(size_t first, size_t* killCounter);
     void RunStopAction();
 
     ParticleSystemParticles* m_Particles = nullptr;
@@ -157,6 +184,8 @@ private:
     int32_t m_ManagerIndex = -1;
     bool m_UpdateJobPending = false;
     JobFence m_UpdateJobFence;
+    // The delta time and the collision budget of the scheduled update.
+    float m_JobDeltaTime = 0.0f;
 };
 
 void RegisterClass_ParticleSystem(const char* moduleName);

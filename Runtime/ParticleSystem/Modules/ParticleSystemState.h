@@ -74,6 +74,19 @@ public:
     float maxSizeSeen = 0.0f;
     // The next slot the ring-buffer modes reuse.
     int32_t ringBufferIndex = 0;
+    // The emitter relative to the simulation frame (its translation column is
+    // the emitter position) and that position at the end of the previous update.
+    Matrix4x4f emitterMatrix = Matrix4x4f::identity;
+    Vector3f previousEmitterPosition = Vector3f::zero;
+    // The rigidbody the emitter velocity is measured from: present, its
+    // position at the previous and at this update, its velocity.
+    struct RigidbodyVelocityData
+    {
+        bool present = false;
+        Vector3f previousPosition = Vector3f::zero;
+        Vector3f position = Vector3f::zero;
+        Vector3f velocity = Vector3f::zero;
+    } rigidbodyVelocityData;
     // The particles' bounds in the simulation frame; empty (+inf, -inf) at first.
     Vector3f boundsMin;
     Vector3f boundsMax;

@@ -372,3 +372,182 @@ TEST_F(ParticleSystemTest, AutomaticSeedsDifferBetweenRestarts)
     EXPECT_EQ(fixed, system.GetReadOnlyState().randomSeed);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, SubStepsAreEqualPartsNoLongerThanTheMaximum)
+{
+    struct Case
+    {
+        float dt;
+        float expected;
+    };
+    for (const Case& c : {Case{0.05f, 0.025f}, Case{0.03f, 0.03f}, Case{0.1f, 0.025f}})
+        EXPECT_FLOAT_EQ(c.expected, ParticleSystem::GetMaxSubStep(false, false, c.dt)) << c.dt;
+    EXPECT_FLOAT_EQ(m_Time->GetFixedTimestep(), ParticleSystem::GetMaxSubStep(true, false, 0.5f));
+    SetIsWorldPlaying(false);
+    EXPECT_FLOAT_EQ(0.02f, ParticleSystem::GetMaxSubStep(true, false, 0.5f));
+}
+
+TEST_F(ParticleSystemTest, EmitterVelocity)
+{
+    ParticleSystem& system = MakeSystem("Moving");
+    system.Play();
+    ParticleSystemState& state = system.GetState();
+    system.Update(0.1f, 0, 0);
+    state.emitterMatrix.SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    system.Update(0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
+
+    // A tiny step keeps the velocity.
+    state.emitterMatrix.SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    system.Update(0.00005f, 0, 0);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
+
+    // Speed 0 simulates nothing but still measures the emitter.
+    system.GetReadOnlyState().simulationSpeed = 0.0f;
+    state.emitterMatrix.SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
+    const float accumulated = state.accumulatedDt;
+    const float time = state.time;
+    system.Update(0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
+    EXPECT_EQ(accumulated, state.accumulatedDt);
+    EXPECT_EQ(time, state.time);
+    EXPECT_EQ(INFINITY, state.boundsMin.x);
+
+    // Moving with its body at the body's speed: exactly the body's velocity.
+    system.GetReadOnlyState().simulationSpeed = 1.0f;
+    ParticleSystemState::RigidbodyVelocityData& body = state.rigidbodyVelocityData;
+    body.present = true;
+    body.velocity = Vector3f(0.0f, 3.0f, 0.0f);
+    body.previousPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    body.position = Vector3f(0.0f, 1.5f, 0.0f);
+    state.emitterMatrix.SetPosition(Vector3f(6.0f, 1.5f, 0.0f));
+    system.Update(0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(0.0f, state.emitterVelocity.x);
+    EXPECT_FLOAT_EQ(3.0f, state.emitterVelocity.y);
+}
+
+TEST_F(ParticleSystemTest, AgingByRingBufferMode)
+{
+    struct Case
+    {
+        int32_t ringMode;
+        size_t slot;
+        float before;
+        float step;
+        float after; // < 0: removed
+    };
+    const Case cases[] = {
+        {0, 0, 99.0f, 2.0f, -1.0f},       // ends at 100.00001 and dies in the same step
+        {1, 0, 99.0f, 2.0f, 99.99999f},   // waits at the end of its life
+        {2, 3, 79.0f, 2.0f, 21.0f},       // loops within (0.2, 0.8)
+        {2, 12, 79.0f, 2.0f, 81.0f},      // beyond max particles: ages normally
+        {2, 12, 99.0f, 2.0f, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeSystem("Aging");
+        system.GetReadOnlyState().ringBufferMode = c.ringMode;
+        system.GetReadOnlyState().ringBufferLoopRange = Vector2f(0.2f, 0.8f);
+        system.GetModules().initial.maxNumParticles = 10;
+        for (size_t i = 0; i <= c.slot; ++i)
+            AddParticle(system, 0.0f, 1000.0f);
+        ParticleSystemParticles& particles = system.GetParticles();
+        particles.agePercent[c.slot] = c.before;
+        particles.invStartLifetime[c.slot] = c.step / 100.0f; // one second is c.step percent
+        system.AgeIntegrateAndKill(0, 1.0f, nullptr);
+        if (c.after < 0.0f)
+            EXPECT_EQ(c.slot, particles.GetParticleCount()) << c.ringMode << " " << c.slot;
+        else
+        {
+            ASSERT_EQ(c.slot + 1, particles.GetParticleCount());
+            EXPECT_NEAR(c.after, particles.agePercent[c.slot], 1e-4) << c.ringMode << " " << c.slot;
+        }
+    }
+}
+
+TEST_F(ParticleSystemTest, MotionAndDeathKeepTheOthers)
+{
+    ParticleSystem& system = MakeSystem("Motion");
+    for (int i = 0; i < 5; ++i)
+        AddParticle(system, 10.0f * i, 10.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    for (int i = 0; i < 5; ++i)
+    {
+        particles.velocity.x[i] = 1.0f;
+        particles.velocity.y[i] = particles.velocity.z[i] = 0.0f;
+        particles.animatedVelocity.x[i] = particles.animatedVelocity.y[i] = 0.0f;
+        particles.animatedVelocity.z[i] = 1.0f;
+        particles.position.x[i] = particles.position.y[i] = particles.position.z[i] = 0.0f;
+    }
+    particles.agePercent[4] = 100.0f;
+    system.AgeIntegrateAndKill(0, 0.5f, nullptr);
+    ASSERT_EQ(4u, particles.GetParticleCount()) << "the dying last particle goes; the count need not be a multiple of four";
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(0.5f, particles.position.x[i]);
+        EXPECT_FLOAT_EQ(0.5f, particles.position.z[i]);
+        EXPECT_FLOAT_EQ(10.0f * i + 5.0f, particles.agePercent[i]);
+    }
+}
+
+TEST_F(ParticleSystemTest, SubStepLoop)
+{
+    ParticleSystem& system = MakeSystem("Steps");
+    system.Play();
+    ParticleSystemState& state = system.GetState();
+
+    // Too little accumulated: nothing happens.
+    state.accumulatedDt = 0.0000005f;
+    system.AdvanceAndEmit(0, 0.03f);
+    EXPECT_EQ(0.0f, state.time);
+
+    // Fixed steps of 0.02 over 0.05: two steps, 0.01 kept.
+    state.accumulatedDt = 0.05f;
+    system.AdvanceAndEmit(ParticleSystem::kUpdateFixedStep, 0.02f);
+    EXPECT_NEAR(0.04f, state.time, 1e-6);
+    EXPECT_NEAR(0.01f, state.accumulatedDt, 1e-6);
+
+    // A 2 s start delay holds the time at 0 over 2 s; over 2.5 s the time
+    // moves by the overshoot.
+    for (float update : {2.0f, 2.5f})
+    {
+        ParticleSystem& delayed = MakeSystem("Delayed");
+        delayed.GetReadOnlyState().startDelay.Reset(kMinMaxCurveScalar, 2.0f);
+        delayed.Play();
+        ASSERT_EQ(2.0f, delayed.GetState().startDelayLeft);
+        delayed.GetState().accumulatedDt = update;
+        delayed.AdvanceAndEmit(0, update);
+        EXPECT_NEAR(update - 2.0f, delayed.GetState().time, 1e-6);
+        EXPECT_EQ(0.0f, delayed.GetState().startDelayLeft);
+    }
+
+    // A non-looping cycle that ends stops emitting and keeps its particles.
+    ParticleSystem& once = MakeSystem("Once");
+    once.GetReadOnlyState().looping = false;
+    once.GetReadOnlyState().lengthInSec = 1.0f;
+    once.Play();
+    AddParticle(once, 0.0f, 10.0f);
+    once.GetState().accumulatedDt = 1.5f;
+    once.AdvanceAndEmit(0, 1.5f);
+    EXPECT_EQ(1.0f, once.GetState().time);
+    EXPECT_TRUE(once.GetState().stopEmitting);
+    EXPECT_EQ(1u, once.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, SimulateWithoutRestartLeavesItPaused)
+{
+    ParticleSystem& system = MakeSystem("Simulated");
+    system.GetReadOnlyState().playOnAwake = false;
+    system.Stop();
+    system.Simulate(0.5f, 0);
+    EXPECT_EQ(2u, system.GetState().playState);
+    EXPECT_FALSE(system.GetState().needRestart);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_NEAR(0.5f, system.GetState().time, 1e-5);
+    // A later Play continues without a restart.
+    system.Play();
+    EXPECT_NEAR(0.5f, system.GetState().time, 1e-5);
+}
+} // namespace
