@@ -29,7 +29,6 @@ class Animator;
 // The base of a class below, registered by its module.
 class Motion;
 class Animation;
-class ParticleSystem;
 class ParticleSystemRenderer;
 class VeltoConnectSettings;
 class FlareLayer;
@@ -107,7 +106,6 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
-    VELTO_CLASS_NO_FACTORY(ParticleSystem, 198, "ParticleSystem", Component, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
     VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),

@@ -51,5 +51,45 @@ public:
     // The start delay evaluated for the current play.
     float currentStartDelay = 0.0f;
 
+    // Playback: simulated time not yet consumed by sub-steps, the start delay
+    // left, 0 stopped / 1 playing / 2 paused, and the flags the playback
+    // calls and the manager keep.
+    float accumulatedDt = 0.0f;
+    float startDelayLeft = 0.0f;
+    uint32_t playState = 0;
+    bool needRestart = true;
+    bool stopEmitting = false;
+    bool isSubEmitter = false;
+    bool supportsProcedural = true;
+    bool invalidateProcedural = false;
+    bool transformChanged = false;
+    bool forceRotation3D = false;
+    bool forceSize3D = false;
+    bool culled = false;
+    bool firstUpdate = true;
+    // Game times at which culling paused the system and emission stopped.
+    double cullTime = 0.0;
+    double stopTime = 0.0;
+    // The largest size script emission gave explicitly.
+    float maxSizeSeen = 0.0f;
+    // The next slot the ring-buffer modes reuse.
+    int32_t ringBufferIndex = 0;
+    // The emitter relative to the simulation frame (its translation column is
+    // the emitter position) and that position at the end of the previous update.
+    Matrix4x4f emitterMatrix = Matrix4x4f::identity;
+    Vector3f previousEmitterPosition = Vector3f::zero;
+    // The rigidbody the emitter velocity is measured from: present, its
+    // position at the previous and at this update, its velocity.
+    struct RigidbodyVelocityData
+    {
+        bool present = false;
+        Vector3f previousPosition = Vector3f::zero;
+        Vector3f position = Vector3f::zero;
+        Vector3f velocity = Vector3f::zero;
+    } rigidbodyVelocityData;
+    // The particles' bounds in the simulation frame; empty (+inf, -inf) at first.
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+
     MemLabelId label;
 };

@@ -1,0 +1,810 @@
+#include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/GlobalRandom.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS(ParticleSystem, ParticleSystem::kPersistentTypeID, "")
+
+MessageIdentifier kOnParticleSystemStopped("OnParticleSystemStopped", MessageIdentifier::kSendToScripts);
+
+namespace
+{
+ParticleSystemManager* gManager = nullptr;
+TransformChangeSystemHandle gTRSInterest = kInvalidTransformChangeSystem;
+TransformHierarchyChangeSystemHandle gHierarchyInterest = -1;
+uint32_t gSeedForTests = 0;
+
+template <class T, class... Args> T* NewUnder(MemLabelId label, Args&&... args)
+{
+    void* memory = VELTO_MALLOC_ALIGNED(label, sizeof(T), alignof(T) < 16 ? 16 : alignof(T));
+    return new (memory) T(std::forward<Args>(args)...);
+}
+
+template <class T> void DeleteUnder(MemLabelId label, T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    VELTO_FREE(label, object);
+}
+
+// After a scene finishes loading: one begin and end of the frame at once.
+void UpdateAllAfterSceneLoad()
+{
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+
+double Now()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+void SeedState(XorShift128State& state, uint32_t seed)
+{
+    state.x = seed;
+    state.y = state.x * kRandomSeedMultiplier + 1u;
+    state.z = state.y * kRandomSeedMultiplier + 1u;
+    state.w = state.z * kRandomSeedMultiplier + 1u;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Manager
+
+ParticleSystemManager::ParticleSystemManager(MemLabelId label) : systems(label), deferredJobFences(label)
+{
+    systems.reserve(32);
+    SeedState(random, 0);
+    if (gSeedForTests != 0)
+        SeedState(random, gSeedForTests);
+    else
+        SeedRandomFromEntropy(random);
+}
+
+ParticleSystemManager::~ParticleSystemManager()
+{
+    // Shut-down releases the deferred fences without waiting.
+    m_DeferredLock.Lock();
+    for (JobFence& fence : deferredJobFences)
+        fence.Clear();
+    deferredJobFences.clear_dealloc();
+    m_DeferredLock.Unlock();
+}
+
+void ParticleSystemManager::SetSeedForTests(uint32_t seed)
+{
+    gSeedForTests = seed;
+}
+
+void ParticleSystemManager::SyncAll()
+{
+    // The device's CPU fence belongs to the geometry schedule, which records
+    // none until the renderer schedules geometry through the command stream.
+    geometryFence = 0;
+    SyncAllGeometryJobs();
+}
+
+void ParticleSystemManager::SyncAllGeometryJobs()
+{
+    dynamic_array<JobFence> fences(kMemTempAlloc);
+    m_DeferredLock.Lock();
+    fences.assign(deferredJobFences.begin(), deferredJobFences.end());
+    deferredJobFences.clear();
+    m_DeferredLock.Unlock();
+    for (JobFence& fence : fences)
+        SyncFence(fence);
+}
+
+void ParticleSystemManager::RecordGeometryJobFence(const JobFence& fence)
+{
+    m_DeferredLock.Lock();
+    deferredJobFences.push_back(fence);
+    m_DeferredLock.Unlock();
+}
+
+ParticleSystemManager* GetParticleSystemManager()
+{
+    return gManager;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Component(label, mode)
+{
+    m_State = NewUnder<ParticleSystemState>(label, label);
+    m_ReadOnlyState = NewUnder<ParticleSystemReadOnlyState>(label, label);
+    m_Modules = NewUnder<ParticleSystemModules>(label, label);
+    m_Particles = NewUnder<ParticleSystemParticles>(label, label);
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    // A job may still run on the blocks: complete it first.
+    if (m_UpdateJobPending)
+    {
+        m_UpdateJobPending = false;
+        SyncFence(m_UpdateJobFence);
+    }
+    RemoveFromManager();
+    const MemLabelId label = GetMemoryLabel();
+    DeleteUnder(label, m_State);
+    DeleteUnder(label, m_ReadOnlyState);
+    ReleaseParticleData(m_Particles, m_Modules);
+    m_State = nullptr;
+    m_ReadOnlyState = nullptr;
+    m_Particles = nullptr;
+    m_Modules = nullptr;
+}
+
+void ParticleSystem::RetainParticleData(ParticleSystemParticles& particles)
+{
+    particles.AddReference();
+}
+
+void ParticleSystem::ReleaseParticleData(ParticleSystemParticles* particles, ParticleSystemModules* modules)
+{
+    if (particles == nullptr || !particles->RemoveReference())
+        return;
+    const MemLabelId label = particles->GetMemoryLabel();
+    DeleteUnder(label, particles);
+    DeleteUnder(label, modules);
+}
+
+// ---------------------------------------------------------------------------
+// Awake and deactivate
+
+void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (mode == kAwakeAnimationWrite || mode == kAwakeCreated || GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
+        return;
+    const uint32_t seed = m_ReadOnlyState->randomSeed;
+    m_Modules->initial.SetSeed(seed);
+    m_Modules->shape.AwakeFromLoad(this, seed);
+    m_Modules->collision.SeedRandom(*m_ReadOnlyState);
+    m_Modules->lights.SeedSelection(seed);
+    m_Modules->force.SeedRandom(*m_ReadOnlyState);
+    m_Modules->noise.ResetScroll();
+    m_State->maxSizeSeen = 0.0f;
+    m_State->invalidateProcedural = false;
+    m_State->forceRotation3D = false;
+    m_State->forceSize3D = false;
+    if (IsWorldPlaying() && m_ReadOnlyState->playOnAwake)
+        Play(true);
+    if (m_Particles->GetParticleCount() != 0 || IsPlaying())
+        AddToManager();
+}
+
+void ParticleSystem::Deactivate(DeactivateOperation operation)
+{
+    (void)operation;
+    SyncJobs(true);
+    m_State->needRestart = true;
+    m_State->stopEmitting = true;
+    m_State->stopTime = Now();
+    ClearParticles();
+    RemoveFromManager();
+    SetTransformInterest(false);
+}
+
+// ---------------------------------------------------------------------------
+// Module start-up and shut-down
+
+void ParticleSystem::InitializeModule()
+{
+    RegisterFieldRenaming("ParticleSystem", "speed", "simulationSpeed");
+    ParticleForceFields::Create();
+    if (gManager == nullptr)
+        gManager = NewUnder<ParticleSystemManager>(kMemManager, kMemManager);
+    if (gTRSInterest == kInvalidTransformChangeSystem)
+        gTRSInterest = GetTransformChangeDispatch().RegisterSystem("gParticleSystemTRSInterest", kTransformChangeTRS);
+    if (gHierarchyInterest < 0)
+        gHierarchyInterest = GetTransformHierarchyChangeDispatch().RegisterSystem("gParticleSystemHierarchyInterest",
+                                                                                  kHierarchyChangeChildRemoved, &OnHierarchyChanged);
+    CallbackArray<void()>& afterLoad = GetGlobalCallbacks().afterSceneLoadCompleted;
+    if (!afterLoad.IsRegistered(&UpdateAllAfterSceneLoad))
+        afterLoad.Register(&UpdateAllAfterSceneLoad);
+}
+
+void ParticleSystem::ShutdownModule()
+{
+    GetGlobalCallbacks().afterSceneLoadCompleted.Unregister(&UpdateAllAfterSceneLoad);
+    DeleteUnder(kMemManager, gManager);
+    gManager = nullptr;
+    if (gTRSInterest != kInvalidTransformChangeSystem)
+        GetTransformChangeDispatch().UnregisterSystem(&gTRSInterest);
+    if (gHierarchyInterest >= 0)
+        GetTransformHierarchyChangeDispatch().UnregisterSystem(&gHierarchyInterest);
+    ParticleForceFields::Destroy();
+}
+
+uint64_t ParticleSystem::GetTRSInterestMask()
+{
+    return gTRSInterest >= 0 ? (uint64_t(1) << gTRSInterest) : 0;
+}
+
+void ParticleSystem::OnHierarchyChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = transforms[i];
+        if (access.hierarchy == nullptr || access.hierarchy->mainThreadOnlyTransformPointers == nullptr)
+            continue;
+        Transform* transform = access.hierarchy->mainThreadOnlyTransformPointers[access.index];
+        if (transform == nullptr)
+            continue;
+        if (ParticleSystem* system = transform->QueryComponent<ParticleSystem>())
+            system->SetPlayOnAwakeRecursive(system->m_ReadOnlyState->playOnAwake);
+    }
+}
+
+void ParticleSystem::SetPlayOnAwakeRecursive(bool playOnAwake)
+{
+    m_ReadOnlyState->playOnAwake = playOnAwake;
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    Transform& transform = GetGameObject().GetTransform();
+    for (int i = 0, n = transform.GetChildrenCount(); i < n; ++i)
+    {
+        Transform& child = transform.GetChild(i);
+        if (ParticleSystem* system = child.QueryComponent<ParticleSystem>())
+            system->SetPlayOnAwakeRecursive(playOnAwake);
+        else
+        {
+            // Depth first through children without a system of their own.
+            dynamic_array<Transform*> stack(kMemTempAlloc);
+            stack.push_back(&child);
+            while (!stack.empty())
+            {
+                Transform* at = stack.back();
+                stack.pop_back();
+                for (int c = at->GetChildrenCount() - 1; c >= 0; --c)
+                {
+                    Transform& below = at->GetChild(c);
+                    if (ParticleSystem* found = below.QueryComponent<ParticleSystem>())
+                        found->SetPlayOnAwakeRecursive(playOnAwake);
+                    else
+                        stack.push_back(&below);
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Manager membership and the update job
+
+void ParticleSystem::AddToManager()
+{
+    if (m_ManagerIndex >= 0 || gManager == nullptr)
+        return;
+    m_ManagerIndex = static_cast<int32_t>(gManager->systems.size());
+    gManager->systems.push_back(this);
+}
+
+void ParticleSystem::RemoveFromManager()
+{
+    if (m_ManagerIndex < 0 || gManager == nullptr)
+        return;
+    dynamic_array<ParticleSystem*>& systems = gManager->systems;
+    ParticleSystem* last = systems.back();
+    systems[m_ManagerIndex] = last;
+    last->m_ManagerIndex = m_ManagerIndex;
+    systems.pop_back();
+    m_ManagerIndex = -1;
+}
+
+float ParticleSystem::GetFrameDeltaTime() const
+{
+    const TimeManager* time = GetTimeManager();
+    if (time == nullptr)
+        return 0.0f;
+    return m_ReadOnlyState->useUnscaledTime ? time->GetUnscaledDeltaTime() : time->GetDeltaTime();
+}
+
+void ParticleSystem::SyncJobs(bool waitForAll)
+{
+    if (m_UpdateJobPending)
+    {
+        m_UpdateJobPending = false;
+        SyncFence(m_UpdateJobFence);
+        if (GetFrameDeltaTime() != 0.0f)
+            PostUpdate();
+    }
+    if (waitForAll && gManager != nullptr)
+        gManager->SyncAll();
+}
+
+void ParticleSystem::PostUpdate()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
+    if (gameObject != nullptr && renderer.setVisibleFlag != nullptr)
+    {
+        const bool visible = renderer.isVisible != nullptr && renderer.isVisible(*gameObject) && renderer.hasSceneNode != nullptr &&
+                             renderer.hasSceneNode(*gameObject);
+        if (!m_State->culled && !visible)
+            CheckCulling();
+        renderer.setVisibleFlag(*gameObject, true);
+    }
+    const bool canStop = m_State->culled ? (!CouldHaveParticlesAt(Now()) || m_State->playState == 0) : m_State->playState == 0;
+    if (canStop)
+        SetTransformInterest(false);
+}
+
+void ParticleSystem::SetTransformInterest(bool on)
+{
+    if (GetGameObjectPtr() == nullptr || gHierarchyInterest < 0 || gTRSInterest < 0)
+        return;
+    Transform& transform = GetGameObject().GetTransform();
+    if (!transform.HasHierarchy())
+        return;
+    const TransformAccess access = transform.GetTransformAccess();
+    TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
+    if (hierarchy.IsSystemInterested(access, gHierarchyInterest) == on)
+        return;
+    GetTransformChangeDispatch().SetSystemInterested(access, gTRSInterest, on);
+    hierarchy.SetSystemInterested(access, gHierarchyInterest, on);
+}
+
+void ParticleSystem::UpdateJob(void* userData)
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(userData);
+    system->Update(system->m_JobDeltaTime, IsWorldPlaying() ? 0u : uint32_t(kUpdateFixedStep), system->m_CollisionQueryBudget);
+}
+
+void ParticleSystem::ScheduleUpdate()
+{
+    if (m_UpdateJobPending)
+        SyncJobs(false);
+    m_JobDeltaTime = m_State->playState == 1 ? GetFrameDeltaTime() : 0.0f;
+    m_UpdateJobPending = true;
+    ScheduleJob(m_UpdateJobFence, &ParticleSystem::UpdateJob, this);
+}
+
+float ParticleSystem::GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime)
+{
+    const TimeManager* time = GetTimeManager();
+    if (fixedStep)
+    {
+        if (!IsWorldPlaying() || time == nullptr)
+            return 0.02f;
+        return useUnscaledTime ? time->GetFixedTimeRecord().unscaledStep : time->GetFixedTimestep();
+    }
+    const float maximum = time != nullptr ? time->GetMaximumParticleTimestep() : TimeManager::kDefaultMaximumParticleTimestep;
+    if (scaledDeltaTime > maximum)
+        return scaledDeltaTime / std::ceil(scaledDeltaTime / maximum);
+    return scaledDeltaTime;
+}
+
+void ParticleSystem::UpdateImmediate(uint32_t flags, float dt)
+{
+    Update(m_State->playState == 1 ? dt : 0.0f, flags, 0);
+    PostUpdate();
+}
+
+void ParticleSystem::Simulate(float t, uint32_t flags)
+{
+    if ((flags & kSimulateRestart) == 0)
+    {
+        m_State->playState = 1;
+        UpdateImmediate(flags & kSimulateFixedStep, t);
+    }
+    else
+    {
+        m_State->needRestart = true;
+        m_State->stopEmitting = true;
+        m_State->stopTime = Now();
+        ClearParticles();
+        Play(false);
+        UpdateImmediate(flags & kSimulateFixedStep, t);
+    }
+    m_State->playState = 2;
+    m_State->needRestart = false;
+    RemoveFromManager();
+}
+
+void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    state.raycastBudget = (collisionBudget + 3) / 4 * 4;
+    const Vector3f emitterPosition = state.emitterMatrix.GetPosition();
+    if (state.firstUpdate)
+    {
+        state.previousEmitterPosition = emitterPosition;
+        state.firstUpdate = false;
+    }
+    if (dt > 0.0001f)
+    {
+        const Vector3f moved = emitterPosition - state.previousEmitterPosition;
+        const ParticleSystemState::RigidbodyVelocityData& body = state.rigidbodyVelocityData;
+        if (body.present)
+            state.emitterVelocity = body.velocity + (moved - (body.position - body.previousPosition)) / dt;
+        else
+            state.emitterVelocity = moved / dt;
+    }
+    m_Particles->ClearCollisionEvents();
+
+    const float speed = settings.simulationSpeed > 0.0f ? settings.simulationSpeed : 0.0f;
+    const float scaled = dt * speed;
+    const float maxSubStep = GetMaxSubStep((flags & kUpdateFixedStep) != 0, settings.useUnscaledTime, scaled);
+    if (maxSubStep >= 0.00001f)
+    {
+        state.accumulatedDt += scaled;
+        AdvanceAndEmit(flags, maxSubStep);
+    }
+    // Update runs on the job; the post-update stores the emitter position.
+    state.previousEmitterPosition = emitterPosition;
+}
+
+void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const bool fixedStep = (flags & kUpdateFixedStep) != 0;
+    const float duration = settings.lengthInSec;
+    const bool startedAtZero = state.time == 0.0f;
+    float threshold = fixedStep ? maxSubStep : 0.000001f;
+    float previous = maxSubStep;
+    while (state.accumulatedDt >= threshold)
+    {
+        const float a = state.accumulatedDt;
+        float c;
+        if (a > 10.0f)
+            c = previous > 1.0f ? previous : std::min(duration, 1.0f);
+        else if (a > 5.0f)
+            c = previous > 0.2f ? previous : std::min(duration, 0.2f);
+        else
+            c = std::min(a, maxSubStep);
+        previous = c;
+        if (fixedStep)
+            threshold = c;
+
+        // The system time moves by the part of the step beyond the delay.
+        const float delay = state.startDelayLeft;
+        if (delay < c)
+        {
+            state.AdvanceCycle(c - delay, settings);
+            if (!settings.looping && state.time >= duration && !state.stopEmitting)
+                Stop(true);
+        }
+
+        AgeIntegrateAndKill(0, c, nullptr);
+
+        // The start delay is consumed while the update began at time 0.
+        if (!state.stopEmitting && startedAtZero && state.startDelayLeft > 0.0f)
+            state.startDelayLeft = std::max(0.0f, state.startDelayLeft - c);
+
+        state.accumulatedDt -= c;
+    }
+}
+
+void ParticleSystem::AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter)
+{
+    ParticleSystemParticles& particles = *m_Particles;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const size_t count = particles.GetParticleCount();
+    const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
+    const int32_t ringMode = settings.ringBufferMode;
+    const float loopTop = 100.0f * settings.ringBufferLoopRange.y;
+    const float loopLength = 100.0f * (settings.ringBufferLoopRange.y - settings.ringBufferLoopRange.x);
+    for (size_t i = first; i < count; ++i)
+    {
+        const float step = dt * 100.0f * particles.invStartLifetime[i];
+        float age = particles.agePercent[i] + step;
+        if (ringMode == 1)
+            age = std::min(age, 99.99999f);
+        else
+        {
+            if (ringMode == 2 && i < maxParticles && age >= loopTop)
+                age -= loopLength;
+            age = std::min(age, 100.00001f);
+        }
+        particles.agePercent[i] = age;
+    }
+    for (size_t i = first; i < count; ++i)
+    {
+        float vx = particles.velocity.x[i] + particles.animatedVelocity.x[i];
+        float vy = particles.velocity.y[i] + particles.animatedVelocity.y[i];
+        float vz = particles.velocity.z[i] + particles.animatedVelocity.z[i];
+        if (particles.usesSpeedModifier)
+        {
+            const float modifier = particles.speedModifier[i];
+            vx *= modifier;
+            vy *= modifier;
+            vz *= modifier;
+        }
+        particles.position.x[i] += vx * dt;
+        particles.position.y[i] += vy * dt;
+        particles.position.z[i] += vz * dt;
+    }
+    if (ringMode != 1)
+        KillDeadParticles(ringMode == 2 ? std::max(first, maxParticles / 4 * 4) : first, killCounter);
+    if (particles.usesAngularVelocity)
+    {
+        const size_t live = particles.GetParticleCount();
+        for (size_t i = first; i < live; ++i)
+        {
+            if (particles.uses3DRotation)
+            {
+                particles.rotation.x[i] += particles.angularVelocity.x[i] * dt;
+                particles.rotation.y[i] += particles.angularVelocity.y[i] * dt;
+            }
+            particles.rotation.z[i] += particles.angularVelocity.z[i] * dt;
+        }
+    }
+}
+
+void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter)
+{
+    ParticleSystemParticles& particles = *m_Particles;
+    const bool ringLoop = m_ReadOnlyState->ringBufferMode == 2;
+    const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
+    size_t count = particles.GetParticleCount();
+    // Groups of four from the start; a group that lost a particle is tested
+    // again, since the last live particle moved into the slot.
+    for (size_t group = first / 4 * 4; group < count;)
+    {
+        bool removed = false;
+        for (size_t slot = std::min(group + 4, count); slot-- > std::max(group, first);)
+        {
+            if (particles.agePercent[slot] > 100.0f && slot < count && (!ringLoop || slot >= maxParticles))
+            {
+                ParticleSystemParticles::KillParticle(nullptr, particles, slot, count);
+                if (killCounter != nullptr && *killCounter > 0)
+                    --*killCounter;
+                removed = true;
+            }
+        }
+        if (!removed)
+            group += 4;
+    }
+    particles.Resize(count);
+}
+
+void ParticleSystem::BeginUpdateAll()
+{
+    if (gManager == nullptr)
+        return;
+    for (size_t i = 0; i < gManager->systems.size(); ++i)
+        gManager->systems[i]->m_State->isSubEmitter = false;
+    for (size_t i = 0; i < gManager->systems.size(); ++i)
+        gManager->systems[i]->ScheduleUpdate();
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    if (gManager == nullptr)
+        return;
+    for (size_t i = 0; i < gManager->systems.size();)
+    {
+        ParticleSystem& system = *gManager->systems[i];
+        system.SyncJobs(false);
+        if (system.m_Particles->GetParticleCount() != 0 || !system.m_State->stopEmitting)
+        {
+            ++i;
+            continue;
+        }
+        system.m_State->playState = 0;
+        system.m_Modules->lights.ReleaseLights();
+        system.RemoveFromManager();
+        const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
+        if (renderer.setVisibleFlag != nullptr && system.GetGameObjectPtr() != nullptr)
+            renderer.setVisibleFlag(system.GetGameObject(), false);
+        if (system.m_ReadOnlyState->stopAction != kParticleStopActionNone && !system.m_State->isSubEmitter && IsWorldPlaying())
+            system.RunStopAction();
+    }
+}
+
+void ParticleSystem::RunStopAction()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    switch (m_ReadOnlyState->stopAction)
+    {
+        case kParticleStopActionDisable:
+            gameObject->Deactivate();
+            break;
+        case kParticleStopActionDestroy:
+            // Due at the next processing of delayed calls.
+            DestroyObjectDelayed(gameObject, -100.0f);
+            break;
+        case kParticleStopActionCallback:
+            SendMessage(kOnParticleSystemStopped);
+            break;
+        default:
+            ErrorString("Unexpected ParticleSystemStopAction");
+            break;
+    }
+}
+
+void ParticleSystem::SyncAllSystems()
+{
+    if (gManager == nullptr)
+        return;
+    for (size_t i = 0; i < gManager->systems.size(); ++i)
+        gManager->systems[i]->SyncJobs(false);
+}
+
+size_t ParticleSystem::GetParticleCount() const
+{
+    return m_Particles->GetParticleCount();
+}
+
+// ---------------------------------------------------------------------------
+// Playback
+
+void ParticleSystem::Play(bool allowPrewarm)
+{
+    (void)allowPrewarm;
+    if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
+        return;
+    ParticleSystemState& state = *m_State;
+    if (state.isSubEmitter)
+    {
+        if (state.playState == 1)
+            return;
+        state.playState = 1;
+        state.needRestart = true;
+        state.transformChanged = true;
+        AddToManager();
+        return;
+    }
+    if (state.needRestart)
+    {
+        state.playState = 1;
+        state.time = 0.0f;
+        state.numLoops = 0;
+        state.invalidateProcedural = false;
+        state.forceRotation3D = false;
+        state.forceSize3D = false;
+        state.supportsProcedural = false;
+        state.accumulatedDt = 0.0f;
+        if (m_ReadOnlyState->autoRandomSeed && gManager != nullptr)
+            m_ReadOnlyState->randomSeed = gManager->random.Next();
+        m_Modules->initial.SetSeed(m_ReadOnlyState->randomSeed);
+        if (!m_ReadOnlyState->prewarm)
+            EvaluateStartDelay();
+    }
+    if (GetGameObject().IsActive())
+    {
+        state.playState = 1;
+        state.stopEmitting = false;
+        state.firstUpdate = true;
+        SetTransformInterest(true);
+    }
+    if (state.culled)
+    {
+        const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
+        if (renderer.setVisibleFlag != nullptr)
+            renderer.setVisibleFlag(GetGameObject(), true);
+        PauseForCulling();
+    }
+    else
+        AddToManager();
+}
+
+void ParticleSystem::Stop(bool keepParticles)
+{
+    m_State->needRestart = true;
+    m_State->stopEmitting = true;
+    m_State->stopTime = Now();
+    if (!keepParticles || m_Particles->GetParticleCount() == 0)
+        ClearParticles();
+}
+
+void ParticleSystem::ClearParticles()
+{
+    m_Particles->Resize(0);
+    m_Modules->lights.ReleaseLights();
+    if (m_State->stopEmitting)
+        m_State->playState = 0;
+    const float inf = std::numeric_limits<float>::infinity();
+    m_State->boundsMin = Vector3f(inf, inf, inf);
+    m_State->boundsMax = Vector3f(-inf, -inf, -inf);
+}
+
+bool ParticleSystem::IsPlaying() const
+{
+    if (m_State->culled)
+        return CouldHaveParticlesAt(Now()) && m_State->playState == 1;
+    return m_State->playState == 1;
+}
+
+bool ParticleSystem::CouldHaveParticlesAt(double t) const
+{
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const ParticleSystemState& state = *m_State;
+    const double lifetimeMax = m_Modules->initial.startLifetime.scalar;
+    if (!settings.looping && (t - state.cullTime) + double(state.time) > double(settings.lengthInSec) + lifetimeMax)
+        return false;
+    if (state.stopEmitting && t - state.stopTime > lifetimeMax)
+        return false;
+    return true;
+}
+
+void ParticleSystem::EvaluateStartDelay()
+{
+    Rand random(m_ReadOnlyState->randomSeed);
+    const float u = RandomBitsToFloat(random.Get());
+    // The record's value at time 0 for the draw: the constant, the blend of
+    // two constants or two curves, or the one curve.
+    m_State->startDelayLeft = m_ReadOnlyState->startDelay.Evaluate(0.0f, u);
+}
+
+void ParticleSystem::CheckCulling()
+{
+    const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
+    if (GetGameObjectPtr() == nullptr || renderer.hasSceneNode == nullptr || !renderer.hasSceneNode(GetGameObject()) || m_State->culled)
+        return;
+    const int32_t mode = m_ReadOnlyState->cullingMode;
+    if (mode == kParticleCullingAlwaysSimulate)
+        return;
+    if (mode != kParticleCullingAutomatic || (m_ReadOnlyState->looping && m_State->supportsProcedural && !m_State->invalidateProcedural))
+        PauseForCulling();
+}
+
+void ParticleSystem::PauseForCulling()
+{
+    if (!IsWorldPlaying())
+        return;
+    m_State->culled = true;
+    m_State->cullTime = Now();
+    RemoveFromManager();
+}
+
+void ParticleSystem::ResumeAfterCulling()
+{
+    ParticleSystemState& state = *m_State;
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (!IsPlaying())
+        return;
+    const double now = Now();
+    if (CouldHaveParticlesAt(now))
+    {
+        const bool stopEmitting = state.stopEmitting;
+        const double stopTime = state.stopTime;
+        const bool needRestart = state.needRestart;
+        state.needRestart = false;
+        Play(true);
+        state.needRestart = needRestart;
+        state.stopEmitting = stopEmitting;
+        state.stopTime = stopTime;
+    }
+    else
+    {
+        state.needRestart = true;
+        state.stopEmitting = true;
+        state.stopTime = now;
+        ClearParticles();
+    }
+}

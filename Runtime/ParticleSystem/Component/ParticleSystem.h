@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Seam.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ParticleSystem;
+class ParticleSystemParticles;
+class ParticleSystemReadOnlyState;
+class ParticleSystemState;
+struct ParticleSystemModules;
+
+class GameObject;
+
+// What the system needs of the particle renderer on its game object (null:
+// no renderer, so never culled and never made visible).
+struct ParticleSystemRendererServices
+{
+    // The renderer has a place in the renderer scene.
+    bool (*hasSceneNode)(GameObject& gameObject) = nullptr;
+    // Its visible flag.
+    bool (*isVisible)(GameObject& gameObject) = nullptr;
+    void (*setVisibleFlag)(GameObject& gameObject, bool visible) = nullptr;
+};
+VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "the particle renderer")
+
+// The one manager of the particle module: the systems that need frame
+// updates, the geometry work to wait for before particle data is touched
+// again, and the generator of automatic seeds.
+class ParticleSystemManager
+{
+public:
+    explicit ParticleSystemManager(MemLabelId label);
+    ~ParticleSystemManager();
+    ParticleSystemManager(const ParticleSystemManager&) = delete;
+    ParticleSystemManager& operator=(const ParticleSystemManager&) = delete;
+
+    // Waits for the recorded geometry fence, then for the deferred geometry jobs.
+    void SyncAll();
+    void SyncAllGeometryJobs();
+    void RecordGeometryFence(uint64_t fenceID) { geometryFence = fenceID; }
+    // Any thread.
+    void RecordGeometryJobFence(const JobFence& fence);
+
+    // Each system's managerIndex is its position here.
+    dynamic_array<ParticleSystem*> systems;
+    uint64_t geometryFence = 0;
+    dynamic_array<JobFence> deferredJobFences;
+    XorShift128State random;
+    // Seeds tests set, in place of the entropy source (0: none).
+    static void SetSeedForTests(uint32_t seed);
+
+private:
+    Mutex m_DeferredLock;
+};
+
+ParticleSystemManager* GetParticleSystemManager();
+
+// One particle effect: its settings, playback state, 22 modules and live
+// particles. The storage and the module block are shared with geometry work
+// through the storage's reference count, and whoever drops it to zero frees
+// both.
+//
+// Threads: main thread. Between BeginUpdateAll and the system's SyncJobs its
+// update job owns the state and the storage; every main-thread access syncs
+// first.
+class ParticleSystem : public Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
+
+public:
+    static constexpr int32_t kPersistentTypeID = 198;
+    static constexpr uint32_t kMaxReservedParticles = 50000;
+
+    ParticleSystem(MemLabelId label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Deactivate(DeactivateOperation operation) override;
+
+    // Module start-up and shut-down (the manager, the force-field list, the
+    // transform interests, the per-frame entry points).
+    static void InitializeModule();
+    static void ShutdownModule();
+
+    // Playback.
+    void Play(bool allowPrewarm = true);
+    void Stop(bool keepParticles = false);
+    bool IsPlaying() const;
+    bool CouldHaveParticlesAt(double time) const;
+    void EvaluateStartDelay();
+    void CheckCulling();
+    void PauseForCulling();
+    void ResumeAfterCulling();
+    // All particles and queued emissions removed, lights off, the bounds emptied.
+    void ClearParticles();
+
+    // Manager membership and the completion of the update job.
+    void AddToManager();
+    void RemoveFromManager();
+    int32_t GetManagerIndex() const { return m_ManagerIndex; }
+    void SyncJobs(bool waitForAll = true);
+    void PostUpdate();
+    void SetTransformInterest(bool on);
+    bool IsUpdateJobPending() const { return m_UpdateJobPending; }
+
+    // The per-frame entry points and the sync the camera code asks for.
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
+    static void SyncAllSystems();
+
+    void SetPlayOnAwakeRecursive(bool playOnAwake);
+    static void OnHierarchyChanged(const TransformAccess* transforms, size_t count);
+
+    size_t GetParticleCount() const;
+    static uint64_t GetTRSInterestMask();
+
+    // Geometry work holding the storage and module block: a holder adds a
+    // reference before it starts and releases it when done; the last release
+    // frees both.
+    static void RetainParticleData(ParticleSystemParticles& particles);
+    static void ReleaseParticleData(ParticleSystemParticles* particles, ParticleSystemModules* modules);
+
+    ParticleSystemParticles& GetParticles() { return *m_Particles; }
+    ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
+    const ParticleSystemReadOnlyState& GetReadOnlyState() const { return *m_ReadOnlyState; }
+    ParticleSystemState& GetState() { return *m_State; }
+    const ParticleSystemState& GetState() const { return *m_State; }
+    ParticleSystemModules& GetModules() { return *m_Modules; }
+    const ParticleSystemModules& GetModules() const { return *m_Modules; }
+
+    // The frame's delta time for this system (unscaled when it asks for it).
+    float GetFrameDeltaTime() const;
+
+    // Flags of an update.
+    enum UpdateFlags : uint32_t
+    {
+        kUpdateFixedStep = 1,
+        kUpdateProcedural = 2,
+    };
+    // Flags of Simulate.
+    enum SimulateFlags : uint32_t
+    {
+        kSimulateFixedStep = 1,
+        kSimulateRestart = 2,
+    };
+
+    // The longest sub-step of an update: the fixed time step in fixed-step
+    // mode, else the scaled time in equal parts no longer than the maximum
+    // particle timestep.
+    static float GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime);
+    // One update on the calling thread, then the post-update.
+    void UpdateImmediate(uint32_t flags, float dt);
+    // Plays for t on the calling thread and leaves the system paused.
+    void Simulate(float t, uint32_t flags);
+    // The per-update step: emitter velocity, scaled time, the sub-steps.
+    void Update(float dt, uint32_t flags, int32_t collisionBudget);
+    // Consumes the accumulated time in sub-steps no longer than maxSubStep.
+    void AdvanceAndEmit(uint32_t flags, float maxSubStep);
+    // Ages, moves and retires the particles from first over one step; the
+    // counter, when given, drops by one per particle removed.
+    void AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter);
+
+private:
+    static void UpdateJob(void* userData);
+    void ScheduleUpdate();
+    void KillDeadParticles(size_t first, size_t* killCounter);
+    void RunStopAction();
+
+    ParticleSystemParticles* m_Particles = nullptr;
+    ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
+    ParticleSystemState* m_State = nullptr;
+    ParticleSystemModules* m_Modules = nullptr;
+    int32_t m_CollisionQuality = 0;
+    int32_t m_CollisionInterval = 0;
+    int32_t m_CollisionFramesLeft = 0;
+    int32_t m_CollisionQueryBudget = 0;
+    int32_t m_ManagerIndex = -1;
+    bool m_UpdateJobPending = false;
+    JobFence m_UpdateJobFence;
+    // The delta time and the collision budget of the scheduled update.
+    float m_JobDeltaTime = 0.0f;
+};
+
+void RegisterClass_ParticleSystem(const char* moduleName);

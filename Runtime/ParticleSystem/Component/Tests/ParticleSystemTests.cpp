@@ -1,0 +1,553 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+void EnsureParticleSystemClassesForTests()
+{
+    static const bool registered = []
+    {
+        EnsureObjectModelClassesRegisteredForTests();
+        RegisterGameObjectTestClasses();
+        RegisterClass_ParticleSystem("ParticleSystem");
+        InitializeTypeRegistry();
+        MessageHandler& handler = GetMessageHandler();
+        handler.Initialize();
+        handler.BuildSupportTable();
+        return true;
+    }();
+    (void)registered;
+}
+
+double s_Now = 0.0;
+double VirtualClock()
+{
+    return s_Now;
+}
+
+// What the renderer seam was told.
+std::vector<bool> s_VisibleFlags;
+void RecordVisibleFlag(GameObject&, bool visible)
+{
+    s_VisibleFlags.push_back(visible);
+}
+
+class ParticleSystemTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureParticleSystemClassesForTests();
+        InitializeManagerContext();
+        m_Time = CreateObjectFromCode<TimeManager>();
+        m_Time->Reset();
+        s_Now = 100.0;
+        m_Time->SetRealtimeClock(&VirtualClock);
+        m_Time->ResetTime();
+        ParticleSystemManager::SetSeedForTests(12345);
+        ParticleSystem::InitializeModule();
+        SetIsWorldPlaying(true);
+        s_VisibleFlags.clear();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Objects)
+            DestroyObjectImmediate(gameObject);
+        ParticleSystem::ShutdownModule();
+        ParticleSystemManager::SetSeedForTests(0);
+        SetIsWorldPlaying(false);
+        Object::DeleteInstance(m_Time);
+    }
+
+    // A system on a new active game object, not yet awake from a load.
+    ParticleSystem& MakeSystem(const char* name, bool active = true)
+    {
+        GameObject& gameObject = MakeTestGameObject(name, active);
+        m_Objects.push_back(&gameObject);
+        return AddTestComponent<ParticleSystem>(gameObject);
+    }
+
+    // One frame of the virtual clock through the two per-frame entry points.
+    void Frame(double seconds)
+    {
+        s_Now += seconds;
+        m_Time->Update();
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+
+    static void AddParticle(ParticleSystem& system, float agePercent, float lifetime)
+    {
+        ParticleSystemParticles& particles = system.GetParticles();
+        const size_t at = particles.GetParticleCount();
+        particles.Resize(at + 1);
+        particles.agePercent[at] = agePercent;
+        particles.invStartLifetime[at] = 1.0f / lifetime;
+    }
+
+    TimeManager* m_Time = nullptr;
+    std::vector<GameObject*> m_Objects;
+    SavedManagerSlots m_Slots;
+};
+
+TEST_F(ParticleSystemTest, ANewSystemHasItsInitialState)
+{
+    ParticleSystem& system = MakeSystem("New", false);
+    const ParticleSystemState& state = system.GetState();
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_FALSE(system.IsUpdateJobPending());
+    EXPECT_EQ(0u, state.playState);
+    EXPECT_TRUE(state.needRestart);
+    EXPECT_TRUE(state.supportsProcedural);
+    EXPECT_TRUE(state.firstUpdate);
+    EXPECT_EQ(INFINITY, state.boundsMin.x);
+    EXPECT_EQ(-INFINITY, state.boundsMax.z);
+    EXPECT_EQ(1.0f, state.emitterScale.y);
+    EXPECT_EQ(5.0f, system.GetReadOnlyState().lengthInSec);
+    EXPECT_EQ(kParticleScalingLocal, system.GetReadOnlyState().scalingMode);
+    EXPECT_EQ(0, reinterpret_cast<uintptr_t>(&system.GetModules()) % 16);
+    EXPECT_EQ(1, system.GetParticles().referenceCount.load());
+}
+
+TEST_F(ParticleSystemTest, AwakeOnAnInactiveObjectDoesNothingMore)
+{
+    ParticleSystem& system = MakeSystem("Inactive", false);
+    system.AwakeAfterLoad(kAwakeLoadedFromDisk);
+    EXPECT_EQ(0u, system.GetState().playState);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+}
+
+TEST_F(ParticleSystemTest, AwakeWithPlayOnAwakePlaysAndJoinsTheList)
+{
+    // Added while the world is not playing: it awakes without playing.
+    SetIsWorldPlaying(false);
+    ParticleSystem& system = MakeSystem("Awake");
+    ParticleSystem& other = MakeSystem("Other");
+    EXPECT_FALSE(system.IsPlaying());
+    SetIsWorldPlaying(true);
+    system.AwakeAfterLoad(kAwakeCreatedFromCode);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_EQ(0, system.GetManagerIndex());
+
+    // Load mode 0 and the animation write leave it alone.
+    other.AwakeAfterLoad(kAwakeCreated);
+    other.AwakeAfterLoad(kAwakeAnimationWrite);
+    EXPECT_FALSE(other.IsPlaying());
+    EXPECT_EQ(-1, other.GetManagerIndex());
+}
+
+TEST_F(ParticleSystemTest, DestroyingWhileGeometryHoldsTheStorageFreesAtTheRelease)
+{
+    ParticleSystem& system = MakeSystem("Held");
+    ParticleSystemParticles& particles = system.GetParticles();
+    ParticleSystemModules& modules = system.GetModules();
+    ParticleSystem::RetainParticleData(particles);
+    GameObject* gameObject = m_Objects.back();
+    m_Objects.pop_back();
+    DestroyObjectImmediate(gameObject);
+    // The storage and the modules are the job's alone now (the sanitizer
+    // reports a use after free or a leak otherwise).
+    EXPECT_EQ(1, particles.referenceCount.load());
+    particles.Resize(4);
+    EXPECT_TRUE(modules.initial.enabled);
+    ParticleSystem::ReleaseParticleData(&particles, &modules);
+}
+
+TEST_F(ParticleSystemTest, DeactivateLeavesItStoppedEmptyAndUnlisted)
+{
+    ParticleSystem& system = MakeSystem("Deactivated");
+    system.Play();
+    AddParticle(system, 10.0f, 5.0f);
+    system.GetState().time = 2.0f;
+    m_Objects.back()->Deactivate();
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(0u, system.GetParticleCount());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    m_Objects.back()->Activate();
+    system.Play();
+    EXPECT_EQ(0.0f, system.GetState().time);
+    EXPECT_TRUE(system.IsPlaying());
+}
+
+TEST_F(ParticleSystemTest, RemovingTheFirstOfThreeMovesTheThirdToItsPlace)
+{
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    ParticleSystem& c = MakeSystem("C");
+    a.AddToManager();
+    b.AddToManager();
+    c.AddToManager();
+    a.AddToManager();
+    ASSERT_EQ(3u, GetParticleSystemManager()->systems.size());
+    a.RemoveFromManager();
+    EXPECT_EQ(-1, a.GetManagerIndex());
+    EXPECT_EQ(0, c.GetManagerIndex());
+    EXPECT_EQ(&c, GetParticleSystemManager()->systems[0]);
+    EXPECT_EQ(1, b.GetManagerIndex());
+}
+
+TEST_F(ParticleSystemTest, TwoFinishedSystemsInARowEndInOnePass)
+{
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    ParticleSystem& c = MakeSystem("C");
+    for (ParticleSystem* system : {&a, &b, &c})
+        system->Play();
+    a.Stop(true);
+    b.Stop(true);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(-1, a.GetManagerIndex());
+    EXPECT_EQ(-1, b.GetManagerIndex());
+    EXPECT_EQ(0, c.GetManagerIndex());
+    EXPECT_EQ(0u, a.GetState().playState);
+}
+
+TEST_F(ParticleSystemTest, AStoppedSystemWithLiveParticlesStaysListedUntilTheLastDies)
+{
+    ParticleSystem& system = MakeSystem("Lingering");
+    system.Play();
+    AddParticle(system, 0.0f, 1.0f);
+    system.Stop(true);
+    Frame(0.1);
+    Frame(0.3);
+    EXPECT_EQ(0, system.GetManagerIndex()) << "a particle of lifetime 1 is still alive after 0.3 s";
+    EXPECT_EQ(1u, system.GetParticleCount());
+    for (int i = 0; i < 4; ++i)
+        Frame(0.3);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_EQ(0u, system.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, APausedFrameSyncsTheJobWithoutThePostUpdate)
+{
+    Seam<ParticleSystemRendererServices>::ScopedOverride renderer(ParticleSystemRendererServices{nullptr, nullptr, &RecordVisibleFlag});
+    ParticleSystem& system = MakeSystem("Paused");
+    system.Play();
+    Frame(0.1);
+    Frame(0.1);
+    ASSERT_EQ(1u, s_VisibleFlags.size()) << "the first frame after a reset has a zero step";
+    m_Time->SetTimeScale(0.0f);
+    Frame(0.1);
+    EXPECT_EQ(1u, s_VisibleFlags.size());
+    EXPECT_FALSE(system.IsUpdateJobPending());
+}
+
+TEST_F(ParticleSystemTest, StopActions)
+{
+    // A finished sub-emitter never runs its stop action.
+    ParticleSystem& sub = MakeSystem("Sub");
+    sub.GetReadOnlyState().stopAction = kParticleStopActionDisable;
+    sub.Play();
+    sub.Stop(true);
+    sub.GetState().isSubEmitter = true;
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(-1, sub.GetManagerIndex());
+    EXPECT_TRUE(sub.GetGameObject().IsActive());
+
+    // Action 1 deactivates the game object.
+    ParticleSystem& disabled = MakeSystem("Disabled");
+    disabled.GetReadOnlyState().stopAction = kParticleStopActionDisable;
+    disabled.Play();
+    disabled.Stop(true);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_FALSE(disabled.GetGameObject().IsActive());
+
+    // Nothing while the world is not playing.
+    SetIsWorldPlaying(false);
+    ParticleSystem& idle = MakeSystem("Idle");
+    idle.GetReadOnlyState().stopAction = kParticleStopActionDisable;
+    idle.Play();
+    idle.Stop(true);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_TRUE(idle.GetGameObject().IsActive());
+}
+
+TEST_F(ParticleSystemTest, PlayOnAnInactiveObjectChangesNothing)
+{
+    ParticleSystem& system = MakeSystem("Inactive", false);
+    system.Play();
+    EXPECT_EQ(0u, system.GetState().playState);
+    EXPECT_TRUE(system.GetState().needRestart);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+}
+
+TEST_F(ParticleSystemTest, PlayTwiceRestartsTheSecondTime)
+{
+    ParticleSystem& system = MakeSystem("Twice");
+    system.Play();
+    system.GetState().time = 3.0f;
+    system.GetState().numLoops = 2;
+    system.Play();
+    EXPECT_EQ(0.0f, system.GetState().time);
+    EXPECT_EQ(0, system.GetState().numLoops);
+}
+
+TEST_F(ParticleSystemTest, APrewarmedNonLoopingSystemDoesNotEvaluateItsDelay)
+{
+    ParticleSystem& system = MakeSystem("Prewarm");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.prewarm = true;
+    settings.looping = false;
+    settings.startDelay.Reset(kMinMaxCurveScalar, 2.0f);
+    system.Play();
+    EXPECT_EQ(0.0f, system.GetState().startDelayLeft);
+}
+
+TEST_F(ParticleSystemTest, ATwoConstantDelayIsTheSameForTheSameSeed)
+{
+    ParticleSystem& system = MakeSystem("Delay");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.autoRandomSeed = false;
+    settings.startDelay.Reset(kMinMaxCurveTwoScalars, 3.0f);
+    settings.startDelay.minScalar = 1.0f;
+    settings.randomSeed = 77;
+    system.EvaluateStartDelay();
+    const float first = system.GetState().startDelayLeft;
+    EXPECT_GE(first, 1.0f);
+    EXPECT_LE(first, 3.0f);
+    system.GetState().startDelayLeft = 0.0f;
+    system.Play();
+    EXPECT_EQ(first, system.GetState().startDelayLeft);
+    settings.randomSeed = 78;
+    system.EvaluateStartDelay();
+    EXPECT_NE(first, system.GetState().startDelayLeft);
+}
+
+TEST_F(ParticleSystemTest, ACulledNonLoopingSystemCouldLiveUntilItsCycleAndLifetimeEnd)
+{
+    ParticleSystem& system = MakeSystem("Culled");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = false;
+    settings.lengthInSec = 5.0f;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    system.GetState().cullTime = 10.0;
+    system.GetState().time = 1.0f;
+    EXPECT_TRUE(system.CouldHaveParticlesAt(15.0));
+    EXPECT_FALSE(system.CouldHaveParticlesAt(16.5));
+}
+
+TEST_F(ParticleSystemTest, PausingForCullingWaitsForAPlayingWorld)
+{
+    ParticleSystem& system = MakeSystem("Pause");
+    system.Play();
+    SetIsWorldPlaying(false);
+    system.PauseForCulling();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_EQ(0, system.GetManagerIndex());
+    SetIsWorldPlaying(true);
+    system.PauseForCulling();
+    EXPECT_TRUE(system.GetState().culled);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    system.ResumeAfterCulling();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_EQ(0, system.GetManagerIndex());
+}
+
+TEST_F(ParticleSystemTest, AutomaticSeedsDifferBetweenRestarts)
+{
+    ParticleSystem& system = MakeSystem("Seeds");
+    system.Play();
+    const uint32_t first = system.GetReadOnlyState().randomSeed;
+    system.Play();
+    EXPECT_NE(first, system.GetReadOnlyState().randomSeed);
+    system.GetReadOnlyState().autoRandomSeed = false;
+    const uint32_t fixed = system.GetReadOnlyState().randomSeed;
+    system.Play();
+    EXPECT_EQ(fixed, system.GetReadOnlyState().randomSeed);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, SubStepsAreEqualPartsNoLongerThanTheMaximum)
+{
+    struct Case
+    {
+        float dt;
+        float expected;
+    };
+    for (const Case& c : {Case{0.05f, 0.025f}, Case{0.03f, 0.03f}, Case{0.1f, 0.025f}})
+        EXPECT_FLOAT_EQ(c.expected, ParticleSystem::GetMaxSubStep(false, false, c.dt)) << c.dt;
+    EXPECT_FLOAT_EQ(m_Time->GetFixedTimestep(), ParticleSystem::GetMaxSubStep(true, false, 0.5f));
+    SetIsWorldPlaying(false);
+    EXPECT_FLOAT_EQ(0.02f, ParticleSystem::GetMaxSubStep(true, false, 0.5f));
+}
+
+TEST_F(ParticleSystemTest, EmitterVelocity)
+{
+    ParticleSystem& system = MakeSystem("Moving");
+    system.Play();
+    ParticleSystemState& state = system.GetState();
+    system.Update(0.1f, 0, 0);
+    state.emitterMatrix.SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    system.Update(0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
+
+    // A tiny step keeps the velocity.
+    state.emitterMatrix.SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    system.Update(0.00005f, 0, 0);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
+
+    // Speed 0 simulates nothing but still measures the emitter.
+    system.GetReadOnlyState().simulationSpeed = 0.0f;
+    state.emitterMatrix.SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
+    const float accumulated = state.accumulatedDt;
+    const float time = state.time;
+    system.Update(0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
+    EXPECT_EQ(accumulated, state.accumulatedDt);
+    EXPECT_EQ(time, state.time);
+    EXPECT_EQ(INFINITY, state.boundsMin.x);
+
+    // Moving with its body at the body's speed: exactly the body's velocity.
+    system.GetReadOnlyState().simulationSpeed = 1.0f;
+    ParticleSystemState::RigidbodyVelocityData& body = state.rigidbodyVelocityData;
+    body.present = true;
+    body.velocity = Vector3f(0.0f, 3.0f, 0.0f);
+    body.previousPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    body.position = Vector3f(0.0f, 1.5f, 0.0f);
+    state.emitterMatrix.SetPosition(Vector3f(6.0f, 1.5f, 0.0f));
+    system.Update(0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(0.0f, state.emitterVelocity.x);
+    EXPECT_FLOAT_EQ(3.0f, state.emitterVelocity.y);
+}
+
+TEST_F(ParticleSystemTest, AgingByRingBufferMode)
+{
+    struct Case
+    {
+        int32_t ringMode;
+        size_t slot;
+        float before;
+        float step;
+        float after; // < 0: removed
+    };
+    const Case cases[] = {
+        {0, 0, 99.0f, 2.0f, -1.0f},       // ends at 100.00001 and dies in the same step
+        {1, 0, 99.0f, 2.0f, 99.99999f},   // waits at the end of its life
+        {2, 3, 79.0f, 2.0f, 21.0f},       // loops within (0.2, 0.8)
+        {2, 12, 79.0f, 2.0f, 81.0f},      // beyond max particles: ages normally
+        {2, 12, 99.0f, 2.0f, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeSystem("Aging");
+        system.GetReadOnlyState().ringBufferMode = c.ringMode;
+        system.GetReadOnlyState().ringBufferLoopRange = Vector2f(0.2f, 0.8f);
+        system.GetModules().initial.maxNumParticles = 10;
+        for (size_t i = 0; i <= c.slot; ++i)
+            AddParticle(system, 0.0f, 1000.0f);
+        ParticleSystemParticles& particles = system.GetParticles();
+        particles.agePercent[c.slot] = c.before;
+        particles.invStartLifetime[c.slot] = c.step / 100.0f; // one second is c.step percent
+        system.AgeIntegrateAndKill(0, 1.0f, nullptr);
+        if (c.after < 0.0f)
+            EXPECT_EQ(c.slot, particles.GetParticleCount()) << c.ringMode << " " << c.slot;
+        else
+        {
+            ASSERT_EQ(c.slot + 1, particles.GetParticleCount());
+            EXPECT_NEAR(c.after, particles.agePercent[c.slot], 1e-4) << c.ringMode << " " << c.slot;
+        }
+    }
+}
+
+TEST_F(ParticleSystemTest, MotionAndDeathKeepTheOthers)
+{
+    ParticleSystem& system = MakeSystem("Motion");
+    for (int i = 0; i < 5; ++i)
+        AddParticle(system, 10.0f * i, 10.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    for (int i = 0; i < 5; ++i)
+    {
+        particles.velocity.x[i] = 1.0f;
+        particles.velocity.y[i] = particles.velocity.z[i] = 0.0f;
+        particles.animatedVelocity.x[i] = particles.animatedVelocity.y[i] = 0.0f;
+        particles.animatedVelocity.z[i] = 1.0f;
+        particles.position.x[i] = particles.position.y[i] = particles.position.z[i] = 0.0f;
+    }
+    particles.agePercent[4] = 100.0f;
+    system.AgeIntegrateAndKill(0, 0.5f, nullptr);
+    ASSERT_EQ(4u, particles.GetParticleCount()) << "the dying last particle goes; the count need not be a multiple of four";
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(0.5f, particles.position.x[i]);
+        EXPECT_FLOAT_EQ(0.5f, particles.position.z[i]);
+        EXPECT_FLOAT_EQ(10.0f * i + 5.0f, particles.agePercent[i]);
+    }
+}
+
+TEST_F(ParticleSystemTest, SubStepLoop)
+{
+    ParticleSystem& system = MakeSystem("Steps");
+    system.Play();
+    ParticleSystemState& state = system.GetState();
+
+    // Too little accumulated: nothing happens.
+    state.accumulatedDt = 0.0000005f;
+    system.AdvanceAndEmit(0, 0.03f);
+    EXPECT_EQ(0.0f, state.time);
+
+    // Fixed steps of 0.02 over 0.05: two steps, 0.01 kept.
+    state.accumulatedDt = 0.05f;
+    system.AdvanceAndEmit(ParticleSystem::kUpdateFixedStep, 0.02f);
+    EXPECT_NEAR(0.04f, state.time, 1e-6);
+    EXPECT_NEAR(0.01f, state.accumulatedDt, 1e-6);
+
+    // A 2 s start delay holds the time at 0 over 2 s; over 2.5 s the time
+    // moves by the overshoot.
+    for (float update : {2.0f, 2.5f})
+    {
+        ParticleSystem& delayed = MakeSystem("Delayed");
+        delayed.GetReadOnlyState().startDelay.Reset(kMinMaxCurveScalar, 2.0f);
+        delayed.Play();
+        ASSERT_EQ(2.0f, delayed.GetState().startDelayLeft);
+        delayed.GetState().accumulatedDt = update;
+        delayed.AdvanceAndEmit(0, update);
+        EXPECT_NEAR(update - 2.0f, delayed.GetState().time, 1e-6);
+        EXPECT_EQ(0.0f, delayed.GetState().startDelayLeft);
+    }
+
+    // A non-looping cycle that ends stops emitting and keeps its particles.
+    ParticleSystem& once = MakeSystem("Once");
+    once.GetReadOnlyState().looping = false;
+    once.GetReadOnlyState().lengthInSec = 1.0f;
+    once.Play();
+    AddParticle(once, 0.0f, 10.0f);
+    once.GetState().accumulatedDt = 1.5f;
+    once.AdvanceAndEmit(0, 1.5f);
+    EXPECT_EQ(1.0f, once.GetState().time);
+    EXPECT_TRUE(once.GetState().stopEmitting);
+    EXPECT_EQ(1u, once.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, SimulateWithoutRestartLeavesItPaused)
+{
+    ParticleSystem& system = MakeSystem("Simulated");
+    system.GetReadOnlyState().playOnAwake = false;
+    system.Stop();
+    system.Simulate(0.5f, 0);
+    EXPECT_EQ(2u, system.GetState().playState);
+    EXPECT_FALSE(system.GetState().needRestart);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_NEAR(0.5f, system.GetState().time, 1e-5);
+    // A later Play continues without a restart.
+    system.Play();
+    EXPECT_NEAR(0.5f, system.GetState().time, 1e-5);
+}
+} // namespace
