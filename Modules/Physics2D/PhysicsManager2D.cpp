@@ -1,6 +1,9 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 
+#include <cmath>
+
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/ParticleCollisions2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
@@ -173,6 +176,51 @@ int32_t PhysicsManager2D::GetSceneHandle(GameObject& gameObject) const
     Transform* transform = gameObject.GetTransformPtr();
     Scene* scene = transform != nullptr ? transform->GetScene() : nullptr;
     return scene != nullptr ? scene->GetPhysics2DSceneHandle() : 0;
+}
+
+void PhysicsManager2D::QueryParticleCollisions(int32_t scene, const float timeStep[4], const ParticleSweepBlock* blocks, int32_t blockCount,
+                                               int32_t particleCount, const ParticleCollisionSettings& settings,
+                                               dynamic_array<ParticleCollisionRecord, 4>& collisions,
+                                               dynamic_array<ParticleForceRecord, 8>& forces)
+{
+    const PhysicsScene2D* physicsScene = GetScene(scene);
+    if (physicsScene == nullptr || physicsScene->IsEmpty())
+        return;
+    FindParticleCollisions query;
+    query.Run(physicsScene, timeStep, blocks, blockCount, particleCount, settings, collisions, forces);
+}
+
+Collider2D* PhysicsManager2D::AsCollider2D(Component& component)
+{
+    return component.IsDerivedFrom<Collider2D>() ? static_cast<Collider2D*>(&component) : nullptr;
+}
+
+void PhysicsManager2D::QueryParticleTriggers(ParticleTriggerBlock* blocks, int32_t blockCount, Collider2D* const* colliders,
+                                             int32_t colliderCount)
+{
+    QueryParticleTriggers2D(blocks, blockCount, colliders, colliderCount);
+}
+
+void PhysicsManager2D::ApplyParticleForces(const dynamic_array<ParticleForceRecord, 8>& forces)
+{
+    if (forces.empty())
+        return;
+    AutoSyncTransforms();
+    for (const ParticleForceRecord& force : forces)
+    {
+        // The 2D pass puts its own rigid-body records in the body slot.
+        const Rigidbody2D* rigidbody = reinterpret_cast<const Rigidbody2D*>(force.body);
+        r2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
+        if (body == nullptr || body->GetType() != r2_dynamicBody)
+            continue;
+        const r2Vec2 f(force.force.x, force.force.y);
+        if (!std::isfinite(f.x) || !std::isfinite(f.y))
+            continue;
+        if (!body->IsAwake())
+            body->SetAwake(true);
+        body->m_Force += f;
+        body->m_Torque += r2Cross(r2Vec2(force.position.x, force.position.y) - body->GetWorldCenter(), f);
+    }
 }
 
 PhysicsScene2D* PhysicsManager2D::GetColliderScene(GameObject* gameObject) const

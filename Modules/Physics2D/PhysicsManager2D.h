@@ -64,6 +64,17 @@ public:
     bool IsDefaultScene(int32_t handle) const override { return handle == m_DefaultScene; }
     int32_t GetDefaultScene() const override { return m_DefaultScene; }
     int32_t GetSceneHandle(GameObject& gameObject) const override;
+    // Particle sweeps and trigger tests against the 2D colliders; they run on
+    // the particle update's thread, never during a step.
+    void QueryParticleCollisions(int32_t scene, const float timeStep[4], const ParticleSweepBlock* blocks, int32_t blockCount,
+                                 int32_t particleCount, const ParticleCollisionSettings& settings,
+                                 dynamic_array<ParticleCollisionRecord, 4>& collisions,
+                                 dynamic_array<ParticleForceRecord, 8>& forces) override;
+    Collider2D* AsCollider2D(Component& component) override;
+    void QueryParticleTriggers(ParticleTriggerBlock* blocks, int32_t blockCount, Collider2D* const* colliders,
+                               int32_t colliderCount) override;
+    // Main thread: each force at its point on its dynamic body.
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord, 8>& forces) override;
 
     // The player-loop hooks, the global callbacks, the change systems and
     // the default scene; Cleanup undoes them.
