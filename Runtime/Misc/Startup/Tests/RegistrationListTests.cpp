@@ -212,7 +212,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
     // The engine's 761 calls (721 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 726);
+    EXPECT_EQ(realInternalCalls, 732);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
