@@ -209,7 +209,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // The engine's 761 calls (721 bound) and the five texture copy and
+    // The engine's 761 calls (727 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
     EXPECT_EQ(realInternalCalls, 732);
