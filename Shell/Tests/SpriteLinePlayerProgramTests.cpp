@@ -69,19 +69,20 @@ TEST_F(SpriteLinePlayerProgramTest, TheSpriteAndTheLineOverTheLitSceneMatchTheir
     ASSERT_EQ(frame.width, kScreenWidth);
     ASSERT_EQ(frame.height, kScreenHeight);
 
-    // The badge, 3 x 1 about (0, 2.6, -1.5), in its tint (0.3, 0.6, 1).
+    // The badge, 3 x 1 about (0, 2.6, -1.5): its texture (1, 0.8, 0.4) in
+    // its tint (0.3, 0.6, 1).
     const auto [bx, by] = ScreenPosition(0.0f, 2.6f, -1.5f);
     const Pixel badge = PixelAt(frame, bx, by);
     EXPECT_NEAR(badge.r, 77, 2);
-    EXPECT_NEAR(badge.g, 153, 2);
-    EXPECT_EQ(badge.b, 255);
+    EXPECT_NEAR(badge.g, 122, 2);
+    EXPECT_NEAR(badge.b, 102, 2) << "the sprite's texels, not white";
     // Its left and right ends, 1.5 either side.
     const auto [lx, ly] = ScreenPosition(-1.4f, 2.6f, -1.5f);
     const auto [rx, ry] = ScreenPosition(1.4f, 2.6f, -1.5f);
-    EXPECT_EQ(PixelAt(frame, lx, ly).b, 255);
-    EXPECT_EQ(PixelAt(frame, rx, ry).b, 255);
+    EXPECT_NEAR(PixelAt(frame, lx, ly).g, 122, 2);
+    EXPECT_NEAR(PixelAt(frame, rx, ry).g, 122, 2);
     const auto [ox, oy] = ScreenPosition(1.7f, 2.6f, -1.5f);
-    EXPECT_LT(PixelAt(frame, ox, oy).b, 200) << "nothing of the badge past its size";
+    EXPECT_LT(PixelAt(frame, ox, oy).g, 100) << "nothing of the badge past its size";
 
     // The line, a quarter unit wide and white, along its middle segment and
     // down to its round caps in front of the cube and the capsule.

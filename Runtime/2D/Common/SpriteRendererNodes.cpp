@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderNodeFill/RenderNodeFill.h"
 #include "Runtime/Camera/RenderNodeQueue/InstancedPropertyFillFromNodes.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue/RenderNodeCustomProperties.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -407,7 +408,6 @@ bool GetSpriteDrawBuffers(const RenderNode& node, uint32_t channelMask, MeshVert
 
 void DrawSpriteFromBuffers(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex)
 {
-    (void)subMeshIndex;
     const RenderNode& node = queue.GetNode(nodeIndex);
     const SpriteNodeData* record = GetSpriteNodeData(node);
     if (record == nullptr || record->mesh->m_VertexData.GetVertexCount() == 0)
@@ -418,6 +418,8 @@ void DrawSpriteFromBuffers(const RenderNodeQueue& queue, uint32_t nodeIndex, uin
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrixAndType(node.worldMatrix, static_cast<int>(node.transformType));
+    // The renderer's own properties: the sprite's texture as "_MainTex".
+    ApplyCustomPropertiesForSubset(device, node, subMeshIndex);
     const ColorRGBA32 color = ConvertRendererColor(record->color);
     const Vector4f colorValue(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
     SetSpriteDrawProperties(device, colorValue, FlipVector(record->flipX != 0, record->flipY != 0));
@@ -429,7 +431,6 @@ void DrawSpriteFromBuffers(const RenderNodeQueue& queue, uint32_t nodeIndex, uin
 void DrawSpriteDynamic(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex)
 {
     (void)channelMask;
-    (void)subMeshIndex;
     const RenderNode& node = queue.GetNode(nodeIndex);
     const SpriteNodeData* record = GetSpriteNodeData(node);
     if (record == nullptr || !HasGfxDevice() || !IsSpriteMeshCopyable(*record->mesh))
@@ -450,6 +451,7 @@ void DrawSpriteDynamic(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_
     CopySpriteVertices(*record, layout, Matrix4x4f::identity, static_cast<uint8_t*>(vertices), static_cast<uint16_t*>(indices), 0);
     vbo->ReleaseChunk(vertexCount, indexCount);
     device.SetWorldMatrixAndType(node.worldMatrix, static_cast<int>(node.transformType));
+    ApplyCustomPropertiesForSubset(device, node, subMeshIndex);
     SetSpriteMaskStencil(device, record->maskInteraction);
     // The copy applied colour and flips.
     SetSpriteDrawProperties(device, Vector4f(1.0f, 1.0f, 1.0f, 1.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
@@ -545,6 +547,9 @@ void DrawSpriteBatch(const RenderNodeQueue& queue, const RenderNodeBatch& batch,
                 if (end - at > 1)
                 {
                     SetSpriteMaskStencil(device, first.maskInteraction);
+                    // The batch's sprites share the first one's properties.
+                    ApplyCustomPropertiesForSubset(device, queue.GetNode(batch.draws[at].nodeIndex),
+                                                   static_cast<int32_t>(batch.draws[at].subMeshIndex));
                     if (DynamicBatchSprites(queue, batch.draws + at, end - at, vertices, indices, requested, first.channelMask, nullptr))
                     {
                         at = end;

@@ -255,6 +255,16 @@ protected:
         return *material;
     }
 
+    // The renderer's own "_MainTex", as a sprite renderer sets its sprite's
+    // texture over the material's.
+    static void GiveRendererTexture(TestSpriteRenderer& renderer, const Texture2D& texture)
+    {
+        ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemShader);
+        sheet->SetTextureID(FastPropertyName("_MainTex"), static_cast<int32_t>(texture.GetTextureID().m_ID), kTexDim2D, 0);
+        sheet->ComputeHash();
+        renderer.SetCustomProperties(sheet);
+    }
+
     std::vector<Object*> m_Objects;
     std::vector<SharedMaterialData*> m_Materials;
     std::vector<std::unique_ptr<TestSpriteRenderer>> m_Renderers;
@@ -270,6 +280,11 @@ Rgb QuadrantTexel(int x, int y)
 Rgb BorderedTexel(int x, int y)
 {
     return x < 4 || y < 4 || x >= 12 || y >= 12 ? kBorder : kCentre;
+}
+
+Rgb WhiteTexel(int, int)
+{
+    return {255, 255, 255};
 }
 
 // The quadrant colour a pixel of a 16 x 16 sprite rectangle shows, its texel
@@ -340,6 +355,10 @@ TEST_F(SpriteDrawMesaTest, ThreeSpritesMatchTheReferenceImage)
         sliced.ownRenderData.gpuDirty = 1;
     }
 
+    GiveRendererTexture(fromBuffers, quadrantTexture);
+    GiveRendererTexture(dynamic, quadrantTexture);
+    GiveRendererTexture(sliced, borderedTexture);
+
     // Their nodes, as preparation fills them on the main thread.
     std::vector<SceneNode> sceneNodes(3);
     std::vector<int32_t> indices = {0, 1, 2};
@@ -359,12 +378,15 @@ TEST_F(SpriteDrawMesaTest, ThreeSpritesMatchTheReferenceImage)
     EXPECT_EQ(&DrawSpriteDynamic, m_Queue->GetNode(1).drawCallback);
     EXPECT_EQ(&DrawSpriteDynamic, m_Queue->GetNode(2).drawCallback);
 
-    // The materials on the written shader; the batcher applies the pass and
-    // hands each node (or run of nodes) to its draw callbacks.
+    // The materials on the written shader, white as the default sprite
+    // material is: the textures come from the renderers' own properties. The
+    // batcher applies the pass and hands each node (or run of nodes) to its
+    // draw callbacks.
     Shader* shader = MakeSpriteShader();
     ASSERT_TRUE(shader->IsSupported()) << console.text;
-    SharedMaterialData* materials[3] = {&MakeMaterial(shader, quadrantTexture), &MakeMaterial(shader, quadrantTexture),
-                                        &MakeMaterial(shader, borderedTexture)};
+    Texture2D& whiteTexture = MakeTexture(4, 4, &WhiteTexel);
+    SharedMaterialData* materials[3] = {&MakeMaterial(shader, whiteTexture), &MakeMaterial(shader, whiteTexture),
+                                        &MakeMaterial(shader, whiteTexture)};
     ShaderPassContext& passContext = *GetGlobalShaderPassContext();
     Prismal::Pass& pass = shader->GetParsedShader()->GetSubShader(0).GetPass(0);
     {
@@ -415,6 +437,7 @@ TEST_F(SpriteDrawMesaTest, ThreeSpritesMatchTheReferenceImage)
 
     device->DeleteTexture(quadrantTexture.GetTextureID());
     device->DeleteTexture(borderedTexture.GetTextureID());
+    device->DeleteTexture(whiteTexture.GetTextureID());
     device->DestroyRenderSurface(color);
 }
 } // namespace

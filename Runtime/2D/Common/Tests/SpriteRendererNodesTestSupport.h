@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RendererScene/SceneNode.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 // A renderer of type 3 behind the sprite renderer interface, as the tests set
 // it up; the lookup below finds it.
@@ -24,6 +25,7 @@ class TestSpriteRenderer final : public BaseRenderer, public SpriteRendererSourc
 {
 public:
     TestSpriteRenderer() : BaseRenderer(kRendererSprite) {}
+    ~TestSpriteRenderer() override { SetCustomProperties(nullptr); }
 
     uint32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillContext&) override { return 0xFFFFFFFF; }
     int32_t GetLayer() const override { return 0; }
@@ -55,6 +57,14 @@ public:
     }
 
     void SetWorldMatrix(const Matrix4x4f& matrix) { GetTransformInfo().worldMatrix = matrix; }
+    // The renderer's own properties (a sprite renderer's hold its sprite's
+    // texture); takes the caller's reference.
+    void SetCustomProperties(ShaderPropertySheet* sheet)
+    {
+        if (m_CustomProperties != nullptr)
+            m_CustomProperties->Release();
+        m_CustomProperties = sheet;
+    }
 
     struct User : SpriteUser
     {
