@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -523,5 +524,79 @@ TEST_F(AudioSourcePlaybackTest, ASourceOnABodyTakesTheBodysVelocity)
     m_Source->UpdateCache();
     EXPECT_EQ(physics.asked, 1);
     EXPECT_NE(m_Source->GetCache().velocity, Vector3f(0.0f, 3.0f, -4.0f));
+}
+} // namespace
+
+#include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Runtime/GfxDevice/GfxDeviceEvents.h"
+
+namespace
+{
+audiokit::ChannelGroup* ParentOf(audiokit::ChannelGroup* group)
+{
+    audiokit::ChannelGroup* parent = nullptr;
+    EXPECT_EQ(group->GetParentGroup(&parent), audiokit::kOk);
+    return parent;
+}
+
+// The source's two groups hang under the engine group its listener-effects
+// flag picks, the dry one under the wet one unless effects are bypassed.
+TEST_F(AudioSourcePlaybackTest, TheGroupsFollowTheBypassFlags)
+{
+    m_Source->SetBypassListenerEffects(true);
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    m_Manager->Update();
+    ASSERT_NE(m_Source->GetWetGroup(), nullptr);
+    EXPECT_EQ(ParentOf(m_Source->GetWetGroup()), m_Manager->GetChannelGroup_NoFX_UseVolume());
+    EXPECT_EQ(ParentOf(m_Source->GetDryGroup()), m_Source->GetWetGroup());
+    EXPECT_GT(MixPeak(), 0.25f) << "under the wet group";
+
+    m_Source->SetBypassListenerEffects(false);
+    m_Source->ApplySettings();
+    EXPECT_EQ(ParentOf(m_Source->GetWetGroup()), m_Manager->GetChannelGroup_FX_UseVolume());
+    EXPECT_GT(MixPeak(), 0.25f) << "under FX_UseVol";
+
+    m_Source->SetBypassEffects(true);
+    m_Source->ApplySettings();
+    EXPECT_EQ(ParentOf(m_Source->GetDryGroup()), m_Manager->GetChannelGroup_FX_UseVolume()) << "past the wet group's filters";
+    EXPECT_GT(MixPeak(), 0.25f);
+}
+
+NativeAudioEffectDefinition s_RoutingSpatializer{};
+int32_t OfferRoutingSpatializer(NativeAudioEffectDefinition** list)
+{
+    *list = &s_RoutingSpatializer;
+    return 1;
+}
+
+TEST_F(AudioSourcePlaybackTest, TurningSpatializeOffReleasesTheSpatializerAndOnMakesANewOne)
+{
+    static const bool registered = []
+    {
+        std::strncpy(s_RoutingSpatializer.name, "RoutingSpat", sizeof(s_RoutingSpatializer.name) - 1);
+        s_RoutingSpatializer.flags = kAudioEffectSpatializer;
+        RegisterStaticPlugin({"RoutingSpatializer", nullptr, nullptr, &OfferRoutingSpatializer});
+        return true;
+    }();
+    (void)registered;
+    m_Manager->SetSpatializerPlugin("RoutingSpat");
+    m_Source->SetSpatialize(true);
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    m_Manager->Update();
+    EXPECT_NE(m_Source->GetSpatializerDSP(), nullptr);
+    m_Source->SetSpatialize(false);
+    EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr) << "released at once";
+    m_Source->SetSpatialize(true);
+    EXPECT_NE(m_Source->GetSpatializerDSP(), nullptr) << "made again";
+
+    // A spatializer name without a definition: the source warns and plays.
+    m_Source->SetSpatialize(false);
+    m_Manager->SetSpatializerPlugin("Missing");
+    m_Source->SetSpatialize(true);
+    EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr);
+    EXPECT_TRUE(m_Log.Contains("An audio spatializer is specified in the audio project settings, but the associated plugin was not found"));
+    m_Source->SetSpatialize(false);
 }
 } // namespace
