@@ -227,6 +227,8 @@ public:
     // the output, the wet group with the game object's script filters, the
     // spatializer before or after them.
     audiokit::ChannelGroup* CreateEffectGroups();
+    // A component added to the game object joins the chain ("OnDidAddComponent").
+    static void InitializeClass();
     void SetupGroups();
     void ApplyFilters();
     void ReleaseEffectGroups();

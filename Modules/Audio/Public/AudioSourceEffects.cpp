@@ -12,7 +12,9 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioPluginDefinition.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 
@@ -52,7 +54,16 @@ bool FilterDSPsOf(const Component& component, std::vector<audiokit::DSP*>& out, 
 }
 
 
+void SourceOnDidAddComponent(void*, Object& receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource&>(receiver).ApplyFilters();
+}
 } // namespace
+
+void AudioSource::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<AudioSource>(), kOnDidAddComponent, &SourceOnDidAddComponent, TypeOf<Component>());
+}
 
 void AudioListener::ApplyFilters()
 {

@@ -22,32 +22,6 @@
 namespace
 {
 // A 16-bit stereo PCM WAV at 44100 Hz holding one value in every sample.
-std::vector<uint8_t> ConstantWav(uint32_t frames, int16_t value)
-{
-    std::vector<uint8_t> out;
-    auto put = [&out](uint32_t v, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&out](const char* text) { out.insert(out.end(), text, text + 4); };
-    tag("RIFF");
-    put(36 + frames * 4, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 4, 4);
-    for (uint32_t f = 0; f < frames * 2; ++f)
-        put(static_cast<uint16_t>(value), 2);
-    return out;
-}
 
 // An audio manager on the memory output, a source on an active game object
 // and a clip of a constant signal; the world plays.
