@@ -34,8 +34,9 @@ public:
 
     // Reads the transform and hands the kit the listener's attributes.
     void DoUpdate();
-    void ApplyFilters() { GetAudioEffectRouting().ApplyListenerFilters(*this); }
-    void ReleaseFilters() { GetAudioEffectRouting().ReleaseListenerFilters(*this); }
+    // The script filters of the listener's game object, in "FX_IgnoreVol".
+    void ApplyFilters();
+    void ReleaseFilters();
 
     Matrix4x4f GetWorldToLocalMatrix() const override { return m_WorldToLocal; }
     Vector3f GetPosition() const override { return m_LastPosition; }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
-#include "Modules/Audio/Public/AudioEffectRouting.h"
+#include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -90,7 +90,8 @@ public:
     // it is disabled, and when the kit shuts down).
     void Cleanup();
     bool IsPlaying() const;
-    void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
+    // A change that makes or drops the spatializer rebuilds the routing.
+    void SetSpatialize(bool spatialize);
     float GetSecPosition() const;
     void SetSecPosition(float seconds);
     void SetSamplePosition(uint32_t samples);
@@ -164,6 +165,8 @@ public:
     void SetRolloffMode(int32_t mode) { m_RolloffMode = mode; }
     bool GetBypassEffects() const { return m_BypassEffects; }
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
+    void SetBypassEffects(bool bypass) { m_BypassEffects = bypass; }
+    void SetBypassListenerEffects(bool bypass) { m_BypassListenerEffects = bypass; }
     bool GetBypassReverbZones() const { return m_BypassReverbZones; }
     void SetPan2D(float pan) { m_Pan2D = pan; }
     AnimationCurve& GetRolloffCurve() { return m_RolloffCustomCurve; }
@@ -218,6 +221,33 @@ private:
 
     void InitializeGroups();
     void MuteProviderChannels();
+
+public:
+    // The effect routing: the dry group (m_DryGroup) under the wet group or
+    // the output, the wet group with the game object's script filters, the
+    // spatializer before or after them.
+    audiokit::ChannelGroup* CreateEffectGroups();
+    // A component added to the game object joins the chain ("OnDidAddComponent").
+    static void InitializeClass();
+    void SetupGroups();
+    void ApplyFilters();
+    void ReleaseEffectGroups();
+    void ReleaseIdleFilterDSPs(bool force);
+    // The script filters' units of the game object in component order
+    // (made on demand with create); whether there is any.
+    bool GetFilterDSPs(std::vector<audiokit::DSP*>& out, bool create) const;
+    audiokit::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
+    audiokit::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    audiokit::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    // The filter unit this source plays as its sound, kept out of its chain.
+    void SetCustomFilterSourceDSP(audiokit::DSP* dsp) { m_CustomFilterSourceDSP = dsp; }
+
+private:
+    audiokit::ChannelGroup* m_WetGroup = nullptr;
+    audiokit::DSP* m_SpatializerDSP = nullptr;
+    void* m_SpatializerData = nullptr;
+    bool m_SpatializerInactive = false;
+    audiokit::DSP* m_CustomFilterSourceDSP = nullptr;
     void ReattachProviderChannels();
 };
 

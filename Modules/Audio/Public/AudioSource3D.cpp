@@ -150,7 +150,7 @@ void AudioSource::UpdateCache()
 
 void AudioSource::ApplySettings()
 {
-    GetAudioEffectRouting().SetupGroups(*this);
+    SetupGroups();
     m_DopplerLevel = std::clamp(m_DopplerLevel, 0.0f, 5.0f);
     SetPitch(m_Pitch);
     m_Priority = std::clamp(m_Priority, 0, 256);

@@ -32,8 +32,7 @@ void NotifyScriptsOfPlay(AudioSource& source)
 
 void AudioSource::InitializeGroups()
 {
-    if (audiokit::ChannelGroup* group = GetAudioEffectRouting().InitializeGroups(*this))
-        m_DryGroup = group;
+    CreateEffectGroups();
 }
 
 void AudioSource::Play(double delay)
@@ -82,7 +81,7 @@ void AudioSource::Play(double delay)
     {
         if (m_DryGroup != nullptr)
             channel->setChannelGroup(m_DryGroup);
-        GetAudioEffectRouting().ApplyFilters(*this);
+        ApplyFilters();
         ApplySettings();
         ApplyCacheToChannel(m_Channel);
         if (m_SamplePosition != 0)
@@ -101,7 +100,7 @@ void AudioSource::Stop(bool stopAll)
     if (SoundChannelInstance* channel = m_Channel.GetInstance())
         channel->Stop();
     m_Channel = SoundChannel();
-    GetAudioEffectRouting().ReleaseIdleFilterDSPs(*this, false);
+    ReleaseIdleFilterDSPs(false);
     if (m_ProviderChannels.empty())
         scheduleNode.RemoveFromList();
 }
@@ -295,7 +294,7 @@ void AudioSource::FixedUpdate()
 void AudioSource::Cleanup()
 {
     Stop(true);
-    GetAudioEffectRouting().ReleaseGroups(*this);
+    ReleaseEffectGroups();
     m_DryGroup = nullptr;
     MuteProviderChannels();
     m_ProviderChannels.clear();
@@ -308,7 +307,7 @@ void AudioSource::MuteProviderChannels()
     std::erase_if(m_ProviderChannels, [](const SoundChannel& channel) { return channel.IsNull(); });
     for (const SoundChannel& channel : m_ProviderChannels)
         channel.GetInstance()->setMute(true);
-    GetAudioEffectRouting().ReleaseIdleFilterDSPs(*this, true);
+    ReleaseIdleFilterDSPs(true);
 }
 
 void AudioSource::ReattachProviderChannels()
@@ -324,7 +323,7 @@ void AudioSource::ReattachProviderChannels()
         ApplyCacheToChannel(channel);
         channel.GetInstance()->setMute(m_Mute);
     }
-    GetAudioEffectRouting().ApplyFilters(*this);
+    ApplyFilters();
     ApplySettings();
 }
 
@@ -336,7 +335,7 @@ void AudioSource::AddProviderChannel(const SoundChannel& channel)
     InitializeGroups();
     if (m_DryGroup != nullptr)
         instance->setChannelGroup(m_DryGroup);
-    GetAudioEffectRouting().ApplyFilters(*this);
+    ApplyFilters();
     ApplySettings();
     ApplyCacheToChannel(channel);
     if (AudioManager* manager = GetAudioManager())
@@ -352,7 +351,7 @@ void AudioSource::PrepareForDestruction()
             instance->Stop();
         }
     m_ProviderChannels.clear();
-    GetAudioEffectRouting().ReleaseIdleFilterDSPs(*this, false);
+    ReleaseIdleFilterDSPs(false);
     AudioBehaviour::PrepareForDestruction();
 }
 

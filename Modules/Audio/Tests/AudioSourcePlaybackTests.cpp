@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -21,32 +22,6 @@
 namespace
 {
 // A 16-bit stereo PCM WAV at 44100 Hz holding one value in every sample.
-std::vector<uint8_t> ConstantWav(uint32_t frames, int16_t value)
-{
-    std::vector<uint8_t> out;
-    auto put = [&out](uint32_t v, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&out](const char* text) { out.insert(out.end(), text, text + 4); };
-    tag("RIFF");
-    put(36 + frames * 4, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 4, 4);
-    for (uint32_t f = 0; f < frames * 2; ++f)
-        put(static_cast<uint16_t>(value), 2);
-    return out;
-}
 
 // An audio manager on the memory output, a source on an active game object
 // and a clip of a constant signal; the world plays.
@@ -523,5 +498,79 @@ TEST_F(AudioSourcePlaybackTest, ASourceOnABodyTakesTheBodysVelocity)
     m_Source->UpdateCache();
     EXPECT_EQ(physics.asked, 1);
     EXPECT_NE(m_Source->GetCache().velocity, Vector3f(0.0f, 3.0f, -4.0f));
+}
+} // namespace
+
+#include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Runtime/GfxDevice/GfxDeviceEvents.h"
+
+namespace
+{
+audiokit::ChannelGroup* ParentOf(audiokit::ChannelGroup* group)
+{
+    audiokit::ChannelGroup* parent = nullptr;
+    EXPECT_EQ(group->GetParentGroup(&parent), audiokit::kOk);
+    return parent;
+}
+
+// The source's two groups hang under the engine group its listener-effects
+// flag picks, the dry one under the wet one unless effects are bypassed.
+TEST_F(AudioSourcePlaybackTest, TheGroupsFollowTheBypassFlags)
+{
+    m_Source->SetBypassListenerEffects(true);
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    m_Manager->Update();
+    ASSERT_NE(m_Source->GetWetGroup(), nullptr);
+    EXPECT_EQ(ParentOf(m_Source->GetWetGroup()), m_Manager->GetChannelGroup_NoFX_UseVolume());
+    EXPECT_EQ(ParentOf(m_Source->GetDryGroup()), m_Source->GetWetGroup());
+    EXPECT_GT(MixPeak(), 0.25f) << "under the wet group";
+
+    m_Source->SetBypassListenerEffects(false);
+    m_Source->ApplySettings();
+    EXPECT_EQ(ParentOf(m_Source->GetWetGroup()), m_Manager->GetChannelGroup_FX_UseVolume());
+    EXPECT_GT(MixPeak(), 0.25f) << "under FX_UseVol";
+
+    m_Source->SetBypassEffects(true);
+    m_Source->ApplySettings();
+    EXPECT_EQ(ParentOf(m_Source->GetDryGroup()), m_Manager->GetChannelGroup_FX_UseVolume()) << "past the wet group's filters";
+    EXPECT_GT(MixPeak(), 0.25f);
+}
+
+NativeAudioEffectDefinition s_RoutingSpatializer{};
+int32_t OfferRoutingSpatializer(NativeAudioEffectDefinition** list)
+{
+    *list = &s_RoutingSpatializer;
+    return 1;
+}
+
+TEST_F(AudioSourcePlaybackTest, TurningSpatializeOffReleasesTheSpatializerAndOnMakesANewOne)
+{
+    static const bool registered = []
+    {
+        std::strncpy(s_RoutingSpatializer.name, "RoutingSpat", sizeof(s_RoutingSpatializer.name) - 1);
+        s_RoutingSpatializer.flags = kAudioEffectSpatializer;
+        RegisterStaticPlugin({"RoutingSpatializer", nullptr, nullptr, &OfferRoutingSpatializer});
+        return true;
+    }();
+    (void)registered;
+    m_Manager->SetSpatializerPlugin("RoutingSpat");
+    m_Source->SetSpatialize(true);
+    m_Manager->Update();
+    ASSERT_FALSE(m_Source->GetChannel().IsNull());
+    m_Manager->Update();
+    EXPECT_NE(m_Source->GetSpatializerDSP(), nullptr);
+    m_Source->SetSpatialize(false);
+    EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr) << "released at once";
+    m_Source->SetSpatialize(true);
+    EXPECT_NE(m_Source->GetSpatializerDSP(), nullptr) << "made again";
+
+    // A spatializer name without a definition: the source warns and plays.
+    m_Source->SetSpatialize(false);
+    m_Manager->SetSpatializerPlugin("Missing");
+    m_Source->SetSpatialize(true);
+    EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr);
+    EXPECT_TRUE(m_Log.Contains("An audio spatializer is specified in the audio project settings, but the associated plugin was not found"));
+    m_Source->SetSpatialize(false);
 }
 } // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "Host/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -9,6 +12,34 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+
+// A stereo 16-bit 44100 Hz WAV of frames holding one value.
+inline std::vector<uint8_t> ConstantWav(uint32_t frames, int16_t value)
+{
+    std::vector<uint8_t> out;
+    auto put = [&out](uint32_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&out](const char* text) { out.insert(out.end(), text, text + 4); };
+    tag("RIFF");
+    put(36 + frames * 4, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 4, 4);
+    for (uint32_t f = 0; f < frames * 2; ++f)
+        put(static_cast<uint16_t>(value), 2);
+    return out;
+}
 
 // The module's classes and the player settings, registered once.
 inline void EnsureAudioClassesForTests()

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -13,12 +15,15 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
 
@@ -106,6 +111,8 @@ protected:
             RegisterClass_AudioListener("Audio");
             RegisterClass_PlayerSettings("Core");
             InitializeTypeRegistry();
+            // The class hooks the engine's start-up runs.
+            AudioSource::InitializeClass();
             managed::LoadAssembly({kFilterAssembly, &RegisterFilterAssembly});
             return true;
         }();
@@ -202,5 +209,52 @@ TEST_F(AudioFilterScriptTest, ReleasingAUnitWaitsForTheReadItIsInAndLaterReadsFi
     Seen().hold = false;
     MixedSample();
     EXPECT_EQ(Seen().calls.size(), 3u) << "no filter after the release";
+}
+
+// A source playing a constant signal; a filter script added to its game
+// object while it plays joins its chain at once.
+TEST_F(AudioFilterScriptTest, AFilterAddedToAPlayingSourcesObjectJoinsAtOnce)
+{
+    char path[] = "/tmp/velto-filter-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(wav.data(), 1, wav.size(), file);
+    std::fclose(file);
+    SampleClip::Settings settings;
+    settings.frequency = 44100;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.length = 1.0f;
+    settings.resource.m_Source = path;
+    settings.resource.m_Size = wav.size();
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    clip->SetSettings(settings);
+    GameObject* speaker = MakeGameObject("Speaker");
+    AudioSource* source = static_cast<AudioSource*>(AddComponentByName(*speaker, "AudioSource", nullptr));
+    ASSERT_NE(source, nullptr);
+    source->SetAudioClip(clip);
+    source->Play(0.0);
+    m_Manager->Update();
+    m_Manager->Update();
+    ASSERT_TRUE(source->IsPlaying());
+    EXPECT_NEAR(MixedSample(), 0.5f, 0.01f) << "the clip's own level";
+
+    Seen().value = 0.125f;
+    // Made and attached as a component added from code is: the game object
+    // hears "OnDidAddComponent".
+    MonoBehaviour* behaviour = AddScript(*speaker, FilterScript::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    MessageData added = MessageData::Pointer(TypeOf<Component>(), behaviour);
+    speaker->SendMessage(kOnDidAddComponent, added);
+    if (audiokit::DSP* unit = static_cast<audiokit::DSP*>(behaviour->GetAudioFilter()))
+        unit->SetBypass(false);
+    EXPECT_FLOAT_EQ(MixedSample(), 0.125f) << "the filter processes the source";
+    EXPECT_FALSE(Seen().calls.empty());
+    source->Stop(true);
+    DestroyObjectImmediate(speaker);
+    Object::DeleteInstance(clip);
+    std::remove(path);
 }
 } // namespace

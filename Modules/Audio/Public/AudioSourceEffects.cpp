@@ -1,0 +1,218 @@
+// The source's effect routing: its dry and wet channel groups under its
+// output, the script filters of its game object in the wet group, the
+// spatializer before or after them; the listener's filters in
+// "FX_IgnoreVol".
+
+#include <algorithm>
+#include <vector>
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+
+namespace
+{
+constexpr const char* kRoutingPath = "./Modules/Audio/Public/AudioSource";
+
+constexpr const char* kSpatializerNotFound =
+    "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, but the associated "
+    "plugin was not found or initialized properly. Please make sure that the selected spatializer is compatible with the target.";
+constexpr const char* kSpatializerNotCreated = "Audio source failed to initialize audio spatializer. Please check that the project audio settings "
+                                               "and make sure that the selected spatializer is compatible with the target.";
+
+void Check(audiokit::Result result, int line, const char* text)
+{
+    if (result != audiokit::kOk)
+        ReportKitError(kRoutingPath, line, text, result);
+}
+
+// The units of the game object's script filters, in component order.
+bool FilterDSPsOf(const Component& component, std::vector<audiokit::DSP*>& out, bool create)
+{
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Component& other = gameObject->GetComponentAtIndex(i);
+        if (!other.IsDerivedFrom<MonoBehaviour>())
+            continue;
+        auto& behaviour = static_cast<MonoBehaviour&>(other);
+        void* dsp = create ? behaviour.GetOrCreateAudioFilter() : behaviour.GetAudioFilter();
+        if (dsp != nullptr)
+            out.push_back(static_cast<audiokit::DSP*>(dsp));
+    }
+    return !out.empty();
+}
+
+
+void SourceOnDidAddComponent(void*, Object& receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource&>(receiver).ApplyFilters();
+}
+} // namespace
+
+void AudioSource::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<AudioSource>(), kOnDidAddComponent, &SourceOnDidAddComponent, TypeOf<Component>());
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManager();
+    audiokit::ChannelGroup* group = manager != nullptr ? manager->GetChannelGroup_FX_IgnoreVolume() : nullptr;
+    if (group == nullptr)
+        return;
+    std::vector<audiokit::DSP*> filters;
+    FilterDSPsOf(*this, filters, true);
+    for (audiokit::DSP* dsp : filters)
+    {
+        Check(dsp->Remove(), __LINE__, "dsp->remove()");
+        Check(group->AddDSP(dsp), __LINE__, "m_ChannelGroup_FX_IgnoreVolume->addDSP(dsp, 0)");
+    }
+}
+
+void AudioListener::ReleaseFilters()
+{
+    std::vector<audiokit::DSP*> filters;
+    FilterDSPsOf(*this, filters, false);
+    for (audiokit::DSP* dsp : filters)
+        Check(dsp->Remove(), __LINE__, "dsp->remove()");
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    if (m_Spatialize == spatialize)
+        return;
+    m_Spatialize = spatialize;
+    if (spatialize != (m_SpatializerDSP != nullptr))
+        InitializeGroups();
+}
+
+bool AudioSource::GetFilterDSPs(std::vector<audiokit::DSP*>& out, bool create) const
+{
+    return FilterDSPsOf(*this, out, create);
+}
+
+audiokit::ChannelGroup* AudioSource::CreateEffectGroups()
+{
+    AudioManager* manager = GetAudioManager();
+    audiokit::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr)
+        return m_DryGroup;
+    if (m_DryGroup == nullptr)
+        Check(system->CreateChannelGroup("ASrcDryGroup", &m_DryGroup), __LINE__, "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
+    if (m_WetGroup == nullptr)
+        Check(system->CreateChannelGroup("ASrcWetGroup", &m_WetGroup), __LINE__, "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+    if (!m_Spatialize)
+    {
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP != nullptr)
+        {
+            m_SpatializerDSP->Release();
+            m_SpatializerDSP = nullptr;
+        }
+    }
+    else if (m_SpatializerDSP == nullptr && !manager->GetSpatializerPlugin().empty())
+    {
+        if (AudioPluginDefinitionHandle* definition = manager->GetSpatializerDefinition())
+        {
+            m_SpatializerDSP = definition->CreateInstance(system, nullptr, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilters();
+            else
+                EmitLog(kSpatializerNotCreated, kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
+        }
+        else
+            EmitLog(kSpatializerNotFound, kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
+    }
+    SetupGroups();
+    return m_DryGroup;
+}
+
+void AudioSource::SetupGroups()
+{
+    AudioManager* manager = GetAudioManager();
+    if (m_DryGroup == nullptr || m_WetGroup == nullptr || manager == nullptr)
+        return;
+    audiokit::ChannelGroup* output = m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+    if (output == nullptr)
+        return;
+    audiokit::ChannelGroup* parent = nullptr;
+    Check(m_DryGroup->GetParentGroup(&parent), __LINE__, "m_dryGroup->getParentGroup(&parentGroup)");
+    if (m_BypassEffects)
+    {
+        if (parent != output)
+            Check(output->AddGroup(m_DryGroup), __LINE__, "newParentGroup->addGroup(m_dryGroup)");
+    }
+    else if (parent != m_WetGroup)
+        Check(m_WetGroup->AddGroup(m_DryGroup), __LINE__, "m_wetGroup->addGroup(m_dryGroup)");
+    parent = nullptr;
+    Check(m_WetGroup->GetParentGroup(&parent), __LINE__, "m_wetGroup->getParentGroup(&parentGroup)");
+    if (parent != output)
+        Check(output->AddGroup(m_WetGroup), __LINE__, "newParentGroup->addGroup(m_wetGroup)");
+    ApplyFilters();
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_WetGroup == nullptr)
+        return;
+    std::vector<audiokit::DSP*> filters;
+    GetFilterDSPs(filters, true);
+    for (audiokit::DSP* dsp : filters)
+    {
+        if (dsp == m_CustomFilterSourceDSP)
+            continue;
+        Check(dsp->Remove(), __LINE__, "dsp->remove()");
+        Check(m_WetGroup->AddDSP(dsp), __LINE__, "m_wetGroup->addDSP(dsp, 0)");
+    }
+    if (m_SpatializerDSP != nullptr)
+    {
+        Check(m_SpatializerDSP->Remove(), __LINE__, "m_SpatializerDSP->remove()");
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            Check(m_DryGroup->AddDSP(m_SpatializerDSP), __LINE__, "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
+        else
+            Check(m_WetGroup->AddDSP(m_SpatializerDSP), __LINE__, "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
+        Check(m_SpatializerDSP->SetActive(!m_SpatializerInactive), __LINE__, "m_SpatializerDSP->setActive(active)");
+    }
+}
+
+void AudioSource::ReleaseEffectGroups()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+    {
+        m_SpatializerDSP->Release();
+        m_SpatializerDSP = nullptr;
+    }
+    if (m_DryGroup != nullptr)
+    {
+        Check(m_DryGroup->Release(), __LINE__, "m_dryGroup->release()");
+        m_DryGroup = nullptr;
+    }
+    if (m_WetGroup != nullptr)
+    {
+        Check(m_WetGroup->Release(), __LINE__, "m_wetGroup->release()");
+        m_WetGroup = nullptr;
+    }
+}
+
+void AudioSource::ReleaseIdleFilterDSPs(bool force)
+{
+    if (!m_Channel.IsNull() || (!force && !m_ProviderChannels.empty()))
+        return;
+    std::vector<audiokit::DSP*> filters;
+    GetFilterDSPs(filters, false);
+    for (audiokit::DSP* dsp : filters)
+        Check(dsp->Remove(), __LINE__, "dsp->remove()");
+    scheduleNode.RemoveFromList();
+}
