@@ -1,6 +1,8 @@
 #include "Tools/BundleMaker/AppFigure.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "App/Frames/FrameEditorLink.h"
@@ -8,6 +10,7 @@
 #include "App/Manipulation/Controllers/PartDragController01.h"
 #include "App/Manipulation/Controllers/PartDragController03.h"
 #include "App/Manipulation/Controllers/PartDragController101.h"
+#include "App/Manipulation/Controllers/PositionDragMembers.h"
 #include "App/Manipulation/Rig/FigureRig.h"
 #include "App/Posing/Components/BipedBoneSet.h"
 #include "App/Posing/Components/BipedIkComponent.h"
@@ -28,6 +31,7 @@
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Kinds/FigureMeshes.h"
 #include "Tools/BundleMaker/Kinds/MaterialKind.h"
+#include "Tools/BundleMaker/Kinds/TextureKind.h"
 
 using namespace AppScene;
 
@@ -372,6 +376,43 @@ GameObjectDescription MakeWholeFigureHandle(const char* name, const std::string&
     return handle;
 }
 
+// The free part's place in the scene; the tethered handle beside the
+// figure at the height of its middle, clear of its parts.
+const Vector3f kFreePartPosition(0.0f, 0.0f, -0.45f);
+const Vector3f kTetherHandlePosition(-0.9f, 0.9f, 0.0f);
+constexpr const char* kTetherLineTextureName = "Tether Line Texture";
+constexpr float kTetherKnobSize = 0.1f;
+
+// The handle takes the touch (its collider) and carries the tether line and
+// the controller, which drags the free part; the knob under it is what
+// shows, and what the press highlights.
+GameObjectDescription MakeTetherHandle(int layer)
+{
+    const std::string path = PosableFigureTetherHandlePath();
+    const std::string knobPath = path + "/" + kTetherKnobName;
+    GameObjectDescription handle = Described(kTetherHandleName, ContentNames::kUntaggedTag, kTetherHandlePosition - kFreePartPosition, layer);
+    handle.components.push_back(BoxColliderOf(Vector3f::zero, Vector3f(kTetherKnobSize, kTetherKnobSize, kTetherKnobSize)));
+    handle.components.push_back(Engine("LineRenderer", nullptr,
+                                       std::string(R"({"m_Materials": [{"asset": ")") + kTetherLineMaterialName + R"("}], "m_UseWorldSpace": true})"));
+    handle.components.push_back(Script("Frames.FrameEditorLink"));
+    handle.components.push_back(DragIndicatorOff());
+    handle.components.push_back(Script<Manipulation::PartDragController120>(
+        "Manipulation.PartDragController120",
+        [path, knobPath](Manipulation::PartDragController120& controller, const DescribedObjects& objects)
+        {
+            SetSceneAssignedMembers(controller, objects, path);
+            controller.highlightObject = GameObjectAt(objects, knobPath);
+            controller.dragBehaviourHolder = GameObjectAt(objects, path);
+            controller.tetherEnd = GameObjectAt(objects, kTetherEndName);
+        }));
+    GameObjectDescription knob = Described(kTetherKnobName, ContentNames::kUntaggedTag, Vector3f::zero, layer);
+    knob.localScale = Vector3f(kTetherKnobSize, kTetherKnobSize, kTetherKnobSize);
+    knob.components.push_back(PartMesh("Cube.fbx"));
+    knob.components.push_back(PartRenderer("Standard Material"));
+    handle.children.push_back(knob);
+    return handle;
+}
+
 GameObjectDescription MakeGoal(const char* name, Vector3f position, int layer)
 {
     GameObjectDescription goal = Described(name, ContentNames::kUntaggedTag, position, layer);
@@ -429,6 +470,29 @@ Vector3f PosableFigureBonePosition(const char* bone)
     return RestPoint(bone, Vector3f::zero);
 }
 
+Vector3f PosableFigureTetherHandlePosition()
+{
+    return kTetherHandlePosition;
+}
+
+std::string PosableFigureTetherHandlePath()
+{
+    return std::string(ContentNames::kFreePartName) + "/" + kTetherHandleName;
+}
+
+void AddFigureTetheredHandle(std::vector<GameObjectDescription>& roots)
+{
+    for (size_t i = 0; i < roots.size(); ++i)
+        if (roots[i].name == ContentNames::kFreePartName)
+        {
+            const int layer = roots[i].layer;
+            roots[i].children.push_back(MakeTetherHandle(layer));
+            roots.insert(roots.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         Described(kTetherEndName, ContentNames::kUntaggedTag, kTetherHandlePosition, layer));
+            return;
+        }
+}
+
 std::string PosableFigureBonePath(const char* bone)
 {
     const int index = BoneIndex(bone);
@@ -455,7 +519,7 @@ std::vector<GameObjectDescription> MakePosableFigureObjects(int layer)
     handles.children.push_back(MakeWholeFigureHandle(ContentNames::kTurnHandleName, TurnHandlePath(), ContentNames::kFigureHandleGroupTag,
                                                      Vector3f(0.0f, 0.01f, 0.45f), layer));
     roots.push_back(handles);
-    roots.push_back(Described(ContentNames::kFreePartName, ContentNames::kUntaggedTag, Vector3f(0.0f, 0.0f, -0.45f), layer));
+    roots.push_back(Described(ContentNames::kFreePartName, ContentNames::kUntaggedTag, kFreePartPosition, layer));
     roots.push_back(Described(ContentNames::kPivotReferenceName, ContentNames::kUntaggedTag, Vector3f::zero, layer));
     roots.push_back(MakeGoals(layer));
     return roots;
@@ -479,4 +543,21 @@ void AddFigureHighlightMaterials(DataFolderDescription& description)
         entry.resourcePath = material.path;
         entry.parameters = std::string(R"({"shader": "Standard", "colors": {"_Color": )") + material.colour + "}}";
     }
+}
+
+void AddFigureTetherLineAssets(DataFolderDescription& description)
+{
+    // The line takes its colour from the texture, which repeats along it as
+    // the tether stretches.
+    char parameters[128];
+    std::snprintf(parameters, sizeof(parameters), R"({"generator": "solid", "width": 4, "height": 4, "color": [%g, %g, %g, 1]})",
+                  kTetherLineColour[0], kTetherLineColour[1], kTetherLineColour[2]);
+    AssetDescription& texture = description.assets.emplace_back();
+    texture.kind = kTextureAssetKind;
+    texture.name = kTetherLineTextureName;
+    texture.parameters = parameters;
+    AssetDescription& material = description.assets.emplace_back();
+    material.kind = kMaterialAssetKind;
+    material.name = kTetherLineMaterialName;
+    material.parameters = std::string(R"({"shader": "Unlit/Texture", "textures": {"_MainTex": {"texture": ")") + kTetherLineTextureName + R"("}}})";
 }

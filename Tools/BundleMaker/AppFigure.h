@@ -52,6 +52,24 @@ Vector3f PosableFigurePartCentre(const char* bone);
 // A bone object's position at rest, in the scene.
 Vector3f PosableFigureBonePosition(const char* bone);
 
+// The free part's tethered handle (its knob drawn, its tether a line to
+// the tether's end) and the tether's end, which stands where the handle
+// rests: the line has no length until the handle is dragged away.
+inline constexpr const char* kTetherHandleName = "TetherHandle";
+inline constexpr const char* kTetherKnobName = "TetherKnob";
+inline constexpr const char* kTetherEndName = "TetherEnd";
+inline constexpr const char* kTetherLineMaterialName = "Tether Line Material";
+// The tether's colour, unlike anything else the editor draws.
+inline constexpr float kTetherLineColour[3] = {1.0f, 0.0f, 1.0f};
+// The handle's and the tether end's place in the scene at rest.
+Vector3f PosableFigureTetherHandlePosition();
+// The scene path of the tethered handle (under the free part).
+std::string PosableFigureTetherHandlePath();
+// Gives the free part of the figure's root objects its tethered handle and
+// puts the tether's end after it. The handle's drag reports to the second
+// frame editor, so only that editor's scenes have it.
+void AddFigureTetheredHandle(std::vector<GameObjectDescription>& roots);
+
 // The figure's root objects in scene order: the orientation holder with the
 // figure and the rig points under it, the handle root with the part
 // handles, the move and turn handles, the free part, the pivot reference and
@@ -68,3 +86,6 @@ void MatchPosableFigureBones(GameObjectDescription& rootBone);
 // The highlight materials as resources: "Materials/PartHighlight" (a
 // pressed part) and "Materials/SelectionHighlight" (the selection display).
 void AddFigureHighlightMaterials(DataFolderDescription& description);
+
+// The tether line's material and its texture, of the tether's colour.
+void AddFigureTetherLineAssets(DataFolderDescription& description);

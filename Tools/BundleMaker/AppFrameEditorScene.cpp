@@ -864,6 +864,7 @@ void AddFrameEditorSceneAssets(DataFolderDescription& description)
         project.parameters = "{\"text\": \"" + JsonEscaped(sample.text) + "\"}";
     }
     AddFigureHighlightMaterials(description);
+    AddFigureTetherLineAssets(description);
 }
 
 DataFolderDescription MakeFrameEditorDataFolderDescription()

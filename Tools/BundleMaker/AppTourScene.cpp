@@ -487,6 +487,7 @@ SceneDescription MakeSecondEditorSceneBase(const char* path)
         std::erase_if(editor->components, [](const ComponentDescription& component) { return component.script == "Frames.FrameEditorA"; });
         editor->components.push_back(SecondEditor());
     }
+    AddFigureTetheredHandle(scene.roots);
     for (GameObjectDescription& root : scene.roots)
         GiveSelectionDisplay(root);
     if (GameObjectDescription* canvas = FindRoot(scene, kFrameEditorCanvasName))

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -474,4 +477,102 @@ TEST_F(SampleProjectTest, TheEditorsProjectReaderTakesEveryBuiltInProjectWhole)
 
 INSTANTIATE_TEST_SUITE_P(MadeScenes, ContentCheckTest, ::testing::Range<size_t>(0, ScenesUnderCheck().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) { return std::string(ScenesUnderCheck()[info.param].title); });
+// The second editor's scene of app mode 2, on its own (no tour pending, the
+// view camera at rest), through the player with the OpenGL ES device: the
+// free part's tethered handle rests on its tether's end, so no tether shows;
+// a finger drags the handle 60 points up and holds it, and the tether runs
+// from the handle down to the end; after the release it stays (the line
+// follows the handle every frame).
+using TetherPlayerTest = ContentCheckTest;
+
+struct Shot
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Shot ReadShot(const std::string& path)
+{
+    Shot shot;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return shot;
+    image.format = PNG_FORMAT_RGBA;
+    shot.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return Shot{};
+    }
+    shot.width = image.width;
+    shot.height = image.height;
+    return shot;
+}
+
+// The tether is unlit and bright in red and blue; the lit figure, the knob
+// and the blue background are not.
+bool TetherAt(const Shot& shot, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= static_cast<int>(shot.width) || y >= static_cast<int>(shot.height))
+        return false;
+    const uint8_t* at = &shot.rgba[(static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4];
+    return at[0] > 240 && at[2] > 240;
+}
+
+bool TetherNear(const Shot& shot, const Vector2f& point)
+{
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (TetherAt(shot, static_cast<int>(point.x) + dx, static_cast<int>(point.y) + dy))
+                return true;
+    return false;
+}
+
+TEST_F(TetherPlayerTest, DraggingTheTetheredHandleDrawsItsTetherToTheEnd)
+{
+    std::string error;
+    ASSERT_EQ(MakeDataFolder(MakeSecondEditorTourDataFolderDescription(), "test", DataFolder(), ArchiveMode::kNone, false, error),
+              MakeFolderResult::kMade)
+        << error;
+    const Vector2f rest = FrameEditorScreenPoint(PosableFigureTetherHandlePosition(), kCheckScreenSize);
+    const Vector2f held(rest.x, rest.y - 60.0f);
+    const auto touch = [](float at, const char* phase, const Vector2f& point)
+    {
+        char line[96];
+        std::snprintf(line, sizeof(line), "%.3f touch %s id=1 x=%ld y=%ld\n", at, phase, std::lround(point.x), std::lround(point.y));
+        return std::string(line);
+    };
+    std::string feed = touch(1.0f, "began", rest);
+    for (int tick = 1; tick <= 20; ++tick)
+        feed += touch(1.0f + static_cast<float>(tick) / 30.0f, "moved", Vector2f(rest.x, rest.y - 3.0f * static_cast<float>(tick)));
+    feed += touch(2.5f, "ended", held) + "3.500 quit\n";
+    std::ofstream(Path("tether.txt")) << feed;
+    const player_tests::ProgramRun run = player_tests::RunProgram(
+        VELTO_PLAYER_PROGRAM,
+        "--home '" + Path("home") + "' --data '" + DataFolder() + "' --headless --api gles3 --screen " + kCheckScreen + " --events '" +
+            Path("tether.txt") + "' --screenshot-every 15 --out '" + Path("shots") + "'",
+        Path("."));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("xception"), std::string::npos) << run.err;
+    // Frame 15 (0.5 s) before the press, 60 (2 s) while the finger holds the
+    // handle, 90 (3 s) after the release.
+    const Shot before = ReadShot(Path("shots/frame_000015.png"));
+    const Shot holding = ReadShot(Path("shots/frame_000060.png"));
+    const Shot released = ReadShot(Path("shots/frame_000090.png"));
+    for (const Shot* shot : {&before, &holding, &released})
+        ASSERT_EQ(shot->width, static_cast<uint32_t>(kCheckScreenSize.x));
+    // Between the handle's two places, clear of the knob at either end, and
+    // nowhere beside them.
+    for (float along : {0.35f, 0.5f, 0.65f})
+    {
+        const Vector2f point = rest + (held - rest) * along;
+        EXPECT_FALSE(TetherNear(before, point)) << "before the press, at y " << point.y;
+        EXPECT_TRUE(TetherNear(holding, point)) << "while held, at y " << point.y;
+        EXPECT_TRUE(TetherNear(released, point)) << "after the release, at y " << point.y;
+        EXPECT_FALSE(TetherNear(holding, point + Vector2f(30.0f, 0.0f))) << "beside the tether, at y " << point.y;
+        EXPECT_FALSE(TetherNear(holding, point - Vector2f(30.0f, 0.0f))) << "beside the tether, at y " << point.y;
+    }
+}
 } // namespace
