@@ -116,7 +116,8 @@ public:
     void GenerateMuscleClip();
     // GenerateMuscleClip when the clip has no muscle clip.
     void EnsureMuscleClip();
-    // Copies the settings into the constant.
+    // Copies the settings into the constant, records its start and stop
+    // values and measures its average speeds.
     static void ApplySettingsToMuscleClip(const AnimationClipSettings& settings, bool humanoid, gestalo::ClipMuscleConstant& constant,
                                           gestalo::memory::RuntimeBaseAllocator& allocator);
     const AnimationClipSettings& GetAnimationClipSettings() const { return m_AnimationClipSettings; }

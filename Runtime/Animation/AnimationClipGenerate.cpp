@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/Humanoid/ClipPreparation.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -12,6 +13,7 @@ namespace
 {
 // Generic values 0 to 6 are the motion transform.
 constexpr int32_t kLastMotionCurveIndex = 6;
+constexpr int kAverageSpeedSamples = 20;
 
 // The curve itself, or its unweighted copy (kept in temporaries) when it has
 // weighted keys.
@@ -138,7 +140,7 @@ void AnimationClip::GenerateMuscleClip()
     m_MuscleClipSize = 0;
 }
 
-void AnimationClip::ApplySettingsToMuscleClip(const AnimationClipSettings& settings, bool /*humanoid*/, gestalo::ClipMuscleConstant& constant,
+void AnimationClip::ApplySettingsToMuscleClip(const AnimationClipSettings& settings, bool humanoid, gestalo::ClipMuscleConstant& constant,
                                               gestalo::memory::RuntimeBaseAllocator& /*allocator*/)
 {
     constant.m_StartTime = settings.m_StartTime;
@@ -156,4 +158,6 @@ void AnimationClip::ApplySettingsToMuscleClip(const AnimationClipSettings& setti
     constant.m_KeepOriginalPositionXZ = settings.m_KeepOriginalPositionXZ;
     constant.m_HeightFromFeet = settings.m_HeightFromFeet;
     constant.m_Mirror = settings.m_Mirror;
+    gestalo::PrepareClipMuscleConstant(constant, humanoid);
+    gestalo::ComputeClipAverageSpeed(constant, kAverageSpeedSamples);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -405,8 +406,7 @@ ClipMuscleConstant* AssembleClip(ClipBuilder& builder, dynamic_array<GenericBind
             outBindings.push_back(binding);
 
     Clip* clip = NewBlobRecord<Clip>(allocator);
-    ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(allocator);
-    if (clip == nullptr || constant == nullptr)
+    if (clip == nullptr)
         return nullptr;
 
     // Streamed part.
@@ -447,7 +447,9 @@ ClipMuscleConstant* AssembleClip(ClipBuilder& builder, dynamic_array<GenericBind
     if (float* values = clip->m_ConstantClip.data.Get())
         ForEachCurve(constantGroup, [values](const auto& curve, int32_t index) { WriteConstant(curve, index, values); });
 
-    constant->m_Clip.Set(clip);
+    ClipMuscleConstant* constant = CreateClipMuscleConstant(clip, allocator);
+    if (constant == nullptr)
+        return nullptr;
     std::memcpy(constant->m_IndexArray, builder.muscleIndex, sizeof(builder.muscleIndex));
     return constant;
 }

@@ -244,3 +244,43 @@ TEST_F(AnimationClipGenerateTest, AGeneratedClipReadsBackWithItsConstant)
     EXPECT_EQ(copy->GetRuntimeMuscleClip()->m_Clip->GetTotalValueCount(), 8u);
     Object::DeleteInstance(copy);
 }
+
+TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
+{
+    // Root curves: RootQ.y and RootQ.w turn 90 degrees about y over 1 s, RootT.x
+    // moves 1.
+    auto rootCurve = [this](int slot, float from, float to)
+    {
+        AnimationCurve curve;
+        Keyframe key;
+        key.value = from;
+        curve.AddKey(key);
+        key.time = 1.0f;
+        key.value = to;
+        curve.AddKey(key);
+        Clip().AddFloatCurve(curve, "", TypeOf<Animator>(), GetMuscleCurveNames()[slot], 0);
+    };
+    auto measure = [&](bool mirror)
+    {
+        Clip().ClearCurves();
+        rootCurve(7, 0.0f, 1.0f);
+        rootCurve(11, 0.0f, 0.7071068f);
+        rootCurve(13, 1.0f, 0.7071068f);
+        AnimationClipSettings settings;
+        settings.m_Mirror = mirror;
+        Clip().SetAnimationClipSettings(settings);
+        Clip().GenerateMuscleClip();
+        return Clip().GetRuntimeMuscleClip();
+    };
+    const ClipMuscleConstant* plain = measure(false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NEAR(plain->m_AverageAngularSpeed, 3.14159265f / 2.0f, 1e-4f);
+    const float speedX = plain->m_AverageSpeed.x;
+    EXPECT_NE(speedX, 0.0f);
+    EXPECT_EQ(plain->m_ValueArrayDelta[0].m_Stop, 1.0f);
+    EXPECT_NEAR(plain->m_StopX.q.y, 0.7071068f, 1e-6f);
+    const ClipMuscleConstant* mirrored = measure(true);
+    ASSERT_NE(mirrored, nullptr);
+    EXPECT_NEAR(mirrored->m_AverageAngularSpeed, -3.14159265f / 2.0f, 1e-4f);
+    EXPECT_NEAR(mirrored->m_AverageSpeed.x, -speedX, 1e-6f);
+}

@@ -281,6 +281,7 @@ TEST(ClipBuilder, AssemblesTheThreeParts)
     EXPECT_EQ(CheckClipMuscleConstant(*constant), nullptr);
     const Clip& clip = *constant->m_Clip;
     EXPECT_EQ(clip.GetTotalValueCount(), 8u);
+    EXPECT_EQ(constant->m_ValueArrayCount, 8u);
     ASSERT_EQ(bindings.size(), 4u);
     EXPECT_EQ(bindings[0].attribute, uint32_t(kBindTransformPosition));
     EXPECT_EQ(bindings[1].attribute, 10u);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/Data/BlobVector.h"
+#include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/Animation/Data/ValueArray.h"
+#include "Runtime/Animation/Data/Xform.h"
+
+// Moving the values of a sampled clip (or of its compiled start, stop and
+// reference values) into value arrays. Each value-array slot has, per kind,
+// the index in the clip's values of its first component or -1; rotations
+// come from four quaternion values or, when there are none, from three Euler
+// angles in degrees with their rotation order. Allocates nothing; safe on
+// any number of threads for different results.
+namespace gestalo
+{
+// Indexed by value-array slot; built for one clip and one value layout.
+struct ClipValueBindings
+{
+    const int16_t* positionIndex = nullptr;
+    const int16_t* quaternionIndex = nullptr;
+    const int16_t* eulerIndex = nullptr;
+    const int16_t* rotationOrder = nullptr;
+    const int16_t* scaleIndex = nullptr;
+    const int16_t* floatIndex = nullptr;
+    const int16_t* intIndex = nullptr;
+    // A flagged int slot reads its value from the lookup table (object
+    // references): the int32 at byte offset clip value × stride.
+    const uint16_t* intLookupFlag = nullptr;
+    const uint8_t* lookupTable = nullptr;
+};
+
+// The rotation of Euler angles in degrees for a rotation order 0 to 5 (0:
+// X first, then Y, then Z; 1: X, Z, Y; 2: Y, Z, X; 3: Y, X, Z; 4: Z, X, Y;
+// 5: Z, Y, X), computed with a polynomial sine; not normalised. An order
+// outside 0 to 5 is taken as 0.
+float4 EulerToQuaternion(float x, float y, float z, int order);
+
+// The rotation of four clip values: normalised, the identity when its
+// squared length is at most 1e-30.
+float4 NormalizedClipRotation(const float* values);
+
+// Fills positions, rotations, scales, ints and floats of the result (bools
+// are left): a bound slot takes the clip value and a true mask entry, an
+// unbound one the defaults' slot (when there are defaults) and the default
+// flag. A false write-mask entry (null: every slot) leaves a position,
+// rotation, scale or float slot and its mask entry; int slots are always
+// filled.
+void ReadClipValues(const ValueArray* defaults, const float* clipValues, const ClipValueBindings& bindings, uint32_t lookupStride,
+                    ValueArray& result, ValueArrayMask& resultMask, bool defaultFlag, const ValueArrayMask* writeMask);
+void ReadClipFloatValues(const ValueArray* defaults, const float* clipValues, const ClipValueBindings& bindings, ValueArray& result,
+                         ValueArrayMask& resultMask, bool defaultFlag, const ValueArrayMask* writeMask);
+// The same rules for three slots (-1 skips one), without a write mask.
+void ReadClipRootValues(int32_t positionSlot, int32_t rotationSlot, int32_t scaleSlot, const ValueArray* defaults, const float* clipValues,
+                        const ClipValueBindings& bindings, ValueArray& result, ValueArrayMask& resultMask, bool defaultFlag);
+
+// Start, stop and reference values of every masked, bound position,
+// rotation, scale and float slot from the constant's value deltas (the
+// reference from its reference pose, or the start value without one).
+// Quaternion rotations are copied as they are, Euler ones converted.
+void ReadClipDeltaValues(const ClipMuscleConstant& constant, const ClipValueBindings& bindings, const ValueArrayMask& mask, ValueArray& start,
+                         ValueArray& stop, ValueArray& reference);
+void ReadClipDeltaFloatValues(const ClipMuscleConstant& constant, const ClipValueBindings& bindings, const ValueArrayMask& mask,
+                              ValueArray& start, ValueArray& stop, ValueArray& reference);
+
+// The root transforms of two clip outputs and of the clip's stop and start.
+struct ClipRootTransforms
+{
+    xform x[4]; // first output, second output, stop, start
+    bool hasPosition = false;
+    bool hasRotation = false;
+};
+void ReadClipRootTransforms(int32_t positionSlot, int32_t rotationSlot, const ClipMuscleConstant& constant, const float* first,
+                            const float* second, const ClipValueBindings& bindings, ClipRootTransforms& result);
+// Start, stop and reference transforms of the root slots; a slot that is -1,
+// unmasked or unbound gives the identity (translation 0 with w 0, scale 1 with
+// w 1) in all three.
+void ReadClipRootDeltaTransforms(int32_t positionSlot, int32_t rotationSlot, int32_t scaleSlot, const ClipMuscleConstant& constant,
+                                 const ClipValueBindings& bindings, const ValueArrayMask& mask, xform& start, xform& stop, xform& reference);
+} // namespace gestalo

@@ -1,0 +1,182 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Data/ClipValues.h"
+
+using namespace gestalo;
+
+namespace
+{
+float4 Multiply(const float4& a, const float4& b)
+{
+    return float4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                  a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+
+float4 AxisRotation(int axis, float degrees)
+{
+    const double half = degrees * 3.14159265358979 / 360.0;
+    float4 q(0.0f, 0.0f, 0.0f, float(std::cos(half)));
+    (&q.x)[axis] = float(std::sin(half));
+    return q;
+}
+
+void ExpectRotation(const float4& actual, const float4& expected, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    EXPECT_NEAR(actual.w, expected.w, tolerance);
+}
+
+// A value array and mask of one slot of each kind.
+struct OneSlotEach
+{
+    memory::ChainedAllocator allocator{4096, kMemAnimation};
+    ValueArray values;
+    ValueArrayMask mask;
+    OneSlotEach()
+    {
+        BlobArrayResize(values.m_PositionValues, values.m_PositionCount, allocator, 1);
+        BlobArrayResize(values.m_QuaternionValues, values.m_QuaternionCount, allocator, 1);
+        BlobArrayResize(values.m_ScaleValues, values.m_ScaleCount, allocator, 1);
+        BlobArrayResize(values.m_FloatValues, values.m_FloatCount, allocator, 1);
+        BlobArrayResize(values.m_IntValues, values.m_IntCount, allocator, 1);
+        BlobArrayResize(mask.m_PositionValues, mask.m_PositionCount, allocator, 1);
+        BlobArrayResize(mask.m_QuaternionValues, mask.m_QuaternionCount, allocator, 1);
+        BlobArrayResize(mask.m_ScaleValues, mask.m_ScaleCount, allocator, 1);
+        BlobArrayResize(mask.m_FloatValues, mask.m_FloatCount, allocator, 1);
+        BlobArrayResize(mask.m_IntValues, mask.m_IntCount, allocator, 1);
+    }
+};
+} // namespace
+
+TEST(ClipValues, EulerAnglesGiveTheirRotationInEveryOrder)
+{
+    for (int order = 0; order < 6; ++order)
+    {
+        SCOPED_TRACE(order);
+        ExpectRotation(EulerToQuaternion(90.0f, 0.0f, 0.0f, order), float4(0.7071068f, 0.0f, 0.0f, 0.7071068f));
+        ExpectRotation(EulerToQuaternion(0.0f, 0.0f, 0.0f, order), float4(0.0f, 0.0f, 0.0f, 1.0f));
+    }
+    // Order 0: X first, then Y, then Z (the rightmost factor acts first);
+    // order 5: Z, Y, X.
+    const float4 x = AxisRotation(0, 23.0f), y = AxisRotation(1, 41.0f), z = AxisRotation(2, -67.0f);
+    ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 0), Multiply(z, Multiply(y, x)));
+    ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 1), Multiply(y, Multiply(z, x)));
+    ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 2), Multiply(x, Multiply(z, y)));
+    ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 3), Multiply(z, Multiply(x, y)));
+    ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 4), Multiply(y, Multiply(x, z)));
+    ExpectRotation(EulerToQuaternion(23.0f, 41.0f, -67.0f, 5), Multiply(x, Multiply(y, z)));
+}
+
+TEST(ClipValues, SampledRotationsAreNormalised)
+{
+    const float zero[4] = {0, 0, 0, 0};
+    const float doubled[4] = {0, 0, 0, 2};
+    ExpectRotation(NormalizedClipRotation(zero), float4(0, 0, 0, 1), 0.0f);
+    ExpectRotation(NormalizedClipRotation(doubled), float4(0, 0, 0, 1), 0.0f);
+}
+
+TEST(ClipValues, ReadClipValuesFillsBoundAndDefaultSlots)
+{
+    OneSlotEach result;
+    // Clip values: position 0..2, rotation 3..6 (zero), scale 7..9, float 10, int 11.
+    const float clip[12] = {1, 2, 3, 0, 0, 0, 0, 4, 5, 6, 0.5f, 2.0f};
+    const int16_t position = 0, quaternion = 3, none = -1, scale = 7, floatIndex = 10, intIndex = 11;
+    const uint16_t lookup = 1;
+    const int32_t table[4] = {10, 20, 30, 40};
+    ClipValueBindings bindings;
+    bindings.positionIndex = &position;
+    bindings.quaternionIndex = &quaternion;
+    bindings.eulerIndex = &none;
+    bindings.scaleIndex = &scale;
+    bindings.floatIndex = &floatIndex;
+    bindings.intIndex = &intIndex;
+    bindings.intLookupFlag = &lookup;
+    bindings.lookupTable = reinterpret_cast<const uint8_t*>(table);
+    ReadClipValues(nullptr, clip, bindings, 4, result.values, result.mask, false, nullptr);
+    EXPECT_EQ(result.values.m_PositionValues[0].z, 3.0f);
+    EXPECT_EQ(result.values.m_PositionValues[0].w, 0.0f);
+    ExpectRotation(result.values.m_QuaternionValues[0], float4(0, 0, 0, 1), 0.0f);
+    EXPECT_EQ(result.values.m_ScaleValues[0].x, 4.0f);
+    EXPECT_EQ(result.values.m_FloatValues[0], 0.5f);
+    // Value 2.0 with stride 4 is the third entry.
+    EXPECT_EQ(result.values.m_IntValues[0], 30);
+    EXPECT_TRUE(result.mask.m_FloatValues[0]);
+    EXPECT_TRUE(result.mask.m_IntValues[0]);
+
+    // Without the lookup flag the value converts toward zero.
+    const uint16_t noLookup = 0;
+    bindings.intLookupFlag = &noLookup;
+    const float clip2[12] = {1, 2, 3, 0, 0, 0, 2, 4, 5, 6, 0.5f, -2.7f};
+    ReadClipValues(nullptr, clip2, bindings, 4, result.values, result.mask, false, nullptr);
+    EXPECT_EQ(result.values.m_IntValues[0], -2);
+    ExpectRotation(result.values.m_QuaternionValues[0], float4(0, 0, 0, 1), 0.0f);
+
+    // An Euler-bound rotation.
+    bindings.quaternionIndex = &none;
+    const int16_t euler = 0, order = 0;
+    bindings.eulerIndex = &euler;
+    bindings.rotationOrder = &order;
+    const float clip3[12] = {90, 0, 0, 0, 0, 0, 0, 4, 5, 6, 0.5f, 1.0f};
+    ReadClipValues(nullptr, clip3, bindings, 4, result.values, result.mask, false, nullptr);
+    ExpectRotation(result.values.m_QuaternionValues[0], float4(0.7071068f, 0, 0, 0.7071068f));
+}
+
+TEST(ClipValues, AFalseWriteMaskEntryKeepsValueAndMask)
+{
+    OneSlotEach result;
+    OneSlotEach write; // its mask: everything false
+    const float clip[1] = {9.0f};
+    const int16_t floatIndex = 0;
+    ClipValueBindings bindings;
+    bindings.floatIndex = &floatIndex;
+    result.values.m_FloatValues[0] = 3.0f;
+    result.mask.m_FloatValues[0] = false;
+    ReadClipValues(nullptr, clip, bindings, 4, result.values, result.mask, true, &write.mask);
+    EXPECT_EQ(result.values.m_FloatValues[0], 3.0f);
+    EXPECT_FALSE(result.mask.m_FloatValues[0]);
+    // The position, unbound and not written, is left too.
+    EXPECT_FALSE(result.mask.m_PositionValues[0]);
+
+    // Unbound slots take the defaults and the default flag.
+    OneSlotEach defaults;
+    defaults.values.m_PositionValues[0] = float3(7, 8, 9);
+    write.mask.m_PositionValues[0] = true;
+    write.mask.m_FloatValues[0] = true;
+    ReadClipValues(&defaults.values, clip, bindings, 4, result.values, result.mask, true, &write.mask);
+    EXPECT_EQ(result.values.m_PositionValues[0].y, 8.0f);
+    EXPECT_TRUE(result.mask.m_PositionValues[0]);
+    EXPECT_EQ(result.values.m_FloatValues[0], 9.0f);
+}
+
+TEST(ClipValues, DeltaValuesComeFromTheConstant)
+{
+    memory::ChainedAllocator allocator(4096, kMemAnimation);
+    ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(allocator);
+    BlobArrayResize(constant->m_ValueArrayDelta, constant->m_ValueArrayCount, allocator, 4);
+    for (uint32_t k = 0; k < 4; ++k)
+        constant->m_ValueArrayDelta[k] = {float(k), float(k) + 10.0f};
+    OneSlotEach start, stop, reference;
+    OneSlotEach mask;
+    mask.mask.m_PositionValues[0] = true;
+    mask.mask.m_FloatValues[0] = true;
+    const int16_t position = 0, floatIndex = 3;
+    ClipValueBindings bindings;
+    bindings.positionIndex = &position;
+    bindings.floatIndex = &floatIndex;
+    ReadClipDeltaValues(*constant, bindings, mask.mask, start.values, stop.values, reference.values);
+    EXPECT_EQ(start.values.m_PositionValues[0].y, 1.0f);
+    EXPECT_EQ(stop.values.m_PositionValues[0].z, 12.0f);
+    // No reference pose: the start value.
+    EXPECT_EQ(reference.values.m_FloatValues[0], 3.0f);
+    EXPECT_EQ(stop.values.m_FloatValues[0], 13.0f);
+
+    xform s, e, r;
+    ReadClipRootDeltaTransforms(0, -1, -1, *constant, bindings, mask.mask, s, e, r);
+    EXPECT_EQ(e.t.x, 10.0f);
+    EXPECT_EQ(s.q.w, 1.0f);
+    EXPECT_EQ(s.s.w, 1.0f);
+}

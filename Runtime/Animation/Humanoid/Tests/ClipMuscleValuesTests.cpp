@@ -1,0 +1,80 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
+
+using namespace gestalo;
+
+TEST(ClipMuscleValues, AnUnboundConstantReadsIdentityAndZero)
+{
+    const ClipMuscleConstant constant;
+    const float values[1] = {5.0f};
+    const xform root = GetValuesXform(constant, values, kRootTransformSlot);
+    EXPECT_EQ(root.t.x, 0.0f);
+    EXPECT_EQ(root.q.w, 1.0f);
+    HumanPose pose;
+    pose.m_DoFArray[3] = 0.7f;
+    GetHumanPoseFromValues(constant, values, pose);
+    EXPECT_EQ(pose.m_DoFArray[3], 0.0f);
+    EXPECT_FALSE(HasMotionCurves(constant));
+    EXPECT_FALSE(HasRootCurves(constant));
+    EXPECT_FALSE(HasHumanCurves(constant));
+}
+
+TEST(ClipMuscleValues, SlotsReadTheirBoundValues)
+{
+    ClipMuscleConstant constant;
+    // Only "RootQ.w" at value 0.
+    constant.m_IndexArray[kRootTransformSlot + 6] = 0;
+    const float values[3] = {-3.0f, 0.25f, 0.5f};
+    const xform root = GetValuesXform(constant, values, kRootTransformSlot);
+    EXPECT_EQ(root.q.w, -1.0f);
+    EXPECT_EQ(root.q.x, 0.0f);
+    EXPECT_TRUE(HasRootCurves(constant));
+    EXPECT_FALSE(HasHumanCurves(constant));
+
+    ClipMuscleConstant human;
+    human.m_IndexArray[199] = 1;
+    human.m_IndexArray[kFirstMuscleSlot + 10] = 2;
+    human.m_IndexArray[kRightHandFirstSlot] = 1;
+    EXPECT_TRUE(HasHumanCurves(human));
+    HumanPose pose;
+    pose.m_GoalArray[0].m_WeightT = 0.3f;
+    GetHumanPoseFromValues(human, values, pose);
+    EXPECT_EQ(pose.m_TDoFArray[20].z, 0.25f);
+    EXPECT_EQ(pose.m_DoFArray[10], 0.5f);
+    EXPECT_EQ(pose.m_RightHandPose.m_DoFArray[0], 0.25f);
+    EXPECT_EQ(pose.m_GoalArray[0].m_WeightT, 0.3f);
+}
+
+TEST(ClipMuscleValues, ClipTimeLoopsClampsAndReverses)
+{
+    float cycleTime = 0.0f, cycles = 1.0f, duration = 0.0f;
+    EXPECT_FLOAT_EQ(ComputeClipTime(true, cycleTime, cycles, true, -0.25f, 0.0f, 2.0f, 0.0f, 1.0f, &duration), 1.5f);
+    EXPECT_FLOAT_EQ(cycleTime, 0.75f);
+    EXPECT_EQ(cycles, 0.0f);
+    EXPECT_TRUE(std::signbit(cycles));
+    EXPECT_EQ(duration, 2.0f);
+    EXPECT_FLOAT_EQ(ComputeClipTime(false, cycleTime, cycles, false, 1.7f, 0.0f, 2.0f, 0.0f, 1.0f), 2.0f);
+    EXPECT_FLOAT_EQ(ComputeClipTime(false, cycleTime, cycles, false, 1.7f, 0.0f, 2.0f, 0.0f, -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(ComputeClipTime(true, cycleTime, cycles, false, 2.25f, 0.0f, 2.0f, 0.0f, 1.0f), 0.5f);
+    EXPECT_EQ(cycles, 2.0f);
+}
+
+TEST(ClipMuscleValues, ANewConstantHasOneZeroDeltaPerValue)
+{
+    memory::ChainedAllocator allocator(4096, kMemAnimation);
+    Clip* clip = NewBlobRecord<Clip>(allocator);
+    clip->m_StreamedClip.curveCount = 3;
+    clip->m_DenseClip.m_CurveCount = 2;
+    clip->m_ConstantClip.curveCount = 1;
+    const ClipMuscleConstant* constant = CreateClipMuscleConstant(clip, allocator);
+    ASSERT_NE(constant, nullptr);
+    ASSERT_EQ(constant->m_ValueArrayCount, 6u);
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(constant->m_ValueArrayDelta[i].m_Stop, 0.0f);
+    EXPECT_EQ(constant->m_ValueArrayReferencePoseCount, 0u);
+    EXPECT_TRUE(constant->m_KeepOriginalPositionY);
+    EXPECT_EQ(GetClipCurveCount(*constant), 6u);
+}
