@@ -417,12 +417,36 @@ void ParticleSystem::Simulate(float t, uint32_t flags)
     }
     else
     {
+        ResetRandomSeeds();
         m_State->needRestart = true;
         m_State->stopEmitting = true;
         m_State->stopTime = Now();
         ClearParticles();
         Play(false);
-        UpdateImmediate(flags & kSimulateFixedStep, t);
+        const bool whole = t == 0.0f || !m_ReadOnlyState->looping;
+        float r = 0.0f;
+        if (whole)
+        {
+            r = t;
+            if (m_State->time == 0.0f)
+            {
+                const float delay = m_State->startDelayLeft;
+                m_State->startDelayLeft = std::max(0.0f, delay - r);
+                r = std::max(0.0f, r - delay);
+            }
+        }
+        float window = 0.0f;
+        if (!ComputePrewarmWindow(window, r))
+        {
+            m_State->needRestart = true;
+            m_State->stopEmitting = true;
+            m_State->stopTime = Now();
+            ClearParticles();
+            return;
+        }
+        UpdateImmediate(kUpdateFixedStep, window);
+        if (!whole)
+            UpdateImmediate(flags & kSimulateFixedStep, t);
     }
     m_State->playState = 2;
     m_State->needRestart = false;
@@ -663,7 +687,6 @@ size_t ParticleSystem::GetParticleCount() const
 
 void ParticleSystem::Play(bool allowPrewarm)
 {
-    (void)allowPrewarm;
     if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
         return;
     ParticleSystemState& state = *m_State;
@@ -687,11 +710,11 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.forceSize3D = false;
         state.supportsProcedural = false;
         state.accumulatedDt = 0.0f;
-        if (m_ReadOnlyState->autoRandomSeed && gManager != nullptr)
-            m_ReadOnlyState->randomSeed = gManager->random.Next();
-        m_Modules->initial.SetSeed(m_ReadOnlyState->randomSeed);
+        ResetRandomSeeds();
         if (!m_ReadOnlyState->prewarm)
             EvaluateStartDelay();
+        else if (allowPrewarm)
+            PrewarmIfNeeded();
     }
     if (GetGameObject().IsActive())
     {
@@ -723,9 +746,15 @@ void ParticleSystem::Stop(bool keepParticles)
 void ParticleSystem::ClearParticles()
 {
     m_Particles->Resize(0);
-    m_Modules->lights.ReleaseLights();
+    m_Particles->ClearTriggerLists();
+    m_State->cullTime = 0.0;
+    m_State->stopTime = 0.0;
+    m_State->ringBufferIndex = 0;
     if (m_State->stopEmitting)
+    {
         m_State->playState = 0;
+        m_Modules->lights.ReleaseLights();
+    }
     const float inf = std::numeric_limits<float>::infinity();
     m_State->boundsMin = Vector3f(inf, inf, inf);
     m_State->boundsMax = Vector3f(-inf, -inf, -inf);
@@ -807,4 +836,82 @@ void ParticleSystem::ResumeAfterCulling()
         state.stopTime = now;
         ClearParticles();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Prewarm and seeds
+
+bool ParticleSystem::ComputePrewarmWindow(float& simulatedLength, float t)
+{
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const TimeManager* time = GetTimeManager();
+    const float step = time != nullptr ? time->GetFixedTimestep() : TimeManager::kDefaultFixedTimestep;
+    const float duration = settings.lengthInSec;
+    float lifetimeMin = 0.0f;
+    float lifetimeMax = 0.0f;
+    m_Modules->initial.startLifetime.GetRange(lifetimeMin, lifetimeMax);
+    if (!settings.looping && lifetimeMax + duration < t)
+        return false;
+    const float chain = lifetimeMax;
+    const float remainder = std::fmod(t, step);
+    float windowStart = t - chain - remainder;
+    simulatedLength = chain + remainder;
+    if (!settings.prewarm)
+    {
+        windowStart = std::max(windowStart, 0.0f);
+        simulatedLength = std::min(simulatedLength, t);
+    }
+    simulatedLength /= std::max(settings.simulationSpeed, 0.001f);
+    float phase = windowStart >= 0.0f ? windowStart : windowStart + duration * std::ceil(-windowStart / duration);
+    m_State->time = std::fmod(phase, duration);
+
+    const float end = std::fabs(windowStart) + phase;
+    if (!(step + end > end) || !(step + phase > phase))
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.",
+                          GetInstanceID());
+        return false;
+    }
+
+    // Replay the emission over the window so that the carried fraction
+    // matches a system that had been running.
+    ParticleSystemEmissionState replay;
+    replay.Reset(settings.randomSeed);
+    bool replayed = false;
+    if (m_Modules->emission.enabled)
+    {
+        const ParticleSystemEmissionData& data = m_Modules->emission.GetData();
+        while (phase + 0.0001f < end)
+        {
+            const float to = std::fmod(phase + step, duration);
+            EmissionModule::CountOverDistance(replay, data, Vector3f::zero, to, step, duration);
+            uint64_t rateCount = 0;
+            EmissionModule::CountOverTime(replay, data, std::fmod(phase, duration), to, duration, rateCount);
+            phase += step;
+            replayed = true;
+        }
+    }
+    const float carried = replayed ? replay.carry : 0.0f;
+    m_State->emissionState.carry = windowStart >= 0.0f ? carried + 0.0001f : 1.0f - carried + 0.0001f;
+    return true;
+}
+
+void ParticleSystem::ResetRandomSeeds()
+{
+    if (m_ReadOnlyState->autoRandomSeed && gManager != nullptr)
+        m_ReadOnlyState->randomSeed = gManager->random.Next();
+    const uint32_t seed = m_ReadOnlyState->randomSeed;
+    m_State->emissionState.Reset(seed);
+    m_Modules->initial.SetSeed(seed);
+    m_Modules->shape.ResetSeed(seed);
+    m_Modules->collision.SeedRandom(*m_ReadOnlyState);
+    m_Modules->lights.SeedSelection(seed);
+    m_Modules->force.SeedRandom(*m_ReadOnlyState);
+    m_Modules->noise.ResetScroll();
+}
+
+void ParticleSystem::PrewarmIfNeeded()
+{
+    if (m_ReadOnlyState->prewarm && m_ReadOnlyState->looping)
+        Simulate(0.0f, kSimulateRestart | kSimulateFixedStep);
 }

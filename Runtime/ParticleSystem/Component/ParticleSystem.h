@@ -101,6 +101,13 @@ public:
     // All particles and queued emissions removed, lights off, the bounds emptied.
     void ClearParticles();
 
+    // Restart and prewarm: the length to simulate for a requested time t
+    // (and the starting phase and carried fraction), false when there is
+    // nothing to simulate or the window is beyond float precision.
+    bool ComputePrewarmWindow(float& simulatedLength, float t);
+    void ResetRandomSeeds();
+    void PrewarmIfNeeded();
+
     // Manager membership and the completion of the update job.
     void AddToManager();
     void RemoveFromManager();

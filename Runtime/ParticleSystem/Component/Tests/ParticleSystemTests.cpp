@@ -15,6 +15,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -549,5 +550,81 @@ TEST_F(ParticleSystemTest, SimulateWithoutRestartLeavesItPaused)
     // A later Play continues without a restart.
     system.Play();
     EXPECT_NEAR(0.5f, system.GetState().time, 1e-5);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, PrewarmWindow)
+{
+    struct Case
+    {
+        float speed;
+        float expectedLength;
+    };
+    for (const Case& c : {Case{1.0f, 2.0f}, Case{0.5f, 4.0f}, Case{0.0f, 2000.0f}})
+    {
+        ParticleSystem& system = MakeSystem("Prewarm");
+        ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+        settings.looping = true;
+        settings.prewarm = true;
+        settings.lengthInSec = 5.0f;
+        settings.simulationSpeed = c.speed;
+        system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        float length = 0.0f;
+        ASSERT_TRUE(system.ComputePrewarmWindow(length, 0.0f));
+        EXPECT_NEAR(c.expectedLength, length, 1e-3) << c.speed;
+        EXPECT_NEAR(3.0f, system.GetState().time, 1e-5) << "the phase starts where a running system would be";
+    }
+}
+
+TEST_F(ParticleSystemTest, APrewarmBeyondFloatPrecisionStopsWithOneMessage)
+{
+    ParticleSystem& system = MakeSystem("Huge");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = true;
+    settings.prewarm = true;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 100000000.0f);
+    LogCapture log;
+    system.Stop();
+    system.Play();
+    EXPECT_EQ(1u, log.Count(kLogTypeError,
+                            "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."));
+    EXPECT_EQ(0u, system.GetParticleCount());
+    system.Stop();
+    system.Play();
+    EXPECT_EQ(2u, log.Count(kLogTypeError)) << "once per restart";
+}
+
+TEST_F(ParticleSystemTest, SimulateWithRestartAtZeroOnALoopingPrewarmSystemPausesAfterTheWindow)
+{
+    ParticleSystem& system = MakeSystem("Window");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = true;
+    settings.prewarm = true;
+    settings.lengthInSec = 5.0f;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    system.Simulate(0.0f, ParticleSystem::kSimulateRestart | ParticleSystem::kSimulateFixedStep);
+    EXPECT_EQ(2u, system.GetState().playState);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    // From the phase 3, 2 s of fixed steps bring the cycle round to about 0.
+    const float time = system.GetState().time;
+    EXPECT_TRUE(time < 0.05f || time > 4.95f) << time;
+}
+
+TEST_F(ParticleSystemTest, FixedSeedsRepeatTheEmissionGenerator)
+{
+    ParticleSystem& system = MakeSystem("Fixed");
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetReadOnlyState().randomSeed = 4242;
+    system.ResetRandomSeeds();
+    const uint32_t first = system.GetState().emissionState.random.Get();
+    system.ResetRandomSeeds();
+    EXPECT_EQ(first, system.GetState().emissionState.random.Get());
+    system.GetReadOnlyState().autoRandomSeed = true;
+    system.ResetRandomSeeds();
+    const uint32_t seedA = system.GetReadOnlyState().randomSeed;
+    system.ResetRandomSeeds();
+    EXPECT_NE(seedA, system.GetReadOnlyState().randomSeed);
 }
 } // namespace
