@@ -482,6 +482,7 @@ void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
     {
         state.accumulatedDt += scaled;
         AdvanceAndEmit(flags, maxSubStep);
+        UpdateBounds();
     }
     // Update runs on the job; the post-update stores the emitter position.
     state.previousEmitterPosition = emitterPosition;
@@ -755,9 +756,7 @@ void ParticleSystem::ClearParticles()
         m_State->playState = 0;
         m_Modules->lights.ReleaseLights();
     }
-    const float inf = std::numeric_limits<float>::infinity();
-    m_State->boundsMin = Vector3f(inf, inf, inf);
-    m_State->boundsMax = Vector3f(-inf, -inf, -inf);
+    UpdateBounds();
 }
 
 bool ParticleSystem::IsPlaying() const
@@ -914,4 +913,91 @@ void ParticleSystem::PrewarmIfNeeded()
 {
     if (m_ReadOnlyState->prewarm && m_ReadOnlyState->looping)
         Simulate(0.0f, kSimulateRestart | kSimulateFixedStep);
+}
+
+// ---------------------------------------------------------------------------
+// Bounds and capacity
+
+uint64_t ParticleSystem::EstimateMaxParticleCount() const
+{
+    float lo = 0.0f;
+    float lifetime = 0.0f;
+    m_Modules->initial.startLifetime.GetRange(lo, lifetime);
+    const ParticleSystemEmissionData& data = m_Modules->emission.GetData();
+    float rateMin = 0.0f;
+    float rateOverTime = 0.0f;
+    float rateOverDistance = 0.0f;
+    data.rateOverTime.GetRange(rateMin, rateOverTime);
+    data.rateOverDistance.GetRange(rateMin, rateOverDistance);
+    const float continuous = std::ceil(lifetime * (rateOverTime + rateOverDistance));
+    const uint64_t n = continuous > 0.0f ? static_cast<uint64_t>(continuous) : 0;
+    uint64_t bursts = 0;
+    const int count = std::clamp(data.burstCount, 0, ParticleSystemEmissionData::kMaxBursts);
+    for (int i = 0; i < count; ++i)
+    {
+        uint64_t sum = 0;
+        for (int j = i; j < count && data.bursts[j].time <= data.bursts[i].time + lifetime; ++j)
+            sum += static_cast<uint64_t>(std::max(data.bursts[j].countCurve.scalar, 0.0f));
+        bursts = std::max(bursts, sum);
+    }
+    return n + bursts;
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& particles = *m_Particles;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f lo(inf, inf, inf);
+    Vector3f hi(-inf, -inf, -inf);
+    const size_t count = particles.GetParticleCount();
+    const bool worldSpace = m_ReadOnlyState->moveWithTransform == kParticleSpaceWorld;
+    if (count == 0)
+    {
+        const Vector3f centre = worldSpace ? state.localToWorld.GetPosition() : Vector3f::zero;
+        const Vector3f half(0.00001f, 0.00001f, 0.00001f);
+        state.boundsMin = centre - half;
+        state.boundsMax = centre + half;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Vector3f p(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+
+    // The size margin: the largest size a particle can have, as the radius
+    // of its quad's corners.
+    const InitialModule& initial = m_Modules->initial;
+    const MinMaxCurve* startSizes[3] = {&initial.startSize, &initial.startSizeY, &initial.startSizeZ};
+    const MinMaxCurve* sizeCurves[3] = {&m_Modules->size.curve, &m_Modules->size.y, &m_Modules->size.z};
+    const MinMaxCurve* speedCurves[3] = {&m_Modules->sizeBySpeed.curve, &m_Modules->sizeBySpeed.y, &m_Modules->sizeBySpeed.z};
+    const int axes = initial.size3D ? 3 : 1;
+    float margin = 0.0f;
+    for (int axis = 0; axis < axes; ++axis)
+    {
+        float rangeMin = 0.0f;
+        float size = 0.0f;
+        startSizes[axis]->GetRange(rangeMin, size);
+        if (m_Modules->size.enabled)
+        {
+            float curveMax = 0.0f;
+            sizeCurves[axis]->GetRange(rangeMin, curveMax);
+            size *= curveMax;
+        }
+        if (m_Modules->sizeBySpeed.enabled)
+        {
+            float curveMax = 0.0f;
+            speedCurves[axis]->GetRange(rangeMin, curveMax);
+            size *= curveMax;
+        }
+        margin = std::max(margin, size);
+    }
+    margin = std::max(margin, state.maxSizeSeen) * 0.71f;
+    if (worldSpace)
+        margin *= std::max(state.emitterScale.x, std::max(state.emitterScale.y, state.emitterScale.z));
+    const Vector3f grow(margin, margin, margin);
+    state.boundsMin = lo - grow;
+    state.boundsMax = hi + grow;
 }

@@ -108,6 +108,11 @@ public:
     void ResetRandomSeeds();
     void PrewarmIfNeeded();
 
+    // The most particles alive at once from lifetimes, rates and bursts.
+    uint64_t EstimateMaxParticleCount() const;
+    // The particles' box in the simulation frame, with the size margin.
+    void UpdateBounds();
+
     // Manager membership and the completion of the update job.
     void AddToManager();
     void RemoveFromManager();

@@ -410,11 +410,15 @@ TEST_F(ParticleSystemTest, EmitterVelocity)
     state.emitterMatrix.SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
     const float accumulated = state.accumulatedDt;
     const float time = state.time;
+    const Vector3f boundsMin = state.boundsMin;
+    AddParticle(system, 0.0f, 1.0f);
+    system.GetParticles().position.x[0] = 50.0f;
     system.Update(0.5f, 0, 0);
     EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
     EXPECT_EQ(accumulated, state.accumulatedDt);
     EXPECT_EQ(time, state.time);
-    EXPECT_EQ(INFINITY, state.boundsMin.x);
+    EXPECT_EQ(boundsMin.x, state.boundsMin.x) << "the bounds are not recomputed";
+    system.GetParticles().Resize(0);
 
     // Moving with its body at the body's speed: exactly the body's velocity.
     system.GetReadOnlyState().simulationSpeed = 1.0f;
@@ -626,5 +630,47 @@ TEST_F(ParticleSystemTest, FixedSeedsRepeatTheEmissionGenerator)
     const uint32_t seedA = system.GetReadOnlyState().randomSeed;
     system.ResetRandomSeeds();
     EXPECT_NE(seedA, system.GetReadOnlyState().randomSeed);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, CapacityEstimateFromLifetimeRateAndBurstWindows)
+{
+    ParticleSystem& system = MakeSystem("Capacity");
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    ParticleSystemEmissionData& data = system.GetModules().emission.EditData();
+    data.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    data.rateOverDistance.Reset(kMinMaxCurveScalar, 0.0f);
+    data.burstCount = 3;
+    const float bursts[3][2] = {{0.0f, 30.0f}, {4.0f, 20.0f}, {6.0f, 40.0f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        data.bursts[i].time = bursts[i][0];
+        data.bursts[i].countCurve.Reset(kMinMaxCurveScalar, bursts[i][1]);
+    }
+    EXPECT_EQ(110u, system.EstimateMaxParticleCount()) << "50 from the rate, 20 + 40 in the widest window";
+}
+
+TEST_F(ParticleSystemTest, BoundsWithTheSizeMargin)
+{
+    ParticleSystem& system = MakeSystem("Bounds");
+    system.GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    AddParticle(system, 0.0f, 1.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.position.x[0] = 1.0f;
+    particles.position.y[0] = 2.0f;
+    particles.position.z[0] = 3.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 0.71f, system.GetState().boundsMin.x);
+    EXPECT_FLOAT_EQ(3.0f + 0.71f, system.GetState().boundsMax.z);
+
+    // An empty world-space system: a tiny box around the emitter.
+    ParticleSystem& empty = MakeSystem("Empty");
+    empty.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    empty.GetState().localToWorld.SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    empty.UpdateBounds();
+    EXPECT_NEAR(0.00002f, empty.GetState().boundsMax.x - empty.GetState().boundsMin.x, 1e-6);
+    EXPECT_NEAR(4.0f, empty.GetState().boundsMin.x, 1e-4);
 }
 } // namespace
