@@ -618,7 +618,17 @@ void ParticleSystem::BeginUpdateAll()
     if (gManager == nullptr)
         return;
     for (size_t i = 0; i < gManager->systems.size(); ++i)
-        gManager->systems[i]->m_State->isSubEmitter = false;
+    {
+        ParticleSystem& system = *gManager->systems[i];
+        system.m_State->isSubEmitter = false;
+        // Emitters that moved, start or live in a custom space.
+        if (system.m_State->firstUpdate || system.m_State->transformChanged ||
+            system.m_ReadOnlyState->moveWithTransform == kParticleSpaceCustom)
+        {
+            system.RefreshEmitterMatrices();
+            system.m_State->transformChanged = false;
+        }
+    }
     for (size_t i = 0; i < gManager->systems.size(); ++i)
         gManager->systems[i]->ScheduleUpdate();
 }
@@ -722,6 +732,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.playState = 1;
         state.stopEmitting = false;
         state.firstUpdate = true;
+        RefreshEmitterMatrices();
         SetTransformInterest(true);
     }
     if (state.culled)
@@ -1000,4 +1011,61 @@ void ParticleSystem::UpdateBounds()
     const Vector3f grow(margin, margin, margin);
     state.boundsMin = lo - grow;
     state.boundsMax = hi + grow;
+}
+
+// ---------------------------------------------------------------------------
+// Emitter matrices
+
+void ParticleSystem::UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom)
+{
+    ParticleSystemState& state = *m_State;
+    const int32_t scaling = m_ReadOnlyState->scalingMode;
+    const Vector3f one(1.0f, 1.0f, 1.0f);
+    if (kind == kEmitterShapeRenderer || scaling == kParticleScalingHierarchy)
+    {
+        state.localToWorld = emitter.GetLocalToWorldMatrix();
+        state.emitterScale = emitter.GetWorldScaleLossy();
+        state.shapeScale = one;
+    }
+    else if (scaling == kParticleScalingLocal)
+    {
+        const Vector3f localScale = emitter.GetLocalScale();
+        state.localToWorld.SetTRS(emitter.GetPosition(), emitter.GetRotation(), localScale);
+        state.emitterScale = localScale;
+        state.shapeScale = one;
+    }
+    else
+    {
+        state.localToWorld.SetTranslateRotate(emitter.GetPosition(), emitter.GetRotation());
+        state.emitterScale = one;
+        state.shapeScale = emitter.GetWorldScaleLossy();
+    }
+    const Quaternionf rotation = emitter.GetRotation();
+    state.emitterRotation = SqrMagnitude(rotation) > 1e-30f ? Normalize(rotation) : Quaternionf::identity();
+    state.emitterMatrix = state.localToWorld;
+    if (kind == kEmitterCustomSpace)
+    {
+        const Matrix4x4f space = (custom != nullptr ? *custom : emitter).GetLocalToWorldMatrix();
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(space, inverse);
+        state.emitterMatrix = inverse * state.localToWorld;
+        state.localToWorld = space;
+    }
+    const Quaternionf local = emitter.GetLocalRotation();
+    if (SqrMagnitude(local) > 1e-30f)
+        QuaternionToMatrix3x3(Normalize(local), state.localRotationMatrix);
+    else
+        state.localRotationMatrix = Matrix3x3f::identity;
+    Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
+}
+
+void ParticleSystem::RefreshEmitterMatrices()
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    Transform& own = GetGameObject().GetTransform();
+    if (m_ReadOnlyState->moveWithTransform == kParticleSpaceCustom)
+        UpdateEmitterMatrices(kEmitterCustomSpace, own, m_ReadOnlyState->moveWithCustomTransform.Get());
+    else
+        UpdateEmitterMatrices(kEmitterOwnTransform, own, nullptr);
 }

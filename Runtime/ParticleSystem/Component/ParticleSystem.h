@@ -17,6 +17,7 @@ class ParticleSystemState;
 struct ParticleSystemModules;
 
 class GameObject;
+class Transform;
 
 // What the system needs of the particle renderer on its game object (null:
 // no renderer, so never culled and never made visible).
@@ -107,6 +108,20 @@ public:
     bool ComputePrewarmWindow(float& simulatedLength, float t);
     void ResetRandomSeeds();
     void PrewarmIfNeeded();
+
+    // Where the emitter's frame comes from.
+    enum EmitterTransformSource : int32_t
+    {
+        kEmitterOwnTransform = 0,
+        kEmitterShapeRenderer = 1, // the renderer the shape module emits from
+        kEmitterCustomSpace = 2,   // the custom simulation space
+    };
+    // The simulation frame, the emitter's place in it, their inverses, the
+    // emitter rotation and the two scales, from the emitter transform (the
+    // source renderer's for kind 1) and, for kind 2, the custom transform.
+    void UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom);
+    // The same from the system's own transform and its simulation space.
+    void RefreshEmitterMatrices();
 
     // The most particles alive at once from lifetimes, rates and bursts.
     uint64_t EstimateMaxParticleCount() const;

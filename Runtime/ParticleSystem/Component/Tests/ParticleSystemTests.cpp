@@ -68,8 +68,9 @@ protected:
     }
     void TearDown() override
     {
-        for (GameObject* gameObject : m_Objects)
-            DestroyObjectImmediate(gameObject);
+        // Children (made later) before their parents.
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectImmediate(*it);
         ParticleSystem::ShutdownModule();
         ParticleSystemManager::SetSeedForTests(0);
         SetIsWorldPlaying(false);
@@ -672,5 +673,46 @@ TEST_F(ParticleSystemTest, BoundsWithTheSizeMargin)
     empty.UpdateBounds();
     EXPECT_NEAR(0.00002f, empty.GetState().boundsMax.x - empty.GetState().boundsMin.x, 1e-6);
     EXPECT_NEAR(4.0f, empty.GetState().boundsMin.x, 1e-4);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, EmitterMatricesByScalingMode)
+{
+    GameObject& parent = MakeTestGameObject("Parent");
+    m_Objects.push_back(&parent);
+    parent.GetTransform().SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    ParticleSystem& system = MakeSystem("Child");
+    Transform& transform = system.GetGameObject().GetTransform();
+    transform.SetParent(&parent.GetTransform(), kLocalPositionStays);
+    transform.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ParticleSystemState& state = system.GetState();
+
+    system.GetReadOnlyState().scalingMode = kParticleScalingLocal;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    EXPECT_FLOAT_EQ(1.0f, state.emitterScale.x) << "the particles are not scaled";
+    EXPECT_FLOAT_EQ(2.0f, state.emitterMatrix.GetPosition().x) << "the scaled parent places the emitter";
+    EXPECT_FLOAT_EQ(1.0f, state.localToWorld.Get(0, 0));
+
+    system.GetReadOnlyState().scalingMode = kParticleScalingHierarchy;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterScale.y);
+    EXPECT_FLOAT_EQ(2.0f, state.localToWorld.Get(0, 0));
+    EXPECT_FLOAT_EQ(1.0f, state.shapeScale.z);
+
+    system.GetReadOnlyState().scalingMode = kParticleScalingShape;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    EXPECT_FLOAT_EQ(1.0f, state.emitterScale.x);
+    EXPECT_FLOAT_EQ(2.0f, state.shapeScale.x);
+    EXPECT_FLOAT_EQ(1.0f, state.localToWorld.Get(1, 1));
+
+    // The custom space is the emitter itself: the emitter sits at its origin.
+    system.GetReadOnlyState().scalingMode = kParticleScalingHierarchy;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterCustomSpace, transform, &transform);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(row == column ? 1.0f : 0.0f, state.emitterMatrix.Get(row, column), 1e-6) << row << column;
+    EXPECT_FLOAT_EQ(0.5f, state.worldToLocal.Get(0, 0));
 }
 } // namespace
