@@ -862,7 +862,9 @@ bool ParticleSystem::ComputePrewarmWindow(float& simulatedLength, float t)
     m_Modules->initial.startLifetime.GetRange(lifetimeMin, lifetimeMax);
     if (!settings.looping && lifetimeMax + duration < t)
         return false;
-    const float chain = lifetimeMax;
+    float chain = lifetimeMax;
+    if (m_Modules->sub.enabled)
+        chain = std::max(lifetimeMax, SubEmitterLifetimeChain(lifetimeMax));
     const float remainder = std::fmod(t, step);
     float windowStart = t - chain - remainder;
     simulatedLength = chain + remainder;
@@ -904,6 +906,53 @@ bool ParticleSystem::ComputePrewarmWindow(float& simulatedLength, float t)
     const float carried = replayed ? replay.carry : 0.0f;
     m_State->emissionState.carry = windowStart >= 0.0f ? carried + 0.0001f : 1.0f - carried + 0.0001f;
     return true;
+}
+
+namespace
+{
+// The systems on the current path of the lifetime chain.
+float LifetimeChain(const ParticleSystem& system, float lifetimeSoFar, dynamic_array<const ParticleSystem*>& path)
+{
+    const SubModule& sub = system.GetModules().sub;
+    if (!sub.enabled)
+        return 0.0f;
+    const int entries = sub.GetSubEmittersCount();
+    if (entries <= 0)
+        return 0.0f;
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+    children.resize_uninitialized(static_cast<size_t>(entries));
+    int32_t counts[kSubEmitterManual + 1] = {};
+    const int found = sub.GetSubEmitters(children.data(), nullptr, nullptr, counts);
+    path.push_back(&system);
+    float longest = 0.0f;
+    for (int i = 0; i < found; ++i)
+    {
+        const ParticleSystem* child = children[i];
+        if (child == nullptr || std::find(path.begin(), path.end(), child) != path.end())
+            continue;
+        // Each distinct child once.
+        if (std::find(children.begin(), children.begin() + i, child) != children.begin() + i)
+            continue;
+        const float y = lifetimeSoFar + child->GetMaxStartLifetime();
+        longest = std::max(longest, std::max(y, LifetimeChain(*child, y, path)));
+    }
+    path.pop_back();
+    return longest;
+}
+} // namespace
+
+float ParticleSystem::GetMaxStartLifetime() const
+{
+    float lo = 0.0f;
+    float hi = 0.0f;
+    m_Modules->initial.startLifetime.GetRange(lo, hi);
+    return hi;
+}
+
+float ParticleSystem::SubEmitterLifetimeChain(float lifetimeSoFar) const
+{
+    dynamic_array<const ParticleSystem*> path(kMemTempAlloc);
+    return LifetimeChain(*this, lifetimeSoFar, path);
 }
 
 void ParticleSystem::ResetRandomSeeds()

@@ -108,6 +108,12 @@ public:
     bool ComputePrewarmWindow(float& simulatedLength, float t);
     void ResetRandomSeeds();
     void PrewarmIfNeeded();
+    // The longest lifetime through the chains of sub-emitters below the
+    // system, given the lifetime so far; 0 without sub-emitters. A system
+    // already on the path counts once and is not entered again.
+    float SubEmitterLifetimeChain(float lifetimeSoFar) const;
+    // The largest start lifetime.
+    float GetMaxStartLifetime() const;
 
     // Where the emitter's frame comes from.
     enum EmitterTransformSource : int32_t

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -714,5 +715,48 @@ TEST_F(ParticleSystemTest, EmitterMatricesByScalingMode)
         for (int column = 0; column < 4; ++column)
             EXPECT_NEAR(row == column ? 1.0f : 0.0f, state.emitterMatrix.Get(row, column), 1e-6) << row << column;
     EXPECT_FLOAT_EQ(0.5f, state.worldToLocal.Get(0, 0));
+}
+} // namespace
+
+namespace
+{
+void AddSubEmitter(ParticleSystem& parent, ParticleSystem& child)
+{
+    SubModule& sub = parent.GetModules().sub;
+    sub.enabled = true;
+    SubEmitterData entry;
+    entry.emitter.SetInstanceID(child.GetInstanceID());
+    sub.subEmitters.push_back(entry);
+}
+
+TEST_F(ParticleSystemTest, SubEmitterLifetimesLengthenThePrewarm)
+{
+    ParticleSystemSubEmitterSystems view;
+    Seam<ParticleSubEmitterSystems>::ScopedOverride installed(&view);
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    parent.GetReadOnlyState().prewarm = true;
+    parent.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    child.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 3.0f);
+    AddSubEmitter(parent, child);
+    EXPECT_FLOAT_EQ(5.0f, parent.SubEmitterLifetimeChain(2.0f));
+    float length = 0.0f;
+    ASSERT_TRUE(parent.ComputePrewarmWindow(length, 0.0f));
+    EXPECT_NEAR(5.0f, length, 1e-4);
+}
+
+TEST_F(ParticleSystemTest, ALifetimeChainThroughACycleEnds)
+{
+    ParticleSystemSubEmitterSystems view;
+    Seam<ParticleSubEmitterSystems>::ScopedOverride installed(&view);
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    a.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    b.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    AddSubEmitter(a, b);
+    AddSubEmitter(b, a);
+    // A -> B counts B once; B's way back to A is not entered again.
+    EXPECT_FLOAT_EQ(3.0f, a.SubEmitterLifetimeChain(1.0f));
+    EXPECT_FLOAT_EQ(3.0f, b.SubEmitterLifetimeChain(2.0f));
 }
 } // namespace
