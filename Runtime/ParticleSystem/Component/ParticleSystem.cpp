@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
@@ -700,6 +701,7 @@ void ParticleSystem::Play(bool allowPrewarm)
 {
     if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
         return;
+    ReserveForPlay();
     ParticleSystemState& state = *m_State;
     if (state.isSubEmitter)
     {
@@ -1117,4 +1119,64 @@ void ParticleSystem::RefreshEmitterMatrices()
         UpdateEmitterMatrices(kEmitterCustomSpace, own, m_ReadOnlyState->moveWithCustomTransform.Get());
     else
         UpdateEmitterMatrices(kEmitterOwnTransform, own, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Render colours, capacity and external starts
+
+namespace
+{
+uint8_t SRGBByteToLinear(uint8_t value)
+{
+    const float x = float(value) / 255.0f;
+    float linear = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    linear = std::clamp(linear, 0.0f, 1.0f);
+    return static_cast<uint8_t>(linear * 255.0f + 0.5f);
+}
+} // namespace
+
+void ParticleSystem::ComputeRenderColors(const ParticleSystemModules& modules, const ParticleSystemParticles& particles, ColorRGBA32* out,
+                                         bool linearColorSpace)
+{
+    const size_t count = particles.GetParticleCount();
+    for (size_t i = 0; i < count; ++i)
+        out[i] = particles.color[i];
+    if (modules.color.enabled)
+        modules.color.Update(particles, out);
+    if (modules.colorBySpeed.enabled)
+        modules.colorBySpeed.Update(particles, out);
+    if (!linearColorSpace)
+        return;
+    for (size_t i = 0; i < count; ++i)
+    {
+        out[i].r = SRGBByteToLinear(out[i].r);
+        out[i].g = SRGBByteToLinear(out[i].g);
+        out[i].b = SRGBByteToLinear(out[i].b);
+    }
+}
+
+void ParticleSystem::ReserveForPlay()
+{
+    uint64_t capacity = std::min<uint64_t>(EstimateMaxParticleCount(), kMaxReservedParticles);
+    if (m_ReadOnlyState->ringBufferMode == 0)
+        capacity = std::min<uint64_t>(capacity, static_cast<uint64_t>(std::max(m_Modules->initial.maxNumParticles, 0)));
+    m_Particles->Reserve(static_cast<size_t>((capacity + 31) / 32 * 32));
+}
+
+void ParticleSystem::StartForExternalEmission()
+{
+    if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
+        return;
+    ParticleSystemState& state = *m_State;
+    if (state.playState != 1)
+    {
+        state.playState = 1;
+        state.stopEmitting = true;
+        state.firstUpdate = true;
+        if (!state.isSubEmitter && state.needRestart)
+            ResetRandomSeeds();
+        SetTransformInterest(true);
+        state.supportsProcedural = false;
+    }
+    AddToManager();
 }

@@ -17,6 +17,7 @@ class ParticleSystemState;
 struct ParticleSystemModules;
 
 class GameObject;
+struct ColorRGBA32;
 class Transform;
 
 // What the system needs of the particle renderer on its game object (null:
@@ -128,6 +129,17 @@ public:
     void UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom);
     // The same from the system's own transform and its simulation space.
     void RefreshEmitterMatrices();
+
+    // The colours the renderer draws with: the particles' colours through
+    // colour over lifetime and colour by speed, turned to linear values in
+    // linear colour space (alpha kept). out holds the count rounded up to four.
+    static void ComputeRenderColors(const ParticleSystemModules& modules, const ParticleSystemParticles& particles, ColorRGBA32* out,
+                                    bool linearColorSpace);
+    // Capacity for a start: the estimate, at most 50000 and (without the
+    // ring buffer) the particle limit, rounded up to 32.
+    void ReserveForPlay();
+    // A stopped system plays what is emitted into it, without emitting itself.
+    void StartForExternalEmission();
 
     // The most particles alive at once from lifetimes, rates and bursts.
     uint64_t EstimateMaxParticleCount() const;

@@ -760,3 +760,42 @@ TEST_F(ParticleSystemTest, ALifetimeChainThroughACycleEnds)
     EXPECT_FLOAT_EQ(3.0f, b.SubEmitterLifetimeChain(2.0f));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, LinearRenderColoursKeepAlpha)
+{
+    ParticleSystem& system = MakeSystem("Colours");
+    AddParticle(system, 0.0f, 1.0f);
+    system.GetParticles().color[0] = ColorRGBA32(128, 0, 255, 128);
+    ColorRGBA32 out[4];
+    ParticleSystem::ComputeRenderColors(system.GetModules(), system.GetParticles(), out, true);
+    EXPECT_NEAR(55, out[0].r, 1);
+    EXPECT_EQ(0, out[0].g);
+    EXPECT_EQ(255, out[0].b);
+    EXPECT_EQ(128, out[0].a);
+    ParticleSystem::ComputeRenderColors(system.GetModules(), system.GetParticles(), out, false);
+    EXPECT_EQ(128, out[0].r);
+}
+
+TEST_F(ParticleSystemTest, AnExternalStartPlaysWithoutEmitting)
+{
+    ParticleSystem& system = MakeSystem("External");
+    system.Stop();
+    system.StartForExternalEmission();
+    EXPECT_EQ(1u, system.GetState().playState);
+    EXPECT_TRUE(system.GetState().stopEmitting);
+    EXPECT_EQ(0, system.GetManagerIndex());
+}
+
+TEST_F(ParticleSystemTest, PlayReservesTheEstimateWithinTheLimit)
+{
+    ParticleSystem& system = MakeSystem("Reserve");
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    system.GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    system.GetModules().initial.maxNumParticles = 1000;
+    system.Stop();
+    system.Play();
+    EXPECT_EQ(64u, system.GetParticles().GetCapacity()) << "50 rounded up to 32";
+}
+} // namespace
