@@ -235,6 +235,8 @@ void ParticleSystem::InitializeModule()
 void ParticleSystem::ShutdownModule()
 {
     GetGlobalCallbacks().afterSceneLoadCompleted.Unregister(&UpdateAllAfterSceneLoad);
+    if (GetGlobalCallbacks().lightCulling.IsRegistered(&ParticleLightsCullingCallback))
+        GetGlobalCallbacks().lightCulling.Unregister(&ParticleLightsCullingCallback);
     DeleteUnder(kMemManager, gManager);
     gManager = nullptr;
     if (gTRSInterest != kInvalidTransformChangeSystem)
@@ -353,6 +355,9 @@ void ParticleSystem::PostUpdate()
             CheckCulling();
         renderer.setVisibleFlag(*gameObject, true);
     }
+    // The light-culling hook places the lights of visible systems; once.
+    if (m_Modules->lights.enabled)
+        RegisterParticleLightsCullingCallback();
     const bool canStop = m_State->culled ? (!CouldHaveParticlesAt(Now()) || m_State->playState == 0) : m_State->playState == 0;
     if (canStop)
         SetTransformInterest(false);

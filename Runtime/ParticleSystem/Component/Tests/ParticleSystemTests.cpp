@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
@@ -797,5 +798,34 @@ TEST_F(ParticleSystemTest, PlayReservesTheEstimateWithinTheLimit)
     system.Stop();
     system.Play();
     EXPECT_EQ(64u, system.GetParticles().GetCapacity()) << "50 rounded up to 32";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheLightsHookIsRegisteredOnce)
+{
+    CallbackArray<void(int, AdditionalLights&)>& list = GetGlobalCallbacks().lightCulling;
+    list.Unregister(&ParticleLightsCullingCallback);
+    const uint32_t before = list.GetCount();
+    ParticleSystem& system = MakeSystem("Lights");
+    system.GetModules().lights.enabled = true;
+    system.PostUpdate();
+    system.PostUpdate();
+    EXPECT_EQ(before + 1, list.GetCount());
+    EXPECT_TRUE(list.IsRegistered(&ParticleLightsCullingCallback));
+    list.Unregister(&ParticleLightsCullingCallback);
+}
+
+TEST_F(ParticleSystemTest, AnUnknownStopActionIsReported)
+{
+    ParticleSystem& system = MakeSystem("Unknown");
+    system.GetReadOnlyState().stopAction = 7;
+    system.Play();
+    system.Stop(true);
+    LogCapture log;
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "Unexpected ParticleSystemStopAction"));
+    EXPECT_TRUE(system.GetGameObject().IsActive());
 }
 } // namespace
