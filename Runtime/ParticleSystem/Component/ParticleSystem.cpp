@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
@@ -234,6 +235,8 @@ void ParticleSystem::InitializeModule()
 void ParticleSystem::ShutdownModule()
 {
     GetGlobalCallbacks().afterSceneLoadCompleted.Unregister(&UpdateAllAfterSceneLoad);
+    if (GetGlobalCallbacks().lightCulling.IsRegistered(&ParticleLightsCullingCallback))
+        GetGlobalCallbacks().lightCulling.Unregister(&ParticleLightsCullingCallback);
     DeleteUnder(kMemManager, gManager);
     gManager = nullptr;
     if (gTRSInterest != kInvalidTransformChangeSystem)
@@ -352,6 +355,9 @@ void ParticleSystem::PostUpdate()
             CheckCulling();
         renderer.setVisibleFlag(*gameObject, true);
     }
+    // The light-culling hook places the lights of visible systems; once.
+    if (m_Modules->lights.enabled)
+        RegisterParticleLightsCullingCallback();
     const bool canStop = m_State->culled ? (!CouldHaveParticlesAt(Now()) || m_State->playState == 0) : m_State->playState == 0;
     if (canStop)
         SetTransformInterest(false);
@@ -417,12 +423,36 @@ void ParticleSystem::Simulate(float t, uint32_t flags)
     }
     else
     {
+        ResetRandomSeeds();
         m_State->needRestart = true;
         m_State->stopEmitting = true;
         m_State->stopTime = Now();
         ClearParticles();
         Play(false);
-        UpdateImmediate(flags & kSimulateFixedStep, t);
+        const bool whole = t == 0.0f || !m_ReadOnlyState->looping;
+        float r = 0.0f;
+        if (whole)
+        {
+            r = t;
+            if (m_State->time == 0.0f)
+            {
+                const float delay = m_State->startDelayLeft;
+                m_State->startDelayLeft = std::max(0.0f, delay - r);
+                r = std::max(0.0f, r - delay);
+            }
+        }
+        float window = 0.0f;
+        if (!ComputePrewarmWindow(window, r))
+        {
+            m_State->needRestart = true;
+            m_State->stopEmitting = true;
+            m_State->stopTime = Now();
+            ClearParticles();
+            return;
+        }
+        UpdateImmediate(kUpdateFixedStep, window);
+        if (!whole)
+            UpdateImmediate(flags & kSimulateFixedStep, t);
     }
     m_State->playState = 2;
     m_State->needRestart = false;
@@ -458,6 +488,7 @@ void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
     {
         state.accumulatedDt += scaled;
         AdvanceAndEmit(flags, maxSubStep);
+        UpdateBounds();
     }
     // Update runs on the job; the post-update stores the emitter position.
     state.previousEmitterPosition = emitterPosition;
@@ -593,7 +624,17 @@ void ParticleSystem::BeginUpdateAll()
     if (gManager == nullptr)
         return;
     for (size_t i = 0; i < gManager->systems.size(); ++i)
-        gManager->systems[i]->m_State->isSubEmitter = false;
+    {
+        ParticleSystem& system = *gManager->systems[i];
+        system.m_State->isSubEmitter = false;
+        // Emitters that moved, start or live in a custom space.
+        if (system.m_State->firstUpdate || system.m_State->transformChanged ||
+            system.m_ReadOnlyState->moveWithTransform == kParticleSpaceCustom)
+        {
+            system.RefreshEmitterMatrices();
+            system.m_State->transformChanged = false;
+        }
+    }
     for (size_t i = 0; i < gManager->systems.size(); ++i)
         gManager->systems[i]->ScheduleUpdate();
 }
@@ -663,9 +704,9 @@ size_t ParticleSystem::GetParticleCount() const
 
 void ParticleSystem::Play(bool allowPrewarm)
 {
-    (void)allowPrewarm;
     if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
         return;
+    ReserveForPlay();
     ParticleSystemState& state = *m_State;
     if (state.isSubEmitter)
     {
@@ -687,17 +728,18 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.forceSize3D = false;
         state.supportsProcedural = false;
         state.accumulatedDt = 0.0f;
-        if (m_ReadOnlyState->autoRandomSeed && gManager != nullptr)
-            m_ReadOnlyState->randomSeed = gManager->random.Next();
-        m_Modules->initial.SetSeed(m_ReadOnlyState->randomSeed);
+        ResetRandomSeeds();
         if (!m_ReadOnlyState->prewarm)
             EvaluateStartDelay();
+        else if (allowPrewarm)
+            PrewarmIfNeeded();
     }
     if (GetGameObject().IsActive())
     {
         state.playState = 1;
         state.stopEmitting = false;
         state.firstUpdate = true;
+        RefreshEmitterMatrices();
         SetTransformInterest(true);
     }
     if (state.culled)
@@ -723,12 +765,16 @@ void ParticleSystem::Stop(bool keepParticles)
 void ParticleSystem::ClearParticles()
 {
     m_Particles->Resize(0);
-    m_Modules->lights.ReleaseLights();
+    m_Particles->ClearTriggerLists();
+    m_State->cullTime = 0.0;
+    m_State->stopTime = 0.0;
+    m_State->ringBufferIndex = 0;
     if (m_State->stopEmitting)
+    {
         m_State->playState = 0;
-    const float inf = std::numeric_limits<float>::infinity();
-    m_State->boundsMin = Vector3f(inf, inf, inf);
-    m_State->boundsMax = Vector3f(-inf, -inf, -inf);
+        m_Modules->lights.ReleaseLights();
+    }
+    UpdateBounds();
 }
 
 bool ParticleSystem::IsPlaying() const
@@ -807,4 +853,335 @@ void ParticleSystem::ResumeAfterCulling()
         state.stopTime = now;
         ClearParticles();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Prewarm and seeds
+
+bool ParticleSystem::ComputePrewarmWindow(float& simulatedLength, float t)
+{
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const TimeManager* time = GetTimeManager();
+    const float step = time != nullptr ? time->GetFixedTimestep() : TimeManager::kDefaultFixedTimestep;
+    const float duration = settings.lengthInSec;
+    float lifetimeMin = 0.0f;
+    float lifetimeMax = 0.0f;
+    m_Modules->initial.startLifetime.GetRange(lifetimeMin, lifetimeMax);
+    if (!settings.looping && lifetimeMax + duration < t)
+        return false;
+    float chain = lifetimeMax;
+    if (m_Modules->sub.enabled)
+        chain = std::max(lifetimeMax, SubEmitterLifetimeChain(lifetimeMax));
+    const float remainder = std::fmod(t, step);
+    float windowStart = t - chain - remainder;
+    simulatedLength = chain + remainder;
+    if (!settings.prewarm)
+    {
+        windowStart = std::max(windowStart, 0.0f);
+        simulatedLength = std::min(simulatedLength, t);
+    }
+    simulatedLength /= std::max(settings.simulationSpeed, 0.001f);
+    float phase = windowStart >= 0.0f ? windowStart : windowStart + duration * std::ceil(-windowStart / duration);
+    m_State->time = std::fmod(phase, duration);
+
+    const float end = std::fabs(windowStart) + phase;
+    if (!(step + end > end) || !(step + phase > phase))
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.",
+                          GetInstanceID());
+        return false;
+    }
+
+    // Replay the emission over the window so that the carried fraction
+    // matches a system that had been running.
+    ParticleSystemEmissionState replay;
+    replay.Reset(settings.randomSeed);
+    bool replayed = false;
+    if (m_Modules->emission.enabled)
+    {
+        const ParticleSystemEmissionData& data = m_Modules->emission.GetData();
+        while (phase + 0.0001f < end)
+        {
+            const float to = std::fmod(phase + step, duration);
+            EmissionModule::CountOverDistance(replay, data, Vector3f::zero, to, step, duration);
+            uint64_t rateCount = 0;
+            EmissionModule::CountOverTime(replay, data, std::fmod(phase, duration), to, duration, rateCount);
+            phase += step;
+            replayed = true;
+        }
+    }
+    const float carried = replayed ? replay.carry : 0.0f;
+    m_State->emissionState.carry = windowStart >= 0.0f ? carried + 0.0001f : 1.0f - carried + 0.0001f;
+    return true;
+}
+
+namespace
+{
+// The systems on the current path of the lifetime chain.
+float LifetimeChain(const ParticleSystem& system, float lifetimeSoFar, dynamic_array<const ParticleSystem*>& path)
+{
+    const SubModule& sub = system.GetModules().sub;
+    if (!sub.enabled)
+        return 0.0f;
+    const int entries = sub.GetSubEmittersCount();
+    if (entries <= 0)
+        return 0.0f;
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+    children.resize_uninitialized(static_cast<size_t>(entries));
+    int32_t counts[kSubEmitterManual + 1] = {};
+    const int found = sub.GetSubEmitters(children.data(), nullptr, nullptr, counts);
+    path.push_back(&system);
+    float longest = 0.0f;
+    for (int i = 0; i < found; ++i)
+    {
+        const ParticleSystem* child = children[i];
+        if (child == nullptr || std::find(path.begin(), path.end(), child) != path.end())
+            continue;
+        // Each distinct child once.
+        if (std::find(children.begin(), children.begin() + i, child) != children.begin() + i)
+            continue;
+        const float y = lifetimeSoFar + child->GetMaxStartLifetime();
+        longest = std::max(longest, std::max(y, LifetimeChain(*child, y, path)));
+    }
+    path.pop_back();
+    return longest;
+}
+} // namespace
+
+float ParticleSystem::GetMaxStartLifetime() const
+{
+    float lo = 0.0f;
+    float hi = 0.0f;
+    m_Modules->initial.startLifetime.GetRange(lo, hi);
+    return hi;
+}
+
+float ParticleSystem::SubEmitterLifetimeChain(float lifetimeSoFar) const
+{
+    dynamic_array<const ParticleSystem*> path(kMemTempAlloc);
+    return LifetimeChain(*this, lifetimeSoFar, path);
+}
+
+void ParticleSystem::ResetRandomSeeds()
+{
+    if (m_ReadOnlyState->autoRandomSeed && gManager != nullptr)
+        m_ReadOnlyState->randomSeed = gManager->random.Next();
+    const uint32_t seed = m_ReadOnlyState->randomSeed;
+    m_State->emissionState.Reset(seed);
+    m_Modules->initial.SetSeed(seed);
+    m_Modules->shape.ResetSeed(seed);
+    m_Modules->collision.SeedRandom(*m_ReadOnlyState);
+    m_Modules->lights.SeedSelection(seed);
+    m_Modules->force.SeedRandom(*m_ReadOnlyState);
+    m_Modules->noise.ResetScroll();
+}
+
+void ParticleSystem::PrewarmIfNeeded()
+{
+    if (m_ReadOnlyState->prewarm && m_ReadOnlyState->looping)
+        Simulate(0.0f, kSimulateRestart | kSimulateFixedStep);
+}
+
+// ---------------------------------------------------------------------------
+// Bounds and capacity
+
+uint64_t ParticleSystem::EstimateMaxParticleCount() const
+{
+    float lo = 0.0f;
+    float lifetime = 0.0f;
+    m_Modules->initial.startLifetime.GetRange(lo, lifetime);
+    const ParticleSystemEmissionData& data = m_Modules->emission.GetData();
+    float rateMin = 0.0f;
+    float rateOverTime = 0.0f;
+    float rateOverDistance = 0.0f;
+    data.rateOverTime.GetRange(rateMin, rateOverTime);
+    data.rateOverDistance.GetRange(rateMin, rateOverDistance);
+    const float continuous = std::ceil(lifetime * (rateOverTime + rateOverDistance));
+    const uint64_t n = continuous > 0.0f ? static_cast<uint64_t>(continuous) : 0;
+    uint64_t bursts = 0;
+    const int count = std::clamp(data.burstCount, 0, ParticleSystemEmissionData::kMaxBursts);
+    for (int i = 0; i < count; ++i)
+    {
+        uint64_t sum = 0;
+        for (int j = i; j < count && data.bursts[j].time <= data.bursts[i].time + lifetime; ++j)
+            sum += static_cast<uint64_t>(std::max(data.bursts[j].countCurve.scalar, 0.0f));
+        bursts = std::max(bursts, sum);
+    }
+    return n + bursts;
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    ParticleSystemState& state = *m_State;
+    ParticleSystemParticles& particles = *m_Particles;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f lo(inf, inf, inf);
+    Vector3f hi(-inf, -inf, -inf);
+    const size_t count = particles.GetParticleCount();
+    const bool worldSpace = m_ReadOnlyState->moveWithTransform == kParticleSpaceWorld;
+    if (count == 0)
+    {
+        const Vector3f centre = worldSpace ? state.localToWorld.GetPosition() : Vector3f::zero;
+        const Vector3f half(0.00001f, 0.00001f, 0.00001f);
+        state.boundsMin = centre - half;
+        state.boundsMax = centre + half;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Vector3f p(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+
+    // The size margin: the largest size a particle can have, as the radius
+    // of its quad's corners.
+    const InitialModule& initial = m_Modules->initial;
+    const MinMaxCurve* startSizes[3] = {&initial.startSize, &initial.startSizeY, &initial.startSizeZ};
+    const MinMaxCurve* sizeCurves[3] = {&m_Modules->size.curve, &m_Modules->size.y, &m_Modules->size.z};
+    const MinMaxCurve* speedCurves[3] = {&m_Modules->sizeBySpeed.curve, &m_Modules->sizeBySpeed.y, &m_Modules->sizeBySpeed.z};
+    const int axes = initial.size3D ? 3 : 1;
+    float margin = 0.0f;
+    for (int axis = 0; axis < axes; ++axis)
+    {
+        float rangeMin = 0.0f;
+        float size = 0.0f;
+        startSizes[axis]->GetRange(rangeMin, size);
+        if (m_Modules->size.enabled)
+        {
+            float curveMax = 0.0f;
+            sizeCurves[axis]->GetRange(rangeMin, curveMax);
+            size *= curveMax;
+        }
+        if (m_Modules->sizeBySpeed.enabled)
+        {
+            float curveMax = 0.0f;
+            speedCurves[axis]->GetRange(rangeMin, curveMax);
+            size *= curveMax;
+        }
+        margin = std::max(margin, size);
+    }
+    margin = std::max(margin, state.maxSizeSeen) * 0.71f;
+    if (worldSpace)
+        margin *= std::max(state.emitterScale.x, std::max(state.emitterScale.y, state.emitterScale.z));
+    const Vector3f grow(margin, margin, margin);
+    state.boundsMin = lo - grow;
+    state.boundsMax = hi + grow;
+}
+
+// ---------------------------------------------------------------------------
+// Emitter matrices
+
+void ParticleSystem::UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom)
+{
+    ParticleSystemState& state = *m_State;
+    const int32_t scaling = m_ReadOnlyState->scalingMode;
+    const Vector3f one(1.0f, 1.0f, 1.0f);
+    if (kind == kEmitterShapeRenderer || scaling == kParticleScalingHierarchy)
+    {
+        state.localToWorld = emitter.GetLocalToWorldMatrix();
+        state.emitterScale = emitter.GetWorldScaleLossy();
+        state.shapeScale = one;
+    }
+    else if (scaling == kParticleScalingLocal)
+    {
+        const Vector3f localScale = emitter.GetLocalScale();
+        state.localToWorld.SetTRS(emitter.GetPosition(), emitter.GetRotation(), localScale);
+        state.emitterScale = localScale;
+        state.shapeScale = one;
+    }
+    else
+    {
+        state.localToWorld.SetTranslateRotate(emitter.GetPosition(), emitter.GetRotation());
+        state.emitterScale = one;
+        state.shapeScale = emitter.GetWorldScaleLossy();
+    }
+    const Quaternionf rotation = emitter.GetRotation();
+    state.emitterRotation = SqrMagnitude(rotation) > 1e-30f ? Normalize(rotation) : Quaternionf::identity();
+    state.emitterMatrix = state.localToWorld;
+    if (kind == kEmitterCustomSpace)
+    {
+        const Matrix4x4f space = (custom != nullptr ? *custom : emitter).GetLocalToWorldMatrix();
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(space, inverse);
+        state.emitterMatrix = inverse * state.localToWorld;
+        state.localToWorld = space;
+    }
+    const Quaternionf local = emitter.GetLocalRotation();
+    if (SqrMagnitude(local) > 1e-30f)
+        QuaternionToMatrix3x3(Normalize(local), state.localRotationMatrix);
+    else
+        state.localRotationMatrix = Matrix3x3f::identity;
+    Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
+}
+
+void ParticleSystem::RefreshEmitterMatrices()
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    Transform& own = GetGameObject().GetTransform();
+    if (m_ReadOnlyState->moveWithTransform == kParticleSpaceCustom)
+        UpdateEmitterMatrices(kEmitterCustomSpace, own, m_ReadOnlyState->moveWithCustomTransform.Get());
+    else
+        UpdateEmitterMatrices(kEmitterOwnTransform, own, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Render colours, capacity and external starts
+
+namespace
+{
+uint8_t SRGBByteToLinear(uint8_t value)
+{
+    const float x = float(value) / 255.0f;
+    float linear = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    linear = std::clamp(linear, 0.0f, 1.0f);
+    return static_cast<uint8_t>(linear * 255.0f + 0.5f);
+}
+} // namespace
+
+void ParticleSystem::ComputeRenderColors(const ParticleSystemModules& modules, const ParticleSystemParticles& particles, ColorRGBA32* out,
+                                         bool linearColorSpace)
+{
+    const size_t count = particles.GetParticleCount();
+    for (size_t i = 0; i < count; ++i)
+        out[i] = particles.color[i];
+    if (modules.color.enabled)
+        modules.color.Update(particles, out);
+    if (modules.colorBySpeed.enabled)
+        modules.colorBySpeed.Update(particles, out);
+    if (!linearColorSpace)
+        return;
+    for (size_t i = 0; i < count; ++i)
+    {
+        out[i].r = SRGBByteToLinear(out[i].r);
+        out[i].g = SRGBByteToLinear(out[i].g);
+        out[i].b = SRGBByteToLinear(out[i].b);
+    }
+}
+
+void ParticleSystem::ReserveForPlay()
+{
+    uint64_t capacity = std::min<uint64_t>(EstimateMaxParticleCount(), kMaxReservedParticles);
+    if (m_ReadOnlyState->ringBufferMode == 0)
+        capacity = std::min<uint64_t>(capacity, static_cast<uint64_t>(std::max(m_Modules->initial.maxNumParticles, 0)));
+    m_Particles->Reserve(static_cast<size_t>((capacity + 31) / 32 * 32));
+}
+
+void ParticleSystem::StartForExternalEmission()
+{
+    if (GetGameObjectPtr() == nullptr || !GetGameObject().IsActive())
+        return;
+    ParticleSystemState& state = *m_State;
+    if (state.playState != 1)
+    {
+        state.playState = 1;
+        state.stopEmitting = true;
+        state.firstUpdate = true;
+        if (!state.isSubEmitter && state.needRestart)
+            ResetRandomSeeds();
+        SetTransformInterest(true);
+        state.supportsProcedural = false;
+    }
+    AddToManager();
 }

@@ -17,6 +17,8 @@ class ParticleSystemState;
 struct ParticleSystemModules;
 
 class GameObject;
+struct ColorRGBA32;
+class Transform;
 
 // What the system needs of the particle renderer on its game object (null:
 // no renderer, so never culled and never made visible).
@@ -100,6 +102,49 @@ public:
     void ResumeAfterCulling();
     // All particles and queued emissions removed, lights off, the bounds emptied.
     void ClearParticles();
+
+    // Restart and prewarm: the length to simulate for a requested time t
+    // (and the starting phase and carried fraction), false when there is
+    // nothing to simulate or the window is beyond float precision.
+    bool ComputePrewarmWindow(float& simulatedLength, float t);
+    void ResetRandomSeeds();
+    void PrewarmIfNeeded();
+    // The longest lifetime through the chains of sub-emitters below the
+    // system, given the lifetime so far; 0 without sub-emitters. A system
+    // already on the path counts once and is not entered again.
+    float SubEmitterLifetimeChain(float lifetimeSoFar) const;
+    // The largest start lifetime.
+    float GetMaxStartLifetime() const;
+
+    // Where the emitter's frame comes from.
+    enum EmitterTransformSource : int32_t
+    {
+        kEmitterOwnTransform = 0,
+        kEmitterShapeRenderer = 1, // the renderer the shape module emits from
+        kEmitterCustomSpace = 2,   // the custom simulation space
+    };
+    // The simulation frame, the emitter's place in it, their inverses, the
+    // emitter rotation and the two scales, from the emitter transform (the
+    // source renderer's for kind 1) and, for kind 2, the custom transform.
+    void UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom);
+    // The same from the system's own transform and its simulation space.
+    void RefreshEmitterMatrices();
+
+    // The colours the renderer draws with: the particles' colours through
+    // colour over lifetime and colour by speed, turned to linear values in
+    // linear colour space (alpha kept). out holds the count rounded up to four.
+    static void ComputeRenderColors(const ParticleSystemModules& modules, const ParticleSystemParticles& particles, ColorRGBA32* out,
+                                    bool linearColorSpace);
+    // Capacity for a start: the estimate, at most 50000 and (without the
+    // ring buffer) the particle limit, rounded up to 32.
+    void ReserveForPlay();
+    // A stopped system plays what is emitted into it, without emitting itself.
+    void StartForExternalEmission();
+
+    // The most particles alive at once from lifetimes, rates and bursts.
+    uint64_t EstimateMaxParticleCount() const;
+    // The particles' box in the simulation frame, with the size margin.
+    void UpdateBounds();
 
     // Manager membership and the completion of the update job.
     void AddToManager();

@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 
@@ -77,6 +78,11 @@ public:
     // The emitter relative to the simulation frame (its translation column is
     // the emitter position) and that position at the end of the previous update.
     Matrix4x4f emitterMatrix = Matrix4x4f::identity;
+    // The emitter's world rotation, the rotation matrix of its local
+    // rotation, and the scale that reaches the emission shape only.
+    Quaternionf emitterRotation = Quaternionf::identity();
+    Matrix3x3f localRotationMatrix = Matrix3x3f::identity;
+    Vector3f shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
     Vector3f previousEmitterPosition = Vector3f::zero;
     // The rigidbody the emitter velocity is measured from: present, its
     // position at the previous and at this update, its velocity.

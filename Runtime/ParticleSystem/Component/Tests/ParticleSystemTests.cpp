@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
@@ -12,9 +13,11 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -67,8 +70,9 @@ protected:
     }
     void TearDown() override
     {
-        for (GameObject* gameObject : m_Objects)
-            DestroyObjectImmediate(gameObject);
+        // Children (made later) before their parents.
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObjectImmediate(*it);
         ParticleSystem::ShutdownModule();
         ParticleSystemManager::SetSeedForTests(0);
         SetIsWorldPlaying(false);
@@ -409,11 +413,15 @@ TEST_F(ParticleSystemTest, EmitterVelocity)
     state.emitterMatrix.SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
     const float accumulated = state.accumulatedDt;
     const float time = state.time;
+    const Vector3f boundsMin = state.boundsMin;
+    AddParticle(system, 0.0f, 1.0f);
+    system.GetParticles().position.x[0] = 50.0f;
     system.Update(0.5f, 0, 0);
     EXPECT_FLOAT_EQ(2.0f, state.emitterVelocity.x);
     EXPECT_EQ(accumulated, state.accumulatedDt);
     EXPECT_EQ(time, state.time);
-    EXPECT_EQ(INFINITY, state.boundsMin.x);
+    EXPECT_EQ(boundsMin.x, state.boundsMin.x) << "the bounds are not recomputed";
+    system.GetParticles().Resize(0);
 
     // Moving with its body at the body's speed: exactly the body's velocity.
     system.GetReadOnlyState().simulationSpeed = 1.0f;
@@ -549,5 +557,275 @@ TEST_F(ParticleSystemTest, SimulateWithoutRestartLeavesItPaused)
     // A later Play continues without a restart.
     system.Play();
     EXPECT_NEAR(0.5f, system.GetState().time, 1e-5);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, PrewarmWindow)
+{
+    struct Case
+    {
+        float speed;
+        float expectedLength;
+    };
+    for (const Case& c : {Case{1.0f, 2.0f}, Case{0.5f, 4.0f}, Case{0.0f, 2000.0f}})
+    {
+        ParticleSystem& system = MakeSystem("Prewarm");
+        ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+        settings.looping = true;
+        settings.prewarm = true;
+        settings.lengthInSec = 5.0f;
+        settings.simulationSpeed = c.speed;
+        system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        float length = 0.0f;
+        ASSERT_TRUE(system.ComputePrewarmWindow(length, 0.0f));
+        EXPECT_NEAR(c.expectedLength, length, 1e-3) << c.speed;
+        EXPECT_NEAR(3.0f, system.GetState().time, 1e-5) << "the phase starts where a running system would be";
+    }
+}
+
+TEST_F(ParticleSystemTest, APrewarmBeyondFloatPrecisionStopsWithOneMessage)
+{
+    ParticleSystem& system = MakeSystem("Huge");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = true;
+    settings.prewarm = true;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 100000000.0f);
+    LogCapture log;
+    system.Stop();
+    system.Play();
+    EXPECT_EQ(1u, log.Count(kLogTypeError,
+                            "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."));
+    EXPECT_EQ(0u, system.GetParticleCount());
+    system.Stop();
+    system.Play();
+    EXPECT_EQ(2u, log.Count(kLogTypeError)) << "once per restart";
+}
+
+TEST_F(ParticleSystemTest, SimulateWithRestartAtZeroOnALoopingPrewarmSystemPausesAfterTheWindow)
+{
+    ParticleSystem& system = MakeSystem("Window");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = true;
+    settings.prewarm = true;
+    settings.lengthInSec = 5.0f;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    system.Simulate(0.0f, ParticleSystem::kSimulateRestart | ParticleSystem::kSimulateFixedStep);
+    EXPECT_EQ(2u, system.GetState().playState);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    // From the phase 3, 2 s of fixed steps bring the cycle round to about 0.
+    const float time = system.GetState().time;
+    EXPECT_TRUE(time < 0.05f || time > 4.95f) << time;
+}
+
+TEST_F(ParticleSystemTest, FixedSeedsRepeatTheEmissionGenerator)
+{
+    ParticleSystem& system = MakeSystem("Fixed");
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetReadOnlyState().randomSeed = 4242;
+    system.ResetRandomSeeds();
+    const uint32_t first = system.GetState().emissionState.random.Get();
+    system.ResetRandomSeeds();
+    EXPECT_EQ(first, system.GetState().emissionState.random.Get());
+    system.GetReadOnlyState().autoRandomSeed = true;
+    system.ResetRandomSeeds();
+    const uint32_t seedA = system.GetReadOnlyState().randomSeed;
+    system.ResetRandomSeeds();
+    EXPECT_NE(seedA, system.GetReadOnlyState().randomSeed);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, CapacityEstimateFromLifetimeRateAndBurstWindows)
+{
+    ParticleSystem& system = MakeSystem("Capacity");
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    ParticleSystemEmissionData& data = system.GetModules().emission.EditData();
+    data.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    data.rateOverDistance.Reset(kMinMaxCurveScalar, 0.0f);
+    data.burstCount = 3;
+    const float bursts[3][2] = {{0.0f, 30.0f}, {4.0f, 20.0f}, {6.0f, 40.0f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        data.bursts[i].time = bursts[i][0];
+        data.bursts[i].countCurve.Reset(kMinMaxCurveScalar, bursts[i][1]);
+    }
+    EXPECT_EQ(110u, system.EstimateMaxParticleCount()) << "50 from the rate, 20 + 40 in the widest window";
+}
+
+TEST_F(ParticleSystemTest, BoundsWithTheSizeMargin)
+{
+    ParticleSystem& system = MakeSystem("Bounds");
+    system.GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    AddParticle(system, 0.0f, 1.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.position.x[0] = 1.0f;
+    particles.position.y[0] = 2.0f;
+    particles.position.z[0] = 3.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 0.71f, system.GetState().boundsMin.x);
+    EXPECT_FLOAT_EQ(3.0f + 0.71f, system.GetState().boundsMax.z);
+
+    // An empty world-space system: a tiny box around the emitter.
+    ParticleSystem& empty = MakeSystem("Empty");
+    empty.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    empty.GetState().localToWorld.SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    empty.UpdateBounds();
+    EXPECT_NEAR(0.00002f, empty.GetState().boundsMax.x - empty.GetState().boundsMin.x, 1e-6);
+    EXPECT_NEAR(4.0f, empty.GetState().boundsMin.x, 1e-4);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, EmitterMatricesByScalingMode)
+{
+    GameObject& parent = MakeTestGameObject("Parent");
+    m_Objects.push_back(&parent);
+    parent.GetTransform().SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    ParticleSystem& system = MakeSystem("Child");
+    Transform& transform = system.GetGameObject().GetTransform();
+    transform.SetParent(&parent.GetTransform(), kLocalPositionStays);
+    transform.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ParticleSystemState& state = system.GetState();
+
+    system.GetReadOnlyState().scalingMode = kParticleScalingLocal;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    EXPECT_FLOAT_EQ(1.0f, state.emitterScale.x) << "the particles are not scaled";
+    EXPECT_FLOAT_EQ(2.0f, state.emitterMatrix.GetPosition().x) << "the scaled parent places the emitter";
+    EXPECT_FLOAT_EQ(1.0f, state.localToWorld.Get(0, 0));
+
+    system.GetReadOnlyState().scalingMode = kParticleScalingHierarchy;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    EXPECT_FLOAT_EQ(2.0f, state.emitterScale.y);
+    EXPECT_FLOAT_EQ(2.0f, state.localToWorld.Get(0, 0));
+    EXPECT_FLOAT_EQ(1.0f, state.shapeScale.z);
+
+    system.GetReadOnlyState().scalingMode = kParticleScalingShape;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    EXPECT_FLOAT_EQ(1.0f, state.emitterScale.x);
+    EXPECT_FLOAT_EQ(2.0f, state.shapeScale.x);
+    EXPECT_FLOAT_EQ(1.0f, state.localToWorld.Get(1, 1));
+
+    // The custom space is the emitter itself: the emitter sits at its origin.
+    system.GetReadOnlyState().scalingMode = kParticleScalingHierarchy;
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterCustomSpace, transform, &transform);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(row == column ? 1.0f : 0.0f, state.emitterMatrix.Get(row, column), 1e-6) << row << column;
+    EXPECT_FLOAT_EQ(0.5f, state.worldToLocal.Get(0, 0));
+}
+} // namespace
+
+namespace
+{
+void AddSubEmitter(ParticleSystem& parent, ParticleSystem& child)
+{
+    SubModule& sub = parent.GetModules().sub;
+    sub.enabled = true;
+    SubEmitterData entry;
+    entry.emitter.SetInstanceID(child.GetInstanceID());
+    sub.subEmitters.push_back(entry);
+}
+
+TEST_F(ParticleSystemTest, SubEmitterLifetimesLengthenThePrewarm)
+{
+    ParticleSystemSubEmitterSystems view;
+    Seam<ParticleSubEmitterSystems>::ScopedOverride installed(&view);
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    parent.GetReadOnlyState().prewarm = true;
+    parent.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    child.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 3.0f);
+    AddSubEmitter(parent, child);
+    EXPECT_FLOAT_EQ(5.0f, parent.SubEmitterLifetimeChain(2.0f));
+    float length = 0.0f;
+    ASSERT_TRUE(parent.ComputePrewarmWindow(length, 0.0f));
+    EXPECT_NEAR(5.0f, length, 1e-4);
+}
+
+TEST_F(ParticleSystemTest, ALifetimeChainThroughACycleEnds)
+{
+    ParticleSystemSubEmitterSystems view;
+    Seam<ParticleSubEmitterSystems>::ScopedOverride installed(&view);
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    a.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    b.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    AddSubEmitter(a, b);
+    AddSubEmitter(b, a);
+    // A -> B counts B once; B's way back to A is not entered again.
+    EXPECT_FLOAT_EQ(3.0f, a.SubEmitterLifetimeChain(1.0f));
+    EXPECT_FLOAT_EQ(3.0f, b.SubEmitterLifetimeChain(2.0f));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, LinearRenderColoursKeepAlpha)
+{
+    ParticleSystem& system = MakeSystem("Colours");
+    AddParticle(system, 0.0f, 1.0f);
+    system.GetParticles().color[0] = ColorRGBA32(128, 0, 255, 128);
+    ColorRGBA32 out[4];
+    ParticleSystem::ComputeRenderColors(system.GetModules(), system.GetParticles(), out, true);
+    EXPECT_NEAR(55, out[0].r, 1);
+    EXPECT_EQ(0, out[0].g);
+    EXPECT_EQ(255, out[0].b);
+    EXPECT_EQ(128, out[0].a);
+    ParticleSystem::ComputeRenderColors(system.GetModules(), system.GetParticles(), out, false);
+    EXPECT_EQ(128, out[0].r);
+}
+
+TEST_F(ParticleSystemTest, AnExternalStartPlaysWithoutEmitting)
+{
+    ParticleSystem& system = MakeSystem("External");
+    system.Stop();
+    system.StartForExternalEmission();
+    EXPECT_EQ(1u, system.GetState().playState);
+    EXPECT_TRUE(system.GetState().stopEmitting);
+    EXPECT_EQ(0, system.GetManagerIndex());
+}
+
+TEST_F(ParticleSystemTest, PlayReservesTheEstimateWithinTheLimit)
+{
+    ParticleSystem& system = MakeSystem("Reserve");
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    system.GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    system.GetModules().initial.maxNumParticles = 1000;
+    system.Stop();
+    system.Play();
+    EXPECT_EQ(64u, system.GetParticles().GetCapacity()) << "50 rounded up to 32";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheLightsHookIsRegisteredOnce)
+{
+    CallbackArray<void(int, AdditionalLights&)>& list = GetGlobalCallbacks().lightCulling;
+    list.Unregister(&ParticleLightsCullingCallback);
+    const uint32_t before = list.GetCount();
+    ParticleSystem& system = MakeSystem("Lights");
+    system.GetModules().lights.enabled = true;
+    system.PostUpdate();
+    system.PostUpdate();
+    EXPECT_EQ(before + 1, list.GetCount());
+    EXPECT_TRUE(list.IsRegistered(&ParticleLightsCullingCallback));
+    list.Unregister(&ParticleLightsCullingCallback);
+}
+
+TEST_F(ParticleSystemTest, AnUnknownStopActionIsReported)
+{
+    ParticleSystem& system = MakeSystem("Unknown");
+    system.GetReadOnlyState().stopAction = 7;
+    system.Play();
+    system.Stop(true);
+    LogCapture log;
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(1u, log.Count(kLogTypeError, "Unexpected ParticleSystemStopAction"));
+    EXPECT_TRUE(system.GetGameObject().IsActive());
 }
 } // namespace
