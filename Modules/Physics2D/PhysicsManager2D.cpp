@@ -266,6 +266,7 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
     const Physics2DSettings* settings = GetPhysics2DSettings();
     scene->StepWorld(settings != nullptr ? settings->GetVelocityIterations() : kDefaultVelocityIterations,
                      settings != nullptr ? settings->GetPositionIterations() : kDefaultPositionIterations, time);
+    WriteBackPoses(*scene);
     DiscardTransformChanges();
     scene->StepListeners(time);
     scene->CheckJointBreaks(time);
@@ -273,6 +274,59 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
         contacts->Update(nullptr, IsWorldPlaying());
     scene->SetSimulating(false);
     return true;
+}
+
+Quaternionf PhysicsManager2D::ReplaceTwistAngle(const Quaternionf& rotation, float angle)
+{
+    const Quaternionf q = rotation.w < 0.0f ? Quaternionf(-rotation.x, -rotation.y, -rotation.z, -rotation.w) : rotation;
+    const float twist = 2.0f * std::atan2(q.z, q.w);
+    const float half = 0.5f * (angle - twist);
+    return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * q;
+}
+
+namespace
+{
+float TwistAngleOf(const Quaternionf& q)
+{
+    const float s = q.w < 0.0f ? -1.0f : 1.0f;
+    return 2.0f * std::atan2(s * q.z, s * q.w);
+}
+} // namespace
+
+void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
+{
+    for (int depth = 0; depth < PhysicsScene2D::kDepthBucketCount; ++depth)
+    {
+        for (Rigidbody2D* rigidbody : scene.GetDepthBucket(depth))
+        {
+            r2Body* body = rigidbody->GetBody();
+            if (!rigidbody->GetSimulated() || body == nullptr)
+                continue;
+            const Rigidbody2D* parent = rigidbody->FindParentRigidbody();
+            const bool visited = parent != nullptr || (depth > 0 && body->GetType() == r2_staticBody) || !rigidbody->IsSleeping();
+            if (!visited)
+                continue;
+            Transform& transform = rigidbody->GetGameObject().GetTransform();
+            if (body->GetType() == r2_kinematicBody && parent != nullptr && !parent->IsSleeping())
+            {
+                const Vector3f position = transform.GetPosition();
+                const Quaternionf rotation = transform.GetRotation();
+                body->SetTransform(r2Vec2(position.x, position.y), TwistAngleOf(rotation));
+                body->SetAwake(true);
+                rigidbody->SetOutputPose(position, rotation);
+                continue;
+            }
+            const r2Vec2& p = body->GetPosition();
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(body->GetAngle()))
+                rigidbody->ResetInvalidPose();
+            Vector3f position = transform.GetPosition();
+            position.x = body->GetPosition().x;
+            position.y = body->GetPosition().y;
+            const Quaternionf rotation = ReplaceTwistAngle(transform.GetRotation(), body->GetAngle());
+            transform.SetPositionAndRotation(position, rotation);
+            rigidbody->SetOutputPose(position, rotation);
+        }
+    }
 }
 
 void PhysicsManager2D::SyncTransforms()

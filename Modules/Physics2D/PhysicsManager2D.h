@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/Physics2DInterface.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/HashMap.h"
 
@@ -90,6 +91,12 @@ public:
     // or a call from inside the scene's own step.
     bool Simulate(PhysicsScene2D* scene, float time);
     void SyncTransforms();
+    // After a step: each simulated rigid body's pose into its transform, by
+    // depth bucket (parents first); a kinematic body under an awake parent
+    // body follows its transform instead.
+    static void WriteBackPoses(PhysicsScene2D& scene);
+    // The rotation with its twist about z replaced by `angle` (radians).
+    static Quaternionf ReplaceTwistAngle(const Quaternionf& rotation, float angle);
     void RegisterColliderTransform(Collider2D& collider);
     void UnregisterColliderTransform(Collider2D& collider);
     void SetGravity(const Vector2f& gravity);

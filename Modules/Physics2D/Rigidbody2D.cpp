@@ -131,6 +131,29 @@ void Rigidbody2D::UpdateDepthBucket()
     m_Scene->AddToDepthBucket(*this);
 }
 
+Rigidbody2D* Rigidbody2D::FindParentRigidbody() const
+{
+    if (GetBodyType() == r2_staticBody)
+        return nullptr;
+    for (Transform* parent = m_GameObject->GetTransform().GetParent(); parent != nullptr; parent = parent->GetParent())
+        if (GameObject* gameObject = parent->GetGameObjectPtr())
+            if (Rigidbody2D* found = FindRigidbody2D(*gameObject))
+                return found;
+    return nullptr;
+}
+
+void Rigidbody2D::ResetInvalidPose()
+{
+    if (m_Body == nullptr)
+        return;
+    m_Body->SetTransform(r2Vec2(0.0f, 0.0f), 0.0f);
+    if (m_Body->GetType() == r2_staticBody)
+        return;
+    m_Body->SetLinearVelocity(r2Vec2(0.0f, 0.0f));
+    if (!m_Body->IsFixedRotation())
+        m_Body->SetAngularVelocity(0.0f);
+}
+
 Rigidbody2D* FindRigidbody2D(const GameObject& gameObject)
 {
     PhysicsManager2D* manager = GetPhysicsManager2D();

@@ -4,6 +4,8 @@
 
 #include "Modules/Physics2D/Solver/r2Body.h"
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Collider2D;
@@ -62,6 +64,24 @@ public:
     // Moves the record to the depth bucket of its transform's depth.
     void UpdateDepthBucket();
 
+    // The nearest rigid body on an ancestor game object; none for a static
+    // rigid body.
+    Rigidbody2D* FindParentRigidbody() const;
+    // Puts a body whose pose became infinite or NaN back at the origin with
+    // angle 0 and no velocity.
+    void ResetInvalidPose();
+    // Only simulated rigid bodies have their poses written back.
+    bool GetSimulated() const { return m_Simulated; }
+    void SetSimulated(bool simulated) { m_Simulated = simulated; }
+    // The pose last given to the transform by the write-back.
+    const Vector3f& GetOutputPosition() const { return m_OutputPosition; }
+    const Quaternionf& GetOutputRotation() const { return m_OutputRotation; }
+    void SetOutputPose(const Vector3f& position, const Quaternionf& rotation)
+    {
+        m_OutputPosition = position;
+        m_OutputRotation = rotation;
+    }
+
     r2Joint* GetFreezeJoint(int axis) const { return m_FreezeJoints[axis]; }
     int32_t GetInterpolationIndex() const { return m_InterpolationIndex; }
     void SetInterpolationIndex(int32_t index) { m_InterpolationIndex = index; }
@@ -79,6 +99,9 @@ private:
     uint32_t m_Constraints = 0;
     r2Joint* m_FreezeJoints[2] = {nullptr, nullptr};
     int32_t m_InterpolationIndex = -1;
+    bool m_Simulated = true;
+    Vector3f m_OutputPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_OutputRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     r2BodyMassSettings m_MassSettings;
 };
 
