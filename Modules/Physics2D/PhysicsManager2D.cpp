@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
@@ -16,6 +17,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -239,7 +241,105 @@ void PhysicsManager2D::FixedUpdate()
 
 void PhysicsManager2D::DynamicUpdate()
 {
-    // Pose interpolation comes with the rigid-body component.
+    PhysicsScene2D* scene = GetScene(m_DefaultScene);
+    if (scene == nullptr || scene->IsEmpty() || scene->GetStepTime() < 1.1920929e-7f || scene->GetInterpolationList().empty())
+        return;
+    SyncTransforms();
+    const TimeManager* timeManager = GetTimeManager();
+    const double now = timeManager != nullptr ? timeManager->GetCurTime() : scene->GetSimulationTime();
+    const double elapsed = now - scene->GetSimulationTime();
+    InterpolatePoses(*scene, InterpolationFraction(now, scene->GetSimulationTime(), scene->GetStepTime()), elapsed);
+    WriteInterpolatedPoses(*scene);
+    DiscardTransformChanges();
+}
+
+namespace
+{
+// One for-each job group over the interpolation list, at most 16 ranges.
+struct PoseJobs
+{
+    Rigidbody2D* const* records;
+    JobRange ranges[kMaxJobRanges];
+    float t;
+    double elapsed;
+};
+
+int SplitPoseJobs(PoseJobs& jobs, int count)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    const int perJob = settings != nullptr ? settings->GetJobOptions().m_InterpolationPosesPerJob : 100;
+    return SplitJobRanges(jobs.ranges, count, std::min(CalculateJobCount(count, perJob), kMaxJobRanges));
+}
+
+void StorePreviousPosesJob(void* userData, unsigned index)
+{
+    const PoseJobs& jobs = *static_cast<const PoseJobs*>(userData);
+    const JobRange& range = jobs.ranges[index];
+    for (int i = range.start; i < range.start + range.count; ++i)
+        if (Rigidbody2D* rigidbody = jobs.records[i]; rigidbody != nullptr && rigidbody->GetSimulated())
+            rigidbody->StorePreviousPose();
+}
+
+void InterpolatePosesJob(void* userData, unsigned index)
+{
+    const PoseJobs& jobs = *static_cast<const PoseJobs*>(userData);
+    const JobRange& range = jobs.ranges[index];
+    for (int i = range.start; i < range.start + range.count; ++i)
+    {
+        Rigidbody2D* rigidbody = jobs.records[i];
+        if (rigidbody != nullptr && rigidbody->GetSimulated() && rigidbody->GetInterpolation() != Rigidbody2D::kInterpolateNone &&
+            rigidbody->GetPreviousPoseValid() && !rigidbody->IsSleeping())
+            rigidbody->InterpolatePose(jobs.t, jobs.elapsed);
+    }
+}
+
+// The previous-pose jobs run while the world steps; their arguments live
+// until the fence is waited for.
+PoseJobs s_StoreJobs;
+} // namespace
+
+JobFence PhysicsManager2D::StorePreviousPoses(PhysicsScene2D& scene)
+{
+    JobFence fence;
+    const dynamic_array<Rigidbody2D*>& list = scene.GetInterpolationList();
+    if (list.empty())
+        return fence;
+    s_StoreJobs.records = list.data();
+    SplitPoseJobs(s_StoreJobs, static_cast<int>(list.size()));
+    ScheduleJobForEach(fence, &StorePreviousPosesJob, &s_StoreJobs, s_StoreJobs.ranges, nullptr);
+    return fence;
+}
+
+void PhysicsManager2D::InterpolatePoses(PhysicsScene2D& scene, float t, double elapsed)
+{
+    const dynamic_array<Rigidbody2D*>& list = scene.GetInterpolationList();
+    if (list.empty())
+        return;
+    PoseJobs jobs;
+    jobs.records = list.data();
+    jobs.t = t;
+    jobs.elapsed = elapsed;
+    SplitPoseJobs(jobs, static_cast<int>(list.size()));
+    JobFence fence;
+    ScheduleJobForEach(fence, &InterpolatePosesJob, &jobs, jobs.ranges, nullptr);
+    SyncFence(fence);
+}
+
+void PhysicsManager2D::WriteInterpolatedPoses(PhysicsScene2D& scene)
+{
+    for (Rigidbody2D* rigidbody : scene.GetInterpolationList())
+        if (rigidbody != nullptr && rigidbody->GetPreviousPoseValid() && rigidbody->GetInterpolation() != Rigidbody2D::kInterpolateNone &&
+            !rigidbody->IsSleeping() && rigidbody->GetSimulated())
+            rigidbody->GetGameObject().GetTransform().SetPositionAndRotation(rigidbody->GetOutputPosition(),
+                                                                             rigidbody->GetOutputRotation());
+}
+
+float PhysicsManager2D::InterpolationFraction(double now, double lastSimulationTime, float stepTime)
+{
+    if (!(stepTime > 0.0f))
+        return 0.0f;
+    const double t = (now - lastSimulationTime) / stepTime;
+    return static_cast<float>(t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t));
 }
 
 bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
@@ -264,8 +364,10 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
     scene->SetSimulationTime(timeManager != nullptr ? timeManager->GetFixedTime() : 0.0);
     scene->SetStepTime(time);
     const Physics2DSettings* settings = GetPhysics2DSettings();
+    JobFence previousPoses = StorePreviousPoses(*scene);
     scene->StepWorld(settings != nullptr ? settings->GetVelocityIterations() : kDefaultVelocityIterations,
                      settings != nullptr ? settings->GetPositionIterations() : kDefaultPositionIterations, time);
+    SyncFence(previousPoses);
     WriteBackPoses(*scene);
     DiscardTransformChanges();
     scene->StepListeners(time);
@@ -295,10 +397,24 @@ float TwistAngleOf(const Quaternionf& q)
 
 void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
 {
+    const bool rebuild = scene.IsOrderChanged();
+    dynamic_array<Rigidbody2D*>& list = scene.GetInterpolationList();
+    if (rebuild)
+    {
+        list.clear_dealloc();
+        const int32_t bodies = scene.GetWorld() != nullptr ? scene.GetWorld()->GetBodyCount() - 1 : 0;
+        if (bodies > 0)
+            list.reserve(static_cast<size_t>(bodies));
+    }
     for (int depth = 0; depth < PhysicsScene2D::kDepthBucketCount; ++depth)
     {
         for (Rigidbody2D* rigidbody : scene.GetDepthBucket(depth))
         {
+            if (rebuild && rigidbody->GetInterpolation() != Rigidbody2D::kInterpolateNone)
+            {
+                rigidbody->SetInterpolationIndex(static_cast<int32_t>(list.size()));
+                list.push_back(rigidbody);
+            }
             r2Body* body = rigidbody->GetBody();
             if (!rigidbody->GetSimulated() || body == nullptr)
                 continue;
@@ -314,6 +430,7 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
                 body->SetTransform(r2Vec2(position.x, position.y), TwistAngleOf(rotation));
                 body->SetAwake(true);
                 rigidbody->SetOutputPose(position, rotation);
+                rigidbody->SetCurrentPose(position, rotation);
                 continue;
             }
             const r2Vec2& p = body->GetPosition();
@@ -325,8 +442,10 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
             const Quaternionf rotation = ReplaceTwistAngle(transform.GetRotation(), body->GetAngle());
             transform.SetPositionAndRotation(position, rotation);
             rigidbody->SetOutputPose(position, rotation);
+            rigidbody->SetCurrentPose(position, rotation);
         }
     }
+    scene.SetOrderChanged(false);
 }
 
 void PhysicsManager2D::SyncTransforms()

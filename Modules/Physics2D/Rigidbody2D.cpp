@@ -154,6 +154,36 @@ void Rigidbody2D::ResetInvalidPose()
         m_Body->SetAngularVelocity(0.0f);
 }
 
+void Rigidbody2D::StorePreviousPose()
+{
+    if (m_Interpolation == kInterpolateNone)
+    {
+        m_PreviousPoseValid = false;
+        return;
+    }
+    m_PreviousPosition = m_CurrentPosition;
+    m_PreviousRotation = m_CurrentRotation;
+    m_PreviousPoseValid = true;
+}
+
+void Rigidbody2D::InterpolatePose(float t, double elapsed)
+{
+    if (m_Interpolation == kInterpolate)
+    {
+        m_OutputPosition.x = t * m_CurrentPosition.x + (1.0f - t) * m_PreviousPosition.x;
+        m_OutputPosition.y = t * m_CurrentPosition.y + (1.0f - t) * m_PreviousPosition.y;
+        m_OutputRotation = Slerp(m_PreviousRotation, m_CurrentRotation, t);
+    }
+    else if (m_Interpolation == kExtrapolate)
+    {
+        const r2Vec2 velocity = m_Body != nullptr && m_Body->GetType() != r2_staticBody ? m_Body->GetLinearVelocity() : r2Vec2(0.0f, 0.0f);
+        m_OutputPosition.x = m_CurrentPosition.x + static_cast<float>(elapsed) * velocity.x;
+        m_OutputPosition.y = m_CurrentPosition.y + static_cast<float>(elapsed) * velocity.y;
+        m_OutputRotation = m_CurrentRotation;
+    }
+    m_OutputPosition.z = m_PreviousPosition.z;
+}
+
 Rigidbody2D* FindRigidbody2D(const GameObject& gameObject)
 {
     PhysicsManager2D* manager = GetPhysicsManager2D();

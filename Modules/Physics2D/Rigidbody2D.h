@@ -73,6 +73,34 @@ public:
     // Only simulated rigid bodies have their poses written back.
     bool GetSimulated() const { return m_Simulated; }
     void SetSimulated(bool simulated) { m_Simulated = simulated; }
+    // 0 none, 1 interpolate, 2 extrapolate.
+    enum Interpolation : int32_t
+    {
+        kInterpolateNone = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2,
+    };
+    Interpolation GetInterpolation() const { return m_Interpolation; }
+    void SetInterpolation(Interpolation mode) { m_Interpolation = mode; }
+    // The pose of the step before the last, the last step's, and whether the
+    // first may be interpolated from (teleports and parent changes clear it).
+    const Vector3f& GetPreviousPosition() const { return m_PreviousPosition; }
+    const Quaternionf& GetPreviousRotation() const { return m_PreviousRotation; }
+    const Vector3f& GetCurrentPosition() const { return m_CurrentPosition; }
+    const Quaternionf& GetCurrentRotation() const { return m_CurrentRotation; }
+    void SetCurrentPose(const Vector3f& position, const Quaternionf& rotation)
+    {
+        m_CurrentPosition = position;
+        m_CurrentRotation = rotation;
+    }
+    bool GetPreviousPoseValid() const { return m_PreviousPoseValid; }
+    void SetPreviousPoseValid(bool valid) { m_PreviousPoseValid = valid; }
+    // Previous pose := current pose for an interpolating or extrapolating
+    // body; a body without interpolation loses its previous pose.
+    void StorePreviousPose();
+    // The output pose `t` of the way from the previous to the current pose,
+    // or, extrapolating, `elapsed` seconds past the current one.
+    void InterpolatePose(float t, double elapsed);
     // The pose last given to the transform by the write-back.
     const Vector3f& GetOutputPosition() const { return m_OutputPosition; }
     const Quaternionf& GetOutputRotation() const { return m_OutputRotation; }
@@ -100,6 +128,12 @@ private:
     r2Joint* m_FreezeJoints[2] = {nullptr, nullptr};
     int32_t m_InterpolationIndex = -1;
     bool m_Simulated = true;
+    Interpolation m_Interpolation = kInterpolateNone;
+    bool m_PreviousPoseValid = false;
+    Vector3f m_PreviousPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_PreviousRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Vector3f m_CurrentPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_CurrentRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     Vector3f m_OutputPosition = Vector3f(0.0f, 0.0f, 0.0f);
     Quaternionf m_OutputRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     r2BodyMassSettings m_MassSettings;

@@ -91,3 +91,77 @@ TEST_F(PoseWriteBack2DTest, KinematicChildFollowsItsTransformOnlyUnderAnAwakePar
     EXPECT_NEAR(childObject.GetTransform().GetPosition().y, 9.0f, 1e-5f);
 }
 } // namespace
+
+namespace
+{
+TEST(InterpolationFraction2DTest, IsHeldBetweenZeroAndOne)
+{
+    struct Case
+    {
+        double now;
+        float expected;
+    };
+    for (const Case& c : {Case{0.9, 0.0f}, Case{1.0, 0.0f}, Case{1.01, 0.5f}, Case{1.05, 1.0f}})
+    {
+        SCOPED_TRACE(c.now);
+        EXPECT_NEAR(PhysicsManager2D::InterpolationFraction(c.now, 1.0, 0.02f), c.expected, 1e-4f);
+    }
+    EXPECT_EQ(PhysicsManager2D::InterpolationFraction(2.0, 1.0, 0.0f), 0.0f);
+}
+
+class Interpolation2DTest : public Physics2DFixture
+{
+protected:
+    Rigidbody2D& MakeFallingBody(Rigidbody2D::Interpolation mode)
+    {
+        BoxCollider2D& box = MakeBox("Falling", Vector3f(0.0f, 0.0f, 2.0f));
+        Rigidbody2D& rigidbody = Attach(box.GetGameObject());
+        rigidbody.SetInterpolation(mode);
+        DefaultScene().SetOrderChanged(true);
+        return rigidbody;
+    }
+};
+
+TEST_F(Interpolation2DTest, InterpolatingBodyIsWrittenBetweenItsLastTwoSteps)
+{
+    Rigidbody2D& rigidbody = MakeFallingBody(Rigidbody2D::kInterpolate);
+    ASSERT_TRUE(m_Manager->Simulate(&DefaultScene(), 0.02f));
+    ASSERT_EQ(DefaultScene().GetInterpolationList().size(), 1u);
+    EXPECT_EQ(rigidbody.GetInterpolationIndex(), 0);
+    EXPECT_FALSE(rigidbody.GetPreviousPoseValid());
+    ASSERT_TRUE(m_Manager->Simulate(&DefaultScene(), 0.02f));
+    ASSERT_TRUE(rigidbody.GetPreviousPoseValid());
+    const float previous = rigidbody.GetPreviousPosition().y;
+    const float current = rigidbody.GetCurrentPosition().y;
+    ASSERT_LT(current, previous);
+
+    PhysicsManager2D::InterpolatePoses(DefaultScene(), 0.25f, 0.005);
+    PhysicsManager2D::WriteInterpolatedPoses(DefaultScene());
+    const Vector3f written = rigidbody.GetGameObject().GetTransform().GetPosition();
+    EXPECT_NEAR(written.y, 0.25f * current + 0.75f * previous, 1e-6f);
+    EXPECT_EQ(written.z, 2.0f);
+}
+
+TEST_F(Interpolation2DTest, ExtrapolatingBodyRunsAheadByItsVelocity)
+{
+    Rigidbody2D& rigidbody = MakeFallingBody(Rigidbody2D::kExtrapolate);
+    ASSERT_TRUE(m_Manager->Simulate(&DefaultScene(), 0.02f));
+    ASSERT_TRUE(m_Manager->Simulate(&DefaultScene(), 0.02f));
+    const float current = rigidbody.GetCurrentPosition().y;
+    const float velocity = rigidbody.GetBody()->GetLinearVelocity().y;
+    PhysicsManager2D::InterpolatePoses(DefaultScene(), 1.0f, 0.01);
+    EXPECT_NEAR(rigidbody.GetOutputPosition().y, current + 0.01f * velocity, 1e-6f);
+}
+
+TEST_F(Interpolation2DTest, WithoutInterpolationTheListStaysEmptyAndTheUpdateDoesNothing)
+{
+    Rigidbody2D& rigidbody = MakeFallingBody(Rigidbody2D::kInterpolateNone);
+    ASSERT_TRUE(m_Manager->Simulate(&DefaultScene(), 0.02f));
+    ASSERT_TRUE(m_Manager->Simulate(&DefaultScene(), 0.02f));
+    EXPECT_TRUE(DefaultScene().GetInterpolationList().empty());
+    EXPECT_FALSE(rigidbody.GetPreviousPoseValid());
+    const Vector3f before = rigidbody.GetGameObject().GetTransform().GetPosition();
+    m_Manager->DynamicUpdate();
+    EXPECT_EQ(rigidbody.GetGameObject().GetTransform().GetPosition(), before);
+}
+} // namespace
