@@ -30,6 +30,9 @@ namespace
 {
 constexpr float kMatrixTolerance = 0.00001f;
 constexpr float kScaleToleranceSquared = 1e-10f;
+// How far an interpolating body's transform may be from the pose last
+// written into it before a move counts as a teleport.
+constexpr float kTeleportTolerance = 0.0001f;
 constexpr int32_t kDefaultVelocityIterations = 8;
 constexpr int32_t kDefaultPositionIterations = 3;
 
@@ -448,8 +451,77 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
     scene.SetOrderChanged(false);
 }
 
+void PhysicsManager2D::SetRigidbodyTransformInterest(GameObject& gameObject, bool interested)
+{
+    Transform* transform = gameObject.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    for (int32_t system : {m_RigidbodyPositionSystem, m_RigidbodyRotationSystem, m_RigidbodyScaleSystem, m_RigidbodyAnimatedSystem})
+        if (system >= 0)
+            changes.SetSystemInterested(access, system, interested);
+}
+
+void PhysicsManager2D::SyncRigidbodyTransforms()
+{
+    const uint64_t positionBit = SystemBit(m_RigidbodyPositionSystem), rotationBit = SystemBit(m_RigidbodyRotationSystem);
+    const uint64_t scaleBit = SystemBit(m_RigidbodyScaleSystem), animatedBit = SystemBit(m_RigidbodyAnimatedSystem);
+    const uint64_t mask = positionBit | rotationBit | scaleBit | animatedBit;
+    if (mask == 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<uint64_t> bits(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransformsAndMasks(mask, changed, bits);
+    for (size_t i = 0; i < changed.size(); ++i)
+    {
+        Transform* transform = TransformAt(changed[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        Rigidbody2D* rigidbody = gameObject != nullptr ? FindRigidbody2D(*gameObject) : nullptr;
+        r2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
+        if (body == nullptr)
+            continue;
+        const bool positionChanged = (bits[i] & positionBit) != 0, rotationChanged = (bits[i] & rotationBit) != 0;
+        const bool animated = (bits[i] & animatedBit) != 0 && body->GetType() != r2_staticBody;
+        bool teleported = false;
+        if (positionChanged || rotationChanged)
+        {
+            const Vector3f position = transform->GetPosition();
+            const Quaternionf rotation = transform->GetRotation();
+            bool moved = positionChanged;
+            if (positionChanged && rigidbody->GetPreviousPoseValid() && rigidbody->GetInterpolation() == Rigidbody2D::kInterpolate)
+            {
+                const Vector3f& written = rigidbody->GetOutputPosition();
+                moved = std::fabs(position.x - written.x) > kTeleportTolerance || std::fabs(position.y - written.y) > kTeleportTolerance;
+            }
+            rigidbody->SetOutputPose(position, rotation);
+            r2Vec2 target = body->GetPosition();
+            float angle = body->GetAngle();
+            if (positionChanged)
+                target = r2Vec2(position.x, position.y);
+            if (rotationChanged)
+                angle = TwistAngleOf(rotation);
+            if (rotationChanged || moved)
+            {
+                body->SetTransform(target, angle);
+                body->SetAwake(true);
+                rigidbody->UpdateConstraints(false);
+                teleported = true;
+            }
+        }
+        if (!animated && teleported)
+        {
+            rigidbody->SetPreviousPoseValid(false);
+            rigidbody->SetCurrentPose(rigidbody->GetOutputPosition(), rigidbody->GetOutputRotation());
+            rigidbody->StorePreviousPose();
+            rigidbody->SetPreviousPoseValid(false);
+        }
+    }
+}
+
 void PhysicsManager2D::SyncTransforms()
 {
+    SyncRigidbodyTransforms();
     if (m_ColliderSystem < 0)
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);

@@ -108,6 +108,13 @@ public:
     // The rotation with its twist about z replaced by `angle` (radians).
     static Quaternionf ReplaceTwistAngle(const Quaternionf& rotation, float angle);
     void RegisterColliderTransform(Collider2D& collider);
+    // A rigid body's transform reports its moves, turns, scaling and
+    // animation to the rigid-body change systems.
+    void SetRigidbodyTransformInterest(GameObject& gameObject, bool interested);
+    // Transform changes into the rigid bodies' solver bodies: a move or turn
+    // teleports the body (an interpolating body only past 0.0001 of its last
+    // written position) and forgets its previous pose.
+    void SyncRigidbodyTransforms();
     void UnregisterColliderTransform(Collider2D& collider);
     void SetGravity(const Vector2f& gravity);
     void ResetSceneContacts(int32_t handle);

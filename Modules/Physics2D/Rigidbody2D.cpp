@@ -204,6 +204,7 @@ Rigidbody2D* AttachRigidbody2D(GameObject& gameObject, r2BodyType type)
     Rigidbody2D* rigidbody = new Rigidbody2D(gameObject, *scene, type);
     manager->GetRigidbodies().Insert(gameObject.GetInstanceID(), rigidbody);
     scene->AddToDepthBucket(*rigidbody);
+    manager->SetRigidbodyTransformInterest(gameObject, true);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     if (Transform* transform = gameObject.GetTransformPtr())
         CollectColliders(*transform, colliders);
@@ -219,6 +220,7 @@ void DetachRigidbody2D(Rigidbody2D* rigidbody)
     if (rigidbody == nullptr || manager == nullptr)
         return;
     manager->GetRigidbodies().Erase(rigidbody->GetGameObject().GetInstanceID());
+    manager->SetRigidbodyTransformInterest(rigidbody->GetGameObject(), false);
     rigidbody->GetScene().RemoveFromDepthBucket(*rigidbody);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     rigidbody->GetAttachedColliders(colliders);

@@ -165,3 +165,49 @@ TEST_F(Interpolation2DTest, WithoutInterpolationTheListStaysEmptyAndTheUpdateDoe
     EXPECT_EQ(rigidbody.GetGameObject().GetTransform().GetPosition(), before);
 }
 } // namespace
+
+namespace
+{
+using Teleport2DTest = Physics2DFixture;
+
+TEST_F(Teleport2DTest, InterpolatingBodyTeleportsOnlyPastTheTolerance)
+{
+    BoxCollider2D& box = MakeBox("Body", Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody2D& rigidbody = Attach(box.GetGameObject());
+    Transform& transform = box.GetGameObject().GetTransform();
+    m_Manager->SyncTransforms();
+    rigidbody.SetInterpolation(Rigidbody2D::kInterpolate);
+    rigidbody.SetPreviousPoseValid(true);
+    rigidbody.SetOutputPose(transform.GetPosition(), transform.GetRotation());
+
+    transform.SetPosition(Vector3f(1.00005f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    EXPECT_EQ(rigidbody.GetBody()->GetPosition().x, 1.0f);
+    EXPECT_TRUE(rigidbody.GetPreviousPoseValid());
+
+    transform.SetPosition(Vector3f(1.001f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    EXPECT_NEAR(rigidbody.GetBody()->GetPosition().x, 1.001f, 1e-6f);
+    EXPECT_FALSE(rigidbody.GetPreviousPoseValid());
+    EXPECT_EQ(rigidbody.GetCurrentPosition(), transform.GetPosition());
+}
+
+TEST_F(Teleport2DTest, RotationAloneTeleportsAndScaleAloneDoesNot)
+{
+    BoxCollider2D& box = MakeBox("Body", Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody2D& rigidbody = Attach(box.GetGameObject());
+    Transform& transform = box.GetGameObject().GetTransform();
+    m_Manager->SyncTransforms();
+    rigidbody.GetBody()->SetTransform(r2Vec2(5.0f, 5.0f), 0.0f);
+
+    transform.SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
+    m_Manager->SyncTransforms();
+    EXPECT_EQ(rigidbody.GetBody()->GetPosition().x, 5.0f);
+
+    transform.SetRotation(AboutZ(0.5f));
+    m_Manager->SyncTransforms();
+    EXPECT_NEAR(rigidbody.GetBody()->GetAngle(), 0.5f, 1e-5f);
+    // The position did not change: the body keeps its own.
+    EXPECT_EQ(rigidbody.GetBody()->GetPosition().x, 5.0f);
+}
+} // namespace
