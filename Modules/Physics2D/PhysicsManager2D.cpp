@@ -461,6 +461,8 @@ void PhysicsManager2D::SetRigidbodyTransformInterest(GameObject& gameObject, boo
     for (int32_t system : {m_RigidbodyPositionSystem, m_RigidbodyRotationSystem, m_RigidbodyScaleSystem, m_RigidbodyAnimatedSystem})
         if (system >= 0)
             changes.SetSystemInterested(access, system, interested);
+    if (m_RigidbodyHierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(access, m_RigidbodyHierarchySystem, interested);
 }
 
 void PhysicsManager2D::SyncRigidbodyTransforms()
@@ -749,7 +751,10 @@ void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transform
         if (gameObject == nullptr)
             continue;
         if (Rigidbody2D* rigidbody = FindRigidbody2D(*gameObject))
+        {
             rigidbody->UpdateDepthBucket();
+            rigidbody->SetPreviousPoseValid(false);
+        }
     }
 }
 

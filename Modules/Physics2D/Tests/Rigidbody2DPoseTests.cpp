@@ -211,3 +211,23 @@ TEST_F(Teleport2DTest, RotationAloneTeleportsAndScaleAloneDoesNot)
     EXPECT_EQ(rigidbody.GetBody()->GetPosition().x, 5.0f);
 }
 } // namespace
+
+namespace
+{
+using ParentChange2DTest = Physics2DFixture;
+
+TEST_F(ParentChange2DTest, AParentChangeMovesTheBucketAndForgetsThePreviousPose)
+{
+    GameObject& parent = MakeGameObject("Parent");
+    GameObject& child = MakeGameObject("Child", Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody2D& rigidbody = Attach(child);
+    rigidbody.SetInterpolation(Rigidbody2D::kInterpolate);
+    rigidbody.SetPreviousPoseValid(true);
+    ASSERT_EQ(DefaultScene().GetDepthBucket(0).size(), 1u);
+    child.GetTransform().SetParent(&parent.GetTransform());
+    EXPECT_FALSE(rigidbody.GetPreviousPoseValid());
+    ASSERT_EQ(DefaultScene().GetDepthBucket(1).size(), 1u);
+    EXPECT_EQ(DefaultScene().GetDepthBucket(1)[0], &rigidbody);
+    EXPECT_TRUE(DefaultScene().IsOrderChanged());
+}
+} // namespace
