@@ -418,6 +418,17 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
                 rigidbody->SetInterpolationIndex(static_cast<int32_t>(list.size()));
                 list.push_back(rigidbody);
             }
+            // Whatever is written back, velocities set since the last step
+            // reach the body now.
+            struct ApplyPending
+            {
+                Rigidbody2D& rigidbody;
+                ~ApplyPending()
+                {
+                    rigidbody.ApplyPendingLinearVelocity();
+                    rigidbody.ApplyPendingAngularVelocity();
+                }
+            } applyPending{*rigidbody};
             r2Body* body = rigidbody->GetBody();
             if (!rigidbody->GetSimulated() || body == nullptr)
                 continue;
@@ -511,13 +522,18 @@ void PhysicsManager2D::SyncRigidbodyTransforms()
                 teleported = true;
             }
         }
-        if (!animated && teleported)
+        if (animated)
+            continue;
+        if (teleported)
         {
-            rigidbody->SetPreviousPoseValid(false);
             rigidbody->SetCurrentPose(rigidbody->GetOutputPosition(), rigidbody->GetOutputRotation());
             rigidbody->StorePreviousPose();
             rigidbody->SetPreviousPoseValid(false);
         }
+        if (positionChanged)
+            rigidbody->ApplyPendingLinearVelocity();
+        if (rotationChanged)
+            rigidbody->ApplyPendingAngularVelocity();
     }
 }
 

@@ -154,6 +154,56 @@ void Rigidbody2D::ResetInvalidPose()
         m_Body->SetAngularVelocity(0.0f);
 }
 
+Vector2f Rigidbody2D::GetVelocity() const
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->AutoSyncTransforms();
+    if (m_Body == nullptr || m_Body->GetType() == r2_staticBody)
+        return Vector2f(0.0f, 0.0f);
+    if (m_HasPendingLinear)
+        return m_PendingLinear;
+    return Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
+}
+
+float Rigidbody2D::GetAngularVelocity() const
+{
+    if (m_Body == nullptr || m_Body->GetType() == r2_staticBody)
+        return 0.0f;
+    return (m_HasPendingAngular ? m_PendingAngular : m_Body->GetAngularVelocity()) * 57.29578f;
+}
+
+void Rigidbody2D::ApplyPendingLinearVelocity()
+{
+    if (!m_HasPendingLinear)
+        return;
+    m_HasPendingLinear = false;
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetType() != r2_staticBody)
+    {
+        if (m_PendingLinear.x != 0.0f || m_PendingLinear.y != 0.0f)
+            m_Body->SetAwake(true);
+        m_Body->SetLinearVelocity(r2Vec2(m_PendingLinear.x, m_PendingLinear.y));
+    }
+    m_Body->m_LinearDamping = m_LinearDrag;
+}
+
+void Rigidbody2D::ApplyPendingAngularVelocity()
+{
+    if (!m_HasPendingAngular)
+        return;
+    m_HasPendingAngular = false;
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetType() != r2_staticBody && !m_Body->IsFixedRotation())
+    {
+        if (m_PendingAngular != 0.0f)
+            m_Body->SetAwake(true);
+        m_Body->SetAngularVelocity(m_PendingAngular);
+    }
+    m_Body->m_AngularDamping = m_AngularDrag;
+}
+
 void Rigidbody2D::StorePreviousPose()
 {
     if (m_Interpolation == kInterpolateNone)

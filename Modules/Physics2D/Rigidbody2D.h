@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/Solver/r2Body.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -73,6 +74,31 @@ public:
     // Only simulated rigid bodies have their poses written back.
     bool GetSimulated() const { return m_Simulated; }
     void SetSimulated(bool simulated) { m_Simulated = simulated; }
+    // Velocities set on the rigid body that have not reached its solver body
+    // yet (angular in radians per second); the getters report them while
+    // pending. The drags are copied into the body's damping as they apply.
+    void SetPendingLinearVelocity(const Vector2f& velocity)
+    {
+        m_PendingLinear = velocity;
+        m_HasPendingLinear = true;
+    }
+    void SetPendingAngularVelocity(float velocity)
+    {
+        m_PendingAngular = velocity;
+        m_HasPendingAngular = true;
+    }
+    void SetDrag(float linear, float angular)
+    {
+        m_LinearDrag = linear;
+        m_AngularDrag = angular;
+    }
+    // (0, 0) without a body or for a static one.
+    Vector2f GetVelocity() const;
+    // Degrees per second; 0 without a body or for a static one.
+    float GetAngularVelocity() const;
+    void ApplyPendingLinearVelocity();
+    void ApplyPendingAngularVelocity();
+
     // 0 none, 1 interpolate, 2 extrapolate.
     enum Interpolation : int32_t
     {
@@ -128,6 +154,12 @@ private:
     r2Joint* m_FreezeJoints[2] = {nullptr, nullptr};
     int32_t m_InterpolationIndex = -1;
     bool m_Simulated = true;
+    Vector2f m_PendingLinear = Vector2f(0.0f, 0.0f);
+    float m_PendingAngular = 0.0f;
+    bool m_HasPendingLinear = false;
+    bool m_HasPendingAngular = false;
+    float m_LinearDrag = 0.0f;
+    float m_AngularDrag = 0.0f;
     Interpolation m_Interpolation = kInterpolateNone;
     bool m_PreviousPoseValid = false;
     Vector3f m_PreviousPosition = Vector3f(0.0f, 0.0f, 0.0f);

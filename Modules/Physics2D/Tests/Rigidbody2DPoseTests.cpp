@@ -231,3 +231,30 @@ TEST_F(ParentChange2DTest, AParentChangeMovesTheBucketAndForgetsThePreviousPose)
     EXPECT_TRUE(DefaultScene().IsOrderChanged());
 }
 } // namespace
+
+namespace
+{
+using PendingVelocity2DTest = Physics2DFixture;
+
+TEST_F(PendingVelocity2DTest, PendingVelocitiesAreReportedThenReachTheBodyAtTheWriteBack)
+{
+    GameObject& gameObject = MakeGameObject("Body");
+    Rigidbody2D& rigidbody = Attach(gameObject);
+    rigidbody.SetDrag(0.5f, 0.25f);
+    rigidbody.SetPendingLinearVelocity(Vector2f(3.0f, 0.0f));
+    rigidbody.SetPendingAngularVelocity(1.0f);
+    EXPECT_EQ(rigidbody.GetVelocity(), Vector2f(3.0f, 0.0f));
+    EXPECT_NEAR(rigidbody.GetAngularVelocity(), 57.29578f, 1e-3f);
+    EXPECT_EQ(rigidbody.GetBody()->GetLinearVelocity().x, 0.0f);
+
+    PhysicsManager2D::WriteBackPoses(DefaultScene());
+    EXPECT_EQ(rigidbody.GetBody()->GetLinearVelocity().x, 3.0f);
+    EXPECT_EQ(rigidbody.GetBody()->GetAngularVelocity(), 1.0f);
+    EXPECT_EQ(rigidbody.GetBody()->m_LinearDamping, 0.5f);
+    EXPECT_EQ(rigidbody.GetBody()->m_AngularDamping, 0.25f);
+
+    // Applied once: a later body velocity is reported as it is.
+    rigidbody.GetBody()->SetLinearVelocity(r2Vec2(1.0f, 0.0f));
+    EXPECT_EQ(rigidbody.GetVelocity(), Vector2f(1.0f, 0.0f));
+}
+} // namespace
