@@ -517,7 +517,7 @@ void PhysicsManager2D::SyncRigidbodyTransforms()
             if (rotationChanged || moved)
             {
                 body->SetTransform(target, angle);
-                body->SetAwake(true);
+                rigidbody->RefreshAttachedColliders();
                 rigidbody->UpdateConstraints(false);
                 teleported = true;
             }

@@ -172,6 +172,23 @@ float Rigidbody2D::GetAngularVelocity() const
     return (m_HasPendingAngular ? m_PendingAngular : m_Body->GetAngularVelocity()) * 57.29578f;
 }
 
+void Rigidbody2D::RefreshAttachedColliders()
+{
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+    {
+        if (!collider->GetEnabled() || collider->GetUsedByEffector() || collider->GetFixtures().empty())
+            continue;
+        collider->RefreshFilterAndMaterial();
+        if (m_Body->GetType() == r2_staticBody)
+            collider->WakeTouchingBodies();
+    }
+    m_Body->SetAwake(true);
+}
+
 void Rigidbody2D::ApplyPendingLinearVelocity()
 {
     if (!m_HasPendingLinear)

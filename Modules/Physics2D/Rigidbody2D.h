@@ -96,6 +96,10 @@ public:
     Vector2f GetVelocity() const;
     // Degrees per second; 0 without a body or for a static one.
     float GetAngularVelocity() const;
+    // After a teleport: the enabled colliders owning fixtures (not used by an
+    // effector) refresh their filters and materials, a static body's wake
+    // what touches them, and the body wakes.
+    void RefreshAttachedColliders();
     void ApplyPendingLinearVelocity();
     void ApplyPendingAngularVelocity();
 
