@@ -1,5 +1,6 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
@@ -16,6 +17,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -28,6 +30,9 @@ namespace
 {
 constexpr float kMatrixTolerance = 0.00001f;
 constexpr float kScaleToleranceSquared = 1e-10f;
+// How far an interpolating body's transform may be from the pose last
+// written into it before a move counts as a teleport.
+constexpr float kTeleportTolerance = 0.0001f;
 constexpr int32_t kDefaultVelocityIterations = 8;
 constexpr int32_t kDefaultPositionIterations = 3;
 
@@ -239,7 +244,105 @@ void PhysicsManager2D::FixedUpdate()
 
 void PhysicsManager2D::DynamicUpdate()
 {
-    // Pose interpolation comes with the rigid-body component.
+    PhysicsScene2D* scene = GetScene(m_DefaultScene);
+    if (scene == nullptr || scene->IsEmpty() || scene->GetStepTime() < 1.1920929e-7f || scene->GetInterpolationList().empty())
+        return;
+    SyncTransforms();
+    const TimeManager* timeManager = GetTimeManager();
+    const double now = timeManager != nullptr ? timeManager->GetCurTime() : scene->GetSimulationTime();
+    const double elapsed = now - scene->GetSimulationTime();
+    InterpolatePoses(*scene, InterpolationFraction(now, scene->GetSimulationTime(), scene->GetStepTime()), elapsed);
+    WriteInterpolatedPoses(*scene);
+    DiscardTransformChanges();
+}
+
+namespace
+{
+// One for-each job group over the interpolation list, at most 16 ranges.
+struct PoseJobs
+{
+    Rigidbody2D* const* records;
+    JobRange ranges[kMaxJobRanges];
+    float t;
+    double elapsed;
+};
+
+int SplitPoseJobs(PoseJobs& jobs, int count)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    const int perJob = settings != nullptr ? settings->GetJobOptions().m_InterpolationPosesPerJob : 100;
+    return SplitJobRanges(jobs.ranges, count, std::min(CalculateJobCount(count, perJob), kMaxJobRanges));
+}
+
+void StorePreviousPosesJob(void* userData, unsigned index)
+{
+    const PoseJobs& jobs = *static_cast<const PoseJobs*>(userData);
+    const JobRange& range = jobs.ranges[index];
+    for (int i = range.start; i < range.start + range.count; ++i)
+        if (Rigidbody2D* rigidbody = jobs.records[i]; rigidbody != nullptr && rigidbody->GetSimulated())
+            rigidbody->StorePreviousPose();
+}
+
+void InterpolatePosesJob(void* userData, unsigned index)
+{
+    const PoseJobs& jobs = *static_cast<const PoseJobs*>(userData);
+    const JobRange& range = jobs.ranges[index];
+    for (int i = range.start; i < range.start + range.count; ++i)
+    {
+        Rigidbody2D* rigidbody = jobs.records[i];
+        if (rigidbody != nullptr && rigidbody->GetSimulated() && rigidbody->GetInterpolation() != Rigidbody2D::kInterpolateNone &&
+            rigidbody->GetPreviousPoseValid() && !rigidbody->IsSleeping())
+            rigidbody->InterpolatePose(jobs.t, jobs.elapsed);
+    }
+}
+
+// The previous-pose jobs run while the world steps; their arguments live
+// until the fence is waited for.
+PoseJobs s_StoreJobs;
+} // namespace
+
+JobFence PhysicsManager2D::StorePreviousPoses(PhysicsScene2D& scene)
+{
+    JobFence fence;
+    const dynamic_array<Rigidbody2D*>& list = scene.GetInterpolationList();
+    if (list.empty())
+        return fence;
+    s_StoreJobs.records = list.data();
+    SplitPoseJobs(s_StoreJobs, static_cast<int>(list.size()));
+    ScheduleJobForEach(fence, &StorePreviousPosesJob, &s_StoreJobs, s_StoreJobs.ranges, nullptr);
+    return fence;
+}
+
+void PhysicsManager2D::InterpolatePoses(PhysicsScene2D& scene, float t, double elapsed)
+{
+    const dynamic_array<Rigidbody2D*>& list = scene.GetInterpolationList();
+    if (list.empty())
+        return;
+    PoseJobs jobs;
+    jobs.records = list.data();
+    jobs.t = t;
+    jobs.elapsed = elapsed;
+    SplitPoseJobs(jobs, static_cast<int>(list.size()));
+    JobFence fence;
+    ScheduleJobForEach(fence, &InterpolatePosesJob, &jobs, jobs.ranges, nullptr);
+    SyncFence(fence);
+}
+
+void PhysicsManager2D::WriteInterpolatedPoses(PhysicsScene2D& scene)
+{
+    for (Rigidbody2D* rigidbody : scene.GetInterpolationList())
+        if (rigidbody != nullptr && rigidbody->GetPreviousPoseValid() && rigidbody->GetInterpolation() != Rigidbody2D::kInterpolateNone &&
+            !rigidbody->IsSleeping() && rigidbody->GetSimulated())
+            rigidbody->GetGameObject().GetTransform().SetPositionAndRotation(rigidbody->GetOutputPosition(),
+                                                                             rigidbody->GetOutputRotation());
+}
+
+float PhysicsManager2D::InterpolationFraction(double now, double lastSimulationTime, float stepTime)
+{
+    if (!(stepTime > 0.0f))
+        return 0.0f;
+    const double t = (now - lastSimulationTime) / stepTime;
+    return static_cast<float>(t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t));
 }
 
 bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
@@ -264,8 +367,11 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
     scene->SetSimulationTime(timeManager != nullptr ? timeManager->GetFixedTime() : 0.0);
     scene->SetStepTime(time);
     const Physics2DSettings* settings = GetPhysics2DSettings();
+    JobFence previousPoses = StorePreviousPoses(*scene);
     scene->StepWorld(settings != nullptr ? settings->GetVelocityIterations() : kDefaultVelocityIterations,
                      settings != nullptr ? settings->GetPositionIterations() : kDefaultPositionIterations, time);
+    SyncFence(previousPoses);
+    WriteBackPoses(*scene);
     DiscardTransformChanges();
     scene->StepListeners(time);
     scene->CheckJointBreaks(time);
@@ -275,8 +381,165 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float time)
     return true;
 }
 
+Quaternionf PhysicsManager2D::ReplaceTwistAngle(const Quaternionf& rotation, float angle)
+{
+    const Quaternionf q = rotation.w < 0.0f ? Quaternionf(-rotation.x, -rotation.y, -rotation.z, -rotation.w) : rotation;
+    const float twist = 2.0f * std::atan2(q.z, q.w);
+    const float half = 0.5f * (angle - twist);
+    return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * q;
+}
+
+namespace
+{
+float TwistAngleOf(const Quaternionf& q)
+{
+    const float s = q.w < 0.0f ? -1.0f : 1.0f;
+    return 2.0f * std::atan2(s * q.z, s * q.w);
+}
+} // namespace
+
+void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
+{
+    const bool rebuild = scene.IsOrderChanged();
+    dynamic_array<Rigidbody2D*>& list = scene.GetInterpolationList();
+    if (rebuild)
+    {
+        list.clear_dealloc();
+        const int32_t bodies = scene.GetWorld() != nullptr ? scene.GetWorld()->GetBodyCount() - 1 : 0;
+        if (bodies > 0)
+            list.reserve(static_cast<size_t>(bodies));
+    }
+    for (int depth = 0; depth < PhysicsScene2D::kDepthBucketCount; ++depth)
+    {
+        for (Rigidbody2D* rigidbody : scene.GetDepthBucket(depth))
+        {
+            if (rebuild && rigidbody->GetInterpolation() != Rigidbody2D::kInterpolateNone)
+            {
+                rigidbody->SetInterpolationIndex(static_cast<int32_t>(list.size()));
+                list.push_back(rigidbody);
+            }
+            // Whatever is written back, velocities set since the last step
+            // reach the body now.
+            struct ApplyPending
+            {
+                Rigidbody2D& rigidbody;
+                ~ApplyPending()
+                {
+                    rigidbody.ApplyPendingLinearVelocity();
+                    rigidbody.ApplyPendingAngularVelocity();
+                }
+            } applyPending{*rigidbody};
+            r2Body* body = rigidbody->GetBody();
+            if (!rigidbody->GetSimulated() || body == nullptr)
+                continue;
+            const Rigidbody2D* parent = rigidbody->FindParentRigidbody();
+            const bool visited = parent != nullptr || (depth > 0 && body->GetType() == r2_staticBody) || !rigidbody->IsSleeping();
+            if (!visited)
+                continue;
+            Transform& transform = rigidbody->GetGameObject().GetTransform();
+            if (body->GetType() == r2_kinematicBody && parent != nullptr && !parent->IsSleeping())
+            {
+                const Vector3f position = transform.GetPosition();
+                const Quaternionf rotation = transform.GetRotation();
+                body->SetTransform(r2Vec2(position.x, position.y), TwistAngleOf(rotation));
+                body->SetAwake(true);
+                rigidbody->SetOutputPose(position, rotation);
+                rigidbody->SetCurrentPose(position, rotation);
+                continue;
+            }
+            const r2Vec2& p = body->GetPosition();
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(body->GetAngle()))
+                rigidbody->ResetInvalidPose();
+            Vector3f position = transform.GetPosition();
+            position.x = body->GetPosition().x;
+            position.y = body->GetPosition().y;
+            const Quaternionf rotation = ReplaceTwistAngle(transform.GetRotation(), body->GetAngle());
+            transform.SetPositionAndRotation(position, rotation);
+            rigidbody->SetOutputPose(position, rotation);
+            rigidbody->SetCurrentPose(position, rotation);
+        }
+    }
+    scene.SetOrderChanged(false);
+}
+
+void PhysicsManager2D::SetRigidbodyTransformInterest(GameObject& gameObject, bool interested)
+{
+    Transform* transform = gameObject.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    TransformChangeDispatch& changes = GetTransformChangeDispatch();
+    for (int32_t system : {m_RigidbodyPositionSystem, m_RigidbodyRotationSystem, m_RigidbodyScaleSystem, m_RigidbodyAnimatedSystem})
+        if (system >= 0)
+            changes.SetSystemInterested(access, system, interested);
+    if (m_RigidbodyHierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(access, m_RigidbodyHierarchySystem, interested);
+}
+
+void PhysicsManager2D::SyncRigidbodyTransforms()
+{
+    const uint64_t positionBit = SystemBit(m_RigidbodyPositionSystem), rotationBit = SystemBit(m_RigidbodyRotationSystem);
+    const uint64_t scaleBit = SystemBit(m_RigidbodyScaleSystem), animatedBit = SystemBit(m_RigidbodyAnimatedSystem);
+    const uint64_t mask = positionBit | rotationBit | scaleBit | animatedBit;
+    if (mask == 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<uint64_t> bits(kMemTempAlloc);
+    GetTransformChangeDispatch().GetChangedTransformsAndMasks(mask, changed, bits);
+    for (size_t i = 0; i < changed.size(); ++i)
+    {
+        Transform* transform = TransformAt(changed[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        Rigidbody2D* rigidbody = gameObject != nullptr ? FindRigidbody2D(*gameObject) : nullptr;
+        r2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
+        if (body == nullptr)
+            continue;
+        const bool positionChanged = (bits[i] & positionBit) != 0, rotationChanged = (bits[i] & rotationBit) != 0;
+        const bool animated = (bits[i] & animatedBit) != 0 && body->GetType() != r2_staticBody;
+        bool teleported = false;
+        if (positionChanged || rotationChanged)
+        {
+            const Vector3f position = transform->GetPosition();
+            const Quaternionf rotation = transform->GetRotation();
+            bool moved = positionChanged;
+            if (positionChanged && rigidbody->GetPreviousPoseValid() && rigidbody->GetInterpolation() == Rigidbody2D::kInterpolate)
+            {
+                const Vector3f& written = rigidbody->GetOutputPosition();
+                moved = std::fabs(position.x - written.x) > kTeleportTolerance || std::fabs(position.y - written.y) > kTeleportTolerance;
+            }
+            rigidbody->SetOutputPose(position, rotation);
+            r2Vec2 target = body->GetPosition();
+            float angle = body->GetAngle();
+            if (positionChanged)
+                target = r2Vec2(position.x, position.y);
+            if (rotationChanged)
+                angle = TwistAngleOf(rotation);
+            if (rotationChanged || moved)
+            {
+                body->SetTransform(target, angle);
+                rigidbody->RefreshAttachedColliders();
+                rigidbody->UpdateConstraints(false);
+                teleported = true;
+            }
+        }
+        if (animated)
+            continue;
+        if (teleported)
+        {
+            rigidbody->SetCurrentPose(rigidbody->GetOutputPosition(), rigidbody->GetOutputRotation());
+            rigidbody->StorePreviousPose();
+            rigidbody->SetPreviousPoseValid(false);
+        }
+        if (positionChanged)
+            rigidbody->ApplyPendingLinearVelocity();
+        if (rotationChanged)
+            rigidbody->ApplyPendingAngularVelocity();
+    }
+}
+
 void PhysicsManager2D::SyncTransforms()
 {
+    SyncRigidbodyTransforms();
     if (m_ColliderSystem < 0)
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
@@ -504,7 +767,10 @@ void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transform
         if (gameObject == nullptr)
             continue;
         if (Rigidbody2D* rigidbody = FindRigidbody2D(*gameObject))
+        {
             rigidbody->UpdateDepthBucket();
+            rigidbody->SetPreviousPoseValid(false);
+        }
     }
 }
 

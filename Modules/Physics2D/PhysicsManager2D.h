@@ -4,6 +4,8 @@
 
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/Physics2DInterface.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/HashMap.h"
 
@@ -90,7 +92,29 @@ public:
     // or a call from inside the scene's own step.
     bool Simulate(PhysicsScene2D* scene, float time);
     void SyncTransforms();
+    // After a step: each simulated rigid body's pose into its transform, by
+    // depth bucket (parents first); a kinematic body under an awake parent
+    // body follows its transform instead.
+    static void WriteBackPoses(PhysicsScene2D& scene);
+    // The scene's interpolation list: previous poses stored (as jobs, with
+    // the returned fence), output poses interpolated (as jobs, waited for)
+    // and written into the transforms on the main thread.
+    static JobFence StorePreviousPoses(PhysicsScene2D& scene);
+    static void InterpolatePoses(PhysicsScene2D& scene, float t, double elapsed);
+    static void WriteInterpolatedPoses(PhysicsScene2D& scene);
+    // How far the frame time is from the last step to the next: 0 before
+    // the last simulation time, at most 1.
+    static float InterpolationFraction(double now, double lastSimulationTime, float stepTime);
+    // The rotation with its twist about z replaced by `angle` (radians).
+    static Quaternionf ReplaceTwistAngle(const Quaternionf& rotation, float angle);
     void RegisterColliderTransform(Collider2D& collider);
+    // A rigid body's transform reports its moves, turns, scaling and
+    // animation to the rigid-body change systems.
+    void SetRigidbodyTransformInterest(GameObject& gameObject, bool interested);
+    // Transform changes into the rigid bodies' solver bodies: a move or turn
+    // teleports the body (an interpolating body only past 0.0001 of its last
+    // written position) and forgets its previous pose.
+    void SyncRigidbodyTransforms();
     void UnregisterColliderTransform(Collider2D& collider);
     void SetGravity(const Vector2f& gravity);
     void ResetSceneContacts(int32_t handle);

@@ -131,6 +131,126 @@ void Rigidbody2D::UpdateDepthBucket()
     m_Scene->AddToDepthBucket(*this);
 }
 
+Rigidbody2D* Rigidbody2D::FindParentRigidbody() const
+{
+    if (GetBodyType() == r2_staticBody)
+        return nullptr;
+    for (Transform* parent = m_GameObject->GetTransform().GetParent(); parent != nullptr; parent = parent->GetParent())
+        if (GameObject* gameObject = parent->GetGameObjectPtr())
+            if (Rigidbody2D* found = FindRigidbody2D(*gameObject))
+                return found;
+    return nullptr;
+}
+
+void Rigidbody2D::ResetInvalidPose()
+{
+    if (m_Body == nullptr)
+        return;
+    m_Body->SetTransform(r2Vec2(0.0f, 0.0f), 0.0f);
+    if (m_Body->GetType() == r2_staticBody)
+        return;
+    m_Body->SetLinearVelocity(r2Vec2(0.0f, 0.0f));
+    if (!m_Body->IsFixedRotation())
+        m_Body->SetAngularVelocity(0.0f);
+}
+
+Vector2f Rigidbody2D::GetVelocity() const
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->AutoSyncTransforms();
+    if (m_Body == nullptr || m_Body->GetType() == r2_staticBody)
+        return Vector2f(0.0f, 0.0f);
+    if (m_HasPendingLinear)
+        return m_PendingLinear;
+    return Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
+}
+
+float Rigidbody2D::GetAngularVelocity() const
+{
+    if (m_Body == nullptr || m_Body->GetType() == r2_staticBody)
+        return 0.0f;
+    return (m_HasPendingAngular ? m_PendingAngular : m_Body->GetAngularVelocity()) * 57.29578f;
+}
+
+void Rigidbody2D::RefreshAttachedColliders()
+{
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+    {
+        if (!collider->GetEnabled() || collider->GetUsedByEffector() || collider->GetFixtures().empty())
+            continue;
+        collider->RefreshFilterAndMaterial();
+        if (m_Body->GetType() == r2_staticBody)
+            collider->WakeTouchingBodies();
+    }
+    m_Body->SetAwake(true);
+}
+
+void Rigidbody2D::ApplyPendingLinearVelocity()
+{
+    if (!m_HasPendingLinear)
+        return;
+    m_HasPendingLinear = false;
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetType() != r2_staticBody)
+    {
+        if (m_PendingLinear.x != 0.0f || m_PendingLinear.y != 0.0f)
+            m_Body->SetAwake(true);
+        m_Body->SetLinearVelocity(r2Vec2(m_PendingLinear.x, m_PendingLinear.y));
+    }
+    m_Body->m_LinearDamping = m_LinearDrag;
+}
+
+void Rigidbody2D::ApplyPendingAngularVelocity()
+{
+    if (!m_HasPendingAngular)
+        return;
+    m_HasPendingAngular = false;
+    if (m_Body == nullptr)
+        return;
+    if (m_Body->GetType() != r2_staticBody && !m_Body->IsFixedRotation())
+    {
+        if (m_PendingAngular != 0.0f)
+            m_Body->SetAwake(true);
+        m_Body->SetAngularVelocity(m_PendingAngular);
+    }
+    m_Body->m_AngularDamping = m_AngularDrag;
+}
+
+void Rigidbody2D::StorePreviousPose()
+{
+    if (m_Interpolation == kInterpolateNone)
+    {
+        m_PreviousPoseValid = false;
+        return;
+    }
+    m_PreviousPosition = m_CurrentPosition;
+    m_PreviousRotation = m_CurrentRotation;
+    m_PreviousPoseValid = true;
+}
+
+void Rigidbody2D::InterpolatePose(float t, double elapsed)
+{
+    if (m_Interpolation == kInterpolate)
+    {
+        m_OutputPosition.x = t * m_CurrentPosition.x + (1.0f - t) * m_PreviousPosition.x;
+        m_OutputPosition.y = t * m_CurrentPosition.y + (1.0f - t) * m_PreviousPosition.y;
+        m_OutputRotation = Slerp(m_PreviousRotation, m_CurrentRotation, t);
+    }
+    else if (m_Interpolation == kExtrapolate)
+    {
+        const r2Vec2 velocity = m_Body != nullptr && m_Body->GetType() != r2_staticBody ? m_Body->GetLinearVelocity() : r2Vec2(0.0f, 0.0f);
+        m_OutputPosition.x = m_CurrentPosition.x + static_cast<float>(elapsed) * velocity.x;
+        m_OutputPosition.y = m_CurrentPosition.y + static_cast<float>(elapsed) * velocity.y;
+        m_OutputRotation = m_CurrentRotation;
+    }
+    m_OutputPosition.z = m_PreviousPosition.z;
+}
+
 Rigidbody2D* FindRigidbody2D(const GameObject& gameObject)
 {
     PhysicsManager2D* manager = GetPhysicsManager2D();
@@ -151,6 +271,7 @@ Rigidbody2D* AttachRigidbody2D(GameObject& gameObject, r2BodyType type)
     Rigidbody2D* rigidbody = new Rigidbody2D(gameObject, *scene, type);
     manager->GetRigidbodies().Insert(gameObject.GetInstanceID(), rigidbody);
     scene->AddToDepthBucket(*rigidbody);
+    manager->SetRigidbodyTransformInterest(gameObject, true);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     if (Transform* transform = gameObject.GetTransformPtr())
         CollectColliders(*transform, colliders);
@@ -166,6 +287,7 @@ void DetachRigidbody2D(Rigidbody2D* rigidbody)
     if (rigidbody == nullptr || manager == nullptr)
         return;
     manager->GetRigidbodies().Erase(rigidbody->GetGameObject().GetInstanceID());
+    manager->SetRigidbodyTransformInterest(rigidbody->GetGameObject(), false);
     rigidbody->GetScene().RemoveFromDepthBucket(*rigidbody);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     rigidbody->GetAttachedColliders(colliders);

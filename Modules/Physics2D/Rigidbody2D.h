@@ -4,6 +4,9 @@
 
 #include "Modules/Physics2D/Solver/r2Body.h"
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Collider2D;
@@ -62,6 +65,81 @@ public:
     // Moves the record to the depth bucket of its transform's depth.
     void UpdateDepthBucket();
 
+    // The nearest rigid body on an ancestor game object; none for a static
+    // rigid body.
+    Rigidbody2D* FindParentRigidbody() const;
+    // Puts a body whose pose became infinite or NaN back at the origin with
+    // angle 0 and no velocity.
+    void ResetInvalidPose();
+    // Only simulated rigid bodies have their poses written back.
+    bool GetSimulated() const { return m_Simulated; }
+    void SetSimulated(bool simulated) { m_Simulated = simulated; }
+    // Velocities set on the rigid body that have not reached its solver body
+    // yet (angular in radians per second); the getters report them while
+    // pending. The drags are copied into the body's damping as they apply.
+    void SetPendingLinearVelocity(const Vector2f& velocity)
+    {
+        m_PendingLinear = velocity;
+        m_HasPendingLinear = true;
+    }
+    void SetPendingAngularVelocity(float velocity)
+    {
+        m_PendingAngular = velocity;
+        m_HasPendingAngular = true;
+    }
+    void SetDrag(float linear, float angular)
+    {
+        m_LinearDrag = linear;
+        m_AngularDrag = angular;
+    }
+    // (0, 0) without a body or for a static one.
+    Vector2f GetVelocity() const;
+    // Degrees per second; 0 without a body or for a static one.
+    float GetAngularVelocity() const;
+    // After a teleport: the enabled colliders owning fixtures (not used by an
+    // effector) refresh their filters and materials, a static body's wake
+    // what touches them, and the body wakes.
+    void RefreshAttachedColliders();
+    void ApplyPendingLinearVelocity();
+    void ApplyPendingAngularVelocity();
+
+    // 0 none, 1 interpolate, 2 extrapolate.
+    enum Interpolation : int32_t
+    {
+        kInterpolateNone = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2,
+    };
+    Interpolation GetInterpolation() const { return m_Interpolation; }
+    void SetInterpolation(Interpolation mode) { m_Interpolation = mode; }
+    // The pose of the step before the last, the last step's, and whether the
+    // first may be interpolated from (teleports and parent changes clear it).
+    const Vector3f& GetPreviousPosition() const { return m_PreviousPosition; }
+    const Quaternionf& GetPreviousRotation() const { return m_PreviousRotation; }
+    const Vector3f& GetCurrentPosition() const { return m_CurrentPosition; }
+    const Quaternionf& GetCurrentRotation() const { return m_CurrentRotation; }
+    void SetCurrentPose(const Vector3f& position, const Quaternionf& rotation)
+    {
+        m_CurrentPosition = position;
+        m_CurrentRotation = rotation;
+    }
+    bool GetPreviousPoseValid() const { return m_PreviousPoseValid; }
+    void SetPreviousPoseValid(bool valid) { m_PreviousPoseValid = valid; }
+    // Previous pose := current pose for an interpolating or extrapolating
+    // body; a body without interpolation loses its previous pose.
+    void StorePreviousPose();
+    // The output pose `t` of the way from the previous to the current pose,
+    // or, extrapolating, `elapsed` seconds past the current one.
+    void InterpolatePose(float t, double elapsed);
+    // The pose last given to the transform by the write-back.
+    const Vector3f& GetOutputPosition() const { return m_OutputPosition; }
+    const Quaternionf& GetOutputRotation() const { return m_OutputRotation; }
+    void SetOutputPose(const Vector3f& position, const Quaternionf& rotation)
+    {
+        m_OutputPosition = position;
+        m_OutputRotation = rotation;
+    }
+
     r2Joint* GetFreezeJoint(int axis) const { return m_FreezeJoints[axis]; }
     int32_t GetInterpolationIndex() const { return m_InterpolationIndex; }
     void SetInterpolationIndex(int32_t index) { m_InterpolationIndex = index; }
@@ -79,6 +157,21 @@ private:
     uint32_t m_Constraints = 0;
     r2Joint* m_FreezeJoints[2] = {nullptr, nullptr};
     int32_t m_InterpolationIndex = -1;
+    bool m_Simulated = true;
+    Vector2f m_PendingLinear = Vector2f(0.0f, 0.0f);
+    float m_PendingAngular = 0.0f;
+    bool m_HasPendingLinear = false;
+    bool m_HasPendingAngular = false;
+    float m_LinearDrag = 0.0f;
+    float m_AngularDrag = 0.0f;
+    Interpolation m_Interpolation = kInterpolateNone;
+    bool m_PreviousPoseValid = false;
+    Vector3f m_PreviousPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_PreviousRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Vector3f m_CurrentPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_CurrentRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Vector3f m_OutputPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_OutputRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     r2BodyMassSettings m_MassSettings;
 };
 
