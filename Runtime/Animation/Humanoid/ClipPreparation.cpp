@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Data/ClipSampling.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
+#include "Runtime/Animation/Humanoid/HumanPoseMirror.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"
 #include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 
@@ -40,6 +41,37 @@ struct ClipSampler
     void Sample(float time, ClipOutput& output) { SampleClip(clip, *memory, time, output.values); }
 };
 } // namespace
+
+void SampleClipHumanPose(const ClipMuscleConstant& constant, const ClipSampleInput& input, const float* values,
+                         const GenericRootOutput& rootOutput, HumanPose& pose)
+{
+    float whole = 0.0f;
+    float t = std::modf(input.normalizedTime + constant.m_CycleOffset + input.cycleOffset, &whole);
+    if (constant.m_LoopTime)
+    {
+        if (input.normalizedTime < 0.0f)
+            t += 1.0f;
+    }
+    else
+        t = input.normalizedTime > 0.0f ? (input.normalizedTime < 1.0f ? input.normalizedTime : 1.0f) : 0.0f;
+    if (std::signbit(input.speed))
+        t = 1.0f - t;
+    const bool mirrored = constant.m_Mirror != input.mirror;
+
+    GetHumanPoseFromValues(constant, values, pose);
+    if (constant.m_LoopTime && constant.m_LoopBlend)
+    {
+        HumanPose correction;
+        HumanPoseWeight(correction, constant.m_DeltaPose, t);
+        const HumanPose sampled = pose;
+        HumanPoseAdd(pose, sampled, correction);
+    }
+    if (mirrored)
+        HumanPoseMirror(pose);
+    pose.m_RootX = rootOutput.x[1];
+    for (HumanGoal& goal : pose.m_GoalArray)
+        goal.m_X = XformMul(pose.m_RootX, goal.m_X);
+}
 
 float4 YawRotation(const float4& q)
 {

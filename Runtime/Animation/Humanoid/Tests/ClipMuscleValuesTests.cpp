@@ -1,8 +1,11 @@
 #include <cmath>
 
+#include "Runtime/Animation/Humanoid/HumanPoseOps.h"
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
+#include "Runtime/Animation/Humanoid/ClipPreparation.h"
 
 using namespace gestalo;
 
@@ -77,4 +80,39 @@ TEST(ClipMuscleValues, ANewConstantHasOneZeroDeltaPerValue)
     EXPECT_EQ(constant->m_ValueArrayReferencePoseCount, 0u);
     EXPECT_TRUE(constant->m_KeepOriginalPositionY);
     EXPECT_EQ(GetClipCurveCount(*constant), 6u);
+}
+
+TEST(ClipHumanPose, TheLoopPoseClosesAtTheEndAndMirrorsCancel)
+{
+    // Slots: left foot goal position x at value 0, muscle 0 at value 1.
+    ClipMuscleConstant constant;
+    constant.m_IndexArray[kFirstGoalSlot] = 0;
+    constant.m_IndexArray[kFirstMuscleSlot] = 1;
+    constant.m_LoopTime = true;
+    constant.m_LoopBlend = true;
+    const float startValues[2] = {0.2f, 0.1f};
+    const float stopValues[2] = {0.5f, 0.4f};
+    HumanPose start, stop;
+    GetHumanPoseFromValues(constant, startValues, start);
+    GetHumanPoseFromValues(constant, stopValues, stop);
+    HumanPoseSub(constant.m_DeltaPose, start, stop);
+
+    ClipSampleInput input;
+    input.normalizedTime = 0.9999999f;
+    GenericRootOutput root;
+    HumanPose pose;
+    SampleClipHumanPose(constant, input, stopValues, root, pose);
+    EXPECT_NEAR(pose.m_DoFArray[0], 0.1f, 1e-5f);
+    EXPECT_NEAR(pose.m_GoalArray[0].m_X.t.x, 0.2f, 1e-5f);
+
+    // The clip's mirror and the playable's cancel; either alone mirrors.
+    constant.m_LoopBlend = false;
+    constant.m_Mirror = true;
+    input.mirror = true;
+    input.normalizedTime = 0.5f;
+    SampleClipHumanPose(constant, input, startValues, root, pose);
+    EXPECT_NEAR(pose.m_GoalArray[0].m_X.t.x, 0.2f, 1e-6f);
+    input.mirror = false;
+    SampleClipHumanPose(constant, input, startValues, root, pose);
+    EXPECT_NEAR(pose.m_GoalArray[1].m_X.t.x, -0.2f, 1e-6f);
 }
