@@ -839,6 +839,29 @@ void ParticleSystem::ResumeAfterCulling()
     {
         const bool stopEmitting = state.stopEmitting;
         const double stopTime = state.stopTime;
+        if (m_ReadOnlyState->cullingMode == kParticleCullingPauseAndCatchUp)
+        {
+            // Catch up on the time missed, in two parts when emission ended
+            // while the system was paused.
+            const float duration = m_ReadOnlyState->lengthInSec;
+            const bool looping = m_ReadOnlyState->looping;
+            const float elapsed = static_cast<float>(now - state.cullTime);
+            if (state.stopTime > state.cullTime)
+            {
+                state.stopEmitting = false;
+                float first = static_cast<float>(state.stopTime - state.cullTime);
+                if (looping)
+                    first = std::fmod(first, duration);
+                Simulate(first, kSimulateFixedStep);
+                state.stopEmitting = true;
+                float rest = elapsed - first;
+                if (looping)
+                    rest = std::fmod(rest, duration);
+                Simulate(rest, kSimulateFixedStep);
+            }
+            else if (elapsed > 0.0f)
+                Simulate(looping ? std::fmod(elapsed, duration) : elapsed, kSimulateFixedStep);
+        }
         const bool needRestart = state.needRestart;
         state.needRestart = false;
         Play(true);

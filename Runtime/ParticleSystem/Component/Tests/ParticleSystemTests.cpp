@@ -829,3 +829,26 @@ TEST_F(ParticleSystemTest, AnUnknownStopActionIsReported)
     EXPECT_TRUE(system.GetGameObject().IsActive());
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, CatchUpAfterCullingSimulatesTheMissedPartOfTheCycle)
+{
+    ParticleSystem& system = MakeSystem("CatchUp");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.cullingMode = kParticleCullingPauseAndCatchUp;
+    settings.looping = true;
+    settings.lengthInSec = 5.0f;
+    system.Play();
+    Frame(0.1);
+    system.PauseForCulling();
+    ASSERT_TRUE(system.GetState().culled);
+    const float before = system.GetState().time;
+    system.GetState().cullTime -= 12.5;
+    system.ResumeAfterCulling();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_NEAR(before + 2.5f, system.GetState().time, 0.03f) << "12.5 s modulo the 5 s cycle";
+    EXPECT_EQ(0, system.GetManagerIndex());
+}
+} // namespace
