@@ -21,6 +21,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
 #include "Runtime/Transform/Transform.h"
@@ -461,8 +462,16 @@ void ParticleSystem::Simulate(float t, uint32_t flags)
 
 void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
 {
+    ParticleSystemUpdateData data(this, *m_ReadOnlyState, *m_State, dt);
+    data.gameObject = GetGameObjectPtr();
+    Update(data, flags, collisionBudget);
+}
+
+void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int32_t collisionBudget)
+{
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const float dt = data.dt;
     state.raycastBudget = (collisionBudget + 3) / 4 * 4;
     const Vector3f emitterPosition = state.emitterMatrix.GetPosition();
     if (state.firstUpdate)
@@ -480,6 +489,7 @@ void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
             state.emitterVelocity = moved / dt;
     }
     m_Particles->ClearCollisionEvents();
+    EnsureRequiredChannels();
 
     const float speed = settings.simulationSpeed > 0.0f ? settings.simulationSpeed : 0.0f;
     const float scaled = dt * speed;
@@ -487,14 +497,33 @@ void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
     if (maxSubStep >= 0.00001f)
     {
         state.accumulatedDt += scaled;
-        AdvanceAndEmit(flags, maxSubStep);
+        const EmissionModule& emission = m_Modules->emission;
+        if (!state.stopEmitting && emission.enabled && emission.GetData().rateOverDistance.scalar > 0.0f)
+        {
+            const float duration = settings.lengthInSec;
+            float t = state.accumulatedDt + state.time;
+            t = settings.looping ? std::fmod(t, duration) : std::min(t, duration);
+            const uint64_t n =
+                EmissionModule::CountOverDistance(state.emissionState, emission.GetData(), state.emitterVelocity, t, scaled, duration);
+            EmitBatch(data, static_cast<size_t>(n), static_cast<size_t>(n), t, scaled, 0.0f);
+        }
+        AdvanceAndEmit(data, flags, maxSubStep);
         UpdateBounds();
     }
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.ReleaseMeshData();
     // Update runs on the job; the post-update stores the emitter position.
     state.previousEmitterPosition = emitterPosition;
 }
 
 void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
+{
+    ParticleSystemUpdateData data(this, *m_ReadOnlyState, *m_State, m_State->accumulatedDt);
+    data.gameObject = GetGameObjectPtr();
+    AdvanceAndEmit(data, flags, maxSubStep);
+}
+
+void ParticleSystem::AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t flags, float maxSubStep)
 {
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
@@ -517,6 +546,9 @@ void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
         if (fixedStep)
             threshold = c;
 
+        // A step of a whole cycle starts just after the cycle time, so that
+        // the wrapped interval covers the cycle rather than nothing.
+        const float t0 = c >= duration ? state.time + 0.000001f : state.time;
         // The system time moves by the part of the step beyond the delay.
         const float delay = state.startDelayLeft;
         if (delay < c)
@@ -525,15 +557,35 @@ void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
             if (!settings.looping && state.time >= duration && !state.stopEmitting)
                 Stop(true);
         }
+        const float t1 = state.time;
 
-        AgeIntegrateAndKill(0, c, nullptr);
+        UpdateParticles(data, 0, m_Particles->GetParticleCount(), nullptr, c);
 
-        // The start delay is consumed while the update began at time 0.
-        if (!state.stopEmitting && startedAtZero && state.startDelayLeft > 0.0f)
-            state.startDelayLeft = std::max(0.0f, state.startDelayLeft - c);
+        if (!state.stopEmitting)
+        {
+            // The start delay is consumed while the update began at time 0.
+            float emitTime = c;
+            if (startedAtZero && state.startDelayLeft > 0.0f)
+            {
+                const float left = state.startDelayLeft - c;
+                state.startDelayLeft = std::max(0.0f, left);
+                emitTime = left > 0.0f ? 0.0f : -left;
+            }
+            const EmissionModule& emission = m_Modules->emission;
+            if (emitTime > 0.0f && emission.enabled)
+            {
+                uint64_t spread = 0;
+                const uint64_t total = EmissionModule::CountOverTime(state.emissionState, emission.GetData(), t0, t1, duration, spread);
+                EmitBatch(data, static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime, std::max(0.0f, a / c - 1.0f));
+            }
+        }
 
         state.accumulatedDt -= c;
+        if (state.accumulatedDt >= threshold && m_Modules->externalForces.enabled)
+            UpdateBounds();
     }
+    if (!NeedsPerStepSizes())
+        UpdateParticleSizes(0, m_Particles->GetParticleCount());
 }
 
 void ParticleSystem::AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter)
