@@ -38,6 +38,12 @@ struct ParticleSystemRendererServices
     int32_t (*renderMode)(GameObject& gameObject) = nullptr;
     // Whether its vertex streams hold one of the stream ids [lowest, highest].
     bool (*hasVertexStreamIn)(GameObject& gameObject, int32_t lowest, int32_t highest) = nullptr;
+    // Its bounds in the renderer scene refreshed from the system's.
+    void (*refreshBounds)(GameObject& gameObject) = nullptr;
+    // The renderer scene's records of the particle renderers brought up to
+    // date for the transforms that changed, which marks their systems'
+    // transformChanged (the start of the particle frame).
+    void (*updateChangedTransforms)() = nullptr;
 };
 VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "the particle renderer")
 
@@ -136,8 +142,15 @@ public:
     // emitter rotation and the two scales, from the emitter transform (the
     // source renderer's for kind 1) and, for kind 2, the custom transform.
     void UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom);
-    // The same from the system's own transform and its simulation space.
+    // The frame source: a renderer the shape module emits from, else the
+    // custom simulation space, else the own transform; source receives the
+    // source's transform when its reference resolves (null otherwise).
+    EmitterTransformSource GetEmitterTransformSource(Transform** source) const;
+    // The same from the frame source of the system.
     void RefreshEmitterMatrices();
+    // The matrices of the listed systems whose frame can change outside
+    // their own transform, that start or whose transform changed.
+    static void RefreshEmitterTransforms();
 
     // The colours the renderer draws with: the particles' colours through
     // colour over lifetime and colour by speed, turned to linear values in
@@ -209,6 +222,13 @@ public:
     // mode, else the scaled time in equal parts no longer than the maximum
     // particle timestep.
     static float GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime);
+    // The main thread's preparation of an update: the rigidbody the emitter
+    // velocity is measured from, the force fields, the collision planes, the
+    // shape's source data, the lights' template.
+    void PreUpdate(ParticleSystemUpdateData& data);
+    // The velocity of the non-kinematic 3D rigidbody on the game object or
+    // above it, while the world plays and the settings ask for it.
+    void UpdateRigidbodyVelocity();
     // One update on the calling thread, then the post-update.
     void UpdateImmediate(uint32_t flags, float dt);
     // Plays for t on the calling thread and leaves the system paused.
@@ -268,6 +288,8 @@ private:
     void ScheduleUpdate();
     void KillDeadParticles(size_t first, size_t* killCounter);
     void RunStopAction();
+    // After Simulate: the bounds of the distinct sub-emitter systems.
+    void RefreshSubEmitterBounds();
 
     ParticleSystemParticles* m_Particles = nullptr;
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
@@ -280,8 +302,6 @@ private:
     int32_t m_ManagerIndex = -1;
     bool m_UpdateJobPending = false;
     JobFence m_UpdateJobFence;
-    // The delta time and the collision budget of the scheduled update.
-    float m_JobDeltaTime = 0.0f;
 };
 
 void RegisterClass_ParticleSystem(const char* moduleName);

@@ -12,6 +12,11 @@
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
@@ -31,9 +36,14 @@ void EnsureParticleSystemClassesForTests()
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
         RegisterClass_ParticleSystem("ParticleSystem");
+        RegisterClass_Rigidbody("Physics");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
         handler.BuildSupportTable();
         return true;
     }();
@@ -1122,5 +1132,118 @@ TEST_F(ParticleSystemTest, APlayingSystemEmitsThroughTheFrames)
     // 0.5 s at 10 per second.
     EXPECT_NEAR(5.0, static_cast<double>(system.GetParticleCount()), 1.0);
     EXPECT_LT(system.GetState().boundsMin.z, system.GetState().boundsMax.z);
+}
+} // namespace
+
+namespace
+{
+// A physics module that only answers a body's velocity and kinematic flag.
+class BodyVelocityPhysics : public IPhysics
+{
+public:
+    Vector3f velocity = Vector3f::zero;
+    bool kinematic = false;
+
+    Vector3f GetBodyVelocity(Rigidbody&) override { return velocity; }
+    bool GetBodyIsKinematic(Rigidbody&) override { return kinematic; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
+    void OverlapBoxWithCallback(PhysicsSceneHandle, const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, QueryTriggerInteraction,
+                                OverlapColliderCallback&) override
+    {
+    }
+    bool GetColliderShapeInfo(Collider*, ColliderShapeInfo&) override { return false; }
+    void GetCollidersInHierarchy(GameObject&, bool, bool, dynamic_array<Collider*>&) override {}
+    void SetBodyState(Rigidbody&, const RigidbodyState&) override {}
+    void GetBodyState(Rigidbody&, RigidbodyState&) override {}
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    managed::Ref<managed::Object> ConvertCollision(const PhysicsCollisionRecord&) override { return {}; }
+    InstanceID GetColliderMaterialInstanceID(Collider&) override { return kInstanceIDNone; }
+    InstanceID GetMeshColliderMeshInstanceID(MeshCollider&) override { return kInstanceIDNone; }
+    void* CreateKitMeshWithOptions(Mesh&, bool, uint32_t, const Matrix4x4f&, uint32_t) override { return nullptr; }
+    bool CookMeshToBytes(Mesh&, bool, dynamic_array<uint8_t>&) override { return false; }
+    void Unused() override {}
+    void ReleaseKitObject(void*, int32_t) override {}
+    void* CreateHeightField(uint32_t, uint32_t, const int16_t*) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedBytes(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeBlock(void*) override {}
+    void AutoSyncTransforms() override {}
+    bool GetAutoSyncTransforms() override { return false; }
+    void SetAutoSyncTransforms(bool) override {}
+    PhysicsSceneHandle CreatePhysicsScene() override { return {}; }
+    void ReleasePhysicsScene(PhysicsSceneHandle) override {}
+    bool IsDefaultPhysicsScene(PhysicsSceneHandle) override { return false; }
+    PhysicsSceneHandle GetDefaultPhysicsScene() override { return {}; }
+    PhysicsSceneHandle GetPhysicsSceneForGameObject(GameObject&) override { return {}; }
+};
+
+TEST_F(ParticleSystemTest, TheEmitterVelocityComesFromADynamicBodyAbove)
+{
+    BodyVelocityPhysics physics;
+    physics.velocity = Vector3f(4.0f, 0.0f, 0.0f);
+    Seam<IPhysics>::ScopedOverride installed(&physics);
+    GameObject& parent = MakeTestGameObject("Body", true);
+    m_Objects.push_back(&parent);
+    AddTestComponent<Rigidbody>(parent);
+    parent.GetTransform().SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ParticleSystem& system = MakeSystem("Carried");
+    system.GetGameObject().GetTransform().SetParent(&parent.GetTransform(), kLocalPositionStays);
+    system.Play();
+    const ParticleSystemState::RigidbodyVelocityData& body = system.GetState().rigidbodyVelocityData;
+
+    system.UpdateRigidbodyVelocity();
+    ASSERT_TRUE(body.present);
+    EXPECT_EQ(Vector3f(4.0f, 0.0f, 0.0f), body.velocity);
+    EXPECT_EQ(body.position, body.previousPosition) << "the first update after play starts from where the body is";
+    system.GetState().firstUpdate = false;
+    parent.GetTransform().SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FLOAT_EQ(1.0f, body.previousPosition.x);
+    EXPECT_FLOAT_EQ(3.0f, body.position.x);
+
+    // A kinematic body lends nothing; nor does any body outside play.
+    physics.kinematic = true;
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FALSE(body.present);
+    physics.kinematic = false;
+    SetIsWorldPlaying(false);
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FALSE(body.present);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, AShapeRendererSourceGivesTheEmitterFrame)
+{
+    GameObject& source = MakeTestGameObject("Source", true);
+    m_Objects.push_back(&source);
+    MeshRenderer& renderer = AddTestComponent<MeshRenderer>(source);
+    source.GetTransform().SetPosition(Vector3f(0.0f, 7.0f, 0.0f));
+    ParticleSystem& system = MakeSystem("Follower");
+    system.GetGameObject().GetTransform().SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ShapeModule& shape = system.GetModules().shape;
+    shape.enabled = true;
+    shape.type = kShapeMeshRenderer;
+    shape.m_MeshRenderer.SetInstanceID(renderer.GetInstanceID());
+    Transform* found = nullptr;
+    EXPECT_EQ(ParticleSystem::kEmitterShapeRenderer, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(&source.GetTransform(), found);
+    system.Play();
+    EXPECT_EQ(Vector3f(0.0f, 7.0f, 0.0f), system.GetState().emitterMatrix.GetPosition());
+    // Listed systems with a renderer source follow it every frame.
+    source.GetTransform().SetPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    Frame(0.02);
+    EXPECT_EQ(Vector3f(0.0f, 9.0f, 0.0f), system.GetState().emitterMatrix.GetPosition());
+
+    // Without the shape source: the custom space, else the own transform.
+    shape.enabled = false;
+    EXPECT_EQ(ParticleSystem::kEmitterOwnTransform, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(nullptr, found);
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceCustom;
+    system.GetReadOnlyState().moveWithCustomTransform = &source.GetTransform();
+    EXPECT_EQ(ParticleSystem::kEmitterCustomSpace, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(&source.GetTransform(), found);
 }
 } // namespace
