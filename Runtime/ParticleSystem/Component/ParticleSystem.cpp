@@ -8,10 +8,13 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
@@ -21,6 +24,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
 #include "Runtime/Transform/Transform.h"
@@ -380,17 +384,68 @@ void ParticleSystem::SetTransformInterest(bool on)
 
 void ParticleSystem::UpdateJob(void* userData)
 {
-    ParticleSystem* system = static_cast<ParticleSystem*>(userData);
-    system->Update(system->m_JobDeltaTime, IsWorldPlaying() ? 0u : uint32_t(kUpdateFixedStep), system->m_CollisionQueryBudget);
+    ParticleSystemUpdateData* data = static_cast<ParticleSystemUpdateData*>(userData);
+    ParticleSystem* system = data->system;
+    system->Update(*data, IsWorldPlaying() ? 0u : uint32_t(kUpdateFixedStep), system->m_CollisionQueryBudget);
+    DeleteUnder(kMemTempJobAlloc, data);
 }
 
 void ParticleSystem::ScheduleUpdate()
 {
     if (m_UpdateJobPending)
         SyncJobs(false);
-    m_JobDeltaTime = m_State->playState == 1 ? GetFrameDeltaTime() : 0.0f;
+    const float dt = m_State->playState == 1 ? GetFrameDeltaTime() : 0.0f;
+    ParticleSystemUpdateData* data = NewUnder<ParticleSystemUpdateData>(kMemTempJobAlloc, this, *m_ReadOnlyState, *m_State, dt);
+    data->gameObject = GetGameObjectPtr();
+    PreUpdate(*data);
     m_UpdateJobPending = true;
-    ScheduleJob(m_UpdateJobFence, &ParticleSystem::UpdateJob, this);
+    ScheduleJob(m_UpdateJobFence, &ParticleSystem::UpdateJob, data);
+}
+
+void ParticleSystem::PreUpdate(ParticleSystemUpdateData& data)
+{
+    ParticleSystemModules& modules = *m_Modules;
+    UpdateRigidbodyVelocity();
+    if (modules.externalForces.enabled)
+        modules.externalForces.CollectForces(data);
+    if (modules.collision.enabled)
+    {
+        modules.collision.BuildPlanes(data);
+        modules.collision.PlanesToSimulationSpace(data);
+    }
+    if (modules.shape.enabled)
+        modules.shape.AcquireMeshData(this, m_State->worldToLocal);
+    if (modules.lights.enabled)
+        modules.lights.UpdateTemplate();
+}
+
+void ParticleSystem::UpdateRigidbodyVelocity()
+{
+    ParticleSystemState& state = *m_State;
+    ParticleSystemState::RigidbodyVelocityData& body = state.rigidbodyVelocityData;
+    GameObject* gameObject = GetGameObjectPtr();
+    IPhysics* physics = GetPhysicsInterface();
+    Rigidbody* rigidbody = nullptr;
+    if (IsWorldPlaying() && m_ReadOnlyState->useRigidbodyForVelocity && gameObject != nullptr && physics != nullptr)
+    {
+        rigidbody = static_cast<Rigidbody*>(GetComponentInParents(*gameObject, TypeOf<Rigidbody>()));
+        // A kinematic body moves by script: it lends no velocity.
+        if (rigidbody != nullptr && physics->GetBodyIsKinematic(*rigidbody))
+            rigidbody = nullptr;
+    }
+    if (rigidbody != nullptr)
+    {
+        const Vector3f position = rigidbody->GetGameObject().GetTransform().GetLocalToWorldMatrix().GetPosition();
+        body.previousPosition = state.firstUpdate || !body.present ? position : body.position;
+        body.present = true;
+        body.position = position;
+        body.velocity = physics->GetBodyVelocity(*rigidbody);
+    }
+    else
+        body.present = false;
+    const InheritVelocityModule& inherit = m_Modules->inheritVelocity;
+    if (inherit.enabled && inherit.m_Mode == kInheritVelocityInitial && !m_Particles->usesInheritedEmitterVelocity)
+        m_Particles->AddInheritedEmitterVelocity();
 }
 
 float ParticleSystem::GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime)
@@ -410,7 +465,11 @@ float ParticleSystem::GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float 
 
 void ParticleSystem::UpdateImmediate(uint32_t flags, float dt)
 {
-    Update(m_State->playState == 1 ? dt : 0.0f, flags, 0);
+    ParticleSystemUpdateData data(this, *m_ReadOnlyState, *m_State, m_State->playState == 1 ? dt : 0.0f);
+    data.gameObject = GetGameObjectPtr();
+    RefreshEmitterMatrices();
+    PreUpdate(data);
+    Update(data, flags, 0);
     PostUpdate();
 }
 
@@ -448,6 +507,7 @@ void ParticleSystem::Simulate(float t, uint32_t flags)
             m_State->stopEmitting = true;
             m_State->stopTime = Now();
             ClearParticles();
+            RefreshSubEmitterBounds();
             return;
         }
         UpdateImmediate(kUpdateFixedStep, window);
@@ -457,12 +517,43 @@ void ParticleSystem::Simulate(float t, uint32_t flags)
     m_State->playState = 2;
     m_State->needRestart = false;
     RemoveFromManager();
+    RefreshSubEmitterBounds();
+}
+
+void ParticleSystem::RefreshSubEmitterBounds()
+{
+    const SubModule& sub = m_Modules->sub;
+    const int entries = sub.enabled ? sub.GetSubEmittersCount() : 0;
+    if (entries <= 0)
+        return;
+    dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+    children.resize_uninitialized(static_cast<size_t>(entries));
+    int32_t counts[kSubEmitterManual + 1] = {};
+    const int found = sub.GetSubEmitters(children.data(), nullptr, nullptr, counts);
+    const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
+    for (int i = 0; i < found; ++i)
+    {
+        ParticleSystem* child = children[i];
+        if (child == nullptr || child == this || std::find(children.begin(), children.begin() + i, child) != children.begin() + i)
+            continue;
+        child->UpdateBounds();
+        if (renderer.refreshBounds != nullptr && child->GetGameObjectPtr() != nullptr)
+            renderer.refreshBounds(child->GetGameObject());
+    }
 }
 
 void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
 {
+    ParticleSystemUpdateData data(this, *m_ReadOnlyState, *m_State, dt);
+    data.gameObject = GetGameObjectPtr();
+    Update(data, flags, collisionBudget);
+}
+
+void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int32_t collisionBudget)
+{
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const float dt = data.dt;
     state.raycastBudget = (collisionBudget + 3) / 4 * 4;
     const Vector3f emitterPosition = state.emitterMatrix.GetPosition();
     if (state.firstUpdate)
@@ -480,6 +571,7 @@ void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
             state.emitterVelocity = moved / dt;
     }
     m_Particles->ClearCollisionEvents();
+    EnsureRequiredChannels();
 
     const float speed = settings.simulationSpeed > 0.0f ? settings.simulationSpeed : 0.0f;
     const float scaled = dt * speed;
@@ -487,14 +579,33 @@ void ParticleSystem::Update(float dt, uint32_t flags, int32_t collisionBudget)
     if (maxSubStep >= 0.00001f)
     {
         state.accumulatedDt += scaled;
-        AdvanceAndEmit(flags, maxSubStep);
+        const EmissionModule& emission = m_Modules->emission;
+        if (!state.stopEmitting && emission.enabled && emission.GetData().rateOverDistance.scalar > 0.0f)
+        {
+            const float duration = settings.lengthInSec;
+            float t = state.accumulatedDt + state.time;
+            t = settings.looping ? std::fmod(t, duration) : std::min(t, duration);
+            const uint64_t n =
+                EmissionModule::CountOverDistance(state.emissionState, emission.GetData(), state.emitterVelocity, t, scaled, duration);
+            EmitBatch(data, static_cast<size_t>(n), static_cast<size_t>(n), t, scaled, 0.0f);
+        }
+        AdvanceAndEmit(data, flags, maxSubStep);
         UpdateBounds();
     }
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.ReleaseMeshData();
     // Update runs on the job; the post-update stores the emitter position.
     state.previousEmitterPosition = emitterPosition;
 }
 
 void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
+{
+    ParticleSystemUpdateData data(this, *m_ReadOnlyState, *m_State, m_State->accumulatedDt);
+    data.gameObject = GetGameObjectPtr();
+    AdvanceAndEmit(data, flags, maxSubStep);
+}
+
+void ParticleSystem::AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t flags, float maxSubStep)
 {
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
@@ -517,6 +628,9 @@ void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
         if (fixedStep)
             threshold = c;
 
+        // A step of a whole cycle starts just after the cycle time, so that
+        // the wrapped interval covers the cycle rather than nothing.
+        const float t0 = c >= duration ? state.time + 0.000001f : state.time;
         // The system time moves by the part of the step beyond the delay.
         const float delay = state.startDelayLeft;
         if (delay < c)
@@ -525,15 +639,35 @@ void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
             if (!settings.looping && state.time >= duration && !state.stopEmitting)
                 Stop(true);
         }
+        const float t1 = state.time;
 
-        AgeIntegrateAndKill(0, c, nullptr);
+        UpdateParticles(data, 0, m_Particles->GetParticleCount(), nullptr, c);
 
-        // The start delay is consumed while the update began at time 0.
-        if (!state.stopEmitting && startedAtZero && state.startDelayLeft > 0.0f)
-            state.startDelayLeft = std::max(0.0f, state.startDelayLeft - c);
+        if (!state.stopEmitting)
+        {
+            // The start delay is consumed while the update began at time 0.
+            float emitTime = c;
+            if (startedAtZero && state.startDelayLeft > 0.0f)
+            {
+                const float left = state.startDelayLeft - c;
+                state.startDelayLeft = std::max(0.0f, left);
+                emitTime = left > 0.0f ? 0.0f : -left;
+            }
+            const EmissionModule& emission = m_Modules->emission;
+            if (emitTime > 0.0f && emission.enabled)
+            {
+                uint64_t spread = 0;
+                const uint64_t total = EmissionModule::CountOverTime(state.emissionState, emission.GetData(), t0, t1, duration, spread);
+                EmitBatch(data, static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime, std::max(0.0f, a / c - 1.0f));
+            }
+        }
 
         state.accumulatedDt -= c;
+        if (state.accumulatedDt >= threshold && m_Modules->externalForces.enabled)
+            UpdateBounds();
     }
+    if (!NeedsPerStepSizes())
+        UpdateParticleSizes(0, m_Particles->GetParticleCount());
 }
 
 void ParticleSystem::AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter)
@@ -623,18 +757,13 @@ void ParticleSystem::BeginUpdateAll()
 {
     if (gManager == nullptr)
         return;
+    const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
+    if (renderer.updateChangedTransforms != nullptr)
+        renderer.updateChangedTransforms();
     for (size_t i = 0; i < gManager->systems.size(); ++i)
-    {
-        ParticleSystem& system = *gManager->systems[i];
-        system.m_State->isSubEmitter = false;
-        // Emitters that moved, start or live in a custom space.
-        if (system.m_State->firstUpdate || system.m_State->transformChanged ||
-            system.m_ReadOnlyState->moveWithTransform == kParticleSpaceCustom)
-        {
-            system.RefreshEmitterMatrices();
-            system.m_State->transformChanged = false;
-        }
-    }
+        gManager->systems[i]->m_State->isSubEmitter = false;
+    // Emitters that moved, start, follow a renderer or live in a custom space.
+    RefreshEmitterTransforms();
     for (size_t i = 0; i < gManager->systems.size(); ++i)
         gManager->systems[i]->ScheduleUpdate();
 }
@@ -1138,15 +1267,70 @@ void ParticleSystem::UpdateEmitterMatrices(EmitterTransformSource kind, Transfor
     Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
 }
 
+ParticleSystem::EmitterTransformSource ParticleSystem::GetEmitterTransformSource(Transform** source) const
+{
+    const ShapeModule& shape = m_Modules->shape;
+    Transform* found = nullptr;
+    EmitterTransformSource kind = kEmitterOwnTransform;
+    if (shape.enabled && (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer || shape.type == kShapeSpriteRenderer))
+    {
+        kind = kEmitterShapeRenderer;
+        if (shape.type == kShapeMeshRenderer)
+        {
+            if (MeshRenderer* renderer = shape.m_MeshRenderer.Get())
+                found = &renderer->GetGameObject().GetTransform();
+        }
+        else if (shape.type == kShapeSkinnedMeshRenderer)
+        {
+            if (SkinnedMeshRenderer* renderer = shape.m_SkinnedMeshRenderer.Get())
+                found = &renderer->GetRootBoneTransform();
+        }
+        else if (SpriteRenderer* renderer = shape.m_SpriteRenderer.Get())
+            found = &renderer->GetGameObject().GetTransform();
+    }
+    else if (m_ReadOnlyState->moveWithTransform == kParticleSpaceCustom)
+    {
+        kind = kEmitterCustomSpace;
+        found = m_ReadOnlyState->moveWithCustomTransform.Get();
+    }
+    if (source != nullptr)
+        *source = found;
+    return kind;
+}
+
 void ParticleSystem::RefreshEmitterMatrices()
 {
     if (GetGameObjectPtr() == nullptr)
         return;
     Transform& own = GetGameObject().GetTransform();
-    if (m_ReadOnlyState->moveWithTransform == kParticleSpaceCustom)
-        UpdateEmitterMatrices(kEmitterCustomSpace, own, m_ReadOnlyState->moveWithCustomTransform.Get());
+    Transform* source = nullptr;
+    const EmitterTransformSource kind = GetEmitterTransformSource(&source);
+    if (kind == kEmitterShapeRenderer)
+        UpdateEmitterMatrices(kind, source != nullptr ? *source : own, nullptr);
+    else if (kind == kEmitterCustomSpace)
+        UpdateEmitterMatrices(kind, own, source);
     else
-        UpdateEmitterMatrices(kEmitterOwnTransform, own, nullptr);
+        UpdateEmitterMatrices(kind, own, nullptr);
+}
+
+void ParticleSystem::RefreshEmitterTransforms()
+{
+    if (gManager == nullptr)
+        return;
+    for (size_t i = 0; i < gManager->systems.size(); ++i)
+    {
+        ParticleSystem& system = *gManager->systems[i];
+        ParticleSystemState& state = *system.m_State;
+        if (system.GetEmitterTransformSource(nullptr) != kEmitterOwnTransform || state.firstUpdate || state.transformChanged)
+            system.RefreshEmitterMatrices();
+        if (state.transformChanged)
+        {
+            const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
+            if (renderer.refreshBounds != nullptr && system.GetGameObjectPtr() != nullptr)
+                renderer.refreshBounds(system.GetGameObject());
+            state.transformChanged = false;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -14,6 +16,9 @@ class ParticleSystem;
 class ParticleSystemParticles;
 class ParticleSystemReadOnlyState;
 class ParticleSystemState;
+class ParticleSystemUpdateData;
+class ParticleTrailHistory;
+struct ParticleSystemEmissionState;
 struct ParticleSystemModules;
 
 class GameObject;
@@ -29,6 +34,16 @@ struct ParticleSystemRendererServices
     // Its visible flag.
     bool (*isVisible)(GameObject& gameObject) = nullptr;
     void (*setVisibleFlag)(GameObject& gameObject, bool visible) = nullptr;
+    // Its render mode (4: meshes); null: billboards.
+    int32_t (*renderMode)(GameObject& gameObject) = nullptr;
+    // Whether its vertex streams hold one of the stream ids [lowest, highest].
+    bool (*hasVertexStreamIn)(GameObject& gameObject, int32_t lowest, int32_t highest) = nullptr;
+    // Its bounds in the renderer scene refreshed from the system's.
+    void (*refreshBounds)(GameObject& gameObject) = nullptr;
+    // The renderer scene's records of the particle renderers brought up to
+    // date for the transforms that changed, which marks their systems'
+    // transformChanged (the start of the particle frame).
+    void (*updateChangedTransforms)() = nullptr;
 };
 VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "the particle renderer")
 
@@ -127,8 +142,15 @@ public:
     // emitter rotation and the two scales, from the emitter transform (the
     // source renderer's for kind 1) and, for kind 2, the custom transform.
     void UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom);
-    // The same from the system's own transform and its simulation space.
+    // The frame source: a renderer the shape module emits from, else the
+    // custom simulation space, else the own transform; source receives the
+    // source's transform when its reference resolves (null otherwise).
+    EmitterTransformSource GetEmitterTransformSource(Transform** source) const;
+    // The same from the frame source of the system.
     void RefreshEmitterMatrices();
+    // The matrices of the listed systems whose frame can change outside
+    // their own transform, that start or whose transform changed.
+    static void RefreshEmitterTransforms();
 
     // The colours the renderer draws with: the particles' colours through
     // colour over lifetime and colour by speed, turned to linear values in
@@ -200,23 +222,74 @@ public:
     // mode, else the scaled time in equal parts no longer than the maximum
     // particle timestep.
     static float GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime);
+    // The main thread's preparation of an update: the rigidbody the emitter
+    // velocity is measured from, the force fields, the collision planes, the
+    // shape's source data, the lights' template.
+    void PreUpdate(ParticleSystemUpdateData& data);
+    // The velocity of the non-kinematic 3D rigidbody on the game object or
+    // above it, while the world plays and the settings ask for it.
+    void UpdateRigidbodyVelocity();
     // One update on the calling thread, then the post-update.
     void UpdateImmediate(uint32_t flags, float dt);
     // Plays for t on the calling thread and leaves the system paused.
     void Simulate(float t, uint32_t flags);
     // The per-update step: emitter velocity, scaled time, the sub-steps.
     void Update(float dt, uint32_t flags, int32_t collisionBudget);
+    void Update(ParticleSystemUpdateData& data, uint32_t flags, int32_t collisionBudget);
     // Consumes the accumulated time in sub-steps no longer than maxSubStep.
     void AdvanceAndEmit(uint32_t flags, float maxSubStep);
+    void AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t flags, float maxSubStep);
     // Ages, moves and retires the particles from first over one step; the
     // counter, when given, drops by one per particle removed.
     void AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter);
+
+    // One step of [first, end): the modules before the move, aging, motion
+    // and death, the modules after the move.
+    void UpdateParticles(ParticleSystemUpdateData& data, size_t first, size_t end, size_t* killCounter, float dt);
+    // The modules that change velocities and rotations, in their fixed
+    // order; `live` for the live particles (not a batch of new ones).
+    void UpdateModulesBeforeMove(ParticleSystemUpdateData& data, size_t first, size_t end, const float dt[4], bool live);
+    // The modules that react to the new positions, in their fixed order.
+    void UpdateModulesAfterMove(ParticleSystemUpdateData& data, size_t first, size_t end, const float dt[4]);
+    // The current sizes (size, size by speed, noise on size) of [first, end).
+    void UpdateParticleSizes(size_t first, size_t end);
+    // Whether an enabled module reads the sizes inside every step.
+    bool NeedsPerStepSizes() const;
+    static void ResetTrailHistories(ParticleTrailHistory& history);
+
+    // Emission. Creates up to totalCount particles at the end of a sub-step
+    // of stepLength ending at cycle time endTime; the first spreadCount are
+    // spread over the step, the rest are born at its end.
+    void EmitBatch(ParticleSystemUpdateData& data, size_t spreadCount, size_t totalCount, float endTime, float stepLength, float stepsToCome);
+    // Grows the storage for `requested` new particles (which becomes the
+    // number granted) and returns the first new slot, the old live count
+    // rounded up to four; oldCount receives the old live count.
+    size_t ReserveSlots(size_t& requested, size_t& oldCount);
+    // Start values, shape placement, birth-time offsets and the partial
+    // first step of the new slots [first, padded end); `granted` drops by
+    // the new particles that die within their first step.
+    void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemEmissionState& emission, bool allowInheritance,
+                                const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix, size_t first, float startTime, float stepLength,
+                                float stepsToCome, float endTime, size_t spreadCount, size_t& granted, bool shapeSetsRotationAxis);
+    // Closes the gap behind the old particles, sets the count and, in the
+    // ring-buffer modes, lets the particles beyond maxParticles replace the
+    // oldest ones.
+    void FinishBatch(size_t firstNew, size_t oldCount, size_t granted, size_t maxParticles);
+    // The birth part of the velocity of [first, end) (multiples of four):
+    // start speed at the normalized birth times (four per group) and the
+    // emitter velocity the particles inherit.
+    void ApplyStartSpeedAndInheritVelocity(size_t first, size_t end, const Vector3f& emitterVelocity, const float* birthTimes, bool applyStartSpeed,
+                                           bool inheritVelocity);
+    // The optional particle channels the enabled modules need.
+    void EnsureRequiredChannels();
 
 private:
     static void UpdateJob(void* userData);
     void ScheduleUpdate();
     void KillDeadParticles(size_t first, size_t* killCounter);
     void RunStopAction();
+    // After Simulate: the bounds of the distinct sub-emitter systems.
+    void RefreshSubEmitterBounds();
 
     ParticleSystemParticles* m_Particles = nullptr;
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
@@ -229,8 +302,6 @@ private:
     int32_t m_ManagerIndex = -1;
     bool m_UpdateJobPending = false;
     JobFence m_UpdateJobFence;
-    // The delta time and the collision budget of the scheduled update.
-    float m_JobDeltaTime = 0.0f;
 };
 
 void RegisterClass_ParticleSystem(const char* moduleName);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -11,11 +12,17 @@
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -29,9 +36,14 @@ void EnsureParticleSystemClassesForTests()
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
         RegisterClass_ParticleSystem("ParticleSystem");
+        RegisterClass_Rigidbody("Physics");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
         handler.BuildSupportTable();
         return true;
     }();
@@ -850,5 +862,388 @@ TEST_F(ParticleSystemTest, CatchUpAfterCullingSimulatesTheMissedPartOfTheCycle)
     EXPECT_TRUE(system.IsPlaying());
     EXPECT_NEAR(before + 2.5f, system.GetState().time, 0.03f) << "12.5 s modulo the 5 s cycle";
     EXPECT_EQ(0, system.GetManagerIndex());
+}
+} // namespace
+
+namespace
+{
+// A system whose particles start at the emitter with no shape, so that
+// positions show only the timing of births.
+ParticleSystem& Plain(ParticleSystem& system, float rate)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    ParticleSystemEmissionData& data = modules.emission.EditData();
+    data.rateOverTime.Reset(kMinMaxCurveScalar, rate);
+    data.burstCount = 0;
+    return system;
+}
+
+void FillParticles(ParticleSystem& system, size_t count, float lifetime)
+{
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.Resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        particles.agePercent[i] = 10.0f;
+        particles.invStartLifetime[i] = 1.0f / lifetime;
+        particles.position.x[i] = static_cast<float>(i); // marks the particle
+        particles.position.y[i] = particles.position.z[i] = 0.0f;
+        particles.randomSeed[i] = static_cast<uint32_t>(i);
+        particles.velocity.x[i] = particles.velocity.y[i] = particles.velocity.z[i] = 0.0f;
+        particles.animatedVelocity.x[i] = particles.animatedVelocity.y[i] = particles.animatedVelocity.z[i] = 0.0f;
+    }
+}
+
+TEST_F(ParticleSystemTest, ReservingWritesFromTheNextGroupAndTheFinishClosesTheGap)
+{
+    ParticleSystem& system = MakeSystem("Reserve");
+    system.GetModules().initial.maxNumParticles = 100;
+    FillParticles(system, 5, 10.0f);
+    size_t requested = 6;
+    size_t oldCount = 0;
+    const size_t first = system.ReserveSlots(requested, oldCount);
+    EXPECT_EQ(8u, first);
+    EXPECT_EQ(6u, requested);
+    EXPECT_EQ(5u, oldCount);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(16u, particles.GetParticleCount());
+    EXPECT_EQ(0u, particles.GetCapacity() % 32);
+    for (size_t i = 0; i < 6; ++i)
+        particles.position.x[8 + i] = 100.0f + static_cast<float>(i);
+    system.FinishBatch(first, oldCount, requested, 100);
+    ASSERT_EQ(11u, particles.GetParticleCount());
+    // The last three new ones fill slots 5 to 7; the first three stay at 8 to 10.
+    const float expected[11] = {0, 1, 2, 3, 4, 103, 104, 105, 100, 101, 102};
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(expected[i], particles.position.x[i]) << i;
+
+    // Full without the ring buffer: nothing granted, nothing resized.
+    ParticleSystem& full = MakeSystem("Full");
+    full.GetModules().initial.maxNumParticles = 100;
+    FillParticles(full, 100, 10.0f);
+    requested = 3;
+    EXPECT_EQ(100u, full.ReserveSlots(requested, oldCount));
+    EXPECT_EQ(0u, requested);
+    EXPECT_EQ(100u, full.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, TheRingBufferModesReplaceTheOldestParticles)
+{
+    struct Case
+    {
+        int32_t mode;
+        size_t count;
+        float slots[6];
+        int32_t ringIndex;
+    };
+    // Four old particles (marked 0 to 3), two new ones (marked 100, 101).
+    const Case cases[] = {
+        {1, 4, {100, 101, 2, 3}, 2},
+        {2, 6, {100, 101, 2, 3, 0, 1}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeSystem("Ring");
+        system.GetReadOnlyState().ringBufferMode = c.mode;
+        system.GetModules().initial.maxNumParticles = 4;
+        FillParticles(system, 4, 10.0f);
+        size_t requested = 2;
+        size_t oldCount = 0;
+        const size_t first = system.ReserveSlots(requested, oldCount);
+        ASSERT_EQ(2u, requested) << "the ring buffer refuses nothing";
+        ParticleSystemParticles& particles = system.GetParticles();
+        particles.position.x[first] = 100.0f;
+        particles.position.x[first + 1] = 101.0f;
+        system.FinishBatch(first, oldCount, requested, 4);
+        ASSERT_EQ(c.count, particles.GetParticleCount()) << c.mode;
+        for (size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(c.slots[i], particles.position.x[i]) << c.mode << " slot " << i;
+        EXPECT_EQ(c.ringIndex, system.GetState().ringBufferIndex) << c.mode;
+    }
+}
+
+TEST_F(ParticleSystemTest, EmittedParticlesAreSpreadOverTheStepAndBurstsBornAtItsEnd)
+{
+    ParticleSystem& system = Plain(MakeSystem("Spread"), 100.0f);
+    ParticleSystemEmissionData& data = system.GetModules().emission.EditData();
+    data.burstCount = 1;
+    data.bursts[0].time = 0.0f;
+    data.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 3.0f);
+    data.bursts[0].cycleCount = 1;
+    data.bursts[0].probability = 1.0f;
+    system.Play();
+    // 0.1 s at 100 per second: 10 spread over the step and the burst of 3.
+    system.GetState().accumulatedDt = 0.1f;
+    system.AdvanceAndEmit(0, 0.1f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(13u, particles.GetParticleCount());
+    size_t atTheEnd = 0;
+    float oldest = 0.0f;
+    for (size_t i = 0; i < 13; ++i)
+    {
+        // Start speed 5 along z: the distance shows the age.
+        const float age = particles.position.z[i] / 5.0f;
+        EXPECT_GE(age, 0.0f);
+        EXPECT_LE(age, 0.1f + 1e-6f);
+        oldest = std::max(oldest, age);
+        if (age < 0.0001f)
+            ++atTheEnd;
+        EXPECT_NEAR(age / 5.0f * 100.0f, particles.agePercent[i], 1e-3) << "lifetime 5";
+    }
+    EXPECT_GE(atTheEnd, 3u) << "the burst is born at the end of the step";
+    EXPECT_GT(oldest, 0.08f) << "the rate's particles are spread over it";
+}
+
+TEST_F(ParticleSystemTest, ALoopingCycleInOneStepEmitsTheWholeCycle)
+{
+    ParticleSystem& system = Plain(MakeSystem("Cycle"), 10.0f);
+    system.GetReadOnlyState().lengthInSec = 1.0f;
+    system.GetReadOnlyState().looping = true;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    system.Play();
+    system.GetState().accumulatedDt = 1.0f;
+    system.AdvanceAndEmit(0, 1.0f);
+    EXPECT_NEAR(10.0, static_cast<double>(system.GetParticleCount()), 1.0);
+}
+
+TEST_F(ParticleSystemTest, AStartDelayHoldsEmissionAndThenEmitsTheOvershoot)
+{
+    ParticleSystem& system = Plain(MakeSystem("Delayed"), 10.0f);
+    system.GetReadOnlyState().startDelay.Reset(kMinMaxCurveScalar, 2.0f);
+    system.Play();
+    system.GetState().accumulatedDt = 2.0f;
+    system.AdvanceAndEmit(0, 2.0f);
+    EXPECT_EQ(0.0f, system.GetState().time);
+    EXPECT_EQ(0u, system.GetParticleCount());
+
+    ParticleSystem& later = Plain(MakeSystem("Later"), 10.0f);
+    later.GetReadOnlyState().startDelay.Reset(kMinMaxCurveScalar, 2.0f);
+    later.Play();
+    later.GetState().accumulatedDt = 2.5f;
+    later.AdvanceAndEmit(0, 2.5f);
+    EXPECT_NEAR(0.5f, later.GetState().time, 1e-6);
+    EXPECT_EQ(5u, later.GetParticleCount()) << "0.5 s at 10 per second";
+}
+
+TEST_F(ParticleSystemTest, AFullSystemCreatesNoneUnlessTheRingBufferRecycles)
+{
+    for (int32_t ring : {0, 1})
+    {
+        ParticleSystem& system = Plain(MakeSystem("Limit"), 50.0f);
+        system.GetReadOnlyState().ringBufferMode = ring;
+        system.GetModules().initial.maxNumParticles = 10;
+        system.Play();
+        FillParticles(system, 10, 100.0f);
+        system.GetState().accumulatedDt = 0.1f;
+        system.AdvanceAndEmit(0, 0.1f);
+        ParticleSystemParticles& particles = system.GetParticles();
+        ASSERT_EQ(10u, particles.GetParticleCount()) << ring;
+        size_t old = 0;
+        for (size_t i = 0; i < 10; ++i)
+            old += particles.position.z[i] == 0.0f ? 1 : 0; // new ones moved along z
+        EXPECT_EQ(ring == 0 ? 10u : 5u, old) << "five new ones replace the five oldest";
+    }
+}
+
+TEST_F(ParticleSystemTest, AParticleShorterLivedThanItsFirstStepIsRemovedInTheBatch)
+{
+    ParticleSystem& system = Plain(MakeSystem("Short"), 10.0f);
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 0.05f);
+    system.Play();
+    // Ten particles spread over 1 s: only those born in its last 0.05 s live.
+    system.GetState().accumulatedDt = 1.0f;
+    system.AdvanceAndEmit(0, 1.0f);
+    EXPECT_LE(system.GetParticleCount(), 1u);
+    for (size_t i = 0; i < system.GetParticleCount(); ++i)
+        EXPECT_LE(system.GetParticles().agePercent[i], 100.0f);
+}
+
+TEST_F(ParticleSystemTest, InheritedVelocityAtBirth)
+{
+    struct Case
+    {
+        int32_t space;
+        int16_t curveState;
+        float expectedVelocityX;
+        bool keptPerParticle;
+    };
+    const Case cases[] = {
+        {kParticleSpaceLocal, kMinMaxCurveScalar, 0.0f, false}, // never in local space
+        {kParticleSpaceWorld, kMinMaxCurveScalar, 1.0f, false}, // half of 2 along x
+        {kParticleSpaceWorld, kMinMaxCurveCurve, 0.0f, true},   // kept for the module's update
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = Plain(MakeSystem("Inherit"), 0.0f);
+        system.GetReadOnlyState().moveWithTransform = c.space;
+        InheritVelocityModule& inherit = system.GetModules().inheritVelocity;
+        inherit.enabled = true;
+        inherit.m_Mode = kInheritVelocityInitial;
+        inherit.m_Curve.Reset(static_cast<uint16_t>(c.curveState), 0.5f);
+        system.EnsureRequiredChannels();
+        system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+        ParticleSystemUpdateData data(&system, system.GetReadOnlyState(), system.GetState(), 0.0f);
+        system.EmitBatch(data, 0, 4, 1.0f, 0.0f, 0.0f);
+        ParticleSystemParticles& particles = system.GetParticles();
+        ASSERT_EQ(4u, particles.GetParticleCount());
+        EXPECT_FLOAT_EQ(c.expectedVelocityX, particles.velocity.x[0]) << c.space << " " << c.curveState;
+        EXPECT_FLOAT_EQ(5.0f, particles.velocity.z[0]) << "the start speed along the emitter's axis";
+        EXPECT_EQ(c.keptPerParticle, particles.usesInheritedEmitterVelocity);
+        if (c.keptPerParticle)
+        {
+            EXPECT_FLOAT_EQ(2.0f, particles.inheritedEmitterVelocity.x[0]);
+        }
+    }
+}
+
+TEST_F(ParticleSystemTest, ALargeBacklogIsWorkedOffInLongSteps)
+{
+    ParticleSystem& system = Plain(MakeSystem("Backlog"), 1.0f);
+    system.GetReadOnlyState().lengthInSec = 5.0f;
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetReadOnlyState().randomSeed = 77;
+    system.Play();
+    system.GetState().accumulatedDt = 12.0f;
+    system.AdvanceAndEmit(0, 0.02f);
+    // Each emitting step draws once from the emission generator: seven
+    // steps of 1 s (12 down to 5 s left), then 0.02 s steps.
+    Rand reference(77);
+    const XorShift128State after = system.GetState().emissionState.random.GetState();
+    int steps = 0;
+    while (steps < 1000 && std::memcmp(&reference.GetState(), &after, sizeof(after)) != 0)
+    {
+        reference.Get();
+        ++steps;
+    }
+    EXPECT_NEAR(257, steps, 1) << "7 steps of 1 s and 250 of 0.02 s";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, APlayingSystemEmitsThroughTheFrames)
+{
+    ParticleSystem& system = Plain(MakeSystem("Frames"), 10.0f);
+    system.Play();
+    for (int i = 0; i < 10; ++i)
+        Frame(0.05);
+    system.SyncJobs();
+    // 0.5 s at 10 per second.
+    EXPECT_NEAR(5.0, static_cast<double>(system.GetParticleCount()), 1.0);
+    EXPECT_LT(system.GetState().boundsMin.z, system.GetState().boundsMax.z);
+}
+} // namespace
+
+namespace
+{
+// A physics module that only answers a body's velocity and kinematic flag.
+class BodyVelocityPhysics : public IPhysics
+{
+public:
+    Vector3f velocity = Vector3f::zero;
+    bool kinematic = false;
+
+    Vector3f GetBodyVelocity(Rigidbody&) override { return velocity; }
+    bool GetBodyIsKinematic(Rigidbody&) override { return kinematic; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
+    void OverlapBoxWithCallback(PhysicsSceneHandle, const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, QueryTriggerInteraction,
+                                OverlapColliderCallback&) override
+    {
+    }
+    bool GetColliderShapeInfo(Collider*, ColliderShapeInfo&) override { return false; }
+    void GetCollidersInHierarchy(GameObject&, bool, bool, dynamic_array<Collider*>&) override {}
+    void SetBodyState(Rigidbody&, const RigidbodyState&) override {}
+    void GetBodyState(Rigidbody&, RigidbodyState&) override {}
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    managed::Ref<managed::Object> ConvertCollision(const PhysicsCollisionRecord&) override { return {}; }
+    InstanceID GetColliderMaterialInstanceID(Collider&) override { return kInstanceIDNone; }
+    InstanceID GetMeshColliderMeshInstanceID(MeshCollider&) override { return kInstanceIDNone; }
+    void* CreateKitMeshWithOptions(Mesh&, bool, uint32_t, const Matrix4x4f&, uint32_t) override { return nullptr; }
+    bool CookMeshToBytes(Mesh&, bool, dynamic_array<uint8_t>&) override { return false; }
+    void Unused() override {}
+    void ReleaseKitObject(void*, int32_t) override {}
+    void* CreateHeightField(uint32_t, uint32_t, const int16_t*) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedBytes(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeBlock(void*) override {}
+    void AutoSyncTransforms() override {}
+    bool GetAutoSyncTransforms() override { return false; }
+    void SetAutoSyncTransforms(bool) override {}
+    PhysicsSceneHandle CreatePhysicsScene() override { return {}; }
+    void ReleasePhysicsScene(PhysicsSceneHandle) override {}
+    bool IsDefaultPhysicsScene(PhysicsSceneHandle) override { return false; }
+    PhysicsSceneHandle GetDefaultPhysicsScene() override { return {}; }
+    PhysicsSceneHandle GetPhysicsSceneForGameObject(GameObject&) override { return {}; }
+};
+
+TEST_F(ParticleSystemTest, TheEmitterVelocityComesFromADynamicBodyAbove)
+{
+    BodyVelocityPhysics physics;
+    physics.velocity = Vector3f(4.0f, 0.0f, 0.0f);
+    Seam<IPhysics>::ScopedOverride installed(&physics);
+    GameObject& parent = MakeTestGameObject("Body", true);
+    m_Objects.push_back(&parent);
+    AddTestComponent<Rigidbody>(parent);
+    parent.GetTransform().SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ParticleSystem& system = MakeSystem("Carried");
+    system.GetGameObject().GetTransform().SetParent(&parent.GetTransform(), kLocalPositionStays);
+    system.Play();
+    const ParticleSystemState::RigidbodyVelocityData& body = system.GetState().rigidbodyVelocityData;
+
+    system.UpdateRigidbodyVelocity();
+    ASSERT_TRUE(body.present);
+    EXPECT_EQ(Vector3f(4.0f, 0.0f, 0.0f), body.velocity);
+    EXPECT_EQ(body.position, body.previousPosition) << "the first update after play starts from where the body is";
+    system.GetState().firstUpdate = false;
+    parent.GetTransform().SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FLOAT_EQ(1.0f, body.previousPosition.x);
+    EXPECT_FLOAT_EQ(3.0f, body.position.x);
+
+    // A kinematic body lends nothing; nor does any body outside play.
+    physics.kinematic = true;
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FALSE(body.present);
+    physics.kinematic = false;
+    SetIsWorldPlaying(false);
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FALSE(body.present);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, AShapeRendererSourceGivesTheEmitterFrame)
+{
+    GameObject& source = MakeTestGameObject("Source", true);
+    m_Objects.push_back(&source);
+    MeshRenderer& renderer = AddTestComponent<MeshRenderer>(source);
+    source.GetTransform().SetPosition(Vector3f(0.0f, 7.0f, 0.0f));
+    ParticleSystem& system = MakeSystem("Follower");
+    system.GetGameObject().GetTransform().SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ShapeModule& shape = system.GetModules().shape;
+    shape.enabled = true;
+    shape.type = kShapeMeshRenderer;
+    shape.m_MeshRenderer.SetInstanceID(renderer.GetInstanceID());
+    Transform* found = nullptr;
+    EXPECT_EQ(ParticleSystem::kEmitterShapeRenderer, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(&source.GetTransform(), found);
+    system.Play();
+    EXPECT_EQ(Vector3f(0.0f, 7.0f, 0.0f), system.GetState().emitterMatrix.GetPosition());
+    // Listed systems with a renderer source follow it every frame.
+    source.GetTransform().SetPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    Frame(0.02);
+    EXPECT_EQ(Vector3f(0.0f, 9.0f, 0.0f), system.GetState().emitterMatrix.GetPosition());
+
+    // Without the shape source: the custom space, else the own transform.
+    shape.enabled = false;
+    EXPECT_EQ(ParticleSystem::kEmitterOwnTransform, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(nullptr, found);
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceCustom;
+    system.GetReadOnlyState().moveWithCustomTransform = &source.GetTransform();
+    EXPECT_EQ(ParticleSystem::kEmitterCustomSpace, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(&source.GetTransform(), found);
 }
 } // namespace
