@@ -7,6 +7,8 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ExecutionRestrictions.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -33,6 +35,8 @@
 VELTO_IMPLEMENT_OBJECT_CLASS(ParticleSystem, ParticleSystem::kPersistentTypeID, "")
 
 MessageIdentifier kOnParticleSystemStopped("OnParticleSystemStopped", MessageIdentifier::kSendToScripts);
+MessageIdentifier kOnParticleCollision("OnParticleCollision", MessageIdentifier::kSendToScripts, TypeOf<GameObject>(), "VeltoEngine.GameObject");
+MessageIdentifier kOnParticleTrigger("OnParticleTrigger", MessageIdentifier::kSendToScripts);
 
 namespace
 {
@@ -347,8 +351,64 @@ void ParticleSystem::SyncJobs(bool waitForAll)
         gManager->SyncAll();
 }
 
+namespace
+{
+GameObject* GameObjectOfInstance(int32_t instanceID)
+{
+    Object* object = InstanceIDToObjectIfLoaded(InstanceID(instanceID));
+    if (object == nullptr)
+        return nullptr;
+    if (object->IsDerivedFrom<GameObject>())
+        return static_cast<GameObject*>(object);
+    if (object->IsDerivedFrom<Component>())
+        return static_cast<Component*>(object)->GetGameObjectPtr();
+    return nullptr;
+}
+
+// "OnParticleCollision" to the system's game object with the other one as
+// argument, and the other way round.
+bool SendCollisionBothWays(void* userData, int32_t receiverInstanceID)
+{
+    GameObject& own = *static_cast<GameObject*>(userData);
+    GameObject* other = GameObjectOfInstance(receiverInstanceID);
+    if (other == nullptr)
+        return false;
+    MessageData toOwn = MessageData::Pointer(TypeOf<GameObject>(), other);
+    own.SendMessage(kOnParticleCollision, toOwn);
+    MessageData toOther = MessageData::Pointer(TypeOf<GameObject>(), &own);
+    other->SendMessage(kOnParticleCollision, toOther);
+    return true;
+}
+
+void SendTrigger(void* userData)
+{
+    static_cast<GameObject*>(userData)->SendMessage(kOnParticleTrigger);
+}
+} // namespace
+
+void ParticleSystem::SendCollisionAndTriggerMessages()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    // A game object on its way out hears nothing more.
+    if (gameObject == nullptr || gameObject->IsDestroying())
+        return;
+    const ExecutionRestrictionsScope restrictions(kDisallowImmediateDestruction);
+    ParticleSystemParticles& particles = *m_Particles;
+    if (m_Modules->collision.enabled && m_Modules->collision.collisionMessages)
+    {
+        ParticleCollisionMessageSender sender;
+        sender.send = &SendCollisionBothWays;
+        sender.userData = gameObject;
+        particles.SendCollisionMessages(sender);
+    }
+    if (m_Modules->trigger.enabled)
+        particles.SendTriggerMessage(&SendTrigger, gameObject);
+    particles.ClearTriggerLists();
+}
+
 void ParticleSystem::PostUpdate()
 {
+    SendCollisionAndTriggerMessages();
     GameObject* gameObject = GetGameObjectPtr();
     const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
     if (gameObject != nullptr && renderer.setVisibleFlag != nullptr)

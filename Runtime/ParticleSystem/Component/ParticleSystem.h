@@ -174,6 +174,9 @@ public:
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void SyncJobs(bool waitForAll = true);
     void PostUpdate();
+    // The collision and trigger events of the update to scripts (nothing
+    // while the game object is being destroyed); the trigger lists emptied.
+    void SendCollisionAndTriggerMessages();
     void SetTransformInterest(bool on);
     bool IsUpdateJobPending() const { return m_UpdateJobPending; }
 
@@ -305,3 +308,8 @@ private:
 };
 
 void RegisterClass_ParticleSystem(const char* moduleName);
+
+class MessageIdentifier;
+extern MessageIdentifier kOnParticleSystemStopped;
+extern MessageIdentifier kOnParticleCollision;
+extern MessageIdentifier kOnParticleTrigger;
