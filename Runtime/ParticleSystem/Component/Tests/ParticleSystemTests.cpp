@@ -1341,3 +1341,86 @@ TEST_F(ParticleSystemTest, CollisionAndTriggerEventsReachTheScripts)
     EXPECT_TRUE(s_Heard.empty());
 }
 } // namespace
+
+namespace
+{
+ParticleRendererBoundsSettings s_RendererBounds;
+bool RendererBounds(GameObject&, ParticleRendererBoundsSettings& out)
+{
+    out = s_RendererBounds;
+    return true;
+}
+
+TEST_F(ParticleSystemTest, TheValueRangeOfAConstantHoldsZero)
+{
+    struct Case
+    {
+        float value;
+        float lo;
+        float hi;
+    };
+    for (const Case& c : {Case{3.0f, 0.0f, 3.0f}, Case{-2.0f, -2.0f, 0.0f}})
+    {
+        MinMaxCurve curve(kMemDefault, kMinMaxCurveScalar, c.value);
+        float lo = 1.0f;
+        float hi = -1.0f;
+        curve.GetRange(lo, hi);
+        EXPECT_EQ(c.lo, lo) << c.value;
+        EXPECT_EQ(c.hi, hi) << c.value;
+    }
+}
+
+TEST_F(ParticleSystemTest, BoundsWithTheRenderersSettings)
+{
+    ParticleSystemRendererServices services;
+    services.getBoundsSettings = &RendererBounds;
+    Seam<ParticleSystemRendererServices>::ScopedOverride installed(services);
+    ParticleSystem& system = MakeSystem("Stretched");
+    system.GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetState().supportsProcedural = false;
+    FillParticles(system, 1, 10.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.position.x[0] = 1.0f;
+    particles.size.x[0] = 1.0f;
+
+    // A stretched particle at rest: its tail is its own position.
+    s_RendererBounds = ParticleRendererBoundsSettings();
+    s_RendererBounds.renderMode = 1;
+    s_RendererBounds.velocityScale = 2.0f;
+    s_RendererBounds.lengthScale = 3.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 0.71f, system.GetState().boundsMin.x);
+    EXPECT_FLOAT_EQ(1.0f + 0.71f, system.GetState().boundsMax.x);
+    // Moving along x at 1: the tail reaches back by 2 + 1 * 3 / 1.
+    particles.velocity.x[0] = 1.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 5.0f - 0.71f, system.GetState().boundsMin.x);
+    // The padding slots of the group hold the last particle.
+    EXPECT_EQ(1.0f, particles.position.x.data()[3]);
+    EXPECT_EQ(1.0f, particles.velocity.x.data()[2]);
+
+    // The pivot widens every side by the size times its largest component.
+    particles.velocity.x[0] = 0.0f;
+    s_RendererBounds.renderMode = 0;
+    s_RendererBounds.pivot = Vector3f(0.0f, -2.0f, 0.5f);
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 2.0f - 0.71f, system.GetState().boundsMin.x);
+}
+
+TEST_F(ParticleSystemTest, ConservativeBoundsFollowTheEmissionAxis)
+{
+    ParticleSystem& system = MakeSystem("Procedural");
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+    modules.initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetParticles().Resize(0);
+    system.GetState().supportsProcedural = true;
+    system.GetState().invalidateProcedural = false;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(-0.71f, system.GetState().boundsMin.z);
+    EXPECT_FLOAT_EQ(6.0f + 0.71f, system.GetState().boundsMax.z) << "speed 3 over a lifetime of 2";
+    EXPECT_FLOAT_EQ(0.71f, system.GetState().boundsMax.x);
+}
+} // namespace
