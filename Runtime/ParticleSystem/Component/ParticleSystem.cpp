@@ -7,6 +7,8 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ExecutionRestrictions.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -17,7 +19,9 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/ParticleSystem/IntegratedCurves.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
@@ -33,6 +37,8 @@
 VELTO_IMPLEMENT_OBJECT_CLASS(ParticleSystem, ParticleSystem::kPersistentTypeID, "")
 
 MessageIdentifier kOnParticleSystemStopped("OnParticleSystemStopped", MessageIdentifier::kSendToScripts);
+MessageIdentifier kOnParticleCollision("OnParticleCollision", MessageIdentifier::kSendToScripts, TypeOf<GameObject>(), "VeltoEngine.GameObject");
+MessageIdentifier kOnParticleTrigger("OnParticleTrigger", MessageIdentifier::kSendToScripts);
 
 namespace
 {
@@ -347,8 +353,64 @@ void ParticleSystem::SyncJobs(bool waitForAll)
         gManager->SyncAll();
 }
 
+namespace
+{
+GameObject* GameObjectOfInstance(int32_t instanceID)
+{
+    Object* object = InstanceIDToObjectIfLoaded(InstanceID(instanceID));
+    if (object == nullptr)
+        return nullptr;
+    if (object->IsDerivedFrom<GameObject>())
+        return static_cast<GameObject*>(object);
+    if (object->IsDerivedFrom<Component>())
+        return static_cast<Component*>(object)->GetGameObjectPtr();
+    return nullptr;
+}
+
+// "OnParticleCollision" to the system's game object with the other one as
+// argument, and the other way round.
+bool SendCollisionBothWays(void* userData, int32_t receiverInstanceID)
+{
+    GameObject& own = *static_cast<GameObject*>(userData);
+    GameObject* other = GameObjectOfInstance(receiverInstanceID);
+    if (other == nullptr)
+        return false;
+    MessageData toOwn = MessageData::Pointer(TypeOf<GameObject>(), other);
+    own.SendMessage(kOnParticleCollision, toOwn);
+    MessageData toOther = MessageData::Pointer(TypeOf<GameObject>(), &own);
+    other->SendMessage(kOnParticleCollision, toOther);
+    return true;
+}
+
+void SendTrigger(void* userData)
+{
+    static_cast<GameObject*>(userData)->SendMessage(kOnParticleTrigger);
+}
+} // namespace
+
+void ParticleSystem::SendCollisionAndTriggerMessages()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    // A game object on its way out hears nothing more.
+    if (gameObject == nullptr || gameObject->IsDestroying())
+        return;
+    const ExecutionRestrictionsScope restrictions(kDisallowImmediateDestruction);
+    ParticleSystemParticles& particles = *m_Particles;
+    if (m_Modules->collision.enabled && m_Modules->collision.collisionMessages)
+    {
+        ParticleCollisionMessageSender sender;
+        sender.send = &SendCollisionBothWays;
+        sender.userData = gameObject;
+        particles.SendCollisionMessages(sender);
+    }
+    if (m_Modules->trigger.enabled)
+        particles.SendTriggerMessage(&SendTrigger, gameObject);
+    particles.ClearTriggerLists();
+}
+
 void ParticleSystem::PostUpdate()
 {
+    SendCollisionAndTriggerMessages();
     GameObject* gameObject = GetGameObjectPtr();
     const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
     if (gameObject != nullptr && renderer.setVisibleFlag != nullptr)
@@ -1162,60 +1224,234 @@ uint64_t ParticleSystem::EstimateMaxParticleCount() const
     return n + bursts;
 }
 
+namespace
+{
+// The last live particle copied into the padding slots of its group, so that
+// groups of four may be read whole.
+void FillPaddingSlots(ParticleSystemParticles& particles)
+{
+    const size_t count = particles.GetParticleCount();
+    const size_t padded = std::min((count + 3) / 4 * 4, particles.position.x.capacity());
+    if (count == 0 || padded <= count)
+        return;
+    const size_t last = count - 1;
+    const auto copy = [&](ParticleFloatArray& a)
+    {
+        if (a.capacity() < padded)
+            return;
+        float* data = a.data();
+        for (size_t i = count; i < padded; ++i)
+            data[i] = data[last];
+    };
+    for (ParticleChannel3* channel : {&particles.position, &particles.velocity, &particles.animatedVelocity})
+    {
+        copy(channel->x);
+        copy(channel->y);
+        copy(channel->z);
+    }
+    copy(particles.size.x);
+    if (particles.uses3DSize)
+    {
+        copy(particles.size.y);
+        copy(particles.size.z);
+    }
+    if (particles.usesNoiseSize)
+    {
+        copy(particles.noiseSize.x);
+        if (particles.uses3DSize)
+        {
+            copy(particles.noiseSize.y);
+            copy(particles.noiseSize.z);
+        }
+    }
+    copy(particles.rotation.z);
+    if (particles.uses3DRotation)
+    {
+        copy(particles.rotation.x);
+        copy(particles.rotation.y);
+    }
+    copy(particles.agePercent);
+}
+
+void Include(Vector3f& lo, Vector3f& hi, const Vector3f& p)
+{
+    lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+}
+
+float MaxOfRange(const MinMaxCurve& curve)
+{
+    float lo = 0.0f;
+    float hi = 0.0f;
+    curve.GetRange(lo, hi);
+    return hi;
+}
+} // namespace
+
 void ParticleSystem::UpdateBounds()
 {
     ParticleSystemState& state = *m_State;
     ParticleSystemParticles& particles = *m_Particles;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    const ParticleSystemModules& modules = *m_Modules;
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f lo(inf, inf, inf);
     Vector3f hi(-inf, -inf, -inf);
+    ParticleRendererBoundsSettings renderer;
+    const ParticleSystemRendererServices& services = GetParticleSystemRendererServices();
+    GameObject* gameObject = GetGameObjectPtr();
+    const bool hasRenderer = gameObject != nullptr && services.getBoundsSettings != nullptr && services.getBoundsSettings(*gameObject, renderer);
+    const int32_t renderMode = hasRenderer ? renderer.renderMode : 0;
+    state.boundsMin = lo;
+    state.boundsMax = hi;
+    FillPaddingSlots(particles);
+
     const size_t count = particles.GetParticleCount();
-    const bool worldSpace = m_ReadOnlyState->moveWithTransform == kParticleSpaceWorld;
-    if (count == 0)
+    const bool worldSpace = settings.moveWithTransform == kParticleSpaceWorld;
+    const bool procedural = state.supportsProcedural && !state.invalidateProcedural;
+    float lifetimeMin = 0.0f;
+    float lifetimeMax = 0.0f;
+    modules.initial.startLifetime.GetRange(lifetimeMin, lifetimeMax);
+    if (!procedural)
     {
-        const Vector3f centre = worldSpace ? state.localToWorld.GetPosition() : Vector3f::zero;
-        const Vector3f half(0.00001f, 0.00001f, 0.00001f);
-        state.boundsMin = centre - half;
-        state.boundsMax = centre + half;
-        return;
+        if (count == 0)
+        {
+            const Vector3f centre = worldSpace ? state.localToWorld.GetPosition() : Vector3f::zero;
+            const Vector3f half(0.00001f, 0.00001f, 0.00001f);
+            state.boundsMin = centre - half;
+            state.boundsMax = centre + half;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i)
+            Include(lo, hi, Vector3f(particles.position.x[i], particles.position.y[i], particles.position.z[i]));
+        if (renderMode == 1)
+        {
+            // Stretched billboards reach back along their velocity.
+            for (size_t i = 0; i < count; ++i)
+            {
+                const Vector3f p(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
+                const Vector3f v(particles.velocity.x[i] + particles.animatedVelocity.x[i], particles.velocity.y[i] + particles.animatedVelocity.y[i],
+                                 particles.velocity.z[i] + particles.animatedVelocity.z[i]);
+                const float speedSquared = SqrMagnitude(v);
+                const float length = speedSquared > 1e-30f ? particles.size.x[i] * renderer.lengthScale / std::sqrt(speedSquared) : 0.0f;
+                Include(lo, hi, p - v * (renderer.velocityScale + length));
+            }
+        }
+        if (modules.trails.enabled && modules.trails.mode == 0 && particles.usesTrailHistory)
+        {
+            // The oldest point of every trail.
+            ParticleTrailHistory& history = particles.trailHistory;
+            const bool asStored = !modules.trails.worldSpace || worldSpace;
+            const size_t slots = std::min<size_t>(count, static_cast<size_t>(history.slotCount));
+            for (size_t i = 0; i < slots; ++i)
+            {
+                if (history.count[i] == 0)
+                    continue;
+                const Vector3f point = history.Entry(i, 0).position;
+                Include(lo, hi, asStored ? point : state.worldToLocal.MultiplyPoint3(point));
+            }
+        }
     }
-    for (size_t i = 0; i < count; ++i)
+    else
     {
-        const Vector3f p(particles.position.x[i], particles.position.y[i], particles.position.z[i]);
-        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        // Where a particle can get to from the module settings alone.
+        float speedMin = 0.0f;
+        float speedMax = 0.0f;
+        modules.initial.startSpeed.GetRange(speedMin, speedMax);
+        const float along[3] = {0.0f, speedMin * lifetimeMax, speedMax * lifetimeMax};
+        MinMaxAABB box(Vector3f(0.0f, 0.0f, *std::min_element(along, along + 3)), Vector3f(0.0f, 0.0f, *std::max_element(along, along + 3)));
+        if (modules.shape.enabled)
+        {
+            float speeds[2] = {speedMin, speedMax};
+            modules.shape.GetShapeBounds(box, state.shapeScale, speeds);
+        }
+        lo = box.m_Min;
+        hi = box.m_Max;
+        Vector3f fall = modules.initial.GetGravity() * (0.5f * lifetimeMax * lifetimeMax * modules.initial.gravityModifier.scalar);
+        if (!worldSpace)
+            fall = state.worldToLocal.MultiplyVector3(fall);
+        hi += Vector3f(std::max(fall.x, 0.0f), std::max(fall.y, 0.0f), std::max(fall.z, 0.0f));
+        lo += Vector3f(std::min(fall.x, 0.0f), std::min(fall.y, 0.0f), std::min(fall.z, 0.0f));
+        const auto widen = [&](const MinMaxAABB& moved)
+        {
+            lo = Vector3f(std::min(lo.x, lo.x + moved.m_Min.x), std::min(lo.y, lo.y + moved.m_Min.y), std::min(lo.z, lo.z + moved.m_Min.z));
+            hi = Vector3f(std::max(hi.x, hi.x + moved.m_Max.x), std::max(hi.y, hi.y + moved.m_Max.y), std::max(hi.z, hi.z + moved.m_Max.z));
+        };
+        if (modules.velocity.enabled)
+            widen(GetIntegratedDisplacementBounds(modules.velocity.x, modules.velocity.y, modules.velocity.z, modules.velocity.inWorldSpace,
+                                                  state.worldToLocal, lifetimeMax));
+        if (modules.force.enabled)
+            widen(modules.force.GetDisplacementBounds(lifetimeMax, state.worldToLocal));
+        if (renderMode == 1)
+        {
+            float a = std::fabs(renderer.velocityScale);
+            if (speedMax > 0.000001f)
+                a += std::fabs(renderer.lengthScale) * MaxOfRange(modules.initial.startSize) / speedMax;
+            const float grow = speedMax * a;
+            lo -= Vector3f(grow, grow, grow);
+            hi += Vector3f(grow, grow, grow);
+        }
     }
 
     // The size margin: the largest size a particle can have, as the radius
     // of its quad's corners.
-    const InitialModule& initial = m_Modules->initial;
+    const InitialModule& initial = modules.initial;
+    Vector3f extents(1.0f, 1.0f, 1.0f);
+    if (hasRenderer && renderer.hasMeshBounds)
+    {
+        const Vector3f c = renderer.meshBounds.GetCenter();
+        const Vector3f e = renderer.meshBounds.GetExtent();
+        extents = Vector3f(2.0f * std::max(std::fabs(c.x - e.x), std::fabs(c.x + e.x)), 2.0f * std::max(std::fabs(c.y - e.y), std::fabs(c.y + e.y)),
+                           2.0f * std::max(std::fabs(c.z - e.z), std::fabs(c.z + e.z)));
+        if (!initial.size3D)
+        {
+            const float largest = std::max(extents.x, std::max(extents.y, extents.z));
+            extents = Vector3f(largest, largest, largest);
+        }
+    }
     const MinMaxCurve* startSizes[3] = {&initial.startSize, &initial.startSizeY, &initial.startSizeZ};
-    const MinMaxCurve* sizeCurves[3] = {&m_Modules->size.curve, &m_Modules->size.y, &m_Modules->size.z};
-    const MinMaxCurve* speedCurves[3] = {&m_Modules->sizeBySpeed.curve, &m_Modules->sizeBySpeed.y, &m_Modules->sizeBySpeed.z};
+    const MinMaxCurve* sizeCurves[3] = {&modules.size.curve, &modules.size.y, &modules.size.z};
+    const MinMaxCurve* speedCurves[3] = {&modules.sizeBySpeed.curve, &modules.sizeBySpeed.y, &modules.sizeBySpeed.z};
+    const float extent[3] = {extents.x, extents.y, extents.z};
     const int axes = initial.size3D ? 3 : 1;
     float margin = 0.0f;
     for (int axis = 0; axis < axes; ++axis)
     {
-        float rangeMin = 0.0f;
-        float size = 0.0f;
-        startSizes[axis]->GetRange(rangeMin, size);
-        if (m_Modules->size.enabled)
-        {
-            float curveMax = 0.0f;
-            sizeCurves[axis]->GetRange(rangeMin, curveMax);
-            size *= curveMax;
-        }
-        if (m_Modules->sizeBySpeed.enabled)
-        {
-            float curveMax = 0.0f;
-            speedCurves[axis]->GetRange(rangeMin, curveMax);
-            size *= curveMax;
-        }
+        float size = MaxOfRange(*startSizes[axis]);
+        if (modules.size.enabled)
+            size *= MaxOfRange(*sizeCurves[axis]);
+        if (modules.sizeBySpeed.enabled)
+            size *= MaxOfRange(*speedCurves[axis]);
+        if (renderMode == 4)
+            size *= extent[axis];
         margin = std::max(margin, size);
     }
-    margin = std::max(margin, state.maxSizeSeen) * 0.71f;
+    margin = std::max(margin, state.maxSizeSeen);
+    if (hasRenderer)
+    {
+        const float pivot = margin * std::max(std::fabs(renderer.pivot.x), std::max(std::fabs(renderer.pivot.y), std::fabs(renderer.pivot.z)));
+        lo -= Vector3f(pivot, pivot, pivot);
+        hi += Vector3f(pivot, pivot, pivot);
+    }
+    if (modules.lights.enabled)
+    {
+        float range = 1.0f;
+        if (const LightRenderData* light = modules.lights.GetTemplateLightData())
+            range = light->type == kLightRectangle || light->type == kLightDisc ? std::max(light->areaSize.x, light->areaSize.y) : light->range;
+        margin *= std::max(range * modules.lights.rangeCurve.scalar, 1.0f);
+    }
+    margin *= 0.71f;
     if (worldSpace)
         margin *= std::max(state.emitterScale.x, std::max(state.emitterScale.y, state.emitterScale.z));
+    if (modules.uv.enabled && modules.uv.mode == kUVModeSprites)
+    {
+        // The largest sprite relative to the first.
+        const dynamic_array<SpriteFrameData>& frames = modules.uv.GetSpriteFrames();
+        float factor = 1.0f;
+        for (size_t i = 1; i < frames.size(); ++i)
+            factor = std::max(factor, std::max(frames[i].sizeScale[0], frames[i].sizeScale[1]));
+        margin *= factor;
+    }
     const Vector3f grow(margin, margin, margin);
     state.boundsMin = lo - grow;
     state.boundsMax = hi + grow;

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Random.h"
@@ -25,6 +26,17 @@ class GameObject;
 struct ColorRGBA32;
 class Transform;
 
+// The renderer settings the bounds read.
+struct ParticleRendererBoundsSettings
+{
+    int32_t renderMode = 0; // 1 stretched billboards, 4 meshes
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    Vector3f pivot = Vector3f::zero;
+    bool hasMeshBounds = false;
+    AABB meshBounds = AABB::zero; // of the renderer's meshes together
+};
+
 // What the system needs of the particle renderer on its game object (null:
 // no renderer, so never culled and never made visible).
 struct ParticleSystemRendererServices
@@ -34,6 +46,8 @@ struct ParticleSystemRendererServices
     // Its visible flag.
     bool (*isVisible)(GameObject& gameObject) = nullptr;
     void (*setVisibleFlag)(GameObject& gameObject, bool visible) = nullptr;
+    // Its bounds settings, false without a renderer (read from update jobs).
+    bool (*getBoundsSettings)(GameObject& gameObject, ParticleRendererBoundsSettings& out) = nullptr;
     // Its render mode (4: meshes); null: billboards.
     int32_t (*renderMode)(GameObject& gameObject) = nullptr;
     // Whether its vertex streams hold one of the stream ids [lowest, highest].
@@ -174,6 +188,9 @@ public:
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void SyncJobs(bool waitForAll = true);
     void PostUpdate();
+    // The collision and trigger events of the update to scripts (nothing
+    // while the game object is being destroyed); the trigger lists emptied.
+    void SendCollisionAndTriggerMessages();
     void SetTransformInterest(bool on);
     bool IsUpdateJobPending() const { return m_UpdateJobPending; }
 
@@ -305,3 +322,8 @@ private:
 };
 
 void RegisterClass_ParticleSystem(const char* moduleName);
+
+class MessageIdentifier;
+extern MessageIdentifier kOnParticleSystemStopped;
+extern MessageIdentifier kOnParticleCollision;
+extern MessageIdentifier kOnParticleTrigger;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -29,6 +31,26 @@
 
 namespace
 {
+// The messages the systems of a test heard.
+struct HeardMessage
+{
+    Object* receiver;
+    int32_t messageID;
+    GameObject* argument;
+};
+std::vector<HeardMessage> s_Heard;
+void RecordParticleMessage(void*, Object& receiver, int32_t messageID, MessageData& data)
+{
+    s_Heard.push_back(HeardMessage{&receiver, messageID, data.type == TypeOf<GameObject>() ? data.GetPointer<GameObject>() : nullptr});
+}
+size_t CountHeard(const MessageIdentifier& message, Object* receiver = nullptr)
+{
+    size_t n = 0;
+    for (const HeardMessage& heard : s_Heard)
+        n += heard.messageID == message.GetMessageID() && (receiver == nullptr || heard.receiver == receiver) ? 1 : 0;
+    return n;
+}
+
 void EnsureParticleSystemClassesForTests()
 {
     static const bool registered = []
@@ -44,6 +66,8 @@ void EnsureParticleSystemClassesForTests()
         handler.Initialize();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
+        for (const MessageIdentifier* message : {&kOnParticleSystemStopped, &kOnParticleCollision, &kOnParticleTrigger})
+            handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), *message, &RecordParticleMessage);
         handler.BuildSupportTable();
         return true;
     }();
@@ -79,6 +103,7 @@ protected:
         ParticleSystem::InitializeModule();
         SetIsWorldPlaying(true);
         s_VisibleFlags.clear();
+        s_Heard.clear();
     }
     void TearDown() override
     {
@@ -1245,5 +1270,157 @@ TEST_F(ParticleSystemTest, AShapeRendererSourceGivesTheEmitterFrame)
     system.GetReadOnlyState().moveWithCustomTransform = &source.GetTransform();
     EXPECT_EQ(ParticleSystem::kEmitterCustomSpace, system.GetEmitterTransformSource(&found));
     EXPECT_EQ(&source.GetTransform(), found);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheCallbackAndDestroyStopActions)
+{
+    // Action 3 tells the game object once.
+    ParticleSystem& told = MakeSystem("Told");
+    told.GetReadOnlyState().stopAction = kParticleStopActionCallback;
+    told.Play();
+    told.Stop(true);
+    ParticleSystem::EndUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(1u, CountHeard(kOnParticleSystemStopped, &told));
+
+    // Action 2 destroys at the next processing of delayed calls.
+    DelayedCallManager* calls = CreateObjectFromCode<DelayedCallManager>();
+    ParticleSystem& doomed = MakeSystem("Doomed");
+    GameObject* gameObject = &doomed.GetGameObject();
+    m_Objects.pop_back();
+    const InstanceID id = gameObject->GetInstanceID();
+    doomed.GetReadOnlyState().stopAction = kParticleStopActionDestroy;
+    doomed.Play();
+    doomed.Stop(true);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(id)) << "not during the end of the frame";
+    m_Time->Update();
+    calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(id));
+    Object::DeleteInstance(calls);
+}
+
+TEST_F(ParticleSystemTest, CollisionAndTriggerEventsReachTheScripts)
+{
+    ParticleSystem& system = MakeSystem("Colliding");
+    ParticleSystem& wall = MakeSystem("Wall");
+    ParticleSystem& floor = MakeSystem("Floor");
+    system.GetModules().collision.enabled = true;
+    system.GetModules().collision.collisionMessages = true;
+    system.GetModules().trigger.enabled = true;
+    ParticleSystemParticles& particles = system.GetParticles();
+    // Two records of the wall in a row count once; then the floor.
+    for (ParticleSystem* other : {&wall, &wall, &floor})
+    {
+        ParticleCollisionEvent event = {};
+        event.colliderInstanceID = other->GetInstanceID();
+        event.bodyInstanceID = other->GetGameObject().GetInstanceID();
+        particles.collisionEvents.push_back(event);
+    }
+    particles.triggerParticleLists[0].push_back(0);
+    system.SendCollisionAndTriggerMessages();
+    EXPECT_EQ(2u, CountHeard(kOnParticleCollision, &system));
+    EXPECT_EQ(1u, CountHeard(kOnParticleCollision, &wall));
+    EXPECT_EQ(1u, CountHeard(kOnParticleCollision, &floor));
+    for (const HeardMessage& heard : s_Heard)
+        if (heard.receiver == &wall)
+        {
+            EXPECT_EQ(&system.GetGameObject(), heard.argument) << "the other side hears the system's game object";
+        }
+    EXPECT_EQ(1u, CountHeard(kOnParticleTrigger, &system));
+    EXPECT_TRUE(particles.triggerParticleLists[0].empty());
+
+    // Without the setting, no collision messages.
+    s_Heard.clear();
+    system.GetModules().collision.collisionMessages = false;
+    system.GetModules().trigger.enabled = false;
+    system.SendCollisionAndTriggerMessages();
+    EXPECT_TRUE(s_Heard.empty());
+}
+} // namespace
+
+namespace
+{
+ParticleRendererBoundsSettings s_RendererBounds;
+bool RendererBounds(GameObject&, ParticleRendererBoundsSettings& out)
+{
+    out = s_RendererBounds;
+    return true;
+}
+
+TEST_F(ParticleSystemTest, TheValueRangeOfAConstantHoldsZero)
+{
+    struct Case
+    {
+        float value;
+        float lo;
+        float hi;
+    };
+    for (const Case& c : {Case{3.0f, 0.0f, 3.0f}, Case{-2.0f, -2.0f, 0.0f}})
+    {
+        MinMaxCurve curve(kMemDefault, kMinMaxCurveScalar, c.value);
+        float lo = 1.0f;
+        float hi = -1.0f;
+        curve.GetRange(lo, hi);
+        EXPECT_EQ(c.lo, lo) << c.value;
+        EXPECT_EQ(c.hi, hi) << c.value;
+    }
+}
+
+TEST_F(ParticleSystemTest, BoundsWithTheRenderersSettings)
+{
+    ParticleSystemRendererServices services;
+    services.getBoundsSettings = &RendererBounds;
+    Seam<ParticleSystemRendererServices>::ScopedOverride installed(services);
+    ParticleSystem& system = MakeSystem("Stretched");
+    system.GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetState().supportsProcedural = false;
+    FillParticles(system, 1, 10.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.position.x[0] = 1.0f;
+    particles.size.x[0] = 1.0f;
+
+    // A stretched particle at rest: its tail is its own position.
+    s_RendererBounds = ParticleRendererBoundsSettings();
+    s_RendererBounds.renderMode = 1;
+    s_RendererBounds.velocityScale = 2.0f;
+    s_RendererBounds.lengthScale = 3.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 0.71f, system.GetState().boundsMin.x);
+    EXPECT_FLOAT_EQ(1.0f + 0.71f, system.GetState().boundsMax.x);
+    // Moving along x at 1: the tail reaches back by 2 + 1 * 3 / 1.
+    particles.velocity.x[0] = 1.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 5.0f - 0.71f, system.GetState().boundsMin.x);
+    // The padding slots of the group hold the last particle.
+    EXPECT_EQ(1.0f, particles.position.x.data()[3]);
+    EXPECT_EQ(1.0f, particles.velocity.x.data()[2]);
+
+    // The pivot widens every side by the size times its largest component.
+    particles.velocity.x[0] = 0.0f;
+    s_RendererBounds.renderMode = 0;
+    s_RendererBounds.pivot = Vector3f(0.0f, -2.0f, 0.5f);
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 2.0f - 0.71f, system.GetState().boundsMin.x);
+}
+
+TEST_F(ParticleSystemTest, ConservativeBoundsFollowTheEmissionAxis)
+{
+    ParticleSystem& system = MakeSystem("Procedural");
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+    modules.initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetParticles().Resize(0);
+    system.GetState().supportsProcedural = true;
+    system.GetState().invalidateProcedural = false;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(-0.71f, system.GetState().boundsMin.z);
+    EXPECT_FLOAT_EQ(6.0f + 0.71f, system.GetState().boundsMax.z) << "speed 3 over a lifetime of 2";
+    EXPECT_FLOAT_EQ(0.71f, system.GetState().boundsMax.x);
 }
 } // namespace
