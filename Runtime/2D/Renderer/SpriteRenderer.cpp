@@ -15,6 +15,7 @@
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureSheetView.h"
@@ -97,9 +98,19 @@ bool IsFiniteBox(const AABB& box)
            std::isfinite(e.z);
 }
 
-void ReleaseSliceBuffersOnShutdown()
+// Before the device's resources go (or the device itself): every listed
+// slice render data drops its buffers and uploads again at its next draw,
+// and the mask stencil states are forgotten.
+void ReleaseSpriteRendererDeviceData()
 {
     ReleaseSliceRenderDataDeviceBuffers();
+    ForgetSpriteMaskStencilStates();
+}
+
+template <class List, class Callback> void RegisterOnce(List& list, Callback callback)
+{
+    if (!list.IsRegistered(callback))
+        list.Register(callback);
 }
 
 SpriteRendererSource* FindSpriteRenderer(const BaseRenderer& renderer)
@@ -474,14 +485,22 @@ void SpriteRenderer::InitializeClass()
     GetSpriteRendererSourceServices().lookup = &FindSpriteRenderer;
     RegisterSpriteRendererTypeUpdates();
     RegisterSpriteRendererAnimationBinding();
-    auto& shutdown = GetGlobalCallbacks().graphicsShutdown;
-    if (!shutdown.IsRegistered(&ReleaseSliceBuffersOnShutdown))
-        shutdown.Register(&ReleaseSliceBuffersOnShutdown);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    RegisterOnce(callbacks.graphicsInitialized, &CreateSpriteMaskStencilStates);
+    RegisterOnce(callbacks.graphicsShutdown, &ReleaseSpriteRendererDeviceData);
+    DeviceResourceCallbackLists& device = GetDeviceResourceCallbackLists();
+    RegisterOnce(device.recreate, &CreateSpriteMaskStencilStates);
+    RegisterOnce(device.release, &ReleaseSpriteRendererDeviceData);
 }
 
 void SpriteRenderer::CleanupClass()
 {
-    GetGlobalCallbacks().graphicsShutdown.Unregister(&ReleaseSliceBuffersOnShutdown);
+    DeviceResourceCallbackLists& device = GetDeviceResourceCallbackLists();
+    device.release.Unregister(&ReleaseSpriteRendererDeviceData);
+    device.recreate.Unregister(&CreateSpriteMaskStencilStates);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.graphicsShutdown.Unregister(&ReleaseSpriteRendererDeviceData);
+    callbacks.graphicsInitialized.Unregister(&CreateSpriteMaskStencilStates);
     UnregisterSpriteRendererAnimationBinding();
     UnregisterSpriteRendererTypeUpdates();
     GetSpriteRendererSourceServices().lookup = nullptr;
