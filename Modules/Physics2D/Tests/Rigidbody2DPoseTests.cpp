@@ -120,10 +120,15 @@ TEST_F(PoseWriteBack2DTest, KinematicChildFollowsItsTransformOnlyUnderAnAwakePar
     ASSERT_EQ(child.FindParentRigidbody(), &parent);
 
     child.GetBody()->SetTransform(r2Vec2(9.0f, 9.0f), 0.0f);
+    child.GetBody()->SetAwake(false);
+    child.GetBody()->m_SleepTime = 0.3f;
     parent.GetBody()->SetAwake(true);
     PhysicsManager2D::WriteBackPoses(DefaultScene());
     EXPECT_NEAR(child.GetBody()->GetPosition().x, 3.0f, 1e-5f);
     EXPECT_NEAR(child.GetBody()->GetPosition().y, 0.0f, 1e-5f);
+    // Taking its transform's pose wakes it.
+    EXPECT_TRUE(child.GetBody()->IsAwake());
+    EXPECT_EQ(child.GetBody()->m_SleepTime, 0.0f);
 
     child.GetBody()->SetTransform(r2Vec2(9.0f, 9.0f), 0.0f);
     parent.GetBody()->SetAwake(false);

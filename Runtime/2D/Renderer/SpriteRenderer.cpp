@@ -414,6 +414,26 @@ void SpriteRenderer::RebuildRenderData()
     SendTilingPropertyChange();
 }
 
+void SpriteRenderer::GetSpriteTilingProperty(SpriteTilingProperty& out) const
+{
+    out = SpriteTilingProperty();
+    if (const Sprite* sprite = m_CachedSprite)
+    {
+        const float ppu = sprite->GetPixelsToUnits();
+        if (ppu > 0.0f)
+        {
+            const Vector4f& border = sprite->GetBorder();
+            out.border = Vector4f(border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu);
+            out.spriteSize = SpriteSizeInUnits(*sprite);
+        }
+        out.pivot = sprite->GetPivot();
+        out.size = m_Size;
+    }
+    out.drawMode = m_DrawMode;
+    out.adaptiveTiling = m_SpriteTileMode == 1;
+    out.adaptiveThreshold = m_AdaptiveModeThreshold;
+}
+
 void SpriteRenderer::SendTilingPropertyChange()
 {
     if (m_DrawMode != kSpriteDrawModeSimple && m_CachedSprite == nullptr)
@@ -422,21 +442,8 @@ void SpriteRenderer::SendTilingPropertyChange()
     if (gameObject == nullptr)
         return;
     SpriteTilingProperty record;
-    if (const Sprite* sprite = m_CachedSprite)
-    {
-        const float ppu = sprite->GetPixelsToUnits();
-        if (ppu > 0.0f)
-        {
-            const Vector4f& border = sprite->GetBorder();
-            record.border = Vector4f(border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu);
-            record.spriteSize = SpriteSizeInUnits(*sprite);
-        }
-        record.pivot = sprite->GetPivot();
-    }
+    GetSpriteTilingProperty(record);
     record.size = m_Size;
-    record.drawMode = m_DrawMode;
-    record.adaptiveTiling = m_SpriteTileMode == 1;
-    record.adaptiveThreshold = m_AdaptiveModeThreshold;
     MessageData data = MessageData::Pointer(TypeOf<SpriteTilingProperty>(), &record);
     gameObject->SendMessage(kOnSpriteTilingPropertyChange, data);
 }

@@ -159,6 +159,30 @@ TEST_F(SpriteRendererTest, OnlyTheFirstSpriteSetsTheSizeAndDrawModeZeroUsesTheSp
     EXPECT_FALSE(renderer.GetWasSpriteAssigned());
 }
 
+TEST_F(SpriteRendererTest, TheTilingPropertyTakesTheSpriteInUnitsAndTheRenderersMode)
+{
+    SpriteRenderer& renderer = NewRenderer();
+    renderer.SetSpriteTileMode(1);
+    renderer.SetAdaptiveModeThreshold(0.25f);
+    SpriteTilingProperty property;
+    renderer.GetSpriteTilingProperty(property);
+    EXPECT_EQ(property.spriteSize, Vector2f(0.0f, 0.0f)) << "no sprite, no sizes";
+    EXPECT_EQ(property.size, Vector2f(0.0f, 0.0f));
+    EXPECT_TRUE(property.adaptiveTiling);
+    EXPECT_EQ(property.adaptiveThreshold, 0.25f);
+
+    Sprite& sprite = NewSprite(300, 100, Vector2f(0.25f, 0.5f));
+    renderer.SetSpriteByID(sprite.GetInstanceID());
+    renderer.SetDrawMode(kSpriteDrawModeSliced);
+    renderer.SetSize(Vector2f(6.0f, 2.0f));
+    renderer.GetSpriteTilingProperty(property);
+    EXPECT_EQ(property.drawMode, kSpriteDrawModeSliced);
+    EXPECT_FLOAT_EQ(property.spriteSize.x, 3.0f);
+    EXPECT_FLOAT_EQ(property.spriteSize.y, 1.0f);
+    EXPECT_EQ(property.size, Vector2f(6.0f, 2.0f));
+    EXPECT_EQ(property.pivot, sprite.GetPivot());
+}
+
 TEST_F(SpriteRendererTest, ChangingToASlicedModeRescalesTheTransformToKeepTheDrawnSize)
 {
     SpriteRenderer& renderer = NewRenderer();
