@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Data/Xform.h"
 #include "Runtime/Animation/Humanoid/ClipPreparation.h"
 #include "Runtime/Animation/Humanoid/MotionDelta.h"
@@ -12,14 +13,9 @@
 namespace gestalo
 {
 // The root of a clip without humanoid root curves, from the curves that
-// animate the root object: at the previous time, the current time, the stop
-// and the start (x[0] .. x[3]).
-struct GenericRootInput
-{
-    xform x[4];
-    bool hasPosition = false;
-    bool hasRotation = false;
-};
+// animate the root object (ReadClipRootTransforms): at the previous time, the
+// current time, the stop and the start (x[0] .. x[3]).
+using GenericRootInput = ClipRootTransforms;
 
 void ResetGenericRootInput(GenericRootInput& record);
 
