@@ -6,6 +6,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Threads/Mutex.h"
@@ -259,6 +260,13 @@ public:
     // Ages, moves and retires the particles from first over one step; the
     // counter, when given, drops by one per particle removed.
     void AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter);
+    // The parts of that step, four particles at a time: the ages by
+    // ring-buffer mode, the positions by the velocities, the rotations by
+    // the angular velocities.
+    static void AgeParticles(ParticleSystemParticles& particles, int32_t ringMode, const Vector2f& loopRange, size_t maxParticles, size_t first,
+                             float dt);
+    static void MoveParticles(ParticleSystemParticles& particles, size_t first, float dt);
+    static void IntegrateRotation(ParticleSystemParticles& particles, size_t first, float dt);
 
     // One step of [first, end): the modules before the move, aging, motion
     // and death, the modules after the move.
@@ -303,7 +311,9 @@ public:
 private:
     static void UpdateJob(void* userData);
     void ScheduleUpdate();
-    void KillDeadParticles(size_t first, size_t* killCounter);
+    // Dead particles removed from first on; with trailHold those whose
+    // trail still has points stay.
+    void KillDeadParticles(size_t first, size_t* killCounter, bool trailHold);
     void RunStopAction();
     // After Simulate: the bounds of the distinct sub-emitter systems.
     void RefreshSubEmitterBounds();
