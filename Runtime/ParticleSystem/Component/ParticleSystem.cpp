@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
@@ -115,8 +116,9 @@ void ParticleSystemManager::SetSeedForTests(uint32_t seed)
 
 void ParticleSystemManager::SyncAll()
 {
-    // The device's CPU fence belongs to the geometry schedule, which records
-    // none until the renderer schedules geometry through the command stream.
+    // The device's fence of the last deferred geometry schedule.
+    if (geometryFence != 0 && HasGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(static_cast<uint32_t>(geometryFence));
     geometryFence = 0;
     SyncAllGeometryJobs();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -61,6 +62,30 @@ struct ParticleSystemRendererServices
     void (*updateChangedTransforms)() = nullptr;
 };
 VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "the particle renderer")
+
+// One emission into a sub-emitter system from an event of a parent particle.
+struct ParticleSubEmitterRequest
+{
+    // The carried fraction, spacing and generator of this emission.
+    ParticleSystemEmissionState* emissionState = nullptr;
+    // World space: the parent particle's position and its velocity plus
+    // animated velocity.
+    Vector3f position = Vector3f::zero;
+    Vector3f velocity = Vector3f::zero;
+    // What the child's main module takes from the parent particle for this
+    // emission (colour, size, rotation, axis of rotation, lifetime factor).
+    Vector3f axisOfRotation = Vector3f::zero;
+    EmitOverrides inherited;
+    uint32_t parentRandomSeed = 0;
+    size_t count = 0;
+    size_t spreadCount = 0;
+    // The parent's step, the normalized start and end times of the emission,
+    // and the parent's update time still to run after this step.
+    float stepLength = 0.0f;
+    float startTime = 0.0f;
+    float endTime = 0.0f;
+    float remainingTime = 0.0f;
+};
 
 // The one manager of the particle module: the systems that need frame
 // updates, the geometry work to wait for before particle data is touched
@@ -300,6 +325,10 @@ public:
     // ring-buffer modes, lets the particles beyond maxParticles replace the
     // oldest ones.
     void FinishBatch(size_t firstNew, size_t oldCount, size_t granted, size_t maxParticles);
+    // Emits a parent particle's event into this (child) system, with the
+    // given update record or one of the parent's step length, and catches
+    // the new particles up on the parent's remaining time.
+    void EmitSubEmitterParticles(ParticleSystemUpdateData* data, const ParticleSubEmitterRequest& request);
     // The birth part of the velocity of [first, end) (multiples of four):
     // start speed at the normalized birth times (four per group) and the
     // emitter velocity the particles inherit.

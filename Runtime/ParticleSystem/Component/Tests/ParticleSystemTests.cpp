@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -1487,5 +1488,67 @@ TEST_F(ParticleSystemTest, AnAllZeroRotationGivesTheIdentity)
     EXPECT_EQ(0.0f, rotation.x);
     EXPECT_EQ(0.0f, system.GetState().localRotationMatrix.Get(0, 1));
     EXPECT_EQ(1.0f, system.GetState().localRotationMatrix.Get(2, 2));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ASubEmitterEmissionStartsAtTheParentParticleAlongItsMotion)
+{
+    ParticleSystem& child = Plain(MakeSystem("Child"), 0.0f);
+    child.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    child.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleSystemEmissionState emission;
+    emission.Reset(5);
+    ParticleSubEmitterRequest request;
+    request.emissionState = &emission;
+    request.position = Vector3f(1.0f, 2.0f, 3.0f);
+    request.velocity = Vector3f(4.0f, 0.0f, 0.0f);
+    request.count = 3;
+    request.stepLength = 0.0f;
+    request.startTime = request.endTime = 0.5f;
+
+    // With 3 s of the parent's update still to run, a 2 s particle is dead
+    // before the update ends.
+    request.remainingTime = 3.0f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    EXPECT_EQ(0u, child.GetParticleCount());
+
+    request.remainingTime = 0.0f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    ParticleSystemParticles& particles = child.GetParticles();
+    ASSERT_EQ(3u, particles.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(1.0f, particles.position.x[i], 1e-5);
+        EXPECT_NEAR(3.0f, particles.position.z[i], 1e-5);
+        EXPECT_NEAR(5.0f, particles.velocity.x[i], 1e-4) << "start speed along the parent's motion";
+        EXPECT_NEAR(0.0f, particles.velocity.z[i], 1e-4);
+    }
+    EXPECT_EQ(1.0f, child.GetModules().initial.emitOverrides.lifetimeScale) << "the inherited values are put back";
+
+    // Half a second of the parent's update left: the new ones catch up on it.
+    particles.Resize(0);
+    request.remainingTime = 0.5f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    ASSERT_EQ(3u, particles.GetParticleCount());
+    EXPECT_NEAR(1.0f + 5.0f * 0.5f, particles.position.x[0], 0.01);
+    EXPECT_NEAR(25.0f, particles.agePercent[0], 0.1) << "0.5 s of 2";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheGeometryFenceIsWaitedForOnceBySyncAll)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    manager.RecordGeometryFence(7);
+    manager.SyncAll();
+    manager.SyncAll();
+    EXPECT_EQ(1, device.CountCalls(kGfxOpWaitOnCPUFence));
+    EXPECT_EQ(0u, manager.geometryFence);
+    SetGfxDevice(nullptr);
 }
 } // namespace
