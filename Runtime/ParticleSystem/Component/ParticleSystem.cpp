@@ -1,5 +1,7 @@
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,6 +19,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
@@ -113,8 +116,9 @@ void ParticleSystemManager::SetSeedForTests(uint32_t seed)
 
 void ParticleSystemManager::SyncAll()
 {
-    // The device's CPU fence belongs to the geometry schedule, which records
-    // none until the renderer schedules geometry through the command stream.
+    // The device's fence of the last deferred geometry schedule.
+    if (geometryFence != 0 && HasGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(static_cast<uint32_t>(geometryFence));
     geometryFence = 0;
     SyncAllGeometryJobs();
 }
@@ -732,67 +736,142 @@ void ParticleSystem::AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t fla
         UpdateParticleSizes(0, m_Particles->GetParticleCount());
 }
 
+void ParticleSystem::AgeParticles(ParticleSystemParticles& particles, int32_t ringMode, const Vector2f& loopRange, size_t maxParticles, size_t first,
+                                  float dt)
+{
+    const size_t count = particles.GetParticleCount();
+    if (first >= count)
+        return;
+    float* age = particles.agePercent.data();
+    const float* inv = particles.invStartLifetime.data();
+    const float loopTop = 100.0f * loopRange.y;
+    const float loopLength = 100.0f * (loopRange.y - loopRange.x);
+    const float ceiling = ringMode == 1 ? 99.99999f : kParticleDeadAgePercent;
+    const __m128 step = _mm_set1_ps(dt * 100.0f);
+    const __m128 top = _mm_set1_ps(ceiling);
+    const __m128 loopTop4 = _mm_set1_ps(loopTop);
+    const __m128 loopLength4 = _mm_set1_ps(loopLength);
+    const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(std::min<size_t>(maxParticles, 0x7fffffff)));
+    // Whole groups of four within the live count, then the rest one by one.
+    const size_t wholeEnd = first + (count - first) / 4 * 4;
+    for (size_t i = first; i < wholeEnd; i += 4)
+    {
+        __m128 a = _mm_add_ps(_mm_loadu_ps(age + i), _mm_mul_ps(step, _mm_loadu_ps(inv + i)));
+        if (ringMode == 2)
+        {
+            const int32_t base = static_cast<int32_t>(i);
+            const __m128i slots = _mm_add_epi32(_mm_set1_epi32(base), _mm_set_epi32(3, 2, 1, 0));
+            const __m128 inRing = _mm_castsi128_ps(_mm_cmplt_epi32(slots, limit));
+            const __m128 wraps = _mm_and_ps(inRing, _mm_cmpge_ps(a, loopTop4));
+            a = _mm_sub_ps(a, _mm_and_ps(wraps, loopLength4));
+        }
+        _mm_storeu_ps(age + i, _mm_min_ps(a, top));
+    }
+    for (size_t i = wholeEnd; i < count; ++i)
+    {
+        float a = age[i] + dt * 100.0f * inv[i];
+        if (ringMode == 2 && i < maxParticles && a >= loopTop)
+            a -= loopLength;
+        age[i] = std::min(a, ceiling);
+    }
+}
+
+void ParticleSystem::MoveParticles(ParticleSystemParticles& particles, size_t first, float dt)
+{
+    const size_t count = particles.GetParticleCount();
+    if (first >= count)
+        return;
+    const size_t wholeEnd = first + (count - first) / 4 * 4;
+    float* px = particles.position.x.data();
+    float* py = particles.position.y.data();
+    float* pz = particles.position.z.data();
+    const float* vx = particles.velocity.x.data();
+    const float* vy = particles.velocity.y.data();
+    const float* vz = particles.velocity.z.data();
+    const float* ax = particles.animatedVelocity.x.data();
+    const float* ay = particles.animatedVelocity.y.data();
+    const float* az = particles.animatedVelocity.z.data();
+    const float* modifier = particles.usesSpeedModifier ? particles.speedModifier.data() : nullptr;
+    const __m128 dt4 = _mm_set1_ps(dt);
+    for (size_t i = first; i < wholeEnd; i += 4)
+    {
+        __m128 sx = _mm_add_ps(_mm_loadu_ps(vx + i), _mm_loadu_ps(ax + i));
+        __m128 sy = _mm_add_ps(_mm_loadu_ps(vy + i), _mm_loadu_ps(ay + i));
+        __m128 sz = _mm_add_ps(_mm_loadu_ps(vz + i), _mm_loadu_ps(az + i));
+        if (modifier != nullptr)
+        {
+            const __m128 m = _mm_loadu_ps(modifier + i);
+            sx = _mm_mul_ps(sx, m);
+            sy = _mm_mul_ps(sy, m);
+            sz = _mm_mul_ps(sz, m);
+        }
+        _mm_storeu_ps(px + i, _mm_add_ps(_mm_loadu_ps(px + i), _mm_mul_ps(sx, dt4)));
+        _mm_storeu_ps(py + i, _mm_add_ps(_mm_loadu_ps(py + i), _mm_mul_ps(sy, dt4)));
+        _mm_storeu_ps(pz + i, _mm_add_ps(_mm_loadu_ps(pz + i), _mm_mul_ps(sz, dt4)));
+    }
+    for (size_t i = wholeEnd; i < count; ++i)
+    {
+        const float m = modifier != nullptr ? modifier[i] : 1.0f;
+        px[i] += (vx[i] + ax[i]) * m * dt;
+        py[i] += (vy[i] + ay[i]) * m * dt;
+        pz[i] += (vz[i] + az[i]) * m * dt;
+    }
+}
+
+void ParticleSystem::IntegrateRotation(ParticleSystemParticles& particles, size_t first, float dt)
+{
+    if (!particles.usesAngularVelocity)
+        return;
+    const size_t count = particles.GetParticleCount();
+    const __m128 dt4 = _mm_set1_ps(dt);
+    const auto integrate = [&](ParticleFloatArray& angle, const ParticleFloatArray& speed)
+    {
+        float* r = angle.data();
+        const float* w = speed.data();
+        size_t i = first;
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_ps(r + i, _mm_add_ps(_mm_loadu_ps(r + i), _mm_mul_ps(_mm_loadu_ps(w + i), dt4)));
+        for (; i < count; ++i)
+            r[i] += w[i] * dt;
+    };
+    if (particles.uses3DRotation)
+    {
+        integrate(particles.rotation.x, particles.angularVelocity.x);
+        integrate(particles.rotation.y, particles.angularVelocity.y);
+    }
+    integrate(particles.rotation.z, particles.angularVelocity.z);
+}
+
 void ParticleSystem::AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter)
 {
     ParticleSystemParticles& particles = *m_Particles;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
-    const size_t count = particles.GetParticleCount();
+    const TrailModule& trails = m_Modules->trails;
     const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
     const int32_t ringMode = settings.ringBufferMode;
-    const float loopTop = 100.0f * settings.ringBufferLoopRange.y;
-    const float loopLength = 100.0f * (settings.ringBufferLoopRange.y - settings.ringBufferLoopRange.x);
-    for (size_t i = first; i < count; ++i)
-    {
-        const float step = dt * 100.0f * particles.invStartLifetime[i];
-        float age = particles.agePercent[i] + step;
-        if (ringMode == 1)
-            age = std::min(age, 99.99999f);
-        else
-        {
-            if (ringMode == 2 && i < maxParticles && age >= loopTop)
-                age -= loopLength;
-            age = std::min(age, 100.00001f);
-        }
-        particles.agePercent[i] = age;
-    }
-    for (size_t i = first; i < count; ++i)
-    {
-        float vx = particles.velocity.x[i] + particles.animatedVelocity.x[i];
-        float vy = particles.velocity.y[i] + particles.animatedVelocity.y[i];
-        float vz = particles.velocity.z[i] + particles.animatedVelocity.z[i];
-        if (particles.usesSpeedModifier)
-        {
-            const float modifier = particles.speedModifier[i];
-            vx *= modifier;
-            vy *= modifier;
-            vz *= modifier;
-        }
-        particles.position.x[i] += vx * dt;
-        particles.position.y[i] += vy * dt;
-        particles.position.z[i] += vz * dt;
-    }
-    if (ringMode != 1)
-        KillDeadParticles(ringMode == 2 ? std::max(first, maxParticles / 4 * 4) : first, killCounter);
-    if (particles.usesAngularVelocity)
-    {
-        const size_t live = particles.GetParticleCount();
-        for (size_t i = first; i < live; ++i)
-        {
-            if (particles.uses3DRotation)
+    AgeParticles(particles, ringMode, settings.ringBufferLoopRange, maxParticles, first, dt);
+    // Trails that outlive their particles: a dead particle stops where it is
+    // and stays until its trail has run out.
+    const bool trailHold = trails.enabled && trails.mode == 0 && !trails.dieWithParticles && particles.usesTrailHistory;
+    if (trailHold)
+        for (size_t i = first, n = particles.GetParticleCount(); i < n; ++i)
+            if (particles.agePercent[i] > 100.0f)
             {
-                particles.rotation.x[i] += particles.angularVelocity.x[i] * dt;
-                particles.rotation.y[i] += particles.angularVelocity.y[i] * dt;
+                particles.velocity.x[i] = particles.velocity.y[i] = particles.velocity.z[i] = 0.0f;
+                particles.animatedVelocity.x[i] = particles.animatedVelocity.y[i] = particles.animatedVelocity.z[i] = 0.0f;
             }
-            particles.rotation.z[i] += particles.angularVelocity.z[i] * dt;
-        }
-    }
+    MoveParticles(particles, first, dt);
+    if (ringMode != 1)
+        KillDeadParticles(ringMode == 2 ? std::max(first, maxParticles / 4 * 4) : first, killCounter, trailHold);
+    IntegrateRotation(particles, first, dt);
 }
 
-void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter)
+void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter, bool trailHold)
 {
     ParticleSystemParticles& particles = *m_Particles;
     const bool ringLoop = m_ReadOnlyState->ringBufferMode == 2;
     const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
+    const ParticleTrailHistory& history = particles.trailHistory;
     size_t count = particles.GetParticleCount();
     // Groups of four from the start; a group that lost a particle is tested
     // again, since the last live particle moved into the slot.
@@ -803,6 +882,8 @@ void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter)
         {
             if (particles.agePercent[slot] > 100.0f && slot < count && (!ringLoop || slot >= maxParticles))
             {
+                if (trailHold && slot < history.slotCount && history.count[slot] != 0)
+                    continue;
                 ParticleSystemParticles::KillParticle(nullptr, particles, slot, count);
                 if (killCounter != nullptr && *killCounter > 0)
                     --*killCounter;
@@ -1574,12 +1655,53 @@ void ParticleSystem::RefreshEmitterTransforms()
 
 namespace
 {
-uint8_t SRGBByteToLinear(uint8_t value)
+// Base-2 logarithm of positive values: the exponent plus a degree-5
+// polynomial of the mantissa in [1, 2) times (mantissa - 1).
+__m128 Log2Approx4(__m128 x)
 {
-    const float x = float(value) / 255.0f;
-    float linear = x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-    linear = std::clamp(linear, 0.0f, 1.0f);
-    return static_cast<uint8_t>(linear * 255.0f + 0.5f);
+    const __m128i bits = _mm_castps_si128(x);
+    const __m128 exponent = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127)));
+    const __m128 m = _mm_or_ps(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF))), _mm_set1_ps(1.0f));
+    __m128 p = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-3.4436006e-2f), m), _mm_set1_ps(3.1821337e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, m), _mm_set1_ps(-1.2315303f));
+    p = _mm_add_ps(_mm_mul_ps(p, m), _mm_set1_ps(2.5988452f));
+    p = _mm_add_ps(_mm_mul_ps(p, m), _mm_set1_ps(-3.3241990f));
+    p = _mm_add_ps(_mm_mul_ps(p, m), _mm_set1_ps(3.1157899f));
+    return _mm_add_ps(_mm_mul_ps(p, _mm_sub_ps(m, _mm_set1_ps(1.0f))), exponent);
+}
+
+// 2 to the power x for x in [-126, 0]: the integer part into the exponent,
+// a degree-5 polynomial for the fraction.
+__m128 Exp2Approx4(__m128 x)
+{
+    x = _mm_max_ps(x, _mm_set1_ps(-126.0f));
+    const __m128i whole = _mm_cvttps_epi32(x);
+    // Truncation rounds towards zero; the floor of a negative non-integer is one less.
+    __m128 floorPart = _mm_cvtepi32_ps(whole);
+    const __m128 above = _mm_cmpgt_ps(floorPart, x);
+    floorPart = _mm_sub_ps(floorPart, _mm_and_ps(above, _mm_set1_ps(1.0f)));
+    const __m128 f = _mm_sub_ps(x, floorPart);
+    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(_mm_cvttps_epi32(floorPart), _mm_set1_epi32(127)), 23));
+    __m128 p = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.8775767e-3f), f), _mm_set1_ps(8.9893397e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(5.5826318e-2f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(2.4015361e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(6.9315308e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(9.9999994e-1f));
+    return _mm_mul_ps(p, scale);
+}
+
+// Four sRGB bytes (as floats 0..255) to linear bytes, clamped, scaled and
+// rounded by adding 0.5 and truncating.
+__m128i SRGBBytesToLinear4(__m128 bytes)
+{
+    const __m128 x = _mm_mul_ps(bytes, _mm_set1_ps(1.0f / 255.0f));
+    const __m128 low = _mm_mul_ps(x, _mm_set1_ps(1.0f / 12.92f));
+    const __m128 base = _mm_max_ps(_mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(0.055f)), _mm_set1_ps(1.0f / 1.055f)), _mm_set1_ps(1e-30f));
+    const __m128 high = Exp2Approx4(_mm_mul_ps(_mm_set1_ps(2.4f), Log2Approx4(base)));
+    const __m128 useLow = _mm_cmple_ps(x, _mm_set1_ps(0.04045f));
+    __m128 linear = _mm_or_ps(_mm_and_ps(useLow, low), _mm_andnot_ps(useLow, high));
+    linear = _mm_min_ps(_mm_max_ps(linear, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(linear, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
 }
 } // namespace
 
@@ -1595,11 +1717,26 @@ void ParticleSystem::ComputeRenderColors(const ParticleSystemModules& modules, c
         modules.colorBySpeed.Update(particles, out);
     if (!linearColorSpace)
         return;
-    for (size_t i = 0; i < count; ++i)
+    // Four colours at a time; the last group is read and written whole in
+    // the output, which holds the count rounded up to four.
+    for (size_t i = 0; i < count; i += 4)
     {
-        out[i].r = SRGBByteToLinear(out[i].r);
-        out[i].g = SRGBByteToLinear(out[i].g);
-        out[i].b = SRGBByteToLinear(out[i].b);
+        alignas(16) float channel[3][4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            channel[0][lane] = out[i + lane].r;
+            channel[1][lane] = out[i + lane].g;
+            channel[2][lane] = out[i + lane].b;
+        }
+        alignas(16) int32_t linear[3][4];
+        for (int c = 0; c < 3; ++c)
+            _mm_store_si128(reinterpret_cast<__m128i*>(linear[c]), SRGBBytesToLinear4(_mm_load_ps(channel[c])));
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            out[i + lane].r = static_cast<uint8_t>(linear[0][lane]);
+            out[i + lane].g = static_cast<uint8_t>(linear[1][lane]);
+            out[i + lane].b = static_cast<uint8_t>(linear[2][lane]);
+        }
     }
 }
 

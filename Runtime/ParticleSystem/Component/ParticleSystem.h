@@ -6,7 +6,9 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -60,6 +62,30 @@ struct ParticleSystemRendererServices
     void (*updateChangedTransforms)() = nullptr;
 };
 VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "the particle renderer")
+
+// One emission into a sub-emitter system from an event of a parent particle.
+struct ParticleSubEmitterRequest
+{
+    // The carried fraction, spacing and generator of this emission.
+    ParticleSystemEmissionState* emissionState = nullptr;
+    // World space: the parent particle's position and its velocity plus
+    // animated velocity.
+    Vector3f position = Vector3f::zero;
+    Vector3f velocity = Vector3f::zero;
+    // What the child's main module takes from the parent particle for this
+    // emission (colour, size, rotation, axis of rotation, lifetime factor).
+    Vector3f axisOfRotation = Vector3f::zero;
+    EmitOverrides inherited;
+    uint32_t parentRandomSeed = 0;
+    size_t count = 0;
+    size_t spreadCount = 0;
+    // The parent's step, the normalized start and end times of the emission,
+    // and the parent's update time still to run after this step.
+    float stepLength = 0.0f;
+    float startTime = 0.0f;
+    float endTime = 0.0f;
+    float remainingTime = 0.0f;
+};
 
 // The one manager of the particle module: the systems that need frame
 // updates, the geometry work to wait for before particle data is touched
@@ -259,6 +285,13 @@ public:
     // Ages, moves and retires the particles from first over one step; the
     // counter, when given, drops by one per particle removed.
     void AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter);
+    // The parts of that step, four particles at a time: the ages by
+    // ring-buffer mode, the positions by the velocities, the rotations by
+    // the angular velocities.
+    static void AgeParticles(ParticleSystemParticles& particles, int32_t ringMode, const Vector2f& loopRange, size_t maxParticles, size_t first,
+                             float dt);
+    static void MoveParticles(ParticleSystemParticles& particles, size_t first, float dt);
+    static void IntegrateRotation(ParticleSystemParticles& particles, size_t first, float dt);
 
     // One step of [first, end): the modules before the move, aging, motion
     // and death, the modules after the move.
@@ -292,6 +325,10 @@ public:
     // ring-buffer modes, lets the particles beyond maxParticles replace the
     // oldest ones.
     void FinishBatch(size_t firstNew, size_t oldCount, size_t granted, size_t maxParticles);
+    // Emits a parent particle's event into this (child) system, with the
+    // given update record or one of the parent's step length, and catches
+    // the new particles up on the parent's remaining time.
+    void EmitSubEmitterParticles(ParticleSystemUpdateData* data, const ParticleSubEmitterRequest& request);
     // The birth part of the velocity of [first, end) (multiples of four):
     // start speed at the normalized birth times (four per group) and the
     // emitter velocity the particles inherit.
@@ -303,7 +340,9 @@ public:
 private:
     static void UpdateJob(void* userData);
     void ScheduleUpdate();
-    void KillDeadParticles(size_t first, size_t* killCounter);
+    // Dead particles removed from first on; with trailHold those whose
+    // trail still has points stay.
+    void KillDeadParticles(size_t first, size_t* killCounter, bool trailHold);
     void RunStopAction();
     // After Simulate: the bounds of the distinct sub-emitter systems.
     void RefreshSubEmitterBounds();

@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
@@ -464,4 +466,84 @@ void ParticleSystem::EmitBatch(ParticleSystemUpdateData& data, size_t spreadCoun
     InitializeNewParticles(data, state.emissionState, !local, velocity, matrix, first, normalizedStart, stepLength, stepsToCome, normalizedEnd,
                            spreadCount, granted, true);
     FinishBatch(first, oldCount, granted, static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0)));
+}
+
+void ParticleSystem::EmitSubEmitterParticles(ParticleSystemUpdateData* givenData, const ParticleSubEmitterRequest& request)
+{
+    if (request.count == 0 || request.emissionState == nullptr)
+        return;
+    const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    ParticleSystemState& state = *m_State;
+    ParticleSystemModules& modules = *m_Modules;
+    // Every new particle would be dead before the parent's update ends.
+    float remaining = request.remainingTime;
+    if (IsWorldPlaying() && remaining >= GetMaxStartLifetime())
+        return;
+    ParticleSystemUpdateData ownData(this, settings, state, request.stepLength);
+    ownData.gameObject = GetGameObjectPtr();
+    ParticleSystemUpdateData& data = givenData != nullptr ? *givenData : ownData;
+
+    // The emitter frame: along the parent's motion, at the parent particle.
+    const float speed = Magnitude(request.velocity);
+    const Vector3f d = speed > 0.00001f ? request.velocity / speed : Vector3f::zero;
+    const float a = std::fabs(d.z);
+    const Vector3f up = Vector3f(0.0f, 1.0f, 0.0f) * a + Vector3f(0.0f, 0.0f, 1.0f) * (1.0f - a);
+    Matrix3x3f look;
+    if (!MatrixFromLookRotation(d, up, &look))
+        look = Matrix3x3f::identity;
+    const Matrix3x3f rotation = look * state.localRotationMatrix;
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            matrix.Get(row, column) = rotation.Get(row, column);
+    matrix.SetPosition(request.position);
+    Vector3f velocity = request.velocity;
+    if (settings.moveWithTransform != kParticleSpaceWorld)
+    {
+        matrix = state.worldToLocal * matrix;
+        velocity = state.worldToLocal.MultiplyVector3(velocity);
+    }
+    const float scale[3] = {state.emitterScale.x, state.emitterScale.y, state.emitterScale.z};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            matrix.Get(row, column) *= scale[column];
+
+    // The catch-up step over the parent's remaining time.
+    float c = GetMaxSubStep(!IsWorldPlaying(), settings.useUnscaledTime, remaining);
+    if (remaining > 10.0f)
+        c = std::max(c, std::min(settings.lengthInSec, 1.0f));
+    else if (remaining > 5.0f)
+        c = std::max(c, std::min(settings.lengthInSec, 0.2f));
+
+    modules.initial.emitOverrides = request.inherited;
+    size_t granted = request.count;
+    size_t oldCount = 0;
+    const size_t first = ReserveSlots(granted, oldCount);
+    if (granted != 0)
+        InitializeNewParticles(data, *request.emissionState, true, velocity, matrix, first, request.startTime, request.stepLength, 0.0f,
+                               request.endTime, request.spreadCount, granted, SqrMagnitude(request.axisOfRotation) < 0.00001f);
+    modules.initial.ResetEmitOverrides();
+    if (granted == 0)
+    {
+        m_Particles->Resize(oldCount);
+        return;
+    }
+
+    // Only the new particles, without the padding behind them, take the
+    // parent's remaining time; a remainder shorter than a step is left.
+    ParticleSystemParticles& particles = *m_Particles;
+    particles.Resize(first + granted);
+    if (c > 0.0001f)
+    {
+        size_t alive = granted;
+        while (c <= remaining && particles.GetParticleCount() > first && alive > 0)
+        {
+            UpdateParticles(data, first, particles.GetParticleCount(), &alive, c);
+            remaining -= c;
+        }
+        if (!NeedsPerStepSizes())
+            UpdateParticleSizes(first, particles.GetParticleCount());
+    }
+    granted = particles.GetParticleCount() > first ? particles.GetParticleCount() - first : 0;
+    FinishBatch(first, oldCount, granted, static_cast<size_t>(std::max(modules.initial.maxNumParticles, 0)));
 }

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -814,6 +815,22 @@ TEST_F(ParticleSystemTest, LinearRenderColoursKeepAlpha)
     EXPECT_EQ(128, out[0].a);
     ParticleSystem::ComputeRenderColors(system.GetModules(), system.GetParticles(), out, false);
     EXPECT_EQ(128, out[0].r);
+
+    // Every byte within one step of the transfer function.
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.Resize(256);
+    for (int value = 0; value < 256; ++value)
+        particles.color[value] = ColorRGBA32(static_cast<uint8_t>(value), 0, 0, 255);
+    std::vector<ColorRGBA32> all(256);
+    ParticleSystem::ComputeRenderColors(system.GetModules(), particles, all.data(), true);
+    for (int value = 0; value < 256; ++value)
+    {
+        const double x = value / 255.0;
+        const double linear = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        EXPECT_NEAR(linear * 255.0 + 0.5, all[value].r + 0.5, 1.0) << value;
+    }
+    EXPECT_EQ(255, all[255].r);
+    EXPECT_EQ(0, all[0].r);
 }
 
 TEST_F(ParticleSystemTest, AnExternalStartPlaysWithoutEmitting)
@@ -1422,5 +1439,116 @@ TEST_F(ParticleSystemTest, ConservativeBoundsFollowTheEmissionAxis)
     EXPECT_FLOAT_EQ(-0.71f, system.GetState().boundsMin.z);
     EXPECT_FLOAT_EQ(6.0f + 0.71f, system.GetState().boundsMax.z) << "speed 3 over a lifetime of 2";
     EXPECT_FLOAT_EQ(0.71f, system.GetState().boundsMax.x);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TrailsOutlivingTheirParticlesHoldThemAndDisabledTrailsEmpty)
+{
+    ParticleSystem& system = MakeSystem("Trails");
+    TrailModule& trails = system.GetModules().trails;
+    trails.enabled = true;
+    trails.mode = 0;
+    trails.dieWithParticles = false;
+    FillParticles(system, 2, 1.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.AddTrailHistory();
+    particles.trailHistory.Resize(2, 4);
+    particles.trailHistory.count[0] = 1;
+    particles.agePercent[0] = 99.5f;
+    particles.velocity.x[0] = 3.0f;
+    system.AgeIntegrateAndKill(0, 0.01f, nullptr);
+    ASSERT_EQ(2u, particles.GetParticleCount()) << "dead, but its trail still has a point";
+    EXPECT_EQ(0.0f, particles.velocity.x[0]);
+    EXPECT_EQ(0.0f, particles.position.x[0]) << "it stops where it died";
+    particles.trailHistory.count[0] = 0;
+    system.AgeIntegrateAndKill(0, 0.01f, nullptr);
+    EXPECT_EQ(1u, particles.GetParticleCount());
+
+    // Trails switched off: every history is emptied at the next step.
+    particles.trailHistory.count[0] = 3;
+    trails.enabled = false;
+    ParticleSystemUpdateData data(&system, system.GetReadOnlyState(), system.GetState(), 0.01f);
+    system.UpdateParticles(data, 0, particles.GetParticleCount(), nullptr, 0.01f);
+    EXPECT_EQ(0u, particles.trailHistory.count[0]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, AnAllZeroRotationGivesTheIdentity)
+{
+    ParticleSystem& system = MakeSystem("Degenerate");
+    Transform& transform = system.GetGameObject().GetTransform();
+    transform.SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    const Quaternionf rotation = system.GetState().emitterRotation;
+    EXPECT_EQ(1.0f, rotation.w);
+    EXPECT_EQ(0.0f, rotation.x);
+    EXPECT_EQ(0.0f, system.GetState().localRotationMatrix.Get(0, 1));
+    EXPECT_EQ(1.0f, system.GetState().localRotationMatrix.Get(2, 2));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ASubEmitterEmissionStartsAtTheParentParticleAlongItsMotion)
+{
+    ParticleSystem& child = Plain(MakeSystem("Child"), 0.0f);
+    child.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    child.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleSystemEmissionState emission;
+    emission.Reset(5);
+    ParticleSubEmitterRequest request;
+    request.emissionState = &emission;
+    request.position = Vector3f(1.0f, 2.0f, 3.0f);
+    request.velocity = Vector3f(4.0f, 0.0f, 0.0f);
+    request.count = 3;
+    request.stepLength = 0.0f;
+    request.startTime = request.endTime = 0.5f;
+
+    // With 3 s of the parent's update still to run, a 2 s particle is dead
+    // before the update ends.
+    request.remainingTime = 3.0f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    EXPECT_EQ(0u, child.GetParticleCount());
+
+    request.remainingTime = 0.0f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    ParticleSystemParticles& particles = child.GetParticles();
+    ASSERT_EQ(3u, particles.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(1.0f, particles.position.x[i], 1e-5);
+        EXPECT_NEAR(3.0f, particles.position.z[i], 1e-5);
+        EXPECT_NEAR(5.0f, particles.velocity.x[i], 1e-4) << "start speed along the parent's motion";
+        EXPECT_NEAR(0.0f, particles.velocity.z[i], 1e-4);
+    }
+    EXPECT_EQ(1.0f, child.GetModules().initial.emitOverrides.lifetimeScale) << "the inherited values are put back";
+
+    // Half a second of the parent's update left: the new ones catch up on it.
+    particles.Resize(0);
+    request.remainingTime = 0.5f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    ASSERT_EQ(3u, particles.GetParticleCount());
+    EXPECT_NEAR(1.0f + 5.0f * 0.5f, particles.position.x[0], 0.01);
+    EXPECT_NEAR(25.0f, particles.agePercent[0], 0.1) << "0.5 s of 2";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheGeometryFenceIsWaitedForOnceBySyncAll)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    manager.RecordGeometryFence(7);
+    manager.SyncAll();
+    manager.SyncAll();
+    EXPECT_EQ(1, device.CountCalls(kGfxOpWaitOnCPUFence));
+    EXPECT_EQ(0u, manager.geometryFence);
+    SetGfxDevice(nullptr);
 }
 } // namespace
