@@ -21,6 +21,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Modules/Audio/Tests/Scripts/AudioClipScriptSupport.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -101,18 +102,9 @@ protected:
     void SetUp() override
     {
         ScriptComponentTest::SetUp();
+        audioclipscripttest::EnsureAudioScriptTestClasses();
         static const bool ready = []
         {
-            RegisterClass_AudioManager("Audio");
-            RegisterClass_SampleClip("Audio");
-            RegisterClass_AudioClip("Audio");
-            RegisterClass_AudioBehaviour("Audio");
-            RegisterClass_AudioSource("Audio");
-            RegisterClass_AudioListener("Audio");
-            RegisterClass_PlayerSettings("Core");
-            InitializeTypeRegistry();
-            // The class hooks the engine's start-up runs.
-            AudioSource::InitializeClass();
             managed::LoadAssembly({kFilterAssembly, &RegisterFilterAssembly});
             return true;
         }();
