@@ -13,6 +13,7 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GILights.h"
+#include "Runtime/GI/GIMetaPass.h"
 #include "Runtime/GI/GIRuntimeTextures.h"
 #include "Runtime/GI/GISceneDataLoading.h"
 #include "Runtime/GI/HLRTManager.h"
@@ -24,6 +25,11 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include <cmath>
+
+GIMetaPassServices SeamDefault(const GIMetaPassServices*)
+{
+    return GIMetaPassServices{&RenderGISystemWithMetaPass};
+}
 
 namespace
 {

@@ -46,16 +46,16 @@ struct GILightProbeServices
 };
 VELTO_SEAM(GILightProbeServices, GetGILightProbeServices, "the light probes' probe-set ranges")
 
-// What the runtime needs of the meta pass: the albedo (4 bytes a texel) or
-// the emission (four half floats a texel) of a system's renderers, rendered
-// at twice the given size and brought down to width x height texels into
-// `out`. False when nothing could be rendered.
+// How the runtime renders a system's albedo (4 bytes a texel) or emission
+// (four half floats a texel) at width x height texels into `out`: by default
+// the meta pass (RenderGISystemWithMetaPass, GIMetaPass.h); tests without a
+// graphics device put a double in. False when nothing could be rendered.
 struct GIMetaPassServices
 {
     bool (*renderSystem)(const EnlightenSceneMapping& mapping, const Hash128& inputSystemHash, const GISystemData& data, int32_t width,
                          int32_t height, bool emission, void* out) = nullptr;
 };
-VELTO_SEAM(GIMetaPassServices, GetGIMetaPassServices, "the GI meta pass")
+VELTO_SEAM_DEFAULT(GIMetaPassServices, GetGIMetaPassServices, "(tests)")
 
 // The engine's one object between the scenes' realtime GI data and the GI
 // kit: it owns the kit's update manager, registers one kit system per
