@@ -42,7 +42,7 @@ void TimelineStripTest::SetUp()
     m_Tags->SetTag(kOrbitCameraTagNumber, ContentNames::kKnobOrbitCameraTag);
     framestest::Doubles().screenWidth = kScreenWidth;
     Manipulation::InstallTimelineWidgets();
-    Frames::GetEditorService<Frames::EditorSpriteRenderer>().Forget();
+    m_RememberedSprites = std::make_unique<framestest::RememberedSprites>();
     BuildStrip();
 }
 
@@ -50,7 +50,7 @@ void TimelineStripTest::TearDown()
 {
     if (m_DoubleInstalled)
         Manipulation::InstallTimelineEditor(Manipulation::TimelineEditorId::B, nullptr);
-    Frames::GetEditorService<Frames::EditorSpriteRenderer>().Forget();
+    m_RememberedSprites.reset();
     endKnob = nullptr;
     startKnob = nullptr;
     rig = nullptr;
