@@ -67,6 +67,7 @@ void EnsureParticleSystemClassesForTests()
         handler.Initialize();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
+        ParticleSystem::InitializeClass();
         for (const MessageIdentifier* message : {&kOnParticleSystemStopped, &kOnParticleCollision, &kOnParticleTrigger})
             handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), *message, &RecordParticleMessage);
         handler.BuildSupportTable();
@@ -1550,5 +1551,21 @@ TEST_F(ParticleSystemTest, TheGeometryFenceIsWaitedForOnceBySyncAll)
     EXPECT_EQ(1, device.CountCalls(kGfxOpWaitOnCPUFence));
     EXPECT_EQ(0u, manager.geometryFence);
     SetGfxDevice(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ANewSceneResetCompletesEveryUpdate)
+{
+    ParticleSystem& system = MakeSystem("Pending");
+    system.Play();
+    s_Now += 0.02;
+    m_Time->Update();
+    ParticleSystem::BeginUpdateAll();
+    ASSERT_TRUE(system.IsUpdateJobPending());
+    ParticleSystem::ResetForNewScene();
+    EXPECT_FALSE(system.IsUpdateJobPending());
+    ParticleSystem::EndUpdateAll();
 }
 } // namespace
