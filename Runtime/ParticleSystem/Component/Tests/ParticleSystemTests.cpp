@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -1567,5 +1568,15 @@ TEST_F(ParticleSystemTest, ANewSceneResetCompletesEveryUpdate)
     ParticleSystem::ResetForNewScene();
     EXPECT_FALSE(system.IsUpdateJobPending());
     ParticleSystem::EndUpdateAll();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheOldSpeedFieldReadsAsTheSimulationSpeed)
+{
+    const FieldRenamingTable::OldNameSet* names = FindFieldRenamings(&GetGlobalFieldRenamingTable(), "ParticleSystem", "simulationSpeed");
+    ASSERT_NE(nullptr, names);
+    EXPECT_EQ(1u, names->count("speed"));
 }
 } // namespace
