@@ -1580,3 +1580,24 @@ TEST_F(ParticleSystemTest, TheOldSpeedFieldReadsAsTheSimulationSpeed)
     EXPECT_EQ(1u, names->count("speed"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, NewParticlesFeelGravityForTheirOwnPartOfTheStep)
+{
+    ParticleSystem& system = Plain(MakeSystem("Falling"), 40.0f);
+    system.GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    system.Play();
+    LogCapture log; // the fallback gravity's warning without a physics module
+    system.GetState().accumulatedDt = 0.1f;
+    system.AdvanceAndEmit(0, 0.1f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(4u, particles.GetParticleCount());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float age = particles.position.z[i] / 5.0f;
+        EXPECT_NEAR(-9.81f * age, particles.velocity.y[i], 1e-3) << i;
+    }
+    EXPECT_NE(particles.velocity.y[0], particles.velocity.y[3]) << "born at different times";
+}
+} // namespace
