@@ -9,6 +9,8 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
@@ -166,6 +169,9 @@ ParticleSystem::~ParticleSystem()
         SyncFence(m_UpdateJobFence);
     }
     RemoveFromManager();
+    // Geometry work may keep the modules past the component: the source mesh
+    // must not tell a destroyed component about its changes.
+    m_Modules->shape.RemoveFromMeshUsers();
     const MemLabelId label = GetMemoryLabel();
     DeleteUnder(label, m_State);
     DeleteUnder(label, m_ReadOnlyState);
@@ -229,6 +235,51 @@ void ParticleSystem::Deactivate(DeactivateOperation operation)
 
 // ---------------------------------------------------------------------------
 // Module start-up and shut-down
+
+namespace
+{
+void ParticleSystemOnMeshDeleted(void*, Object& receiver, int32_t, MessageData&)
+{
+    static_cast<ParticleSystem&>(receiver).OnMeshDeleted();
+}
+
+void ParticleSystemOnMeshModified(void*, Object& receiver, int32_t, MessageData&)
+{
+    static_cast<ParticleSystem&>(receiver).OnMeshModified();
+}
+
+void ResetParticlesForNewScene()
+{
+    // Nothing of the scene that went may still be worked on.
+    ParticleSystem::SyncAllSystems();
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->SyncAll();
+}
+} // namespace
+
+void ParticleSystem::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &ParticleSystemOnMeshDeleted, TypeOf<Mesh>());
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &ParticleSystemOnMeshModified);
+}
+
+void ParticleSystem::OnMeshDeleted()
+{
+    SyncJobs(true);
+    m_Modules->shape.ForgetMesh();
+}
+
+void ParticleSystem::OnMeshModified()
+{
+    SyncJobs(true);
+    m_Modules->shape.BuildMeshPrimitives();
+}
+
+void ParticleSystem::ResetForNewScene()
+{
+    ResetParticlesForNewScene();
+}
 
 void ParticleSystem::InitializeModule()
 {

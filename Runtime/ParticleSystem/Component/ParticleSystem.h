@@ -145,6 +145,13 @@ public:
     // transform interests, the per-frame entry points).
     static void InitializeModule();
     static void ShutdownModule();
+    // The class's message callbacks: the shape's source mesh deleted or changed.
+    static void InitializeClass();
+    void OnMeshDeleted();
+    void OnMeshModified();
+    // When a scene replaces the loaded ones: every update and geometry job
+    // completed.
+    static void ResetForNewScene();
 
     // Playback.
     void Play(bool allowPrewarm = true);

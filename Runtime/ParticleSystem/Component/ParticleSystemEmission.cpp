@@ -66,7 +66,13 @@ void ParticleSystem::UpdateModulesBeforeMove(ParticleSystemUpdateData& data, siz
     if (first >= end)
         return;
     const float sign = modules.initial.randomizeRotationDirection;
-    modules.initial.Update(settings, state, particles, first, end, dt[0], modules.rotation.enabled || modules.rotationBySpeed.enabled);
+    const bool spin = modules.rotation.enabled || modules.rotationBySpeed.enabled;
+    if (live)
+        modules.initial.Update(settings, state, particles, first, end, dt[0], spin);
+    else
+        // A batch of new particles: each slot over its own part of the step.
+        for (size_t slot = first; slot < end; ++slot)
+            modules.initial.Update(settings, state, particles, slot, slot + 1, dt[(slot - first) & 3], spin);
     if (modules.externalForces.enabled)
         modules.externalForces.Update(data, particles, first, end, dt, WorldBounds(state));
     if (modules.rotation.enabled)

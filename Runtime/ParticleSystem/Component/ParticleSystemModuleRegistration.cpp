@@ -20,6 +20,7 @@ void RegisterParticleSystemComponentModule(ModuleRegistration& registration)
     registration.AddClass(&RegisterClass_ParticleSystem);
     registration.FillSeam(&InstallParticleSubEmitterSystems);
     registration.FillSeam(&InstallParticleSystemCullingSync);
+    registration.AtNewSceneReset(&ParticleSystem::ResetForNewScene);
     registration.JoinPlayerLoopSystem("PreLateUpdate/ParticleSystemBeginUpdateAll", &ParticleSystem::BeginUpdateAll);
     registration.JoinPlayerLoopSystem("PostLateUpdate/ParticleSystemEndUpdateAll", &ParticleSystem::EndUpdateAll);
 }

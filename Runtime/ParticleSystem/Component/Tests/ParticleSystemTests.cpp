@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
@@ -67,6 +68,7 @@ void EnsureParticleSystemClassesForTests()
         handler.Initialize();
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
+        ParticleSystem::InitializeClass();
         for (const MessageIdentifier* message : {&kOnParticleSystemStopped, &kOnParticleCollision, &kOnParticleTrigger})
             handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), *message, &RecordParticleMessage);
         handler.BuildSupportTable();
@@ -1550,5 +1552,52 @@ TEST_F(ParticleSystemTest, TheGeometryFenceIsWaitedForOnceBySyncAll)
     EXPECT_EQ(1, device.CountCalls(kGfxOpWaitOnCPUFence));
     EXPECT_EQ(0u, manager.geometryFence);
     SetGfxDevice(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ANewSceneResetCompletesEveryUpdate)
+{
+    ParticleSystem& system = MakeSystem("Pending");
+    system.Play();
+    s_Now += 0.02;
+    m_Time->Update();
+    ParticleSystem::BeginUpdateAll();
+    ASSERT_TRUE(system.IsUpdateJobPending());
+    ParticleSystem::ResetForNewScene();
+    EXPECT_FALSE(system.IsUpdateJobPending());
+    ParticleSystem::EndUpdateAll();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheOldSpeedFieldReadsAsTheSimulationSpeed)
+{
+    const FieldRenamingTable::OldNameSet* names = FindFieldRenamings(&GetGlobalFieldRenamingTable(), "ParticleSystem", "simulationSpeed");
+    ASSERT_NE(nullptr, names);
+    EXPECT_EQ(1u, names->count("speed"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, NewParticlesFeelGravityForTheirOwnPartOfTheStep)
+{
+    ParticleSystem& system = Plain(MakeSystem("Falling"), 40.0f);
+    system.GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    system.Play();
+    LogCapture log; // the fallback gravity's warning without a physics module
+    system.GetState().accumulatedDt = 0.1f;
+    system.AdvanceAndEmit(0, 0.1f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(4u, particles.GetParticleCount());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float age = particles.position.z[i] / 5.0f;
+        EXPECT_NEAR(-9.81f * age, particles.velocity.y[i], 1e-3) << i;
+    }
+    EXPECT_NE(particles.velocity.y[0], particles.velocity.y[3]) << "born at different times";
 }
 } // namespace
