@@ -315,14 +315,13 @@ TEST(AnimationClipReferencePose, RotationsConvertAcrossTheirFormsAndBothFormBind
     memory::ChainedAllocator allocator(16384, kMemAnimation);
     // The reference values: a quaternion, Euler (180, 0, 0), a quaternion, a
     // quaternion, a position, a float and a humanoid value.
-    const std::vector<float> sampled = {0.7071068f, 0, 0, 0.7071068f, 180, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f, 0, 0, 0,
-                                        1,          2, 3, 0.5f,       0.25f};
+    const std::vector<float> sampled = {0.7071068f, 0, 0, 0.7071068f, 180, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f, 0, 0, 0, 1, 2, 3, 0.5f, 0.25f};
     ClipMuscleConstant* reference = ConstantValuesClip(allocator, sampled);
     reference->m_IndexArray[42] = 18;
     ClipMuscleConstant* constant = ConstantValuesClip(allocator, std::vector<float>(23, 0.0f));
     constant->m_IndexArray[42] = 22;
-    const ValueArrayConstant* layout = Layout(allocator, {kRotationValue, kRotationValue, kRotationValue, kRotationValue, kPositionValue,
-                                                          kFloatValue});
+    const ValueArrayConstant* layout =
+        Layout(allocator, {kRotationValue, kRotationValue, kRotationValue, kRotationValue, kPositionValue, kFloatValue});
     // Rotation 0: Euler here (order 0), quaternion there; 1: quaternion here,
     // Euler there; 2: both forms here; 3: quaternions on both sides.
     const int16_t selfQuaternions[] = {-1, 3, 7, 14}, selfEulers[] = {0, -1, 11, -1}, selfOrders[] = {0, 0, 0, 0};
