@@ -262,7 +262,7 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
         curve.AddKey(key);
         Clip().AddFloatCurve(curve, "", TypeOf<Animator>(), GetMuscleCurveNames()[slot], 0);
     };
-    auto measure = [&](bool mirror)
+    auto measure = [&](bool mirror, bool keepOrientation = false)
     {
         Clip().ClearCurves();
         rootCurve(7, 0.0f, 1.0f);
@@ -270,6 +270,7 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
         rootCurve(13, 1.0f, 0.7071068f);
         AnimationClipSettings settings;
         settings.m_Mirror = mirror;
+        settings.m_LoopBlendOrientation = keepOrientation;
         Clip().SetAnimationClipSettings(settings);
         Clip().GenerateMuscleClip();
         return Clip().GetRuntimeMuscleClip();
@@ -285,6 +286,12 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
     ASSERT_NE(mirrored, nullptr);
     EXPECT_NEAR(mirrored->m_AverageAngularSpeed, -3.14159265f / 2.0f, 1e-4f);
     EXPECT_NEAR(mirrored->m_AverageSpeed.x, -speedX, 1e-6f);
+    // Keeping the start's orientation, every sample turns alike: no angular
+    // speed.
+    const ClipMuscleConstant* kept = measure(false, true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->m_AverageAngularSpeed, 0.0f);
+    EXPECT_NE(kept->m_AverageSpeed.x, 0.0f);
 }
 
 namespace
