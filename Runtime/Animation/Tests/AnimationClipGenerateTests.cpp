@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/ClipSetBindingServices.h"
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
 
 using namespace gestalo;
 
@@ -458,4 +460,58 @@ TEST_F(AnimationClipGenerateTest, TheSettingsReferenceClipGivesTheReferencePose)
     EXPECT_EQ(Clip().GetRuntimeMuscleClip()->m_ValueArrayReferencePoseCount, 0u);
     EXPECT_EQ(s_ReferenceSetsMade, 1);
     Object::DeleteInstance(reference);
+}
+
+namespace
+{
+struct CustomOffer
+{
+    const Type* type;
+    std::string attribute;
+    bool isObjectReference;
+};
+std::vector<CustomOffer> s_CustomOffers;
+
+// Takes "blendShape.Smile" as custom binding 20 with its own key 99.
+bool OfferToTestBindings(const Type& type, const core::string& attribute, bool isObjectReference, GenericBinding& binding)
+{
+    s_CustomOffers.push_back({&type, std::string(attribute.c_str(), attribute.size()), isObjectReference});
+    if (attribute != "blendShape.Smile")
+        return false;
+    binding.customType = 20;
+    binding.attribute = 99;
+    return true;
+}
+} // namespace
+
+TEST_F(AnimationClipGenerateTest, CurvesOfOtherTypesAreOfferedToTheCustomBindings)
+{
+    const Type* behaviour = TypeOf<MonoBehaviour>();
+    const GenericBinding plain = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(plain.customType, 0);
+    EXPECT_EQ(plain.attribute, ComputeCrc32("blendShape.Smile", 16));
+
+    s_CustomOffers.clear();
+    CustomAnimationBindingServices services;
+    services.offerToCustomBindings = &OfferToTestBindings;
+    Seam<CustomAnimationBindingServices>::ScopedOverride custom(services);
+    const GenericBinding taken = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(taken.customType, 20);
+    EXPECT_EQ(taken.attribute, 99u);
+    EXPECT_EQ(taken.path, ComputeCrc32("Face", 4));
+    const GenericBinding refused = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "m_Sprite", true);
+    EXPECT_EQ(refused.customType, 0);
+    EXPECT_EQ(refused.isPPtrCurve, 1);
+    ASSERT_EQ(s_CustomOffers.size(), 2u);
+    EXPECT_EQ(s_CustomOffers[0].type, behaviour);
+    EXPECT_EQ(s_CustomOffers[1].attribute, "m_Sprite");
+    EXPECT_TRUE(s_CustomOffers[1].isObjectReference);
+
+    // A humanoid curve of the animator and a curve without a type are not
+    // offered.
+    const GenericBinding muscle = CreateGenericBinding("", TypeOf<Animator>(), PPtr<Object>(), GetMuscleCurveNames()[3], false);
+    EXPECT_EQ(muscle.customType, kBindAnimatorHumanoidCurve);
+    EXPECT_EQ(muscle.attribute, 3u);
+    CreateGenericBinding("Face", nullptr, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(s_CustomOffers.size(), 2u);
 }
