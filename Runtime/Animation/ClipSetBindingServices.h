@@ -11,7 +11,7 @@ namespace gestalo
 {
 struct ClipValueBindings;
 struct ValueArrayConstant;
-}
+} // namespace gestalo
 // The binding set through which animators bind the values of a list of
 // clips; built and read by the clip bindings (ClipSetBindingServices).
 struct ClipSetBindings;

@@ -336,7 +336,8 @@ void SampleClipMotion(const ClipMuscleConstant& constant, const ClipSampleInput&
     motion.rightFootX = footCur.right;
     if (motion.deltaTime != 0.0f)
     {
-        FootDelta(footPrev.left, footCur.left, d, motion.deltaTime, motion.leftFootDeltaX, motion.leftFootSpeed, motion.leftFootAngularSpeed);
+        FootDelta(footPrev.left, footCur.left, d, motion.deltaTime, motion.leftFootDeltaX, motion.leftFootSpeed,
+                  motion.leftFootAngularSpeed);
         FootDelta(footPrev.right, footCur.right, d, motion.deltaTime, motion.rightFootDeltaX, motion.rightFootSpeed,
                   motion.rightFootAngularSpeed);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/ClipSetBindingServices.h"
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
 
 using namespace gestalo;
 
@@ -262,7 +264,7 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
         curve.AddKey(key);
         Clip().AddFloatCurve(curve, "", TypeOf<Animator>(), GetMuscleCurveNames()[slot], 0);
     };
-    auto measure = [&](bool mirror)
+    auto measure = [&](bool mirror, bool keepOrientation = false)
     {
         Clip().ClearCurves();
         rootCurve(7, 0.0f, 1.0f);
@@ -270,6 +272,7 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
         rootCurve(13, 1.0f, 0.7071068f);
         AnimationClipSettings settings;
         settings.m_Mirror = mirror;
+        settings.m_LoopBlendOrientation = keepOrientation;
         Clip().SetAnimationClipSettings(settings);
         Clip().GenerateMuscleClip();
         return Clip().GetRuntimeMuscleClip();
@@ -285,6 +288,12 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
     ASSERT_NE(mirrored, nullptr);
     EXPECT_NEAR(mirrored->m_AverageAngularSpeed, -3.14159265f / 2.0f, 1e-4f);
     EXPECT_NEAR(mirrored->m_AverageSpeed.x, -speedX, 1e-6f);
+    // Keeping the start's orientation, every sample turns alike: no angular
+    // speed.
+    const ClipMuscleConstant* kept = measure(false, true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->m_AverageAngularSpeed, 0.0f);
+    EXPECT_NE(kept->m_AverageSpeed.x, 0.0f);
 }
 
 namespace
@@ -315,14 +324,13 @@ TEST(AnimationClipReferencePose, RotationsConvertAcrossTheirFormsAndBothFormBind
     memory::ChainedAllocator allocator(16384, kMemAnimation);
     // The reference values: a quaternion, Euler (180, 0, 0), a quaternion, a
     // quaternion, a position, a float and a humanoid value.
-    const std::vector<float> sampled = {0.7071068f, 0, 0, 0.7071068f, 180, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f, 0, 0, 0,
-                                        1,          2, 3, 0.5f,       0.25f};
+    const std::vector<float> sampled = {0.7071068f, 0, 0, 0.7071068f, 180, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f, 0, 0, 0, 1, 2, 3, 0.5f, 0.25f};
     ClipMuscleConstant* reference = ConstantValuesClip(allocator, sampled);
     reference->m_IndexArray[42] = 18;
     ClipMuscleConstant* constant = ConstantValuesClip(allocator, std::vector<float>(23, 0.0f));
     constant->m_IndexArray[42] = 22;
-    const ValueArrayConstant* layout = Layout(allocator, {kRotationValue, kRotationValue, kRotationValue, kRotationValue, kPositionValue,
-                                                          kFloatValue});
+    const ValueArrayConstant* layout =
+        Layout(allocator, {kRotationValue, kRotationValue, kRotationValue, kRotationValue, kPositionValue, kFloatValue});
     // Rotation 0: Euler here (order 0), quaternion there; 1: quaternion here,
     // Euler there; 2: both forms here; 3: quaternions on both sides.
     const int16_t selfQuaternions[] = {-1, 3, 7, 14}, selfEulers[] = {0, -1, 11, -1}, selfOrders[] = {0, 0, 0, 0};
@@ -452,4 +460,58 @@ TEST_F(AnimationClipGenerateTest, TheSettingsReferenceClipGivesTheReferencePose)
     EXPECT_EQ(Clip().GetRuntimeMuscleClip()->m_ValueArrayReferencePoseCount, 0u);
     EXPECT_EQ(s_ReferenceSetsMade, 1);
     Object::DeleteInstance(reference);
+}
+
+namespace
+{
+struct CustomOffer
+{
+    const Type* type;
+    std::string attribute;
+    bool isObjectReference;
+};
+std::vector<CustomOffer> s_CustomOffers;
+
+// Takes "blendShape.Smile" as custom binding 20 with its own key 99.
+bool OfferToTestBindings(const Type& type, const core::string& attribute, bool isObjectReference, GenericBinding& binding)
+{
+    s_CustomOffers.push_back({&type, std::string(attribute.c_str(), attribute.size()), isObjectReference});
+    if (attribute != "blendShape.Smile")
+        return false;
+    binding.customType = 20;
+    binding.attribute = 99;
+    return true;
+}
+} // namespace
+
+TEST_F(AnimationClipGenerateTest, CurvesOfOtherTypesAreOfferedToTheCustomBindings)
+{
+    const Type* behaviour = TypeOf<MonoBehaviour>();
+    const GenericBinding plain = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(plain.customType, 0);
+    EXPECT_EQ(plain.attribute, ComputeCrc32("blendShape.Smile", 16));
+
+    s_CustomOffers.clear();
+    CustomAnimationBindingServices services;
+    services.offerToCustomBindings = &OfferToTestBindings;
+    Seam<CustomAnimationBindingServices>::ScopedOverride custom(services);
+    const GenericBinding taken = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(taken.customType, 20);
+    EXPECT_EQ(taken.attribute, 99u);
+    EXPECT_EQ(taken.path, ComputeCrc32("Face", 4));
+    const GenericBinding refused = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "m_Sprite", true);
+    EXPECT_EQ(refused.customType, 0);
+    EXPECT_EQ(refused.isPPtrCurve, 1);
+    ASSERT_EQ(s_CustomOffers.size(), 2u);
+    EXPECT_EQ(s_CustomOffers[0].type, behaviour);
+    EXPECT_EQ(s_CustomOffers[1].attribute, "m_Sprite");
+    EXPECT_TRUE(s_CustomOffers[1].isObjectReference);
+
+    // A humanoid curve of the animator and a curve without a type are not
+    // offered.
+    const GenericBinding muscle = CreateGenericBinding("", TypeOf<Animator>(), PPtr<Object>(), GetMuscleCurveNames()[3], false);
+    EXPECT_EQ(muscle.customType, kBindAnimatorHumanoidCurve);
+    EXPECT_EQ(muscle.attribute, 3u);
+    CreateGenericBinding("Face", nullptr, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(s_CustomOffers.size(), 2u);
 }

@@ -40,8 +40,10 @@ bool ParseCurveKind(const std::string& name, CurveKind& kind, int& width)
         CurveKind kind;
         int width;
     };
-    static const Row kRows[] = {{"position", CurveKind::kPosition, 3}, {"rotation", CurveKind::kRotation, 4},
-                                {"euler", CurveKind::kEuler, 3},       {"scale", CurveKind::kScale, 3},
+    static const Row kRows[] = {{"position", CurveKind::kPosition, 3},
+                                {"rotation", CurveKind::kRotation, 4},
+                                {"euler", CurveKind::kEuler, 3},
+                                {"scale", CurveKind::kScale, 3},
                                 {"float", CurveKind::kFloat, 1}};
     for (const Row& row : kRows)
         if (name == row.name)
@@ -314,8 +316,10 @@ bool ReadSettings(const JsonValue& description, AnimationClipSettings& settings,
         bool AnimationClipSettings::*field;
     };
     static const FloatRow kFloats[] = {
-        {"startTime", &AnimationClipSettings::m_StartTime},   {"stopTime", &AnimationClipSettings::m_StopTime},
-        {"orientationOffsetY", &AnimationClipSettings::m_OrientationOffsetY}, {"level", &AnimationClipSettings::m_Level},
+        {"startTime", &AnimationClipSettings::m_StartTime},
+        {"stopTime", &AnimationClipSettings::m_StopTime},
+        {"orientationOffsetY", &AnimationClipSettings::m_OrientationOffsetY},
+        {"level", &AnimationClipSettings::m_Level},
         {"cycleOffset", &AnimationClipSettings::m_CycleOffset},
     };
     static const FlagRow kFlags[] = {

@@ -60,8 +60,9 @@ TEST_F(BundleMakerAnimationClipTest, GenericAndLegacyClipsLoadBackAndSampleToThe
     const std::string json = Description(std::string(R"({"kind": "AnimationClip", "name": "Walk", "sampleRate": 30, "wrapMode": 2,
         "events": [{"time": 0.25, "function": "Step", "float": 0.5, "int": 3, "string": "left"}],
         "settings": {"loopTime": true, "keepOriginalPositionY": false, "level": 0.25}, "curves": )") +
-                                           kClipCurves + R"(},
-        {"kind": "AnimationClip", "name": "Wave", "legacy": true, "curves": )" + kClipCurves + "}");
+                                         kClipCurves + R"(},
+        {"kind": "AnimationClip", "name": "Wave", "legacy": true, "curves": )" +
+                                         kClipCurves + "}");
     DataFolderDescription description;
     std::string error;
     ASSERT_TRUE(ParseDataFolderDescriptionJson(json.c_str(), "clips.json", description, error)) << error;
