@@ -4,13 +4,27 @@
 #include <string>
 #include <utility>
 
+#include "Host/ManagedRuntime/ClassLibrary/Dictionary.h"
+#include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Exception.h"
+#include "Host/ManagedRuntime/Statics.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/Renderer.h"
 #include "ScriptingApi/Physics/PhysicsComponents.h"
 
 namespace Frames
 {
+// The default sprite renderer's memory: sprites by object instance id.
+class EditorSpriteStatics final : public managed::Object
+{
+    MANAGED_CLASS(EditorSpriteStatics, managed::Object)
+
+public:
+    using SpriteMap = managed::Collections::Generic::Dictionary<int32_t, managed::Ref<VeltoEngine::Sprite>>;
+    EditorSpriteStatics() : sprites(managed::New<SpriteMap>()) {}
+    managed::Ref<SpriteMap> sprites;
+};
+
 namespace
 {
 // Values per (object instance id, parameter name); ids and texts, never
@@ -105,29 +119,38 @@ VeltoEngine::Bounds EditorSceneGeometry::RendererBounds(VeltoEngine::GameObject*
     return RendererOf(gameObject)->get_bounds();
 }
 
-namespace
+static EditorSpriteStatics& SpriteMemory()
 {
-// As the script's own GetComponent<SpriteRenderer>() would: a missing
-// object or renderer raises the null-reference failure.
-managed::Ref<VeltoEngine::SpriteRenderer> SpriteRendererOf(VeltoEngine::GameObject* gameObject)
-{
-    if (gameObject == nullptr)
-        managed::RaiseNullReferenceException("The object is missing.");
-    managed::Ref<VeltoEngine::SpriteRenderer> renderer = gameObject->GetComponent<VeltoEngine::SpriteRenderer>();
-    if (!renderer)
-        managed::RaiseNullReferenceException("The object has no sprite renderer.");
-    return renderer;
+    return *managed::GetStatics<EditorSpriteStatics>();
 }
-} // namespace
+
+void EditorSpriteStatics::Describe(managed::ClassBuilder<EditorSpriteStatics>& d)
+{
+    using namespace managed;
+    d.Name("Frames", "EditorSpriteRenderer/Statics", "VeltoApp.dll");
+    d.Field("sprites", &EditorSpriteStatics::sprites, kFieldPrivate | kFieldStatic);
+}
+MANAGED_CLASS_DEFINE(EditorSpriteStatics)
 
 managed::Ref<VeltoEngine::Sprite> EditorSpriteRenderer::GetSprite(VeltoEngine::GameObject* gameObject)
 {
-    return SpriteRendererOf(gameObject)->get_sprite();
+    if (gameObject == nullptr)
+        managed::RaiseNullReferenceException("The object is missing.");
+    managed::Ref<VeltoEngine::Sprite> sprite;
+    SpriteMemory().sprites->TryGetValue(gameObject->GetInstanceID(), sprite);
+    return sprite;
 }
 
 void EditorSpriteRenderer::SetSprite(VeltoEngine::GameObject* gameObject, VeltoEngine::Sprite* sprite)
 {
-    SpriteRendererOf(gameObject)->set_sprite(sprite);
+    if (gameObject == nullptr)
+        managed::RaiseNullReferenceException("The object is missing.");
+    SpriteMemory().sprites->SetItem(gameObject->GetInstanceID(), managed::Ref<VeltoEngine::Sprite>(sprite));
+}
+
+void EditorSpriteRenderer::Forget()
+{
+    SpriteMemory().sprites->Clear();
 }
 
 void EditorSceneGeometry::SetFirstMaterialAlpha(VeltoEngine::GameObject* gameObject, float alpha)

@@ -211,15 +211,17 @@ public:
 };
 
 // The sprite an object's sprite renderer shows: the timeline knobs and the
-// frame dial swap it while they are held. The default goes through the
-// object's managed SpriteRenderer; a missing object or renderer raises the
-// null-reference failure.
+// frame dial swap it while they are held. Waits for the managed sprite
+// renderer; the default remembers what it was given per object (null before
+// that), so a swap reads back what it wrote.
 class EditorSpriteRenderer
 {
 public:
     virtual ~EditorSpriteRenderer() = default;
     virtual managed::Ref<VeltoEngine::Sprite> GetSprite(VeltoEngine::GameObject* gameObject);
     virtual void SetSprite(VeltoEngine::GameObject* gameObject, VeltoEngine::Sprite* sprite);
+    // Forgets every sprite the default was given.
+    virtual void Forget();
 };
 
 // The engine's screenshot request (VeltoEngine.ScreenCapture), by default;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +54,7 @@ protected:
     void SetUp() override
     {
         FrameEditorTest::SetUp();
-        m_RememberedSprites = std::make_unique<framestest::RememberedSprites>();
+        Frames::GetEditorService<Frames::EditorSpriteRenderer>().Forget();
         SetTag(editor->get_gameObject(), kFrameEditorTagNumber);
         MakeFrames(8, 1);
         m_Dial = MakeQuad("Dial", 2.0f, Vector3(0.0f, 0.0f, 0.0f), nullptr);
@@ -81,7 +80,7 @@ protected:
         dial = nullptr;
         normalSprite = heldSprite = nullptr;
         m_Dial = m_Knob = m_Centre = nullptr;
-        m_RememberedSprites.reset();
+        Frames::GetEditorService<Frames::EditorSpriteRenderer>().Forget();
         FrameEditorTest::TearDown();
         for (Mesh* mesh : m_Meshes)
             DestroyObjectImmediate(mesh);
@@ -147,7 +146,6 @@ protected:
     int32_t m_Skin = 0;
     int32_t m_Glow = 0;
     std::vector<Mesh*> m_Meshes;
-    std::unique_ptr<framestest::RememberedSprites> m_RememberedSprites;
     std::vector<::Sprite*> m_Sprites;
 };
 

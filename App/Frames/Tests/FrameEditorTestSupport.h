@@ -90,28 +90,6 @@ private:
     std::vector<std::string>& m_Calls;
 };
 
-// The sprite each object was given (null before that), for quads that carry
-// a mesh renderer where the scenes' knobs and dials carry a sprite renderer;
-// installed while it lives.
-class RememberedSprites final : public Frames::EditorSpriteRenderer
-{
-public:
-    RememberedSprites() : m_Scope(*this) {}
-    managed::Ref<VeltoEngine::Sprite> GetSprite(VeltoEngine::GameObject* gameObject) override
-    {
-        const auto found = m_Sprites.find(gameObject != nullptr ? gameObject->GetInstanceID() : 0);
-        return found != m_Sprites.end() ? found->second : managed::Ref<VeltoEngine::Sprite>();
-    }
-    void SetSprite(VeltoEngine::GameObject* gameObject, VeltoEngine::Sprite* sprite) override
-    {
-        m_Sprites[gameObject != nullptr ? gameObject->GetInstanceID() : 0] = managed::Ref<VeltoEngine::Sprite>(sprite);
-    }
-
-private:
-    std::map<int32_t, managed::Ref<VeltoEngine::Sprite>> m_Sprites;
-    Frames::ScopedEditorService<Frames::EditorSpriteRenderer> m_Scope;
-};
-
 // Recording doubles of the scene collaborators, installed while the
 // recorder lives. The undo manager keeps a real stack of actions and runs the
 // newest on RunUndo, as the undo history does; the rig and the sketch overlay

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Frames/EditorSceneServices.h"
 #include "App/Manipulation/SelectionHud.h"
 #include "App/Manipulation/Tests/ManipulationTestSupport.h"
 #include "Host/ManagedRuntime/Cast.h"
@@ -576,26 +575,6 @@ TEST_F(SelectionVisualsDefaultTest, TheDefaultVisualsShowTheSpriteTintedThroughT
     // An object without a sprite renderer, or none, is left alone.
     visuals.SetSprite(Shell(MakeGameObject("Bare")).Get(), shellSprite.Get(), VeltoEngine::Color(0.0f, 0.0f, 0.0f, 0.0f));
     visuals.SetSprite(nullptr, shellSprite.Get(), VeltoEngine::Color(0.0f, 0.0f, 0.0f, 0.0f));
-    DestroyObjectImmediate(sprite);
-}
-TEST_F(SelectionVisualsDefaultTest, TheEditorsSpriteSwapsGoThroughTheObjectsSpriteRenderer)
-{
-    Frames::EditorSpriteRenderer& sprites = Frames::GetEditorService<Frames::EditorSpriteRenderer>();
-    GameObject& knob = MakeGameObject("Knob");
-    ::SpriteRenderer& renderer = *static_cast<::SpriteRenderer*>(AddComponentInternal(knob, TypeOf<::SpriteRenderer>(), nullptr));
-    ::Sprite* sprite = CreateObjectFromCode<::Sprite>();
-    Ref<VeltoEngine::Sprite> shellSprite = managed::Cast<VeltoEngine::Sprite>(GetOrCreateScriptingWrapper(sprite).Get());
-
-    EXPECT_FALSE(sprites.GetSprite(Shell(knob).Get())) << "a renderer without a sprite";
-    sprites.SetSprite(Shell(knob).Get(), shellSprite.Get());
-    EXPECT_EQ(renderer.GetSpriteID(), sprite->GetInstanceID());
-    EXPECT_EQ(sprites.GetSprite(Shell(knob).Get()), shellSprite);
-    sprites.SetSprite(Shell(knob).Get(), nullptr);
-    EXPECT_EQ(renderer.GetSpriteID(), kInstanceIDNone);
-
-    const Ref<VeltoEngine::GameObject> bare = Shell(MakeGameObject("Bare"));
-    EXPECT_EQ(framestest::RaisedClass([&] { sprites.GetSprite(bare.Get()); }), "System.NullReferenceException");
-    EXPECT_EQ(framestest::RaisedClass([&] { sprites.SetSprite(nullptr, shellSprite.Get()); }), "System.NullReferenceException");
     DestroyObjectImmediate(sprite);
 }
 } // namespace

@@ -42,7 +42,7 @@ void TimelineStripTest::SetUp()
     m_Tags->SetTag(kOrbitCameraTagNumber, ContentNames::kKnobOrbitCameraTag);
     framestest::Doubles().screenWidth = kScreenWidth;
     Manipulation::InstallTimelineWidgets();
-    m_RememberedSprites = std::make_unique<framestest::RememberedSprites>();
+    Frames::GetEditorService<Frames::EditorSpriteRenderer>().Forget();
     BuildStrip();
 }
 
@@ -50,7 +50,7 @@ void TimelineStripTest::TearDown()
 {
     if (m_DoubleInstalled)
         Manipulation::InstallTimelineEditor(Manipulation::TimelineEditorId::B, nullptr);
-    m_RememberedSprites.reset();
+    Frames::GetEditorService<Frames::EditorSpriteRenderer>().Forget();
     endKnob = nullptr;
     startKnob = nullptr;
     rig = nullptr;

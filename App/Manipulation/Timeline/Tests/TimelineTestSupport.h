@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +127,5 @@ private:
     PhysicsManager* m_Physics = nullptr;
     std::vector<Mesh*> m_Meshes;
     bool m_DoubleInstalled = false;
-    std::unique_ptr<framestest::RememberedSprites> m_RememberedSprites;
 };
 } // namespace timelinetest
