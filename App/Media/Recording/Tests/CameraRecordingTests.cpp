@@ -8,6 +8,7 @@
 #include "App/Media/Recording/Tests/RecorderTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Runtime/Export/AudioCallServices.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "ScriptingApi/Core/Object.h"
@@ -382,6 +383,41 @@ TEST_F(CameraRecordingTest, ATapWhoseStartIsRefusedIsRemovedAgain)
     VideoRecorder::StartRecordingWithSource(m_Camera.Get(), ExportConfiguration(), RecordFinishedPaths().Get(), nullptr, true);
     EXPECT_EQ(log.errors.back(), Recording::Messages::kNoAudioComponent);
     EXPECT_FALSE(VideoRecorder::get_IsRecording());
+}
+
+// The engine's audio settings as the internal calls report them.
+class AudioSettingsDouble final : public AudioCallServices
+{
+public:
+    bool HasAudioSystem() override { return true; }
+    int32_t SpeakerMode() override { return speakerMode; }
+    int32_t OutputSampleRate() override { return 44100; }
+    int GetDSPBufferSize(uint32_t* bufferLength, int32_t* numBuffers) override
+    {
+        *bufferLength = 512;
+        *numBuffers = 4;
+        return 0;
+    }
+    int32_t speakerMode = 2;
+};
+
+TEST_F(RecorderTest, TheMixerOutputIsTheAudioSettingsRateBufferLengthAndSpeakerChannels)
+{
+    AudioSettingsDouble settings;
+    Seam<AudioCallServices>::ScopedOverride calls(&settings);
+    Recording::IAudioMixerOutput output;
+    EXPECT_EQ(output.OutputSampleRate(), 44100);
+    EXPECT_EQ(output.BufferLength(), 512);
+    const struct
+    {
+        int32_t mode;
+        int32_t channels;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 5}, {5, 6}, {6, 8}, {7, 2}, {9, 0}};
+    for (const auto& c : cases)
+    {
+        settings.speakerMode = c.mode;
+        EXPECT_EQ(output.SpeakerMode(), c.channels) << c.mode;
+    }
 }
 } // namespace
 } // namespace recordingtest
