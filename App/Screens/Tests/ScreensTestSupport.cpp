@@ -258,6 +258,7 @@ void EnsureScreensTestEnvironment()
         MeshRenderer::InitializeClass();
         TextMesh::InitializeClass();
         AudioSource::InitializeClass();
+        AudioListener::InitializeClass();
         RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);

@@ -85,6 +85,7 @@ void EnsureAudioScriptTestClasses()
         RegisterClass_PlayerSettings("Core");
         InitializeTypeRegistry();
         AudioSource::InitializeClass();
+        AudioListener::InitializeClass();
         return true;
     }();
     (void)ready;
