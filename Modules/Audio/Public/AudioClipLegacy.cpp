@@ -43,16 +43,21 @@ struct StreamFile
     uint32_t size;
 };
 
-// The clip a kit sound of a script clip belongs to; null when the sound's
-// user data is not a sound instance or its clip is gone. Read under the
-// script buffers' read lock, which the clip holds while it lets go.
-AudioClip* ClipOfSound(audiokit::Sound* sound)
+// The sound instance a kit sound of a script clip belongs to; null when the
+// sound's user data is not one. Asked before the read lock is taken (the
+// kit takes its own lock for it); the instance outlives the kit sound.
+const SoundHandle::Instance* InstanceOfSound(audiokit::Sound* sound)
 {
     void* data = nullptr;
     if (sound == nullptr || sound->GetUserData(&data) != audiokit::kOk || data == nullptr)
         return nullptr;
-    const auto* userData = static_cast<const SoundUserDataGeneric*>(data);
-    const SoundHandle::Instance* instance = userData->OwnerAs<SoundHandle::Instance>();
+    return static_cast<const SoundUserDataGeneric*>(data)->OwnerAs<SoundHandle::Instance>();
+}
+
+// The instance's clip; null when it is gone. Read under the script buffers'
+// read lock, which the clip holds while it lets go.
+AudioClip* ClipOfInstance(const SoundHandle::Instance* instance)
+{
     return instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
 }
 
@@ -221,8 +226,9 @@ int AudioClip::ScriptPCMReadCallback(audiokit::Sound* sound, void* data, uint32_
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr)
         return audiokit::kErrFileEOF;
+    const SoundHandle::Instance* instance = InstanceOfSound(sound);
     Mutex::AutoUnlock guard(manager->GetScriptBuffers().GetReadLock());
-    AudioClip* clip = ClipOfSound(sound);
+    AudioClip* clip = ClipOfInstance(instance);
     if (clip == nullptr)
         return audiokit::kErrFileEOF;
     if (clip->m_LegacyData == nullptr)
@@ -245,8 +251,9 @@ int AudioClip::ScriptPCMSetPositionCallback(audiokit::Sound* sound, int, uint32_
     AudioManager* manager = GetAudioManager();
     if (manager == nullptr)
         return kKitCannotSeek;
+    const SoundHandle::Instance* instance = InstanceOfSound(sound);
     Mutex::AutoUnlock guard(manager->GetScriptBuffers().GetReadLock());
-    AudioClip* clip = ClipOfSound(sound);
+    AudioClip* clip = ClipOfInstance(instance);
     if (clip == nullptr)
         return kKitCannotSeek;
     if (clip->m_LegacyData == nullptr)

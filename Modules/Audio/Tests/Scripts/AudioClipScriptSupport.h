@@ -26,6 +26,12 @@ struct ClipRecord
     float value = 0.25f;
     float step = 0.0f;
     bool raise = false;
+    // Reads are counted and not listed (for long runs).
+    bool countOnly = false;
+    int64_t readCount = 0;
+    // Generations of clips already destroyed; a read for one is counted.
+    std::vector<int32_t> released;
+    int64_t readsAfterRelease = 0;
 
     void Clear()
     {
@@ -36,6 +42,10 @@ struct ClipRecord
         value = 0.25f;
         step = 0.0f;
         raise = false;
+        countOnly = false;
+        readCount = 0;
+        released.clear();
+        readsAfterRelease = 0;
     }
 };
 ClipRecord& Requests();
@@ -46,6 +56,8 @@ class ScriptClip : public mstest::EngineObject
 public:
     void InvokePCMReaderCallback_Internal(managed::Array<float>* data);
     void InvokePCMSetPositionCallback_Internal(int32_t position);
+
+    int32_t generation = 0;
 };
 
 // The audio classes in the script component's test world, registered once
@@ -55,5 +67,5 @@ void EnsureAudioScriptTestClasses();
 // points at the test clip's.
 void EnsureScriptClipClasses();
 // A script clip bound to a new test clip as its managed wrapper.
-AudioClip* MakeScriptClip(const char* name, int32_t frames, int16_t channels, int32_t frequency, bool stream);
+AudioClip* MakeScriptClip(const char* name, int32_t frames, int16_t channels, int32_t frequency, bool stream, int32_t generation = 0);
 } // namespace audioclipscripttest
