@@ -15,19 +15,22 @@
 // --api gles3 at 640 x 480 on a Data folder the BundleMaker program makes
 // from a description written here): a floor with a 4 x 4 grid of spheres
 // under one directional light and 32 point lights, every tier on the
-// deferred shading path (each light one quad or volume over the G-buffer)
+// deferred shading path (each light one quad or volume over the G-buffer;
+// no per-pixel reflections, which "Standard" has no specular for and the
+// forward path does not draw)
 // against the same scene on the forward path (each point light one additive
 // pass over every object it reaches), in the same run. The time per frame is
 // that of the frames between two run lengths, so that start-up and the
-// scene load fall out; the deferred frame reports its share of the forward
-// frame as "ratio".
+// scene load fall out; the deferred frame reports its fastest iteration's
+// share of the forward frame's fastest as "ratio" (the machine's other load
+// only ever slows a run down).
 namespace
 {
 namespace fs = std::filesystem;
 
 constexpr int kLightCount = 32;
-constexpr int kShortRun = 20;
-constexpr int kLongRun = 80;
+constexpr int kShortRun = 30;
+constexpr int kLongRun = 150;
 
 fs::path g_Root;
 
@@ -71,20 +74,21 @@ std::string Description(int renderingPath)
         const double red = 0.4 + 0.6 * ((i * 37) % 7) / 6.0, green = 0.4 + 0.6 * ((i * 11) % 5) / 4.0,
                      blue = 0.4 + 0.6 * ((i * 5) % 3) / 2.0;
         objects += R"(, {"name": "Point )" + std::to_string(i) + R"(", "position": [)" + Number(x) + ", 1.2, " + Number(z) +
-                   R"(], "components": [{"class": "Light", "fields": {"m_Type": 2, "m_Range": 2.5, "m_Intensity": 0.8, "m_Color": [)" +
-                   Number(red) + ", " + Number(green) + ", " + Number(blue) + R"(, 1], "m_Shadows": {"m_Type": 0}}}]})";
+                   R"(], "components": [{"class": "Light", "fields": {"m_Type": 2, "m_Range": 2.5, "m_Intensity": 0.8, "m_Color": {"r": )" +
+                   Number(red) + R"(, "g": )" + Number(green) + R"(, "b": )" + Number(blue) +
+                   R"(, "a": 1}, "m_Shadows": {"m_Type": 0}}}]})";
     }
     const std::string path = std::to_string(renderingPath);
     return R"({"scenes": [{"path": "Assets/Scenes/Lights.velto", "objects": [{"name": "Velto", "children": [)"
            R"({"name": "Scene", "children": [)" +
            objects +
            R"(]}, {"name": "Main Camera", "tag": "MainCamera", "position": [0, 7, -11], "rotation": [0.2588, 0, 0, 0.9659],)"
-           R"( "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2, "m_BackGroundColor": [0.1, 0.1, 0.15, 0]}}]},)"
+           R"( "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2, "m_BackGroundColor": {"r": 0.1, "g": 0.1, "b": 0.15, "a": 0}}}]},)"
            R"( {"name": "Directional Light", "rotation": [0.2962, 0.4698, -0.171, 0.8138],)"
            R"( "components": [{"class": "Light", "fields": {"m_Type": 1, "m_Intensity": 0.3, "m_Shadows": {"m_Type": 0}}}]}]}]}],)"
            R"( "managers": {"GraphicsSettings": {"m_TierSettings_Tier1": {"renderingPath": )" +
            path + R"(}, "m_TierSettings_Tier2": {"renderingPath": )" + path + R"(}, "m_TierSettings_Tier3": {"renderingPath": )" + path +
-           R"(}}, "QualitySettings": {"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Lights", "pixelLightCount": 40, "shadows": 0, "lodBias": 1}]}},)"
+           R"(}, "m_DeferredReflections": {"m_Mode": 0}}, "QualitySettings": {"m_CurrentQuality": 0, "m_QualitySettings": [{"name": "Lights", "pixelLightCount": 40, "shadows": 0, "lodBias": 1}]}},)"
            R"( "boot": {"preload-manager-thread-stack-size": "0"},)"
            R"( "assets": [{"kind": "Shader", "name": "Standard"}, {"kind": "Shader", "name": "Hidden/BlitCopy"},)"
            R"( {"kind": "Shader", "name": "Hidden/Internal-DeferredShading"}, {"kind": "Shader", "name": "Hidden/Internal-DeferredReflections"},)"
@@ -155,7 +159,7 @@ void BM_ThirtyTwoPointLightsForward(benchmark::State& state)
         state.SkipWithError("BundleMaker failed");
         return;
     }
-    double total = 0.0;
+    double fastest = 0.0;
     for (auto _ : state)
     {
         const double seconds = FrameSeconds(1);
@@ -164,12 +168,12 @@ void BM_ThirtyTwoPointLightsForward(benchmark::State& state)
             state.SkipWithError("velto-player failed");
             return;
         }
-        total += seconds;
+        fastest = fastest == 0.0 ? seconds : std::min(fastest, seconds);
         state.SetIterationTime(seconds);
     }
-    g_ForwardSeconds = total / static_cast<double>(state.iterations());
+    g_ForwardSeconds = fastest;
 }
-BENCHMARK(BM_ThirtyTwoPointLightsForward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ThirtyTwoPointLightsForward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_ThirtyTwoPointLightsDeferredShading(benchmark::State& state)
 {
@@ -178,7 +182,7 @@ void BM_ThirtyTwoPointLightsDeferredShading(benchmark::State& state)
         state.SkipWithError("BundleMaker failed");
         return;
     }
-    double total = 0.0;
+    double fastest = 0.0;
     for (auto _ : state)
     {
         const double seconds = FrameSeconds(3);
@@ -187,11 +191,11 @@ void BM_ThirtyTwoPointLightsDeferredShading(benchmark::State& state)
             state.SkipWithError("velto-player failed");
             return;
         }
-        total += seconds;
+        fastest = fastest == 0.0 ? seconds : std::min(fastest, seconds);
         state.SetIterationTime(seconds);
     }
     if (g_ForwardSeconds > 0.0)
-        state.counters["ratio"] = total / static_cast<double>(state.iterations()) / g_ForwardSeconds;
+        state.counters["ratio"] = fastest / g_ForwardSeconds;
 }
-BENCHMARK(BM_ThirtyTwoPointLightsDeferredShading)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_ThirtyTwoPointLightsDeferredShading)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 } // namespace
