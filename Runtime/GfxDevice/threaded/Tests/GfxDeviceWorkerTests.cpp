@@ -591,3 +591,133 @@ TEST_F(GfxDeviceWorkerTest, CommandsWithATailTakeTheListedHeadAndTheirTail)
     m_Client->DeleteBuffer(buffer);
     Run(1);
 }
+
+namespace
+{
+void IgnorePluginEvent(int, void*) {}
+
+alignas(16) uint8_t s_Bytes[256];
+} // namespace
+
+// The counts, sizes and flags of the commands with a tail stand where the
+// command list marks them, and the bytes the marks give the command are the
+// bytes the client writes and the worker reads: each case gives every mark
+// its own value, in both data forms where the command has two.
+TEST_F(GfxDeviceWorkerTest, CountsSizesAndFlagsStandWhereTheListMarksThem)
+{
+    for (size_t i = 0; i < sizeof(s_Bytes); ++i)
+        s_Bytes[i] = static_cast<uint8_t>(i + 1);
+    GfxBuffer* buffer = MakeBuffer(20);
+    Run(0);
+    static GfxBuffer* s_Buffer;
+    s_Buffer = buffer;
+    const uint64_t bufferValue = reinterpret_cast<uintptr_t>(buffer);
+    struct Case
+    {
+        GfxCommand command;
+        void (*write)(GfxDeviceClient& client);
+        std::vector<uint64_t> marks; // the values of the marks that name one, in list order
+    };
+    const Case cases[] = {
+        {kGfxCommandSetTextures,
+         [](GfxDeviceClient& client) { client.SetTextures(1, 3, reinterpret_cast<const GfxTextureParam*>(s_Bytes)); },
+         {3}},
+        {kGfxCommandSetTextureSamplers,
+         [](GfxDeviceClient& client) { client.SetTextureSamplers(0, 5, reinterpret_cast<const GfxSamplerParam*>(s_Bytes)); },
+         {5}},
+        {kGfxCommandDrawBuffers,
+         [](GfxDeviceClient& client)
+         {
+             const VertexStreamSource streams[2] = {{s_Buffer, 12}, {nullptr, 0}};
+             client.DrawBuffers(nullptr, 2, streams, 2, reinterpret_cast<const DrawBuffersRange*>(s_Bytes), 3, nullptr);
+         },
+         {2, 3}},
+        {kGfxCommandUploadTexture2D,
+         [](GfxDeviceClient& client) { client.UploadTexture2D(TextureID(21), kTexDim2D, s_Bytes, 10, 2, 2, GraphicsFormat(4), 1, 0, 0); },
+         {0, 10}},
+        {kGfxCommandUploadTexture2D,
+         [](GfxDeviceClient& client) { client.UploadTexture2D(TextureID(21), kTexDim2D, s_Bytes, 10, 2, 2, GraphicsFormat(4), 1, 1, 0); },
+         {1, 10}},
+        {kGfxCommandUploadTexture2DArray,
+         [](GfxDeviceClient& client) { client.UploadTexture2DArray(TextureID(22), s_Bytes, 8, 1, 2, 3, GraphicsFormat(4), 1, 0); },
+         {0, 8, 3}},
+        {kGfxCommandUploadTextureCubeArray,
+         [](GfxDeviceClient& client) { client.UploadTextureCubeArray(TextureID(23), s_Bytes, 4, 1, 2, GraphicsFormat(4), 1, 0); },
+         {0, 4, 2}},
+        {kGfxCommandUploadTextureCubeArray,
+         [](GfxDeviceClient& client) { client.UploadTextureCubeArray(TextureID(23), s_Bytes, 4, 1, 2, GraphicsFormat(4), 1, 1); },
+         {1, 4, 2}},
+        {kGfxCommandUploadBuffer, [](GfxDeviceClient& client) { client.UploadBuffer(s_Buffer, nullptr, 0); }, {0, 0, bufferValue}},
+        {kGfxCommandUpdateBuffer, [](GfxDeviceClient& client) { client.UpdateBuffer(s_Buffer, s_Bytes, 0); }, {1, 0, bufferValue}},
+        {kGfxCommandUpdateBuffer, [](GfxDeviceClient& client) { client.UpdateBuffer(s_Buffer, s_Bytes, 1); }, {1, 1, bufferValue}},
+        {kGfxCommandUploadBuffer, [](GfxDeviceClient& client) { client.UploadBuffer(s_Buffer, s_Bytes, 0); }, {0, 1, bufferValue}},
+        {kGfxCommandUpdateBufferRanges,
+         [](GfxDeviceClient& client)
+         {
+             const GfxBufferRange ranges[3] = {{0, 4, s_Bytes}, {8, 3, s_Bytes + 4}, {12, 6, s_Bytes + 8}};
+             client.UpdateBufferRanges(s_Buffer, ranges, 3, 0, 18, 0);
+         },
+         {0, 3}},
+        {kGfxCommandUpdateBufferRanges,
+         [](GfxDeviceClient& client)
+         {
+             static const GfxBufferRange ranges[2] = {{0, 4, s_Bytes}, {8, 3, s_Bytes + 4}};
+             client.UpdateBufferRanges(s_Buffer, ranges, 2, 0, 11, 1);
+         },
+         {1, 2}},
+        {kGfxCommandIssuePluginEventAndData,
+         [](GfxDeviceClient& client) { client.IssuePluginEventAndData(&IgnorePluginEvent, 7, s_Bytes, 6); },
+         {6}},
+        {kGfxCommandIssuePluginEventAndData,
+         [](GfxDeviceClient& client) { client.IssuePluginEventAndData(&IgnorePluginEvent, 7, s_Bytes, 0); },
+         {0}},
+        {kGfxCommandSetTextureName, [](GfxDeviceClient& client) { client.SetTextureName(TextureID(24), "abcde"); }, {6}},
+        {kGfxCommandSetBufferName, [](GfxDeviceClient& client) { client.SetBufferName(s_Buffer, "abcdefghi"); }, {10}},
+        {kGfxCommandCreateComputeProgram,
+         [](GfxDeviceClient& client)
+         {
+             ComputeProgramHandle program = client.CreateComputeProgram(s_Bytes, 12, "kern");
+             client.DestroyComputeProgram(program);
+         },
+         {5, 12}},
+        {kGfxCommandUpdateConstantBuffer, [](GfxDeviceClient& client) { client.UpdateConstantBuffer(nullptr, s_Bytes, 20); }, {20}},
+        {kGfxCommandUpdateConstantBuffer, [](GfxDeviceClient& client) { client.UpdateConstantBuffer(nullptr, nullptr, 20); }, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t start = 0; start < 8; start += 4)
+        {
+            SCOPED_TRACE(::testing::Message() << GetGfxCommandName(c.command) << " at " << start);
+            if (Stream().GetWritePosition() % 8 != start)
+            {
+                m_Client->FlushDeviceState();
+                Run(1);
+            }
+            const uint32_t before = Stream().GetWritePosition();
+            c.write(*m_Client);
+            const uint8_t* command = Stream().GetRingBase() + before;
+            uint32_t id = 0;
+            std::memcpy(&id, command, sizeof(id));
+            ASSERT_EQ(id, static_cast<uint32_t>(c.command));
+            std::vector<uint64_t> marks;
+            for (const GfxPayloadMark* mark = GetGfxCommandMarks(id); mark->role != kGfxMarkEnd; ++mark)
+            {
+                if (mark->width != 0)
+                    marks.push_back(ReadGfxCommandMarkValue(*mark, id, command, before));
+            }
+            EXPECT_EQ(marks, c.marks);
+            const uint64_t bytes = GetGfxCommandBytes(id, command, before, Stream().GetBlockLimit());
+            const int commands = c.command == kGfxCommandCreateComputeProgram ? 2 : 1;
+            if (commands == 1)
+                EXPECT_EQ(Stream().GetWritePosition() - before, bytes);
+            else
+                EXPECT_LT(bytes, Stream().GetWritePosition() - before);
+            Run(1);
+            EXPECT_EQ(Stream().GetReadPosition(), before + bytes);
+            Run(commands - 1);
+            EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+        }
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
+}
