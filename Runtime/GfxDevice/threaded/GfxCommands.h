@@ -373,8 +373,8 @@ constexpr GfxPayloadMark kCountsInTail{kGfxMarkCountsInTail, 0, 0, 0, 0, 0};
     X(10211, ConfigureAsyncUpload, 1, (kI32, kRec(8)), ()) \
     X(10212, AsyncResourceUpload, 1, (kRec8(16), kRec(8)), ()) \
     X(10213, ExecuteBetweenGPUFences, 1, (kU32), ()) \
-    X(10214, WaitOnGPUFence, 1, (kUnwritten), ()) \
-    X(10215, InsertGPUFence, 1, (kUnwritten), ())
+    X(10214, WaitOnGPUFence, 1, (kPtr, kI32), ()) \
+    X(10215, InsertGPUFence, 1, (kPtr, kI32), ())
 // clang-format on
 
 enum GfxCommand : uint32_t

@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -1673,6 +1674,46 @@ void GfxDeviceClient::ExecuteBetweenGPUFences(int value)
     ForwardOrRecord(
         kGfxCommandExecuteBetweenGPUFences, [=](GfxDevice& device) { device.ExecuteBetweenGPUFences(value); },
         static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::WriteGPUFenceCommand(GfxCommand command, GPUFence* fence, int stage)
+{
+    if (fence != nullptr)
+        fence->AddRef();
+    WriteCommand(command);
+    WriteValue(fence);
+    WriteValue(static_cast<int32_t>(stage));
+    Submit();
+}
+
+void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, int stage)
+{
+    if (!m_Recording)
+    {
+        m_Backend->WaitOnGPUFence(fence, stage);
+        return;
+    }
+    WriteGPUFenceCommand(kGfxCommandWaitOnGPUFence, fence, stage);
+}
+
+void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int stage)
+{
+    if (!m_Recording)
+    {
+        m_Backend->InsertGPUFence(fence, stage);
+        return;
+    }
+    WriteGPUFenceCommand(kGfxCommandInsertGPUFence, fence, stage);
+}
+
+void GfxDeviceClient::ReleaseGPUFence(GPUFence* fence)
+{
+    if (!m_Threaded || IsRenderThread())
+    {
+        m_Backend->ReleaseGPUFence(fence);
+        return;
+    }
+    GfxDeviceClientForwarding::ReleaseGPUFence(fence);
 }
 
 void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)

@@ -327,6 +327,13 @@ public:
     bool HasRandomWriteTargets() override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
     void ExecuteBetweenGPUFences(int value) override;
+    // The fence goes to the render thread with a reference of its own, which
+    // the render thread drops after the call.
+    void WaitOnGPUFence(GPUFence* fence, int stage) override;
+    void InsertGPUFence(GPUFence* fence, int stage) override;
+    // On the render thread (a fence's last reference dropped there) the back
+    // end releases the fence's object at once.
+    void ReleaseGPUFence(GPUFence* fence) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
@@ -490,6 +497,9 @@ private:
         WriteCommand(command);
         (WriteValue(values), ...);
     }
+    // A GPU fence command: the fence with a reference for the render thread,
+    // and the stage; published.
+    void WriteGPUFenceCommand(GfxCommand command, GPUFence* fence, int stage);
     // World, view and projection (as set and on the device) back to identity.
     void ResetMatrices();
     // Publishes the write position and wakes a sleeping worker.

@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
@@ -1188,6 +1189,21 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandExecuteBetweenGPUFences:
         device.ExecuteBetweenGPUFences(static_cast<int>(ReadValue<uint32_t>(stream)));
         break;
+    case kGfxCommandWaitOnGPUFence:
+    case kGfxCommandInsertGPUFence:
+    {
+        GPUFence* fence = ReadValue<GPUFence*>(stream);
+        const int32_t stage = ReadValue<int32_t>(stream);
+        if (id == kGfxCommandWaitOnGPUFence)
+            device.WaitOnGPUFence(fence, stage);
+        else
+            device.InsertGPUFence(fence, stage);
+        // The client's reference.
+        if (fence != nullptr)
+            fence->Release();
+        PublishReadPosition(stream);
+        break;
+    }
     case kGfxCommandDrawNullGeometry:
     case kGfxCommandDrawNullGeometryIndirect:
     {

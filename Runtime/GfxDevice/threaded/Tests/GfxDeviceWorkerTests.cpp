@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -720,4 +721,51 @@ TEST_F(GfxDeviceWorkerTest, CountsSizesAndFlagsStandWhereTheListMarksThem)
     }
     m_Client->DeleteBuffer(buffer);
     Run(1);
+}
+
+// GPU fences go to the render thread with a reference of their own: the back
+// end gets the fence and the stage as from a direct call, and the render
+// thread drops the reference after the call. A release on the render thread
+// (where a fence's last reference may be dropped) goes to the back end at
+// once, without a round trip through the stream.
+TEST_F(GfxDeviceWorkerTest, GPUFenceCommandsCarryAReferenceTheRenderThreadDrops)
+{
+    GPUFence fence;
+    fence.AddRef(); // the caller's
+    Run(0);
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    direct->WaitOnGPUFence(&fence, 2);
+    direct->InsertGPUFence(&fence, 1);
+    m_Backend->ClearLog();
+    m_Client->WaitOnGPUFence(&fence, 2);
+    m_Client->InsertGPUFence(&fence, 1);
+    EXPECT_EQ(fence.refCount.load(), 3);
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+    Run(1);
+    EXPECT_EQ(fence.refCount.load(), 2);
+    Run(1);
+    EXPECT_EQ(fence.refCount.load(), 1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    std::vector<std::string> expected;
+    for (const core::string& line : direct->GetOuterCallLines())
+        expected.push_back(line.c_str());
+    EXPECT_EQ(Calls(), expected);
+    direct->~RecordingGfxDevice();
+    FreeMemory(direct, kMemGfxDevice);
+
+    // No fence: nothing to hold.
+    m_Backend->ClearLog();
+    m_Client->InsertGPUFence(nullptr, 0);
+    Run(1);
+    EXPECT_EQ(Calls().size(), 1u);
+
+    ASSERT_TRUE(IsRenderThread());
+    m_Backend->ClearLog();
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->ReleaseGPUFence(&fence);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].rfind("ReleaseGPUFence(", 0), 0u) << Calls()[0];
 }
