@@ -176,6 +176,9 @@ VELTO_MARK_IN(SetGpuProgramName, 0, ObjectNameRecord, length);
 static_assert(FieldOf(kGfxCommandSetShadersThreadable, 0).size == sizeof(ShaderStagesRecord) &&
               MarkOf(kGfxCommandSetShadersThreadable, 0).offset == offsetof(ShaderStagesRecord, programs) &&
               MarkOf(kGfxCommandSetShadersThreadable, 0).elementSize == kGfxShaderStageCount);
+static_assert(FieldOf(kGfxCommandScheduleDynamicVBOGeometryJobs, 0).size == sizeof(ScheduleDynamicVBOGeometryJobsRecord) &&
+              offsetof(ScheduleDynamicVBOGeometryJobsRecord, vertexChunk) == 48 &&
+              offsetof(ScheduleDynamicVBOGeometryJobsRecord, indexChunk) == 80);
 #undef VELTO_MARK_IN
 #undef VELTO_MARK_ELEMENT
 

@@ -208,7 +208,7 @@ constexpr GfxPayloadMark kCountsInTail{kGfxMarkCountsInTail, 0, 0, 0, 0, 0};
     X(10046, AcquireGeometryMemory, 1, (kRec8(24)), ()) \
     X(10047, DrawBuffersFromGeometryJob, 1, (kRec8(104), kTail), (kCountAt(0, 88, 8, 32, 4))) \
     X(10048, ScheduleGeometryJobs, 1, (kRec8(16), kTail), (kCountAt(0, 8, 4, 48, 8))) \
-    X(10049, ScheduleDynamicVBOGeometryJobs, 1, (kUnwritten), ()) \
+    X(10049, ScheduleDynamicVBOGeometryJobs, 1, (kRec8(112)), ()) \
     X(10050, Unhandled10050, 0, (), ()) \
     X(10051, BeginDynamicBatching, 1, (kRec8(48)), ()) \
     X(10052, DynamicBatchMesh, 1, (kRec8(112)), ()) \

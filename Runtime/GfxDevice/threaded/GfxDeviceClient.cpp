@@ -939,6 +939,38 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, const G
     Submit();
 }
 
+bool GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobForEachFunction jobFunction,
+                                                     GeometryJobCombineFunction combineFunction, GeometryJobFenceCallback fenceCallback,
+                                                     DynamicVBOGeometryJobEntry* entries, int count, GeometryBufferReference* vertexChunk,
+                                                     GeometryBufferReference* indexChunk)
+{
+    if (!RecordsForRenderThread())
+        return m_Backend->ScheduleDynamicVBOGeometryJobs(jobIndex, jobFunction, combineFunction, fenceCallback, entries, count, vertexChunk,
+                                                         indexChunk);
+    const auto needsRenderThread = [](const GeometryBufferReference* chunk) { return chunk != nullptr && chunk->mappedData == nullptr; };
+    // Jobs the back end would refuse go to it, so that its answer reaches
+    // the caller, who then knows nothing will run them.
+    const bool acceptable = jobIndex >= 0 && jobFunction != nullptr && (entries != nullptr || count <= 0);
+    if (!acceptable || (!needsRenderThread(vertexChunk) && !needsRenderThread(indexChunk)))
+        return GfxDeviceClientForwarding::ScheduleDynamicVBOGeometryJobs(jobIndex, jobFunction, combineFunction, fenceCallback, entries,
+                                                                         count, vertexChunk, indexChunk);
+    ScheduleDynamicVBOGeometryJobsRecord record{};
+    record.jobIndex = jobIndex;
+    record.jobFunction = jobFunction;
+    record.combineFunction = combineFunction;
+    record.fenceCallback = fenceCallback;
+    record.entries = entries;
+    record.count = count;
+    if (vertexChunk != nullptr)
+        record.vertexChunk = *vertexChunk;
+    if (indexChunk != nullptr)
+        record.indexChunk = *indexChunk;
+    WriteCommand(kGfxCommandScheduleDynamicVBOGeometryJobs);
+    WriteValue(record);
+    Submit();
+    return true;
+}
+
 void GfxDeviceClient::WaitAllGeometryJobs(int count)
 {
     ForwardOrRecordThreaded(

@@ -187,6 +187,12 @@ public:
                                     const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
                                     const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo) override;
     void ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count) override;
+    // Recorded (answering true) when a chunk is given that is not mapped yet,
+    // so the render thread maps it; otherwise the back end schedules the jobs
+    // and answers.
+    bool ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobForEachFunction jobFunction, GeometryJobCombineFunction combineFunction,
+                                        GeometryJobFenceCallback fenceCallback, DynamicVBOGeometryJobEntry* entries, int count,
+                                        GeometryBufferReference* vertexChunk, GeometryBufferReference* indexChunk) override;
     void WaitAllGeometryJobs(int count) override;
     void BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
                               uint64_t vertexCapacity, uint64_t indexCapacity, int topology) override;

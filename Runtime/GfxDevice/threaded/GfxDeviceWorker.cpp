@@ -775,6 +775,16 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                                           r.rangeCount != 0 ? ranges : nullptr, r.rangeCount, r.drawInfo);
         break;
     }
+    case kGfxCommandScheduleDynamicVBOGeometryJobs:
+    {
+        ScheduleDynamicVBOGeometryJobsRecord r = ReadRecord<ScheduleDynamicVBOGeometryJobsRecord>(stream);
+        // A chunk without a buffer (absent) is passed as none.
+        device.ScheduleDynamicVBOGeometryJobs(r.jobIndex, r.jobFunction, r.combineFunction, r.fenceCallback, r.entries, r.count,
+                                              r.vertexChunk.buffer != nullptr ? &r.vertexChunk : nullptr,
+                                              r.indexChunk.buffer != nullptr ? &r.indexChunk : nullptr);
+        PublishReadPosition(stream);
+        break;
+    }
     case kGfxCommandScheduleGeometryJobs:
     {
         const ScheduleGeometryJobsRecord r = ReadRecord<ScheduleGeometryJobsRecord>(stream);

@@ -169,7 +169,8 @@ bool IsCoveredHere(uint32_t id, int slot)
     // fences and writes no command. DestroyGpuProgram forwards on the render
     // thread, which this test's thread is.
     // The constant-buffer uploads' fence is the worker's copy, like the job
-    // wait's.
+    // wait's. Dynamic-VBO jobs are recorded only for chunks not mapped yet,
+    // and the back end's scheduler runs the jobs (their own test).
     // Surface records are made, freed and given their resources by tests of
     // their own (the client asks the back end for texture ids first), as is
     // the discard, whose argument is the address of the back-end field.
@@ -177,7 +178,8 @@ bool IsCoveredHere(uint32_t id, int slot)
         id == kGfxCommandCreateDepthSurfaceResources || id == kGfxCommandDiscardSurfaceContents)
         return false;
     return id != kGfxCommandEndBufferWrite && id != kGfxCommandUpdateBufferRanges && id != kGfxCommandWaitGeometryJob &&
-           id != kGfxCommandUpdateConstantBuffers && id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
+           id != kGfxCommandUpdateConstantBuffers && id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram &&
+           id != kGfxCommandScheduleDynamicVBOGeometryJobs;
 }
 
 // Addresses of copies: the patterned block (direct) and the client's ring

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -768,4 +769,94 @@ TEST_F(GfxDeviceWorkerTest, GPUFenceCommandsCarryAReferenceTheRenderThreadDrops)
     EXPECT_EQ(Stream().GetWritePosition(), before);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].rfind("ReleaseGPUFence(", 0), 0u) << Calls()[0];
+}
+
+namespace
+{
+// What the back end's scheduler was handed: the job index, count, entries and
+// each chunk (its buffer and offset, or "none").
+std::vector<std::string> s_Scheduled;
+
+std::string ChunkText(const GeometryBufferReference* chunk)
+{
+    if (chunk == nullptr)
+        return "none";
+    return Format("%p+%d", static_cast<void*>(chunk->buffer), static_cast<int>(chunk->offset)).c_str();
+}
+
+void SeeScheduledJobs(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+{
+    s_Scheduled.push_back(
+        Format("%d %d %p ", call.Get<int>(0), call.Get<int>(5), static_cast<void*>(call.Get<DynamicVBOGeometryJobEntry*>(4))).c_str() +
+        ChunkText(call.Get<GeometryBufferReference*>(6)) + " " + ChunkText(call.Get<GeometryBufferReference*>(7)));
+    const bool scheduled = call.Get<int>(0) >= 0;
+    std::memcpy(result, &scheduled, sizeof(scheduled));
+}
+
+void BuildNothing(DynamicVBOGeometryJobEntry*, uint32_t) {}
+} // namespace
+
+// Jobs writing into a chunk not mapped yet go to the render thread, which
+// maps it: the call answers true at once and the back end gets the job, the
+// entries and the chunks (an absent one as none) when the command runs.
+// Without such a chunk, or with jobs the back end refuses, the back end
+// schedules at once and its answer is the call's.
+TEST_F(GfxDeviceWorkerTest, DynamicVBOGeometryJobsOnUnmappedChunksGoToTheRenderThread)
+{
+    m_Backend->SetHook(kGfxOpScheduleDynamicVBOGeometryJobs, &SeeScheduledJobs, nullptr);
+    GfxBuffer* buffer = MakeBuffer(256);
+    Run(0);
+    DynamicVBOGeometryJobEntry entries[2] = {};
+    uint8_t mapped[16];
+    const std::string entriesText = Format("%p", static_cast<void*>(entries)).c_str();
+    const std::string bufferText = Format("%p", static_cast<void*>(buffer)).c_str();
+    struct Case
+    {
+        int jobIndex;
+        bool vertexChunk;
+        bool indexChunk;
+        bool mappedVertexChunk;
+        bool recorded;
+        bool answer;
+        std::string chunks;
+    };
+    const Case cases[] = {
+        {3, true, false, false, true, true, bufferText + "+32 none"},
+        {4, true, true, false, true, true, bufferText + "+32 " + bufferText + "+64"},
+        {5, false, false, false, false, true, "none none"},
+        {6, true, false, true, false, true, bufferText + "+32 none"},
+        {-1, true, false, false, false, false, bufferText + "+32 none"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.jobIndex);
+        s_Scheduled.clear();
+        GeometryBufferReference vertexChunk{buffer, 1, kGeometryBufferVertex, 32, c.mappedVertexChunk ? mapped : nullptr};
+        GeometryBufferReference indexChunk{buffer, 1, kGeometryBufferIndex, 64, nullptr};
+        const uint32_t before = Stream().GetWritePosition();
+        const bool answer =
+            m_Client->ScheduleDynamicVBOGeometryJobs(c.jobIndex, &BuildNothing, nullptr, nullptr, entries, 2,
+                                                     c.vertexChunk ? &vertexChunk : nullptr, c.indexChunk ? &indexChunk : nullptr);
+        EXPECT_EQ(answer, c.answer);
+        // The caller's references may go at once.
+        vertexChunk = GeometryBufferReference{};
+        indexChunk = GeometryBufferReference{};
+        if (c.recorded)
+        {
+            EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(kGfxCommandScheduleDynamicVBOGeometryJobs, before));
+            EXPECT_TRUE(s_Scheduled.empty());
+            Run(1);
+        }
+        else
+        {
+            // Performed inside a round trip: the hand-over and the hand-back.
+            EXPECT_EQ(Stream().GetWritePosition() - before, 8u);
+            Run(2);
+        }
+        EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+        const std::string expected = Format("%d 2 ", c.jobIndex).c_str() + entriesText + " " + c.chunks;
+        EXPECT_EQ(s_Scheduled, std::vector<std::string>{expected});
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
 }
