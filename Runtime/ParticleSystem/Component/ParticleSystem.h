@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -130,6 +131,8 @@ ParticleSystemManager* GetParticleSystemManager();
 class ParticleSystem : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 198;
@@ -139,6 +142,12 @@ public:
     ~ParticleSystem() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+
+    // Version of the stored form: the settings inline, then the 22 modules.
+    static constexpr int kTransferVersion = 6;
+    // Whether the system's motion can be written in closed form (the
+    // prewarm then creates the surviving particles directly).
+    bool ComputeProceduralEligibility() const;
     void Deactivate(DeactivateOperation operation) override;
 
     // Module start-up and shut-down (the manager, the force-field list, the
