@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
@@ -18,6 +19,7 @@
 
 class ParticleSystem;
 class ParticleSystemParticles;
+struct ScriptParticleRecord;
 class ParticleSystemReadOnlyState;
 class ParticleSystemState;
 class ParticleSystemUpdateData;
@@ -87,6 +89,26 @@ struct ParticleSubEmitterRequest
     float endTime = 0.0f;
     float remainingTime = 0.0f;
 };
+
+// A script's emission record: a particle record whose fields marked given
+// override the system's start values.
+struct ParticleSystemEmitParams
+{
+    alignas(4) unsigned char particle[124]; // a ScriptParticleRecord
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool angularVelocitySet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+    bool applyShapeToPosition;
+};
+static_assert(sizeof(ParticleSystemEmitParams) == 136 && offsetof(ParticleSystemEmitParams, positionSet) == 124 &&
+                  offsetof(ParticleSystemEmitParams, applyShapeToPosition) == 133,
+              "the emission record is a particle record and ten one-byte flags");
 
 // The one manager of the particle module: the systems that need frame
 // updates, the geometry work to wait for before particle data is touched
@@ -218,6 +240,17 @@ public:
     void ReserveForPlay();
     // A stopped system plays what is emitted into it, without emitting itself.
     void StartForExternalEmission();
+
+    // Emission from scripts (main thread; each waits for the system's job).
+    // count particles with the system's own start values and shape, born now
+    // where the emitter is now; nothing for a count of 0 or less.
+    void Emit(int32_t count);
+    // count particles whose fields marked given in the record override the
+    // start values.
+    void EmitParticlesExternal(const ParticleSystemEmitParams& params, int32_t count);
+    // One particle given completely; nothing when its remaining lifetime is
+    // not positive.
+    void EmitParticleRecord(const ScriptParticleRecord& particle);
 
     // The most particles alive at once from lifetimes, rates and bursts.
     uint64_t EstimateMaxParticleCount() const;

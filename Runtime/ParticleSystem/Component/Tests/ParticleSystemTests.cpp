@@ -2001,3 +2001,183 @@ TEST_F(ParticleSystemTransferTest, ProceduralEligibilityByModule)
     }
 }
 } // namespace
+
+namespace
+{
+// Emission from scripts.
+class ParticleSystemScriptEmissionTest : public ParticleSystemTest
+{
+protected:
+    static ParticleSystemEmitParams Params()
+    {
+        ParticleSystemEmitParams params;
+        std::memset(&params, 0, sizeof(params));
+        return params;
+    }
+    static void SetRecord(ParticleSystemEmitParams& params, const ScriptParticleRecord& record)
+    {
+        std::memcpy(params.particle, &record, sizeof(record));
+    }
+    static ScriptParticleRecord Record()
+    {
+        ScriptParticleRecord record;
+        std::memset(&record, 0, sizeof(record));
+        record.size = Vector3f(1.0f, 1.0f, 1.0f);
+        record.color = ColorRGBA32(255, 255, 255, 255);
+        record.startLifetime = 2.0f;
+        record.remainingLifetime = 2.0f;
+        return record;
+    }
+    static Vector3f PositionOf(ParticleSystem& system, size_t i)
+    {
+        const ParticleSystemParticles& p = system.GetParticles();
+        return Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]);
+    }
+    static Vector3f VelocityOf(ParticleSystem& system, size_t i)
+    {
+        const ParticleSystemParticles& p = system.GetParticles();
+        return Vector3f(p.velocity.x[i], p.velocity.y[i], p.velocity.z[i]);
+    }
+};
+
+TEST_F(ParticleSystemScriptEmissionTest, EmitOnAStoppedSystemMakesExactlyThatMany)
+{
+    ParticleSystem& system = MakeSystem("Emit");
+    system.Stop(false);
+    ASSERT_FALSE(system.IsPlaying());
+    system.Emit(0);
+    system.Emit(-3);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    system.Emit(5);
+    EXPECT_EQ(system.GetParticleCount(), 5u);
+    EXPECT_TRUE(system.IsPlaying());
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1);
+    EXPECT_EQ(system.GetParticleCount(), 5u) << "the system itself emits nothing";
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, AGivenPositionIsKeptUnlessTheShapeApplies)
+{
+    ParticleSystem& system = MakeSystem("Position");
+    ASSERT_TRUE(system.GetModules().shape.enabled);
+    system.GetModules().shape.radius.value = 2.0f;
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.position = Vector3f(3.0f, 4.0f, 5.0f);
+    SetRecord(params, record);
+    params.positionSet = true;
+    system.EmitParticlesExternal(params, 6);
+    ASSERT_EQ(system.GetParticleCount(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(PositionOf(system, i), Vector3f(3.0f, 4.0f, 5.0f));
+
+    params.applyShapeToPosition = true;
+    system.EmitParticlesExternal(params, 6);
+    ASSERT_EQ(system.GetParticleCount(), 12u);
+    size_t moved = 0;
+    for (size_t i = 6; i < 12; ++i)
+        moved += PositionOf(system, i) != Vector3f(3.0f, 4.0f, 5.0f) ? 1 : 0;
+    EXPECT_EQ(moved, 6u);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, AGivenVelocityIsKeptExactly)
+{
+    ParticleSystem& system = MakeSystem("Velocity");
+    system.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 7.0f);
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.velocity = Vector3f(0.25f, -1.5f, 2.0f);
+    SetRecord(params, record);
+    params.velocitySet = true;
+    system.EmitParticlesExternal(params, 3);
+    ASSERT_EQ(system.GetParticleCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(VelocityOf(system, i), Vector3f(0.25f, -1.5f, 2.0f));
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, ANonUniformSizeSwitchesTo3DSizesUntilTheRestart)
+{
+    ParticleSystem& system = MakeSystem("Size");
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.size = Vector3f(1.0f, 2.0f, 1.0f);
+    SetRecord(params, record);
+    params.startSizeSet = true;
+    system.EmitParticlesExternal(params, 2);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_TRUE(particles.uses3DSize);
+    EXPECT_TRUE(system.GetState().forceSize3D);
+    EXPECT_EQ(particles.size.y[1], 2.0f);
+    EXPECT_EQ(system.GetState().maxSizeSeen, 2.0f);
+    EXPECT_TRUE(system.GetState().invalidateProcedural);
+    system.Stop(false);
+    system.Play(true);
+    EXPECT_FALSE(system.GetState().forceSize3D);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, ARemainingLifetimeAboveTheStartLifetimeIsCut)
+{
+    ParticleSystem& system = MakeSystem("Record");
+    ScriptParticleRecord record = Record();
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 5.0f;
+    system.EmitParticleRecord(record);
+    ASSERT_EQ(system.GetParticleCount(), 1u);
+    EXPECT_EQ(system.GetParticles().agePercent[0], 0.0f);
+    EXPECT_EQ(system.GetParticles().invStartLifetime[0], 0.5f);
+    EXPECT_TRUE(system.GetState().invalidateProcedural);
+
+    // No lifetime left: nothing.
+    record.remainingLifetime = 0.0f;
+    system.EmitParticleRecord(record);
+    EXPECT_EQ(system.GetParticleCount(), 1u);
+
+    // The same cut for an emission record with a given lifetime.
+    ParticleSystemEmitParams params = Params();
+    record.remainingLifetime = 9.0f;
+    SetRecord(params, record);
+    params.startLifetimeSet = true;
+    system.EmitParticlesExternal(params, 1);
+    ASSERT_EQ(system.GetParticleCount(), 2u);
+    EXPECT_EQ(system.GetParticles().agePercent[1], 0.0f);
+    EXPECT_EQ(system.GetParticles().invStartLifetime[1], 0.5f);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, InCustomSpaceOnlyEmitInheritsTheEmitterVelocity)
+{
+    ParticleSystem& system = MakeSystem("Custom");
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceCustom;
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.inheritVelocity.enabled = true;
+    modules.inheritVelocity.m_Mode = kInheritVelocityInitial;
+    modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    system.Emit(1);
+    ASSERT_EQ(system.GetParticleCount(), 1u);
+    EXPECT_EQ(VelocityOf(system, 0), Vector3f(2.0f, 0.0f, 0.0f));
+    system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    system.EmitParticlesExternal(Params(), 1);
+    ASSERT_EQ(system.GetParticleCount(), 2u);
+    EXPECT_EQ(VelocityOf(system, 1), Vector3f::zero);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, TwoShapeCallsWithOneSeedPlaceAlike)
+{
+    ParticleSystem& system = MakeSystem("Seeded");
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetReadOnlyState().randomSeed = 4242;
+    system.GetModules().shape.radius.value = 3.0f;
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    SetRecord(params, record);
+    params.startLifetimeSet = true;
+    system.EmitParticlesExternal(params, 4);
+    system.EmitParticlesExternal(params, 4);
+    ASSERT_EQ(system.GetParticleCount(), 8u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(PositionOf(system, i), PositionOf(system, i + 4)) << i;
+    EXPECT_NE(PositionOf(system, 0), PositionOf(system, 1));
+}
+} // namespace
