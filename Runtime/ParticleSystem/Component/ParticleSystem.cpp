@@ -1049,7 +1049,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.invalidateProcedural = false;
         state.forceRotation3D = false;
         state.forceSize3D = false;
-        state.supportsProcedural = false;
+        state.supportsProcedural = ComputeProceduralEligibility();
         state.accumulatedDt = 0.0f;
         ResetRandomSeeds();
         if (!m_ReadOnlyState->prewarm)

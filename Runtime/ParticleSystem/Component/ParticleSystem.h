@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -17,6 +19,7 @@
 
 class ParticleSystem;
 class ParticleSystemParticles;
+struct ScriptParticleRecord;
 class ParticleSystemReadOnlyState;
 class ParticleSystemState;
 class ParticleSystemUpdateData;
@@ -87,6 +90,26 @@ struct ParticleSubEmitterRequest
     float remainingTime = 0.0f;
 };
 
+// A script's emission record: a particle record whose fields marked given
+// override the system's start values.
+struct ParticleSystemEmitParams
+{
+    alignas(4) unsigned char particle[124]; // a ScriptParticleRecord
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool angularVelocitySet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+    bool applyShapeToPosition;
+};
+static_assert(sizeof(ParticleSystemEmitParams) == 136 && offsetof(ParticleSystemEmitParams, positionSet) == 124 &&
+                  offsetof(ParticleSystemEmitParams, applyShapeToPosition) == 133,
+              "the emission record is a particle record and ten one-byte flags");
+
 // The one manager of the particle module: the systems that need frame
 // updates, the geometry work to wait for before particle data is touched
 // again, and the generator of automatic seeds.
@@ -130,6 +153,8 @@ ParticleSystemManager* GetParticleSystemManager();
 class ParticleSystem : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 198;
@@ -139,6 +164,12 @@ public:
     ~ParticleSystem() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+
+    // Version of the stored form: the settings inline, then the 22 modules.
+    static constexpr int kTransferVersion = 6;
+    // Whether the system's motion can be written in closed form (the
+    // prewarm then creates the surviving particles directly).
+    bool ComputeProceduralEligibility() const;
     void Deactivate(DeactivateOperation operation) override;
 
     // Module start-up and shut-down (the manager, the force-field list, the
@@ -209,6 +240,17 @@ public:
     void ReserveForPlay();
     // A stopped system plays what is emitted into it, without emitting itself.
     void StartForExternalEmission();
+
+    // Emission from scripts (main thread; each waits for the system's job).
+    // count particles with the system's own start values and shape, born now
+    // where the emitter is now; nothing for a count of 0 or less.
+    void Emit(int32_t count);
+    // count particles whose fields marked given in the record override the
+    // start values.
+    void EmitParticlesExternal(const ParticleSystemEmitParams& params, int32_t count);
+    // One particle given completely; nothing when its remaining lifetime is
+    // not positive.
+    void EmitParticleRecord(const ScriptParticleRecord& particle);
 
     // The most particles alive at once from lifetimes, rates and bursts.
     uint64_t EstimateMaxParticleCount() const;

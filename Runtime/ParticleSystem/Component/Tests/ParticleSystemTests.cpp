@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -30,6 +31,13 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Serialize/Json/JsonTransferReader.h"
+#include "Runtime/File/FileObjects.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -698,6 +706,8 @@ TEST_F(ParticleSystemTest, CapacityEstimateFromLifetimeRateAndBurstWindows)
 TEST_F(ParticleSystemTest, BoundsWithTheSizeMargin)
 {
     ParticleSystem& system = MakeSystem("Bounds");
+    // The exact bounds: out of procedural mode (which bounds from the settings).
+    system.GetState().invalidateProcedural = true;
     system.GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
     AddParticle(system, 0.0f, 1.0f);
     ParticleSystemParticles& particles = system.GetParticles();
@@ -711,6 +721,7 @@ TEST_F(ParticleSystemTest, BoundsWithTheSizeMargin)
     // An empty world-space system: a tiny box around the emitter.
     ParticleSystem& empty = MakeSystem("Empty");
     empty.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    empty.GetState().invalidateProcedural = true;
     empty.GetState().localToWorld.SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
     empty.UpdateBounds();
     EXPECT_NEAR(0.00002f, empty.GetState().boundsMax.x - empty.GetState().boundsMin.x, 1e-6);
@@ -1599,5 +1610,574 @@ TEST_F(ParticleSystemTest, NewParticlesFeelGravityForTheirOwnPartOfTheStep)
         EXPECT_NEAR(-9.81f * age, particles.velocity.y[i], 1e-3) << i;
     }
     EXPECT_NE(particles.velocity.y[0], particles.velocity.y[3]) << "born at different times";
+}
+} // namespace
+
+namespace
+{
+// The stored form: binary and type-converting reads of the settings and the
+// modules, the conversions of older versions and a serialized file.
+class ParticleSystemTransferTest : public ParticleSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemTest::SetUp();
+        static const bool converters = (RegisterDefaultSafeReadConverters(), true);
+        (void)converters;
+    }
+    void TearDown() override
+    {
+        for (ParticleSystem* system : m_Loose)
+            DestroyObjectImmediate(system);
+        ParticleSystemTest::TearDown();
+    }
+    // A system without a game object, as a file's reader makes one.
+    ParticleSystem& Loose()
+    {
+        ParticleSystem* system = CreateObjectFromCode<ParticleSystem>();
+        m_Loose.push_back(system);
+        return *system;
+    }
+    static std::vector<uint8_t> Write(ParticleSystem& system)
+    {
+        return WriteBinaryWith([&system](StreamBinaryWriter& writer) { system.DispatchTransferWrite(writer); });
+    }
+    static void Read(const std::vector<uint8_t>& bytes, ParticleSystem& system)
+    {
+        BytesCache cache(bytes);
+        StreamBinaryReader reader;
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+        system.DispatchTransferRead(reader);
+        EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+    }
+    static void SafeRead(const std::vector<uint8_t>& bytes, const TypeTree& tree, ParticleSystem& system)
+    {
+        BytesCache cache(bytes);
+        SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+        system.DispatchTransferSafeRead(reader);
+    }
+    // The system's own tree with the component's version replaced.
+    static TypeTree TreeAtVersion(ParticleSystem& system, int16_t version)
+    {
+        TypeTree tree;
+        GenerateTypeTree(system, tree, kNoTransferFlags);
+        tree.GetNode(0).m_Version = version;
+        return tree;
+    }
+    template <class T> static std::vector<uint8_t> Bytes(T& value) { return WriteBinary(value); }
+
+    std::vector<ParticleSystem*> m_Loose;
+};
+
+// Version 1 as it was stored: the main module still held the inherited
+// velocity share.
+struct StoredVersion1InitialModule
+{
+    bool enabled = true;
+    float inheritVelocity = 0.0f;
+    static const char* GetTypeString() { return "InitialModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        TRANSFER(enabled);
+        transfer.Align();
+        TRANSFER(inheritVelocity);
+    }
+};
+struct StoredVersion1System
+{
+    StoredVersion1InitialModule initial;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(initial, "InitialModule");
+    }
+};
+
+TEST_F(ParticleSystemTransferTest, StoredSettingsReadIntoTheirRanges)
+{
+    struct Case
+    {
+        const char* what;
+        void (*store)(ParticleSystemReadOnlyState&);
+        bool (*check)(const ParticleSystemReadOnlyState&);
+    };
+    const Case cases[] = {
+        {"short length", [](ParticleSystemReadOnlyState& s) { s.lengthInSec = 0.01f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.lengthInSec == 0.05f; }},
+        {"long length", [](ParticleSystemReadOnlyState& s) { s.lengthInSec = 200000.0f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.lengthInSec == 100000.0f; }},
+        {"negative speed", [](ParticleSystemReadOnlyState& s) { s.simulationSpeed = -1.0f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.simulationSpeed == 0.0f; }},
+        {"stop action", [](ParticleSystemReadOnlyState& s) { s.stopAction = 7; },
+         [](const ParticleSystemReadOnlyState& s) { return s.stopAction == 3; }},
+        {"loop range", [](ParticleSystemReadOnlyState& s) { s.ringBufferLoopRange = Vector2f(-0.5f, 2.0f); },
+         [](const ParticleSystemReadOnlyState& s) { return s.ringBufferLoopRange == Vector2f(0.0f, 1.0f); }},
+        {"negative delay", [](ParticleSystemReadOnlyState& s) { s.startDelay.scalar = -2.0f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.startDelay.scalar == 0.0f; }},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool converting : {false, true})
+        {
+            ParticleSystem& stored = Loose();
+            c.store(stored.GetReadOnlyState());
+            const std::vector<uint8_t> bytes = Write(stored);
+            ParticleSystem& read = Loose();
+            if (converting)
+            {
+                TypeTree tree;
+                GenerateTypeTree(stored, tree, kNoTransferFlags);
+                SafeRead(bytes, tree, read);
+            }
+            else
+                Read(bytes, read);
+            EXPECT_TRUE(c.check(read.GetReadOnlyState())) << c.what << (converting ? " (converting)" : "");
+        }
+    }
+}
+
+TEST_F(ParticleSystemTransferTest, AnAutomaticSeedIsStoredAsZeroAndNotRead)
+{
+    ParticleSystem& stored = Loose();
+    stored.GetReadOnlyState().autoRandomSeed = true;
+    stored.GetReadOnlyState().randomSeed = 77;
+    const std::vector<uint8_t> bytes = Write(stored);
+    ParticleSystem& read = Loose();
+    read.GetReadOnlyState().randomSeed = 1234;
+    Read(bytes, read);
+    EXPECT_EQ(read.GetReadOnlyState().randomSeed, 1234u);
+
+    // With the flag off the seed is stored and read.
+    stored.GetReadOnlyState().autoRandomSeed = false;
+    ParticleSystem& manual = Loose();
+    Read(Write(stored), manual);
+    EXPECT_EQ(manual.GetReadOnlyState().randomSeed, 77u);
+    EXPECT_FALSE(manual.GetReadOnlyState().autoRandomSeed);
+
+    // The stored value itself is 0: a reader with the flag off sees it.
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    settings.autoRandomSeed = true;
+    settings.randomSeed = 77;
+    const std::vector<uint8_t> settingsBytes = Bytes(settings);
+    int32_t storedSeed = -1;
+    ASSERT_GE(settingsBytes.size(), 4u);
+    std::memcpy(&storedSeed, settingsBytes.data() + settingsBytes.size() - 4, 4);
+    EXPECT_EQ(storedSeed, 0);
+}
+
+TEST_F(ParticleSystemTransferTest, VersionFiveCullingFollowsProceduralEligibility)
+{
+    struct Case
+    {
+        int16_t version;
+        bool eligible;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{5, true, 1}, Case{5, false, 3}, Case{6, true, 2}, Case{6, false, 2}})
+    {
+        ParticleSystem& stored = Loose();
+        stored.GetReadOnlyState().cullingMode = kParticleCullingPause;
+        stored.GetModules().noise.enabled = !c.eligible;
+        EXPECT_EQ(stored.ComputeProceduralEligibility(), c.eligible);
+        const TypeTree tree = TreeAtVersion(stored, c.version);
+        ParticleSystem& read = Loose();
+        SafeRead(Write(stored), tree, read);
+        EXPECT_EQ(read.GetReadOnlyState().cullingMode, c.expected) << "version " << c.version << " eligible " << c.eligible;
+        EXPECT_EQ(read.GetState().supportsProcedural, c.eligible);
+    }
+    // The binary read never converts.
+    ParticleSystem& stored = Loose();
+    stored.GetReadOnlyState().cullingMode = kParticleCullingPause;
+    ParticleSystem& read = Loose();
+    Read(Write(stored), read);
+    EXPECT_EQ(read.GetReadOnlyState().cullingMode, kParticleCullingPause);
+}
+
+TEST_F(ParticleSystemTransferTest, VersionOneInheritVelocityEnablesTheInheritModule)
+{
+    for (float share : {0.5f, 0.0f})
+    {
+        StoredVersion1System stored;
+        stored.initial.inheritVelocity = share;
+        ParticleSystem& read = Loose();
+        SafeReadInto(stored, read);
+        const InheritVelocityModule& inherit = read.GetModules().inheritVelocity;
+        if (share > 0.0f)
+        {
+            EXPECT_TRUE(inherit.enabled);
+            EXPECT_EQ(inherit.m_Curve.minMaxState, kMinMaxCurveScalar);
+            EXPECT_EQ(inherit.m_Curve.scalar, 0.5f);
+        }
+        else
+            EXPECT_FALSE(inherit.enabled);
+        EXPECT_EQ(read.GetModules().initial.legacyInheritVelocity, 0.0f);
+    }
+}
+
+TEST_F(ParticleSystemTransferTest, TheTrailModuleIsStoredAfterTheLightsModule)
+{
+    ParticleSystem& stored = Loose();
+    ParticleSystemModules& modules = stored.GetModules();
+    modules.lights.enabled = true;
+    modules.lights.ratio = 0.25f;
+    modules.trails.enabled = true;
+    modules.trails.ratio = 0.75f;
+    modules.trigger.enabled = true;
+    modules.customData.enabled = true;
+    ParticleSystem& read = Loose();
+    Read(Write(stored), read);
+    EXPECT_TRUE(read.GetModules().lights.enabled);
+    EXPECT_EQ(read.GetModules().lights.ratio, 0.25f);
+    EXPECT_TRUE(read.GetModules().trails.enabled);
+    EXPECT_EQ(read.GetModules().trails.ratio, 0.75f);
+    EXPECT_TRUE(read.GetModules().trigger.enabled);
+    EXPECT_TRUE(read.GetModules().customData.enabled);
+
+    // The tree names the modules in the stored order.
+    TypeTree tree;
+    GenerateTypeTree(stored, tree, kNoTransferFlags);
+    std::vector<std::string> modulesInOrder;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        if (std::strstr(child.Name(), "Module") != nullptr)
+            modulesInOrder.push_back(child.Name());
+    ASSERT_EQ(modulesInOrder.size(), 22u);
+    EXPECT_EQ(modulesInOrder.front(), "InitialModule");
+    EXPECT_EQ(modulesInOrder[18], "SubModule");
+    EXPECT_EQ(modulesInOrder[19], "LightsModule");
+    EXPECT_EQ(modulesInOrder[20], "TrailModule");
+    EXPECT_EQ(modulesInOrder[21], "CustomDataModule");
+}
+
+TEST_F(ParticleSystemTransferTest, ASerializedFileReadsBackFieldByField)
+{
+    ParticleSystem& stored = Loose();
+    ParticleSystemReadOnlyState& settings = stored.GetReadOnlyState();
+    settings.lengthInSec = 3.5f;
+    settings.looping = false;
+    settings.autoRandomSeed = false;
+    settings.randomSeed = 99;
+    settings.moveWithTransform = kParticleSpaceWorld;
+    settings.startDelay.Reset(kMinMaxCurveTwoScalars, 0.5f);
+    settings.startDelay.minScalar = 0.25f;
+    ParticleSystemModules& modules = stored.GetModules();
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.5f);
+    modules.emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 40.0f);
+    modules.velocity.enabled = true;
+    modules.velocity.x.Reset(kMinMaxCurveScalar, 3.0f);
+    modules.collision.enabled = true;
+    modules.noise.enabled = true;
+    modules.sub.enabled = true;
+    modules.trails.enabled = true;
+
+    SerializedFileWriter writer;
+    writer.AddObject(1, stored);
+    dynamic_array<uint8_t> fileBytes(kMemDefault);
+    writer.Write(fileBytes);
+    SerializedFile* file = NewFileObject<SerializedFile>(kMemSerialization);
+    ASSERT_EQ(file->OpenFromMemory(fileBytes.data(), fileBytes.size()), kSerializedFileOpenSucceeded);
+    const SerializedObjectEntry& entry = file->GetObjects()[0];
+    for (bool converting : {false, true})
+    {
+        ParticleSystem& read = Loose();
+        if (converting)
+        {
+            SafeReader reader(kReadWriteFromSerializedFile, kMemDefault, file->GetTypes()[entry.typeIndex].tree->Root(), entry.byteStart,
+                              entry.byteSize);
+            reader.GetCachedReader().InitRead(*file->GetCache(), entry.byteStart, entry.byteSize);
+            read.DispatchTransferSafeRead(reader);
+        }
+        else
+        {
+            StreamBinaryReader reader(kReadWriteFromSerializedFile);
+            reader.GetCachedReader().InitRead(*file->GetCache(), entry.byteStart, entry.byteSize);
+            read.DispatchTransferRead(reader);
+            EXPECT_EQ(reader.GetCachedReader().End() - entry.byteStart, entry.byteSize);
+        }
+        EXPECT_EQ(Bytes(read.GetReadOnlyState()), Bytes(stored.GetReadOnlyState()));
+        EXPECT_FALSE(read.GetReadOnlyState().autoRandomSeed);
+        EXPECT_EQ(read.GetReadOnlyState().randomSeed, 99u);
+        ParticleSystemModules& a = read.GetModules();
+        ParticleSystemModules& b = stored.GetModules();
+        EXPECT_EQ(Bytes(a.initial), Bytes(b.initial));
+        EXPECT_EQ(Bytes(a.shape), Bytes(b.shape));
+        EXPECT_EQ(Bytes(a.emission), Bytes(b.emission));
+        EXPECT_EQ(Bytes(a.size), Bytes(b.size));
+        EXPECT_EQ(Bytes(a.rotation), Bytes(b.rotation));
+        EXPECT_EQ(Bytes(a.color), Bytes(b.color));
+        EXPECT_EQ(Bytes(a.uv), Bytes(b.uv));
+        EXPECT_EQ(Bytes(a.velocity), Bytes(b.velocity));
+        EXPECT_EQ(Bytes(a.inheritVelocity), Bytes(b.inheritVelocity));
+        EXPECT_EQ(Bytes(a.force), Bytes(b.force));
+        EXPECT_EQ(Bytes(a.externalForces), Bytes(b.externalForces));
+        EXPECT_EQ(Bytes(a.clampVelocity), Bytes(b.clampVelocity));
+        EXPECT_EQ(Bytes(a.noise), Bytes(b.noise));
+        EXPECT_EQ(Bytes(a.sizeBySpeed), Bytes(b.sizeBySpeed));
+        EXPECT_EQ(Bytes(a.rotationBySpeed), Bytes(b.rotationBySpeed));
+        EXPECT_EQ(Bytes(a.colorBySpeed), Bytes(b.colorBySpeed));
+        EXPECT_EQ(Bytes(a.collision), Bytes(b.collision));
+        EXPECT_EQ(Bytes(a.trigger), Bytes(b.trigger));
+        EXPECT_EQ(Bytes(a.sub), Bytes(b.sub));
+        EXPECT_EQ(Bytes(a.lights), Bytes(b.lights));
+        EXPECT_EQ(Bytes(a.trails), Bytes(b.trails));
+        EXPECT_EQ(Bytes(a.customData), Bytes(b.customData));
+        EXPECT_TRUE(read.GetState().transformChanged) << "the simulation space changed";
+    }
+    file->Release();
+}
+
+TEST_F(ParticleSystemTransferTest, JsonFieldsSetTheSettingsAndModules)
+{
+    ParticleSystem& system = Loose();
+    JsonTransferReader reader(R"({"lengthInSec":0.01,"looping":false,"stopAction":9,
+        "InitialModule":{"startLifetime":{"minMaxState":0,"scalar":4}},"TrailModule":{"enabled":true,"ratio":0.5}})");
+    ASSERT_TRUE(system.DispatchTransferJsonRead(reader));
+    EXPECT_EQ(system.GetReadOnlyState().lengthInSec, 0.05f);
+    EXPECT_FALSE(system.GetReadOnlyState().looping);
+    EXPECT_EQ(system.GetReadOnlyState().stopAction, 3);
+    EXPECT_EQ(system.GetModules().initial.startLifetime.scalar, 4.0f);
+    EXPECT_TRUE(system.GetModules().trails.enabled);
+    EXPECT_EQ(system.GetModules().trails.ratio, 0.5f);
+    EXPECT_EQ(system.GetReadOnlyState().simulationSpeed, 1.0f) << "absent: kept";
+}
+
+TEST_F(ParticleSystemTransferTest, ProceduralEligibilityByModule)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(ParticleSystem&);
+        bool eligible;
+    };
+    const Case cases[] = {
+        {"defaults", [](ParticleSystem&) {}, true},
+        {"world space", [](ParticleSystem& s) { s.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld; }, false},
+        {"collision", [](ParticleSystem& s) { s.GetModules().collision.enabled = true; }, false},
+        {"noise", [](ParticleSystem& s) { s.GetModules().noise.enabled = true; }, false},
+        {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.enabled = true; }, false},
+        {"orbital y",
+         [](ParticleSystem& s)
+         {
+             s.GetModules().velocity.enabled = true;
+             s.GetModules().velocity.orbitalY.Reset(kMinMaxCurveScalar, 0.5f);
+         },
+         false},
+        {"linear velocity",
+         [](ParticleSystem& s)
+         {
+             VelocityModule& v = s.GetModules().velocity;
+             v.enabled = true;
+             v.x.Reset(kMinMaxCurveScalar, 1.0f);
+             v.y.Reset(kMinMaxCurveScalar, 2.0f);
+             v.z.Reset(kMinMaxCurveScalar, 3.0f);
+         },
+         true},
+        {"force per frame",
+         [](ParticleSystem& s)
+         {
+             s.GetModules().force.enabled = true;
+             s.GetModules().force.randomizePerFrame = true;
+         },
+         false},
+        {"trails by particle",
+         [](ParticleSystem& s)
+         {
+             s.GetModules().trails.enabled = true;
+             s.GetModules().trails.mode = 0;
+         },
+         false},
+        {"rate over distance", [](ParticleSystem& s) { s.GetModules().emission.EditData().rateOverDistance.Reset(kMinMaxCurveScalar, 2.0f); },
+         false},
+        {"stop action", [](ParticleSystem& s) { s.GetReadOnlyState().stopAction = kParticleStopActionCallback; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = Loose();
+        c.change(system);
+        EXPECT_EQ(system.ComputeProceduralEligibility(), c.eligible) << c.what;
+    }
+}
+} // namespace
+
+namespace
+{
+// Emission from scripts.
+class ParticleSystemScriptEmissionTest : public ParticleSystemTest
+{
+protected:
+    static ParticleSystemEmitParams Params()
+    {
+        ParticleSystemEmitParams params;
+        std::memset(&params, 0, sizeof(params));
+        return params;
+    }
+    static void SetRecord(ParticleSystemEmitParams& params, const ScriptParticleRecord& record)
+    {
+        std::memcpy(params.particle, &record, sizeof(record));
+    }
+    static ScriptParticleRecord Record()
+    {
+        ScriptParticleRecord record;
+        std::memset(&record, 0, sizeof(record));
+        record.size = Vector3f(1.0f, 1.0f, 1.0f);
+        record.color = ColorRGBA32(255, 255, 255, 255);
+        record.startLifetime = 2.0f;
+        record.remainingLifetime = 2.0f;
+        return record;
+    }
+    static Vector3f PositionOf(ParticleSystem& system, size_t i)
+    {
+        const ParticleSystemParticles& p = system.GetParticles();
+        return Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]);
+    }
+    static Vector3f VelocityOf(ParticleSystem& system, size_t i)
+    {
+        const ParticleSystemParticles& p = system.GetParticles();
+        return Vector3f(p.velocity.x[i], p.velocity.y[i], p.velocity.z[i]);
+    }
+};
+
+TEST_F(ParticleSystemScriptEmissionTest, EmitOnAStoppedSystemMakesExactlyThatMany)
+{
+    ParticleSystem& system = MakeSystem("Emit");
+    system.Stop(false);
+    ASSERT_FALSE(system.IsPlaying());
+    system.Emit(0);
+    system.Emit(-3);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    system.Emit(5);
+    EXPECT_EQ(system.GetParticleCount(), 5u);
+    EXPECT_TRUE(system.IsPlaying());
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1);
+    EXPECT_EQ(system.GetParticleCount(), 5u) << "the system itself emits nothing";
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, AGivenPositionIsKeptUnlessTheShapeApplies)
+{
+    ParticleSystem& system = MakeSystem("Position");
+    ASSERT_TRUE(system.GetModules().shape.enabled);
+    system.GetModules().shape.radius.value = 2.0f;
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.position = Vector3f(3.0f, 4.0f, 5.0f);
+    SetRecord(params, record);
+    params.positionSet = true;
+    system.EmitParticlesExternal(params, 6);
+    ASSERT_EQ(system.GetParticleCount(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(PositionOf(system, i), Vector3f(3.0f, 4.0f, 5.0f));
+
+    params.applyShapeToPosition = true;
+    system.EmitParticlesExternal(params, 6);
+    ASSERT_EQ(system.GetParticleCount(), 12u);
+    size_t moved = 0;
+    for (size_t i = 6; i < 12; ++i)
+        moved += PositionOf(system, i) != Vector3f(3.0f, 4.0f, 5.0f) ? 1 : 0;
+    EXPECT_EQ(moved, 6u);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, AGivenVelocityIsKeptExactly)
+{
+    ParticleSystem& system = MakeSystem("Velocity");
+    system.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 7.0f);
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.velocity = Vector3f(0.25f, -1.5f, 2.0f);
+    SetRecord(params, record);
+    params.velocitySet = true;
+    system.EmitParticlesExternal(params, 3);
+    ASSERT_EQ(system.GetParticleCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(VelocityOf(system, i), Vector3f(0.25f, -1.5f, 2.0f));
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, ANonUniformSizeSwitchesTo3DSizesUntilTheRestart)
+{
+    ParticleSystem& system = MakeSystem("Size");
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.size = Vector3f(1.0f, 2.0f, 1.0f);
+    SetRecord(params, record);
+    params.startSizeSet = true;
+    system.EmitParticlesExternal(params, 2);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_TRUE(particles.uses3DSize);
+    EXPECT_TRUE(system.GetState().forceSize3D);
+    EXPECT_EQ(particles.size.y[1], 2.0f);
+    EXPECT_EQ(system.GetState().maxSizeSeen, 2.0f);
+    EXPECT_TRUE(system.GetState().invalidateProcedural);
+    system.Stop(false);
+    system.Play(true);
+    EXPECT_FALSE(system.GetState().forceSize3D);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, ARemainingLifetimeAboveTheStartLifetimeIsCut)
+{
+    ParticleSystem& system = MakeSystem("Record");
+    ScriptParticleRecord record = Record();
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 5.0f;
+    system.EmitParticleRecord(record);
+    ASSERT_EQ(system.GetParticleCount(), 1u);
+    EXPECT_EQ(system.GetParticles().agePercent[0], 0.0f);
+    EXPECT_EQ(system.GetParticles().invStartLifetime[0], 0.5f);
+    EXPECT_TRUE(system.GetState().invalidateProcedural);
+
+    // No lifetime left: nothing.
+    record.remainingLifetime = 0.0f;
+    system.EmitParticleRecord(record);
+    EXPECT_EQ(system.GetParticleCount(), 1u);
+
+    // The same cut for an emission record with a given lifetime.
+    ParticleSystemEmitParams params = Params();
+    record.remainingLifetime = 9.0f;
+    SetRecord(params, record);
+    params.startLifetimeSet = true;
+    system.EmitParticlesExternal(params, 1);
+    ASSERT_EQ(system.GetParticleCount(), 2u);
+    EXPECT_EQ(system.GetParticles().agePercent[1], 0.0f);
+    EXPECT_EQ(system.GetParticles().invStartLifetime[1], 0.5f);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, InCustomSpaceOnlyEmitInheritsTheEmitterVelocity)
+{
+    ParticleSystem& system = MakeSystem("Custom");
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceCustom;
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.inheritVelocity.enabled = true;
+    modules.inheritVelocity.m_Mode = kInheritVelocityInitial;
+    modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    system.Emit(1);
+    ASSERT_EQ(system.GetParticleCount(), 1u);
+    EXPECT_EQ(VelocityOf(system, 0), Vector3f(2.0f, 0.0f, 0.0f));
+    system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    system.EmitParticlesExternal(Params(), 1);
+    ASSERT_EQ(system.GetParticleCount(), 2u);
+    EXPECT_EQ(VelocityOf(system, 1), Vector3f::zero);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, TwoShapeCallsWithOneSeedPlaceAlike)
+{
+    ParticleSystem& system = MakeSystem("Seeded");
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetReadOnlyState().randomSeed = 4242;
+    system.GetModules().shape.radius.value = 3.0f;
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    SetRecord(params, record);
+    params.startLifetimeSet = true;
+    system.EmitParticlesExternal(params, 4);
+    system.EmitParticlesExternal(params, 4);
+    ASSERT_EQ(system.GetParticleCount(), 8u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(PositionOf(system, i), PositionOf(system, i + 4)) << i;
+    EXPECT_NE(PositionOf(system, 0), PositionOf(system, 1));
 }
 } // namespace
