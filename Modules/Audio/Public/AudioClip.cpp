@@ -103,8 +103,12 @@ void AudioClip::Cleanup()
             sounds->UnloadClip(*this);
     if (m_LegacyData != nullptr)
     {
-        Mutex::AutoUnlock guard(GetAudioManager()->GetScriptBuffers().GetReadLock());
+        AudioScriptBuffers* buffers = GetAudioManager()->GetScriptBuffersIfPresent();
+        if (buffers != nullptr)
+            buffers->GetReadLock().Lock();
         m_LegacyData->domain = nullptr;
+        if (buffers != nullptr)
+            buffers->GetReadLock().Unlock();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/SampleClip.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class AudioScriptBuffers;
 class IWWWStream;
 namespace audiokit
 {
@@ -115,7 +116,7 @@ public:
 private:
     // Each request is served from the managed read array in pieces of at
     // most its room.
-    void ReadScriptSamples(float* output, uint32_t sampleCount);
+    void ReadScriptSamples(AudioScriptBuffers& buffers, float* output, uint32_t sampleCount);
     void ClearScriptCallbacks();
 
     SoundHandle::Instance* m_PendingSound = nullptr;

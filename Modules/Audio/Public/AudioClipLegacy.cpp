@@ -86,15 +86,14 @@ void AudioClip::ClearScriptCallbacks()
     // The kit's threads find the clip through its weak data under the read
     // lock: once detached under it, no callback reaches this clip again.
     AudioManager* manager = GetAudioManager();
-    if (manager == nullptr)
-    {
-        DetachWeakData();
-        return;
-    }
-    Mutex::AutoUnlock guard(manager->GetScriptBuffers().GetReadLock());
+    AudioScriptBuffers* buffers = manager != nullptr ? manager->GetScriptBuffersIfPresent() : nullptr;
+    if (buffers != nullptr)
+        buffers->GetReadLock().Lock();
     DetachWeakData();
     if (m_LegacyData != nullptr)
         m_LegacyData->domain = nullptr;
+    if (buffers != nullptr)
+        buffers->GetReadLock().Unlock();
 }
 
 bool AudioClip::CreateUserSound(const core::string& name, int32_t frames, int16_t channels, int32_t frequency, bool stream)
@@ -194,9 +193,8 @@ SoundHandle AudioClip::CreateSound()
     return m_Sound;
 }
 
-void AudioClip::ReadScriptSamples(float* output, uint32_t sampleCount)
+void AudioClip::ReadScriptSamples(AudioScriptBuffers& buffers, float* output, uint32_t sampleCount)
 {
-    AudioScriptBuffers& buffers = GetAudioManager()->GetScriptBuffers();
     ScriptingObjectRef wrapper = GetScriptingObjectFromHandle(GetScriptingObjectHandle());
     const uint32_t room = static_cast<uint32_t>(std::max(buffers.GetReadCapacity(), 0));
     if (wrapper == nullptr || m_LegacyData->readMethod == nullptr || room == 0)
@@ -224,10 +222,11 @@ void AudioClip::ReadScriptSamples(float* output, uint32_t sampleCount)
 int AudioClip::ScriptPCMReadCallback(audiokit::Sound* sound, void* data, uint32_t length)
 {
     AudioManager* manager = GetAudioManager();
-    if (manager == nullptr)
+    AudioScriptBuffers* buffers = manager != nullptr ? manager->GetScriptBuffersIfPresent() : nullptr;
+    if (buffers == nullptr)
         return audiokit::kErrFileEOF;
     const SoundHandle::Instance* instance = InstanceOfSound(sound);
-    Mutex::AutoUnlock guard(manager->GetScriptBuffers().GetReadLock());
+    Mutex::AutoUnlock guard(buffers->GetReadLock());
     AudioClip* clip = ClipOfInstance(instance);
     if (clip == nullptr)
         return audiokit::kErrFileEOF;
@@ -242,17 +241,18 @@ int AudioClip::ScriptPCMReadCallback(audiokit::Sound* sound, void* data, uint32_
     if (clip->m_LegacyData->domain == nullptr)
         return audiokit::kOk;
     ScriptingThreadAttachScope attach(clip->m_LegacyData->domain);
-    clip->ReadScriptSamples(static_cast<float*>(data), length / sizeof(float));
+    clip->ReadScriptSamples(*buffers, static_cast<float*>(data), length / sizeof(float));
     return audiokit::kOk;
 }
 
 int AudioClip::ScriptPCMSetPositionCallback(audiokit::Sound* sound, int, uint32_t position, uint32_t)
 {
     AudioManager* manager = GetAudioManager();
-    if (manager == nullptr)
+    AudioScriptBuffers* buffers = manager != nullptr ? manager->GetScriptBuffersIfPresent() : nullptr;
+    if (buffers == nullptr)
         return kKitCannotSeek;
     const SoundHandle::Instance* instance = InstanceOfSound(sound);
-    Mutex::AutoUnlock guard(manager->GetScriptBuffers().GetReadLock());
+    Mutex::AutoUnlock guard(buffers->GetReadLock());
     AudioClip* clip = ClipOfInstance(instance);
     if (clip == nullptr)
         return kKitCannotSeek;

@@ -66,10 +66,11 @@ audiokit::Result ReadCallback(audiokit::DSPState* state, float* input, float* ou
     AudioCustomFilter* filter = userData->filter;
     MonoBehaviour* behaviour = filter != nullptr ? filter->GetBehaviour() : nullptr;
     AudioManager* manager = GetAudioManager();
-    if (behaviour != nullptr && userData->enabled.load(std::memory_order_acquire) && manager != nullptr)
+    AudioScriptBuffers* present = manager != nullptr ? manager->GetScriptBuffersIfPresent() : nullptr;
+    if (behaviour != nullptr && userData->enabled.load(std::memory_order_acquire) && present != nullptr)
     {
         ScriptingThreadAttachScope attach(GetScriptingDomain());
-        AudioScriptBuffers& buffers = manager->GetScriptBuffers();
+        AudioScriptBuffers& buffers = *present;
         buffers.GetFilterLock().Lock();
         const int32_t count = static_cast<int32_t>(length) * inChannels;
         // A block wider than the array is passed through as it came.
@@ -122,6 +123,10 @@ audiokit::Result ReleaseCallback(audiokit::DSPState* state)
 // The script component's slots.
 void* CreateFilterFor(MonoBehaviour& behaviour)
 {
+    // The filter array is made here, on the main thread, before the mixer
+    // asks for it (a read without it passes the block through).
+    if (AudioManager* manager = GetAudioManager(); manager != nullptr && !manager->IsAudioDisabled())
+        manager->GetScriptBuffers();
     return new AudioCustomFilter(&behaviour);
 }
 

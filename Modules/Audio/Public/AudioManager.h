@@ -226,6 +226,9 @@ public:
     // The scripting sample buffers, made on first use and kept until
     // PrepareForDestruction.
     AudioScriptBuffers& GetScriptBuffers();
+    // The buffers when made, else null: what the kit's threads and clean-up
+    // ask (neither makes them).
+    AudioScriptBuffers* GetScriptBuffersIfPresent() const { return m_ScriptBuffers; }
     // A kit sound reading a download through the clip's file callbacks;
     // none without a kit system or when the kit refuses it (its text and
     // code become the last error).

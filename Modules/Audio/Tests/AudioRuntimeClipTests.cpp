@@ -289,7 +289,9 @@ TEST_F(AudioRuntimeClipTest, TheFileCallbacksReadOnlyWhatHasArrived)
 TEST_F(AudioRuntimeClipTest, APCMCallbackOfAClipWithoutRunTimeDataReadsNothing)
 {
     // A kit user sound whose clip is a loaded clip: the sample pulls all its
-    // bytes at creation through the script clips' read callback.
+    // bytes at creation through the script clips' read callback (the script
+    // buffers exist, as they do once any script clip was made).
+    m_Manager->GetScriptBuffers();
     AudioClip& clip = NewClip();
     audiokit::CreateSoundInfo info{};
     info.size = sizeof(info);
