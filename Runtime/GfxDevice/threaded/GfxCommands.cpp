@@ -353,8 +353,10 @@ uint64_t GetGfxCommandBytes(uint32_t id, const void* command, uint64_t start, ui
         case kGfxMarkBufferSize:
             if (hasData)
             {
+                // No buffer, no block.
                 const GfxBuffer* buffer = reinterpret_cast<const GfxBuffer*>(static_cast<uintptr_t>(value(*mark)));
-                block(buffer != nullptr ? buffer->GetBufferSize() : 0);
+                if (buffer != nullptr)
+                    block(buffer->GetBufferSize());
             }
             break;
         case kGfxMarkSizedBlock:

@@ -59,7 +59,8 @@ enum GfxPayloadMarkRole : uint8_t
     kGfxMarkPointerFlag,
     // The command's data block is there only when the value is not 0.
     kGfxMarkDataFlag,
-    // A buffer: its byte size is the size of the command's data block.
+    // A buffer: its byte size is the size of the command's data block, which
+    // a command without a buffer does not carry.
     kGfxMarkBufferSize,
     // A 64-bit size in the tail, then a data block of that size.
     kGfxMarkSizedBlock,

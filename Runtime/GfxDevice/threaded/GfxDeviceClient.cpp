@@ -693,6 +693,21 @@ void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet* propertie
         services.writeFlattenedShaderPropertySheet(properties, at);
 }
 
+void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet* properties)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    const bool flattens = services.shaderPropertySheetCount != nullptr && services.flattenedShaderPropertySheetSize != nullptr &&
+                          services.writeFlattenedShaderPropertySheet != nullptr && services.applyFlattenedShaderProperties != nullptr;
+    if (!m_Recording || !flattens ||
+        (services.shaderPropertySheetCount(properties) != 0 &&
+         services.flattenedShaderPropertySheetSize(properties) > m_CurrentStream->GetBlockLimit()))
+    {
+        GfxDeviceClientForwarding::SetShaderProperties(properties);
+        return;
+    }
+    ApplyShaderProperties(properties);
+}
+
 void GfxDeviceClient::SetShadersMainThread(const GfxShaderStageEntry* stages, const ShaderPropertySheet* properties,
                                            const BuiltinShaderValues* builtins)
 {

@@ -157,6 +157,10 @@ public:
     // A sheet without properties does nothing; a recorded one is copied
     // into the stream in its flat form, so the caller may change it at once.
     void ApplyShaderProperties(const ShaderPropertySheet* properties) override;
+    // A sheet has no reference the render thread could hold: recorded, it
+    // travels in its flat form, as ApplyShaderProperties sends it (which is
+    // what the back end's SetShaderProperties performs).
+    void SetShaderProperties(const ShaderPropertySheet* properties) override;
     // Records the programs and parameter blocks of the stages with their
     // values (written on this thread from the sheets); the back end takes
     // them as its SetShadersThreadable.

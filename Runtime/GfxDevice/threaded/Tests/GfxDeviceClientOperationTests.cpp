@@ -1065,6 +1065,42 @@ TEST_F(GfxDeviceWorkerTest, ShaderPropertiesTravelInTheirFlatFormAndEmptySheetsN
     EXPECT_EQ(m_Backend->CountCalls(kGfxOpApplyShaderProperties), 0);
 }
 
+// SetShaderProperties sends a sheet in its flat form too (an empty one not at
+// all); while this thread holds the device the back end gets the call itself.
+TEST_F(GfxDeviceWorkerTest, SetShaderPropertiesSendsTheSheetInItsFlatForm)
+{
+    Seam<GfxDeviceServices>::ScopedOverride gfxDeviceServicesSeam;
+    gfxDeviceServicesSeam->shaderPropertySheetCount = &StandInCount;
+    gfxDeviceServicesSeam->flattenedShaderPropertySheetSize = [](const ShaderPropertySheet* sheet)
+    { return static_cast<size_t>(StandInCount(sheet)); };
+    gfxDeviceServicesSeam->writeFlattenedShaderPropertySheet = [](const ShaderPropertySheet* sheet, void* destination)
+    {
+        for (int32_t i = 0; i < StandInCount(sheet); ++i)
+            static_cast<uint8_t*>(destination)[i] = static_cast<uint8_t>(StandInCount(sheet) + i);
+    };
+    gfxDeviceServicesSeam->applyFlattenedShaderProperties = [](GfxDevice&, const void* bytes, size_t size)
+    { s_Seen.push_back(std::to_string(size) + ":" + BytesText(bytes, size)); };
+    m_Backend->SetHook(kGfxOpSetShaderProperties, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
+    s_Seen.clear();
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->SetShaderProperties(reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x2000)));
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    m_Client->SetShaderProperties(reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x2003)));
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(s_Seen, std::vector<std::string>{"3:030405"});
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpSetShaderProperties), 0);
+
+    m_Client->BeginThreadAccess();
+    Run(1);
+    m_Client->SetShaderProperties(reinterpret_cast<const ShaderPropertySheet*>(uintptr_t(0x2002)));
+    EXPECT_EQ(m_Backend->CountCalls(kGfxOpSetShaderProperties), 1);
+    m_Client->EndThreadAccess();
+    Run(1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    EXPECT_EQ(s_Seen.size(), 1u);
+}
+
 // Constant-buffer blocks taken while recording are the client's; the render
 // thread uploads and frees them; the caller's fence is cleared at once.
 TEST_F(GfxDeviceWorkerTest, ConstantBufferBlocksAreUploadedAndFreedOnTheRenderThread)

@@ -653,6 +653,7 @@ TEST_F(GfxDeviceWorkerTest, CountsSizesAndFlagsStandWhereTheListMarksThem)
         {kGfxCommandUpdateBuffer, [](GfxDeviceClient& client) { client.UpdateBuffer(s_Buffer, s_Bytes, 0); }, {1, 0, bufferValue}},
         {kGfxCommandUpdateBuffer, [](GfxDeviceClient& client) { client.UpdateBuffer(s_Buffer, s_Bytes, 1); }, {1, 1, bufferValue}},
         {kGfxCommandUploadBuffer, [](GfxDeviceClient& client) { client.UploadBuffer(s_Buffer, s_Bytes, 0); }, {0, 1, bufferValue}},
+        {kGfxCommandUploadBuffer, [](GfxDeviceClient& client) { client.UploadBuffer(nullptr, s_Bytes, 1); }, {1, 1, 0}},
         {kGfxCommandUpdateBufferRanges,
          [](GfxDeviceClient& client)
          {
