@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/InstancedPropertyFillFromSheet.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -56,35 +57,57 @@ void FillUninstancedValues(const InstancingLayout& layout, const ShaderPropertyS
         out.SetBuffer(sheet.GetName(at), *sheet.GetValueAtOffset<int32_t>(sheet.GetDataOffset(at)), kShaderPropFlagNone);
 }
 
-// Reserves, fills and uploads one chunk of `count` instances from `first`;
-// with `bind` hands the programs' bindings to the chunk's buffers (see
-// DrawInstancedNodes). keys: the layout's; bindings: the chunk's out.
-void UploadSheetChunk(GfxDevice& device, const InstancingLayout& layout, const InstancingCustomData& custom, const ShaderPropertySheet& materialSheet,
-                      const ConstantBufferHandle* buffers, uint32_t first, uint32_t count, dynamic_array<uint64_t>& bindings)
+// Chunks whose fills are scheduled ahead of the one uploaded (see
+// DrawInstancedNodes).
+constexpr uint32_t kChunksFilledAhead = 4;
+
+// One chunk's fill, run as a job: its instances copied from the sheet's
+// arrays into the memory reserved for it, from element 0. It borrows the
+// layout, the custom data and the material sheet, which DrawMeshInstanced
+// keeps until every fill is done.
+struct SheetChunkFill
 {
+    const InstancingLayout* layout;
+    const InstancingCustomData* custom;
+    const ShaderPropertySheet* material;
+    uint8_t** writable;
+    void** blocks;
+    uint64_t* sizes;
+    uint64_t* bindings;
+    uint32_t first;
+    uint32_t count;
+    uint32_t reserved;
+    JobFence fence;
+};
+
+void FillSheetChunkJob(void* userData)
+{
+    const SheetChunkFill& fill = *static_cast<const SheetChunkFill*>(userData);
+    const InstancingLayout& layout = *fill.layout;
+    FillInstancedPropertiesFromSheet(layout.GetProperties().data(), layout.GetProperties().size(), layout.GetContiguousGroupBits(),
+                                     fill.writable, fill.first, fill.count, *fill.material, *fill.custom);
+}
+
+// Sizes and bindings of the chunk, its memory reserved and its fill
+// scheduled.
+void ScheduleSheetChunk(GfxDevice& device, SheetChunkFill& fill)
+{
+    const InstancingLayout& layout = *fill.layout;
     const size_t bufferCount = layout.GetConstantBuffers().size();
     const uint32_t mode = GetInstancingMode().mode;
-    dynamic_array<void*> blocks(bufferCount, kMemTempAlloc);
-    dynamic_array<uint8_t*> writable(bufferCount, kMemTempAlloc);
-    dynamic_array<uint64_t> sizes(bufferCount, kMemTempAlloc);
-    uint32_t reserved = count;
+    fill.reserved = fill.count;
     for (size_t b = 0; b < bufferCount; ++b)
     {
-        sizes[b] = layout.GetChunkDataSize(b, count);
-        const uint64_t binding = layout.GetChunkBindingSize(b, count, mode, reserved);
+        fill.sizes[b] = layout.GetChunkDataSize(b, fill.count);
+        const uint64_t binding = layout.GetChunkBindingSize(b, fill.count, mode, fill.reserved);
         if (layout.UsesConstantBuffers())
-            sizes[b] = std::max(sizes[b], binding);
-        bindings[b] = (sizes[b] << 32) | (layout.GetConstantBuffers()[b] & 0xFFFFFFFFu);
+            fill.sizes[b] = std::max(fill.sizes[b], binding);
+        fill.bindings[b] = (fill.sizes[b] << 32) | (layout.GetConstantBuffers()[b] & 0xFFFFFFFFu);
     }
-    device.AllocConstantBufferMemory(blocks.data(), sizes.data(), static_cast<int>(bufferCount));
+    device.AllocConstantBufferMemory(fill.blocks, fill.sizes, static_cast<int>(bufferCount));
     for (size_t b = 0; b < bufferCount; ++b)
-        writable[b] = static_cast<uint8_t*>(blocks[b]);
-    FillInstancedPropertiesFromSheet(layout.GetProperties().data(), layout.GetProperties().size(), layout.GetContiguousGroupBits(), writable.data(),
-                                     first, count, materialSheet, custom);
-    JobFence done;
-    device.UpdateConstantBuffers(done, static_cast<int>(bufferCount), blocks.data(), buffers, sizes.data());
-    if (layout.UsesConstantBuffers())
-        device.SetConstantBuffers(buffers, bindings.data(), static_cast<int>(bufferCount), reserved);
+        fill.writable[b] = static_cast<uint8_t*>(fill.blocks[b]);
+    ScheduleJob(fill.fence, &FillSheetChunkJob, &fill);
 }
 } // namespace
 
@@ -106,18 +129,52 @@ uint32_t DrawMeshInstanced(GfxDevice& device, const InstancingLayout& layout, co
     FillUninstancedValues(layout, *sheet, values);
     device.ApplyShaderProperties(&values);
 
+    // Per chunk: its memory, sizes, bindings and fill; the fills of the
+    // next chunks run while one is drawn.
     const size_t bufferCount = layout.GetConstantBuffers().size();
-    dynamic_array<uint64_t> bindings(bufferCount, kMemTempAlloc);
-    for (uint32_t first = 0; first < instanceCount; first += static_cast<uint32_t>(maxInstances))
+    const uint32_t perChunk = static_cast<uint32_t>(maxInstances);
+    const uint32_t chunkCount = (instanceCount + perChunk - 1) / perChunk;
+    dynamic_array<void*> blocks(chunkCount * bufferCount, kMemTempAlloc);
+    dynamic_array<uint8_t*> writable(chunkCount * bufferCount, kMemTempAlloc);
+    dynamic_array<uint64_t> sizes(chunkCount * bufferCount, kMemTempAlloc);
+    dynamic_array<uint64_t> bindings(chunkCount * bufferCount, kMemTempAlloc);
+    // Never grows once a fill is scheduled: the jobs hold its elements.
+    dynamic_array<SheetChunkFill> fills(chunkCount, kMemTempAlloc);
+    for (uint32_t c = 0; c < chunkCount; ++c)
     {
-        const uint32_t chunk = std::min(static_cast<uint32_t>(maxInstances), instanceCount - first);
-        UploadSheetChunk(device, layout, custom, materialSheet, buffers, first, chunk, bindings);
+        const size_t at = static_cast<size_t>(c) * bufferCount;
+        SheetChunkFill& fill = fills[c];
+        fill.layout = &layout;
+        fill.custom = &custom;
+        fill.material = &materialSheet;
+        fill.writable = writable.data() + at;
+        fill.blocks = blocks.data() + at;
+        fill.sizes = sizes.data() + at;
+        fill.bindings = bindings.data() + at;
+        fill.first = c * perChunk;
+        fill.count = std::min(perChunk, instanceCount - c * perChunk);
+    }
+    uint32_t scheduled = 0;
+    for (uint32_t c = 0; c < chunkCount; ++c)
+    {
+        for (; scheduled < chunkCount && scheduled <= c + kChunksFilledAhead; ++scheduled)
+            ScheduleSheetChunk(device, fills[scheduled]);
+        SheetChunkFill& fill = fills[c];
+        // The device waits for the fill before it reads the memory; the
+        // fill's own fence is kept for the wait below.
+        JobFence filled = fill.fence;
+        device.UpdateConstantBuffers(filled, static_cast<int>(bufferCount), fill.blocks, buffers, fill.sizes);
+        if (layout.UsesConstantBuffers())
+            device.SetConstantBuffers(buffers, fill.bindings, static_cast<int>(bufferCount), fill.reserved);
         if (callbacks.draw != nullptr)
-            callbacks.draw(callbacks.userData, chunk);
+            callbacks.draw(callbacks.userData, fill.count);
     }
     // The programs' own buffers and arrays again.
     if (layout.UsesConstantBuffers())
         device.SetConstantBuffers(buffers, layout.GetConstantBuffers().data(), static_cast<int>(bufferCount), 0);
+    // Nothing the fills read may go before they end.
+    for (uint32_t c = 0; c < scheduled; ++c)
+        SyncFence(fills[c].fence);
     return instanceCount;
 }
 

@@ -26,7 +26,8 @@ struct InstancedMeshDrawCallbacks
 // kind with its textures and buffers and "velto_BaseInstanceID" 0, then per
 // chunk the instancing buffers' memory is reserved, filled from the sheet
 // (FillInstancedPropertiesFromSheet, the chunk's first instance at element
-// 0) and handed to the device, and the chunk drawn. buffers: one handle per
+// 0) by a job and handed to the device with its fence, and the chunk drawn
+// (every fill has ended when the call returns). buffers: one handle per
 // layout buffer, its key. The instances drawn.
 uint32_t DrawMeshInstanced(GfxDevice& device, const InstancingLayout& layout, const InstancingCustomData& custom,
                            const ShaderPropertySheet& materialSheet, const ConstantBufferHandle* buffers,

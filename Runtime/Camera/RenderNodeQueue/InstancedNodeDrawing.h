@@ -22,7 +22,8 @@ struct InstancedNodeDrawCallbacks
 
 // Draws the batch's instances in chunks of at most the layout's instance
 // count: per chunk the instancing buffers' memory is reserved, filled from
-// the nodes (FillInstancedPropertiesFromNodes) and handed to the device;
+// the nodes by a job (FillInstancedPropertiesFromNodes) and handed to the
+// device with the job's fence; every fill has ended when the call returns;
 // runs of one mesh and sub-mesh are drawn with "velto_BaseInstanceID" at
 // their place in the chunk, the set-up called only where the node's mesh or
 // sub-mesh changes. buffers: one handle per layout buffer. Nothing when the

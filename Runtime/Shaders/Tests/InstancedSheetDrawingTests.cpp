@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/InstancedPropertyFillFromSheet.h"
 #include "Runtime/Shaders/InstancedSheetDrawing.h"
@@ -203,5 +204,29 @@ TEST_F(InstancedSheetDrawingTest, ConstantBufferChunksAreBoundAndTheProgramsBuff
     material.SetVector(FastPropertyName("_Tint"), Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
     EXPECT_TRUE(FillInstancingDefaults(device, layout, material, &handle));
     EXPECT_EQ((std::vector<uint64_t>{160}), record.uploadSizes);
+}
+// Whether each chunk's upload came with the fence of a scheduled fill; the
+// device's own upload runs after (it waits for the fill).
+void RecordScheduledFill(void* user, RecordingGfxDevice& device, const GfxRecordedCall& call, void*)
+{
+    JobFence& fence = call.Get<JobFence&>(0);
+    static_cast<std::vector<bool>*>(user)->push_back(!fence.IsEmpty());
+    device.GfxDevice::UpdateConstantBuffers(fence, call.Get<int>(1), call.Get<void* const*>(2), call.Get<const ConstantBufferHandle*>(3),
+                                            call.Get<const uint64_t*>(4));
+}
+
+TEST_F(InstancedSheetDrawingTest, ChunksAreFilledByJobsTheUploadWaitsFor)
+{
+    CreateJobQueues(2);
+    Build(kInstancingSupported, 0xFFFFFFFFu);
+    std::vector<bool> scheduled;
+    device.SetHook(kGfxOpUpdateConstantBuffers, &RecordScheduledFill, &scheduled);
+    ShaderPropertySheet* sheet = MakeInstances();
+    EXPECT_EQ(5u, DrawSheet(sheet));
+    DestroyJobQueues();
+    EXPECT_EQ((std::vector<uint32_t>{2, 2, 1}), record.draws);
+    EXPECT_EQ((std::vector<bool>{true, true, true}), scheduled);
+    EXPECT_EQ((std::vector<float>{10.0f, 12.0f, 14.0f}), record.uploadFirst);
+    sheet->Release();
 }
 } // namespace

@@ -8,6 +8,8 @@
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -180,5 +182,52 @@ TEST_F(InstancedNodeDrawingTest, AnotherMeshStartsARunWithItsOwnSetUp)
     Draw(5);
     EXPECT_TRUE(record.draws.empty());
     EXPECT_EQ(2, record.setups);
+}
+// What the chunks' uploads were handed: whether a scheduled fill's fence came
+// with the memory, and the x translation of each instance uploaded.
+struct FilledChunks
+{
+    std::vector<bool> scheduled;
+    std::vector<float> translations;
+};
+
+void RecordFilledChunk(void* user, RecordingGfxDevice& device, const GfxRecordedCall& call, void*)
+{
+    JobFence& fence = call.Get<JobFence&>(0);
+    static_cast<FilledChunks*>(user)->scheduled.push_back(!fence.IsEmpty());
+    // The device's own upload: it waits for the fill, then reads the memory.
+    device.GfxDevice::UpdateConstantBuffers(fence, call.Get<int>(1), call.Get<void* const*>(2), call.Get<const ConstantBufferHandle*>(3),
+                                            call.Get<const uint64_t*>(4));
+}
+
+void RecordUploadedMatrices(void* user, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    const float* data = static_cast<const float*>(call.Get<const void*>(1));
+    const uint64_t size = call.Get<uint64_t>(2);
+    for (uint64_t at = 0; data != nullptr && at + 64 <= size; at += 64)
+        static_cast<FilledChunks*>(user)->translations.push_back(data[at / 4 + 12]);
+}
+
+TEST_F(InstancedNodeDrawingTest, ChunksAreFilledByJobsTheUploadWaitsFor)
+{
+    CreateJobQueues(2);
+    // Ten nodes of one mesh, node i translated by i in x.
+    nodes.resize(10);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        std::memset(static_cast<void*>(&nodes[i]), 0, sizeof(RenderNode));
+        nodes[i].worldMatrix = Matrix4x4f::identity;
+        nodes[i].worldMatrix.m_Data[12] = static_cast<float>(i);
+        batch.slots.push_back(InstancingSlot::ForNode(static_cast<uint32_t>(i), 0));
+    }
+    batch.nodes = nodes.data();
+    FilledChunks filled;
+    device.SetHook(kGfxOpUpdateConstantBuffers, &RecordFilledChunk, &filled);
+    device.SetHook(kGfxOpUpdateConstantBuffer, &RecordUploadedMatrices, &filled);
+    Draw(10);
+    DestroyJobQueues();
+    EXPECT_EQ((std::vector<uint32_t>{4, 4, 2}), record.draws);
+    EXPECT_EQ((std::vector<bool>{true, true, true}), filled.scheduled) << "each chunk's fill is a job";
+    EXPECT_EQ((std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), filled.translations);
 }
 } // namespace
