@@ -120,6 +120,10 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     forwardAdd.srcBlend = 1;
     forwardAdd.destBlend = 1;
     forwardAdd.zWrite = 0;
+    // Its albedo and emission in lightmap UV space for realtime GI, drawn
+    // whichever way its UV charts turn.
+    ShaderPassDescription& meta = standard.passes.emplace_back(Pass("META", "Meta", "StandardMeta"));
+    meta.culling = 0;
 
     // A directional light's cascaded shadow map resolved over the screen from
     // the camera depth texture: the graphics settings' screen-space shadows

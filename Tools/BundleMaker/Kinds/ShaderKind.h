@@ -56,7 +56,10 @@
 // "ShadowCaster" pass and a "ForwardAdd" pass (one per further per-pixel
 // light: "DIRECTIONAL", "POINT", "SPOT", and "SPOT" with "SHADOWS_DEPTH"; the
 // spot cone and the range fade from "velto_WorldToLight", without cookie or
-// falloff textures). "Hidden/Internal-ScreenSpaceShadows" resolves a
+// falloff textures), and a "Meta" pass last (the albedo or black emission
+// placed at the lightmap or realtime lightmap UVs, as the GI runtime's
+// "velto_MetaVertexControl" and "velto_MetaFragmentControl" ask).
+// "Hidden/Internal-ScreenSpaceShadows" resolves a
 // directional light's map over the screen from the camera depth texture; the
 // tool points the graphics settings' "m_ScreenSpaceShadows" at it unless the
 // description turns the setting off or names a shader, and "Standard"'s base
