@@ -354,6 +354,28 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     shown.zTest = 8;
     shown.zWrite = 0;
 
+    // The GI debug view: a GI texture shown over its quad (decoded by
+    // "_Decode_HDR", scaled by "_Exposure"), and a mesh drawn at its
+    // lightmap UVs in "_Color" over it. Made only when a description names
+    // them.
+    const auto addDebugShader = [&shaders](const char* name, const char* source, std::vector<ShaderPropertyDescription> properties)
+    {
+        ShaderDescription& debug = shaders.emplace_back();
+        debug.name = name;
+        debug.onRequest = true;
+        debug.properties = std::move(properties);
+        ShaderPassDescription& pass = debug.passes.emplace_back(Pass("DEBUG", "Always", source));
+        pass.culling = 0;
+        pass.zTest = 8;
+        pass.zWrite = 0;
+    };
+    addDebugShader("Hidden/GIDebug/TextureUV", "GIDebugTextureUV",
+                   {TextureProperty("_MainTex", "Texture"), FloatProperty("_StaticUV1", "Static UV1", 0.0f),
+                    VectorProperty("_Decode_HDR", "Decode HDR"), FloatProperty("_ConvertToLinearSpace", "Convert To Linear Space", 0.0f),
+                    FloatProperty("_Exposure", "Exposure", 0.0f)});
+    addDebugShader("Hidden/GIDebug/UV1sAsPositions", "GIDebugUV1sAsPositions",
+                   {ColorProperty("_Color", "Color"), FloatProperty("_StaticUV1", "Static UV1", 0.0f)});
+
     // A mirror of the renderer's reflection probes (tinted by "_Color"), for
     // scenes that show what a probe captured. Made only when a description
     // names it.

@@ -34,6 +34,9 @@
 // motion vectors hold motion, black elsewhere) and "Reflective/Probes" (a
 // mirror of the renderer's two reflection probes, "velto_SpecCube0" and
 // "velto_SpecCube1" blended by the first one's share, tinted by "_Color")
+// and the GI debug view's "Hidden/GIDebug/TextureUV" (a GI texture over
+// its quad, RGBM-decoded when "_Decode_HDR".x is above 0) and
+// "Hidden/GIDebug/UV1sAsPositions" (a mesh at its lightmap UVs in "_Color")
 // are made only for a description that names them.
 //
 // Each shader is described in C++ (ShaderDescription.cpp: name, properties,
