@@ -2,6 +2,7 @@
 
 #include "Host/GIKit/GeoMemory.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
@@ -67,6 +68,18 @@ const Geo::GeoLogServices s_Log{&LogKitMessage};
 EnlightenRuntimeManager* s_Manager = nullptr;
 SceneListener s_Listener;
 
+// The render loop's active lights reach the runtime's reported set.
+void ReportActiveLights(const SharedRendererScene& scene)
+{
+    if (s_Manager == nullptr)
+        return;
+    dynamic_array<const LightRenderData*> lights(kMemTempAlloc);
+    lights.reserve(scene.visibleLights.size());
+    for (const VisibleLight& light : scene.visibleLights)
+        lights.push_back(light.lightData);
+    s_Manager->UpdateLights(lights);
+}
+
 VeltoInputLightFalloffTable* SharedLightFalloffTable()
 {
     return s_Manager != nullptr ? s_Manager->GetLightFalloffTable() : nullptr;
@@ -89,6 +102,7 @@ void GIRuntimeModuleInit()
     s_Manager = new EnlightenRuntimeManager();
     Seam<IRealtimeGI>::Install(&s_Listener);
     GetLightRenderDataModules().getSharedFalloffTable = &SharedLightFalloffTable;
+    GetSharedRendererSceneServices().reportActiveLights = &ReportActiveLights;
 }
 
 void GIRuntimeModuleShutdown()
@@ -97,6 +111,7 @@ void GIRuntimeModuleShutdown()
         return;
     Seam<IRealtimeGI>::Install(nullptr);
     GetLightRenderDataModules().getSharedFalloffTable = nullptr;
+    GetSharedRendererSceneServices().reportActiveLights = nullptr;
     GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;
