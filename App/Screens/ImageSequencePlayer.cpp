@@ -9,6 +9,7 @@
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Type.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Renderer.h"
@@ -78,21 +79,49 @@ void ImageSequenceOutputs::SetMaterialTexture(GameObject* owner, String* propert
         renderer->get_material()->SetTexture(property, texture);
 }
 
-bool ImageSequenceOutputs::HasAudioSource(GameObject*)
+bool ImageSequenceOutputs::HasAudioSource(GameObject* owner)
 {
-    return false;
+    return owner != nullptr && owner->GetComponent<VeltoEngine::AudioSource>();
 }
 
-void ImageSequenceOutputs::SetAudioLoop(GameObject*, bool) {}
-
-void ImageSequenceOutputs::SetAudioClip(GameObject*, VeltoEngine::Object*) {}
-
-void ImageSequenceOutputs::PlayAudio(GameObject*) {}
-
-void ImageSequenceOutputs::StopAudio(GameObject*) {}
-
-bool ImageSequenceOutputs::IsAudioPlaying(GameObject*)
+void ImageSequenceOutputs::SetAudioLoop(GameObject* owner, bool loop)
 {
+    if (owner != nullptr)
+        if (Ref<VeltoEngine::AudioSource> source = owner->GetComponent<VeltoEngine::AudioSource>())
+            source->set_loop(loop);
+}
+
+void ImageSequenceOutputs::SetAudioClip(GameObject* owner, VeltoEngine::Object* clip)
+{
+    if (owner != nullptr)
+        if (Ref<VeltoEngine::AudioSource> source = owner->GetComponent<VeltoEngine::AudioSource>())
+            source->set_clip(managed::As<VeltoEngine::AudioClip>(clip).Get());
+}
+
+void ImageSequenceOutputs::PlayAudio(GameObject* owner)
+{
+    if (owner == nullptr)
+        return;
+    // Stopped first, the clip starts again from its beginning.
+    if (Ref<VeltoEngine::AudioSource> source = owner->GetComponent<VeltoEngine::AudioSource>())
+    {
+        source->Stop();
+        source->PlayImmediately();
+    }
+}
+
+void ImageSequenceOutputs::StopAudio(GameObject* owner)
+{
+    if (owner != nullptr)
+        if (Ref<VeltoEngine::AudioSource> source = owner->GetComponent<VeltoEngine::AudioSource>())
+            source->Stop();
+}
+
+bool ImageSequenceOutputs::IsAudioPlaying(GameObject* owner)
+{
+    if (owner != nullptr)
+        if (Ref<VeltoEngine::AudioSource> source = owner->GetComponent<VeltoEngine::AudioSource>())
+            return source->get_isPlaying();
     return false;
 }
 

@@ -15,11 +15,10 @@
 namespace Screens
 {
 // What the image-sequence player asks of its own object's renderer and audio
-// source. The renderer answers go through the object's managed renderer. The
-// managed audio classes are not there yet: until they install an answer, no
-// object has an audio source, so the player's operations that need one stop
-// with the null-reference failure. The installer keeps the object alive while
-// installed; null puts the default back.
+// source, answered through the object's managed renderer and managed audio
+// source; an object without one makes the player's operations that need it
+// stop with the null-reference failure. Tests put doubles in; the installer
+// keeps the object alive while installed; null puts the default back.
 class ImageSequenceOutputs
 {
 public:
@@ -37,7 +36,7 @@ public:
     virtual void StopAudio(VeltoEngine::GameObject* owner);
     virtual bool IsAudioPlaying(VeltoEngine::GameObject* owner);
 };
-VELTO_SEAM(ImageSequenceOutputs, GetImageSequenceOutputs, "the managed audio classes")
+VELTO_SEAM(ImageSequenceOutputs, GetImageSequenceOutputs, "(tests)")
 
 // Plays the textures of one resource folder one after another as its
 // renderer's main texture, with a sound, optionally looping, on an object

@@ -12,6 +12,8 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/RendererQueries.h"
+#include "Runtime/Jobs/JobFence.h"
 
 namespace
 {
@@ -37,6 +39,19 @@ float LengthSquared(const Vector2f& v)
 
 // The sprite renderer's tiling as the box keeps it: the sprite's size is the
 // old size, the renderer's the new one.
+ColliderTilingProperty ToColliderTiling(const SpriteTilingProperty& sent)
+{
+    ColliderTilingProperty property;
+    property.border = sent.border;
+    property.pivot = sent.pivot;
+    property.oldSize = sent.spriteSize;
+    property.newSize = sent.size;
+    property.drawMode = sent.drawMode;
+    property.adaptiveTiling = sent.adaptiveTiling;
+    property.adaptiveTilingThreshold = sent.adaptiveThreshold;
+    return property;
+}
+
 void OnBoxTilingPropertyChange(void*, Object& receiver, int32_t, MessageData& data)
 {
     BoxCollider2D& box = static_cast<BoxCollider2D&>(receiver);
@@ -46,17 +61,46 @@ void OnBoxTilingPropertyChange(void*, Object& receiver, int32_t, MessageData& da
         box.OnSpriteTilingPropertyChange(nullptr);
         return;
     }
-    ColliderTilingProperty property;
-    property.border = sent->border;
-    property.pivot = sent->pivot;
-    property.oldSize = sent->spriteSize;
-    property.newSize = sent->size;
-    property.drawMode = sent->drawMode;
-    property.adaptiveTiling = sent->adaptiveTiling;
-    property.adaptiveTilingThreshold = sent->adaptiveThreshold;
+    const ColliderTilingProperty property = ToColliderTiling(*sent);
     box.OnSpriteTilingPropertyChange(&property);
 }
+
+SpriteRenderer* SpriteRendererOf(const BoxCollider2D& box)
+{
+    GameObject* gameObject = box.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
+}
+
+// The tolerance of the tiled outline's polygons.
+constexpr float kTilingOutlineTolerance = 0.0025f;
 } // namespace
+
+void ColliderTilingExtension::TakeTilingFromSpriteRenderer(const BoxCollider2D& box)
+{
+    const SpriteRenderer* renderer = SpriteRendererOf(box);
+    if (renderer == nullptr)
+        return;
+    SpriteTilingProperty sent;
+    renderer->GetSpriteTilingProperty(sent);
+    const ColliderTilingProperty property = ToColliderTiling(sent);
+    if (!property.IsEqual(m_TilingProperty))
+        m_TilingProperty = property;
+}
+
+bool ColliderTilingExtension::GetRendererBounds(const BoxCollider2D& box, AABB& bounds)
+{
+    GameObject* gameObject = box.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    if (SpriteRenderer* renderer = gameObject->QueryComponent<SpriteRenderer>())
+    {
+        // Zero bounds without a sprite; only x and y count for the box.
+        const AABB local = renderer->GetSprite() != nullptr ? renderer->GetLocalAABB() : AABB(Vector3f::zero, Vector3f::zero);
+        bounds = AABB(local.GetCenter(), Vector3f(local.GetExtent().x, local.GetExtent().y, 0.0f));
+        return true;
+    }
+    return GetRendererLocalBounds(*gameObject, bounds);
+}
 
 bool ColliderTilingProperty::IsEqual(const ColliderTilingProperty& other) const
 {
@@ -214,12 +258,42 @@ void BoxCollider2D::OnTilingChanged()
     RecreateShapes(nullptr);
 }
 
+void BoxCollider2D::SmartReset()
+{
+    TakeTilingFromSpriteRenderer(*this);
+    AABB bounds;
+    if (!GetRendererBounds(*this, bounds))
+        return;
+    const Vector3f center = bounds.GetCenter(), extent = bounds.GetExtent();
+    SetOffset(Vector2f(center.x, center.y));
+    SetSize(Vector2f(2.0f * extent.x, 2.0f * extent.y));
+}
+
 void BoxCollider2D::BuildOutline(dynamic_array<Vector2f>& quads) const
 {
-    // The tiled outline comes from the sprite-tiling outline job, which this
-    // build does not have: a tiled box keeps its plain outline.
     const Vector2f offset = GetOffset();
     const float halfWidth = m_Size.x * 0.5f, halfHeight = m_Size.y * 0.5f;
+    const SpriteTilingOutlineServices& outline = GetSpriteTilingOutlineServices();
+    if (IsTilingActive() && outline.generate != nullptr)
+    {
+        dynamic_array<Vector2f> points(kMemTempAlloc);
+        dynamic_array<int32_t> counts(kMemTempAlloc);
+        JobFence fence;
+        outline.generate(fence, m_TilingProperty, Vector2f(offset.x - halfWidth, offset.y - halfHeight),
+                         Vector2f(offset.x + halfWidth, offset.y + halfHeight), kTilingOutlineTolerance, points, counts);
+        SyncFence(fence);
+        size_t first = 0;
+        for (int32_t count : counts)
+        {
+            if (count < 0 || first + static_cast<size_t>(count) > points.size())
+                break;
+            if (count >= 4)
+                for (int i = 0; i < 4; ++i)
+                    quads.push_back(points[first + i]);
+            first += static_cast<size_t>(count);
+        }
+        return;
+    }
     quads.push_back(Vector2f(offset.x - halfWidth, offset.y - halfHeight));
     quads.push_back(Vector2f(offset.x + halfWidth, offset.y - halfHeight));
     quads.push_back(Vector2f(offset.x + halfWidth, offset.y + halfHeight));

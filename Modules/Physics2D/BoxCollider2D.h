@@ -4,7 +4,9 @@
 
 #include "Modules/Physics2D/Collider2D.h"
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Seam.h"
 
 // The sprite tiling a box collider can follow: the sprite's borders and
 // pivot, the old and new sizes, the draw mode and the adaptive tiling with
@@ -35,6 +37,9 @@ struct ColliderTilingProperty
     }
 };
 
+class BoxCollider2D;
+struct AABB;
+
 // The sprite tiling state of a collider that can follow its sprite renderer.
 class ColliderTilingExtension
 {
@@ -53,6 +58,12 @@ public:
     bool GetAutoTiling() const { return m_AutoTiling; }
     void SetAutoTiling(bool value) { m_AutoTiling = value; }
     const ColliderTilingProperty& GetTilingProperty() const { return m_TilingProperty; }
+    // The tiling of the box's sprite renderer, stored when it differs (no
+    // rebuild); nothing without a sprite renderer.
+    void TakeTilingFromSpriteRenderer(const BoxCollider2D& box);
+    // The local bounds of the box's sprite renderer (true), else of its
+    // game object's renderer (false without one).
+    static bool GetRendererBounds(const BoxCollider2D& box, AABB& bounds);
 
 protected:
     bool m_AutoTiling = false;
@@ -86,8 +97,15 @@ public:
     const Vector2f& GetSize() const { return m_Size; }
     float GetEdgeRadius() const { return m_EdgeRadius; }
     void SetEdgeRadius(float radius) { m_EdgeRadius = radius; }
-    // The quads of the outline in collider space: the one box.
+    // The quads of the outline in collider space: the one box, or while
+    // tiling applies the first four points of each polygon of the sprite
+    // tiling outline over the box (the one box when no outline job is
+    // installed).
     void BuildOutline(dynamic_array<Vector2f>& quads) const;
+    // Fitting a box added to a game object: the sprite renderer's tiling
+    // taken, then offset and size from the sprite renderer's (or another
+    // renderer's) local bounds when there are any.
+    void SmartReset();
 
 private:
     Vector2f m_Size;
@@ -99,3 +117,16 @@ private:
 // gift-wrapped hull of at least 3 points, no hull edge of zero length and an
 // area above the float epsilon.
 bool IsValidShapePolygon(const Vector2f* points, int count, float weldSquared);
+
+// The outline of a tiled or sliced sprite as collider polygons, made by a
+// job of the sprite tiling outline.
+struct SpriteTilingOutlineServices
+{
+    // Schedules the job that appends the polygons of the tiling over the
+    // rectangle (lower-left and upper-right corners), to the tolerance, as
+    // points with each polygon's point count; the caller waits on the fence
+    // before it reads them.
+    void (*generate)(JobFence& fence, const ColliderTilingProperty& property, const Vector2f& lowerLeft, const Vector2f& upperRight,
+                     float tolerance, dynamic_array<Vector2f>& points, dynamic_array<int32_t>& counts) = nullptr;
+};
+VELTO_SEAM(SpriteTilingOutlineServices, GetSpriteTilingOutlineServices, "the sprite tiling outline job")

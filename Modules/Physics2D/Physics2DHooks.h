@@ -56,7 +56,7 @@ private:
 };
 
 // What a 2D joint component offers the joint-break check and the joint
-// helpers.
+// helpers. The solver joint it makes carries it as its user data.
 class IJoint2D
 {
 public:

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ExecutionRestrictions.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Jobs/Jobs.h"
 
 namespace
 {
@@ -488,13 +489,105 @@ void PhysicsContacts2D::SuspendRecordsOf(const Collider2D& collider)
         }
 }
 
+PhysicsContacts2D::UpdateQueue::~UpdateQueue()
+{
+    for (QueuedMessage& message : collisions)
+        delete message.snapshot;
+}
+
+void PhysicsContacts2D::StepRecord(CollisionRecord2D& record, bool sendCallbacks, UpdateQueue& queue)
+{
+    if (record.suspended != 0)
+    {
+        record.suspended = 0;
+        if (record.touchCount == 0)
+            record.state = CollisionRecord2D::kExit;
+    }
+
+    const bool entered = record.state == CollisionRecord2D::kEnter || record.state == CollisionRecord2D::kEnteredAndExited;
+    const bool report = record.state != CollisionRecord2D::kStay || IsAwake(record.firstRigidbody) || IsAwake(record.secondRigidbody);
+    if (sendCallbacks && report)
+    {
+        QueuedMessage message;
+        message.firstCollider = record.firstCollider;
+        message.secondCollider = record.secondCollider;
+        message.firstRigidbody = OtherGameObjectsRigidbody(record.firstRigidbody, record.firstCollider);
+        message.secondRigidbody = OtherGameObjectsRigidbody(record.secondRigidbody, record.secondCollider);
+        if (record.trigger != 0)
+        {
+            message.message = entered                                    ? &kOnTriggerEnter2D
+                              : record.state == CollisionRecord2D::kExit ? &kOnTriggerExit2D
+                                                                         : &kOnTriggerStay2D;
+            queue.triggers.push_back(message);
+        }
+        else
+        {
+            message.message = entered                                    ? &kOnCollisionEnter2D
+                              : record.state == CollisionRecord2D::kExit ? &kOnCollisionExit2D
+                                                                         : &kOnCollisionStay2D;
+            message.snapshot = new CollisionRecord2D(record);
+            queue.collisions.push_back(message);
+        }
+    }
+
+    if (record.touchCount != record.entryCount)
+        queue.compact.push_back(&record);
+
+    if (record.state == CollisionRecord2D::kEnter)
+    {
+        record.state = CollisionRecord2D::kStay;
+    }
+    else if (record.state == CollisionRecord2D::kExit)
+    {
+        queue.remove.push_back(&record);
+    }
+    else if (record.state == CollisionRecord2D::kEnteredAndExited)
+    {
+        if (sendCallbacks)
+        {
+            if (record.trigger != 0)
+            {
+                QueuedMessage exit = queue.triggers.back();
+                exit.message = &kOnTriggerExit2D;
+                queue.triggers.push_back(exit);
+            }
+            else
+            {
+                QueuedMessage exit = queue.collisions.back();
+                queue.collisions.back().snapshot->state = CollisionRecord2D::kEnter;
+                exit.snapshot = new CollisionRecord2D(*queue.collisions.back().snapshot);
+                exit.snapshot->entryCount = 0;
+                exit.snapshot->touchCount = 0;
+                exit.snapshot->state = CollisionRecord2D::kExit;
+                exit.message = &kOnCollisionExit2D;
+                queue.collisions.push_back(exit);
+            }
+        }
+        queue.remove.push_back(&record);
+    }
+}
+
+size_t PhysicsContacts2D::IndexOf(const CollisionRecord2D& record) const
+{
+    auto found = m_PairMap.Find(record.keyFirst, record.keySecond, PairHash(*record.keyFirst, *record.keySecond));
+    return found != m_PairMap.end() ? static_cast<size_t>(found->value) : m_Records.size();
+}
+
 void PhysicsContacts2D::Update(const Collider2D* only, bool sendCallbacks)
 {
     if (m_Records.empty())
         return;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    if (only == nullptr && settings != nullptr && settings->GetJobOptions().useMultithreading)
+        UpdateJobs(sendCallbacks);
+    else
+        UpdateSerial(only, sendCallbacks);
+}
+
+void PhysicsContacts2D::UpdateSerial(const Collider2D* only, bool sendCallbacks)
+{
     // Triggers first, then collisions, each in record order.
-    dynamic_array<QueuedMessage> triggers(kMemTempAlloc);
-    dynamic_array<QueuedMessage> collisions(kMemTempAlloc);
+    UpdateQueue queue(kMemTempAlloc);
     for (size_t i = 0; i < m_Records.size();)
     {
         CollisionRecord2D& record = *m_Records[i];
@@ -503,73 +596,14 @@ void PhysicsContacts2D::Update(const Collider2D* only, bool sendCallbacks)
             ++i;
             continue;
         }
-        if (record.suspended != 0)
-        {
-            record.suspended = 0;
-            if (record.touchCount == 0)
-                record.state = CollisionRecord2D::kExit;
-        }
-
-        const bool entered = record.state == CollisionRecord2D::kEnter || record.state == CollisionRecord2D::kEnteredAndExited;
-        const bool report = record.state != CollisionRecord2D::kStay || IsAwake(record.firstRigidbody) || IsAwake(record.secondRigidbody);
-        if (sendCallbacks && report)
-        {
-            QueuedMessage message;
-            message.firstCollider = record.firstCollider;
-            message.secondCollider = record.secondCollider;
-            message.firstRigidbody = OtherGameObjectsRigidbody(record.firstRigidbody, record.firstCollider);
-            message.secondRigidbody = OtherGameObjectsRigidbody(record.secondRigidbody, record.secondCollider);
-            if (record.trigger != 0)
-            {
-                message.message = entered                                    ? &kOnTriggerEnter2D
-                                  : record.state == CollisionRecord2D::kExit ? &kOnTriggerExit2D
-                                                                             : &kOnTriggerStay2D;
-                triggers.push_back(message);
-            }
-            else
-            {
-                message.message = entered                                    ? &kOnCollisionEnter2D
-                                  : record.state == CollisionRecord2D::kExit ? &kOnCollisionExit2D
-                                                                             : &kOnCollisionStay2D;
-                message.snapshot = new CollisionRecord2D(record);
-                collisions.push_back(message);
-            }
-        }
-
-        if (record.touchCount != record.entryCount)
+        queue.compact.clear();
+        queue.remove.clear();
+        StepRecord(record, sendCallbacks, queue);
+        if (!queue.compact.empty())
             CompactEntries(record);
-
-        if (record.state == CollisionRecord2D::kEnter)
+        if (!queue.remove.empty())
         {
-            record.state = CollisionRecord2D::kStay;
-        }
-        else if (record.state == CollisionRecord2D::kExit)
-        {
-            RemoveRecordAt(i);
-            continue;
-        }
-        else if (record.state == CollisionRecord2D::kEnteredAndExited)
-        {
-            if (sendCallbacks)
-            {
-                if (record.trigger != 0)
-                {
-                    QueuedMessage exit = triggers.back();
-                    exit.message = &kOnTriggerExit2D;
-                    triggers.push_back(exit);
-                }
-                else
-                {
-                    QueuedMessage exit = collisions.back();
-                    collisions.back().snapshot->state = CollisionRecord2D::kEnter;
-                    exit.snapshot = new CollisionRecord2D(*collisions.back().snapshot);
-                    exit.snapshot->entryCount = 0;
-                    exit.snapshot->touchCount = 0;
-                    exit.snapshot->state = CollisionRecord2D::kExit;
-                    exit.message = &kOnCollisionExit2D;
-                    collisions.push_back(exit);
-                }
-            }
+            // The last record moves into this slot and is visited next.
             RemoveRecordAt(i);
             continue;
         }
@@ -577,11 +611,64 @@ void PhysicsContacts2D::Update(const Collider2D* only, bool sendCallbacks)
     }
     if (sendCallbacks && !m_Dispatching)
     {
-        Dispatch(triggers);
-        Dispatch(collisions);
+        Dispatch(queue.triggers);
+        Dispatch(queue.collisions);
     }
-    for (QueuedMessage& message : collisions)
-        delete message.snapshot;
+}
+
+namespace
+{
+constexpr int kMinimumRecordsPerJob = 100;
+} // namespace
+
+// The records of an update split into job ranges, each job with a queue of
+// its own.
+struct PhysicsContacts2D::UpdateJobData
+{
+    CollisionRecord2D* const* records = nullptr;
+    bool sendCallbacks = false;
+    JobRange ranges[kMaxJobRanges];
+    UpdateQueue queues[kMaxJobRanges];
+};
+
+void PhysicsContacts2D::StepRecordsJob(void* userData, unsigned index)
+{
+    UpdateJobData& data = *static_cast<UpdateJobData*>(userData);
+    const JobRange& range = data.ranges[index];
+    for (int i = range.start; i < range.start + range.count; ++i)
+        StepRecord(*data.records[i], data.sendCallbacks, data.queues[index]);
+}
+
+void PhysicsContacts2D::UpdateJobs(bool sendCallbacks)
+{
+    UpdateJobData data;
+    data.records = m_Records.data();
+    data.sendCallbacks = sendCallbacks;
+    const int jobCount = SplitIntoJobRanges(data.ranges, static_cast<int>(m_Records.size()), kMinimumRecordsPerJob);
+    JobFence fence;
+    ScheduleJobForEach(fence, &StepRecordsJob, &data, data.ranges, nullptr);
+    SyncFence(fence);
+
+    // Records move in the array as others go: each is found by its pair.
+    for (int job = 0; job < jobCount; ++job)
+    {
+        UpdateQueue& queue = data.queues[job];
+        for (CollisionRecord2D* record : queue.compact)
+            CompactEntries(*record);
+        for (CollisionRecord2D* record : queue.remove)
+        {
+            const size_t at = IndexOf(*record);
+            if (at < m_Records.size())
+                RemoveRecordAt(at);
+        }
+    }
+    if (!sendCallbacks || m_Dispatching)
+        return;
+    for (int job = 0; job < jobCount; ++job)
+    {
+        Dispatch(data.queues[job].triggers);
+        Dispatch(data.queues[job].collisions);
+    }
 }
 
 void PhysicsContacts2D::Dispatch(dynamic_array<QueuedMessage>& messages)

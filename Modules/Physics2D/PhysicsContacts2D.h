@@ -118,7 +118,8 @@ private:
 // and trigger messages once per step.
 //
 // Threads: the contact events run on the stepping thread, updates and
-// dispatch on the main thread.
+// dispatch on the main thread (an update's jobs touch only the records of
+// their own range).
 class PhysicsContacts2D
 {
 public:
@@ -133,7 +134,11 @@ public:
     void PostSolve(r2Contact& contact, const r2ContactImpulse& impulse);
 
     // Moves every record (or only those of the collider) on by one update
-    // and, when sending, queues and dispatches their messages.
+    // and, when sending, queues and dispatches their messages. With the
+    // settings' "useMultithreading" a whole-store update runs as jobs over
+    // ranges of records (at least 100 each, at most 16 jobs); the main thread
+    // then compacts and removes records and dispatches each job's messages in
+    // job order.
     void Update(const Collider2D* only, bool sendCallbacks);
     // Drops the collider's records without messages.
     void RemoveRecordsOf(const Collider2D& collider);
@@ -162,6 +167,28 @@ private:
         Rigidbody2D* secondRigidbody = nullptr;
         CollisionRecord2D* snapshot = nullptr;
     };
+    // The messages of one update (or of one of its jobs) and the records it
+    // leaves to the main thread to compact and remove.
+    struct UpdateQueue
+    {
+        explicit UpdateQueue(MemLabelId label = kMemTempJobAlloc) : triggers(label), collisions(label), compact(label), remove(label) {}
+        ~UpdateQueue();
+        UpdateQueue(const UpdateQueue&) = delete;
+        UpdateQueue& operator=(const UpdateQueue&) = delete;
+        dynamic_array<QueuedMessage> triggers;
+        dynamic_array<QueuedMessage> collisions;
+        dynamic_array<CollisionRecord2D*> compact;
+        dynamic_array<CollisionRecord2D*> remove;
+    };
+    // One record moved on by an update: lifts its suspension, queues its
+    // messages when sending and advances its state; whether its entries need
+    // compacting and whether it goes is put in the queue's lists.
+    static void StepRecord(CollisionRecord2D& record, bool sendCallbacks, UpdateQueue& queue);
+    struct UpdateJobData;
+    static void StepRecordsJob(void* userData, unsigned index);
+    void UpdateSerial(const Collider2D* only, bool sendCallbacks);
+    void UpdateJobs(bool sendCallbacks);
+    size_t IndexOf(const CollisionRecord2D& record) const;
     void RemoveRecordAt(size_t index);
     void CompactEntries(CollisionRecord2D& record);
     void Dispatch(dynamic_array<QueuedMessage>& messages);

@@ -432,7 +432,7 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
             r2Body* body = rigidbody->GetBody();
             if (!rigidbody->GetSimulated() || body == nullptr)
                 continue;
-            const Rigidbody2D* parent = rigidbody->FindParentRigidbody();
+            const Rigidbody2D* parent = rigidbody->GetParentRigidbody();
             const bool visited = parent != nullptr || (depth > 0 && body->GetType() == r2_staticBody) || !rigidbody->IsSleeping();
             if (!visited)
                 continue;
@@ -522,6 +522,8 @@ void PhysicsManager2D::SyncRigidbodyTransforms()
                 teleported = true;
             }
         }
+        // An animated move teleports the body and is otherwise left alone:
+        // its previous pose, pending velocities and joints stay.
         if (animated)
             continue;
         if (teleported)
@@ -534,6 +536,8 @@ void PhysicsManager2D::SyncRigidbodyTransforms()
             rigidbody->ApplyPendingLinearVelocity();
         if (rotationChanged)
             rigidbody->ApplyPendingAngularVelocity();
+        if ((bits[i] & (positionBit | rotationBit | scaleBit)) != 0)
+            rigidbody->RecreateJoints();
     }
 }
 
@@ -768,6 +772,7 @@ void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transform
             continue;
         if (Rigidbody2D* rigidbody = FindRigidbody2D(*gameObject))
         {
+            rigidbody->FindParentRigidbody();
             rigidbody->UpdateDepthBucket();
             rigidbody->SetPreviousPoseValid(false);
         }

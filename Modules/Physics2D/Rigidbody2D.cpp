@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Physics2DHooks.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Solver/r2Joint.h"
 #include "Modules/Physics2D/Solver/r2World.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -27,6 +29,13 @@ void CollectColliders(Transform& transform, dynamic_array<Collider2D*>& out)
         }
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
         CollectColliders(transform.GetChild(i), out);
+}
+
+// A rigid body coming or going may be the nearest one above others.
+void RefreshParentRigidbodies(PhysicsManager2D& manager)
+{
+    for (auto& entry : manager.GetRigidbodies())
+        entry.value->FindParentRigidbody();
 }
 } // namespace
 
@@ -131,15 +140,33 @@ void Rigidbody2D::UpdateDepthBucket()
     m_Scene->AddToDepthBucket(*this);
 }
 
-Rigidbody2D* Rigidbody2D::FindParentRigidbody() const
+Rigidbody2D* Rigidbody2D::FindParentRigidbody()
 {
+    m_ParentRigidbody = nullptr;
     if (GetBodyType() == r2_staticBody)
         return nullptr;
     for (Transform* parent = m_GameObject->GetTransform().GetParent(); parent != nullptr; parent = parent->GetParent())
         if (GameObject* gameObject = parent->GetGameObjectPtr())
             if (Rigidbody2D* found = FindRigidbody2D(*gameObject))
+            {
+                m_ParentRigidbody = found;
                 return found;
+            }
     return nullptr;
+}
+
+void Rigidbody2D::RecreateJoints()
+{
+    if (m_Body == nullptr)
+        return;
+    // Recreating takes the joint out of the body's list.
+    dynamic_array<IJoint2D*> joints(kMemTempAlloc);
+    for (r2JointEdge* edge = m_Body->GetJointList(); edge != nullptr; edge = edge->next)
+        if (IJoint2D* joint = static_cast<IJoint2D*>(edge->joint->GetUserData()))
+            joints.push_back(joint);
+    const bool worldNotPlaying = !IsWorldPlaying();
+    for (IJoint2D* joint : joints)
+        RecreateJoint2D(*joint, worldNotPlaying);
 }
 
 void Rigidbody2D::ResetInvalidPose()
@@ -148,10 +175,14 @@ void Rigidbody2D::ResetInvalidPose()
         return;
     m_Body->SetTransform(r2Vec2(0.0f, 0.0f), 0.0f);
     if (m_Body->GetType() == r2_staticBody)
+    {
+        RecreateJoints();
         return;
+    }
     m_Body->SetLinearVelocity(r2Vec2(0.0f, 0.0f));
     if (!m_Body->IsFixedRotation())
         m_Body->SetAngularVelocity(0.0f);
+    RecreateJoints();
 }
 
 Vector2f Rigidbody2D::GetVelocity() const
@@ -243,10 +274,19 @@ void Rigidbody2D::InterpolatePose(float t, double elapsed)
     }
     else if (m_Interpolation == kExtrapolate)
     {
-        const r2Vec2 velocity = m_Body != nullptr && m_Body->GetType() != r2_staticBody ? m_Body->GetLinearVelocity() : r2Vec2(0.0f, 0.0f);
-        m_OutputPosition.x = m_CurrentPosition.x + static_cast<float>(elapsed) * velocity.x;
-        m_OutputPosition.y = m_CurrentPosition.y + static_cast<float>(elapsed) * velocity.y;
-        m_OutputRotation = m_CurrentRotation;
+        r2Vec2 velocity(0.0f, 0.0f);
+        float angularVelocity = 0.0f;
+        if (m_Body != nullptr && m_Body->GetType() != r2_staticBody)
+        {
+            velocity = m_HasPendingLinear ? r2Vec2(m_PendingLinear.x, m_PendingLinear.y) : m_Body->GetLinearVelocity();
+            angularVelocity = m_HasPendingAngular ? m_PendingAngular : m_Body->GetAngularVelocity();
+        }
+        const float seconds = static_cast<float>(elapsed);
+        m_OutputPosition.x = m_CurrentPosition.x + seconds * velocity.x;
+        m_OutputPosition.y = m_CurrentPosition.y + seconds * velocity.y;
+        // The turn since the last step, about z, in front of its rotation.
+        const float half = 0.5f * seconds * angularVelocity;
+        m_OutputRotation = Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * m_CurrentRotation;
     }
     m_OutputPosition.z = m_PreviousPosition.z;
 }
@@ -270,6 +310,7 @@ Rigidbody2D* AttachRigidbody2D(GameObject& gameObject, r2BodyType type)
         return nullptr;
     Rigidbody2D* rigidbody = new Rigidbody2D(gameObject, *scene, type);
     manager->GetRigidbodies().Insert(gameObject.GetInstanceID(), rigidbody);
+    RefreshParentRigidbodies(*manager);
     scene->AddToDepthBucket(*rigidbody);
     manager->SetRigidbodyTransformInterest(gameObject, true);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
@@ -287,6 +328,7 @@ void DetachRigidbody2D(Rigidbody2D* rigidbody)
     if (rigidbody == nullptr || manager == nullptr)
         return;
     manager->GetRigidbodies().Erase(rigidbody->GetGameObject().GetInstanceID());
+    RefreshParentRigidbodies(*manager);
     manager->SetRigidbodyTransformInterest(rigidbody->GetGameObject(), false);
     rigidbody->GetScene().RemoveFromDepthBucket(*rigidbody);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);

@@ -55,7 +55,9 @@ public:
 
     // r2Body::SetAwake(not sleep); nothing without a body.
     void SetSleepState(bool sleep);
-    bool IsSleeping() const { return m_Body == nullptr || !m_Body->IsAwake(); }
+    // Has a body whose awake flag is clear (a record without a body is not
+    // asleep).
+    bool IsSleeping() const { return m_Body != nullptr && !m_Body->IsAwake(); }
     // The colliders owning the body's fixtures, by address, without
     // duplicates.
     void GetAttachedColliders(dynamic_array<Collider2D*>& out) const;
@@ -66,11 +68,17 @@ public:
     void UpdateDepthBucket();
 
     // The nearest rigid body on an ancestor game object; none for a static
-    // rigid body.
-    Rigidbody2D* FindParentRigidbody() const;
+    // rigid body. Kept as the parent rigid body, which the write-back reads;
+    // attaching, detaching and parent changes look it up again.
+    Rigidbody2D* FindParentRigidbody();
+    Rigidbody2D* GetParentRigidbody() const { return m_ParentRigidbody; }
     // Puts a body whose pose became infinite or NaN back at the origin with
-    // angle 0 and no velocity.
+    // angle 0 and no velocity, and rebuilds its joints there.
     void ResetInvalidPose();
+    // Every joint of the body made for a joint component (its user data is
+    // the IJoint2D) destroyed and, with the component active and enabled,
+    // made again (RecreateJoint2D).
+    void RecreateJoints();
     // Only simulated rigid bodies have their poses written back.
     bool GetSimulated() const { return m_Simulated; }
     void SetSimulated(bool simulated) { m_Simulated = simulated; }
@@ -129,7 +137,9 @@ public:
     // body; a body without interpolation loses its previous pose.
     void StorePreviousPose();
     // The output pose `t` of the way from the previous to the current pose,
-    // or, extrapolating, `elapsed` seconds past the current one.
+    // or, extrapolating, `elapsed` seconds past the current one: moved by the
+    // velocity and turned about z by the angular velocity (the pending ones
+    // while set). Job-safe: no transform sync.
     void InterpolatePose(float t, double elapsed);
     // The pose last given to the transform by the write-back.
     const Vector3f& GetOutputPosition() const { return m_OutputPosition; }
@@ -156,6 +166,7 @@ private:
     bool m_ApplyingConstraints = false;
     uint32_t m_Constraints = 0;
     r2Joint* m_FreezeJoints[2] = {nullptr, nullptr};
+    Rigidbody2D* m_ParentRigidbody = nullptr;
     int32_t m_InterpolationIndex = -1;
     bool m_Simulated = true;
     Vector2f m_PendingLinear = Vector2f(0.0f, 0.0f);

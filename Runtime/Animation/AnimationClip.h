@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/AnimationClipRecords.h"
 #include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/Animation/Data/ClipValues.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
@@ -117,9 +118,20 @@ public:
     // GenerateMuscleClip when the clip has no muscle clip.
     void EnsureMuscleClip();
     // Copies the settings into the constant, records its start and stop
-    // values and measures its average speeds.
-    static void ApplySettingsToMuscleClip(const AnimationClipSettings& settings, bool humanoid, gestalo::ClipMuscleConstant& constant,
-                                          gestalo::memory::RuntimeBaseAllocator& allocator);
+    // values and measures its average speeds; when the settings name a
+    // reference clip with a usable constant, fills the constant's reference
+    // pose from it through the binding set of the two clips.
+    static void ApplySettingsToMuscleClip(AnimationClip& clip, const AnimationClipSettings& settings, bool humanoid,
+                                          gestalo::ClipMuscleConstant& constant, gestalo::memory::RuntimeBaseAllocator& allocator);
+    // Sets the constant's reference pose (one float per value delta, zero
+    // where nothing is sent; none for a constant without deltas) to the
+    // reference constant's clip sampled at the time: each value the layout
+    // binds in both clips goes from the reference's place (tables other) to
+    // this clip's (tables self), rotations converted between quaternions and
+    // Euler angles in degrees, and the humanoid values by the index arrays.
+    static void ComputeReferencePose(gestalo::ClipMuscleConstant& constant, const gestalo::ClipMuscleConstant& reference,
+                                     const gestalo::ValueArrayConstant& layout, const gestalo::ClipValueBindings& self,
+                                     const gestalo::ClipValueBindings& other, gestalo::memory::RuntimeBaseAllocator& allocator, float time);
     const AnimationClipSettings& GetAnimationClipSettings() const { return m_AnimationClipSettings; }
     void SetAnimationClipSettings(const AnimationClipSettings& settings) { m_AnimationClipSettings = settings; }
 

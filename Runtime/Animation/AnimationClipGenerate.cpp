@@ -2,10 +2,14 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/ClipSetBindingServices.h"
+#include "Runtime/Animation/Data/ClipSampling.h"
+#include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/Animation/Humanoid/ClipPreparation.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -131,7 +135,7 @@ void AnimationClip::GenerateMuscleClip()
             gestalo::WriteBlobImage(*constant, image);
             m_MuscleClip = constant;
             m_MuscleClipSize = uint32_t(image.size());
-            ApplySettingsToMuscleClip(m_AnimationClipSettings, IsHumanMotion(), *constant, m_ClipAllocator);
+            ApplySettingsToMuscleClip(*this, m_AnimationClipSettings, IsHumanMotion(), *constant, m_ClipAllocator);
             return;
         }
     }
@@ -140,8 +144,8 @@ void AnimationClip::GenerateMuscleClip()
     m_MuscleClipSize = 0;
 }
 
-void AnimationClip::ApplySettingsToMuscleClip(const AnimationClipSettings& settings, bool humanoid, gestalo::ClipMuscleConstant& constant,
-                                              gestalo::memory::RuntimeBaseAllocator& /*allocator*/)
+void AnimationClip::ApplySettingsToMuscleClip(AnimationClip& clip, const AnimationClipSettings& settings, bool humanoid,
+                                              gestalo::ClipMuscleConstant& constant, gestalo::memory::RuntimeBaseAllocator& allocator)
 {
     constant.m_StartTime = settings.m_StartTime;
     constant.m_StopTime = settings.m_StopTime;
@@ -160,4 +164,118 @@ void AnimationClip::ApplySettingsToMuscleClip(const AnimationClipSettings& setti
     constant.m_Mirror = settings.m_Mirror;
     gestalo::PrepareClipMuscleConstant(constant, humanoid);
     gestalo::ComputeClipAverageSpeed(constant, kAverageSpeedSamples);
+
+    if (!settings.m_HasReferencePose)
+        return;
+    AnimationClip* reference = settings.m_ReferencePoseClip.Get();
+    if (reference == nullptr)
+        return;
+    // A clip generating now already holds its new constant, so two clips
+    // naming each other do not generate without end.
+    if (reference->m_MuscleClip == nullptr)
+        reference->GenerateMuscleClip();
+    const bool referenceCounts = reference->m_MuscleClip != nullptr && reference->m_MuscleClipSize != 0;
+    ClipSetBindingServices& services = GetClipSetBindingServices();
+    if (services.createClipSetBindings == nullptr)
+        return;
+    gestalo::memory::HeapAllocator bindingAllocator(kMemAnimation);
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    clips.push_back(&clip);
+    clips.push_back(reference);
+    ClipSetBindings* set = services.createClipSetBindings(clips, bindingAllocator);
+    if (set == nullptr)
+        return;
+    const gestalo::ValueArrayConstant* layout = services.getValueLayout != nullptr ? services.getValueLayout(*set) : nullptr;
+    const gestalo::ClipValueBindings* self = services.getClipValueBindings != nullptr ? services.getClipValueBindings(*set, 0) : nullptr;
+    const gestalo::ClipValueBindings* other = services.getClipValueBindings != nullptr ? services.getClipValueBindings(*set, 1) : nullptr;
+    if (referenceCounts && layout != nullptr && self != nullptr && other != nullptr)
+        ComputeReferencePose(constant, *reference->m_MuscleClip, *layout, *self, *other, allocator, settings.m_ReferencePoseTime);
+    if (services.destroyClipSetBindings != nullptr)
+        services.destroyClipSetBindings(set, bindingAllocator);
+}
+
+namespace
+{
+// Copies count floats from the sampled reference to the pose when both
+// places lie inside their arrays.
+void CopyPoseValues(float* pose, uint32_t poseCount, int32_t to, const float* out, uint32_t outCount, int32_t from, uint32_t count)
+{
+    if (to < 0 || from < 0 || uint32_t(to) + count > poseCount || uint32_t(from) + count > outCount)
+        return;
+    for (uint32_t k = 0; k < count; ++k)
+        pose[uint32_t(to) + k] = out[uint32_t(from) + k];
+}
+
+bool Fits(int32_t index, uint32_t count, uint32_t size)
+{
+    return index >= 0 && uint32_t(index) + count <= size;
+}
+} // namespace
+
+void AnimationClip::ComputeReferencePose(gestalo::ClipMuscleConstant& constant, const gestalo::ClipMuscleConstant& reference,
+                                         const gestalo::ValueArrayConstant& layout, const gestalo::ClipValueBindings& self,
+                                         const gestalo::ClipValueBindings& other, gestalo::memory::RuntimeBaseAllocator& allocator,
+                                         float time)
+{
+    const gestalo::Clip* referenceClip = reference.m_Clip.Get();
+    if (referenceClip == nullptr)
+        return;
+    gestalo::memory::HeapAllocator temporary(kMemTempAlloc);
+    gestalo::ClipMemory* memory = gestalo::CreateClipMemory(*referenceClip, temporary);
+    gestalo::ClipOutput* output = gestalo::CreateClipOutput(*referenceClip, temporary);
+    gestalo::ValueArray* counts = gestalo::CreateValueArray(&layout, temporary);
+    if (memory != nullptr && output != nullptr && counts != nullptr)
+    {
+        gestalo::SampleClip(*referenceClip, *memory, time, output->values);
+        const float* out = output->values;
+        const uint32_t outCount = output->count;
+
+        const uint32_t poseCount = constant.m_ValueArrayCount;
+        gestalo::BlobArrayResize4(constant.m_ValueArrayReferencePose, constant.m_ValueArrayReferencePoseCount, allocator, poseCount);
+        float* pose = constant.m_ValueArrayReferencePose.Get();
+        if (pose != nullptr)
+        {
+            auto at = [](const int16_t* table, uint32_t i) { return table != nullptr ? int32_t(table[i]) : -1; };
+            for (uint32_t i = 0; i < counts->m_PositionCount; ++i)
+                CopyPoseValues(pose, poseCount, at(self.positionIndex, i), out, outCount, at(other.positionIndex, i), 3);
+            for (uint32_t i = 0; i < counts->m_QuaternionCount; ++i)
+            {
+                const int32_t qA = at(self.quaternionIndex, i), eA = at(self.eulerIndex, i);
+                const int32_t qB = at(other.quaternionIndex, i), eB = at(other.eulerIndex, i);
+                if ((qA != -1 && eA != -1) || (qB != -1 && eB != -1))
+                    continue;
+                if (qA != -1 && qB != -1)
+                    CopyPoseValues(pose, poseCount, qA, out, outCount, qB, 4);
+                else if (eA != -1 && eB != -1)
+                    CopyPoseValues(pose, poseCount, eA, out, outCount, eB, 3);
+                else if (eA != -1 && qB != -1 && Fits(eA, 3, poseCount) && Fits(qB, 4, outCount))
+                {
+                    const float* q = out + qB;
+                    const Vector3f radians = QuaternionToEuler(Quaternionf(q[0], q[1], q[2], q[3]), at(self.rotationOrder, i));
+                    constexpr float kDegreesPerRadian = 180.0f / 3.14159265358979f;
+                    pose[eA] = radians.x * kDegreesPerRadian;
+                    pose[eA + 1] = radians.y * kDegreesPerRadian;
+                    pose[eA + 2] = radians.z * kDegreesPerRadian;
+                }
+                else if (qA != -1 && eB != -1 && Fits(qA, 4, poseCount) && Fits(eB, 3, outCount))
+                {
+                    const gestalo::float4 q = gestalo::EulerToQuaternion(out[eB], out[eB + 1], out[eB + 2], at(other.rotationOrder, i));
+                    pose[qA] = q.x;
+                    pose[qA + 1] = q.y;
+                    pose[qA + 2] = q.z;
+                    pose[qA + 3] = q.w;
+                }
+            }
+            for (uint32_t i = 0; i < counts->m_ScaleCount; ++i)
+                CopyPoseValues(pose, poseCount, at(self.scaleIndex, i), out, outCount, at(other.scaleIndex, i), 3);
+            for (uint32_t i = 0; i < counts->m_FloatCount; ++i)
+                CopyPoseValues(pose, poseCount, at(self.floatIndex, i), out, outCount, at(other.floatIndex, i), 1);
+            for (uint32_t k = 0; k < gestalo::kClipIndexArraySize; ++k)
+                CopyPoseValues(pose, poseCount, constant.m_IndexArray[k], out, outCount, reference.m_IndexArray[k], 1);
+        }
+    }
+    if (counts != nullptr)
+        temporary.Deallocate(counts);
+    gestalo::DestroyClipOutput(output, temporary);
+    gestalo::DestroyClipMemory(memory, temporary);
 }

@@ -2,15 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
+#include "Runtime/Animation/Binding/GenericBinding.h"
 #include "Runtime/Animation/CompressedCurves/CompressedQuaternionCurve.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/ContainerTransfers.h"
-#include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -19,7 +18,8 @@ class Object;
 
 // The curve records of an animation clip (the rotation curve record is
 // QuaternionCurve, with its packed form, in CompressedCurves), its binding
-// records and its events. Each names the animated property by a transform
+// records (GenericBinding, shared with the classes' animation bindings) and
+// its events. Each names the animated property by a transform
 // path and, for floats and object references, an attribute, the engine class
 // ("classID": the persistent type id, -1 for none; an unregistered id reads as
 // the registry's placeholder type) and the owning script.
@@ -91,47 +91,6 @@ struct PPtrCurve
         TRANSFER(path);
         TRANSFER(classID);
         TRANSFER(script);
-    }
-};
-
-// One animated value of a compiled clip: which property of which object it
-// drives (path and attribute as identifiers, the owner's script or type, the
-// custom binding code).
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    PPtr<Object> script;
-    int32_t typeID = -1;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-
-    static const char* GetTypeString() { return "GenericBinding"; }
-    static constexpr size_t kSerializedMinimumSize = 28;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        TRANSFER(path);
-        TRANSFER(attribute);
-        TRANSFER(script);
-        if constexpr (std::is_same_v<TransferFunction, SafeReader>)
-        {
-            if (transfer.IsStoredVersionAtMost(1))
-            {
-                // Older bindings named the owner's class by its type.
-                const Type* type = nullptr;
-                transfer.Transfer(type, "classID");
-                if (transfer.DidReadLastField())
-                    typeID = type != nullptr ? type->GetPersistentTypeID() : -1;
-            }
-            else
-                TRANSFER(typeID);
-        }
-        else
-            TRANSFER(typeID);
-        TRANSFER(customType);
-        TRANSFER(isPPtrCurve);
-        transfer.Align();
     }
 };
 

@@ -40,7 +40,7 @@ void AnimatorController::DestroyClipSetBindings()
 {
     if (m_ClipSetBindings == nullptr)
         return;
-    if (ControllerClipBindingServices& services = GetControllerClipBindingServices(); services.destroyClipSetBindings != nullptr)
+    if (ClipSetBindingServices& services = GetClipSetBindingServices(); services.destroyClipSetBindings != nullptr)
         services.destroyClipSetBindings(m_ClipSetBindings, m_Allocator);
     m_ClipSetBindings = nullptr;
 }
@@ -71,7 +71,7 @@ void AnimatorController::AwakeAfterLoad(AwakeFromLoadMode mode)
     if (m_ClipSetBindings != nullptr || m_Controller == nullptr)
         return;
     UpdateClipDependencies();
-    ControllerClipBindingServices& services = GetControllerClipBindingServices();
+    ClipSetBindingServices& services = GetClipSetBindingServices();
     if (services.createClipSetBindings == nullptr)
         return;
     dynamic_array<Object*> clips(kMemTempAlloc);

@@ -4,24 +4,13 @@
 #include <map>
 #include <type_traits>
 
+#include "Runtime/Animation/ClipSetBindingServices.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/Seam.h"
-
-// What the controllers need of the clip bindings: the binding set of a clip
-// list (entries may be null: unresolved clips), built in the given allocator,
-// and its release. Both null until the clip bindings land: a controller then
-// keeps no binding set and GetClipSetBindings answers null.
-struct ControllerClipBindingServices
-{
-    ClipSetBindings* (*createClipSetBindings)(const dynamic_array<Object*>& clips,
-                                              gestalo::memory::RuntimeBaseAllocator& allocator) = nullptr;
-    void (*destroyClipSetBindings)(ClipSetBindings* set, gestalo::memory::RuntimeBaseAllocator& allocator) = nullptr;
-};
-VELTO_SEAM(ControllerClipBindingServices, GetControllerClipBindingServices, "the clip set bindings")
 
 // The animator controller asset (class 91): one controller constant in its own
 // chained allocator (freed as a whole), the names behind the constant's

@@ -85,7 +85,7 @@ void AnimatorOverrideController::ClearCache()
 {
     if (m_Bindings != nullptr)
     {
-        if (ControllerClipBindingServices& services = GetControllerClipBindingServices(); services.destroyClipSetBindings != nullptr)
+        if (ClipSetBindingServices& services = GetClipSetBindingServices(); services.destroyClipSetBindings != nullptr)
             services.destroyClipSetBindings(m_Bindings, m_Allocator);
         m_Bindings = nullptr;
     }
@@ -139,7 +139,7 @@ void AnimatorOverrideController::BuildClipSetBindings()
         ClearCache();
         return;
     }
-    ControllerClipBindingServices& services = GetControllerClipBindingServices();
+    ClipSetBindingServices& services = GetClipSetBindingServices();
     if (m_Bindings != nullptr || services.createClipSetBindings == nullptr)
         return;
     dynamic_array<Object*> clips(kMemTempAlloc);

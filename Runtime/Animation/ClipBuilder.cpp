@@ -470,8 +470,13 @@ GenericBinding CreateGenericBinding(const core::string& path, const Type* type, 
         {
             binding.attribute = uint32_t(index);
             binding.customType = kBindAnimatorHumanoidCurve;
+            return binding;
         }
     }
+    if (type == nullptr)
+        return binding;
+    if (const CustomAnimationBindingServices& services = GetCustomAnimationBindingServices(); services.offerToCustomBindings != nullptr)
+        services.offerToCustomBindings(*type, attribute, isObjectReference, binding);
     return binding;
 }
 } // namespace gestalo

@@ -19,7 +19,7 @@ namespace gestalo
 struct ControllerConstant;
 }
 // The binding set through which animators bind the values of a controller's
-// clips; built and read by the clip bindings (ControllerClipBindingServices).
+// clips; built and read by the clip bindings (ClipSetBindingServices).
 struct ClipSetBindings;
 
 // One entry of an override controller's table: the clip of the base

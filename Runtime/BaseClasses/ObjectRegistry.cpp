@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/BaseClasses/ObjectRegistryInternal.h"
 #include "Runtime/BaseClasses/PersistentObjectLoader.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -34,6 +35,8 @@ ObjectRegistryState& GetObjectRegistryState()
 }
 
 std::atomic<int32_t> s_LowestInstanceID{0};
+// Raised under the writer lock after every change of the map.
+std::atomic<uint64_t> s_RegistryGeneration{0};
 
 Object* FindRegisteredObject(InstanceID instanceID)
 {
@@ -89,6 +92,11 @@ Object* InstanceIDToObjectUnchecked(InstanceID instanceID)
     return GetPersistentObjectLoader().LoadObjectByInstanceID(instanceID);
 }
 
+uint64_t GetObjectRegistryGeneration()
+{
+    return s_RegistryGeneration.load(std::memory_order_acquire);
+}
+
 size_t GetRegisteredObjectCount()
 {
     ObjectRegistryLock lock;
@@ -116,6 +124,8 @@ bool Object::RegisterInstanceIDNoLock(Object* object)
     ObjectRegistryState& state = GetObjectRegistryState();
     WriteLockScope write(state.mapLock);
     const auto [it, added] = state.map.Insert(object->m_InstanceID, object);
+    if (added)
+        s_RegistryGeneration.fetch_add(1, std::memory_order_release);
     if (!added && it->value != object)
     {
         // Replacing the entry would orphan the live object that holds the id.
@@ -141,6 +151,7 @@ void ObjectRegistryAccess::UnregisterLocked(Object* object)
         return;
     WriteLockScope write(state.mapLock);
     state.map.Erase(it);
+    s_RegistryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void Object::FindAllObjectsOfType(const Type* type, dynamic_array<Object*>& out, bool sorted)

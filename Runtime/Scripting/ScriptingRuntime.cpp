@@ -17,8 +17,10 @@
 #include "Host/ManagedRuntime/Thread.h"
 #include "Host/ManagedRuntime/Type.h"
 #include "Runtime/Allocator/ScopedAllocation.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -87,7 +89,16 @@ ScriptingStringRef NewScriptingStringFromUTF8Length(const char* text, size_t byt
 
 ScriptingArrayRef NewScriptingArray(ScriptingClass elementClass, uint32_t elementSize, int32_t length)
 {
-    (void)elementSize;
+    // Callers address the elements with their own size: an array laid out with another size would
+    // have them write past its end or misread every element after the first. An empty array has no
+    // elements to address (the class proxies make theirs with a nominal size).
+    if (elementClass != nullptr && length > 0 && elementSize != elementClass->GetArrayElementSize())
+    {
+        ErrorString(Format("NewScriptingArray: element size %u does not match the %u bytes of an element of '%s'", elementSize,
+                           elementClass->GetArrayElementSize(), elementClass->GetName())
+                        .c_str());
+        return ScriptingArrayRef();
+    }
     return managed::ArrayBase::Create(elementClass, length);
 }
 

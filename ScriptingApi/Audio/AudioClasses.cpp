@@ -5,6 +5,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "ScriptingApi/Audio/AudioExtensions.h"
 #include "ScriptingApi/Audio/AudioModule.h"
 #include "ScriptingApi/Core/Generics.h"
 
@@ -41,6 +42,18 @@ InternalCallSlot<float(ShellPtr, int32_t)> s_SourceReadExtensionPropertyValue("V
 InternalCallSlot<int32_t(ShellPtr)> s_ListenerGetNumExtensionProperties("VeltoEngine.AudioListener::GetNumExtensionProperties()");
 InternalCallSlot<float(ShellPtr, int32_t)>
     s_ListenerReadExtensionPropertyValue("VeltoEngine.AudioListener::ReadExtensionPropertyValue(System.Int32)");
+InternalCallSlot<void(ShellPtr, int32_t, int32_t*)> s_SourceReadExtensionName(
+    "VeltoEngine.AudioSource::INTERNAL_CALL_ReadExtensionName(VeltoEngine.AudioSource,System.Int32,VeltoEngine.PropertyName&)");
+InternalCallSlot<void(ShellPtr, int32_t, int32_t*)> s_SourceReadExtensionPropertyName(
+    "VeltoEngine.AudioSource::INTERNAL_CALL_ReadExtensionPropertyName(VeltoEngine.AudioSource,System.Int32,VeltoEngine.PropertyName&)");
+InternalCallSlot<void(ShellPtr, int32_t*)> s_SourceClearExtensionProperties(
+    "VeltoEngine.AudioSource::INTERNAL_CALL_ClearExtensionProperties(VeltoEngine.AudioSource,VeltoEngine.PropertyName&)");
+InternalCallSlot<void(ShellPtr, int32_t, int32_t*)> s_ListenerReadExtensionName(
+    "VeltoEngine.AudioListener::INTERNAL_CALL_ReadExtensionName(VeltoEngine.AudioListener,System.Int32,VeltoEngine.PropertyName&)");
+InternalCallSlot<void(ShellPtr, int32_t, int32_t*)> s_ListenerReadExtensionPropertyName(
+    "VeltoEngine.AudioListener::INTERNAL_CALL_ReadExtensionPropertyName(VeltoEngine.AudioListener,System.Int32,VeltoEngine.PropertyName&)");
+InternalCallSlot<void(ShellPtr, int32_t*)> s_ListenerClearExtensionProperties(
+    "VeltoEngine.AudioListener::INTERNAL_CALL_ClearExtensionProperties(VeltoEngine.AudioListener,VeltoEngine.PropertyName&)");
 InternalCallSlot<int32_t()> s_SettingsGetSpeakerMode("VeltoEngine.AudioSettings::get_speakerMode()");
 InternalCallSlot<int32_t()> s_SettingsGetOutputSampleRate("VeltoEngine.AudioSettings::get_outputSampleRate()");
 InternalCallSlot<void(int32_t*, int32_t*)> s_SettingsGetDSPBufferSize("VeltoEngine.AudioSettings::GetDSPBufferSize(System.Int32&,System.Int32&)");
@@ -51,6 +64,17 @@ InternalCallSlot<Ref<managed::String>()> s_SettingsGetAmbisonicDecoderPluginName
 constexpr const char* kLengthMessage = "An audio clip needs a length of at least one sample frame.";
 constexpr const char* kChannelsMessage = "An audio clip needs at least one channel.";
 constexpr const char* kFrequencyMessage = "An audio clip needs a frequency above 0 Hz.";
+
+// The field's extension when live; else a new scriptable object of the type
+// kept when it is of the class expected.
+template <class Plugin> Ref<Plugin> FieldOrNewPlugin(Ref<Plugin>& field, managed::Type* pluginType)
+{
+    if (Object::op_Implicit(field.Get()))
+        return field;
+    Ref<ScriptableObject> made = ScriptableObject::CreateInstance(pluginType);
+    field = dynamic_cast<Plugin*>(made.Get());
+    return field;
+}
 
 AudioSettingsStatics& SettingsStatics()
 {
@@ -197,6 +221,13 @@ void AudioSource::Describe(managed::ClassBuilder<AudioSource>& d)
     d.Property<&AudioSource::get_mute, &AudioSource::set_mute>("mute");
     d.Method<&AudioSource::GetNumExtensionProperties>("GetNumExtensionProperties", kMethodAssembly);
     d.Method<&AudioSource::ReadExtensionPropertyValue>("ReadExtensionPropertyValue", kMethodAssembly).Params({"sourceIndex"});
+    d.Field("spatializerExtension", &AudioSource::spatializerExtension, kFieldAssembly);
+    d.Field("ambisonicExtension", &AudioSource::ambisonicExtension, kFieldAssembly);
+    d.Method<&AudioSource::ReadExtensionName>("ReadExtensionName", kMethodAssembly).Params({"sourceIndex"});
+    d.Method<&AudioSource::ReadExtensionPropertyName>("ReadExtensionPropertyName", kMethodAssembly).Params({"sourceIndex"});
+    d.Method<&AudioSource::ClearExtensionProperties>("ClearExtensionProperties", kMethodAssembly).Params({"extensionName"});
+    d.Method<&AudioSource::AddSpatializerPlugin>("AddSpatializerPlugin", kMethodAssembly).Params({"pluginType"});
+    d.Method<&AudioSource::AddAmbisonicPlugin>("AddAmbisonicPlugin", kMethodAssembly).Params({"pluginType"});
 }
 MANAGED_CLASS_DEFINE(AudioSource)
 
@@ -280,12 +311,46 @@ float AudioSource::ReadExtensionPropertyValue(int32_t index)
     return s_SourceReadExtensionPropertyValue(this, index);
 }
 
+PropertyName AudioSource::ReadExtensionName(int32_t sourceIndex)
+{
+    PropertyName name;
+    s_SourceReadExtensionName(this, sourceIndex, &name.id);
+    return name;
+}
+
+PropertyName AudioSource::ReadExtensionPropertyName(int32_t sourceIndex)
+{
+    PropertyName name;
+    s_SourceReadExtensionPropertyName(this, sourceIndex, &name.id);
+    return name;
+}
+
+void AudioSource::ClearExtensionProperties(PropertyName extensionName)
+{
+    s_SourceClearExtensionProperties(this, &extensionName.id);
+}
+
+Ref<AudioSourcePlugin> AudioSource::AddSpatializerPlugin(managed::Type* pluginType)
+{
+    return FieldOrNewPlugin(spatializerExtension, pluginType);
+}
+
+Ref<AudioSourcePlugin> AudioSource::AddAmbisonicPlugin(managed::Type* pluginType)
+{
+    return FieldOrNewPlugin(ambisonicExtension, pluginType);
+}
+
 void AudioListener::Describe(managed::ClassBuilder<AudioListener>& d)
 {
     using namespace managed;
     d.Name("VeltoEngine", "AudioListener", kAudioModuleAssembly).Flags(kTypeSealed);
     d.Method<&AudioListener::GetNumExtensionProperties>("GetNumExtensionProperties", kMethodAssembly);
     d.Method<&AudioListener::ReadExtensionPropertyValue>("ReadExtensionPropertyValue", kMethodAssembly).Params({"listenerIndex"});
+    d.Field("spatializerExtension", &AudioListener::spatializerExtension, kFieldAssembly);
+    d.Method<&AudioListener::ReadExtensionName>("ReadExtensionName", kMethodAssembly).Params({"listenerIndex"});
+    d.Method<&AudioListener::ReadExtensionPropertyName>("ReadExtensionPropertyName", kMethodAssembly).Params({"listenerIndex"});
+    d.Method<&AudioListener::ClearExtensionProperties>("ClearExtensionProperties", kMethodAssembly).Params({"extensionName"});
+    d.Method<&AudioListener::AddPlugin>("AddPlugin", kMethodAssembly).Params({"pluginType"});
 }
 MANAGED_CLASS_DEFINE(AudioListener)
 
@@ -297,6 +362,30 @@ int32_t AudioListener::GetNumExtensionProperties()
 float AudioListener::ReadExtensionPropertyValue(int32_t index)
 {
     return s_ListenerReadExtensionPropertyValue(this, index);
+}
+
+PropertyName AudioListener::ReadExtensionName(int32_t listenerIndex)
+{
+    PropertyName name;
+    s_ListenerReadExtensionName(this, listenerIndex, &name.id);
+    return name;
+}
+
+PropertyName AudioListener::ReadExtensionPropertyName(int32_t listenerIndex)
+{
+    PropertyName name;
+    s_ListenerReadExtensionPropertyName(this, listenerIndex, &name.id);
+    return name;
+}
+
+void AudioListener::ClearExtensionProperties(PropertyName extensionName)
+{
+    s_ListenerClearExtensionProperties(this, &extensionName.id);
+}
+
+Ref<AudioListenerPlugin> AudioListener::AddPlugin(managed::Type* pluginType)
+{
+    return FieldOrNewPlugin(spatializerExtension, pluginType);
 }
 
 // ---- AudioSettings ----
@@ -324,6 +413,8 @@ void AudioSettings::Describe(managed::ClassBuilder<AudioSettings>& d)
     d.Method<&AudioSettings::add_OnAudioConfigurationChanged>("add_OnAudioConfigurationChanged", kStatic).Params({"value"});
     d.Method<&AudioSettings::remove_OnAudioConfigurationChanged>("remove_OnAudioConfigurationChanged", kStatic).Params({"value"});
     d.Method<&AudioSettings::InvokeOnAudioConfigurationChanged>("InvokeOnAudioConfigurationChanged", kEntry).Params({"deviceWasChanged"});
+    d.Method<&AudioSettings::InvokeOnAudioManagerUpdate>("InvokeOnAudioManagerUpdate", kEntry);
+    d.Method<&AudioSettings::InvokeOnAudioSourcePlay>("InvokeOnAudioSourcePlay", kEntry).Params({"source"});
 }
 MANAGED_CLASS_DEFINE(AudioSettings)
 
@@ -366,5 +457,25 @@ void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
 {
     if (Ref<ConfigurationChangedHandler> handler = managed::ReadField(SettingsStatics().OnAudioConfigurationChanged))
         handler->Invoke(deviceWasChanged);
+}
+} // namespace VeltoEngine
+
+namespace VeltoEngine
+{
+void AudioSettings::InvokeOnAudioManagerUpdate()
+{
+    AudioExtensionManager::UpdatePlugins();
+}
+
+void AudioSettings::InvokeOnAudioSourcePlay(AudioSource* source)
+{
+    if (Ref<AudioSourcePlugin> plugin = AudioExtensionManager::AttachSourceSpatializer(source))
+        AudioExtensionManager::PrepareForPlay(plugin.Get());
+    if (source == nullptr)
+        return;
+    Ref<AudioClip> clip = source->get_clip();
+    if (VeltoEngine::Object::op_Implicit(clip.Get()) && clip->get_ambisonic())
+        if (Ref<AudioSourcePlugin> decoder = AudioExtensionManager::AttachAmbisonicDecoder(source))
+            AudioExtensionManager::PrepareForPlay(decoder.Get());
 }
 } // namespace VeltoEngine

@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Ref.h"
 #include "Host/ManagedRuntime/String.h"
 #include "ScriptingApi/Core/EngineClasses.h"
+#include "ScriptingApi/Core/PropertyName.h"
 
 // The managed audio classes: clips (with the clips whose samples a script
 // supplies), sources, the listener and the project-wide audio queries. The
@@ -17,6 +18,8 @@ namespace VeltoEngine
 {
 class AudioClip;
 class AudioSettings;
+class AudioSourcePlugin;
+class AudioListenerPlugin;
 namespace delegate_tags
 {
 struct SampleReadCallbackTag
@@ -106,6 +109,17 @@ public:
     void set_mute(bool value);
     int32_t GetNumExtensionProperties();
     float ReadExtensionPropertyValue(int32_t index);
+    PropertyName ReadExtensionName(int32_t sourceIndex);
+    PropertyName ReadExtensionPropertyName(int32_t sourceIndex);
+    void ClearExtensionProperties(PropertyName extensionName);
+    // The source's extension of the type: the one it has when live, else a
+    // new scriptable object of the type when that is a source extension
+    // (null otherwise), kept in its field.
+    managed::Ref<AudioSourcePlugin> AddSpatializerPlugin(managed::Type* pluginType);
+    managed::Ref<AudioSourcePlugin> AddAmbisonicPlugin(managed::Type* pluginType);
+
+    managed::Ref<AudioSourcePlugin> spatializerExtension;
+    managed::Ref<AudioSourcePlugin> ambisonicExtension;
 
 private:
     bool get_spatializeInternal();
@@ -118,6 +132,12 @@ class AudioListener final : public AudioBehaviour
 public:
     int32_t GetNumExtensionProperties();
     float ReadExtensionPropertyValue(int32_t index);
+    PropertyName ReadExtensionName(int32_t listenerIndex);
+    PropertyName ReadExtensionPropertyName(int32_t listenerIndex);
+    void ClearExtensionProperties(PropertyName extensionName);
+    managed::Ref<AudioListenerPlugin> AddPlugin(managed::Type* pluginType);
+
+    managed::Ref<AudioListenerPlugin> spatializerExtension;
 };
 
 // The static audio queries and the configuration-changed event.
@@ -138,6 +158,12 @@ public:
     static void remove_OnAudioConfigurationChanged(ConfigurationChangedHandler* value);
     // Called by the audio manager from its update.
     static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
+    // Called by the audio manager at the end of each update: the extension
+    // manager's pass.
+    static void InvokeOnAudioManagerUpdate();
+    // Called by a source as it starts playing: its spatializer, and its
+    // ambisonic decoder for an ambisonic clip, made ready to play.
+    static void InvokeOnAudioSourcePlay(AudioSource* source);
 
 private:
     AudioSettings() = default;

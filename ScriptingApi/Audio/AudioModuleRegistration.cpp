@@ -1,6 +1,8 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Audio/AudioClasses.h"
+#include "ScriptingApi/Audio/AudioExtensions.h"
 #include "ScriptingApi/Audio/AudioModule.h"
+#include "ScriptingApi/Audio/AudioSampleProvider.h"
 
 namespace VeltoEngine
 {
@@ -17,6 +19,15 @@ void RegisterAudioModuleClasses(managed::Image& image)
     image.Register<AudioListener>();
     image.Register<AudioSettings>();
     image.Register<AudioSettings::ConfigurationChangedHandler>();
+    image.Register<AudioSourcePlugin>();
+    image.Register<AudioListenerPlugin>();
+    image.Register<AudioPluginDefinition>();
+    image.Register<AudioSpatializerDefinition>();
+    image.Register<AudioAmbisonicDecoderDefinition>();
+    image.Register<AudioExtensionManager>();
+    image.Register<Experimental::Audio::AudioSampleProvider>();
+    image.Register<Experimental::Audio::AudioSampleProvider::FramesHandler>();
+    image.Register<Experimental::Audio::AudioSampleProvider::ConsumeFramesFunction>();
 }
 } // namespace
 

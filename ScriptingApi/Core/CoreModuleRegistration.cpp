@@ -19,6 +19,7 @@
 #include "ScriptingApi/Core/PlayerConnection.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/Playables.h"
+#include "ScriptingApi/Core/PropertyName.h"
 #include "ScriptingApi/Core/RectOffset.h"
 #include "ScriptingApi/Core/ReflectionHelpers.h"
 #include "ScriptingApi/Core/RenderPipeline.h"
@@ -246,6 +247,8 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Networking::PlayerConnection::PlayerConnectionEvents>();
     image.Register<Networking::PlayerConnection::PlayerConnection>();
     image.Register<Playables::PlayableBehaviour>();
+    image.Register<PropertyName>();
+    image.Register<PropertyNameUtils>();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ScriptingApi/EngineAssemblies/EngineAssemblies.h"
 
 #include "ScriptingApi/Animation/Animation.h"
+#include "ScriptingApi/Audio/AudioModule.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/GameCenter/GameCenterPlatform.h"
 #include "ScriptingApi/IMGUI/IMGUIModule.h"
@@ -36,6 +37,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kGameCenterModuleRegistration,
         kParticleSystemModuleRegistration,
         kAnimationModuleRegistration,
+        kAudioModuleRegistration,
     };
     return assemblies;
 }

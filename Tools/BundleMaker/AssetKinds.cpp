@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
+#include "Tools/BundleMaker/Kinds/AnimationClipKind.h"
 #include "Tools/BundleMaker/Kinds/AudioClipKind.h"
 #include "Tools/BundleMaker/Kinds/AvatarKind.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
@@ -73,6 +74,7 @@ void RegisterBuiltinAssetKinds()
         RegisterTextAssetKind();
         RegisterAudioClipAssetKind();
         RegisterAvatarAssetKind();
+        RegisterAnimationClipAssetKind();
         return true;
     }();
     (void)registered;

@@ -63,6 +63,10 @@ constexpr const char* kEngineModulePrefix = "VeltoEngine.";
 // The made shader the motion vectors draw with.
 constexpr const char* kMotionVectorShaderName = "Hidden/Internal-MotionVectors";
 constexpr const char* kScreenSpaceShadowsShaderName = "Hidden/Internal-ScreenSpaceShadows";
+// The deferred paths' shaders.
+constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
+constexpr const char* kDeferredReflectionsShaderName = "Hidden/Internal-DeferredReflections";
+constexpr const char* kLegacyDeferredShaderName = "Hidden/Internal-PrePassLighting";
 constexpr int32_t kEngineModuleAssemblyType = 2;
 
 // The resource file of a serialized file is named after it.
@@ -647,7 +651,10 @@ void DataFolderMaker::NameBuiltinSettingShaders()
     if (graphics == nullptr)
         return;
     const std::pair<const char*, int> named[] = {{kMotionVectorShaderName, kBuiltinShaderMotionVectors},
-                                                 {kScreenSpaceShadowsShaderName, kBuiltinShaderScreenSpaceShadows}};
+                                                 {kScreenSpaceShadowsShaderName, kBuiltinShaderScreenSpaceShadows},
+                                                 {kDeferredShadingShaderName, kBuiltinShaderDeferred},
+                                                 {kDeferredReflectionsShaderName, kBuiltinShaderDeferredReflections},
+                                                 {kLegacyDeferredShaderName, kBuiltinShaderLegacyDeferred}};
     for (const auto& [name, type] : named)
     {
         const auto made = m_Assets.find(name);

@@ -96,8 +96,8 @@ SceneDescription MakeCubeSceneDescription()
 void AddDefaultDataFolderSettings(DataFolderDescription& description)
 {
     description.bootOptions.emplace_back("preload-manager-thread-stack-size", "0");
-    // Every tier renders forward: the made lit shader has forward passes
-    // only, so the record's vertex-lit default would draw nothing with it.
+    // Every tier renders forward: the made lit shader has no vertex-lit
+    // pass, so the record's vertex-lit default would draw nothing with it.
     // Overrides a caller appends later still win.
     ManagerOverride graphics;
     graphics.className = "GraphicsSettings";

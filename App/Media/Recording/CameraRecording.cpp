@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "App/Media/Recording/RecordingNames.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Debug.h"
 #include "ScriptingApi/Core/Graphics.h"
@@ -27,6 +29,14 @@ VideoRecorderStatics& CameraRecordingStatics()
 bool IsPausedNow()
 {
     return std::atomic_ref<bool>(CameraRecordingStatics().isPaused).load();
+}
+
+// The channel count of each output speaker mode code (0 for none or an
+// unknown code).
+int32_t ChannelsOfSpeakerMode(int32_t mode)
+{
+    constexpr int32_t kChannels[] = {0, 1, 2, 4, 5, 6, 8, 2};
+    return mode >= 0 && mode < static_cast<int32_t>(std::size(kChannels)) ? kChannels[mode] : 0;
 }
 
 void LogCameraRecordingError(const char* message)
@@ -78,6 +88,24 @@ bool StartWithTap(VeltoEngine::Camera* camera, RecordingConfiguration configurat
     return false;
 }
 } // namespace
+
+int32_t IAudioMixerOutput::OutputSampleRate()
+{
+    return VeltoEngine::AudioSettings::get_outputSampleRate();
+}
+
+int32_t IAudioMixerOutput::BufferLength()
+{
+    int32_t length = 0;
+    int32_t count = 0;
+    VeltoEngine::AudioSettings::GetDSPBufferSize(&length, &count);
+    return length;
+}
+
+int32_t IAudioMixerOutput::SpeakerMode()
+{
+    return ChannelsOfSpeakerMode(VeltoEngine::AudioSettings::get_speakerMode());
+}
 
 void VideoRecorderStatics::Describe(managed::ClassBuilder<VideoRecorderStatics>& d)
 {

@@ -18,21 +18,21 @@
 // does not appear in the movie.
 namespace Recording
 {
-// What the audio recorder needs of the engine's mixer: its output format. The
-// engine's audio module is not built yet; the default answers 0 for all three,
-// which means there is no mixed output to record.
+// What the audio recorder needs of the engine's mixer: its output format,
+// read through the managed audio settings. 0 for all three (no audio
+// system) means there is no mixed output to record. Tests put doubles in.
 class IAudioMixerOutput
 {
 public:
     virtual ~IAudioMixerOutput() = default;
-    virtual int32_t OutputSampleRate() { return 0; }
+    virtual int32_t OutputSampleRate();
     // Samples per channel in one mixed buffer.
-    virtual int32_t BufferLength() { return 0; }
-    // The speaker mode's code, which is its channel count.
-    virtual int32_t SpeakerMode() { return 0; }
+    virtual int32_t BufferLength();
+    // The output speaker mode's channel count.
+    virtual int32_t SpeakerMode();
 };
 // Read on the audio thread too.
-VELTO_SEAM_SHARED(IAudioMixerOutput, GetAudioMixerOutput, "the engine's audio module")
+VELTO_SEAM_SHARED(IAudioMixerOutput, GetAudioMixerOutput, "(tests)")
 
 class CameraRecorder;
 class AudioRecorder;

@@ -1,4 +1,7 @@
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "App/Screens/ImageSequencePlayer.h"
@@ -7,6 +10,11 @@
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Modules/Audio/Public/AudioCalls.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
@@ -482,5 +490,61 @@ TEST_F(ImageSequenceDefaultOutputsTest, TheDefaultOutputsReadTheBoundsAndSetTheT
     outputs.SetMaterialTexture(owner, property.Get(), nullptr);
     EXPECT_EQ(renderer->GetMaterial(0), own->GetInstanceID());
     EXPECT_EQ(ShellOf<VeltoEngine::Material>(own)->get_mainTexture().Get(), nullptr);
+}
+
+TEST_F(ImageSequenceDefaultOutputsTest, TheDefaultOutputsPlayTheSoundThroughTheObjectsAudioSource)
+{
+    MemoryOutput output;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
+    AudioManagerCalls audioCalls;
+    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    char path[] = "/tmp/velto-sequence-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::vector<uint8_t> wav = ConstantWav(44100, 8000);
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(wav.data(), 1, wav.size(), file);
+    std::fclose(file);
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    SampleClip::Settings settings;
+    settings.frequency = 44100;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.length = 1.0f;
+    settings.resource.m_Source = path;
+    settings.resource.m_Size = wav.size();
+    clip->SetSettings(settings);
+
+    Screens::ImageSequenceOutputs& outputs = Screens::GetImageSequenceOutputs();
+    GameObject& speaker = MakeGameObject("Speaker");
+    auto* source = static_cast<AudioSource*>(AddComponentInternal(speaker, TypeOf<AudioSource>(), nullptr));
+    ASSERT_NE(source, nullptr);
+    VeltoEngine::GameObject* owner = ShellOf<VeltoEngine::GameObject>(&speaker).Get();
+    VeltoEngine::GameObject* bare = ShellOf<VeltoEngine::GameObject>(&MakeGameObject("Bare")).Get();
+    EXPECT_TRUE(outputs.HasAudioSource(owner));
+    EXPECT_FALSE(outputs.HasAudioSource(bare));
+    EXPECT_FALSE(outputs.HasAudioSource(nullptr));
+
+    outputs.SetAudioLoop(owner, true);
+    EXPECT_TRUE(source->GetLoop());
+    outputs.SetAudioClip(owner, ShellOf<VeltoEngine::Object>(clip).Get());
+    EXPECT_EQ(source->GetAudioClip(), clip);
+    EXPECT_FALSE(outputs.IsAudioPlaying(owner));
+    outputs.PlayAudio(owner);
+    manager->Update();
+    EXPECT_TRUE(outputs.IsAudioPlaying(owner));
+    outputs.StopAudio(owner);
+    EXPECT_FALSE(outputs.IsAudioPlaying(owner));
+    // Objects without a source are left alone.
+    outputs.PlayAudio(bare);
+    EXPECT_FALSE(outputs.IsAudioPlaying(bare));
+
+    DestroyObjectImmediate(&speaker);
+    Object::DeleteInstance(clip);
+    Object::DeleteInstance(manager);
+    std::remove(path);
 }
 } // namespace

@@ -9,6 +9,10 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/2D/Common/SpritesRegistration.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -28,6 +32,7 @@
 #include "Runtime/Graphics/ScreenManager/ScreenManager.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "ScriptingApi/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -204,6 +209,8 @@ void EnsureScreensTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kUIRegistration);
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kIMGUIModuleRegistration);
+        // The image-sequence player's sound.
+        managed::LoadAssembly(VeltoEngine::kAudioModuleRegistration);
         // The screens with the frame editors they read (the sketch overlay).
         static const managed::AssemblyRegistration kScreensWithFrames = {Screens::kAppAssembly, [](managed::Image& image)
                                                                           {
@@ -234,6 +241,12 @@ void EnsureScreensTestEnvironment()
         RegisterClass_CanvasRenderer("UI");
         // The counter label's number.
         RegisterClass_TextMesh("TextRendering");
+        RegisterClass_AudioManager("Audio");
+        RegisterClass_SampleClip("Audio");
+        RegisterClass_AudioClip("Audio");
+        RegisterClass_AudioBehaviour("Audio");
+        RegisterClass_AudioSource("Audio");
+        RegisterClass_AudioListener("Audio");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         // The core record misses the classes of modules not loaded here.
@@ -244,6 +257,8 @@ void EnsureScreensTestEnvironment()
         Renderer::InitializeClass();
         MeshRenderer::InitializeClass();
         TextMesh::InitializeClass();
+        AudioSource::InitializeClass();
+        AudioListener::InitializeClass();
         RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);

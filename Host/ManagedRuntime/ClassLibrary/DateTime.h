@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/Object.h"
 
 namespace managed

@@ -108,6 +108,13 @@ Object* AudioManagerCalls::CreateClip()
     return CreateObjectFromCode<AudioClip>(kMemBaseObject);
 }
 
+void AudioManagerCalls::CreateUserSound(Object* clip, const core::string& name, int32_t lengthSamples, int16_t channels, int32_t frequency,
+                                        bool stream)
+{
+    if (AudioClip* audioClip = AsClip(clip))
+        audioClip->CreateUserSound(name, lengthSamples, channels, frequency, stream);
+}
+
 dynamic_array<AudioCallServices::ExtensionProperty>* AudioManagerCalls::ExtensionProperties(Object* listenerOrSource)
 {
     if (AudioSource* source = AsSource(listenerOrSource))

@@ -7,8 +7,8 @@
 // "Default Speaker Mode" setting, the kit's output rate, buffer size and
 // error texts, the plug-in names and the active listener; the clips' length,
 // readiness and ambisonic flag and new clips; the sources' playback and
-// settings; the extension properties of sources and listeners. Clips fed by
-// scripts and recording devices keep the seam's null default.
+// settings; the extension properties of sources and listeners; clips fed by
+// scripts. Recording devices keep the seam's null default.
 //
 // Threads: main thread.
 class AudioManagerCalls : public AudioCallServices
@@ -28,6 +28,8 @@ public:
     bool ClipIsReadyToPlay(Object* clip) override;
     bool ClipIsAmbisonic(Object* clip) override;
     Object* CreateClip() override;
+    void CreateUserSound(Object* clip, const core::string& name, int32_t lengthSamples, int16_t channels, int32_t frequency,
+                         bool stream) override;
     dynamic_array<ExtensionProperty>* ExtensionProperties(Object* listenerOrSource) override;
 
     void SetVolume(Object* source, float volume) override;

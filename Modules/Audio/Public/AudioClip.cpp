@@ -3,6 +3,8 @@
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Public/AudioScriptBuffers.h"
+#include "Modules/Audio/Public/WWWStream.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -16,6 +18,13 @@ AudioClip::~AudioClip()
 {
     if (m_PendingSound != nullptr)
         DeleteAudioObject(m_PendingSound);
+    if (m_LegacyData != nullptr)
+    {
+        ClearScriptCallbacks();
+        if (m_LegacyData->stream != nullptr)
+            m_LegacyData->stream->Release();
+        delete m_LegacyData;
+    }
 }
 
 void AudioClip::PrepareForDestruction()
@@ -26,6 +35,16 @@ void AudioClip::PrepareForDestruction()
     {
         DeleteAudioObject(m_PendingSound);
         m_PendingSound = nullptr;
+    }
+    if (m_LegacyData != nullptr)
+    {
+        // A sound still streaming reaches the clip no more.
+        ClearScriptCallbacks();
+        if (m_LegacyData->stream != nullptr)
+        {
+            m_LegacyData->stream->Release();
+            m_LegacyData->stream = nullptr;
+        }
     }
     SampleClip::PrepareForDestruction();
 }
@@ -82,6 +101,11 @@ void AudioClip::Cleanup()
     if (!m_Resource.m_Source.empty())
         if (SoundManager* sounds = GetSoundManager())
             sounds->UnloadClip(*this);
+    if (m_LegacyData != nullptr)
+    {
+        Mutex::AutoUnlock guard(GetAudioManager()->GetScriptBuffers().GetReadLock());
+        m_LegacyData->domain = nullptr;
+    }
 }
 
 bool AudioClip::LoadSound()
@@ -89,8 +113,12 @@ bool AudioClip::LoadSound()
     if (!IsAudioOn())
         return false;
     Cleanup();
-    AcquireSoundHandle();
-    return !m_Sound.IsNull();
+    m_Sound = CreateSound();
+    if (m_Sound.IsNull())
+        return false;
+    if (m_LegacyData != nullptr)
+        m_LegacyData->openState = 0;
+    return true;
 }
 
 void AudioClip::RestoreAfterPlayMode()
@@ -109,7 +137,16 @@ void AudioClip::ReloadFromDisk()
             manager->ReloadFromDisk(*this);
 }
 
-bool AudioClip::IsReadyToPlay() const
+int AudioClip::GetFrequency() const
 {
-    return !m_Sound.IsNull() && m_Sound.GetLoadState() == SoundHandle::kLoadStateReady;
+    if (!IsAudioOn() || m_LegacyData == nullptr || m_Sound.IsNull())
+        return m_Frequency;
+    return static_cast<int>(static_cast<uint32_t>(m_Sound->GetFrequency()));
+}
+
+float AudioClip::GetLengthSec() const
+{
+    if (!IsAudioOn() || m_LegacyData == nullptr)
+        return m_Length;
+    return m_Sound.IsNull() ? 0.0f : m_Sound->GetLengthMS() / 1000.0f;
 }

@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -29,6 +30,9 @@ struct FilterUserData
 {
     AudioCustomFilter* filter;
     Mutex mutex;
+    // The behaviour's enabled state as its enable and disable steps last
+    // set it: what the kit's thread reads in place of the behaviour itself.
+    std::atomic<bool> enabled{false};
 };
 
 void FreeUserData(void* data)
@@ -62,7 +66,7 @@ audiokit::Result ReadCallback(audiokit::DSPState* state, float* input, float* ou
     AudioCustomFilter* filter = userData->filter;
     MonoBehaviour* behaviour = filter != nullptr ? filter->GetBehaviour() : nullptr;
     AudioManager* manager = GetAudioManager();
-    if (behaviour != nullptr && behaviour->GetEnabled() && manager != nullptr)
+    if (behaviour != nullptr && userData->enabled.load(std::memory_order_acquire) && manager != nullptr)
     {
         ScriptingThreadAttachScope attach(GetScriptingDomain());
         AudioScriptBuffers& buffers = manager->GetScriptBuffers();
@@ -129,7 +133,12 @@ void* FilterDSP(void* filter)
 void SetFilterBypass(void* filter, bool bypass)
 {
     if (audiokit::DSP* dsp = static_cast<AudioCustomFilter*>(filter)->GetDSP())
+    {
+        void* data = nullptr;
+        if (dsp->GetUserData(&data) == audiokit::kOk && data != nullptr)
+            static_cast<FilterUserData*>(data)->enabled.store(!bypass, std::memory_order_release);
         dsp->SetBypass(bypass);
+    }
 }
 
 void ReleaseFilter(void* filter)
@@ -156,7 +165,7 @@ void AudioCustomFilter::CreateDSP()
     if (m_DSP == nullptr)
     {
         void* memory = VELTO_MALLOC_ALIGNED(kMemAudio, sizeof(FilterUserData), 8);
-        auto* userData = new (memory) FilterUserData{this, {}};
+        auto* userData = new (memory) FilterUserData{this, {}, {m_Behaviour != nullptr && m_Behaviour->GetEnabled()}};
         audiokit::DSPDescription description{};
         description.read = &ReadCallback;
         description.release = &ReleaseCallback;

@@ -25,6 +25,9 @@ public:
 
     AudioListener(MemLabelId label, ObjectCreationMode mode);
     ~AudioListener() override;
+    // A script filter added to the listener's game object joins the mix at
+    // once ("OnDidAddComponent").
+    static void InitializeClass();
 
     void Reset() override;
     void AddToManager() override;

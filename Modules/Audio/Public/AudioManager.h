@@ -11,10 +11,13 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Modules/Audio/Public/sound/SoundHandle.h"
 
 class SoundManager;
 class AudioPluginDefinitionHandle;
 class AudioScriptBuffers;
+class AudioClip;
+class IWWWStream;
 
 // What the manager asks of an audio source on its lists; the source
 // component owns one and answers for itself. The defaults stand for a source
@@ -223,6 +226,11 @@ public:
     // The scripting sample buffers, made on first use and kept until
     // PrepareForDestruction.
     AudioScriptBuffers& GetScriptBuffers();
+    // A kit sound reading a download through the clip's file callbacks;
+    // none without a kit system or when the kit refuses it (its text and
+    // code become the last error).
+    SoundHandle::Instance* CreateFMODSoundFromWWW(IWWWStream* stream, int32_t soundType, int32_t sampleFormat, int32_t frequency,
+                                                  int32_t channels, bool streamFlag, bool compressedFlag, AudioClip* clip);
     void AdvanceHostClock(uint32_t frames) { m_HostState.dspClock.fetch_add(frames, std::memory_order_relaxed); }
 
     // Device changes and the configuration notification.

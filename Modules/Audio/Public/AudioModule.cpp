@@ -67,8 +67,19 @@ public:
     void PauseVideoTextures() override {}
     void VideoTextureHookA() override {}
     void VideoTextureHookB() override {}
-    // Clips from downloads come with the clip asset.
-    AudioClip* CreateAudioClipFromStream(IWWWStream*, const char*, bool, bool, int) override { return nullptr; }
+    AudioClip* CreateAudioClipFromStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
+                                         int soundType) override
+    {
+        AudioClip* clip = CreateObjectFromCode<AudioClip>(kMemBaseObject);
+        clip->EnsureLegacyData();
+        clip->Reset();
+        if (!clip->InitFromStream(stream, url, streamWhileDownloading, compressed, soundType))
+        {
+            Object::DeleteInstance(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     bool IsAudioTypeKnown(const char* text) override
     {
         if (text == nullptr)

@@ -52,14 +52,16 @@ void AudioScriptBuffers::Reallocate(audiokit::System* system)
 {
     if (system == nullptr)
         return;
-    m_FilterLock.Lock();
-    m_ReadLock.Lock();
+    // The kit is asked before the locks are taken: its mixer holds its own
+    // lock while a script filter waits for the filter lock.
     uint32_t length = 0;
     int count = 0;
     system->GetDSPBufferSize(&length, &count);
     int rate = 0, outputChannels = 0, maxInputChannels = 0, resampler = 0, bits = 0;
     audiokit::SampleFormat format{};
     system->GetSoftwareFormat(&rate, &format, &outputChannels, &maxInputChannels, &resampler, &bits);
+    m_FilterLock.Lock();
+    m_ReadLock.Lock();
     Allocate(m_ReadArray, m_ReadCapacity, kReadCapacity);
     Allocate(m_FilterArray, m_FilterCapacity, static_cast<int32_t>(length) * std::max(outputChannels, maxInputChannels));
     m_ReadLock.Unlock();

@@ -58,11 +58,22 @@ void SourceOnDidAddComponent(void*, Object& receiver, int32_t, MessageData&)
 {
     static_cast<AudioSource&>(receiver).ApplyFilters();
 }
+
+void ListenerOnDidAddComponent(void*, Object& receiver, int32_t, MessageData&)
+{
+    static_cast<AudioListener&>(receiver).ApplyFilters();
+}
 } // namespace
 
 void AudioSource::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(TypeOf<AudioSource>(), kOnDidAddComponent, &SourceOnDidAddComponent, TypeOf<Component>());
+}
+
+void AudioListener::InitializeClass()
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<AudioListener>(), kOnDidAddComponent, &ListenerOnDidAddComponent,
+                                                TypeOf<Component>());
 }
 
 void AudioListener::ApplyFilters()

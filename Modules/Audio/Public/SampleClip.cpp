@@ -43,6 +43,11 @@ void SampleClip::PrepareForDestruction()
     WeakPtr<SampleClip>::DetachSharedData(m_WeakData);
 }
 
+void SampleClip::DetachWeakData()
+{
+    WeakPtr<SampleClip>::DetachSharedData(m_WeakData);
+}
+
 void SampleClip::SetSettings(const Settings& settings)
 {
     m_Frequency = settings.frequency;

@@ -116,6 +116,9 @@ public:
     StreamedResource& GetResourceForWriting() { return m_Resource; }
 
 protected:
+    // The sound layer's references read null from now on.
+    void DetachWeakData();
+
     int32_t m_Frequency = 0;
     int32_t m_Channels = 0;
     int32_t m_BitsPerSample = 0;

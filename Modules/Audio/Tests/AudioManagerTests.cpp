@@ -775,7 +775,11 @@ TEST(AudioModuleTest, TheInterfaceIsMadeOnceAndDestroyClearsEverything)
                           Case{"song.ogg", false}, Case{"", false}})
         EXPECT_EQ(audio->IsAudioTypeKnown(c.text), c.known) << c.text;
     audio->Update(); // without a manager: nothing
-    EXPECT_EQ(audio->CreateAudioClipFromStream(nullptr, "http://host/a.ogg", false, false, 0), nullptr);
+    // Without a download there is nothing to type or read: an empty clip.
+    AudioClip* empty = audio->CreateAudioClipFromStream(nullptr, "http://host/a.ogg", false, false, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->GetSound().IsNull());
+    Object::DeleteInstance(empty);
 
     AudioModule::Destroy();
     EXPECT_EQ(GetAudioInterface(), nullptr);

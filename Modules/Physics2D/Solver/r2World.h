@@ -69,6 +69,13 @@ public:
     void SynchronizeFixturesJobs();
     void ClearIslandFlagsJobs();
     void SynchronizeContinuousFixturesJobs(r2Island& island);
+    // One impact event of the continuous phase, serial or job form: both
+    // bodies moved to minAlpha and the contact updated; when it touches, the
+    // event's island (the contacts of both bodies that still touch at that
+    // time, with the bodies they reach) solved for the rest of the step.
+    // False when it does not touch: the contact is disabled and both bodies
+    // are back where they were.
+    bool SolveToiEvent(r2Island& island, r2Contact* minContact, float minAlpha, const r2TimeStep& step);
 
     void QueryAABB(r2QueryCallback* callback, const r2AABB& aabb) const;
     void QueryProxyAABB(r2QueryProxyCallback* callback, const r2AABB& aabb) const;

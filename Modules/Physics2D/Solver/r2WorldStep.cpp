@@ -213,6 +213,91 @@ struct BodyBackup
 constexpr float kLastAlpha = 1.0f - 10.0f * r2::epsilon;
 } // namespace
 
+bool r2World::SolveToiEvent(r2Island& island, r2Contact* minContact, float minAlpha, const r2TimeStep& step)
+{
+    r2ContactListener* listener = m_ContactManager.m_ContactListener;
+    r2Body* bA = minContact->GetFixtureA()->GetBody();
+    r2Body* bB = minContact->GetFixtureB()->GetBody();
+    const BodyBackup backupA(bA);
+    const BodyBackup backupB(bB);
+    bA->Advance(minAlpha);
+    bB->Advance(minAlpha);
+
+    minContact->Update(listener);
+    minContact->m_Flags &= ~uint32_t(r2Contact::e_toiFlag);
+    ++minContact->m_ToiCount;
+
+    if (!minContact->IsEnabled() || !minContact->IsTouching())
+    {
+        minContact->SetEnabled(false);
+        backupA.Restore();
+        backupB.Restore();
+        return false;
+    }
+
+    bA->SetAwake(true);
+    bB->SetAwake(true);
+
+    island.Clear();
+    island.Add(bA);
+    island.Add(bB);
+    island.Add(minContact);
+    bA->m_Flags |= r2Body::e_islandFlag;
+    bB->m_Flags |= r2Body::e_islandFlag;
+    minContact->m_Flags |= r2Contact::e_islandFlag;
+
+    r2Body* const eventBodies[2] = {bA, bB};
+    for (r2Body* body : eventBodies)
+    {
+        if (body->m_Type != r2_dynamicBody)
+            continue;
+        for (r2ContactEdge* ce = body->m_ContactList; ce != nullptr; ce = ce->next)
+        {
+            if (island.m_BodyCount == island.m_BodyCapacity || island.m_ContactCount == island.m_ContactCapacity)
+                break;
+            r2Contact* contact = ce->contact;
+            if ((contact->m_Flags & r2Contact::e_islandFlag) != 0)
+                continue;
+            r2Body* other = ce->other;
+            if (other->m_Type == r2_dynamicBody && !body->IsBullet() && !other->IsBullet())
+                continue;
+            if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+                continue;
+
+            const BodyBackup backupOther(other);
+            if ((other->m_Flags & r2Body::e_islandFlag) == 0)
+                other->Advance(minAlpha);
+
+            contact->Update(listener);
+            if (!contact->IsEnabled() || !contact->IsTouching())
+            {
+                backupOther.Restore();
+                continue;
+            }
+
+            contact->m_Flags |= r2Contact::e_islandFlag;
+            island.Add(contact);
+            if ((other->m_Flags & r2Body::e_islandFlag) != 0)
+                continue;
+            other->m_Flags |= r2Body::e_islandFlag;
+            if (other->m_Type != r2_staticBody)
+                other->SetAwake(true);
+            island.Add(other);
+        }
+    }
+
+    r2TimeStep subStep;
+    subStep.dt = (1.0f - minAlpha) * step.dt;
+    subStep.inv_dt = 1.0f / subStep.dt;
+    subStep.dtRatio = 1.0f;
+    subStep.positionIterations = 20;
+    subStep.velocityIterations = step.velocityIterations;
+    subStep.warmStarting = false;
+    island.PrepareIndices();
+    island.SolveTOI(subStep, 0, 1);
+    return true;
+}
+
 void r2World::SolveTOI(const r2TimeStep& step)
 {
     r2Island island(2 * r2::maxTOIContacts, r2::maxTOIContacts, 0, &m_StackAllocator, m_ContactManager.m_ContactListener, this);
@@ -314,87 +399,8 @@ void r2World::SolveTOI(const r2TimeStep& step)
             break;
         }
 
-        r2Fixture* fA = minContact->GetFixtureA();
-        r2Fixture* fB = minContact->GetFixtureB();
-        r2Body* bA = fA->GetBody();
-        r2Body* bB = fB->GetBody();
-        const BodyBackup backupA(bA);
-        const BodyBackup backupB(bB);
-        bA->Advance(minAlpha);
-        bB->Advance(minAlpha);
-
-        minContact->Update(m_ContactManager.m_ContactListener);
-        minContact->m_Flags &= ~uint32_t(r2Contact::e_toiFlag);
-        ++minContact->m_ToiCount;
-
-        if (!minContact->IsEnabled() || !minContact->IsTouching())
-        {
-            minContact->SetEnabled(false);
-            backupA.Restore();
-            backupB.Restore();
+        if (!SolveToiEvent(island, minContact, minAlpha, step))
             continue;
-        }
-
-        bA->SetAwake(true);
-        bB->SetAwake(true);
-
-        island.Clear();
-        island.Add(bA);
-        island.Add(bB);
-        island.Add(minContact);
-        bA->m_Flags |= r2Body::e_islandFlag;
-        bB->m_Flags |= r2Body::e_islandFlag;
-        minContact->m_Flags |= r2Contact::e_islandFlag;
-
-        r2Body* eventBodies[2] = {bA, bB};
-        for (r2Body* body : eventBodies)
-        {
-            if (body->m_Type != r2_dynamicBody)
-                continue;
-            for (r2ContactEdge* ce = body->m_ContactList; ce != nullptr; ce = ce->next)
-            {
-                if (island.m_BodyCount == island.m_BodyCapacity || island.m_ContactCount == island.m_ContactCapacity)
-                    break;
-                r2Contact* contact = ce->contact;
-                if ((contact->m_Flags & r2Contact::e_islandFlag) != 0)
-                    continue;
-                r2Body* other = ce->other;
-                if (other->m_Type == r2_dynamicBody && !body->IsBullet() && !other->IsBullet())
-                    continue;
-                if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
-                    continue;
-
-                const BodyBackup backupOther(other);
-                if ((other->m_Flags & r2Body::e_islandFlag) == 0)
-                    other->Advance(minAlpha);
-
-                contact->Update(m_ContactManager.m_ContactListener);
-                if (!contact->IsEnabled() || !contact->IsTouching())
-                {
-                    backupOther.Restore();
-                    continue;
-                }
-
-                contact->m_Flags |= r2Contact::e_islandFlag;
-                island.Add(contact);
-                if ((other->m_Flags & r2Body::e_islandFlag) != 0)
-                    continue;
-                other->m_Flags |= r2Body::e_islandFlag;
-                if (other->m_Type != r2_staticBody)
-                    other->SetAwake(true);
-                island.Add(other);
-            }
-        }
-
-        r2TimeStep subStep;
-        subStep.dt = (1.0f - minAlpha) * step.dt;
-        subStep.inv_dt = 1.0f / subStep.dt;
-        subStep.dtRatio = 1.0f;
-        subStep.positionIterations = 20;
-        subStep.velocityIterations = step.velocityIterations;
-        subStep.warmStarting = false;
-        island.PrepareIndices();
-        island.SolveTOI(subStep, 0, 1);
 
         for (int32_t i = 0; i < island.m_BodyCount; ++i)
         {

@@ -7,6 +7,7 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/RendererQueries.h"
 
 using namespace physics2dtests;
 
@@ -416,3 +417,117 @@ TEST_F(Collider2DTest, TheSpriteRenderersTilingMessageReachesTheBox)
     EXPECT_FALSE(box.IsTilingActive());
     EXPECT_EQ(box.GetFixtures().size(), 1u);
 }
+
+namespace
+{
+// Boxes beside a sprite renderer (without a sprite), with the tiling outline
+// job and the renderer bounds played by doubles.
+class SpriteBox2DTest : public Physics2DFixture
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DFixture::SetUp();
+        s_Outlines = 0;
+        // The rectangle's left and right halves.
+        m_Outline->generate = [](JobFence&, const ColliderTilingProperty&, const Vector2f& lowerLeft, const Vector2f& upperRight,
+                                 float tolerance, dynamic_array<Vector2f>& points, dynamic_array<int32_t>& counts)
+        {
+            ++s_Outlines;
+            s_Tolerance = tolerance;
+            s_LowerLeft = lowerLeft;
+            s_UpperRight = upperRight;
+            const float middle = 0.5f * (lowerLeft.x + upperRight.x);
+            for (const float left : {lowerLeft.x, middle})
+            {
+                const float right = left == lowerLeft.x ? middle : upperRight.x;
+                for (const Vector2f& point : {Vector2f(left, lowerLeft.y), Vector2f(right, lowerLeft.y), Vector2f(right, upperRight.y),
+                                              Vector2f(left, upperRight.y)})
+                    points.push_back(point);
+                counts.push_back(4);
+            }
+            // A polygon too short to be a quad is left out.
+            points.push_back(lowerLeft);
+            points.push_back(upperRight);
+            counts.push_back(2);
+        };
+    }
+
+    SpriteRenderer& AddSpriteRenderer(GameObject& gameObject)
+    {
+        Component* component = AddComponentInternal(gameObject, TypeOf<SpriteRenderer>(), nullptr);
+        EXPECT_NE(component, nullptr);
+        return *static_cast<SpriteRenderer*>(component);
+    }
+
+    static inline int s_Outlines = 0;
+    static inline float s_Tolerance = 0.0f;
+    static inline Vector2f s_LowerLeft, s_UpperRight;
+    Seam<SpriteTilingOutlineServices>::ScopedOverride m_Outline;
+};
+
+TEST_F(SpriteBox2DTest, TheBoxTakesItsSpriteRenderersTilingAndBuildsTheTiledOutline)
+{
+    BoxCollider2D& box = MakeBox("Tiled");
+    box.SetAutoTiling(true);
+    SpriteRenderer& renderer = AddSpriteRenderer(box.GetGameObject());
+    renderer.SetSpriteTileMode(1);
+    renderer.SetAdaptiveModeThreshold(0.3f);
+    renderer.SetDrawMode(kSpriteDrawModeTiled);
+    box.OnSpriteTilingPropertyChange(nullptr);
+    ASSERT_FALSE(box.IsTilingActive());
+    const int outlines = s_Outlines;
+
+    // Taken, not rebuilt.
+    box.TakeTilingFromSpriteRenderer(box);
+    EXPECT_EQ(box.GetTilingProperty().drawMode, kSpriteDrawModeTiled);
+    EXPECT_TRUE(box.GetTilingProperty().adaptiveTiling);
+    EXPECT_EQ(box.GetTilingProperty().adaptiveTilingThreshold, 0.3f);
+    EXPECT_EQ(s_Outlines, outlines);
+    ASSERT_TRUE(box.IsTilingActive());
+
+    // The sprite renderer answers the bounds, zero without a sprite.
+    AABB bounds(Vector3f(9.0f, 9.0f, 9.0f), Vector3f(9.0f, 9.0f, 9.0f));
+    EXPECT_TRUE(ColliderTilingExtension::GetRendererBounds(box, bounds));
+    EXPECT_EQ(bounds.GetExtent(), Vector3f(0.0f, 0.0f, 0.0f));
+
+    box.SetOffset(Vector2f(1.0f, 0.0f));
+    box.SetSize(Vector2f(4.0f, 2.0f));
+    EXPECT_GT(s_Outlines, outlines);
+    EXPECT_EQ(s_Tolerance, 0.0025f);
+    EXPECT_EQ(s_LowerLeft, Vector2f(-1.0f, -1.0f));
+    EXPECT_EQ(s_UpperRight, Vector2f(3.0f, 1.0f));
+    EXPECT_EQ(box.GetFixtures().size(), 2u);
+
+    // Tiling off: the one box again, without the job.
+    box.SetAutoTiling(false);
+    const int before = s_Outlines;
+    box.RecreateShapes(nullptr);
+    EXPECT_EQ(s_Outlines, before);
+    EXPECT_EQ(box.GetFixtures().size(), 1u);
+}
+
+TEST_F(SpriteBox2DTest, ASmartResetFitsTheBoxToTheRendererBounds)
+{
+    struct RendererBounds
+    {
+        static bool Answer(GameObject&, AABB& out)
+        {
+            out = AABB(Vector3f(1.0f, 2.0f, 0.5f), Vector3f(1.5f, 0.5f, 3.0f));
+            return true;
+        }
+    };
+    BoxCollider2D& plain = MakeBox("Plain");
+    plain.SetSize(Vector2f(5.0f, 5.0f));
+    // No renderer: nothing to fit.
+    plain.SmartReset();
+    EXPECT_EQ(plain.GetSize(), Vector2f(5.0f, 5.0f));
+
+    Seam<RendererQueryServices>::ScopedOverride rendered;
+    rendered->localBounds = &RendererBounds::Answer;
+    plain.SmartReset();
+    EXPECT_EQ(plain.GetOffset(), Vector2f(1.0f, 2.0f));
+    EXPECT_EQ(plain.GetSize(), Vector2f(3.0f, 1.0f));
+    EXPECT_EQ(plain.GetFixtures().size(), 1u);
+}
+} // namespace

@@ -26,6 +26,10 @@ protected:
     void TearDown() override
     {
         Object::DeleteInstance(m_Settings);
+        // The class start-up made and initialised the manager: its change
+        // systems are given back.
+        Physics2DSettings::CleanupClass();
+        DestroyPhysicsManager2D();
         r2GetSolverSettings() = m_SavedSolver;
     }
 

@@ -6,6 +6,8 @@
 
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
+#include "Runtime/2D/Common/Tests/SpriteTestSupport.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
@@ -65,6 +67,9 @@ inline void EnsurePhysics2DClassesForTests()
     static const bool registered = []
     {
         EnsureObjectModelForTests();
+        // Sprite renderers beside boxes, before the registry is built.
+        EnsureSpriteClassesForTests();
+        RegisterClass_SpriteRenderer("Core");
         RegisterPhysics2DClasses();
         RegisterObjectClass<TestManyBoxCollider2D>(900100, "TestManyBoxCollider2D", "", "Tests");
         InitializeTypeRegistry();
@@ -149,6 +154,8 @@ inline void EnsureMessageListeners()
             handler.RegisterMessageCallback(TypeOf<TestPlainComponent>(), *message, &HearMessage, nullptr, message);
         Collider2D::InitializeClass();
         BoxCollider2D::InitializeClass();
+        Renderer::InitializeClass();
+        SpriteRenderer::InitializeClass();
         handler.BuildSupportTable();
         return true;
     }();

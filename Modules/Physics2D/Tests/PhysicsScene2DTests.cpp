@@ -22,7 +22,7 @@ class TestJoint final : public IJoint2D
 {
 public:
     r2Joint* GetSolverJoint() const override { return joint; }
-    Component* GetComponent() const override { return nullptr; }
+    Component* GetComponent() const override { return component; }
     GameObject* GetGameObject() const override { return gameObject; }
     bool GetEnabled() const override { return true; }
     float GetBreakForce() const override { return breakForce; }
@@ -31,6 +31,7 @@ public:
     void CreateSolverJoint() override { ++created; }
 
     r2Joint* joint = nullptr;
+    Component* component = nullptr;
     GameObject* gameObject = nullptr;
     float breakForce = std::numeric_limits<float>::infinity();
     float breakTorque = std::numeric_limits<float>::infinity();
@@ -131,6 +132,47 @@ TEST_F(Scene2DTest, AJointBreaksOnlyWhenItsSignedTorquePassesTheLimit)
     RecreateJoint2D(component, true);
     EXPECT_EQ(component.destroyed, 1);
     EXPECT_EQ(component.created, 1);
+    scene.GetJoints().clear();
+    scene.GetWorld()->DestroyJoint(joint);
+}
+
+TEST_F(Scene2DTest, ABrokenJointsComponentIsDestroyedRightAfterItsMessage)
+{
+    PhysicsScene2D& scene = DefaultScene();
+    GameObject& wheel = MakeGameObject("Wheel");
+    Rigidbody2D& rigidbody = Attach(wheel);
+    r2RevoluteJointDef def;
+    def.bodyA = scene.GetGroundBody();
+    def.bodyB = rigidbody.GetBody();
+    r2RevoluteJoint* joint = static_cast<r2RevoluteJoint*>(scene.GetWorld()->CreateJoint(&def));
+    ASSERT_NE(joint, nullptr);
+    AddTestComponent<TestPlainComponent>(wheel);
+    TestJoint component;
+    component.joint = joint;
+    component.gameObject = &wheel;
+    component.component = &AddTestComponent<TestPlainComponent>(wheel);
+    component.breakForce = 1.0f;
+    const InstanceID id = component.component->GetInstanceID();
+    scene.GetJoints().push_back(&component);
+
+    // A handler that destroys the component at once is refused while the
+    // message runs; the check destroys it afterwards.
+    bool refused = false;
+    OnHeard() = [&]
+    {
+        LogCapture log;
+        refused = !DestroyObjectChecked(component.component);
+    };
+    const float dt = 0.5f;
+    joint->m_Impulse.x = 3.0f * dt;
+    scene.CheckJointBreaks(dt);
+    OnHeard() = nullptr;
+    EXPECT_TRUE(refused);
+    // Both plain components heard it; the joint's is gone now.
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"OnJointBreak2D Wheel", "OnJointBreak2D Wheel"}));
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(id), nullptr);
+    EXPECT_EQ(wheel.GetComponentCount(), 2u);
+
     scene.GetJoints().clear();
     scene.GetWorld()->DestroyJoint(joint);
 }

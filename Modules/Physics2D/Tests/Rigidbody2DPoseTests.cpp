@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Modules/Physics2D/Physics2DHooks.h"
+#include "Modules/Physics2D/Solver/r2RevoluteJoint.h"
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 using namespace physics2dtests;
 
@@ -23,6 +26,42 @@ Quaternionf AboutZ(float angle)
 {
     return Quaternionf(0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle));
 }
+
+// A joint component from the ground to a body whose solver joint carries it,
+// counting how often it was made again.
+class RecreatedJoint final : public IJoint2D
+{
+public:
+    RecreatedJoint(PhysicsScene2D& scene, Rigidbody2D& rigidbody) : m_Scene(scene), m_Rigidbody(rigidbody) { CreateSolverJoint(); }
+    ~RecreatedJoint() override { DestroySolverJoint(true); }
+    r2Joint* GetSolverJoint() const override { return m_Joint; }
+    Component* GetComponent() const override { return nullptr; }
+    GameObject* GetGameObject() const override { return &m_Rigidbody.GetGameObject(); }
+    bool GetEnabled() const override { return true; }
+    float GetBreakForce() const override { return std::numeric_limits<float>::infinity(); }
+    float GetBreakTorque() const override { return std::numeric_limits<float>::infinity(); }
+    void DestroySolverJoint(bool) override
+    {
+        if (m_Joint != nullptr)
+            m_Scene.GetWorld()->DestroyJoint(m_Joint);
+        m_Joint = nullptr;
+    }
+    void CreateSolverJoint() override
+    {
+        r2RevoluteJointDef def;
+        def.bodyA = m_Scene.GetGroundBody();
+        def.bodyB = m_Rigidbody.GetBody();
+        def.userData = this;
+        m_Joint = m_Scene.GetWorld()->CreateJoint(&def);
+        ++created;
+    }
+    int created = 0;
+
+private:
+    PhysicsScene2D& m_Scene;
+    Rigidbody2D& m_Rigidbody;
+    r2Joint* m_Joint = nullptr;
+};
 
 TEST(ReplaceTwistAngleTest, TheRotationAboutZBecomesTheAngle)
 {
@@ -61,8 +100,11 @@ TEST_F(PoseWriteBack2DTest, NonFinitePoseEndsAtTheOriginWithAngleZero)
     GameObject& gameObject = MakeGameObject("Body", Vector3f(1.0f, 1.0f, 0.0f));
     Rigidbody2D& rigidbody = Attach(gameObject);
     rigidbody.GetBody()->SetLinearVelocity(r2Vec2(5.0f, 0.0f));
+    RecreatedJoint joint(DefaultScene(), rigidbody);
     rigidbody.GetBody()->SetTransform(r2Vec2(nan, 1.0f), 0.3f);
     PhysicsManager2D::WriteBackPoses(DefaultScene());
+    // The joints are made again at the origin.
+    EXPECT_EQ(joint.created, 2);
     EXPECT_EQ(gameObject.GetTransform().GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
     ExpectRotation(gameObject.GetTransform().GetRotation(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_EQ(rigidbody.GetBody()->GetLinearVelocity().x, 0.0f);
@@ -78,10 +120,15 @@ TEST_F(PoseWriteBack2DTest, KinematicChildFollowsItsTransformOnlyUnderAnAwakePar
     ASSERT_EQ(child.FindParentRigidbody(), &parent);
 
     child.GetBody()->SetTransform(r2Vec2(9.0f, 9.0f), 0.0f);
+    child.GetBody()->SetAwake(false);
+    child.GetBody()->m_SleepTime = 0.3f;
     parent.GetBody()->SetAwake(true);
     PhysicsManager2D::WriteBackPoses(DefaultScene());
     EXPECT_NEAR(child.GetBody()->GetPosition().x, 3.0f, 1e-5f);
     EXPECT_NEAR(child.GetBody()->GetPosition().y, 0.0f, 1e-5f);
+    // Taking its transform's pose wakes it.
+    EXPECT_TRUE(child.GetBody()->IsAwake());
+    EXPECT_EQ(child.GetBody()->m_SleepTime, 0.0f);
 
     child.GetBody()->SetTransform(r2Vec2(9.0f, 9.0f), 0.0f);
     parent.GetBody()->SetAwake(false);
@@ -151,6 +198,16 @@ TEST_F(Interpolation2DTest, ExtrapolatingBodyRunsAheadByItsVelocity)
     const float velocity = rigidbody.GetBody()->GetLinearVelocity().y;
     PhysicsManager2D::InterpolatePoses(DefaultScene(), 1.0f, 0.01);
     EXPECT_NEAR(rigidbody.GetOutputPosition().y, current + 0.01f * velocity, 1e-6f);
+    ExpectRotation(rigidbody.GetOutputRotation(), rigidbody.GetCurrentRotation());
+
+    // Turning at 2 radians a second (pending, so reported first), 0.1 s on
+    // it has turned 0.2 about z; moving at the pending (3, 0) it is 0.3
+    // further along x.
+    rigidbody.SetPendingAngularVelocity(2.0f);
+    rigidbody.SetPendingLinearVelocity(Vector2f(3.0f, 0.0f));
+    PhysicsManager2D::InterpolatePoses(DefaultScene(), 1.0f, 0.1);
+    ExpectRotation(rigidbody.GetOutputRotation(), AboutZ(0.2f) * rigidbody.GetCurrentRotation());
+    EXPECT_NEAR(rigidbody.GetOutputPosition().x, rigidbody.GetCurrentPosition().x + 0.3f, 1e-6f);
 }
 
 TEST_F(Interpolation2DTest, WithoutInterpolationTheListStaysEmptyAndTheUpdateDoesNothing)
@@ -199,16 +256,48 @@ TEST_F(Teleport2DTest, RotationAloneTeleportsAndScaleAloneDoesNot)
     Transform& transform = box.GetGameObject().GetTransform();
     m_Manager->SyncTransforms();
     rigidbody.GetBody()->SetTransform(r2Vec2(5.0f, 5.0f), 0.0f);
+    RecreatedJoint joint(DefaultScene(), rigidbody);
 
     transform.SetLocalScale(Vector3f(2.0f, 2.0f, 1.0f));
     m_Manager->SyncTransforms();
     EXPECT_EQ(rigidbody.GetBody()->GetPosition().x, 5.0f);
+    // The scale change alone makes the joints again.
+    EXPECT_EQ(joint.created, 2);
 
     transform.SetRotation(AboutZ(0.5f));
     m_Manager->SyncTransforms();
     EXPECT_NEAR(rigidbody.GetBody()->GetAngle(), 0.5f, 1e-5f);
     // The position did not change: the body keeps its own.
     EXPECT_EQ(rigidbody.GetBody()->GetPosition().x, 5.0f);
+}
+
+TEST_F(Teleport2DTest, AnAnimatedMoveTeleportsButKeepsPoseVelocitiesAndJoints)
+{
+    BoxCollider2D& box = MakeBox("Body", Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody2D& rigidbody = Attach(box.GetGameObject());
+    Transform& transform = box.GetGameObject().GetTransform();
+    m_Manager->SyncTransforms();
+    RecreatedJoint joint(DefaultScene(), rigidbody);
+    rigidbody.SetInterpolation(Rigidbody2D::kInterpolate);
+    rigidbody.SetPreviousPoseValid(true);
+    rigidbody.SetOutputPose(transform.GetPosition(), transform.GetRotation());
+    rigidbody.SetPendingLinearVelocity(Vector2f(0.0f, 4.0f));
+
+    const uint64_t animation = GetTransformChangeDispatch().GetInterestMask(kTransformChangePosition | kTransformChangeByAnimation);
+    transform.SetLocalPositionWithMask(Vector3f(3.0f, 0.0f, 0.0f), animation);
+    m_Manager->SyncTransforms();
+    EXPECT_NEAR(rigidbody.GetBody()->GetPosition().x, 3.0f, 1e-6f);
+    EXPECT_TRUE(rigidbody.GetPreviousPoseValid());
+    EXPECT_EQ(rigidbody.GetVelocity(), Vector2f(0.0f, 4.0f));
+    EXPECT_EQ(rigidbody.GetBody()->GetLinearVelocity().y, 0.0f);
+    EXPECT_EQ(joint.created, 1);
+
+    // The same move by a script.
+    transform.SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    EXPECT_FALSE(rigidbody.GetPreviousPoseValid());
+    EXPECT_EQ(rigidbody.GetBody()->GetLinearVelocity().y, 4.0f);
+    EXPECT_EQ(joint.created, 2);
 }
 } // namespace
 

@@ -45,13 +45,17 @@ constexpr uint32_t kSpriteTexCoordMask = 0xFFu << kVertexChannelTexCoord0;
 constexpr uint32_t kSpriteCopyPositionBytes = 12;
 constexpr uint32_t kSpriteCopyColorBytes = 4;
 
-// The device caches its stencil states, so the state of a mask interaction
-// is asked for at each draw; 0 and values outside 0-2 set none.
+// Written on the main thread when the device's resources are made or go.
+const DeviceStencilState* s_MaskStencilStates[kSpriteMaskInteractionCount] = {};
+
+// 0 and values outside 0-2 set none; without a held state the device is
+// asked for it (it caches its states).
 void SetSpriteMaskStencil(GfxDevice& device, int32_t maskInteraction)
 {
+    const DeviceStencilState* const held = GetSpriteMaskStencilState(s_MaskStencilStates, maskInteraction);
     const DeviceStencilState* const states[kSpriteMaskInteractionCount] = {
-        nullptr, maskInteraction == 1 ? CreateSpriteMaskStencilState(1) : nullptr,
-        maskInteraction == 2 ? CreateSpriteMaskStencilState(2) : nullptr};
+        nullptr, maskInteraction == 1 ? (held != nullptr ? held : CreateSpriteMaskStencilState(1)) : nullptr,
+        maskInteraction == 2 ? (held != nullptr ? held : CreateSpriteMaskStencilState(2)) : nullptr};
     if (const DeviceStencilState* state = GetSpriteMaskStencilState(states, maskInteraction))
         SetStencilStateRef1(device, state);
 }
@@ -600,6 +604,27 @@ bool GetSpriteInstanceValues(const RenderNode& node, SpriteInstanceValues& value
     return true;
 }
 } // namespace
+
+void CreateSpriteMaskStencilStates()
+{
+    if (!HasGfxDevice())
+        return;
+    for (int interaction = 0; interaction < kSpriteMaskInteractionCount; ++interaction)
+        s_MaskStencilStates[interaction] = CreateSpriteMaskStencilState(interaction);
+}
+
+void ForgetSpriteMaskStencilStates()
+{
+    for (const DeviceStencilState*& state : s_MaskStencilStates)
+        state = nullptr;
+}
+
+const DeviceStencilState* GetHeldSpriteMaskStencilState(int32_t maskInteraction)
+{
+    if (maskInteraction < 0 || maskInteraction >= kSpriteMaskInteractionCount)
+        return nullptr;
+    return s_MaskStencilStates[maskInteraction];
+}
 
 void InitializeSpriteRendererDrawing()
 {

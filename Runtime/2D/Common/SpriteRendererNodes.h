@@ -12,6 +12,7 @@ class SpriteRenderData;
 class RenderNodeQueue;
 class SharedMeshData;
 class SpriteRendererSource;
+struct DeviceStencilState;
 struct DrawBuffersRange;
 struct MeshVertexStreams;
 struct PrepareRenderNodesContext;
@@ -77,6 +78,17 @@ void SetSpriteNodeDrawData(RenderNode& node, PagedBuffer& allocator, const Sprit
 // Links the renderer's sprite user into its sprite's user list; nothing
 // without a sprite.
 void AddSpriteUserLink(SpriteRendererSource& renderer);
+
+// The mask stencil states of interactions 0, 1 and 2 the sprite draws set:
+// made on the current device by CreateSpriteMaskStencilStates (nothing
+// without a device) and forgotten before the device's resources go. A draw
+// while none is held asks the device for its state, as the device caches
+// them.
+void CreateSpriteMaskStencilStates();
+void ForgetSpriteMaskStencilStates();
+// The held state of a mask interaction (null for one outside 0-2 or while
+// none is held).
+const DeviceStencilState* GetHeldSpriteMaskStencilState(int32_t maskInteraction);
 
 // The shader properties the sprite draws set.
 int32_t GetSpriteRendererColorPropertyID();

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureSheetView.h"
@@ -97,9 +98,19 @@ bool IsFiniteBox(const AABB& box)
            std::isfinite(e.z);
 }
 
-void ReleaseSliceBuffersOnShutdown()
+// Before the device's resources go (or the device itself): every listed
+// slice render data drops its buffers and uploads again at its next draw,
+// and the mask stencil states are forgotten.
+void ReleaseSpriteRendererDeviceData()
 {
     ReleaseSliceRenderDataDeviceBuffers();
+    ForgetSpriteMaskStencilStates();
+}
+
+template <class List, class Callback> void RegisterOnce(List& list, Callback callback)
+{
+    if (!list.IsRegistered(callback))
+        list.Register(callback);
 }
 
 SpriteRendererSource* FindSpriteRenderer(const BaseRenderer& renderer)
@@ -403,6 +414,26 @@ void SpriteRenderer::RebuildRenderData()
     SendTilingPropertyChange();
 }
 
+void SpriteRenderer::GetSpriteTilingProperty(SpriteTilingProperty& out) const
+{
+    out = SpriteTilingProperty();
+    if (const Sprite* sprite = m_CachedSprite)
+    {
+        const float ppu = sprite->GetPixelsToUnits();
+        if (ppu > 0.0f)
+        {
+            const Vector4f& border = sprite->GetBorder();
+            out.border = Vector4f(border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu);
+            out.spriteSize = SpriteSizeInUnits(*sprite);
+        }
+        out.pivot = sprite->GetPivot();
+        out.size = m_Size;
+    }
+    out.drawMode = m_DrawMode;
+    out.adaptiveTiling = m_SpriteTileMode == 1;
+    out.adaptiveThreshold = m_AdaptiveModeThreshold;
+}
+
 void SpriteRenderer::SendTilingPropertyChange()
 {
     if (m_DrawMode != kSpriteDrawModeSimple && m_CachedSprite == nullptr)
@@ -411,21 +442,8 @@ void SpriteRenderer::SendTilingPropertyChange()
     if (gameObject == nullptr)
         return;
     SpriteTilingProperty record;
-    if (const Sprite* sprite = m_CachedSprite)
-    {
-        const float ppu = sprite->GetPixelsToUnits();
-        if (ppu > 0.0f)
-        {
-            const Vector4f& border = sprite->GetBorder();
-            record.border = Vector4f(border.x / ppu, border.y / ppu, border.z / ppu, border.w / ppu);
-            record.spriteSize = SpriteSizeInUnits(*sprite);
-        }
-        record.pivot = sprite->GetPivot();
-    }
+    GetSpriteTilingProperty(record);
     record.size = m_Size;
-    record.drawMode = m_DrawMode;
-    record.adaptiveTiling = m_SpriteTileMode == 1;
-    record.adaptiveThreshold = m_AdaptiveModeThreshold;
     MessageData data = MessageData::Pointer(TypeOf<SpriteTilingProperty>(), &record);
     gameObject->SendMessage(kOnSpriteTilingPropertyChange, data);
 }
@@ -474,14 +492,22 @@ void SpriteRenderer::InitializeClass()
     GetSpriteRendererSourceServices().lookup = &FindSpriteRenderer;
     RegisterSpriteRendererTypeUpdates();
     RegisterSpriteRendererAnimationBinding();
-    auto& shutdown = GetGlobalCallbacks().graphicsShutdown;
-    if (!shutdown.IsRegistered(&ReleaseSliceBuffersOnShutdown))
-        shutdown.Register(&ReleaseSliceBuffersOnShutdown);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    RegisterOnce(callbacks.graphicsInitialized, &CreateSpriteMaskStencilStates);
+    RegisterOnce(callbacks.graphicsShutdown, &ReleaseSpriteRendererDeviceData);
+    DeviceResourceCallbackLists& device = GetDeviceResourceCallbackLists();
+    RegisterOnce(device.recreate, &CreateSpriteMaskStencilStates);
+    RegisterOnce(device.release, &ReleaseSpriteRendererDeviceData);
 }
 
 void SpriteRenderer::CleanupClass()
 {
-    GetGlobalCallbacks().graphicsShutdown.Unregister(&ReleaseSliceBuffersOnShutdown);
+    DeviceResourceCallbackLists& device = GetDeviceResourceCallbackLists();
+    device.release.Unregister(&ReleaseSpriteRendererDeviceData);
+    device.recreate.Unregister(&CreateSpriteMaskStencilStates);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.graphicsShutdown.Unregister(&ReleaseSpriteRendererDeviceData);
+    callbacks.graphicsInitialized.Unregister(&CreateSpriteMaskStencilStates);
     UnregisterSpriteRendererAnimationBinding();
     UnregisterSpriteRendererTypeUpdates();
     GetSpriteRendererSourceServices().lookup = nullptr;

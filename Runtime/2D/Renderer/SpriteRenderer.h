@@ -95,6 +95,10 @@ public:
     void UpdatePropertySheet();
     void RebuildRenderData();
     void SendTilingPropertyChange();
+    // The renderer's draw mode, adaptive tiling and threshold and, with a
+    // sprite, the sprite's borders, pivot and size (in units) and the
+    // renderer's size; the sprite's fields stay zero without one.
+    void GetSpriteTilingProperty(SpriteTilingProperty& out) const;
 
     // SpriteRendererSource.
     Sprite* GetSprite() const override { return m_CachedSprite; }

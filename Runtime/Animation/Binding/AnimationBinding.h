@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/Binding/GenericBinding.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Seam.h"
@@ -18,14 +19,6 @@ class Type;
 //
 // Threads: bindings are made and destroyed on the main thread; the
 // animation module calls them where it evaluates.
-
-// The attribute key a binding writes when it accepts a curve attribute.
-struct GenericBinding
-{
-    uint32_t attribute = 0;
-    // The entry flag of a generic property binding (0 elsewhere).
-    uint8_t flag = 0;
-};
 
 // A curve bound to its target: the bound index and the target object.
 struct BoundCurve

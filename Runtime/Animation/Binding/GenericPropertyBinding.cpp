@@ -52,7 +52,7 @@ bool GenericPropertyBindingT::GenerateBinding(const core::string& attribute, boo
     if (entry < 0 || isReference)
         return false;
     outBinding.attribute = hash;
-    outBinding.flag = m_Flags[entry];
+    outBinding.isIntCurve = m_Flags[entry];
     return true;
 }
 
@@ -60,7 +60,7 @@ AnimationValueType GenericPropertyBindingT::GetBindingValueType(Object* /*target
                                                                 int32_t& outBoundIndex) const
 {
     const int32_t entry = Find(binding.attribute);
-    if (entry < 0)
+    if (entry < 0 || binding.isPPtrCurve != 0)
         return AnimationValueType();
     outBoundIndex = entry;
     return m_Types[entry];

@@ -7,7 +7,8 @@
 // A table of up to 16 named float-valued properties of one class, each with
 // a getter and a setter on the target object: an attribute binds when its
 // CRC-32 names an entry (float curves only), the bound index being the
-// entry's.
+// entry's. An entry's flag marks a whole-number property: a binding made
+// from it is an integer curve.
 class GenericPropertyBindingT final : public IAnimationBinding
 {
 public:

@@ -88,12 +88,13 @@ float4 YawRotation(const float4& q)
 
 float4 OrientationOffsetRotation(float degrees)
 {
-    float angle = degrees * kDegreesToRadiansPrepare;
-    angle = std::fmod(angle + kPiPrepare, 2.0f * kPiPrepare);
+    // The magnitude wrapped into [-pi, pi), then given the angle's sign.
+    const float angle = degrees * kDegreesToRadiansPrepare;
+    const float shifted = std::fabs(angle) + kPiPrepare;
+    float wrapped = shifted - std::trunc(shifted / (2.0f * kPiPrepare)) * (2.0f * kPiPrepare) - kPiPrepare;
     if (angle < 0.0f)
-        angle += 2.0f * kPiPrepare;
-    angle -= kPiPrepare;
-    float half = angle * 0.5f;
+        wrapped = -wrapped;
+    float half = wrapped * 0.5f;
     half = half > kHalfOffsetLimit ? kHalfOffsetLimit : half < -kHalfOffsetLimit ? -kHalfOffsetLimit : half;
     return float4(0.0f, std::sin(half), 0.0f, std::cos(half));
 }

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/ClipSetBindingServices.h"
+#include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Utilities/Crc32.h"
 
 using namespace gestalo;
 
@@ -260,7 +264,7 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
         curve.AddKey(key);
         Clip().AddFloatCurve(curve, "", TypeOf<Animator>(), GetMuscleCurveNames()[slot], 0);
     };
-    auto measure = [&](bool mirror)
+    auto measure = [&](bool mirror, bool keepOrientation = false)
     {
         Clip().ClearCurves();
         rootCurve(7, 0.0f, 1.0f);
@@ -268,6 +272,7 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
         rootCurve(13, 1.0f, 0.7071068f);
         AnimationClipSettings settings;
         settings.m_Mirror = mirror;
+        settings.m_LoopBlendOrientation = keepOrientation;
         Clip().SetAnimationClipSettings(settings);
         Clip().GenerateMuscleClip();
         return Clip().GetRuntimeMuscleClip();
@@ -283,4 +288,230 @@ TEST_F(AnimationClipGenerateTest, ARootTurnGivesTheAverageSpeeds)
     ASSERT_NE(mirrored, nullptr);
     EXPECT_NEAR(mirrored->m_AverageAngularSpeed, -3.14159265f / 2.0f, 1e-4f);
     EXPECT_NEAR(mirrored->m_AverageSpeed.x, -speedX, 1e-6f);
+    // Keeping the start's orientation, every sample turns alike: no angular
+    // speed.
+    const ClipMuscleConstant* kept = measure(false, true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->m_AverageAngularSpeed, 0.0f);
+    EXPECT_NE(kept->m_AverageSpeed.x, 0.0f);
+}
+
+namespace
+{
+// A clip of constant values and a constant for it, both in the allocator.
+ClipMuscleConstant* ConstantValuesClip(memory::RuntimeBaseAllocator& allocator, const std::vector<float>& values)
+{
+    gestalo::Clip* clip = NewBlobRecord<gestalo::Clip>(allocator);
+    BlobArrayResize4(clip->m_ConstantClip.data, clip->m_ConstantClip.curveCount, allocator, uint32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        clip->m_ConstantClip.data[i] = values[i];
+    return CreateClipMuscleConstant(clip, allocator);
+}
+
+// A layout of the value kinds in order, each counting from 0.
+ValueArrayConstant* Layout(memory::RuntimeBaseAllocator& allocator, const std::vector<uint32_t>& kinds)
+{
+    ValueArrayConstant* layout = CreateValueArrayConstant(kFloatValue, uint32_t(kinds.size()), allocator);
+    uint32_t next[16] = {};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        layout->m_ValueArray[i] = ValueConstant{0, kinds[i], next[kinds[i]]++};
+    return layout;
+}
+} // namespace
+
+TEST(AnimationClipReferencePose, RotationsConvertAcrossTheirFormsAndBothFormBindingsStayZero)
+{
+    memory::ChainedAllocator allocator(16384, kMemAnimation);
+    // The reference values: a quaternion, Euler (180, 0, 0), a quaternion, a
+    // quaternion, a position, a float and a humanoid value.
+    const std::vector<float> sampled = {0.7071068f, 0, 0, 0.7071068f, 180, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f, 0, 0, 0, 1, 2, 3, 0.5f, 0.25f};
+    ClipMuscleConstant* reference = ConstantValuesClip(allocator, sampled);
+    reference->m_IndexArray[42] = 18;
+    ClipMuscleConstant* constant = ConstantValuesClip(allocator, std::vector<float>(23, 0.0f));
+    constant->m_IndexArray[42] = 22;
+    const ValueArrayConstant* layout =
+        Layout(allocator, {kRotationValue, kRotationValue, kRotationValue, kRotationValue, kPositionValue, kFloatValue});
+    // Rotation 0: Euler here (order 0), quaternion there; 1: quaternion here,
+    // Euler there; 2: both forms here; 3: quaternions on both sides.
+    const int16_t selfQuaternions[] = {-1, 3, 7, 14}, selfEulers[] = {0, -1, 11, -1}, selfOrders[] = {0, 0, 0, 0};
+    const int16_t otherQuaternions[] = {0, -1, 7, 10}, otherEulers[] = {-1, 4, -1, -1}, otherOrders[] = {0, 0, 0, 0};
+    const int16_t selfPositions[] = {18}, otherPositions[] = {14}, selfFloats[] = {21}, otherFloats[] = {17};
+    ClipValueBindings self, other;
+    self.quaternionIndex = selfQuaternions;
+    self.eulerIndex = selfEulers;
+    self.rotationOrder = selfOrders;
+    self.positionIndex = selfPositions;
+    self.floatIndex = selfFloats;
+    other.quaternionIndex = otherQuaternions;
+    other.eulerIndex = otherEulers;
+    other.rotationOrder = otherOrders;
+    other.positionIndex = otherPositions;
+    other.floatIndex = otherFloats;
+
+    AnimationClip::ComputeReferencePose(*constant, *reference, *layout, self, other, allocator, 0.0f);
+    ASSERT_EQ(constant->m_ValueArrayReferencePoseCount, 23u);
+    const float* pose = constant->m_ValueArrayReferencePose.Get();
+    EXPECT_NEAR(pose[0], 90.0f, 1e-3f);
+    EXPECT_NEAR(pose[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(pose[2], 0.0f, 1e-4f);
+    EXPECT_NEAR(pose[3], 1.0f, 1e-6f);
+    EXPECT_NEAR(pose[4], 0.0f, 1e-6f);
+    EXPECT_NEAR(pose[6], 0.0f, 1e-6f);
+    for (int i = 7; i < 14; ++i)
+        EXPECT_EQ(pose[i], 0.0f) << i;
+    EXPECT_EQ(pose[14], 0.9f);
+    EXPECT_EQ(pose[18], 1.0f);
+    EXPECT_EQ(pose[20], 3.0f);
+    EXPECT_EQ(pose[21], 0.5f);
+    EXPECT_EQ(pose[22], 0.25f);
+
+    // Euler (0, 0, 0) gives the identity.
+    std::vector<float> zero = sampled;
+    zero[4] = 0.0f;
+    ClipMuscleConstant* still = ConstantValuesClip(allocator, zero);
+    AnimationClip::ComputeReferencePose(*constant, *still, *layout, self, other, allocator, 0.0f);
+    pose = constant->m_ValueArrayReferencePose.Get();
+    EXPECT_NEAR(pose[3], 0.0f, 1e-6f);
+    EXPECT_NEAR(pose[6], 1.0f, 1e-6f);
+
+    // A constant without deltas gets no reference pose.
+    ClipMuscleConstant* empty = ConstantValuesClip(allocator, {});
+    AnimationClip::ComputeReferencePose(*empty, *reference, *layout, self, other, allocator, 0.0f);
+    EXPECT_EQ(empty->m_ValueArrayReferencePoseCount, 0u);
+    EXPECT_TRUE(empty->m_ValueArrayReferencePose.IsNull());
+}
+
+namespace
+{
+int s_ReferenceSetsMade = 0;
+int s_ReferenceSetsDestroyed = 0;
+int s_ReferenceSetToken = 0;
+const int16_t kReferencePositionTable[] = {0};
+ValueArrayConstant* s_ReferenceLayout = nullptr;
+
+ClipSetBindings* MakeReferenceSet(const dynamic_array<Object*>& clips, memory::RuntimeBaseAllocator&)
+{
+    ++s_ReferenceSetsMade;
+    EXPECT_EQ(clips.size(), 2u);
+    return reinterpret_cast<ClipSetBindings*>(&s_ReferenceSetToken);
+}
+void DestroyReferenceSet(ClipSetBindings* set, memory::RuntimeBaseAllocator&)
+{
+    EXPECT_EQ(set, reinterpret_cast<ClipSetBindings*>(&s_ReferenceSetToken));
+    ++s_ReferenceSetsDestroyed;
+}
+const ValueArrayConstant* ReferenceLayout(const ClipSetBindings&)
+{
+    return s_ReferenceLayout;
+}
+// Both clips hold their one position curve at values 0 to 2.
+const ClipValueBindings* ReferenceTables(const ClipSetBindings&, uint32_t)
+{
+    static ClipValueBindings tables;
+    tables.positionIndex = kReferencePositionTable;
+    return &tables;
+}
+} // namespace
+
+TEST_F(AnimationClipGenerateTest, TheSettingsReferenceClipGivesTheReferencePose)
+{
+    memory::ChainedAllocator allocator(1024, kMemAnimation);
+    s_ReferenceLayout = Layout(allocator, {kPositionValue});
+    s_ReferenceSetsMade = s_ReferenceSetsDestroyed = 0;
+    AnimationClip* reference = CreateObjectFromCode<AnimationClip>();
+    AnimationCurveVector3 still;
+    KeyframeVector3 key;
+    key.value = Vector3f(1, 2, 3);
+    still.AddKey(key);
+    reference->AddPositionCurve(still, "Hips");
+
+    Clip().AddPositionCurve(TwoVectorKeys(), "Hips");
+    AnimationClipSettings settings;
+    settings.m_HasReferencePose = true;
+    settings.m_ReferencePoseClip = PPtr<AnimationClip>::FromInstanceID(reference->GetInstanceID());
+    Clip().SetAnimationClipSettings(settings);
+
+    // Without the clip set bindings there is no reference pose, though the
+    // reference clip is generated.
+    Clip().GenerateMuscleClip();
+    ASSERT_NE(Clip().GetRuntimeMuscleClip(), nullptr);
+    EXPECT_EQ(Clip().GetRuntimeMuscleClip()->m_ValueArrayReferencePoseCount, 0u);
+    EXPECT_NE(reference->GetRuntimeMuscleClip(), nullptr);
+
+    ClipSetBindingServices services;
+    services.createClipSetBindings = &MakeReferenceSet;
+    services.destroyClipSetBindings = &DestroyReferenceSet;
+    services.getValueLayout = &ReferenceLayout;
+    services.getClipValueBindings = &ReferenceTables;
+    Seam<ClipSetBindingServices>::ScopedOverride bindings(services);
+    Clip().GenerateMuscleClip();
+    const ClipMuscleConstant* constant = Clip().GetRuntimeMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    ASSERT_EQ(constant->m_ValueArrayReferencePoseCount, 3u);
+    EXPECT_EQ(constant->m_ValueArrayReferencePose[0], 1.0f);
+    EXPECT_EQ(constant->m_ValueArrayReferencePose[2], 3.0f);
+    EXPECT_EQ(s_ReferenceSetsMade, 1);
+    EXPECT_EQ(s_ReferenceSetsDestroyed, 1);
+
+    // Without the flag the reference clip is not consulted.
+    settings.m_HasReferencePose = false;
+    Clip().SetAnimationClipSettings(settings);
+    Clip().GenerateMuscleClip();
+    EXPECT_EQ(Clip().GetRuntimeMuscleClip()->m_ValueArrayReferencePoseCount, 0u);
+    EXPECT_EQ(s_ReferenceSetsMade, 1);
+    Object::DeleteInstance(reference);
+}
+
+namespace
+{
+struct CustomOffer
+{
+    const Type* type;
+    std::string attribute;
+    bool isObjectReference;
+};
+std::vector<CustomOffer> s_CustomOffers;
+
+// Takes "blendShape.Smile" as custom binding 20 with its own key 99.
+bool OfferToTestBindings(const Type& type, const core::string& attribute, bool isObjectReference, GenericBinding& binding)
+{
+    s_CustomOffers.push_back({&type, std::string(attribute.c_str(), attribute.size()), isObjectReference});
+    if (attribute != "blendShape.Smile")
+        return false;
+    binding.customType = 20;
+    binding.attribute = 99;
+    return true;
+}
+} // namespace
+
+TEST_F(AnimationClipGenerateTest, CurvesOfOtherTypesAreOfferedToTheCustomBindings)
+{
+    const Type* behaviour = TypeOf<MonoBehaviour>();
+    const GenericBinding plain = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(plain.customType, 0);
+    EXPECT_EQ(plain.attribute, ComputeCrc32("blendShape.Smile", 16));
+
+    s_CustomOffers.clear();
+    CustomAnimationBindingServices services;
+    services.offerToCustomBindings = &OfferToTestBindings;
+    Seam<CustomAnimationBindingServices>::ScopedOverride custom(services);
+    const GenericBinding taken = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(taken.customType, 20);
+    EXPECT_EQ(taken.attribute, 99u);
+    EXPECT_EQ(taken.path, ComputeCrc32("Face", 4));
+    const GenericBinding refused = CreateGenericBinding("Face", behaviour, PPtr<Object>(), "m_Sprite", true);
+    EXPECT_EQ(refused.customType, 0);
+    EXPECT_EQ(refused.isPPtrCurve, 1);
+    ASSERT_EQ(s_CustomOffers.size(), 2u);
+    EXPECT_EQ(s_CustomOffers[0].type, behaviour);
+    EXPECT_EQ(s_CustomOffers[1].attribute, "m_Sprite");
+    EXPECT_TRUE(s_CustomOffers[1].isObjectReference);
+
+    // A humanoid curve of the animator and a curve without a type are not
+    // offered.
+    const GenericBinding muscle = CreateGenericBinding("", TypeOf<Animator>(), PPtr<Object>(), GetMuscleCurveNames()[3], false);
+    EXPECT_EQ(muscle.customType, kBindAnimatorHumanoidCurve);
+    EXPECT_EQ(muscle.attribute, 3u);
+    CreateGenericBinding("Face", nullptr, PPtr<Object>(), "blendShape.Smile", false);
+    EXPECT_EQ(s_CustomOffers.size(), 2u);
 }

@@ -227,9 +227,9 @@ TEST_F(AnimatorControllerTest, DamagedConstantsAreDroppedWithOneError)
 
 TEST_F(AnimatorControllerTest, AwakeningBuildsTheBindingSetOnceAndOnlyWithAConstant)
 {
-    ControllerClipBindingServices services;
+    ClipSetBindingServices services;
     services.createClipSetBindings = &MakeTestBindingSet;
-    Seam<ControllerClipBindingServices>::ScopedOverride bindings(services);
+    Seam<ClipSetBindingServices>::ScopedOverride bindings(services);
 
     AnimatorController& empty = Make<AnimatorController>("Empty");
     empty.AwakeAfterLoad(kAwakeLoadedFromDisk);

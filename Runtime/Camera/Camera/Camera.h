@@ -9,6 +9,7 @@
 #include "Runtime/Math/BitField.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
@@ -593,6 +594,16 @@ private:
     // Matrices.
     Matrix4x4f m_WorldToCameraMatrix = Matrix4x4f::identity;
     bool m_ImplicitWorldToCameraMatrix = true;
+    // The last implicit world-to-camera matrix and the world position and
+    // rotation it was made from.
+    struct ImplicitWorldToCamera
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Matrix4x4f matrix;
+        bool valid = false;
+    };
+    ImplicitWorldToCamera m_LastImplicitWorldToCamera;
     Matrix4x4f m_ProjectionMatrix = Matrix4x4f::identity;
     bool m_DirtyProjectionMatrix = true;
     Matrix4x4f m_WorldToClipMatrix = Matrix4x4f::identity;

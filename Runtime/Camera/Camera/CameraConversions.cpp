@@ -204,13 +204,23 @@ bool Camera::UsesDynamicResolution()
 Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* success)
 {
     const RectInt viewport = RoundRectToPixels(GetPixelRect(true));
-    Matrix4x4f cameraToWorld;
-    Matrix4x4f worldToClip;
-    CameraConversionsProjectionMatrices(*this, eye, cameraToWorld, worldToClip);
-    Vector3f screen;
     const Rectf viewportRect(static_cast<float>(viewport.x), static_cast<float>(viewport.y), static_cast<float>(viewport.width),
                              static_cast<float>(viewport.height));
-    const bool projected = ProjectPoint(point, cameraToWorld, worldToClip, viewportRect, screen);
+    Vector3f screen;
+    bool projected;
+    if (CameraConversionsIsStereoEye(eye))
+    {
+        Matrix4x4f cameraToWorld;
+        Matrix4x4f worldToClip;
+        CameraConversionsProjectionMatrices(*this, eye, cameraToWorld, worldToClip);
+        projected = ProjectPoint(point, cameraToWorld, worldToClip, viewportRect, screen);
+    }
+    else
+    {
+        // Read in place: a copy of the two matrices costs as much as the projection.
+        const DerivedCameraMatrices& derived = DeriveCameraMatrices(*this, false);
+        projected = ProjectPoint(point, derived.cameraToWorld, derived.worldToClip, viewportRect, screen);
+    }
     if (success != nullptr)
         *success = projected;
     return screen;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
@@ -224,11 +225,32 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix()
 {
     if (m_ImplicitWorldToCameraMatrix)
     {
-        Matrix4x4f flip;
-        flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         Transform* transform = GetTransformPtr();
-        const Matrix4x4f worldToLocal = transform != nullptr ? transform->GetWorldToLocalMatrixNoScale() : Matrix4x4f::identity;
-        m_WorldToCameraMatrix = flip * worldToLocal;
+        if (transform == nullptr)
+        {
+            Matrix4x4f flip;
+            flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+            m_WorldToCameraMatrix = flip * Matrix4x4f::identity;
+            return m_WorldToCameraMatrix;
+        }
+        // The matrix is a pure function of the transform's world position and
+        // rotation: while those keep their bits (a loop of conversions, a
+        // frame's many queries) the last product is the one a new one gives.
+        Vector3f position;
+        Quaternionf rotation;
+        transform->GetPositionAndRotation(position, rotation);
+        ImplicitWorldToCamera& last = m_LastImplicitWorldToCamera;
+        if (!last.valid || std::memcmp(&last.position, &position, sizeof(position)) != 0 ||
+            std::memcmp(&last.rotation, &rotation, sizeof(rotation)) != 0)
+        {
+            Matrix4x4f flip;
+            flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+            last.matrix = flip * transform->GetWorldToLocalMatrixNoScale();
+            last.position = position;
+            last.rotation = rotation;
+            last.valid = true;
+        }
+        m_WorldToCameraMatrix = last.matrix;
     }
     return m_WorldToCameraMatrix;
 }

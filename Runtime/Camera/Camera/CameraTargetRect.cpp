@@ -58,7 +58,8 @@ Rectf Camera::GetCameraTargetRect(bool useDynamicScaling)
     ScreenManager* screen = GetScreenManager();
     if (screen == nullptr)
         return TargetRectOfSize(0.0f, 0.0f);
-    return TargetRectOfSize(static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
+    const ScreenSize size = screen->GetSize();
+    return TargetRectOfSize(static_cast<float>(size.width), static_cast<float>(size.height));
 }
 
 Rectf Camera::GetPixelRect(bool useDynamicScaling)

@@ -7,10 +7,11 @@
 #include "Runtime/Camera/Blit/Blit.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RenderLoops/InstancingState.h"
-#include "Runtime/Camera/RenderNodeQueue/InstancedNodeDrawing.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Shaders/InstancedPropertyFillFromSheet.h"
 #include "Runtime/Shaders/InstancedProperties.h"
+#include "Runtime/Shaders/InstancedSheetDrawing.h"
+#include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Graphics/CopyTexture/CopyTexture.h"
 #include "Runtime/Graphics/GraphicsHelper/ProceduralDraws.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -220,14 +221,24 @@ void DrawProceduralCommand(RenderCommandContext& context, const uint8_t* a, bool
     });
 }
 
-// The mesh set up for one pass of an instanced draw, drawn per chunk.
+// The mesh of one pass of an instanced draw: prepared once the pass is
+// applied, then drawn per chunk.
 struct InstancedMeshDraw
 {
     GfxDevice* device;
+    const MeshDrawData* record;
+    uint32_t channels;
+    uint32_t subMesh;
     uint32_t indexStride;
     MeshVertexStreams streams;
     DrawBuffersRange range;
 };
+
+bool PrepareInstancedMesh(void* userData)
+{
+    InstancedMeshDraw& draw = *static_cast<InstancedMeshDraw*>(userData);
+    return Mesh::PrepareSubMeshDraw(draw.streams, draw.range, *draw.device, *draw.record, draw.channels, draw.subMesh, 0);
+}
 
 void DrawInstancedMeshChunk(void* userData, uint32_t instanceCount)
 {
@@ -239,7 +250,8 @@ void DrawInstancedMeshChunk(void* userData, uint32_t instanceCount)
 }
 
 // 4: the mesh entry drawn once per element of the sheet's world matrix array,
-// its per-instance values from the sheet, with the instancing variant.
+// its per-instance values from the sheet, with the instancing variant; the
+// sheet's other values, textures and buffers apply to every instance.
 void DrawMeshInstancedCommand(RenderCommandContext& context, const uint8_t* a)
 {
     const int32_t nodeIndex = NodeIndexOf(context.state, Read<int32_t>(a, 12));
@@ -252,8 +264,6 @@ void DrawMeshInstancedCommand(RenderCommandContext& context, const uint8_t* a)
     const MeshDrawData* record = static_cast<const MeshDrawData*>(context.nodeQueue.GetNode(static_cast<uint32_t>(nodeIndex)).typeData);
     if (sheet == nullptr || record == nullptr || record->sharedData == nullptr)
         return;
-    const int32_t matrices = sheet->FindPropertyIndex(kBuiltinInstancedProperties[kInstancedObjectToWorld].lookupName, kShaderPropMatrix);
-    const uint32_t instanceCount = matrices >= 0 ? static_cast<uint32_t>(sheet->GetArraySize(matrices)) : 0u;
 
     // The instancing variant for this draw only.
     ShaderPassContext& passContext = context.passContext;
@@ -278,10 +288,17 @@ void DrawMeshInstancedCommand(RenderCommandContext& context, const uint8_t* a)
             const InstancingLayout* layout = instancing.GetLayout();
             if (layout == nullptr)
                 continue;
-            InstancedMeshDraw draw{&device, record->sharedData->GetIndexSize(), {}, {}};
-            if (!Mesh::PrepareSubMeshDraw(draw.streams, draw.range, device, *record, static_cast<uint32_t>(result), subMesh, 0))
-                continue;
-            DrawInstancedWithSheet(device, *layout, instanceCount, passes.material->properties, data, &DrawInstancedMeshChunk, &draw);
+            // The devices name the layout's buffers by their keys.
+            const dynamic_array<uint64_t>& keys = layout->GetConstantBuffers();
+            dynamic_array<ConstantBufferHandle> buffers(keys.size(), kMemTempAlloc);
+            for (size_t b = 0; b < keys.size(); ++b)
+                buffers[b] = reinterpret_cast<ConstantBufferHandle>(static_cast<uintptr_t>(keys[b]));
+            InstancedMeshDraw draw{&device, record, static_cast<uint32_t>(result), subMesh, record->sharedData->GetIndexSize(), {}, {}};
+            InstancedMeshDrawCallbacks callbacks;
+            callbacks.prepare = &PrepareInstancedMesh;
+            callbacks.draw = &DrawInstancedMeshChunk;
+            callbacks.userData = &draw;
+            DrawMeshInstanced(device, *layout, data, passes.material->properties, buffers.data(), callbacks);
         }
     }
     passContext.keywords = saved;

@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/Jobs/JobFence.h"
-#include "Runtime/Shaders/InstancedPropertyFillFromSheet.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -104,53 +103,4 @@ void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const
     // The programs' own buffers and arrays again.
     if (layout.UsesConstantBuffers())
         device.SetConstantBuffers(buffers, layout.GetConstantBuffers().data(), static_cast<int>(bufferCount), 0);
-}
-
-void DrawInstancedWithSheet(GfxDevice& device, const InstancingLayout& layout, uint32_t instanceCount, const ShaderPropertySheet& materialSheet,
-                            const InstancingCustomData& data, void (*draw)(void* userData, uint32_t instanceCount), void* userData)
-{
-    const int32_t maxInstances = layout.GetMaxInstanceCount();
-    if (maxInstances < 1 || instanceCount == 0 || draw == nullptr)
-        return;
-    // The layout's buffers by their keys (size << 32 | name id), as the
-    // devices name their constant buffers.
-    const dynamic_array<uint64_t>& keys = layout.GetConstantBuffers();
-    const size_t bufferCount = keys.size();
-    dynamic_array<ConstantBufferHandle> buffers(bufferCount, kMemTempAlloc);
-    for (size_t b = 0; b < bufferCount; ++b)
-        buffers[b] = reinterpret_cast<ConstantBufferHandle>(static_cast<uintptr_t>(keys[b]));
-    dynamic_array<void*> blocks(bufferCount, kMemTempAlloc);
-    dynamic_array<uint8_t*> writable(bufferCount, kMemTempAlloc);
-    dynamic_array<uint64_t> sizes(bufferCount, kMemTempAlloc);
-    dynamic_array<uint64_t> bindings(bufferCount, kMemTempAlloc);
-    const uint32_t mode = GetInstancingMode().mode;
-    ShaderPropertySheet perDraw(kMemTempAlloc);
-    for (uint32_t first = 0; first < instanceCount;)
-    {
-        const uint32_t chunk = std::min(static_cast<uint32_t>(maxInstances), instanceCount - first);
-        uint32_t reserved = chunk;
-        for (size_t b = 0; b < bufferCount; ++b)
-        {
-            sizes[b] = layout.GetChunkDataSize(b, chunk);
-            const uint64_t binding = layout.GetChunkBindingSize(b, chunk, mode, reserved);
-            if (layout.UsesConstantBuffers())
-                sizes[b] = std::max(sizes[b], binding);
-            bindings[b] = (sizes[b] << 32) | (keys[b] & 0xFFFFFFFFu);
-        }
-        device.AllocConstantBufferMemory(blocks.data(), sizes.data(), static_cast<int>(bufferCount));
-        for (size_t b = 0; b < bufferCount; ++b)
-            writable[b] = static_cast<uint8_t*>(blocks[b]);
-        FillInstancedPropertiesFromSheet(layout.GetProperties().data(), layout.GetProperties().size(), layout.GetContiguousGroupBits(),
-                                         writable.data(), first, chunk, materialSheet, data);
-        JobFence done;
-        device.UpdateConstantBuffers(done, static_cast<int>(bufferCount), blocks.data(), buffers.data(), sizes.data());
-        if (layout.UsesConstantBuffers())
-            device.SetConstantBuffers(buffers.data(), bindings.data(), static_cast<int>(bufferCount), reserved);
-        perDraw.SetFloat(BaseInstanceIDName(), kShaderPropFlagNone, 0.5f);
-        device.ApplyShaderProperties(&perDraw);
-        draw(userData, chunk);
-        first += chunk;
-    }
-    if (layout.UsesConstantBuffers())
-        device.SetConstantBuffers(buffers.data(), keys.data(), static_cast<int>(bufferCount), 0);
 }

@@ -8,7 +8,6 @@ class GfxDevice;
 class InstancingLayout;
 class RenderNodeQueue;
 class ShaderPropertySheet;
-struct InstancingCustomData;
 struct InstancingNodeBatch;
 
 // What the caller of an instanced draw of nodes supplies: the set-up of a
@@ -31,13 +30,3 @@ struct InstancedNodeDrawCallbacks
 void DrawInstancedNodes(GfxDevice& device, const InstancingLayout& layout, const InstancingNodeBatch& batch, uint32_t instanceCount,
                         const ShaderPropertySheet& materialSheet, const ConstantBufferHandle* buffers,
                         const InstancedNodeDrawCallbacks& callbacks);
-
-// Draws instanceCount instances whose values come from a property sheet
-// (FillInstancedPropertiesFromSheet with the custom data) in chunks of at
-// most the layout's instance count: per chunk the instancing buffers are
-// reserved, filled from instance first = the instances of the earlier chunks
-// and handed to the device, then draw is called with the chunk's count. The
-// caller has set up the mesh and the pass. Nothing when the layout carries no
-// instances.
-void DrawInstancedWithSheet(GfxDevice& device, const InstancingLayout& layout, uint32_t instanceCount, const ShaderPropertySheet& materialSheet,
-                            const InstancingCustomData& data, void (*draw)(void* userData, uint32_t instanceCount), void* userData);

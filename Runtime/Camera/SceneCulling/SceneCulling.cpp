@@ -394,6 +394,8 @@ void CullScene(CullResults& results)
     // 8-10: the scripts, then the renderers' data refreshed after them.
     SyncFence(results.visibleListsFence);
     InvokeOnWillRenderObject(results.willRenderObjectRenderers.data(), results.willRenderObjectRenderers.size());
+    if (void (*syncParticles)() = GetSceneCullingServices().syncParticleSystems)
+        syncParticles();
     GetRendererTypeUpdates().RunPreUpdateCallbacks(nullptr);
     GetRendererTypeUpdates().UpdateAll(nullptr);
 }

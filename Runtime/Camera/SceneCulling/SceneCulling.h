@@ -133,6 +133,9 @@ struct SceneCullingServices
     // The terrain module's node sources and lists of a cull, after the
     // scene-culled callbacks.
     void (*addTerrainNodeSources)(CullResults& results) = nullptr;
+    // The particle module's update jobs completed before the renderers' data
+    // is refreshed (ParticleSystem::SyncAllSystems).
+    void (*syncParticleSystems)() = nullptr;
 };
 
 VELTO_SEAM(SceneCullingServices, GetSceneCullingServices, "")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
@@ -363,6 +364,39 @@ void RenderShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* argScratch, const Gfx
     device.SetWireframe(wireframe);
 }
 
+namespace
+{
+// Saves the camera's billboard values for a light's views and puts them back
+// when it goes.
+class ShadowBillboardScope
+{
+public:
+    explicit ShadowBillboardScope(ShaderPassContext& passContext) : m_Services(GetShadowBillboardServices())
+    {
+        m_Saved = m_Services.save != nullptr && m_Services.set != nullptr && m_Services.restore != nullptr &&
+                  m_Services.save(m_State, passContext);
+    }
+    ~ShadowBillboardScope()
+    {
+        if (m_Saved)
+            m_Services.restore(m_State);
+    }
+    ShadowBillboardScope(const ShadowBillboardScope&) = delete;
+    ShadowBillboardScope& operator=(const ShadowBillboardScope&) = delete;
+
+    void Set(const Matrix4x4f& worldToView, const Vector3f& viewPosition)
+    {
+        if (m_Saved)
+            m_Services.set(m_State, worldToView, viewPosition);
+    }
+
+private:
+    const ShadowBillboardServices m_Services;
+    alignas(16) unsigned char m_State[kShadowBillboardStateSize];
+    bool m_Saved = false;
+};
+} // namespace
+
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext, uint32_t renderTargetFlags)
 {
     s_Stats = ShadowMapRenderStats();
@@ -436,12 +470,15 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
     const bool flipped = device.GetProjectionFlipped();
     device.SetProjectionFlipped(header.lightType == kLightPoint);
     const uint32_t flags = renderTargetFlags | 12u;
+    // Saved once the light's first clear and events have run.
+    std::optional<ShadowBillboardScope> billboards;
 
     if (header.lightType == kLightDirectional)
     {
         RenderTexture::SetActive(texture, 0, -1, 0, flags);
         ClearMap(passContext);
         InvokeLightEvent(header, 0, 960, passContext);
+        billboards.emplace(passContext);
         for (int32_t k = 0; k < header.cascadeCounter; ++k)
         {
             const ShadowCascadeInfo& cascade = header.cascades[k];
@@ -451,6 +488,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             const int32_t row = k / header.tileColumns;
             device.SetProjectionMatrix(cascade.projection);
             device.SetViewMatrix(cascade.view);
+            billboards->Set(cascade.view, Vector3f(0.0f, 0.0f, 0.0f));
             header.worldToShadow[k] = TileMatrix(header, k) * DeviceWorldToShadow(device, cascade.view);
             float normalBias = header.normalBias;
             const bool soft = header.shadowType == 2 && caps.softFilter && header.cascadesInTier && header.qualityShadowDistance > 0.0f &&
@@ -477,6 +515,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         InvokeLightEvent(header, 0, 1024, passContext);
         device.SetProjectionMatrix(header.spotProjection);
         device.SetViewMatrix(header.spotView);
+        billboards.emplace(passContext);
+        billboards->Set(header.spotView, Vector3f(0.0f, 0.0f, 0.0f));
         header.worldToShadow[0] = DeviceWorldToShadow(device, header.spotView);
         float bias = header.depthBias * clipScale;
         if (header.reversedDepth)
@@ -491,14 +531,19 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
             RenderTexture::SetActive(texture, 0, f, 0, flags);
             ClearMap(passContext);
             if (f == 0)
+            {
                 InvokeLightEvent(header, 0, 63, passContext);
+                billboards.emplace(passContext);
+            }
             device.SetProjectionMatrix(header.faceProjections[f]);
             device.SetViewMatrix(header.faceViews[f]);
+            billboards->Set(header.faceViews[f], header.lightPosition);
             RunEventsAndPass(header, f, 1 << f, header.faceProjections[f] * header.faceViews[f], passContext, device, dynamicBatching);
         }
     }
 
-    // 14.
+    // 14. The camera's billboard values first.
+    billboards.reset();
     device.SetProjectionFlipped(flipped);
     if (stereoMode != 0)
     {

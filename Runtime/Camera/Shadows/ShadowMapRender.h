@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/Shadows/ShadowMapJob.h"
@@ -80,6 +81,24 @@ public:
 private:
     ShadowRenderServices m_Saved;
 };
+
+// The camera-facing billboards' values around a light's shadow views (null:
+// no billboard renderers, the camera's values are neither saved nor
+// changed). `save` keeps the camera's values and keyword in `state` (at most
+// kShadowBillboardStateSize bytes, aligned to 16) and answers whether it
+// did; `set` computes them for one shadow view, from its view matrix and
+// position; `restore` puts the saved values back when `set` has run and
+// ends the state either way.
+//
+// Threads: installed at start-up; called on the main thread.
+inline constexpr size_t kShadowBillboardStateSize = 128;
+struct ShadowBillboardServices
+{
+    bool (*save)(void* state, ShaderPassContext& passContext) = nullptr;
+    void (*set)(void* state, const Matrix4x4f& worldToView, const Vector3f& viewPosition) = nullptr;
+    void (*restore)(void* state) = nullptr;
+};
+VELTO_SEAM(ShadowBillboardServices, GetShadowBillboardServices, "")
 
 // What the last RenderShadowMap did (for tests and benchmarks).
 struct ShadowMapRenderStats

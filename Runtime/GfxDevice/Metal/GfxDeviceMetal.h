@@ -292,6 +292,7 @@ public:
     GpuProgram* FragmentProgram() const { return m_FragmentProgram; }
     uint16_t FirstVertexBufferIndex() const { return m_FirstVertexBufferIndex; }
     bool TessellatedPrograms() const { return m_Tessellation; }
+    bool InvertedWinding() const { return m_InvertedWinding; }
     // Before a draw: the pipeline of the bound programs, blend state, pass
     // formats and the draw's streams sent when it changed, then the
     // depth-stencil and raster state when dirty. False (nothing sent) when
@@ -490,6 +491,10 @@ public:
     // counted per draw.
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    // A prepared batch (MetalPreparedBatch): each draw's per-draw data copied
+    // into a slot of general scratch memory and bound as block 2, material
+    // buffers as block 3, the draws' sub-meshes drawn without built-ins.
+    void DrawPreparedBatch(const GfxPreparedBatch& batch) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
     // Indirect draws: the arguments in a compute buffer of the id (nothing
@@ -502,6 +507,9 @@ public:
     // Writes "VeltoDrawCallInfo" (base instance, instance count or 1) when a
     // program reads it.
     void SetDrawCallInfo(uint32_t baseInstance, uint32_t instanceCount);
+    // Binds storage as a batch's block (2 or 3) at the stages and binding
+    // indices of the mask; false when the mask names no stage.
+    bool BindBatchBlock(uint32_t mask, int block, uint32_t size, const MetalBufferStorage& storage, uint32_t offset);
     void BindDrawCallInfoBlock();
     void StereoSetActiveEye(int eye, bool bindOnly) override;
     void StereoDrawSubMeshes(const StereoDrawArguments& arguments, bool singleEye) override;

@@ -7,6 +7,9 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalFrameNumbers.h"
+#include "Runtime/GfxDevice/Metal/MetalPreparedBatch.h"
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -529,6 +532,129 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* in
                           if (mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder())
                               DrawIndirectArguments(*encoder, topology, indices, *arguments, argsOffset);
                       });
+    SetStereoBuiltins();
+}
+
+uint32_t GetMetalBatchReservation(uint32_t commandCount, uint32_t perDrawSize, uint32_t secondarySize)
+{
+    const uint64_t slot = (static_cast<uint64_t>(std::max(perDrawSize, secondarySize)) + 63) / 64 * 64;
+    const uint64_t size = slot * commandCount;
+    return size > UINT32_MAX ? 0u : static_cast<uint32_t>(size);
+}
+
+bool GfxDeviceMetal::BindBatchBlock(uint32_t mask, int block, uint32_t size, const MetalBufferStorage& storage, uint32_t offset)
+{
+    bool bound = false;
+    if ((mask & kMetalBatchVertexStageBit) != 0)
+    {
+        m_ConstantBuffers->BindExternalConstantBuffer(kVertexStage, static_cast<int>((mask >> 4) & 0xF), block, size, storage, offset);
+        bound = true;
+    }
+    if ((mask & kMetalBatchFragmentStageBit) != 0)
+    {
+        m_ConstantBuffers->BindExternalConstantBuffer(kFragmentStage, static_cast<int>((mask >> 8) & 0xF), block, size, storage, offset);
+        bound = true;
+    }
+    return bound;
+}
+
+void GfxDeviceMetal::DrawPreparedBatch(const GfxPreparedBatch& record)
+{
+    MetalPreparedBatch batch;
+    std::memcpy(&batch, &record, sizeof(batch));
+    SetInvertProjectionMatrix(GetInvertProjectionMatrix());
+    SetBuiltinPerDrawConstants();
+
+    // Each draw's per-draw data in a slot of its size rounded up to 64.
+    const uint32_t count = batch.commands != nullptr ? batch.commandCount : 0;
+    const uint32_t perDrawSize = batch.perDrawData != nullptr ? batch.perDrawSize : 0;
+    const uint64_t slot = (static_cast<uint64_t>(perDrawSize) + 63) / 64 * 64;
+    MetalBufferStorage perDraw;
+    bool drawable = true;
+    if (perDrawSize > 0 && count > 0)
+    {
+        uint8_t* copies = nullptr;
+        if (slot * count <= UINT32_MAX)
+        {
+            const uint32_t size = static_cast<uint32_t>(slot * count);
+            copies = m_GeneralScratch->Allocate(size, &perDraw, 64);
+            // Without room for the secondary size past the copies, a second
+            // region is taken, large enough for the copies whichever size is
+            // larger.
+            if (copies != nullptr && perDraw.buffer &&
+                perDraw.buffer->length() < static_cast<uint64_t>(perDraw.offset) + size + batch.secondarySize)
+            {
+                const uint32_t reservation = GetMetalBatchReservation(count, perDrawSize, batch.secondarySize);
+                copies = reservation != 0 ? m_GeneralScratch->Allocate(reservation, &perDraw, 64) : nullptr;
+            }
+        }
+        if (copies == nullptr)
+        {
+            ErrorString("Metal: No scratch memory for the per-draw data of a prepared batch; the batch is not drawn");
+            drawable = false;
+        }
+        else
+        {
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(copies + i * slot, batch.perDrawData + static_cast<size_t>(i) * perDrawSize, perDrawSize);
+        }
+    }
+
+    const MetalBatchMesh* mesh = nullptr;
+    size_t nextMesh = 0, nextSubMesh = 0, nextTexture = 0;
+    for (uint32_t i = 0; drawable && i < count; ++i)
+    {
+        const MetalBatchDrawCommand& command = batch.commands[i];
+        const bool inverted = (command.flags & kMetalBatchInvertedWinding) != 0;
+        if (inverted != InvertedWinding())
+            SetInvertedWinding(inverted);
+        if (command.perDrawTextureCount != 0 && batch.textures != nullptr)
+            SetTextures(kFragmentStage, command.perDrawTextureCount, batch.textures + nextTexture);
+        nextTexture += command.perDrawTextureCount;
+        if ((command.flags & kMetalBatchNextMesh) != 0 && batch.meshes != nullptr)
+            mesh = &batch.meshes[nextMesh++];
+        const DrawBuffersRange* ranges = batch.subMeshes != nullptr ? batch.subMeshes + nextSubMesh : nullptr;
+        nextSubMesh += command.subMeshCount;
+        const GfxTextureParam* materialTextures = batch.textures != nullptr ? batch.textures + nextTexture : nullptr;
+        const bool materialChanged = (command.flags & kMetalBatchMaterialChanged) != 0;
+        if (materialChanged)
+            nextTexture += static_cast<size_t>(command.vertexTextureCount) + command.fragmentTextureCount;
+        if (mesh == nullptr || ranges == nullptr || mesh->declaration == nullptr)
+            continue;
+        const int streamCount = static_cast<int>(std::min<uint32_t>(mesh->streamCount, 4));
+        metal::PipeKey key;
+        if (!ApplyPipelineAndState(mesh->declaration, mesh->streams, streamCount, false, &key))
+            continue;
+        bool bound = false;
+        if (perDrawSize > 0)
+            bound = BindBatchBlock(batch.perDrawMask, 2, perDrawSize, perDraw, static_cast<uint32_t>(perDraw.offset + i * slot));
+        if (materialChanged)
+        {
+            BufferMetal* material = command.material != nullptr ? AsMetalBuffer(command.material) : nullptr;
+            if (material != nullptr && material->Storage().buffer)
+            {
+                material->StampSlice();
+                const MetalBufferStorage& storage = material->Storage();
+                bound = BindBatchBlock(batch.materialMask, 3, static_cast<uint32_t>(material->GetDesc().size), storage,
+                                       storage.offset + material->CounterHeaderSize()) ||
+                        bound;
+            }
+            if (materialTextures != nullptr)
+            {
+                if (command.vertexTextureCount != 0)
+                    SetTextures(kVertexStage, command.vertexTextureCount, materialTextures);
+                if (command.fragmentTextureCount != 0)
+                    SetTextures(kFragmentStage, command.fragmentTextureCount, materialTextures + command.vertexTextureCount);
+            }
+        }
+        if (bound)
+            BindConstantBuffers();
+        BufferMetal* indices = mesh->indexBuffer != nullptr ? AsMetalBuffer(mesh->indexBuffer) : nullptr;
+        const uint32_t indexSize = indices != nullptr && indices->GetDesc().stride == 4 ? 4 : 2;
+        DrawSubMeshes(key, mesh->indexBuffer, indexSize, mesh->streams, streamCount, ranges, command.subMeshCount, 0);
+    }
+    if (batch.commands != nullptr)
+        VELTO_FREE(kMemTempJobAlloc, batch.commands);
     SetStereoBuiltins();
 }
 

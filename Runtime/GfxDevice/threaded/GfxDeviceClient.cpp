@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -938,6 +939,38 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunction function, const G
     Submit();
 }
 
+bool GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobForEachFunction jobFunction,
+                                                     GeometryJobCombineFunction combineFunction, GeometryJobFenceCallback fenceCallback,
+                                                     DynamicVBOGeometryJobEntry* entries, int count, GeometryBufferReference* vertexChunk,
+                                                     GeometryBufferReference* indexChunk)
+{
+    if (!RecordsForRenderThread())
+        return m_Backend->ScheduleDynamicVBOGeometryJobs(jobIndex, jobFunction, combineFunction, fenceCallback, entries, count, vertexChunk,
+                                                         indexChunk);
+    const auto needsRenderThread = [](const GeometryBufferReference* chunk) { return chunk != nullptr && chunk->mappedData == nullptr; };
+    // Jobs the back end would refuse go to it, so that its answer reaches
+    // the caller, who then knows nothing will run them.
+    const bool acceptable = jobIndex >= 0 && jobFunction != nullptr && (entries != nullptr || count <= 0);
+    if (!acceptable || (!needsRenderThread(vertexChunk) && !needsRenderThread(indexChunk)))
+        return GfxDeviceClientForwarding::ScheduleDynamicVBOGeometryJobs(jobIndex, jobFunction, combineFunction, fenceCallback, entries,
+                                                                         count, vertexChunk, indexChunk);
+    ScheduleDynamicVBOGeometryJobsRecord record{};
+    record.jobIndex = jobIndex;
+    record.jobFunction = jobFunction;
+    record.combineFunction = combineFunction;
+    record.fenceCallback = fenceCallback;
+    record.entries = entries;
+    record.count = count;
+    if (vertexChunk != nullptr)
+        record.vertexChunk = *vertexChunk;
+    if (indexChunk != nullptr)
+        record.indexChunk = *indexChunk;
+    WriteCommand(kGfxCommandScheduleDynamicVBOGeometryJobs);
+    WriteValue(record);
+    Submit();
+    return true;
+}
+
 void GfxDeviceClient::WaitAllGeometryJobs(int count)
 {
     ForwardOrRecordThreaded(
@@ -1673,6 +1706,46 @@ void GfxDeviceClient::ExecuteBetweenGPUFences(int value)
     ForwardOrRecord(
         kGfxCommandExecuteBetweenGPUFences, [=](GfxDevice& device) { device.ExecuteBetweenGPUFences(value); },
         static_cast<uint32_t>(value));
+}
+
+void GfxDeviceClient::WriteGPUFenceCommand(GfxCommand command, GPUFence* fence, int stage)
+{
+    if (fence != nullptr)
+        fence->AddRef();
+    WriteCommand(command);
+    WriteValue(fence);
+    WriteValue(static_cast<int32_t>(stage));
+    Submit();
+}
+
+void GfxDeviceClient::WaitOnGPUFence(GPUFence* fence, int stage)
+{
+    if (!m_Recording)
+    {
+        m_Backend->WaitOnGPUFence(fence, stage);
+        return;
+    }
+    WriteGPUFenceCommand(kGfxCommandWaitOnGPUFence, fence, stage);
+}
+
+void GfxDeviceClient::InsertGPUFence(GPUFence* fence, int stage)
+{
+    if (!m_Recording)
+    {
+        m_Backend->InsertGPUFence(fence, stage);
+        return;
+    }
+    WriteGPUFenceCommand(kGfxCommandInsertGPUFence, fence, stage);
+}
+
+void GfxDeviceClient::ReleaseGPUFence(GPUFence* fence)
+{
+    if (!m_Threaded || IsRenderThread())
+    {
+        m_Backend->ReleaseGPUFence(fence);
+        return;
+    }
+    GfxDeviceClientForwarding::ReleaseGPUFence(fence);
 }
 
 void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)

@@ -187,6 +187,12 @@ public:
                                     const GeometryBufferReference& indexChunk, uint64_t indexStride, int jobIndex,
                                     const DrawBuffersRange* ranges, uint64_t rangeCount, uint64_t drawInfo) override;
     void ScheduleGeometryJobs(GeometryJobFunction function, const GeometryJobEntry* entries, int count) override;
+    // Recorded (answering true) when a chunk is given that is not mapped yet,
+    // so the render thread maps it; otherwise the back end schedules the jobs
+    // and answers.
+    bool ScheduleDynamicVBOGeometryJobs(int jobIndex, GeometryJobForEachFunction jobFunction, GeometryJobCombineFunction combineFunction,
+                                        GeometryJobFenceCallback fenceCallback, DynamicVBOGeometryJobEntry* entries, int count,
+                                        GeometryBufferReference* vertexChunk, GeometryBufferReference* indexChunk) override;
     void WaitAllGeometryJobs(int count) override;
     void BeginDynamicBatching(uint32_t availableChannels, uint32_t channels, uint32_t stride, VertexDeclaration* vertexDecl,
                               uint64_t vertexCapacity, uint64_t indexCapacity, int topology) override;
@@ -327,6 +333,13 @@ public:
     bool HasRandomWriteTargets() override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
     void ExecuteBetweenGPUFences(int value) override;
+    // The fence goes to the render thread with a reference of its own, which
+    // the render thread drops after the call.
+    void WaitOnGPUFence(GPUFence* fence, int stage) override;
+    void InsertGPUFence(GPUFence* fence, int stage) override;
+    // On the render thread (a fence's last reference dropped there) the back
+    // end releases the fence's object at once.
+    void ReleaseGPUFence(GPUFence* fence) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(int topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
@@ -490,6 +503,9 @@ private:
         WriteCommand(command);
         (WriteValue(values), ...);
     }
+    // A GPU fence command: the fence with a reference for the render thread,
+    // and the stage; published.
+    void WriteGPUFenceCommand(GfxCommand command, GPUFence* fence, int stage);
     // World, view and projection (as set and on the device) back to identity.
     void ResetMatrices();
     // Publishes the write position and wakes a sleeping worker.

@@ -536,6 +536,24 @@ struct DrawBuffersFromGeometryJobRecord
 };
 static_assert(sizeof(DrawBuffersFromGeometryJobRecord) == 104);
 
+// ScheduleDynamicVBOGeometryJobs' payload (112 bytes at 8-byte alignment):
+// the job's table index, its functions, entries and count, then the vertex
+// and the index chunk references (32 zero bytes for an absent one).
+struct ScheduleDynamicVBOGeometryJobsRecord
+{
+    int32_t jobIndex;
+    uint32_t padding0;
+    GeometryJobForEachFunction jobFunction;
+    GeometryJobCombineFunction combineFunction;
+    GeometryJobFenceCallback fenceCallback;
+    DynamicVBOGeometryJobEntry* entries;
+    int32_t count;
+    uint32_t padding1;
+    GeometryBufferReference vertexChunk;
+    GeometryBufferReference indexChunk;
+};
+static_assert(sizeof(ScheduleDynamicVBOGeometryJobsRecord) == 112);
+
 // ScheduleGeometryJobs' payload (16 bytes at 8-byte alignment); the job
 // records follow at 8-byte alignment.
 struct ScheduleGeometryJobsRecord

@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
@@ -774,6 +775,16 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                                           r.rangeCount != 0 ? ranges : nullptr, r.rangeCount, r.drawInfo);
         break;
     }
+    case kGfxCommandScheduleDynamicVBOGeometryJobs:
+    {
+        ScheduleDynamicVBOGeometryJobsRecord r = ReadRecord<ScheduleDynamicVBOGeometryJobsRecord>(stream);
+        // A chunk without a buffer (absent) is passed as none.
+        device.ScheduleDynamicVBOGeometryJobs(r.jobIndex, r.jobFunction, r.combineFunction, r.fenceCallback, r.entries, r.count,
+                                              r.vertexChunk.buffer != nullptr ? &r.vertexChunk : nullptr,
+                                              r.indexChunk.buffer != nullptr ? &r.indexChunk : nullptr);
+        PublishReadPosition(stream);
+        break;
+    }
     case kGfxCommandScheduleGeometryJobs:
     {
         const ScheduleGeometryJobsRecord r = ReadRecord<ScheduleGeometryJobsRecord>(stream);
@@ -1188,6 +1199,21 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandExecuteBetweenGPUFences:
         device.ExecuteBetweenGPUFences(static_cast<int>(ReadValue<uint32_t>(stream)));
         break;
+    case kGfxCommandWaitOnGPUFence:
+    case kGfxCommandInsertGPUFence:
+    {
+        GPUFence* fence = ReadValue<GPUFence*>(stream);
+        const int32_t stage = ReadValue<int32_t>(stream);
+        if (id == kGfxCommandWaitOnGPUFence)
+            device.WaitOnGPUFence(fence, stage);
+        else
+            device.InsertGPUFence(fence, stage);
+        // The client's reference.
+        if (fence != nullptr)
+            fence->Release();
+        PublishReadPosition(stream);
+        break;
+    }
     case kGfxCommandDrawNullGeometry:
     case kGfxCommandDrawNullGeometryIndirect:
     {

@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/Billboard/BillboardModule.h"
 
+#include <new>
+
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
+#include "Runtime/Camera/Shadows/ShadowMapRender.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -26,6 +29,28 @@ void SetCameraBillboards(ShaderPassContext& passContext, bool faceCameraPosition
         passContext.keywords.Disable(keyword);
 }
 
+static_assert(sizeof(BillboardCameraScope) <= kShadowBillboardStateSize && alignof(BillboardCameraScope) <= 16,
+              "the scope lives in the shadow rendering's state");
+
+bool SaveShadowBillboards(void* state, ShaderPassContext& passContext)
+{
+    if (!HasGfxDevice())
+        return false;
+    new (state) BillboardCameraScope(passContext.keywords, GetGfxDevice().GetBuiltinShaderValues());
+    return true;
+}
+
+// Shadow views never face their position (their camera is a light).
+void SetShadowBillboards(void* state, const Matrix4x4f& worldToView, const Vector3f& viewPosition)
+{
+    static_cast<BillboardCameraScope*>(state)->Set(false, worldToView, viewPosition);
+}
+
+void RestoreShadowBillboards(void* state)
+{
+    static_cast<BillboardCameraScope*>(state)->~BillboardCameraScope();
+}
+
 // Not const: start-up writes the ids of names interned before the registry
 // existed.
 BillboardPropertyNames s_BillboardPropertyNames = {
@@ -40,6 +65,10 @@ const StaticVertexFormatHandle* const s_BillboardVertexFormat = DeclareStaticVer
 void InstallBillboardServices()
 {
     GetCameraBillboardServices().setBillboardCameraParams = &SetCameraBillboards;
+    ShadowBillboardServices& shadows = GetShadowBillboardServices();
+    shadows.save = &SaveShadowBillboards;
+    shadows.set = &SetShadowBillboards;
+    shadows.restore = &RestoreShadowBillboards;
     // The keyword is registered at start-up, before any camera asks for it.
     (void)BillboardFaceCameraPosKeyword();
 }

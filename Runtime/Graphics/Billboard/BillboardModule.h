@@ -8,7 +8,9 @@ class ModuleRegistration;
 
 // Fills the cameras' billboard services: each camera's render set-up sets the
 // billboard keyword in its pass context and the billboard vectors in the
-// device's built-in values (without a device, the keyword only).
+// device's built-in values (without a device, the keyword only); shadow maps
+// save them, set them for each shadow view and put them back after the map
+// (with a device only).
 void RegisterBillboardModule(ModuleRegistration& registration);
 
 struct StaticVertexFormatHandle;

@@ -10,7 +10,15 @@ namespace
 {
 int32_t RoundEdgeToPixel(float edge)
 {
-    const float rounded = std::floor(edge + 0.5f);
+    const float shifted = edge + 0.5f;
+    // Below 2^23 a float converts to int exactly after truncation; a value
+    // truncated upwards (a negative fraction) steps down one, which is floor.
+    if (std::fabs(shifted) < 8388608.0f)
+    {
+        const int32_t truncated = static_cast<int32_t>(shifted);
+        return static_cast<float>(truncated) > shifted ? truncated - 1 : truncated;
+    }
+    const float rounded = std::floor(shifted);
     // Held inside the 32-bit range: converting a float outside it is undefined.
     if (!(rounded > -2147483648.0f))
         return INT32_MIN;

@@ -17,6 +17,7 @@ class HostScreenManager final : public ScreenManager
 public:
     int GetWidth() override { return QuerySize().width; }
     int GetHeight() override { return QuerySize().height; }
+    ScreenSize GetSize() override { return QuerySize(); }
 
 private:
     static ScreenSize QuerySize()

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ObjectTransfer.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -12,13 +19,28 @@
 
 class ParticleSystem;
 class ParticleSystemParticles;
+struct ScriptParticleRecord;
 class ParticleSystemReadOnlyState;
 class ParticleSystemState;
+class ParticleSystemUpdateData;
+class ParticleTrailHistory;
+struct ParticleSystemEmissionState;
 struct ParticleSystemModules;
 
 class GameObject;
 struct ColorRGBA32;
 class Transform;
+
+// The renderer settings the bounds read.
+struct ParticleRendererBoundsSettings
+{
+    int32_t renderMode = 0; // 1 stretched billboards, 4 meshes
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    Vector3f pivot = Vector3f::zero;
+    bool hasMeshBounds = false;
+    AABB meshBounds = AABB::zero; // of the renderer's meshes together
+};
 
 // What the system needs of the particle renderer on its game object (null:
 // no renderer, so never culled and never made visible).
@@ -29,8 +51,64 @@ struct ParticleSystemRendererServices
     // Its visible flag.
     bool (*isVisible)(GameObject& gameObject) = nullptr;
     void (*setVisibleFlag)(GameObject& gameObject, bool visible) = nullptr;
+    // Its bounds settings, false without a renderer (read from update jobs).
+    bool (*getBoundsSettings)(GameObject& gameObject, ParticleRendererBoundsSettings& out) = nullptr;
+    // Its render mode (4: meshes); null: billboards.
+    int32_t (*renderMode)(GameObject& gameObject) = nullptr;
+    // Whether its vertex streams hold one of the stream ids [lowest, highest].
+    bool (*hasVertexStreamIn)(GameObject& gameObject, int32_t lowest, int32_t highest) = nullptr;
+    // Its bounds in the renderer scene refreshed from the system's.
+    void (*refreshBounds)(GameObject& gameObject) = nullptr;
+    // The renderer scene's records of the particle renderers brought up to
+    // date for the transforms that changed, which marks their systems'
+    // transformChanged (the start of the particle frame).
+    void (*updateChangedTransforms)() = nullptr;
 };
 VELTO_SEAM(ParticleSystemRendererServices, GetParticleSystemRendererServices, "the particle renderer")
+
+// One emission into a sub-emitter system from an event of a parent particle.
+struct ParticleSubEmitterRequest
+{
+    // The carried fraction, spacing and generator of this emission.
+    ParticleSystemEmissionState* emissionState = nullptr;
+    // World space: the parent particle's position and its velocity plus
+    // animated velocity.
+    Vector3f position = Vector3f::zero;
+    Vector3f velocity = Vector3f::zero;
+    // What the child's main module takes from the parent particle for this
+    // emission (colour, size, rotation, axis of rotation, lifetime factor).
+    Vector3f axisOfRotation = Vector3f::zero;
+    EmitOverrides inherited;
+    uint32_t parentRandomSeed = 0;
+    size_t count = 0;
+    size_t spreadCount = 0;
+    // The parent's step, the normalized start and end times of the emission,
+    // and the parent's update time still to run after this step.
+    float stepLength = 0.0f;
+    float startTime = 0.0f;
+    float endTime = 0.0f;
+    float remainingTime = 0.0f;
+};
+
+// A script's emission record: a particle record whose fields marked given
+// override the system's start values.
+struct ParticleSystemEmitParams
+{
+    alignas(4) unsigned char particle[124]; // a ScriptParticleRecord
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool angularVelocitySet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+    bool applyShapeToPosition;
+};
+static_assert(sizeof(ParticleSystemEmitParams) == 136 && offsetof(ParticleSystemEmitParams, positionSet) == 124 &&
+                  offsetof(ParticleSystemEmitParams, applyShapeToPosition) == 133,
+              "the emission record is a particle record and ten one-byte flags");
 
 // The one manager of the particle module: the systems that need frame
 // updates, the geometry work to wait for before particle data is touched
@@ -75,6 +153,8 @@ ParticleSystemManager* GetParticleSystemManager();
 class ParticleSystem : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
+    VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 198;
@@ -84,12 +164,25 @@ public:
     ~ParticleSystem() override;
 
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+
+    // Version of the stored form: the settings inline, then the 22 modules.
+    static constexpr int kTransferVersion = 6;
+    // Whether the system's motion can be written in closed form (the
+    // prewarm then creates the surviving particles directly).
+    bool ComputeProceduralEligibility() const;
     void Deactivate(DeactivateOperation operation) override;
 
     // Module start-up and shut-down (the manager, the force-field list, the
     // transform interests, the per-frame entry points).
     static void InitializeModule();
     static void ShutdownModule();
+    // The class's message callbacks: the shape's source mesh deleted or changed.
+    static void InitializeClass();
+    void OnMeshDeleted();
+    void OnMeshModified();
+    // When a scene replaces the loaded ones: every update and geometry job
+    // completed.
+    static void ResetForNewScene();
 
     // Playback.
     void Play(bool allowPrewarm = true);
@@ -127,8 +220,15 @@ public:
     // emitter rotation and the two scales, from the emitter transform (the
     // source renderer's for kind 1) and, for kind 2, the custom transform.
     void UpdateEmitterMatrices(EmitterTransformSource kind, Transform& emitter, Transform* custom);
-    // The same from the system's own transform and its simulation space.
+    // The frame source: a renderer the shape module emits from, else the
+    // custom simulation space, else the own transform; source receives the
+    // source's transform when its reference resolves (null otherwise).
+    EmitterTransformSource GetEmitterTransformSource(Transform** source) const;
+    // The same from the frame source of the system.
     void RefreshEmitterMatrices();
+    // The matrices of the listed systems whose frame can change outside
+    // their own transform, that start or whose transform changed.
+    static void RefreshEmitterTransforms();
 
     // The colours the renderer draws with: the particles' colours through
     // colour over lifetime and colour by speed, turned to linear values in
@@ -141,6 +241,17 @@ public:
     // A stopped system plays what is emitted into it, without emitting itself.
     void StartForExternalEmission();
 
+    // Emission from scripts (main thread; each waits for the system's job).
+    // count particles with the system's own start values and shape, born now
+    // where the emitter is now; nothing for a count of 0 or less.
+    void Emit(int32_t count);
+    // count particles whose fields marked given in the record override the
+    // start values.
+    void EmitParticlesExternal(const ParticleSystemEmitParams& params, int32_t count);
+    // One particle given completely; nothing when its remaining lifetime is
+    // not positive.
+    void EmitParticleRecord(const ScriptParticleRecord& particle);
+
     // The most particles alive at once from lifetimes, rates and bursts.
     uint64_t EstimateMaxParticleCount() const;
     // The particles' box in the simulation frame, with the size margin.
@@ -152,6 +263,9 @@ public:
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void SyncJobs(bool waitForAll = true);
     void PostUpdate();
+    // The collision and trigger events of the update to scripts (nothing
+    // while the game object is being destroyed); the trigger lists emptied.
+    void SendCollisionAndTriggerMessages();
     void SetTransformInterest(bool on);
     bool IsUpdateJobPending() const { return m_UpdateJobPending; }
 
@@ -200,23 +314,87 @@ public:
     // mode, else the scaled time in equal parts no longer than the maximum
     // particle timestep.
     static float GetMaxSubStep(bool fixedStep, bool useUnscaledTime, float scaledDeltaTime);
+    // The main thread's preparation of an update: the rigidbody the emitter
+    // velocity is measured from, the force fields, the collision planes, the
+    // shape's source data, the lights' template.
+    void PreUpdate(ParticleSystemUpdateData& data);
+    // The velocity of the non-kinematic 3D rigidbody on the game object or
+    // above it, while the world plays and the settings ask for it.
+    void UpdateRigidbodyVelocity();
     // One update on the calling thread, then the post-update.
     void UpdateImmediate(uint32_t flags, float dt);
     // Plays for t on the calling thread and leaves the system paused.
     void Simulate(float t, uint32_t flags);
     // The per-update step: emitter velocity, scaled time, the sub-steps.
     void Update(float dt, uint32_t flags, int32_t collisionBudget);
+    void Update(ParticleSystemUpdateData& data, uint32_t flags, int32_t collisionBudget);
     // Consumes the accumulated time in sub-steps no longer than maxSubStep.
     void AdvanceAndEmit(uint32_t flags, float maxSubStep);
+    void AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t flags, float maxSubStep);
     // Ages, moves and retires the particles from first over one step; the
     // counter, when given, drops by one per particle removed.
     void AgeIntegrateAndKill(size_t first, float dt, size_t* killCounter);
+    // The parts of that step, four particles at a time: the ages by
+    // ring-buffer mode, the positions by the velocities, the rotations by
+    // the angular velocities.
+    static void AgeParticles(ParticleSystemParticles& particles, int32_t ringMode, const Vector2f& loopRange, size_t maxParticles, size_t first,
+                             float dt);
+    static void MoveParticles(ParticleSystemParticles& particles, size_t first, float dt);
+    static void IntegrateRotation(ParticleSystemParticles& particles, size_t first, float dt);
+
+    // One step of [first, end): the modules before the move, aging, motion
+    // and death, the modules after the move.
+    void UpdateParticles(ParticleSystemUpdateData& data, size_t first, size_t end, size_t* killCounter, float dt);
+    // The modules that change velocities and rotations, in their fixed
+    // order; `live` for the live particles (not a batch of new ones).
+    void UpdateModulesBeforeMove(ParticleSystemUpdateData& data, size_t first, size_t end, const float dt[4], bool live);
+    // The modules that react to the new positions, in their fixed order.
+    void UpdateModulesAfterMove(ParticleSystemUpdateData& data, size_t first, size_t end, const float dt[4]);
+    // The current sizes (size, size by speed, noise on size) of [first, end).
+    void UpdateParticleSizes(size_t first, size_t end);
+    // Whether an enabled module reads the sizes inside every step.
+    bool NeedsPerStepSizes() const;
+    static void ResetTrailHistories(ParticleTrailHistory& history);
+
+    // Emission. Creates up to totalCount particles at the end of a sub-step
+    // of stepLength ending at cycle time endTime; the first spreadCount are
+    // spread over the step, the rest are born at its end.
+    void EmitBatch(ParticleSystemUpdateData& data, size_t spreadCount, size_t totalCount, float endTime, float stepLength, float stepsToCome);
+    // Grows the storage for `requested` new particles (which becomes the
+    // number granted) and returns the first new slot, the old live count
+    // rounded up to four; oldCount receives the old live count.
+    size_t ReserveSlots(size_t& requested, size_t& oldCount);
+    // Start values, shape placement, birth-time offsets and the partial
+    // first step of the new slots [first, padded end); `granted` drops by
+    // the new particles that die within their first step.
+    void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemEmissionState& emission, bool allowInheritance,
+                                const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix, size_t first, float startTime, float stepLength,
+                                float stepsToCome, float endTime, size_t spreadCount, size_t& granted, bool shapeSetsRotationAxis);
+    // Closes the gap behind the old particles, sets the count and, in the
+    // ring-buffer modes, lets the particles beyond maxParticles replace the
+    // oldest ones.
+    void FinishBatch(size_t firstNew, size_t oldCount, size_t granted, size_t maxParticles);
+    // Emits a parent particle's event into this (child) system, with the
+    // given update record or one of the parent's step length, and catches
+    // the new particles up on the parent's remaining time.
+    void EmitSubEmitterParticles(ParticleSystemUpdateData* data, const ParticleSubEmitterRequest& request);
+    // The birth part of the velocity of [first, end) (multiples of four):
+    // start speed at the normalized birth times (four per group) and the
+    // emitter velocity the particles inherit.
+    void ApplyStartSpeedAndInheritVelocity(size_t first, size_t end, const Vector3f& emitterVelocity, const float* birthTimes, bool applyStartSpeed,
+                                           bool inheritVelocity);
+    // The optional particle channels the enabled modules need.
+    void EnsureRequiredChannels();
 
 private:
     static void UpdateJob(void* userData);
     void ScheduleUpdate();
-    void KillDeadParticles(size_t first, size_t* killCounter);
+    // Dead particles removed from first on; with trailHold those whose
+    // trail still has points stay.
+    void KillDeadParticles(size_t first, size_t* killCounter, bool trailHold);
     void RunStopAction();
+    // After Simulate: the bounds of the distinct sub-emitter systems.
+    void RefreshSubEmitterBounds();
 
     ParticleSystemParticles* m_Particles = nullptr;
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
@@ -229,8 +407,11 @@ private:
     int32_t m_ManagerIndex = -1;
     bool m_UpdateJobPending = false;
     JobFence m_UpdateJobFence;
-    // The delta time and the collision budget of the scheduled update.
-    float m_JobDeltaTime = 0.0f;
 };
 
 void RegisterClass_ParticleSystem(const char* moduleName);
+
+class MessageIdentifier;
+extern MessageIdentifier kOnParticleSystemStopped;
+extern MessageIdentifier kOnParticleCollision;
+extern MessageIdentifier kOnParticleTrigger;

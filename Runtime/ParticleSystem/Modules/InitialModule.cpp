@@ -213,14 +213,22 @@ uint8_t RoundedProduct(uint8_t c, uint8_t o)
 void InitialModule::InitializeWithOverrides(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first,
                                             const float times[4])
 {
-    const size_t count = particles.GetParticleCount();
+    InitializeSlots(particles, position, direction, first, particles.GetParticleCount(), times, 0);
+}
+
+void InitialModule::InitializeRange(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first, size_t end,
+                                    const float* slotTimes)
+{
+    InitializeSlots(particles, position, direction, first, std::min(end, particles.GetParticleCount()), slotTimes, 4);
+}
+
+void InitialModule::InitializeSlots(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first, size_t count,
+                                    const float* times, size_t timeStride)
+{
     if (first >= count)
         return;
     const EmitOverrides& o = emitOverrides;
     alignas(16) float t[4];
-    for (int e = 0; e < 4; ++e)
-        t[e] = std::isfinite(o.time) ? o.time : times[e];
-    const __m128 time = _mm_load_ps(t);
     const Vector3f u = NormalizeDirection(direction);
     const MinMaxCurveForm lifetimeForm = SelectMinMaxCurveForm(startLifetime);
     const MinMaxCurveForm sizeForm = SelectMinMaxCurveForm(startSize);
@@ -236,6 +244,10 @@ void InitialModule::InitializeWithOverrides(ParticleSystemParticles& particles, 
 
     for (size_t i = first; i < count; i += 4)
     {
+        const float* groupTimes = times + timeStride * ((i - first) / 4);
+        for (int e = 0; e < 4; ++e)
+            t[e] = std::isfinite(o.time) ? o.time : groupTimes[e];
+        const __m128 time = _mm_load_ps(t);
         const Draw4 seeds(random);
         for (int e = 0; e < 4; ++e)
             particles.randomSeed.data()[i + e] = seeds.bits[e];

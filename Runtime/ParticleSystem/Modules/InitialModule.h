@@ -75,6 +75,10 @@ public:
     // part of the behaviour.
     void InitializeWithOverrides(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first,
                                  const float times[4]);
+    // The same over [first, end) with one normalized emission time per slot:
+    // slotTimes[j] for slot first + j (count rounded up to four entries).
+    void InitializeRange(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first, size_t end,
+                         const float* slotTimes);
 
     // The closed form: appends the batch's particles at the end of the
     // storage (growing it to hold whole groups), each group of four unless
@@ -110,6 +114,11 @@ public:
     // "inheritVelocity" of version-1 data, which the component hands to the
     // inherit-velocity module after the load.
     float legacyInheritVelocity = 0.0f;
+
+private:
+    // [first, count), group g reading its four times at times + stride * g.
+    void InitializeSlots(ParticleSystemParticles& particles, const Vector3f& position, const Vector3f& direction, size_t first, size_t count,
+                         const float* times, size_t timeStride);
 };
 
 // The text written when gravity falls back to its default.

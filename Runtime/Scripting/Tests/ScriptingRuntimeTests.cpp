@@ -77,6 +77,19 @@ TEST_F(ScriptingRuntimeTest, ArraysAddressElementsFrom32AndNullHasLengthZero)
     EXPECT_EQ(GetScriptingArrayElementSize(GetScriptingObjectClass(numbers.Get())), 4u);
 }
 
+TEST_F(ScriptingRuntimeTest, AnArrayAskedForWithAnotherElementSizeIsRefusedWithAnError)
+{
+    LogCapture log;
+    // An int array addressed as 8-byte elements would be written twice past its end.
+    EXPECT_FALSE(NewScriptingArray(managed::ClassOf<int32_t>::Get(), 8, 3));
+    EXPECT_FALSE(NewScriptingArray(managed::ClassOf<uint8_t>::Get(), 4, 1));
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_NE(log.entries[0].message.find("element size 8 does not match the 4 bytes"), std::string::npos);
+    EXPECT_TRUE(NewScriptingArray(managed::ClassOf<int32_t>::Get(), 4, 3));
+    EXPECT_TRUE(NewScriptingArray(managed::ClassOf<int32_t>::Get(), 1, 0)); // nothing to address
+    EXPECT_EQ(log.entries.size(), 2u);
+}
+
 TEST_F(ScriptingRuntimeTest, ByteArraysCopyIntoEngineArraysAndNullIsEmpty)
 {
     ScriptingArrayRef bytes = NewScriptingArray(managed::ClassOf<uint8_t>::Get(), 1, 3);

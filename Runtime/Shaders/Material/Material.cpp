@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ObjectRegistryGeneration.h"
 #include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
 #include "Runtime/Graphics/Texture/Texture.h"
@@ -22,6 +23,31 @@ namespace
 Shader* ResolveMaterialShader(PPtr<Shader> shader)
 {
     return shader.Get();
+}
+
+// The shader a property change last resolved on this thread, for the
+// material and the shader id it was asked for, with the registry generation
+// read before the look-up. Scripts set one material's values many times in a
+// row; while the registry is unchanged the id still names that shader.
+struct ChangedMaterialShader
+{
+    const Material* material = nullptr;
+    InstanceID shaderID = kInstanceIDNone;
+    uint64_t generation = 0;
+    Shader* shader = nullptr;
+};
+thread_local ChangedMaterialShader t_ChangedMaterialShader;
+
+Shader* ResolveShaderForChange(const Material& material, PPtr<Shader> shaderPointer)
+{
+    ChangedMaterialShader& last = t_ChangedMaterialShader;
+    const uint64_t generation = GetObjectRegistryGeneration();
+    if (last.shader != nullptr && last.material == &material && last.shaderID == shaderPointer.GetInstanceID() &&
+        last.generation == generation)
+        return last.shader;
+    Shader* shader = ResolveMaterialShader(shaderPointer);
+    last = ChangedMaterialShader{&material, shaderPointer.GetInstanceID(), generation, shader};
+    return shader;
 }
 
 Texture* ResolveMaterialTexture(PPtr<Texture> texture)
@@ -241,7 +267,7 @@ void Material::MarkStateDirty()
 
 void Material::NotePropertyChanged(FastPropertyName name)
 {
-    Shader* shader = ResolveMaterialShader(m_Shader);
+    Shader* shader = ResolveShaderForChange(*this, m_Shader);
     if (shader == nullptr || m_SharedMaterialData == nullptr || (m_SharedMaterialData->flags & SharedMaterialData::kPropertiesBuilt) == 0)
         return;
     UnshareMaterialData();

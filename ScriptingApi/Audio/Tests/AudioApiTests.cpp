@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "ScriptingApi/Audio/AudioClasses.h"
+#include "ScriptingApi/Audio/AudioExtensions.h"
 #include "ScriptingApi/Audio/AudioModule.h"
+#include "ScriptingApi/Audio/AudioSampleProvider.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
@@ -166,12 +169,201 @@ TEST_F(AudioApiTest, EveryClassOfTheModuleIsFullyDescribed)
 {
     const managed::Image* image = managed::FindImage(VeltoEngine::kAudioModuleAssembly);
     ASSERT_NE(image, nullptr);
-    for (const char* name : {"AudioClip", "AudioSource", "AudioListener", "AudioSettings", "AudioBehaviour"})
+    for (const char* name : {"AudioClip", "AudioSource", "AudioListener", "AudioSettings", "AudioBehaviour", "AudioSourcePlugin",
+                             "AudioListenerPlugin", "AudioPluginDefinition", "AudioSpatializerDefinition", "AudioAmbisonicDecoderDefinition",
+                             "AudioExtensionManager"})
     {
         const managed::Class* klass = image->FindClass("VeltoEngine", name);
         ASSERT_NE(klass, nullptr) << name;
         core::string problems;
         EXPECT_TRUE(managed::AuditClassLayout(klass, &problems)) << name << ": " << problems.c_str();
     }
+}
+} // namespace
+
+// ---- The extension manager ----
+
+namespace audioapitest
+{
+std::vector<std::string>& PluginCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class TestSourcePlugin final : public VeltoEngine::AudioSourcePlugin
+{
+    MANAGED_CLASS(TestSourcePlugin, VeltoEngine::AudioSourcePlugin)
+public:
+    void Stop() override { PluginCalls().push_back("Stop " + std::to_string(tag)); }
+    void UpdatePlugin() override { PluginCalls().push_back("Update " + std::to_string(tag)); }
+    int32_t tag = 0;
+};
+void TestSourcePlugin::Describe(managed::ClassBuilder<TestSourcePlugin>& d)
+{
+    d.Name("Game", "TestSourcePlugin", "AudioApiTests.dll");
+    d.Method<&TestSourcePlugin::Stop>("Stop", managed::kMethodPublic | managed::kMethodVirtual);
+    d.Method<&TestSourcePlugin::UpdatePlugin>("UpdatePlugin", managed::kMethodPublic | managed::kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(TestSourcePlugin)
+
+class TestListenerPlugin final : public VeltoEngine::AudioListenerPlugin
+{
+    MANAGED_CLASS(TestListenerPlugin, VeltoEngine::AudioListenerPlugin)
+public:
+    void UpdatePlugin() override { PluginCalls().push_back("Listener"); }
+};
+void TestListenerPlugin::Describe(managed::ClassBuilder<TestListenerPlugin>& d)
+{
+    d.Name("Game", "TestListenerPlugin", "AudioApiTests.dll");
+    d.Method<&TestListenerPlugin::UpdatePlugin>("UpdatePlugin", managed::kMethodPublic | managed::kMethodVirtual);
+}
+MANAGED_CLASS_DEFINE(TestListenerPlugin)
+} // namespace audioapitest
+
+namespace
+{
+using audioapitest::PluginCalls;
+using audioapitest::TestListenerPlugin;
+using audioapitest::TestSourcePlugin;
+using VeltoEngine::AudioExtensionManager;
+
+managed::Ref<managed::Object>& ActiveListener()
+{
+    static managed::Ref<managed::Object> listener;
+    return listener;
+}
+managed::Ref<managed::Object> GetListener()
+{
+    return ActiveListener();
+}
+bool SourceNotPlaying(managed::Object*)
+{
+    return false;
+}
+bool BehaviourEnabled(managed::Object*)
+{
+    return true;
+}
+
+// An engine object whose native part the shell believes alive.
+template <class T> managed::Ref<T> LiveShell()
+{
+    managed::Ref<T> shell = managed::New<T>();
+    static int native = 0;
+    void* address = &native;
+    std::memcpy(reinterpret_cast<uint8_t*>(shell.Get()) + 16, &address, sizeof(address));
+    return shell;
+}
+
+class AudioExtensionManagerTest : public AudioApiTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioApiTest::SetUp();
+        static const bool ready = []
+        {
+            managed::LoadAssembly({"AudioApiTests.dll", [](managed::Image& image)
+                                   {
+                                       image.Register<TestSourcePlugin>();
+                                       image.Register<TestListenerPlugin>();
+                                   }});
+            managed::AddInternalCall("VeltoEngine.AudioExtensionManager::GetAudioListener", &GetListener);
+            managed::AddInternalCall("VeltoEngine.AudioSource::get_isPlaying", &SourceNotPlaying);
+            managed::AddInternalCall("VeltoEngine.Behaviour::get_enabled", &BehaviourEnabled);
+            return true;
+        }();
+        (void)ready;
+        PluginCalls().clear();
+        ActiveListener() = nullptr;
+    }
+    void TearDown() override
+    {
+        auto* list = AudioExtensionManager::GetPluginsToUpdate();
+        while (list->GetCount() > 0)
+            AudioExtensionManager::RemoveFromUpdateList(list->GetItem(0).Get());
+        ActiveListener() = nullptr;
+    }
+
+    // A listed plug-in of a live source that is not playing.
+    managed::Ref<TestSourcePlugin> Listed(int32_t tag)
+    {
+        managed::Ref<TestSourcePlugin> plugin = LiveShell<TestSourcePlugin>();
+        plugin->tag = tag;
+        plugin->updateIndex = -1;
+        plugin->audioSource = LiveShell<AudioSource>();
+        AudioExtensionManager::AddToUpdateList(plugin.Get());
+        return plugin;
+    }
+};
+
+TEST_F(AudioExtensionManagerTest, WithAnEmptyListOnlyTheListenersPluginIsUpdated)
+{
+    managed::Ref<VeltoEngine::AudioListener> listener = LiveShell<VeltoEngine::AudioListener>();
+    listener->spatializerExtension = LiveShell<TestListenerPlugin>();
+    ActiveListener() = listener;
+    AudioExtensionManager::UpdatePlugins();
+    EXPECT_EQ(PluginCalls(), (std::vector<std::string>{"Listener"}));
+    EXPECT_EQ(AudioExtensionManager::GetPluginsToUpdate()->GetCount(), 0);
+}
+
+TEST_F(AudioExtensionManagerTest, EachUpdateExaminesAnEighthOfTheListPlusOne)
+{
+    std::vector<managed::Ref<TestSourcePlugin>> plugins;
+    for (int32_t i = 0; i < 17; ++i)
+        plugins.push_back(Listed(i));
+    AudioExtensionManager::UpdatePlugins();
+    // All 17 updated, then 3 stopped sources examined and removed, each
+    // replaced by the last, which is examined next.
+    int updates = 0, stops = 0;
+    for (const std::string& call : PluginCalls())
+        (call.rfind("Update", 0) == 0 ? updates : stops) += 1;
+    EXPECT_EQ(updates, 17);
+    EXPECT_EQ(stops, 3);
+    EXPECT_EQ(AudioExtensionManager::GetPluginsToUpdate()->GetCount(), 14);
+    EXPECT_EQ(std::vector<std::string>(PluginCalls().end() - 3, PluginCalls().end()),
+              (std::vector<std::string>{"Stop 0", "Stop 16", "Stop 15"}));
+    PluginCalls().clear();
+    AudioExtensionManager::UpdatePlugins();
+    EXPECT_EQ(AudioExtensionManager::GetPluginsToUpdate()->GetCount(), 12) << "14 / 8 + 1";
+}
+
+TEST_F(AudioExtensionManagerTest, RemovingAMiddlePluginMovesTheLastIntoItsSlot)
+{
+    managed::Ref<TestSourcePlugin> a = Listed(1), b = Listed(2), c = Listed(3);
+    EXPECT_EQ(b->updateIndex, 1);
+    AudioExtensionManager::RemoveFromUpdateList(b.Get());
+    auto* list = AudioExtensionManager::GetPluginsToUpdate();
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetItem(1).Get(), c.Get());
+    EXPECT_EQ(c->updateIndex, 1);
+    EXPECT_EQ(b->updateIndex, -1);
+    // Removing one that is not listed changes nothing.
+    AudioExtensionManager::RemoveFromUpdateList(b.Get());
+    EXPECT_EQ(list->GetCount(), 2);
+    // Adding twice lists once.
+    AudioExtensionManager::AddToUpdateList(a.Get());
+    EXPECT_EQ(list->GetCount(), 2);
+}
+
+TEST_F(AudioExtensionManagerTest, ASampleProviderRaisesItsEventsWithItselfAndTheCount)
+{
+    using VeltoEngine::Experimental::Audio::AudioSampleProvider;
+    managed::Ref<AudioSampleProvider> provider = managed::New<AudioSampleProvider>();
+    std::vector<uint32_t> seen;
+    auto handler = AudioSampleProvider::FramesHandler::Create([&](AudioSampleProvider* from, uint32_t count) {
+        EXPECT_EQ(from, provider.Get());
+        seen.push_back(count);
+    });
+    provider->InvokeSampleFramesAvailable(5);
+    provider->add_sampleFramesAvailable(handler.Get());
+    provider->add_sampleFramesOverflow(handler.Get());
+    provider->InvokeSampleFramesAvailable(512);
+    provider->InvokeSampleFramesOverflow(7);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{512, 7}));
+    // Without an id there is nothing for the engine to forget.
+    provider->Dispose();
+    EXPECT_EQ(provider->get_id(), 0u);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Tools/BundleMaker/Kinds/MeshGenerators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -131,6 +132,85 @@ bool CheckPositive(float value, const char* name, std::string& error)
     return false;
 }
 } // namespace
+
+namespace
+{
+// Flat-shaded: three vertices of their own per triangle, normal the face's
+// (outward from the origin), UVs 0.
+void AddFlatTriangle(const Vector3f& a, const Vector3f& b, const Vector3f& c, GeneratedGeometry& out)
+{
+    Vector3f normal = Normalize(Cross(b - a, c - a));
+    const uint32_t first = static_cast<uint32_t>(out.positions.size());
+    out.positions.insert(out.positions.end(), {a, b, c});
+    if (Dot(normal, a + b + c) < 0.0f)
+        normal = -normal;
+    out.normals.insert(out.normals.end(), {normal, normal, normal});
+    out.uvs.insert(out.uvs.end(), {Vector2f(0, 0), Vector2f(0, 0), Vector2f(0, 0)});
+    out.indices.insert(out.indices.end(), {first, first + 1, first + 2});
+}
+} // namespace
+
+void GenerateEnclosingSphereGeometry(int subdivisions, GeneratedGeometry& out)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<Vector3f> corners = {Vector3f(-1, t, 0), Vector3f(1, t, 0),   Vector3f(-1, -t, 0), Vector3f(1, -t, 0),
+                                     Vector3f(0, -1, t), Vector3f(0, 1, t),   Vector3f(0, -1, -t), Vector3f(0, 1, -t),
+                                     Vector3f(t, 0, -1), Vector3f(t, 0, 1),   Vector3f(-t, 0, -1), Vector3f(-t, 0, 1)};
+    for (Vector3f& corner : corners)
+        corner = Normalize(corner);
+    std::vector<uint32_t> faces = {0, 11, 5, 0, 5,  1,  0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2,  10, 7, 6, 7, 1, 8,
+                                   3, 9,  4, 3, 4,  2,  3, 2, 6, 3, 6,  8,  3, 8,  9,  4, 9, 5, 2, 4,  11, 6,  2,  10, 8,  6, 7, 9, 8, 1};
+    for (int level = 0; level < subdivisions; ++level)
+    {
+        std::vector<uint32_t> finer;
+        for (size_t f = 0; f + 2 < faces.size(); f += 3)
+        {
+            uint32_t middle[3];
+            for (int e = 0; e < 3; ++e)
+            {
+                middle[e] = static_cast<uint32_t>(corners.size());
+                corners.push_back(Normalize(corners[faces[f + e]] + corners[faces[f + (e + 1) % 3]]));
+            }
+            finer.insert(finer.end(), {faces[f], middle[0], middle[2], middle[0], faces[f + 1], middle[1], middle[2], middle[1],
+                                       faces[f + 2], middle[0], middle[1], middle[2]});
+        }
+        faces.swap(finer);
+    }
+    // Pushed out until the nearest face plane is at distance 1: the volume
+    // holds the whole unit sphere.
+    float nearest = 1.0f;
+    for (size_t f = 0; f + 2 < faces.size(); f += 3)
+    {
+        const Vector3f& a = corners[faces[f]];
+        const Vector3f normal = Normalize(Cross(corners[faces[f + 1]] - a, corners[faces[f + 2]] - a));
+        nearest = std::min(nearest, std::fabs(Dot(normal, a)));
+    }
+    for (size_t f = 0; f + 2 < faces.size(); f += 3)
+        AddFlatTriangle(corners[faces[f]] / nearest, corners[faces[f + 1]] / nearest, corners[faces[f + 2]] / nearest, out);
+    FinishGeneratedGeometry(out);
+}
+
+void GeneratePyramidGeometry(GeneratedGeometry& out)
+{
+    const Vector3f apex(0, 0, 0);
+    const Vector3f base[4] = {Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+    for (int side = 0; side < 4; ++side)
+        AddFlatTriangle(apex, base[side], base[(side + 1) % 4], out);
+    // The sides' normals point away from the axis; the base faces +z.
+    const Vector3f centre(0, 0, 0.5f);
+    for (size_t k = 0; k < out.positions.size(); k += 3)
+    {
+        const Vector3f middle = (out.positions[k] + out.positions[k + 1] + out.positions[k + 2]) / 3.0f;
+        const Vector3f normal = Normalize(Cross(out.positions[k + 1] - out.positions[k], out.positions[k + 2] - out.positions[k]));
+        const Vector3f outward = Dot(normal, middle - centre) < 0.0f ? -normal : normal;
+        out.normals[k] = out.normals[k + 1] = out.normals[k + 2] = outward;
+    }
+    AddFlatTriangle(base[0], base[1], base[2], out);
+    AddFlatTriangle(base[0], base[2], base[3], out);
+    for (size_t k = out.positions.size() - 6; k < out.positions.size(); ++k)
+        out.normals[k] = Vector3f(0, 0, 1);
+    FinishGeneratedGeometry(out);
+}
 
 void GenerateBoxGeometry(const Vector3f& centre, const Vector3f& size, GeneratedGeometry& out)
 {

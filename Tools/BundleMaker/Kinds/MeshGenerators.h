@@ -40,6 +40,16 @@ bool GenerateCapsuleGeometry(float radius, float height, int rings, int segments
 // along z, cellsX by cellsZ cells (each at least 1), UVs 0..1 across.
 bool GeneratePlaneGeometry(float width, float depth, int cellsX, int cellsZ, GeneratedGeometry& out, std::string& error);
 
+// The deferred lights' volumes, flat-shaded. An icosahedron about the origin,
+// each face split in four subdivisions times (0: 20 faces), pushed out until
+// every face lies at distance 1 or more: scaled by a point light's range it
+// holds the light's whole sphere.
+void GenerateEnclosingSphereGeometry(int subdivisions, GeneratedGeometry& out);
+// A pyramid with its apex at the origin and its square base at z = 1 over
+// x and y in -1..1: scaled by a spot light's reach and the width of its cone
+// there, it holds the cone.
+void GeneratePyramidGeometry(GeneratedGeometry& out);
+
 // Appends source moved by the matrix (positions as points, normals and
 // tangents turned by its rotation; no scale); indices follow on.
 void AppendTransformedGeometry(const GeneratedGeometry& source, const Matrix4x4f& matrix, GeneratedGeometry& out);

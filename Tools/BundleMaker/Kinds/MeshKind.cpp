@@ -27,12 +27,15 @@ MeshGeneratorNumbers DefaultMeshGeneratorNumbers(const std::string& generator)
         return {{"radius", 0.5}, {"height", 2.0}, {"rings", 8}, {"segments", 24}};
     if (generator == "plane")
         return {{"width", 10.0}, {"depth", 10.0}, {"cellsX", 10}, {"cellsZ", 10}};
+    if (generator == "lightSphere")
+        return {{"subdivisions", 0}};
     return {};
 }
 
 bool IsMeshGenerator(const std::string& generator)
 {
-    return !DefaultMeshGeneratorNumbers(generator).empty() || generator == "bodyPart" || generator == "figure";
+    return !DefaultMeshGeneratorNumbers(generator).empty() || generator == "bodyPart" || generator == "figure" ||
+           generator == "lightPyramid";
 }
 
 std::string MeshGeneratorParameterNames(const std::string& generator)
@@ -115,6 +118,24 @@ bool GenerateMeshGeometry(const std::string& generator, const MeshGeneratorNumbe
     if (generator == "capsule")
         return MeshParameterInteger(numbers, "rings", rings, error) && MeshParameterInteger(numbers, "segments", segments, error) &&
                GenerateCapsuleGeometry(number("radius"), number("height"), rings, segments, geometry, error);
+    if (generator == "lightSphere")
+    {
+        int subdivisions = 0;
+        if (!MeshParameterInteger(numbers, "subdivisions", subdivisions, error))
+            return false;
+        if (subdivisions < 0 || subdivisions > 4)
+        {
+            error = "\"subdivisions\" must be 0 to 4, not " + std::to_string(subdivisions);
+            return false;
+        }
+        GenerateEnclosingSphereGeometry(subdivisions, geometry);
+        return true;
+    }
+    if (generator == "lightPyramid")
+    {
+        GeneratePyramidGeometry(geometry);
+        return true;
+    }
     return MeshParameterInteger(numbers, "cellsX", cellsX, error) && MeshParameterInteger(numbers, "cellsZ", cellsZ, error) &&
            GeneratePlaneGeometry(number("width"), number("depth"), cellsX, cellsZ, geometry, error);
 }
@@ -156,7 +177,8 @@ bool BuildMeshEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made
         parameters.HasMember("generator") && parameters["generator"].IsString() ? parameters["generator"].GetString() : std::string();
     if (!IsMeshGenerator(generator))
     {
-        error = "\"generator\" must be one of \"cube\", \"sphere\", \"capsule\", \"plane\", \"bodyPart\", \"figure\"";
+        error = "\"generator\" must be one of \"cube\", \"sphere\", \"capsule\", \"plane\", \"lightSphere\", \"lightPyramid\", "
+                "\"bodyPart\", \"figure\"";
         return false;
     }
     Mesh* mesh = CreateObjectFromCode<Mesh>();
@@ -185,6 +207,9 @@ void AddDefaultMeshAssets(DataFolderDescription& description)
     AddDefaultMeshEntry(description, kBuiltinMeshAssetKind, "New-Sphere.fbx", R"({"generator": "sphere"})");
     AddDefaultMeshEntry(description, kBuiltinMeshAssetKind, "New-Capsule.fbx", R"({"generator": "capsule"})");
     AddDefaultMeshEntry(description, kBuiltinMeshAssetKind, "New-Plane.fbx", R"({"generator": "plane"})");
+    AddDefaultMeshEntry(description, kBuiltinMeshAssetKind, "icosahedron.fbx", R"({"generator": "lightSphere"})");
+    AddDefaultMeshEntry(description, kBuiltinMeshAssetKind, "icosphere.fbx", R"({"generator": "lightSphere", "subdivisions": 2})");
+    AddDefaultMeshEntry(description, kBuiltinMeshAssetKind, "pyramid.fbx", R"({"generator": "lightPyramid"})");
     for (const BipedFigure::Bone& bone : BipedFigure::kBones)
         if (bone.size[0] > 0.0f)
             AddDefaultMeshEntry(description, kMeshAssetKind, bone.name,

@@ -111,7 +111,8 @@ void FillPassState(const ShaderPassDescription& description, SerializedPass& pas
     pass.m_State.rtBlend[0].srcBlendAlpha = StateValue(description.srcBlend, description.srcBlendProperty);
     pass.m_State.rtBlend[0].destBlendAlpha = StateValue(description.destBlend, description.destBlendProperty);
     pass.m_State.zClip = StateValue(1.0f);
-    if (!description.stencilComparisonProperty.empty() || !description.stencilOperationProperty.empty())
+    if (!description.stencilComparisonProperty.empty() || !description.stencilOperationProperty.empty() ||
+        !description.stencilRefProperty.empty())
     {
         pass.m_State.stencilOp.comp = StateValue(description.stencilComparison, description.stencilComparisonProperty);
         pass.m_State.stencilOp.pass = StateValue(description.stencilOperation, description.stencilOperationProperty);

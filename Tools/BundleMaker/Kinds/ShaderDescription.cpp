@@ -120,6 +120,17 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     forwardAdd.srcBlend = 1;
     forwardAdd.destBlend = 1;
     forwardAdd.zWrite = 0;
+    // The deferred paths: the surface into the G-buffer (the loop sets the
+    // stencil); the normals for the deferred lighting path's light buffer,
+    // then the surface under that light buffer.
+    ShaderPassDescription& gbuffer = standard.passes.emplace_back(Pass("DEFERRED", "Deferred", "StandardDeferred"));
+    gbuffer.variants = {{}, {"VELTO_HDR_ON"}};
+    gbuffer.defines = {"GBUFFER"};
+    ShaderPassDescription& prePassBase = standard.passes.emplace_back(Pass("PREPASS", "PrePassBase", "StandardDeferred"));
+    prePassBase.defines = {"PREPASS_BASE"};
+    ShaderPassDescription& prePassFinal = standard.passes.emplace_back(Pass("PREPASSFINAL", "PrePassFinal", "StandardDeferred"));
+    prePassFinal.variants = {{}, {"VELTO_HDR_ON"}};
+    prePassFinal.defines = {"PREPASS_FINAL"};
     // Its albedo and emission in lightmap UV space for realtime GI, drawn
     // whichever way its UV charts turn.
     ShaderPassDescription& meta = standard.passes.emplace_back(Pass("META", "Meta", "StandardMeta"));
@@ -155,6 +166,86 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
                    {"HardShadow_FORCE_INV_PROJECTION_IN_PS", {"SHADOWS_INV_PROJECTION"}}};
     for (const auto& filter : filters)
         screenSpaceShadows.moreSubShaders.push_back(ShaderSubShaderDescription{{{"ShadowmapFilter", filter.filter}}, 0, {collectPass(filter.defines)}});
+
+    // The deferred paths' built-in shaders (the graphics settings' deferred,
+    // deferred reflections and legacy deferred shaders, and the light
+    // volumes' stencil marking). Each light: one variant per light type and
+    // the shadows the loops give it.
+    const std::vector<std::vector<std::string>> lightVariants = {
+        {"DIRECTIONAL"}, {"DIRECTIONAL", "SHADOWS_SCREEN"}, {"POINT"}, {"SPOT"}, {"SPOT", "SHADOWS_DEPTH"}};
+    const auto lightPass = [&lightVariants](const char* name, std::vector<std::string> defines, bool hdrVariants)
+    {
+        ShaderPassDescription light = Pass(name, "Always", "DeferredLight");
+        light.zWrite = 0;
+        light.variants = lightVariants;
+        if (hdrVariants)
+            for (std::vector<std::string> variant : lightVariants)
+            {
+                variant.push_back("VELTO_HDR_ON");
+                light.variants.push_back(variant);
+            }
+        light.defines = std::move(defines);
+        return light;
+    };
+    const auto fullScreenPass = [](const char* name, const char* source)
+    {
+        ShaderPassDescription pass = Pass(name, "Always", source);
+        pass.culling = 0;
+        pass.zTest = 8;
+        pass.zWrite = 0;
+        return pass;
+    };
+    ShaderDescription& deferredShading = shaders.emplace_back();
+    deferredShading.name = "Hidden/Internal-DeferredShading";
+    deferredShading.properties = {TextureProperty("_LightTexture0", "Cookie"), TextureProperty("_LightTextureB0", "Attenuation"),
+                                  TextureProperty("_ShadowMapTexture", "Shadow Map"), FloatProperty("_SrcBlend", "Source Blend", 1.0f),
+                                  FloatProperty("_DstBlend", "Destination Blend", 1.0f),
+                                  FloatProperty("_StencilNonBackground", "Drawn Pixels", 128.0f)};
+    // Pass 0 each light, blended by the loop's factors; pass 1 the light
+    // buffer into the camera's target where something was drawn.
+    ShaderPassDescription& deferredLight = deferredShading.passes.emplace_back(lightPass("LIGHTING", {}, true));
+    deferredLight.srcBlendProperty = "_SrcBlend";
+    deferredLight.destBlendProperty = "_DstBlend";
+    ShaderPassDescription& deferredFinal = deferredShading.passes.emplace_back(fullScreenPass("FINAL", "DeferredFinal"));
+    deferredFinal.variants = {{}, {"VELTO_HDR_ON"}};
+    deferredFinal.stencilRef = 128;
+    deferredFinal.stencilRefProperty = "_StencilNonBackground";
+    deferredFinal.stencilReadMask = 128;
+    deferredFinal.stencilWriteMask = 0;
+    deferredFinal.stencilComparison = 3;
+    deferredFinal.stencilOperation = 0;
+
+    ShaderDescription& deferredReflections = shaders.emplace_back();
+    deferredReflections.name = "Hidden/Internal-DeferredReflections";
+    deferredReflections.properties = {FloatProperty("_SrcBlend", "Source Blend", 1.0f), FloatProperty("_DstBlend", "Destination Blend", 0.0f)};
+    for (const char* name : {"REFLECTIONS", "COMPOSE"})
+    {
+        ShaderPassDescription& pass = deferredReflections.passes.emplace_back(Pass(name, "Always", "DeferredReflections"));
+        pass.zWrite = 0;
+        pass.srcBlendProperty = "_SrcBlend";
+        pass.destBlendProperty = "_DstBlend";
+    }
+    deferredReflections.passes[0].defines = {"REFLECTION_PROBE"};
+    deferredReflections.passes[1].variants = {{}, {"VELTO_HDR_ON"}};
+    deferredReflections.passes[1].culling = 0;
+    deferredReflections.passes[1].zTest = 8;
+
+    // Pass 0 for LDR light buffers (multiplied in), pass 1 for HDR ones
+    // (added); the blend is the pass's own.
+    ShaderDescription& legacyDeferred = shaders.emplace_back();
+    legacyDeferred.name = "Hidden/Internal-PrePassLighting";
+    legacyDeferred.properties = {TextureProperty("_LightTexture0", "Cookie"), TextureProperty("_LightTextureB0", "Attenuation"),
+                                 TextureProperty("_ShadowMapTexture", "Shadow Map")};
+    ShaderPassDescription& legacyLdr = legacyDeferred.passes.emplace_back(lightPass("LIGHTING", {"PREPASS_LIGHT"}, false));
+    legacyLdr.srcBlend = 2;
+    legacyLdr.destBlend = 0;
+    ShaderPassDescription& legacyHdr = legacyDeferred.passes.emplace_back(lightPass("LIGHTING_HDR", {"PREPASS_LIGHT", "LIGHT_BUFFER_HDR"}, false));
+    legacyHdr.srcBlend = 1;
+    legacyHdr.destBlend = 1;
+
+    ShaderDescription& stencilWrite = shaders.emplace_back();
+    stencilWrite.name = "Hidden/Internal-StencilWrite";
+    stencilWrite.passes = {Pass("STENCIL", "Always", "StencilWrite")};
 
     ShaderDescription& blit = shaders.emplace_back();
     blit.name = "Hidden/BlitCopy";

@@ -121,7 +121,10 @@ inline constexpr ShaderPlatformTarget kMetalShaderPlatformTarget = {14, 23, ".es
 
 // The built-in shaders the tool ships: "Unlit/Color", "Unlit/Texture",
 // "Standard", "Hidden/Internal-ScreenSpaceShadows" (the graphics settings'
-// screen-space shadows shader), "Hidden/BlitCopy", the reflection probes'
+// screen-space shadows shader), the deferred paths' shaders
+// "Hidden/Internal-DeferredShading", "Hidden/Internal-DeferredReflections",
+// "Hidden/Internal-PrePassLighting" and "Hidden/Internal-StencilWrite",
+// "Hidden/BlitCopy", the reflection probes'
 // cube filters "Hidden/CubeBlend", "Hidden/CubeCopy" and "Hidden/CubeBlur",
 // the error shader
 // ("Internal-ErrorShader.shader" of the built-in resources) and the font

@@ -17,6 +17,16 @@
 // "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect" (these
 // four cut their output with "_GUIClipTexture" through
 // "velto_GUIClipTextureMatrix") and "Hidden/Internal-GUITexture",
+// the deferred paths' "Hidden/Internal-DeferredShading" (pass 0 a light into
+// the light buffer, blended by "_SrcBlend" and "_DstBlend"; pass 1 the light
+// buffer into the camera's target where the stencil has
+// "_StencilNonBackground"), "Hidden/Internal-DeferredReflections" (pass 0 a
+// probe into the reflection buffer, pass 1 its composition),
+// "Hidden/Internal-PrePassLighting" (a light into the deferred lighting
+// path's light buffer: pass 0 LDR, multiplied in; pass 1 HDR, added) and
+// "Hidden/Internal-StencilWrite" (the light volumes' stencil marking), the
+// first three named by the graphics settings' "m_Deferred",
+// "m_DeferredReflections" and "m_LegacyDeferred",
 // "Hidden/Internal-MotionVectors" (pass 0 a moved object's motion, light mode
 // "MotionVectors"; passes 1 and 2 the camera's motion over the screen from
 // "_CameraDepthTexture", pass 2 writing that depth into the motion
@@ -59,9 +69,14 @@
 // "ShadowCaster" pass and a "ForwardAdd" pass (one per further per-pixel
 // light: "DIRECTIONAL", "POINT", "SPOT", and "SPOT" with "SHADOWS_DEPTH"; the
 // spot cone and the range fade from "velto_WorldToLight", without cookie or
-// falloff textures), and a "Meta" pass last (the albedo or black emission
-// placed at the lightmap or realtime lightmap UVs, as the GI runtime's
-// "velto_MetaVertexControl" and "velto_MetaFragmentControl" ask).
+// falloff textures), a "Deferred" pass (the G-buffer: albedo, no specular,
+// the normal, the ambient term as the light buffer's start), a
+// "PrePassBase" pass (the normal) and a "PrePassFinal" pass (the albedo
+// under the ambient term and "_LightBuffer"); LDR light buffers hold
+// 2^-light (docs/decisions.md#ldr-light-buffers-hold-two-to); and a "Meta"
+// pass last (the albedo or black emission placed at the lightmap or
+// realtime lightmap UVs, as the GI runtime's "velto_MetaVertexControl" and
+// "velto_MetaFragmentControl" ask).
 // "Hidden/Internal-ScreenSpaceShadows" resolves a
 // directional light's map over the screen from the camera depth texture; the
 // tool points the graphics settings' "m_ScreenSpaceShadows" at it unless the

@@ -83,12 +83,12 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
     };
     const Expected expected[] = {
         {"globalgamemanagers", MadeManagerCount(0, kGlobalManagerCount), {"globalgamemanagers.assets", "library/velto default resources"}},
-        // PreloadData, the nineteen built-in shaders of the shared assets (the
-        // two UI shaders, the five GUI shaders, the motion vectors', the
-        // screen-space shadows', the three cube filters and the app's camera
-        // copy, webcam preview and sketch line among them) and the two
-        // default materials.
-        {"globalgamemanagers.assets", 22, {"library/velto default resources"}},
+        // PreloadData, the twenty-three built-in shaders of the shared assets
+        // (the two UI shaders, the five GUI shaders, the motion vectors', the
+        // screen-space shadows', the four of the deferred paths, the three
+        // cube filters and the app's camera copy, webcam preview and sketch
+        // line among them) and the two default materials.
+        {"globalgamemanagers.assets", 26, {"library/velto default resources"}},
         // Velto, Scene with the cube, Interface, the main camera and the
         // directional light: six game objects with their transforms, the
         // cube's filter and renderer, the camera and the light.
@@ -97,9 +97,10 @@ TEST_F(BundleMakerTest, EveryFileOpensWithTheSerializedFileReader)
          {"globalgamemanagers.assets", "sharedassets0.assets", "library/velto default resources"}},
         // PreloadData, the figure's 21 body parts and its skinned mesh.
         {"sharedassets0.assets", 23, {"globalgamemanagers.assets", "library/velto default resources"}},
-        // The error shader, the four built-in meshes, the built-in font with
-        // its shader, material and texture, the splash texture and its sprite.
-        {"velto default resources", 11, {}},
+        // The error shader, the four built-in meshes and the three light
+        // volumes, the built-in font with its shader, material and texture,
+        // the splash texture and its sprite.
+        {"velto default resources", 14, {}},
     };
     for (const Expected& entry : expected)
     {
@@ -157,9 +158,9 @@ TEST_P(BundleMakerArchiveTest, DefaultFolderLoadsWithoutMismatchLooseOrPacked)
     EXPECT_EQ(GetQualitySettings()->GetCurrentIndex(), 5);
     PreloadData* preload = LoadAt<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    // Start-up preloads the nineteen built-in shaders of the shared assets
-    // and the two default materials.
-    EXPECT_EQ(preload->m_Assets.size(), 21u);
+    // Start-up preloads the twenty-three built-in shaders of the shared
+    // assets and the two default materials.
+    EXPECT_EQ(preload->m_Assets.size(), 25u);
     // The motion vectors draw with the made motion shader.
     ASSERT_NE(GetGraphicsSettings(), nullptr);
     const Shader* motion = GetGraphicsSettings()->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader.Get();

@@ -106,6 +106,48 @@ TEST_F(BundleMakerMeshTest, TheDefaultFolderHoldsTheBuiltinMeshesAtTheirTableIds
         ASSERT_NEAR(sum, 1.0f, 1e-6f);
 }
 
+// The deferred lights' volumes: every face of the two spheres lies at
+// distance 1 or more from the centre, facing out, so that scaled by a
+// light's range they cover its sphere; the pyramid's faces hold the cone of
+// half-width 1 at z 1 (the spot light's, scaled) on their inner side.
+TEST_F(BundleMakerMeshTest, TheLightVolumesHoldTheUnitSphereAndTheUnitCone)
+{
+    Make(MakeCubeDataFolderDescription());
+    ASSERT_FALSE(m_Manager->LoadFileCompletely("velto default resources"));
+    struct Volume
+    {
+        int64_t id;
+        uint32_t triangles;
+        bool pyramid;
+    };
+    for (const Volume& volume : {Volume{10212, 20, false}, Volume{10211, 320, false}, Volume{10213, 6, true}})
+    {
+        SCOPED_TRACE(volume.id);
+        Mesh* mesh = LoadAt<Mesh>("velto default resources", volume.id);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+        ASSERT_EQ(mesh->GetSubMesh(0).indexCount, 3u * volume.triangles);
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        ASSERT_TRUE(mesh->ExtractChannel(kVertexChannelPosition, kVertexFormatFloat, 3, positions.data()));
+        dynamic_array<int32_t> indices;
+        mesh->GetTriangles(indices, 0, true);
+        ASSERT_EQ(indices.size(), 3u * volume.triangles);
+        const Vector3f inside = volume.pyramid ? Vector3f(0, 0, 0.5f) : Vector3f(0, 0, 0);
+        for (size_t t = 0; t < indices.size(); t += 3)
+        {
+            const Vector3f a = positions[indices[t]], b = positions[indices[t + 1]], c = positions[indices[t + 2]];
+            const Vector3f normal = Normalize(Cross(b - a, c - a));
+            // Front faces seen from outside.
+            EXPECT_GT(Dot(normal, a - inside), 0.0f) << t;
+            if (!volume.pyramid)
+                EXPECT_GE(Dot(normal, a), 1.0f - 1e-5f) << t;
+            else
+                for (const Vector3f& edge : {Vector3f(1, 0, 1), Vector3f(-1, 0, 1), Vector3f(0, 1, 1), Vector3f(0, -1, 1), Vector3f(0.7071f, 0.7071f, 1)})
+                    EXPECT_LE(Dot(normal, edge * 0.999f - a), 1e-5f) << t;
+        }
+    }
+}
+
 TEST_F(BundleMakerMeshTest, MakingTwiceGivesTheSameBytes)
 {
     std::vector<MadeFile> first, second;
@@ -140,6 +182,7 @@ TEST_F(BundleMakerMeshTest, RefusedEntriesSayWhy)
         {kMeshAssetKind, "M", R"({"generator": "bodyPart", "bone": "Root"})", "the biped figure has no bone with a body part named \"Root\""},
         {kMeshAssetKind, "M", R"({"generator": "cube", "readable": 1})", "\"readable\" is unknown or of the wrong type"},
         {kMeshAssetKind, "M", R"({"generator": "cube", "compression": 4})", "\"compression\" is unknown or of the wrong type"},
+        {kMeshAssetKind, "M", R"({"generator": "lightSphere", "subdivisions": 5})", "\"subdivisions\" must be 0 to 4, not 5"},
     };
     for (const Case& c : cases)
     {

@@ -15,6 +15,7 @@
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
 #include "Tools/BundleMaker/Kinds/FigureMeshes.h"
+#include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/MannequinFrameSupport.h"
 
@@ -24,7 +25,8 @@
 // directional light);
 // the last frame the main camera drew is read back from the back buffer and
 // held against the reference image beside this file, skinned on the CPU and
-// by transform feedback.
+// by transform feedback; and with a sprite renderer and a line renderer
+// between the camera and the figure, against a reference of its own.
 namespace
 {
 constexpr int kMannequinFrameWidth = mannequin_frame::kFrameWidth;
@@ -152,4 +154,53 @@ TEST_F(MannequinFrameMesaTest, APosedMannequinSkinnedByTransformFeedbackMatchesT
     EXPECT_LE(CountPixelsOffTolerance(cpu, gpu), allowed);
     EXPECT_LE(WorstChannelDifference(cpu, gpu), ReferenceImages::kWorstTolerance);
 }
+// A sliced, tinted badge and a line with round corners and caps between the
+// camera and the posed figure, on the "Sprites/Default" shader.
+constexpr const char* kSpriteAndLineDescription = R"({
+  "scenes": [{"path": "Assets/Scenes/Overlay.velto", "objects": [
+    {"name": "Badge", "position": [0.46, 1.45, -0.95], "rotation": [0, -0.38268343, 0, 0.92387953], "scale": [0.12, 0.12, 0.12],
+     "components": [{"class": "SpriteRenderer", "fields": {"m_Materials": [{"asset": "Sprite Material"}], "m_Sprite": {"asset": "Badge Sprite"},
+       "m_Color": {"r": 0.3, "g": 0.6, "b": 1, "a": 1}, "m_DrawMode": 1, "m_Size": {"x": 3, "y": 1}}}]},
+    {"name": "Tether", "components": [{"class": "LineRenderer", "fields": {"m_Materials": [{"asset": "Sprite Material"}],
+       "m_Positions": [{"x": 0.14, "y": 0.47, "z": -0.85}, {"x": 0.32, "y": 0.72, "z": -0.67},
+                       {"x": 0.67, "y": 0.72, "z": -0.32}, {"x": 0.85, "y": 0.47, "z": -0.14}],
+       "m_Parameters": {"widthMultiplier": 0.05, "numCornerVertices": 4, "numCapVertices": 4}, "m_UseWorldSpace": true}}]}]}],
+  "assets": [
+    {"kind": "Shader", "name": "Sprites/Default"},
+    {"kind": "Texture2D", "name": "Badge Texture", "generator": "solid", "width": 16, "height": 16, "color": [1, 0.8, 0.4, 1]},
+    {"kind": "sprite", "name": "Badge Sprite", "texture": "Badge Texture", "pixelsPerUnit": 16, "border": [4, 4, 4, 4], "meshType": 0},
+    {"kind": "Material", "name": "Sprite Material", "shader": "Sprites/Default"}]
+})";
+
+TEST_F(MannequinFrameMesaTest, ASlicedTintedSpriteAndARoundedLineOverThePosedMannequinMatchTheirReference)
+{
+    DataFolderDescription description = Describe(true, false);
+    DataFolderDescription overlay;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(kSpriteAndLineDescription, "overlay", overlay, error)) << error;
+    for (GameObjectDescription& object : overlay.scenes[0].roots)
+        description.scenes[0].roots.push_back(object);
+    for (AssetDescription& asset : overlay.assets)
+        description.assets.push_back(asset);
+
+    const std::vector<uint8_t> frame = RenderFrame(description, "overlay");
+    ASSERT_FALSE(frame.empty());
+    const std::vector<uint8_t> plain = RenderFrame(Describe(true, false), "plain");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_GT(CountPixelsOffTolerance(frame, plain), 500) << "the badge and the line draw over the figure's frame";
+    // The badge's texels (1, 0.8, 0.4) in its tint (0.3, 0.6, 1), and the
+    // white line (the lit figure is grey, the background blue).
+    const auto count = [&frame](int r, int g, int b, int within)
+    {
+        int found = 0;
+        for (size_t at = 0; at + 4 <= frame.size(); at += 4)
+            found += std::abs(frame[at] - r) <= within && std::abs(frame[at + 1] - g) <= within && std::abs(frame[at + 2] - b) <= within;
+        return found;
+    };
+    EXPECT_GT(count(77, 122, 102, 3), 800) << "the tinted badge, about 65 x 22 pixels";
+    EXPECT_GT(count(255, 255, 255, 5), 400) << "the line, about 7 pixels wide";
+    ReferenceImages::ExpectMatchesReference(frame, kMannequinFrameWidth, kMannequinFrameHeight,
+                                            std::string(VELTO_TESTS_SOURCE_DIR) + "/MannequinSpriteLineMesaTests.png", "mannequin-sprite-line");
+}
+
 } // namespace

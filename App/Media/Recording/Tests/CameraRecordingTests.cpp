@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "App/Media/Recording/CameraRecording.h"
@@ -8,6 +11,16 @@
 #include "App/Media/Recording/Tests/RecorderTestSupport.h"
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Camera/Camera.h"
+#include "Modules/Audio/Public/AudioCalls.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Export/AudioCallServices.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Export/Graphics.bindings.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "ScriptingApi/Core/Object.h"
@@ -382,6 +395,113 @@ TEST_F(CameraRecordingTest, ATapWhoseStartIsRefusedIsRemovedAgain)
     VideoRecorder::StartRecordingWithSource(m_Camera.Get(), ExportConfiguration(), RecordFinishedPaths().Get(), nullptr, true);
     EXPECT_EQ(log.errors.back(), Recording::Messages::kNoAudioComponent);
     EXPECT_FALSE(VideoRecorder::get_IsRecording());
+}
+
+// The engine's audio settings as the internal calls report them.
+class AudioSettingsDouble final : public AudioCallServices
+{
+public:
+    bool HasAudioSystem() override { return true; }
+    int32_t SpeakerMode() override { return speakerMode; }
+    int32_t OutputSampleRate() override { return 44100; }
+    int GetDSPBufferSize(uint32_t* bufferLength, int32_t* numBuffers) override
+    {
+        *bufferLength = 512;
+        *numBuffers = 4;
+        return 0;
+    }
+    int32_t speakerMode = 2;
+};
+
+TEST_F(RecorderTest, TheMixerOutputIsTheAudioSettingsRateBufferLengthAndSpeakerChannels)
+{
+    AudioSettingsDouble settings;
+    Seam<AudioCallServices>::ScopedOverride calls(&settings);
+    Recording::IAudioMixerOutput output;
+    EXPECT_EQ(output.OutputSampleRate(), 44100);
+    EXPECT_EQ(output.BufferLength(), 512);
+    const struct
+    {
+        int32_t mode;
+        int32_t channels;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 5}, {5, 6}, {6, 8}, {7, 2}, {9, 0}};
+    for (const auto& c : cases)
+    {
+        settings.speakerMode = c.mode;
+        EXPECT_EQ(output.SpeakerMode(), c.channels) << c.mode;
+    }
+}
+
+// The listener's tap on the engine's mixer: the recording starts with the
+// mixer's real format and the tap receives what a playing source mixes.
+TEST_F(CameraRecordingTest, AListenersTapRecordsTheEnginesMixAtTheOutputsFormat)
+{
+    MemoryOutput output;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
+    AudioManagerCalls audioCalls;
+    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
+    // The filter slots are put back after the test.
+    Seam<ScriptComponentModules>::ScopedOverride filterSlots;
+    InstallAudioFilterSlots();
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    char path[] = "/tmp/velto-tap-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(wav.data(), 1, wav.size(), file);
+    std::fclose(file);
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    SampleClip::Settings settings;
+    settings.frequency = 44100;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.length = 1.0f;
+    settings.resource.m_Source = path;
+    settings.resource.m_Size = wav.size();
+    clip->SetSettings(settings);
+
+    ::GameObject& holder = *static_cast<::Camera*>(m_Camera->GetCachedPtr())->GetGameObjectPtr();
+    ASSERT_NE(AddComponentByName(holder, "AudioListener", nullptr), nullptr);
+    ::GameObject* speaker = CreateGameObject("Speaker", "Transform", nullptr);
+    auto* source = static_cast<AudioSource*>(AddComponentByName(*speaker, "AudioSource", nullptr));
+    ASSERT_NE(source, nullptr);
+    source->SetAudioClip(clip);
+    source->Play(0.0);
+    manager->Update();
+    manager->Update();
+    ASSERT_TRUE(source->IsPlaying());
+
+    uint32_t blockLength = 0;
+    int32_t blocks = 0;
+    manager->GetFMODSystem()->GetDSPBufferSize(&blockLength, &blocks);
+    int rate = 0, channels = 0, maxInputs = 0, resampler = 0, bits = 0;
+    audiokit::SampleFormat format{};
+    manager->GetFMODSystem()->GetSoftwareFormat(&rate, &format, &channels, &maxInputs, &resampler, &bits);
+    VideoRecorder::StartRecordingWithListener(m_Camera.Get(), ExportConfiguration(), RecordFinishedPaths().Get(), m_Camera.Get());
+    const std::string expected = "start 900x600 30 fps 5909760 bit/s key 20 audio " + std::to_string(manager->GetOutputSampleRate()) + " " +
+                                 std::to_string(blockLength) + " " + std::to_string(channels);
+    EXPECT_EQ(CallsStartingWith("start "), (std::vector<std::string>{expected}));
+    Ref<AudioRecorder> tap = m_Holder->GetComponent<AudioRecorder>();
+    ASSERT_TRUE(tap);
+    ASSERT_EQ(manager->GetFMODSystem()->MixBlocks(2), audiokit::kOk);
+    const std::vector<std::string> samples = CallsStartingWith("samples ");
+    ASSERT_FALSE(samples.empty()) << "the tap heard the mix";
+    const std::string block = "samples " + std::to_string(blockLength * uint32_t(channels)) + " sum ";
+    EXPECT_EQ(samples.front().rfind(block, 0), 0u) << samples.front();
+    EXPECT_EQ(samples.front().rfind(block + "0 ", 0), std::string::npos) << "the source's samples, not silence";
+
+    VideoRecorder::StopRecording();
+    RunDelayedDestroys();
+    NativeRecorderDouble::Get().ReportFinished(NativeRecorderDouble::kFinishedPath);
+    EndFrame();
+    source->Stop(true);
+    DestroyObjectImmediate(speaker);
+    Object::DeleteInstance(clip);
+    Object::DeleteInstance(manager);
+    std::remove(path);
 }
 } // namespace
 } // namespace recordingtest

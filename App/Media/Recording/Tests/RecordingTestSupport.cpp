@@ -11,6 +11,10 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -34,6 +38,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "ScriptingApi/Audio/AudioModule.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/SystemInfo.h"
@@ -147,6 +152,8 @@ void EnsureRecordingTestEnvironment()
         managed::LoadAssembly(VeltoEngine::kTextRenderingModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIModuleRegistration);
         managed::LoadAssembly(VeltoEngine::kUIRegistration);
+        // The audio tap's listener and sources.
+        managed::LoadAssembly(VeltoEngine::kAudioModuleRegistration);
         managed::LoadAssembly(Recording::kRecordingAssembly);
         RegisterObjectModelClasses();
         RegisterClass_TextAsset("Core");
@@ -160,6 +167,12 @@ void EnsureRecordingTestEnvironment()
         RegisterClass_Shader("Core");
         RegisterClass_ScriptMapper("Core");
         RegisterClass_Material("Core");
+        RegisterClass_AudioManager("Audio");
+        RegisterClass_SampleClip("Audio");
+        RegisterClass_AudioClip("Audio");
+        RegisterClass_AudioBehaviour("Audio");
+        RegisterClass_AudioSource("Audio");
+        RegisterClass_AudioListener("Audio");
         InitializeTypeRegistry();
         GetMessageHandler().Initialize();
         {
@@ -174,6 +187,8 @@ void EnsureRecordingTestEnvironment()
         Texture::InitializeClass();
         Texture2D::InitializeClass();
         Camera::InitializeClass();
+        AudioSource::InitializeClass();
+        AudioListener::InitializeClass();
         RegisterEngineNativeCalls();
         managed::AddInternalCall("VeltoEngine.Screen::get_width()", &ScreenWidthDouble);
         managed::AddInternalCall("VeltoEngine.Screen::get_height()", &ScreenHeightDouble);

@@ -21,6 +21,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Modules/Audio/Tests/Scripts/AudioClipScriptSupport.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -101,18 +102,9 @@ protected:
     void SetUp() override
     {
         ScriptComponentTest::SetUp();
+        audioclipscripttest::EnsureAudioScriptTestClasses();
         static const bool ready = []
         {
-            RegisterClass_AudioManager("Audio");
-            RegisterClass_SampleClip("Audio");
-            RegisterClass_AudioClip("Audio");
-            RegisterClass_AudioBehaviour("Audio");
-            RegisterClass_AudioSource("Audio");
-            RegisterClass_AudioListener("Audio");
-            RegisterClass_PlayerSettings("Core");
-            InitializeTypeRegistry();
-            // The class hooks the engine's start-up runs.
-            AudioSource::InitializeClass();
             managed::LoadAssembly({kFilterAssembly, &RegisterFilterAssembly});
             return true;
         }();
@@ -254,6 +246,54 @@ TEST_F(AudioFilterScriptTest, AFilterAddedToAPlayingSourcesObjectJoinsAtOnce)
     EXPECT_FALSE(Seen().calls.empty());
     source->Stop(true);
     DestroyObjectImmediate(speaker);
+    Object::DeleteInstance(clip);
+    std::remove(path);
+}
+
+// A filter script added to the listener's game object joins the listener's
+// group at once and processes the whole mix.
+TEST_F(AudioFilterScriptTest, AFilterAddedToTheListenersObjectJoinsTheMixAtOnce)
+{
+    char path[] = "/tmp/velto-listener-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(wav.data(), 1, wav.size(), file);
+    std::fclose(file);
+    SampleClip::Settings settings;
+    settings.frequency = 44100;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.length = 1.0f;
+    settings.resource.m_Source = path;
+    settings.resource.m_Size = wav.size();
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    clip->SetSettings(settings);
+    GameObject* ears = MakeGameObject("Ears");
+    ASSERT_NE(AddComponentByName(*ears, "AudioListener", nullptr), nullptr);
+    GameObject* speaker = MakeGameObject("Speaker");
+    AudioSource* source = static_cast<AudioSource*>(AddComponentByName(*speaker, "AudioSource", nullptr));
+    ASSERT_NE(source, nullptr);
+    source->SetAudioClip(clip);
+    source->Play(0.0);
+    m_Manager->Update();
+    m_Manager->Update();
+    ASSERT_TRUE(source->IsPlaying());
+    EXPECT_NEAR(MixedSample(), 0.5f, 0.01f) << "the clip's own level";
+
+    Seen().value = 0.125f;
+    MonoBehaviour* behaviour = AddScript(*ears, FilterScript::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    MessageData added = MessageData::Pointer(TypeOf<Component>(), behaviour);
+    ears->SendMessage(kOnDidAddComponent, added);
+    auto* unit = static_cast<audiokit::DSP*>(behaviour->GetAudioFilter());
+    ASSERT_NE(unit, nullptr);
+    unit->SetBypass(false);
+    EXPECT_FLOAT_EQ(MixedSample(), 0.125f) << "the filter processes the mix";
+    source->Stop(true);
+    DestroyObjectImmediate(speaker);
+    DestroyObjectImmediate(ears);
     Object::DeleteInstance(clip);
     std::remove(path);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@
 #include "Runtime/Allocator/PagedBuffer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/SafeReader.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -155,6 +159,30 @@ TEST_F(SpriteRendererTest, OnlyTheFirstSpriteSetsTheSizeAndDrawModeZeroUsesTheSp
     EXPECT_FALSE(renderer.GetWasSpriteAssigned());
 }
 
+TEST_F(SpriteRendererTest, TheTilingPropertyTakesTheSpriteInUnitsAndTheRenderersMode)
+{
+    SpriteRenderer& renderer = NewRenderer();
+    renderer.SetSpriteTileMode(1);
+    renderer.SetAdaptiveModeThreshold(0.25f);
+    SpriteTilingProperty property;
+    renderer.GetSpriteTilingProperty(property);
+    EXPECT_EQ(property.spriteSize, Vector2f(0.0f, 0.0f)) << "no sprite, no sizes";
+    EXPECT_EQ(property.size, Vector2f(0.0f, 0.0f));
+    EXPECT_TRUE(property.adaptiveTiling);
+    EXPECT_EQ(property.adaptiveThreshold, 0.25f);
+
+    Sprite& sprite = NewSprite(300, 100, Vector2f(0.25f, 0.5f));
+    renderer.SetSpriteByID(sprite.GetInstanceID());
+    renderer.SetDrawMode(kSpriteDrawModeSliced);
+    renderer.SetSize(Vector2f(6.0f, 2.0f));
+    renderer.GetSpriteTilingProperty(property);
+    EXPECT_EQ(property.drawMode, kSpriteDrawModeSliced);
+    EXPECT_FLOAT_EQ(property.spriteSize.x, 3.0f);
+    EXPECT_FLOAT_EQ(property.spriteSize.y, 1.0f);
+    EXPECT_EQ(property.size, Vector2f(6.0f, 2.0f));
+    EXPECT_EQ(property.pivot, sprite.GetPivot());
+}
+
 TEST_F(SpriteRendererTest, ChangingToASlicedModeRescalesTheTransformToKeepTheDrawnSize)
 {
     SpriteRenderer& renderer = NewRenderer();
@@ -290,6 +318,60 @@ TEST_F(SpriteRendererTest, EachRendererListsItsSliceDataOnceAndADestroyedSpriteI
     m_GameObjects.pop_back();
     EXPECT_EQ(GetSliceRenderDataCount(), before);
 }
+// Answers each stencil state asked of the device with a handle of its own
+// and keeps what was asked.
+struct StencilStateMaker
+{
+    std::vector<GfxStencilState> made;
+};
+void MakeStencilState(void* userData, RecordingGfxDevice& /*device*/, const GfxRecordedCall& call, void* result)
+{
+    StencilStateMaker& maker = *static_cast<StencilStateMaker*>(userData);
+    maker.made.push_back(call.Get<const GfxStencilState&>(0));
+    const uintptr_t handle = 0x1000u + 16u * maker.made.size();
+    std::memcpy(result, &handle, sizeof(handle));
+}
+
+TEST_F(SpriteRendererTest, TheMaskStencilStatesAreMadeWithTheDevicesResourcesAndForgottenBeforeTheyGo)
+{
+    StencilStateMaker maker;
+    m_Device.SetHook(kGfxOpCreateStencilState, &MakeStencilState, &maker);
+    EXPECT_TRUE(GetGlobalCallbacks().graphicsInitialized.IsRegistered(&CreateSpriteMaskStencilStates))
+        << "made once the engine's graphics exist";
+
+    GetDeviceResourceCallbackLists().recreate.Invoke();
+    ASSERT_EQ(maker.made.size(), 3u);
+    EXPECT_EQ(maker.made[0].stencilEnable, 0) << "interaction 0 draws without the test";
+    for (int interaction : {1, 2})
+    {
+        const GfxStencilState& state = maker.made[interaction];
+        EXPECT_EQ(state.stencilEnable, 1) << interaction;
+        EXPECT_EQ(state.readMask, 255) << interaction;
+        EXPECT_EQ(state.writeMask, 0) << interaction;
+        const int compare = interaction == 1 ? 4 : 5;
+        EXPECT_EQ(state.stencilFuncFront, compare) << interaction;
+        EXPECT_EQ(state.stencilFuncBack, compare) << interaction;
+        const uint8_t operations[6] = {state.stencilPassOpFront, state.stencilFailOpFront, state.stencilZFailOpFront,
+                                       state.stencilPassOpBack,  state.stencilFailOpBack,  state.stencilZFailOpBack};
+        for (uint8_t operation : operations)
+            EXPECT_EQ(operation, 0) << interaction;
+    }
+    for (int interaction = 0; interaction < 3; ++interaction)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(GetHeldSpriteMaskStencilState(interaction)), 0x1010u + 16u * interaction);
+    EXPECT_EQ(GetHeldSpriteMaskStencilState(3), nullptr);
+    EXPECT_EQ(GetHeldSpriteMaskStencilState(-1), nullptr);
+
+    GetDeviceResourceCallbackLists().release.Invoke();
+    for (int interaction = 0; interaction < 3; ++interaction)
+        EXPECT_EQ(GetHeldSpriteMaskStencilState(interaction), nullptr) << interaction;
+
+    GetDeviceResourceCallbackLists().recreate.Invoke();
+    EXPECT_EQ(maker.made.size(), 6u) << "made again on a device that recreated its resources";
+    GetGlobalCallbacks().graphicsShutdown.Invoke();
+    EXPECT_EQ(GetHeldSpriteMaskStencilState(1), nullptr) << "forgotten when the device goes";
+    m_Device.SetHook(kGfxOpCreateStencilState, nullptr, nullptr);
+}
+
 class RecordingAnimationInterface final : public IAnimationInterface
 {
 public:

@@ -35,12 +35,18 @@ TEST(GenericPropertyBindingTest, AttributesBindByTheirNamesHashToTheirEntryForFl
     EXPECT_FALSE(table.GenerateBinding("second", true, binding));
     ASSERT_TRUE(table.GenerateBinding("second", false, binding));
     EXPECT_EQ(ComputeCrc32("second", 6), binding.attribute);
-    EXPECT_EQ(1, binding.flag);
+    EXPECT_EQ(1, binding.isIntCurve);
 
     int32_t index = -1;
     EXPECT_EQ(kAnimationValueBool, table.GetBindingValueType(nullptr, binding, index).kind);
     EXPECT_EQ(1, index);
-    EXPECT_TRUE(table.GetBindingValueType(nullptr, GenericBinding{12345u}, index).IsNone());
+    GenericBinding unknown;
+    unknown.attribute = 12345u;
+    EXPECT_TRUE(table.GetBindingValueType(nullptr, unknown, index).IsNone());
+    // An object-reference binding never binds to a float entry.
+    GenericBinding reference = binding;
+    reference.isPPtrCurve = 1;
+    EXPECT_TRUE(table.GetBindingValueType(nullptr, reference, index).IsNone());
 
     // The accessors act on the target; none without one.
     Object* target = reinterpret_cast<Object*>(&s_Stored);

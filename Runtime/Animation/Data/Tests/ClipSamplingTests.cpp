@@ -6,66 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Data/ClipSampling.h"
+#include "Runtime/Animation/Data/Tests/ClipTestSupport.h"
 
 using namespace gestalo;
 
 namespace
 {
-struct Key
-{
-    uint32_t curve;
-    float c[4];
-};
-struct Block
-{
-    float time;
-    std::vector<Key> keys;
-};
-
-// A clip in the allocator with the streamed blocks (closed by the end block),
-// dense frames and constant values.
-Clip* MakeClip(memory::RuntimeBaseAllocator& allocator, uint32_t streamedCurves, const std::vector<Block>& blocks, uint32_t denseCurves,
-               int32_t frames, const std::vector<float>& samples, const std::vector<float>& constants)
-{
-    Clip* clip = NewBlobRecord<Clip>(allocator);
-    std::vector<uint32_t> words;
-    auto put = [&words](const void* p)
-    {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        words.push_back(w);
-    };
-    std::vector<Block> all = blocks;
-    all.push_back({INFINITY, {}});
-    for (const Block& block : all)
-    {
-        put(&block.time);
-        const uint32_t n = uint32_t(block.keys.size());
-        put(&n);
-        for (const Key& key : block.keys)
-        {
-            put(&key.curve);
-            for (float c : key.c)
-                put(&c);
-        }
-    }
-    BlobArrayResize4(clip->m_StreamedClip.data, clip->m_StreamedClip.dataSize, allocator, uint32_t(words.size()));
-    std::memcpy(clip->m_StreamedClip.data.Get(), words.data(), words.size() * 4);
-    clip->m_StreamedClip.curveCount = streamedCurves;
-    clip->m_DenseClip.m_CurveCount = denseCurves;
-    clip->m_DenseClip.m_FrameCount = frames;
-    clip->m_DenseClip.m_SampleRate = 30.0f;
-    BlobArrayResize4(clip->m_DenseClip.m_SampleArray, clip->m_DenseClip.m_SampleArraySize, allocator, uint32_t(samples.size()));
-    if (!samples.empty())
-        std::memcpy(clip->m_DenseClip.m_SampleArray.Get(), samples.data(), samples.size() * 4);
-    BlobArrayResize4(clip->m_ConstantClip.data, clip->m_ConstantClip.curveCount, allocator, uint32_t(constants.size()));
-    if (!constants.empty())
-        std::memcpy(clip->m_ConstantClip.data.Get(), constants.data(), constants.size() * 4);
-    ClipMuscleConstant* constant = NewBlobRecord<ClipMuscleConstant>(allocator);
-    constant->m_Clip.Set(clip);
-    EXPECT_EQ(CheckClipMuscleConstant(*constant), nullptr);
-    return clip;
-}
+using cliptests::Block;
+using cliptests::Key;
+using cliptests::MakeClip;
 
 // Curve 0: 1 + u from 0, then 10 + 2u from 1, then 30 constant from 2;
 // curve 1: 5 throughout.

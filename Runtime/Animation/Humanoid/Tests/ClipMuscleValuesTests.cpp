@@ -1,9 +1,11 @@
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Animation/Humanoid/HumanPoseOps.h"
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Data/Tests/ClipTestSupport.h"
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/ClipPreparation.h"
 
@@ -115,4 +117,39 @@ TEST(ClipHumanPose, TheLoopPoseClosesAtTheEndAndMirrorsCancel)
     input.mirror = false;
     SampleClipHumanPose(constant, input, startValues, root, pose);
     EXPECT_NEAR(pose.m_GoalArray[1].m_X.t.x, -0.2f, 1e-6f);
+}
+
+TEST(ClipPreparation, AHumanoidClipRecordsItsDeltaPoseAndFootStarts)
+{
+    // Dense curves over 1 s: the left foot goal's x from 0.2 to 0.5 and
+    // muscle 0 from 0.1 to 0.4.
+    memory::ChainedAllocator allocator(16384, kMemAnimation);
+    std::vector<float> samples;
+    for (int f = 0; f <= 30; ++f)
+    {
+        samples.push_back(0.2f + 0.01f * float(f));
+        samples.push_back(0.1f + 0.01f * float(f));
+    }
+    Clip* clip = cliptests::MakeClip(allocator, 0, {}, 2, 31, samples, {});
+    auto prepared = [&](bool humanoid)
+    {
+        ClipMuscleConstant* constant = CreateClipMuscleConstant(clip, allocator);
+        constant->m_IndexArray[kFirstGoalSlot] = 0;
+        constant->m_IndexArray[kFirstMuscleSlot] = 1;
+        PrepareClipMuscleConstant(*constant, humanoid);
+        return constant;
+    };
+    const ClipMuscleConstant* human = prepared(true);
+    EXPECT_NEAR(human->m_ValueArrayDelta[0].m_Start, 0.2f, 1e-6f);
+    EXPECT_NEAR(human->m_ValueArrayDelta[1].m_Stop, 0.4f, 1e-6f);
+    // The delta pose is the start relative to the stop.
+    EXPECT_NEAR(human->m_DeltaPose.m_DoFArray[0], -0.3f, 1e-6f);
+    EXPECT_NEAR(human->m_DeltaPose.m_GoalArray[0].m_X.t.x, -0.3f, 1e-6f);
+    EXPECT_NEAR(human->m_LeftFootStartX.t.x, 0.2f, 1e-6f);
+    EXPECT_EQ(human->m_RightFootStartX.t.x, 0.0f);
+
+    const ClipMuscleConstant* generic = prepared(false);
+    EXPECT_NEAR(generic->m_ValueArrayDelta[0].m_Stop, 0.5f, 1e-6f);
+    EXPECT_EQ(generic->m_DeltaPose.m_DoFArray[0], 0.0f);
+    EXPECT_EQ(generic->m_LeftFootStartX.t.x, 0.0f);
 }

@@ -263,6 +263,51 @@ TEST_F(CameraTest, SaveAndRestoreMatrixStateRoundTrip)
     }
 }
 
+TEST_F(CameraTest, WorldToCameraFollowsEveryMoveOfTheCameraAndItsParents)
+{
+    Camera& camera = MakeCamera();
+    GameObject& parentObject = MakeGameObject("Parent");
+    Transform& parent = parentObject.GetTransform();
+    Transform& transform = camera.GetGameObject().GetTransform();
+    transform.SetParent(&parent);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f custom;
+    custom.SetTranslate(Vector3f(4.0f, 5.0f, 6.0f));
+    // Each step changes one input after the matrix was read unchanged.
+    const struct
+    {
+        const char* step;
+        void (*change)(Camera& camera, Transform& transform, Transform& parent);
+    } steps[] = {
+        {"the camera moves", [](Camera&, Transform& t, Transform&) { t.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f)); }},
+        {"the camera turns",
+         [](Camera&, Transform& t, Transform&) { t.SetLocalRotation(EulerToQuaternion(Vector3f(0.0f, 0.5f, 0.0f), 4)); }},
+        {"the parent moves", [](Camera&, Transform&, Transform& p) { p.SetPosition(Vector3f(-2.0f, 0.0f, 1.0f)); }},
+        {"the parent turns", [](Camera&, Transform&, Transform& p) { p.SetRotation(EulerToQuaternion(Vector3f(0.3f, 0.0f, 0.2f), 4)); }},
+        {"a custom matrix comes and goes",
+         [](Camera& c, Transform&, Transform&)
+         {
+             Matrix4x4f view;
+             view.SetTranslate(Vector3f(4.0f, 5.0f, 6.0f));
+             c.SetWorldToCameraMatrix(view);
+             c.GetWorldToCameraMatrix();
+             c.ResetWorldToCameraMatrix();
+         }},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        camera.GetWorldToCameraMatrix();
+        step.change(camera, transform, parent);
+        const Matrix4x4f expected = flip * transform.GetWorldToLocalMatrixNoScale();
+        ExpectMatrixNear(expected, camera.GetWorldToCameraMatrix(), 0.0f);
+        ExpectMatrixNear(camera.GetProjectionMatrix() * expected, camera.GetWorldToClipMatrix(), 0.0f);
+    }
+    camera.SetWorldToCameraMatrix(custom);
+    ExpectMatrixNear(custom, camera.GetWorldToCameraMatrix(), 0.0f);
+}
+
 TEST_F(CameraTest, AspectFollowsTheViewportAndTheScreen)
 {
     Camera& camera = MakeCamera();

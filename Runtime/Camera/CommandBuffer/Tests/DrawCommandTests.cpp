@@ -8,14 +8,21 @@
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshGpuTestSupport.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/Shaders/InstancedProperties.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Logging/LogHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
@@ -94,6 +101,7 @@ protected:
         for (Object* object : m_Created)
             Object::DeleteInstance(object);
         s_Context = nullptr;
+        SetInstancingMode(InstancingModeInfo());
         Shader::ProcessPendingUnsupported();
         Shader::CleanupClass();
         SetBackendGfxDevice(nullptr);
@@ -157,6 +165,8 @@ protected:
     std::vector<SharedMaterialData*> m_Materials;
     std::vector<Object*> m_Created;
     GpuProgramStateSnapshot m_SavedPrograms;
+    // Outlives the objects the tear-down deletes.
+    MeshGpuJournal m_Journal;
 };
 
 TEST_F(DrawCommandTest, DrawRendererClampsTheSubMeshToTheNodesLastAndOffsetsIt)
@@ -306,6 +316,122 @@ TEST_F(DrawCommandTest, MeshEntriesGetADrawRecordAndInstancedOnesNeedTheMaterial
     material->SetEnableInstancingVariants(true);
     EXPECT_EQ((std::vector<int32_t>{3, 4, -1}), prepare());
     EXPECT_EQ(message, log.Messages());
+    m_Queue.Clear(false);
+    for (Object* object : m_Created)
+        Object::DeleteInstance(object);
+    m_Created.clear();
+    UninstallMeshGpuUpload();
+}
+// What an instanced mesh draw handed the device: the sheets applied (copied
+// at the call) and the instance count of each draw.
+struct InstancedDrawSeen
+{
+    std::vector<ShaderPropertySheet*> applied;
+    std::vector<uint32_t> instances;
+    ~InstancedDrawSeen()
+    {
+        for (ShaderPropertySheet* sheet : applied)
+            delete sheet;
+    }
+};
+
+void RecordAppliedSheet(void* user, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (const ShaderPropertySheet* sheet = call.Get<const ShaderPropertySheet*>(0))
+        static_cast<InstancedDrawSeen*>(user)->applied.push_back(new ShaderPropertySheet(*sheet, kMemShader));
+}
+
+void RecordInstancedDraw(void* user, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (const DrawBuffersRange* ranges = call.Get<const DrawBuffersRange*>(4))
+        static_cast<InstancedDrawSeen*>(user)->instances.push_back(ranges[0].instanceCount);
+}
+
+TEST_F(DrawCommandTest, AnInstancedMeshDrawAppliesTheSheetsSharedValuesAndDrawsItsMatricesInChunks)
+{
+    // The mesh's buffers are made by the journal.
+    m_Journal.Attach(m_Device);
+    InstallMeshGpuUpload();
+    RegisterBuiltinInstancedProperties();
+    InstancingModeInfo mode;
+    mode.mode = 1; // instancing, per-instance arrays outside constant buffers
+    mode.maxInstancingBufferSize = 65536;
+    SetInstancingMode(mode);
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    m_Created.push_back(mesh);
+    const Vector3f corners[3] = {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)};
+    mesh->SetVertices(corners, 3);
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetIndices(indices, 3, 0, 0, true, 0);
+
+    // The pass's vertex program: a struct array of 2 holding the world
+    // matrix per instance; "_Scale" read once for every instance.
+    Shader* shader = MakeMaterial(1)->shader;
+    Prismal::SubProgram& program = *shader->GetParsedShader()->GetSubShader(0).GetPass(0).GetState().GetProgram(kShaderSlotVertex)->GetVariant(0);
+    GpuProgramParameters::ConstantBuffer buffer;
+    buffer.nameID = FastPropertyName("VeltoInstancing_Props").index;
+    buffer.size = 128;
+    buffer.kind = kGpuConstantBufferInstancing;
+    GpuProgramParameters::StructParameter structure;
+    structure.nameID = FastPropertyName("_Instances").index;
+    structure.elementSize = 64;
+    structure.arraySize = 2;
+    structure.members.push_back({FastPropertyName("velto_ObjectToWorldArray").index, 0, 0, 4, 4});
+    buffer.structs.push_back(structure);
+    program.GetParameters().GetConstantBuffers().push_back(buffer);
+    program.GetParameters().AddVectorParam("_Scale", 0, 2, 0, 1, -1, -1, nullptr);
+
+    Material* material = CreateObjectFromCode<Material>();
+    m_Created.push_back(material);
+    material->SetShader(shader);
+    material->SetEnableInstancingVariants(true);
+    m_Buffer->materials.push_back(material->GetInstanceID());
+    RenderCommandDrawEntry entry;
+    entry.meshID = mesh->GetInstanceID();
+    entry.flags = 1;
+    m_Buffer->drawEntries.push_back(entry);
+    // Three instances, a shared "_Scale" and a texture.
+    ShaderPropertySheet* sheet = ShaderPropertySheet::Create(kMemShader);
+    Matrix4x4f matrices[3] = {Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity};
+    sheet->SetArray(FastPropertyName("velto_ObjectToWorldArray"), kShaderPropMatrix, matrices, 3);
+    sheet->SetVector(FastPropertyName("_Scale"), Vector4f(2.0f, 3.0f, 4.0f, 5.0f), kShaderPropFlagNone);
+    sheet->SetTextureID(FastPropertyName("_MainTex"), 5, 2, 0);
+    m_Buffer->propertySheets.push_back(sheet);
+    {
+        RenderCommandWriter writer(*m_Buffer);
+        uint8_t* a = writer.Begin(kRenderCommandDrawMeshInstanced);
+        RenderCommandWriter::Put(a, 0, int32_t{0}); // material
+        RenderCommandWriter::Put(a, 4, int16_t{0}); // sub-mesh
+        RenderCommandWriter::Put(a, 6, int16_t{0}); // pass
+        RenderCommandWriter::Put(a, 8, int32_t{0}); // sheet
+        RenderCommandWriter::Put(a, 12, int32_t{0}); // draw entry
+    }
+
+    InstancedDrawSeen seen;
+    m_Device.SetHook(kGfxOpApplyShaderProperties, &RecordAppliedSheet, &seen);
+    m_Device.SetHook(kGfxOpDrawBuffers, &RecordInstancedDraw, &seen);
+    CommandBufferState* state = CommandBufferState::Prepare(*m_Buffer, m_Queue, nullptr, nullptr);
+    EXPECT_TRUE(state->nodeIndices.size() == 1 && state->nodeIndices[0] != -1) << "the mesh entry's node";
+    ExecuteRenderingCommands(*m_Buffer, m_Context, m_Queue, *state, 0, kRenderCommandGraphicsQueue);
+    CommandBufferState::Destroy(state);
+    m_Device.SetHook(kGfxOpApplyShaderProperties, nullptr, nullptr);
+    m_Device.SetHook(kGfxOpDrawBuffers, nullptr, nullptr);
+
+    EXPECT_EQ((std::vector<uint32_t>{2, 1}), seen.instances) << "chunks of the declared array size";
+    const ShaderPropertySheet* shared = nullptr;
+    for (const ShaderPropertySheet* applied : seen.applied)
+        if (applied->FindFloatPropertyIndex(FastPropertyName("velto_BaseInstanceID")) >= 0)
+            shared = applied;
+    EXPECT_NE(nullptr, shared);
+    const int32_t scale = shared != nullptr ? shared->FindVectorPropertyIndex(FastPropertyName("_Scale")) : -1;
+    EXPECT_GE(scale, 0) << "the sheet's value read without instancing";
+    if (scale >= 0)
+    {
+        EXPECT_EQ(Vector4f(2.0f, 3.0f, 4.0f, 5.0f), *shared->GetValueAtOffset<Vector4f>(shared->GetDataOffset(scale)));
+    }
+    EXPECT_TRUE(shared != nullptr && shared->FindPropertyIndex(FastPropertyName("_MainTex"), kShaderPropTexture) >= 0) << "the sheet's texture";
+    EXPECT_FALSE(m_Context.keywords.IsEnabled(kInstancingOnKeyword));
+
     m_Queue.Clear(false);
     for (Object* object : m_Created)
         Object::DeleteInstance(object);

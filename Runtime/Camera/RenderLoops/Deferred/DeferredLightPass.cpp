@@ -188,7 +188,11 @@ void RenderDeferredLight(DeferredLightPassSetup& state, DeferredShadowedLight& e
         lightPos, Vector4f(light.position.x, light.position.y, light.position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f), 0);
     const Vector3f forward = LightForward(data);
     shared.properties.SetVector(lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f), 0);
-    shared.properties.SetVector(lightColor, Vector4f(data.finalColor.r, data.finalColor.g, data.finalColor.b, data.finalColor.a), 0);
+    // The final colour as the shaders see it (in gamma space when the
+    // project renders in gamma), as the forward passes' light colour: the
+    // linear value would light a deferred camera dimmer than a forward one.
+    const ColorRGBAf& color = data.shaderData.color;
+    shared.properties.SetVector(lightColor, Vector4f(color.r, color.g, color.b, color.a), 0);
     state.material->SetTexture(lightTextureB0, GetBuiltinAttenuationTexture());
 
     ShadowedLight shadow;

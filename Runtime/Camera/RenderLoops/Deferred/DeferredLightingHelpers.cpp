@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/CameraStack.h"
@@ -373,4 +374,11 @@ void ReleaseDeferredShadowedLights(DeferredShadowedLights& list)
     list.mainLight = DeferredShadowedLight();
     list.hasMainLight = false;
     list.lights.clear_dealloc();
+}
+
+void ReleaseDeferredCachedMaterial(DeferredCachedMaterial& cached)
+{
+    if (Object* alive = cached.material != nullptr ? InstanceIDToObjectIfLoaded(cached.id) : nullptr)
+        Object::DeleteInstance(alive);
+    cached = DeferredCachedMaterial();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Camera/Culling/VisibleLight.h"
 #include "Runtime/Camera/RenderLoops/Forward/RenderLoopContext.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -175,3 +176,15 @@ void PrepareDeferredShadowedLights(DeferredShadowedLights& out, CullResults& res
                                    const Vector3f& receiverMax);
 // Releases every started job and empties the list.
 void ReleaseDeferredShadowedLights(DeferredShadowedLights& list);
+
+// A loop's material made for a graphics setting's shader, kept for the
+// process, with its instance id.
+struct DeferredCachedMaterial
+{
+    Material* material = nullptr;
+    InstanceID id = kInstanceIDNone;
+};
+// Deletes the cached material at shut-down when it is still alive (the
+// engine's clean-up may have deleted every object before the modules shut
+// down: it is found by its id), and clears the cache.
+void ReleaseDeferredCachedMaterial(DeferredCachedMaterial& cached);

@@ -44,7 +44,7 @@ constexpr int32_t kPrePassLinear = 1;
 constexpr int32_t kPrePassFallbackSize = 16;
 constexpr int32_t kPrePassBuiltinLightmapFade = 45;
 
-Material* s_LegacyMaterial = nullptr;
+DeferredCachedMaterial s_LegacyMaterial;
 DeferredLightingStats s_LightingStats;
 
 CameraStackRenderingState* CurrentStack()
@@ -391,16 +391,15 @@ Material* GetLegacyDeferredMaterial()
         return nullptr;
     const BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred);
     if (setting.mode == BuiltinShaderSettings::kModeDisabled ||
-        CheckCustomRenderPathShader(setting.shader, s_LegacyMaterial, kPrePassRequiredPasses) == nullptr)
+        CheckCustomRenderPathShader(setting.shader, s_LegacyMaterial.material, kPrePassRequiredPasses) == nullptr)
         return nullptr;
-    return s_LegacyMaterial;
+    s_LegacyMaterial.id = s_LegacyMaterial.material->GetInstanceID();
+    return s_LegacyMaterial.material;
 }
 
 void CleanupLegacyDeferredMaterial()
 {
-    if (s_LegacyMaterial != nullptr)
-        Object::DeleteInstance(s_LegacyMaterial);
-    s_LegacyMaterial = nullptr;
+    ReleaseDeferredCachedMaterial(s_LegacyMaterial);
 }
 
 DeferredLoopResult RenderDeferredLighting(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,

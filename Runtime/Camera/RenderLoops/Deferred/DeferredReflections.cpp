@@ -54,7 +54,7 @@ constexpr GraphicsFormat kFormatA2B10G10R10 = static_cast<GraphicsFormat>(75);
 constexpr uint32_t kStencilDrawn = 128;
 constexpr uint32_t kStencilMarked = 144;
 
-Material* s_ReflectionsMaterial = nullptr;
+DeferredCachedMaterial s_ReflectionsMaterial;
 DeferredReflectionStats s_ReflectionStats;
 
 GfxStencilState StencilState(uint8_t readMask, uint8_t writeMask, uint8_t func, uint8_t op, bool enabled)
@@ -138,9 +138,10 @@ Material* GetDeferredReflectionsMaterial()
         return nullptr;
     const BuiltinShaderSettings& setting = graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
     if (setting.mode == BuiltinShaderSettings::kModeDisabled ||
-        CheckCustomRenderPathShader(setting.shader, s_ReflectionsMaterial, 1) == nullptr)
+        CheckCustomRenderPathShader(setting.shader, s_ReflectionsMaterial.material, 1) == nullptr)
         return nullptr;
-    return s_ReflectionsMaterial;
+    s_ReflectionsMaterial.id = s_ReflectionsMaterial.material->GetInstanceID();
+    return s_ReflectionsMaterial.material;
 }
 
 void RenderDeferredReflections(DeferredRenderLoop& loop, const CullResults& results, RenderTexture* cameraTarget, RenderTexture*& outBuffer)
@@ -341,7 +342,5 @@ const DeferredReflectionStats& GetLastDeferredReflectionStats()
 
 void CleanupDeferredReflectionsMaterial()
 {
-    if (s_ReflectionsMaterial != nullptr)
-        Object::DeleteInstance(s_ReflectionsMaterial);
-    s_ReflectionsMaterial = nullptr;
+    ReleaseDeferredCachedMaterial(s_ReflectionsMaterial);
 }

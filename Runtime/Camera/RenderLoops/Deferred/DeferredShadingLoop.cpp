@@ -80,7 +80,7 @@ constexpr uint32_t kSurfaceKeepViewport = 1u << 0;
 constexpr uint32_t kSurfaceNoLoadColor = 1u << 2;
 constexpr uint32_t kSurfaceNoLoadDepth = 1u << 3;
 
-Material* s_DeferredMaterial = nullptr;
+DeferredCachedMaterial s_DeferredMaterial;
 DeferredShadingStats s_Stats;
 
 const BuiltinShaderSettings* DeferredShaderSetting(int32_t type)
@@ -97,9 +97,10 @@ const BuiltinShaderSettings* DeferredShaderSetting(int32_t type)
 Material* GetDeferredShadingMaterial()
 {
     const BuiltinShaderSettings* setting = DeferredShaderSetting(kBuiltinShaderDeferred);
-    if (setting == nullptr || CheckCustomRenderPathShader(setting->shader, s_DeferredMaterial, kDeferredRequiredPasses) == nullptr)
+    if (setting == nullptr || CheckCustomRenderPathShader(setting->shader, s_DeferredMaterial.material, kDeferredRequiredPasses) == nullptr)
         return nullptr;
-    return s_DeferredMaterial;
+    s_DeferredMaterial.id = s_DeferredMaterial.material->GetInstanceID();
+    return s_DeferredMaterial.material;
 }
 
 namespace
@@ -632,8 +633,10 @@ void RenderDeferredFinalPass(RenderLoopContext& context, RenderTexture* cameraTa
     ShaderPassContext& shared = GetSharedShaderPassContext();
     static const FastPropertyName stencilNonBackground("_StencilNonBackground");
     shared.properties.SetFloat(stencilNonBackground, 0, static_cast<float>(kDeferredStencilDrawn));
-    if (GetRenderLoopCameraSteps().clear != nullptr)
-        GetRenderLoopCameraSteps().clear(camera);
+    // Only the colour: the depth and stencil the G-buffer pass left are
+    // what this pass, the forward objects and the sky still test against.
+    if (GetRenderLoopCameraSteps().clearColor != nullptr)
+        GetRenderLoopCameraSteps().clearColor(camera);
     static const TexturePropertyNames lightBufferNames(FastPropertyName("_LightBuffer"));
     ShaderTextureBinding binding;
     if (lightBuffer != nullptr)
@@ -819,9 +822,7 @@ void CleanupDeferredShadingMaterials()
 {
     CleanupDeferredReflectionsMaterial();
     CleanupLegacyDeferredMaterial();
-    if (s_DeferredMaterial != nullptr)
-        Object::DeleteInstance(s_DeferredMaterial);
-    s_DeferredMaterial = nullptr;
+    ReleaseDeferredCachedMaterial(s_DeferredMaterial);
 }
 
 namespace

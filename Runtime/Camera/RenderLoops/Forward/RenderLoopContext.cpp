@@ -134,6 +134,11 @@ void CameraStepClear(Camera& camera)
     camera.Clear(false);
 }
 
+void CameraStepClearColor(Camera& camera)
+{
+    camera.Clear(true);
+}
+
 void CameraStepRenderSetup(Camera& camera, uint32_t flags)
 {
     camera.SetupRenderWithCurrentMatrices(GetDefaultPassContext(), flags);
@@ -165,6 +170,7 @@ void InstallForwardRenderLoopHooks()
     hooks.renderFinalImageEffects = &ForwardFinalImageEffects;
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = &CameraStepClear;
+    steps.clearColor = &CameraStepClearColor;
     steps.renderSetup = &CameraStepRenderSetup;
     steps.invokeCommandBuffers = &CameraStepEvent;
     steps.hasSkyMaterial = &CameraStepHasSky;

@@ -18,6 +18,9 @@ struct RenderLoopCameraSteps
 {
     // Clears the camera's target (null: nothing is cleared).
     void (*clear)(Camera& camera) = nullptr;
+    // Clears only the colour of the camera's target, by its clear flags
+    // (null: nothing is cleared).
+    void (*clearColor)(Camera& camera) = nullptr;
     // Re-runs the camera's render set-up with the flags (null: nothing).
     void (*renderSetup)(Camera& camera, uint32_t flags) = nullptr;
     // The camera's command buffers and callbacks of one event (null: none).

@@ -122,6 +122,61 @@ TEST_F(ShadowMapRenderTest, APointLightRendersSixFacesAndPassesWithoutCastersSti
     EXPECT_FLOAT_EQ(builtins.vectors[43].w, 0.97f);
 }
 
+namespace
+{
+// Each billboard call as an event beside the light's, and the views set.
+std::vector<std::string>* s_BillboardEvents = nullptr;
+std::vector<Matrix4x4f> s_BillboardViews;
+ShadowBillboardServices RecordingShadowBillboards()
+{
+    ShadowBillboardServices services;
+    services.save = [](void*, ShaderPassContext&)
+    {
+        s_BillboardEvents->push_back("billboards saved");
+        return true;
+    };
+    services.set = [](void*, const Matrix4x4f& view, const Vector3f& position)
+    {
+        s_BillboardViews.push_back(view);
+        s_BillboardEvents->push_back("billboards set at " + std::to_string(static_cast<int>(position.x)) + " " +
+                                     std::to_string(static_cast<int>(position.y)) + " " + std::to_string(static_cast<int>(position.z)));
+    };
+    services.restore = [](void*) { s_BillboardEvents->push_back("billboards restored"); };
+    return services;
+}
+} // namespace
+
+TEST_F(ShadowMapRenderTest, EachShadowViewSetsTheBillboardValuesAndTheCamerasComeBackBeforeTheLastEvent)
+{
+    Seam<ShadowBillboardServices>::ScopedOverride seam(RecordingShadowBillboards());
+    s_BillboardEvents = &m_Events;
+
+    ShadowMapJobHeader& directional = *MakeHeader(kLightDirectional, 2, 1);
+    AddCaster(directional, AABB(Vector3f(0.0f, 0.0f, -5.0f), Vector3f(3.0f, 1.0f, 3.0f)), CasterShader());
+    s_BillboardViews.clear();
+    ASSERT_NE(Render(directional), nullptr);
+    const std::vector<std::string> cascades = {"event 0 mask 960",       "billboards saved",  "billboards set at 0 0 0", "event 4 mask 64",
+                                               "event 5 mask 64",        "billboards set at 0 0 0", "event 4 mask 128", "event 5 mask 128",
+                                               "billboards restored",    "event 1 mask 960"};
+    EXPECT_EQ(m_Events, cascades);
+    ASSERT_EQ(s_BillboardViews.size(), 2u);
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(s_BillboardViews[k].GetPtr()[i], directional.cascades[k].view.GetPtr()[i]) << k;
+
+    m_Events.clear();
+    ShadowMapJobHeader& point = *MakeHeader(kLightPoint);
+    ASSERT_NE(Render(point), nullptr);
+    int sets = 0;
+    for (const std::string& event : m_Events)
+        sets += event == "billboards set at 0 10 -5" ? 1 : 0;
+    EXPECT_EQ(sets, 6) << "one per face, at the light (0, 10, -5)";
+    ASSERT_GE(m_Events.size(), 3u);
+    EXPECT_EQ(m_Events[1], "billboards saved");
+    EXPECT_EQ(m_Events[m_Events.size() - 2], "billboards restored");
+    s_BillboardEvents = nullptr;
+}
+
 TEST_F(ShadowMapRenderTest, NoTextureFromThePoolGivesNullAndNothingRendered)
 {
     ShadowMapJobHeader& header = *MakeHeader(kLightPoint);

@@ -169,7 +169,8 @@ bool IsCoveredHere(uint32_t id, int slot)
     // fences and writes no command. DestroyGpuProgram forwards on the render
     // thread, which this test's thread is.
     // The constant-buffer uploads' fence is the worker's copy, like the job
-    // wait's.
+    // wait's. Dynamic-VBO jobs are recorded only for chunks not mapped yet,
+    // and the back end's scheduler runs the jobs (their own test).
     // Surface records are made, freed and given their resources by tests of
     // their own (the client asks the back end for texture ids first), as is
     // the discard, whose argument is the address of the back-end field.
@@ -177,7 +178,8 @@ bool IsCoveredHere(uint32_t id, int slot)
         id == kGfxCommandCreateDepthSurfaceResources || id == kGfxCommandDiscardSurfaceContents)
         return false;
     return id != kGfxCommandEndBufferWrite && id != kGfxCommandUpdateBufferRanges && id != kGfxCommandWaitGeometryJob &&
-           id != kGfxCommandUpdateConstantBuffers && id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram;
+           id != kGfxCommandUpdateConstantBuffers && id != kGfxCommandWaitForPendingJobs && id != kGfxCommandDestroyGpuProgram &&
+           id != kGfxCommandScheduleDynamicVBOGeometryJobs;
 }
 
 // Addresses of copies: the patterned block (direct) and the client's ring
@@ -227,6 +229,7 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
             operation, [](void*, RecordingGfxDevice&, const GfxRecordedCall&, void*) {}, nullptr);
     }
     int replayed = 0;
+    int measured = 0;
     std::set<std::string> names;
     for (uint32_t start = 0; start < 8; start += 4)
     {
@@ -252,6 +255,23 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
             kArgumentSampledOperations[slot - kGfxFirstOperationSlot].invoke(*m_Client);
             s_SampleClientSurfaces = false;
             EXPECT_GE(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(id, before)) << "at " << before;
+            // The command's counts, sizes and flags stand where the list
+            // marks them: the bytes they give it end where the client's next
+            // command starts (or its writing ends).
+            ASSERT_GT(Stream().GetWritePosition(), before);
+            const uint8_t* command = Stream().GetRingBase() + before;
+            const uint64_t bytes = GetGfxCommandBytes(id, command, before, Stream().GetBlockLimit());
+            if (bytes != 0)
+            {
+                ASSERT_LE(before + bytes, Stream().GetWritePosition()) << "at " << before;
+                if (before + bytes < Stream().GetWritePosition())
+                {
+                    uint32_t next = 0;
+                    std::memcpy(&next, command + bytes, sizeof(next));
+                    EXPECT_TRUE(GetGfxCommandName(next) != nullptr) << next << " at " << before + bytes;
+                }
+                ++measured;
+            }
             Run(1);
             EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << "at " << before;
             std::vector<std::string> calls;
@@ -277,6 +297,8 @@ TEST_F(GfxDeviceWorkerTest, EveryRecordedOperationOfTheUpperSlotsGivesTheBackEnd
     // stereo and upload hooks, twice.
     EXPECT_EQ(replayed, 2 * static_cast<int>(names.size()));
     EXPECT_GE(names.size(), 18u + 16u + 24u + 10u + 13u) << ::testing::PrintToString(names);
+    // Every command with a tail here is measured by its marks, twice.
+    EXPECT_GE(measured, 2 * 25);
     direct->~RecordingGfxDevice();
     FreeMemory(direct, kMemGfxDevice);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/AsyncReadbackDesc.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -144,8 +145,17 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
     std::vector<uint8_t> pixels(300);
     DynamicVBO* vbo = device.GetDynamicVBO();
     uint32_t lastFence = 0;
+    // A GPU fence the caller holds; each command through the client carries
+    // a reference of its own, which the render thread drops.
+    GPUFence gpuFence;
+    gpuFence.AddRef();
     for (int round = 0; round < kRounds; ++round)
     {
+        if (round % 11 == 0)
+        {
+            device.InsertGPUFence(&gpuFence, round % 2);
+            device.WaitOnGPUFence(&gpuFence, 1);
+        }
         // Bindings and a draw each round, their arrays reused at once.
         const GfxTextureParam textures[2] = {{0, 0, 0, TextureID(uint32_t(round + 11))}, {1, -1, 0, TextureID(uint32_t(round + 12))}};
         device.SetTextures(1, 1 + round % 2, textures);
@@ -257,6 +267,7 @@ void Drive(GfxDevice& device, GfxDeviceClient* client)
     device.FinishCommands();
     device.DeleteBuffer(buffer);
     device.FinishCommands();
+    EXPECT_EQ(gpuFence.refCount.load(), 1);
 }
 
 std::vector<std::string> CallsOf(const RecordingGfxDevice& device)

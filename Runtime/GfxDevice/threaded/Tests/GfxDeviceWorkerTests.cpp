@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/GfxDevice/GPUFencePool.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -17,6 +18,7 @@
 #include "Runtime/GfxDevice/threaded/Tests/GfxDeviceWorkerTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -587,6 +589,273 @@ TEST_F(GfxDeviceWorkerTest, CommandsWithATailTakeTheListedHeadAndTheirTail)
             Run(1);
             EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition()) << GetGfxCommandName(c.command);
         }
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
+}
+
+namespace
+{
+void IgnorePluginEvent(int, void*) {}
+
+alignas(16) uint8_t s_Bytes[256];
+} // namespace
+
+// The counts, sizes and flags of the commands with a tail stand where the
+// command list marks them, and the bytes the marks give the command are the
+// bytes the client writes and the worker reads: each case gives every mark
+// its own value, in both data forms where the command has two.
+TEST_F(GfxDeviceWorkerTest, CountsSizesAndFlagsStandWhereTheListMarksThem)
+{
+    for (size_t i = 0; i < sizeof(s_Bytes); ++i)
+        s_Bytes[i] = static_cast<uint8_t>(i + 1);
+    GfxBuffer* buffer = MakeBuffer(20);
+    Run(0);
+    static GfxBuffer* s_Buffer;
+    s_Buffer = buffer;
+    const uint64_t bufferValue = reinterpret_cast<uintptr_t>(buffer);
+    struct Case
+    {
+        GfxCommand command;
+        void (*write)(GfxDeviceClient& client);
+        std::vector<uint64_t> marks; // the values of the marks that name one, in list order
+    };
+    const Case cases[] = {
+        {kGfxCommandSetTextures,
+         [](GfxDeviceClient& client) { client.SetTextures(1, 3, reinterpret_cast<const GfxTextureParam*>(s_Bytes)); },
+         {3}},
+        {kGfxCommandSetTextureSamplers,
+         [](GfxDeviceClient& client) { client.SetTextureSamplers(0, 5, reinterpret_cast<const GfxSamplerParam*>(s_Bytes)); },
+         {5}},
+        {kGfxCommandDrawBuffers,
+         [](GfxDeviceClient& client)
+         {
+             const VertexStreamSource streams[2] = {{s_Buffer, 12}, {nullptr, 0}};
+             client.DrawBuffers(nullptr, 2, streams, 2, reinterpret_cast<const DrawBuffersRange*>(s_Bytes), 3, nullptr);
+         },
+         {2, 3}},
+        {kGfxCommandUploadTexture2D,
+         [](GfxDeviceClient& client) { client.UploadTexture2D(TextureID(21), kTexDim2D, s_Bytes, 10, 2, 2, GraphicsFormat(4), 1, 0, 0); },
+         {0, 10}},
+        {kGfxCommandUploadTexture2D,
+         [](GfxDeviceClient& client) { client.UploadTexture2D(TextureID(21), kTexDim2D, s_Bytes, 10, 2, 2, GraphicsFormat(4), 1, 1, 0); },
+         {1, 10}},
+        {kGfxCommandUploadTexture2DArray,
+         [](GfxDeviceClient& client) { client.UploadTexture2DArray(TextureID(22), s_Bytes, 8, 1, 2, 3, GraphicsFormat(4), 1, 0); },
+         {0, 8, 3}},
+        {kGfxCommandUploadTextureCubeArray,
+         [](GfxDeviceClient& client) { client.UploadTextureCubeArray(TextureID(23), s_Bytes, 4, 1, 2, GraphicsFormat(4), 1, 0); },
+         {0, 4, 2}},
+        {kGfxCommandUploadTextureCubeArray,
+         [](GfxDeviceClient& client) { client.UploadTextureCubeArray(TextureID(23), s_Bytes, 4, 1, 2, GraphicsFormat(4), 1, 1); },
+         {1, 4, 2}},
+        {kGfxCommandUploadBuffer, [](GfxDeviceClient& client) { client.UploadBuffer(s_Buffer, nullptr, 0); }, {0, 0, bufferValue}},
+        {kGfxCommandUpdateBuffer, [](GfxDeviceClient& client) { client.UpdateBuffer(s_Buffer, s_Bytes, 0); }, {1, 0, bufferValue}},
+        {kGfxCommandUpdateBuffer, [](GfxDeviceClient& client) { client.UpdateBuffer(s_Buffer, s_Bytes, 1); }, {1, 1, bufferValue}},
+        {kGfxCommandUploadBuffer, [](GfxDeviceClient& client) { client.UploadBuffer(s_Buffer, s_Bytes, 0); }, {0, 1, bufferValue}},
+        {kGfxCommandUpdateBufferRanges,
+         [](GfxDeviceClient& client)
+         {
+             const GfxBufferRange ranges[3] = {{0, 4, s_Bytes}, {8, 3, s_Bytes + 4}, {12, 6, s_Bytes + 8}};
+             client.UpdateBufferRanges(s_Buffer, ranges, 3, 0, 18, 0);
+         },
+         {0, 3}},
+        {kGfxCommandUpdateBufferRanges,
+         [](GfxDeviceClient& client)
+         {
+             static const GfxBufferRange ranges[2] = {{0, 4, s_Bytes}, {8, 3, s_Bytes + 4}};
+             client.UpdateBufferRanges(s_Buffer, ranges, 2, 0, 11, 1);
+         },
+         {1, 2}},
+        {kGfxCommandIssuePluginEventAndData,
+         [](GfxDeviceClient& client) { client.IssuePluginEventAndData(&IgnorePluginEvent, 7, s_Bytes, 6); },
+         {6}},
+        {kGfxCommandIssuePluginEventAndData,
+         [](GfxDeviceClient& client) { client.IssuePluginEventAndData(&IgnorePluginEvent, 7, s_Bytes, 0); },
+         {0}},
+        {kGfxCommandSetTextureName, [](GfxDeviceClient& client) { client.SetTextureName(TextureID(24), "abcde"); }, {6}},
+        {kGfxCommandSetBufferName, [](GfxDeviceClient& client) { client.SetBufferName(s_Buffer, "abcdefghi"); }, {10}},
+        {kGfxCommandCreateComputeProgram,
+         [](GfxDeviceClient& client)
+         {
+             ComputeProgramHandle program = client.CreateComputeProgram(s_Bytes, 12, "kern");
+             client.DestroyComputeProgram(program);
+         },
+         {5, 12}},
+        {kGfxCommandUpdateConstantBuffer, [](GfxDeviceClient& client) { client.UpdateConstantBuffer(nullptr, s_Bytes, 20); }, {20}},
+        {kGfxCommandUpdateConstantBuffer, [](GfxDeviceClient& client) { client.UpdateConstantBuffer(nullptr, nullptr, 20); }, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t start = 0; start < 8; start += 4)
+        {
+            SCOPED_TRACE(::testing::Message() << GetGfxCommandName(c.command) << " at " << start);
+            if (Stream().GetWritePosition() % 8 != start)
+            {
+                m_Client->FlushDeviceState();
+                Run(1);
+            }
+            const uint32_t before = Stream().GetWritePosition();
+            c.write(*m_Client);
+            const uint8_t* command = Stream().GetRingBase() + before;
+            uint32_t id = 0;
+            std::memcpy(&id, command, sizeof(id));
+            ASSERT_EQ(id, static_cast<uint32_t>(c.command));
+            std::vector<uint64_t> marks;
+            for (const GfxPayloadMark* mark = GetGfxCommandMarks(id); mark->role != kGfxMarkEnd; ++mark)
+            {
+                if (mark->width != 0)
+                    marks.push_back(ReadGfxCommandMarkValue(*mark, id, command, before));
+            }
+            EXPECT_EQ(marks, c.marks);
+            const uint64_t bytes = GetGfxCommandBytes(id, command, before, Stream().GetBlockLimit());
+            const int commands = c.command == kGfxCommandCreateComputeProgram ? 2 : 1;
+            if (commands == 1)
+                EXPECT_EQ(Stream().GetWritePosition() - before, bytes);
+            else
+                EXPECT_LT(bytes, Stream().GetWritePosition() - before);
+            Run(1);
+            EXPECT_EQ(Stream().GetReadPosition(), before + bytes);
+            Run(commands - 1);
+            EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+        }
+    }
+    m_Client->DeleteBuffer(buffer);
+    Run(1);
+}
+
+// GPU fences go to the render thread with a reference of their own: the back
+// end gets the fence and the stage as from a direct call, and the render
+// thread drops the reference after the call. A release on the render thread
+// (where a fence's last reference may be dropped) goes to the back end at
+// once, without a round trip through the stream.
+TEST_F(GfxDeviceWorkerTest, GPUFenceCommandsCarryAReferenceTheRenderThreadDrops)
+{
+    GPUFence fence;
+    fence.AddRef(); // the caller's
+    Run(0);
+    void* memory =
+        AllocateMemory(sizeof(RecordingGfxDevice), alignof(RecordingGfxDevice), kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+    RecordingGfxDevice* direct = new (memory) RecordingGfxDevice(kMemGfxDevice);
+    direct->WaitOnGPUFence(&fence, 2);
+    direct->InsertGPUFence(&fence, 1);
+    m_Backend->ClearLog();
+    m_Client->WaitOnGPUFence(&fence, 2);
+    m_Client->InsertGPUFence(&fence, 1);
+    EXPECT_EQ(fence.refCount.load(), 3);
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+    Run(1);
+    EXPECT_EQ(fence.refCount.load(), 2);
+    Run(1);
+    EXPECT_EQ(fence.refCount.load(), 1);
+    EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+    std::vector<std::string> expected;
+    for (const core::string& line : direct->GetOuterCallLines())
+        expected.push_back(line.c_str());
+    EXPECT_EQ(Calls(), expected);
+    direct->~RecordingGfxDevice();
+    FreeMemory(direct, kMemGfxDevice);
+
+    // No fence: nothing to hold.
+    m_Backend->ClearLog();
+    m_Client->InsertGPUFence(nullptr, 0);
+    Run(1);
+    EXPECT_EQ(Calls().size(), 1u);
+
+    ASSERT_TRUE(IsRenderThread());
+    m_Backend->ClearLog();
+    const uint32_t before = Stream().GetWritePosition();
+    m_Client->ReleaseGPUFence(&fence);
+    EXPECT_EQ(Stream().GetWritePosition(), before);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].rfind("ReleaseGPUFence(", 0), 0u) << Calls()[0];
+}
+
+namespace
+{
+// What the back end's scheduler was handed: the job index, count, entries and
+// each chunk (its buffer and offset, or "none").
+std::vector<std::string> s_Scheduled;
+
+std::string ChunkText(const GeometryBufferReference* chunk)
+{
+    if (chunk == nullptr)
+        return "none";
+    return Format("%p+%d", static_cast<void*>(chunk->buffer), static_cast<int>(chunk->offset)).c_str();
+}
+
+void SeeScheduledJobs(void*, RecordingGfxDevice&, const GfxRecordedCall& call, void* result)
+{
+    s_Scheduled.push_back(
+        Format("%d %d %p ", call.Get<int>(0), call.Get<int>(5), static_cast<void*>(call.Get<DynamicVBOGeometryJobEntry*>(4))).c_str() +
+        ChunkText(call.Get<GeometryBufferReference*>(6)) + " " + ChunkText(call.Get<GeometryBufferReference*>(7)));
+    const bool scheduled = call.Get<int>(0) >= 0;
+    std::memcpy(result, &scheduled, sizeof(scheduled));
+}
+
+void BuildNothing(DynamicVBOGeometryJobEntry*, uint32_t) {}
+} // namespace
+
+// Jobs writing into a chunk not mapped yet go to the render thread, which
+// maps it: the call answers true at once and the back end gets the job, the
+// entries and the chunks (an absent one as none) when the command runs.
+// Without such a chunk, or with jobs the back end refuses, the back end
+// schedules at once and its answer is the call's.
+TEST_F(GfxDeviceWorkerTest, DynamicVBOGeometryJobsOnUnmappedChunksGoToTheRenderThread)
+{
+    m_Backend->SetHook(kGfxOpScheduleDynamicVBOGeometryJobs, &SeeScheduledJobs, nullptr);
+    GfxBuffer* buffer = MakeBuffer(256);
+    Run(0);
+    DynamicVBOGeometryJobEntry entries[2] = {};
+    uint8_t mapped[16];
+    const std::string entriesText = Format("%p", static_cast<void*>(entries)).c_str();
+    const std::string bufferText = Format("%p", static_cast<void*>(buffer)).c_str();
+    struct Case
+    {
+        int jobIndex;
+        bool vertexChunk;
+        bool indexChunk;
+        bool mappedVertexChunk;
+        bool recorded;
+        bool answer;
+        std::string chunks;
+    };
+    const Case cases[] = {
+        {3, true, false, false, true, true, bufferText + "+32 none"},
+        {4, true, true, false, true, true, bufferText + "+32 " + bufferText + "+64"},
+        {5, false, false, false, false, true, "none none"},
+        {6, true, false, true, false, true, bufferText + "+32 none"},
+        {-1, true, false, false, false, false, bufferText + "+32 none"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.jobIndex);
+        s_Scheduled.clear();
+        GeometryBufferReference vertexChunk{buffer, 1, kGeometryBufferVertex, 32, c.mappedVertexChunk ? mapped : nullptr};
+        GeometryBufferReference indexChunk{buffer, 1, kGeometryBufferIndex, 64, nullptr};
+        const uint32_t before = Stream().GetWritePosition();
+        const bool answer =
+            m_Client->ScheduleDynamicVBOGeometryJobs(c.jobIndex, &BuildNothing, nullptr, nullptr, entries, 2,
+                                                     c.vertexChunk ? &vertexChunk : nullptr, c.indexChunk ? &indexChunk : nullptr);
+        EXPECT_EQ(answer, c.answer);
+        // The caller's references may go at once.
+        vertexChunk = GeometryBufferReference{};
+        indexChunk = GeometryBufferReference{};
+        if (c.recorded)
+        {
+            EXPECT_EQ(Stream().GetWritePosition() - before, GetGfxCommandPayloadBytes(kGfxCommandScheduleDynamicVBOGeometryJobs, before));
+            EXPECT_TRUE(s_Scheduled.empty());
+            Run(1);
+        }
+        else
+        {
+            // Performed inside a round trip: the hand-over and the hand-back.
+            EXPECT_EQ(Stream().GetWritePosition() - before, 8u);
+            Run(2);
+        }
+        EXPECT_EQ(Stream().GetReadPosition(), Stream().GetWritePosition());
+        const std::string expected = Format("%d 2 ", c.jobIndex).c_str() + entriesText + " " + c.chunks;
+        EXPECT_EQ(s_Scheduled, std::vector<std::string>{expected});
     }
     m_Client->DeleteBuffer(buffer);
     Run(1);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Camera/CameraRenderServices.h"
+#include "Runtime/Camera/Shadows/ShadowMapRender.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Billboard/BillboardModule.h"
@@ -34,6 +36,49 @@ TEST(BillboardModuleTest, FillsTheCamerasBillboardServices)
     EXPECT_FALSE(passContext.keywords.IsEnabled(BillboardFaceCameraPosKeyword()));
     CleanupKeywords();
 }
+TEST(BillboardModuleTest, ShadowViewsSetTheValuesThroughTheSavedStateAndTheCamerasComeBack)
+{
+    CleanupKeywords();
+    InitBuiltinKeywords();
+    Seam<CameraBillboardServices>::ScopedOverride cameras;
+    Seam<ShadowBillboardServices>::ScopedOverride shadows;
+    ModuleRegistration registration("Billboard");
+    RegisterBillboardModule(registration);
+    for (ModuleRegistration::Function fill : registration.GetSeamFills())
+        fill();
+    const ShadowBillboardServices& services = GetShadowBillboardServices();
+    ASSERT_NE(nullptr, services.save);
+    ASSERT_NE(nullptr, services.set);
+    ASSERT_NE(nullptr, services.restore);
+
+    ShaderPassContext passContext(kMemTempAlloc);
+    alignas(16) unsigned char state[kShadowBillboardStateSize];
+    ASSERT_FALSE(HasGfxDevice());
+    EXPECT_FALSE(services.save(state, passContext)) << "nothing to save without a device";
+
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    Matrix4x4f camera;
+    camera.SetIdentity();
+    GetCameraBillboardServices().setBillboardCameraParams(passContext, true, camera, Vector3f(4, 5, 6));
+    const BuiltinShaderValues& values = device.GetBuiltinShaderValues();
+    ASSERT_TRUE(services.save(state, passContext));
+    Matrix4x4f light;
+    light.SetIdentity();
+    light.Get(0, 0) = light.Get(2, 2) = 0.0f;
+    light.Get(0, 2) = 1.0f;
+    light.Get(2, 0) = -1.0f;
+    services.set(state, light, Vector3f(1, 2, 3));
+    EXPECT_FALSE(passContext.keywords.IsEnabled(BillboardFaceCameraPosKeyword())) << "shadow views never face their position";
+    EXPECT_FLOAT_EQ(1.0f, values.vectors[kBuiltinBillboardCameraParams].x);
+    services.restore(state);
+    EXPECT_TRUE(passContext.keywords.IsEnabled(BillboardFaceCameraPosKeyword()));
+    EXPECT_FLOAT_EQ(4.0f, values.vectors[kBuiltinBillboardCameraParams].x);
+    EXPECT_FLOAT_EQ(-1.0f, values.vectors[kBuiltinBillboardTangent].x);
+    SetGfxDevice(nullptr);
+    CleanupKeywords();
+}
+
 TEST(BillboardModuleTest, TheVertexLayoutIsPositionAndTwoTextureCoordinatesTheSecondOfFourComponents)
 {
     const VertexChannelsInfo channels = BuildBillboardVertexChannels();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -36,6 +37,31 @@ TEST(DeviceMatrixHelpers, RoundRectToPixelsTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundRectToPixels(c.in), c.out) << c.in.x << " " << c.in.y << " " << c.in.width << " " << c.in.height;
+}
+
+// Every edge rounds as floor(edge + 0.5) does, on both sides of zero, at the
+// halves, and where floats stop having fractions.
+TEST(DeviceMatrixHelpers, RoundRectToPixelsMatchesFloorOfTheShiftedEdge)
+{
+    auto floorOf = [](float edge) { return static_cast<int32_t>(std::floor(edge + 0.5f)); };
+    std::vector<float> edges;
+    for (int i = -4000; i <= 4000; ++i)
+        edges.push_back(static_cast<float>(i) * 0.25f + 0.001f * static_cast<float>(i % 7));
+    for (float whole : {8388608.0f, 16777216.0f, 1e9f})
+    {
+        float edge = std::nextafter(whole, 0.0f);
+        for (int n = 0; n < 8; ++n, edge = std::nextafter(edge, 3e9f))
+        {
+            edges.push_back(edge);
+            edges.push_back(-edge);
+            edges.push_back(edge - 0.5f);
+            edges.push_back(-edge - 0.5f);
+        }
+    }
+    for (float edge : {-0.5f, 0.5f, -0.0f, 0.49999997f, -0.50000006f, 1e-30f, -1e-30f})
+        edges.push_back(edge);
+    for (float edge : edges)
+        EXPECT_EQ(floorOf(edge), RoundRectToPixels(Rectf(edge, 0.0f, 0.0f, 0.0f)).x) << edge;
 }
 
 TEST(DeviceMatrixHelpers, PlanesOfAnOrthographicMatrix)

@@ -1,5 +1,9 @@
 #include "Runtime/Graphics/LineRenderer/Component/LineRenderer.h"
 
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/Animation/Binding/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/Camera/RenderLoops/RenderNodePreparation.h"
@@ -7,7 +11,6 @@
 #include "Runtime/Graphics/RendererUpdates/RendererTypeUpdates.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
-#include "Runtime/Utilities/Crc32.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(LineRenderer, LineRenderer::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(LineRenderer)
@@ -19,8 +22,6 @@ namespace
 // (15-17) are off for lines.
 constexpr uint32_t kLineRendererClearedFlags = (3u << 10) | (3u << 13) | (7u << 15);
 
-constexpr const char kWidthMultiplierPath[] = "m_Parameters.widthMultiplier";
-
 float GetAnimatedWidthMultiplier(Object& target)
 {
     return static_cast<LineRenderer&>(target).GetParameters().widthMultiplier;
@@ -31,15 +32,33 @@ void SetAnimatedWidthMultiplier(Object& target, float value)
     static_cast<LineRenderer&>(target).GetWritableParameters().widthMultiplier = value;
 }
 
-// The binding the animation module made at class initialisation.
-void* s_WidthMultiplierBinding = nullptr;
+GenericPropertyBindingT* s_AnimationBinding = nullptr;
 } // namespace
 
-const AnimatedFloatProperty& GetLineRendererWidthMultiplierProperty()
+void RegisterLineRendererAnimationBinding()
 {
-    static const AnimatedFloatProperty property = {ComputeCrc32(kWidthMultiplierPath, sizeof(kWidthMultiplierPath) - 1),
-                                                   &GetAnimatedWidthMultiplier, &SetAnimatedWidthMultiplier};
-    return property;
+    IAnimationInterface* animation = GetAnimationInterface();
+    if (animation == nullptr || s_AnimationBinding != nullptr)
+        return;
+    s_AnimationBinding =
+        new (VELTO_MALLOC_ALIGNED(kMemAnimation, sizeof(GenericPropertyBindingT), alignof(GenericPropertyBindingT))) GenericPropertyBindingT();
+    s_AnimationBinding->Register("m_Parameters.widthMultiplier", AnimationValueType::Float(), &GetAnimatedWidthMultiplier,
+                                 &SetAnimatedWidthMultiplier, 0);
+    animation->RegisterBinding(TypeOf<LineRenderer>(), kLineRendererGenericBindingKind, s_AnimationBinding);
+}
+
+void UnregisterLineRendererAnimationBinding()
+{
+    if (s_AnimationBinding == nullptr)
+        return;
+    s_AnimationBinding->~GenericPropertyBindingT();
+    VELTO_FREE(kMemAnimation, s_AnimationBinding);
+    s_AnimationBinding = nullptr;
+}
+
+const GenericPropertyBindingT* GetLineRendererAnimationBinding()
+{
+    return s_AnimationBinding;
 }
 
 // The transform job of type 6 (LineRendererUpdates.cpp).
@@ -130,16 +149,12 @@ void LineRenderer::InitializeClass()
     auto& callbacks = GetGlobalCallbacks().visibleRenderersType6;
     if (!callbacks.IsRegistered(&LineRenderer::ScheduleGeometryJobs))
         callbacks.Register(&LineRenderer::ScheduleGeometryJobs);
-    if (s_WidthMultiplierBinding == nullptr)
-        s_WidthMultiplierBinding =
-            GetLineRendererAnimation().RegisterGenericPropertyBinding(TypeOf<LineRenderer>(), &GetLineRendererWidthMultiplierProperty(), 1);
+    RegisterLineRendererAnimationBinding();
 }
 
 void LineRenderer::CleanupClass()
 {
-    if (s_WidthMultiplierBinding != nullptr)
-        GetLineRendererAnimation().FreeGenericPropertyBinding(s_WidthMultiplierBinding);
-    s_WidthMultiplierBinding = nullptr;
+    UnregisterLineRendererAnimationBinding();
     GetGlobalCallbacks().visibleRenderersType6.Unregister(&LineRenderer::ScheduleGeometryJobs);
     UnregisterLineRendererTypeUpdates();
     RegisterRendererPrepareCallbacks(kRendererLine, nullptr, nullptr);

@@ -2,39 +2,18 @@
 
 #include <cstdint>
 
-#include "Runtime/Utilities/Seam.h"
+class GenericPropertyBindingT;
 
-class Object;
-class Type;
+// The binding kind of the line renderer's generic properties.
+constexpr int32_t kLineRendererGenericBindingKind = 29;
 
-// One animatable float of an engine class, as the animation module binds it:
-// the attribute is the CRC-32 of the property's path; the getter reads it
-// from a target object and the setter writes it.
-struct AnimatedFloatProperty
-{
-    uint32_t attribute;
-    float (*get)(Object& target);
-    void (*set)(Object& target, float value);
-};
-
-// What line renderers need of the animation module: the registration of the
-// generic property binding of their animatable floats. The animation module
-// installs it; without it (the null default) nothing is registered and
-// nothing is animated.
-class LineRendererAnimation
-{
-public:
-    virtual ~LineRendererAnimation() = default;
-    // The binding of the class's properties, or null when none is made.
-    virtual void* RegisterGenericPropertyBinding(const Type* /*type*/, const AnimatedFloatProperty* /*properties*/, int /*count*/)
-    {
-        return nullptr;
-    }
-    virtual void FreeGenericPropertyBinding(void* /*binding*/) {}
-};
-VELTO_SEAM(LineRendererAnimation, GetLineRendererAnimation, "the animation module")
-
-// The line renderer's one animatable float, "m_Parameters.widthMultiplier":
-// the getter reads the parameters' width multiplier, the setter writes it
-// into private parameters and does nothing more.
-const AnimatedFloatProperty& GetLineRendererWidthMultiplierProperty();
+// The line renderer's animatable floats as one generic property binding,
+// made and registered for `LineRenderer` by the class initialisation when
+// the animation module is installed (nothing otherwise) and freed at its
+// clean-up. Its one entry, "m_Parameters.widthMultiplier", reads the
+// parameters' width multiplier; its setter writes it into private parameters
+// and does nothing more.
+void RegisterLineRendererAnimationBinding();
+void UnregisterLineRendererAnimationBinding();
+// Null while none is registered.
+const GenericPropertyBindingT* GetLineRendererAnimationBinding();

@@ -167,10 +167,11 @@ TEST_F(RendererAnimationBindingsTest, ReceiveShadowsAndSortingOrderAreGenericPro
     EXPECT_FALSE(Bind(binding, renderer, "m_CastShadows", false, order));
     GenericBinding generic;
     ASSERT_TRUE(binding.GenerateBinding("m_SortingOrder", false, generic));
-    EXPECT_EQ(1, generic.flag);
+    EXPECT_EQ(1, generic.isIntCurve);
     int32_t index = -1;
-    EXPECT_EQ(kAnimationValueBool,
-              binding.GetBindingValueType(&renderer, GenericBinding{AnimationAttributeHash("m_ReceiveShadows")}, index).kind);
+    GenericBinding receiveShadows;
+    receiveShadows.attribute = AnimationAttributeHash("m_ReceiveShadows");
+    EXPECT_EQ(kAnimationValueBool, binding.GetBindingValueType(&renderer, receiveShadows, index).kind);
 
     EXPECT_EQ(1.0f, binding.GetFloatValue(receive));
     binding.SetFloatValue(receive, 0.0005f);

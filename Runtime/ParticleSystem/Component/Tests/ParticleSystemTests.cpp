@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -11,17 +15,52 @@
 #include "Runtime/BaseClasses/Tests/ManagerSlotsTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/DynamicsRegistration.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Serialize/FieldRenamingTable.h"
+#include "Runtime/Dynamics/Public/PhysicsInterface.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Serialize/Json/JsonTransferReader.h"
+#include "Runtime/File/FileObjects.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Serialize/Persistent/SerializedFileWriter.h"
+#include "Runtime/Serialize/SafeReader.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
+// The messages the systems of a test heard.
+struct HeardMessage
+{
+    Object* receiver;
+    int32_t messageID;
+    GameObject* argument;
+};
+std::vector<HeardMessage> s_Heard;
+void RecordParticleMessage(void*, Object& receiver, int32_t messageID, MessageData& data)
+{
+    s_Heard.push_back(HeardMessage{&receiver, messageID, data.type == TypeOf<GameObject>() ? data.GetPointer<GameObject>() : nullptr});
+}
+size_t CountHeard(const MessageIdentifier& message, Object* receiver = nullptr)
+{
+    size_t n = 0;
+    for (const HeardMessage& heard : s_Heard)
+        n += heard.messageID == message.GetMessageID() && (receiver == nullptr || heard.receiver == receiver) ? 1 : 0;
+    return n;
+}
+
 void EnsureParticleSystemClassesForTests()
 {
     static const bool registered = []
@@ -29,9 +68,17 @@ void EnsureParticleSystemClassesForTests()
         EnsureObjectModelClassesRegisteredForTests();
         RegisterGameObjectTestClasses();
         RegisterClass_ParticleSystem("ParticleSystem");
+        RegisterClass_Rigidbody("Physics");
+        RegisterClass_Renderer("Core");
+        RegisterClass_MeshRenderer("Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
+        ParticleSystem::InitializeClass();
+        for (const MessageIdentifier* message : {&kOnParticleSystemStopped, &kOnParticleCollision, &kOnParticleTrigger})
+            handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), *message, &RecordParticleMessage);
         handler.BuildSupportTable();
         return true;
     }();
@@ -67,6 +114,7 @@ protected:
         ParticleSystem::InitializeModule();
         SetIsWorldPlaying(true);
         s_VisibleFlags.clear();
+        s_Heard.clear();
     }
     void TearDown() override
     {
@@ -658,6 +706,8 @@ TEST_F(ParticleSystemTest, CapacityEstimateFromLifetimeRateAndBurstWindows)
 TEST_F(ParticleSystemTest, BoundsWithTheSizeMargin)
 {
     ParticleSystem& system = MakeSystem("Bounds");
+    // The exact bounds: out of procedural mode (which bounds from the settings).
+    system.GetState().invalidateProcedural = true;
     system.GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
     AddParticle(system, 0.0f, 1.0f);
     ParticleSystemParticles& particles = system.GetParticles();
@@ -671,6 +721,7 @@ TEST_F(ParticleSystemTest, BoundsWithTheSizeMargin)
     // An empty world-space system: a tiny box around the emitter.
     ParticleSystem& empty = MakeSystem("Empty");
     empty.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    empty.GetState().invalidateProcedural = true;
     empty.GetState().localToWorld.SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
     empty.UpdateBounds();
     EXPECT_NEAR(0.00002f, empty.GetState().boundsMax.x - empty.GetState().boundsMin.x, 1e-6);
@@ -777,6 +828,22 @@ TEST_F(ParticleSystemTest, LinearRenderColoursKeepAlpha)
     EXPECT_EQ(128, out[0].a);
     ParticleSystem::ComputeRenderColors(system.GetModules(), system.GetParticles(), out, false);
     EXPECT_EQ(128, out[0].r);
+
+    // Every byte within one step of the transfer function.
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.Resize(256);
+    for (int value = 0; value < 256; ++value)
+        particles.color[value] = ColorRGBA32(static_cast<uint8_t>(value), 0, 0, 255);
+    std::vector<ColorRGBA32> all(256);
+    ParticleSystem::ComputeRenderColors(system.GetModules(), particles, all.data(), true);
+    for (int value = 0; value < 256; ++value)
+    {
+        const double x = value / 255.0;
+        const double linear = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        EXPECT_NEAR(linear * 255.0 + 0.5, all[value].r + 0.5, 1.0) << value;
+    }
+    EXPECT_EQ(255, all[255].r);
+    EXPECT_EQ(0, all[0].r);
 }
 
 TEST_F(ParticleSystemTest, AnExternalStartPlaysWithoutEmitting)
@@ -850,5 +917,1267 @@ TEST_F(ParticleSystemTest, CatchUpAfterCullingSimulatesTheMissedPartOfTheCycle)
     EXPECT_TRUE(system.IsPlaying());
     EXPECT_NEAR(before + 2.5f, system.GetState().time, 0.03f) << "12.5 s modulo the 5 s cycle";
     EXPECT_EQ(0, system.GetManagerIndex());
+}
+} // namespace
+
+namespace
+{
+// A system whose particles start at the emitter with no shape, so that
+// positions show only the timing of births.
+ParticleSystem& Plain(ParticleSystem& system, float rate)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    ParticleSystemEmissionData& data = modules.emission.EditData();
+    data.rateOverTime.Reset(kMinMaxCurveScalar, rate);
+    data.burstCount = 0;
+    return system;
+}
+
+void FillParticles(ParticleSystem& system, size_t count, float lifetime)
+{
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.Resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        particles.agePercent[i] = 10.0f;
+        particles.invStartLifetime[i] = 1.0f / lifetime;
+        particles.position.x[i] = static_cast<float>(i); // marks the particle
+        particles.position.y[i] = particles.position.z[i] = 0.0f;
+        particles.randomSeed[i] = static_cast<uint32_t>(i);
+        particles.velocity.x[i] = particles.velocity.y[i] = particles.velocity.z[i] = 0.0f;
+        particles.animatedVelocity.x[i] = particles.animatedVelocity.y[i] = particles.animatedVelocity.z[i] = 0.0f;
+    }
+}
+
+TEST_F(ParticleSystemTest, ReservingWritesFromTheNextGroupAndTheFinishClosesTheGap)
+{
+    ParticleSystem& system = MakeSystem("Reserve");
+    system.GetModules().initial.maxNumParticles = 100;
+    FillParticles(system, 5, 10.0f);
+    size_t requested = 6;
+    size_t oldCount = 0;
+    const size_t first = system.ReserveSlots(requested, oldCount);
+    EXPECT_EQ(8u, first);
+    EXPECT_EQ(6u, requested);
+    EXPECT_EQ(5u, oldCount);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(16u, particles.GetParticleCount());
+    EXPECT_EQ(0u, particles.GetCapacity() % 32);
+    for (size_t i = 0; i < 6; ++i)
+        particles.position.x[8 + i] = 100.0f + static_cast<float>(i);
+    system.FinishBatch(first, oldCount, requested, 100);
+    ASSERT_EQ(11u, particles.GetParticleCount());
+    // The last three new ones fill slots 5 to 7; the first three stay at 8 to 10.
+    const float expected[11] = {0, 1, 2, 3, 4, 103, 104, 105, 100, 101, 102};
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(expected[i], particles.position.x[i]) << i;
+
+    // Full without the ring buffer: nothing granted, nothing resized.
+    ParticleSystem& full = MakeSystem("Full");
+    full.GetModules().initial.maxNumParticles = 100;
+    FillParticles(full, 100, 10.0f);
+    requested = 3;
+    EXPECT_EQ(100u, full.ReserveSlots(requested, oldCount));
+    EXPECT_EQ(0u, requested);
+    EXPECT_EQ(100u, full.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, TheRingBufferModesReplaceTheOldestParticles)
+{
+    struct Case
+    {
+        int32_t mode;
+        size_t count;
+        float slots[6];
+        int32_t ringIndex;
+    };
+    // Four old particles (marked 0 to 3), two new ones (marked 100, 101).
+    const Case cases[] = {
+        {1, 4, {100, 101, 2, 3}, 2},
+        {2, 6, {100, 101, 2, 3, 0, 1}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeSystem("Ring");
+        system.GetReadOnlyState().ringBufferMode = c.mode;
+        system.GetModules().initial.maxNumParticles = 4;
+        FillParticles(system, 4, 10.0f);
+        size_t requested = 2;
+        size_t oldCount = 0;
+        const size_t first = system.ReserveSlots(requested, oldCount);
+        ASSERT_EQ(2u, requested) << "the ring buffer refuses nothing";
+        ParticleSystemParticles& particles = system.GetParticles();
+        particles.position.x[first] = 100.0f;
+        particles.position.x[first + 1] = 101.0f;
+        system.FinishBatch(first, oldCount, requested, 4);
+        ASSERT_EQ(c.count, particles.GetParticleCount()) << c.mode;
+        for (size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(c.slots[i], particles.position.x[i]) << c.mode << " slot " << i;
+        EXPECT_EQ(c.ringIndex, system.GetState().ringBufferIndex) << c.mode;
+    }
+}
+
+TEST_F(ParticleSystemTest, EmittedParticlesAreSpreadOverTheStepAndBurstsBornAtItsEnd)
+{
+    ParticleSystem& system = Plain(MakeSystem("Spread"), 100.0f);
+    ParticleSystemEmissionData& data = system.GetModules().emission.EditData();
+    data.burstCount = 1;
+    data.bursts[0].time = 0.0f;
+    data.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 3.0f);
+    data.bursts[0].cycleCount = 1;
+    data.bursts[0].probability = 1.0f;
+    system.Play();
+    // 0.1 s at 100 per second: 10 spread over the step and the burst of 3.
+    system.GetState().accumulatedDt = 0.1f;
+    system.AdvanceAndEmit(0, 0.1f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(13u, particles.GetParticleCount());
+    size_t atTheEnd = 0;
+    float oldest = 0.0f;
+    for (size_t i = 0; i < 13; ++i)
+    {
+        // Start speed 5 along z: the distance shows the age.
+        const float age = particles.position.z[i] / 5.0f;
+        EXPECT_GE(age, 0.0f);
+        EXPECT_LE(age, 0.1f + 1e-6f);
+        oldest = std::max(oldest, age);
+        if (age < 0.0001f)
+            ++atTheEnd;
+        EXPECT_NEAR(age / 5.0f * 100.0f, particles.agePercent[i], 1e-3) << "lifetime 5";
+    }
+    EXPECT_GE(atTheEnd, 3u) << "the burst is born at the end of the step";
+    EXPECT_GT(oldest, 0.08f) << "the rate's particles are spread over it";
+}
+
+TEST_F(ParticleSystemTest, ALoopingCycleInOneStepEmitsTheWholeCycle)
+{
+    ParticleSystem& system = Plain(MakeSystem("Cycle"), 10.0f);
+    system.GetReadOnlyState().lengthInSec = 1.0f;
+    system.GetReadOnlyState().looping = true;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    system.Play();
+    system.GetState().accumulatedDt = 1.0f;
+    system.AdvanceAndEmit(0, 1.0f);
+    EXPECT_NEAR(10.0, static_cast<double>(system.GetParticleCount()), 1.0);
+}
+
+TEST_F(ParticleSystemTest, AStartDelayHoldsEmissionAndThenEmitsTheOvershoot)
+{
+    ParticleSystem& system = Plain(MakeSystem("Delayed"), 10.0f);
+    system.GetReadOnlyState().startDelay.Reset(kMinMaxCurveScalar, 2.0f);
+    system.Play();
+    system.GetState().accumulatedDt = 2.0f;
+    system.AdvanceAndEmit(0, 2.0f);
+    EXPECT_EQ(0.0f, system.GetState().time);
+    EXPECT_EQ(0u, system.GetParticleCount());
+
+    ParticleSystem& later = Plain(MakeSystem("Later"), 10.0f);
+    later.GetReadOnlyState().startDelay.Reset(kMinMaxCurveScalar, 2.0f);
+    later.Play();
+    later.GetState().accumulatedDt = 2.5f;
+    later.AdvanceAndEmit(0, 2.5f);
+    EXPECT_NEAR(0.5f, later.GetState().time, 1e-6);
+    EXPECT_EQ(5u, later.GetParticleCount()) << "0.5 s at 10 per second";
+}
+
+TEST_F(ParticleSystemTest, AFullSystemCreatesNoneUnlessTheRingBufferRecycles)
+{
+    for (int32_t ring : {0, 1})
+    {
+        ParticleSystem& system = Plain(MakeSystem("Limit"), 50.0f);
+        system.GetReadOnlyState().ringBufferMode = ring;
+        system.GetModules().initial.maxNumParticles = 10;
+        system.Play();
+        FillParticles(system, 10, 100.0f);
+        system.GetState().accumulatedDt = 0.1f;
+        system.AdvanceAndEmit(0, 0.1f);
+        ParticleSystemParticles& particles = system.GetParticles();
+        ASSERT_EQ(10u, particles.GetParticleCount()) << ring;
+        size_t old = 0;
+        for (size_t i = 0; i < 10; ++i)
+            old += particles.position.z[i] == 0.0f ? 1 : 0; // new ones moved along z
+        EXPECT_EQ(ring == 0 ? 10u : 5u, old) << "five new ones replace the five oldest";
+    }
+}
+
+TEST_F(ParticleSystemTest, AParticleShorterLivedThanItsFirstStepIsRemovedInTheBatch)
+{
+    ParticleSystem& system = Plain(MakeSystem("Short"), 10.0f);
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 0.05f);
+    system.Play();
+    // Ten particles spread over 1 s: only those born in its last 0.05 s live.
+    system.GetState().accumulatedDt = 1.0f;
+    system.AdvanceAndEmit(0, 1.0f);
+    EXPECT_LE(system.GetParticleCount(), 1u);
+    for (size_t i = 0; i < system.GetParticleCount(); ++i)
+        EXPECT_LE(system.GetParticles().agePercent[i], 100.0f);
+}
+
+TEST_F(ParticleSystemTest, InheritedVelocityAtBirth)
+{
+    struct Case
+    {
+        int32_t space;
+        int16_t curveState;
+        float expectedVelocityX;
+        bool keptPerParticle;
+    };
+    const Case cases[] = {
+        {kParticleSpaceLocal, kMinMaxCurveScalar, 0.0f, false}, // never in local space
+        {kParticleSpaceWorld, kMinMaxCurveScalar, 1.0f, false}, // half of 2 along x
+        {kParticleSpaceWorld, kMinMaxCurveCurve, 0.0f, true},   // kept for the module's update
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = Plain(MakeSystem("Inherit"), 0.0f);
+        system.GetReadOnlyState().moveWithTransform = c.space;
+        InheritVelocityModule& inherit = system.GetModules().inheritVelocity;
+        inherit.enabled = true;
+        inherit.m_Mode = kInheritVelocityInitial;
+        inherit.m_Curve.Reset(static_cast<uint16_t>(c.curveState), 0.5f);
+        system.EnsureRequiredChannels();
+        system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+        ParticleSystemUpdateData data(&system, system.GetReadOnlyState(), system.GetState(), 0.0f);
+        system.EmitBatch(data, 0, 4, 1.0f, 0.0f, 0.0f);
+        ParticleSystemParticles& particles = system.GetParticles();
+        ASSERT_EQ(4u, particles.GetParticleCount());
+        EXPECT_FLOAT_EQ(c.expectedVelocityX, particles.velocity.x[0]) << c.space << " " << c.curveState;
+        EXPECT_FLOAT_EQ(5.0f, particles.velocity.z[0]) << "the start speed along the emitter's axis";
+        EXPECT_EQ(c.keptPerParticle, particles.usesInheritedEmitterVelocity);
+        if (c.keptPerParticle)
+        {
+            EXPECT_FLOAT_EQ(2.0f, particles.inheritedEmitterVelocity.x[0]);
+        }
+    }
+}
+
+TEST_F(ParticleSystemTest, ALargeBacklogIsWorkedOffInLongSteps)
+{
+    ParticleSystem& system = Plain(MakeSystem("Backlog"), 1.0f);
+    system.GetReadOnlyState().lengthInSec = 5.0f;
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetReadOnlyState().randomSeed = 77;
+    system.Play();
+    system.GetState().accumulatedDt = 12.0f;
+    system.AdvanceAndEmit(0, 0.02f);
+    // Each emitting step draws once from the emission generator: seven
+    // steps of 1 s (12 down to 5 s left), then 0.02 s steps.
+    Rand reference(77);
+    const XorShift128State after = system.GetState().emissionState.random.GetState();
+    int steps = 0;
+    while (steps < 1000 && std::memcmp(&reference.GetState(), &after, sizeof(after)) != 0)
+    {
+        reference.Get();
+        ++steps;
+    }
+    EXPECT_NEAR(257, steps, 1) << "7 steps of 1 s and 250 of 0.02 s";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, APlayingSystemEmitsThroughTheFrames)
+{
+    ParticleSystem& system = Plain(MakeSystem("Frames"), 10.0f);
+    system.Play();
+    for (int i = 0; i < 10; ++i)
+        Frame(0.05);
+    system.SyncJobs();
+    // 0.5 s at 10 per second.
+    EXPECT_NEAR(5.0, static_cast<double>(system.GetParticleCount()), 1.0);
+    EXPECT_LT(system.GetState().boundsMin.z, system.GetState().boundsMax.z);
+}
+} // namespace
+
+namespace
+{
+// A physics module that only answers a body's velocity and kinematic flag.
+class BodyVelocityPhysics : public IPhysics
+{
+public:
+    Vector3f velocity = Vector3f::zero;
+    bool kinematic = false;
+
+    Vector3f GetBodyVelocity(Rigidbody&) override { return velocity; }
+    bool GetBodyIsKinematic(Rigidbody&) override { return kinematic; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
+    void OverlapBoxWithCallback(PhysicsSceneHandle, const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, QueryTriggerInteraction,
+                                OverlapColliderCallback&) override
+    {
+    }
+    bool GetColliderShapeInfo(Collider*, ColliderShapeInfo&) override { return false; }
+    void GetCollidersInHierarchy(GameObject&, bool, bool, dynamic_array<Collider*>&) override {}
+    void SetBodyState(Rigidbody&, const RigidbodyState&) override {}
+    void GetBodyState(Rigidbody&, RigidbodyState&) override {}
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    managed::Ref<managed::Object> ConvertCollision(const PhysicsCollisionRecord&) override { return {}; }
+    InstanceID GetColliderMaterialInstanceID(Collider&) override { return kInstanceIDNone; }
+    InstanceID GetMeshColliderMeshInstanceID(MeshCollider&) override { return kInstanceIDNone; }
+    void* CreateKitMeshWithOptions(Mesh&, bool, uint32_t, const Matrix4x4f&, uint32_t) override { return nullptr; }
+    bool CookMeshToBytes(Mesh&, bool, dynamic_array<uint8_t>&) override { return false; }
+    void Unused() override {}
+    void ReleaseKitObject(void*, int32_t) override {}
+    void* CreateHeightField(uint32_t, uint32_t, const int16_t*) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedBytes(bool, const void*, uint32_t) override { return nullptr; }
+    void FreeBlock(void*) override {}
+    void AutoSyncTransforms() override {}
+    bool GetAutoSyncTransforms() override { return false; }
+    void SetAutoSyncTransforms(bool) override {}
+    PhysicsSceneHandle CreatePhysicsScene() override { return {}; }
+    void ReleasePhysicsScene(PhysicsSceneHandle) override {}
+    bool IsDefaultPhysicsScene(PhysicsSceneHandle) override { return false; }
+    PhysicsSceneHandle GetDefaultPhysicsScene() override { return {}; }
+    PhysicsSceneHandle GetPhysicsSceneForGameObject(GameObject&) override { return {}; }
+};
+
+TEST_F(ParticleSystemTest, TheEmitterVelocityComesFromADynamicBodyAbove)
+{
+    BodyVelocityPhysics physics;
+    physics.velocity = Vector3f(4.0f, 0.0f, 0.0f);
+    Seam<IPhysics>::ScopedOverride installed(&physics);
+    GameObject& parent = MakeTestGameObject("Body", true);
+    m_Objects.push_back(&parent);
+    AddTestComponent<Rigidbody>(parent);
+    parent.GetTransform().SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ParticleSystem& system = MakeSystem("Carried");
+    system.GetGameObject().GetTransform().SetParent(&parent.GetTransform(), kLocalPositionStays);
+    system.Play();
+    const ParticleSystemState::RigidbodyVelocityData& body = system.GetState().rigidbodyVelocityData;
+
+    system.UpdateRigidbodyVelocity();
+    ASSERT_TRUE(body.present);
+    EXPECT_EQ(Vector3f(4.0f, 0.0f, 0.0f), body.velocity);
+    EXPECT_EQ(body.position, body.previousPosition) << "the first update after play starts from where the body is";
+    system.GetState().firstUpdate = false;
+    parent.GetTransform().SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FLOAT_EQ(1.0f, body.previousPosition.x);
+    EXPECT_FLOAT_EQ(3.0f, body.position.x);
+
+    // A kinematic body lends nothing; nor does any body outside play.
+    physics.kinematic = true;
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FALSE(body.present);
+    physics.kinematic = false;
+    SetIsWorldPlaying(false);
+    system.UpdateRigidbodyVelocity();
+    EXPECT_FALSE(body.present);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, AShapeRendererSourceGivesTheEmitterFrame)
+{
+    GameObject& source = MakeTestGameObject("Source", true);
+    m_Objects.push_back(&source);
+    MeshRenderer& renderer = AddTestComponent<MeshRenderer>(source);
+    source.GetTransform().SetPosition(Vector3f(0.0f, 7.0f, 0.0f));
+    ParticleSystem& system = MakeSystem("Follower");
+    system.GetGameObject().GetTransform().SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    ShapeModule& shape = system.GetModules().shape;
+    shape.enabled = true;
+    shape.type = kShapeMeshRenderer;
+    shape.m_MeshRenderer.SetInstanceID(renderer.GetInstanceID());
+    Transform* found = nullptr;
+    EXPECT_EQ(ParticleSystem::kEmitterShapeRenderer, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(&source.GetTransform(), found);
+    system.Play();
+    EXPECT_EQ(Vector3f(0.0f, 7.0f, 0.0f), system.GetState().emitterMatrix.GetPosition());
+    // Listed systems with a renderer source follow it every frame.
+    source.GetTransform().SetPosition(Vector3f(0.0f, 9.0f, 0.0f));
+    Frame(0.02);
+    EXPECT_EQ(Vector3f(0.0f, 9.0f, 0.0f), system.GetState().emitterMatrix.GetPosition());
+
+    // Without the shape source: the custom space, else the own transform.
+    shape.enabled = false;
+    EXPECT_EQ(ParticleSystem::kEmitterOwnTransform, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(nullptr, found);
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceCustom;
+    system.GetReadOnlyState().moveWithCustomTransform = &source.GetTransform();
+    EXPECT_EQ(ParticleSystem::kEmitterCustomSpace, system.GetEmitterTransformSource(&found));
+    EXPECT_EQ(&source.GetTransform(), found);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheCallbackAndDestroyStopActions)
+{
+    // Action 3 tells the game object once.
+    ParticleSystem& told = MakeSystem("Told");
+    told.GetReadOnlyState().stopAction = kParticleStopActionCallback;
+    told.Play();
+    told.Stop(true);
+    ParticleSystem::EndUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(1u, CountHeard(kOnParticleSystemStopped, &told));
+
+    // Action 2 destroys at the next processing of delayed calls.
+    DelayedCallManager* calls = CreateObjectFromCode<DelayedCallManager>();
+    ParticleSystem& doomed = MakeSystem("Doomed");
+    GameObject* gameObject = &doomed.GetGameObject();
+    m_Objects.pop_back();
+    const InstanceID id = gameObject->GetInstanceID();
+    doomed.GetReadOnlyState().stopAction = kParticleStopActionDestroy;
+    doomed.Play();
+    doomed.Stop(true);
+    ParticleSystem::EndUpdateAll();
+    EXPECT_NE(nullptr, InstanceIDToObjectIfLoaded(id)) << "not during the end of the frame";
+    m_Time->Update();
+    calls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(nullptr, InstanceIDToObjectIfLoaded(id));
+    Object::DeleteInstance(calls);
+}
+
+TEST_F(ParticleSystemTest, CollisionAndTriggerEventsReachTheScripts)
+{
+    ParticleSystem& system = MakeSystem("Colliding");
+    ParticleSystem& wall = MakeSystem("Wall");
+    ParticleSystem& floor = MakeSystem("Floor");
+    system.GetModules().collision.enabled = true;
+    system.GetModules().collision.collisionMessages = true;
+    system.GetModules().trigger.enabled = true;
+    ParticleSystemParticles& particles = system.GetParticles();
+    // Two records of the wall in a row count once; then the floor.
+    for (ParticleSystem* other : {&wall, &wall, &floor})
+    {
+        ParticleCollisionEvent event = {};
+        event.colliderInstanceID = other->GetInstanceID();
+        event.bodyInstanceID = other->GetGameObject().GetInstanceID();
+        particles.collisionEvents.push_back(event);
+    }
+    particles.triggerParticleLists[0].push_back(0);
+    system.SendCollisionAndTriggerMessages();
+    EXPECT_EQ(2u, CountHeard(kOnParticleCollision, &system));
+    EXPECT_EQ(1u, CountHeard(kOnParticleCollision, &wall));
+    EXPECT_EQ(1u, CountHeard(kOnParticleCollision, &floor));
+    for (const HeardMessage& heard : s_Heard)
+        if (heard.receiver == &wall)
+        {
+            EXPECT_EQ(&system.GetGameObject(), heard.argument) << "the other side hears the system's game object";
+        }
+    EXPECT_EQ(1u, CountHeard(kOnParticleTrigger, &system));
+    EXPECT_TRUE(particles.triggerParticleLists[0].empty());
+
+    // Without the setting, no collision messages.
+    s_Heard.clear();
+    system.GetModules().collision.collisionMessages = false;
+    system.GetModules().trigger.enabled = false;
+    system.SendCollisionAndTriggerMessages();
+    EXPECT_TRUE(s_Heard.empty());
+}
+} // namespace
+
+namespace
+{
+ParticleRendererBoundsSettings s_RendererBounds;
+bool RendererBounds(GameObject&, ParticleRendererBoundsSettings& out)
+{
+    out = s_RendererBounds;
+    return true;
+}
+
+TEST_F(ParticleSystemTest, TheValueRangeOfAConstantHoldsZero)
+{
+    struct Case
+    {
+        float value;
+        float lo;
+        float hi;
+    };
+    for (const Case& c : {Case{3.0f, 0.0f, 3.0f}, Case{-2.0f, -2.0f, 0.0f}})
+    {
+        MinMaxCurve curve(kMemDefault, kMinMaxCurveScalar, c.value);
+        float lo = 1.0f;
+        float hi = -1.0f;
+        curve.GetRange(lo, hi);
+        EXPECT_EQ(c.lo, lo) << c.value;
+        EXPECT_EQ(c.hi, hi) << c.value;
+    }
+}
+
+TEST_F(ParticleSystemTest, BoundsWithTheRenderersSettings)
+{
+    ParticleSystemRendererServices services;
+    services.getBoundsSettings = &RendererBounds;
+    Seam<ParticleSystemRendererServices>::ScopedOverride installed(services);
+    ParticleSystem& system = MakeSystem("Stretched");
+    system.GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetState().supportsProcedural = false;
+    FillParticles(system, 1, 10.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.position.x[0] = 1.0f;
+    particles.size.x[0] = 1.0f;
+
+    // A stretched particle at rest: its tail is its own position.
+    s_RendererBounds = ParticleRendererBoundsSettings();
+    s_RendererBounds.renderMode = 1;
+    s_RendererBounds.velocityScale = 2.0f;
+    s_RendererBounds.lengthScale = 3.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 0.71f, system.GetState().boundsMin.x);
+    EXPECT_FLOAT_EQ(1.0f + 0.71f, system.GetState().boundsMax.x);
+    // Moving along x at 1: the tail reaches back by 2 + 1 * 3 / 1.
+    particles.velocity.x[0] = 1.0f;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 5.0f - 0.71f, system.GetState().boundsMin.x);
+    // The padding slots of the group hold the last particle.
+    EXPECT_EQ(1.0f, particles.position.x.data()[3]);
+    EXPECT_EQ(1.0f, particles.velocity.x.data()[2]);
+
+    // The pivot widens every side by the size times its largest component.
+    particles.velocity.x[0] = 0.0f;
+    s_RendererBounds.renderMode = 0;
+    s_RendererBounds.pivot = Vector3f(0.0f, -2.0f, 0.5f);
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(1.0f - 2.0f - 0.71f, system.GetState().boundsMin.x);
+}
+
+TEST_F(ParticleSystemTest, ConservativeBoundsFollowTheEmissionAxis)
+{
+    ParticleSystem& system = MakeSystem("Procedural");
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+    modules.initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetParticles().Resize(0);
+    system.GetState().supportsProcedural = true;
+    system.GetState().invalidateProcedural = false;
+    system.UpdateBounds();
+    EXPECT_FLOAT_EQ(-0.71f, system.GetState().boundsMin.z);
+    EXPECT_FLOAT_EQ(6.0f + 0.71f, system.GetState().boundsMax.z) << "speed 3 over a lifetime of 2";
+    EXPECT_FLOAT_EQ(0.71f, system.GetState().boundsMax.x);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TrailsOutlivingTheirParticlesHoldThemAndDisabledTrailsEmpty)
+{
+    ParticleSystem& system = MakeSystem("Trails");
+    TrailModule& trails = system.GetModules().trails;
+    trails.enabled = true;
+    trails.mode = 0;
+    trails.dieWithParticles = false;
+    FillParticles(system, 2, 1.0f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.AddTrailHistory();
+    particles.trailHistory.Resize(2, 4);
+    particles.trailHistory.count[0] = 1;
+    particles.agePercent[0] = 99.5f;
+    particles.velocity.x[0] = 3.0f;
+    system.AgeIntegrateAndKill(0, 0.01f, nullptr);
+    ASSERT_EQ(2u, particles.GetParticleCount()) << "dead, but its trail still has a point";
+    EXPECT_EQ(0.0f, particles.velocity.x[0]);
+    EXPECT_EQ(0.0f, particles.position.x[0]) << "it stops where it died";
+    particles.trailHistory.count[0] = 0;
+    system.AgeIntegrateAndKill(0, 0.01f, nullptr);
+    EXPECT_EQ(1u, particles.GetParticleCount());
+
+    // Trails switched off: every history is emptied at the next step.
+    particles.trailHistory.count[0] = 3;
+    trails.enabled = false;
+    ParticleSystemUpdateData data(&system, system.GetReadOnlyState(), system.GetState(), 0.01f);
+    system.UpdateParticles(data, 0, particles.GetParticleCount(), nullptr, 0.01f);
+    EXPECT_EQ(0u, particles.trailHistory.count[0]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, AnAllZeroRotationGivesTheIdentity)
+{
+    ParticleSystem& system = MakeSystem("Degenerate");
+    Transform& transform = system.GetGameObject().GetTransform();
+    transform.SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+    system.UpdateEmitterMatrices(ParticleSystem::kEmitterOwnTransform, transform, nullptr);
+    const Quaternionf rotation = system.GetState().emitterRotation;
+    EXPECT_EQ(1.0f, rotation.w);
+    EXPECT_EQ(0.0f, rotation.x);
+    EXPECT_EQ(0.0f, system.GetState().localRotationMatrix.Get(0, 1));
+    EXPECT_EQ(1.0f, system.GetState().localRotationMatrix.Get(2, 2));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ASubEmitterEmissionStartsAtTheParentParticleAlongItsMotion)
+{
+    ParticleSystem& child = Plain(MakeSystem("Child"), 0.0f);
+    child.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    child.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleSystemEmissionState emission;
+    emission.Reset(5);
+    ParticleSubEmitterRequest request;
+    request.emissionState = &emission;
+    request.position = Vector3f(1.0f, 2.0f, 3.0f);
+    request.velocity = Vector3f(4.0f, 0.0f, 0.0f);
+    request.count = 3;
+    request.stepLength = 0.0f;
+    request.startTime = request.endTime = 0.5f;
+
+    // With 3 s of the parent's update still to run, a 2 s particle is dead
+    // before the update ends.
+    request.remainingTime = 3.0f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    EXPECT_EQ(0u, child.GetParticleCount());
+
+    request.remainingTime = 0.0f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    ParticleSystemParticles& particles = child.GetParticles();
+    ASSERT_EQ(3u, particles.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(1.0f, particles.position.x[i], 1e-5);
+        EXPECT_NEAR(3.0f, particles.position.z[i], 1e-5);
+        EXPECT_NEAR(5.0f, particles.velocity.x[i], 1e-4) << "start speed along the parent's motion";
+        EXPECT_NEAR(0.0f, particles.velocity.z[i], 1e-4);
+    }
+    EXPECT_EQ(1.0f, child.GetModules().initial.emitOverrides.lifetimeScale) << "the inherited values are put back";
+
+    // Half a second of the parent's update left: the new ones catch up on it.
+    particles.Resize(0);
+    request.remainingTime = 0.5f;
+    child.EmitSubEmitterParticles(nullptr, request);
+    ASSERT_EQ(3u, particles.GetParticleCount());
+    EXPECT_NEAR(1.0f + 5.0f * 0.5f, particles.position.x[0], 0.01);
+    EXPECT_NEAR(25.0f, particles.agePercent[0], 0.1) << "0.5 s of 2";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheGeometryFenceIsWaitedForOnceBySyncAll)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    manager.RecordGeometryFence(7);
+    manager.SyncAll();
+    manager.SyncAll();
+    EXPECT_EQ(1, device.CountCalls(kGfxOpWaitOnCPUFence));
+    EXPECT_EQ(0u, manager.geometryFence);
+    SetGfxDevice(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ANewSceneResetCompletesEveryUpdate)
+{
+    ParticleSystem& system = MakeSystem("Pending");
+    system.Play();
+    s_Now += 0.02;
+    m_Time->Update();
+    ParticleSystem::BeginUpdateAll();
+    ASSERT_TRUE(system.IsUpdateJobPending());
+    ParticleSystem::ResetForNewScene();
+    EXPECT_FALSE(system.IsUpdateJobPending());
+    ParticleSystem::EndUpdateAll();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheOldSpeedFieldReadsAsTheSimulationSpeed)
+{
+    const FieldRenamingTable::OldNameSet* names = FindFieldRenamings(&GetGlobalFieldRenamingTable(), "ParticleSystem", "simulationSpeed");
+    ASSERT_NE(nullptr, names);
+    EXPECT_EQ(1u, names->count("speed"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, NewParticlesFeelGravityForTheirOwnPartOfTheStep)
+{
+    ParticleSystem& system = Plain(MakeSystem("Falling"), 40.0f);
+    system.GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    system.Play();
+    LogCapture log; // the fallback gravity's warning without a physics module
+    system.GetState().accumulatedDt = 0.1f;
+    system.AdvanceAndEmit(0, 0.1f);
+    ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_EQ(4u, particles.GetParticleCount());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const float age = particles.position.z[i] / 5.0f;
+        EXPECT_NEAR(-9.81f * age, particles.velocity.y[i], 1e-3) << i;
+    }
+    EXPECT_NE(particles.velocity.y[0], particles.velocity.y[3]) << "born at different times";
+}
+} // namespace
+
+namespace
+{
+// The stored form: binary and type-converting reads of the settings and the
+// modules, the conversions of older versions and a serialized file.
+class ParticleSystemTransferTest : public ParticleSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemTest::SetUp();
+        static const bool converters = (RegisterDefaultSafeReadConverters(), true);
+        (void)converters;
+    }
+    void TearDown() override
+    {
+        for (ParticleSystem* system : m_Loose)
+            DestroyObjectImmediate(system);
+        ParticleSystemTest::TearDown();
+    }
+    // A system without a game object, as a file's reader makes one.
+    ParticleSystem& Loose()
+    {
+        ParticleSystem* system = CreateObjectFromCode<ParticleSystem>();
+        m_Loose.push_back(system);
+        return *system;
+    }
+    static std::vector<uint8_t> Write(ParticleSystem& system)
+    {
+        return WriteBinaryWith([&system](StreamBinaryWriter& writer) { system.DispatchTransferWrite(writer); });
+    }
+    static void Read(const std::vector<uint8_t>& bytes, ParticleSystem& system)
+    {
+        BytesCache cache(bytes);
+        StreamBinaryReader reader;
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+        system.DispatchTransferRead(reader);
+        EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+    }
+    static void SafeRead(const std::vector<uint8_t>& bytes, const TypeTree& tree, ParticleSystem& system)
+    {
+        BytesCache cache(bytes);
+        SafeReader reader(kNoTransferFlags, kMemDefault, tree.Root(), 0, bytes.size());
+        reader.GetCachedReader().InitRead(cache.Cache(), 0, bytes.size());
+        system.DispatchTransferSafeRead(reader);
+    }
+    // The system's own tree with the component's version replaced.
+    static TypeTree TreeAtVersion(ParticleSystem& system, int16_t version)
+    {
+        TypeTree tree;
+        GenerateTypeTree(system, tree, kNoTransferFlags);
+        tree.GetNode(0).m_Version = version;
+        return tree;
+    }
+    template <class T> static std::vector<uint8_t> Bytes(T& value) { return WriteBinary(value); }
+
+    std::vector<ParticleSystem*> m_Loose;
+};
+
+// Version 1 as it was stored: the main module still held the inherited
+// velocity share.
+struct StoredVersion1InitialModule
+{
+    bool enabled = true;
+    float inheritVelocity = 0.0f;
+    static const char* GetTypeString() { return "InitialModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        TRANSFER(enabled);
+        transfer.Align();
+        TRANSFER(inheritVelocity);
+    }
+};
+struct StoredVersion1System
+{
+    StoredVersion1InitialModule initial;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(initial, "InitialModule");
+    }
+};
+
+TEST_F(ParticleSystemTransferTest, StoredSettingsReadIntoTheirRanges)
+{
+    struct Case
+    {
+        const char* what;
+        void (*store)(ParticleSystemReadOnlyState&);
+        bool (*check)(const ParticleSystemReadOnlyState&);
+    };
+    const Case cases[] = {
+        {"short length", [](ParticleSystemReadOnlyState& s) { s.lengthInSec = 0.01f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.lengthInSec == 0.05f; }},
+        {"long length", [](ParticleSystemReadOnlyState& s) { s.lengthInSec = 200000.0f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.lengthInSec == 100000.0f; }},
+        {"negative speed", [](ParticleSystemReadOnlyState& s) { s.simulationSpeed = -1.0f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.simulationSpeed == 0.0f; }},
+        {"stop action", [](ParticleSystemReadOnlyState& s) { s.stopAction = 7; },
+         [](const ParticleSystemReadOnlyState& s) { return s.stopAction == 3; }},
+        {"loop range", [](ParticleSystemReadOnlyState& s) { s.ringBufferLoopRange = Vector2f(-0.5f, 2.0f); },
+         [](const ParticleSystemReadOnlyState& s) { return s.ringBufferLoopRange == Vector2f(0.0f, 1.0f); }},
+        {"negative delay", [](ParticleSystemReadOnlyState& s) { s.startDelay.scalar = -2.0f; },
+         [](const ParticleSystemReadOnlyState& s) { return s.startDelay.scalar == 0.0f; }},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool converting : {false, true})
+        {
+            ParticleSystem& stored = Loose();
+            c.store(stored.GetReadOnlyState());
+            const std::vector<uint8_t> bytes = Write(stored);
+            ParticleSystem& read = Loose();
+            if (converting)
+            {
+                TypeTree tree;
+                GenerateTypeTree(stored, tree, kNoTransferFlags);
+                SafeRead(bytes, tree, read);
+            }
+            else
+                Read(bytes, read);
+            EXPECT_TRUE(c.check(read.GetReadOnlyState())) << c.what << (converting ? " (converting)" : "");
+        }
+    }
+}
+
+TEST_F(ParticleSystemTransferTest, AnAutomaticSeedIsStoredAsZeroAndNotRead)
+{
+    ParticleSystem& stored = Loose();
+    stored.GetReadOnlyState().autoRandomSeed = true;
+    stored.GetReadOnlyState().randomSeed = 77;
+    const std::vector<uint8_t> bytes = Write(stored);
+    ParticleSystem& read = Loose();
+    read.GetReadOnlyState().randomSeed = 1234;
+    Read(bytes, read);
+    EXPECT_EQ(read.GetReadOnlyState().randomSeed, 1234u);
+
+    // With the flag off the seed is stored and read.
+    stored.GetReadOnlyState().autoRandomSeed = false;
+    ParticleSystem& manual = Loose();
+    Read(Write(stored), manual);
+    EXPECT_EQ(manual.GetReadOnlyState().randomSeed, 77u);
+    EXPECT_FALSE(manual.GetReadOnlyState().autoRandomSeed);
+
+    // The stored value itself is 0: a reader with the flag off sees it.
+    ParticleSystemReadOnlyState settings(kMemDefault);
+    settings.autoRandomSeed = true;
+    settings.randomSeed = 77;
+    const std::vector<uint8_t> settingsBytes = Bytes(settings);
+    int32_t storedSeed = -1;
+    ASSERT_GE(settingsBytes.size(), 4u);
+    std::memcpy(&storedSeed, settingsBytes.data() + settingsBytes.size() - 4, 4);
+    EXPECT_EQ(storedSeed, 0);
+}
+
+TEST_F(ParticleSystemTransferTest, VersionFiveCullingFollowsProceduralEligibility)
+{
+    struct Case
+    {
+        int16_t version;
+        bool eligible;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{5, true, 1}, Case{5, false, 3}, Case{6, true, 2}, Case{6, false, 2}})
+    {
+        ParticleSystem& stored = Loose();
+        stored.GetReadOnlyState().cullingMode = kParticleCullingPause;
+        stored.GetModules().noise.enabled = !c.eligible;
+        EXPECT_EQ(stored.ComputeProceduralEligibility(), c.eligible);
+        const TypeTree tree = TreeAtVersion(stored, c.version);
+        ParticleSystem& read = Loose();
+        SafeRead(Write(stored), tree, read);
+        EXPECT_EQ(read.GetReadOnlyState().cullingMode, c.expected) << "version " << c.version << " eligible " << c.eligible;
+        EXPECT_EQ(read.GetState().supportsProcedural, c.eligible);
+    }
+    // The binary read never converts.
+    ParticleSystem& stored = Loose();
+    stored.GetReadOnlyState().cullingMode = kParticleCullingPause;
+    ParticleSystem& read = Loose();
+    Read(Write(stored), read);
+    EXPECT_EQ(read.GetReadOnlyState().cullingMode, kParticleCullingPause);
+}
+
+TEST_F(ParticleSystemTransferTest, VersionOneInheritVelocityEnablesTheInheritModule)
+{
+    for (float share : {0.5f, 0.0f})
+    {
+        StoredVersion1System stored;
+        stored.initial.inheritVelocity = share;
+        ParticleSystem& read = Loose();
+        SafeReadInto(stored, read);
+        const InheritVelocityModule& inherit = read.GetModules().inheritVelocity;
+        if (share > 0.0f)
+        {
+            EXPECT_TRUE(inherit.enabled);
+            EXPECT_EQ(inherit.m_Curve.minMaxState, kMinMaxCurveScalar);
+            EXPECT_EQ(inherit.m_Curve.scalar, 0.5f);
+        }
+        else
+            EXPECT_FALSE(inherit.enabled);
+        EXPECT_EQ(read.GetModules().initial.legacyInheritVelocity, 0.0f);
+    }
+}
+
+TEST_F(ParticleSystemTransferTest, TheTrailModuleIsStoredAfterTheLightsModule)
+{
+    ParticleSystem& stored = Loose();
+    ParticleSystemModules& modules = stored.GetModules();
+    modules.lights.enabled = true;
+    modules.lights.ratio = 0.25f;
+    modules.trails.enabled = true;
+    modules.trails.ratio = 0.75f;
+    modules.trigger.enabled = true;
+    modules.customData.enabled = true;
+    ParticleSystem& read = Loose();
+    Read(Write(stored), read);
+    EXPECT_TRUE(read.GetModules().lights.enabled);
+    EXPECT_EQ(read.GetModules().lights.ratio, 0.25f);
+    EXPECT_TRUE(read.GetModules().trails.enabled);
+    EXPECT_EQ(read.GetModules().trails.ratio, 0.75f);
+    EXPECT_TRUE(read.GetModules().trigger.enabled);
+    EXPECT_TRUE(read.GetModules().customData.enabled);
+
+    // The tree names the modules in the stored order.
+    TypeTree tree;
+    GenerateTypeTree(stored, tree, kNoTransferFlags);
+    std::vector<std::string> modulesInOrder;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        if (std::strstr(child.Name(), "Module") != nullptr)
+            modulesInOrder.push_back(child.Name());
+    ASSERT_EQ(modulesInOrder.size(), 22u);
+    EXPECT_EQ(modulesInOrder.front(), "InitialModule");
+    EXPECT_EQ(modulesInOrder[18], "SubModule");
+    EXPECT_EQ(modulesInOrder[19], "LightsModule");
+    EXPECT_EQ(modulesInOrder[20], "TrailModule");
+    EXPECT_EQ(modulesInOrder[21], "CustomDataModule");
+}
+
+TEST_F(ParticleSystemTransferTest, ASerializedFileReadsBackFieldByField)
+{
+    ParticleSystem& stored = Loose();
+    ParticleSystemReadOnlyState& settings = stored.GetReadOnlyState();
+    settings.lengthInSec = 3.5f;
+    settings.looping = false;
+    settings.autoRandomSeed = false;
+    settings.randomSeed = 99;
+    settings.moveWithTransform = kParticleSpaceWorld;
+    settings.startDelay.Reset(kMinMaxCurveTwoScalars, 0.5f);
+    settings.startDelay.minScalar = 0.25f;
+    ParticleSystemModules& modules = stored.GetModules();
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.5f);
+    modules.emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 40.0f);
+    modules.velocity.enabled = true;
+    modules.velocity.x.Reset(kMinMaxCurveScalar, 3.0f);
+    modules.collision.enabled = true;
+    modules.noise.enabled = true;
+    modules.sub.enabled = true;
+    modules.trails.enabled = true;
+
+    SerializedFileWriter writer;
+    writer.AddObject(1, stored);
+    dynamic_array<uint8_t> fileBytes(kMemDefault);
+    writer.Write(fileBytes);
+    SerializedFile* file = NewFileObject<SerializedFile>(kMemSerialization);
+    ASSERT_EQ(file->OpenFromMemory(fileBytes.data(), fileBytes.size()), kSerializedFileOpenSucceeded);
+    const SerializedObjectEntry& entry = file->GetObjects()[0];
+    for (bool converting : {false, true})
+    {
+        ParticleSystem& read = Loose();
+        if (converting)
+        {
+            SafeReader reader(kReadWriteFromSerializedFile, kMemDefault, file->GetTypes()[entry.typeIndex].tree->Root(), entry.byteStart,
+                              entry.byteSize);
+            reader.GetCachedReader().InitRead(*file->GetCache(), entry.byteStart, entry.byteSize);
+            read.DispatchTransferSafeRead(reader);
+        }
+        else
+        {
+            StreamBinaryReader reader(kReadWriteFromSerializedFile);
+            reader.GetCachedReader().InitRead(*file->GetCache(), entry.byteStart, entry.byteSize);
+            read.DispatchTransferRead(reader);
+            EXPECT_EQ(reader.GetCachedReader().End() - entry.byteStart, entry.byteSize);
+        }
+        EXPECT_EQ(Bytes(read.GetReadOnlyState()), Bytes(stored.GetReadOnlyState()));
+        EXPECT_FALSE(read.GetReadOnlyState().autoRandomSeed);
+        EXPECT_EQ(read.GetReadOnlyState().randomSeed, 99u);
+        ParticleSystemModules& a = read.GetModules();
+        ParticleSystemModules& b = stored.GetModules();
+        EXPECT_EQ(Bytes(a.initial), Bytes(b.initial));
+        EXPECT_EQ(Bytes(a.shape), Bytes(b.shape));
+        EXPECT_EQ(Bytes(a.emission), Bytes(b.emission));
+        EXPECT_EQ(Bytes(a.size), Bytes(b.size));
+        EXPECT_EQ(Bytes(a.rotation), Bytes(b.rotation));
+        EXPECT_EQ(Bytes(a.color), Bytes(b.color));
+        EXPECT_EQ(Bytes(a.uv), Bytes(b.uv));
+        EXPECT_EQ(Bytes(a.velocity), Bytes(b.velocity));
+        EXPECT_EQ(Bytes(a.inheritVelocity), Bytes(b.inheritVelocity));
+        EXPECT_EQ(Bytes(a.force), Bytes(b.force));
+        EXPECT_EQ(Bytes(a.externalForces), Bytes(b.externalForces));
+        EXPECT_EQ(Bytes(a.clampVelocity), Bytes(b.clampVelocity));
+        EXPECT_EQ(Bytes(a.noise), Bytes(b.noise));
+        EXPECT_EQ(Bytes(a.sizeBySpeed), Bytes(b.sizeBySpeed));
+        EXPECT_EQ(Bytes(a.rotationBySpeed), Bytes(b.rotationBySpeed));
+        EXPECT_EQ(Bytes(a.colorBySpeed), Bytes(b.colorBySpeed));
+        EXPECT_EQ(Bytes(a.collision), Bytes(b.collision));
+        EXPECT_EQ(Bytes(a.trigger), Bytes(b.trigger));
+        EXPECT_EQ(Bytes(a.sub), Bytes(b.sub));
+        EXPECT_EQ(Bytes(a.lights), Bytes(b.lights));
+        EXPECT_EQ(Bytes(a.trails), Bytes(b.trails));
+        EXPECT_EQ(Bytes(a.customData), Bytes(b.customData));
+        EXPECT_TRUE(read.GetState().transformChanged) << "the simulation space changed";
+    }
+    file->Release();
+}
+
+TEST_F(ParticleSystemTransferTest, JsonFieldsSetTheSettingsAndModules)
+{
+    ParticleSystem& system = Loose();
+    JsonTransferReader reader(R"({"lengthInSec":0.01,"looping":false,"stopAction":9,
+        "InitialModule":{"startLifetime":{"minMaxState":0,"scalar":4}},"TrailModule":{"enabled":true,"ratio":0.5}})");
+    ASSERT_TRUE(system.DispatchTransferJsonRead(reader));
+    EXPECT_EQ(system.GetReadOnlyState().lengthInSec, 0.05f);
+    EXPECT_FALSE(system.GetReadOnlyState().looping);
+    EXPECT_EQ(system.GetReadOnlyState().stopAction, 3);
+    EXPECT_EQ(system.GetModules().initial.startLifetime.scalar, 4.0f);
+    EXPECT_TRUE(system.GetModules().trails.enabled);
+    EXPECT_EQ(system.GetModules().trails.ratio, 0.5f);
+    EXPECT_EQ(system.GetReadOnlyState().simulationSpeed, 1.0f) << "absent: kept";
+}
+
+TEST_F(ParticleSystemTransferTest, ProceduralEligibilityByModule)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(ParticleSystem&);
+        bool eligible;
+    };
+    const Case cases[] = {
+        {"defaults", [](ParticleSystem&) {}, true},
+        {"world space", [](ParticleSystem& s) { s.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld; }, false},
+        {"collision", [](ParticleSystem& s) { s.GetModules().collision.enabled = true; }, false},
+        {"noise", [](ParticleSystem& s) { s.GetModules().noise.enabled = true; }, false},
+        {"sub-emitters", [](ParticleSystem& s) { s.GetModules().sub.enabled = true; }, false},
+        {"orbital y",
+         [](ParticleSystem& s)
+         {
+             s.GetModules().velocity.enabled = true;
+             s.GetModules().velocity.orbitalY.Reset(kMinMaxCurveScalar, 0.5f);
+         },
+         false},
+        {"linear velocity",
+         [](ParticleSystem& s)
+         {
+             VelocityModule& v = s.GetModules().velocity;
+             v.enabled = true;
+             v.x.Reset(kMinMaxCurveScalar, 1.0f);
+             v.y.Reset(kMinMaxCurveScalar, 2.0f);
+             v.z.Reset(kMinMaxCurveScalar, 3.0f);
+         },
+         true},
+        {"force per frame",
+         [](ParticleSystem& s)
+         {
+             s.GetModules().force.enabled = true;
+             s.GetModules().force.randomizePerFrame = true;
+         },
+         false},
+        {"trails by particle",
+         [](ParticleSystem& s)
+         {
+             s.GetModules().trails.enabled = true;
+             s.GetModules().trails.mode = 0;
+         },
+         false},
+        {"rate over distance", [](ParticleSystem& s) { s.GetModules().emission.EditData().rateOverDistance.Reset(kMinMaxCurveScalar, 2.0f); },
+         false},
+        {"stop action", [](ParticleSystem& s) { s.GetReadOnlyState().stopAction = kParticleStopActionCallback; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = Loose();
+        c.change(system);
+        EXPECT_EQ(system.ComputeProceduralEligibility(), c.eligible) << c.what;
+    }
+}
+} // namespace
+
+namespace
+{
+// Emission from scripts.
+class ParticleSystemScriptEmissionTest : public ParticleSystemTest
+{
+protected:
+    static ParticleSystemEmitParams Params()
+    {
+        ParticleSystemEmitParams params;
+        std::memset(&params, 0, sizeof(params));
+        return params;
+    }
+    static void SetRecord(ParticleSystemEmitParams& params, const ScriptParticleRecord& record)
+    {
+        std::memcpy(params.particle, &record, sizeof(record));
+    }
+    static ScriptParticleRecord Record()
+    {
+        ScriptParticleRecord record;
+        std::memset(&record, 0, sizeof(record));
+        record.size = Vector3f(1.0f, 1.0f, 1.0f);
+        record.color = ColorRGBA32(255, 255, 255, 255);
+        record.startLifetime = 2.0f;
+        record.remainingLifetime = 2.0f;
+        return record;
+    }
+    static Vector3f PositionOf(ParticleSystem& system, size_t i)
+    {
+        const ParticleSystemParticles& p = system.GetParticles();
+        return Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]);
+    }
+    static Vector3f VelocityOf(ParticleSystem& system, size_t i)
+    {
+        const ParticleSystemParticles& p = system.GetParticles();
+        return Vector3f(p.velocity.x[i], p.velocity.y[i], p.velocity.z[i]);
+    }
+};
+
+TEST_F(ParticleSystemScriptEmissionTest, EmitOnAStoppedSystemMakesExactlyThatMany)
+{
+    ParticleSystem& system = MakeSystem("Emit");
+    system.Stop(false);
+    ASSERT_FALSE(system.IsPlaying());
+    system.Emit(0);
+    system.Emit(-3);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    system.Emit(5);
+    EXPECT_EQ(system.GetParticleCount(), 5u);
+    EXPECT_TRUE(system.IsPlaying());
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.1);
+    EXPECT_EQ(system.GetParticleCount(), 5u) << "the system itself emits nothing";
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, AGivenPositionIsKeptUnlessTheShapeApplies)
+{
+    ParticleSystem& system = MakeSystem("Position");
+    ASSERT_TRUE(system.GetModules().shape.enabled);
+    system.GetModules().shape.radius.value = 2.0f;
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.position = Vector3f(3.0f, 4.0f, 5.0f);
+    SetRecord(params, record);
+    params.positionSet = true;
+    system.EmitParticlesExternal(params, 6);
+    ASSERT_EQ(system.GetParticleCount(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(PositionOf(system, i), Vector3f(3.0f, 4.0f, 5.0f));
+
+    params.applyShapeToPosition = true;
+    system.EmitParticlesExternal(params, 6);
+    ASSERT_EQ(system.GetParticleCount(), 12u);
+    size_t moved = 0;
+    for (size_t i = 6; i < 12; ++i)
+        moved += PositionOf(system, i) != Vector3f(3.0f, 4.0f, 5.0f) ? 1 : 0;
+    EXPECT_EQ(moved, 6u);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, AGivenVelocityIsKeptExactly)
+{
+    ParticleSystem& system = MakeSystem("Velocity");
+    system.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 7.0f);
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.velocity = Vector3f(0.25f, -1.5f, 2.0f);
+    SetRecord(params, record);
+    params.velocitySet = true;
+    system.EmitParticlesExternal(params, 3);
+    ASSERT_EQ(system.GetParticleCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(VelocityOf(system, i), Vector3f(0.25f, -1.5f, 2.0f));
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, ANonUniformSizeSwitchesTo3DSizesUntilTheRestart)
+{
+    ParticleSystem& system = MakeSystem("Size");
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    record.size = Vector3f(1.0f, 2.0f, 1.0f);
+    SetRecord(params, record);
+    params.startSizeSet = true;
+    system.EmitParticlesExternal(params, 2);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_TRUE(particles.uses3DSize);
+    EXPECT_TRUE(system.GetState().forceSize3D);
+    EXPECT_EQ(particles.size.y[1], 2.0f);
+    EXPECT_EQ(system.GetState().maxSizeSeen, 2.0f);
+    EXPECT_TRUE(system.GetState().invalidateProcedural);
+    system.Stop(false);
+    system.Play(true);
+    EXPECT_FALSE(system.GetState().forceSize3D);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, ARemainingLifetimeAboveTheStartLifetimeIsCut)
+{
+    ParticleSystem& system = MakeSystem("Record");
+    ScriptParticleRecord record = Record();
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 5.0f;
+    system.EmitParticleRecord(record);
+    ASSERT_EQ(system.GetParticleCount(), 1u);
+    EXPECT_EQ(system.GetParticles().agePercent[0], 0.0f);
+    EXPECT_EQ(system.GetParticles().invStartLifetime[0], 0.5f);
+    EXPECT_TRUE(system.GetState().invalidateProcedural);
+
+    // No lifetime left: nothing.
+    record.remainingLifetime = 0.0f;
+    system.EmitParticleRecord(record);
+    EXPECT_EQ(system.GetParticleCount(), 1u);
+
+    // The same cut for an emission record with a given lifetime.
+    ParticleSystemEmitParams params = Params();
+    record.remainingLifetime = 9.0f;
+    SetRecord(params, record);
+    params.startLifetimeSet = true;
+    system.EmitParticlesExternal(params, 1);
+    ASSERT_EQ(system.GetParticleCount(), 2u);
+    EXPECT_EQ(system.GetParticles().agePercent[1], 0.0f);
+    EXPECT_EQ(system.GetParticles().invStartLifetime[1], 0.5f);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, InCustomSpaceOnlyEmitInheritsTheEmitterVelocity)
+{
+    ParticleSystem& system = MakeSystem("Custom");
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceCustom;
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.inheritVelocity.enabled = true;
+    modules.inheritVelocity.m_Mode = kInheritVelocityInitial;
+    modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, 1.0f);
+    system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    system.Emit(1);
+    ASSERT_EQ(system.GetParticleCount(), 1u);
+    EXPECT_EQ(VelocityOf(system, 0), Vector3f(2.0f, 0.0f, 0.0f));
+    system.GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    system.EmitParticlesExternal(Params(), 1);
+    ASSERT_EQ(system.GetParticleCount(), 2u);
+    EXPECT_EQ(VelocityOf(system, 1), Vector3f::zero);
+}
+
+TEST_F(ParticleSystemScriptEmissionTest, TwoShapeCallsWithOneSeedPlaceAlike)
+{
+    ParticleSystem& system = MakeSystem("Seeded");
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetReadOnlyState().randomSeed = 4242;
+    system.GetModules().shape.radius.value = 3.0f;
+    ParticleSystemEmitParams params = Params();
+    ScriptParticleRecord record = Record();
+    SetRecord(params, record);
+    params.startLifetimeSet = true;
+    system.EmitParticlesExternal(params, 4);
+    system.EmitParticlesExternal(params, 4);
+    ASSERT_EQ(system.GetParticleCount(), 8u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(PositionOf(system, i), PositionOf(system, i + 4)) << i;
+    EXPECT_NE(PositionOf(system, 0), PositionOf(system, 1));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -299,3 +300,28 @@ TEST_F(MaterialPropertiesTest, MemoryQueryCountsTheBuiltSheet)
     EXPECT_EQ(material->QueryNullDefault(), 0u);
 }
 } // namespace
+
+TEST_F(MaterialTest, AChangeFindsTheShaderThatNowHoldsItsId)
+{
+    Shader* first = BuildPropertyShader("Test/First");
+    Material* material = NewMaterial(first);
+    const FastPropertyName color("_Color");
+    material->SetColor(color, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    material->SetColor(color, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    ASSERT_EQ(first, material->PeekSharedMaterialData()->shader);
+
+    // The shader goes and another object takes its id, as a reload from its
+    // file does; the next change must find the new one, not the old address.
+    const InstanceID id = first->GetInstanceID();
+    created.erase(std::find(created.begin(), created.end(), first));
+    Object::DeleteInstance(first);
+    Shader* again = static_cast<Shader*>(Object::CreateInstanceOfType(TypeOf<Shader>(), TypeOf<Shader>(), id));
+    ASSERT_NE(nullptr, again);
+    created.push_back(again);
+    SerializedShader parsed = MakeParsedShader("Test/Again", {MakeSubShader({MakePass("P", nullptr)})});
+    parsed.m_Props.push_back(MakeShaderProperty("_Color", kSerializedPropertyColor, 0.5f, 0.5f, 0.5f, 1.0f));
+    BuildShaderFromParsedForm(again, parsed);
+    material->SetColor(color, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(again, material->PeekSharedMaterialData()->shader);
+    EXPECT_EQ(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), material->GetColor(color));
+}

@@ -114,6 +114,27 @@ TEST_F(DeferredShadingLoopTest, DeferrableObjectsDrawIntoTheGBufferAndTheRestGoF
     EXPECT_TRUE(GetLastDeferredShadingStats().finalPass);
 }
 
+// The final pass clears only the camera's colour: its stencil test and the
+// forward objects after it need the depth and stencil the G-buffer left.
+std::vector<const char*> s_Clears;
+
+TEST_F(DeferredShadingLoopTest, TheFinalPassClearsOnlyTheColour)
+{
+    s_Clears.clear();
+    Seam<RenderLoopCameraSteps>::ScopedOverride steps;
+    steps->invokeCommandBuffers = [](Camera&, int32_t event, RenderNodeQueue&)
+    {
+        if (event == 8)
+            s_Clears.push_back("final");
+    };
+    steps->clear = [](Camera&) { s_Clears.push_back("all"); };
+    steps->clearColor = [](Camera&) { s_Clears.push_back("colour"); };
+    AddNode(deferred, 2000);
+    Run();
+    ASSERT_TRUE(GetLastDeferredShadingStats().finalPass);
+    EXPECT_EQ(s_Clears, (std::vector<const char*>{"colour", "final"}));
+}
+
 TEST_F(DeferredShadingLoopTest, AnHDRCameraRendersNoFinalPassButItsEventsStillRun)
 {
     // A half-float target, as an HDR camera renders into.

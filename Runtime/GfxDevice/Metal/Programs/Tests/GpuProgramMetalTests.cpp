@@ -15,6 +15,8 @@
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/MetalLibrary.h"
+#include "Runtime/GfxDevice/Metal/MetalPreparedBatch.h"
+#include "Runtime/Allocator/Memory.h"
 #include "Runtime/GfxDevice/Metal/Programs/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalDeviceFixture.h"
 #include "Runtime/Logging/LogHooks.h"
@@ -864,6 +866,169 @@ TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
         bound = bound || call.substr(call.size() - 2) == " 3";
     EXPECT_TRUE(bound) << "the draw-call info reaches the fragment stage at its index";
 }
+// A prepared batch over the fixture's quad: per-draw data bound at fragment
+// index 1, material buffers at fragment index 2.
+class MetalPreparedBatchTest : public MetalDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDrawTest::SetUp();
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.target = kGfxBufferTargetVertex;
+        material = metal->CreateBuffer(desc);
+        std::vector<uint8_t> bytes(64, 7);
+        metal->UpdateBuffer(material, bytes.data(), 0);
+        mesh.indexBuffer = indices;
+        mesh.streamCount = 1;
+        mesh.reserved = 0;
+        std::memset(mesh.streams, 0, sizeof(mesh.streams));
+        mesh.streams[0] = {vertices, 12};
+        mesh.declaration = declaration;
+    }
+    void TearDown() override
+    {
+        if (metal != nullptr)
+            metal->DeleteBuffer(material);
+        MetalDrawTest::TearDown();
+    }
+
+    // Commands in temporary job memory, as the device frees them.
+    MetalPreparedBatch Batch(const std::vector<MetalBatchDrawCommand>& commands, uint32_t perDrawSize, uint32_t secondarySize)
+    {
+        MetalPreparedBatch batch = {};
+        batch.commands = static_cast<MetalBatchDrawCommand*>(VELTO_MALLOC(kMemTempJobAlloc, commands.size() * sizeof(MetalBatchDrawCommand)));
+        std::memcpy(batch.commands, commands.data(), commands.size() * sizeof(MetalBatchDrawCommand));
+        batch.commandCount = static_cast<uint32_t>(commands.size());
+        batch.meshes = meshes;
+        batch.subMeshes = ranges;
+        batch.perDrawSize = perDrawSize;
+        batch.secondarySize = secondarySize;
+        perDrawData.assign(commands.size() * perDrawSize, 0);
+        for (size_t i = 0; i < perDrawData.size(); ++i)
+            perDrawData[i] = static_cast<uint8_t>(i / perDrawSize + 1);
+        batch.perDrawData = perDrawData.data();
+        batch.perDrawMask = kMetalBatchFragmentStageBit | (1u << 8);
+        batch.materialMask = kMetalBatchFragmentStageBit | (2u << 8);
+        return batch;
+    }
+    static MetalBatchDrawCommand Command(uint8_t flags, GfxBuffer* materialBuffer = nullptr)
+    {
+        MetalBatchDrawCommand command = {};
+        command.material = materialBuffer;
+        command.flags = flags;
+        command.subMeshCount = 1;
+        return command;
+    }
+    void DrawBatch(const MetalPreparedBatch& batch)
+    {
+        GfxPreparedBatch record;
+        std::memcpy(&record, &batch, sizeof(record));
+        metal->DrawPreparedBatch(record);
+    }
+
+    GfxBuffer* material = nullptr;
+    MetalBatchMesh mesh = {};
+    MetalBatchMesh meshes[2] = {};
+    DrawBuffersRange ranges[4] = {{0, 0, 6, 0, 0, 8, 1, 0}, {0, 0, 6, 0, 0, 8, 1, 0}, {2, 0, 8, 0, 0, 8, 1, 0}, {0, 0, 6, 0, 0, 8, 1, 0}};
+    std::vector<uint8_t> perDrawData;
+};
+
+TEST_F(MetalPreparedBatchTest, EachDrawGetsItsPerDrawSlotItsMeshAndItsMaterial)
+{
+    Bind();
+    const GfxRasterState raster = {2, 0, 0.0f, 1, {}};
+    metal->SetRasterState(metal->CreateRasterState(raster));
+    meshes[0] = mesh;
+    meshes[1] = mesh;
+    const MetalPreparedBatch batch = Batch({Command(kMetalBatchNextMesh | kMetalBatchMaterialChanged, material),
+                                            Command(kMetalBatchInvertedWinding), Command(kMetalBatchNextMesh)},
+                                           80, 0);
+    metal->GetFrameStats().ResetDrawStats();
+    DrawBatch(batch);
+    ASSERT_EQ(Calls("drawIndexedPrimitives:").size(), 3u);
+    EXPECT_EQ(metal->GetFrameStats().draw.primitives, 2 + 2 + 4) << "the third draw takes the third range, a quad";
+
+    // The per-draw data: one 128-byte slot per draw, each bound in its turn.
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const MetalConstantBufferState::Block& block = state.GetBlock(2);
+    ASSERT_TRUE(block.buffer);
+    int record = -1;
+    for (size_t i = 0; i < state.Records().size(); ++i)
+        if (state.Records()[i].block == 2)
+            record = static_cast<int>(i);
+    ASSERT_GE(record, 0);
+    const uint32_t last = state.Records()[static_cast<size_t>(record)].offset;
+    ASSERT_GE(last, 256u);
+    const uint32_t first = last - 256;
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(block.contents + first + i * 128, perDrawData.data() + i * 80, 80), 0) << "draw " << i;
+    EXPECT_EQ(metal->BufferBindings().Offset(2, 1), last);
+    const std::vector<std::string> offsets = Calls("setFragmentBufferOffset:atIndex:");
+    ASSERT_EQ(offsets.size(), 2u) << "the later draws move the slot's offset only";
+    EXPECT_EQ(offsets[0], "setFragmentBufferOffset:atIndex: " + std::to_string(first + 128) + " 1");
+    EXPECT_EQ(offsets[1], "setFragmentBufferOffset:atIndex: " + std::to_string(first + 256) + " 1");
+    EXPECT_EQ(metal->BufferBindings().Buffer(2, 2), static_cast<BufferMetal*>(material)->Storage().buffer.get());
+    const std::vector<std::string> windings = Calls("setFrontFacingWinding:");
+    ASSERT_GE(windings.size(), 2u);
+    EXPECT_NE(windings[windings.size() - 2], windings.back()) << "the inverted draw switches the winding back and forth";
+    EXPECT_FALSE(metal->InvertedWinding());
+}
+
+TEST_F(MetalPreparedBatchTest, TheSecondRegionHoldsTheCopiesWhicheverSizeIsLarger)
+{
+    struct Case
+    {
+        uint32_t count, perDrawSize, secondarySize, bytes;
+    };
+    const Case cases[] = {{3, 80, 16, 384}, {3, 16, 80, 384}, {2, 64, 0, 128}, {0, 80, 16, 0}, {0x10000, 0x10000, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GetMetalBatchReservation(c.count, c.perDrawSize, c.secondarySize), c.bytes)
+            << c.count << " x " << c.perDrawSize << " / " << c.secondarySize;
+
+    // The first region fits the copies exactly, leaving no room for the
+    // secondary size: the copies go to a second region that holds them
+    // although the secondary size is the smaller.
+    Bind();
+    meshes[0] = mesh;
+    Draw(0, 6); // the constants laid out, so the batch itself takes no region for them
+    MetalScratchBuffer& scratch = *metal->GeneralScratch();
+    const ScratchEntry* entry = scratch.CurrentEntry();
+    ASSERT_NE(entry, nullptr);
+    const uint32_t copies = 3 * 128;
+    ASSERT_GT(entry->length, static_cast<uint32_t>(entry->bytesUsed) + copies);
+    scratch.Allocate(entry->length - static_cast<uint32_t>(entry->bytesUsed) - copies, nullptr, 0);
+    const mtl::Buffer* filled = scratch.CurrentEntry()->buffer.get();
+    const MetalPreparedBatch batch = Batch({Command(kMetalBatchNextMesh), Command(0), Command(0)}, 80, 16);
+    DrawBatch(batch);
+    ASSERT_EQ(Calls("drawIndexedPrimitives:").size(), 4u);
+    MetalConstantBufferState& state = metal->ConstantBuffers();
+    const MetalConstantBufferState::Block& block = state.GetBlock(2);
+    EXPECT_NE(block.buffer.get(), filled) << "a second region was taken";
+    EXPECT_EQ(block.buffer.get(), scratch.CurrentEntry()->buffer.get());
+    uint32_t end = 0;
+    for (const MetalConstantBufferState::Record& record : state.Records())
+        if (record.block == 2)
+            end = record.offset + record.size;
+    EXPECT_EQ(end, 2 * 128 + 80u);
+    EXPECT_LE(end, static_cast<uint32_t>(scratch.CurrentEntry()->bytesUsed)) << "the last copy lies inside the reservation";
+    EXPECT_EQ(std::memcmp(block.contents + 256, perDrawData.data() + 160, 80), 0);
+}
+
+TEST_F(MetalPreparedBatchTest, DrawsWithoutAMeshOrAPipelineAreSkippedAndTheCommandsFreed)
+{
+    // No mesh yet: nothing is drawn (the commands are still freed, which the
+    // leak checker sees).
+    Bind();
+    meshes[0] = mesh;
+    DrawBatch(Batch({Command(0), Command(kMetalBatchNextMesh)}, 0, 0));
+    EXPECT_EQ(Calls("drawIndexedPrimitives:").size(), 1u);
+    Bind("frag"); // no pipeline for these programs
+    DrawBatch(Batch({Command(kMetalBatchNextMesh)}, 16, 0));
+    EXPECT_EQ(Calls("drawIndexedPrimitives:").size(), 1u);
+}
+
 TEST_F(MetalDrawTest, AClearInsideAPassIsDrawnAndTheBoundProgramsComeBack)
 {
     Bind();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/PagedBuffer.h"
+#include "Runtime/Animation/Binding/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -416,44 +417,60 @@ TEST_F(LineRendererTest, WithoutADeviceNoLineKeepsVerticesAndTheBlocksAreLetGo)
     SetGfxDevice(previous);
 }
 // The animation module as the class initialisation meets it.
-class RecordingLineAnimation final : public LineRendererAnimation
+class RecordingAnimationInterface final : public IAnimationInterface
 {
 public:
-    void* RegisterGenericPropertyBinding(const Type* type, const AnimatedFloatProperty* properties, int count) override
+    void RegisterBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override
     {
-        registeredType = type;
-        registered.assign(properties, properties + count);
-        return &registered;
+        types.push_back(type);
+        kinds.push_back(kind);
+        bindings.push_back(binding);
     }
-    void FreeGenericPropertyBinding(void* binding) override { freed.push_back(binding); }
-
-    const Type* registeredType = nullptr;
-    std::vector<AnimatedFloatProperty> registered;
-    std::vector<void*> freed;
+    std::vector<const Type*> types;
+    std::vector<int32_t> kinds;
+    std::vector<IAnimationBinding*> bindings;
 };
 
 TEST_F(LineRendererTest, TheAnimationModuleBindsTheWidthMultiplierWhichItsSetterWritesIntoPrivateParameters)
 {
-    RecordingLineAnimation animation;
+    LineRenderer::CleanupClass();
     {
-        Seam<LineRendererAnimation>::ScopedOverride guard(&animation);
-        LineRenderer::CleanupClass();
+        Seam<IAnimationInterface>::ScopedOverride absent;
+        absent.Install(nullptr);
         LineRenderer::InitializeClass();
-        ASSERT_EQ(animation.registered.size(), 1u);
-        EXPECT_EQ(animation.registeredType, TypeOf<LineRenderer>());
-        EXPECT_EQ(animation.registered[0].attribute, 0xED6606ECu) << "the CRC-32 of \"m_Parameters.widthMultiplier\"";
+        EXPECT_EQ(GetLineRendererAnimationBinding(), nullptr) << "nothing without the animation module";
         LineRenderer::CleanupClass();
-        EXPECT_EQ(animation.freed, std::vector<void*>{&animation.registered});
     }
+    RecordingAnimationInterface animation;
+    Seam<IAnimationInterface>::ScopedOverride seam;
+    seam.Install(&animation);
     LineRenderer::InitializeClass();
+    ASSERT_EQ(animation.kinds.size(), 1u);
+    EXPECT_EQ(animation.kinds[0], 29);
+    EXPECT_EQ(animation.types[0], TypeOf<LineRenderer>());
+    ASSERT_EQ(animation.bindings[0], static_cast<const IAnimationBinding*>(GetLineRendererAnimationBinding()));
+    const IAnimationBinding& binding = *animation.bindings[0];
+
+    GenericBinding generic;
+    EXPECT_FALSE(binding.GenerateBinding("m_Parameters.widthMultiplier", true, generic)) << "a reference curve";
+    EXPECT_FALSE(binding.GenerateBinding("m_Parameters.widthCurve", false, generic));
+    ASSERT_TRUE(binding.GenerateBinding("m_Parameters.widthMultiplier", false, generic));
+    EXPECT_EQ(generic.attribute, 0xED6606ECu) << "the CRC-32 of \"m_Parameters.widthMultiplier\"";
 
     LineRenderer& line = NewLine();
-    const AnimatedFloatProperty& property = GetLineRendererWidthMultiplierProperty();
+    int32_t bound = -1;
+    EXPECT_EQ(binding.GetBindingValueType(&line, generic, bound).kind, kAnimationValueFloat);
+    const BoundCurve curve{bound, &line};
     LineParameters& held = const_cast<LineParameters&>(line.GetParameters());
     held.AddRef();
-    property.set(line, 3.0f);
-    EXPECT_FLOAT_EQ(property.get(line), 3.0f);
+    binding.SetFloatValue(curve, 3.0f);
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(curve), 3.0f);
+    EXPECT_FLOAT_EQ(line.GetParameters().widthMultiplier, 3.0f);
     EXPECT_FLOAT_EQ(held.widthMultiplier, 1.0f) << "a held block is not written";
     held.Release();
+
+    LineRenderer::CleanupClass();
+    EXPECT_EQ(GetLineRendererAnimationBinding(), nullptr);
+    LineRenderer::InitializeClass();
 }
 } // namespace

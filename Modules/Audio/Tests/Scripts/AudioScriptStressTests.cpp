@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Host/AudioKit/AudioKit.h"
+#include "Host/ManagedRuntime/Array.h"
+#include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Modules/Audio/Tests/Scripts/AudioClipScriptSupport.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
+
+namespace
+{
+constexpr const char* kStressAssembly = "AudioStressTests.dll";
+
+// Filter generations already released, and the calls that reached one.
+struct FilterRecord
+{
+    std::mutex lock;
+    std::vector<int32_t> released;
+    int64_t calls = 0;
+    int64_t callsAfterRelease = 0;
+};
+FilterRecord& Filters()
+{
+    static FilterRecord record;
+    return record;
+}
+} // namespace
+
+namespace audiostresstest
+{
+class StressFilter : public mstest::EngineMonoBehaviour
+{
+    MANAGED_CLASS(StressFilter, mstest::EngineMonoBehaviour)
+public:
+    void OnAudioFilterRead(managed::Array<float>* data, int32_t)
+    {
+        {
+            std::lock_guard<std::mutex> guard(Filters().lock);
+            ++Filters().calls;
+            for (int32_t gone : Filters().released)
+                Filters().callsAfterRelease += gone == generation ? 1 : 0;
+        }
+        for (float& sample : *data)
+            sample *= 0.5f;
+    }
+    int32_t generation = 0;
+};
+
+void StressFilter::Describe(managed::ClassBuilder<StressFilter>& d)
+{
+    d.Name("Game", "StressFilter", kStressAssembly);
+    d.Field("generation", &StressFilter::generation, managed::kFieldPublic);
+    d.Method<&StressFilter::OnAudioFilterRead>("OnAudioFilterRead").Params({"data", "channels"});
+}
+MANAGED_CLASS_DEFINE(StressFilter)
+} // namespace audiostresstest
+
+namespace
+{
+using audiostresstest::StressFilter;
+using namespace audioclipscripttest;
+
+// A script clip streaming through the kit's stream thread and a script
+// filter on the master group run while a mixer thread mixes; the main
+// thread toggles the filter's behaviour, replaces the filter's game object
+// and the clip, and runs the manager's update.
+class AudioScriptStressTest : public sctest::ScriptComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        EnsureAudioScriptTestClasses();
+        EnsureScriptClipClasses();
+        static const bool ready = []
+        {
+            managed::LoadAssembly({kStressAssembly, [](managed::Image& image) { image.Register<StressFilter>(); }});
+            return true;
+        }();
+        (void)ready;
+        InstallAudioFilterSlots();
+        Requests().Clear();
+        m_Manager = CreateObjectFromCode<AudioManager>();
+        m_Manager->AwakeAfterLoad(kAwakeCreated);
+        ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    }
+    void TearDown() override
+    {
+        ScriptComponentTest::TearDown();
+        Object::DeleteInstance(m_Manager);
+    }
+
+    MonoBehaviour* NewFilter(int32_t generation)
+    {
+        GameObject* gameObject = MakeGameObject("Filter");
+        MonoBehaviour* behaviour = AddScript(*gameObject, StressFilter::StaticClass());
+        ScriptingObjectRef instance = behaviour->GetInstance();
+        static_cast<StressFilter*>(instance.Get())->generation = generation;
+        auto* unit = static_cast<audiokit::DSP*>(behaviour->GetOrCreateAudioFilter());
+        EXPECT_NE(unit, nullptr);
+        if (unit != nullptr)
+        {
+            m_Manager->GetChannelGroup_FMODMaster()->AddDSP(unit);
+            unit->SetBypass(false);
+        }
+        return behaviour;
+    }
+
+    MemoryOutput m_Output;
+    Seam<AudioOutputServices>::ScopedOverride m_OutputSeam{&m_Output};
+    AudioManager* m_Manager = nullptr;
+};
+
+TEST_F(AudioScriptStressTest, ClipReadsAndFilterReadsOnTheKitsThreadsNeverReachAReleasedScript)
+{
+    constexpr int kRounds = 5000;
+    Requests().countOnly = true;
+    int32_t clipGeneration = 1;
+    AudioClip* clip = MakeScriptClip("Stress", 4410, 2, 44100, true, clipGeneration);
+    SoundChannel channel = clip->CreateChannel(false, 0);
+    int32_t filterGeneration = 1;
+    MonoBehaviour* filter = NewFilter(filterGeneration);
+
+    std::atomic<bool> stop{false};
+    audiokit::System* system = m_Manager->GetFMODSystem();
+    std::thread mixer(
+        [&]
+        {
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                system->MixBlocks(1);
+                std::this_thread::yield();
+            }
+        });
+
+    for (int round = 0; round < kRounds; ++round)
+    {
+        filter->SetEnabled(round % 2 == 0);
+        if (round % 50 == 49)
+        {
+            DestroyObjectImmediate(filter->GetGameObjectPtr());
+            {
+                std::lock_guard<std::mutex> guard(Filters().lock);
+                Filters().released.push_back(filterGeneration);
+            }
+            filter = NewFilter(++filterGeneration);
+        }
+        if (round % 100 == 99)
+        {
+            // The old channel may go on streaming: its reads find no clip.
+            Object::DeleteInstance(clip);
+            {
+                std::lock_guard<std::mutex> guard(Requests().lock);
+                Requests().released.push_back(clipGeneration);
+            }
+            clip = MakeScriptClip("Stress", 4410, 2, 44100, true, ++clipGeneration);
+            channel = clip->CreateChannel(false, 0);
+        }
+        m_Manager->Update();
+    }
+    stop.store(true);
+    mixer.join();
+    if (SoundChannelInstance* playing = channel.GetInstance())
+        playing->Stop();
+    Object::DeleteInstance(clip);
+
+    std::lock_guard<std::mutex> clipGuard(Requests().lock);
+    std::lock_guard<std::mutex> filterGuard(Filters().lock);
+    EXPECT_GT(Requests().readCount, 0);
+    EXPECT_GT(Filters().calls, 0);
+    EXPECT_EQ(Requests().readsAfterRelease, 0);
+    EXPECT_EQ(Filters().callsAfterRelease, 0);
+}
+} // namespace

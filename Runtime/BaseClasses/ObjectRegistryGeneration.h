@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// A number that changes whenever the object registry gains or loses an
+// entry. While it keeps its value, every id resolves to the object it
+// resolved to when the number was read (read it before the look-up), so a
+// caller that asks for one id over and over may keep the answer with the
+// number. Any thread; the registry's own lock orders the changes.
+uint64_t GetObjectRegistryGeneration();

@@ -1,0 +1,22 @@
+#version 100
+// StencilWrite.es300.glsl on OpenGL ES 2.0.
+
+#ifdef VERTEX
+uniform highp mat4 velto_ObjectToWorld;
+uniform highp mat4 velto_MatrixVP;
+attribute highp vec4 _glesVertex;
+
+void main()
+{
+    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));
+}
+#endif
+
+#ifdef FRAGMENT
+precision mediump float;
+
+void main()
+{
+    gl_FragData[0] = vec4(0.0);
+}
+#endif
