@@ -2,6 +2,8 @@
 
 #include "Host/GIKit/GeoMemory.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
@@ -68,6 +70,15 @@ const Geo::GeoLogServices s_Log{&LogKitMessage};
 EnlightenRuntimeManager* s_Manager = nullptr;
 SceneListener s_Listener;
 
+// Each camera render shows the GI system visualisation when it exists.
+void RenderSystemVisualisation(Camera&)
+{
+    GISystemVisualisation* visualisation = GISystemVisualisation::Find();
+    const TimeManager* time = GetTimeManager();
+    if (visualisation != nullptr && s_Manager != nullptr)
+        visualisation->Render(s_Manager, time != nullptr ? time->GetRealtimeSinceStartup() : 0.0);
+}
+
 // The render loop's active lights reach the runtime's reported set.
 void ReportActiveLights(const SharedRendererScene& scene)
 {
@@ -103,6 +114,7 @@ void GIRuntimeModuleInit()
     Seam<IRealtimeGI>::Install(&s_Listener);
     GetLightRenderDataModules().getSharedFalloffTable = &SharedLightFalloffTable;
     GetSharedRendererSceneServices().reportActiveLights = &ReportActiveLights;
+    GetGlobalCallbacks().afterCameraRender.Register(&RenderSystemVisualisation);
 }
 
 void GIRuntimeModuleShutdown()
@@ -112,6 +124,7 @@ void GIRuntimeModuleShutdown()
     Seam<IRealtimeGI>::Install(nullptr);
     GetLightRenderDataModules().getSharedFalloffTable = nullptr;
     GetSharedRendererSceneServices().reportActiveLights = nullptr;
+    GetGlobalCallbacks().afterCameraRender.Unregister(&RenderSystemVisualisation);
     GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;
