@@ -652,8 +652,7 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
         ++m_KitUpdateCount;
     }
 
-    if (m_TextureUpload)
-        UploadOutputs();
+    const bool changed = m_TextureUpload && UploadOutputs();
     // Records of atlases no system uses any more go with their textures.
     dynamic_array<Hash128> unused(kMemTempAlloc);
     for (const auto& [hash, record] : m_Atlases.Records())
@@ -661,6 +660,8 @@ void EnlightenRuntimeManager::UpdateRealtimeGI()
             unused.push_back(hash);
     for (const Hash128& hash : unused)
         m_Atlases.Release(hash);
+    if (changed)
+        NotifyGIOutputConsumers();
 }
 
 void EnlightenRuntimeManager::UpdateEnvironment(const GISettings& gi)
@@ -684,9 +685,15 @@ void EnlightenRuntimeManager::UpdateEnvironment(const GISettings& gi)
     m_EnvironmentHash = hash;
 }
 
-void EnlightenRuntimeManager::UploadOutputs()
+void* NotifyGIOutputConsumers()
+{
+    return GetGIOutputConsumer().OnGIOutputChanged();
+}
+
+bool EnlightenRuntimeManager::UploadOutputs()
 {
     bool uploaded = false;
+    bool probesChanged = false;
     for (const auto& [hash, record] : m_Atlases.Records())
         for (int32_t index = 0; index < kGIAtlasTextureCount; ++index)
             if (record->dirty[index].exchange(false))
@@ -697,9 +704,14 @@ void EnlightenRuntimeManager::UploadOutputs()
                 }
     for (auto& [id, entry] : m_ProbeSets)
         if (entry.probeSet != nullptr)
-            entry.lastUpdateCounter = entry.probeSet->GetOutputUpdateCounter();
+        {
+            const int32_t counter = entry.probeSet->GetOutputUpdateCounter();
+            probesChanged = probesChanged || counter != entry.lastUpdateCounter;
+            entry.lastUpdateCounter = counter;
+        }
     if (uploaded)
         ++m_OutputUploadCount;
+    return uploaded || probesChanged;
 }
 
 bool EnlightenRuntimeManager::ProcessAlbedoRenderQueue(int32_t budgetMs, const EnlightenSceneMapping& mapping)

@@ -57,6 +57,20 @@ struct GIMetaPassServices
 };
 VELTO_SEAM_DEFAULT(GIMetaPassServices, GetGIMetaPassServices, "(tests)")
 
+// A module that reads the GI output (the realtime lightmaps or the probe
+// coefficients) and hears when a frame's update changed it; no module of
+// the engine is one yet, so by default nobody hears.
+class IGIOutputConsumer
+{
+public:
+    virtual ~IGIOutputConsumer() = default;
+    // Answers what the consumer gives back; null by default.
+    virtual void* OnGIOutputChanged() { return nullptr; }
+};
+VELTO_SEAM(IGIOutputConsumer, GetGIOutputConsumer, "(tests)")
+// The installed consumer's answer; null without one.
+void* NotifyGIOutputConsumers();
+
 // The engine's one object between the scenes' realtime GI data and the GI
 // kit: it owns the kit's update manager, registers one kit system per
 // system of the scene mapping and one probe set per probe set of the light
@@ -216,7 +230,9 @@ private:
     bool RenderSystemAlbedo(const Enlighten::GeoGuid& id, const EnlightenSceneMapping& mapping, bool withEmission);
     bool ApplyAlbedo(const Enlighten::GeoGuid& id);
     bool UpdateManagerSettingsChanged() const;
-    void UploadOutputs();
+    // Uploads the changed atlas textures and reads the probe sets' output
+    // counters; true when a texture was uploaded or a counter changed.
+    bool UploadOutputs();
     void UpdateEnvironment(const GISettings& gi);
     void SyncLights(const GISettings& gi);
     void SendLight(const GILightRecord& record);

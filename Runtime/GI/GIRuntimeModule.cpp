@@ -2,6 +2,9 @@
 
 #include "Host/GIKit/GeoMemory.h"
 #include "Runtime/Allocator/Memory.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
@@ -67,6 +70,27 @@ const Geo::GeoLogServices s_Log{&LogKitMessage};
 EnlightenRuntimeManager* s_Manager = nullptr;
 SceneListener s_Listener;
 
+// Each camera render shows the GI system visualisation when it exists.
+void RenderSystemVisualisation(Camera&)
+{
+    GISystemVisualisation* visualisation = GISystemVisualisation::Find();
+    const TimeManager* time = GetTimeManager();
+    if (visualisation != nullptr && s_Manager != nullptr)
+        visualisation->Render(s_Manager, time != nullptr ? time->GetRealtimeSinceStartup() : 0.0);
+}
+
+// The render loop's active lights reach the runtime's reported set.
+void ReportActiveLights(const SharedRendererScene& scene)
+{
+    if (s_Manager == nullptr)
+        return;
+    dynamic_array<const LightRenderData*> lights(kMemTempAlloc);
+    lights.reserve(scene.visibleLights.size());
+    for (const VisibleLight& light : scene.visibleLights)
+        lights.push_back(light.lightData);
+    s_Manager->UpdateLights(lights);
+}
+
 VeltoInputLightFalloffTable* SharedLightFalloffTable()
 {
     return s_Manager != nullptr ? s_Manager->GetLightFalloffTable() : nullptr;
@@ -89,6 +113,8 @@ void GIRuntimeModuleInit()
     s_Manager = new EnlightenRuntimeManager();
     Seam<IRealtimeGI>::Install(&s_Listener);
     GetLightRenderDataModules().getSharedFalloffTable = &SharedLightFalloffTable;
+    GetSharedRendererSceneServices().reportActiveLights = &ReportActiveLights;
+    GetGlobalCallbacks().afterCameraRender.Register(&RenderSystemVisualisation);
 }
 
 void GIRuntimeModuleShutdown()
@@ -97,6 +123,8 @@ void GIRuntimeModuleShutdown()
         return;
     Seam<IRealtimeGI>::Install(nullptr);
     GetLightRenderDataModules().getSharedFalloffTable = nullptr;
+    GetSharedRendererSceneServices().reportActiveLights = nullptr;
+    GetGlobalCallbacks().afterCameraRender.Unregister(&RenderSystemVisualisation);
     GISystemVisualisation::Destroy();
     delete s_Manager;
     s_Manager = nullptr;

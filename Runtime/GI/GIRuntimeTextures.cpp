@@ -7,6 +7,7 @@
 
 #include "Host/GIKit/GIAlbedoBuffers.h"
 #include "Host/GIKit/GeoMemory.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GIDataStore.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -189,10 +190,16 @@ VeltoGPUTexture* CreateVeltoGPUTexture(Enlighten::IGpuTextureUpdater* updater)
     return new (memory) VeltoGPUTexture(updater);
 }
 
-GITextureReference::GITextureReference(Texture2D* texture) : m_Texture(texture)
+GITextureReference::GITextureReference(Texture2D* texture)
+    : m_Texture(texture), m_InstanceID(texture != nullptr ? texture->GetInstanceID() : kInstanceIDNone)
 {
     if (m_Texture != nullptr)
         m_Texture->RetainShared();
+}
+
+Texture2D* GITextureReference::Get() const
+{
+    return m_Texture != nullptr && InstanceIDToObjectIfLoaded(m_InstanceID) == m_Texture ? m_Texture : nullptr;
 }
 
 GITextureReference& GITextureReference::operator=(const GITextureReference& other)
@@ -202,14 +209,16 @@ GITextureReference& GITextureReference::operator=(const GITextureReference& othe
         GITextureReference taken(other);
         Reset();
         std::swap(m_Texture, taken.m_Texture);
+        std::swap(m_InstanceID, taken.m_InstanceID);
     }
     return *this;
 }
 
 void GITextureReference::Reset()
 {
-    Texture2D* texture = m_Texture;
+    Texture2D* texture = Get();
     m_Texture = nullptr;
+    m_InstanceID = kInstanceIDNone;
     if (texture != nullptr)
         texture->ReleaseShared();
 }

@@ -6,6 +6,7 @@
 
 #include "Host/GIKit/GIUpdateManager.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Graphics/TextureFormat/TextureFormat.h"
 #include "Runtime/Utilities/Hash128.h"
 
@@ -109,15 +110,18 @@ class GITextureReference
 public:
     GITextureReference() = default;
     explicit GITextureReference(Texture2D* texture);
-    GITextureReference(const GITextureReference& other) : GITextureReference(other.m_Texture) {}
+    GITextureReference(const GITextureReference& other) : GITextureReference(other.Get()) {}
     GITextureReference& operator=(const GITextureReference& other);
     ~GITextureReference() { Reset(); }
     void Reset();
-    Texture2D* Get() const { return m_Texture; }
-    explicit operator bool() const { return m_Texture != nullptr; }
+    // Null once the texture is gone, also when the engine deleted it
+    // outside the count (as its shut-down deletes every object).
+    Texture2D* Get() const;
+    explicit operator bool() const { return Get() != nullptr; }
 
 private:
     Texture2D* m_Texture = nullptr;
+    InstanceID m_InstanceID = kInstanceIDNone;
 };
 
 // What a runtime-texture job reads: a system's loaded data by radiosity hash,

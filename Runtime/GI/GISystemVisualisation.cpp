@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/GIDebugView.h"
 #include "Runtime/GI/GIRuntimeModule.h"
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/GI/LightmapSettings.h"
@@ -56,12 +57,12 @@ void GISystemVisualisation::Render(EnlightenRuntimeManager* manager, double now)
         return;
     RefreshTexture(*manager);
     Texture2D* shown = texture.Get();
-    const GIDebugDrawServices& draw = GetGIDebugDrawServices();
-    if (shown == nullptr || draw.drawTexture == nullptr)
+    if (shown == nullptr)
         return;
     const int32_t previous = shown->GetFilterMode();
     shown->SetFilterMode(filterMode);
-    draw.drawTexture(*target, *shown, kind, ColorRGBAf{1, 0, 0, 0});
+    // The debug draw's (1, 0, 0, 0): fitted to the screen at scale 1.
+    DrawGIDebugTextureOverRenderer(*target, *shown, kind, 1.0f);
     shown->SetFilterMode(previous);
 }
 

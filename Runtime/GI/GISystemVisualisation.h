@@ -4,22 +4,12 @@
 
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/GI/GIRuntimeTextures.h"
-#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/Hash128.h"
-#include "Runtime/Utilities/Seam.h"
 
 class EnlightenRuntimeManager;
 class EnlightenSceneMapping;
 class Object;
 class Texture2D;
-
-// What the visualisation needs of the GI debug view: a texture of a kind
-// drawn over a renderer (its bounds) with a colour.
-struct GIDebugDrawServices
-{
-    void (*drawTexture)(Object& renderer, Texture2D& texture, int32_t kind, const ColorRGBAf& colour) = nullptr;
-};
-VELTO_SEAM(GIDebugDrawServices, GetGIDebugDrawServices, "the GI debug view")
 
 // One GI system's data texture (a kind of BuildSystemTexture) drawn over
 // one of the system's renderers while a camera renders, optionally stepping

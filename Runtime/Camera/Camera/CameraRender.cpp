@@ -585,6 +585,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         if (renderFunction != nullptr)
             (*renderFunction)(*this, GetRenderingPath(), &results);
         SendPostRenderCallbacks(renderFlags);
+        // What draws over the camera's scene before its image effects (the
+        // GI system visualisation).
+        GetGlobalCallbacks().afterCameraRender.Invoke(*this);
         EndStereo(*this, passContext, renderFlags);
         if (device != nullptr)
             device->SetInvertedWinding(false);

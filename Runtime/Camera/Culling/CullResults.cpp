@@ -200,6 +200,8 @@ SharedRendererScene& CullResults::GetOrCreateSharedRendererScene()
     for (const VisibleLight& light : scene->visibleLights)
         RetainLightRenderData(light.lightData);
     scene->lightsBlock = lightsBlock;
+    if (services.reportActiveLights != nullptr)
+        services.reportActiveLights(*scene);
 
     if (parameters.perObjectLists != 0)
         ScheduleObjectLightAssignment(parameters.renderingPath, scene->nodeQueue, scene->visibleLights, scene->lightsBlock,

@@ -105,6 +105,9 @@ struct SharedRendererSceneServices
     LightmapSceneData* (*acquireLightmapSceneData)() = nullptr;
     void (*releaseLightmapSceneData)(LightmapSceneData* data) = nullptr;
     bool (*isRealtimeGIEnabled)(const LightmapSceneData& data) = nullptr;
+    // Hears the lights the camera's render loop lights its scene with (the
+    // realtime GI runtime, which bounces them).
+    void (*reportActiveLights)(const SharedRendererScene& scene) = nullptr;
 };
 
 VELTO_SEAM(SharedRendererSceneServices, GetSharedRendererSceneServices, "")

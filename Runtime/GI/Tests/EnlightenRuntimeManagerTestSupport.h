@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 
@@ -62,6 +63,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
         m_Settings = MakeSettings();
+        // The GI update ends early when its albedo work reaches the budget;
+        // on a loaded machine even one render can take the default 8 ms, so
+        // the tests give it no limit unless they test the budget.
+        m_Settings->GetWritableGISettings().realtimeUpdateBudgetMs = std::numeric_limits<int32_t>::max();
         MakeActive(m_Settings);
         EnlightenSystemAtlasInformation atlas;
         atlas.atlasSize = 16;

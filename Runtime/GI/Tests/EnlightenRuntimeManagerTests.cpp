@@ -313,6 +313,35 @@ TEST_F(EnlightenRuntimeUpdateTest, RenderedAlbedoReachesTheKitAndTheChangedOutpu
     EXPECT_EQ(Manager().GetSystemParameters().m_Revision, 2);
 }
 
+// Counts the updates that told the GI output's consumer of a change.
+class CountingOutputConsumer : public IGIOutputConsumer
+{
+public:
+    void* OnGIOutputChanged() override
+    {
+        ++notified;
+        return this;
+    }
+    int notified = 0;
+};
+
+TEST_F(EnlightenRuntimeUpdateTest, TheOutputsConsumerHearsOfUploadedOutputsOnly)
+{
+    CountingOutputConsumer consumer;
+    Seam<IGIOutputConsumer>::ScopedOverride installed(&consumer);
+    ASSERT_NE(Manager().GetUpdateManager(), nullptr);
+    Manager().SetSynchronousMode(true);
+    Manager().UpdateRealtimeGI();
+    EXPECT_EQ(consumer.notified, 0);
+
+    AddSystem(Input(1), Data(1), 0, true);
+    LoadAndSync();
+    Manager().UpdateRealtimeGI();
+    ASSERT_EQ(Manager().GetOutputUploadCount(), 1);
+    EXPECT_EQ(consumer.notified, 1);
+    EXPECT_EQ(NotifyGIOutputConsumers(), &consumer);
+}
+
 TEST_F(EnlightenRuntimeUpdateTest, SynchronousModeWithoutSystemsRunsOneKitUpdate)
 {
     ASSERT_NE(Manager().GetUpdateManager(), nullptr);

@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "Runtime/Camera/RendererScene/BaseRenderer.h"
+#include "Runtime/GI/GIDebugView.h"
 #include "Runtime/GI/GIMetaPass.h"
 #include "Runtime/GI/GISceneDataLoading.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/TextureFormat/GraphicsFormat.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Half.h"
 
 namespace
@@ -178,4 +182,37 @@ TEST(GIMetaPass, AlbedoNeedsAGraphicsDevice)
     uint8_t out[16] = {};
     EXPECT_FALSE(RenderGIAlbedo(4, 4, nullptr, 0, out, 1, 1, kGIMetaAlbedo, true, nullptr));
     EXPECT_TRUE(log.Contains("Error: Global Illumination requires a graphics device to render albedo."));
+}
+
+TEST(GIDebugView, TheTextureIsFittedToTheScreenKeepingItsShape)
+{
+    int32_t width = 0, height = 0;
+    FitGIDebugTexture(64, 32, 750, 1334, 0.25f, width, height);
+    // (750 - 10 + 0.5) x 0.25 = 185.125 wide bounds it: 64 x 2.89 by 32 x 2.89.
+    EXPECT_EQ(width, 185);
+    EXPECT_EQ(height, 92);
+    FitGIDebugTexture(64, 32, 750, 1334, 0.0f, width, height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+}
+
+TEST(GIDebugView, KindsChooseTheirUVSetAndDecoding)
+{
+    for (int32_t kind : {5, 6, 8, 9, 14})
+        EXPECT_TRUE(IsGIDebugKindStatic(kind)) << kind;
+    for (int32_t kind : {1, 2, 3, 4, 7, 15})
+        EXPECT_FALSE(IsGIDebugKindStatic(kind)) << kind;
+
+    uint32_t& rgb9e5 = GetGraphicsCaps().formatCaps[kFormatRGB9E5_UFloat];
+    const uint32_t saved = rgb9e5;
+    rgb9e5 = 0;
+    // RGBM irradiance without RGB9e5 sampling; the gamma colour space converts.
+    EXPECT_EQ(GetGIDebugTextureDecode(3).decodeHDR, Vector4f(5.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(GetGIDebugTextureDecode(3).convertToLinearSpace, GetActiveColorSpace() == kGammaColorSpace ? 1.0f : 0.0f);
+    EXPECT_EQ(GetGIDebugTextureDecode(2).decodeHDR, Vector4f(-1.0f, 1.0f, 0.0f, 0.0f));
+    rgb9e5 = ~0u;
+    EXPECT_EQ(GetGIDebugTextureDecode(3).decodeHDR, Vector4f(-1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(GetGIDebugTextureDecode(7).decodeHDR, Vector4f(-1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(GetGIDebugTextureDecode(7).convertToLinearSpace, 0.0f);
+    rgb9e5 = saved;
 }

@@ -387,6 +387,25 @@ TEST_F(GIRuntimeTextureJobTest, AlbedoOfOneSystemIsCopiedAndTheTextureLivesWhile
     EXPECT_EQ(CountTextures(), before);
 }
 
+TEST_F(GIRuntimeTextureJobTest, AReferenceOutlivingItsDeletedTextureLetsItGo)
+{
+    // The engine's shut-down deletes every object, also a texture a
+    // reference still counts; the reference then answers null and its
+    // release touches nothing.
+    CreateEnlightenRuntimeTextureJob job;
+    job.kind = 1;
+    job.systemHash = AddSystem(1, 8, 4);
+    GITextureReference texture = BuildRuntimeTexture(Sources(), job);
+    job.result.Reset();
+    ASSERT_TRUE(texture);
+    GITextureReference copy = texture;
+    Object::DeleteInstance(texture.Get());
+    EXPECT_FALSE(texture);
+    EXPECT_EQ(copy.Get(), nullptr);
+    texture.Reset();
+    copy = GITextureReference();
+}
+
 TEST_F(GIRuntimeTextureJobTest, AnAtlasOfSystemsPlacesEachAtItsCell)
 {
     const Hash128 first = AddSystem(1, 4, 4);

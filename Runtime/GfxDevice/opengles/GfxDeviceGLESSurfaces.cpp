@@ -144,6 +144,15 @@ void GfxDeviceGLES::BackSurfaceWithGL(RenderSurfaceGLES& surface, GraphicsFormat
             sampler.wrapU = sampler.wrapV = sampler.wrapW = 1;
             sampler.comparison = depth && shadowMap && surface.samples < 2 ? 0 : 1;
             m_Api.BindTexture(record->glName, record->target);
+            // The unit now holds the new texture: the device's record of the
+            // unit says so, or the next draw binding the texture it held
+            // before would be skipped and sample this one.
+            const int unit = m_Api.GetActiveTextureUnit();
+            if (unit >= 0 && unit < DeviceStateRecordGLES::kTextureUnitCount)
+            {
+                m_State.textureUnits[unit].name = record->glName;
+                m_State.textureUnits[unit].target = record->target;
+            }
             ApplySamplerState(record->target, sampler, false);
             if (sampler.comparison == 0)
             {

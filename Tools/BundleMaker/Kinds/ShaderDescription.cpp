@@ -131,6 +131,10 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     ShaderPassDescription& prePassFinal = standard.passes.emplace_back(Pass("PREPASSFINAL", "PrePassFinal", "StandardDeferred"));
     prePassFinal.variants = {{}, {"VELTO_HDR_ON"}};
     prePassFinal.defines = {"PREPASS_FINAL"};
+    // Its albedo and emission in lightmap UV space for realtime GI, drawn
+    // whichever way its UV charts turn.
+    ShaderPassDescription& meta = standard.passes.emplace_back(Pass("META", "Meta", "StandardMeta"));
+    meta.culling = 0;
 
     // A directional light's cascaded shadow map resolved over the screen from
     // the camera depth texture: the graphics settings' screen-space shadows
@@ -440,6 +444,28 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
     shown.culling = 0;
     shown.zTest = 8;
     shown.zWrite = 0;
+
+    // The GI debug view: a GI texture shown over its quad (decoded by
+    // "_Decode_HDR", scaled by "_Exposure"), and a mesh drawn at its
+    // lightmap UVs in "_Color" over it. Made only when a description names
+    // them.
+    const auto addDebugShader = [&shaders](const char* name, const char* source, std::vector<ShaderPropertyDescription> properties)
+    {
+        ShaderDescription& debug = shaders.emplace_back();
+        debug.name = name;
+        debug.onRequest = true;
+        debug.properties = std::move(properties);
+        ShaderPassDescription& pass = debug.passes.emplace_back(Pass("DEBUG", "Always", source));
+        pass.culling = 0;
+        pass.zTest = 8;
+        pass.zWrite = 0;
+    };
+    addDebugShader("Hidden/GIDebug/TextureUV", "GIDebugTextureUV",
+                   {TextureProperty("_MainTex", "Texture"), FloatProperty("_StaticUV1", "Static UV1", 0.0f),
+                    VectorProperty("_Decode_HDR", "Decode HDR"), FloatProperty("_ConvertToLinearSpace", "Convert To Linear Space", 0.0f),
+                    FloatProperty("_Exposure", "Exposure", 0.0f)});
+    addDebugShader("Hidden/GIDebug/UV1sAsPositions", "GIDebugUV1sAsPositions",
+                   {ColorProperty("_Color", "Color"), FloatProperty("_StaticUV1", "Static UV1", 0.0f)});
 
     // A mirror of the renderer's reflection probes (tinted by "_Color"), for
     // scenes that show what a probe captured. Made only when a description

@@ -44,6 +44,9 @@
 // motion vectors hold motion, black elsewhere) and "Reflective/Probes" (a
 // mirror of the renderer's two reflection probes, "velto_SpecCube0" and
 // "velto_SpecCube1" blended by the first one's share, tinted by "_Color")
+// and the GI debug view's "Hidden/GIDebug/TextureUV" (a GI texture over
+// its quad, RGBM-decoded when "_Decode_HDR".x is above 0) and
+// "Hidden/GIDebug/UV1sAsPositions" (a mesh at its lightmap UVs in "_Color")
 // are made only for a description that names them.
 //
 // Each shader is described in C++ (ShaderDescription.cpp: name, properties,
@@ -70,7 +73,10 @@
 // the normal, the ambient term as the light buffer's start), a
 // "PrePassBase" pass (the normal) and a "PrePassFinal" pass (the albedo
 // under the ambient term and "_LightBuffer"); LDR light buffers hold
-// 2^-light (docs/decisions.md#ldr-light-buffers-hold-two-to).
+// 2^-light (docs/decisions.md#ldr-light-buffers-hold-two-to); and a "Meta"
+// pass last (the albedo or black emission placed at the lightmap or
+// realtime lightmap UVs, as the GI runtime's "velto_MetaVertexControl" and
+// "velto_MetaFragmentControl" ask).
 // "Hidden/Internal-ScreenSpaceShadows" resolves a
 // directional light's map over the screen from the camera depth texture; the
 // tool points the graphics settings' "m_ScreenSpaceShadows" at it unless the

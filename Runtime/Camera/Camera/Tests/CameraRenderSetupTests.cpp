@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/Camera/CameraRenderLoop.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/CullResults.h"
@@ -439,6 +440,20 @@ TEST_F(CameraRenderSetupTest, AStandaloneRenderRestoresTheDeviceAndTheDepthTextu
     EXPECT_EQ(12, context.properties.GetTextureRecordAtOffset(depthNormalsOffset).textureID);
     EXPECT_FALSE(camera.IsStandaloneRender());
     EXPECT_FALSE(camera.IsCurrentlyRendering());
+}
+
+TEST_F(CameraRenderSetupTest, ARenderRunsTheAfterRenderCallbacksOnce)
+{
+    static int s_After = 0;
+    s_After = 0;
+    Camera& camera = MakeCamera("After");
+    camera.SetTargetTexture(&MakeTarget(16, 16));
+    m_Device.SetAnswer(kGfxOpIsValidFrame, true);
+    void (*callback)(Camera&) = [](Camera&) { ++s_After; };
+    GetGlobalCallbacks().afterCameraRender.Register(callback);
+    camera.StandaloneRenderDefault(0);
+    GetGlobalCallbacks().afterCameraRender.Unregister(callback);
+    EXPECT_EQ(s_After, 1);
 }
 
 // Image effects: (name, opaque, order, component position) registered in

@@ -205,6 +205,26 @@ protected:
     CullResultsTestLight m_Lights[2];
 };
 
+TEST_F(CullResultsTest, TheSharedScenesActiveLightsAreReportedOnceWhenItIsMade)
+{
+    static int s_Reports = 0;
+    static size_t s_Lights = 0;
+    s_Reports = 0;
+    s_Lights = 0;
+    m_SharedRendererSceneServicesSeam->reportActiveLights = [](const SharedRendererScene& scene)
+    {
+        ++s_Reports;
+        s_Lights = scene.visibleLights.size();
+    };
+    CullResults* results = CreateCullResults();
+    FillCull(*results);
+    results->GetOrCreateSharedRendererScene();
+    results->GetOrCreateSharedRendererScene();
+    EXPECT_EQ(s_Reports, 1);
+    EXPECT_EQ(s_Lights, 2u);
+    DestroyCullResults(results);
+}
+
 TEST_F(CullResultsTest, SharedSceneIsMadeOnceWithNodesPreparedOnceAndLightsReferenced)
 {
     CullResults* results = CreateCullResults();

@@ -456,3 +456,21 @@ TEST_F(GfxDeviceGLESTexturesTest, ArrayElementsAndVolumeLevelsGetTheirOwnSlicesA
     EXPECT_EQ(levels[1].args[7], 2); // the second level's depth
 }
 } // namespace
+
+TEST_F(GfxDeviceGLESTexturesTest, ATextureBoundAgainAfterASurfaceWasMadeOnItsUnitIsBoundAgain)
+{
+    // Making a colour surface binds its texture on the active unit; the unit
+    // then no longer holds the texture a draw bound there before.
+    const TextureID texture = Upload2D(kFormatRGBA8_UNorm);
+    GfxTextureParam param{0, -1, 0, texture};
+    device->SetTextures(0, 1, &param);
+    RenderSurfaceBase* surface = ColorSurface(8, 8);
+    ASSERT_NE(surface, nullptr);
+    fake->ClearLog();
+    device->SetTextures(0, 1, &param);
+    const auto binds = fake->CallsOf("glBindTexture");
+    ASSERT_EQ(binds.size(), 1u);
+    ASSERT_EQ(binds[0].args.size(), 2u);
+    EXPECT_EQ(static_cast<GLuint>(binds[0].args[1]), GetTextureRecord(texture)->glName);
+    device->DestroyRenderSurface(surface);
+}
