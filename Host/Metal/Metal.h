@@ -684,6 +684,16 @@ private:
 enum class FunctionType : uint32_t { Vertex = 1, Fragment = 2, Kernel = 3 };
 enum class PatchType : uint64_t { None = 0, Triangle = 1, Quad = 2 };
 
+// A stage-input attribute of a function.
+struct FunctionAttribute
+{
+    std::string name;
+    uint32_t attributeIndex = 0;
+    DataType attributeType = DataType::None;
+    bool isPatchData = false;
+    bool isPatchControlPointData = false;
+};
+
 class Function : public Object
 {
 public:
@@ -695,6 +705,12 @@ public:
     // the patch type and its control points; None and 0 otherwise.
     PatchType patchType() const { return m_PatchType; }
     int64_t patchControlPointCount() const { return m_PatchControlPoints; }
+    // Vertex functions: the attributes of their "[[stage_in]]" parameter,
+    // the members declared "[[attribute(N)]]" of its struct; for a
+    // post-tessellation function the members of its
+    // "patch_control_point<T>" are control-point data, the others patch data.
+    const std::vector<FunctionAttribute>& vertexAttributes() const { return m_Attributes; }
+    const std::vector<FunctionAttribute>& stageInputAttributes() const { return m_Attributes; }
 
 private:
     friend class Library;
@@ -704,6 +720,7 @@ private:
     std::vector<uint32_t> m_WrittenTextures;
     PatchType m_PatchType = PatchType::None;
     int64_t m_PatchControlPoints = 0;
+    std::vector<FunctionAttribute> m_Attributes;
 };
 
 // A library compiled from its text: its entry points are the declarations
@@ -728,6 +745,7 @@ private:
         std::vector<uint32_t> written;
         PatchType patchType = PatchType::None;
         int64_t patchControlPoints = 0;
+        std::vector<FunctionAttribute> attributes;
     };
     Library(std::shared_ptr<DeviceCore> core, std::vector<Entry> entries);
     std::vector<Entry> m_Entries;

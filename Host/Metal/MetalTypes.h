@@ -143,7 +143,7 @@ enum class SamplerAddressMode : uint32_t
 {
     ClampToEdge = 0, MirrorClampToEdge = 1, Repeat = 2, MirrorRepeat = 3, ClampToZero = 4,
 };
-enum class VertexStepFunction : uint32_t { Constant = 0, PerVertex = 1, PerInstance = 2 };
+enum class VertexStepFunction : uint32_t { Constant = 0, PerVertex = 1, PerInstance = 2, PerPatch = 3, PerPatchControlPoint = 4 };
 enum class CommandBufferStatus : uint32_t
 {
     NotEnqueued = 0, Enqueued = 1, Committed = 2, Scheduled = 3, Completed = 4, Error = 5,

@@ -842,6 +842,65 @@ TEST_F(MetalDrawTest, ATessellatedQuadDrawReservesTheFactorsItsKernelWrites)
     EXPECT_EQ(region, "setStageInRegion: 0 0 0 64 1 1") << "16 patches of 4 control points, one instance";
     metal->DeleteBuffer(patchIndices);
 }
+TEST_F(MetalDrawTest, PipelinesWithoutADeclarationOrAfterTessellationLayOutTheFunctionsOwnAttributes)
+{
+    auto pipelineOf = [this](VertexDeclaration* decl, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key)
+    {
+        EXPECT_TRUE(metal->ApplyPipelineAndState(decl, streams, streamCount, false, &key));
+        mtl::RenderPipelineState* state = AsGpuProgramMetal(metal->VertexProgram())->GetPipelineState(key, nullptr);
+        EXPECT_NE(state, nullptr);
+        return state != nullptr ? state->descriptor().vertexDescriptor : mtl::VertexDescriptor();
+    };
+    // Without a declaration every vertex reads one constant 16-byte value.
+    Bind("vert", "struct In { float3 position [[attribute(0)]]; half4 colour [[attribute(3)]]; };\n"
+                 "vertex float4 vert(In input [[stage_in]]) { return 0; }\n");
+    metal->DrawNullGeometry(0, 3, 1);
+    ASSERT_EQ(Calls("drawPrimitives:").size(), 1u);
+    metal::PipeKey key;
+    mtl::VertexDescriptor constant = pipelineOf(nullptr, nullptr, 0, key);
+    EXPECT_EQ(constant.attributes[0].format, mtl::VertexFormat::Float3);
+    EXPECT_EQ(constant.attributes[3].format, mtl::VertexFormat::Half4);
+    EXPECT_EQ(constant.attributes[3].bufferIndex, 0u);
+    EXPECT_EQ(constant.layouts[0].stride, 16u);
+    EXPECT_EQ(constant.layouts[0].stepFunction, mtl::VertexStepFunction::Constant);
+    EXPECT_EQ(constant.layouts[0].stepRate, 0u);
+
+    // After tessellation: control points (float4 at 0, float2 at 16, stride
+    // 32) at the first vertex buffer index, patch data at the next.
+    GetGraphicsCaps().metal.programFlag = true;
+    Bind("post", "struct ControlPoint { float4 position [[attribute(0)]]; float2 uv [[attribute(1)]]; };\n"
+                 "struct PatchIn { patch_control_point<ControlPoint> points; float4 tint [[attribute(4)]]; };\n"
+                 "[[patch(quad, 4)]] vertex float4 post(PatchIn input [[stage_in]]) { return 0; }\n"
+                 "kernel void patchKernel(uint i [[thread_position_in_grid]]) {}\n");
+    const DrawBuffersRange range = {0, 0, 8, 0, 0, 8, 1, 0};
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    ASSERT_EQ(Calls("drawPatches:").size(), 1u);
+    const mtl::VertexDescriptor patches = pipelineOf(declaration, &stream, 1, key);
+    const uint32_t first = key.firstVertexBufferIndex;
+    EXPECT_EQ(patches.attributes[0].format, mtl::VertexFormat::Float4);
+    EXPECT_EQ(patches.attributes[1].format, mtl::VertexFormat::Float2);
+    EXPECT_EQ(patches.attributes[1].offset, 16u);
+    EXPECT_EQ(patches.attributes[1].bufferIndex, first);
+    EXPECT_EQ(patches.layouts[first].stride, 32u);
+    EXPECT_EQ(patches.layouts[first].stepFunction, mtl::VertexStepFunction::PerPatchControlPoint);
+    EXPECT_EQ(patches.attributes[4].bufferIndex, first + 1);
+    EXPECT_EQ(patches.layouts[first + 1].stride, 16u);
+    EXPECT_EQ(patches.layouts[first + 1].stepFunction, mtl::VertexStepFunction::PerPatch);
+    const GpuProgramMetal* program = AsGpuProgramMetal(metal->VertexProgram());
+    EXPECT_EQ(program->m_ControlPointStride, 32u);
+    EXPECT_EQ(program->m_PatchStride, 16u);
+    // The kernel's outputs reach the draw at those two indices.
+    std::vector<std::string> outputs;
+    for (const std::string& call : Calls("setVertexBuffer"))
+        if (call.find("atIndex:") != std::string::npos || call.find("withRange:") != std::string::npos)
+            outputs.push_back(call);
+    bool both = false;
+    for (const std::string& call : outputs)
+        both = both || call.rfind("setVertexBuffers:offsets:withRange: " + std::to_string(first) + " 2", 0) == 0;
+    EXPECT_TRUE(both) << "control-point and patch outputs bound together";
+}
+
 TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
 {
     GpuProgramParameters::ConstantBuffer info;
