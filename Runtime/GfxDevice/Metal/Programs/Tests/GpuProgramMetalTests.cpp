@@ -901,6 +901,21 @@ TEST_F(MetalDrawTest, PipelinesWithoutADeclarationOrAfterTessellationLayOutTheFu
     EXPECT_TRUE(both) << "control-point and patch outputs bound together";
 }
 
+TEST_F(MetalDrawTest, NullGeometryOfAPostTessellationProgramIsDrawnAsPatches)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    Bind("post", kPatchSource);
+    metal->DrawNullGeometry(0, 8, 1);
+    metal->DrawIndexedNullGeometry(0, indices, 8, 2, 0);
+    EXPECT_TRUE(Calls("drawPrimitives:").empty());
+    EXPECT_TRUE(Calls("drawIndexedPrimitives:").empty());
+    const std::vector<std::string> patches = Calls("drawPatches:");
+    ASSERT_EQ(patches.size(), 2u);
+    const std::string prefix = "drawPatches:patchStart:patchCount:patchIndexBuffer:patchIndexBufferOffset:instanceCount:baseInstance: 4 0 ";
+    EXPECT_EQ(patches[0].rfind(prefix + "2 ", 0), 0u) << "8 vertices of 4-point patches: " << patches[0];
+    EXPECT_EQ(patches[1].rfind(prefix + "4 ", 0), 0u) << "2 patches of 8 indices, 2 instances: " << patches[1];
+}
+
 TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
 {
     GpuProgramParameters::ConstantBuffer info;
