@@ -229,6 +229,33 @@ struct VertexDescriptor
     std::array<VertexBufferLayout, 31> layouts;
 };
 
+struct AttributeDescriptor
+{
+    AttributeFormat format = AttributeFormat::Invalid;
+    uint32_t offset = 0, bufferIndex = 0;
+};
+struct BufferLayoutDescriptor
+{
+    uint32_t stride = 0;
+    StepFunction stepFunction = StepFunction::PerVertex;
+    uint32_t stepRate = 1;
+};
+// What a kernel reads per thread from its buffers (the index buffer at
+// `indexBufferIndex` for the indexed step functions).
+struct StageInputOutputDescriptor
+{
+    std::array<AttributeDescriptor, 31> attributes;
+    std::array<BufferLayoutDescriptor, 31> layouts;
+    IndexType indexType = IndexType::UInt16;
+    uint32_t indexBufferIndex = 0;
+};
+struct ComputePipelineDescriptor
+{
+    Ref<Function> computeFunction;
+    std::string label;
+    StageInputOutputDescriptor stageInputDescriptor;
+};
+
 struct RenderPipelineDescriptor
 {
     Ref<Function> vertexFunction;
@@ -321,6 +348,7 @@ public:
     std::vector<LibraryCompilation> compiledLibraries() const;
     Ref<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& descriptor, std::string* error);
     Ref<ComputePipelineState> newComputePipelineState(Function* function, std::string* error);
+    Ref<ComputePipelineState> newComputePipelineState(const ComputePipelineDescriptor& descriptor, std::string* error);
     Ref<DepthStencilState> newDepthStencilState(const DepthStencilDescriptor& descriptor);
     Ref<SamplerState> newSamplerState(const SamplerDescriptor& descriptor);
     // What a layer's nextDrawable gives: a drawable over a new render-target
@@ -767,12 +795,14 @@ class ComputePipelineState : public Object
 public:
     uint32_t maxTotalThreadsPerThreadgroup() const;
     uint32_t threadExecutionWidth() const { return 32; }
-    Function* function() const { return m_Function.get(); }
+    Function* function() const { return m_Descriptor.computeFunction.get(); }
+    // The descriptor it was made from (the function alone when made from it).
+    const ComputePipelineDescriptor& descriptor() const { return m_Descriptor; }
 
 private:
     friend class Device;
-    ComputePipelineState(std::shared_ptr<DeviceCore> core, Function* function);
-    Ref<Function> m_Function;
+    ComputePipelineState(std::shared_ptr<DeviceCore> core, const ComputePipelineDescriptor& descriptor);
+    ComputePipelineDescriptor m_Descriptor;
 };
 
 class DepthStencilState : public Object

@@ -144,6 +144,13 @@ enum class SamplerAddressMode : uint32_t
     ClampToEdge = 0, MirrorClampToEdge = 1, Repeat = 2, MirrorRepeat = 3, ClampToZero = 4,
 };
 enum class VertexStepFunction : uint32_t { Constant = 0, PerVertex = 1, PerInstance = 2, PerPatch = 3, PerPatchControlPoint = 4 };
+// A kernel's stage input: the formats are numbered as the vertex formats.
+using AttributeFormat = VertexFormat;
+enum class StepFunction : uint32_t
+{
+    Constant = 0, PerVertex = 1, PerInstance = 2, PerPatch = 3, PerPatchControlPoint = 4,
+    ThreadPositionInGridX = 5, ThreadPositionInGridY = 6, ThreadPositionInGridXIndexed = 7, ThreadPositionInGridYIndexed = 8,
+};
 enum class CommandBufferStatus : uint32_t
 {
     NotEnqueued = 0, Enqueued = 1, Committed = 2, Scheduled = 3, Completed = 4, Error = 5,

@@ -916,6 +916,62 @@ TEST_F(MetalDrawTest, NullGeometryOfAPostTessellationProgramIsDrawnAsPatches)
     EXPECT_EQ(patches[1].rfind(prefix + "4 ", 0), 0u) << "2 patches of 8 indices, 2 instances: " << patches[1];
 }
 
+TEST_F(MetalDrawTest, PatchKernelPipelinesReadTheDeclarationsStreamsPerThread)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    GetGraphicsCaps().metal.hasComputePipelineDescriptor = true;
+    Bind("post", kPatchSource);
+    GpuProgramMetal* vertex = AsGpuProgramMetal(metal->VertexProgram());
+    ASSERT_NE(vertex->GetPatchKernel(), nullptr);
+    auto keyOf = [&](int32_t indexType, uint8_t stride)
+    {
+        ComputePipelineKey key;
+        std::memset(&key, 0, sizeof(key));
+        key.kernel = vertex->GetPatchKernel();
+        key.vertexProgram = vertex;
+        key.vertexDeclaration = declaration;
+        key.indexType = indexType;
+        key.firstBufferIndex = 3;
+        key.streamStrides[0] = stride;
+        key.streamStrides[1] = key.streamStrides[2] = key.streamStrides[3] = 255;
+        return key;
+    };
+    struct Case
+    {
+        int32_t indexType;
+        uint8_t stride;
+        mtl::StepFunction step;
+        uint32_t stepRate;
+    };
+    const Case cases[] = {{2, 12, mtl::StepFunction::ThreadPositionInGridXIndexed, 1},
+                          {0, 12, mtl::StepFunction::ThreadPositionInGridX, 1},
+                          {4, 0, mtl::StepFunction::Constant, 0}};
+    for (const Case& c : cases)
+    {
+        const ComputePipelineKey key = keyOf(c.indexType, c.stride);
+        mtl::ComputePipelineState* state = metal->GetComputePipelineState(key);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(metal->GetComputePipelineState(key), state);
+        const mtl::StageInputOutputDescriptor& input = state->descriptor().stageInputDescriptor;
+        EXPECT_EQ(input.attributes[0].format, mtl::VertexFormat::Float3) << c.indexType;
+        EXPECT_EQ(input.attributes[0].bufferIndex, 3u);
+        EXPECT_EQ(input.layouts[3].stride, c.stride != 0 ? c.stride : 16u) << c.indexType;
+        EXPECT_EQ(input.layouts[3].stepFunction, c.step) << c.indexType;
+        EXPECT_EQ(input.layouts[3].stepRate, c.stepRate) << c.indexType;
+        if (c.indexType != 0)
+        {
+            EXPECT_EQ(input.indexType, c.indexType == 4 ? mtl::IndexType::UInt32 : mtl::IndexType::UInt16);
+            EXPECT_EQ(input.indexBufferIndex, 2u) << "just before the streams";
+        }
+    }
+    // Older systems make the pipeline from the kernel alone.
+    GetGraphicsCaps().metal.hasComputePipelineDescriptor = false;
+    mtl::ComputePipelineState* bare = metal->GetComputePipelineState(keyOf(0, 24));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->descriptor().stageInputDescriptor.layouts[3].stride, 0u);
+    EXPECT_EQ(bare->function(), vertex->GetPatchKernel());
+}
+
 TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
 {
     GpuProgramParameters::ConstantBuffer info;
