@@ -267,6 +267,14 @@ struct RenderPipelineDescriptor
     uint32_t sampleCount = 1;
     bool alphaToCoverageEnabled = false;
     std::string label;
+    // Post-tessellation vertex functions.
+    TessellationPartitionMode tessellationPartitionMode = TessellationPartitionMode::Pow2;
+    Winding tessellationOutputWindingOrder = Winding::Clockwise;
+    uint32_t maxTessellationFactor = 16;
+    bool tessellationFactorScaleEnabled = false;
+    TessellationFactorFormat tessellationFactorFormat = TessellationFactorFormat::Half;
+    TessellationControlPointIndexType tessellationControlPointIndexType = TessellationControlPointIndexType::None;
+    TessellationFactorStepFunction tessellationFactorStepFunction = TessellationFactorStepFunction::Constant;
 };
 
 struct StencilDescriptor

@@ -511,6 +511,9 @@ bool TessellationInfo(GpuProgram* vertexProgram, MetalTessellationInfo* info)
     info->patchStride = metal->m_PatchStride;
     info->patchesPerThreadGroup = metal->m_PatchesPerThreadGroup;
     info->bufferBase = metal->m_TessellationBufferBase;
+    info->partitionMode = metal->m_PartitionMode;
+    info->winding = metal->m_Winding;
+    info->maxFactor = metal->m_MaxTessellationFactor;
     return true;
 }
 void SetProgramName(GpuProgram* program, const char* name)

@@ -901,6 +901,33 @@ TEST_F(MetalDrawTest, PipelinesWithoutADeclarationOrAfterTessellationLayOutTheFu
     EXPECT_TRUE(both) << "control-point and patch outputs bound together";
 }
 
+TEST_F(MetalDrawTest, TessellatedPipelinesTakeTheProgramsSettingsWithTheFactorCappedAt16)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    // Header: partition mode 1 (integer), winding 1 (counter-clockwise),
+    // maximum factor 0 (settled as 64).
+    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "post", kPatchSource));
+    vertex->m_SourceChannelMask = 1;
+    vertex->m_VertexInputLocations[0] = 0;
+    GpuProgramMetal* fragment = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+    ASSERT_EQ(vertex->m_MaxTessellationFactor, 64);
+    GpuProgram* programs[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+    GpuProgramParameters* parameters[6] = {nullptr, &vertexParameters, &fragmentParameters, nullptr, nullptr, nullptr};
+    metal->SetShadersThreadable(programs, parameters, nullptr);
+    const VertexStreamSource stream = {vertices, 12};
+    metal::PipeKey key;
+    ASSERT_TRUE(metal->ApplyPipelineAndState(declaration, &stream, 1, false, &key));
+    mtl::RenderPipelineState* state = vertex->GetPipelineState(key, nullptr);
+    ASSERT_NE(state, nullptr);
+    const mtl::RenderPipelineDescriptor& d = state->descriptor();
+    EXPECT_EQ(d.maxTessellationFactor, 16u);
+    EXPECT_EQ(d.tessellationPartitionMode, mtl::TessellationPartitionMode::Integer);
+    EXPECT_EQ(d.tessellationOutputWindingOrder, mtl::Winding::CounterClockwise);
+    EXPECT_EQ(d.tessellationFactorStepFunction, mtl::TessellationFactorStepFunction::PerPatch) << "the program has a patch kernel";
+    EXPECT_FALSE(d.tessellationFactorScaleEnabled);
+    EXPECT_EQ(d.tessellationControlPointIndexType, mtl::TessellationControlPointIndexType::None);
+}
+
 TEST_F(MetalDrawTest, NullGeometryOfAPostTessellationProgramIsDrawnAsPatches)
 {
     GetGraphicsCaps().metal.programFlag = true;
