@@ -229,6 +229,33 @@ struct VertexDescriptor
     std::array<VertexBufferLayout, 31> layouts;
 };
 
+struct AttributeDescriptor
+{
+    AttributeFormat format = AttributeFormat::Invalid;
+    uint32_t offset = 0, bufferIndex = 0;
+};
+struct BufferLayoutDescriptor
+{
+    uint32_t stride = 0;
+    StepFunction stepFunction = StepFunction::PerVertex;
+    uint32_t stepRate = 1;
+};
+// What a kernel reads per thread from its buffers (the index buffer at
+// `indexBufferIndex` for the indexed step functions).
+struct StageInputOutputDescriptor
+{
+    std::array<AttributeDescriptor, 31> attributes;
+    std::array<BufferLayoutDescriptor, 31> layouts;
+    IndexType indexType = IndexType::UInt16;
+    uint32_t indexBufferIndex = 0;
+};
+struct ComputePipelineDescriptor
+{
+    Ref<Function> computeFunction;
+    std::string label;
+    StageInputOutputDescriptor stageInputDescriptor;
+};
+
 struct RenderPipelineDescriptor
 {
     Ref<Function> vertexFunction;
@@ -240,6 +267,14 @@ struct RenderPipelineDescriptor
     uint32_t sampleCount = 1;
     bool alphaToCoverageEnabled = false;
     std::string label;
+    // Post-tessellation vertex functions.
+    TessellationPartitionMode tessellationPartitionMode = TessellationPartitionMode::Pow2;
+    Winding tessellationOutputWindingOrder = Winding::Clockwise;
+    uint32_t maxTessellationFactor = 16;
+    bool tessellationFactorScaleEnabled = false;
+    TessellationFactorFormat tessellationFactorFormat = TessellationFactorFormat::Half;
+    TessellationControlPointIndexType tessellationControlPointIndexType = TessellationControlPointIndexType::None;
+    TessellationFactorStepFunction tessellationFactorStepFunction = TessellationFactorStepFunction::Constant;
 };
 
 struct StencilDescriptor
@@ -321,6 +356,7 @@ public:
     std::vector<LibraryCompilation> compiledLibraries() const;
     Ref<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& descriptor, std::string* error);
     Ref<ComputePipelineState> newComputePipelineState(Function* function, std::string* error);
+    Ref<ComputePipelineState> newComputePipelineState(const ComputePipelineDescriptor& descriptor, std::string* error);
     Ref<DepthStencilState> newDepthStencilState(const DepthStencilDescriptor& descriptor);
     Ref<SamplerState> newSamplerState(const SamplerDescriptor& descriptor);
     // What a layer's nextDrawable gives: a drawable over a new render-target
@@ -684,6 +720,16 @@ private:
 enum class FunctionType : uint32_t { Vertex = 1, Fragment = 2, Kernel = 3 };
 enum class PatchType : uint64_t { None = 0, Triangle = 1, Quad = 2 };
 
+// A stage-input attribute of a function.
+struct FunctionAttribute
+{
+    std::string name;
+    uint32_t attributeIndex = 0;
+    DataType attributeType = DataType::None;
+    bool isPatchData = false;
+    bool isPatchControlPointData = false;
+};
+
 class Function : public Object
 {
 public:
@@ -695,6 +741,12 @@ public:
     // the patch type and its control points; None and 0 otherwise.
     PatchType patchType() const { return m_PatchType; }
     int64_t patchControlPointCount() const { return m_PatchControlPoints; }
+    // Vertex functions: the attributes of their "[[stage_in]]" parameter,
+    // the members declared "[[attribute(N)]]" of its struct; for a
+    // post-tessellation function the members of its
+    // "patch_control_point<T>" are control-point data, the others patch data.
+    const std::vector<FunctionAttribute>& vertexAttributes() const { return m_Attributes; }
+    const std::vector<FunctionAttribute>& stageInputAttributes() const { return m_Attributes; }
 
 private:
     friend class Library;
@@ -704,6 +756,7 @@ private:
     std::vector<uint32_t> m_WrittenTextures;
     PatchType m_PatchType = PatchType::None;
     int64_t m_PatchControlPoints = 0;
+    std::vector<FunctionAttribute> m_Attributes;
 };
 
 // A library compiled from its text: its entry points are the declarations
@@ -728,6 +781,7 @@ private:
         std::vector<uint32_t> written;
         PatchType patchType = PatchType::None;
         int64_t patchControlPoints = 0;
+        std::vector<FunctionAttribute> attributes;
     };
     Library(std::shared_ptr<DeviceCore> core, std::vector<Entry> entries);
     std::vector<Entry> m_Entries;
@@ -749,12 +803,14 @@ class ComputePipelineState : public Object
 public:
     uint32_t maxTotalThreadsPerThreadgroup() const;
     uint32_t threadExecutionWidth() const { return 32; }
-    Function* function() const { return m_Function.get(); }
+    Function* function() const { return m_Descriptor.computeFunction.get(); }
+    // The descriptor it was made from (the function alone when made from it).
+    const ComputePipelineDescriptor& descriptor() const { return m_Descriptor; }
 
 private:
     friend class Device;
-    ComputePipelineState(std::shared_ptr<DeviceCore> core, Function* function);
-    Ref<Function> m_Function;
+    ComputePipelineState(std::shared_ptr<DeviceCore> core, const ComputePipelineDescriptor& descriptor);
+    ComputePipelineDescriptor m_Descriptor;
 };
 
 class DepthStencilState : public Object

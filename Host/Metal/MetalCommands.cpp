@@ -1494,6 +1494,7 @@ Ref<Function> Library::newFunction(const std::string& name)
             Function* function = new Function(sharedCore(), entry.name, entry.type, entry.written);
             function->m_PatchType = entry.patchType;
             function->m_PatchControlPoints = entry.patchControlPoints;
+            function->m_Attributes = entry.attributes;
             return Ref<Function>::Adopt(function);
         }
     return nullptr;
@@ -1542,7 +1543,7 @@ size_t SkipSpaces(const std::string& text, size_t at)
 // The texture indices of a kernel's parameters declared with write or
 // read-write access ("texture2d<half, access::write> t [[texture(1)]]"); the
 // parameter list starts at the parenthesis `open`.
-std::vector<uint32_t> WrittenTextures(const std::string& text, size_t open)
+std::vector<std::string> Parameters(const std::string& text, size_t open)
 {
     std::vector<std::string> parameters(1);
     int parens = 1, angles = 0;
@@ -1558,6 +1559,12 @@ std::vector<uint32_t> WrittenTextures(const std::string& text, size_t open)
         else
             parameters.back() += c;
     }
+    return parameters;
+}
+
+std::vector<uint32_t> WrittenTextures(const std::string& text, size_t open)
+{
+    const std::vector<std::string> parameters = Parameters(text, open);
     std::vector<uint32_t> written;
     for (const std::string& parameter : parameters)
     {
@@ -1575,6 +1582,131 @@ std::vector<uint32_t> WrittenTextures(const std::string& text, size_t open)
     }
     return written;
 }
+DataType DataTypeOfName(const std::string& name)
+{
+    struct Scalar
+    {
+        const char* name;
+        DataType first;
+    };
+    static const Scalar kScalars[] = {{"float", DataType::Float}, {"half", DataType::Half},     {"int", DataType::Int},
+                                      {"uint", DataType::UInt},   {"short", DataType::Short},   {"ushort", DataType::UShort},
+                                      {"char", DataType::Char},   {"uchar", DataType::UChar}};
+    for (const Scalar& scalar : kScalars)
+    {
+        const size_t length = std::strlen(scalar.name);
+        if (name.compare(0, length, scalar.name) != 0)
+            continue;
+        const std::string rest = name.substr(length);
+        if (rest.empty())
+            return scalar.first;
+        if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '4')
+            return static_cast<DataType>(static_cast<uint32_t>(scalar.first) + static_cast<uint32_t>(rest[0] - '1'));
+    }
+    return DataType::None;
+}
+
+// The index N of an "[[attribute(N)]]" in `text`, or -1.
+int64_t AttributeIndex(const std::string& text)
+{
+    const size_t open = text.find("[[");
+    const size_t word = open == std::string::npos ? open : text.find("attribute", open);
+    const size_t paren = word == std::string::npos ? word : text.find('(', word);
+    if (paren == std::string::npos)
+        return -1;
+    const size_t digits = SkipSpaces(text, paren + 1);
+    if (digits >= text.size() || !std::isdigit(static_cast<unsigned char>(text[digits])))
+        return -1;
+    return std::strtoll(text.c_str() + digits, nullptr, 10);
+}
+
+// The members of "struct <name> { ... };" as "<type> <name> [[...]]" texts.
+std::vector<std::string> StructMembers(const std::string& text, const std::string& name)
+{
+    for (size_t at = text.find("struct"); at != std::string::npos; at = text.find("struct", at + 6))
+    {
+        if (ScanIdentifier(text, at) != at + 6)
+            continue;
+        size_t cursor = SkipSpaces(text, at + 6);
+        const size_t nameEnd = ScanIdentifier(text, cursor);
+        if (text.compare(cursor, nameEnd - cursor, name) != 0 || nameEnd - cursor != name.size())
+            continue;
+        cursor = SkipSpaces(text, nameEnd);
+        if (cursor >= text.size() || text[cursor] != '{')
+            continue;
+        const size_t close = text.find('}', cursor);
+        if (close == std::string::npos)
+            return {};
+        std::vector<std::string> members;
+        std::istringstream body(text.substr(cursor + 1, close - cursor - 1));
+        std::string member;
+        while (std::getline(body, member, ';'))
+            if (member.find_first_not_of(" \t\r\n") != std::string::npos)
+                members.push_back(member.substr(member.find_first_not_of(" \t\r\n")));
+        return members;
+    }
+    return {};
+}
+
+// The type in "patch_control_point<T>", or empty.
+std::string ControlPointType(const std::string& type)
+{
+    const std::string prefix = "patch_control_point<";
+    if (type.compare(0, prefix.size(), prefix) != 0 || type.back() != '>')
+        return {};
+    return type.substr(prefix.size(), type.size() - prefix.size() - 1);
+}
+
+void AddStructAttributes(const std::string& text, const std::string& name, bool patchData, bool controlPointData,
+                         std::vector<FunctionAttribute>& attributes, int depth)
+{
+    for (const std::string& member : StructMembers(text, name))
+    {
+        const size_t typeEnd = ScanType(member, 0);
+        const std::string type = member.substr(0, typeEnd);
+        const std::string controlPoints = ControlPointType(type);
+        if (!controlPoints.empty())
+        {
+            if (depth == 0)
+                AddStructAttributes(text, controlPoints, false, true, attributes, depth + 1);
+            continue;
+        }
+        const int64_t index = AttributeIndex(member);
+        if (index < 0)
+            continue;
+        const size_t nameStart = SkipSpaces(member, typeEnd);
+        FunctionAttribute attribute;
+        attribute.name = member.substr(nameStart, ScanIdentifier(member, nameStart) - nameStart);
+        attribute.attributeIndex = static_cast<uint32_t>(index);
+        attribute.attributeType = DataTypeOfName(type);
+        attribute.isPatchData = patchData;
+        attribute.isPatchControlPointData = controlPointData;
+        attributes.push_back(std::move(attribute));
+    }
+}
+
+// The attributes of a vertex function's "[[stage_in]]" parameter, whose
+// parameter list starts at the parenthesis `open`.
+std::vector<FunctionAttribute> StageInputAttributes(const std::string& text, size_t open, bool postTessellation)
+{
+    std::vector<FunctionAttribute> attributes;
+    for (const std::string& parameter : Parameters(text, open))
+    {
+        const size_t attribute = parameter.find("[[");
+        if (attribute == std::string::npos || parameter.find("stage_in", attribute) == std::string::npos)
+            continue;
+        const size_t start = SkipSpaces(parameter, 0);
+        const std::string type = parameter.substr(start, ScanType(parameter, start) - start);
+        const std::string controlPoints = ControlPointType(type);
+        if (!controlPoints.empty())
+            AddStructAttributes(text, controlPoints, false, true, attributes, 1);
+        else
+            AddStructAttributes(text, type, postTessellation, false, attributes, postTessellation ? 0 : 1);
+        break;
+    }
+    return attributes;
+}
+
 // The "[[patch(quad, 4)]]" attribute ending just before `declaration`, if any.
 void PatchAttribute(const std::string& text, size_t declaration, PatchType& type, int64_t& controlPoints)
 {
@@ -1680,7 +1812,10 @@ Ref<Library> Device::newLibrary(const std::string& source, const CompileOptions&
         if (entry.type == FunctionType::Kernel)
             entry.written = WrittenTextures(source, open);
         if (entry.type == FunctionType::Vertex)
+        {
             PatchAttribute(source, at - kind.size(), entry.patchType, entry.patchControlPoints);
+            entry.attributes = StageInputAttributes(source, open, entry.patchType != PatchType::None);
+        }
         entries.push_back(std::move(entry));
         at = open;
     }

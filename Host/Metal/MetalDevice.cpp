@@ -378,7 +378,20 @@ Ref<ComputePipelineState> Device::newComputePipelineState(Function* function, st
             *error = "a compute pipeline needs a kernel function";
         return nullptr;
     }
-    return Ref<ComputePipelineState>::Adopt(new ComputePipelineState(sharedCore(), function));
+    ComputePipelineDescriptor descriptor;
+    descriptor.computeFunction = Ref<Function>::Retain(function);
+    return Ref<ComputePipelineState>::Adopt(new ComputePipelineState(sharedCore(), descriptor));
+}
+
+Ref<ComputePipelineState> Device::newComputePipelineState(const ComputePipelineDescriptor& descriptor, std::string* error)
+{
+    if (!descriptor.computeFunction || descriptor.computeFunction->functionType() != FunctionType::Kernel)
+    {
+        if (error)
+            *error = "a compute pipeline needs a kernel function";
+        return nullptr;
+    }
+    return Ref<ComputePipelineState>::Adopt(new ComputePipelineState(sharedCore(), descriptor));
 }
 
 Ref<DepthStencilState> Device::newDepthStencilState(const DepthStencilDescriptor& descriptor)
@@ -747,9 +760,11 @@ RenderPipelineState::RenderPipelineState(std::shared_ptr<DeviceCore> core, const
 {
 }
 
-ComputePipelineState::ComputePipelineState(std::shared_ptr<DeviceCore> core, Function* function)
-    : Object(std::move(core), "ComputePipelineState"), m_Function(Ref<Function>::Retain(function))
+ComputePipelineState::ComputePipelineState(std::shared_ptr<DeviceCore> core, const ComputePipelineDescriptor& descriptor)
+    : Object(std::move(core), "ComputePipelineState"), m_Descriptor(descriptor)
 {
+    if (!m_Descriptor.label.empty())
+        setLabel(m_Descriptor.label);
 }
 
 DepthStencilState::DepthStencilState(std::shared_ptr<DeviceCore> core, const DepthStencilDescriptor& descriptor)

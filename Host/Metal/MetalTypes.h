@@ -136,6 +136,10 @@ using ColorWriteMask = uint32_t;
 constexpr ColorWriteMask kColorWriteMaskAll = 0xF; // red 8, green 4, blue 2, alpha 1
 enum class CullMode : uint32_t { None = 0, Front = 1, Back = 2 };
 enum class Winding : uint32_t { Clockwise = 0, CounterClockwise = 1 };
+enum class TessellationPartitionMode : uint32_t { Pow2 = 0, Integer = 1, FractionalOdd = 2, FractionalEven = 3 };
+enum class TessellationFactorStepFunction : uint32_t { Constant = 0, PerPatch = 1, PerInstance = 2, PerPatchAndPerInstance = 3 };
+enum class TessellationFactorFormat : uint32_t { Half = 0 };
+enum class TessellationControlPointIndexType : uint32_t { None = 0, UInt16 = 1, UInt32 = 2 };
 enum class TriangleFillMode : uint32_t { Fill = 0, Lines = 1 };
 enum class SamplerMinMagFilter : uint32_t { Nearest = 0, Linear = 1 };
 enum class SamplerMipFilter : uint32_t { NotMipmapped = 0, Nearest = 1, Linear = 2 };
@@ -143,7 +147,14 @@ enum class SamplerAddressMode : uint32_t
 {
     ClampToEdge = 0, MirrorClampToEdge = 1, Repeat = 2, MirrorRepeat = 3, ClampToZero = 4,
 };
-enum class VertexStepFunction : uint32_t { Constant = 0, PerVertex = 1, PerInstance = 2 };
+enum class VertexStepFunction : uint32_t { Constant = 0, PerVertex = 1, PerInstance = 2, PerPatch = 3, PerPatchControlPoint = 4 };
+// A kernel's stage input: the formats are numbered as the vertex formats.
+using AttributeFormat = VertexFormat;
+enum class StepFunction : uint32_t
+{
+    Constant = 0, PerVertex = 1, PerInstance = 2, PerPatch = 3, PerPatchControlPoint = 4,
+    ThreadPositionInGridX = 5, ThreadPositionInGridY = 6, ThreadPositionInGridXIndexed = 7, ThreadPositionInGridYIndexed = 8,
+};
 enum class CommandBufferStatus : uint32_t
 {
     NotEnqueued = 0, Enqueued = 1, Committed = 2, Scheduled = 3, Completed = 4, Error = 5,

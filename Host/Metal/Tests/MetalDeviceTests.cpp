@@ -504,6 +504,53 @@ TEST_F(MetalDeviceTest, CompilationsAreRecordedWithTheirOptionsWarningsAndPatchA
     EXPECT_FALSE(compiled[1].succeeded);
 }
 
+TEST_F(MetalDeviceTest, VertexFunctionsReportTheAttributesOfTheirStageInput)
+{
+    make();
+    Ref<Library> library = device->newLibrary(
+        "struct In { float3 position [[attribute(0)]]; half4 colour [[ attribute( 3 ) ]]; float2 unused; };\n"
+        "struct ControlPoint { float4 position [[attribute(0)]]; uchar2 uv [[attribute(1)]]; };\n"
+        "struct PatchIn { patch_control_point<ControlPoint> points; float4 tint [[attribute(4)]]; };\n"
+        "vertex float4 vert(In input [[stage_in]], uint v [[vertex_id]]) { return 0; }\n"
+        "[[patch(quad, 4)]] vertex float4 post(PatchIn input [[stage_in]]) { return 0; }\n"
+        "[[patch(triangle, 3)]] vertex float4 bare(patch_control_point<ControlPoint> points [[stage_in]]) { return 0; }\n"
+        "vertex float4 none(uint v [[vertex_id]]) { return 0; }\n",
+        nullptr);
+    ASSERT_TRUE(library);
+    struct Expected
+    {
+        const char* name;
+        uint32_t index;
+        DataType type;
+        bool patchData, controlPointData;
+    };
+    struct Case
+    {
+        const char* function;
+        std::vector<Expected> attributes;
+    };
+    const Case cases[] = {
+        {"vert", {{"position", 0, DataType::Float3, false, false}, {"colour", 3, DataType::Half4, false, false}}},
+        {"post",
+         {{"position", 0, DataType::Float4, false, true}, {"uv", 1, DataType::UChar2, false, true}, {"tint", 4, DataType::Float4, true, false}}},
+        {"bare", {{"position", 0, DataType::Float4, false, true}, {"uv", 1, DataType::UChar2, false, true}}},
+        {"none", {}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<FunctionAttribute> attributes = library->newFunction(c.function)->vertexAttributes();
+        ASSERT_EQ(attributes.size(), c.attributes.size()) << c.function;
+        for (size_t i = 0; i < attributes.size(); ++i)
+        {
+            EXPECT_EQ(attributes[i].name, c.attributes[i].name) << c.function;
+            EXPECT_EQ(attributes[i].attributeIndex, c.attributes[i].index) << c.function << " " << i;
+            EXPECT_EQ(attributes[i].attributeType, c.attributes[i].type) << c.function << " " << i;
+            EXPECT_EQ(attributes[i].isPatchData, c.attributes[i].patchData) << c.function << " " << i;
+            EXPECT_EQ(attributes[i].isPatchControlPointData, c.attributes[i].controlPointData) << c.function << " " << i;
+        }
+    }
+}
+
 TEST_F(MetalDeviceTest, ATwoDimensionalViewShowsOneFaceAndLevel)
 {
     make();

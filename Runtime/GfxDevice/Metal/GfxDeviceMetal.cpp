@@ -397,6 +397,43 @@ mtl::DepthStencilState* GfxDeviceMetalBase::GetDepthStencilState(const DepthSten
                                         });
 }
 
+void FillMetalStageInputDescriptor(const ComputePipelineKey& key, mtl::StageInputOutputDescriptor& descriptor)
+{
+    // The streams as a draw with the declaration reads them, at buffer
+    // indices from the key's first one, read per thread position.
+    const MetalGpuProgramServices& programs = GetMetalGpuProgramServices();
+    if (key.vertexDeclaration != nullptr && programs.fillVertexDescriptor != nullptr)
+    {
+        metal::PipeKey pipe;
+        std::memset(&pipe, 0, sizeof(pipe));
+        pipe.vertexProgram = key.vertexProgram;
+        pipe.vertexDeclaration = key.vertexDeclaration;
+        pipe.firstVertexBufferIndex = key.firstBufferIndex;
+        std::memcpy(pipe.streamStrides, key.streamStrides, sizeof(pipe.streamStrides));
+        mtl::VertexDescriptor vertex;
+        programs.fillVertexDescriptor(pipe, vertex);
+        for (size_t i = 0; i < vertex.attributes.size(); ++i)
+            descriptor.attributes[i] = {vertex.attributes[i].format, vertex.attributes[i].offset, vertex.attributes[i].bufferIndex};
+        for (size_t i = 0; i < vertex.layouts.size(); ++i)
+        {
+            const mtl::VertexBufferLayout& layout = vertex.layouts[i];
+            if (layout.stride == 0)
+                continue;
+            const bool constant = layout.stepFunction == mtl::VertexStepFunction::Constant;
+            descriptor.layouts[i].stride = layout.stride;
+            descriptor.layouts[i].stepFunction = constant              ? mtl::StepFunction::Constant
+                                                 : key.indexType != 0 ? mtl::StepFunction::ThreadPositionInGridXIndexed
+                                                                      : mtl::StepFunction::ThreadPositionInGridX;
+            descriptor.layouts[i].stepRate = constant ? 0 : 1;
+        }
+    }
+    if (key.indexType != 0)
+    {
+        descriptor.indexType = key.indexType == 4 ? mtl::IndexType::UInt32 : mtl::IndexType::UInt16;
+        descriptor.indexBufferIndex = key.firstBufferIndex > 0 ? key.firstBufferIndex - 1u : 0u;
+    }
+}
+
 mtl::ComputePipelineState* GfxDeviceMetalBase::GetComputePipelineState(const ComputePipelineKey& key)
 {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&key);
@@ -404,10 +441,24 @@ mtl::ComputePipelineState* GfxDeviceMetalBase::GetComputePipelineState(const Com
     auto found = m_ComputePipelines.find(text);
     if (found != m_ComputePipelines.end())
         return found->second.get();
-    // The memory-backed device makes compute pipelines from the function
-    // alone; a stage input (kernels reading vertex streams) is not described.
     std::string error;
-    mtl::Ref<mtl::ComputePipelineState> state = m_Device->newComputePipelineState(key.kernel, &error);
+    mtl::Ref<mtl::ComputePipelineState> state;
+    if (GetGraphicsCaps().metal.hasComputePipelineDescriptor)
+    {
+        mtl::ComputePipelineDescriptor descriptor;
+        descriptor.computeFunction = mtl::Ref<mtl::Function>::Retain(key.kernel);
+        if (GetGraphicsCaps().metal.hasFunctionLabels && key.kernel != nullptr && !key.kernel->label().empty())
+            descriptor.label = key.kernel->label();
+        if (key.vertexProgram != nullptr)
+            FillMetalStageInputDescriptor(key, descriptor.stageInputDescriptor);
+        state = m_Device->newComputePipelineState(descriptor, &error);
+    }
+    else
+    {
+        // Older systems make the pipeline from the kernel alone (no stage
+        // input).
+        state = m_Device->newComputePipelineState(key.kernel, &error);
+    }
     if (!state)
         PrintConsole("%s", ("Metal: Error creating compute pipeline state: " + error + "\n\n").c_str());
     mtl::ComputePipelineState* result = state.get();

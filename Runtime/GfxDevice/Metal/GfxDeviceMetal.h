@@ -745,6 +745,11 @@ private:
 GfxDevice* CreateMetalGfxDevice();
 // The device singleton while one exists.
 GfxDeviceMetal* GetMetalGfxDevice();
+// A kernel's stage input for the key: the declaration's streams laid out as
+// the vertex program reads them (MetalGpuProgramServices), stepped per
+// thread position (indexed with an index type, whose buffer sits just
+// before the first stream index); zero-stride streams are constant.
+void FillMetalStageInputDescriptor(const ComputePipelineKey& key, mtl::StageInputOutputDescriptor& descriptor);
 
 // Draw topologies (0 triangles, 1 strip, 2 quads drawn as triangles, 3
 // lines, 4 line strip, 5 points) as Metal primitive types, and the

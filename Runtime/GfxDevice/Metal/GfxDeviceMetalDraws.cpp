@@ -385,11 +385,19 @@ void GfxDeviceMetal::DrawForStereoEyes(bool perEyeWhenInstanced, const std::func
 
 void GfxDeviceMetal::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
 {
-    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
+    metal::PipeKey key;
+    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true, &key))
         return;
     mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
     if (encoder == nullptr)
         return;
+    // A post-tessellation program draws its vertices as patches.
+    if (key.tessellation != 0)
+    {
+        const DrawBuffersRange range = {topology, 0, 0, 0, 0, std::max(vertexCount, 0), static_cast<uint32_t>(std::max(instanceCount, 0)), 0};
+        DrawTessellated(key, nullptr, 2, nullptr, 0, &range, 1, 0);
+        return;
+    }
     const uint32_t instances = static_cast<uint32_t>(instanceCount > 0 ? instanceCount : 1) * (GetSinglePassStereo() == 2 ? 2u : 1u);
     const uint32_t vertices = static_cast<uint32_t>(std::max(vertexCount, 0));
     bool first = true;
@@ -409,12 +417,20 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffe
     BufferMetal* indices = indexBuffer != nullptr ? AsMetalBuffer(indexBuffer) : nullptr;
     if (indices == nullptr || !indices->Storage().buffer)
         return;
-    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true))
+    metal::PipeKey key;
+    if (!ApplyPipelineAndState(nullptr, nullptr, 0, true, &key))
         return;
     mtl::RenderCommandEncoder* encoder = m_Context.RenderEncoder();
     if (encoder == nullptr)
         return;
     const uint32_t indexSize = indices->GetDesc().stride == 4 ? 4 : 2;
+    if (key.tessellation != 0)
+    {
+        const DrawBuffersRange range = {topology, static_cast<int32_t>(indexSize * static_cast<uint32_t>(std::max(firstIndex, 0))),
+                                        std::max(indexCount, 0), 0, 0, 0, static_cast<uint32_t>(std::max(instanceCount, 0)), 0};
+        DrawTessellated(key, indexBuffer, indexSize, nullptr, 0, &range, 1, 0);
+        return;
+    }
     const uint32_t instances = static_cast<uint32_t>(instanceCount > 0 ? instanceCount : 1) * (GetSinglePassStereo() == 2 ? 2u : 1u);
     const uint32_t count = static_cast<uint32_t>(std::max(indexCount, 0));
     indices->StampSlice();

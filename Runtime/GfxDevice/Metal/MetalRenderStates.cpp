@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/MetalRenderStates.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -208,6 +209,18 @@ mtl::Ref<mtl::RenderPipelineState> CreateMetalRenderPipelineState(mtl::Device& d
         descriptor.label = fragmentName;
     if (programs.fillVertexDescriptor != nullptr)
         programs.fillVertexDescriptor(key, descriptor.vertexDescriptor);
+    MetalTessellationInfo tessellation;
+    if (key.tessellation != 0 && programs.tessellationInfo != nullptr && programs.tessellationInfo(key.vertexProgram, &tessellation))
+    {
+        descriptor.tessellationPartitionMode = static_cast<mtl::TessellationPartitionMode>(tessellation.partitionMode & 3);
+        descriptor.tessellationOutputWindingOrder = static_cast<mtl::Winding>(tessellation.winding & 1);
+        // The devices this runs on tessellate up to 16.
+        descriptor.maxTessellationFactor = static_cast<uint32_t>(std::clamp(tessellation.maxFactor, 0, 16));
+        descriptor.tessellationFactorScaleEnabled = false;
+        descriptor.tessellationFactorFormat = mtl::TessellationFactorFormat::Half;
+        descriptor.tessellationControlPointIndexType = mtl::TessellationControlPointIndexType::None;
+        descriptor.tessellationFactorStepFunction = static_cast<mtl::TessellationFactorStepFunction>(tessellation.factorStepFunction & 3);
+    }
     std::string error;
     mtl::Ref<mtl::RenderPipelineState> state = device.newRenderPipelineState(descriptor, &error);
     if (!state)

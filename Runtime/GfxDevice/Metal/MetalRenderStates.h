@@ -136,6 +136,11 @@ struct MetalTessellationInfo
     int32_t patchesPerThreadGroup = 0;
     // Where the kernel's own buffers start (0: the draw's default).
     uint32_t bufferBase = 0;
+    // The pipeline's tessellation settings (partition mode and output
+    // winding as the platform numbers them).
+    uint32_t partitionMode = 0;
+    uint32_t winding = 0;
+    int32_t maxFactor = 0;
 };
 
 // What pipeline creation needs of the GPU programs. Each null entry has the

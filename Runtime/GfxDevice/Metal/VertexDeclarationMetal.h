@@ -8,6 +8,11 @@
 // normalised shorts, 7/8 bytes, 9/10 shorts, 11/12 32-bit integers) with its
 // dimension; Invalid for a pair Metal has no format for.
 mtl::VertexFormat GetMetalVertexFormat(const ChannelInfo& channel);
+// The vertex format of a function attribute's data type (Invalid for types
+// without one), and its byte size rounded up to a power of two (0 without a
+// format).
+mtl::VertexFormat GetMetalVertexFormatForDataType(mtl::DataType type);
+uint32_t GetMetalDataTypeSize(mtl::DataType type);
 
 // The Metal device's vertex declarations: a copy of the channel layout, from
 // which pipeline creation builds its vertex input layout.

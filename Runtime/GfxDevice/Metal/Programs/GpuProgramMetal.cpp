@@ -347,13 +347,72 @@ mtl::RenderPipelineState* CachedPipeline(GpuProgram* vertexProgram, const metal:
     return metal->GetPipelineState(key, create);
 }
 
-// The declaration's channels that the vertex program reads, at the program's
-// attribute locations; one layout per used stream.
+// Lays the attributes of one kind (control-point or patch data) one after
+// another in a layout at `bufferIndex`: each at its size rounded up to a
+// power of two, aligned to that size; the stride is the total rounded up to
+// the largest size (0 without attributes).
+uint32_t LayOutPatchAttributes(const std::vector<mtl::FunctionAttribute>& attributes, bool controlPointData, uint32_t bufferIndex,
+                               mtl::VertexStepFunction step, mtl::VertexDescriptor& descriptor)
+{
+    uint32_t offset = 0, largest = 0;
+    for (const mtl::FunctionAttribute& attribute : attributes)
+    {
+        if ((controlPointData ? attribute.isPatchControlPointData : attribute.isPatchData) == false)
+            continue;
+        const uint32_t size = GetMetalDataTypeSize(attribute.attributeType);
+        if (size == 0 || attribute.attributeIndex >= descriptor.attributes.size())
+            continue;
+        offset = (offset + size - 1) / size * size;
+        descriptor.attributes[attribute.attributeIndex] = {GetMetalVertexFormatForDataType(attribute.attributeType), offset, bufferIndex};
+        offset += size;
+        largest = std::max(largest, size);
+    }
+    if (largest == 0 || bufferIndex >= descriptor.layouts.size())
+        return 0;
+    const uint32_t stride = (offset + largest - 1) / largest * largest;
+    descriptor.layouts[bufferIndex] = {stride, step, 1};
+    return stride;
+}
+
+// Without a declaration, the function's own attributes read one constant
+// 16-byte value at buffer 0; a post-tessellation function reads the patch
+// kernel's outputs (control-point data at the first vertex buffer index,
+// patch data at the next, their strides kept for the draw); otherwise the
+// declaration's channels that the vertex program reads, at the program's
+// attribute locations, with one layout per used stream.
 void FillVertexDescriptor(const metal::PipeKey& key, mtl::VertexDescriptor& descriptor)
 {
     GpuProgram* vertex = key.vertexProgram;
-    if (vertex == nullptr || key.vertexDeclaration == nullptr || key.tessellation != 0)
+    if (vertex == nullptr)
         return;
+    if (key.tessellation != 0 || key.vertexDeclaration == nullptr)
+    {
+        GpuProgramMetal* program = AsGpuProgramMetal(vertex);
+        mtl::Function* function = program != nullptr ? program->GetFunction(kMetalNoFragmentRemap) : nullptr;
+        if (function == nullptr)
+            return;
+        if (key.tessellation != 0)
+        {
+            const std::vector<mtl::FunctionAttribute>& attributes = function->stageInputAttributes();
+            const uint32_t first = key.firstVertexBufferIndex;
+            program->m_ControlPointStride =
+                LayOutPatchAttributes(attributes, true, first, mtl::VertexStepFunction::PerPatchControlPoint, descriptor);
+            program->m_PatchStride = LayOutPatchAttributes(attributes, false, first + 1, mtl::VertexStepFunction::PerPatch, descriptor);
+            return;
+        }
+        bool any = false;
+        for (const mtl::FunctionAttribute& attribute : function->vertexAttributes())
+        {
+            const mtl::VertexFormat format = GetMetalVertexFormatForDataType(attribute.attributeType);
+            if (attribute.attributeIndex >= descriptor.attributes.size() || format == mtl::VertexFormat::Invalid)
+                continue;
+            descriptor.attributes[attribute.attributeIndex] = {format, 0, 0};
+            any = true;
+        }
+        if (any)
+            descriptor.layouts[0] = {16, mtl::VertexStepFunction::Constant, 0};
+        return;
+    }
     const VertexChannelsInfo& channels = key.vertexDeclaration->GetChannels();
     bool streamUsed[4] = {false, false, false, false};
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
@@ -452,6 +511,9 @@ bool TessellationInfo(GpuProgram* vertexProgram, MetalTessellationInfo* info)
     info->patchStride = metal->m_PatchStride;
     info->patchesPerThreadGroup = metal->m_PatchesPerThreadGroup;
     info->bufferBase = metal->m_TessellationBufferBase;
+    info->partitionMode = metal->m_PartitionMode;
+    info->winding = metal->m_Winding;
+    info->maxFactor = metal->m_MaxTessellationFactor;
     return true;
 }
 void SetProgramName(GpuProgram* program, const char* name)

@@ -842,6 +842,163 @@ TEST_F(MetalDrawTest, ATessellatedQuadDrawReservesTheFactorsItsKernelWrites)
     EXPECT_EQ(region, "setStageInRegion: 0 0 0 64 1 1") << "16 patches of 4 control points, one instance";
     metal->DeleteBuffer(patchIndices);
 }
+TEST_F(MetalDrawTest, PipelinesWithoutADeclarationOrAfterTessellationLayOutTheFunctionsOwnAttributes)
+{
+    auto pipelineOf = [this](VertexDeclaration* decl, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key)
+    {
+        EXPECT_TRUE(metal->ApplyPipelineAndState(decl, streams, streamCount, false, &key));
+        mtl::RenderPipelineState* state = AsGpuProgramMetal(metal->VertexProgram())->GetPipelineState(key, nullptr);
+        EXPECT_NE(state, nullptr);
+        return state != nullptr ? state->descriptor().vertexDescriptor : mtl::VertexDescriptor();
+    };
+    // Without a declaration every vertex reads one constant 16-byte value.
+    Bind("vert", "struct In { float3 position [[attribute(0)]]; half4 colour [[attribute(3)]]; };\n"
+                 "vertex float4 vert(In input [[stage_in]]) { return 0; }\n");
+    metal->DrawNullGeometry(0, 3, 1);
+    ASSERT_EQ(Calls("drawPrimitives:").size(), 1u);
+    metal::PipeKey key;
+    mtl::VertexDescriptor constant = pipelineOf(nullptr, nullptr, 0, key);
+    EXPECT_EQ(constant.attributes[0].format, mtl::VertexFormat::Float3);
+    EXPECT_EQ(constant.attributes[3].format, mtl::VertexFormat::Half4);
+    EXPECT_EQ(constant.attributes[3].bufferIndex, 0u);
+    EXPECT_EQ(constant.layouts[0].stride, 16u);
+    EXPECT_EQ(constant.layouts[0].stepFunction, mtl::VertexStepFunction::Constant);
+    EXPECT_EQ(constant.layouts[0].stepRate, 0u);
+
+    // After tessellation: control points (float4 at 0, float2 at 16, stride
+    // 32) at the first vertex buffer index, patch data at the next.
+    GetGraphicsCaps().metal.programFlag = true;
+    Bind("post", "struct ControlPoint { float4 position [[attribute(0)]]; float2 uv [[attribute(1)]]; };\n"
+                 "struct PatchIn { patch_control_point<ControlPoint> points; float4 tint [[attribute(4)]]; };\n"
+                 "[[patch(quad, 4)]] vertex float4 post(PatchIn input [[stage_in]]) { return 0; }\n"
+                 "kernel void patchKernel(uint i [[thread_position_in_grid]]) {}\n");
+    const DrawBuffersRange range = {0, 0, 8, 0, 0, 8, 1, 0};
+    const VertexStreamSource stream = {vertices, 12};
+    metal->DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    ASSERT_EQ(Calls("drawPatches:").size(), 1u);
+    const mtl::VertexDescriptor patches = pipelineOf(declaration, &stream, 1, key);
+    const uint32_t first = key.firstVertexBufferIndex;
+    EXPECT_EQ(patches.attributes[0].format, mtl::VertexFormat::Float4);
+    EXPECT_EQ(patches.attributes[1].format, mtl::VertexFormat::Float2);
+    EXPECT_EQ(patches.attributes[1].offset, 16u);
+    EXPECT_EQ(patches.attributes[1].bufferIndex, first);
+    EXPECT_EQ(patches.layouts[first].stride, 32u);
+    EXPECT_EQ(patches.layouts[first].stepFunction, mtl::VertexStepFunction::PerPatchControlPoint);
+    EXPECT_EQ(patches.attributes[4].bufferIndex, first + 1);
+    EXPECT_EQ(patches.layouts[first + 1].stride, 16u);
+    EXPECT_EQ(patches.layouts[first + 1].stepFunction, mtl::VertexStepFunction::PerPatch);
+    const GpuProgramMetal* program = AsGpuProgramMetal(metal->VertexProgram());
+    EXPECT_EQ(program->m_ControlPointStride, 32u);
+    EXPECT_EQ(program->m_PatchStride, 16u);
+    // The kernel's outputs reach the draw at those two indices.
+    std::vector<std::string> outputs;
+    for (const std::string& call : Calls("setVertexBuffer"))
+        if (call.find("atIndex:") != std::string::npos || call.find("withRange:") != std::string::npos)
+            outputs.push_back(call);
+    bool both = false;
+    for (const std::string& call : outputs)
+        both = both || call.rfind("setVertexBuffers:offsets:withRange: " + std::to_string(first) + " 2", 0) == 0;
+    EXPECT_TRUE(both) << "control-point and patch outputs bound together";
+}
+
+TEST_F(MetalDrawTest, TessellatedPipelinesTakeTheProgramsSettingsWithTheFactorCappedAt16)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    // Header: partition mode 1 (integer), winding 1 (counter-clockwise),
+    // maximum factor 0 (settled as 64).
+    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, LongBlob(2, "post", kPatchSource));
+    vertex->m_SourceChannelMask = 1;
+    vertex->m_VertexInputLocations[0] = 0;
+    GpuProgramMetal* fragment = Create(kGpuProgramTypeMetalFragment, ShortBlob("frag", kFragmentSource));
+    ASSERT_EQ(vertex->m_MaxTessellationFactor, 64);
+    GpuProgram* programs[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+    GpuProgramParameters* parameters[6] = {nullptr, &vertexParameters, &fragmentParameters, nullptr, nullptr, nullptr};
+    metal->SetShadersThreadable(programs, parameters, nullptr);
+    const VertexStreamSource stream = {vertices, 12};
+    metal::PipeKey key;
+    ASSERT_TRUE(metal->ApplyPipelineAndState(declaration, &stream, 1, false, &key));
+    mtl::RenderPipelineState* state = vertex->GetPipelineState(key, nullptr);
+    ASSERT_NE(state, nullptr);
+    const mtl::RenderPipelineDescriptor& d = state->descriptor();
+    EXPECT_EQ(d.maxTessellationFactor, 16u);
+    EXPECT_EQ(d.tessellationPartitionMode, mtl::TessellationPartitionMode::Integer);
+    EXPECT_EQ(d.tessellationOutputWindingOrder, mtl::Winding::CounterClockwise);
+    EXPECT_EQ(d.tessellationFactorStepFunction, mtl::TessellationFactorStepFunction::PerPatch) << "the program has a patch kernel";
+    EXPECT_FALSE(d.tessellationFactorScaleEnabled);
+    EXPECT_EQ(d.tessellationControlPointIndexType, mtl::TessellationControlPointIndexType::None);
+}
+
+TEST_F(MetalDrawTest, NullGeometryOfAPostTessellationProgramIsDrawnAsPatches)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    Bind("post", kPatchSource);
+    metal->DrawNullGeometry(0, 8, 1);
+    metal->DrawIndexedNullGeometry(0, indices, 8, 2, 0);
+    EXPECT_TRUE(Calls("drawPrimitives:").empty());
+    EXPECT_TRUE(Calls("drawIndexedPrimitives:").empty());
+    const std::vector<std::string> patches = Calls("drawPatches:");
+    ASSERT_EQ(patches.size(), 2u);
+    const std::string prefix = "drawPatches:patchStart:patchCount:patchIndexBuffer:patchIndexBufferOffset:instanceCount:baseInstance: 4 0 ";
+    EXPECT_EQ(patches[0].rfind(prefix + "2 ", 0), 0u) << "8 vertices of 4-point patches: " << patches[0];
+    EXPECT_EQ(patches[1].rfind(prefix + "4 ", 0), 0u) << "2 patches of 8 indices, 2 instances: " << patches[1];
+}
+
+TEST_F(MetalDrawTest, PatchKernelPipelinesReadTheDeclarationsStreamsPerThread)
+{
+    GetGraphicsCaps().metal.programFlag = true;
+    GetGraphicsCaps().metal.hasComputePipelineDescriptor = true;
+    Bind("post", kPatchSource);
+    GpuProgramMetal* vertex = AsGpuProgramMetal(metal->VertexProgram());
+    ASSERT_NE(vertex->GetPatchKernel(), nullptr);
+    auto keyOf = [&](int32_t indexType, uint8_t stride)
+    {
+        ComputePipelineKey key;
+        std::memset(&key, 0, sizeof(key));
+        key.kernel = vertex->GetPatchKernel();
+        key.vertexProgram = vertex;
+        key.vertexDeclaration = declaration;
+        key.indexType = indexType;
+        key.firstBufferIndex = 3;
+        key.streamStrides[0] = stride;
+        key.streamStrides[1] = key.streamStrides[2] = key.streamStrides[3] = 255;
+        return key;
+    };
+    struct Case
+    {
+        int32_t indexType;
+        uint8_t stride;
+        mtl::StepFunction step;
+        uint32_t stepRate;
+    };
+    const Case cases[] = {{2, 12, mtl::StepFunction::ThreadPositionInGridXIndexed, 1},
+                          {0, 12, mtl::StepFunction::ThreadPositionInGridX, 1},
+                          {4, 0, mtl::StepFunction::Constant, 0}};
+    for (const Case& c : cases)
+    {
+        const ComputePipelineKey key = keyOf(c.indexType, c.stride);
+        mtl::ComputePipelineState* state = metal->GetComputePipelineState(key);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(metal->GetComputePipelineState(key), state);
+        const mtl::StageInputOutputDescriptor& input = state->descriptor().stageInputDescriptor;
+        EXPECT_EQ(input.attributes[0].format, mtl::VertexFormat::Float3) << c.indexType;
+        EXPECT_EQ(input.attributes[0].bufferIndex, 3u);
+        EXPECT_EQ(input.layouts[3].stride, c.stride != 0 ? c.stride : 16u) << c.indexType;
+        EXPECT_EQ(input.layouts[3].stepFunction, c.step) << c.indexType;
+        EXPECT_EQ(input.layouts[3].stepRate, c.stepRate) << c.indexType;
+        if (c.indexType != 0)
+        {
+            EXPECT_EQ(input.indexType, c.indexType == 4 ? mtl::IndexType::UInt32 : mtl::IndexType::UInt16);
+            EXPECT_EQ(input.indexBufferIndex, 2u) << "just before the streams";
+        }
+    }
+    // Older systems make the pipeline from the kernel alone.
+    GetGraphicsCaps().metal.hasComputePipelineDescriptor = false;
+    mtl::ComputePipelineState* bare = metal->GetComputePipelineState(keyOf(0, 24));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->descriptor().stageInputDescriptor.layouts[3].stride, 0u);
+    EXPECT_EQ(bare->function(), vertex->GetPatchKernel());
+}
+
 TEST_F(MetalDrawTest, DrawCallInfoCarriesTheBaseInstanceAndAtLeastOneInstance)
 {
     GpuProgramParameters::ConstantBuffer info;
