@@ -507,18 +507,6 @@ void ParticleSystem::UpdateJob(void* userData)
     DeleteUnder(kMemTempJobAlloc, data);
 }
 
-void ParticleSystem::ScheduleUpdate()
-{
-    if (m_UpdateJobPending)
-        SyncJobs(false);
-    const float dt = m_State->playState == 1 ? GetFrameDeltaTime() : 0.0f;
-    ParticleSystemUpdateData* data = NewUnder<ParticleSystemUpdateData>(kMemTempJobAlloc, this, *m_ReadOnlyState, *m_State, dt);
-    data->gameObject = GetGameObjectPtr();
-    PreUpdate(*data);
-    m_UpdateJobPending = true;
-    ScheduleJob(m_UpdateJobFence, &ParticleSystem::UpdateJob, data);
-}
-
 void ParticleSystem::PreUpdate(ParticleSystemUpdateData& data)
 {
     ParticleSystemModules& modules = *m_Modules;
@@ -954,12 +942,9 @@ void ParticleSystem::BeginUpdateAll()
     const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
     if (renderer.updateChangedTransforms != nullptr)
         renderer.updateChangedTransforms();
-    for (size_t i = 0; i < gManager->systems.size(); ++i)
-        gManager->systems[i]->m_State->isSubEmitter = false;
     // Emitters that moved, start, follow a renderer or live in a custom space.
     RefreshEmitterTransforms();
-    for (size_t i = 0; i < gManager->systems.size(); ++i)
-        gManager->systems[i]->ScheduleUpdate();
+    ScheduleUpdates(1.0f);
 }
 
 void ParticleSystem::EndUpdateAll()

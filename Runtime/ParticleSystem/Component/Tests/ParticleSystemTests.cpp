@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
@@ -71,6 +73,7 @@ void EnsureParticleSystemClassesForTests()
         RegisterClass_Rigidbody("Physics");
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
+        RegisterClass_QualitySettings("Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
@@ -2179,5 +2182,152 @@ TEST_F(ParticleSystemScriptEmissionTest, TwoShapeCallsWithOneSeedPlaceAlike)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(PositionOf(system, i), PositionOf(system, i + 4)) << i;
     EXPECT_NE(PositionOf(system, 0), PositionOf(system, 1));
+}
+} // namespace
+
+namespace
+{
+// The frame's schedule: sub-emitter trees, the child test, the collision budget.
+class ParticleSystemScheduleTest : public ParticleSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemTest::SetUp();
+        m_Installed = std::make_unique<Seam<ParticleSubEmitterSystems>::ScopedOverride>(&m_View);
+    }
+    void TearDown() override
+    {
+        ParticleSystem::SyncAllSystems();
+        m_Installed.reset();
+        ParticleSystemTest::TearDown();
+    }
+    static size_t CountChildMessages(const LogCapture& log, InstanceID context)
+    {
+        size_t n = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            n += entry.message == ParticleSystem::kSubEmitterChildMessage && entry.instanceID == context ? 1 : 0;
+        return n;
+    }
+
+    ParticleSystemSubEmitterSystems m_View;
+    std::unique_ptr<Seam<ParticleSubEmitterSystems>::ScopedOverride> m_Installed;
+};
+
+TEST_F(ParticleSystemScheduleTest, ASubEmitterRunsAfterItsParentAndNeverEmitsItself)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    child.GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 100.0f);
+    AddSubEmitter(parent, child);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        s_Now += 0.1;
+        m_Time->Update();
+        ParticleSystem::BeginUpdateAll();
+        EXPECT_TRUE(parent.IsUpdateJobPending());
+        EXPECT_TRUE(child.IsUpdateJobPending());
+        EXPECT_TRUE(child.GetState().isSubEmitter);
+        EXPECT_TRUE(child.GetState().stopEmitting);
+        ParticleSystem::EndUpdateAll();
+        EXPECT_EQ(child.GetParticleCount(), 0u);
+    }
+    EXPECT_GT(parent.GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemScheduleTest, ASubEmitterOfTwoRootsIsReportedForTheSecondEachFrame)
+{
+    ParticleSystem& first = MakeSystem("First");
+    ParticleSystem& second = MakeSystem("Second");
+    ParticleSystem& child = MakeSystem("Shared");
+    AddSubEmitter(first, child);
+    AddSubEmitter(second, child);
+    LogCapture log;
+    Frame(0.1);
+    Frame(0.1);
+    EXPECT_EQ(CountChildMessages(log, second.GetInstanceID()), 2u);
+    EXPECT_EQ(CountChildMessages(log, first.GetInstanceID()), 0u);
+}
+
+TEST_F(ParticleSystemScheduleTest, ASubEmitterReachedAtTwoDepthsUpdatesOnceAtTheDeeper)
+{
+    ParticleSystem& root = MakeSystem("Root");
+    ParticleSystem& shared = MakeSystem("Shared");
+    ParticleSystem& middle = MakeSystem("Middle");
+    AddSubEmitter(root, shared);
+    AddSubEmitter(root, middle);
+    AddSubEmitter(middle, shared);
+    shared.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 10.0f);
+    AddParticle(shared, 0.0f, 10.0f);
+    LogCapture log;
+    Frame(0.1);
+    ASSERT_EQ(shared.GetParticleCount(), 1u);
+    const float before = shared.GetParticles().agePercent[0];
+    Frame(0.1);
+    ASSERT_EQ(shared.GetParticleCount(), 1u);
+    EXPECT_NEAR(shared.GetParticles().agePercent[0] - before, 1.0f, 0.2f) << "one update of 0.1 s";
+    EXPECT_TRUE(log.Messages(kLogTypeError).empty());
+}
+
+TEST_F(ParticleSystemScheduleTest, ACycleSchedulesEachOnceAndIsReportedOncePerFrame)
+{
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    AddSubEmitter(a, b);
+    AddSubEmitter(b, a);
+    AddParticle(a, 0.0f, 10.0f);
+    AddParticle(b, 0.0f, 10.0f);
+    LogCapture log;
+    Frame(0.1);
+    EXPECT_EQ(log.Messages(kLogTypeError).size(), 1u);
+    const float beforeA = a.GetParticles().agePercent[0];
+    const float beforeB = b.GetParticles().agePercent[0];
+    Frame(0.1);
+    EXPECT_EQ(log.Messages(kLogTypeError).size(), 2u);
+    EXPECT_NEAR(a.GetParticles().agePercent[0] - beforeA, 1.0f, 0.2f);
+    EXPECT_NEAR(b.GetParticles().agePercent[0] - beforeB, 1.0f, 0.2f);
+
+    // Its own sub-emitter: one update, reported, nothing emitted into itself.
+    ParticleSystem& self = MakeSystem("Self");
+    AddSubEmitter(self, self);
+    AddParticle(self, 0.0f, 10.0f);
+    Frame(0.1);
+    const float beforeSelf = self.GetParticles().agePercent[0];
+    Frame(0.1);
+    EXPECT_NEAR(self.GetParticles().agePercent[0] - beforeSelf, 1.0f, 0.2f);
+    EXPECT_GE(CountChildMessages(log, self.GetInstanceID()), 1u);
+}
+
+TEST_F(ParticleSystemScheduleTest, TheRaycastBudgetIsSharedByQuality)
+{
+    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
+    quality->Reset();
+    quality->GetLevels()[static_cast<size_t>(quality->GetCurrentIndex())].particleRaycastBudget = 100;
+    ASSERT_EQ(GetQualitySettings(), quality);
+    const auto collider = [&](const char* name, size_t count, int32_t level)
+    {
+        ParticleSystem& system = MakeSystem(name);
+        CollisionModule& collision = system.GetModules().collision;
+        collision.enabled = true;
+        collision.type = kCollisionTypeWorld;
+        collision.quality = level;
+        for (size_t i = 0; i < count; ++i)
+            AddParticle(system, 0.0f, 10.0f);
+        return &system;
+    };
+    ParticleSystem* small = collider("Small", 30, kCollisionQualityMedium);
+    ParticleSystem* large = collider("Large", 200, kCollisionQualityMedium);
+    ParticleSystem* high = collider("High", 500, kCollisionQualityHigh);
+    ParticleSystem* inactive = collider("Inactive", 10, kCollisionQualityHigh);
+    // Still listed, with particles, on an inactive game object.
+    inactive->GetGameObject().Deactivate(kNormalDeactivate);
+    inactive->AddToManager();
+    AddParticle(*inactive, 0.0f, 10.0f);
+    ParticleSystem::DistributeCollisionBudget();
+    EXPECT_EQ(small->GetCollisionQueryBudget(), 30);
+    EXPECT_EQ(large->GetCollisionQueryBudget(), 70);
+    EXPECT_EQ(high->GetCollisionQueryBudget(), 500);
+    EXPECT_EQ(inactive->GetCollisionQueryBudget(), 0);
+    Object::DeleteInstance(quality);
 }
 } // namespace
