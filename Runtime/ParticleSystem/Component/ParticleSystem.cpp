@@ -30,6 +30,7 @@
 #include "Runtime/ParticleSystem/IntegratedCurves.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
@@ -659,6 +660,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
     const float dt = data.dt;
+    m_ActiveUpdateData = &data;
     state.raycastBudget = (collisionBudget + 3) / 4 * 4;
     const Vector3f emitterPosition = state.emitterMatrix.GetPosition();
     if (state.firstUpdate)
@@ -701,6 +703,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
         m_Modules->shape.ReleaseMeshData();
     // Update runs on the job; the post-update stores the emitter position.
     state.previousEmitterPosition = emitterPosition;
+    m_ActiveUpdateData = nullptr;
 }
 
 void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
@@ -912,6 +915,12 @@ void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter, bool t
     const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
     const ParticleTrailHistory& history = particles.trailHistory;
     size_t count = particles.GetParticleCount();
+    ParticleDeathCallback deaths;
+    if (m_ActiveUpdateData != nullptr && m_ActiveUpdateData->GetSubEmitterCount(kSubEmitterDeath) > 0)
+    {
+        deaths.fire = &SubEmitters::FireDeathCallback;
+        deaths.userData = m_ActiveUpdateData;
+    }
     // Groups of four from the start; a group that lost a particle is tested
     // again, since the last live particle moved into the slot.
     for (size_t group = first / 4 * 4; group < count;)
@@ -923,7 +932,7 @@ void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter, bool t
             {
                 if (trailHold && slot < history.slotCount && history.count[slot] != 0)
                     continue;
-                ParticleSystemParticles::KillParticle(nullptr, particles, slot, count);
+                ParticleSystemParticles::KillParticle(&deaths, particles, slot, count);
                 if (killCounter != nullptr && *killCounter > 0)
                     --*killCounter;
                 removed = true;

@@ -436,6 +436,9 @@ private:
     int32_t m_CollisionFramesLeft = 0;
     int32_t m_CollisionQueryBudget = 0;
     int32_t m_ManagerIndex = -1;
+    // The record of the update running now (its death sub-emitters fire as
+    // particles die); none outside an update.
+    ParticleSystemUpdateData* m_ActiveUpdateData = nullptr;
     bool m_UpdateJobPending = false;
     JobFence m_UpdateJobFence;
 };

@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
@@ -110,6 +111,7 @@ ParticleSystemUpdateData* ParticleSystem::CreateUpdateData(float dt)
     {
         ComponentSubEmitterSource source(m_Modules->sub);
         data->PrepareSubEmitters(&source, *m_Particles);
+        data->emitSubEmitter.emit = &SubEmitters::FireCallback;
     }
     PreUpdate(*data);
     return data;

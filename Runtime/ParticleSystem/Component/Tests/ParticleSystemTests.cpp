@@ -27,6 +27,7 @@
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
@@ -2220,6 +2221,8 @@ TEST_F(ParticleSystemScheduleTest, ASubEmitterRunsAfterItsParentAndNeverEmitsIts
     ParticleSystem& child = MakeSystem("Child");
     child.GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 100.0f);
     AddSubEmitter(parent, child);
+    // Fired at deaths only, which come later than these frames.
+    parent.GetModules().sub.subEmitters.back().type = kSubEmitterDeath;
     for (int frame = 0; frame < 5; ++frame)
     {
         s_Now += 0.1;
@@ -2329,5 +2332,119 @@ TEST_F(ParticleSystemScheduleTest, TheRaycastBudgetIsSharedByQuality)
     EXPECT_EQ(high->GetCollisionQueryBudget(), 500);
     EXPECT_EQ(inactive->GetCollisionQueryBudget(), 0);
     Object::DeleteInstance(quality);
+}
+} // namespace
+
+namespace
+{
+// Firing sub-emitters from the parent's job.
+class ParticleSystemSubEmitterFiringTest : public ParticleSystemScheduleTest
+{
+protected:
+    // A parent at (10, 0, 0) in local space whose one particle, at local
+    // (1, 0, 0), dies in the second frame, and a death sub-emitter whose
+    // first timed emission gives `burst` particles.
+    void MakeDeathPair(float probability, int burstSlots, float burst)
+    {
+        m_Parent = &MakeSystem("Parent");
+        m_Child = &MakeSystem("Child");
+        m_Parent->GetGameObject().GetTransform().SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        m_Parent->GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        AddSubEmitter(*m_Parent, *m_Child);
+        SubEmitterData& entry = m_Parent->GetModules().sub.subEmitters.back();
+        entry.type = kSubEmitterDeath;
+        entry.emitProbability = probability;
+        // Born where the parent particle died, and staying there.
+        m_Child->GetModules().shape.enabled = false;
+        m_Child->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+        ParticleSystemEmissionData& emission = m_Child->GetModules().emission.EditData();
+        emission.burstCount = burstSlots;
+        emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, burst);
+        emission.bursts[0].probability = 1.0f;
+        Frame(0.05);
+        AddParticle(*m_Parent, 99.0f, 1.0f);
+        ParticleSystemParticles& particles = m_Parent->GetParticles();
+        particles.position.x[0] = 1.0f;
+        particles.position.y[0] = 0.0f;
+        particles.position.z[0] = 0.0f;
+        particles.velocity.x[0] = particles.velocity.y[0] = particles.velocity.z[0] = 0.0f;
+        particles.animatedVelocity.x[0] = particles.animatedVelocity.y[0] = particles.animatedVelocity.z[0] = 0.0f;
+        particles.randomSeed[0] = 77;
+        Frame(0.05);
+    }
+
+    ParticleSystem* m_Parent = nullptr;
+    ParticleSystem* m_Child = nullptr;
+};
+
+TEST_F(ParticleSystemSubEmitterFiringTest, ADeathSubEmitterEmitsItsTimedCountAtTheDyingParticle)
+{
+    MakeDeathPair(1.0f, 1, 5.0f);
+    EXPECT_EQ(m_Parent->GetParticleCount(), 0u);
+    ASSERT_EQ(m_Child->GetParticleCount(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(m_Child->GetParticles().position.x[i], 11.0f, 1e-3) << "local (1, 0, 0) of an emitter at (10, 0, 0)";
+}
+
+TEST_F(ParticleSystemSubEmitterFiringTest, ProbabilityZeroNeverFires)
+{
+    MakeDeathPair(0.0f, 1, 5.0f);
+    EXPECT_EQ(m_Parent->GetParticleCount(), 0u);
+    EXPECT_EQ(m_Child->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemSubEmitterFiringTest, WithoutATimedEmissionADeathEmitsNothing)
+{
+    MakeDeathPair(1.0f, 0, 5.0f);
+    EXPECT_EQ(m_Parent->GetParticleCount(), 0u);
+    EXPECT_EQ(m_Child->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemTest, SubEmitterInheritedPropertiesByBit)
+{
+    const ParticleSystem& owner = MakeSystem("Owner");
+    ScriptParticleRecord parent;
+    std::memset(&parent, 0, sizeof(parent));
+    parent.color = ColorRGBA32(10, 20, 30, 40);
+    parent.size = Vector3f(2.0f, 3.0f, 4.0f);
+    parent.rotation = Vector3f(0.1f, 0.2f, 0.3f);
+    parent.axisOfRotation = Vector3f(1.0f, 0.0f, 0.0f);
+    parent.remainingLifetime = 0.75f;
+
+    ParticleSubEmitterRequest none;
+    SubEmitters::ApplyInheritedProperties(none, 0, parent, owner, 0.5f);
+    EXPECT_EQ(none.inherited.color, ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(none.inherited.sizeScale, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(none.inherited.rotationOffset, Vector3f::zero);
+    EXPECT_EQ(none.inherited.axisOfRotation, Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(none.inherited.lifetimeScale, 1.0f);
+
+    ParticleSubEmitterRequest all;
+    SubEmitters::ApplyInheritedProperties(all, 31, parent, owner, 0.5f);
+    EXPECT_EQ(all.inherited.color, parent.color);
+    EXPECT_EQ(all.inherited.sizeScale, parent.size);
+    EXPECT_EQ(all.inherited.rotationOffset, parent.rotation);
+    EXPECT_EQ(all.inherited.axisOfRotation, parent.axisOfRotation);
+    EXPECT_EQ(all.inherited.lifetimeScale, 0.75f);
+    EXPECT_EQ(all.inherited.time, 0.5f);
+}
+
+TEST(ParticleSubEmitterFiringTest, StoredPropertiesByVersion)
+{
+    for (const auto& [version, expected] : {std::pair<int16_t, int32_t>{1, 7}, {2, 15}, {3, 31}})
+    {
+        SubEmitterData stored;
+        stored.properties = 31;
+        stored.type = 9;
+        stored.emitProbability = 1.5f;
+        TypeTree tree;
+        BuildTypeTree(stored, tree);
+        tree.GetNode(0).m_Version = version;
+        SubEmitterData read;
+        SafeReadValue(WriteBinary(stored), tree, read);
+        EXPECT_EQ(read.properties, expected) << "version " << version;
+        EXPECT_EQ(read.type, 4);
+        EXPECT_EQ(read.emitProbability, 1.0f);
+    }
 }
 } // namespace
