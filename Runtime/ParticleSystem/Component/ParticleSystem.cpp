@@ -616,7 +616,8 @@ void ParticleSystem::Simulate(float t, uint32_t flags)
             RefreshSubEmitterBounds();
             return;
         }
-        UpdateImmediate(kUpdateFixedStep, window);
+        const bool procedural = m_State->supportsProcedural && !m_State->invalidateProcedural;
+        UpdateImmediate(kUpdateFixedStep | (procedural ? uint32_t(kUpdateProcedural) : 0u), window);
         if (!whole)
             UpdateImmediate(flags & kSimulateFixedStep, t);
     }
@@ -687,7 +688,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     {
         state.accumulatedDt += scaled;
         const EmissionModule& emission = m_Modules->emission;
-        if (!state.stopEmitting && emission.enabled && emission.GetData().rateOverDistance.scalar > 0.0f)
+        if (!state.stopEmitting && emission.enabled && emission.GetData().rateOverDistance.scalar > 0.0f && (flags & kUpdateProcedural) == 0)
         {
             const float duration = settings.lengthInSec;
             float t = state.accumulatedDt + state.time;
@@ -697,6 +698,8 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
             EmitBatch(data, static_cast<size_t>(n), static_cast<size_t>(n), t, scaled, 0.0f);
         }
         AdvanceAndEmit(data, flags, maxSubStep);
+        if ((flags & kUpdateProcedural) != 0)
+            ResolveProceduralEmission(data);
         UpdateBounds();
     }
     if (m_Modules->shape.enabled)
@@ -749,7 +752,12 @@ void ParticleSystem::AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t fla
         }
         const float t1 = state.time;
 
-        UpdateParticles(data, 0, m_Particles->GetParticleCount(), nullptr, c);
+        const bool procedural = (flags & kUpdateProcedural) != 0;
+        if (procedural)
+            for (ParticleProceduralEmission& record : state.proceduralQueue)
+                record.age += c;
+        else
+            UpdateParticles(data, 0, m_Particles->GetParticleCount(), nullptr, c);
 
         if (!state.stopEmitting)
         {
@@ -766,7 +774,10 @@ void ParticleSystem::AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t fla
             {
                 uint64_t spread = 0;
                 const uint64_t total = EmissionModule::CountOverTime(state.emissionState, emission.GetData(), t0, t1, duration, spread);
-                EmitBatch(data, static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime, std::max(0.0f, a / c - 1.0f));
+                if (procedural)
+                    QueueProceduralEmission(static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime);
+                else
+                    EmitBatch(data, static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime, std::max(0.0f, a / c - 1.0f));
             }
         }
 
@@ -1044,6 +1055,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.forceRotation3D = false;
         state.forceSize3D = false;
         state.supportsProcedural = ComputeProceduralEligibility();
+        state.proceduralQueue.clear();
         state.accumulatedDt = 0.0f;
         ResetRandomSeeds();
         if (!m_ReadOnlyState->prewarm)
@@ -1083,6 +1095,7 @@ void ParticleSystem::ClearParticles()
 {
     m_Particles->Resize(0);
     m_Particles->ClearTriggerLists();
+    m_State->proceduralQueue.clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
     m_State->ringBufferIndex = 0;

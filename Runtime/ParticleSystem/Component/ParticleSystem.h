@@ -242,6 +242,13 @@ public:
     // A stopped system plays what is emitted into it, without emitting itself.
     void StartForExternalEmission();
 
+    // Procedural mode: an emission of a sub-step recorded instead of made
+    // (the count limited to maxNumParticles without the ring buffer), and
+    // the surviving particles created in their final state at the end of the
+    // update.
+    void QueueProceduralEmission(size_t spreadCount, size_t totalCount, float endTime, float emissionTime);
+    void ResolveProceduralEmission(ParticleSystemUpdateData& data);
+
     // Emission from scripts (main thread; each waits for the system's job).
     // count particles with the system's own start values and shape, born now
     // where the emitter is now; nothing for a count of 0 or less.

@@ -2448,3 +2448,68 @@ TEST(ParticleSubEmitterFiringTest, StoredPropertiesByVersion)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ProceduralQueueStopsAtTheParticleLimit)
+{
+    ParticleSystem& system = MakeSystem("Queue");
+    system.GetModules().initial.maxNumParticles = 100;
+    system.GetState().proceduralQueue.clear();
+    system.QueueProceduralEmission(0, 0, 1.0f, 0.1f);
+    EXPECT_TRUE(system.GetState().proceduralQueue.empty());
+    system.QueueProceduralEmission(10, 60, 1.0f, 0.1f);
+    system.QueueProceduralEmission(10, 60, 1.1f, 0.1f);
+    system.QueueProceduralEmission(10, 60, 1.2f, 0.1f);
+    const dynamic_array<ParticleProceduralEmission>& queue = system.GetState().proceduralQueue;
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].count, 60);
+    EXPECT_EQ(queue[1].count, 40);
+    EXPECT_EQ(queue[1].spreadCount, 10u);
+}
+
+TEST_F(ParticleSystemTest, AProceduralRecordOlderThanItsLifetimeCreatesNothing)
+{
+    ParticleSystem& system = MakeSystem("Old");
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleSystemState& state = system.GetState();
+    state.proceduralQueue.clear();
+    state.proceduralQueue.push_back(ParticleProceduralEmission{1.0f, 10.0f, 0.0f, 0.1f, 8, 8});
+    ParticleSystemUpdateData data(&system, system.GetReadOnlyState(), state, 0.0f);
+    system.ResolveProceduralEmission(data);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_TRUE(state.proceduralQueue.empty());
+}
+
+TEST_F(ParticleSystemTest, AProceduralPrewarmPutsEveryParticleOnItsParabola)
+{
+    ParticleSystem& system = MakeSystem("Fountain");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = true;
+    settings.prewarm = true;
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
+    modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    modules.emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+    ASSERT_TRUE(system.ComputeProceduralEligibility());
+    LogCapture log;
+    system.Stop(false);
+    system.Play(true);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_GT(particles.GetParticleCount(), 20u);
+    const Vector3f g = modules.initial.GetGravity();
+    ASSERT_LT(g.y, 0.0f);
+    for (size_t p = 0; p < particles.GetParticleCount(); ++p)
+    {
+        const float a = particles.agePercent[p] * 0.01f / particles.invStartLifetime[p];
+        ASSERT_LE(particles.agePercent[p], 100.0f);
+        // The start velocity is 5 along +z: the particle lies on z = 5a,
+        // y = g a² / 2, with velocity (0, g a, 5).
+        EXPECT_NEAR(particles.position.z[p], 5.0f * a, 1e-4) << p;
+        EXPECT_NEAR(particles.position.y[p], 0.5f * g.y * a * a, 1e-4) << p;
+        EXPECT_NEAR(particles.velocity.y[p], g.y * a, 1e-4) << p;
+    }
+}
+} // namespace
