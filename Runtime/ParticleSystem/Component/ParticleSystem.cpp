@@ -30,6 +30,7 @@
 #include "Runtime/ParticleSystem/IntegratedCurves.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
@@ -507,18 +508,6 @@ void ParticleSystem::UpdateJob(void* userData)
     DeleteUnder(kMemTempJobAlloc, data);
 }
 
-void ParticleSystem::ScheduleUpdate()
-{
-    if (m_UpdateJobPending)
-        SyncJobs(false);
-    const float dt = m_State->playState == 1 ? GetFrameDeltaTime() : 0.0f;
-    ParticleSystemUpdateData* data = NewUnder<ParticleSystemUpdateData>(kMemTempJobAlloc, this, *m_ReadOnlyState, *m_State, dt);
-    data->gameObject = GetGameObjectPtr();
-    PreUpdate(*data);
-    m_UpdateJobPending = true;
-    ScheduleJob(m_UpdateJobFence, &ParticleSystem::UpdateJob, data);
-}
-
 void ParticleSystem::PreUpdate(ParticleSystemUpdateData& data)
 {
     ParticleSystemModules& modules = *m_Modules;
@@ -627,7 +616,8 @@ void ParticleSystem::Simulate(float t, uint32_t flags)
             RefreshSubEmitterBounds();
             return;
         }
-        UpdateImmediate(kUpdateFixedStep, window);
+        const bool procedural = m_State->supportsProcedural && !m_State->invalidateProcedural;
+        UpdateImmediate(kUpdateFixedStep | (procedural ? uint32_t(kUpdateProcedural) : 0u), window);
         if (!whole)
             UpdateImmediate(flags & kSimulateFixedStep, t);
     }
@@ -671,6 +661,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
     const float dt = data.dt;
+    m_ActiveUpdateData = &data;
     state.raycastBudget = (collisionBudget + 3) / 4 * 4;
     const Vector3f emitterPosition = state.emitterMatrix.GetPosition();
     if (state.firstUpdate)
@@ -697,7 +688,7 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
     {
         state.accumulatedDt += scaled;
         const EmissionModule& emission = m_Modules->emission;
-        if (!state.stopEmitting && emission.enabled && emission.GetData().rateOverDistance.scalar > 0.0f)
+        if (!state.stopEmitting && emission.enabled && emission.GetData().rateOverDistance.scalar > 0.0f && (flags & kUpdateProcedural) == 0)
         {
             const float duration = settings.lengthInSec;
             float t = state.accumulatedDt + state.time;
@@ -707,12 +698,15 @@ void ParticleSystem::Update(ParticleSystemUpdateData& data, uint32_t flags, int3
             EmitBatch(data, static_cast<size_t>(n), static_cast<size_t>(n), t, scaled, 0.0f);
         }
         AdvanceAndEmit(data, flags, maxSubStep);
+        if ((flags & kUpdateProcedural) != 0)
+            ResolveProceduralEmission(data);
         UpdateBounds();
     }
     if (m_Modules->shape.enabled)
         m_Modules->shape.ReleaseMeshData();
     // Update runs on the job; the post-update stores the emitter position.
     state.previousEmitterPosition = emitterPosition;
+    m_ActiveUpdateData = nullptr;
 }
 
 void ParticleSystem::AdvanceAndEmit(uint32_t flags, float maxSubStep)
@@ -758,7 +752,12 @@ void ParticleSystem::AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t fla
         }
         const float t1 = state.time;
 
-        UpdateParticles(data, 0, m_Particles->GetParticleCount(), nullptr, c);
+        const bool procedural = (flags & kUpdateProcedural) != 0;
+        if (procedural)
+            for (ParticleProceduralEmission& record : state.proceduralQueue)
+                record.age += c;
+        else
+            UpdateParticles(data, 0, m_Particles->GetParticleCount(), nullptr, c);
 
         if (!state.stopEmitting)
         {
@@ -775,7 +774,10 @@ void ParticleSystem::AdvanceAndEmit(ParticleSystemUpdateData& data, uint32_t fla
             {
                 uint64_t spread = 0;
                 const uint64_t total = EmissionModule::CountOverTime(state.emissionState, emission.GetData(), t0, t1, duration, spread);
-                EmitBatch(data, static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime, std::max(0.0f, a / c - 1.0f));
+                if (procedural)
+                    QueueProceduralEmission(static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime);
+                else
+                    EmitBatch(data, static_cast<size_t>(spread), static_cast<size_t>(total), t1, emitTime, std::max(0.0f, a / c - 1.0f));
             }
         }
 
@@ -924,6 +926,12 @@ void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter, bool t
     const size_t maxParticles = static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0));
     const ParticleTrailHistory& history = particles.trailHistory;
     size_t count = particles.GetParticleCount();
+    ParticleDeathCallback deaths;
+    if (m_ActiveUpdateData != nullptr && m_ActiveUpdateData->GetSubEmitterCount(kSubEmitterDeath) > 0)
+    {
+        deaths.fire = &SubEmitters::FireDeathCallback;
+        deaths.userData = m_ActiveUpdateData;
+    }
     // Groups of four from the start; a group that lost a particle is tested
     // again, since the last live particle moved into the slot.
     for (size_t group = first / 4 * 4; group < count;)
@@ -935,7 +943,7 @@ void ParticleSystem::KillDeadParticles(size_t first, size_t* killCounter, bool t
             {
                 if (trailHold && slot < history.slotCount && history.count[slot] != 0)
                     continue;
-                ParticleSystemParticles::KillParticle(nullptr, particles, slot, count);
+                ParticleSystemParticles::KillParticle(&deaths, particles, slot, count);
                 if (killCounter != nullptr && *killCounter > 0)
                     --*killCounter;
                 removed = true;
@@ -954,12 +962,9 @@ void ParticleSystem::BeginUpdateAll()
     const ParticleSystemRendererServices& renderer = GetParticleSystemRendererServices();
     if (renderer.updateChangedTransforms != nullptr)
         renderer.updateChangedTransforms();
-    for (size_t i = 0; i < gManager->systems.size(); ++i)
-        gManager->systems[i]->m_State->isSubEmitter = false;
     // Emitters that moved, start, follow a renderer or live in a custom space.
     RefreshEmitterTransforms();
-    for (size_t i = 0; i < gManager->systems.size(); ++i)
-        gManager->systems[i]->ScheduleUpdate();
+    ScheduleUpdates(1.0f);
 }
 
 void ParticleSystem::EndUpdateAll()
@@ -1050,6 +1055,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.forceRotation3D = false;
         state.forceSize3D = false;
         state.supportsProcedural = ComputeProceduralEligibility();
+        state.proceduralQueue.clear();
         state.accumulatedDt = 0.0f;
         ResetRandomSeeds();
         if (!m_ReadOnlyState->prewarm)
@@ -1089,6 +1095,7 @@ void ParticleSystem::ClearParticles()
 {
     m_Particles->Resize(0);
     m_Particles->ClearTriggerLists();
+    m_State->proceduralQueue.clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
     m_State->ringBufferIndex = 0;

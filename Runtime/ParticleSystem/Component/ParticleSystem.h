@@ -28,6 +28,7 @@ struct ParticleSystemEmissionState;
 struct ParticleSystemModules;
 
 class GameObject;
+class JobBatch;
 struct ColorRGBA32;
 class Transform;
 
@@ -241,6 +242,13 @@ public:
     // A stopped system plays what is emitted into it, without emitting itself.
     void StartForExternalEmission();
 
+    // Procedural mode: an emission of a sub-step recorded instead of made
+    // (the count limited to maxNumParticles without the ring buffer), and
+    // the surviving particles created in their final state at the end of the
+    // update.
+    void QueueProceduralEmission(size_t spreadCount, size_t totalCount, float endTime, float emissionTime);
+    void ResolveProceduralEmission(ParticleSystemUpdateData& data);
+
     // Emission from scripts (main thread; each waits for the system's job).
     // count particles with the system's own start values and shape, born now
     // where the emitter is now; nothing for a count of 0 or less.
@@ -271,6 +279,20 @@ public:
 
     // The per-frame entry points and the sync the camera code asks for.
     static void BeginUpdateAll();
+    // The scheduling body of BeginUpdateAll: the sub-emitter trees marked,
+    // the collision budget shared out, one job per listed system (a
+    // sub-emitter's after its parent's), the world-collision and trigger
+    // systems' jobs completed.
+    static void ScheduleUpdates(float timeScale);
+    // Marks the sub-emitters below the system (a system already on the path
+    // is not entered again).
+    void MarkSubEmitters();
+    // The frame's share of collision queries of each listed system.
+    static void DistributeCollisionBudget();
+    bool NeedsCollisionBudget() const;
+    int32_t GetCollisionQueryBudget() const { return m_CollisionQueryBudget; }
+    // The text logged when a sub-emitter is driven by two parents.
+    static const char kSubEmitterChildMessage[];
     static void EndUpdateAll();
     static void SyncAllSystems();
 
@@ -388,7 +410,6 @@ public:
 
 private:
     static void UpdateJob(void* userData);
-    void ScheduleUpdate();
     // Dead particles removed from first on; with trailHold those whose
     // trail still has points stay.
     void KillDeadParticles(size_t first, size_t* killCounter, bool trailHold);
@@ -396,15 +417,35 @@ private:
     // After Simulate: the bounds of the distinct sub-emitter systems.
     void RefreshSubEmitterBounds();
 
+    // One system of a frame's tree below a root.
+    struct ScheduleEntry
+    {
+        ParticleSystem* system;
+        ParticleSystemUpdateData* data; // null once released or scheduled
+        const JobFence* dependency;     // the parent's job; none for the root
+        int depth;
+    };
+    // One system's update record for this frame, prepared on the main thread.
+    ParticleSystemUpdateData* CreateUpdateData(float dt);
+    static void ReleaseUpdateData(ParticleSystemUpdateData* data);
+    static void BuildSubEmitterEntries(ParticleSystemUpdateData& data, dynamic_array<ScheduleEntry>& entries, dynamic_array<ParticleSystem*>& path,
+                                       int depth, float scaledDeltaTime, float unscaledDeltaTime);
+    static void ScheduleEntries(dynamic_array<ScheduleEntry>& entries, dynamic_array<JobFence*>& toComplete, JobBatch& batch, double now,
+                                float scaledDeltaTime, float unscaledDeltaTime);
+    void MarkSubEmitters(dynamic_array<ParticleSystem*>& path);
+
     ParticleSystemParticles* m_Particles = nullptr;
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
     ParticleSystemState* m_State = nullptr;
     ParticleSystemModules* m_Modules = nullptr;
-    int32_t m_CollisionQuality = 0;
+    int32_t m_CollisionQuality = -1;
     int32_t m_CollisionInterval = 0;
     int32_t m_CollisionFramesLeft = 0;
     int32_t m_CollisionQueryBudget = 0;
     int32_t m_ManagerIndex = -1;
+    // The record of the update running now (its death sub-emitters fire as
+    // particles die); none outside an update.
+    ParticleSystemUpdateData* m_ActiveUpdateData = nullptr;
     bool m_UpdateJobPending = false;
     JobFence m_UpdateJobFence;
 };

@@ -5,7 +5,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 
 ParticleSystemState::ParticleSystemState(MemLabelId memoryLabel)
-    : localToWorld(Matrix4x4f::identity), worldToLocal(Matrix4x4f::identity), emitterScale(1.0f, 1.0f, 1.0f), collisionForces(memoryLabel),
+    : proceduralQueue(memoryLabel), localToWorld(Matrix4x4f::identity), worldToLocal(Matrix4x4f::identity), emitterScale(1.0f, 1.0f, 1.0f),
+      collisionForces(memoryLabel),
       boundsMin(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                                     std::numeric_limits<float>::infinity()),
       boundsMax(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()),

@@ -13,6 +13,20 @@
 
 class ParticleSystemReadOnlyState;
 
+// One emission queued in procedural mode: the system time at the end of its
+// sub-step, the seconds since then, the carried fraction after it, the
+// spacing of its rate particles in seconds, its count, and how many of them
+// came from the rate.
+struct ParticleProceduralEmission
+{
+    float endTime;
+    float age;
+    float carry;
+    float spacing;
+    int32_t count;
+    uint64_t spreadCount;
+};
+
 // The playback state of one system, never saved. The component refreshes the
 // emitter data at the start of every update; the modules read it.
 class ParticleSystemState
@@ -29,6 +43,8 @@ public:
     int32_t numLoops = 0;
 
     ParticleSystemEmissionState emissionState;
+    // Procedural mode: the emissions queued in the update, oldest first.
+    dynamic_array<ParticleProceduralEmission> proceduralQueue;
 
     // The simulation frame and its inverse (identity until the component
     // sets them), the scale the scaling mode gives the particles (1, 1, 1)

@@ -84,7 +84,7 @@ void ParticleSystemUpdateData::PrepareSubEmitters(const ParticleSubEmitterSource
     }
     for (int i = 0; i < total; ++i)
     {
-        subEmitters[i] = ParticleSubEmitterRecord{properties.data[i], probabilities.data[i], targets.data[i], 0};
+        subEmitters[i] = ParticleSubEmitterRecord{properties.data[i], probabilities.data[i], targets.data[i], 0, nullptr};
         if (targets.data[i] != nullptr)
             source->PrepareTarget(*targets.data[i]);
     }

@@ -28,6 +28,9 @@ struct ParticleSubEmitterRecord
     float emitProbability;
     ParticleSystem* system;  // the system it emits into
     int32_t emitted;         // 0 at the start of the update
+    // The system's update record of this frame, whose job runs after the
+    // parent's; none: the system is updated elsewhere.
+    ParticleSystemUpdateData* updateData = nullptr;
 };
 
 // What the update context needs of the system's sub-emitter module and of the
@@ -75,6 +78,8 @@ public:
     int GetSubEmitterCount() const { return subEmitterCount; }
     int GetSubEmitterCount(int type) const { return subEmitterCountPerType[type]; }
     const ParticleSubEmitterRecord* GetSubEmitters(int type) const { return subEmittersPerType[type]; }
+    // All records, types in order (the schedule sets their update records).
+    ParticleSubEmitterRecord* EditSubEmitters() { return subEmitters; }
 
     ParticleSystem* system;
     const ParticleSystemReadOnlyState& readOnlyState;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -21,10 +22,12 @@
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
+#include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemUpdateData.h"
@@ -71,6 +74,7 @@ void EnsureParticleSystemClassesForTests()
         RegisterClass_Rigidbody("Physics");
         RegisterClass_Renderer("Core");
         RegisterClass_MeshRenderer("Core");
+        RegisterClass_QualitySettings("Core");
         InitializeTypeRegistry();
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize();
@@ -2179,5 +2183,333 @@ TEST_F(ParticleSystemScriptEmissionTest, TwoShapeCallsWithOneSeedPlaceAlike)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(PositionOf(system, i), PositionOf(system, i + 4)) << i;
     EXPECT_NE(PositionOf(system, 0), PositionOf(system, 1));
+}
+} // namespace
+
+namespace
+{
+// The frame's schedule: sub-emitter trees, the child test, the collision budget.
+class ParticleSystemScheduleTest : public ParticleSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSystemTest::SetUp();
+        m_Installed = std::make_unique<Seam<ParticleSubEmitterSystems>::ScopedOverride>(&m_View);
+    }
+    void TearDown() override
+    {
+        ParticleSystem::SyncAllSystems();
+        m_Installed.reset();
+        ParticleSystemTest::TearDown();
+    }
+    static size_t CountChildMessages(const LogCapture& log, InstanceID context)
+    {
+        size_t n = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            n += entry.message == ParticleSystem::kSubEmitterChildMessage && entry.instanceID == context ? 1 : 0;
+        return n;
+    }
+
+    ParticleSystemSubEmitterSystems m_View;
+    std::unique_ptr<Seam<ParticleSubEmitterSystems>::ScopedOverride> m_Installed;
+};
+
+TEST_F(ParticleSystemScheduleTest, ASubEmitterRunsAfterItsParentAndNeverEmitsItself)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& child = MakeSystem("Child");
+    child.GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 100.0f);
+    AddSubEmitter(parent, child);
+    // Fired at deaths only, which come later than these frames.
+    parent.GetModules().sub.subEmitters.back().type = kSubEmitterDeath;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        s_Now += 0.1;
+        m_Time->Update();
+        ParticleSystem::BeginUpdateAll();
+        EXPECT_TRUE(parent.IsUpdateJobPending());
+        EXPECT_TRUE(child.IsUpdateJobPending());
+        EXPECT_TRUE(child.GetState().isSubEmitter);
+        EXPECT_TRUE(child.GetState().stopEmitting);
+        ParticleSystem::EndUpdateAll();
+        EXPECT_EQ(child.GetParticleCount(), 0u);
+    }
+    EXPECT_GT(parent.GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemScheduleTest, ASubEmitterOfTwoRootsIsReportedForTheSecondEachFrame)
+{
+    ParticleSystem& first = MakeSystem("First");
+    ParticleSystem& second = MakeSystem("Second");
+    ParticleSystem& child = MakeSystem("Shared");
+    AddSubEmitter(first, child);
+    AddSubEmitter(second, child);
+    LogCapture log;
+    Frame(0.1);
+    Frame(0.1);
+    EXPECT_EQ(CountChildMessages(log, second.GetInstanceID()), 2u);
+    EXPECT_EQ(CountChildMessages(log, first.GetInstanceID()), 0u);
+}
+
+TEST_F(ParticleSystemScheduleTest, ASubEmitterReachedAtTwoDepthsUpdatesOnceAtTheDeeper)
+{
+    ParticleSystem& root = MakeSystem("Root");
+    ParticleSystem& shared = MakeSystem("Shared");
+    ParticleSystem& middle = MakeSystem("Middle");
+    AddSubEmitter(root, shared);
+    AddSubEmitter(root, middle);
+    AddSubEmitter(middle, shared);
+    shared.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 10.0f);
+    AddParticle(shared, 0.0f, 10.0f);
+    LogCapture log;
+    Frame(0.1);
+    ASSERT_EQ(shared.GetParticleCount(), 1u);
+    const float before = shared.GetParticles().agePercent[0];
+    Frame(0.1);
+    ASSERT_EQ(shared.GetParticleCount(), 1u);
+    EXPECT_NEAR(shared.GetParticles().agePercent[0] - before, 1.0f, 0.2f) << "one update of 0.1 s";
+    EXPECT_TRUE(log.Messages(kLogTypeError).empty());
+}
+
+TEST_F(ParticleSystemScheduleTest, ACycleSchedulesEachOnceAndIsReportedOncePerFrame)
+{
+    ParticleSystem& a = MakeSystem("A");
+    ParticleSystem& b = MakeSystem("B");
+    AddSubEmitter(a, b);
+    AddSubEmitter(b, a);
+    AddParticle(a, 0.0f, 10.0f);
+    AddParticle(b, 0.0f, 10.0f);
+    LogCapture log;
+    Frame(0.1);
+    EXPECT_EQ(log.Messages(kLogTypeError).size(), 1u);
+    const float beforeA = a.GetParticles().agePercent[0];
+    const float beforeB = b.GetParticles().agePercent[0];
+    Frame(0.1);
+    EXPECT_EQ(log.Messages(kLogTypeError).size(), 2u);
+    EXPECT_NEAR(a.GetParticles().agePercent[0] - beforeA, 1.0f, 0.2f);
+    EXPECT_NEAR(b.GetParticles().agePercent[0] - beforeB, 1.0f, 0.2f);
+
+    // Its own sub-emitter: one update, reported, nothing emitted into itself.
+    ParticleSystem& self = MakeSystem("Self");
+    AddSubEmitter(self, self);
+    AddParticle(self, 0.0f, 10.0f);
+    Frame(0.1);
+    const float beforeSelf = self.GetParticles().agePercent[0];
+    Frame(0.1);
+    EXPECT_NEAR(self.GetParticles().agePercent[0] - beforeSelf, 1.0f, 0.2f);
+    EXPECT_GE(CountChildMessages(log, self.GetInstanceID()), 1u);
+}
+
+TEST_F(ParticleSystemScheduleTest, TheRaycastBudgetIsSharedByQuality)
+{
+    QualitySettings* quality = CreateObjectFromCode<QualitySettings>();
+    quality->Reset();
+    quality->GetLevels()[static_cast<size_t>(quality->GetCurrentIndex())].particleRaycastBudget = 100;
+    ASSERT_EQ(GetQualitySettings(), quality);
+    const auto collider = [&](const char* name, size_t count, int32_t level)
+    {
+        ParticleSystem& system = MakeSystem(name);
+        CollisionModule& collision = system.GetModules().collision;
+        collision.enabled = true;
+        collision.type = kCollisionTypeWorld;
+        collision.quality = level;
+        for (size_t i = 0; i < count; ++i)
+            AddParticle(system, 0.0f, 10.0f);
+        return &system;
+    };
+    ParticleSystem* small = collider("Small", 30, kCollisionQualityMedium);
+    ParticleSystem* large = collider("Large", 200, kCollisionQualityMedium);
+    ParticleSystem* high = collider("High", 500, kCollisionQualityHigh);
+    ParticleSystem* inactive = collider("Inactive", 10, kCollisionQualityHigh);
+    // Still listed, with particles, on an inactive game object.
+    inactive->GetGameObject().Deactivate(kNormalDeactivate);
+    inactive->AddToManager();
+    AddParticle(*inactive, 0.0f, 10.0f);
+    ParticleSystem::DistributeCollisionBudget();
+    EXPECT_EQ(small->GetCollisionQueryBudget(), 30);
+    EXPECT_EQ(large->GetCollisionQueryBudget(), 70);
+    EXPECT_EQ(high->GetCollisionQueryBudget(), 500);
+    EXPECT_EQ(inactive->GetCollisionQueryBudget(), 0);
+    Object::DeleteInstance(quality);
+}
+} // namespace
+
+namespace
+{
+// Firing sub-emitters from the parent's job.
+class ParticleSystemSubEmitterFiringTest : public ParticleSystemScheduleTest
+{
+protected:
+    // A parent at (10, 0, 0) in local space whose one particle, at local
+    // (1, 0, 0), dies in the second frame, and a death sub-emitter whose
+    // first timed emission gives `burst` particles.
+    void MakeDeathPair(float probability, int burstSlots, float burst)
+    {
+        m_Parent = &MakeSystem("Parent");
+        m_Child = &MakeSystem("Child");
+        m_Parent->GetGameObject().GetTransform().SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        m_Parent->GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        AddSubEmitter(*m_Parent, *m_Child);
+        SubEmitterData& entry = m_Parent->GetModules().sub.subEmitters.back();
+        entry.type = kSubEmitterDeath;
+        entry.emitProbability = probability;
+        // Born where the parent particle died, and staying there.
+        m_Child->GetModules().shape.enabled = false;
+        m_Child->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+        ParticleSystemEmissionData& emission = m_Child->GetModules().emission.EditData();
+        emission.burstCount = burstSlots;
+        emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, burst);
+        emission.bursts[0].probability = 1.0f;
+        Frame(0.05);
+        AddParticle(*m_Parent, 99.0f, 1.0f);
+        ParticleSystemParticles& particles = m_Parent->GetParticles();
+        particles.position.x[0] = 1.0f;
+        particles.position.y[0] = 0.0f;
+        particles.position.z[0] = 0.0f;
+        particles.velocity.x[0] = particles.velocity.y[0] = particles.velocity.z[0] = 0.0f;
+        particles.animatedVelocity.x[0] = particles.animatedVelocity.y[0] = particles.animatedVelocity.z[0] = 0.0f;
+        particles.randomSeed[0] = 77;
+        Frame(0.05);
+    }
+
+    ParticleSystem* m_Parent = nullptr;
+    ParticleSystem* m_Child = nullptr;
+};
+
+TEST_F(ParticleSystemSubEmitterFiringTest, ADeathSubEmitterEmitsItsTimedCountAtTheDyingParticle)
+{
+    MakeDeathPair(1.0f, 1, 5.0f);
+    EXPECT_EQ(m_Parent->GetParticleCount(), 0u);
+    ASSERT_EQ(m_Child->GetParticleCount(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(m_Child->GetParticles().position.x[i], 11.0f, 1e-3) << "local (1, 0, 0) of an emitter at (10, 0, 0)";
+}
+
+TEST_F(ParticleSystemSubEmitterFiringTest, ProbabilityZeroNeverFires)
+{
+    MakeDeathPair(0.0f, 1, 5.0f);
+    EXPECT_EQ(m_Parent->GetParticleCount(), 0u);
+    EXPECT_EQ(m_Child->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemSubEmitterFiringTest, WithoutATimedEmissionADeathEmitsNothing)
+{
+    MakeDeathPair(1.0f, 0, 5.0f);
+    EXPECT_EQ(m_Parent->GetParticleCount(), 0u);
+    EXPECT_EQ(m_Child->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemTest, SubEmitterInheritedPropertiesByBit)
+{
+    const ParticleSystem& owner = MakeSystem("Owner");
+    ScriptParticleRecord parent;
+    std::memset(&parent, 0, sizeof(parent));
+    parent.color = ColorRGBA32(10, 20, 30, 40);
+    parent.size = Vector3f(2.0f, 3.0f, 4.0f);
+    parent.rotation = Vector3f(0.1f, 0.2f, 0.3f);
+    parent.axisOfRotation = Vector3f(1.0f, 0.0f, 0.0f);
+    parent.remainingLifetime = 0.75f;
+
+    ParticleSubEmitterRequest none;
+    SubEmitters::ApplyInheritedProperties(none, 0, parent, owner, 0.5f);
+    EXPECT_EQ(none.inherited.color, ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(none.inherited.sizeScale, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(none.inherited.rotationOffset, Vector3f::zero);
+    EXPECT_EQ(none.inherited.axisOfRotation, Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(none.inherited.lifetimeScale, 1.0f);
+
+    ParticleSubEmitterRequest all;
+    SubEmitters::ApplyInheritedProperties(all, 31, parent, owner, 0.5f);
+    EXPECT_EQ(all.inherited.color, parent.color);
+    EXPECT_EQ(all.inherited.sizeScale, parent.size);
+    EXPECT_EQ(all.inherited.rotationOffset, parent.rotation);
+    EXPECT_EQ(all.inherited.axisOfRotation, parent.axisOfRotation);
+    EXPECT_EQ(all.inherited.lifetimeScale, 0.75f);
+    EXPECT_EQ(all.inherited.time, 0.5f);
+}
+
+TEST(ParticleSubEmitterFiringTest, StoredPropertiesByVersion)
+{
+    for (const auto& [version, expected] : {std::pair<int16_t, int32_t>{1, 7}, {2, 15}, {3, 31}})
+    {
+        SubEmitterData stored;
+        stored.properties = 31;
+        stored.type = 9;
+        stored.emitProbability = 1.5f;
+        TypeTree tree;
+        BuildTypeTree(stored, tree);
+        tree.GetNode(0).m_Version = version;
+        SubEmitterData read;
+        SafeReadValue(WriteBinary(stored), tree, read);
+        EXPECT_EQ(read.properties, expected) << "version " << version;
+        EXPECT_EQ(read.type, 4);
+        EXPECT_EQ(read.emitProbability, 1.0f);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, ProceduralQueueStopsAtTheParticleLimit)
+{
+    ParticleSystem& system = MakeSystem("Queue");
+    system.GetModules().initial.maxNumParticles = 100;
+    system.GetState().proceduralQueue.clear();
+    system.QueueProceduralEmission(0, 0, 1.0f, 0.1f);
+    EXPECT_TRUE(system.GetState().proceduralQueue.empty());
+    system.QueueProceduralEmission(10, 60, 1.0f, 0.1f);
+    system.QueueProceduralEmission(10, 60, 1.1f, 0.1f);
+    system.QueueProceduralEmission(10, 60, 1.2f, 0.1f);
+    const dynamic_array<ParticleProceduralEmission>& queue = system.GetState().proceduralQueue;
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].count, 60);
+    EXPECT_EQ(queue[1].count, 40);
+    EXPECT_EQ(queue[1].spreadCount, 10u);
+}
+
+TEST_F(ParticleSystemTest, AProceduralRecordOlderThanItsLifetimeCreatesNothing)
+{
+    ParticleSystem& system = MakeSystem("Old");
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleSystemState& state = system.GetState();
+    state.proceduralQueue.clear();
+    state.proceduralQueue.push_back(ParticleProceduralEmission{1.0f, 10.0f, 0.0f, 0.1f, 8, 8});
+    ParticleSystemUpdateData data(&system, system.GetReadOnlyState(), state, 0.0f);
+    system.ResolveProceduralEmission(data);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_TRUE(state.proceduralQueue.empty());
+}
+
+TEST_F(ParticleSystemTest, AProceduralPrewarmPutsEveryParticleOnItsParabola)
+{
+    ParticleSystem& system = MakeSystem("Fountain");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = true;
+    settings.prewarm = true;
+    ParticleSystemModules& modules = system.GetModules();
+    modules.shape.enabled = false;
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
+    modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    modules.emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+    ASSERT_TRUE(system.ComputeProceduralEligibility());
+    LogCapture log;
+    system.Stop(false);
+    system.Play(true);
+    const ParticleSystemParticles& particles = system.GetParticles();
+    ASSERT_GT(particles.GetParticleCount(), 20u);
+    const Vector3f g = modules.initial.GetGravity();
+    ASSERT_LT(g.y, 0.0f);
+    for (size_t p = 0; p < particles.GetParticleCount(); ++p)
+    {
+        const float a = particles.agePercent[p] * 0.01f / particles.invStartLifetime[p];
+        ASSERT_LE(particles.agePercent[p], 100.0f);
+        // The start velocity is 5 along +z: the particle lies on z = 5a,
+        // y = g a² / 2, with velocity (0, g a, 5).
+        EXPECT_NEAR(particles.position.z[p], 5.0f * a, 1e-4) << p;
+        EXPECT_NEAR(particles.position.y[p], 0.5f * g.y * a * a, 1e-4) << p;
+        EXPECT_NEAR(particles.velocity.y[p], g.y * a, 1e-4) << p;
+    }
 }
 } // namespace
