@@ -13,15 +13,14 @@ struct ClipValueBindings;
 struct ValueArrayConstant;
 } // namespace gestalo
 // The binding set through which animators bind the values of a list of
-// clips; built and read by the clip bindings (ClipSetBindingServices).
+// clips (ClipSetBindings.h).
 struct ClipSetBindings;
 
 // What the controllers and the clips need of the clip bindings: the binding
 // set of a clip list (entries may be null: unresolved clips), built in the
 // given allocator, the value layout it binds to with each clip's value tables
-// (null for a clip it holds none for), and its release. All null until the
-// clip bindings land: a controller then keeps no binding set, GetClipSetBindings
-// answers null, and a clip gets no reference pose.
+// (null for a clip it holds none for), and its release. By default the clip
+// set bindings (ClipSetBindings.h); tests put doubles in.
 struct ClipSetBindingServices
 {
     ClipSetBindings* (*createClipSetBindings)(const dynamic_array<Object*>& clips,
@@ -30,4 +29,4 @@ struct ClipSetBindingServices
     const gestalo::ValueArrayConstant* (*getValueLayout)(const ClipSetBindings& set) = nullptr;
     const gestalo::ClipValueBindings* (*getClipValueBindings)(const ClipSetBindings& set, uint32_t clipIndex) = nullptr;
 };
-VELTO_SEAM(ClipSetBindingServices, GetClipSetBindingServices, "the clip set bindings")
+VELTO_SEAM_DEFAULT(ClipSetBindingServices, GetClipSetBindingServices, "(tests)")

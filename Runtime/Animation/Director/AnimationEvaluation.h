@@ -38,6 +38,9 @@ struct AnimationEvalConstant
     bool hasRootBindings = false;
     bool isHuman = false;
     bool noSecondPose = false;
+    // Clip playables sample only the curves some clip animates (the set's
+    // curve count per clip) instead of every curve of the clip.
+    bool sampleAnimatedCurvesOnly = false;
 };
 
 struct AnimationEvalInput

@@ -431,12 +431,18 @@ TEST_F(AnimationClipGenerateTest, TheSettingsReferenceClipGivesTheReferencePose)
     settings.m_ReferencePoseClip = PPtr<AnimationClip>::FromInstanceID(reference->GetInstanceID());
     Clip().SetAnimationClipSettings(settings);
 
-    // Without the clip set bindings there is no reference pose, though the
-    // reference clip is generated.
+    // Through the clip set bindings of the two clips the reference clip
+    // (generated on the way) gives its still position.
     Clip().GenerateMuscleClip();
     ASSERT_NE(Clip().GetRuntimeMuscleClip(), nullptr);
-    EXPECT_EQ(Clip().GetRuntimeMuscleClip()->m_ValueArrayReferencePoseCount, 0u);
     EXPECT_NE(reference->GetRuntimeMuscleClip(), nullptr);
+    {
+        const ClipMuscleConstant* real = Clip().GetRuntimeMuscleClip();
+        ASSERT_EQ(real->m_ValueArrayReferencePoseCount, 3u);
+        EXPECT_EQ(real->m_ValueArrayReferencePose[0], 1.0f);
+        EXPECT_EQ(real->m_ValueArrayReferencePose[1], 2.0f);
+        EXPECT_EQ(real->m_ValueArrayReferencePose[2], 3.0f);
+    }
 
     ClipSetBindingServices services;
     services.createClipSetBindings = &MakeReferenceSet;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
@@ -55,10 +56,12 @@ struct StoredWithoutFlag
 };
 
 int s_BindingSetsMade = 0;
-ClipSetBindings* MakeTestBindingSet(const dynamic_array<Object*>&, memory::RuntimeBaseAllocator& allocator)
+// Counts the sets made; the set itself is the clip set bindings' own, so
+// that the controller releases it as it would any.
+ClipSetBindings* MakeTestBindingSet(const dynamic_array<Object*>& clips, memory::RuntimeBaseAllocator& allocator)
 {
     ++s_BindingSetsMade;
-    return static_cast<ClipSetBindings*>(allocator.Allocate(16, 16));
+    return CreateClipSetBindingsForClips(clips, allocator);
 }
 
 class AnimatorControllerTest : public testing::Test

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Animation/Data/BlendTreeWeights.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+
+struct ClipSet;
+class DirectorManager;
+class PlayableGraph;
+namespace gestalo
+{
+struct StateConstant;
+}
+
+// Blends its weighted inputs: each pass evaluates every input whose weight is
+// positive (and whose delay has run out) into a scratch state and adds the
+// results by weight, filling weight missing up to 1 from the default values
+// (none for an additive input). A single input of weight exactly 1 evaluates
+// straight into the mixer's output.
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    AnimationMixerPlayable();
+    ~AnimationMixerPlayable() override;
+
+    bool SetInputConnection(Playable* playable, int inputIndex, int sourcePort) override;
+    void ProcessMotion(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
+    void ProcessAnimation(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
+    void AllocateEvaluationMemory(const AnimationEvalConstant& constant) override;
+    void ReleaseEvaluationMemory() override;
+
+protected:
+    enum class Pass
+    {
+        kMotion,
+        kAnimation,
+    };
+    void Mix(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
+
+private:
+    void Empty(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
+    void Begin(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
+    void Add(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output,
+             const AnimationEvalOutput& scratch, float weight);
+    void End(Pass pass, const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output, float sum);
+
+    gestalo::ValueArrayWeights* m_Weights = nullptr;
+    gestalo::ValueArrayMask* m_MaskHolder = nullptr;
+    AnimationEvalState* m_Scratch = nullptr;
+    dynamic_array<float> m_ActiveWeights{kMemAnimation};
+    dynamic_array<AnimationPlayable*> m_ActiveInputs{kMemAnimation};
+};
+
+// One state's blend tree: clip playable inputs for its leaves (then, in the
+// controller's graph, one trailing pose input), driven by the state machine.
+class AnimationBlendTreePlayable : public AnimationMixerPlayable
+{
+public:
+    bool GetFootIK() const { return m_FootIK; }
+    bool GetWriteDefaultValues() const { return m_WriteDefaultValues; }
+    float GetStateSpeed() const { return m_StateSpeed; }
+    uint32_t GetLeafCount() const { return m_LeafCount; }
+    const ClipPlayableTransition* GetStateMachineTransition() const { return m_Transition; }
+    void SetStateMachineTransition(const ClipPlayableTransition* transition) { m_Transition = transition; }
+    // How many inputs are clip inputs: all but a trailing input that is not
+    // a clip playable.
+    int GetClipInputCount() const;
+    AnimationClipPlayable* GetClipInput(int index) const;
+
+private:
+    bool m_FootIK = false;
+    bool m_WriteDefaultValues = false;
+    float m_StateSpeed = 1.0f;
+    uint32_t m_LeafCount = 0;
+    const ClipPlayableTransition* m_Transition = nullptr;
+
+    friend void BlendTreeAssignLeaves(AnimationBlendTreePlayable& tree, const gestalo::BlendTreeConstant* constant,
+                                      const gestalo::StateConstant* state, const ClipSet* clips);
+};
+
+// Gives the tree count clip playable inputs of weight 0, made in the graph.
+void CreateClipPlayablesForBlendTree(AnimationBlendTreePlayable& tree, PlayableGraph& graph, DirectorManager& manager, int count);
+// Leaf i of the tree (nodes with a clip, in node order) plays clip i of the
+// table on clip input i with the state's hashes and loop flag; further clip
+// inputs get no clip. The tree takes the state's foot IK, write default
+// values and speed. Nothing without a tree constant or a state.
+void BlendTreeAssignLeaves(AnimationBlendTreePlayable& tree, const gestalo::BlendTreeConstant* constant, const gestalo::StateConstant* state,
+                           const ClipSet* clips);
+void BlendTreeSetClip(AnimationClipPlayable& playable, AnimationClip* clip);
+// Evaluates the tree and gives each weighted leaf's clip input its weight,
+// speed, mirror (flipped by mirror) and cycle offset (plus cycleOffset, plus
+// 0.5 when mirrored).
+void BlendTreeSetLeafWeights(AnimationBlendTreePlayable& tree, const gestalo::BlendTreeConstant& constant, const gestalo::StateConstant& state,
+                             const gestalo::ValueArrayConstant& parameters, const gestalo::ValueArray& values,
+                             gestalo::BlendTreeOutput& output, gestalo::BlendTreeWorkspace& workspace, const gestalo::BlendTreeClips& clips,
+                             bool mirror, float cycleOffset);
+// Sets the time of every weighted clip input from the normalized times t
+// (now) and p (before); answers whether any clip input has a weight.
+bool BlendTreeSetLeafTimes(AnimationBlendTreePlayable& tree, float duration, float speedMultiplier, bool hasTimeParameter, float t,
+                           float normalizedTime, float previousNormalizedTime);
