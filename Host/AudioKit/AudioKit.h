@@ -435,6 +435,8 @@ public:
     Result DisconnectFrom(DSP* other);
     Result DisconnectAll(bool inputs, bool outputs);
     Result Remove();
+    // The channel group whose chain holds the unit (null when none holds it).
+    Result GetChannelGroup(ChannelGroup** group);
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);
 

@@ -1411,6 +1411,16 @@ Result DSP::Remove()
     return kOk;
 }
 
+Result DSP::GetChannelGroup(ChannelGroup** group)
+{
+    if (group == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *group = self->group;
+    return kOk;
+}
+
 Result DSP::SetUserData(void* userData)
 {
     return LockedSet(Impl(this), &DSPImpl::userData, userData);

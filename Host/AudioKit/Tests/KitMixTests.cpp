@@ -464,7 +464,12 @@ TEST(AudioKitMemory, TheKitsObjectsSamplesAndBuffersComeFromTheMemoryHooks)
     description.read = &DoubleRead;
     DSP* dsp = nullptr;
     ASSERT_EQ(kOk, system->CreateDSP(&description, &dsp));
+    ChannelGroup* holder = reinterpret_cast<ChannelGroup*>(1);
+    ASSERT_EQ(kOk, dsp->GetChannelGroup(&holder));
+    EXPECT_EQ(holder, nullptr) << "no group holds a new unit";
     ASSERT_EQ(kOk, group->AddDSP(dsp));
+    ASSERT_EQ(kOk, dsp->GetChannelGroup(&holder));
+    EXPECT_EQ(holder, group);
     Channel* channel = nullptr;
     ASSERT_EQ(kOk, system->PlaySound(-1, sound, false, &channel));
     ASSERT_EQ(kOk, channel->SetChannelGroup(group));

@@ -191,6 +191,18 @@ void AudioCustomFilter::CreateDSP()
     m_Domain = GetScriptingDomain();
 }
 
+AudioCustomFilter* AudioCustomFilter::FromDSP(audiokit::DSP* dsp)
+{
+    void* data = nullptr;
+    if (dsp == nullptr || dsp->GetUserData(&data) != audiokit::kOk || data == nullptr)
+        return nullptr;
+    auto* userData = static_cast<FilterUserData*>(data);
+    userData->mutex.Lock();
+    AudioCustomFilter* filter = userData->filter;
+    userData->mutex.Unlock();
+    return filter;
+}
+
 audiokit::DSP* AudioCustomFilter::GetDSP()
 {
     if (m_DSP == nullptr)

@@ -37,6 +37,10 @@ public:
     // Releases the unit: a source playing it stops, then reads find no filter.
     void Cleanup();
 
+    // The filter a filter's unit belongs to (null when the filter let it
+    // go); only for units made by filters.
+    static AudioCustomFilter* FromDSP(audiokit::DSP* dsp);
+
     MonoBehaviour* GetBehaviour() const { return m_Behaviour; }
     bool GetSavedBypassState() const { return m_SavedBypassState; }
     void SetSavedBypassState(bool bypass) { m_SavedBypassState = bypass; }

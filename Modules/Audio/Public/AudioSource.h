@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AudioClip;
+class AudioCustomFilter;
 
 
 // The values the source computes for its channels on each update; zeroed by
@@ -152,6 +153,7 @@ public:
     void SetMute(bool mute) { m_Mute = mute; }
     bool GetSpatialize() const { return m_Spatialize; }
     bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    void SetSpatializePostEffects(bool post) { m_SpatializePostEffects = post; }
     int32_t GetPriority() const { return m_Priority; }
     void SetPriority(int32_t priority) { m_Priority = priority; }
     float GetDopplerLevel() const { return m_DopplerLevel; }
@@ -239,16 +241,46 @@ public:
     audiokit::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     audiokit::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
     audiokit::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
-    // The filter unit this source plays as its sound, kept out of its chain.
-    void SetCustomFilterSourceDSP(audiokit::DSP* dsp) { m_CustomFilterSourceDSP = dsp; }
+    // The script filter this source plays as its sound when it has no clip,
+    // kept out of its chain.
+    AudioCustomFilter* GetCustomFilterSource() const { return m_CustomFilterSource; }
+    // Switches the spatializer on or off (off while every channel is virtual
+    // and the manager lets effects be virtualized).
+    void SetSpatializerActive(bool active);
+    bool IsSpatializerInactive() const { return m_SpatializerInactive; }
+    // An ambisonic clip's decoder on the channel, made from the manager's
+    // decoder definition; without one the source warns and plays on.
+    void InitializeAmbisonicDecoder(const SoundChannel& channel);
+    // The decoder's data block: what the source writes for the decoder.
+    struct AmbisonicData
+    {
+        Matrix4x4f listenerMatrix;
+        Matrix4x4f sourceMatrix;
+        float spatialBlend;
+        float reverbZoneMix;
+        float spread;
+        float stereoPan;
+        void* distanceAttenuationCallback;
+        int32_t speakerChannels;
+        float volume;
+        // positive infinity: not read from the decoder yet.
+        dynamic_array<float> parameters;
+    };
+    const AmbisonicData* GetAmbisonicData() const { return m_AmbisonicData; }
+    void UpdateAmbisonicData();
 
 private:
     audiokit::ChannelGroup* m_WetGroup = nullptr;
     audiokit::DSP* m_SpatializerDSP = nullptr;
     void* m_SpatializerData = nullptr;
     bool m_SpatializerInactive = false;
-    audiokit::DSP* m_CustomFilterSourceDSP = nullptr;
+    AudioCustomFilter* m_CustomFilterSource = nullptr;
+    AmbisonicData* m_AmbisonicData = nullptr;
     void ReattachProviderChannels();
+    // Plays the first script filter of the game object as the sound; false
+    // when the kit refused to play it.
+    bool PlayCustomFilter();
+    void ReleaseAmbisonicData();
 };
 
 void RegisterClass_AudioSource(const char* moduleName);

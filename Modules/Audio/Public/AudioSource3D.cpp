@@ -76,8 +76,18 @@ void AudioSource::UpdatePlayingChannels()
     if (channels.empty())
         return;
     UpdateCache();
+    bool allVirtual = true;
     for (const SoundChannel& channel : channels)
-        ApplyCacheToChannel(channel);
+        allVirtual = ApplyCacheToChannel(channel) && allVirtual;
+    // Effects of a source heard on no real channel may rest.
+    const AudioManager* manager = GetAudioManager();
+    allVirtual = allVirtual && manager != nullptr && manager->GetVirtualizeEffects();
+    if (allVirtual != m_SpatializerInactive)
+    {
+        SetSpatializerActive(!allVirtual);
+        m_SpatializerInactive = allVirtual;
+    }
+    UpdateAmbisonicData();
 }
 
 Vector3f AudioSource::MeasureVelocity(const Vector3f& position) const
@@ -168,17 +178,38 @@ bool AudioSource::ApplyCacheToChannel(const SoundChannel& handle)
     SoundChannelInstance* channel = handle.GetInstance();
     if (channel == nullptr)
         return true;
-    channel->m_DistanceVolume = m_Cache.distanceAttenuation * m_Cache.spatialBlendLevel + (1.0f - m_Cache.spatialBlendLevel);
+    // A decoder on the channel attenuates by itself.
+    const bool decoded = channel->m_PluginDSP != nullptr && m_AmbisonicData != nullptr;
+    channel->m_DistanceVolume = (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr) || decoded
+                                    ? 1.0f
+                                    : m_Cache.distanceAttenuation * m_Cache.spatialBlendLevel + (1.0f - m_Cache.spatialBlendLevel);
     channel->UpdateVolume();
     const audiokit::Vector position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
     const audiokit::Vector velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
     channel->set3DAttributes(&position, &velocity);
-    if (const int result = channel->set3DPanLevel(m_Cache.spatialBlendLevel); result != 0)
-        ReportKitError(kSpatialPath, __LINE__, "channel.set3DPanLevel(cache.spatialBlendLevel)", result);
-    if (const int result = channel->set3DSpread(m_Cache.spread); result != 0)
-        ReportKitError(kSpatialPath, __LINE__, "channel.set3DSpread(cache.spread)", result);
-    if (const int result = channel->setPan(m_Cache.stereoPan); result != 0)
-        ReportKitError(kSpatialPath, __LINE__, "channel.setPan(cache.stereoPan)", result);
+    if (m_SpatializerDSP != nullptr || channel->m_PluginDSP != nullptr)
+    {
+        // The plug-in pans.
+        if (const int result = channel->set3DPanLevel(0.0f); result != 0)
+            ReportKitError(kSpatialPath, __LINE__, "channel.set3DPanLevel(0.0f)", result);
+        if (const int result = channel->setPan(0.0f); result != 0)
+            ReportKitError(kSpatialPath, __LINE__, "channel.setPan(0.0f)", result);
+    }
+    else
+    {
+        if (const int result = channel->set3DPanLevel(m_Cache.spatialBlendLevel); result != 0)
+            ReportKitError(kSpatialPath, __LINE__, "channel.set3DPanLevel(cache.spatialBlendLevel)", result);
+        if (const int result = channel->set3DSpread(m_Cache.spread); result != 0)
+            ReportKitError(kSpatialPath, __LINE__, "channel.set3DSpread(cache.spread)", result);
+        if (const int result = channel->setPan(m_Cache.stereoPan); result != 0)
+            ReportKitError(kSpatialPath, __LINE__, "channel.setPan(cache.stereoPan)", result);
+    }
+    if (m_AmbisonicData != nullptr)
+    {
+        m_AmbisonicData->spatialBlend = m_Cache.spatialBlendLevel;
+        m_AmbisonicData->spread = m_Cache.spread;
+        m_AmbisonicData->stereoPan = m_Cache.stereoPan;
+    }
     if (const int result = channel->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance); result != 0)
         ReportKitError(kSpatialPath, __LINE__, "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)", result);
     audiokit::ReverbChannelProperties properties{};
@@ -189,7 +220,9 @@ bool AudioSource::ApplyCacheToChannel(const SoundChannel& handle)
         ReportKitError(kSpatialPath, __LINE__, "channel.setReverbProperties(&props)", result);
     channel->m_DopplerPitch = m_Cache.dopplerPitch;
     channel->UpdatePitch();
-    channel->m_SourceVolume = m_Cache.volume;
+    channel->m_SourceVolume = decoded ? m_Cache.volume * channel->m_SourceGain : m_Cache.volume;
+    if (decoded)
+        m_AmbisonicData->volume = m_Cache.mute ? 0.0f : m_Cache.volume;
     channel->UpdateVolume();
     channel->setMute(m_Cache.mute);
     if (const int result = channel->setPriority(m_Cache.priority); result != 0)

@@ -4,9 +4,12 @@
 // "FX_IgnoreVol".
 
 #include <algorithm>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -25,6 +28,9 @@ constexpr const char* kRoutingPath = "./Modules/Audio/Public/AudioSource";
 constexpr const char* kSpatializerNotFound =
     "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, but the associated "
     "plugin was not found or initialized properly. Please make sure that the selected spatializer is compatible with the target.";
+constexpr const char* kNoAmbisonicDecoder = "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
+                                            "successfully. Make sure an ambisonic decoder is selected in the audio settings.";
+
 constexpr const char* kSpatializerNotCreated = "Audio source failed to initialize audio spatializer. Please check that the project audio settings "
                                                "and make sure that the selected spatializer is compatible with the target.";
 
@@ -179,9 +185,10 @@ void AudioSource::ApplyFilters()
         return;
     std::vector<audiokit::DSP*> filters;
     GetFilterDSPs(filters, true);
+    audiokit::DSP* playedFilter = m_CustomFilterSource != nullptr ? m_CustomFilterSource->GetExistingDSP() : nullptr;
     for (audiokit::DSP* dsp : filters)
     {
-        if (dsp == m_CustomFilterSourceDSP)
+        if (dsp == playedFilter)
             continue;
         Check(dsp->Remove(), __LINE__, "dsp->remove()");
         Check(m_WetGroup->AddDSP(dsp), __LINE__, "m_wetGroup->addDSP(dsp, 0)");
@@ -193,8 +200,62 @@ void AudioSource::ApplyFilters()
             Check(m_DryGroup->AddDSP(m_SpatializerDSP), __LINE__, "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
         else
             Check(m_WetGroup->AddDSP(m_SpatializerDSP), __LINE__, "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
-        Check(m_SpatializerDSP->SetActive(!m_SpatializerInactive), __LINE__, "m_SpatializerDSP->setActive(active)");
     }
+    SetSpatializerActive(!m_SpatializerInactive);
+}
+
+void AudioSource::SetSpatializerActive(bool active)
+{
+    if (m_SpatializerDSP != nullptr)
+        Check(m_SpatializerDSP->SetActive(active), __LINE__, "m_SpatializerDSP->setActive(active)");
+}
+
+void AudioSource::InitializeAmbisonicDecoder(const SoundChannel& handle)
+{
+    if (m_AmbisonicData == nullptr)
+    {
+        void* memory = VELTO_MALLOC_ALIGNED(kMemAudio, sizeof(AmbisonicData), alignof(AmbisonicData));
+        m_AmbisonicData = new (memory) AmbisonicData{Matrix4x4f::identity, Matrix4x4f::identity, 0.0f, 0.0f, 0.0f, 0.0f, nullptr, 0, 1.0f,
+                                                     dynamic_array<float>(kMemDynamicArray)};
+    }
+    AudioManager* manager = GetAudioManager();
+    if (manager == nullptr)
+        return;
+    if (AudioPluginDefinitionHandle* decoder = manager->GetAmbisonicDecoderDefinition(AudioPluginRegistry::kAmbisonicDecoder))
+    {
+        const size_t count = decoder->GetDefinition().parameterCount;
+        if (m_AmbisonicData->parameters.size() != count)
+        {
+            m_AmbisonicData->parameters.clear();
+            m_AmbisonicData->parameters.resize_initialized(count, std::numeric_limits<float>::infinity());
+        }
+    }
+    SoundChannelInstance* channel = handle.GetInstance();
+    if (channel == nullptr || channel->m_PluginDSP != nullptr)
+        return;
+    channel->AttachPluginDSP(AudioPluginRegistry::kAmbisonicDecoder, m_AmbisonicData);
+    // The kit's units carry no parameters of their own: the decoder reads
+    // its values from the data block, where unread ones stay infinite.
+    if (channel->m_PluginDSP == nullptr)
+        EmitLog(kNoAmbisonicDecoder, kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
+}
+
+void AudioSource::UpdateAmbisonicData()
+{
+    if (m_AmbisonicData == nullptr)
+        return;
+    m_AmbisonicData->sourceMatrix = m_Cache.sourceMatrix;
+    m_AmbisonicData->listenerMatrix = m_Cache.listenerMatrix;
+    m_AmbisonicData->speakerChannels = m_Cache.speakerChannels;
+}
+
+void AudioSource::ReleaseAmbisonicData()
+{
+    if (m_AmbisonicData == nullptr)
+        return;
+    m_AmbisonicData->~AmbisonicData();
+    VELTO_FREE(kMemAudio, m_AmbisonicData);
+    m_AmbisonicData = nullptr;
 }
 
 void AudioSource::ReleaseEffectGroups()
@@ -205,6 +266,7 @@ void AudioSource::ReleaseEffectGroups()
         m_SpatializerDSP->Release();
         m_SpatializerDSP = nullptr;
     }
+    ReleaseAmbisonicData();
     if (m_DryGroup != nullptr)
     {
         Check(m_DryGroup->Release(), __LINE__, "m_dryGroup->release()");

@@ -6,13 +6,17 @@
 #include <cmath>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/EngineCallbacks.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -74,13 +78,15 @@ void AudioSource::Play(double delay)
         if (!m_Channel.IsNull())
             clip->IncrementPlayCount();
     }
-    // Without a clip a script filter of the game object plays as the sound
-    // once script filters exist; until then nothing is created.
+    else if (!PlayCustomFilter())
+        return;
 
     if (SoundChannelInstance* channel = m_Channel.GetInstance())
     {
         if (m_DryGroup != nullptr)
             channel->setChannelGroup(m_DryGroup);
+        if (clip != nullptr && clip->IsAmbisonic())
+            InitializeAmbisonicDecoder(m_Channel);
         ApplyFilters();
         ApplySettings();
         ApplyCacheToChannel(m_Channel);
@@ -92,6 +98,48 @@ void AudioSource::Play(double delay)
     NotifyScriptsOfPlay(*this);
 }
 
+bool AudioSource::PlayCustomFilter()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    AudioManager* manager = GetAudioManager();
+    audiokit::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (gameObject == nullptr || system == nullptr)
+        return true;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Component& component = gameObject->GetComponentAtIndex(i);
+        if (!component.IsDerivedFrom<MonoBehaviour>())
+            continue;
+        auto* dsp = static_cast<audiokit::DSP*>(static_cast<MonoBehaviour&>(component).GetOrCreateAudioFilter());
+        AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp);
+        if (filter == nullptr)
+            continue;
+        m_CustomFilterSource = filter;
+        filter->SetPlayingSource(this);
+        VELTO_AUDIO_CHECK(kPlaybackPath, dsp->Remove(), "dsp->remove()");
+        audiokit::Channel* fmodChannel = nullptr;
+        if (const audiokit::Result result = system->PlayDSP(-1, dsp, true, &fmodChannel); result != audiokit::kOk)
+        {
+            if (result == audiokit::kErrChannelAlloc)
+                EmitLog("Ran out of virtual channels. Sound will not be played.", kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
+            else
+                EmitLog(Format("Sound could not be played. FMOD Error: %s", KitErrorText(result)).c_str(), kLogModeScriptingError, __FILE__,
+                        __LINE__, GetInstanceID());
+            return false;
+        }
+        VELTO_AUDIO_CHECK(kPlaybackPath, fmodChannel->SetMode(0x52), "fmodChannel->setMode(mode)");
+        int sampleRate = 0;
+        if (VELTO_AUDIO_CHECK(kPlaybackPath, system->GetSoftwareFormat(&sampleRate, nullptr, nullptr, nullptr, nullptr, nullptr),
+                              "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)") == 0)
+            VELTO_AUDIO_CHECK(kPlaybackPath, fmodChannel->SetFrequency(static_cast<float>(sampleRate)), "fmodChannel->setFrequency(samplerate)");
+        m_Channel = SoundChannel::Create(SoundHandle(), true);
+        if (SoundChannelInstance* channel = m_Channel.GetInstance())
+            channel->SetFMODChannel(fmodChannel);
+        return true;
+    }
+    return true;
+}
+
 void AudioSource::Stop(bool stopAll)
 {
     (void)stopAll;
@@ -100,6 +148,13 @@ void AudioSource::Stop(bool stopAll)
     if (SoundChannelInstance* channel = m_Channel.GetInstance())
         channel->Stop();
     m_Channel = SoundChannel();
+    if (m_CustomFilterSource != nullptr)
+    {
+        if (audiokit::DSP* dsp = m_CustomFilterSource->GetExistingDSP())
+            VELTO_AUDIO_CHECK(kPlaybackPath, dsp->Remove(), "dsp->remove()");
+        m_CustomFilterSource->SetPlayingSource(nullptr);
+        m_CustomFilterSource = nullptr;
+    }
     ReleaseIdleFilterDSPs(false);
     if (m_ProviderChannels.empty())
         scheduleNode.RemoveFromList();

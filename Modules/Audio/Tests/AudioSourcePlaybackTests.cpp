@@ -544,16 +544,42 @@ int32_t OfferRoutingSpatializer(NativeAudioEffectDefinition** list)
     return 1;
 }
 
-TEST_F(AudioSourcePlaybackTest, TurningSpatializeOffReleasesTheSpatializerAndOnMakesANewOne)
+// A spatializer "RoutingSpat" and an ambisonic decoder "RoutingDecoder" with
+// two parameters among the static plug-ins.
+AudioEffectParameterDefinition s_DecoderParameters[2]{};
+NativeAudioEffectDefinition s_RoutingDecoder{};
+int32_t OfferRoutingDecoder(NativeAudioEffectDefinition** list)
+{
+    *list = &s_RoutingDecoder;
+    return 1;
+}
+void EnsureRoutingPlugins()
 {
     static const bool registered = []
     {
         std::strncpy(s_RoutingSpatializer.name, "RoutingSpat", sizeof(s_RoutingSpatializer.name) - 1);
         s_RoutingSpatializer.flags = kAudioEffectSpatializer;
         RegisterStaticPlugin({"RoutingSpatializer", nullptr, nullptr, &OfferRoutingSpatializer});
+        std::strncpy(s_RoutingDecoder.name, "RoutingDecoder", sizeof(s_RoutingDecoder.name) - 1);
+        s_RoutingDecoder.flags = kAudioEffectAmbisonicDecoder;
+        s_RoutingDecoder.parameterCount = 2;
+        s_RoutingDecoder.parameters = s_DecoderParameters;
+        RegisterStaticPlugin({"RoutingDecoder", nullptr, nullptr, &OfferRoutingDecoder});
         return true;
     }();
     (void)registered;
+}
+
+audiokit::ChannelGroup* GroupHolding(audiokit::DSP* dsp)
+{
+    audiokit::ChannelGroup* group = nullptr;
+    EXPECT_EQ(dsp->GetChannelGroup(&group), audiokit::kOk);
+    return group;
+}
+
+TEST_F(AudioSourcePlaybackTest, TurningSpatializeOffReleasesTheSpatializerAndOnMakesANewOne)
+{
+    EnsureRoutingPlugins();
     m_Manager->SetSpatializerPlugin("RoutingSpat");
     m_Source->SetSpatialize(true);
     m_Manager->Update();
@@ -572,5 +598,117 @@ TEST_F(AudioSourcePlaybackTest, TurningSpatializeOffReleasesTheSpatializerAndOnM
     EXPECT_EQ(m_Source->GetSpatializerDSP(), nullptr);
     EXPECT_TRUE(m_Log.Contains("An audio spatializer is specified in the audio project settings, but the associated plugin was not found"));
     m_Source->SetSpatialize(false);
+}
+// The spatializer runs before the filters in the dry group, after them in
+// the wet group with SpatializePostEffects, and in the dry group again when
+// effects are bypassed.
+TEST_F(AudioSourcePlaybackTest, TheSpatializerSitsBeforeOrAfterTheFilters)
+{
+    EnsureRoutingPlugins();
+    m_Manager->SetSpatializerPlugin("RoutingSpat");
+    m_Source->SetSpatialize(true);
+    m_Manager->Update();
+    m_Manager->Update();
+    audiokit::DSP* spatializer = m_Source->GetSpatializerDSP();
+    ASSERT_NE(spatializer, nullptr);
+    EXPECT_EQ(GroupHolding(spatializer), m_Source->GetDryGroup());
+    m_Source->SetSpatializePostEffects(true);
+    m_Source->ApplyFilters();
+    EXPECT_EQ(GroupHolding(spatializer), m_Source->GetWetGroup());
+    m_Source->SetBypassEffects(true);
+    m_Source->ApplySettings();
+    EXPECT_EQ(GroupHolding(spatializer), m_Source->GetDryGroup());
+    m_Source->SetSpatialize(false);
+}
+
+// With the manager's "m_VirtualizeEffects" the spatializer of a source heard
+// on no real channel is switched off, and on again once a channel is real.
+TEST_F(AudioSourcePlaybackTest, TheSpatializerRestsWhileEveryChannelIsVirtual)
+{
+    EnsureRoutingPlugins();
+    m_Manager->SetRealVoiceCount(1);
+    m_Manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    m_Manager->SetSpatializerPlugin("RoutingSpat");
+    m_Source->SetSpatialize(true);
+    m_Source->SetPriority(255);
+    const char* const classes[] = {"Transform", "AudioSource", nullptr};
+    GameObject* louder = CreateGameObjectWithHideFlags("Louder", false, 0, classes);
+    ASSERT_NE(louder, nullptr);
+    AudioSource* first = louder->QueryComponent<AudioSource>();
+    first->SetAudioClip(m_Clip);
+    first->SetPriority(0);
+    first->SetPlayOnAwake(false);
+    louder->Activate();
+    first->Play(0.0);
+    m_Source->Play(0.0);
+    m_Manager->Update();
+    m_Manager->Update();
+    ASSERT_NE(m_Source->GetSpatializerDSP(), nullptr);
+    ASSERT_TRUE(first->IsPlaying());
+    ASSERT_TRUE(m_Source->IsPlaying());
+    auto active = [&]
+    {
+        bool on = false;
+        EXPECT_EQ(m_Source->GetSpatializerDSP()->GetActive(&on), audiokit::kOk);
+        return on;
+    };
+
+    MixPeak();
+    m_Manager->Update();
+    EXPECT_TRUE(m_Source->IsSpatializerInactive()) << "its only channel is virtual";
+    EXPECT_FALSE(active());
+
+    first->Stop(true);
+    MixPeak();
+    m_Manager->Update();
+    EXPECT_FALSE(m_Source->IsSpatializerInactive()) << "its channel is real again";
+    EXPECT_TRUE(active());
+    DestroyObjectImmediate(louder);
+    m_Source->SetSpatialize(false);
+}
+
+// An ambisonic clip without a decoder warns and plays as it is; with the
+// manager's decoder its channel carries the decoder, whose parameters start
+// unread.
+TEST_F(AudioSourcePlaybackTest, AnAmbisonicClipGetsTheManagersDecoderOrWarnsAndPlays)
+{
+    constexpr const char* kNoDecoder = "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
+                                       "successfully. Make sure an ambisonic decoder is selected in the audio settings.";
+    EnsureRoutingPlugins();
+    SampleClip::Settings settings;
+    settings.frequency = 44100;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.length = 1.0f;
+    settings.ambisonic = true;
+    settings.resource.m_Source = m_Path.c_str();
+    settings.resource.m_Size = ConstantWav(44100, 16384).size();
+    m_Clip->SetSettings(settings);
+    ASSERT_TRUE(m_Clip->IsAmbisonic());
+
+    m_Source->Play(0.0);
+    m_Manager->Update();
+    m_Manager->Update();
+    const size_t warnings = m_Log.Count(kLogTypeWarning, kNoDecoder);
+    EXPECT_GE(warnings, 1u);
+    ASSERT_NE(m_Source->GetChannel().GetInstance(), nullptr);
+    EXPECT_EQ(m_Source->GetChannel().GetInstance()->m_PluginDSP, nullptr);
+    EXPECT_GT(MixPeak(), 0.25f) << "plays without a decoder";
+
+    m_Manager->SetAmbisonicDecoderPlugin("RoutingDecoder");
+    m_Source->Stop(true);
+    m_Source->Play(0.0);
+    m_Manager->Update();
+    m_Manager->Update();
+    EXPECT_EQ(m_Log.Count(kLogTypeWarning, kNoDecoder), warnings) << "the decoder was made";
+    ASSERT_NE(m_Source->GetChannel().GetInstance(), nullptr);
+    EXPECT_NE(m_Source->GetChannel().GetInstance()->m_PluginDSP, nullptr);
+    const AudioSource::AmbisonicData* data = m_Source->GetAmbisonicData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->parameters.size(), 2u);
+    EXPECT_TRUE(std::isinf(data->parameters[0]) && std::isinf(data->parameters[1]));
+    EXPECT_EQ(data->volume, 1.0f);
+    m_Source->Stop(true);
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioPluginDefinition.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -68,6 +70,23 @@ void SoundChannelInstance::ReleasePluginDSP()
     if (m_PluginDSP != nullptr)
         m_PluginDSP->Release();
     m_PluginDSP = nullptr;
+}
+
+audiokit::DSP* SoundChannelInstance::AttachPluginDSP(uint32_t kind, void* parameters)
+{
+    AudioManager* manager = GetAudioManager();
+    if (m_PluginDSP == nullptr && manager != nullptr)
+    {
+        AudioPluginDefinitionHandle* definition =
+            kind == AudioPluginRegistry::kAmbisonicDecoder ? manager->GetAmbisonicDecoderDefinition(kind) : manager->GetSpatializerDefinition();
+        if (definition != nullptr)
+            m_PluginDSP = definition->CreateInstance(manager->GetFMODSystem(), nullptr, nullptr, parameters, nullptr);
+    }
+    if (m_PluginDSP == nullptr)
+        return nullptr;
+    if (m_FMODChannel != nullptr)
+        m_FMODChannel->AddDSP(m_PluginDSP);
+    return m_PluginDSP;
 }
 
 void SoundChannelInstance::SetFMODChannel(audiokit::Channel* channel)

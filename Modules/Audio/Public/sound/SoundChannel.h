@@ -107,6 +107,11 @@ public:
     int SetPositionPCM(uint32_t samples);
     int GetPositionPCM(uint32_t* samples);
     int SetLoop(bool loop);
+    // The effect of that kind the audio manager is set to use, made for this
+    // channel with the parameter record when the channel has no plug-in
+    // unit yet, and added to the kit channel; the channel's plug-in unit or
+    // null.
+    audiokit::DSP* AttachPluginDSP(uint32_t kind, void* parameters);
 
     // The kit's channel callback: the end of the channel deletes its owner.
     static audiokit::Result FMODChannelCallback(audiokit::Channel* channel, audiokit::ChannelCallbackType type, void* data1, void* data2);

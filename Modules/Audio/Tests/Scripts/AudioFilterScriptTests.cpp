@@ -297,4 +297,34 @@ TEST_F(AudioFilterScriptTest, AFilterAddedToTheListenersObjectJoinsTheMixAtOnce)
     Object::DeleteInstance(clip);
     std::remove(path);
 }
+// A source without a clip plays its game object's filter as the sound; the
+// filter stays out of the source's wet group, and a stop lets it go.
+TEST_F(AudioFilterScriptTest, ASourceWithoutAClipPlaysItsFilterAsTheSoundAndKeepsItOutOfItsChain)
+{
+    GameObject* speaker = MakeGameObject("Speaker");
+    AudioSource* source = static_cast<AudioSource*>(AddComponentByName(*speaker, "AudioSource", nullptr));
+    ASSERT_NE(source, nullptr);
+    MonoBehaviour* behaviour = AddScript(*speaker, FilterScript::StaticClass());
+    ASSERT_NE(behaviour, nullptr);
+    Seen().value = 0.25f;
+    source->Play(0.0);
+    m_Manager->Update();
+    m_Manager->Update();
+    auto* unit = static_cast<audiokit::DSP*>(behaviour->GetAudioFilter());
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(source->GetCustomFilterSource(), nullptr);
+    EXPECT_EQ(source->GetCustomFilterSource()->GetPlayingSource(), source);
+    ASSERT_FALSE(source->GetChannel().IsNull());
+    EXPECT_TRUE(source->IsPlaying());
+    audiokit::ChannelGroup* holder = nullptr;
+    ASSERT_EQ(unit->GetChannelGroup(&holder), audiokit::kOk);
+    EXPECT_EQ(holder, nullptr) << "not also in the wet group";
+    unit->SetBypass(false);
+    EXPECT_NEAR(MixedSample(), 0.25f, 0.01f) << "the filter's block is the sound";
+
+    source->Stop(true);
+    EXPECT_EQ(source->GetCustomFilterSource(), nullptr);
+    EXPECT_TRUE(source->GetChannel().IsNull());
+    DestroyObjectImmediate(speaker);
+}
 } // namespace
