@@ -75,8 +75,20 @@ bool IsTopLevelFieldName(const TypeTree& tree, const char* name)
 // reason.
 bool FieldValueHasItsKind(TypeTreeIterator field, const rapidjson::Value& value, std::string& reason)
 {
-    if (field.FirstChild())
-        return true;
+    if (TypeTreeIterator member = field.FirstChild())
+    {
+        // A structure (not a list, whose one child is its array) reads its
+        // members from a JSON object; an array or a plain value would leave
+        // the whole field as it was without a word.
+        if (member.IsArray() || field.IsArray() || value.IsObject())
+            return true;
+        std::string members;
+        for (; member; member = member.Next())
+            members += std::string(members.empty() ? "" : ", ") + "\"" + member.Name() + "\"";
+        reason = std::string("an object with the members ") + members + " is expected here (the field is of type \"" + field.Type() +
+                 "\")";
+        return false;
+    }
     const std::string type = field.Type();
     if (type == "string")
         return true;

@@ -486,6 +486,11 @@ TEST_F(BundleMakerTest, RefusalsNameThePathAndWhatExists)
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"class\": \"Light\", \"fields\": {\"m_Type\": "
          "\"Directional\"}}]}]}]}",
          "test: scenes[0].objects[0].components[0].fields.m_Type: ", "a number is expected here (the field is of type \"int\")"},
+        // A colour spelt as a list would keep the field's old value without a word.
+        {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{\"components\": [{\"class\": \"Light\", \"fields\": {\"m_Color\": "
+         "[1, 0, 0, 1]}}]}]}]}",
+         "test: scenes[0].objects[0].components[0].fields.m_Color: ",
+         "an object with the members \"r\", \"g\", \"b\", \"a\" is expected here (the field is of type \"ColorRGBA\")"},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"managers\": {\"TimeManagr\": {}}}",
          "test: managers.TimeManagr: ", "\"TimeManager\""},
         {"{\"scenes\": [{\"path\": \"A\", \"objects\": [{}]}], \"assets\": [{\"kind\": \"mesh\", \"name\": \"A\"}]}",
