@@ -188,6 +188,8 @@ Renderer::~Renderer()
         m_SceneHandle = kInvalidRendererSceneHandle;
         ReleaseSceneInterests();
     }
+    if (GetRendererStreamingServices().removeRenderer != nullptr)
+        GetRendererStreamingServices().removeRenderer(*this);
     ClearPropertySheets();
 }
 
@@ -487,6 +489,8 @@ void Renderer::AddToScene()
         RendererSetParentHierarchyInterest(gameObject.GetTransformPtr(), true);
     RegisterProbeAnchor();
     GetRendererScene().GetNodes()[m_SceneHandle].loadedScene = gameObject.GetSceneHandle();
+    if (GetRendererStreamingServices().addRenderer != nullptr)
+        GetRendererStreamingServices().addRenderer(*this);
 }
 
 void Renderer::RemoveFromScene()
@@ -500,6 +504,8 @@ void Renderer::RemoveFromScene()
         BecameInvisible();
     if (wasInScene)
         ReleaseSceneInterests();
+    if (GetRendererStreamingServices().removeRenderer != nullptr)
+        GetRendererStreamingServices().removeRenderer(*this);
 }
 
 void Renderer::ReleaseSceneInterests()

@@ -54,6 +54,16 @@ struct SortingGroupResortServices
 };
 VELTO_SEAM(SortingGroupResortServices, GetSortingGroupResortServices, "")
 
+// Texture streaming hears of renderers entering and leaving the renderer
+// scene (and of a renderer destroyed while it still counts as there).
+// Installed by the texture streaming module; without it nobody is told.
+struct RendererStreamingServices
+{
+    void (*addRenderer)(Renderer& renderer) = nullptr;
+    void (*removeRenderer)(Renderer& renderer) = nullptr;
+};
+VELTO_SEAM(RendererStreamingServices, GetRendererStreamingServices, "")
+
 // The component base of every scene renderer: a Component with the
 // BaseRenderer part, the material list and per-material property sheets, and
 // the membership in the renderer scene while it is enabled, its visible flag
@@ -207,7 +217,6 @@ protected:
     PPtr<Transform> m_PreviousProbeAnchor;
     PPtr<GameObject> m_LightProbeVolumeOverride;
     RendererLODGroup* m_LODGroup = nullptr;
-    int32_t m_TextureStreamingIndex = -1;
     uint8_t m_Enabled = 1;
     uint8_t m_VisibleFlag = 1;
     int32_t m_LastTransformUpdateFrame = -1;

@@ -1,17 +1,27 @@
 #include "Runtime/Streaming/Engine/TextureStreamingModule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/Camera/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene/RendererScene.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureUpload.h"
 #include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"
 
 namespace
@@ -55,6 +65,121 @@ private:
 
 std::unordered_map<Texture*, std::unique_ptr<Texture2DStreamingClient>>* s_Clients = nullptr;
 
+// The mesh whose texel density the renderer's references are measured by:
+// its game object's mesh filter's, or a skinned renderer's own.
+Mesh* StreamingMeshOf(const Renderer& renderer)
+{
+    if (const SkinnedMeshRenderer* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&renderer))
+        return skinned->GetMesh();
+    const GameObject* gameObject = renderer.GetGameObjectPtr();
+    const MeshFilter* filter = gameObject != nullptr ? gameObject->QueryComponent<MeshFilter>() : nullptr;
+    return filter != nullptr ? PPtr<Mesh>::FromInstanceID(filter->GetMeshReference()).Get() : nullptr;
+}
+
+float ColumnLength(const Matrix4x4f& matrix, int column)
+{
+    const float x = matrix.Get(0, column);
+    const float y = matrix.Get(1, column);
+    const float z = matrix.Get(2, column);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+void AddTextureUse(StreamingRendererTextures& textures, Texture* texture, int uvSet, float scaleX, float scaleY)
+{
+    if (texture == nullptr)
+        return;
+    if (StreamingTextureClient* client = GetStreamingTextureClient(*texture))
+        textures.uses.push_back(StreamingTextureUse{client, uvSet, scaleX, scaleY});
+}
+
+// A renderer in the renderer scene as the manager sees it.
+class RendererStreamingClient final : public StreamingRendererClient
+{
+public:
+    explicit RendererStreamingClient(Renderer& renderer) : m_Renderer(renderer) {}
+
+    bool IsActiveAndEnabled() const override
+    {
+        const GameObject* gameObject = m_Renderer.GetGameObjectPtr();
+        return gameObject != nullptr && gameObject->IsActive() && m_Renderer.GetEnabled();
+    }
+    AABB GetWorldBounds() const override { return m_Renderer.GetWorldAABB(); }
+    void CollectStreamingTextures(StreamingRendererTextures& textures) const override
+    {
+        Mesh* mesh = StreamingMeshOf(m_Renderer);
+        if (mesh == nullptr)
+            return;
+        textures.hasMesh = true;
+        const bool hasUV0 = mesh->GetVertexData().HasChannel(kVertexChannelTexCoord0);
+        const bool hasUV1 = mesh->GetVertexData().HasChannel(kVertexChannelTexCoord1);
+        if (hasUV0)
+            textures.meshMetric[0] = mesh->GetMeshMetric(0);
+        if (hasUV1)
+            textures.meshMetric[1] = mesh->GetMeshMetric(1);
+        const Matrix4x4f matrix = m_Renderer.GetLocalToWorldMatrix();
+        textures.matrixScale = ColumnLength(matrix, 0) * ColumnLength(matrix, 1) * ColumnLength(matrix, 2);
+        if (hasUV0)
+        {
+            for (int32_t i = 0; i < m_Renderer.GetMaterialCount(); ++i)
+            {
+                const Material* material = PPtr<Material>::FromInstanceID(m_Renderer.GetMaterial(i)).Get();
+                if (material == nullptr)
+                    continue;
+                for (const auto& [name, env] : material->GetSavedProperties().m_TexEnvs)
+                    AddTextureUse(textures, env.m_Texture.Get(), 0, env.m_Scale.x, env.m_Scale.y);
+            }
+        }
+        const RendererData& data = m_Renderer.GetRendererData();
+        const LightmapSettings* lightmaps = GetLightmapSettings();
+        if ((hasUV0 || hasUV1) && lightmaps != nullptr && data.lightmapIndex < lightmaps->GetLightmaps().size())
+        {
+            const LightmapData& lightmap = lightmaps->GetLightmaps()[data.lightmapIndex];
+            AddTextureUse(textures, lightmap.m_Lightmap.Get(), 1, data.lightmapST.x, data.lightmapST.y);
+            AddTextureUse(textures, lightmap.m_DirLightmap.Get(), 1, data.lightmapST.x, data.lightmapST.y);
+        }
+    }
+
+private:
+    Renderer& m_Renderer;
+};
+
+std::unordered_map<Renderer*, std::unique_ptr<RendererStreamingClient>>* s_Renderers = nullptr;
+
+void AddStreamingRenderer(Renderer& renderer)
+{
+    TextureStreamingManager* manager = GetTextureStreamingManager();
+    if (manager == nullptr || s_Renderers == nullptr)
+        return;
+    std::unique_ptr<RendererStreamingClient>& client = (*s_Renderers)[&renderer];
+    if (client == nullptr)
+        client = std::make_unique<RendererStreamingClient>(renderer);
+    manager->AddRenderer(*client);
+}
+
+void RemoveStreamingRenderer(Renderer& renderer)
+{
+    if (s_Renderers == nullptr)
+        return;
+    auto found = s_Renderers->find(&renderer);
+    if (found == s_Renderers->end())
+        return;
+    if (TextureStreamingManager* manager = GetTextureStreamingManager())
+        manager->RemoveRenderer(*found->second);
+    s_Renderers->erase(found);
+}
+
+// A material's texture changed: its owner renderer's references are rebuilt.
+void MaterialTextureChanged(Material& material)
+{
+    TextureStreamingManager* manager = GetTextureStreamingManager();
+    if (manager == nullptr || s_Renderers == nullptr || material.GetOwnerRendererID() == kInstanceIDNone)
+        return;
+    Renderer* owner = PPtr<Renderer>::FromInstanceID(material.GetOwnerRendererID()).Get();
+    auto found = owner != nullptr ? s_Renderers->find(owner) : s_Renderers->end();
+    if (found != s_Renderers->end())
+        manager->OnMaterialTextureChanged(*found->second);
+}
+
 const QualitySetting* CurrentLevel()
 {
     const QualitySettings* settings = GetQualitySettings();
@@ -91,7 +216,11 @@ int GlobalMipSkip()
 
 void CollectCameras(std::vector<StreamingCamera>& cameras)
 {
-    RenderManager& renderManager = GetRenderManager();
+    // Before the render manager is made (or after it went) there are none.
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return;
+    RenderManager& renderManager = *manager;
     std::vector<Camera*> all(static_cast<size_t>(renderManager.GetAllCamerasCount()));
     const int count = renderManager.GetAllCameras(all.data(), static_cast<int>(all.size()));
     for (int i = 0; i < count; ++i)
@@ -112,14 +241,23 @@ void CollectCameras(std::vector<StreamingCamera>& cameras)
 
 void RegisterLoadedObjects(TextureStreamingManager& manager, bool textures)
 {
-    if (!textures)
-        return;
-    dynamic_array<Object*> loaded;
-    Object::FindAllObjectsOfType(TypeOf<Texture2D>(), loaded, true);
-    for (Object* object : loaded)
+    if (textures)
     {
-        if (StreamingTextureClient* client = GetStreamingTextureClient(*static_cast<Texture2D*>(object)))
-            manager.AddTexture(*client);
+        dynamic_array<Object*> loaded;
+        Object::FindAllObjectsOfType(TypeOf<Texture2D>(), loaded, true);
+        for (Object* object : loaded)
+        {
+            if (StreamingTextureClient* client = GetStreamingTextureClient(*static_cast<Texture2D*>(object)))
+                manager.AddTexture(*client);
+        }
+    }
+    // Every renderer in the renderer scene (registering twice does nothing).
+    RendererScene& scene = GetRendererScene();
+    SceneNode* nodes = scene.GetNodes();
+    for (size_t i = 0; i < scene.GetNodeCount(); ++i)
+    {
+        if (Renderer* renderer = dynamic_cast<Renderer*>(nodes[i].renderer))
+            AddStreamingRenderer(*renderer);
     }
 }
 
@@ -186,10 +324,20 @@ StreamingTextureClient* GetStreamingTextureClient(Texture& texture)
     return client.get();
 }
 
+StreamingRendererClient* GetStreamingRendererClient(Renderer& renderer)
+{
+    if (s_Renderers == nullptr)
+        return nullptr;
+    auto found = s_Renderers->find(&renderer);
+    return found != s_Renderers->end() ? found->second.get() : nullptr;
+}
+
 void StartTextureStreaming()
 {
     if (s_Clients == nullptr)
         s_Clients = new std::unordered_map<Texture*, std::unique_ptr<Texture2DStreamingClient>>();
+    if (s_Renderers == nullptr)
+        s_Renderers = new std::unordered_map<Renderer*, std::unique_ptr<RendererStreamingClient>>();
     TextureStreamingEnvironment environment;
     environment.isMipStreamingSupported = &IsMipStreamingSupported;
     environment.maxLevelReduction = &MaxLevelReduction;
@@ -206,6 +354,9 @@ void StartTextureStreaming()
     textures.streamingMipsToSkip = &StreamingMipsToSkip;
     textures.streamingTextureUploaded = &StreamingTextureUploaded;
     GetQualitySettingsServices().applyStreamingSettings = &ApplyStreamingSettings;
+    GetRendererStreamingServices().addRenderer = &AddStreamingRenderer;
+    GetRendererStreamingServices().removeRenderer = &RemoveStreamingRenderer;
+    GetMaterialServices().notifyTextureStreaming = &MaterialTextureChanged;
 }
 
 void StopTextureStreaming()
@@ -220,9 +371,18 @@ void StopTextureStreaming()
     }
     if (GetQualitySettingsServices().applyStreamingSettings == &ApplyStreamingSettings)
         GetQualitySettingsServices().applyStreamingSettings = nullptr;
+    if (GetRendererStreamingServices().addRenderer == &AddStreamingRenderer)
+    {
+        GetRendererStreamingServices().addRenderer = nullptr;
+        GetRendererStreamingServices().removeRenderer = nullptr;
+    }
+    if (GetMaterialServices().notifyTextureStreaming == &MaterialTextureChanged)
+        GetMaterialServices().notifyTextureStreaming = nullptr;
     DestroyTextureStreamingManager();
     delete s_Clients;
     s_Clients = nullptr;
+    delete s_Renderers;
+    s_Renderers = nullptr;
 }
 
 void UpdateTextureStreamingManager()

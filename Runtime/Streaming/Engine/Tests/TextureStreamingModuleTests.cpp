@@ -2,45 +2,9 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
-#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
 #include "Runtime/Streaming/Engine/TextureStreamingModule.h"
+#include "Runtime/Streaming/Engine/Tests/TextureStreamingModuleTestSupport.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"
-
-namespace
-{
-class TextureStreamingModuleTest : public TextureTest
-{
-protected:
-    void SetUp() override
-    {
-        TextureTest::SetUp();
-        m_MipStreaming = GetGraphicsCaps().hasMipStreaming;
-        GetGraphicsCaps().hasMipStreaming = true;
-        StartTextureStreaming();
-    }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            Object::DeleteInstance(object);
-        m_Objects.clear();
-        StopTextureStreaming();
-        GetGraphicsCaps().hasMipStreaming = m_MipStreaming;
-        TextureTest::TearDown();
-    }
-
-    Texture2D& NewMippedTexture(bool streaming, int priority = 0)
-    {
-        Texture2D& texture = NewTexture<Texture2D>();
-        texture.SetStreamingMipmaps(streaming);
-        texture.SetStreamingMipmapsPriority(priority);
-        EXPECT_TRUE(texture.InitTexture(256, 128, kTexFormatRGBA32, kTexture2DMipmaps, 1, -1, nullptr, 0));
-        return texture;
-    }
-
-    Seam<QualitySettingsServices>::ScopedOverride m_QualitySeam;
-    bool m_MipStreaming = false;
-};
-} // namespace
 
 TEST_F(TextureStreamingModuleTest, TwoDTexturesJoinAndLeaveTheManager)
 {
