@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/LightManager/LightManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -23,6 +24,7 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RenderSettings, RenderSettings::kPersistentTypeID, "")
 VELTO_IMPLEMENT_OBJECT_TRANSFER(RenderSettings)
+VELTO_IMPLEMENT_OBJECT_JSON_READ(RenderSettings)
 
 namespace
 {

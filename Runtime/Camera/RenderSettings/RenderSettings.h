@@ -57,6 +57,7 @@ class RenderSettings : public LevelGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(RenderSettings, LevelGameManager)
     VELTO_DECLARE_OBJECT_TRANSFER()
+    VELTO_DECLARE_OBJECT_JSON_READ()
 
 public:
     static constexpr int32_t kPersistentTypeID = 104;

@@ -193,3 +193,10 @@ void Texture2D::StoreReadDescription(const Texture2DStoredDescription& stored)
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFER(Texture2D)
+
+// The cubemap's stored form starts with the 2D texture's.
+template void Texture2D::Transfer(StreamBinaryWriter&);
+template void Texture2D::Transfer(StreamBinaryReader&);
+template void Texture2D::Transfer(PPtrRemapTransfer&);
+template void Texture2D::Transfer(TypeTreeBuilder&);
+template void Texture2D::Transfer(SafeReader&);

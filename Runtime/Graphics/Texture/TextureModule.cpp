@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -46,5 +47,6 @@ void RegisterTextureModule(ModuleRegistration& registration)
     registration.JoinPlayerLoopSystem("Initialization/AsyncUploadTimeSlicedUpdate", &RunTimeSlicedAsyncUpload);
     registration.AddClass(&RegisterClass_Texture);
     registration.AddClass(&RegisterClass_Texture2D);
+    registration.AddClass(&RegisterClass_Cubemap);
     registration.AddClass(&RegisterClass_LowerResBlitTexture);
 }

@@ -19,7 +19,6 @@
 // classes (TypeOf names the same record the class will use once built).
 class GUILayer;
 class ComputeShader;
-class Cubemap;
 class Texture3D;
 class Texture2DArray;
 class CubemapArray;
@@ -98,7 +97,6 @@ public:
 const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(GUILayer, 92, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ComputeShader, 72, "Core", NamedObject, ""),
-    VELTO_CLASS_NO_FACTORY(Cubemap, 89, "Core", Texture2D, ""),
     VELTO_CLASS_NO_FACTORY(Texture3D, 117, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Color.h"
@@ -181,11 +183,62 @@ bool BuildTextureEntry(const AssetDescription& entry, std::vector<BuiltAsset>& m
     }
     return true;
 }
+
+// A cube of six faces, each drawn by the generator at width x width (the
+// "height" must match when given); not streamed.
+bool BuildCubemapEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error)
+{
+    int64_t localID = 0;
+    rapidjson::Document document;
+    if (!ReadAssetEntry(entry, nullptr, "cubemap", localID, document, error))
+        return false;
+    TextureParameters parameters;
+    if (!document.HasMember("height") && document.HasMember("width") && document["width"].IsInt())
+        parameters.height = document["width"].GetInt();
+    if (!ReadTextureParameters(document, parameters, error))
+        return false;
+    if (parameters.width != parameters.height)
+    {
+        error = "a cubemap's \"width\" and \"height\" must be equal";
+        return false;
+    }
+    if (parameters.streamed)
+    {
+        error = "a cubemap cannot be \"streamed\"";
+        return false;
+    }
+    Cubemap* cubemap = CreateObjectFromCode<Cubemap>();
+    made.push_back({cubemap, localID, nullptr});
+    cubemap->SetName(entry.name.c_str());
+    if (!cubemap->InitTexture(parameters.width, parameters.width, kTexFormatRGBA32, kTexture2DMipmaps, Cubemap::kFaceCount, -1, nullptr, 0))
+    {
+        error = "the cubemap could not be initialised";
+        return false;
+    }
+    std::vector<ColorRGBA32> pixels;
+    DrawTexturePixels(parameters, pixels);
+    for (int face = 0; face < Cubemap::kFaceCount; ++face)
+    {
+        ImageView level;
+        if (!cubemap->GetWritableImageReference(level, face, 0))
+        {
+            error = "the cubemap has no pixels to draw";
+            return false;
+        }
+        for (int y = 0; y < level.height; ++y)
+            std::memcpy(level.GetRow(y), &pixels[static_cast<size_t>(y) * static_cast<size_t>(level.width)],
+                        static_cast<size_t>(level.width) * sizeof(ColorRGBA32));
+    }
+    cubemap->RebuildMipMap();
+    cubemap->SetIsReadable(parameters.readable);
+    return true;
+}
 } // namespace
 
 void RegisterTextureAssetKinds()
 {
     RegisterSceneAndBuiltinAssetKinds<&BuildTextureEntry>(kTextureAssetKind, kBuiltinTextureAssetKind);
+    RegisterAssetKind({kCubemapAssetKind, AssetTarget::kSceneSharedAssets, &BuildCubemapEntry});
 }
 
 void AddDefaultTextureAssets(DataFolderDescription& description)

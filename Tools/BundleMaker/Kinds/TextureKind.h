@@ -23,7 +23,11 @@ class Texture;
 //     transparent black outside;
 //   "splashCube": the engine's logo, a cube seen corner on (three shaded
 //     faces) on transparent black.
+//   "Cubemap": a cube texture of a scene's shared assets with mips, each of
+//     its six faces drawn by the generator at "width" x "width" (a given
+//     "height" must equal it); never streamed.
 inline constexpr const char* kTextureAssetKind = "Texture2D";
+inline constexpr const char* kCubemapAssetKind = "Cubemap";
 inline constexpr const char* kBuiltinTextureAssetKind = "BuiltinTexture2D";
 
 void RegisterTextureAssetKinds();

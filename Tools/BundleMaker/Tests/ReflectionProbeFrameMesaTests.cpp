@@ -16,8 +16,8 @@
 // ("Reflective/Probes") inside a real-time probe that renders every frame,
 // all six faces in one update, beside an unlit red cube. The last frame is
 // read back and held against the reference image beside this file; with the
-// probe disabled the sphere shows the default reflection instead (the built-in
-// black cube: the scene has no sky reflection texture).
+// probe disabled the sphere shows the default reflection instead: the scene's
+// sky reflection cubemap, one colour on every face.
 namespace
 {
 constexpr int kProbeFrameWidth = 320;
@@ -154,7 +154,13 @@ TEST_F(ReflectionProbeFrameMesaTest, TheMirrorSphereShowsTheRedCubeOnItsFacingSi
 
     const std::vector<uint8_t> without = RenderFrame(false, "no-probe");
     ASSERT_FALSE(without.empty());
-    const Colour plain = MeanAround(without, FramePosition(SphereSideFacingTheCube()));
-    EXPECT_LT(plain.r, 60) << "without the probe the default reflection, no red";
+    // The sky reflection's colour (0.85, 0.62, 0.3) on both sides, no red.
+    for (const Point point : {SphereSideFacingTheCube(), SphereSideAwayFromTheCube()})
+    {
+        const Colour sky = MeanAround(without, FramePosition(point));
+        EXPECT_NEAR(sky.r, 217, 3) << "without the probe the sky reflection";
+        EXPECT_NEAR(sky.g, 158, 3);
+        EXPECT_NEAR(sky.b, 77, 3);
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera/CameraCubemap.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -106,6 +107,28 @@ TEST_F(CameraCubemapTest, FaceMaskZeroRendersNothingButAllocatesRestoresAndUploa
     EXPECT_EQ(1, cube.uploads);
     EXPECT_EQ(1, cube.GetStoredColorSpace());
     EXPECT_EQ(kInstanceIDNone, camera.GetTargetTextureID());
+}
+
+TEST_F(CameraCubemapTest, ACubemapIsReadBackFaceByFaceAndUploadedAsOneDeviceCube)
+{
+    Camera& camera = MakeCamera();
+    Cubemap& cube = NewTexture<Cubemap>("Real Cube");
+    ASSERT_TRUE(cube.InitTexture(16, 16, kTexFormatRGBA32, 0u, 6, -1, nullptr, 0));
+    m_Device.ClearLog();
+    EXPECT_TRUE(camera.RenderToCubemap(&cube, 0x3F));
+    EXPECT_EQ(s_Faces.size(), 6u);
+    EXPECT_EQ(1, m_Device.CountCalls(kGfxOpUploadTextureCube));
+    EXPECT_EQ(0, m_Device.CountCalls(kGfxOpUploadTexture2D));
+
+    Cubemap& locked = NewTexture<Cubemap>("Locked Cube");
+    ASSERT_TRUE(locked.InitTexture(16, 16, kTexFormatRGBA32, 0u, 6, -1, nullptr, 0));
+    locked.SetIsReadable(false);
+    LogCapture log;
+    s_Faces.clear();
+    EXPECT_FALSE(camera.RenderToCubemap(&locked, 0x3F));
+    EXPECT_TRUE(s_Faces.empty());
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("Make sure it's marked as 'Readable'."), std::string::npos);
 }
 
 TEST_F(CameraCubemapTest, ThePositiveXFaceLooksAlongXWithUpMinusY)

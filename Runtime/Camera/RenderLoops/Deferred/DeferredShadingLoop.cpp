@@ -25,6 +25,7 @@
 #include "Runtime/Camera/RenderLoops/LightmapRenderData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
+#include "Runtime/Camera/RenderLoops/RendererLightingData.h"
 #include "Runtime/Camera/RenderSettings/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -376,7 +377,12 @@ void RenderGBuffer(const GBufferSetup& setup, DeferredGBuffer& gbuffer, const Jo
     LoadCameraMatricesToDevice(context, true);
     InvokeDeferredCameraEvent(camera, kEventBeforeGBuffer);
     if ((loop.flags & kDeferredLoopReflections) == 0)
+    {
         SyncFence(results.reflectionProbeCullingFence);
+        // The chunks then read each node's probe candidates.
+        if (context.sceneData != nullptr)
+            SyncFence(context.sceneData->objectProbesFence);
+    }
     loop.lighting = context.sceneData->lightingData;
 
     const int32_t objectCount = static_cast<int32_t>(loop.objects.size());
@@ -544,6 +550,11 @@ void DeferredRenderLoop::RenderGBufferChunk(GfxDeviceAsyncCommand::ArgScratch* a
         batcher.SetBuiltinTexture(kTextureSpecCube1, black, kDeferredTextureDimensionCube);
         batcher.SetBuiltinVector(kVectorSpecCube0HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
     }
+    // Without them each object takes its own probe pair, set when it changes.
+    const bool objectsPickProbes = (loop.flags & kDeferredLoopReflections) == 0;
+    const SharedRendererScene* scene = loop.context->sceneData;
+    ReflectionProbePair currentProbes{};
+    bool haveProbes = false;
 
     for (uint32_t i = scratch.first; i < scratch.end; ++i)
     {
@@ -572,6 +583,20 @@ void DeferredRenderLoop::RenderGBufferChunk(GfxDeviceAsyncCommand::ArgScratch* a
         }
         if (scratch.gbuffer4Mode == kGBuffer4Used && node.lightmapIndex == kLightmapNone)
             batcher.SetBuiltinVector(kVectorProbesOcclusion, ChooseProbesOcclusion(occlusion, loop.lighting, true, usage, node, block));
+        if (objectsPickProbes && scene != nullptr)
+        {
+            float reflectionValues[kObjectReflectionProbeValueCount];
+            GetObjectReflectionProbeData(scene->reflectionProbes.defaultReflection, scene->visibleReflectionProbes.data(),
+                                         scene->visibleReflectionProbes.size(), scene->objectProbes, node, object.nodeIndex,
+                                         reflectionValues);
+            const ReflectionProbePair pair = MakeReflectionProbePair(reflectionValues);
+            if (!haveProbes || std::memcmp(&pair, &currentProbes, sizeof(pair)) != 0)
+            {
+                currentProbes = pair;
+                haveProbes = true;
+                SetReflectionProbes(batcher, pair);
+            }
+        }
 
         const int32_t stencilBit = node.layer >= 0 && node.layer < 32 ? loop.layerStencil.stencilBits[node.layer] : -1;
         const uint32_t stencilRef =

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -52,6 +53,7 @@ inline void EnsureTextureClassesForTests()
         RegisterClass_Texture("Core");
         RegisterClass_LowerResBlitTexture("Core");
         RegisterClass_Texture2D("Core");
+        RegisterClass_Cubemap("Core");
         RegisterObjectClass<TestTexture>(900801, "TestTexture", "", "Tests");
         InitializeTypeRegistry();
         return true;

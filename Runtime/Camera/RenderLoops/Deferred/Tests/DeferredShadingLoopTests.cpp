@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Deferred/DeferredShadingLoop.h"
 #include "Runtime/Camera/RenderLoops/Forward/Tests/ForwardLoopTestSupport.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopBuiltins.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TestDynamicVBO.h"
 #include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
@@ -133,6 +136,34 @@ TEST_F(DeferredShadingLoopTest, TheFinalPassClearsOnlyTheColour)
     Run();
     ASSERT_TRUE(GetLastDeferredShadingStats().finalPass);
     EXPECT_EQ(s_Clears, (std::vector<const char*>{"colour", "final"}));
+}
+
+// Without deferred reflections each G-buffer object takes its own probe pair,
+// as the forward loop does; with them both slots hold the built-in black cube.
+void DeferredNodeProbeData(const float defaults[kObjectReflectionProbeValueCount], const VisibleReflectionProbe*, size_t,
+                           const PerObjectProbeData&, const RenderNode&, uint32_t nodeIndex, float out[kObjectReflectionProbeValueCount])
+{
+    std::copy(defaults, defaults + kObjectReflectionProbeValueCount, out);
+    out[6] = 40.0f + static_cast<float>(nodeIndex);
+    out[kObjectReflectionProbeValueCount - 1] = 0.5f;
+}
+
+TEST_F(DeferredShadingLoopTest, WithoutDeferredReflectionsEachGBufferObjectTakesItsOwnProbePair)
+{
+    Seam<ObjectReflectionProbeServices>::ScopedOverride probes;
+    probes->computeRendererReflectionData = &DeferredNodeProbeData;
+    AddNode(deferred, 2000).rendererFlags |= 1u << 13;
+    Run();
+    ASSERT_EQ(s_Draws.size(), 1u);
+    const BuiltinShaderValues& builtins = m_Device.GetBuiltinShaderValues();
+    EXPECT_EQ(40, builtins.textures[RenderLoopBuiltins::kTextureSpecCube0].textureID);
+    EXPECT_EQ(0.5f, builtins.vectors[RenderLoopBuiltins::kVectorSpecCube0HDR + 2].w) << "the blend factor in BoxMin0.w";
+
+    scene->reflectionProbes.defaultReflection[6] = 77.0f;
+    AddNode(deferred, 2000);
+    s_Draws.clear();
+    Run();
+    EXPECT_EQ(77, builtins.textures[RenderLoopBuiltins::kTextureSpecCube0].textureID) << "a node without probes takes the defaults";
 }
 
 TEST_F(DeferredShadingLoopTest, AnHDRCameraRendersNoFinalPassButItsEventsStillRun)
