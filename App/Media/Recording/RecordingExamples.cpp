@@ -4,11 +4,13 @@
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/RecorderCore.h"
 #include "App/Media/Recording/RecordingNames.h"
+#include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -65,16 +67,55 @@ int32_t MicrophoneServices::GetPosition(String*)
     return 0;
 }
 
-Ref<managed::Object> MicrophoneServices::GetClip(VeltoEngine::Component*)
+namespace
 {
-    return {};
+// The microphone's source when it is an audio source; null otherwise.
+Ref<VeltoEngine::AudioSource> AsAudioSource(VeltoEngine::Component* source)
+{
+    return managed::As<VeltoEngine::AudioSource>(source);
+}
+} // namespace
+
+Ref<managed::Object> MicrophoneServices::GetClip(VeltoEngine::Component* source)
+{
+    const Ref<VeltoEngine::AudioSource> audio = AsAudioSource(source);
+    return audio ? Ref<managed::Object>(audio->get_clip()) : Ref<managed::Object>();
 }
 
-void MicrophoneServices::SetClip(VeltoEngine::Component*, managed::Object*) {}
-void MicrophoneServices::SetTimeSamples(VeltoEngine::Component*, int32_t) {}
-void MicrophoneServices::SetLoop(VeltoEngine::Component*, bool) {}
-void MicrophoneServices::Play(VeltoEngine::Component*) {}
-void MicrophoneServices::Stop(VeltoEngine::Component*) {}
+void MicrophoneServices::SetClip(VeltoEngine::Component* source, managed::Object* clip)
+{
+    const Ref<VeltoEngine::AudioSource> audio = AsAudioSource(source);
+    if (!audio)
+        return;
+    // Only a clip or nothing: another object leaves the source as it is.
+    const Ref<VeltoEngine::AudioClip> audioClip = managed::As<VeltoEngine::AudioClip>(clip);
+    if (clip == nullptr || audioClip)
+        audio->set_clip(audioClip.Get());
+}
+
+void MicrophoneServices::SetTimeSamples(VeltoEngine::Component* source, int32_t samples)
+{
+    if (const Ref<VeltoEngine::AudioSource> audio = AsAudioSource(source))
+        audio->set_timeSamples(samples);
+}
+
+void MicrophoneServices::SetLoop(VeltoEngine::Component* source, bool loop)
+{
+    if (const Ref<VeltoEngine::AudioSource> audio = AsAudioSource(source))
+        audio->set_loop(loop);
+}
+
+void MicrophoneServices::Play(VeltoEngine::Component* source)
+{
+    if (const Ref<VeltoEngine::AudioSource> audio = AsAudioSource(source))
+        audio->PlayImmediately();
+}
+
+void MicrophoneServices::Stop(VeltoEngine::Component* source)
+{
+    if (const Ref<VeltoEngine::AudioSource> audio = AsAudioSource(source))
+        audio->Stop();
+}
 
 void RecordButton::Describe(managed::ClassBuilder<RecordButton>& d)
 {

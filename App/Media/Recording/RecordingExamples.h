@@ -28,9 +28,10 @@ class Image;
 namespace Recording
 {
 // What the screen recorder needs of the microphone and of the audio source
-// that plays it (the managed Microphone and AudioSource). The null default is
-// "no audio system": nothing records (no clip, position 0) and the source has
-// no clip and plays nothing.
+// that plays it (the managed Microphone and AudioSource). The default has no
+// microphone (nothing records: no clip, position 0) and plays through the
+// managed AudioSource when the component is one (anything else has no clip
+// and plays nothing).
 class MicrophoneServices
 {
 public:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,13 @@ using Recording::RecordingFrame;
 class OtherRecorderTest : public RecorderTest
 {
 protected:
-    Seam<Recording::NativeRecorderEntries>::ScopedOverride m_NativeRecorderEntriesSeam;
     void SetUp() override
     {
         RecorderTest::SetUp();
+        // Made after the set-up, which installs the process's recorder double
+        // the first time: a guard made before it would put back the seam as
+        // it was before the double, for every later test.
+        m_NativeRecorderEntriesSeam.emplace();
         m_Chosen = RecorderCore::get_Implementation();
     }
     void TearDown() override
@@ -40,11 +44,12 @@ protected:
         }
         EndFrame();
         EndFrame();
-        m_NativeRecorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
+        m_NativeRecorderEntriesSeam->Install(&NativeRecorderDouble::Entries());
         // The chosen recorder hands the native side its callbacks again.
         Recording::PlatformRecorderB::Create();
         Recording::SetRecorderImplementationForTests(m_Chosen.Get());
         RecorderTest::TearDown();
+        m_NativeRecorderEntriesSeam.reset();
     }
     void Use(Recording::IPlatformRecorder* recorder) { Recording::SetRecorderImplementationForTests(recorder); }
     // Acquires, commits and ends `count` frames, 0.1 s apart.
@@ -59,12 +64,13 @@ protected:
         }
     }
 
+    std::optional<Seam<Recording::NativeRecorderEntries>::ScopedOverride> m_NativeRecorderEntriesSeam;
     Ref<Recording::IPlatformRecorder> m_Chosen;
 };
 
 TEST_F(OtherRecorderTest, TheReadBackRecorderWritesAMovieAndHandsThePathOverOnTheMainThreadOnce)
 {
-    m_NativeRecorderEntriesSeam.Install(nullptr);
+    m_NativeRecorderEntriesSeam->Install(nullptr);
     Ref<Recording::PlatformRecorderA> recorder = Recording::PlatformRecorderA::Create();
     Use(recorder.Get());
     RecorderCore::StartRecording(RecordingConfiguration::Make(161, 121, 10, 400000, 1), RecordFinishedPaths().Get(), nullptr);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "App/Media/Movies/LiveSources.h"
@@ -14,16 +17,21 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Modules/Audio/Public/AudioCalls.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "ScriptingApi/Audio/AudioClasses.h"
 #include "ScriptingApi/Core/Camera.h"
 
 namespace recordingtest
@@ -602,6 +610,81 @@ TEST_F(ScreenRecorderExampleTest, WithoutASampleTheRecordingStartsWithoutAudioAf
     SetRealtimeSinceStartup(20.0f);
     Frames(3);
     EXPECT_TRUE(Starts().empty()) << "a stopped start never records";
+}
+
+// Without a microphone the default services still play the source through
+// the engine's audio source: one that already holds a clip plays it looping
+// from the start while the recording runs, and the stop stops it; a
+// component that is no audio source has no clip and is left alone.
+TEST_F(ScreenRecorderExampleTest, WithoutAMicrophoneASourceHoldingAClipPlaysItThroughTheAudioSource)
+{
+    m_Installed.reset();
+    Recording::MicrophoneServices& microphone = Recording::GetMicrophoneServices();
+    EXPECT_FALSE(microphone.Start(nullptr, true, 60, 48000)) << "no microphone";
+    EXPECT_EQ(microphone.GetPosition(nullptr), 0);
+    ve::Component* notASource = m_Example->microphoneSource.Get();
+    EXPECT_FALSE(microphone.GetClip(notASource));
+    microphone.Play(notASource);
+    microphone.Stop(notASource);
+
+    MemoryOutput output;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
+    AudioManagerCalls audioCalls;
+    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
+    Seam<ScriptComponentModules>::ScopedOverride filterSlots;
+    InstallAudioFilterSlots();
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    char path[] = "/tmp/velto-microphone-source-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::vector<uint8_t> wav = ConstantWav(44100, 16384);
+    FILE* file = fdopen(descriptor, "wb");
+    std::fwrite(wav.data(), 1, wav.size(), file);
+    std::fclose(file);
+    AudioClip* clip = CreateObjectFromCode<AudioClip>();
+    SampleClip::Settings settings;
+    settings.frequency = 44100;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.length = 1.0f;
+    settings.resource.m_Source = path;
+    settings.resource.m_Size = wav.size();
+    clip->SetSettings(settings);
+    ::GameObject* speaker = CreateGameObject("Speaker", "Transform", nullptr);
+    auto* native = static_cast<AudioSource*>(AddComponentByName(*speaker, "AudioSource", nullptr));
+    ASSERT_NE(native, nullptr);
+    native->SetAudioClip(clip);
+    const Ref<ve::Component> source = managed::Cast<ve::Component>(GetOrCreateScriptingWrapper(native).Get());
+    ASSERT_TRUE(source);
+
+    EXPECT_EQ(microphone.GetClip(source.Get()).Get(), GetOrCreateScriptingWrapper(clip).Get());
+    microphone.SetClip(source.Get(), managed::New<managed::Object>().Get());
+    EXPECT_EQ(native->GetAudioClip(), clip) << "an object that is no clip changes nothing";
+
+    m_Example->microphoneSource = source;
+    m_Example->recordMicrophone = true;
+    SetScreen(900, 600, -1);
+    m_Example->StartRecording();
+    EXPECT_EQ(Starts().size(), 1u) << "a source with a clip needs no microphone sample";
+    manager->Update();
+    EXPECT_TRUE(native->IsPlaying());
+    EXPECT_TRUE(native->GetLoop());
+    EXPECT_EQ(native->GetAudioClip(), clip);
+    m_Example->StopRecording();
+    EXPECT_FALSE(native->IsPlaying());
+    RunDelayedDestroys();
+    NativeRecorderDouble::Get().ReportFinished(NativeRecorderDouble::kFinishedPath);
+    EndFrame();
+
+    microphone.SetClip(source.Get(), nullptr);
+    EXPECT_EQ(native->GetAudioClip(), nullptr);
+    m_Example->microphoneSource = nullptr;
+    DestroyObjectImmediate(speaker);
+    Object::DeleteInstance(clip);
+    Object::DeleteInstance(manager);
+    std::remove(path);
 }
 
 TEST_F(ScreenRecorderExampleTest, AStartCutOffByTurningTheRecorderOffCanBeMadeAgain)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -39,11 +40,14 @@ bool GreyImage(intptr_t, int32_t width, int32_t height, uint8_t* rgba)
 class RecordingToFileTest : public RecorderTest
 {
 protected:
-    Seam<Recording::NativeRecorderEntries>::ScopedOverride m_NativeRecorderEntriesSeam;
     void SetUp() override
     {
         RecorderTest::SetUp();
-        m_NativeRecorderEntriesSeam.Install(nullptr);
+        // Made after the set-up, which installs the process's recorder double
+        // the first time: a guard made before it would put back the seam as
+        // it was before the double, for every later test.
+        m_NativeRecorderEntriesSeam.emplace();
+        m_NativeRecorderEntriesSeam->Install(nullptr);
         m_NativeRecorderTextureServicesSeam->read = &GreyImage;
         // Hands the native recorder the managed callbacks and the data folder.
         m_Second = PlatformRecorderB::Create();
@@ -52,10 +56,12 @@ protected:
     {
         nativerecorder::WaitForFinishedFiles();
         EndFrame();
-        m_NativeRecorderEntriesSeam.Install(&NativeRecorderDouble::Entries());
+        m_NativeRecorderEntriesSeam->Install(&NativeRecorderDouble::Entries());
         RecorderTest::TearDown();
+        m_NativeRecorderEntriesSeam.reset();
     }
 
+    std::optional<Seam<Recording::NativeRecorderEntries>::ScopedOverride> m_NativeRecorderEntriesSeam;
     Ref<PlatformRecorderB> m_Second;
     Seam<nativerecorder::NativeRecorderTextureServices>::ScopedOverride m_NativeRecorderTextureServicesSeam;
 };
