@@ -234,6 +234,8 @@ void AnimationClipPlayable::WriteRootAndFloats(const AnimationEvalConstant& cons
 void AnimationClipPlayable::SampleRootMotion(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalState& state,
                                              const ClipSampleInput& sampleInput)
 {
+    if (!input.motionRequested && !constant.isHuman && !input.writeRoot)
+        return;
     const ClipValueBindings& tables = m_ClipBinding->bindings;
     GenericRootInput root;
     ResetGenericRootInput(root);

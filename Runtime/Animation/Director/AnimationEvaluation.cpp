@@ -102,3 +102,9 @@ void ClearAnimationEvalStatePoses(AnimationEvalState& state)
         HumanPoseClear(*state.secondHumanPose);
     state.poseFlag = false;
 }
+
+const HumanPoseMask& HumanPoseMaskOf(const AnimationEvalInput& input)
+{
+    static const HumanPoseMask full = FullHumanPoseMask();
+    return input.humanPoseMask != nullptr ? *input.humanPoseMask : full;
+}

@@ -94,4 +94,6 @@ void DestroyAnimationEvalState(AnimationEvalState* state, gestalo::memory::Runti
 // on both sides and the flags.
 void CopyAnimationEvalState(const AnimationEvalState& source, AnimationEvalState& destination);
 void ResetAnimationEvalStateMotion(AnimationEvalState& state);
+// The input's human pose mask; every humanoid part without one.
+const gestalo::HumanPoseMask& HumanPoseMaskOf(const AnimationEvalInput& input);
 void ClearAnimationEvalStatePoses(AnimationEvalState& state);

@@ -12,17 +12,6 @@ using namespace gestalo;
 
 namespace
 {
-const HumanPoseMask& FullHumanMask()
-{
-    static const HumanPoseMask mask{{~0u, ~0u, ~0u}};
-    return mask;
-}
-
-const HumanPoseMask& MaskOf(const AnimationEvalInput& input)
-{
-    return input.humanPoseMask != nullptr ? *input.humanPoseMask : FullHumanMask();
-}
-
 const ValueArray* CompletionDefaults(const AnimationEvalConstant& constant, const AnimationEvalInput& input)
 {
     if (input.additive)
@@ -188,7 +177,7 @@ void AnimationMixerPlayable::Add(Pass pass, const AnimationEvalConstant& constan
     {
         state.motionPresent |= scratch.motionPresent;
         if (input.motionRequested)
-            AddMotionDeltaWeighted(*state.motion, *scratch.motion, constant.isHuman, MaskOf(input), weight);
+            AddMotionDeltaWeighted(*state.motion, *scratch.motion, constant.isHuman, HumanPoseMaskOf(input), weight);
         if (constant.hasRootBindings)
             AccumulateTransformValues(constant.rootPositionIndex, constant.rootRotationIndex, constant.rootScaleIndex, *scratch.values,
                                       *scratch.valueMask, *state.values, *state.valueMask, *m_Weights, weight);
@@ -222,7 +211,7 @@ void AnimationMixerPlayable::End(Pass pass, const AnimationEvalConstant& constan
         if (input.floatValues)
             ValueArrayCompleteFloats(defaults, *state.valueMask, *m_Weights, *state.values);
         if (input.motionRequested)
-            FinalizeMotionDeltaBlend(*state.motion, constant.isHuman, MaskOf(input), sum);
+            FinalizeMotionDeltaBlend(*state.motion, constant.isHuman, HumanPoseMaskOf(input), sum);
         return;
     }
     ValueArrayComplete(defaults, *state.valueMask, *m_Weights, *state.values);
