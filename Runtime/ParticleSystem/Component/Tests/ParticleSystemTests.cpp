@@ -2513,3 +2513,99 @@ TEST_F(ParticleSystemTest, AProceduralPrewarmPutsEveryParticleOnItsParabola)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheConsistencyCheckRepairsPrewarmAndTheDelay)
+{
+    ParticleSystem& system = MakeSystem("Consistent");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = false;
+    settings.prewarm = true;
+    system.CheckConsistency();
+    EXPECT_FALSE(settings.prewarm);
+
+    settings.looping = true;
+    settings.prewarm = true;
+    settings.startDelay.Reset(kMinMaxCurveCurve, 2.0f);
+    system.CheckConsistency();
+    EXPECT_TRUE(settings.prewarm);
+    EXPECT_EQ(settings.startDelay.minMaxState, kMinMaxCurveScalar);
+    EXPECT_EQ(settings.startDelay.scalar, 0.0f);
+}
+
+TEST_F(ParticleSystemTest, AResetGivesANewSeedAndLogsWhenNoRendererCanBeAdded)
+{
+    ParticleSystem& system = MakeSystem("Reset");
+    system.GetModules().noise.enabled = true;
+    system.GetModules().sub.subEmitters.push_back(SubEmitterData());
+    system.GetReadOnlyState().lengthInSec = 9.0f;
+    LogCapture log;
+    system.ResetToDefaults();
+    const uint32_t first = system.GetReadOnlyState().randomSeed;
+    EXPECT_FALSE(system.GetModules().noise.enabled);
+    EXPECT_TRUE(system.GetModules().sub.subEmitters.empty());
+    EXPECT_EQ(system.GetReadOnlyState().lengthInSec, 5.0f);
+    // This program has no renderer class: the object model's text, as a message.
+    std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, kLogTypeLog);
+    EXPECT_NE(entries[0].message.find("ParticleSystemRenderer"), std::string::npos) << entries[0].message;
+    system.ResetToDefaults();
+    EXPECT_NE(system.GetReadOnlyState().randomSeed, first);
+}
+
+TEST_F(ParticleSystemTest, AccessorsKeepTheirRanges)
+{
+    ParticleSystem& system = MakeSystem("Accessors");
+    system.SetSimulationSpeed(250.0f);
+    EXPECT_EQ(system.GetSimulationSpeed(), 100.0f);
+    system.SetSimulationSpeed(-1.0f);
+    EXPECT_EQ(system.GetSimulationSpeed(), 0.0f);
+    system.SetLooping(false);
+    EXPECT_FALSE(system.GetLooping());
+    system.SetStartDelayScalar(1.5f);
+    EXPECT_EQ(system.GetStartDelayScalar(), 1.5f);
+
+    int32_t x = 0, y = 0;
+    system.GetModules().uv.tilesX = 4;
+    system.GetModules().uv.tilesY = 2;
+    system.GetTextureSheetTiles(x, y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    system.GetModules().uv.enabled = true;
+    system.GetTextureSheetTiles(x, y);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 2);
+
+    EXPECT_FALSE(system.GetParticles().usesAxisOfRotation);
+    system.EnsureAxisOfRotation();
+    EXPECT_TRUE(system.GetParticles().usesAxisOfRotation);
+
+    // World space: the stored box as it is; otherwise through the frame.
+    ParticleSystemState& state = system.GetState();
+    state.boundsMin = Vector3f(-1.0f, -2.0f, -3.0f);
+    state.boundsMax = Vector3f(1.0f, 2.0f, 3.0f);
+    state.localToWorld.SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    AABB world = ParticleSystem::GetWorldBounds(system.GetReadOnlyState(), state);
+    EXPECT_EQ(world.GetCenter(), Vector3f::zero);
+    EXPECT_EQ(world.GetExtent(), Vector3f(1.0f, 2.0f, 3.0f));
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceLocal;
+    world = ParticleSystem::GetWorldBounds(system.GetReadOnlyState(), state);
+    EXPECT_EQ(world.GetCenter(), Vector3f(5.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ParticleSystemTest, PlayOnAwakeReachesGrandchildrenNotTheParent)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& middle = MakeSystem("Middle");
+    ParticleSystem& grandchild = MakeSystem("Grandchild");
+    middle.GetGameObject().GetTransform().SetParent(&parent.GetGameObject().GetTransform());
+    grandchild.GetGameObject().GetTransform().SetParent(&middle.GetGameObject().GetTransform());
+    middle.SetPlayOnAwakeRecursive(false);
+    EXPECT_TRUE(parent.GetReadOnlyState().playOnAwake);
+    EXPECT_FALSE(middle.GetReadOnlyState().playOnAwake);
+    EXPECT_FALSE(grandchild.GetReadOnlyState().playOnAwake);
+}
+} // namespace
