@@ -26,6 +26,8 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemPropertyBinding.h"
+#include "Runtime/Animation/Binding/GenericBinding.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
@@ -2607,5 +2609,153 @@ TEST_F(ParticleSystemTest, PlayOnAwakeReachesGrandchildrenNotTheParent)
     EXPECT_TRUE(parent.GetReadOnlyState().playOnAwake);
     EXPECT_FALSE(middle.GetReadOnlyState().playOnAwake);
     EXPECT_FALSE(grandchild.GetReadOnlyState().playOnAwake);
+}
+} // namespace
+
+namespace
+{
+// The animatable properties by path.
+class ParticleSystemPropertyTest : public ParticleSystemTest
+{
+protected:
+    float Get(ParticleSystem& system, const char* path) { return m_Binding.GetValue(system, ParticlePropertyKey(path)); }
+    void Set(ParticleSystem& system, const char* path, float value) { m_Binding.SetValue(system, ParticlePropertyKey(path), value); }
+
+    ParticleSystemPropertyBinding m_Binding;
+};
+
+TEST_F(ParticleSystemPropertyTest, TheMapHoldsEveryPathOnceSortedBySignedKey)
+{
+    const dynamic_array<ParticlePropertyEntry>& entries = m_Binding.GetMap().Entries();
+    ASSERT_EQ(entries.size(), 339u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LT(entries[i - 1].key, entries[i].key) << "sorted and distinct at " << i;
+    EXPECT_EQ(entries.front().key, ParticlePropertyKey("InitialModule.gravityModifier.scalar"));
+    EXPECT_EQ(entries.back().key, ParticlePropertyKey("ShapeModule.m_Position.x"));
+    for (const char* path : {"ColorModule.gradient.maxColor.r", "looping", "EmissionModule.m_Bursts.Array.data[7].probability",
+                             "CustomDataModule.color1.maxColor.a"})
+    {
+        // zlib's CRC-32, bit by bit: reflected polynomial 0xEDB88320, all
+        // ones in, complemented out.
+        uint32_t zlib = 0xFFFFFFFFu;
+        for (const char* c = path; *c != 0; ++c)
+        {
+            zlib ^= static_cast<uint8_t>(*c);
+            for (int bit = 0; bit < 8; ++bit)
+                zlib = (zlib >> 1) ^ (0xEDB88320u & (0u - (zlib & 1u)));
+        }
+        zlib = ~zlib;
+        EXPECT_EQ(static_cast<uint32_t>(ParticlePropertyKey(path)), static_cast<uint32_t>(zlib)) << path;
+        EXPECT_NE(m_Binding.GetMap().Find(ParticlePropertyKey(path)), nullptr) << path;
+    }
+}
+
+TEST_F(ParticleSystemPropertyTest, WritesFollowTheirRules)
+{
+    ParticleSystem& system = MakeSystem("Animated");
+    ParticleSystemModules& modules = system.GetModules();
+    Set(system, "ColorModule.enabled", -0.002f);
+    EXPECT_TRUE(modules.color.enabled);
+    Set(system, "ColorModule.enabled", 0.0005f);
+    EXPECT_FALSE(modules.color.enabled);
+    Set(system, "NoiseModule.damping", 0.0f);
+    EXPECT_FALSE(modules.noise.damping);
+    Set(system, "NoiseModule.damping", 0.0005f);
+    EXPECT_TRUE(modules.noise.damping);
+
+    modules.collision.collidesWithDynamic = true;
+    EXPECT_EQ(Get(system, "CollisionModule.collidesWithDynamic"), 1.0f);
+    modules.collision.collidesWithDynamic = false;
+    EXPECT_EQ(Get(system, "CollisionModule.collidesWithDynamic"), 0.0f);
+
+    struct BurstCase
+    {
+        float written, read;
+    };
+    for (const BurstCase& c : {BurstCase{3.9f, 3.0f}, BurstCase{9.7f, 8.0f}, BurstCase{-1.0f, 0.0f}})
+    {
+        Set(system, "EmissionModule.m_BurstCount", c.written);
+        EXPECT_EQ(Get(system, "EmissionModule.m_BurstCount"), c.read) << c.written;
+    }
+
+    modules.clampVelocity.x.Reset(kMinMaxCurveTwoScalars, -3.0f);
+    Set(system, "ClampVelocityModule.x.minScalar", -5.0f);
+    EXPECT_EQ(modules.clampVelocity.x.minScalar, 0.0f);
+    EXPECT_EQ(modules.clampVelocity.x.scalar, 0.0f) << "both constants clamped";
+
+    Set(system, "InitialModule.startLifetime.scalar", 0.0f);
+    EXPECT_EQ(modules.initial.startLifetime.scalar, 0.0001f);
+    Set(system, "UVModule.frameOverTime.scalar", 2.0f);
+    EXPECT_EQ(modules.uv.frameOverTime.scalar, 0.9999f);
+    Set(system, "UVModule.fps", 0.0f);
+    EXPECT_EQ(modules.uv.fps, 0.0001f);
+    modules.sizeBySpeed.range = Vector2f(0.5f, 2.0f);
+    Set(system, "SizeBySpeedModule.range.x", -1.0f);
+    EXPECT_EQ(modules.sizeBySpeed.range, Vector2f(0.0f, 2.0f));
+    Set(system, "simulationSpeed", 250.0f);
+    EXPECT_EQ(system.GetReadOnlyState().simulationSpeed, 100.0f);
+    Set(system, "looping", 0.0f);
+    EXPECT_FALSE(system.GetReadOnlyState().looping);
+    Set(system, "startDelay", 1.25f);
+    EXPECT_EQ(Get(system, "startDelay"), 1.25f);
+
+    ParticleSystemEmissionData& emission = modules.emission.EditData();
+    emission.burstCount = 2;
+    const float slot6 = emission.bursts[6].time;
+    Set(system, "EmissionModule.m_Bursts.Array.data[7].time", 4.5f);
+    EXPECT_EQ(emission.bursts[7].time, 4.5f);
+    EXPECT_EQ(emission.bursts[6].time, slot6);
+    EXPECT_EQ(emission.burstCount, 2);
+
+    // Unknown keys read 0 and change nothing.
+    EXPECT_EQ(Get(system, "ColorModule.enabledd"), 0.0f);
+    Set(system, "ColorModule.enabledd", 1.0f);
+    EXPECT_FALSE(modules.color.enabled);
+}
+
+TEST_F(ParticleSystemPropertyTest, BindingAPathStoresItsKey)
+{
+    GenericBinding binding;
+    EXPECT_TRUE(m_Binding.GenerateBinding("ColorBySpeedModule.enabled", false, binding));
+    EXPECT_EQ(binding.attribute, static_cast<uint32_t>(ParticlePropertyKey("ColorBySpeedModule.enabled")));
+    int32_t bound = 0;
+    EXPECT_EQ(m_Binding.GetBindingValueType(nullptr, binding, bound).kind, kAnimationValueBool);
+    GenericBinding misspelt;
+    EXPECT_FALSE(m_Binding.GenerateBinding("ColorBySpeedModule.enable", false, misspelt));
+    EXPECT_EQ(misspelt.attribute, static_cast<uint32_t>(ParticlePropertyKey("ColorBySpeedModule.enable")));
+    EXPECT_TRUE(m_Binding.GetBindingValueType(nullptr, misspelt, bound).IsNone());
+}
+
+struct RecordingAnimationInterface : IAnimationInterface
+{
+    void RegisterBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override
+    {
+        registered.push_back({type, kind, binding});
+    }
+    struct Registration
+    {
+        const Type* type;
+        int32_t kind;
+        IAnimationBinding* binding;
+    };
+    std::vector<Registration> registered;
+};
+
+TEST_F(ParticleSystemTest, TheBindingIsRegisteredOnlyWithAnAnimationInterface)
+{
+    // The fixture's start-up ran without one: nothing.
+    EXPECT_EQ(GetParticleSystemAnimationBinding(), nullptr);
+    RecordingAnimationInterface animation;
+    {
+        Seam<IAnimationInterface>::ScopedOverride installed(&animation);
+        ParticleSystem::InitializeModule();
+        ParticleSystem::InitializeModule();
+        ASSERT_EQ(animation.registered.size(), 1u);
+        EXPECT_EQ(animation.registered[0].kind, 27);
+        EXPECT_EQ(animation.registered[0].type, TypeOf<ParticleSystem>());
+        EXPECT_EQ(animation.registered[0].binding, GetParticleSystemAnimationBinding());
+        UnregisterParticleSystemAnimationBinding();
+    }
+    EXPECT_EQ(GetParticleSystemAnimationBinding(), nullptr);
 }
 } // namespace
