@@ -2759,3 +2759,21 @@ TEST_F(ParticleSystemTest, TheBindingIsRegisteredOnlyWithAnAnimationInterface)
     EXPECT_EQ(GetParticleSystemAnimationBinding(), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSystemPropertyTest, GeometryModulesWaitForTheGeometryWork)
+{
+    ParticleSystem& system = MakeSystem("Waits");
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    manager.RecordGeometryJobFence(JobFence());
+    Set(system, "VelocityModule.x.scalar", 2.0f);
+    EXPECT_EQ(manager.deferredJobFences.size(), 1u) << "the simulation job only";
+    Set(system, "looping", 0.0f);
+    EXPECT_EQ(manager.deferredJobFences.size(), 1u) << "main settings wait for nothing";
+    Set(system, "TrailModule.ratio", 0.5f);
+    EXPECT_TRUE(manager.deferredJobFences.empty()) << "the geometry work too";
+    EXPECT_EQ(system.GetModules().trails.ratio, 0.5f);
+    EXPECT_EQ(system.GetModules().velocity.x.scalar, 2.0f);
+}
+} // namespace
