@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -2775,5 +2776,25 @@ TEST_F(ParticleSystemPropertyTest, GeometryModulesWaitForTheGeometryWork)
     EXPECT_TRUE(manager.deferredJobFences.empty()) << "the geometry work too";
     EXPECT_EQ(system.GetModules().trails.ratio, 0.5f);
     EXPECT_EQ(system.GetModules().velocity.x.scalar, 2.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemPropertyTest, WholeNumberWritesOutOfRangeSaturate)
+{
+    ParticleSystem& system = MakeSystem("Saturate");
+    ParticleSystemEmissionData& emission = system.GetModules().emission.EditData();
+    Set(system, "EmissionModule.m_BurstCount", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(emission.burstCount, 0);
+    Set(system, "EmissionModule.m_BurstCount", 1e20f);
+    EXPECT_EQ(emission.burstCount, 8);
+    Set(system, "EmissionModule.m_Bursts.Array.data[3].cycleCount", 3e9f);
+    EXPECT_EQ(emission.bursts[3].cycleCount, INT32_MAX);
+    Set(system, "EmissionModule.m_Bursts.Array.data[3].cycleCount", -3e9f);
+    EXPECT_EQ(emission.bursts[3].cycleCount, 0);
+    system.SetSimulationSpeed(2.0f);
+    system.SetSimulationSpeed(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(system.GetSimulationSpeed(), 2.0f);
 }
 } // namespace
