@@ -30,6 +30,7 @@
 #include "Runtime/ParticleSystem/IntegratedCurves.h"
 #include "Runtime/Math/GlobalRandom.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleForceFields.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
@@ -285,6 +286,7 @@ void ParticleSystem::ResetForNewScene()
 void ParticleSystem::InitializeModule()
 {
     RegisterFieldRenaming("ParticleSystem", "speed", "simulationSpeed");
+    RegisterParticleSystemAnimationBinding();
     ParticleForceFields::Create();
     if (gManager == nullptr)
         gManager = NewUnder<ParticleSystemManager>(kMemManager, kMemManager);
@@ -300,6 +302,7 @@ void ParticleSystem::InitializeModule()
 
 void ParticleSystem::ShutdownModule()
 {
+    UnregisterParticleSystemAnimationBinding();
     GetGlobalCallbacks().afterSceneLoadCompleted.Unregister(&UpdateAllAfterSceneLoad);
     if (GetGlobalCallbacks().lightCulling.IsRegistered(&ParticleLightsCullingCallback))
         GetGlobalCallbacks().lightCulling.Unregister(&ParticleLightsCullingCallback);

@@ -23,6 +23,7 @@ struct ScriptParticleRecord;
 class ParticleSystemReadOnlyState;
 class ParticleSystemState;
 class ParticleSystemUpdateData;
+class MinMaxCurve;
 class ParticleTrailHistory;
 struct ParticleSystemEmissionState;
 struct ParticleSystemModules;
@@ -296,7 +297,36 @@ public:
     static void EndUpdateAll();
     static void SyncAllSystems();
 
+    // Sets playOnAwake here and on every particle system below the transform.
     void SetPlayOnAwakeRecursive(bool playOnAwake);
+
+    // Each block repairs its settings: prewarm only with looping (and then
+    // no start delay), the shape's material index, the bursts against the
+    // duration, the texture sheet's row.
+    void CheckConsistency() override;
+    // The script's reset: a renderer made sure of, the settings and every
+    // module back to their defaults, a new seed.
+    void ResetToDefaults();
+    // Adds a ParticleSystemRenderer when the game object has none; the object
+    // model's failure text is logged when it cannot.
+    void EnsureRenderer();
+    void EnsureAxisOfRotation();
+
+    float GetStartDelayScalar() const;
+    // The scalar set, its polynomial forms rebuilt, the delay left evaluated again.
+    void SetStartDelayScalar(float value);
+    const MinMaxCurve& GetStartDelay() const;
+    float GetSimulationSpeed() const;
+    // Kept in [0, 100].
+    void SetSimulationSpeed(float value);
+    bool GetLooping() const;
+    void SetLooping(bool looping);
+    float GetDuration() const;
+    // 1 and 1 unless the texture sheet is enabled.
+    void GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const;
+    // The particles' box in world space.
+    static AABB GetWorldBounds(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state);
+    bool IsStopped() const;
     static void OnHierarchyChanged(const TransformAccess* transforms, size_t count);
 
     size_t GetParticleCount() const;

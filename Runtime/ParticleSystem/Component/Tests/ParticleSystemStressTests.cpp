@@ -12,6 +12,8 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -144,6 +146,92 @@ TEST(ParticleSystemStressTest, UpdateJobsAgainstMainThreadPlayback)
         if (gameObject != nullptr)
             DestroyObjectImmediate(gameObject);
     }
+    ParticleSystem::ShutdownModule();
+    ParticleSystemManager::SetSeedForTests(0);
+    SetIsWorldPlaying(false);
+    ShutdownJobQueues();
+    DestroyJobQueues();
+    Object::DeleteInstance(time);
+}
+
+// Parents emit into their sub-emitters from their jobs (births and deaths),
+// each sub-emitter's job after its parent's, while the main thread reads and
+// plays the children after syncing them.
+TEST(ParticleSystemStressTest, SubEmitterJobsRunAfterTheirParents)
+{
+    EnsureClasses();
+    SavedManagerSlots slots;
+    InitializeManagerContext();
+    TimeManager* time = CreateObjectFromCode<TimeManager>();
+    time->Reset();
+    s_Now = 10.0;
+    time->SetRealtimeClock(&StressClock);
+    time->ResetTime();
+    CreateJobQueues(4);
+    ParticleSystemManager::SetSeedForTests(7);
+    ParticleSystem::InitializeModule();
+    SetIsWorldPlaying(true);
+    ParticleSystemSubEmitterSystems view;
+    Seam<ParticleSubEmitterSystems>::ScopedOverride installed(&view);
+
+    constexpr int kTrees = 30;
+    std::vector<GameObject*> objects;
+    std::vector<ParticleSystem*> children;
+    const auto make = [&](float lifetime, float rate)
+    {
+        GameObject& gameObject = MakeTestGameObject("Tree");
+        objects.push_back(&gameObject);
+        ParticleSystem& system = AddTestComponent<ParticleSystem>(gameObject);
+        system.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, lifetime);
+        system.GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, rate);
+        ParticleSystemEmissionData& emission = system.GetModules().emission.EditData();
+        emission.burstCount = 1;
+        emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 3.0f);
+        emission.bursts[0].probability = 1.0f;
+        return &system;
+    };
+    const auto link = [](ParticleSystem& parent, ParticleSystem& child, int32_t type)
+    {
+        SubModule& sub = parent.GetModules().sub;
+        sub.enabled = true;
+        SubEmitterData entry;
+        entry.emitter.SetInstanceID(child.GetInstanceID());
+        entry.type = type;
+        sub.subEmitters.push_back(entry);
+    };
+    for (int i = 0; i < kTrees; ++i)
+    {
+        ParticleSystem* parent = make(0.2f, 40.0f);
+        ParticleSystem* child = make(0.3f, 5.0f);
+        ParticleSystem* grandchild = make(0.2f, 5.0f);
+        link(*parent, *child, kSubEmitterBirth);
+        link(*parent, *child, kSubEmitterDeath);
+        link(*child, *grandchild, kSubEmitterDeath);
+        children.push_back(child);
+        children.push_back(grandchild);
+    }
+
+    XorShift128State random{5, 6, 7, 8};
+    size_t counted = 0;
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        s_Now += 1.0 / 30.0;
+        time->Update();
+        ParticleSystem::BeginUpdateAll();
+        for (int action = 0; action < 20; ++action)
+        {
+            ParticleSystem* child = children[random.Next() % children.size()];
+            child->SyncJobs(false);
+            counted += child->GetParticleCount();
+            if (random.Next() % 4 == 0)
+                child->Stop(true);
+        }
+        ParticleSystem::EndUpdateAll();
+    }
+    EXPECT_GT(counted, 0u) << "the parents emitted into their sub-emitters";
+
+    for (GameObject* gameObject : objects)
+        DestroyObjectImmediate(gameObject);
     ParticleSystem::ShutdownModule();
     ParticleSystemManager::SetSeedForTests(0);
     SetIsWorldPlaying(false);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemPropertyBinding.h"
+#include "Runtime/Animation/Binding/GenericBinding.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitterSystems.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemSubEmitters.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemReadOnlyState.h"
@@ -2511,5 +2514,287 @@ TEST_F(ParticleSystemTest, AProceduralPrewarmPutsEveryParticleOnItsParabola)
         EXPECT_NEAR(particles.position.y[p], 0.5f * g.y * a * a, 1e-4) << p;
         EXPECT_NEAR(particles.velocity.y[p], g.y * a, 1e-4) << p;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemTest, TheConsistencyCheckRepairsPrewarmAndTheDelay)
+{
+    ParticleSystem& system = MakeSystem("Consistent");
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.looping = false;
+    settings.prewarm = true;
+    system.CheckConsistency();
+    EXPECT_FALSE(settings.prewarm);
+
+    settings.looping = true;
+    settings.prewarm = true;
+    settings.startDelay.Reset(kMinMaxCurveCurve, 2.0f);
+    system.CheckConsistency();
+    EXPECT_TRUE(settings.prewarm);
+    EXPECT_EQ(settings.startDelay.minMaxState, kMinMaxCurveScalar);
+    EXPECT_EQ(settings.startDelay.scalar, 0.0f);
+}
+
+TEST_F(ParticleSystemTest, AResetGivesANewSeedAndLogsWhenNoRendererCanBeAdded)
+{
+    ParticleSystem& system = MakeSystem("Reset");
+    system.GetModules().noise.enabled = true;
+    system.GetModules().sub.subEmitters.push_back(SubEmitterData());
+    system.GetReadOnlyState().lengthInSec = 9.0f;
+    LogCapture log;
+    system.ResetToDefaults();
+    const uint32_t first = system.GetReadOnlyState().randomSeed;
+    EXPECT_FALSE(system.GetModules().noise.enabled);
+    EXPECT_TRUE(system.GetModules().sub.subEmitters.empty());
+    EXPECT_EQ(system.GetReadOnlyState().lengthInSec, 5.0f);
+    // This program has no renderer class: the object model's text, as a message.
+    std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, kLogTypeLog);
+    EXPECT_NE(entries[0].message.find("ParticleSystemRenderer"), std::string::npos) << entries[0].message;
+    system.ResetToDefaults();
+    EXPECT_NE(system.GetReadOnlyState().randomSeed, first);
+}
+
+TEST_F(ParticleSystemTest, AccessorsKeepTheirRanges)
+{
+    ParticleSystem& system = MakeSystem("Accessors");
+    system.SetSimulationSpeed(250.0f);
+    EXPECT_EQ(system.GetSimulationSpeed(), 100.0f);
+    system.SetSimulationSpeed(-1.0f);
+    EXPECT_EQ(system.GetSimulationSpeed(), 0.0f);
+    system.SetLooping(false);
+    EXPECT_FALSE(system.GetLooping());
+    system.SetStartDelayScalar(1.5f);
+    EXPECT_EQ(system.GetStartDelayScalar(), 1.5f);
+
+    int32_t x = 0, y = 0;
+    system.GetModules().uv.tilesX = 4;
+    system.GetModules().uv.tilesY = 2;
+    system.GetTextureSheetTiles(x, y);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    system.GetModules().uv.enabled = true;
+    system.GetTextureSheetTiles(x, y);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 2);
+
+    EXPECT_FALSE(system.GetParticles().usesAxisOfRotation);
+    system.EnsureAxisOfRotation();
+    EXPECT_TRUE(system.GetParticles().usesAxisOfRotation);
+
+    // World space: the stored box as it is; otherwise through the frame.
+    ParticleSystemState& state = system.GetState();
+    state.boundsMin = Vector3f(-1.0f, -2.0f, -3.0f);
+    state.boundsMax = Vector3f(1.0f, 2.0f, 3.0f);
+    state.localToWorld.SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceWorld;
+    AABB world = ParticleSystem::GetWorldBounds(system.GetReadOnlyState(), state);
+    EXPECT_EQ(world.GetCenter(), Vector3f::zero);
+    EXPECT_EQ(world.GetExtent(), Vector3f(1.0f, 2.0f, 3.0f));
+    system.GetReadOnlyState().moveWithTransform = kParticleSpaceLocal;
+    world = ParticleSystem::GetWorldBounds(system.GetReadOnlyState(), state);
+    EXPECT_EQ(world.GetCenter(), Vector3f(5.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ParticleSystemTest, PlayOnAwakeReachesGrandchildrenNotTheParent)
+{
+    ParticleSystem& parent = MakeSystem("Parent");
+    ParticleSystem& middle = MakeSystem("Middle");
+    ParticleSystem& grandchild = MakeSystem("Grandchild");
+    middle.GetGameObject().GetTransform().SetParent(&parent.GetGameObject().GetTransform());
+    grandchild.GetGameObject().GetTransform().SetParent(&middle.GetGameObject().GetTransform());
+    middle.SetPlayOnAwakeRecursive(false);
+    EXPECT_TRUE(parent.GetReadOnlyState().playOnAwake);
+    EXPECT_FALSE(middle.GetReadOnlyState().playOnAwake);
+    EXPECT_FALSE(grandchild.GetReadOnlyState().playOnAwake);
+}
+} // namespace
+
+namespace
+{
+// The animatable properties by path.
+class ParticleSystemPropertyTest : public ParticleSystemTest
+{
+protected:
+    float Get(ParticleSystem& system, const char* path) { return m_Binding.GetValue(system, ParticlePropertyKey(path)); }
+    void Set(ParticleSystem& system, const char* path, float value) { m_Binding.SetValue(system, ParticlePropertyKey(path), value); }
+
+    ParticleSystemPropertyBinding m_Binding;
+};
+
+TEST_F(ParticleSystemPropertyTest, TheMapHoldsEveryPathOnceSortedBySignedKey)
+{
+    const dynamic_array<ParticlePropertyEntry>& entries = m_Binding.GetMap().Entries();
+    ASSERT_EQ(entries.size(), 339u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LT(entries[i - 1].key, entries[i].key) << "sorted and distinct at " << i;
+    EXPECT_EQ(entries.front().key, ParticlePropertyKey("InitialModule.gravityModifier.scalar"));
+    EXPECT_EQ(entries.back().key, ParticlePropertyKey("ShapeModule.m_Position.x"));
+    for (const char* path : {"ColorModule.gradient.maxColor.r", "looping", "EmissionModule.m_Bursts.Array.data[7].probability",
+                             "CustomDataModule.color1.maxColor.a"})
+    {
+        // zlib's CRC-32, bit by bit: reflected polynomial 0xEDB88320, all
+        // ones in, complemented out.
+        uint32_t zlib = 0xFFFFFFFFu;
+        for (const char* c = path; *c != 0; ++c)
+        {
+            zlib ^= static_cast<uint8_t>(*c);
+            for (int bit = 0; bit < 8; ++bit)
+                zlib = (zlib >> 1) ^ (0xEDB88320u & (0u - (zlib & 1u)));
+        }
+        zlib = ~zlib;
+        EXPECT_EQ(static_cast<uint32_t>(ParticlePropertyKey(path)), static_cast<uint32_t>(zlib)) << path;
+        EXPECT_NE(m_Binding.GetMap().Find(ParticlePropertyKey(path)), nullptr) << path;
+    }
+}
+
+TEST_F(ParticleSystemPropertyTest, WritesFollowTheirRules)
+{
+    ParticleSystem& system = MakeSystem("Animated");
+    ParticleSystemModules& modules = system.GetModules();
+    Set(system, "ColorModule.enabled", -0.002f);
+    EXPECT_TRUE(modules.color.enabled);
+    Set(system, "ColorModule.enabled", 0.0005f);
+    EXPECT_FALSE(modules.color.enabled);
+    Set(system, "NoiseModule.damping", 0.0f);
+    EXPECT_FALSE(modules.noise.damping);
+    Set(system, "NoiseModule.damping", 0.0005f);
+    EXPECT_TRUE(modules.noise.damping);
+
+    modules.collision.collidesWithDynamic = true;
+    EXPECT_EQ(Get(system, "CollisionModule.collidesWithDynamic"), 1.0f);
+    modules.collision.collidesWithDynamic = false;
+    EXPECT_EQ(Get(system, "CollisionModule.collidesWithDynamic"), 0.0f);
+
+    struct BurstCase
+    {
+        float written, read;
+    };
+    for (const BurstCase& c : {BurstCase{3.9f, 3.0f}, BurstCase{9.7f, 8.0f}, BurstCase{-1.0f, 0.0f}})
+    {
+        Set(system, "EmissionModule.m_BurstCount", c.written);
+        EXPECT_EQ(Get(system, "EmissionModule.m_BurstCount"), c.read) << c.written;
+    }
+
+    modules.clampVelocity.x.Reset(kMinMaxCurveTwoScalars, -3.0f);
+    Set(system, "ClampVelocityModule.x.minScalar", -5.0f);
+    EXPECT_EQ(modules.clampVelocity.x.minScalar, 0.0f);
+    EXPECT_EQ(modules.clampVelocity.x.scalar, 0.0f) << "both constants clamped";
+
+    Set(system, "InitialModule.startLifetime.scalar", 0.0f);
+    EXPECT_EQ(modules.initial.startLifetime.scalar, 0.0001f);
+    Set(system, "UVModule.frameOverTime.scalar", 2.0f);
+    EXPECT_EQ(modules.uv.frameOverTime.scalar, 0.9999f);
+    Set(system, "UVModule.fps", 0.0f);
+    EXPECT_EQ(modules.uv.fps, 0.0001f);
+    modules.sizeBySpeed.range = Vector2f(0.5f, 2.0f);
+    Set(system, "SizeBySpeedModule.range.x", -1.0f);
+    EXPECT_EQ(modules.sizeBySpeed.range, Vector2f(0.0f, 2.0f));
+    Set(system, "simulationSpeed", 250.0f);
+    EXPECT_EQ(system.GetReadOnlyState().simulationSpeed, 100.0f);
+    Set(system, "looping", 0.0f);
+    EXPECT_FALSE(system.GetReadOnlyState().looping);
+    Set(system, "startDelay", 1.25f);
+    EXPECT_EQ(Get(system, "startDelay"), 1.25f);
+
+    ParticleSystemEmissionData& emission = modules.emission.EditData();
+    emission.burstCount = 2;
+    const float slot6 = emission.bursts[6].time;
+    Set(system, "EmissionModule.m_Bursts.Array.data[7].time", 4.5f);
+    EXPECT_EQ(emission.bursts[7].time, 4.5f);
+    EXPECT_EQ(emission.bursts[6].time, slot6);
+    EXPECT_EQ(emission.burstCount, 2);
+
+    // Unknown keys read 0 and change nothing.
+    EXPECT_EQ(Get(system, "ColorModule.enabledd"), 0.0f);
+    Set(system, "ColorModule.enabledd", 1.0f);
+    EXPECT_FALSE(modules.color.enabled);
+}
+
+TEST_F(ParticleSystemPropertyTest, BindingAPathStoresItsKey)
+{
+    GenericBinding binding;
+    EXPECT_TRUE(m_Binding.GenerateBinding("ColorBySpeedModule.enabled", false, binding));
+    EXPECT_EQ(binding.attribute, static_cast<uint32_t>(ParticlePropertyKey("ColorBySpeedModule.enabled")));
+    int32_t bound = 0;
+    EXPECT_EQ(m_Binding.GetBindingValueType(nullptr, binding, bound).kind, kAnimationValueBool);
+    GenericBinding misspelt;
+    EXPECT_FALSE(m_Binding.GenerateBinding("ColorBySpeedModule.enable", false, misspelt));
+    EXPECT_EQ(misspelt.attribute, static_cast<uint32_t>(ParticlePropertyKey("ColorBySpeedModule.enable")));
+    EXPECT_TRUE(m_Binding.GetBindingValueType(nullptr, misspelt, bound).IsNone());
+}
+
+struct RecordingAnimationInterface : IAnimationInterface
+{
+    void RegisterBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override
+    {
+        registered.push_back({type, kind, binding});
+    }
+    struct Registration
+    {
+        const Type* type;
+        int32_t kind;
+        IAnimationBinding* binding;
+    };
+    std::vector<Registration> registered;
+};
+
+TEST_F(ParticleSystemTest, TheBindingIsRegisteredOnlyWithAnAnimationInterface)
+{
+    // The fixture's start-up ran without one: nothing.
+    EXPECT_EQ(GetParticleSystemAnimationBinding(), nullptr);
+    RecordingAnimationInterface animation;
+    {
+        Seam<IAnimationInterface>::ScopedOverride installed(&animation);
+        ParticleSystem::InitializeModule();
+        ParticleSystem::InitializeModule();
+        ASSERT_EQ(animation.registered.size(), 1u);
+        EXPECT_EQ(animation.registered[0].kind, 27);
+        EXPECT_EQ(animation.registered[0].type, TypeOf<ParticleSystem>());
+        EXPECT_EQ(animation.registered[0].binding, GetParticleSystemAnimationBinding());
+        UnregisterParticleSystemAnimationBinding();
+    }
+    EXPECT_EQ(GetParticleSystemAnimationBinding(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemPropertyTest, GeometryModulesWaitForTheGeometryWork)
+{
+    ParticleSystem& system = MakeSystem("Waits");
+    ParticleSystemManager& manager = *GetParticleSystemManager();
+    manager.RecordGeometryJobFence(JobFence());
+    Set(system, "VelocityModule.x.scalar", 2.0f);
+    EXPECT_EQ(manager.deferredJobFences.size(), 1u) << "the simulation job only";
+    Set(system, "looping", 0.0f);
+    EXPECT_EQ(manager.deferredJobFences.size(), 1u) << "main settings wait for nothing";
+    Set(system, "TrailModule.ratio", 0.5f);
+    EXPECT_TRUE(manager.deferredJobFences.empty()) << "the geometry work too";
+    EXPECT_EQ(system.GetModules().trails.ratio, 0.5f);
+    EXPECT_EQ(system.GetModules().velocity.x.scalar, 2.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ParticleSystemPropertyTest, WholeNumberWritesOutOfRangeSaturate)
+{
+    ParticleSystem& system = MakeSystem("Saturate");
+    ParticleSystemEmissionData& emission = system.GetModules().emission.EditData();
+    Set(system, "EmissionModule.m_BurstCount", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(emission.burstCount, 0);
+    Set(system, "EmissionModule.m_BurstCount", 1e20f);
+    EXPECT_EQ(emission.burstCount, 8);
+    Set(system, "EmissionModule.m_Bursts.Array.data[3].cycleCount", 3e9f);
+    EXPECT_EQ(emission.bursts[3].cycleCount, INT32_MAX);
+    Set(system, "EmissionModule.m_Bursts.Array.data[3].cycleCount", -3e9f);
+    EXPECT_EQ(emission.bursts[3].cycleCount, 0);
+    system.SetSimulationSpeed(2.0f);
+    system.SetSimulationSpeed(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(system.GetSimulationSpeed(), 2.0f);
 }
 } // namespace
