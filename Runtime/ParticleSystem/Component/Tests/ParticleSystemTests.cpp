@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -2514,6 +2515,65 @@ TEST_F(ParticleSystemTest, AProceduralPrewarmPutsEveryParticleOnItsParabola)
         EXPECT_NEAR(particles.position.y[p], 0.5f * g.y * a * a, 1e-4) << p;
         EXPECT_NEAR(particles.velocity.y[p], g.y * a, 1e-4) << p;
     }
+}
+
+// A stepped particle takes its gravity into the velocity before it moves, so
+// each whole step of length S adds g S² on top of the exact g S² / 2 and the
+// partial first step of length f adds g f² / 2 more: a particle of age a lies
+// g (f² + k S²) / 2 (k whole steps, a = k S + f) beyond its parabola, that is
+// between |g| (a S - S² / 4) / 2 and |g| a S / 2. Everything else, the
+// particles created, their ages, the motion along the emission direction and
+// the velocities, agrees with the closed form.
+TEST_F(ParticleSystemTest, ASteppedPrewarmFollowsTheClosedFormUpToTheStepError)
+{
+    struct Sample
+    {
+        float z, y, vy;
+    };
+    float g = 0.0f;
+    auto prewarm = [&](const char* name, bool stepped) {
+        ParticleSystem& system = MakeSystem(name);
+        ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+        settings.looping = true;
+        settings.prewarm = true;
+        // A stop action keeps the motion but rules out the closed form.
+        settings.stopAction = stepped ? kParticleStopActionCallback : kParticleStopActionNone;
+        ParticleSystemModules& modules = system.GetModules();
+        modules.shape.enabled = false;
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
+        modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+        modules.emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+        EXPECT_EQ(!stepped, system.ComputeProceduralEligibility()) << name;
+        system.Stop(false);
+        system.Play(true);
+        g = -modules.initial.GetGravity().y;
+        const ParticleSystemParticles& particles = system.GetParticles();
+        std::vector<Sample> samples;
+        for (size_t p = 0; p < particles.GetParticleCount(); ++p)
+            samples.push_back({particles.position.z[p], particles.position.y[p], particles.velocity.y[p]});
+        std::sort(samples.begin(), samples.end(), [](const Sample& l, const Sample& r) { return l.z < r.z; });
+        return samples;
+    };
+    LogCapture log;
+    const std::vector<Sample> closed = prewarm("ClosedForm", false);
+    const std::vector<Sample> stepped = prewarm("Stepped", true);
+    ASSERT_GT(closed.size(), 20u);
+    ASSERT_EQ(closed.size(), stepped.size());
+    ASSERT_GT(g, 0.0f);
+    const float step = m_Time->GetFixedTimestep();
+    for (size_t p = 0; p < closed.size(); ++p)
+    {
+        const float a = closed[p].z / 5.0f;
+        EXPECT_NEAR(closed[p].z, stepped[p].z, 1e-3) << p;
+        EXPECT_NEAR(closed[p].vy, stepped[p].vy, 1e-3) << p;
+        const float whole = std::floor(a / step);
+        const float f = a - whole * step;
+        EXPECT_NEAR(closed[p].y - stepped[p].y, 0.5f * g * (f * f + whole * step * step), 1e-3) << p;
+        EXPECT_LE(closed[p].y - stepped[p].y, 0.5f * g * a * step + 1e-3f) << p;
+    }
+    // The oldest particle, nearly a lifetime old, is about 0.2 below.
+    EXPECT_GT(closed.back().y - stepped.back().y, 0.5f * g * 1.9f * step);
 }
 } // namespace
 
