@@ -226,22 +226,22 @@ VeltoDisplaySurfaceMTL* MainRecordMTL()
 PresentStatistics PresentStatisticsFromMetal(const VeltoFrameStats& stats)
 {
     PresentStatistics statistics;
-    GfxDeviceStats::DrawCounters& draw = statistics.counters;
+    GfxFrameStats& draw = statistics.counters;
     draw.primitives = static_cast<int>(stats.total0);
     draw.vertices = static_cast<int>(stats.total1);
-    draw.drawCalls = stats.counts0[0];
-    draw.batches = stats.counts0[1];
+    draw.draws = stats.counts0[0];
+    draw.drawOperations = stats.counts0[1];
     draw.setPassCalls = stats.counts0[2];
-    draw.renderTargetChanges = stats.counts1[0];
+    draw.renderTargetSwitches = stats.counts1[0];
     draw.dynamicBatches = stats.counts1[1];
     draw.dynamicBatchedMeshes = stats.counts1[2];
     draw.dynamicBatchedVertices = stats.counts1[3];
-    draw.vertexUploads = stats.counts1[4];
-    draw.indexUploads = stats.counts1[5];
-    draw.vertexUploadBytes = stats.counts1[6];
-    draw.indexUploadBytes = stats.counts1[7];
-    statistics.timingStart = static_cast<double>(stats.frameTimes[0]) * 1e-7;
-    statistics.mainThreadFrameTime = static_cast<float>(static_cast<double>(stats.frameTimes[1]) * 1e-7);
+    draw.uploadCount0 = stats.counts1[4];
+    draw.uploadCount1 = stats.counts1[5];
+    draw.uploadBytes0 = stats.counts1[6];
+    draw.uploadBytes1 = stats.counts1[7];
+    statistics.timerStart = static_cast<double>(stats.frameTimes[0]) * 1e-7;
+    statistics.clientFrameTime = static_cast<float>(static_cast<double>(stats.frameTimes[1]) * 1e-7);
     statistics.renderThreadFrameTime = static_cast<float>(static_cast<double>(stats.frameTimes[2]) * 1e-7);
     statistics.frame = stats.frameCounts[0] > 0 ? static_cast<uint64_t>(stats.frameCounts[0]) : 0;
     return statistics;

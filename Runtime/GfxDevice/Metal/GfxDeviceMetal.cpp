@@ -644,7 +644,7 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
         m_Setup = setup;
         return;
     }
-    ++m_Stats.draw.renderTargetChanges;
+    ++m_Stats.renderTargetSwitches;
     // New targets start again from the first eye of the stereo mode.
     if (GetSinglePassStereo() != 0)
         m_StereoState.SetMode(GetSinglePassStereo());
@@ -699,7 +699,7 @@ void GfxDeviceMetalBase::BeginRenderPassImpl(const RenderPassSetup* pass)
         setup.mipLevel = GetSelectionMipLevel(selection);
         setup.depthSlice = GetSelectionDepthSlice(selection);
     }
-    ++m_Stats.draw.renderTargetChanges;
+    ++m_Stats.renderTargetSwitches;
     SetRenderTargetSetup(setup, clearColors, depthStencilClear);
     SplitAfterTargetChange();
     NextSubPassImpl();
@@ -1127,28 +1127,28 @@ void GfxDeviceMetal::FinishRendering()
         m_Context.EnsureCommandBuffer();
         VeltoFrameStats stats = {};
         const auto ticks = [](double seconds) { return seconds > 0.0 ? static_cast<uint64_t>(seconds * 1e7 + 0.5) : 0u; };
-        stats.frameTimes[0] = ticks(m_Stats.timingStart);
-        stats.frameTimes[1] = ticks(m_Stats.mainThreadFrameTime);
+        stats.frameTimes[0] = ticks(m_Stats.timerStart);
+        stats.frameTimes[1] = ticks(m_Stats.clientFrameTime);
         stats.frameTimes[2] = ticks(m_Stats.renderThreadFrameTime);
         stats.frameTimes[3] = timing.frameStart;
         stats.frameTimes[4] = timing.presentCall;
         stats.frameTimes[5] = timing.frameEnd;
         stats.frameTimes[6] = ticks(timing.gpuTime);
         stats.frameCounts[0] = static_cast<int32_t>(m_PresentCount);
-        const GfxDeviceStats::DrawCounters& draw = m_Stats.draw;
+        const GfxFrameStats& draw = m_Stats;
         stats.total0 = static_cast<uint64_t>(draw.primitives);
         stats.total1 = static_cast<uint64_t>(draw.vertices);
-        stats.counts0[0] = draw.drawCalls;
-        stats.counts0[1] = draw.batches;
+        stats.counts0[0] = draw.draws;
+        stats.counts0[1] = draw.drawOperations;
         stats.counts0[2] = draw.setPassCalls;
-        stats.counts1[0] = draw.renderTargetChanges;
+        stats.counts1[0] = draw.renderTargetSwitches;
         stats.counts1[1] = draw.dynamicBatches;
         stats.counts1[2] = draw.dynamicBatchedMeshes;
         stats.counts1[3] = static_cast<int32_t>(draw.dynamicBatchedVertices);
-        stats.counts1[4] = draw.vertexUploads;
-        stats.counts1[5] = draw.indexUploads;
-        stats.counts1[6] = static_cast<int32_t>(draw.vertexUploadBytes);
-        stats.counts1[7] = static_cast<int32_t>(draw.indexUploadBytes);
+        stats.counts1[4] = draw.uploadCount0;
+        stats.counts1[5] = draw.uploadCount1;
+        stats.counts1[6] = static_cast<int32_t>(draw.uploadBytes0);
+        stats.counts1[7] = static_cast<int32_t>(draw.uploadBytes1);
         shell.callbackPresent(stats);
     }
     SubmitFrame();
