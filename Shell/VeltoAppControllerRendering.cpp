@@ -226,20 +226,23 @@ VeltoDisplaySurfaceMTL* MainRecordMTL()
 PresentStatistics PresentStatisticsFromMetal(const VeltoFrameStats& stats)
 {
     PresentStatistics statistics;
-    GfxFrameStats& draw = statistics.counters;
-    draw.primitives = static_cast<int>(stats.total0);
-    draw.vertices = static_cast<int>(stats.total1);
-    draw.draws = stats.counts0[0];
-    draw.drawOperations = stats.counts0[1];
-    draw.setPassCalls = stats.counts0[2];
-    draw.renderTargetSwitches = stats.counts1[0];
-    draw.dynamicBatches = stats.counts1[1];
-    draw.dynamicBatchedMeshes = stats.counts1[2];
-    draw.dynamicBatchedVertices = stats.counts1[3];
-    draw.uploadCount0 = stats.counts1[4];
-    draw.uploadCount1 = stats.counts1[5];
-    draw.uploadBytes0 = stats.counts1[6];
-    draw.uploadBytes1 = stats.counts1[7];
+    GfxFrameStats& counters = statistics.counters;
+    counters.counter23 = static_cast<int64_t>(stats.frameTimes[7]);
+    counters.clearTicks = static_cast<int64_t>(stats.frameTimes[8]);
+    counters.drawOperations = stats.frameCounts[1];
+    counters.counter19 = static_cast<int64_t>(stats.total0);
+    counters.draws = stats.counts0[0];
+    counters.primitives = static_cast<uint32_t>(stats.counts0[1]);
+    counters.vertices = static_cast<uint32_t>(stats.counts0[2]);
+    counters.dynamicBatchingTicks = static_cast<int64_t>(stats.total1);
+    counters.dynamicBatches = stats.counts1[0];
+    counters.dynamicBatchedMeshes = stats.counts1[1];
+    counters.dynamicBatchedPrimitives = static_cast<uint32_t>(stats.counts1[2]);
+    counters.dynamicBatchedVertices = static_cast<uint32_t>(stats.counts1[3]);
+    counters.batchBlock2Count = stats.counts1[4];
+    counters.batchBlock2Meshes = stats.counts1[5];
+    counters.batchBlock2Primitives = static_cast<uint32_t>(stats.counts1[6]);
+    counters.batchBlock2Vertices = static_cast<uint32_t>(stats.counts1[7]);
     statistics.timerStart = static_cast<double>(stats.frameTimes[0]) * 1e-7;
     statistics.clientFrameTime = static_cast<float>(static_cast<double>(stats.frameTimes[1]) * 1e-7);
     statistics.renderThreadFrameTime = static_cast<float>(static_cast<double>(stats.frameTimes[2]) * 1e-7);
