@@ -314,12 +314,12 @@ void BM_InstancedCubesFrameBesideOneDrawPerCube(benchmark::State& state)
     const ScopedInstancingMode mode(ComputeInstancingMode(GetGraphicsCaps(), kGfxRendererOpenGLES3x));
     const BenchmarkHeapTrimmingOff trimming;
     // Both frames draw the same cubes: the instanced one in few draws.
-    const int32_t before = scene.device->GetFrameStats().draw.drawCalls;
+    const int32_t before = scene.device->GetFrameStats().draws;
     scene.Frame(true);
-    const int32_t instancedDraws = scene.device->GetFrameStats().draw.drawCalls - before;
+    const int32_t instancedDraws = scene.device->GetFrameStats().draws - before;
     const std::vector<uint8_t> instancedPixels = scene.ReadFrame(scene.device->GetCurrentFramebufferCache()->GetBoundFramebuffer().name);
     scene.Frame(false);
-    const int32_t separateDraws = scene.device->GetFrameStats().draw.drawCalls - before - instancedDraws;
+    const int32_t separateDraws = scene.device->GetFrameStats().draws - before - instancedDraws;
     const std::vector<uint8_t> separatePixels = scene.ReadFrame(scene.device->GetCurrentFramebufferCache()->GetBoundFramebuffer().name);
     const size_t drawn = BenchmarkForwardFrame::DrawnPixels(separatePixels);
     if (separateDraws < kInstancedCubeCount || instancedDraws >= separateDraws || drawn == 0 ||

@@ -144,12 +144,12 @@ bool PresentGLFrame()
     PresentStatistics statistics;
     if (HasGfxDevice())
     {
-        GfxDeviceStats& stats = GetGfxDevice().GetFrameStats();
-        if (stats.timingOpen)
-            stats.EndRenderThreadTiming();
-        statistics.counters = stats.draw;
-        statistics.timingStart = stats.timingStart;
-        statistics.mainThreadFrameTime = stats.mainThreadFrameTime;
+        GfxFrameStats& stats = GetGfxDevice().GetFrameStats();
+        if (stats.timerRunning)
+            stats.EndRenderThreadTimer();
+        statistics.counters = stats;
+        statistics.timerStart = stats.timerStart;
+        statistics.clientFrameTime = stats.clientFrameTime;
         statistics.renderThreadFrameTime = stats.renderThreadFrameTime;
     }
     statistics.frame = s_PresentedGLFrames.fetch_add(1, std::memory_order_relaxed) + 1;

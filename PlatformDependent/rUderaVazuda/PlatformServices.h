@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxFrameStats.h"
 #include "Runtime/Utilities/Seam.h"
 
 class FileSystemHandler;
@@ -15,9 +15,9 @@ class FileSystemHandler;
 // counts presents from 1. All zero without a device.
 struct PresentStatistics
 {
-    GfxDeviceStats::DrawCounters counters = {};
-    double timingStart = 0.0;
-    float mainThreadFrameTime = 0.0f;
+    GfxFrameStats counters = {};
+    double timerStart = 0.0;
+    float clientFrameTime = 0.0f;
     float renderThreadFrameTime = 0.0f;
     uint64_t frame = 0;
 };

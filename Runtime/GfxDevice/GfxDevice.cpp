@@ -442,33 +442,34 @@ void GfxDevice::ExecuteAsyncCommands(int count, GfxAsyncCommandFunction function
 
 void GfxDevice::ResetFrameStats()
 {
-    m_Stats.ResetDrawStats();
-    m_Stats.renderThreadFrameTime = 0.0f;
+    m_Stats.ResetAll();
 }
 
-void GfxDevice::BeginFrameStats()
+void GfxDevice::BeginFrameStatsTimer()
 {
-    m_Stats.BeginTiming();
+    m_Stats.BeginTimer();
 }
 
-void GfxDevice::EndFrameStats()
+void GfxDevice::EndFrameStatsTimer()
 {
-    m_Stats.EndTiming();
+    m_Stats.EndClientTimer();
 }
 
-void GfxDevice::SaveDrawStats()
+void GfxDevice::SaveFrameStats()
 {
-    m_SavedStats = m_Stats;
+    GfxFrameStats::CopyRenderThreadPart(m_SavedStats, m_Stats);
+    GfxFrameStats::CopyClientPart(m_SavedStats, m_Stats);
 }
 
-void GfxDevice::RestoreDrawStats()
+void GfxDevice::RestoreFrameStats()
 {
-    m_Stats = m_SavedStats;
+    GfxFrameStats::CopyRenderThreadPart(m_Stats, m_SavedStats);
+    GfxFrameStats::CopyClientPart(m_Stats, m_SavedStats);
 }
 
 void GfxDevice::CountSetPassCall()
 {
-    ++m_Stats.draw.setPassCalls;
+    ++m_Stats.setPassCalls;
 }
 
 // The threadable device.

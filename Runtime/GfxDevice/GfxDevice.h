@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/DeviceStereoState.h"
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
-#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxFrameStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/VertexDeclarationMRUCache.h"
@@ -204,8 +204,8 @@ public:
     void SetFrameWaitPoint(int waitPoint) { m_FrameWaitPoint = waitPoint; }
     const BuiltinShaderValues& GetBuiltinShaderValues() const { return m_BuiltinValues; }
     BuiltinShaderValues& GetBuiltinShaderValues() { return m_BuiltinValues; }
-    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
-    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxFrameStats& GetFrameStats() const { return m_Stats; }
+    GfxFrameStats& GetFrameStats() { return m_Stats; }
     DeviceStereoState& GetStereoState() { return m_StereoState; }
     const DeviceStereoState& GetStereoState() const { return m_StereoState; }
     ImmediateModeState* GetImmediateModeState() const { return m_ImmediateMode; }
@@ -240,8 +240,8 @@ protected:
     float m_DepthBias = 0.0f;
     float m_SlopeDepthBias = 0.0f;
     bool m_StateDirty = true;
-    GfxDeviceStats m_Stats;
-    GfxDeviceStats m_SavedStats;
+    GfxFrameStats m_Stats;
+    GfxFrameStats m_SavedStats;
     bool m_IsRecording = false;
     bool m_IsThreadable = false;
     GfxBuffer* m_DefaultVertexStreams[kGfxDefaultStreamCount] = {};

@@ -326,17 +326,8 @@ void GfxDevice::EndDynamicBatching(int transformType)
     vbo->DrawChunk(batch.vertexDecl);
 
     const int64_t indices = batch.indicesWritten;
-    int64_t primitives;
-    switch (batch.topology)
-    {
-    case kImmediateQuads:
-        primitives = indices / 4 * 2;
-        break;
-    default:
-        primitives = PrimitiveCount(batch.topology, indices);
-        break;
-    }
-    GfxDeviceStats::DrawCounters& stats = m_Stats.draw;
+    const int64_t primitives = FrameStatsPrimitiveCount(batch.topology, indices);
+    GfxFrameStats& stats = m_Stats;
     ++stats.dynamicBatches;
     stats.dynamicBatchedMeshes += static_cast<int32_t>(batch.meshesBatched);
     stats.dynamicBatchedVertices += batch.verticesWritten;

@@ -227,11 +227,11 @@
     X(187, SetStereoBuiltins, void, (), NOTHING, ) \
     X(188, OnBackBufferSurfacesChanged, void, ((void*, platformSurface)), NOTHING, ) \
     X(189, ResetFrameStats, void, (), BASE, ) \
-    X(190, BeginFrameStats, void, (), BASE, ) \
-    X(191, EndFrameStats, void, (), BASE, ) \
-    X(192, SaveDrawStats, void, (), BASE, ) \
-    X(193, RestoreDrawStats, void, (), BASE, ) \
-    X(194, SynchronizeStats, void, (), NOTHING, ) \
+    X(190, BeginFrameStatsTimer, void, (), BASE, ) \
+    X(191, EndFrameStatsTimer, void, (), BASE, ) \
+    X(192, SaveFrameStats, void, (), BASE, ) \
+    X(193, RestoreFrameStats, void, (), BASE, ) \
+    X(194, SynchronizeFrameStats, void, (), NOTHING, ) \
     X(195, SetDepthBias, void, ((float, bias), (float, slopeBias)), BASE, ) \
     X(196, GetDepthBias, void, ((float&, outBias), (float&, outSlopeBias)), BASE, ) \
     X(197, ReservedOperation197, void, (), NOTHING, ) \

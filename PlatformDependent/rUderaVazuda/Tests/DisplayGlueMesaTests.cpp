@@ -287,28 +287,28 @@ TEST_F(DisplayGlueMesaTest, EveryPresentHandsTheShellOneRecordOfTheFrame)
     Seam<ShellServices>::ScopedOverride shellServicesSeam;
     HandedStatistics().clear();
     shellServicesSeam->present = [](const PresentStatistics& statistics) { HandedStatistics().push_back(statistics); };
-    GfxDeviceStats& stats = m_Session.device->GetFrameStats();
-    stats.timingOpen = false;
-    stats.draw.drawCalls = 7;
-    stats.draw.batches = 3;
-    stats.draw.vertices = 1234567890123;
-    stats.timingStart = 2.5;
-    stats.mainThreadFrameTime = 0.25f;
+    GfxFrameStats& stats = m_Session.device->GetFrameStats();
+    stats.timerRunning = false;
+    stats.draws = 7;
+    stats.drawOperations = 3;
+    stats.vertices = 1234567890123;
+    stats.timerStart = 2.5;
+    stats.clientFrameTime = 0.25f;
     stats.renderThreadFrameTime = 0.125f;
     EXPECT_TRUE(PresentGLFrame());
-    stats.draw.drawCalls = 9;
+    stats.draws = 9;
     EXPECT_TRUE(PresentGLFrame());
 
     ASSERT_EQ(HandedStatistics().size(), 2u);
     const PresentStatistics& first = HandedStatistics()[0];
-    EXPECT_EQ(first.counters.drawCalls, 7);
-    EXPECT_EQ(first.counters.batches, 3);
+    EXPECT_EQ(first.counters.draws, 7);
+    EXPECT_EQ(first.counters.drawOperations, 3);
     EXPECT_EQ(first.counters.vertices, 1234567890123);
-    EXPECT_EQ(first.timingStart, 2.5);
-    EXPECT_EQ(first.mainThreadFrameTime, 0.25f);
+    EXPECT_EQ(first.timerStart, 2.5);
+    EXPECT_EQ(first.clientFrameTime, 0.25f);
     EXPECT_EQ(first.renderThreadFrameTime, 0.125f);
     EXPECT_EQ(first.frame, GetPresentedGLFrameCount() - 1);
-    EXPECT_EQ(HandedStatistics()[1].counters.drawCalls, 9);
+    EXPECT_EQ(HandedStatistics()[1].counters.draws, 9);
     EXPECT_EQ(HandedStatistics()[1].frame, first.frame + 1);
 }
 } // namespace

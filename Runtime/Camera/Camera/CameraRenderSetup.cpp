@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/PassApplication.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Threads/Time.h"
 
 namespace
 {
@@ -302,6 +303,7 @@ void Camera::Clear(bool onlyColor)
     if (flags == 0)
         return;
 
+    const uint64_t clearStart = GetTimeStampTicks();
     const Rectf rect = GetRenderRect();
     const int32_t stereoMode = device.GetSinglePassStereo();
     if (stereoMode == 0)
@@ -326,6 +328,7 @@ void Camera::Clear(bool onlyColor)
     }
     ClearRenderTarget(flags, color, 1.0f, 0, nullptr);
     device.DisableScissor();
+    device.GetFrameStats().clearTicks += static_cast<int64_t>(GetTimeStampTicks() - clearStart);
 }
 
 void Camera::RenderSkybox()

@@ -431,6 +431,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         pool->ReleaseTempBuffer(texture);
         return nullptr;
     }
+    device.GetFrameStats().shadowCasters += static_cast<int32_t>(header.casterRanges.size());
 
     // 5. The light's built-in vectors.
     BuiltinShaderValues& builtins = device.GetBuiltinShaderValues();

@@ -695,7 +695,7 @@ void GfxDeviceMetalBase::SetRenderTargets(const RenderTargetSetup& setup)
         m_Setup = setup;
         return;
     }
-    ++m_Stats.draw.renderTargetChanges;
+    ++m_Stats.renderTargetSwitches;
     // New targets start again from the first eye of the stereo mode.
     if (GetSinglePassStereo() != 0)
         m_StereoState.SetMode(GetSinglePassStereo());
@@ -750,7 +750,7 @@ void GfxDeviceMetalBase::BeginRenderPassImpl(const RenderPassSetup* pass)
         setup.mipLevel = GetSelectionMipLevel(selection);
         setup.depthSlice = GetSelectionDepthSlice(selection);
     }
-    ++m_Stats.draw.renderTargetChanges;
+    ++m_Stats.renderTargetSwitches;
     SetRenderTargetSetup(setup, clearColors, depthStencilClear);
     SplitAfterTargetChange();
     NextSubPassImpl();
@@ -1178,28 +1178,32 @@ void GfxDeviceMetal::FinishRendering()
         m_Context.EnsureCommandBuffer();
         VeltoFrameStats stats = {};
         const auto ticks = [](double seconds) { return seconds > 0.0 ? static_cast<uint64_t>(seconds * 1e7 + 0.5) : 0u; };
-        stats.frameTimes[0] = ticks(m_Stats.timingStart);
-        stats.frameTimes[1] = ticks(m_Stats.mainThreadFrameTime);
+        stats.frameTimes[0] = ticks(m_Stats.timerStart);
+        stats.frameTimes[1] = ticks(m_Stats.clientFrameTime);
         stats.frameTimes[2] = ticks(m_Stats.renderThreadFrameTime);
         stats.frameTimes[3] = timing.frameStart;
         stats.frameTimes[4] = timing.presentCall;
         stats.frameTimes[5] = timing.frameEnd;
         stats.frameTimes[6] = ticks(timing.gpuTime);
         stats.frameCounts[0] = static_cast<int32_t>(m_PresentCount);
-        const GfxDeviceStats::DrawCounters& draw = m_Stats.draw;
-        stats.total0 = static_cast<uint64_t>(draw.primitives);
-        stats.total1 = static_cast<uint64_t>(draw.vertices);
-        stats.counts0[0] = draw.drawCalls;
-        stats.counts0[1] = draw.batches;
-        stats.counts0[2] = draw.setPassCalls;
-        stats.counts1[0] = draw.renderTargetChanges;
-        stats.counts1[1] = draw.dynamicBatches;
-        stats.counts1[2] = draw.dynamicBatchedMeshes;
-        stats.counts1[3] = static_cast<int32_t>(draw.dynamicBatchedVertices);
-        stats.counts1[4] = draw.vertexUploads;
-        stats.counts1[5] = draw.indexUploads;
-        stats.counts1[6] = static_cast<int32_t>(draw.vertexUploadBytes);
-        stats.counts1[7] = static_cast<int32_t>(draw.indexUploadBytes);
+        const GfxFrameStats& counters = m_Stats;
+        const auto low = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); };
+        stats.frameTimes[7] = static_cast<uint64_t>(counters.counter23);
+        stats.frameTimes[8] = static_cast<uint64_t>(counters.clearTicks);
+        stats.frameCounts[1] = counters.drawOperations;
+        stats.total0 = static_cast<uint64_t>(counters.counter19);
+        stats.counts0[0] = counters.draws;
+        stats.counts0[1] = low(counters.primitives);
+        stats.counts0[2] = low(counters.vertices);
+        stats.total1 = static_cast<uint64_t>(counters.dynamicBatchingTicks);
+        stats.counts1[0] = counters.dynamicBatches;
+        stats.counts1[1] = counters.dynamicBatchedMeshes;
+        stats.counts1[2] = low(counters.dynamicBatchedPrimitives);
+        stats.counts1[3] = low(counters.dynamicBatchedVertices);
+        stats.counts1[4] = counters.batchBlock2Count;
+        stats.counts1[5] = counters.batchBlock2Meshes;
+        stats.counts1[6] = low(counters.batchBlock2Primitives);
+        stats.counts1[7] = low(counters.batchBlock2Vertices);
         shell.callbackPresent(stats);
     }
     SubmitFrame();

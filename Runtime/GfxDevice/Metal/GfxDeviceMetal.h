@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,7 +66,12 @@ constexpr uint32_t kMetalSurfaceSingleSampleHint = 4;
 // and render-thread frame times, then the current frame timing entry's frame
 // start, present call, frame end (100-nanosecond ticks since 1970) and GPU
 // time, all in 100-nanosecond ticks, and the present's number (from 1). The
-// rest are the frame's draw counters.
+// rest are the frame's counters: frameTimes[7] and [8] the main-thread
+// counter and the clear ticks, frameCounts[1] the draw operations, total0 the
+// render-thread counter, counts0 the draws, primitives and vertices, total1
+// the dynamic-batching ticks, counts1 the dynamic batches, their meshes,
+// primitives and vertices, then the same four of the second batch block
+// (64-bit counts cut to their low 32 bits).
 struct VeltoFrameStats
 {
     uint64_t frameTimes[9];
@@ -75,6 +81,7 @@ struct VeltoFrameStats
     uint64_t total1;
     int32_t counts1[8];
 };
+static_assert(sizeof(VeltoFrameStats) == 144 && offsetof(VeltoFrameStats, total1) == 104, "the shell's present record");
 
 // What the Metal device needs of the shell's display and of the platform.
 // Each null entry has the fallback stated beside it; tests install a

@@ -29,17 +29,17 @@ void MetalDynamicVBOScratchMemory::Prepare()
 
 void GfxDeviceMetal::CountUpload(const GfxBuffer& buffer, uint64_t bytes)
 {
-    GfxDeviceStats::DrawCounters& draw = m_Stats.draw;
+    GfxFrameStats& draw = m_Stats;
     const uint32_t target = buffer.GetDesc().target;
     if ((target & kVertexTarget) != 0)
     {
-        ++draw.vertexUploads;
-        draw.vertexUploadBytes += static_cast<int64_t>(bytes);
+        ++draw.uploadCount0;
+        draw.uploadBytes0 += static_cast<int64_t>(bytes);
     }
     if ((target & kIndexTarget) != 0)
     {
-        ++draw.indexUploads;
-        draw.indexUploadBytes += static_cast<int64_t>(bytes);
+        ++draw.uploadCount1;
+        draw.uploadBytes1 += static_cast<int64_t>(bytes);
     }
 }
 

@@ -284,11 +284,13 @@ void GfxDeviceMetal::StereoDrawSubMeshes(const StereoDrawArguments& arguments, b
 
 void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool newBatch)
 {
-    ++m_Stats.draw.drawCalls;
-    m_Stats.draw.primitives += static_cast<int64_t>(instances) * GetMetalPrimitiveCount(topology, count);
-    m_Stats.draw.vertices += static_cast<int64_t>(instances) * vertices;
+    ++m_Stats.draws;
+    const int64_t primitives = static_cast<int64_t>(instances) * GetMetalPrimitiveCount(topology, count);
+    m_Stats.primitives += primitives;
+    m_Stats.primitivesSent += primitives;
+    m_Stats.vertices += static_cast<int64_t>(instances) * vertices;
     if (newBatch)
-        ++m_Stats.draw.batches;
+        ++m_Stats.drawOperations;
 }
 
 void GfxDeviceMetal::DrawSubMeshes(const metal::PipeKey& key, GfxBuffer* indexBuffer, uint32_t indexSize, const VertexStreamSource* streams,

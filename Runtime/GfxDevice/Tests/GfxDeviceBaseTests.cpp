@@ -269,21 +269,21 @@ TEST(GfxDeviceBase, StatisticsAreSavedRestoredAndTimed)
     NullGfxDevice device;
     device.CountSetPassCall();
     device.CountSetPassCall();
-    device.SaveDrawStats();
+    device.SaveFrameStats();
     device.CountSetPassCall();
-    EXPECT_EQ(3, device.GetFrameStats().draw.setPassCalls);
-    device.RestoreDrawStats();
-    EXPECT_EQ(2, device.GetFrameStats().draw.setPassCalls);
+    EXPECT_EQ(3, device.GetFrameStats().setPassCalls);
+    device.RestoreFrameStats();
+    EXPECT_EQ(2, device.GetFrameStats().setPassCalls);
 
-    device.BeginFrameStats();
-    EXPECT_TRUE(device.GetFrameStats().timingOpen);
+    device.BeginFrameStatsTimer();
+    EXPECT_TRUE(device.GetFrameStats().timerRunning);
     s_Now = 10.25;
-    device.EndFrameStats();
-    EXPECT_FALSE(device.GetFrameStats().timingOpen);
-    EXPECT_FLOAT_EQ(0.25f, device.GetFrameStats().mainThreadFrameTime);
+    device.EndFrameStatsTimer();
+    EXPECT_FALSE(device.GetFrameStats().timerRunning);
+    EXPECT_FLOAT_EQ(0.25f, device.GetFrameStats().clientFrameTime);
     device.ResetFrameStats();
-    EXPECT_EQ(0, device.GetFrameStats().draw.setPassCalls);
-    EXPECT_EQ(0.0f, device.GetFrameStats().mainThreadFrameTime);
+    EXPECT_EQ(0, device.GetFrameStats().setPassCalls);
+    EXPECT_FLOAT_EQ(0.25f, device.GetFrameStats().clientFrameTime) << "a back end's reset keeps its frame times";
 }
 
 TEST(GfxDeviceBase, ServicesAreUsedWhenInstalled)

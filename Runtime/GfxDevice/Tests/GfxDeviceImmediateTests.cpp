@@ -199,7 +199,7 @@ TEST_F(ImmediateModeTest, BatchingTwoQuadsGivesTwelveIndicesAndSixPrimitives)
     EXPECT_EQ(8u, draw.vertexCount);
     EXPECT_EQ(0, draw.topology); // quads are drawn as triangles
     EXPECT_EQ(decl, draw.vertexDecl);
-    const GfxDeviceStats::DrawCounters& stats = m_Device.GetFrameStats().draw;
+    const GfxFrameStats& stats = m_Device.GetFrameStats();
     EXPECT_EQ(1, stats.dynamicBatches);
     EXPECT_EQ(2, stats.dynamicBatchedMeshes);
     EXPECT_EQ(8, stats.dynamicBatchedVertices);
@@ -226,7 +226,7 @@ TEST_F(ImmediateModeTest, BatchedStripsAreJoinedAndAnOddStripDoublesItsLastIndex
     float x;
     std::memcpy(&x, draw.vertices.data() + 3 * 12, sizeof(x));
     EXPECT_EQ(103.0f, x);
-    EXPECT_EQ(8, m_Device.GetFrameStats().draw.dynamicBatchedPrimitives);
+    EXPECT_EQ(8, m_Device.GetFrameStats().dynamicBatchedPrimitives);
 }
 
 TEST_F(ImmediateModeTest, AMeshThatDoesNotFitTheBatchIsDropped)
@@ -249,7 +249,7 @@ TEST_F(ImmediateModeTest, AMeshThatDoesNotFitTheBatchIsDropped)
     ASSERT_EQ(1u, VBO().draws.size());
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 3, 3}), VBO().draws[0].indices);
     EXPECT_EQ(4u, VBO().draws[0].vertexCount);
-    EXPECT_EQ(2, m_Device.GetFrameStats().draw.dynamicBatchedMeshes);
+    EXPECT_EQ(2, m_Device.GetFrameStats().dynamicBatchedMeshes);
 }
 
 TEST(QuadIndexBuffer, SharedSixteenBitBufferAndAThirtyTwoBitOneKeptWhileBigEnough)

@@ -439,7 +439,7 @@ public:
     void QueueMipGeneration(TextureID texture) { m_PendingMipGeneration.push_back(texture); }
     void GenerateQueuedMips();
     void ReleaseSurfaceGLObjects(RenderSurfaceGLES& surface);
-    void CountRenderTargetChange() { ++m_Stats.draw.renderTargetChanges; }
+    void CountRenderTargetChange() { ++m_Stats.renderTargetSwitches; }
 
     GLApi& GetApi() { return m_Api; }
     DeviceStateRecordGLES& GetState() { return m_State; }

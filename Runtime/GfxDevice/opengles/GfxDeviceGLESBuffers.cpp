@@ -40,16 +40,16 @@ DataBufferGLES& MainDataBufferOf(BufferGLES& buffer)
 
 void GfxDeviceGLES::CountBufferUpload(uint32_t kinds, uint64_t bytes)
 {
-    GfxDeviceStats::DrawCounters& stats = m_Stats.draw;
+    GfxFrameStats& stats = m_Stats;
     if ((kinds & kGfxBufferTargetVertex) != 0)
     {
-        ++stats.vertexUploads;
-        stats.vertexUploadBytes += static_cast<int64_t>(bytes);
+        ++stats.uploadCount0;
+        stats.uploadBytes0 += static_cast<int64_t>(bytes);
     }
     if ((kinds & kGfxBufferTargetIndex) != 0)
     {
-        ++stats.indexUploads;
-        stats.indexUploadBytes += static_cast<int64_t>(bytes);
+        ++stats.uploadCount1;
+        stats.uploadBytes1 += static_cast<int64_t>(bytes);
     }
 }
 

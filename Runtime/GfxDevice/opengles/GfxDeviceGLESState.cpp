@@ -527,23 +527,14 @@ void GfxDeviceGLES::SetStereoVectorConstant(int index, uint32_t offset, const Ve
 
 void GfxDeviceGLES::CountDrawStatistics(int topology, int count, int instances, bool firstRange)
 {
-    GfxDeviceStats::DrawCounters& stats = m_Stats.draw;
-    ++stats.drawCalls;
+    GfxFrameStats& stats = m_Stats;
+    ++stats.draws;
     if (firstRange)
-        ++stats.batches;
-    int64_t primitives = 0;
-    switch (topology)
-    {
-    case 0: primitives = count / 3; break;
-    case 1: primitives = count >= 2 ? count - 2 : 0; break;
-    case 2: primitives = (count / 4) * 2; break;
-    case 3: primitives = count / 2; break;
-    case 4: primitives = count > 0 ? count - 1 : 0; break;
-    case 5: primitives = count; break;
-    default: break;
-    }
+        ++stats.drawOperations;
+    const int64_t primitives = FrameStatsPrimitiveCount(topology, count);
     const int64_t multiplier = std::max(instances, 1);
     stats.primitives += primitives * multiplier;
+    stats.primitivesSent += primitives * multiplier;
     stats.vertices += static_cast<int64_t>(count) * multiplier;
 }
 

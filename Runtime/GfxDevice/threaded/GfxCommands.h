@@ -276,11 +276,11 @@ constexpr GfxPayloadMark kCountsInTail{kGfxMarkCountsInTail, 0, 0, 0, 0, 0};
     X(10113, GrabIntoRenderTexture, 1, (kRec8(32)), ()) \
     X(10114, OnBackBufferSurfacesChanged, 1, (kPtr, kPtr, kPtr), ()) \
     X(10115, ResetFrameStats, 1, (), ()) \
-    X(10116, BeginFrameStats, 1, (), ()) \
-    X(10117, EndFrameStats, 1, (), ()) \
-    X(10118, SaveDrawStats, 1, (), ()) \
-    X(10119, RestoreDrawStats, 1, (), ()) \
-    X(10120, SynchronizeStats, 1, (), ()) \
+    X(10116, BeginFrameStatsTimer, 1, (), ()) \
+    X(10117, EndFrameStatsTimer, 1, (), ()) \
+    X(10118, SaveFrameStats, 1, (), ()) \
+    X(10119, RestoreFrameStats, 1, (), ()) \
+    X(10120, SynchronizeFrameStats, 1, (), ()) \
     X(10121, SetDepthBias, 1, (kF32, kF32), ()) \
     X(10122, SetWireframe, 1, (kB32), ()) \
     X(10123, Quit, 1, (), ()) \

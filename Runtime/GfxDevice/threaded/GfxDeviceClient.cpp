@@ -432,7 +432,7 @@ void GfxDeviceClient::SetInvertedWinding(bool inverted)
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
-    if (m_Stats.timingOpen)
+    if (m_Stats.timerRunning)
     {
         if ((clearFlags & 1u) != 0)
         {
@@ -2121,7 +2121,7 @@ void GfxDeviceClient::MarkLoadState(RenderSurfaceBase* surface, uint32_t state)
 
 void GfxDeviceClient::MarkActiveTargets(uint32_t state)
 {
-    if (!m_Stats.timingOpen)
+    if (!m_Stats.timerRunning)
         return;
     for (RenderSurfaceBase* color : m_ActiveColorSurfaces)
         MarkLoadState(color, state);
@@ -2140,7 +2140,7 @@ void GfxDeviceClient::ResetBackBufferLoadStates()
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     const int count = setup.colorCount < 0 ? 0 : (setup.colorCount > 8 ? 8 : setup.colorCount);
-    if (m_Stats.timingOpen)
+    if (m_Stats.timerRunning)
     {
         // Targets that stop being targets keep what was drawn into them.
         for (int i = 0; i < 8; ++i)
@@ -3144,7 +3144,8 @@ void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
 
 void GfxDeviceClient::ResetFrameStats()
 {
-    m_Stats.ResetDrawStats();
+    // The render-thread counters stay until the next synchronisation.
+    m_Stats.ResetClientPart();
     if (!m_Recording)
     {
         m_Backend->ResetFrameStats();
@@ -3153,63 +3154,63 @@ void GfxDeviceClient::ResetFrameStats()
     WriteCommand(kGfxCommandResetFrameStats);
 }
 
-void GfxDeviceClient::BeginFrameStats()
+void GfxDeviceClient::BeginFrameStatsTimer()
 {
     ResetBackBufferLoadStates();
-    m_Stats.BeginTiming();
+    m_Stats.BeginTimer();
     if (!m_Recording)
     {
-        m_Backend->BeginFrameStats();
+        m_Backend->BeginFrameStatsTimer();
         return;
     }
     ResetMainThreadStallTicks();
-    WriteCommand(kGfxCommandBeginFrameStats);
+    WriteCommand(kGfxCommandBeginFrameStatsTimer);
 }
 
-void GfxDeviceClient::EndFrameStats()
+void GfxDeviceClient::EndFrameStatsTimer()
 {
-    m_Stats.EndTiming();
+    m_Stats.EndClientTimer();
     if (!m_Recording)
     {
-        m_Backend->EndFrameStats();
+        m_Backend->EndFrameStatsTimer();
         return;
     }
-    m_Stats.mainThreadFrameTime -= static_cast<float>(TicksToSeconds(GetMainThreadStallTicks()));
-    WriteCommand(kGfxCommandEndFrameStats);
+    m_Stats.clientFrameTime -= static_cast<float>(TicksToSeconds(GetMainThreadStallTicks()));
+    WriteCommand(kGfxCommandEndFrameStatsTimer);
 }
 
-void GfxDeviceClient::SaveDrawStats()
+void GfxDeviceClient::SaveFrameStats()
 {
-    GfxDeviceStats::CopyDrawStats(m_SavedStats, m_Stats);
+    GfxFrameStats::CopyClientPart(m_SavedStats, m_Stats);
     if (!m_Recording)
     {
-        m_Backend->SaveDrawStats();
+        m_Backend->SaveFrameStats();
         return;
     }
-    WriteCommand(kGfxCommandSaveDrawStats);
+    WriteCommand(kGfxCommandSaveFrameStats);
 }
 
-void GfxDeviceClient::RestoreDrawStats()
+void GfxDeviceClient::RestoreFrameStats()
 {
-    GfxDeviceStats::CopyDrawStats(m_Stats, m_SavedStats);
+    GfxFrameStats::CopyClientPart(m_Stats, m_SavedStats);
     if (!m_Recording)
     {
-        m_Backend->RestoreDrawStats();
+        m_Backend->RestoreFrameStats();
         return;
     }
-    WriteCommand(kGfxCommandRestoreDrawStats);
+    WriteCommand(kGfxCommandRestoreFrameStats);
 }
 
-void GfxDeviceClient::SynchronizeStats()
+void GfxDeviceClient::SynchronizeFrameStats()
 {
     if (!m_Threaded)
     {
-        GfxDeviceStats::CopyRenderThreadStats(m_Stats, m_Backend->GetFrameStats());
+        GfxFrameStats::CopyRenderThreadPart(m_Stats, m_Backend->GetFrameStats());
         return;
     }
     // The values the worker took at the previous call.
     m_Worker->GetFrameStats(m_Stats);
-    WriteCommand(kGfxCommandSynchronizeStats);
+    WriteCommand(kGfxCommandSynchronizeFrameStats);
 }
 
 void GfxDeviceClient::SetDepthBias(float bias, float slopeBias)

@@ -426,11 +426,11 @@ public:
     void WaitOnCPUFence(uint32_t fence) override;
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
     void ResetFrameStats() override;
-    void BeginFrameStats() override;
-    void EndFrameStats() override;
-    void SaveDrawStats() override;
-    void RestoreDrawStats() override;
-    void SynchronizeStats() override;
+    void BeginFrameStatsTimer() override;
+    void EndFrameStatsTimer() override;
+    void SaveFrameStats() override;
+    void RestoreFrameStats() override;
+    void SynchronizeFrameStats() override;
     void SetDepthBias(float bias, float slopeBias) override;
     void GetDepthBias(float& outBias, float& outSlopeBias) override;
     void RunFrameCallbacks() override;

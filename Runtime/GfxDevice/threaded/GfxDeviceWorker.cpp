@@ -127,10 +127,10 @@ GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream) : m_Stream(stream
     m_ProgramQueue = CreateAtomicQueue(kMemThread);
 }
 
-void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& destination)
+void GfxDeviceWorker::GetFrameStats(GfxFrameStats& destination)
 {
     std::lock_guard<std::mutex> lock(m_StatsMutex);
-    GfxDeviceStats::CopyRenderThreadStats(destination, m_StatsCopy);
+    GfxFrameStats::CopyRenderThreadPart(destination, m_StatsCopy);
 }
 
 void GfxDeviceWorker::QueueGpuProgramCreation(GpuProgramCreationRequest& request)
@@ -1456,24 +1456,24 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCommandResetFrameStats:
         device.ResetFrameStats();
         break;
-    case kGfxCommandBeginFrameStats:
-        device.GetFrameStats().BeginTiming();
+    case kGfxCommandBeginFrameStatsTimer:
+        device.GetFrameStats().BeginTimer();
         ResetRenderThreadIdleTicks();
         break;
-    case kGfxCommandEndFrameStats:
+    case kGfxCommandEndFrameStatsTimer:
     {
-        GfxDeviceStats& stats = device.GetFrameStats();
-        stats.EndRenderThreadTiming();
+        GfxFrameStats& stats = device.GetFrameStats();
+        stats.EndRenderThreadTimer();
         stats.renderThreadFrameTime -= static_cast<float>(TicksToSeconds(GetRenderThreadIdleTicks()));
         break;
     }
-    case kGfxCommandSaveDrawStats:
-        device.SaveDrawStats();
+    case kGfxCommandSaveFrameStats:
+        device.SaveFrameStats();
         break;
-    case kGfxCommandRestoreDrawStats:
-        device.RestoreDrawStats();
+    case kGfxCommandRestoreFrameStats:
+        device.RestoreFrameStats();
         break;
-    case kGfxCommandSynchronizeStats:
+    case kGfxCommandSynchronizeFrameStats:
     {
         std::lock_guard<std::mutex> lock(m_StatsMutex);
         m_StatsCopy = device.GetFrameStats();

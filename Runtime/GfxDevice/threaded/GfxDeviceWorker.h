@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxFrameStats.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -15,7 +15,7 @@
 
 // The time each thread spent blocked on the command stream, in time-stamp
 // ticks: the main thread on a full stream since the client's last
-// BeginFrameStats, the render thread waiting for commands since the worker's.
+// BeginFrameStatsTimer, the render thread waiting for commands since the worker's.
 // The stream calls these with 1 before the wait and 0 after it.
 void AccumulateMainThreadStall(uint32_t waiting);
 void AccumulateRenderThreadIdle(uint32_t waiting);
@@ -109,9 +109,9 @@ public:
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
 
     // Under the statistics lock: the render-thread part of the back end's
-    // statistics as the worker last took them (SynchronizeStats) into the
+    // statistics as the worker last took them (SynchronizeFrameStats) into the
     // caller's record; the caller's main-thread part keeps its values.
-    void GetFrameStats(GfxDeviceStats& destination);
+    void GetFrameStats(GfxFrameStats& destination);
 
     // Queues a program request (its node's first data word) for the render
     // thread; CreateQueuedGpuPrograms builds every queued one.
@@ -138,6 +138,6 @@ private:
     std::atomic<uint32_t> m_FenceCounter{0};
     AtomicQueue* m_ProgramQueue = nullptr;
     std::mutex m_StatsMutex;
-    GfxDeviceStats m_StatsCopy;
+    GfxFrameStats m_StatsCopy;
     dynamic_array<uint8_t> m_Scratch{kMemGfxThread};
 };

@@ -22,11 +22,12 @@ bool IsTessellationActive(GfxDevice& device)
 
 void CountProceduralDraw(GfxDevice& device, int64_t geometry)
 {
-    GfxDeviceStats::DrawCounters& counters = device.GetFrameStats().draw;
-    ++counters.drawCalls;
-    ++counters.batches;
+    GfxFrameStats& counters = device.GetFrameStats();
+    ++counters.draws;
+    ++counters.drawOperations;
     // The geometry counters: primitives and vertices.
     counters.primitives += geometry;
+    counters.primitivesSent += geometry;
     counters.vertices += geometry;
 }
 } // namespace

@@ -692,6 +692,7 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* shareColor, RenderSurfaceB
     }
     m_MemorySize = ComputeMemorySize();
     s_RenderTextureMemoryTotal += m_MemorySize;
+    device.GetFrameStats().renderTextureBytes += m_MemorySize;
     Texture::InsertIntoTextureIdMap(m_TexID, this);
     if (UsesSecondaryTextureID())
         Texture::InsertIntoTextureIdMap(m_SecondaryTexID, this);
@@ -793,6 +794,8 @@ void RenderTexture::Release()
         }
     }
     s_RenderTextureMemoryTotal -= m_MemorySize;
+    if (device != nullptr)
+        device->GetFrameStats().renderTextureBytes -= m_MemorySize;
     m_MemorySize = 0;
     ReleaseSurface(m_ColorSurface);
     ReleaseSurface(m_ResolvedColorSurface);
@@ -900,7 +903,7 @@ void RenderTexture::GrabActiveTargetInto(RenderSurfaceBase* destination, RenderS
 {
     GfxDevice& device = GetGfxDevice();
     device.GrabIntoRenderTexture(destination, depth, rect.x, rect.y, rect.width, rect.height);
-    ++device.GetFrameStats().draw.grabs;
+    ++device.GetFrameStats().renderTargetSwitches;
 }
 
 void RenderTexture::SetGlobalTexture(FastPropertyName property, ShaderPropertySheet& sheet) const

@@ -275,9 +275,9 @@ TEST_F(BundleMakerMeshRendererMesaTest, TwoSmallCubesOfOneMaterialAreDrawnAsOneD
     batch.draws = draws;
     batch.drawCount = 2;
     batch.flags = flags;
-    const int32_t batchesBefore = m_Device->GetFrameStats().draw.dynamicBatches;
+    const int32_t batchesBefore = m_Device->GetFrameStats().dynamicBatches;
     DrawMeshNodesBatched(queue, batch, channels);
-    EXPECT_EQ(1, m_Device->GetFrameStats().draw.dynamicBatches - batchesBefore);
+    EXPECT_EQ(1, m_Device->GetFrameStats().dynamicBatches - batchesBefore);
 
     std::vector<uint8_t> pixels(kCubeMesaSize * kCubeMesaSize * 4, 0);
     ASSERT_TRUE(m_Device->ReadbackImage(0, 0, kCubeMesaSize, kCubeMesaSize, pixels.data()));

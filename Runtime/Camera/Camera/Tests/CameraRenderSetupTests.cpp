@@ -353,10 +353,13 @@ TEST_F(CameraRenderSetupTest, OnlyColourDropsDepthAndStencil)
             EXPECT_EQ(1u, call.Get<uint32_t>(0));
         }
     }
+    EXPECT_GT(m_Device.GetFrameStats().clearTicks, 0) << "the clear's time is counted";
     m_Device.ClearLog();
+    const int64_t ticks = m_Device.GetFrameStats().clearTicks;
     camera.SetClearFlags(kCameraClearDepthOnly);
     camera.Clear(true);
     EXPECT_EQ(0, m_Device.CountCalls(kGfxOpClear));
+    EXPECT_EQ(ticks, m_Device.GetFrameStats().clearTicks) << "a clear of nothing counts no time";
 }
 
 TEST_F(CameraRenderSetupTest, AStandaloneRenderRestoresTheDeviceAndTheDepthTextureEntries)

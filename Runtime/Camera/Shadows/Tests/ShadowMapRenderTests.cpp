@@ -105,9 +105,11 @@ TEST_F(ShadowMapRenderTest, APointLightRendersSixFacesAndPassesWithoutCastersSti
     ShadowMapJobHeader& header = *MakeHeader(kLightPoint);
     // Only the face below the light sees it.
     AddCaster(header, AABB(Vector3f(0.0f, 2.0f, -5.0f), Vector3f(0.5f, 0.5f, 0.5f)), CasterShader());
+    const int32_t casters = m_Device.GetFrameStats().shadowCasters;
     ASSERT_NE(Render(header), nullptr);
     EXPECT_EQ(GetLastShadowMapRenderStats().passes, 6);
     EXPECT_EQ(GetLastShadowMapRenderStats().casterDraws, 1);
+    EXPECT_EQ(m_Device.GetFrameStats().shadowCasters, casters + 1) << "the collected caster, once for the six faces";
     EXPECT_EQ(m_Device.CountCalls(kGfxOpClear), 6);
     int passEvents = 0;
     for (const std::string& event : m_Events)

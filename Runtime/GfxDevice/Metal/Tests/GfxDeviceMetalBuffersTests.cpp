@@ -40,7 +40,7 @@ protected:
 TEST_F(GfxDeviceMetalBuffersTest, UploadsAreCountedByTarget)
 {
     Make();
-    const GfxDeviceStats::DrawCounters before = metal->GetFrameStats().draw;
+    const GfxFrameStats before = metal->GetFrameStats();
     const uint8_t bytes[64] = {};
     BufferMetal* vertices = Buffer(64, 1, 1, 0, bytes);
     BufferMetal* indices = Buffer(32, 2, 0, 0, bytes);
@@ -49,11 +49,11 @@ TEST_F(GfxDeviceMetalBuffersTest, UploadsAreCountedByTarget)
     ASSERT_NE(write, nullptr);
     metal->EndBufferWrite(vertices, 8);
     metal->UploadBuffer(indices, bytes, 0);
-    const GfxDeviceStats::DrawCounters& after = metal->GetFrameStats().draw;
-    EXPECT_EQ(after.vertexUploads - before.vertexUploads, 2);
-    EXPECT_EQ(after.vertexUploadBytes - before.vertexUploadBytes, 72);
-    EXPECT_EQ(after.indexUploads - before.indexUploads, 2);
-    EXPECT_EQ(after.indexUploadBytes - before.indexUploadBytes, 64);
+    const GfxFrameStats& after = metal->GetFrameStats();
+    EXPECT_EQ(after.uploadCount0 - before.uploadCount0, 2);
+    EXPECT_EQ(after.uploadBytes0 - before.uploadBytes0, 72);
+    EXPECT_EQ(after.uploadCount1 - before.uploadCount1, 2);
+    EXPECT_EQ(after.uploadBytes1 - before.uploadBytes1, 64);
     EXPECT_TRUE(vertices->IsInList()) << "updated buffers are live";
 }
 

@@ -68,6 +68,15 @@ TEST_F(FrameTimingMetalTest, CommandBuffersAddTheirGPUTimeToTheFrameAndTheFrameE
     DynamicResolutionFrameData resolution = {0.5f, 0.75f, 3};
     metal->SetDynamicResolutionData(&resolution);
     // Flushed before the frame ends: the present still finds a command buffer.
+    GfxFrameStats& counters = metal->GetFrameStats();
+    counters.drawOperations = 2;
+    counters.draws = 3;
+    counters.primitives = (int64_t{1} << 32) + 5;
+    counters.vertices = 15;
+    counters.clearTicks = 40;
+    counters.dynamicBatches = 1;
+    counters.dynamicBatchedVertices = 8;
+    counters.batchBlock2Meshes = 6;
     metal->FinishRendering();
     EXPECT_EQ(display.presented.size(), 1u);
     EXPECT_EQ(timing->CurrentIndex(), 1);
@@ -79,6 +88,14 @@ TEST_F(FrameTimingMetalTest, CommandBuffersAddTheirGPUTimeToTheFrameAndTheFrameE
     EXPECT_EQ(s_Stats[0].frameTimes[3], ended.frameStart);
     EXPECT_EQ(s_Stats[0].frameTimes[5], ended.frameEnd);
     EXPECT_EQ(s_Stats[0].frameTimes[6], 7500000u) << "0.75 s in 100-ns ticks";
+    EXPECT_EQ(s_Stats[0].frameTimes[8], 40u);
+    EXPECT_EQ(s_Stats[0].frameCounts[1], 2);
+    EXPECT_EQ(s_Stats[0].counts0[0], 3);
+    EXPECT_EQ(s_Stats[0].counts0[1], 5) << "the low 32 bits";
+    EXPECT_EQ(s_Stats[0].counts0[2], 15);
+    EXPECT_EQ(s_Stats[0].counts1[0], 1);
+    EXPECT_EQ(s_Stats[0].counts1[3], 8);
+    EXPECT_EQ(s_Stats[0].counts1[5], 6);
 
     // Only the entry with a dynamic-resolution record is complete.
     timing->CaptureTimings();

@@ -222,14 +222,14 @@ TEST_F(MetalSurfacesTest, SetUpDifferingOnlyInActionsStartsNoPassAndCountsNoChan
     RenderSurfaceMetal* b = Color(4, 4, 1);
     metal->SetRenderTargets(Targets(a, kLoadActionClear));
     metal->EnsureRenderEncoding();
-    const int changes = metal->GetFrameStats().draw.renderTargetChanges;
+    const int changes = metal->GetFrameStats().renderTargetSwitches;
     const size_t passes = Calls("renderCommandEncoder").size();
     metal->SetRenderTargets(Targets(a, kLoadActionDontCare));
     EXPECT_NE(metal->EncodingContext().RenderEncoder(), nullptr) << "the pass goes on";
     EXPECT_EQ(metal->ActiveTargets().colorLoadAction[0], kLoadActionDontCare) << "the set-up is copied in";
-    EXPECT_EQ(metal->GetFrameStats().draw.renderTargetChanges, changes);
+    EXPECT_EQ(metal->GetFrameStats().renderTargetSwitches, changes);
     metal->SetRenderTargets(Targets(b, kLoadActionLoad));
-    EXPECT_EQ(metal->GetFrameStats().draw.renderTargetChanges, changes + 1);
+    EXPECT_EQ(metal->GetFrameStats().renderTargetSwitches, changes + 1);
     metal->EnsureRenderEncoding();
     EXPECT_EQ(Calls("renderCommandEncoder").size(), passes + 1);
 }
@@ -254,9 +254,9 @@ TEST_F(MetalSurfacesTest, PassAttachmentsRemapPastTheDepthAttachment)
     sub.colors.push_back(2);
     sub.inputs.push_back(1);
     pass.subPasses.push_back(sub);
-    const int changes = metal->GetFrameStats().draw.renderTargetChanges;
+    const int changes = metal->GetFrameStats().renderTargetSwitches;
     metal->BeginRenderPass(pass);
-    EXPECT_EQ(metal->GetFrameStats().draw.renderTargetChanges, changes + 1);
+    EXPECT_EQ(metal->GetFrameStats().renderTargetSwitches, changes + 1);
     const RenderTargetSetup& targets = metal->ActiveTargets();
     EXPECT_EQ(targets.colorCount, 2);
     EXPECT_EQ(targets.color[0], a.surface);

@@ -31,14 +31,14 @@ TEST_F(FramebufferCacheGLESTest, AnEqualBindingIssuesNothingUnlessForced)
     RenderSurfaceBase* depth = DepthSurface(8, 8);
     device->SetRenderTargets(Binding(color, depth));
     fake->ClearLog();
-    const int changes = device->GetFrameStats().draw.renderTargetChanges;
+    const int changes = device->GetFrameStats().renderTargetSwitches;
     device->SetRenderTargets(Binding(color, depth));
     EXPECT_EQ(fake->TotalCalls(), 0);
-    EXPECT_EQ(device->GetFrameStats().draw.renderTargetChanges, changes);
+    EXPECT_EQ(device->GetFrameStats().renderTargetSwitches, changes);
     RenderTargetSetup forced = Binding(color, depth);
     forced.flags = kRenderTargetApplyAlways;
     device->SetRenderTargets(forced);
-    EXPECT_EQ(device->GetFrameStats().draw.renderTargetChanges, changes + 1);
+    EXPECT_EQ(device->GetFrameStats().renderTargetSwitches, changes + 1);
     EXPECT_FALSE(Cache().IsPassPending());
     device->DestroyRenderSurface(color);
     device->DestroyRenderSurface(depth);

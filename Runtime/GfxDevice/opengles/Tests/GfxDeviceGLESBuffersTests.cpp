@@ -66,21 +66,21 @@ TEST_F(GfxDeviceGLESBuffersTest, UploadsAreCountedByKind)
     const std::vector<uint8_t> bytes(96, 7);
     BufferGLES* vertices = Make(kGfxBufferTargetVertex, 0, 96);
     BufferGLES* indices = Make(kGfxBufferTargetIndex, 1, 32);
-    GfxDeviceStats::DrawCounters& stats = device->GetFrameStats().draw;
-    stats = GfxDeviceStats::DrawCounters();
-    EXPECT_EQ(stats.vertexUploads, 0); // an update without data uploads nothing
+    GfxFrameStats& stats = device->GetFrameStats();
+    stats = GfxFrameStats();
+    EXPECT_EQ(stats.uploadCount0, 0); // an update without data uploads nothing
     device->UpdateBuffer(vertices, bytes.data(), 0);
     device->UploadBuffer(vertices, bytes.data(), 0);
     device->UploadBuffer(indices, bytes.data(), 0);
-    EXPECT_EQ(stats.vertexUploads, 2);
-    EXPECT_EQ(stats.vertexUploadBytes, 192);
-    EXPECT_EQ(stats.indexUploads, 1);
-    EXPECT_EQ(stats.indexUploadBytes, 32);
+    EXPECT_EQ(stats.uploadCount0, 2);
+    EXPECT_EQ(stats.uploadBytes0, 192);
+    EXPECT_EQ(stats.uploadCount1, 1);
+    EXPECT_EQ(stats.uploadBytes1, 32);
     void* write = device->BeginBufferWrite(indices, 8, 0);
     ASSERT_NE(write, nullptr);
     device->EndBufferWrite(indices, 12);
-    EXPECT_EQ(stats.indexUploads, 2);
-    EXPECT_EQ(stats.indexUploadBytes, 44);
+    EXPECT_EQ(stats.uploadCount1, 2);
+    EXPECT_EQ(stats.uploadBytes1, 44);
     device->DeleteBuffer(vertices);
     device->DeleteBuffer(indices);
 }
@@ -194,7 +194,7 @@ TEST_F(GfxDeviceGLESBuffersTest, RangesOutsideTheBufferAreRefusedAndOverlongWrit
     {
         SetMapping(mapping);
         BufferGLES* buffer = Make(kGfxBufferTargetVertex, 1, 64);
-        device->GetFrameStats().draw.vertexUploadBytes = 0;
+        device->GetFrameStats().uploadBytes0 = 0;
         struct Range
         {
             uint64_t offset, size;
@@ -219,7 +219,7 @@ TEST_F(GfxDeviceGLESBuffersTest, RangesOutsideTheBufferAreRefusedAndOverlongWrit
         const char* write = mapping ? "glFlushMappedBufferRange" : "glBufferSubData";
         ASSERT_EQ(fake->CallsOf(write).size(), 1u);
         EXPECT_EQ(fake->CallsOf(write)[0].args[2], 8) << write;
-        EXPECT_EQ(device->GetFrameStats().draw.vertexUploadBytes, 8);
+        EXPECT_EQ(device->GetFrameStats().uploadBytes0, 8);
         device->DeleteBuffer(buffer);
     }
 }

@@ -150,7 +150,7 @@ TEST_F(GfxDeviceGLESDrawsTest, BufferDrawsBindTheirInputsAndDrawEachRange)
     fake->ClearLog();
     device->DrawBuffers(indices, 2, &stream, 1, ranges, 2, declaration);
     EXPECT_EQ(fake->Count("glDrawElements") + fake->Count("glDrawElementsBaseVertex"), 2);
-    EXPECT_EQ(device->GetFrameStats().draw.drawCalls, 2);
+    EXPECT_EQ(device->GetFrameStats().draws, 2);
 
     fake->ClearLog();
     device->DrawBuffers(indices, 2, &stream, 1, ranges, 2, nullptr);

@@ -120,9 +120,9 @@ TEST_F(GfxDeviceGLESStateTest, DrawStatisticsByTopology)
     {
         device->ResetFrameStats();
         device->CountDrawStatistics(c.topology, c.count, c.instances, true);
-        const GfxDeviceStats::DrawCounters& stats = device->GetFrameStats().draw;
-        EXPECT_EQ(stats.drawCalls, 1);
-        EXPECT_EQ(stats.batches, 1);
+        const GfxFrameStats& stats = device->GetFrameStats();
+        EXPECT_EQ(stats.draws, 1);
+        EXPECT_EQ(stats.drawOperations, 1);
         EXPECT_EQ(stats.primitives, c.primitives) << c.topology << " " << c.count;
         EXPECT_EQ(stats.vertices, c.vertices) << c.topology << " " << c.count;
     }
@@ -136,8 +136,27 @@ TEST_F(GfxDeviceGLESStateTest, DrawStatisticsByTopology)
     arguments.ranges = ranges;
     arguments.rangeCount = 2;
     device->GetStereoState().GetImplementation()->Draw(arguments, false);
-    EXPECT_EQ(device->GetFrameStats().draw.drawCalls, 2);
-    EXPECT_EQ(device->GetFrameStats().draw.batches, 1);
-    EXPECT_EQ(device->GetFrameStats().draw.primitives, 3);
+    EXPECT_EQ(device->GetFrameStats().draws, 2);
+    EXPECT_EQ(device->GetFrameStats().drawOperations, 1);
+    EXPECT_EQ(device->GetFrameStats().primitives, 3);
+
+    // Three ranges are three draws of one draw operation; every primitive
+    // counted is also counted as sent.
+    device->ResetFrameStats();
+    DrawBuffersRange three[3] = {};
+    three[0].topology = 0;
+    three[0].vertexCount = 6;
+    three[1].topology = 2;
+    three[1].vertexCount = 10;
+    three[2].topology = 4;
+    three[2].vertexCount = 0;
+    arguments.ranges = three;
+    arguments.rangeCount = 3;
+    device->GetStereoState().GetImplementation()->Draw(arguments, false);
+    EXPECT_EQ(device->GetFrameStats().draws, 3);
+    EXPECT_EQ(device->GetFrameStats().drawOperations, 1);
+    EXPECT_EQ(device->GetFrameStats().primitives, 2 + 4 + 0);
+    EXPECT_EQ(device->GetFrameStats().primitivesSent, 2 + 4 + 0);
+    EXPECT_EQ(device->GetFrameStats().vertices, 16);
 }
 } // namespace

@@ -308,7 +308,7 @@ TEST_F(GfxDeviceClientSurfaceTest, LoadStatesFollowTheFrameWhileItsTimingIsOpen)
     m_Client->SetBuiltinPerDrawConstants();
     EXPECT_EQ(color->loadState, 0u);
 
-    m_Client->BeginFrameStats();
+    m_Client->BeginFrameStatsTimer();
     m_Client->Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
     EXPECT_EQ(color->loadState, 1u);
     EXPECT_EQ(depth->loadState, 0u);
@@ -336,9 +336,9 @@ TEST_F(GfxDeviceClientSurfaceTest, LoadStatesFollowTheFrameWhileItsTimingIsOpen)
     m_Client->FinishRendering();
     EXPECT_EQ(back->loadState, 0u);
     m_Client->SetBuiltinPerDrawConstants();
-    m_Client->BeginFrameStats();
+    m_Client->BeginFrameStatsTimer();
     EXPECT_EQ(back->loadState, 0u);
-    m_Client->EndFrameStats();
+    m_Client->EndFrameStatsTimer();
     RunAll();
     m_Client->DeallocRenderSurface(color);
     m_Client->DeallocRenderSurface(depth);

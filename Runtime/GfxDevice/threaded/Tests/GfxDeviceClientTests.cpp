@@ -509,17 +509,17 @@ TEST_F(GfxDeviceClientTest, FrameTimeLeavesOutTheStallOnAFullStream)
     Drain(*client);
 
     const uint64_t start = GetTimeStampTicks();
-    client->BeginFrameStats();
+    client->BeginFrameStatsTimer();
     // The worker sleeps 20 ms while the client fills the small ring and waits.
     client->ExecuteOnRenderThread(&SleepOnRenderThread);
     for (int i = 0; i < 4096; ++i)
         client->SetViewport(RectInt(i, 0, 1, 1));
-    client->EndFrameStats();
+    client->EndFrameStatsTimer();
     const double elapsed = TicksToSeconds(static_cast<int64_t>(GetTimeStampTicks() - start));
     const double stall = TicksToSeconds(GetMainThreadStallTicks());
     EXPECT_GT(stall, 0.005);
-    EXPECT_LT(client->GetFrameStats().mainThreadFrameTime, elapsed - stall + 0.001);
-    EXPECT_GE(client->GetFrameStats().mainThreadFrameTime, 0.0f);
+    EXPECT_LT(client->GetFrameStats().clientFrameTime, elapsed - stall + 0.001);
+    EXPECT_GE(client->GetFrameStats().clientFrameTime, 0.0f);
     delete client;
 }
 } // namespace

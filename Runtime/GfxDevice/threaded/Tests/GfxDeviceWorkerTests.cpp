@@ -253,15 +253,38 @@ namespace
 {
 TEST_F(GfxDeviceWorkerTest, StatisticsArriveOneSynchronizeLate)
 {
-    m_Client->GetFrameStats().mainThreadFrameTime = 0.5f;
+    m_Client->GetFrameStats().clientFrameTime = 0.5f;
     m_Backend->GetFrameStats().renderThreadFrameTime = 0.25f;
-    m_Backend->GetFrameStats().mainThreadFrameTime = 9.0f;
-    m_Client->SynchronizeStats();
+    m_Backend->GetFrameStats().clientFrameTime = 9.0f;
+    m_Client->SynchronizeFrameStats();
     EXPECT_EQ(m_Client->GetFrameStats().renderThreadFrameTime, 0.0f);
     Run(1);
-    m_Client->SynchronizeStats();
+    m_Client->SynchronizeFrameStats();
     EXPECT_EQ(m_Client->GetFrameStats().renderThreadFrameTime, 0.25f);
-    EXPECT_EQ(m_Client->GetFrameStats().mainThreadFrameTime, 0.5f);
+    EXPECT_EQ(m_Client->GetFrameStats().clientFrameTime, 0.5f);
+    Run(1);
+}
+
+TEST_F(GfxDeviceWorkerTest, TheClientResetKeepsItsRenderThreadCountsUntilTheNextSynchronize)
+{
+    m_Backend->GetFrameStats().draws = 5;
+    m_Client->SynchronizeFrameStats();
+    Run(1);
+    m_Client->SynchronizeFrameStats();
+    EXPECT_EQ(m_Client->GetFrameStats().draws, 5);
+    m_Client->GetFrameStats().shadowCasters = 3;
+    m_Client->GetFrameStats().clientFrameTime = 0.5f;
+    m_Client->ResetFrameStats();
+    EXPECT_EQ(m_Client->GetFrameStats().draws, 5);
+    EXPECT_EQ(m_Client->GetFrameStats().shadowCasters, 0);
+    EXPECT_EQ(m_Client->GetFrameStats().clientFrameTime, 0.0f);
+    Run(2); // the snapshot of 5 draws, then the back end's reset
+    EXPECT_EQ(m_Backend->GetFrameStats().draws, 0);
+    m_Client->SynchronizeFrameStats();
+    EXPECT_EQ(m_Client->GetFrameStats().draws, 5);
+    Run(1);
+    m_Client->SynchronizeFrameStats();
+    EXPECT_EQ(m_Client->GetFrameStats().draws, 0);
     Run(1);
 }
 } // namespace
@@ -374,9 +397,9 @@ bool IsOwnWorkOfTheWorker(uint32_t id)
     switch (id)
     {
     case kGfxCommandInsertCPUFence:
-    case kGfxCommandBeginFrameStats:
-    case kGfxCommandEndFrameStats:
-    case kGfxCommandSynchronizeStats:
+    case kGfxCommandBeginFrameStatsTimer:
+    case kGfxCommandEndFrameStatsTimer:
+    case kGfxCommandSynchronizeFrameStats:
     case kGfxCommandBeginThreadAccess:
     case kGfxCommandEndThreadAccess:
         return true;

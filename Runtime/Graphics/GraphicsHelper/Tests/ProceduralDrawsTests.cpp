@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override { SetGfxDevice(nullptr); }
 
-    const GfxDeviceStats::DrawCounters& Counters() const { return m_Device.GetFrameStats().draw; }
+    const GfxFrameStats& Counters() const { return m_Device.GetFrameStats(); }
     std::vector<std::string> Errors() const { return m_Log.Messages(kLogTypeError); }
 
     ScopedGfxDeviceEnvironment m_Environment;
@@ -47,8 +47,8 @@ TEST_F(ProceduralDrawsTest, QuadsAreEmulatedThroughTheSharedIndexBuffer)
     EXPECT_EQ(6, draw->Get<int>(2));  // one quad
     EXPECT_EQ(1, draw->Get<int>(3));  // instances
     EXPECT_EQ(0, draw->Get<int>(4));  // first index
-    EXPECT_EQ(1, Counters().drawCalls);
-    EXPECT_EQ(1, Counters().batches);
+    EXPECT_EQ(1, Counters().draws);
+    EXPECT_EQ(1, Counters().drawOperations);
     EXPECT_EQ(6, Counters().vertices); // the caller's count
     EXPECT_EQ(6, Counters().primitives);
     EXPECT_TRUE(Errors().empty());
@@ -59,7 +59,7 @@ TEST_F(ProceduralDrawsTest, QuadsAreEmulatedThroughTheSharedIndexBuffer)
     EXPECT_EQ(2, m_Device.CountCalls(kGfxOpDrawIndexedNullGeometry));
     DrawProcedural(kProceduralTopologyQuads, 3, 1);
     EXPECT_EQ(2, m_Device.CountCalls(kGfxOpDrawIndexedNullGeometry));
-    EXPECT_EQ(2, Counters().drawCalls);
+    EXPECT_EQ(2, Counters().draws);
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -74,7 +74,7 @@ TEST_F(ProceduralDrawsTest, RefusalsLogAndDrawNothing)
               Errors());
     EXPECT_EQ(0, m_Device.CountCalls(kGfxOpDrawNullGeometry));
     EXPECT_EQ(0, m_Device.CountCalls(kGfxOpDrawIndexedNullGeometry));
-    EXPECT_EQ(0, Counters().drawCalls);
+    EXPECT_EQ(0, Counters().draws);
     for (const LogCapture::Entry& entry : m_Log.Records())
         EXPECT_EQ("", entry.file);
 
@@ -82,7 +82,7 @@ TEST_F(ProceduralDrawsTest, RefusalsLogAndDrawNothing)
     DrawProcedural(0, 3, 1);
     DrawProcedural(0, 3, 0);
     ASSERT_EQ(2, m_Device.CountCalls(kGfxOpDrawNullGeometry));
-    EXPECT_EQ(2, Counters().drawCalls);
+    EXPECT_EQ(2, Counters().draws);
     EXPECT_EQ(3, Counters().vertices); // 1 x 3 + 0 x 3
 }
 
@@ -98,12 +98,23 @@ TEST_F(ProceduralDrawsTest, NativeQuadsAndTessellationPassQuadsThrough)
     EXPECT_EQ(48, Counters().vertices);
 }
 
+TEST_F(ProceduralDrawsTest, AnInstancedDrawCountsVerticesTimesInstancesInEveryGeometryCounter)
+{
+    DrawProcedural(0, 6, 2);
+    ASSERT_EQ(1, m_Device.CountCalls(kGfxOpDrawNullGeometry));
+    EXPECT_EQ(1, Counters().draws);
+    EXPECT_EQ(1, Counters().drawOperations);
+    EXPECT_EQ(12, Counters().primitives);
+    EXPECT_EQ(12, Counters().primitivesSent);
+    EXPECT_EQ(12, Counters().vertices);
+}
+
 TEST_F(ProceduralDrawsTest, IndirectDrawsAndTheirRefusals)
 {
     DrawProceduralIndirect(0, 7, 16);
     EXPECT_EQ(1, m_Device.CountCalls(kGfxOpDrawNullGeometryIndirect));
-    EXPECT_EQ(1, Counters().drawCalls);
-    EXPECT_EQ(1, Counters().batches);
+    EXPECT_EQ(1, Counters().draws);
+    EXPECT_EQ(1, Counters().drawOperations);
     EXPECT_EQ(1, Counters().vertices);
     EXPECT_EQ(1, Counters().primitives);
 
@@ -116,5 +127,5 @@ TEST_F(ProceduralDrawsTest, IndirectDrawsAndTheirRefusals)
                                         "Graphics.DrawProceduralIndirect with invalid buffer", "Can't do indirect Graphics.DrawProcedural"}),
               Errors());
     EXPECT_EQ(1, m_Device.CountCalls(kGfxOpDrawNullGeometryIndirect));
-    EXPECT_EQ(1, Counters().drawCalls);
+    EXPECT_EQ(1, Counters().draws);
 }

@@ -307,8 +307,15 @@ TEST_F(RenderTextureTest, MemorySizeOfCubesArraysAndMultisampled)
     EXPECT_EQ(memoryless.GetCountedMemorySize(), 0);
 
     const int64_t total = RenderTexture::GetTotalMemorySize();
+    const int64_t deviceBytes = m_Device.GetFrameStats().renderTextureBytes;
     plain.Release();
     EXPECT_EQ(RenderTexture::GetTotalMemorySize(), total - (64 * 32 * 8));
+    EXPECT_EQ(m_Device.GetFrameStats().renderTextureBytes, deviceBytes - (64 * 32 * 8));
+    ASSERT_TRUE(plain.Create());
+    EXPECT_EQ(m_Device.GetFrameStats().renderTextureBytes, deviceBytes);
+    plain.Release();
+    m_Device.ResetFrameStats();
+    EXPECT_EQ(m_Device.GetFrameStats().renderTextureBytes, deviceBytes - (64 * 32 * 8)) << "a reset keeps the render-texture memory";
 }
 
 TEST_F(RenderTextureTest, ReleasingTheActiveTargetWarnsAndDestroysInOrder)
@@ -452,13 +459,13 @@ TEST_F(RenderTextureTest, CopyFromActiveTargetCutsTheRectangleAndGrabsNothingWhe
 TEST_F(RenderTextureTest, OnlyAGrabThatHappensIsCountedInTheFrameStatistics)
 {
     RenderTexture& texture = NewRenderTexture(64, 32);
-    m_Device.GetFrameStats().ResetDrawStats();
+    m_Device.GetFrameStats().ResetAll();
     EXPECT_TRUE(texture.CopyFromActiveTarget(0, 0, 8, 8));
     EXPECT_TRUE(texture.CopyFromActiveTarget(-4, 0, 8, 8));
     EXPECT_FALSE(texture.CopyFromActiveTarget(-20, 0, 8, 8));
-    EXPECT_EQ(m_Device.GetFrameStats().draw.grabs, 2);
-    m_Device.GetFrameStats().ResetDrawStats();
-    EXPECT_EQ(m_Device.GetFrameStats().draw.grabs, 0);
+    EXPECT_EQ(m_Device.GetFrameStats().renderTargetSwitches, 2);
+    m_Device.GetFrameStats().ResetAll();
+    EXPECT_EQ(m_Device.GetFrameStats().renderTargetSwitches, 0);
 }
 
 TEST_F(RenderTextureTest, SetGlobalTextureBindsTheTextureWithUnitScaleAndZeroOffset)

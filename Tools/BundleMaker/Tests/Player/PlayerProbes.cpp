@@ -189,8 +189,8 @@ void FrameStatsProbe::Describe(managed::ClassBuilder<FrameStatsProbe>& d)
 void FrameStatsProbe::Update()
 {
     const VeltoAppController* controller = GetShellState().appController;
-    const GfxDeviceStats::DrawCounters counters = controller != nullptr ? controller->GetLastPresentStatistics().counters : GfxDeviceStats::DrawCounters{};
-    Log(kFrameStatsLine + std::to_string(counters.drawCalls) + kDynamicBatchesLine + std::to_string(counters.dynamicBatches));
+    const GfxFrameStats counters = controller != nullptr ? controller->GetLastPresentStatistics().counters : GfxFrameStats{};
+    Log(kFrameStatsLine + std::to_string(counters.draws) + kDynamicBatchesLine + std::to_string(counters.dynamicBatches));
 }
 
 MANAGED_CLASS_DEFINE(CommandBufferProbe)

@@ -590,7 +590,7 @@ protected:
 TEST_F(MetalDrawTest, AQuadDrawIsIndexedTrianglesAndCountsItsPrimitivesAndInstances)
 {
     Bind();
-    metal->GetFrameStats().ResetDrawStats();
+    metal->GetFrameStats().ResetAll();
     Draw(2, 8);
     Draw(3, 0, 0, 0);
     const std::vector<std::string> draws = Calls("drawIndexedPrimitives:");
@@ -598,9 +598,9 @@ TEST_F(MetalDrawTest, AQuadDrawIsIndexedTrianglesAndCountsItsPrimitivesAndInstan
     EXPECT_NE(draws[0].find(" 3 8 0 "), std::string::npos) << draws[0];
     EXPECT_EQ(draws[0].substr(draws[0].size() - 2), " 1");
     EXPECT_EQ(draws[1].substr(draws[1].size() - 2), " 1") << "no instances draws one";
-    EXPECT_EQ(metal->GetFrameStats().draw.primitives, 4);
-    EXPECT_EQ(metal->GetFrameStats().draw.drawCalls, 2);
-    EXPECT_EQ(metal->GetFrameStats().draw.batches, 2);
+    EXPECT_EQ(metal->GetFrameStats().primitives, 4);
+    EXPECT_EQ(metal->GetFrameStats().draws, 2);
+    EXPECT_EQ(metal->GetFrameStats().drawOperations, 2);
     EXPECT_EQ(GetMetalPrimitiveCount(4, 0), 0u);
     EXPECT_EQ(GetMetalPrimitiveCount(1, 5), 3u);
     const std::vector<std::string> streams = Calls("setVertexBuffer:offset:atIndex:");
@@ -1102,10 +1102,10 @@ TEST_F(MetalPreparedBatchTest, EachDrawGetsItsPerDrawSlotItsMeshAndItsMaterial)
     const MetalPreparedBatch batch = Batch({Command(kMetalBatchNextMesh | kMetalBatchMaterialChanged, material),
                                             Command(kMetalBatchInvertedWinding), Command(kMetalBatchNextMesh)},
                                            80, 0);
-    metal->GetFrameStats().ResetDrawStats();
+    metal->GetFrameStats().ResetAll();
     DrawBatch(batch);
     ASSERT_EQ(Calls("drawIndexedPrimitives:").size(), 3u);
-    EXPECT_EQ(metal->GetFrameStats().draw.primitives, 2 + 2 + 4) << "the third draw takes the third range, a quad";
+    EXPECT_EQ(metal->GetFrameStats().primitives, 2 + 2 + 4) << "the third draw takes the third range, a quad";
 
     // The per-draw data: one 128-byte slot per draw, each bound in its turn.
     MetalConstantBufferState& state = metal->ConstantBuffers();
