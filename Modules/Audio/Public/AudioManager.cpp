@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/AudioScriptBuffers.h"
 
 #include <algorithm>
@@ -569,6 +570,7 @@ void AudioManager::CloseSoundSystem()
     Object::FindAllObjectsOfType(TypeOf<AudioListener>(), objects);
     for (Object* object : objects)
         static_cast<AudioListener*>(object)->ReleaseFilters();
+    AudioSampleProviderChannel::ReleaseAll();
     for (audiokit::ChannelGroup** group :
          {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
         if (*group != nullptr)
