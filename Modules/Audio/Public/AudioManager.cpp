@@ -570,6 +570,8 @@ void AudioManager::CloseSoundSystem()
     Object::FindAllObjectsOfType(TypeOf<AudioListener>(), objects);
     for (Object* object : objects)
         static_cast<AudioListener*>(object)->ReleaseFilters();
+    for (ListNode<ReverbZone>& zone : m_ReverbZones)
+        zone.GetData()->ReleaseReverb();
     AudioSampleProviderChannel::ReleaseAll();
     for (audiokit::ChannelGroup** group :
          {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -939,8 +941,10 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseSoundSystem();
     StartSoundSystem(0);
-    // Clips, sources, listeners, script filters and reverb zones rebuild
-    // their kit objects here once they exist.
+    for (ListNode<ReverbZone>& zone : m_ReverbZones)
+        zone.GetData()->CreateReverb();
+    // Clips, sources, listeners and script filters rebuild their kit
+    // objects here once they exist.
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();
 }
