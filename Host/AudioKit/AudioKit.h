@@ -232,6 +232,22 @@ struct DSPState
 };
 using DSPReadCallback = Result (*)(DSPState* state, float* inBuffer, float* outBuffer, uint32_t length, int inChannels, int outChannels);
 using DSPCallback = Result (*)(DSPState* state);
+// A channel carrying the unit moved to a frame of its sound.
+using DSPSetPositionCallback = Result (*)(DSPState* state, uint32_t position);
+using DSPSetParameterCallback = Result (*)(DSPState* state, int index, float value);
+// valueText, when given, takes up to 16 bytes of the value as text.
+using DSPGetParameterCallback = Result (*)(DSPState* state, int index, float* value, char* valueText);
+
+// A unit's parameter as its description offers it (56 bytes).
+struct DSPParameterDesc
+{
+    float minimum;
+    float maximum;
+    float defaultValue;
+    char name[16];
+    char label[16];
+    const char* description;
+};
 
 struct DSPDescription
 {
@@ -242,6 +258,13 @@ struct DSPDescription
     DSPCallback release;
     DSPCallback reset;
     DSPReadCallback read;
+    DSPSetPositionCallback setPosition;
+    int numParameters;
+    // numParameters records, kept by the description's owner while units of
+    // it live.
+    const DSPParameterDesc* parameterDescs;
+    DSPSetParameterCallback setParameter;
+    DSPGetParameterCallback getParameter;
     void* userData;
 };
 
@@ -435,6 +458,13 @@ public:
     Result DisconnectFrom(DSP* other);
     Result DisconnectAll(bool inputs, bool outputs);
     Result Remove();
+    // Parameters by index, through the description's callbacks:
+    // kErrInvalidParam outside 0..numParameters-1, kErrUnsupported without
+    // the callback.
+    Result GetNumParameters(int* count);
+    Result GetParameterInfo(int index, DSPParameterDesc* description);
+    Result SetParameter(int index, float value);
+    Result GetParameter(int index, float* value, char* valueText, int textLength);
     // The channel group whose chain holds the unit (null when none holds it).
     Result GetChannelGroup(ChannelGroup** group);
     Result SetUserData(void* userData);

@@ -721,6 +721,9 @@ Result ChannelImpl::SetPosition(uint32_t position, uint32_t unit)
     self->position = frames;
     if (self->sound->streaming)
         self->sound->RestartStream(static_cast<uint64_t>(frames));
+    for (DSPImpl* dsp : self->dsps)
+        if (dsp->description.setPosition != nullptr)
+            dsp->description.setPosition(&dsp->state, static_cast<uint32_t>(frames));
     return kOk;
 }
 
@@ -1407,6 +1410,63 @@ Result DSP::Remove()
     {
         self->group->dsps.erase(std::remove(self->group->dsps.begin(), self->group->dsps.end(), self), self->group->dsps.end());
         self->group = nullptr;
+    }
+    return kOk;
+}
+
+Result DSP::GetNumParameters(int* count)
+{
+    if (count == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    *count = self->description.parameterDescs != nullptr ? std::max(self->description.numParameters, 0) : 0;
+    return kOk;
+}
+
+Result DSP::GetParameterInfo(int index, DSPParameterDesc* description)
+{
+    if (description == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (self->description.parameterDescs == nullptr || index < 0 || index >= self->description.numParameters)
+        return kErrInvalidParam;
+    *description = self->description.parameterDescs[index];
+    return kOk;
+}
+
+Result DSP::SetParameter(int index, float value)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= self->description.numParameters)
+        return kErrInvalidParam;
+    if (self->description.setParameter == nullptr)
+        return kErrUnsupported;
+    return self->description.setParameter(&self->state, index, value);
+}
+
+Result DSP::GetParameter(int index, float* value, char* valueText, int textLength)
+{
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (index < 0 || index >= self->description.numParameters || (valueText != nullptr && textLength < 1))
+        return kErrInvalidParam;
+    if (self->description.getParameter == nullptr)
+        return kErrUnsupported;
+    float read = 0.0f;
+    char text[16] = {};
+    const Result result = self->description.getParameter(&self->state, index, &read, text);
+    if (result != kOk)
+        return result;
+    if (value != nullptr)
+        *value = read;
+    if (valueText != nullptr)
+    {
+        const size_t length = std::min(static_cast<size_t>(textLength - 1), strnlen(text, sizeof(text)));
+        std::memcpy(valueText, text, length);
+        valueText[length] = '\0';
     }
     return kOk;
 }

@@ -1424,13 +1424,20 @@ void SystemImpl::MixBlock()
         if (channel->generator != nullptr)
         {
             DSPImpl& dsp = *channel->generator;
-            if (real && mix != nullptr && dsp.active && !dsp.bypass && dsp.description.read != nullptr && dsp.scratch.Resize(blockSize))
+            // A unit of its own channel count generates that many; a mono
+            // one feeds every output, wider ones map channel by channel.
+            const int made = dsp.description.channels > 0 ? dsp.description.channels : outputs;
+            const size_t madeSize = static_cast<size_t>(length) * static_cast<size_t>(made);
+            if (real && mix != nullptr && dsp.active && !dsp.bypass && dsp.description.read != nullptr &&
+                dsp.scratch.Resize(std::max(blockSize, madeSize)))
             {
+                if (scratch.size() < madeSize)
+                    scratch.resize(madeSize);
                 std::fill(scratch.begin(), scratch.end(), 0.0f);
-                dsp.description.read(&dsp.state, scratch.data(), dsp.scratch.Data(), length, outputs, outputs);
+                dsp.description.read(&dsp.state, scratch.data(), dsp.scratch.Data(), length, made, made);
                 for (uint32_t f = first; f < last; ++f)
                     for (int c = 0; c < outputs; ++c)
-                        mix[f * outputs + c] += dsp.scratch.Data()[f * outputs + c] * gain;
+                        mix[f * outputs + c] += dsp.scratch.Data()[f * made + (made == 1 ? 0 : c % made)] * gain;
             }
         }
         else if (channel->sound != nullptr && channel->sound->streaming)

@@ -172,6 +172,7 @@ struct ReadRecord
     float firstLeft = 0.0f;
     float firstRight = 0.0f;
     int calls = 0;
+    uint32_t position = 0;
 };
 ReadRecord s_Read;
 
@@ -228,6 +229,11 @@ TEST_F(KitTest, AChannelsOwnDSPRunsOverThatChannelAloneBeforeItsGroup)
     DSPDescription description{};
     std::snprintf(description.name, sizeof(description.name), "%s", "Double");
     description.read = &DoubleRead;
+    description.setPosition = [](DSPState*, uint32_t position)
+    {
+        s_Read.position = position;
+        return kOk;
+    };
     DSP* dsp = nullptr;
     ASSERT_EQ(kOk, system->CreateDSP(&description, &dsp));
     std::vector<float> left;
@@ -251,6 +257,9 @@ TEST_F(KitTest, AChannelsOwnDSPRunsOverThatChannelAloneBeforeItsGroup)
     ASSERT_EQ(kOk, dsp->SetBypass(true));
     block = Mix();
     EXPECT_NEAR(block[0], 0.25f, kTolerance);
+    // A position set on the channel reaches its unit in frames.
+    ASSERT_EQ(kOk, doubled->SetPosition(100, kTimePCM));
+    EXPECT_EQ(s_Read.position, 100u);
     // Released, the unit leaves the channel.
     ASSERT_EQ(kOk, dsp->SetBypass(false));
     EXPECT_EQ(kOk, dsp->Release());

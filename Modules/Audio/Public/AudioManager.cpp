@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/AudioScriptBuffers.h"
 
 #include <algorithm>
@@ -569,6 +570,9 @@ void AudioManager::CloseSoundSystem()
     Object::FindAllObjectsOfType(TypeOf<AudioListener>(), objects);
     for (Object* object : objects)
         static_cast<AudioListener*>(object)->ReleaseFilters();
+    for (ListNode<ReverbZone>& zone : m_ReverbZones)
+        zone.GetData()->ReleaseReverb();
+    AudioSampleProviderChannel::ReleaseAll();
     for (audiokit::ChannelGroup** group :
          {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
         if (*group != nullptr)
@@ -937,8 +941,10 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseSoundSystem();
     StartSoundSystem(0);
-    // Clips, sources, listeners, script filters and reverb zones rebuild
-    // their kit objects here once they exist.
+    for (ListNode<ReverbZone>& zone : m_ReverbZones)
+        zone.GetData()->CreateReverb();
+    // Clips, sources, listeners and script filters rebuild their kit
+    // objects here once they exist.
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/Seam.h"
+#include "Modules/Audio/Public/ReverbZone.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 
 class SoundManager;
@@ -191,6 +192,11 @@ public:
     void RemoveSource(AudioSourceLink& source);
     void AddListener(AudioListenerLink& listener) { m_Listeners.push_back(listener.node); }
     void RemoveListener(AudioListenerLink& listener) { listener.node.RemoveFromList(); }
+    // The reverb zones whose kit reverbs go with the kit's close and come
+    // back with its restart.
+    void AddReverbZone(ReverbZone& zone) { m_ReverbZones.push_back(zone.node); }
+    void RemoveReverbZone(ReverbZone& zone) { zone.node.RemoveFromList(); }
+    List<ListNode<ReverbZone>>& GetReverbZones() { return m_ReverbZones; }
     AudioListenerLink* GetActiveListener();
     // Kit listener 0 takes the attributes; the manager keeps the newest
     // listener's world-to-local matrix.
@@ -334,6 +340,7 @@ private:
     List<ListNode<AudioSourceLink>> m_Sources;
     List<ListNode<AudioListenerLink>> m_Listeners;
     List<ListNode<AudioSourceLink>> m_ScheduledSources;
+    List<ListNode<ReverbZone>> m_ReverbZones;
 
 public:
     const SessionRecord& GetSessionRecord() const { return m_Session; }

@@ -137,6 +137,37 @@ audiokit::Result ForwardRead(audiokit::DSPState* kitState, float* input, float* 
     return result;
 }
 
+audiokit::Result ForwardSetPosition(audiokit::DSPState* kitState, uint32_t position)
+{
+    UnitRecord* unit = nullptr;
+    const audiokit::Result found = UnitOf(kitState, unit);
+    if (found != audiokit::kOk)
+        return found;
+    const NativeAudioEffectDefinition& definition = unit->definition->GetDefinition();
+    return definition.setPosition != nullptr ? AsKitResult(definition.setPosition(&unit->state, position)) : audiokit::kOk;
+}
+
+audiokit::Result ForwardSetParameter(audiokit::DSPState* kitState, int index, float value)
+{
+    UnitRecord* unit = nullptr;
+    const audiokit::Result found = UnitOf(kitState, unit);
+    if (found != audiokit::kOk)
+        return found;
+    const NativeAudioEffectDefinition& definition = unit->definition->GetDefinition();
+    return definition.setFloatParameter != nullptr ? AsKitResult(definition.setFloatParameter(&unit->state, index, value)) : audiokit::kOk;
+}
+
+audiokit::Result ForwardGetParameter(audiokit::DSPState* kitState, int index, float* value, char* valueText)
+{
+    UnitRecord* unit = nullptr;
+    const audiokit::Result found = UnitOf(kitState, unit);
+    if (found != audiokit::kOk)
+        return found;
+    const NativeAudioEffectDefinition& definition = unit->definition->GetDefinition();
+    return definition.getFloatParameter != nullptr ? AsKitResult(definition.getFloatParameter(&unit->state, index, value, valueText))
+                                                   : audiokit::kOk;
+}
+
 dynamic_array<AudioPluginDefinitionHandle*>& Registry()
 {
     static dynamic_array<AudioPluginDefinitionHandle*> registry(kMemAudio);
@@ -149,7 +180,8 @@ bool SameName(const NativeAudioEffectDefinition& a, const NativeAudioEffectDefin
 }
 } // namespace
 
-AudioPluginDefinition::AudioPluginDefinition(const NativeAudioEffectDefinition& definition) : m_Parameters(kMemAudio)
+AudioPluginDefinition::AudioPluginDefinition(const NativeAudioEffectDefinition& definition)
+    : m_Parameters(kMemAudio), m_KitParameters(kMemAudio)
 {
     m_Definition = definition;
     m_Definition.name[sizeof(m_Definition.name) - 1] = '\0';
@@ -161,9 +193,41 @@ AudioPluginDefinition::AudioPluginDefinition(const NativeAudioEffectDefinition& 
     m_Description.release = &ForwardRelease;
     m_Description.reset = &ForwardReset;
     m_Description.read = &ForwardRead;
+    m_Description.setPosition = &ForwardSetPosition;
+    m_Description.setParameter = &ForwardSetParameter;
+    m_Description.getParameter = &ForwardGetParameter;
+    // The kit's parameter records, each with its own copy of the text.
+    m_KitParameters.resize_initialized(m_Parameters.size());
+    for (size_t i = 0; i < m_Parameters.size(); ++i)
+    {
+        const AudioEffectParameterDefinition& parameter = m_Parameters[i];
+        audiokit::DSPParameterDesc& kit = m_KitParameters[i];
+        kit.minimum = parameter.min;
+        kit.maximum = parameter.max;
+        kit.defaultValue = parameter.defaultValue;
+        std::memcpy(kit.name, parameter.name, sizeof(kit.name));
+        kit.name[sizeof(kit.name) - 1] = '\0';
+        std::memcpy(kit.label, parameter.unit, sizeof(kit.label));
+        kit.label[sizeof(kit.label) - 1] = '\0';
+        kit.description = nullptr;
+        if (parameter.description != nullptr)
+        {
+            const size_t length = std::strlen(parameter.description);
+            auto* text = static_cast<char*>(VELTO_MALLOC(kMemAudio, length + 1));
+            std::memcpy(text, parameter.description, length + 1);
+            kit.description = text;
+        }
+    }
+    m_Description.numParameters = static_cast<int>(m_KitParameters.size());
+    m_Description.parameterDescs = m_KitParameters.empty() ? nullptr : m_KitParameters.data();
 }
 
-AudioPluginDefinition::~AudioPluginDefinition() = default;
+AudioPluginDefinition::~AudioPluginDefinition()
+{
+    for (audiokit::DSPParameterDesc& kit : m_KitParameters)
+        if (kit.description != nullptr)
+            VELTO_FREE(kMemAudio, const_cast<char*>(kit.description));
+}
 
 void AudioPluginDefinition::Release()
 {

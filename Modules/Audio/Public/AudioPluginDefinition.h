@@ -123,6 +123,7 @@ private:
     audiokit::DSPDescription m_Description{};
     NativeAudioEffectDefinition m_Definition{};
     dynamic_array<AudioEffectParameterDefinition> m_Parameters;
+    dynamic_array<audiokit::DSPParameterDesc> m_KitParameters;
     std::atomic<int32_t> m_RefCount{1};
 };
 

@@ -234,10 +234,22 @@ void AudioSource::InitializeAmbisonicDecoder(const SoundChannel& handle)
     if (channel == nullptr || channel->m_PluginDSP != nullptr)
         return;
     channel->AttachPluginDSP(AudioPluginRegistry::kAmbisonicDecoder, m_AmbisonicData);
-    // The kit's units carry no parameters of their own: the decoder reads
-    // its values from the data block, where unread ones stay infinite.
-    if (channel->m_PluginDSP == nullptr)
+    audiokit::DSP* decoder = channel->m_PluginDSP;
+    if (decoder == nullptr)
+    {
         EmitLog(kNoAmbisonicDecoder, kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
+        return;
+    }
+    // Values set before go to the new decoder; the others are read from it.
+    dynamic_array<float>& parameters = m_AmbisonicData->parameters;
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const int index = static_cast<int>(i);
+        if (parameters[i] != std::numeric_limits<float>::infinity())
+            decoder->SetParameter(index, parameters[i]);
+        else if (float value = 0.0f; decoder->GetParameter(index, &value, nullptr, 0) == audiokit::kOk)
+            parameters[i] = value;
+    }
 }
 
 void AudioSource::UpdateAmbisonicData()

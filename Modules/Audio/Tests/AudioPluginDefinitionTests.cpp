@@ -213,4 +213,88 @@ TEST_F(AudioPluginDefinitionTest, ASideChainTargetAfterAGapSeesAZeroedBufferAndA
     s_ProcessResult = 0;
     EXPECT_EQ(unit->Release(), audiokit::kOk);
 }
+// A plug-in that keeps its parameters and position in its effect data.
+struct ParameterPlugin
+{
+    float values[2] = {0.0f, 0.0f};
+    uint32_t position = 0;
+};
+int32_t SetParameterOf(AudioEffectUnitState* state, int32_t index, float value)
+{
+    if (index < 0 || index > 1)
+        return 1;
+    static_cast<ParameterPlugin*>(state->effectData)->values[index] = value;
+    return 0;
+}
+int32_t GetParameterOf(AudioEffectUnitState* state, int32_t index, float* value, char* text)
+{
+    if (index < 0 || index > 1)
+        return 1;
+    *value = static_cast<ParameterPlugin*>(state->effectData)->values[index];
+    if (text != nullptr)
+        std::strcpy(text, "dB");
+    return 0;
+}
+int32_t SetPositionOf(AudioEffectUnitState* state, uint32_t position)
+{
+    static_cast<ParameterPlugin*>(state->effectData)->position = position;
+    return 0;
+}
+
+// The kit's unit offers the definition's parameters with their ranges and
+// texts and forwards setting, reading and positioning to the definition.
+TEST_F(AudioPluginDefinitionTest, AUnitForwardsItsParametersAndPositionToTheDefinition)
+{
+    Start();
+    AudioEffectParameterDefinition parameters[2]{};
+    std::strcpy(parameters[0].name, "Gain");
+    std::strcpy(parameters[0].unit, "dB");
+    parameters[0].description = "How loud";
+    parameters[0].min = -80.0f;
+    parameters[0].max = 20.0f;
+    parameters[0].defaultValue = 0.0f;
+    std::strcpy(parameters[1].name, "Width");
+    parameters[1].max = 1.0f;
+    NativeAudioEffectDefinition definition = Definition("Tuned");
+    definition.parameterCount = 2;
+    definition.parameters = parameters;
+    definition.setFloatParameter = &SetParameterOf;
+    definition.getFloatParameter = &GetParameterOf;
+    definition.setPosition = &SetPositionOf;
+    Offered() = {definition};
+    AudioPluginDefinitionHandle* handle = HandleNamed("Tuned");
+    ASSERT_NE(handle, nullptr);
+    // The handle keeps its own copy of the texts.
+    parameters[0].description = "changed";
+    ParameterPlugin plugin;
+    audiokit::DSP* unit = handle->CreateInstance(m_Manager->GetFMODSystem(), &plugin, nullptr, nullptr, nullptr);
+    ASSERT_NE(unit, nullptr);
+
+    int count = 0;
+    ASSERT_EQ(unit->GetNumParameters(&count), audiokit::kOk);
+    EXPECT_EQ(count, 2);
+    audiokit::DSPParameterDesc info{};
+    ASSERT_EQ(unit->GetParameterInfo(0, &info), audiokit::kOk);
+    EXPECT_STREQ(info.name, "Gain");
+    EXPECT_STREQ(info.label, "dB");
+    EXPECT_STREQ(info.description, "How loud");
+    EXPECT_EQ(info.minimum, -80.0f);
+    EXPECT_EQ(info.maximum, 20.0f);
+    EXPECT_EQ(unit->GetParameterInfo(2, &info), audiokit::kErrInvalidParam);
+
+    EXPECT_EQ(unit->SetParameter(1, 0.75f), audiokit::kOk);
+    EXPECT_EQ(plugin.values[1], 0.75f);
+    float value = 0.0f;
+    char text[8] = {};
+    EXPECT_EQ(unit->GetParameter(1, &value, text, sizeof(text)), audiokit::kOk);
+    EXPECT_EQ(value, 0.75f);
+    EXPECT_STREQ(text, "dB");
+    EXPECT_EQ(unit->SetParameter(2, 1.0f), audiokit::kErrInvalidParam) << "past the count";
+
+    audiokit::DSPState state{unit, nullptr};
+    ASSERT_NE(handle->GetKitDescription().setPosition, nullptr);
+    EXPECT_EQ(handle->GetKitDescription().setPosition(&state, 4410), audiokit::kOk);
+    EXPECT_EQ(plugin.position, 4410u);
+    EXPECT_EQ(unit->Release(), audiokit::kOk);
+}
 } // namespace

@@ -548,6 +548,18 @@ int32_t OfferRoutingSpatializer(NativeAudioEffectDefinition** list)
 // two parameters among the static plug-ins.
 AudioEffectParameterDefinition s_DecoderParameters[2]{};
 NativeAudioEffectDefinition s_RoutingDecoder{};
+// The decoder's parameters read 0.5 and 1.5 and record what they are set to.
+float s_DecoderSet[2] = {0.0f, 0.0f};
+int32_t SetDecoderParameter(AudioEffectUnitState*, int32_t index, float value)
+{
+    s_DecoderSet[index] = value;
+    return 0;
+}
+int32_t GetDecoderParameter(AudioEffectUnitState*, int32_t index, float* value, char*)
+{
+    *value = 0.5f + static_cast<float>(index);
+    return 0;
+}
 int32_t OfferRoutingDecoder(NativeAudioEffectDefinition** list)
 {
     *list = &s_RoutingDecoder;
@@ -564,6 +576,8 @@ void EnsureRoutingPlugins()
         s_RoutingDecoder.flags = kAudioEffectAmbisonicDecoder;
         s_RoutingDecoder.parameterCount = 2;
         s_RoutingDecoder.parameters = s_DecoderParameters;
+        s_RoutingDecoder.setFloatParameter = &SetDecoderParameter;
+        s_RoutingDecoder.getFloatParameter = &GetDecoderParameter;
         RegisterStaticPlugin({"RoutingDecoder", nullptr, nullptr, &OfferRoutingDecoder});
         return true;
     }();
@@ -669,8 +683,8 @@ TEST_F(AudioSourcePlaybackTest, TheSpatializerRestsWhileEveryChannelIsVirtual)
 }
 
 // An ambisonic clip without a decoder warns and plays as it is; with the
-// manager's decoder its channel carries the decoder, whose parameters start
-// unread.
+// manager's decoder its channel carries the decoder, whose parameters are
+// read from it once and given to the next one.
 TEST_F(AudioSourcePlaybackTest, AnAmbisonicClipGetsTheManagersDecoderOrWarnsAndPlays)
 {
     constexpr const char* kNoDecoder = "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created "
@@ -707,8 +721,17 @@ TEST_F(AudioSourcePlaybackTest, AnAmbisonicClipGetsTheManagersDecoderOrWarnsAndP
     const AudioSource::AmbisonicData* data = m_Source->GetAmbisonicData();
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->parameters.size(), 2u);
-    EXPECT_TRUE(std::isinf(data->parameters[0]) && std::isinf(data->parameters[1]));
+    EXPECT_EQ(data->parameters[0], 0.5f) << "read from the decoder";
+    EXPECT_EQ(data->parameters[1], 1.5f);
     EXPECT_EQ(data->volume, 1.0f);
+
+    // A later decoder is given the values read before.
+    s_DecoderSet[0] = s_DecoderSet[1] = 0.0f;
+    m_Source->Stop(true);
+    m_Source->Play(0.0);
+    m_Manager->Update();
+    EXPECT_EQ(s_DecoderSet[0], 0.5f);
+    EXPECT_EQ(s_DecoderSet[1], 1.5f);
     m_Source->Stop(true);
 }
 } // namespace
