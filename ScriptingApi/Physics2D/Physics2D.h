@@ -10,8 +10,8 @@
 #include "ScriptingApi/Core/Vector.h"
 
 // "VeltoEngine.Physics2DModule.dll": the managed face of the 2D physics
-// queries. The 2D physics engine lies behind the internal calls; until its
-// module registers them, they raise System.MissingMethodException.
+// queries and of the 2D collision messages. The 2D physics engine lies
+// behind the internal calls (Runtime/Export/Physics2D.bindings.h).
 namespace VeltoEngine
 {
 inline constexpr const char* kPhysics2DModuleAssembly = "VeltoEngine.Physics2DModule.dll";
