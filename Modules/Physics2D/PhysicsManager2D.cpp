@@ -20,6 +20,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -67,8 +68,16 @@ void UpdateEntry()
 
 void ReleaseScriptingObjects()
 {
-    // The managed collision objects come with the managed 2D physics
-    // classes; nothing is held until then.
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->ReleaseCollisionObjects();
+}
+
+ScriptingObjectRef CollisionArgument(void* record)
+{
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    if (manager == nullptr || record == nullptr)
+        return ScriptingObjectRef();
+    return manager->CreateCollision2D(*static_cast<const CollisionRecord2D*>(record));
 }
 
 uint64_t SystemBit(int32_t system)
@@ -112,6 +121,7 @@ void PhysicsManager2D::Initialize()
         callbacks.afterSceneUnload.Register(&RecreateEmptyWorlds);
     if (!callbacks.beforeDomainUnload.IsRegistered(&ReleaseScriptingObjects))
         callbacks.beforeDomainUnload.Register(&ReleaseScriptingObjects);
+    GetScriptComponentModules().collision2DToManaged = &CollisionArgument;
 
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
     m_RigidbodyPositionSystem = changes.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_T", kTransformChangePosition);
@@ -132,7 +142,9 @@ void PhysicsManager2D::Initialize()
 
 void PhysicsManager2D::Cleanup()
 {
-    ReleaseScriptingObjects();
+    if (GetScriptComponentModules().collision2DToManaged == &CollisionArgument)
+        GetScriptComponentModules().collision2DToManaged = nullptr;
+    m_Collision.Release();
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
     changes.UnregisterSystem(&m_RigidbodyPositionSystem);
     changes.UnregisterSystem(&m_RigidbodyRotationSystem);
@@ -684,6 +696,12 @@ GameObject* PhysicsManager2D::GetColliderEventTarget(InstanceID colliderID) cons
     if (Rigidbody2D* rigidbody = collider.FindAttachedRigidbody(false))
         return &rigidbody->GetGameObject();
     return collider.GetGameObjectPtr();
+}
+
+ScriptingObjectRef PhysicsManager2D::CreateCollision2D(const CollisionRecord2D& record)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return m_Collision.Create(record, settings != nullptr && settings->GetReuseCollisionCallbacks());
 }
 
 void PhysicsManager2D::FillContactPoints(const CollisionRecord2D& record, dynamic_array<ContactPoint2D>& out, Vector2f& relativeVelocity)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/InstanceID.h"
+#include "Modules/Physics2D/ManagedCollision2D.h"
 #include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Quaternion.h"
@@ -124,6 +125,11 @@ public:
     // The contact points of a collision record as the current collider sees
     // them (ids and the relative velocity of the collision as well).
     static void FillContactPoints(const CollisionRecord2D& record, dynamic_array<ContactPoint2D>& out, Vector2f& relativeVelocity);
+    // The managed Collision2D of a collision message, reusing one object and
+    // one contact array while the settings' "m_ReuseCollisionCallbacks" is
+    // on; null without the managed 2D physics classes.
+    ScriptingObjectRef CreateCollision2D(const CollisionRecord2D& record);
+    void ReleaseCollisionObjects() { m_Collision.Release(); }
 
     // The rigid-body records by game object.
     HashMap32<Rigidbody2D*>& GetRigidbodies() { return m_Rigidbodies; }
@@ -149,6 +155,7 @@ private:
     HashMap32<Rigidbody2D*> m_Rigidbodies;
     int32_t m_DefaultScene = -1;
     uint32_t m_NextSceneHandle = 0;
+    ManagedCollision2D m_Collision;
 };
 
 // The module's manager while it runs, else null.

@@ -284,6 +284,46 @@ void RaycastHit2D::Describe(managed::ClassBuilder<RaycastHit2D>& d)
 }
 MANAGED_CLASS_DEFINE(RaycastHit2D)
 
+ContactPoint2D* Collision2D::GetContactData() const
+{
+    const managed::Ref<ContactArray>& array = m_ReusedContacts ? m_ReusedContacts : m_FreshContacts;
+    return array ? array->Data() : nullptr;
+}
+
+void ContactPoint2D::Describe(managed::ClassBuilder<ContactPoint2D>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "ContactPoint2D", kPhysics2DModuleAssembly);
+    d.Field("m_Point", &ContactPoint2D::m_Point, kFieldAssembly);
+    d.Field("m_Normal", &ContactPoint2D::m_Normal, kFieldAssembly);
+    d.Field("m_RelativeVelocity", &ContactPoint2D::m_RelativeVelocity, kFieldAssembly);
+    d.Field("m_Separation", &ContactPoint2D::m_Separation, kFieldAssembly);
+    d.Field("m_NormalImpulse", &ContactPoint2D::m_NormalImpulse, kFieldAssembly);
+    d.Field("m_TangentImpulse", &ContactPoint2D::m_TangentImpulse, kFieldAssembly);
+    d.Field("m_OtherCollider", &ContactPoint2D::m_OtherCollider, kFieldAssembly);
+    d.Field("m_Collider", &ContactPoint2D::m_Collider, kFieldAssembly);
+    d.Field("m_OtherRigidbody", &ContactPoint2D::m_OtherRigidbody, kFieldAssembly);
+    d.Field("m_Rigidbody", &ContactPoint2D::m_Rigidbody, kFieldAssembly);
+    d.Field("m_Enabled", &ContactPoint2D::m_Enabled, kFieldAssembly);
+}
+MANAGED_CLASS_DEFINE(ContactPoint2D)
+
+void Collision2D::Describe(managed::ClassBuilder<Collision2D>& d)
+{
+    using namespace managed;
+    d.Name("VeltoEngine", "Collision2D", kPhysics2DModuleAssembly);
+    d.Field("m_OtherCollider", &Collision2D::m_OtherCollider, kFieldAssembly);
+    d.Field("m_Collider", &Collision2D::m_Collider, kFieldAssembly);
+    d.Field("m_OtherRigidbody", &Collision2D::m_OtherRigidbody, kFieldAssembly);
+    d.Field("m_Rigidbody", &Collision2D::m_Rigidbody, kFieldAssembly);
+    d.Field("m_RelativeVelocity", &Collision2D::m_RelativeVelocity, kFieldAssembly);
+    d.Field("m_Enabled", &Collision2D::m_Enabled, kFieldAssembly);
+    d.Field("m_ContactCount", &Collision2D::m_ContactCount, kFieldAssembly);
+    d.Field("m_ReusedContacts", &Collision2D::m_ReusedContacts, kFieldAssembly);
+    d.Field("m_FreshContacts", &Collision2D::m_FreshContacts, kFieldAssembly);
+}
+MANAGED_CLASS_DEFINE(Collision2D)
+
 void PhysicsScene2D::Describe(managed::ClassBuilder<PhysicsScene2D>& d)
 {
     using namespace managed;
@@ -345,6 +385,8 @@ void RegisterPhysics2DModuleClasses(managed::Image& image)
     image.Register<Collider2D>();
     image.Register<ContactFilter2D>();
     image.Register<RaycastHit2D>();
+    image.Register<ContactPoint2D>();
+    image.Register<Collision2D>();
     image.Register<PhysicsScene2D>();
     image.Register<Physics2D>();
 }

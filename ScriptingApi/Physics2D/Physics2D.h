@@ -10,8 +10,8 @@
 #include "ScriptingApi/Core/Vector.h"
 
 // "VeltoEngine.Physics2DModule.dll": the managed face of the 2D physics
-// queries. The 2D physics engine lies behind the internal calls; until its
-// module registers them, they raise System.MissingMethodException.
+// queries and of the 2D collision messages. The 2D physics engine lies
+// behind the internal calls (Runtime/Export/Physics2D.bindings.h).
 namespace VeltoEngine
 {
 inline constexpr const char* kPhysics2DModuleAssembly = "VeltoEngine.Physics2DModule.dll";
@@ -72,6 +72,53 @@ struct RaycastHit2D
     int32_t m_Collider = 0;
 };
 static_assert(sizeof(RaycastHit2D) == 36, "the engine writes 36-byte hit records");
+
+// One contact point of a 2D collision message as the hearing collider sees
+// it; the engine copies 56-byte elements of this layout.
+struct ContactPoint2D
+{
+    MANAGED_STRUCT(ContactPoint2D)
+
+    Vector2 m_Point{0.0f, 0.0f};
+    // From the other collider toward this one.
+    Vector2 m_Normal{0.0f, 0.0f};
+    // The other collider's body minus this collider's body.
+    Vector2 m_RelativeVelocity{0.0f, 0.0f};
+    float m_Separation = 0.0f;
+    float m_NormalImpulse = 0.0f;
+    float m_TangentImpulse = 0.0f;
+    int32_t m_OtherCollider = 0;
+    int32_t m_Collider = 0;
+    int32_t m_OtherRigidbody = 0;
+    int32_t m_Rigidbody = 0;
+    int32_t m_Enabled = 0;
+};
+static_assert(sizeof(ContactPoint2D) == 56, "the engine copies 56-byte contact points");
+
+// What a 2D collision message hands to its handler, written by the engine
+// field by field: the instance ids of both colliders and their bodies (0 for
+// none), and the points in whichever of the two arrays is set (the one the
+// engine reuses between messages, or one of this message's own); the first
+// `m_ContactCount` elements are valid.
+class Collision2D final : public managed::Object
+{
+    MANAGED_CLASS(Collision2D, managed::Object)
+
+public:
+    using ContactArray = managed::Array<ContactPoint2D>;
+
+    ContactPoint2D* GetContactData() const;
+
+    int32_t m_OtherCollider = 0;
+    int32_t m_Collider = 0;
+    int32_t m_OtherRigidbody = 0;
+    int32_t m_Rigidbody = 0;
+    Vector2 m_RelativeVelocity{0.0f, 0.0f};
+    int32_t m_Enabled = 0;
+    int32_t m_ContactCount = 0;
+    managed::Ref<ContactArray> m_ReusedContacts;
+    managed::Ref<ContactArray> m_FreshContacts;
+};
 
 struct PhysicsScene2D
 {

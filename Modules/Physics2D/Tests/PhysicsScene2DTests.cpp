@@ -8,6 +8,7 @@
 #include "Modules/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Misc/FrameState.h"
+#include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -274,6 +275,18 @@ TEST_F(Scene2DTest, GravityChangesWakeOnlyWhenThereIsGravity)
     EXPECT_EQ(DefaultScene().GetWorld()->m_Gravity.y, 0.0f);
     m_Manager->SetGravity(Vector2f(0.0f, -9.81f));
     EXPECT_TRUE(rigidbody.GetBody()->IsAwake());
+}
+
+TEST_F(Scene2DTest, ScriptsGetManagedCollisionsOnlyWhileTheManagerRuns)
+{
+    const ScriptComponentModules& modules = GetScriptComponentModules();
+    EXPECT_NE(modules.collision2DToManaged, nullptr);
+    // A message without its record has no collision object.
+    EXPECT_EQ(modules.collision2DToManaged(nullptr), nullptr);
+    m_Manager->Cleanup();
+    EXPECT_EQ(modules.collision2DToManaged, nullptr);
+    m_Manager->Initialize();
+    EXPECT_NE(modules.collision2DToManaged, nullptr);
 }
 
 TEST_F(Scene2DTest, ARecordSeenFromTheSecondColliderIsTurnedAround)

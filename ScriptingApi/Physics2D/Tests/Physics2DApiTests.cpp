@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Physics2D/Physics2D.h"
+#include "ScriptingApi/Physics2D/Tests/Physics2DApiTestSupport.h"
 #include "ScriptingApi/SharedInternals/SharedInternalsModule.h"
 
 namespace
@@ -222,3 +223,11 @@ TEST_F(Physics2DApiTest, ScenesCompareByHandleAndWriteIt)
     EXPECT_EQ(managed::String::ToUTF8(a.ToString().Get()), "(3)");
 }
 } // namespace
+
+namespace physics2dapitest
+{
+void EnsureEnvironment()
+{
+    EnsurePhysics2DApiEnvironment();
+}
+} // namespace physics2dapitest
