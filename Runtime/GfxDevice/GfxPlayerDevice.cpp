@@ -33,6 +33,12 @@ public:
         if (HasGfxDevice())
             GetGfxDevice().ResetFrameStats();
     }
+    // The application's load, once its first scene is in.
+    void RestartFrameTimer() override
+    {
+        if (HasGfxDevice())
+            GetGfxDevice().BeginFrameStatsTimer();
+    }
     bool GetSRGBWrite() override { return HasGfxDevice() && GetGfxDevice().GetSRGBWrite(); }
     void SetSRGBWrite(bool enable) override
     {

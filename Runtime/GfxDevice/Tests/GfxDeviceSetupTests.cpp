@@ -469,6 +469,10 @@ TEST_F(GfxDeviceSetupTest, ThePlayersViewChecksTheGPU)
                  "OpenGL ES 3.0 is required. Your GPU (Old GPU) or OpenGL ES drivers only supports OpenGL 2.0");
     caps.gles.glMajorVersion = 3;
     EXPECT_STREQ(GetPlayerGfxDevice().GetUnsupportedGpuReason(), "");
+    // The application's load starts the device's frame statistics timer.
+    EXPECT_FALSE(GetGfxDevice().GetFrameStats().timerRunning);
+    GetPlayerGfxDevice().RestartFrameTimer();
+    EXPECT_TRUE(GetGfxDevice().GetFrameStats().timerRunning);
     DestroyGfxDevice();
 
     // A view the player installed itself stays.
