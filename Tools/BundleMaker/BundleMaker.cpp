@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/GraphicsSettings/GraphicsSettings.h"
@@ -142,6 +143,9 @@ public:
         m_Objects.back().script = script.GetInstanceID();
         return pathID;
     }
+    // An object no file holds whose references are meant to be written as
+    // none (the holder a scene is made below).
+    void WriteReferencesAsNone(const Object& object) { m_WrittenAsNone.insert(object.GetInstanceID()); }
     // Appends bytes to the file's resource file (16-byte aligned) and
     // answers where they lie; false when the file would pass 4 GB.
     bool AddStreamedBytes(const std::vector<uint8_t>& bytes, StreamingInfo& info)
@@ -192,7 +196,10 @@ public:
         for (const PlacedObject& entry : other.m_Objects)
             m_Writer.MapInstanceID(entry.object->GetInstanceID(), fileID, entry.pathID);
     }
-    MadeFile Write()
+    // Writes the file; false, with the first reference this file cannot
+    // express, when an object refers to one placed in no file this one
+    // references (the player would read it as null).
+    bool Write(MadeFile& file, std::string& error)
     {
         std::map<InstanceID, int16_t> scriptTypes;
         for (const PlacedObject& entry : m_Objects)
@@ -213,13 +220,33 @@ public:
             else
                 m_Writer.AddObject(entry.pathID, *entry.object);
         }
-        MadeFile file;
+        std::vector<SerializedFileWriter::UnmappedReference> lost;
+        for (const SerializedFileWriter::UnmappedReference& unmapped : m_Writer.UnmappedReferences())
+            if (m_WrittenAsNone.count(unmapped.referenced) == 0)
+                lost.push_back(unmapped);
+        if (!lost.empty())
+        {
+            error = DescribeObject(lost.front().referrer) + " (path id " + std::to_string(lost.front().referrerPathID) + ") refers to " +
+                    DescribeObject(lost.front().referenced) + ", which lies in no file this one can refer to; it would be read as null";
+            if (lost.size() > 1)
+                error += " (" + std::to_string(lost.size() - 1) + " more such references)";
+            return false;
+        }
         file.name = m_Name;
         m_Writer.Write(file.bytes);
-        return file;
+        return true;
     }
 
 private:
+    // The class and name of an object, and its game object's for a component.
+    static std::string DescribeObject(InstanceID instanceID)
+    {
+        const Object* object = InstanceIDToObjectNoLoad(instanceID);
+        if (object == nullptr)
+            return "an object that no longer exists (instance id " + std::to_string(instanceID) + ")";
+        return std::string(object->GetType()->GetName()) + " \"" + object->GetName() + "\"";
+    }
+
     struct PlacedObject
     {
         int64_t pathID;
@@ -233,6 +260,7 @@ private:
     std::vector<PlacedObject> m_Objects;
     std::vector<uint8_t> m_StreamedBytes;
     int64_t m_NextPathID = 1;
+    std::set<InstanceID> m_WrittenAsNone;
 };
 
 std::string Quoted(const std::string& text)
@@ -931,6 +959,8 @@ bool DataFolderMaker::MakeScene(size_t index, FileLayout& layout)
     if (holder == nullptr)
         return Refuse(LevelFileName(index), "the scene could not be made");
     m_Made.AddRoot(holder);
+    layout.WriteReferencesAsNone(*holder);
+    layout.WriteReferencesAsNone(holder->GetTransform());
     for (size_t i = 0; i < scene.roots.size(); ++i)
     {
         const GameObjectDescription& root = scene.roots[i];
@@ -1063,19 +1093,25 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
         referenceResources(globalManagers);
         globalAssets.Reference(builtinResources, kBuiltinResourcesPath);
         referenceResources(globalAssets);
-        auto writeLayout = [&files](FileLayout& layout)
+        auto writeLayout = [this, &files](FileLayout& layout)
         {
-            files.push_back(layout.Write());
+            MadeFile file;
+            std::string reason;
+            if (!layout.Write(file, reason))
+                return Refuse(layout.GetName(), reason);
+            files.push_back(std::move(file));
             if (layout.HasResourceFile())
                 files.push_back(layout.WriteResourceFile());
+            return true;
         };
-        writeLayout(globalManagers);
-        writeLayout(globalAssets);
+        if (!writeLayout(globalManagers) || !writeLayout(globalAssets))
+            return false;
         if (withResources)
         {
             resources.Reference(globalAssets);
             resources.Reference(builtinResources, kBuiltinResourcesPath);
-            writeLayout(resources);
+            if (!writeLayout(resources))
+                return false;
         }
         for (size_t i = 0; i < m_Description.scenes.size(); ++i)
         {
@@ -1088,16 +1124,17 @@ bool DataFolderMaker::Make(ArchiveMode archive, std::vector<MadeFile>& files, st
             referenceResources(scene);
             for (const size_t other : readsSharedAssetsOf[i])
                 scene.Reference(*sharedAssets[other]);
-            writeLayout(scene);
+            if (!writeLayout(scene))
+                return false;
             sharedAssets[i]->Reference(globalAssets);
             sharedAssets[i]->Reference(builtinResources, kBuiltinResourcesPath);
             referenceResources(*sharedAssets[i]);
             for (const size_t other : readsSharedAssetsOf[i])
                 sharedAssets[i]->Reference(*sharedAssets[other]);
-            writeLayout(*sharedAssets[i]);
+            if (!writeLayout(*sharedAssets[i]))
+                return false;
         }
-        writeLayout(builtinResources);
-        return true;
+        return writeLayout(builtinResources);
     }();
     if (!made)
     {

@@ -180,10 +180,13 @@ uint32_t SerializedFileWriter::AddLiveObject(int64_t pathID, Object& object, Tra
     StreamBinaryWriter writer(flags);
     writer.GetCachedWriter().InitWrite(cache);
     SetThreadWriteIdentifierMapping(this);
+    m_Writing = &object;
+    m_WritingPathID = pathID;
     if (writeBinaryForm != nullptr)
         (*writeBinaryForm)(writer);
     else
         object.DispatchTransferWrite(writer);
+    m_Writing = nullptr;
     SetThreadWriteIdentifierMapping(nullptr);
     const uint64_t size = writer.GetCachedWriter().GetPosition();
     writer.GetCachedWriter().CompleteWriting();
@@ -206,7 +209,11 @@ void SerializedFileWriter::MapInstanceID(InstanceID instanceID, int32_t fileID, 
 LocalSerializedObjectIdentifier SerializedFileWriter::InstanceIDToLocalIdentifier(InstanceID instanceID)
 {
     const auto found = m_Identifiers.find(instanceID);
-    return found != m_Identifiers.end() ? found->second : LocalSerializedObjectIdentifier{};
+    if (found != m_Identifiers.end())
+        return found->second;
+    if (m_Writing != nullptr && instanceID != kInstanceIDNone)
+        m_Unmapped.push_back(UnmappedReference{m_Writing->GetInstanceID(), m_WritingPathID, instanceID});
+    return LocalSerializedObjectIdentifier{};
 }
 
 int32_t SerializedFileWriter::AddScriptType(int32_t fileIndex, int64_t localID)

@@ -29,7 +29,9 @@ class StreamBinaryWriter;
 // References between objects are written as (file id, path id): a live
 // object added maps its own instance id to (0, its path id); references to
 // objects added later, or to objects of other files, are mapped beforehand
-// (MapInstanceID). Unmapped references are written as null.
+// (MapInstanceID). Unmapped references are written as null; each one met
+// while a live object is written is kept (UnmappedReferences), so a maker
+// that must not lose a reference can refuse the file.
 class SerializedFileWriter : public IWriteIdentifierMapping
 {
 public:
@@ -59,6 +61,16 @@ public:
     // The identifier references to an instance id are written as.
     void MapInstanceID(InstanceID instanceID, int32_t fileID, int64_t pathID);
     LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID instanceID) override;
+    // A non-null reference a live object held that nothing mapped, so it was
+    // written as null: the object written, its path id and the instance id it
+    // referred to.
+    struct UnmappedReference
+    {
+        InstanceID referrer;
+        int64_t referrerPathID;
+        InstanceID referenced;
+    };
+    const dynamic_array<UnmappedReference>& UnmappedReferences() const { return m_Unmapped; }
     // Answers the index (file index 0 is the file itself, n its n-th external).
     int32_t AddScriptType(int32_t fileIndex, int64_t localID);
     // Answers the file id (1 for the first external).
@@ -104,6 +116,10 @@ private:
     dynamic_array<SerializedScriptType> m_ScriptTypes;
     dynamic_array<ExternalFileReference> m_Externals;
     std::map<InstanceID, LocalSerializedObjectIdentifier> m_Identifiers;
+    // The live object being written, while its references are mapped.
+    const Object* m_Writing = nullptr;
+    int64_t m_WritingPathID = 0;
+    dynamic_array<UnmappedReference> m_Unmapped;
 };
 
 // Reverses the byte order of an object's binary form in place, field by field

@@ -244,6 +244,35 @@ TEST_F(BundleMakerTest, ASceneReadsTheSharedAssetsAnotherSceneSharesWithIt)
     EXPECT_EQ(first->m_Assets[0].Get(), asset);
 }
 
+// A scene object that refers to an asset of another scene's shared assets,
+// which its scene does not read, cannot be written: the folder is refused,
+// naming the referring object and the referenced one, and nothing is made
+// rather than a reference the player would read as null.
+TEST_F(BundleMakerTest, AReferenceNoFileCanExpressRefusesTheFolder)
+{
+    GameObjectDescription link = Described("Link", Vector3f(0, 0, 0));
+    link.components.push_back({"BundleMakerTestLink",
+                               [](Component& component, const DescribedObjects& objects)
+                               { static_cast<BundleMakerTestLink&>(component).m_Asset = objects.FindAsset("First's own"); },
+                               ""});
+    DataFolderDescription description;
+    description.scenes.push_back({"Assets/Scenes/First.velto", {Described("First root", Vector3f(0, 0, 0))}});
+    description.scenes.push_back({"Assets/Scenes/Second.velto", {link}});
+    description.assets.push_back({"test-shared", "First's own", 0, "{}"});
+    std::vector<MadeFile> files;
+    std::string error;
+    EXPECT_FALSE(MakeDataFolderFiles(description, "test", ArchiveMode::kNone, files, error));
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(error.rfind("test: level1: ", 0), 0u) << error;
+    EXPECT_NE(error.find("BundleMakerTestLink \"Link\""), std::string::npos) << error;
+    EXPECT_NE(error.find("refers to BundleMakerTestAsset \"First's own\""), std::string::npos) << error;
+    EXPECT_NE(error.find("read as null"), std::string::npos) << error;
+
+    // Shared with the second scene, the same reference is written.
+    description.assets.back().alsoScenes = {1};
+    EXPECT_TRUE(MakeDataFolderFiles(description, "test", ArchiveMode::kNone, files, error)) << error;
+}
+
 TEST_F(BundleMakerTest, SceneHierarchyComesBackAsDescribed)
 {
     GameObjectDescription hidden = Described("Hidden", Vector3f(0, 0, 3));

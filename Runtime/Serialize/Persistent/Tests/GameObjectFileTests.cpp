@@ -79,6 +79,23 @@ protected:
     PathNamePersistentManager* m_Manager = nullptr;
 };
 
+// A reference to an object nothing mapped is written as null and kept with
+// the object that held it; null references and mapped ones are not kept.
+TEST_F(GameObjectFileTest, TheWriterKeepsTheReferencesItWroteAsNull)
+{
+    GameObject* root = CreateGameObject("Root", "Transform", nullptr);
+    SerializedFileWriter writer;
+    writer.MapInstanceID(root->GetInstanceID(), 0, 1);
+    writer.AddObject(1, *root);
+    ASSERT_EQ(writer.UnmappedReferences().size(), 1u);
+    EXPECT_EQ(writer.UnmappedReferences()[0].referrer, root->GetInstanceID());
+    EXPECT_EQ(writer.UnmappedReferences()[0].referrerPathID, 1);
+    EXPECT_EQ(writer.UnmappedReferences()[0].referenced, root->GetTransform().GetInstanceID());
+    // The transform's game object was mapped and its parent is null.
+    writer.AddObject(2, root->GetTransform());
+    EXPECT_EQ(writer.UnmappedReferences().size(), 1u);
+}
+
 TEST_F(GameObjectFileTest, GameObjectsReadBackTheirComponentsValuesAndChildren)
 {
     GameObject* root = CreateGameObject("Root", "Transform", nullptr);
