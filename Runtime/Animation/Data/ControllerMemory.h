@@ -163,6 +163,7 @@ struct StateMachineWorkspace
     // Set by the owner before each evaluation.
     const ValueArrayConstant* m_Values = nullptr;
     uint8_t* m_ConsumedTriggers = nullptr;
+    uint32_t m_ConsumedTriggerCount = 0;
     uint32_t m_MaxLeafCount = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Data/AvatarConstant.h"
 #include "Runtime/Animation/Data/ClipSampling.h"
+#include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Humanoid/ClipMotion.h"
 #include "Runtime/Animation/Humanoid/ClipMuscleValues.h"
 #include "Runtime/Animation/Humanoid/HumanPoseMirror.h"
@@ -434,7 +435,7 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEv
             range.stateInfo = m_StateInfo;
             range.clipInstanceID = m_Clip->GetInstanceID();
             range.weight = weight;
-            const float speed = m_Speed * (m_Transition != nullptr ? m_StateInfo.speedMultiplier : 1.0f);
+            const float speed = m_Speed * (m_StateMachine != nullptr ? m_StateInfo.speedMultiplier : 1.0f);
             range.effectiveSpeed = speed;
             range.loopEnd = true;
             const float length = ClipLength();
@@ -461,14 +462,15 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationClipEv
                 end -= length * (startCycles - endCycles);
             if (started)
                 start -= std::copysign(1e-6f, speed);
-            if (stopped && c.m_LoopTime && m_Transition != nullptr)
+            if (stopped && c.m_LoopTime && m_StateMachine != nullptr)
             {
                 float cycles = 0.0f;
-                const float transitionStart = m_Transition->transitionStartTime;
+                const float transitionStart = m_StateMachine->m_TransitionStartTime;
                 const float t = ComputeClipTime(c.m_LoopTime, position, cycles, std::signbit(transitionStart), transitionStart, c.m_StartTime,
                                                 c.m_StopTime, cycle, m_Speed);
                 const float k = (cycles != 0.0f && t == 0.0f) ? 1.0f : 0.0f;
-                const float d = m_Transition->fixedDuration ? m_Transition->transitionDuration : m_Transition->transitionDuration * length;
+                const float duration = m_StateMachine->m_TransitionDuration;
+                const float d = m_StateMachine->m_TransitionHasFixedDuration ? duration : duration * length;
                 float limit = t + length * k + d;
                 if (std::fabs(limit - c.m_StopTime) < 1e-6f)
                     limit = c.m_StopTime;

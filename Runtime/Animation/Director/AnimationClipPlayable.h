@@ -11,17 +11,8 @@ namespace gestalo
 struct ClipMemory;
 struct ClipMuscleConstant;
 struct ClipOutput;
+struct StateMachineMemory;
 } // namespace gestalo
-
-// What the clip playable reads of the transition of the state machine that
-// drives it, to end a looping clip's event range where the transition that
-// stops it ends.
-struct ClipPlayableTransition
-{
-    float transitionStartTime = 0.0f;
-    float transitionDuration = 0.0f;
-    bool fixedDuration = false;
-};
 
 // The leaf of every animation tree: plays one clip at its playable time. In
 // the two passes it samples the clip into the state it is given (root
@@ -72,8 +63,10 @@ public:
         m_PreviousTimeParameter = previous;
         m_CurrentTimeParameter = current;
     }
-    const ClipPlayableTransition* GetStateMachineTransition() const { return m_Transition; }
-    void SetStateMachineTransition(const ClipPlayableTransition* transition) { m_Transition = transition; }
+    // The memory of the state machine that drives the clip: its running
+    // transition ends a looping clip's event range where it ends.
+    const gestalo::StateMachineMemory* GetStateMachineMemory() const { return m_StateMachine; }
+    void SetStateMachineMemory(const gestalo::StateMachineMemory* memory) { m_StateMachine = memory; }
     const AnimatorStateInfoRecord& GetStateInfo() const { return m_StateInfo; }
     void SetStateInfo(const AnimatorStateInfoRecord& info) { m_StateInfo = info; }
     bool GetFootIK() const { return m_FootIK; }
@@ -111,7 +104,7 @@ private:
     bool m_WriteDefaultValues = true;
     float m_PreviousTimeParameter = -1.0f;
     float m_CurrentTimeParameter = -1.0f;
-    const ClipPlayableTransition* m_Transition = nullptr;
+    const gestalo::StateMachineMemory* m_StateMachine = nullptr;
     AnimatorStateInfoRecord m_StateInfo;
     AnimationClip* m_Clip = nullptr;
     bool m_FootIK = true;

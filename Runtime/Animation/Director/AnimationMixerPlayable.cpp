@@ -339,7 +339,7 @@ bool BlendTreeSetLeafTimes(AnimationBlendTreePlayable& tree, float duration, flo
         const float length = clip != nullptr ? clip->m_StopTime - clip->m_StartTime : 0.0f;
         input->SetTime(double(length * t));
         input->SetPreviousTime(length * previousNormalizedTime);
-        input->SetStateMachineTransition(tree.GetStateMachineTransition());
+        input->SetStateMachineMemory(tree.GetStateMachineMemory());
         input->SetWriteDefaultValues(tree.GetWriteDefaultValues());
         AnimatorStateInfoRecord info = input->GetStateInfo();
         info.normalizedTime = normalizedTime;

@@ -61,8 +61,8 @@ public:
     bool GetWriteDefaultValues() const { return m_WriteDefaultValues; }
     float GetStateSpeed() const { return m_StateSpeed; }
     uint32_t GetLeafCount() const { return m_LeafCount; }
-    const ClipPlayableTransition* GetStateMachineTransition() const { return m_Transition; }
-    void SetStateMachineTransition(const ClipPlayableTransition* transition) { m_Transition = transition; }
+    const gestalo::StateMachineMemory* GetStateMachineMemory() const { return m_StateMachine; }
+    void SetStateMachineMemory(const gestalo::StateMachineMemory* memory) { m_StateMachine = memory; }
     // How many inputs are clip inputs: all but a trailing input that is not
     // a clip playable.
     int GetClipInputCount() const;
@@ -73,7 +73,7 @@ private:
     bool m_WriteDefaultValues = false;
     float m_StateSpeed = 1.0f;
     uint32_t m_LeafCount = 0;
-    const ClipPlayableTransition* m_Transition = nullptr;
+    const gestalo::StateMachineMemory* m_StateMachine = nullptr;
 
     friend void BlendTreeAssignLeaves(AnimationBlendTreePlayable& tree, const gestalo::BlendTreeConstant* constant,
                                       const gestalo::StateConstant* state, const ClipSet* clips);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Runtime/Animation/ClipSetBindings.h"
+#include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Humanoid/MuscleCurveNames.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
@@ -202,6 +203,34 @@ TEST_F(ClipPlayableTest, ALoopingClipPlayedAcrossItsEndReportsAnEndBeyondItsStop
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NEAR(events[0].startTime, 0.9f, 1e-5f);
     EXPECT_NEAR(events[0].endTime, 1.2f, 1e-5f);
+}
+
+TEST_F(ClipPlayableTest, ALoopingClipLeftByATransitionEndsItsLastRangeWhereTheTransitionEnds)
+{
+    AnimationClip& clip = MakeClip(2.0f, true, true);
+    AnimationClipPlayable& playable = Bind({&clip}, &clip);
+    StateMachineMemory machine;
+    machine.m_TransitionStartTime = 0.25f;
+    machine.m_TransitionDuration = 0.25f;
+    playable.SetStateMachineMemory(&machine);
+    playable.SetStateInfo(AnimatorStateInfoRecord{});
+    // Normalized duration: from 0.5 s, a quarter of the clip more.
+    struct Case
+    {
+        bool fixedDuration;
+        float end;
+    } cases[] = {{false, 1.0f}, {true, 0.75f}};
+    for (const Case& c : cases)
+    {
+        machine.m_TransitionHasFixedDuration = c.fixedDuration;
+        playable.SetEventWeight(1.0f);
+        playable.SetTime(0.5);
+        playable.AdvanceTime(0.0);
+        playable.AdvanceTime(1.0);
+        dynamic_array<AnimationClipEventRange> events = Events(0.0f);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_NEAR(events[0].endTime, c.end, 1e-5f) << c.fixedDuration;
+    }
 }
 
 TEST_F(ClipPlayableTest, AStateWithATimeParameterReportsTheParameterValues)
