@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Animation/Data/StateMachineEvaluation.h"
+
 namespace gestalo
 {
 namespace
@@ -20,17 +22,6 @@ template <class T> T* NewZeroed(RuntimeBaseAllocator& allocator, uint32_t count)
     return array;
 }
 
-// The blend tree a state plays for one motion set, or null.
-const BlendTreeConstant* StateBlendTree(const StateConstant& state, uint32_t motionSet)
-{
-    if (motionSet >= state.m_BlendTreeConstantIndexCount)
-        return nullptr;
-    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
-    if (index < 0 || static_cast<uint32_t>(index) >= state.m_BlendTreeCount || state.m_BlendTreeConstantArray[index].IsNull())
-        return nullptr;
-    return state.m_BlendTreeConstantArray[index].Get();
-}
-
 template <class Measure> uint32_t LargestOverTrees(const StateMachineConstant& machine, Measure measure)
 {
     uint32_t largest = 0;
@@ -39,7 +30,7 @@ template <class Measure> uint32_t LargestOverTrees(const StateMachineConstant& m
         if (machine.m_StateConstantArray[s].IsNull())
             continue;
         for (uint32_t m = 0; m < machine.m_SynchronizedLayerCount; ++m)
-            if (const BlendTreeConstant* tree = StateBlendTree(*machine.m_StateConstantArray[s], m))
+            if (const BlendTreeConstant* tree = GetStateBlendTree(*machine.m_StateConstantArray[s], m))
                 largest = std::max(largest, measure(*tree));
     }
     return largest;
