@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
+
+// The response of one transmission: its status code (0 until the transport
+// sets it), its headers and its reason text.
+class StatusHelper
+{
+public:
+    StatusHelper() : m_ReasonText(kMemWebRequest) {}
+    virtual ~StatusHelper() = default;
+
+    virtual int64_t GetStatusCode() const { return m_StatusCode; }
+    virtual void SetStatusCode(int64_t code) { m_StatusCode = code; }
+    virtual bool IsHttpError() const { return m_StatusCode >= 400; }
+    virtual bool IsFinalResponse() const;
+    virtual bool IsRedirectCode() const;
+
+    // A redirect code, except that a 300 counts only when it names a "Location".
+    bool IsRedirect() const;
+
+    HeaderHelper& GetHeaders() { return m_Headers; }
+    const HeaderHelper& GetHeaders() const { return m_Headers; }
+    const core::string& GetReasonText() const { return m_ReasonText; }
+
+private:
+    int64_t m_StatusCode = 0;
+    HeaderHelper m_Headers;
+    core::string m_ReasonText;
+};
+
+bool IsRedirectStatusCode(int64_t code);
+
+// The reason phrase of a status code; "Unknown HTTP status" for codes the
+// table does not hold. Never null.
+const char* GetHttpStatusText(int64_t code);
+
+// The redirect limit of a request and the redirects it has followed.
+class RedirectHelper
+{
+public:
+    static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+    static constexpr uint32_t kDefaultLimit = 32;
+    static constexpr int kMaxLimit = 128;
+
+    // 29 when the limit is above 128 or below the redirects already followed;
+    // a negative limit means no limit. 0 otherwise.
+    int64_t SetRedirectLimit(int limit);
+
+    // Counts a redirect code; 18 when that passes a set limit, otherwise 0.
+    int64_t CountRedirect(int64_t code);
+
+    uint32_t GetLimit() const { return m_Limit; }
+    uint32_t GetCount() const { return m_Count; }
+
+private:
+    uint32_t m_Limit = kDefaultLimit;
+    uint32_t m_Count = 0;
+};
