@@ -5,9 +5,9 @@
 #include "Host/iOS/HostNumbers.h"
 
 const char* const kPlayerUsage =
-    "usage: velto-player --data DIR [--frames N | --seconds T] [--headless] [--api gles3|gles2|none] [--events FILE] "
-    "[--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE] [--screen WxH@S] [--model TEXT] [--home DIR] [--cameras LIST] "
-    "[--game-center FILE] [-- engine arguments]";
+    "usage: velto-player --data DIR [--frames N | --seconds T] [--headless] [--api gles3|gles2|metal|none] [--metal-calls FILE] "
+    "[--events FILE] [--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE] [--screen WxH@S] [--model TEXT] "
+    "[--home DIR] [--cameras LIST] [--game-center FILE] [-- engine arguments]";
 
 const char* const kPlayerOptionsHelp =
     "Runs the app on a Data folder made by BundleMaker. Exit 0 at a normal end, 1 when a start-up stage fails, 2 for a bad "
@@ -16,7 +16,9 @@ const char* const kPlayerOptionsHelp =
     "  --frames N              end after N frames\n"
     "  --seconds T             end after T seconds of the run's clock (virtual when headless)\n"
     "  --headless              no window even when a display is present: scripted events, surfaceless GL, virtual clock\n"
-    "  --api gles3|gles2|none  the rendering API (none: the null renderer; default: the build settings' list)\n"
+    "  --api gles3|gles2|metal|none  the rendering API (metal: the memory-backed Metal device, which records and draws "
+    "nothing; none: the null renderer; default: the build settings' list)\n"
+    "  --metal-calls FILE      with --api metal: FILE holds the last presented frame's recorded Metal calls, one a line\n"
     "  --events FILE           the scripted event feed (touches, keys, lifecycle, quit)\n"
     "  --screenshot-every K    write every K-th presented frame as DIR/frame_NNNNNN.png (with --out DIR)\n"
     "  --out DIR               the folder of --screenshot-every and of the feed's frame captures\n"
@@ -69,8 +71,9 @@ bool IsFolder(const std::string& path)
 
 bool TakesValue(const std::string& option)
 {
-    static const char* const kValued[] = {"--data",        "--frames",    "--seconds", "--api",   "--events", "--screenshot-every", "--out",
-                                          "--dump-frames", "--read-back", "--screen",  "--model", "--home",   "--cameras", "--game-center"};
+    static const char* const kValued[] = {"--data",    "--frames",      "--seconds",    "--api",    "--events", "--screenshot-every",
+                                          "--out",     "--dump-frames", "--read-back",  "--screen", "--model",  "--home",
+                                          "--cameras", "--game-center", "--metal-calls"};
     for (const char* valued : kValued)
         if (option == valued)
             return true;
@@ -124,7 +127,7 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
         else if (option == "--api")
         {
             parsed.api = value;
-            good = value == "gles3" || value == "gles2" || value == "none";
+            good = value == "gles3" || value == "gles2" || value == "metal" || value == "none";
         }
         else if (option == "--events")
             parsed.eventsFile = value;
@@ -144,6 +147,8 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
         }
         else if (option == "--read-back")
             parsed.readBackFile = value;
+        else if (option == "--metal-calls")
+            parsed.metalCallsFile = value;
         else if (option == "--screen")
             parsed.screen = value;
         else if (option == "--model")
@@ -176,6 +181,11 @@ bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* op
         *error = "--screenshot-every needs --out";
         return false;
     }
+    if (!parsed.metalCallsFile.empty() && parsed.api != "metal")
+    {
+        *error = "--metal-calls needs --api metal";
+        return false;
+    }
     *options = std::move(parsed);
     return true;
 }
@@ -189,6 +199,8 @@ bool PlayerApiCandidates(const PlayerOptions& options, std::vector<int>* candida
         candidates->push_back(3);
     else if (options.api == "gles2")
         candidates->push_back(2);
+    else if (options.api == "metal")
+        candidates->push_back(4);
     return true;
 }
 
@@ -198,8 +210,12 @@ std::vector<std::string> PlatformArguments(const PlayerOptions& options, const c
     if (options.headless)
         arguments.push_back("--headless");
     const std::pair<const char*, const std::string*> valued[] = {
-        {"--events", &options.eventsFile}, {"--screen", &options.screen}, {"--model", &options.model},
-        {"--home", &options.homeFolder},   {"--out", &options.outFolder}, {"--cameras", &options.cameras},
+        {"--events", &options.eventsFile},
+        {"--screen", &options.screen},
+        {"--model", &options.model},
+        {"--home", &options.homeFolder},
+        {"--out", &options.outFolder},
+        {"--cameras", &options.cameras},
         {"--game-center", &options.gameCenterFile},
     };
     for (const auto& [name, value] : valued)

@@ -5,7 +5,7 @@
 
 // The command line of velto-player:
 //   velto-player --data DIR [--frames N | --seconds T] [--headless]
-//                [--api gles3|gles2|none] [--events FILE]
+//                [--api gles3|gles2|metal|none] [--metal-calls FILE] [--events FILE]
 //                [--screenshot-every K --out DIR] [--dump-frames DIR] [--read-back FILE]
 //                [--screen WxH@S] [--model TEXT] [--home DIR] [--cameras LIST]
 //                [--game-center FILE] [-- engine arguments]
@@ -40,8 +40,11 @@ struct PlayerOptions
     long frames = 0;
     double seconds = 0.0;
     bool headless = false;
-    // Empty: the build settings' list.
+    // Empty: the build settings' list. "metal": the memory-backed Metal
+    // device (Shell/PlayerMetalRun.h).
     std::string api;
+    // --metal-calls, only with --api metal; empty: none.
+    std::string metalCallsFile;
     std::string eventsFile;
     long screenshotEvery = 0;
     std::string outFolder;
@@ -68,7 +71,7 @@ constexpr double kMaximumRunSeconds = 1000000.0;
 bool ParsePlayerCommandLine(int argc, const char* const* argv, PlayerOptions* options, std::string* error);
 
 // The shell API ids the player tries for its --api (gles3 [3], gles2 [2],
-// none []); false for no --api (the build settings decide).
+// metal [4], none []); false for no --api (the build settings decide).
 bool PlayerApiCandidates(const PlayerOptions& options, std::vector<int>* candidates);
 
 // The arguments the platform reads (program name first), and those the engine

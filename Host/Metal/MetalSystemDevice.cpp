@@ -13,6 +13,12 @@ struct SystemDevice
     CompletionMode mode = CompletionMode::Synchronous;
 };
 
+std::function<void(CommandBuffer*)>& TheCommitObserver()
+{
+    static std::function<void(CommandBuffer*)> observer;
+    return observer;
+}
+
 std::mutex& SystemDeviceLock()
 {
     static std::mutex lock;
@@ -29,13 +35,18 @@ std::optional<SystemDevice>& TheSystemDevice()
 Ref<Device> CreateSystemDefaultDevice()
 {
     std::optional<SystemDevice> device;
+    std::function<void(CommandBuffer*)> observer;
     {
         std::lock_guard<std::mutex> lock(SystemDeviceLock());
         device = TheSystemDevice();
+        observer = TheCommitObserver();
     }
     if (!device)
         return Ref<Device>();
-    return Device::Create(device->profile, device->mode);
+    Ref<Device> made = Device::Create(device->profile, device->mode);
+    if (observer)
+        made->setCommitObserver(std::move(observer));
+    return made;
 }
 
 void SetSystemDefaultDevice(const DeviceProfile& profile, CompletionMode mode)
@@ -48,6 +59,12 @@ void ClearSystemDefaultDevice()
 {
     std::lock_guard<std::mutex> lock(SystemDeviceLock());
     TheSystemDevice().reset();
+}
+
+void SetSystemDefaultDeviceCommitObserver(std::function<void(CommandBuffer*)> observer)
+{
+    std::lock_guard<std::mutex> lock(SystemDeviceLock());
+    TheCommitObserver() = std::move(observer);
 }
 
 bool HasSystemDefaultDevice()

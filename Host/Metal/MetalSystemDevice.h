@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Host/Metal/Metal.h"
 
 namespace mtl
@@ -13,4 +15,7 @@ Ref<Device> CreateSystemDefaultDevice();
 void SetSystemDefaultDevice(const DeviceProfile& profile, CompletionMode mode = CompletionMode::Synchronous);
 void ClearSystemDefaultDevice();
 bool HasSystemDefaultDevice();
+// Every device the system answers from then on follows its command buffers
+// with this observer (Device::setCommitObserver); an empty function: none.
+void SetSystemDefaultDeviceCommitObserver(std::function<void(CommandBuffer*)> observer);
 } // namespace mtl

@@ -116,11 +116,15 @@ void VeltoSetRenderingSurface(void* colorSurface, void* depthSurface)
 {
     if (VeltoIsEngineShutDown())
         return;
-    // Under Metal the pair becomes the Metal device's back buffer.
+    // Under Metal the pair becomes the Metal device's back buffer, through
+    // the device the engine draws with: under the threaded client the switch
+    // runs in order on the render thread, and the client's back-buffer
+    // records take the pair's size (the camera's clears read it).
     if (VeltoSelectedRenderingAPI() == apiMetal)
     {
-        if (GfxDeviceMetal* metal = GetMetalGfxDevice())
-            metal->SetBackBufferSurfaces(static_cast<RenderSurfaceBase*>(colorSurface), static_cast<RenderSurfaceBase*>(depthSurface));
+        if (GetMetalGfxDevice() != nullptr && HasGfxDevice())
+            GetGfxDevice().SetBackBufferSurfaces(static_cast<RenderSurfaceBase*>(colorSurface),
+                                                 static_cast<RenderSurfaceBase*>(depthSurface));
         return;
     }
     GetPlatformGLESDevice().SetBackBuffer(colorSurface, depthSurface);

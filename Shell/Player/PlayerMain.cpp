@@ -21,6 +21,7 @@
 #include "ScriptingApi/UI/ImmediateGUI.h"
 #include "Shell/Player/PlayerAssemblies.h"
 #include "Shell/PlayerCommandLine.h"
+#include "Shell/PlayerMetalRun.h"
 #include "Shell/PlayerScreenshots.h"
 #include "Shell/RenderPluginDelegate.h"
 #include "Shell/ShellPreparation.h"
@@ -118,9 +119,12 @@ int main(int argc, char** argv)
         options.outFolder = std::filesystem::absolute(options.outFolder).lexically_normal().string();
     if (!options.readBackFile.empty())
         options.readBackFile = std::filesystem::absolute(options.readBackFile).lexically_normal().string();
+    if (!options.metalCallsFile.empty())
+        options.metalCallsFile = std::filesystem::absolute(options.metalCallsFile).lexically_normal().string();
     if (options.screenshotEvery > 0)
     {
-        if (options.api == "none")
+        // The memory-backed Metal device draws no pixel to write.
+        if (options.api == "none" || options.api == "metal")
             return RefuseCommandLine("--screenshot-every and --dump-frames need a rendering API (--api gles2 or gles3)");
         if (!PrepareScreenshotFolder(options.outFolder, &error))
             return RefuseCommandLine(error);
@@ -128,11 +132,18 @@ int main(int argc, char** argv)
     }
     if (!options.readBackFile.empty())
     {
-        if (options.api == "none")
+        if (options.api == "none" || options.api == "metal")
             return RefuseCommandLine("--read-back needs a rendering API (--api gles2 or gles3)");
         if (!PrepareReadBackFile(options.readBackFile, &error))
             return RefuseCommandLine(error);
         WriteReadBackEveryFrame(options.readBackFile);
+    }
+
+    if (options.api == "metal")
+    {
+        if (!options.metalCallsFile.empty() && !PrepareMetalCallsFile(options.metalCallsFile, &error))
+            return RefuseCommandLine(error);
+        RunOnMemoryMetalDevice(options.metalCallsFile);
     }
 
     const char* program = argc > 0 ? argv[0] : "velto-player";

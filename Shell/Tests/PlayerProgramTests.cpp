@@ -45,8 +45,8 @@ TEST_F(PlayerProgramTest, AHeadlessRunStartsTheAudioKitOnTheNoSoundOutputAndDisa
 
     const std::string description = WriteFile("silent.json", R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}],
         "managers": {"AudioManager": {"m_DisableAudio": true}}})");
-    const ProgramRun made = player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM,
-                                                     "--out '" + m_Data + "' --description '" + description + "' --force", m_Root);
+    const ProgramRun made =
+        player_tests::RunProgram(VELTO_BUNDLE_MAKER_PROGRAM, "--out '" + m_Data + "' --description '" + description + "' --force", m_Root);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const ProgramRun silent = RunPlayer(DataArgument() + " --headless --api none --frames 120");
     ASSERT_EQ(silent.exitCode, 0) << silent.err;
@@ -78,9 +78,9 @@ TEST_F(PlayerProgramTest, HelpPrintsTheUsageAndEveryOptionOnStandardOutput)
             const ProgramRun run = RunPlayer(arguments);
             EXPECT_EQ(run.exitCode, 0) << arguments;
             EXPECT_EQ(run.out.rfind("usage: velto-player --data DIR", 0), 0u) << run.out;
-            for (const char* option : {"--data DIR", "--frames N", "--seconds T", "--headless", "--api gles3|gles2|none", "--events FILE",
-                                       "--screenshot-every K", "--out DIR", "--dump-frames DIR", "--read-back FILE", "--screen WxH@S",
-                                       "--model TEXT", "--home DIR", "-- ARGUMENTS", "-h, --help"})
+            for (const char* option : {"--data DIR", "--frames N", "--seconds T", "--headless", "--api gles3|gles2|metal|none",
+                                       "--metal-calls FILE", "--events FILE", "--screenshot-every K", "--out DIR", "--dump-frames DIR",
+                                       "--read-back FILE", "--screen WxH@S", "--model TEXT", "--home DIR", "-- ARGUMENTS", "-h, --help"})
                 EXPECT_NE(run.out.find("\n  " + std::string(option) + " "), std::string::npos) << option << " in " << run.out;
             EXPECT_EQ(run.err, "") << arguments;
         }
@@ -99,7 +99,8 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     unsigned char header[24] = {};
     file.read(reinterpret_cast<char*>(header), sizeof(header));
-    const auto word = [&](int at) { return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) | (uint32_t(header[at + 2]) << 8) | header[at + 3]; };
+    const auto word = [&](int at)
+    { return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) | (uint32_t(header[at + 2]) << 8) | header[at + 3]; };
     return {word(16), word(20)};
 }
 
@@ -148,8 +149,8 @@ TEST_F(PlayerProgramTest, TheLastFramesTextureReadBackEqualsTheScreenshotItWrote
 {
     const std::filesystem::path started = std::filesystem::current_path();
     std::filesystem::current_path(m_Root);
-    const ProgramRun run = RunPlayer(DataArgument() +
-                                     " --headless --api gles3 --frames 7 --screen 90x160@2 --screenshot-every 1 --out shots --read-back read-back.png");
+    const ProgramRun run = RunPlayer(
+        DataArgument() + " --headless --api gles3 --frames 7 --screen 90x160@2 --screenshot-every 1 --out shots --read-back read-back.png");
     std::filesystem::current_path(started);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("could not"), std::string::npos) << run.err;
@@ -196,7 +197,8 @@ TEST_F(PlayerProgramTest, AFeedWithATouchAndQuitEndsBeforeTheFrameCount)
 
 TEST_F(PlayerProgramTest, LifecycleLinesFollowTheFeedAndStartRunsOnce)
 {
-    const std::string feed = WriteFile("feed.txt", "0.5 resign\n0.6 background\n0.7 foreground\n0.8 activate\n0.9 memory-warning\n1.0 quit\n");
+    const std::string feed =
+        WriteFile("feed.txt", "0.5 resign\n0.6 background\n0.7 foreground\n0.8 activate\n0.9 memory-warning\n1.0 quit\n");
     const ProgramRun run = RunPlayer(DataArgument() + " --headless --api none --events '" + feed + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "-> applicationDidFinishLaunching()\n-> applicationDidBecomeActive()\n-> applicationWillResignActive()\n"
@@ -258,7 +260,7 @@ TEST_F(PlayerProgramTest, ABadCommandLineIsRefusedWithTheUsageLine)
         DataArgument() + " --seconds 2000000",
         DataArgument() + " --seconds 1e999",
         DataArgument() + " --screenshot-every 1e3 --out '" + m_Root + "'",
-        DataArgument() + " --api metal",
+        DataArgument() + " --api vulkan",
         DataArgument() + " --bogus",
         DataArgument() + " --frames 3 --seconds 2",
         DataArgument() + " --api none --screenshot-every 2 --out '" + m_Root + "'",

@@ -96,6 +96,9 @@ TEST(ShellTablesTest, PlayerOptionsSplitIntoPlatformAndEngineArguments)
     options.api = "gles3";
     PlayerApiCandidates(options, &candidates);
     EXPECT_EQ(candidates, std::vector<int>{3});
+    options.api = "metal";
+    PlayerApiCandidates(options, &candidates);
+    EXPECT_EQ(candidates, std::vector<int>{4});
     options.api.clear();
     EXPECT_FALSE(PlayerApiCandidates(options, &candidates));
 }

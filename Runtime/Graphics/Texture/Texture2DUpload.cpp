@@ -265,7 +265,10 @@ void Texture2D::UploadTexture(bool dontUseSubImage)
     {
         unscaledData->Release();
     }
-    mainData->Release();
+    // The main upload hands the device the data by pointer: under the
+    // threaded client the render thread reads it later, so the reference goes
+    // to the device, which drops it once the upload has run.
+    device.ReleaseSharedTextureData(mainData);
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         DropTextureData();

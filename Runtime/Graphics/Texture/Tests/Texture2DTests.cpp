@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
@@ -171,6 +172,44 @@ TEST_F(Texture2DTest, KeepsARequestedMipCountOnlyWithinTheFullChain)
         EXPECT_EQ(texture.CountMipmaps(), c.expected > 1 ? 9 : 1);
         Destroy(texture);
     }
+}
+
+// The shared data the device was handed for release, kept as a render
+// thread keeps it until the upload that reads it has run.
+std::vector<SharedTextureData*> s_HeldForDevice;
+void HoldSharedDataForDevice(SharedTextureData* data)
+{
+    s_HeldForDevice.push_back(data);
+}
+
+TEST_F(Texture2DTest, AnUnreadableTexturesUploadedPixelsLiveUntilTheDeviceReleasesThem)
+{
+    GetGraphicsCaps().npotSupport = 2;
+    Seam<GfxDeviceServices>::ScopedOverride deviceServices;
+    deviceServices->releaseSharedTextureData = &HoldSharedDataForDevice;
+    s_HeldForDevice.clear();
+    Texture2D& texture = NewTexture2D();
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr, 0));
+    SharedTextureData* data = texture.GetSharedTextureData();
+    std::memset(data->GetData(), 0x5A, 64);
+    texture.SetIsReadable(false);
+    m_Device.ClearLog();
+    texture.UploadTexture(false);
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    // The upload went by pointer (bit 0); the texture let its pixels go, and
+    // the reference of the upload went to the device.
+    EXPECT_NE(uploads[0]->Get<uint32_t>(8) & kTexture2DUploadAlways, 0u);
+    EXPECT_EQ(texture.GetSharedTextureData(), nullptr);
+    ASSERT_EQ(s_HeldForDevice, std::vector<SharedTextureData*>{data});
+    EXPECT_EQ(data->GetRefCount(), 1);
+    const uint8_t* pixels = uploads[0]->Get<const uint8_t*>(2);
+    EXPECT_EQ(pixels, data->GetData());
+    EXPECT_EQ(pixels[0], 0x5A);
+    EXPECT_EQ(pixels[63], 0x5A);
+    for (SharedTextureData* held : s_HeldForDevice)
+        held->Release();
+    s_HeldForDevice.clear();
 }
 
 TEST_F(Texture2DTest, AFailedInitialisationLeavesTheOldDataAndDeviceTexture)
