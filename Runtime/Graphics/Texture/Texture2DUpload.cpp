@@ -2,6 +2,7 @@
 
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MipSkipping.h"
 #include "Runtime/Graphics/Image/CrunchDecompression.h"
@@ -15,6 +16,19 @@
 // padded copies a device without suitable non-power-of-two support needs),
 // the upload itself, direct image uploads and the asynchronous upload of
 // stream data.
+
+
+// An upload's data reference goes to the device, which drops it through the
+// texture class's release once the upload has run. Where that release is not
+// installed (the class not initialised in this process) the device would keep
+// the reference for ever, so it is dropped here.
+static void HandSharedDataToDevice(GfxDevice& device, SharedTextureData* data)
+{
+    if (GetGfxDeviceServices().releaseSharedTextureData != nullptr)
+        device.ReleaseSharedTextureData(data);
+    else
+        data->Release();
+}
 
 namespace
 {
@@ -259,7 +273,7 @@ void Texture2D::UploadTexture(bool dontUseSubImage)
         InsertIntoTextureIdMap(unscaledTextureId, this);
         const bool unscaledIsNPOT = !Texture2DUploadIsPowerOfTwo(unscaledData->width) || !Texture2DUploadIsPowerOfTwo(unscaledData->height);
         m_TextureSettings.Apply(device, unscaledTextureId, dimension, HasMipMap(), colorSpace, GetShadowSamplingMode(), unscaledIsNPOT);
-        device.ReleaseSharedTextureData(unscaledData);
+        HandSharedDataToDevice(device, unscaledData);
     }
     else
     {
@@ -268,7 +282,7 @@ void Texture2D::UploadTexture(bool dontUseSubImage)
     // The main upload hands the device the data by pointer: under the
     // threaded client the render thread reads it later, so the reference goes
     // to the device, which drops it once the upload has run.
-    device.ReleaseSharedTextureData(mainData);
+    HandSharedDataToDevice(device, mainData);
     device.SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         DropTextureData();
