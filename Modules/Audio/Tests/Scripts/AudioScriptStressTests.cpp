@@ -92,6 +92,14 @@ protected:
         (void)ready;
         InstallAudioFilterSlots();
         Requests().Clear();
+        // Generations start at 1 in every run: a repeated run must not meet
+        // the last run's released ones.
+        {
+            std::lock_guard<std::mutex> guard(Filters().lock);
+            Filters().released.clear();
+            Filters().calls = 0;
+            Filters().callsAfterRelease = 0;
+        }
         m_Manager = CreateObjectFromCode<AudioManager>();
         m_Manager->AwakeAfterLoad(kAwakeCreated);
         ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
