@@ -64,7 +64,7 @@ void BM_BlendTreeUnderLayerMixerBesideSampledSums(benchmark::State& state)
         list.push_back(clips.back());
     }
     ClipSetBindings* bindings = CreateClipSetBindingsForClips(list, allocator);
-    const ValueArrayConstant* layout = bindings->clipSet->valueArray;
+    const ValueArrayConstant* layout = bindings->clipSet->m_Values;
     ValueArray* defaults = CreateValueArray(layout, allocator);
     ValueArrayMask* mask = CreateValueArrayMask(layout, allocator);
     ValueArrayMaskSetAll(*mask, true);

@@ -322,17 +322,17 @@ void FillEntryTables(ClipSetEntry& entry, const ClipCurves& curves, const ClipMu
     int32_t largestHumanCurve = -1;
     for (int32_t index : constant.m_IndexArray)
         largestHumanCurve = std::max(largestHumanCurve, index);
-    entry.curveCount = std::max(int32_t(animatedEnd), largestHumanCurve + 1);
-    entry.hasTables = true;
+    entry.m_CurveCount = uint32_t(std::max(int32_t(animatedEnd), largestHumanCurve + 1));
+    entry.m_HasTables = true;
 
-    entry.bindings.positionIndex = positions;
-    entry.bindings.quaternionIndex = quaternions;
-    entry.bindings.eulerIndex = eulers;
-    entry.bindings.rotationOrder = orders;
-    entry.bindings.scaleIndex = scales;
-    entry.bindings.floatIndex = floats;
-    entry.bindings.intIndex = ints;
-    entry.bindings.intLookupFlag = reinterpret_cast<const uint16_t*>(flags);
+    entry.m_Bindings.positionIndex = positions;
+    entry.m_Bindings.quaternionIndex = quaternions;
+    entry.m_Bindings.eulerIndex = eulers;
+    entry.m_Bindings.rotationOrder = orders;
+    entry.m_Bindings.scaleIndex = scales;
+    entry.m_Bindings.floatIndex = floats;
+    entry.m_Bindings.intIndex = ints;
+    entry.m_Bindings.intLookupFlag = reinterpret_cast<const uint16_t*>(flags);
 }
 
 void CopyObjectReferenceMapping(ClipSetEntry& entry, AnimationClip& clip, memory::RuntimeBaseAllocator& allocator)
@@ -343,19 +343,8 @@ void CopyObjectReferenceMapping(ClipSetEntry& entry, AnimationClip& clip, memory
         return;
     for (size_t i = 0; i < mapping.size(); ++i)
         ids[i] = mapping[i].GetInstanceID();
-    entry.objectReferenceCount = static_cast<uint32_t>(mapping.size());
-    entry.bindings.lookupTable = reinterpret_cast<const uint8_t*>(ids);
-}
-
-void FreeEntry(ClipSetEntry& entry, memory::RuntimeBaseAllocator& allocator)
-{
-    const void* tables[] = {entry.bindings.positionIndex, entry.bindings.quaternionIndex, entry.bindings.eulerIndex,
-                            entry.bindings.rotationOrder, entry.bindings.scaleIndex,      entry.bindings.floatIndex,
-                            entry.bindings.intIndex,      entry.bindings.intLookupFlag,   entry.bindings.lookupTable};
-    for (const void* table : tables)
-        if (table != nullptr)
-            allocator.Deallocate(const_cast<void*>(table));
-    entry = ClipSetEntry();
+    entry.m_ObjectReferenceCount = static_cast<uint32_t>(mapping.size());
+    entry.m_Bindings.lookupTable = reinterpret_cast<const uint8_t*>(ids);
 }
 
 uint32_t GravityWeightID()
@@ -367,34 +356,21 @@ uint32_t GravityWeightID()
 
 ClipSet* CreateClipSet(uint32_t clipCount, memory::RuntimeBaseAllocator& allocator)
 {
-    ClipSet* set = NewBlobRecord<ClipSet>(allocator);
-    if (set == nullptr)
-        return nullptr;
-    set->entries = AllocateArray<ClipSetEntry>(allocator, clipCount);
-    if (set->entries != nullptr)
-    {
-        set->clipCount = clipCount;
-        for (uint32_t i = 0; i < clipCount; ++i)
-            new (&set->entries[i]) ClipSetEntry();
-    }
-    return set;
+    return AllocateControllerClipBindings(clipCount, allocator);
 }
 
 void DestroyClipSet(ClipSet* set, memory::RuntimeBaseAllocator& allocator)
 {
     if (set == nullptr)
         return;
-    for (uint32_t i = 0; i < set->clipCount; ++i)
-        FreeEntry(set->entries[i], allocator);
-    if (set->entries != nullptr)
-        allocator.Deallocate(set->entries);
-    if (set->valueArray != nullptr)
-    {
-        if (set->valueArray->m_ValueArray.Get() != nullptr)
-            allocator.Deallocate(set->valueArray->m_ValueArray.Get());
-        allocator.Deallocate(set->valueArray);
-    }
-    allocator.Deallocate(set);
+    // The lookup tables are the builder's copies; the record frees the rest.
+    for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+        if (const uint8_t* lookup = set->m_Entries[i].m_Bindings.lookupTable; lookup != nullptr)
+        {
+            allocator.Deallocate(const_cast<uint8_t*>(lookup));
+            set->m_Entries[i].m_Bindings.lookupTable = nullptr;
+        }
+    DestroyControllerClipBindings(set, allocator);
 }
 
 ClipSetBindings* CreateClipSetBindings(const dynamic_array<int32_t>& clipIDs, memory::RuntimeBaseAllocator& allocator)
@@ -428,18 +404,18 @@ ClipSetBindings* CreateClipSetBindingsForClips(const dynamic_array<Object*>& cli
     ClipSet* set = CreateClipSet(clipCount, allocator);
     if (set == nullptr)
         return nullptr;
-    set->mode = 4;
+    set->m_ClipSetMode = 4;
     uint32_t remembered = 0;
-    for (uint32_t i = 0; i < clipCount && set->entries != nullptr; ++i)
+    for (uint32_t i = 0; i < clipCount && set->m_Entries != nullptr; ++i)
     {
         AnimationClip* clip = dynamic_cast<AnimationClip*>(clips[i]);
-        ClipSetEntry& entry = set->entries[i];
-        entry.clip = clip;
+        ClipSetEntry& entry = set->m_Entries[i];
+        entry.m_Clip = clip;
         const ClipMuscleConstant* constant = clip != nullptr ? clip->GetRuntimeMuscleClip() : nullptr;
         if (constant == nullptr)
             continue;
         if (HasMotionCurves(*constant) || HasRootCurves(*constant))
-            set->rootMotion = true;
+            set->m_HasRootMotion = 1;
         rememberedEntries[remembered] = &entry;
         rememberedCurves[remembered] = CurvesOf(*clip, *constant);
         CopyObjectReferenceMapping(entry, *clip, allocator);
@@ -559,13 +535,13 @@ ClipSetBindings* CreateClipSetBindingsForClips(const dynamic_array<Object*>& cli
             slots[n++] = slot;
         }
     }
-    set->valueArray = layout;
-    set->gravityWeightIndex = -1;
+    set->m_Values = layout;
+    set->m_GravityWeightIndex = -1;
     if (const int32_t slot = FindValueIndex(layout, GravityWeightID()); slot >= 0)
-        set->gravityWeightIndex = int32_t(layout->m_ValueArray.Get()[slot].m_Index);
+        set->m_GravityWeightIndex = int32_t(layout->m_ValueArray.Get()[slot].m_Index);
 
     for (uint32_t c = 0; c < remembered; ++c)
-        FillEntryTables(*rememberedEntries[c], rememberedCurves[c], *rememberedEntries[c]->clip->GetRuntimeMuscleClip(), keys,
+        FillEntryTables(*rememberedEntries[c], rememberedCurves[c], *rememberedEntries[c]->m_Clip->GetRuntimeMuscleClip(), keys,
                         keyOfBinding[c], counts, allocator);
 
     ClipSetBindings* bindings = NewBlobRecord<ClipSetBindings>(allocator);
@@ -588,15 +564,15 @@ namespace
 {
 const ValueArrayConstant* ValueLayoutOf(const ClipSetBindings& bindings)
 {
-    return bindings.clipSet != nullptr ? bindings.clipSet->valueArray : nullptr;
+    return bindings.clipSet != nullptr ? bindings.clipSet->m_Values : nullptr;
 }
 
 const ClipValueBindings* ClipValueBindingsOf(const ClipSetBindings& bindings, uint32_t clipIndex)
 {
     const ClipSet* set = bindings.clipSet;
-    if (set == nullptr || clipIndex >= set->clipCount || !set->entries[clipIndex].hasTables)
+    if (set == nullptr || clipIndex >= set->m_ClipCount || !set->m_Entries[clipIndex].m_HasTables)
         return nullptr;
-    return &set->entries[clipIndex].bindings;
+    return &set->m_Entries[clipIndex].m_Bindings;
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Binding/GenericBinding.h"
 #include "Runtime/Animation/Data/ClipValues.h"
+#include "Runtime/Animation/Data/ControllerMemory.h"
 #include "Runtime/Animation/Humanoid/BlobAllocators.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -20,33 +21,14 @@ struct ValueArrayConstant;
 // within 1e-6) in every clip that has them are kept once as defaults. All of
 // it lives in the builder's allocator and goes back through it in one pass.
 
-// One clip of the set. A missing clip's entry is all zero; a clip without a
-// compiled constant has only its clip. The tables (int16 curve positions,
-// -1 for a slot the clip does not animate; the order and flag tables start
-// at 0) are the clip-value readers' view; lookupTable holds the instance ids
-// of the clip's object-reference curve mapping.
-struct ClipSetEntry
-{
-    AnimationClip* clip = nullptr;
-    int32_t curveCount = 0;
-    gestalo::ClipValueBindings bindings;
-    uint32_t objectReferenceCount = 0;
-    // The clip has a compiled constant, so its tables were made.
-    bool hasTables = false;
-};
-
-struct ClipSet
-{
-    uint32_t clipCount = 0;
-    ClipSetEntry* entries = nullptr;
-    gestalo::ValueArrayConstant* valueArray = nullptr;
-    // Float index of the "GravityWeight" value, -1 without one.
-    int32_t gravityWeightIndex = -1;
-    // 4 once built; the animator copies it into its evaluation constant.
-    int32_t mode = -1;
-    // Some clip has motion or root curves.
-    bool rootMotion = false;
-};
+// One clip of the set and the set's clip table: the controller's clip
+// bindings record (gestalo::ControllerClipBindings, its last member). The
+// tables (int16 curve positions, -1 for a slot the clip does not animate;
+// the order and flag tables start at 0) are the clip-value readers' view;
+// the lookup table holds the instance ids of the clip's object-reference
+// curve mapping, made and freed here.
+using ClipSetEntry = gestalo::ControllerClipBindingEntry;
+using ClipSet = gestalo::ControllerClipBindings;
 
 template <class T> struct ClipSetList
 {
@@ -73,7 +55,7 @@ struct ClipSetBindings
     ClipSet* clipSet = nullptr;
 };
 
-// Entries zeroed, gravity index -1, mode -1.
+// Entries zeroed, gravity index -1, mode -1 (AllocateControllerClipBindings).
 ClipSet* CreateClipSet(uint32_t clipCount, gestalo::memory::RuntimeBaseAllocator& allocator);
 void DestroyClipSet(ClipSet* set, gestalo::memory::RuntimeBaseAllocator& allocator);
 

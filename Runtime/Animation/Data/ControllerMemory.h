@@ -210,25 +210,37 @@ struct ControllerWorkspace
 };
 
 // The value bindings of one clip of a controller's clip list. The eight index
-// tables are owned by the entry, the lookup table is not.
+// tables are owned by the entry, the lookup table is not (the binding set's
+// builder made it and frees it). A missing clip's entry is all zero; a clip
+// without a compiled constant has only its clip.
 struct ControllerClipBindingEntry
 {
     AnimationClip* m_Clip = nullptr;
-    uint32_t m_Count = 0;
+    // How many of the clip's curves are sampled: those past it are constant
+    // in every clip of the list.
+    uint32_t m_CurveCount = 0;
     ClipValueBindings m_Bindings;
+    // Run-time only, after the record's own fields: the length of the lookup
+    // table (object references) and whether the tables were made (the clip
+    // has a compiled constant).
+    uint32_t m_ObjectReferenceCount = 0;
+    bool m_HasTables = false;
 };
 
-// The bindings of every clip of a controller's clip list, filled by the
-// animator's binding step; the two int32 fields and the flag are its to set.
+// The bindings of every clip of a controller's clip list: the last member of
+// the binding set the controller keeps, filled by the binding set's builder.
 struct ControllerClipBindings
 {
     uint32_t m_ClipCount = 0;
     ControllerClipBindingEntry* m_Entries = nullptr;
     // The bound values; owned.
     ValueArrayConstant* m_Values = nullptr;
-    int32_t m_BoundField0 = -1;
-    int32_t m_BoundField1 = -1;
-    uint8_t m_BoundFlag = 0;
+    // Float index of the "GravityWeight" value, -1 without one.
+    int32_t m_GravityWeightIndex = -1;
+    // 4 once built; the animator copies it into its evaluation constant.
+    int32_t m_ClipSetMode = -1;
+    // Some clip has motion or root curves.
+    uint8_t m_HasRootMotion = 0;
 };
 
 // Null when the allocator answers null (nothing is left allocated then).

@@ -23,9 +23,9 @@ const ClipSetEntry* FindClipEntry(const ClipSetBindings* bindings, const Animati
     if (bindings == nullptr || bindings->clipSet == nullptr)
         return nullptr;
     const ClipSet& set = *bindings->clipSet;
-    for (uint32_t i = 0; i < set.clipCount; ++i)
-        if (set.entries[i].clip == clip)
-            return set.entries[i].hasTables ? &set.entries[i] : nullptr;
+    for (uint32_t i = 0; i < set.m_ClipCount; ++i)
+        if (set.m_Entries[i].m_Clip == clip)
+            return set.m_Entries[i].m_HasTables ? &set.m_Entries[i] : nullptr;
     return nullptr;
 }
 
@@ -119,7 +119,7 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvalConstant
         m_ClipConstant = clipConstant;
         m_EventWeight = 0.0f;
         m_HasMotionOrRootCurves |= gestalo::HasMotionCurves(*clipConstant) || gestalo::HasRootCurves(*clipConstant);
-        const ClipValueBindings& tables = entry->bindings;
+        const ClipValueBindings& tables = entry->m_Bindings;
         m_HasRootTransformCurves |= TableHas(tables.positionIndex, constant.rootPositionIndex) ||
                                     TableHas(tables.quaternionIndex, constant.rootRotationIndex) ||
                                     TableHas(tables.eulerIndex, constant.rootRotationIndex);
@@ -127,7 +127,7 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvalConstant
         m_ClipBinding = entry;
         const Clip& clip = *clipConstant->m_Clip.Get();
         const uint32_t total = GetClipCurveCount(*clipConstant);
-        const uint32_t count = constant.sampleAnimatedCurvesOnly ? std::min(total, uint32_t(std::max(entry->curveCount, 0))) : total;
+        const uint32_t count = constant.sampleAnimatedCurvesOnly ? std::min(total, entry->m_CurveCount) : total;
         m_ClipMemory = CreateClipMemory(clip, count, m_Allocator);
         m_SecondClipMemory = CreateClipMemory(clip, count, m_Allocator);
         m_ClipOutput = CreateClipOutput(clip, m_Allocator);
@@ -211,7 +211,7 @@ void AnimationClipPlayable::WriteRootAndFloats(const AnimationEvalConstant& cons
     const ValueArray* fallback = input.defaultValuesOverride != nullptr ? input.defaultValuesOverride : constant.defaultValues;
     if (!input.additive && !m_WriteDefaultValues && input.keptValues != nullptr)
         fallback = input.keptValues;
-    const ClipValueBindings& tables = m_ClipBinding->bindings;
+    const ClipValueBindings& tables = m_ClipBinding->m_Bindings;
     ValueArrayMask& mask = *state.valueMask;
     ValueArrayMaskClear(mask);
     ReadClipRootValues(constant.rootPositionIndex, constant.rootRotationIndex, constant.rootScaleIndex, fallback, m_ClipOutput->values,
@@ -237,7 +237,7 @@ void AnimationClipPlayable::SampleRootMotion(const AnimationEvalConstant& consta
 {
     if (!input.motionRequested && !constant.isHuman && !input.writeRoot)
         return;
-    const ClipValueBindings& tables = m_ClipBinding->bindings;
+    const ClipValueBindings& tables = m_ClipBinding->m_Bindings;
     GenericRootInput root;
     ResetGenericRootInput(root);
     if (input.motionRequested)
@@ -323,7 +323,7 @@ void AnimationClipPlayable::ProcessMotion(const AnimationEvalConstant& constant,
         DeltaScratch scratch(constant.valueLayout);
         if (scratch.Valid())
         {
-            ReadClipDeltaFloatValues(*m_ClipConstant, m_ClipBinding->bindings, *state.valueMask, *scratch.start, *scratch.stop,
+            ReadClipDeltaFloatValues(*m_ClipConstant, m_ClipBinding->m_Bindings, *state.valueMask, *scratch.start, *scratch.stop,
                                      *scratch.reference);
             if (input.additive)
                 ValueArraySubtractFloats(*scratch.reference, *state.valueMask, *state.values);
@@ -384,7 +384,7 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& consta
         const ValueArray* fallback = constant.defaultValues;
         if (!m_WriteDefaultValues && !input.additive && input.keptValues != nullptr)
             fallback = input.keptValues;
-        ReadClipValues(fallback, m_ClipOutput->values, m_ClipBinding->bindings, kClipSetLookupStride, *state.values, mask,
+        ReadClipValues(fallback, m_ClipOutput->values, m_ClipBinding->m_Bindings, kClipSetLookupStride, *state.values, mask,
                        !m_WriteDefaultValues, input.valueMask);
         const bool loopBlend = m_ClipConstant->m_LoopTime && m_ClipConstant->m_LoopBlend;
         if (input.additive || loopBlend)
@@ -392,7 +392,7 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationEvalConstant& consta
             DeltaScratch scratch(constant.valueLayout);
             if (scratch.Valid())
             {
-                ReadClipDeltaValues(*m_ClipConstant, m_ClipBinding->bindings, mask, *scratch.start, *scratch.stop, *scratch.reference);
+                ReadClipDeltaValues(*m_ClipConstant, m_ClipBinding->m_Bindings, mask, *scratch.start, *scratch.stop, *scratch.reference);
                 if (input.additive)
                     ValueArraySubtract(*scratch.reference, mask, *state.values);
                 if (loopBlend)

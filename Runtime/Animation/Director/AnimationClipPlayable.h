@@ -5,14 +5,16 @@
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Animation/Humanoid/ClipPreparation.h"
 
-struct ClipSetEntry;
 namespace gestalo
 {
 struct ClipMemory;
+struct ControllerClipBindingEntry;
 struct ClipMuscleConstant;
 struct ClipOutput;
 struct StateMachineMemory;
 } // namespace gestalo
+// One clip of the controller's clip table (ClipSetBindings.h).
+using ClipSetEntry = gestalo::ControllerClipBindingEntry;
 
 // The leaf of every animation tree: plays one clip at its playable time. In
 // the two passes it samples the clip into the state it is given (root

@@ -22,8 +22,8 @@ const ValueArray* BlendBase(const AnimationEvalConstant& constant, const Animati
 // evaluated one.
 const ValueArrayConstant* MaskLayout(const AnimationEvalConstant& constant)
 {
-    if (constant.bindings != nullptr && constant.bindings->clipSet != nullptr && constant.bindings->clipSet->valueArray != nullptr)
-        return constant.bindings->clipSet->valueArray;
+    if (constant.bindings != nullptr && constant.bindings->clipSet != nullptr && constant.bindings->clipSet->m_Values != nullptr)
+        return constant.bindings->clipSet->m_Values;
     return constant.valueLayout;
 }
 

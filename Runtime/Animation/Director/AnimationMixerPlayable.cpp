@@ -270,7 +270,7 @@ void BlendTreeAssignLeaves(AnimationBlendTreePlayable& tree, const BlendTreeCons
             continue;
         if (AnimationClipPlayable* input = tree.GetClipInput(leaf))
         {
-            AnimationClip* clip = clips != nullptr && node.m_ClipID < clips->clipCount ? clips->entries[node.m_ClipID].clip : nullptr;
+            AnimationClip* clip = clips != nullptr && node.m_ClipID < clips->m_ClipCount ? clips->m_Entries[node.m_ClipID].m_Clip : nullptr;
             BlendTreeSetClip(*input, clip);
             AnimatorStateInfoRecord info = input->GetStateInfo();
             info.nameHash = state->m_NameID;

@@ -5,13 +5,15 @@
 #include "Runtime/Animation/Data/BlendTreeWeights.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 
-struct ClipSet;
 class DirectorManager;
 class PlayableGraph;
 namespace gestalo
 {
 struct StateConstant;
+struct ControllerClipBindings;
 }
+// The controller's clip table (ClipSetBindings.h).
+using ClipSet = gestalo::ControllerClipBindings;
 
 // Blends its weighted inputs: each pass evaluates every input whose weight is
 // positive (and whose delay has run out) into a scratch state and adds the

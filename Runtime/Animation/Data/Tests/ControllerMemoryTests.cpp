@@ -240,12 +240,12 @@ TEST(ControllerMemory, ClipBindingsStartEmptyAndReleaseWhatTheyOwn)
     ASSERT_NE(bindings, nullptr);
     ASSERT_EQ(bindings->m_ClipCount, 2u);
     EXPECT_EQ(bindings->m_Entries[1].m_Clip, nullptr);
-    EXPECT_EQ(bindings->m_Entries[1].m_Count, 0u);
+    EXPECT_EQ(bindings->m_Entries[1].m_CurveCount, 0u);
     EXPECT_EQ(bindings->m_Entries[1].m_Bindings.floatIndex, nullptr);
     EXPECT_EQ(bindings->m_Values, nullptr);
-    EXPECT_EQ(bindings->m_BoundField0, -1);
-    EXPECT_EQ(bindings->m_BoundField1, -1);
-    EXPECT_EQ(bindings->m_BoundFlag, 0u);
+    EXPECT_EQ(bindings->m_GravityWeightIndex, -1);
+    EXPECT_EQ(bindings->m_ClipSetMode, -1);
+    EXPECT_EQ(bindings->m_HasRootMotion, 0u);
 
     // Two owned tables and the value constant with its entries; the lookup
     // table stays with its owner.

@@ -72,7 +72,7 @@ protected:
         for (AnimationClip* clip : bound)
             list.push_back(clip);
         m_Bindings = CreateClipSetBindingsForClips(list, m_Allocator);
-        const ValueArrayConstant* layout = m_Bindings->clipSet->valueArray;
+        const ValueArrayConstant* layout = m_Bindings->clipSet->m_Values;
         m_Defaults = CreateValueArray(layout, m_Allocator);
         for (uint32_t i = 0; i < m_Defaults->m_PositionCount; ++i)
             m_Defaults->m_PositionValues[i] = float3(9, 9, 9);

@@ -53,7 +53,7 @@ protected:
             list.push_back(clip);
         }
         m_Bindings = CreateClipSetBindingsForClips(list, m_Allocator);
-        const ValueArrayConstant* layout = m_Bindings->clipSet->valueArray;
+        const ValueArrayConstant* layout = m_Bindings->clipSet->m_Values;
         m_Defaults = CreateValueArray(layout, m_Allocator);
         m_Mask = CreateValueArrayMask(layout, m_Allocator);
         ValueArrayMaskSetAll(*m_Mask, true);

@@ -60,7 +60,7 @@ protected:
             list.push_back(clip);
         }
         m_Bindings = CreateClipSetBindingsForClips(list, m_Allocator);
-        const ValueArrayConstant* layout = m_Bindings->clipSet->valueArray;
+        const ValueArrayConstant* layout = m_Bindings->clipSet->m_Values;
         m_Defaults = CreateValueArray(layout, m_Allocator);
         m_Defaults->m_PositionValues[0] = float3(9, 9, 9);
         m_Mask = CreateValueArrayMask(layout, m_Allocator);

@@ -117,9 +117,9 @@ TEST(AnimationPlayableStress, ParallelGraphsOverSharedClipsMatchASerialRun)
     clips.push_back(a);
     clips.push_back(b);
     ClipSetBindings* bindings = CreateClipSetBindingsForClips(clips, allocator);
-    ValueArray* defaults = CreateValueArray(bindings->clipSet->valueArray, allocator);
+    ValueArray* defaults = CreateValueArray(bindings->clipSet->m_Values, allocator);
     AnimationEvalConstant constant;
-    constant.valueLayout = bindings->clipSet->valueArray;
+    constant.valueLayout = bindings->clipSet->m_Values;
     constant.defaultValues = defaults;
     constant.bindings = bindings;
     {
