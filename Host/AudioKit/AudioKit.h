@@ -496,6 +496,12 @@ protected:
     ~Reverb() = default;
 };
 
+// The synthetic recording driver: its name, and the signal it records, frame
+// n of a recording at a frequency (a 440 Hz sine of amplitude 0.5 from the
+// recording's start).
+constexpr const char* kSyntheticRecordDriverName = "Synthetic Microphone";
+float SyntheticRecordSample(uint64_t frame, int frequency);
+
 class System
 {
 public:
@@ -584,6 +590,10 @@ public:
     Result IsRecording(int driver, bool* recording);
     // Frames written since the start (modulo the sound's length).
     Result GetRecordPosition(int driver, uint32_t* position);
+    // Replaces the recording drivers by synthetic ones of these names and
+    // capability bits (tests); count -1 goes back to what the host setting
+    // VELTO_RECORD_DRIVER chooses (README.md).
+    Result SetSyntheticRecordDrivers(int count, const char* const* names, const uint32_t* caps);
     Result Set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward, const Vector* up);
     Result Get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     Result SetUserData(void* userData);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
@@ -262,6 +263,22 @@ public:
     // request).
     int GetOpenedOutput() const;
 
+    // Recording devices (AudioRecordDevices.cpp): the names in driver order,
+    // made unique with " 1", " 2" (the name map rebuilt); a name's driver (an
+    // empty name: the input device's, else 0; -1 for none); a recording into
+    // a new clip named "Microphone" (its instance id, 0 when none started)
+    // and the recording's position in frames. EndMicrophone stops the
+    // driver's recording, IsRecording tells whether it runs, GetDeviceCaps
+    // gives the frequencies it takes (0 and 0 without it).
+    std::vector<core::string> GetRecordDevices();
+    int32_t GetRecordDeviceIndex(const core::string& name);
+    SoundHandle::Instance* CreateRecordSound(int32_t driver, int32_t lengthSeconds, int32_t frequency, AudioClip* clip);
+    int32_t StartMicrophone(int32_t driver, bool loop, int32_t lengthSeconds, int32_t frequency);
+    uint32_t GetRecordPosition(int32_t driver);
+    void EndMicrophone(int32_t driver);
+    bool IsRecording(int32_t driver);
+    void GetDeviceCaps(int32_t driver, int32_t* minFrequency, int32_t* maxFrequency);
+
 private:
     void ApplyVolumeAndSettings();
 
@@ -341,6 +358,7 @@ private:
     List<ListNode<AudioListenerLink>> m_Listeners;
     List<ListNode<AudioSourceLink>> m_ScheduledSources;
     List<ListNode<ReverbZone>> m_ReverbZones;
+    std::map<core::string, int32_t> m_RecordDevices;
 
 public:
     const SessionRecord& GetSessionRecord() const { return m_Session; }
