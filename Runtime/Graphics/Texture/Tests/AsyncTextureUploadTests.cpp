@@ -115,6 +115,66 @@ TEST_F(AsyncTextureUploadTest, AStreamedTextureUploadsTheBytesOfItsResourceFile)
     EXPECT_EQ(m_Device.CountCalls(kGfxOpSetTextureName), 1);
 }
 
+// A cube stored in a resource file is read in the background and reaches
+// the device as one cube of its six faces, sampled with clamped wrapping
+// whatever its stored wrap modes say.
+TEST_F(AsyncTextureUploadTest, AStreamedCubemapUploadsItsSixFacesAsOneClampedCube)
+{
+    constexpr uint32_t kFace = 4 * 4 * 4;
+    std::vector<uint8_t> file(32 + 6 * kFace);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i < 32 ? 0xEE : 1 + (i - 32) / kFace);
+    const std::string path = WriteFile("streamed-cube.resS", file);
+
+    Cubemap& cube = NewTexture<Cubemap>("Streamed Cube");
+    ASSERT_TRUE(cube.InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1, nullptr, 0));
+    cube.SetIsReadable(false);
+    cube.GetSettings().m_WrapU = kTexWrapRepeat;
+    cube.GetSettings().m_WrapV = kTexWrapMirror;
+    cube.GetSettings().m_WrapW = kTexWrapRepeat;
+    cube.GetStreamData().path = path.c_str();
+    cube.GetStreamData().offset = 32;
+    cube.GetStreamData().size = 6 * kFace;
+    std::vector<uint8_t> uploaded;
+    m_Device.SetHook(
+        kGfxOpUploadTextureCube,
+        [](void* bytes, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+        {
+            const uint8_t* data = call.Get<const uint8_t*>(1);
+            static_cast<std::vector<uint8_t>*>(bytes)->assign(data, data + call.Get<uint32_t>(2));
+        },
+        &uploaded);
+    cube.AwakeFromLoadThreaded();
+    m_Device.ClearLog();
+    cube.AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    EXPECT_TRUE(cube.IsAsyncUploadFinished());
+    EXPECT_TRUE(Uploads().empty());
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpUploadTextureCube), 1);
+    const GfxRecordedCall* upload = nullptr;
+    const GfxRecordedCall* sampler = nullptr;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetOperation() == kGfxOpUploadTextureCube)
+            upload = &call;
+        if (call.GetOperation() == kGfxOpSetTextureParams && call.Get<TextureID>(0) == cube.GetTextureID())
+            sampler = &call;
+    }
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->Get<TextureID>(0), cube.GetTextureID());
+    EXPECT_EQ(upload->Get<uint32_t>(2), 6 * kFace);
+    EXPECT_EQ(upload->Get<uint32_t>(3), kFace);
+    EXPECT_EQ(upload->Get<int>(4), 4);
+    EXPECT_EQ(upload->Get<int>(6), 1);
+    EXPECT_EQ(uploaded, std::vector<uint8_t>(file.begin() + 32, file.end()));
+    ASSERT_NE(sampler, nullptr);
+    const TextureSamplerState& state = sampler->Get<const TextureSamplerState&>(1);
+    EXPECT_EQ(state.wrapU, kTexWrapClamp);
+    EXPECT_EQ(state.wrapV, kTexWrapClamp);
+    EXPECT_EQ(state.wrapW, kTexWrapClamp);
+    EXPECT_EQ(cube.GetSettings().m_WrapU, kTexWrapClamp);
+}
+
 TEST_F(AsyncTextureUploadTest, RangesPastTheirFileAndFailedReadsLogNameAndPath)
 {
     const std::string path = WriteFile("short.resS", std::vector<uint8_t>(100, 7));
