@@ -10,6 +10,7 @@
 
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
@@ -173,6 +174,86 @@ TEST_F(AsyncTextureUploadTest, AStreamedCubemapUploadsItsSixFacesAsOneClampedCub
     EXPECT_EQ(state.wrapV, kTexWrapClamp);
     EXPECT_EQ(state.wrapW, kTexWrapClamp);
     EXPECT_EQ(cube.GetSettings().m_WrapU, kTexWrapClamp);
+}
+
+namespace
+{
+// Unpacks any stream into six one-level 8 x 8 DXT1 faces, face i filled
+// with the byte i + 1.
+class SixFaceCrunchDecoder : public CrunchDecoder
+{
+public:
+    void* Open(const void*, uint32_t size) override
+    {
+        openedSize = size;
+        return this;
+    }
+    bool GetTextureInfo(void*, CrunchTextureInfo& info) override
+    {
+        info.width = 8;
+        info.height = 8;
+        info.levels = 1;
+        info.faces = 6;
+        info.userData0 = 1;
+        info.format = 0;
+        return true;
+    }
+    bool UnpackLevel(void*, void* const* destinations, uint32_t destinationSize, uint32_t, uint32_t) override
+    {
+        for (int face = 0; face < 6; ++face)
+            std::memset(destinations[face], face + 1, destinationSize);
+        return true;
+    }
+    bool Close(void*) override { return true; }
+    uint32_t openedSize = 0;
+};
+} // namespace
+
+// A crunched cube's stream holds all six faces: it is read once, whole, and
+// unpacked into six faces of one device cube.
+TEST_F(AsyncTextureUploadTest, AStreamedCrunchedCubemapReadsItsStreamOnceAndUploadsSixFaces)
+{
+    SixFaceCrunchDecoder decoder;
+    Seam<CrunchDecoder>::ScopedOverride crunch(&decoder);
+    constexpr uint32_t kStream = 40;
+    const std::string path = WriteFile("streamed-crunched-cube.resS", std::vector<uint8_t>(16 + kStream, 0x5A));
+
+    Cubemap& cube = NewTexture<Cubemap>("Crunched Cube");
+    ASSERT_TRUE(cube.InitTexture(8, 8, kTexFormatDXT1Crunched, 0, 6, 1, nullptr, 0));
+    cube.SetIsReadable(false);
+    cube.GetStreamData().path = path.c_str();
+    cube.GetStreamData().offset = 16;
+    cube.GetStreamData().size = kStream;
+    std::vector<uint8_t> uploaded;
+    m_Device.SetHook(
+        kGfxOpUploadTextureCube,
+        [](void* bytes, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+        {
+            const uint8_t* data = call.Get<const uint8_t*>(1);
+            static_cast<std::vector<uint8_t>*>(bytes)->assign(data, data + call.Get<uint32_t>(2));
+        },
+        &uploaded);
+    cube.AwakeFromLoadThreaded();
+    m_Device.ClearLog();
+    cube.AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    EXPECT_TRUE(cube.IsAsyncUploadFinished());
+    EXPECT_EQ(decoder.openedSize, kStream);
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpUploadTextureCube), 1);
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetOperation() != kGfxOpUploadTextureCube)
+            continue;
+        // The unpacking lays each face out as a full chain.
+        const uint32_t face = call.Get<uint32_t>(3);
+        EXPECT_EQ(face, CalculateFullMipChainDataSize(8, 8, kTexFormatDXT1));
+        EXPECT_EQ(call.Get<uint32_t>(2), 6 * face);
+        EXPECT_EQ(call.Get<int>(4), 8);
+        EXPECT_EQ(call.Get<GraphicsFormat>(5), GetGraphicsFormat(kTexFormatDXT1, false));
+    }
+    ASSERT_EQ(uploaded.size(), 6 * CalculateFullMipChainDataSize(8, 8, kTexFormatDXT1));
+    for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(uploaded[face * uploaded.size() / 6], face + 1) << face;
 }
 
 TEST_F(AsyncTextureUploadTest, RangesPastTheirFileAndFailedReadsLogNameAndPath)
