@@ -128,7 +128,9 @@ void FinishIo(TlsContext& context, int result, TlsErrorState* state)
         return;
     if (result == MBEDTLS_ERR_SSL_WANT_READ || result == MBEDTLS_ERR_SSL_WANT_WRITE)
         return RaiseError(state, kTlsErrorWouldBlock);
-    if (result == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY)
+    // A transport that ended without the close notification (its read
+    // callback answered 0 bytes) closed the connection all the same.
+    if (result == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || result == MBEDTLS_ERR_SSL_CONN_EOF)
     {
         context.closed = true;
         return RaiseError(state, kTlsErrorStreamClosed);

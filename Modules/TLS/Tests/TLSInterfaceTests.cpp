@@ -7,11 +7,13 @@
 
 #include "Modules/TLS/TLSInterface.h"
 #include "Modules/TLS/Tests/TLSTestIdentities.h"
+#include "Modules/TLS/Tests/TLSTestLink.h"
 
 namespace
 {
 using tls_test::Bytes;
 using tls_test::IdentityMaker;
+using tls_test::MemoryLink;
 
 const TlsInterface& Tls()
 {
@@ -257,6 +259,17 @@ TEST(TLSInterfaceTest, ExportGivesTheNeededLengthWithoutABufferAndRefusesASmallO
     EXPECT_EQ(Tls().ExportX509Der(second, copy.data(), copy.size() - 1, &state), 0u);
     EXPECT_EQ(state.code, kTlsErrorBufferOverflow);
 
+    List copied;
+    TlsErrorState copying = Tls().CreateErrorState();
+    Tls().AppendX509ToList(copied.list, second, &copying);
+    const TlsX509Ref copy0 = Tls().GetX509FromList(copied.Ref(), 0, &copying);
+    EXPECT_NE(copy0.handle, second.handle) << "a copy";
+    EXPECT_EQ(Tls().ExportX509Der(copy0, nullptr, 0, &copying), ids.ca.size());
+    EXPECT_EQ(Tls().GetX509FromList(copied.Ref(), 1, &copying).handle, 1u);
+    List empty;
+    EXPECT_EQ(Tls().GetX509FromList(empty.Ref(), 0, &copying).handle, 1u) << "an entry without data";
+    EXPECT_EQ(copying.code, kTlsErrorNone);
+
     TlsErrorState parsed = Tls().CreateErrorState();
     TlsX509List* single = tls::ParseX509ListDer(ids.localhost.data(), ids.localhost.size(), &parsed);
     EXPECT_NE(single, nullptr);
@@ -324,55 +337,6 @@ TEST(TLSInterfaceTest, ExplicitTrustGivesTheConvertedFlagsAndACallbackDecides)
     EXPECT_EQ(Tls().VerifyWithSystemTrust(chain.Ref(), "localhost", 9, nullptr, nullptr, &system), kTlsVerifyNotTrusted);
     EXPECT_EQ(system.code, kTlsErrorNone);
 }
-
-// Both ends of an in-process connection: what one end writes, the other
-// reads; an empty direction would block.
-struct MemoryLink
-{
-    std::deque<uint8_t> toServer;
-    std::deque<uint8_t> toClient;
-    struct End
-    {
-        std::deque<uint8_t>* in;
-        std::deque<uint8_t>* out;
-    };
-    End client{&toClient, &toServer};
-    End server{&toServer, &toClient};
-
-    MemoryLink() = default;
-    MemoryLink(const MemoryLink&) = delete;
-    MemoryLink& operator=(const MemoryLink&) = delete;
-    void Reset()
-    {
-        toServer.clear();
-        toClient.clear();
-    }
-
-    static size_t ReadEnd(void* data, uint8_t* buffer, size_t length, TlsErrorState* state)
-    {
-        End& end = *static_cast<End*>(data);
-        if (end.in->empty())
-        {
-            GetTlsInterface().RaiseError(state, kTlsErrorWouldBlock);
-            return 0;
-        }
-        size_t n = 0;
-        for (; n < length && !end.in->empty(); ++n)
-        {
-            buffer[n] = end.in->front();
-            end.in->pop_front();
-        }
-        return n;
-    }
-    static size_t WriteEnd(void* data, const uint8_t* bytes, size_t length, TlsErrorState*)
-    {
-        End& end = *static_cast<End*>(data);
-        end.out->insert(end.out->end(), bytes, bytes + length);
-        return length;
-    }
-    TlsCallbacks ClientCallbacks() { return {&ReadEnd, &WriteEnd, &client}; }
-    TlsCallbacks ServerCallbacks() { return {&ReadEnd, &WriteEnd, &server}; }
-};
 
 // A server with its certificate and a client expecting "localhost", driven
 // in turns until both handshakes end.
@@ -467,6 +431,7 @@ TEST_F(TLSContextTest, ATrustedServerCompletesTheHandshakeOnTls12AndTheEndsExcha
     ASSERT_TRUE(m_ClientOutcome.finished) << m_ClientOutcome.state.code;
     ASSERT_TRUE(m_ServerOutcome.finished) << m_ServerOutcome.state.code;
     EXPECT_EQ(m_ClientOutcome.result, kTlsVerifyOk);
+    EXPECT_EQ(m_ServerOutcome.result, kTlsVerifyNotDone) << "the server verified no client";
     TlsErrorState state = Tls().CreateErrorState();
     EXPECT_EQ(Tls().GetProtocol(m_Client, &state), kTlsProtocolTls12);
     EXPECT_EQ(Tls().GetProtocol(m_Server, &state), kTlsProtocolTls12);
