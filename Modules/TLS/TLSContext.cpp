@@ -129,7 +129,8 @@ void FinishIo(TlsContext& context, int result, TlsErrorState* state)
     if (result == MBEDTLS_ERR_SSL_WANT_READ || result == MBEDTLS_ERR_SSL_WANT_WRITE)
         return RaiseError(state, kTlsErrorWouldBlock);
     // A transport that ended without the close notification (its read
-    // callback answered 0 bytes) closed the connection all the same.
+    // callback answered 0 bytes) closed the connection all the same. (A
+    // read of application data answers such an end as 0 bytes.)
     if (result == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY || result == MBEDTLS_ERR_SSL_CONN_EOF)
     {
         context.closed = true;

@@ -1,5 +1,7 @@
-#include <deque>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -452,9 +454,23 @@ TEST_F(TLSContextTest, ATrustedServerCompletesTheHandshakeOnTls12AndTheEndsExcha
     TlsErrorState closed = Tls().CreateErrorState();
     EXPECT_EQ(Tls().Read(m_Server, buffer, sizeof(buffer), &closed), 0u);
     EXPECT_EQ(closed.code, kTlsErrorStreamClosed);
+    EXPECT_EQ(state.code, kTlsErrorNone);
     TlsErrorState afterClose = Tls().CreateErrorState();
     EXPECT_EQ(Tls().Write(m_Client, buffer, 1, &afterClose), 0u);
     EXPECT_EQ(afterClose.code, kTlsErrorStreamClosed);
+}
+
+TEST_F(TLSContextTest, ATransportThatEndsDuringTheHandshakeClosesTheContext)
+{
+    MakeClient();
+    m_Link.client.ended = true;
+    TlsErrorState ended = Tls().CreateErrorState();
+    EXPECT_EQ(Tls().ProcessHandshake(m_Client, &ended), kTlsVerifyFatalError);
+    EXPECT_EQ(ended.code, kTlsErrorStreamClosed);
+    uint8_t buffer[16];
+    TlsErrorState after = Tls().CreateErrorState();
+    EXPECT_EQ(Tls().Read(m_Client, buffer, sizeof(buffer), &after), 0u);
+    EXPECT_EQ(after.code, kTlsErrorStreamClosed);
 }
 
 TEST_F(TLSContextTest, ServerCertificatesForAnotherNameOrExpiredFailVerification)

@@ -20,6 +20,8 @@ struct MemoryLink
     {
         std::deque<uint8_t>* in;
         std::deque<uint8_t>* out;
+        // The transport has ended: reads answer 0 bytes.
+        bool ended = false;
     };
     End client{&toClient, &toServer};
     End server{&toServer, &toClient};
@@ -31,11 +33,15 @@ struct MemoryLink
     {
         toServer.clear();
         toClient.clear();
+        client.ended = false;
+        server.ended = false;
     }
 
     static size_t ReadEnd(void* data, uint8_t* buffer, size_t length, TlsErrorState* state)
     {
         End& end = *static_cast<End*>(data);
+        if (end.in->empty() && end.ended)
+            return 0;
         if (end.in->empty())
         {
             GetTlsInterface().RaiseError(state, kTlsErrorWouldBlock);
