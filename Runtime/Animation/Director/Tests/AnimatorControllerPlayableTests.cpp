@@ -10,6 +10,7 @@
 #include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Director/Tests/ControllerPlayableTestSupport.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -19,82 +20,7 @@ using namespace gestalo;
 
 namespace controller_playable_tests
 {
-uint32_t Hash(const char* name)
-{
-    return ComputeCrc32(name, std::strlen(name));
-}
-
-const uint32_t kSpeed = Hash("Speed"), kCount = Hash("Count"), kWaving = Hash("Waving"), kJump = Hash("Jump");
-const uint32_t kIdle = Hash("Base.Idle"), kWave = Hash("Base.Wave");
-constexpr float kNoTime = -std::numeric_limits<float>::infinity();
-
-struct LayerSetup
-{
-    float defaultWeight = 1.0f;
-    uint32_t motionSet = 0;
-    int32_t blending = 0;
-    bool affectsTiming = false;
-};
-
-// A controller over one state machine of two states, "Idle" (0) and "Wave"
-// (1), with a float "Speed", an int "Count", a bool "Waving" and a trigger
-// "Jump"; Idle goes to Wave while "Waving" holds or on "Jump", over a
-// quarter second. Each layer of the list plays the state machine in its
-// motion set.
-void FillController(AnimatorController& controller, const std::vector<LayerSetup>& layers)
-{
-    memory::ChainedAllocator& allocator = controller.GetAllocator();
-    ControllerConstant* constant = NewBlobRecord<ControllerConstant>(allocator);
-    ValueArrayConstant* values = NewBlobRecord<ValueArrayConstant>(allocator);
-    BlobArrayResize(values->m_ValueArray, values->m_Count, allocator, 4);
-    values->m_ValueArray[0] = {kSpeed, kFloatValue, 0};
-    values->m_ValueArray[1] = {kCount, kIntValue, 0};
-    values->m_ValueArray[2] = {kWaving, kBoolValue, 0};
-    values->m_ValueArray[3] = {kJump, kTriggerValue, 1};
-    constant->m_Values.Set(values);
-    constant->m_DefaultValues.Set(CreateValueArray(values, allocator));
-    constant->m_DefaultValues->m_FloatValues[0] = 0.5f;
-
-    AddTestRecords(constant->m_LayerArray, constant->m_LayerCount, uint32_t(layers.size()), allocator);
-    uint32_t motionSets = 1;
-    for (uint32_t i = 0; i < layers.size(); ++i)
-    {
-        LayerConstant& layer = *constant->m_LayerArray[i];
-        layer.m_DefaultWeight = layers[i].defaultWeight;
-        layer.m_StateMachineSynchronizedLayerIndex = layers[i].motionSet;
-        layer.m_LayerBlendingMode = layers[i].blending;
-        layer.m_SyncedLayerAffectsTiming = layers[i].affectsTiming;
-        motionSets = std::max(motionSets, layers[i].motionSet + 1);
-    }
-    StateMachineConstant& machine = *AddTestRecords(constant->m_StateMachineArray, constant->m_StateMachineCount, 1, allocator);
-    machine.m_SynchronizedLayerCount = motionSets;
-    AddTestRecords(machine.m_StateConstantArray, machine.m_StateCount, 2, allocator);
-    const uint32_t ids[] = {kIdle, kWave};
-    for (uint32_t s = 0; s < 2; ++s)
-    {
-        StateConstant& state = *machine.m_StateConstantArray[s];
-        state.m_FullPathID = ids[s];
-        state.m_NameID = Hash(s == 0 ? "Idle" : "Wave");
-        state.m_Loop = s == 0;
-        BlobArrayResize4(state.m_BlendTreeConstantIndexArray, state.m_BlendTreeConstantIndexCount, allocator, motionSets);
-        for (uint32_t m = 0; m < motionSets; ++m)
-            state.m_BlendTreeConstantIndexArray[m] = -1;
-    }
-    StateConstant& idle = *machine.m_StateConstantArray[0];
-    AddTestRecords(idle.m_TransitionConstantArray, idle.m_TransitionCount, 2, allocator);
-    const uint32_t conditions[] = {kWaving, kJump};
-    for (uint32_t t = 0; t < 2; ++t)
-    {
-        TransitionConstant& transition = *idle.m_TransitionConstantArray[t];
-        transition.m_DestinationState = 1;
-        transition.m_TransitionDuration = 0.25f;
-        transition.m_HasFixedDuration = true;
-        ConditionConstant& condition = *AddTestRecords(transition.m_ConditionConstantArray, transition.m_ConditionCount, 1, allocator);
-        condition.m_ConditionMode = 1;
-        condition.m_EventID = conditions[t];
-    }
-    controller.SetControllerConstant(constant, 0);
-}
+using namespace controllertest;
 
 class ControllerPlayableTest : public testing::Test
 {
@@ -391,5 +317,148 @@ TEST_F(ControllerPlayableTest, SharedBehavioursAreRecordedThemselvesAndOthersAsC
     playable.DestroyStateMachineBehaviours();
     EXPECT_EQ(s_Destroyed, std::set<int32_t>({1007})) << "the clone goes, the shared one and the unresolved one stay";
     EXPECT_FALSE(playable.HasStateMachineBehaviours());
+}
+} // namespace controller_playable_tests
+
+namespace controller_playable_tests
+{
+// The controller of two clips, bound to a playable, with the evaluation
+// records of the clips' value layout.
+class ControllerWithClipsTest : public ControllerPlayableTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerPlayableTest::SetUp();
+        InitializeMuscleCurveTable();
+        m_ClipA = MakeControllerClip(1.0f);
+        m_ClipB = MakeControllerClip(-2.0f);
+        m_Objects.push_back(m_ClipA);
+        m_Objects.push_back(m_ClipB);
+        m_Controller = &MakeController("Clips", {});
+        FillController(*m_Controller, {{1.0f}}, true);
+        m_Controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(m_ClipA));
+        m_Controller->GetAnimationClipList().push_back(PPtr<AnimationClip>(m_ClipB));
+        m_Controller->AwakeAfterLoad(kAwakeLoadedFromDisk);
+        const ClipSetBindings* bindings = m_Controller->GetClipSetBindings();
+        ASSERT_NE(bindings, nullptr);
+        m_Constant.bindings = bindings;
+        m_Constant.valueLayout = bindings->clipSet->valueArray;
+        m_Defaults = CreateValueArray(m_Constant.valueLayout, m_Allocator);
+        m_Constant.defaultValues = m_Defaults;
+        m_State = CreateAnimationEvalState(m_Constant.valueLayout, false, false, m_Allocator);
+        m_Mask = CreateValueArrayMask(m_Constant.valueLayout, m_Allocator);
+        ValueArrayMaskSetAll(*m_Mask, true);
+        m_Input.valueMask = m_Mask;
+        m_Output.state = m_State;
+        m_Playable = &MakePlayable(m_Controller);
+    }
+    void TearDown() override
+    {
+        m_Manager.DestroyAllGraphs();
+        DestroyAnimationEvalState(m_State, m_Allocator);
+        DestroyValueArrayMask(m_Mask, m_Allocator);
+        m_Allocator.Deallocate(m_Defaults);
+        ControllerPlayableTest::TearDown();
+    }
+    void Frame(float dt)
+    {
+        m_Playable->UpdateStateMachines(dt);
+        RefreshEvaluationMemory(*m_Playable, m_Constant);
+    }
+    std::vector<AnimationClip*> CollectedClips()
+    {
+        dynamic_array<AnimationClipEventRange> events(kMemTempAlloc);
+        m_Playable->CollectAnimationEvents(events, 1.0f);
+        std::vector<AnimationClip*> clips;
+        for (const AnimationClipEventRange& range : events)
+            clips.push_back(range.clip);
+        return clips;
+    }
+
+    memory::HeapAllocator m_Allocator{kMemAnimation};
+    AnimationClip* m_ClipA = nullptr;
+    AnimationClip* m_ClipB = nullptr;
+    AnimatorController* m_Controller = nullptr;
+    AnimatorControllerPlayable* m_Playable = nullptr;
+    AnimationEvalConstant m_Constant;
+    ValueArray* m_Defaults = nullptr;
+    AnimationEvalState* m_State = nullptr;
+    ValueArrayMask* m_Mask = nullptr;
+    AnimationEvalInput m_Input;
+    AnimationEvalOutput m_Output;
+};
+
+TEST_F(ControllerWithClipsTest, TheDefaultStatesClipsAreConnectedAndAWeightZeroClipsEventsAreNotCollected)
+{
+    const ControllerStateMixers& slot = *m_Playable->GetStateMachineSlot(0);
+    EXPECT_EQ(slot.CountConnectedClips(0, true), 2u);
+    EXPECT_EQ(m_Playable->GetControllerMemory()->m_StateMachineMemory[0]->m_SynchronizedLayerAutoWeightArray[0], 1.0f);
+
+    m_Playable->SetFloat(kSpeed, 0.0f);
+    Frame(0.1f);
+    const AnimationBlendTreePlayable& tree = *slot.Tree(0, true);
+    EXPECT_EQ(tree.GetInputWeight(0), 1.0f);
+    EXPECT_EQ(tree.GetInputWeight(1), 0.0f);
+    EXPECT_EQ(CollectedClips(), std::vector<AnimationClip*>({m_ClipA})) << "clip B has weight 0 in the tree";
+
+    m_Playable->SetFloat(kSpeed, 1.0f);
+    Frame(0.1f);
+    EXPECT_EQ(CollectedClips(), std::vector<AnimationClip*>({m_ClipB}));
+}
+
+TEST_F(ControllerWithClipsTest, BothPassesPlayTheStatesAndATransitionSwapsTheTreesWhenItCompletes)
+{
+    m_Playable->SetFloat(kSpeed, 0.0f);
+    Frame(0.1f);
+    m_Playable->ProcessMotion(m_Constant, m_Input, m_Output);
+    m_Playable->ProcessAnimation(m_Constant, m_Input, m_Output);
+    ASSERT_GT(m_State->values->m_PositionCount, 0u);
+    const float idle = m_State->values->m_PositionValues[0].x;
+
+    const ControllerStateMixers& slot = *m_Playable->GetStateMachineSlot(0);
+    AnimationBlendTreePlayable* first = slot.Tree(0, true);
+    m_Playable->SetBool(kWaving, true);
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.1f);
+    EXPECT_FALSE(m_Playable->IsInTransition(0));
+    Frame(0.1f);
+    EXPECT_EQ(slot.Tree(0, true), slot.GetMixer(0)->GetInput(0).playable);
+    EXPECT_NE(slot.Tree(0, true), first) << "the next state's tree became the current one";
+    EXPECT_EQ(slot.CountConnectedClips(0, true), 1u);
+    EXPECT_EQ(slot.CountConnectedClips(0, false), 0u) << "the former tree was emptied";
+    m_Playable->ProcessMotion(m_Constant, m_Input, m_Output);
+    m_Playable->ProcessAnimation(m_Constant, m_Input, m_Output);
+    EXPECT_NE(m_State->values->m_PositionValues[0].x, idle) << "clip B plays now";
+}
+
+AnimatorController* s_ResetController = nullptr;
+bool DescribeAny(int32_t, core::string& name, bool& shared)
+{
+    name = "Resetting";
+    shared = false;
+    return true;
+}
+int32_t CloneAndReset(int32_t id)
+{
+    s_ResetController->GetStateMachineBehaviourList().clear();
+    return id + 1;
+}
+
+TEST_F(ControllerPlayableTest, ABehaviourThatResetsTheAnimatorWhileItIsMadeDropsTheBehavioursAndTheMemory)
+{
+    StateMachineBehaviourServices services;
+    services.describeBehaviour = &DescribeAny;
+    services.cloneBehaviour = &CloneAndReset;
+    Seam<StateMachineBehaviourServices>::ScopedOverride guard(services);
+    AnimatorController& controller = MakeController("Reset", {{1.0f}});
+    controller.GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>::FromInstanceID(3));
+    controller.GetStateMachineBehaviourList().push_back(PPtr<MonoBehaviour>::FromInstanceID(4));
+    s_ResetController = &controller;
+    LogCapture log;
+    AnimatorControllerPlayable& playable = MakePlayable(&controller);
+    EXPECT_FALSE(playable.HasStateMachineBehaviours());
+    EXPECT_FALSE(playable.IsValid());
+    EXPECT_EQ(log.Count(kLogTypeError, "An animator Reset was caused during Resetting::Awake. This will lead to undefined behaviour"), 1u);
 }
 } // namespace controller_playable_tests
