@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        LogCapture quiet;
         m_Manager.DestroyAllGraphs();
         for (Object* object : m_Objects)
             Object::DeleteInstance(object);
@@ -355,7 +356,10 @@ protected:
     }
     void TearDown() override
     {
-        m_Manager.DestroyAllGraphs();
+        {
+            LogCapture quiet;
+            m_Manager.DestroyAllGraphs();
+        }
         DestroyAnimationEvalState(m_State, m_Allocator);
         DestroyValueArrayMask(m_Mask, m_Allocator);
         m_Allocator.Deallocate(m_Defaults);
