@@ -973,7 +973,7 @@ void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)
     if (dt != 0.0f && m_Memory->m_FirstEval == 0)
         m_Memory->m_FirstEval = 1;
     UpdateStateMachines(dt);
-    Playable* through = context.parent != nullptr ? context.parent : this;
+    Playable* through = context.playable != nullptr ? context.playable : this;
     if (Playable* root = FindOutputRoot(*through, 0); root != nullptr && root->GetKind() == 0)
     {
         AnimationPlayable& top = static_cast<AnimationPlayable&>(*root);

@@ -332,8 +332,8 @@ protected:
     {
         ControllerPlayableTest::SetUp();
         InitializeMuscleCurveTable();
-        m_ClipA = MakeControllerClip(1.0f);
-        m_ClipB = MakeControllerClip(-2.0f);
+        m_ClipA = MakeControllerClip(1.0f, m_SpeedCurve);
+        m_ClipB = MakeControllerClip(-2.0f, m_SpeedCurve);
         m_Objects.push_back(m_ClipA);
         m_Objects.push_back(m_ClipB);
         m_Controller = &MakeController("Clips", {});
@@ -380,6 +380,7 @@ protected:
         return clips;
     }
 
+    float m_SpeedCurve = -1.0f;
     memory::HeapAllocator m_Allocator{kMemAnimation};
     AnimationClip* m_ClipA = nullptr;
     AnimationClip* m_ClipB = nullptr;
@@ -434,6 +435,57 @@ TEST_F(ControllerWithClipsTest, BothPassesPlayTheStatesAndATransitionSwapsTheTre
     m_Playable->ProcessMotion(m_Constant, m_Input, m_Output);
     m_Playable->ProcessAnimation(m_Constant, m_Input, m_Output);
     EXPECT_NE(m_State->values->m_PositionValues[0].x, idle) << "clip B plays now";
+}
+
+// Both clips hold the animator's "Speed" at 0.75.
+class ControllerWithSpeedCurveTest : public ControllerWithClipsTest
+{
+protected:
+    ControllerWithSpeedCurveTest() { m_SpeedCurve = 0.75f; }
+};
+
+TEST_F(ControllerWithSpeedCurveTest, AnAnimatorCurveNamedLikeAParameterDrivesItThroughTheMotionPass)
+{
+    RefreshEvaluationMemory(*m_Playable, m_Constant);
+    ASSERT_NE(m_Playable->GetParameterCurveMap(), nullptr);
+    const int32_t binding = m_Playable->GetParameterCurveMap()[0];
+    ASSERT_GE(binding, 0);
+    EXPECT_EQ(m_Playable->SetFloat(kSpeed, 0.1f), kParameterDrivenByCurve);
+    Frame(0.1f);
+    m_Playable->ProcessMotion(m_Constant, m_Input, m_Output);
+    float speed = 0.0f;
+    EXPECT_EQ(m_Playable->GetFloat(kSpeed, speed), kParameterDone);
+    EXPECT_FLOAT_EQ(speed, 0.75f);
+    m_Playable->ProcessAnimation(m_Constant, m_Input, m_Output);
+    EXPECT_FALSE(m_Mask->m_FloatValues[binding]) << "a curve-driven parameter is not written out";
+}
+
+TEST_F(ControllerWithClipsTest, PrepareFrameMarksTheFirstEvaluationAndAsksTheRootForABindingWhileMemoryIsMissing)
+{
+    m_Playable->ReleaseEvaluationMemory();
+    PlayableFrameInfo frame;
+    frame.deltaTime = 0.0;
+    PlayableTraversalContext context;
+    context.frameInfo = &frame;
+    context.playable = m_Playable;
+    m_Playable->PrepareFrame(context);
+    EXPECT_EQ(m_Playable->GetControllerMemory()->m_FirstEval, 0u) << "no time passed";
+    EXPECT_TRUE(m_Playable->GetRootNeedsRebind());
+    frame.deltaTime = 0.1;
+    m_Playable->PrepareFrame(context);
+    EXPECT_EQ(m_Playable->GetControllerMemory()->m_FirstEval, 1u);
+    m_Playable->AdvanceFirstEvaluation();
+    EXPECT_EQ(m_Playable->GetControllerMemory()->m_FirstEval, 2u);
+    RefreshEvaluationMemory(*m_Playable, m_Constant);
+    EXPECT_FALSE(m_Playable->GetRootNeedsRebind());
+
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    m_Playable->CollectAnimationClips(clips);
+    EXPECT_EQ(std::vector<AnimationClip*>(clips.begin(), clips.end()), std::vector<AnimationClip*>({m_ClipA, m_ClipB}));
+    dynamic_array<AnimationPlayable*> controllers(kMemTempAlloc);
+    m_Playable->CollectControllerPlayables(controllers);
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_EQ(controllers[0], m_Playable);
 }
 
 AnimatorController* s_ResetController = nullptr;

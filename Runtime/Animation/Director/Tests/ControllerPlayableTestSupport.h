@@ -124,8 +124,9 @@ inline void FillController(AnimatorController& controller, const std::vector<Lay
     controller.SetControllerConstant(constant, 0);
 }
 
-// A looping clip of one second moving four bones, with an event at 0.5.
-inline AnimationClip* MakeControllerClip(float scale)
+// A looping clip of one second moving four bones, with an event at 0.5;
+// with a speed of 0 or more, also a constant curve of the animator's "Speed".
+inline AnimationClip* MakeControllerClip(float scale, float speed = -1.0f)
 {
     AnimationClip* clip = CreateObjectFromCode<AnimationClip>();
     for (int b = 0; b < 4; ++b)
@@ -141,6 +142,16 @@ inline AnimationClip* MakeControllerClip(float scale)
         core::string path = "Bone";
         path += char('0' + b);
         clip->AddPositionCurve(curve, path);
+    }
+    if (speed >= 0.0f)
+    {
+        AnimationCurve curve;
+        Keyframe key;
+        key.value = speed;
+        curve.AddKey(key);
+        key.time = 1.0f;
+        curve.AddKey(key);
+        clip->AddFloatCurve(curve, "", TypeOf<Animator>(), "Speed", 0);
     }
     AnimationClipSettings settings;
     settings.m_LoopTime = true;
