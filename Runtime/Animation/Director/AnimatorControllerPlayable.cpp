@@ -266,6 +266,7 @@ void AnimatorControllerPlayable::CreateStateMachineGraph()
         return;
 
     m_LayerMixer = NewGraphPlayable<AnimationLayerMixerPlayable>(*graph, m_Manager);
+    m_LayerMixerHandle = m_LayerMixer->GetPlayableHandle();
     ConnectAnimationPlayables(m_LayerMixer, this, 0, GetInputCount() == 0 ? -1 : 0);
 
     const ClipSetBindings* bindings = m_Controller->GetClipSetBindings();
@@ -348,9 +349,11 @@ void AnimatorControllerPlayable::DestroyStateMachineGraph()
 {
     if (m_LayerMixer != nullptr)
     {
-        if (PlayableGraph* graph = m_LayerMixer->GetGraph())
-            m_Manager.DestroySubgraph(*graph, m_LayerMixer->GetPlayableHandle());
+        // Gone already when the graph destroyed it before this playable.
+        if (Playable* mixer = m_LayerMixerHandle.Get(); mixer != nullptr && mixer->GetGraph() != nullptr)
+            m_Manager.DestroySubgraph(*mixer->GetGraph(), m_LayerMixerHandle);
         m_LayerMixer = nullptr;
+        m_LayerMixerHandle = HPlayable();
     }
     for (uint32_t j = 0; j < m_SlotCount; ++j)
     {

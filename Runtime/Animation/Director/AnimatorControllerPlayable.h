@@ -204,6 +204,8 @@ private:
     gestalo::ValueArray* m_BoundValues = nullptr;
     const gestalo::ValueArrayConstant* m_BoundLayout = nullptr;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    // The layer mixer's handle: the graph may have destroyed it first.
+    HPlayable m_LayerMixerHandle;
     ControllerStateMixers* m_Slots = nullptr;
     uint32_t m_SlotCount = 0;
     const gestalo::ClipMuscleConstant** m_ClipConstants = nullptr;

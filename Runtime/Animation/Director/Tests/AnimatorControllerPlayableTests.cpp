@@ -88,6 +88,19 @@ TEST_F(ControllerPlayableTest, BindingBuildsOneStateMachineMixerPerLayerWithLaye
     EXPECT_EQ(m_Graph->GetPlayableCount(), playables);
 }
 
+TEST_F(ControllerPlayableTest, APlayableWhoseLayerMixerTheGraphDestroyedFirstGoesWithoutTouchingIt)
+{
+    AnimatorController& controller = MakeController("Order", {{1.0f}});
+    AnimatorControllerPlayable& playable = MakePlayable(&controller);
+    ASSERT_NE(playable.GetLayerMixer(), nullptr);
+    LogCapture quiet;
+    DirectorManager::DestroyPlayable(*m_Graph, playable.GetLayerMixer()->GetPlayableHandle());
+    DirectorManager::DestroyPendingPlayables(*m_Graph);
+    DirectorManager::DestroyPlayable(*m_Graph, playable.GetPlayableHandle());
+    DirectorManager::DestroyPendingPlayables(*m_Graph);
+    SUCCEED() << "no use of the freed mixer";
+}
+
 TEST_F(ControllerPlayableTest, ASynchronizedLayerWeighsItsLayerWeightByItsMotionSetsAutomaticWeight)
 {
     AnimatorController& controller = MakeController("Synced", {{1.0f}, {0.5f, 1, 1}});
