@@ -450,6 +450,19 @@ TEST_F(ControllerWithClipsTest, BothPassesPlayTheStatesAndATransitionSwapsTheTre
     EXPECT_NE(m_State->values->m_PositionValues[0].x, idle) << "clip B plays now";
 }
 
+TEST_F(ControllerWithClipsTest, RefreshingTheClipsGivesTheTreesTheClipsOfTheirStatesAgain)
+{
+    const ControllerStateMixers& slot = *m_Playable->GetStateMachineSlot(0);
+    AnimationBlendTreePlayable& tree = *slot.Tree(0, true);
+    for (int k = 0; k < tree.GetClipInputCount(); ++k)
+        BlendTreeSetClip(*tree.GetClipInput(k), nullptr);
+    EXPECT_EQ(slot.CountConnectedClips(0, true), 0u);
+    m_Playable->RefreshClips();
+    ASSERT_EQ(slot.CountConnectedClips(0, true), 2u);
+    EXPECT_EQ(tree.GetClipInput(0)->GetClip(), m_ClipA);
+    EXPECT_EQ(tree.GetClipInput(1)->GetClip(), m_ClipB);
+}
+
 // Both clips hold the animator's "Speed" at 0.75.
 class ControllerWithSpeedCurveTest : public ControllerWithClipsTest
 {
