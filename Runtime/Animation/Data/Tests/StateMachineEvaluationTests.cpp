@@ -387,3 +387,38 @@ TEST_F(StateMachineFrameTest, WithoutAMessageSenderNoTransitionIsExamined)
     EXPECT_FALSE(m_Memory->m_InTransition);
     EXPECT_NEAR(m_Memory->m_CurrentStatePreviousTime, 0.25f, 1e-6f);
 }
+
+TEST_F(StateMachineFrameTest, AnInterruptingTransitionKeepsThePoseReachedAndTheReplacedNextStateBecomesTheInterruptedOne)
+{
+    m_ToIdle->m_ConditionConstantArray[0]->m_EventID = kRate; // a set-mode condition on a float never holds
+    m_ToWave->m_InterruptionSource = 2;                       // the next state's list may interrupt it
+    TransitionConstant* back = AddTransition(m_Wave->m_TransitionConstantArray, m_Wave->m_TransitionCount, 0);
+    back->m_ConditionConstantArray[0]->m_ConditionMode = 2; // while "go" is clear
+    SetGo(true);
+    Evaluate();
+    ASSERT_TRUE(m_Memory->m_InTransition);
+    EXPECT_FALSE(m_Output.m_Interrupted);
+
+    SetGo(false);
+    Evaluate();
+    EXPECT_TRUE(m_Output.m_Interrupted);
+    EXPECT_EQ(m_Output.m_InterruptedStateEvent, kStateLeft);
+    EXPECT_TRUE(m_Memory->m_KeepInterruptedPose);
+    EXPECT_EQ(m_Memory->m_InterruptedStateIndex, 1u);
+    EXPECT_EQ(m_Memory->m_NextStateIndex, 0u) << "back to the state the first transition left";
+    EXPECT_EQ(m_Memory->m_TransitionSourceStateIndex, 1);
+    EXPECT_EQ(Mixer().kept, 1u);
+    EXPECT_FALSE(Mixer().keptWithoutCurrent);
+    EXPECT_EQ(Mixer().holds, 1u);
+    const float kept = m_Memory->m_CurrentStatePreviousTime;
+
+    Evaluate();
+    EXPECT_EQ(m_Memory->m_CurrentStatePreviousTime, kept) << "the kept pose's state does not advance";
+    EXPECT_EQ(Mixer().kept, 1u) << "kept once";
+    Evaluate();
+    EXPECT_TRUE(m_Output.m_TransitionCompleted);
+    EXPECT_EQ(m_Memory->m_CurrentStateIndex, 0u);
+    Evaluate();
+    EXPECT_FALSE(m_Memory->m_KeepInterruptedPose) << "the swap ends the kept pose";
+    EXPECT_EQ(Mixer().resets, 1u);
+}
