@@ -278,7 +278,7 @@ __m128 QuaternionTwistAngle(__m128 rotation);
 using ParticleQuadWriterFunction = void (*)(uint8_t* destination, const ParticleSystemRenderData& renderData,
                                             const ParticleRendererSettings& settings, const ParticleSystemModules& modules,
                                             const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays);
-// The writer of a quad member, null for a member without one.
+// The writer of a quad member (0 to 17), null outside them.
 ParticleQuadWriterFunction GetParticleQuadWriter(int member);
 
 // What a geometry job asks of the particle renderer.
