@@ -6,11 +6,14 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 
 void RegisterAnimationModule(ModuleRegistration& registration)
 {
-    registration.SetEngineModule("Animation", nullptr, nullptr);
+    // The behaviour messages take their script slots before any script
+    // cache is built.
+    registration.SetEngineModule("Animation", &RegisterStateMachineMessages, nullptr);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);

@@ -1,0 +1,266 @@
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
+
+#include <cstring>
+
+#include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Utilities/StringFormat.h"
+
+const StateMachineMessage kStateMachineMessages[kStateMachineMessageCount] = {
+    {kStateMachineMessageStateEnter, "OnStateEnter", kScriptMessageFirstAnimationState + 0, true},
+    {kStateMachineMessageStateExit, "OnStateExit", kScriptMessageFirstAnimationState + 1, true},
+    {kStateMachineMessageStateUpdate, "OnStateUpdate", kScriptMessageFirstAnimationState + 2, true},
+    {kStateMachineMessageStateMove, "OnStateMove", kScriptMessageFirstAnimationState + 3, true},
+    {kStateMachineMessageStateIK, "OnStateIK", kScriptMessageFirstAnimationState + 4, true},
+    {kStateMachineMessageEnter, "OnStateMachineEnter", kScriptMessageFirstAnimationState + 5, false},
+    {kStateMachineMessageExit, "OnStateMachineExit", kScriptMessageFirstAnimationState + 6, false},
+};
+static_assert(kScriptMessageFirstAnimationState + kStateMachineMessageCount == kBuiltinScriptMessageCount,
+              "the seven messages fill the last built-in slots");
+
+const StateMachineMessage* FindStateMachineMessage(uint32_t bit)
+{
+    for (const StateMachineMessage& message : kStateMachineMessages)
+        if (message.bit == bit)
+            return &message;
+    return nullptr;
+}
+
+StateMachineMessageClasses GetStateMachineMessageClasses()
+{
+    StateMachineMessageClasses classes;
+    const AnimationScriptingClasses& animation = GetAnimationScriptingClasses();
+    classes.stateMachineBehaviour = animation.stateMachineBehaviour;
+    classes.animator = animation.animator;
+    classes.stateInfo = animation.animatorStateInfo;
+    classes.controllerPlayable = animation.animatorControllerPlayable;
+    classes.int32 = GetCommonScriptingClasses().int32;
+    return classes;
+}
+
+namespace
+{
+// The first instance method of the name that the class declares itself.
+ScriptingMethod FindDeclaredMethod(ScriptingClass klass, const char* name)
+{
+    dynamic_array<ScriptingMethod> methods(kMemTempAlloc);
+    GetScriptingClassMethods(klass, methods);
+    for (ScriptingMethod method : methods)
+        if (IsScriptingMethodInstance(method) && std::strcmp(GetScriptingMethodName(method), name) == 0)
+            return method;
+    return nullptr;
+}
+
+bool ParametersAre(ScriptingMethod method, const ScriptingClass* expected, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingType type = GetScriptingMethodParameterType(method, i);
+        if (type == nullptr || IsScriptingTypeByRef(type) || expected[i] == nullptr || GetScriptingClassFromType(type) != expected[i])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+ScriptingMethod FindStateMachineBehaviourMethod(ScriptingClass klass, const char* name, bool isStateMessage,
+                                                const StateMachineMessageClasses& classes)
+{
+    ScriptingMethod method = nullptr;
+    for (ScriptingClass current = klass; current != nullptr && current != classes.stateMachineBehaviour;
+         current = GetScriptingClassParent(current))
+        if ((method = FindDeclaredMethod(current, name)) != nullptr)
+            break;
+    if (method == nullptr)
+        return nullptr;
+    // The standard arguments, then the controller playable.
+    const ScriptingClass stateForm[4] = {classes.animator, classes.stateInfo, classes.int32, classes.controllerPlayable};
+    const ScriptingClass machineForm[3] = {classes.animator, classes.int32, classes.controllerPlayable};
+    const ScriptingClass* form = isStateMessage ? stateForm : machineForm;
+    const int longForm = isStateMessage ? 4 : 3;
+    const int count = GetScriptingMethodParameterCount(method);
+    if (count != longForm && count != longForm - 1)
+        return nullptr;
+    return ParametersAre(method, form, count) ? method : nullptr;
+}
+
+ScriptingMethod FindStateMessageMethod(ScriptingClass klass, const char* name)
+{
+    return FindStateMachineBehaviourMethod(klass, name, true, GetStateMachineMessageClasses());
+}
+
+ScriptingMethod FindStateMachineMessageMethod(ScriptingClass klass, const char* name)
+{
+    return FindStateMachineBehaviourMethod(klass, name, false, GetStateMachineMessageClasses());
+}
+
+namespace
+{
+// The script cache hands its validators the method it found by name; the
+// behaviour messages look on their own, from the class down to the
+// behaviour base.
+template <uint32_t Index> ScriptingMethod FindMessageForCache(ScriptingMethod, ScriptingClass klass, const MonoScript*)
+{
+    const StateMachineMessage& message = kStateMachineMessages[Index];
+    return message.isStateMessage ? FindStateMessageMethod(klass, message.name) : FindStateMachineMessageMethod(klass, message.name);
+}
+
+constexpr ScriptMessageValidator kCacheFinders[kStateMachineMessageCount] = {
+    &FindMessageForCache<0>, &FindMessageForCache<1>, &FindMessageForCache<2>, &FindMessageForCache<3>,
+    &FindMessageForCache<4>, &FindMessageForCache<5>, &FindMessageForCache<6>,
+};
+} // namespace
+
+void RegisterStateMachineMessages()
+{
+    for (uint32_t i = 0; i < kStateMachineMessageCount; ++i)
+        RegisterScriptMessage(kStateMachineMessages[i].slot, kCacheFinders[i], kStateMachineMessages[i].name);
+}
+
+namespace
+{
+const StateRange* FindStateRange(const StateMachineBehaviourVectorDescription& description, uint32_t stateID, int32_t layerIndex)
+{
+    for (const auto& [key, range] : description.m_StateMachineBehaviourRanges)
+        if (key.m_StateID == stateID && key.m_LayerIndex == layerIndex)
+            return &range;
+    return nullptr;
+}
+
+// The behaviour an entry of the description names, when it can receive.
+MonoBehaviour* ReceivingBehaviour(const dynamic_array<InstanceID>& ids, const dynamic_array<uint32_t>& indices, uint64_t entry)
+{
+    if (entry >= indices.size() || indices[entry] >= ids.size())
+        return nullptr;
+    MonoBehaviour* behaviour = PPtr<MonoBehaviour>::FromInstanceID(ids[indices[entry]]).Get();
+    if (behaviour == nullptr || !behaviour->GetEnabled() || !behaviour->GetInstance())
+        return nullptr;
+    return behaviour;
+}
+} // namespace
+
+bool IStateMachineBehaviourSender::Dispatch(const StateMachineMessageArguments& arguments, uint32_t bit, bool isStateMessage)
+{
+    const StateMachineBehaviourVectorDescription& description = GetStateMachineBehaviourVectorDescription();
+    const StateRange* range = FindStateRange(description, arguments.stateID, arguments.layerIndex);
+    if (range == nullptr)
+        return false;
+    const StateMachineMessage* message = FindStateMachineMessage(bit);
+    const int longForm = isStateMessage ? 4 : 3;
+    bool called = false;
+    for (uint64_t k = 0; k < range->m_Count && IsValid(); ++k)
+    {
+        // Read again at every step: a script may have changed them.
+        MonoBehaviour* behaviour = ReceivingBehaviour(GetStateMachineBehaviours(), GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourIndices,
+                                                      uint64_t(range->m_StartIndex) + k);
+        if (behaviour == nullptr)
+            continue;
+        if (message == nullptr)
+        {
+            EmitLog(Format("Unknow Message ID: %x", bit).c_str(), kLogModeScriptingWarning, __FILE__, __LINE__,
+                    arguments.caller.animatorInstanceID);
+            continue;
+        }
+        ScriptingMethod method = behaviour->GetMethod(message->slot);
+        if (method == nullptr)
+            continue;
+        // Held for the call, in case the script lets the behaviour go.
+        ScriptingObjectRef instance = behaviour->GetInstance();
+        AnimatorStateInfoRecord stateInfo = arguments.stateInfo != nullptr ? *arguments.stateInfo : AnimatorStateInfoRecord();
+        HPlayable playable = arguments.caller.controllerPlayable;
+        ScriptingMethodCall call(instance.Get(), method);
+        call.instanceID = behaviour->GetInstanceID();
+        call.AddObject(arguments.caller.animator);
+        if (isStateMessage)
+            call.AddStructByAddress(&stateInfo);
+        else
+            call.AddInt(int32_t(arguments.stateID));
+        if (isStateMessage)
+            call.AddInt(arguments.layerIndex);
+        if (GetScriptingMethodParameterCount(method) == longForm)
+            call.AddStructByAddress(&playable);
+        call.Invoke();
+        called = true;
+    }
+    return called;
+}
+
+bool IStateMachineBehaviourSender::SendStateMessage(const StateMachineMessageCaller& caller, const AnimatorStateInfoRecord& stateInfo,
+                                                    int32_t layerIndex, uint32_t bits)
+{
+    StateMachineMessageArguments arguments;
+    arguments.caller = caller;
+    arguments.stateID = stateInfo.fullPathHash;
+    arguments.layerIndex = layerIndex;
+    arguments.stateInfo = &stateInfo;
+    bool called = false;
+    for (uint32_t bit = 1; bit != 0 && bits != 0; bit <<= 1)
+    {
+        if ((bits & bit) == 0)
+            continue;
+        bits &= ~bit;
+        if (!IsValid())
+            break;
+        called |= Dispatch(arguments, bit, true);
+    }
+    return called;
+}
+
+bool IStateMachineBehaviourSender::SendStateMachineMessage(const StateMachineMessageCaller& caller, uint32_t pathHash, int32_t layerIndex,
+                                                           uint32_t bit)
+{
+    StateMachineMessageArguments arguments;
+    arguments.caller = caller;
+    arguments.stateID = pathHash;
+    arguments.layerIndex = layerIndex;
+    return Dispatch(arguments, bit, false);
+}
+
+bool StateMachineBehaviourRelay::SendsStateMachineMessages() const
+{
+    return !m_Multithreaded && m_Sender.IsValid() && m_Sender.HasStateMachineBehaviours();
+}
+
+void StateMachineBehaviourRelay::StateMachineEntered(int32_t layerIndex, uint32_t fullPathID)
+{
+    if (SendsStateMachineMessages())
+        m_Sender.SendStateMachineMessage(m_Caller, fullPathID, layerIndex, kStateMachineMessageEnter);
+}
+
+void StateMachineBehaviourRelay::StateMachineExited(int32_t layerIndex, uint32_t fullPathID)
+{
+    if (SendsStateMachineMessages())
+        m_Sender.SendStateMachineMessage(m_Caller, fullPathID, layerIndex, kStateMachineMessageExit);
+}
+
+bool FireDueStateMachineMessages(IStateMachineBehaviourSender& sender, StateMachineMessageTarget& target,
+                                 const StateMachineMessageCaller& caller, const StateMachineDueMessages& due, int32_t layerIndex,
+                                 uint32_t mask)
+{
+    const int32_t source = due.sourceIsExitState ? kAnimatorExitStateSlot : kAnimatorCurrentStateSlot;
+    const int32_t destination = due.sourceIsExitState ? kAnimatorCurrentStateSlot : kAnimatorNextStateSlot;
+    const struct
+    {
+        uint32_t bits;
+        int32_t slot;
+    } deliveries[3] = {{due.sourceMask & mask, source}, {due.interruptedMask & mask, kAnimatorInterruptedStateSlot},
+                       {due.destinationMask & mask, destination}};
+    bool called = false;
+    for (const auto& delivery : deliveries)
+    {
+        if (!target.IsBound() || !sender.IsValid())
+            break;
+        AnimatorStateInfoRecord info;
+        if (delivery.bits != 0 && target.GetStateInfo(layerIndex, delivery.slot, info))
+            called |= sender.SendStateMessage(caller, info, layerIndex, delivery.bits);
+    }
+    return called;
+}
