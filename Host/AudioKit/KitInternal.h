@@ -149,6 +149,14 @@ struct SoundImpl : Sound, KitAllocated
     }
 };
 
+struct DSPImpl;
+// A unit's output or dry connection in its group's chain.
+struct DSPConnectionImpl : DSPConnection
+{
+    DSPImpl* unit = nullptr;
+    float mix = 1.0f;
+};
+
 struct DSPImpl : DSP, KitAllocated
 {
     SystemImpl* system = nullptr;
@@ -169,6 +177,10 @@ struct DSPImpl : DSP, KitAllocated
     // The block whose output scratch holds (one run per block).
     uint64_t processedClock = ~0ull;
     KitBuffer sum{kMemoryDSPBuffer};
+    // In a group's chain: the output connection and, once added, the dry one.
+    DSPConnectionImpl wet;
+    DSPConnectionImpl dry;
+    bool hasDry = false;
 };
 
 struct ChannelImpl : Channel, KitAllocated
@@ -257,6 +269,7 @@ struct ChannelGroupImpl : ChannelGroup, KitAllocated
     std::vector<DSPImpl*> dsps;
     DSPImpl* head = nullptr;
     void* userData = nullptr;
+    float audibilityFactor = 1.0f;
     KitBuffer mix{kMemoryDSPBuffer};
 };
 

@@ -1523,7 +1523,8 @@ void SystemImpl::MixBlock()
     for (ChannelGroupImpl* group : postOrder)
     {
         float* mix = group->mix.Data();
-        if (mix == nullptr)
+        // An inactive head stops the group: nothing of it is processed or heard.
+        if (mix == nullptr || (group->head != nullptr && !group->head->active))
             continue;
         // The reverbs' tails join the master's mix ahead of its units, so
         // they pass through the master's chain.
@@ -1539,10 +1540,27 @@ void SystemImpl::MixBlock()
                         mix[i] += output[i] * input.mix;
         for (DSPImpl* dsp : group->dsps)
         {
-            if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))
+            // What a unit passes on: its output (its input when it does not
+            // run) at its output connection's mix, plus its input at the dry
+            // connection's.
+            const bool runs = dsp->active && !dsp->bypass && dsp->description.read != nullptr;
+            const bool mixed = dsp->wet.mix != 1.0f || dsp->hasDry;
+            if ((!runs && !mixed) || !dsp->scratch.Resize(blockSize))
                 continue;
-            dsp->description.read(&dsp->state, mix, dsp->scratch.Data(), length, outputs, outputs);
-            std::memcpy(mix, dsp->scratch.Data(), blockSize * sizeof(float));
+            if (runs)
+                dsp->description.read(&dsp->state, mix, dsp->scratch.Data(), length, outputs, outputs);
+            else
+                std::memcpy(dsp->scratch.Data(), mix, blockSize * sizeof(float));
+            const float* processed = dsp->scratch.Data();
+            if (!mixed)
+                std::memcpy(mix, processed, blockSize * sizeof(float));
+            else
+            {
+                const float wet = dsp->wet.mix;
+                const float dry = dsp->hasDry ? dsp->dry.mix : 0.0f;
+                for (size_t i = 0; i < blockSize; ++i)
+                    mix[i] = processed[i] * wet + mix[i] * dry;
+            }
         }
         const float gain = group->mute ? 0.0f : group->volume;
         float* out = group->parent != nullptr ? group->parent->mix.Data() : lastBlock.Data();
