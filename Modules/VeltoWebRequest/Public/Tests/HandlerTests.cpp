@@ -9,27 +9,16 @@
 #include "Modules/VeltoWebRequest/Public/UploadHandler.h"
 #include "Modules/VeltoWebRequest/Public/WebRequestClock.h"
 #include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Modules/VeltoWebRequest/Public/Tests/WebRequestTestSupport.h"
 
 namespace
 {
-double s_Now = 0.0;
-double FakeNow()
-{
-    return s_Now;
-}
-
-// A handler of the test's, released at the end of the scope.
-template <class T> struct Held
-{
-    T* handler;
-    ~Held() { handler->Release(); }
-    T* operator->() const { return handler; }
-};
+using webtest::Held;
 
 class DownloadHandlerBufferTest : public ::testing::Test
 {
 protected:
-    Seam<WebRequestClock>::ScopedOverride m_Clock{WebRequestClock{&FakeNow}};
+    webtest::ManualClock m_Clock;
     Held<DownloadHandlerBuffer> m_Buffer{DownloadHandlerBuffer::Create()};
 };
 
@@ -96,15 +85,15 @@ TEST_F(DownloadHandlerBufferTest, AGrowthTheAllocatorRefusesEndsWithOutOfMemoryA
 
 TEST_F(DownloadHandlerBufferTest, TheEstimatedTimeRightAfterTheStartCountsATenthOfASecond)
 {
-    s_Now = 50.0;
+    webtest::Now() = 50.0;
     EXPECT_EQ(m_Buffer->OnStart(), 0);
     EXPECT_EQ(m_Buffer->GetStartTime(), 50.0);
     m_Buffer->OnReceiveContentLength(1000);
     m_Buffer->OnReceiveData(std::string(100, 'x').data(), 100);
-    s_Now = 50.01;
+    webtest::Now() = 50.01;
     // 100 bytes in a tenth of a second; 900 to go.
     EXPECT_DOUBLE_EQ(m_Buffer->GetEstimatedTimeRemaining(), 0.9);
-    s_Now = 52.0;
+    webtest::Now() = 52.0;
     EXPECT_DOUBLE_EQ(m_Buffer->GetEstimatedTimeRemaining(), 18.0);
     m_Buffer->OnReceiveData(std::string(900, 'x').data(), 900);
     EXPECT_EQ(m_Buffer->GetEstimatedTimeRemaining(), 0.0);
