@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Director/AudioPlayable.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/sound/WeakPtr.h"
 #include "Runtime/Allocator/Memory.h"
@@ -572,6 +573,8 @@ void AudioManager::CloseSoundSystem()
         static_cast<AudioListener*>(object)->ReleaseFilters();
     for (ListNode<ReverbZone>& zone : m_ReverbZones)
         zone.GetData()->ReleaseReverb();
+    for (ListNode<AudioPlayableOutput>& output : m_PlayableOutputs)
+        AudioPlayableTraversal::ReleaseOutput(*output.GetData());
     AudioSampleProviderChannel::ReleaseAll();
     for (audiokit::ChannelGroup** group :
          {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})

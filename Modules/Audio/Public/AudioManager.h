@@ -19,6 +19,7 @@ class SoundManager;
 class AudioPluginDefinitionHandle;
 class AudioScriptBuffers;
 class AudioClip;
+class AudioPlayableOutput;
 class IWWWStream;
 
 // What the manager asks of an audio source on its lists; the source
@@ -198,6 +199,11 @@ public:
     void AddReverbZone(ReverbZone& zone) { m_ReverbZones.push_back(zone.node); }
     void RemoveReverbZone(ReverbZone& zone) { zone.node.RemoveFromList(); }
     List<ListNode<ReverbZone>>& GetReverbZones() { return m_ReverbZones; }
+    // The audio playable outputs whose trees give back their kit state when
+    // the kit closes (Director/AudioPlayable.cpp).
+    void AddPlayableOutput(AudioPlayableOutput& output);
+    void RemovePlayableOutput(AudioPlayableOutput& output);
+    List<ListNode<AudioPlayableOutput>>& GetPlayableOutputs() { return m_PlayableOutputs; }
     AudioListenerLink* GetActiveListener();
     // Kit listener 0 takes the attributes; the manager keeps the newest
     // listener's world-to-local matrix.
@@ -358,6 +364,7 @@ private:
     List<ListNode<AudioListenerLink>> m_Listeners;
     List<ListNode<AudioSourceLink>> m_ScheduledSources;
     List<ListNode<ReverbZone>> m_ReverbZones;
+    List<ListNode<AudioPlayableOutput>> m_PlayableOutputs;
     std::map<core::string, int32_t> m_RecordDevices;
 
 public:
