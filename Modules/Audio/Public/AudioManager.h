@@ -18,6 +18,7 @@ class SoundManager;
 class AudioPluginDefinitionHandle;
 class AudioScriptBuffers;
 class AudioClip;
+class AudioMixer;
 class IWWWStream;
 
 // What the manager asks of an audio source on its lists; the source
@@ -39,6 +40,9 @@ public:
     virtual void UpdatePauseState() {}
     virtual void Update() {}
     virtual void FixedUpdate() {}
+    // Places the source's groups under its output again (a mixer it plays
+    // into was started or re-routed).
+    virtual void SetupGroups() {}
 
     ListNode<AudioSourceLink> activeNode{this};
     ListNode<AudioSourceLink> scheduleNode{this};
@@ -197,6 +201,9 @@ public:
     void AddReverbZone(ReverbZone& zone) { m_ReverbZones.push_back(zone.node); }
     void RemoveReverbZone(ReverbZone& zone) { zone.node.RemoveFromList(); }
     List<ListNode<ReverbZone>>& GetReverbZones() { return m_ReverbZones; }
+    // The mixers stepped every frame and released when the kit closes.
+    void AddMixer(AudioMixer& mixer);
+    List<ListNode<AudioMixer>>& GetMixers() { return m_Mixers; }
     AudioListenerLink* GetActiveListener();
     // Kit listener 0 takes the attributes; the manager keeps the newest
     // listener's world-to-local matrix.
@@ -341,6 +348,7 @@ private:
     List<ListNode<AudioListenerLink>> m_Listeners;
     List<ListNode<AudioSourceLink>> m_ScheduledSources;
     List<ListNode<ReverbZone>> m_ReverbZones;
+    List<ListNode<AudioMixer>> m_Mixers;
 
 public:
     const SessionRecord& GetSessionRecord() const { return m_Session; }
