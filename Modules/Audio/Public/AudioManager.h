@@ -20,6 +20,7 @@ class AudioPluginDefinitionHandle;
 class AudioScriptBuffers;
 class AudioClip;
 class AudioPlayableOutput;
+class AudioMixer;
 class IWWWStream;
 
 // What the manager asks of an audio source on its lists; the source
@@ -41,6 +42,9 @@ public:
     virtual void UpdatePauseState() {}
     virtual void Update() {}
     virtual void FixedUpdate() {}
+    // Places the source's groups under its output again (a mixer it plays
+    // into was started or re-routed).
+    virtual void SetupGroups() {}
 
     ListNode<AudioSourceLink> activeNode{this};
     ListNode<AudioSourceLink> scheduleNode{this};
@@ -204,6 +208,9 @@ public:
     void AddPlayableOutput(AudioPlayableOutput& output);
     void RemovePlayableOutput(AudioPlayableOutput& output);
     List<ListNode<AudioPlayableOutput>>& GetPlayableOutputs() { return m_PlayableOutputs; }
+    // The mixers stepped every frame and released when the kit closes.
+    void AddMixer(AudioMixer& mixer);
+    List<ListNode<AudioMixer>>& GetMixers() { return m_Mixers; }
     AudioListenerLink* GetActiveListener();
     // Kit listener 0 takes the attributes; the manager keeps the newest
     // listener's world-to-local matrix.
@@ -366,6 +373,7 @@ private:
     List<ListNode<ReverbZone>> m_ReverbZones;
     List<ListNode<AudioPlayableOutput>> m_PlayableOutputs;
     std::map<core::string, int32_t> m_RecordDevices;
+    List<ListNode<AudioMixer>> m_Mixers;
 
 public:
     const SessionRecord& GetSessionRecord() const { return m_Session; }

@@ -49,6 +49,8 @@ void AudioMixerRuntime::InitMeter(AudioMixerFaderRecord& fader, float sampleRate
 namespace
 {
 constexpr float kDenormalGuard = 1e-16f;
+constexpr float kLog10Of2 = 0.30102999566f;
+constexpr float kLog2Of10 = 3.32192809489f;
 
 // A detector's level with its hold: the hold takes a higher level and keeps
 // it for the hold length, then decays.
@@ -88,7 +90,10 @@ int32_t ProcessFader(AudioEffectUnitState* state, float* input, float* output, u
         // its last frame.
         const float start = fader->currentGain;
         const float step = length > 0 ? (target - start) / static_cast<float>(length) : 0.0f;
-        if (channels == 2)
+        if (step == 0.0f)
+            for (size_t i = 0; i < samples; ++i)
+                output[i] = input[i] * target;
+        else if (channels == 2)
             for (uint32_t f = 0; f < length; ++f)
             {
                 const float gain = start + step * static_cast<float>(f + 1);
@@ -220,35 +225,67 @@ int32_t ProcessDuckVolume(AudioEffectUnitState* state, float* input, float* outp
     float gain = duck->gain;
     float step = duck->gainStep;
     int32_t countdown = duck->countdown;
-    for (uint32_t f = 0; f < length; ++f)
+    // In runs of frames: the detector's input and the output's gain run over
+    // whole arrays, leaving the envelope's recurrence alone in its loop.
+    constexpr uint32_t kRun = 256;
+    float detected[kRun];
+    float gains[kRun];
+    for (uint32_t first = 0; first < length; first += kRun)
     {
-        const float* in = input + f * channels;
-        const float* side = sideChain + f * channels;
-        float detected = 1e-11f;
-        for (size_t c = 0; c < channels; ++c)
-        {
-            const float heard = in[c] + (side[c] - in[c]) * mix;
-            detected = std::max(detected, heard * heard);
-        }
-        envelope += (detected - envelope) * (detected > envelope ? attack : release) + kDenormalGuard;
-        if (countdown-- <= 1)
-        {
-            countdown = 8;
-            const float level = threshold * envelope;
-            float target = makeUp;
-            if (level >= kneeHigh)
-                target = makeUp * std::pow(level, slope);
-            else if (level > kneeLow)
+        const uint32_t count = std::min(kRun, length - first);
+        const float* in = input + static_cast<size_t>(first) * channels;
+        const float* side = sideChain + static_cast<size_t>(first) * channels;
+        if (channels == 2)
+            for (uint32_t f = 0; f < count; ++f)
             {
-                const float y = 10.0f * std::log10(level) + knee;
-                target = makeUp * std::pow(10.0f, curve * y * y);
+                const float left = in[2 * f] + (side[2 * f] - in[2 * f]) * mix;
+                const float right = in[2 * f + 1] + (side[2 * f + 1] - in[2 * f + 1]) * mix;
+                detected[f] = std::max(std::max(1e-11f, left * left), right * right);
             }
-            step = (target - gain) * 0.125f;
+        else
+            for (uint32_t f = 0; f < count; ++f)
+            {
+                float heardMost = 1e-11f;
+                for (size_t c = 0; c < channels; ++c)
+                {
+                    const float heard = in[f * channels + c] + (side[f * channels + c] - in[f * channels + c]) * mix;
+                    heardMost = std::max(heardMost, heard * heard);
+                }
+                detected[f] = heardMost;
+            }
+        for (uint32_t f = 0; f < count; ++f)
+        {
+            const float x = detected[f];
+            envelope += (x - envelope) * (x > envelope ? attack : release) + kDenormalGuard;
+            if (countdown-- <= 1)
+            {
+                countdown = 8;
+                const float level = threshold * envelope;
+                // Powers through base 2: v^s = 2^(s log2 v), 10^x = 2^(x log2 10).
+                float target = makeUp;
+                if (level >= kneeHigh)
+                    target = makeUp * std::exp2(slope * std::log2(level));
+                else if (level > kneeLow)
+                {
+                    const float y = 10.0f * kLog10Of2 * std::log2(level) + knee;
+                    target = makeUp * std::exp2(curve * y * y * kLog2Of10);
+                }
+                step = (target - gain) * 0.125f;
+            }
+            gain += step;
+            gains[f] = gain;
         }
-        gain += step;
-        float* out = output + f * channels;
-        for (size_t c = 0; c < channels; ++c)
-            out[c] = in[c] * gain;
+        float* out = output + static_cast<size_t>(first) * channels;
+        if (channels == 2)
+            for (uint32_t f = 0; f < count; ++f)
+            {
+                out[2 * f] = in[2 * f] * gains[f];
+                out[2 * f + 1] = in[2 * f + 1] * gains[f];
+            }
+        else
+            for (uint32_t f = 0; f < count; ++f)
+                for (size_t c = 0; c < channels; ++c)
+                    out[f * channels + c] = in[f * channels + c] * gains[f];
     }
     duck->envelope = envelope;
     duck->gain = gain;
