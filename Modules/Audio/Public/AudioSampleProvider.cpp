@@ -91,6 +91,24 @@ bool AudioSampleProvider::Acquire(uint32_t id, AudioSampleProvider*& ref)
     return true;
 }
 
+bool AudioSampleProvider::Destroy(uint32_t id)
+{
+    ProviderRegistry& registry = Providers();
+    registry.lock.WriteLock();
+    AudioSampleProvider* found = nullptr;
+    if (registry.providers != nullptr)
+        if (auto it = registry.providers->find(id); it != registry.providers->end())
+        {
+            found = it->second;
+            registry.providers->erase(it);
+        }
+    registry.lock.WriteUnlock();
+    // Released outside the lock: the last reference deletes the provider.
+    if (found != nullptr)
+        found->Release();
+    return found != nullptr;
+}
+
 void AudioSampleProvider::ReleaseRegistry()
 {
     ProviderRegistry& registry = Providers();

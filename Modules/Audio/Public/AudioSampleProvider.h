@@ -12,7 +12,7 @@
 // A queue of interleaved float sample frames from a producer outside the
 // kit (a decoder thread) to a consumer inside its mixer, one second long.
 // Providers are shared by id through a process-wide registry that keeps
-// the reference they were made with. The consumer gets 64-frame fades
+// the reference they were made with until Destroy. The consumer gets 64-frame fades
 // where data starts and stops, optional silence padding, and drops what
 // was queued before a ClearQueue.
 //
@@ -29,12 +29,18 @@ public:
     // On success ref holds the provider (counted; the one it held before is
     // released); otherwise ref is left alone.
     static bool Acquire(uint32_t id, AudioSampleProvider*& ref);
-    // Lets the registry's storage go (the engine's clean-up at shut-down).
+    // The provider leaves the registry (Acquire no longer finds it) and the
+    // registry's reference goes: it is deleted when its last holder lets
+    // go. False for an id the registry does not hold.
+    static bool Destroy(uint32_t id);
+    // Lets the registry's storage and references go (the audio module's
+    // shut-down).
     static void ReleaseRegistry();
 
     // The managed counterpart, held weakly with the current domain; null
     // forgets it.
     void SetScriptingObject(ScriptingObjectPtr object);
+    bool HasScriptingObject() const { return m_ScriptingObject.HasTarget(); }
     // Producer side: the frames queued (what did not fit is dropped and
     // reported).
     uint32_t QueueSampleFrames(const float* samples, uint32_t frames);
