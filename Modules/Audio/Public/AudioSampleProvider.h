@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/SharedObject.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Threads/SimpleLock.h"
 
 // A queue of interleaved float sample frames from a producer outside the
 // kit (a decoder thread) to a consumer inside its mixer, one second long.
@@ -40,7 +41,7 @@ public:
     // The managed counterpart, held weakly with the current domain; null
     // forgets it.
     void SetScriptingObject(ScriptingObjectPtr object);
-    bool HasScriptingObject() const { return m_ScriptingObject.HasTarget(); }
+    bool HasScriptingObject() const;
     // Producer side: the frames queued (what did not fit is dropped and
     // reported).
     uint32_t QueueSampleFrames(const float* samples, uint32_t frames);
@@ -76,6 +77,10 @@ private:
     uint32_t m_Id;
     uint16_t m_Channels;
     uint32_t m_SampleRate;
+    // The managed counterpart changes on the main thread while the producer
+    // notifies it: the lock covers the handle and the domain, and the
+    // producer calls out holding a counted reference, not the lock.
+    mutable SimpleLock m_ScriptingLock;
     ScriptingObjectHandle m_ScriptingObject;
     ScriptingDomain m_Domain = nullptr;
     std::atomic<uint32_t> m_FreeFrameThreshold{0};
