@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -9,12 +10,13 @@
 class Object;
 
 // What the internal calls of AudioSettings, AudioExtensionManager, AudioClip,
-// AudioListener, AudioSource and Microphone need of the native audio module:
-// the audio manager, clips, sources, listeners and recording devices. The
+// AudioListener, AudioSource, Microphone and AudioSampleProvider need of the
+// native audio module: the audio manager, clips, sources, listeners,
+// recording devices and sample providers. The
 // native objects are those the managed objects' cached pointers hold. The null
 // default is "no audio system": queries answer 0, empty names and null, and
 // changes do nothing. The audio module installs the audio manager's part
-// (Modules/Audio/Public/AudioCalls.h); the rest keeps the null default.
+// (Modules/Audio/Public/AudioCalls.h).
 class AudioCallServices
 {
 public:
@@ -181,5 +183,13 @@ public:
         (void)deviceID;
         return 0;
     }
+
+    // Sample providers: the managed counterpart of the provider of that id
+    // (null: none).
+    virtual void SetSampleProviderScriptingObject(uint32_t providerId, ScriptingObjectPtr object)
+    {
+        (void)providerId;
+        (void)object;
+    }
 };
-VELTO_SEAM(AudioCallServices, GetAudioCallServices, "the audio module's clips, sources, listeners and recording devices (Modules/Audio)")
+VELTO_SEAM(AudioCallServices, GetAudioCallServices, "the audio module's clips, sources, listeners, recording devices and sample providers (Modules/Audio)")

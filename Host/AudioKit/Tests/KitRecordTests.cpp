@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "Host/AudioKit/AudioKit.h"
 
@@ -144,6 +146,40 @@ TEST_F(KitRecordTest, ASyntheticRecordingFollowsTheMixAndHoldsTheSignal)
     EXPECT_EQ(SyntheticRecordSample(20, 8800), 0.0f) << "exact after whole periods";
     sound->Release();
     once->Release();
+}
+// On the no-sound output the mixer thread feeds the recording as it mixes.
+TEST(KitRecordNoSound, ASyntheticRecordingRunsWithTheMixerThread)
+{
+    System* system = nullptr;
+    ASSERT_EQ(kOk, System::Create(&system));
+    ASSERT_EQ(kOk, system->SetOutput(kOutputNoSound));
+    ASSERT_EQ(kOk, system->SetDSPBufferSize(256, 4));
+    ASSERT_EQ(kOk, system->Init(8, 0, nullptr));
+    const char* names[] = {kSyntheticRecordDriverName};
+    const uint32_t caps[] = {kRecordCapsPCM16 | kRecordCapsPCMFloat};
+    ASSERT_EQ(kOk, system->SetSyntheticRecordDrivers(1, names, caps));
+    CreateSoundInfo info{};
+    info.size = sizeof(info);
+    info.length = 16000 * 2;
+    info.numChannels = 1;
+    info.defaultFrequency = 16000;
+    info.format = kFormatPCM16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOk, system->CreateSound(nullptr, kModeOpenUser | kModeSoftware | kMode3D, &info, &sound));
+    ASSERT_EQ(kOk, system->RecordStart(0, sound, true));
+    uint32_t position = 0;
+    for (int i = 0; i < 2000 && position == 0; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(kOk, system->GetRecordPosition(0, &position));
+    }
+    EXPECT_GT(position, 0u);
+    // Releasing the sound ends its recording.
+    ASSERT_EQ(kOk, sound->Release());
+    bool recording = true;
+    ASSERT_EQ(kOk, system->IsRecording(0, &recording));
+    EXPECT_FALSE(recording);
+    EXPECT_EQ(kOk, system->Release());
 }
 } // namespace
 } // namespace audiokit

@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 
 namespace
@@ -239,4 +240,13 @@ int32_t AudioManagerCalls::RecordPosition(int32_t deviceID)
 {
     AudioManager* manager = GetAudioManager();
     return manager != nullptr ? static_cast<int32_t>(manager->GetRecordPosition(deviceID)) : 0;
+}
+
+void AudioManagerCalls::SetSampleProviderScriptingObject(uint32_t providerId, ScriptingObjectPtr object)
+{
+    AudioSampleProvider* provider = nullptr;
+    if (!AudioSampleProvider::Acquire(providerId, provider))
+        return;
+    provider->SetScriptingObject(object);
+    provider->Release();
 }

@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/Memory.h"
@@ -283,4 +284,5 @@ void RegisterAudioModule(ModuleRegistration& registration)
     registration.FillSeamAtPlayerStart(&InstallPlayerAudio);
     registration.FillSeam(&InstallAudioManagerCalls);
     registration.FillSeam(&InstallAudioFilterSlots);
+    registration.AtShutdown(&AudioSampleProvider::ReleaseRegistry);
 }

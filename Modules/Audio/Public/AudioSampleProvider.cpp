@@ -91,6 +91,24 @@ bool AudioSampleProvider::Acquire(uint32_t id, AudioSampleProvider*& ref)
     return true;
 }
 
+bool AudioSampleProvider::Destroy(uint32_t id)
+{
+    ProviderRegistry& registry = Providers();
+    registry.lock.WriteLock();
+    AudioSampleProvider* found = nullptr;
+    if (registry.providers != nullptr)
+        if (auto it = registry.providers->find(id); it != registry.providers->end())
+        {
+            found = it->second;
+            registry.providers->erase(it);
+        }
+    registry.lock.WriteUnlock();
+    // Released outside the lock: the last reference deletes the provider.
+    if (found != nullptr)
+        found->Release();
+    return found != nullptr;
+}
+
 void AudioSampleProvider::ReleaseRegistry()
 {
     ProviderRegistry& registry = Providers();
@@ -107,12 +125,19 @@ void AudioSampleProvider::ReleaseRegistry()
 
 void AudioSampleProvider::SetScriptingObject(ScriptingObjectPtr object)
 {
+    SimpleLock::AutoLock lock(m_ScriptingLock);
     m_ScriptingObject.Release();
     m_Domain = nullptr;
     if (object == nullptr)
         return;
     m_ScriptingObject.AcquireWeak(object);
     m_Domain = GetScriptingDomain();
+}
+
+bool AudioSampleProvider::HasScriptingObject() const
+{
+    SimpleLock::AutoLock lock(m_ScriptingLock);
+    return m_ScriptingObject.HasTarget();
 }
 
 void AudioSampleProvider::SetFramesAvailableCallback(FramesCallback callback, void* userData)
@@ -179,11 +204,24 @@ size_t AudioSampleProvider::RingSkip(size_t count)
 
 void AudioSampleProvider::NotifyManaged(ScriptingMethod method, uint32_t frames)
 {
-    if (method == nullptr || !m_ScriptingObject.HasTarget())
+    if (method == nullptr)
         return;
-    ScriptingThreadAttachScope attach(m_Domain);
-    ScriptingObjectRef object = GetScriptingObjectFromHandle(m_ScriptingObject);
-    // A collected counterpart is skipped.
+    ScriptingDomain domain = nullptr;
+    {
+        SimpleLock::AutoLock lock(m_ScriptingLock);
+        if (!m_ScriptingObject.HasTarget())
+            return;
+        domain = m_Domain;
+    }
+    ScriptingThreadAttachScope attach(domain);
+    ScriptingObjectRef object;
+    {
+        // Resolved while the handle cannot be freed (and its slot reused);
+        // the reference then keeps the object for the call.
+        SimpleLock::AutoLock lock(m_ScriptingLock);
+        object = GetScriptingObjectFromHandle(m_ScriptingObject);
+    }
+    // A collected counterpart (or one let go meanwhile) is skipped.
     if (object == nullptr)
         return;
     ScriptingMethodCall call(object.Get(), method);

@@ -8,11 +8,12 @@
 #include "Runtime/Allocator/SharedObject.h"
 #include "Runtime/BaseClasses/ScriptingObjectHandle.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Threads/SimpleLock.h"
 
 // A queue of interleaved float sample frames from a producer outside the
 // kit (a decoder thread) to a consumer inside its mixer, one second long.
 // Providers are shared by id through a process-wide registry that keeps
-// the reference they were made with. The consumer gets 64-frame fades
+// the reference they were made with until Destroy. The consumer gets 64-frame fades
 // where data starts and stops, optional silence padding, and drops what
 // was queued before a ClearQueue.
 //
@@ -29,12 +30,18 @@ public:
     // On success ref holds the provider (counted; the one it held before is
     // released); otherwise ref is left alone.
     static bool Acquire(uint32_t id, AudioSampleProvider*& ref);
-    // Lets the registry's storage go (the engine's clean-up at shut-down).
+    // The provider leaves the registry (Acquire no longer finds it) and the
+    // registry's reference goes: it is deleted when its last holder lets
+    // go. False for an id the registry does not hold.
+    static bool Destroy(uint32_t id);
+    // Lets the registry's storage and references go (the audio module's
+    // shut-down).
     static void ReleaseRegistry();
 
     // The managed counterpart, held weakly with the current domain; null
     // forgets it.
     void SetScriptingObject(ScriptingObjectPtr object);
+    bool HasScriptingObject() const;
     // Producer side: the frames queued (what did not fit is dropped and
     // reported).
     uint32_t QueueSampleFrames(const float* samples, uint32_t frames);
@@ -70,6 +77,10 @@ private:
     uint32_t m_Id;
     uint16_t m_Channels;
     uint32_t m_SampleRate;
+    // The managed counterpart changes on the main thread while the producer
+    // notifies it: the lock covers the handle and the domain, and the
+    // producer calls out holding a counted reference, not the lock.
+    mutable SimpleLock m_ScriptingLock;
     ScriptingObjectHandle m_ScriptingObject;
     ScriptingDomain m_Domain = nullptr;
     std::atomic<uint32_t> m_FreeFrameThreshold{0};

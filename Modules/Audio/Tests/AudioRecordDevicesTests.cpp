@@ -5,13 +5,16 @@
 
 #include "Host/AudioKit/AudioKit.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/String.h"
 #include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/BaseClasses/ObjectRegistry.h"
+#include "Runtime/Export/Microphone.bindings.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace
@@ -260,5 +263,20 @@ TEST_F(AudioRecordDevicesTest, TheInternalCallsReachTheRecordingDevices)
     EXPECT_EQ(calls.RecordPosition(0), 0);
     m_Manager->EndMicrophone(1);
     Object::DeleteInstance(InstanceIDToObjectIfLoaded(id));
+}
+
+// The managed binding takes 3600 seconds; the manager refuses them with its
+// own error and the call answers no clip, raising nothing.
+TEST_F(AudioRecordDevicesTest, TheManagedStartLetsAnHourThroughAndTheManagerRefusesIt)
+{
+    Start();
+    AudioManagerCalls calls;
+    Seam<AudioCallServices>::ScopedOverride audio(&calls);
+    const size_t before = m_Log.Count();
+    ScriptingObjectRef clip = Microphone_Start(NewScriptingStringFromUTF8("").Get(), false, 3600, 8000);
+    EXPECT_EQ(clip.Get(), nullptr);
+    EXPECT_EQ(MessagesSince(m_Log, before), "Length of the recording must be less than one hour\n");
+    EXPECT_FALSE(m_Manager->IsRecording(0));
+    EXPECT_EQ(Microphone_GetPosition(NewScriptingStringFromUTF8(audiokit::kSyntheticRecordDriverName).Get()), 0);
 }
 } // namespace

@@ -2,7 +2,15 @@
 
 #include <vector>
 
+#include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/String.h"
+#include "Modules/Audio/Public/AudioCalls.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Runtime/Export/AudioSampleProvider.bindings.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -50,6 +58,54 @@ TEST(AudioSampleProvider, IdsAreNeverZeroAndAcquireFindsOnlyRegisteredOnes)
     AudioSampleProvider* none = nullptr;
     EXPECT_FALSE(AudioSampleProvider::Acquire(0, none));
     EXPECT_EQ(none, nullptr);
+}
+
+TEST(AudioSampleProvider, ADestroyedProviderLeavesTheRegistryAndGoesWithItsLastHolder)
+{
+    ProviderRef held(1, 1000);
+    EXPECT_TRUE(AudioSampleProvider::Destroy(held.id));
+    EXPECT_FALSE(AudioSampleProvider::Destroy(held.id)) << "once";
+    AudioSampleProvider* found = nullptr;
+    EXPECT_FALSE(AudioSampleProvider::Acquire(held.id, found));
+    EXPECT_EQ(held.provider->GetRefCount(), 1) << "the holder's alone";
+    const float samples[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    EXPECT_EQ(held->QueueSampleFrames(samples, 4), 4u) << "a holder keeps using it";
+}
+
+TEST(AudioSampleProvider, TheModulesShutDownLetsTheRegistryGo)
+{
+    ModuleRegistration registration("Audio");
+    RegisterAudioModule(registration);
+    const uint32_t id = AudioSampleProvider::Create(2, 1000);
+    ASSERT_FALSE(registration.GetShutdowns().empty());
+    for (ModuleRegistration::Function shutdown : registration.GetShutdowns())
+        shutdown();
+    AudioSampleProvider* found = nullptr;
+    EXPECT_FALSE(AudioSampleProvider::Acquire(id, found));
+    ProviderRef later(2, 1000);
+    EXPECT_NE(later.provider, nullptr) << "a new registry after the old one went";
+}
+
+TEST(AudioSampleProvider, TheInternalCallHandsTheProviderItsManagedObject)
+{
+    static const bool ready = []
+    {
+        if (!managed::IsRuntimeInitialized())
+            managed::InitializeRuntime();
+        InstallScriptingObjectHandles();
+        return true;
+    }();
+    (void)ready;
+    AudioManagerCalls calls;
+    Seam<AudioCallServices>::ScopedOverride audio(&calls);
+    ProviderRef provider(2, 1000);
+    ScriptingStringRef counterpart = NewScriptingStringFromUTF8("provider");
+    AudioSampleProvider_InternalSetScriptingPtr(provider.id, counterpart.Get());
+    EXPECT_TRUE(provider->HasScriptingObject());
+    AudioSampleProvider_InternalSetScriptingPtr(provider.id + 1000, nullptr);
+    EXPECT_TRUE(provider->HasScriptingObject()) << "another id changes nothing";
+    AudioSampleProvider_InternalSetScriptingPtr(provider.id, nullptr);
+    EXPECT_FALSE(provider->HasScriptingObject());
 }
 
 TEST(AudioSampleProvider, WhatDoesNotFitIsDroppedAndReportedOnce)

@@ -10,14 +10,21 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/Runtime.h"
+#include "Host/ManagedRuntime/New.h"
+#include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Modules/Audio/Tests/Scripts/AudioClipScriptSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
+#include "Runtime/Export/AudioSampleProvider.bindings.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
 
 namespace
 {
@@ -58,6 +65,28 @@ public:
     int32_t generation = 0;
 };
 
+// A sample provider's managed counterpart: counts the notifications it gets.
+class StressProviderShell final : public managed::Object
+{
+    MANAGED_CLASS(StressProviderShell, managed::Object)
+public:
+    void InvokeSampleFramesAvailable(int32_t) { Notified().fetch_add(1, std::memory_order_relaxed); }
+    void InvokeSampleFramesOverflow(int32_t) { Notified().fetch_add(1, std::memory_order_relaxed); }
+    static std::atomic<int64_t>& Notified()
+    {
+        static std::atomic<int64_t> count{0};
+        return count;
+    }
+};
+
+void StressProviderShell::Describe(managed::ClassBuilder<StressProviderShell>& d)
+{
+    d.Name("Game", "StressProviderShell", kStressAssembly);
+    d.Method<&StressProviderShell::InvokeSampleFramesAvailable>("InvokeSampleFramesAvailable").Params({"sampleFrameCount"});
+    d.Method<&StressProviderShell::InvokeSampleFramesOverflow>("InvokeSampleFramesOverflow").Params({"droppedSampleFrameCount"});
+}
+MANAGED_CLASS_DEFINE(StressProviderShell)
+
 void StressFilter::Describe(managed::ClassBuilder<StressFilter>& d)
 {
     d.Name("Game", "StressFilter", kStressAssembly);
@@ -70,6 +99,7 @@ MANAGED_CLASS_DEFINE(StressFilter)
 namespace
 {
 using audiostresstest::StressFilter;
+using audiostresstest::StressProviderShell;
 using namespace audioclipscripttest;
 
 // A script clip streaming through the kit's stream thread and a script
@@ -86,7 +116,11 @@ protected:
         EnsureScriptClipClasses();
         static const bool ready = []
         {
-            managed::LoadAssembly({kStressAssembly, [](managed::Image& image) { image.Register<StressFilter>(); }});
+            managed::LoadAssembly({kStressAssembly, [](managed::Image& image)
+                                   {
+                                       image.Register<StressFilter>();
+                                       image.Register<StressProviderShell>();
+                                   }});
             return true;
         }();
         (void)ready;
@@ -190,5 +224,69 @@ TEST_F(AudioScriptStressTest, ClipReadsAndFilterReadsOnTheKitsThreadsNeverReachA
     EXPECT_GT(Filters().calls, 0);
     EXPECT_EQ(Requests().readsAfterRelease, 0);
     EXPECT_EQ(Filters().callsAfterRelease, 0);
+}
+
+// A decoder thread fills a provider past its room (so that each queue
+// notifies its managed counterpart) while the mixer drains it and the main
+// thread hands the provider new counterparts and takes them away through
+// the internal call: the producer never resolves a handle being freed.
+TEST_F(AudioScriptStressTest, ProviderNotificationsMeetCounterpartsThatComeAndGo)
+{
+    AudioScriptingClasses& classes = GetAudioScriptingClasses();
+    const ScriptingMethod available = classes.audioSampleProviderInvokeSampleFramesAvailable;
+    const ScriptingMethod overflow = classes.audioSampleProviderInvokeSampleFramesOverflow;
+    classes.audioSampleProviderInvokeSampleFramesAvailable =
+        FindScriptingMethodByArgCount(StressProviderShell::StaticClass(), "InvokeSampleFramesAvailable", 1);
+    classes.audioSampleProviderInvokeSampleFramesOverflow =
+        FindScriptingMethodByArgCount(StressProviderShell::StaticClass(), "InvokeSampleFramesOverflow", 1);
+    AudioManagerCalls calls;
+    Seam<AudioCallServices>::ScopedOverride audio(&calls);
+    LogCapture log;
+    const uint32_t id = AudioSampleProvider::Create(1, 200);
+    AudioSampleProvider* provider = nullptr;
+    ASSERT_TRUE(AudioSampleProvider::Acquire(id, provider));
+    provider->SetManagedEventsEnabled(true);
+    provider->SetFreeFrameThreshold(150);
+    StressProviderShell::Notified().store(0);
+
+    std::atomic<bool> stop{false};
+    std::thread producer(
+        [&]
+        {
+            std::vector<float> block(120, 0.25f);
+            while (!stop.load(std::memory_order_relaxed))
+                provider->QueueSampleFrames(block.data(), 120);
+        });
+    std::thread consumer(
+        [&]
+        {
+            std::vector<float> out(64);
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                provider->ConsumeSampleFrames(out.data(), out.size());
+                std::this_thread::yield();
+            }
+        });
+    // The shells outlive the threads: what is tested is the provider's
+    // handle, not an object dying on the producer's thread.
+    std::vector<managed::Ref<StressProviderShell>> shells;
+    for (int round = 0; round < 2000 || StressProviderShell::Notified().load() == 0; ++round)
+    {
+        shells.push_back(managed::New<StressProviderShell>());
+        AudioSampleProvider_InternalSetScriptingPtr(id, shells.back().Get());
+        std::this_thread::yield();
+        if (round % 2 == 0)
+            AudioSampleProvider_InternalSetScriptingPtr(id, nullptr);
+    }
+    stop.store(true);
+    producer.join();
+    consumer.join();
+    AudioSampleProvider_InternalSetScriptingPtr(id, nullptr);
+    shells.clear();
+    EXPECT_GT(StressProviderShell::Notified().load(), 0);
+    EXPECT_TRUE(AudioSampleProvider::Destroy(id));
+    provider->Release();
+    classes.audioSampleProviderInvokeSampleFramesAvailable = available;
+    classes.audioSampleProviderInvokeSampleFramesOverflow = overflow;
 }
 } // namespace

@@ -209,10 +209,10 @@ TEST(ClassListTest, FiguresOfThisBuild)
             realInternalCalls += entries[i].registerCall != nullptr ? 1 : 0;
             EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
         }
-    // The engine's 761 calls (728 bound) and the five texture copy and
+    // The engine's 761 calls (729 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 733);
+    EXPECT_EQ(realInternalCalls, 734);
 }
 
 TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
