@@ -86,6 +86,19 @@ protected:
         return nullptr;
     }
 
+    // How many handles hold this file's definitions: other suites in the
+    // process register plug-ins of their own in the static table.
+    uint32_t OwnHandleCount()
+    {
+        uint32_t count = 0, own = 0;
+        AudioPluginDefinitionHandle** handles = GetAudioPluginDefinitions(count);
+        for (uint32_t i = 0; i < count; ++i)
+            for (const char* name : {"Duck", "Echo", "Quiet", "Spat", "Tuned"})
+                if (std::strcmp(handles[i]->GetDefinition().name, name) == 0)
+                    ++own;
+        return own;
+    }
+
     // Runs the unit's forwarded read on one block.
     audiokit::Result Read(const AudioPluginDefinitionHandle& handle, audiokit::DSP* unit, std::vector<float>& out, uint32_t frames, int channels)
     {
@@ -115,7 +128,7 @@ TEST_F(AudioPluginDefinitionTest, OneHandlePerNameAndHandlesNoLongerOfferedGo)
 
     Start();
     ASSERT_NE(GetAudioPluginDefinitions(count), nullptr);
-    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(OwnHandleCount(), 2u);
     AudioPluginDefinitionHandle* spatializer = HandleNamed("Spat");
     ASSERT_NE(spatializer, nullptr);
     GetAudioPluginDefinitions(count);
@@ -127,8 +140,7 @@ TEST_F(AudioPluginDefinitionTest, OneHandlePerNameAndHandlesNoLongerOfferedGo)
     EXPECT_EQ(m_Manager->GetSpatializerName(), "Spat");
 
     Offered() = {Definition("Spat", kAudioEffectSpatializer)};
-    GetAudioPluginDefinitions(count);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(OwnHandleCount(), 1u);
     EXPECT_EQ(HandleNamed("Echo"), nullptr);
 }
 
@@ -156,9 +168,7 @@ TEST_F(AudioPluginDefinitionTest, AUnitStateCarriesTheHostVersionAndADefinitionW
     // A unit keeps its definition alive after the handle is gone.
     const audiokit::DSPDescription description = handle->GetKitDescription();
     Offered().clear();
-    uint32_t count = 0;
-    GetAudioPluginDefinitions(count);
-    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(OwnHandleCount(), 0u);
     EXPECT_EQ(Read(description, unit, out, 64, 2), audiokit::kOk);
     EXPECT_EQ(unit->Release(), audiokit::kOk);
 }
