@@ -59,15 +59,21 @@ TransportiPhone::~TransportiPhone()
 
 void TransportiPhone::ReleaseConnection()
 {
-    if (m_Connection == nullptr)
+    void* connection = nullptr;
+    {
+        Mutex::AutoUnlock lock(m_ConnectionMutex);
+        connection = m_Connection;
+        m_Connection = nullptr;
+    }
+    if (connection == nullptr)
         return;
     if (const auto release = GetWebConnectionFunctions().release)
-        release(m_Connection);
-    m_Connection = nullptr;
+        release(connection);
 }
 
 void TransportiPhone::CancelConnection()
 {
+    Mutex::AutoUnlock lock(m_ConnectionMutex);
     if (m_Connection == nullptr)
         return;
     if (const auto cancel = GetWebConnectionFunctions().cancel)
@@ -116,12 +122,15 @@ int64_t TransportiPhone::Send(const TransportRequestData& data)
 
     const WebConnectionFunctions& shell = GetWebConnectionFunctions();
     ReleaseConnection();
-    m_CompletionPending.store(1, std::memory_order_release);
     if (shell.create == nullptr || shell.start == nullptr)
         return kWebErrorSDK;
-    m_Connection = shell.create(this, method, headers.data(), headers.size(), data.url.c_str());
-    if (m_Connection == nullptr)
+    void* connection = shell.create(this, method, headers.data(), headers.size(), data.url.c_str());
+    if (connection == nullptr)
         return kWebErrorSDK;
+    {
+        Mutex::AutoUnlock lock(m_ConnectionMutex);
+        m_Connection = connection;
+    }
 
     uint8_t* body = nullptr;
     size_t bodyLength = 0;
@@ -152,9 +161,18 @@ int64_t TransportiPhone::Send(const TransportRequestData& data)
             bodyLength = read;
         }
     }
-    shell.start(m_Connection, body, bodyLength, nullptr, shellTimeout, m_CertificateHandler != nullptr);
+    // From here on exactly one completion follows (or the abort below).
+    m_CompletionPending.store(1, std::memory_order_release);
+    shell.start(connection, body, bodyLength, nullptr, shellTimeout, m_CertificateHandler != nullptr);
     // The connection keeps its own copy of the body.
     VELTO_FREE(kMemWebRequest, body);
+    // An abort while the connection was being made found no transmission
+    // to complete yet: this one ends here, and no completion follows.
+    if (IsFinished() && m_CompletionPending.exchange(0, std::memory_order_acq_rel) == 1)
+    {
+        CancelConnection();
+        return kWebErrorAborted;
+    }
     return kWebErrorNone;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Modules/VeltoWebRequest/Public/WebRequestTransport.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Seam.h"
 
 // One request header as the shell's connection takes it (UTF-8 texts).
@@ -100,7 +101,11 @@ private:
     DownloadHandler* m_DownloadHandler = nullptr;
     StatusHelper* m_Response = nullptr;
     CertificateHandler* m_CertificateHandler = nullptr;
+    // Fail cancels it from other threads while the pipeline replaces or
+    // releases it: a cancel holds the mutex, so a release takes the
+    // connection only after the cancel is through.
     void* m_Connection = nullptr;
+    Mutex m_ConnectionMutex;
     std::atomic<int64_t> m_Finished{0};
     bool m_CompleteOnFinish = false;
     std::atomic<int64_t> m_CompletionPending{0};
