@@ -161,6 +161,158 @@ void RotateAxes(const Vector3f& right, const Vector3f& up, const Vector3f& forwa
     f = right * (-cx * sy) + up * sx + forward * (cx * cy);
 }
 
+// The fast billboard in four-wide steps (default layout, no flip, no texture
+// sheet): the same arithmetic as the lane-by-lane pipeline, operation for
+// operation, so both give the same vertices.
+struct Splat3
+{
+    __m128 x, y, z;
+    explicit Splat3(const Vector3f& v) : x(_mm_set1_ps(v.x)), y(_mm_set1_ps(v.y)), z(_mm_set1_ps(v.z)) {}
+};
+
+inline __m128 Load4(const float* values, const uint32_t index[4], bool contiguous)
+{
+    if (contiguous)
+        return _mm_loadu_ps(values + index[0]);
+    return _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
+}
+
+// 1 / sqrt(q) where q is above 1e-30, else 0 (and the fallback mask set).
+inline __m128 InverseLength(__m128 q, __m128& fallback)
+{
+    fallback = _mm_cmple_ps(q, _mm_set1_ps(1e-30f));
+    const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(_mm_max_ps(q, _mm_set1_ps(1e-30f))));
+    return _mm_andnot_ps(fallback, r);
+}
+
+inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+void WriteFastBillboards(uint8_t* out, const ParticleSystemRenderData& rd, const WriterSetup& setup, const ParticleSystemParticles& particles,
+                         const ParticleRenderArrays& arrays)
+{
+    const size_t count = particles.GetParticleCount();
+    const ParticleChannel3& sizes = particles.usesNoiseSize ? particles.noiseSize : particles.size;
+    const Matrix4x4f& m = rd.simulationToWorld;
+    const Splat3 right(setup.right), up(setup.up), forward(setup.cameraForward);
+    const __m128 roll = _mm_set1_ps(setup.roll), bias = _mm_set1_ps(setup.shadowBias);
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), hundred = _mm_set1_ps(100.0f);
+    const __m128 t = _mm_set1_ps(rd.normalBendWeight), oneMinusT = _mm_set1_ps(1.0f - rd.normalBendWeight);
+    __m128 mat[12];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            mat[row * 4 + column] = _mm_set1_ps(m.Get(row, column));
+    for (size_t k = 0; k < count; k += 4)
+    {
+        uint32_t index[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t p = arrays.sortPairs != nullptr ? arrays.sortPairs[k + lane].index : k + lane;
+            index[lane] = static_cast<uint32_t>(std::min(p, count - 1));
+        }
+        const bool contiguous = arrays.sortPairs == nullptr && k + 4 <= count;
+        const __m128 px = Load4(particles.position.x.data(), index, contiguous);
+        const __m128 py = Load4(particles.position.y.data(), index, contiguous);
+        const __m128 pz = Load4(particles.position.z.data(), index, contiguous);
+        const __m128 sx = Load4(sizes.x.data(), index, contiguous);
+        const __m128 age = Load4(particles.agePercent.data(), index, contiguous);
+        __m128 sinTheta, cosTheta;
+        SinCos4(_mm_add_ps(Load4(particles.rotation.z.data(), index, contiguous), roll), sinTheta, cosTheta);
+
+        // Centre, with the shadow bias along the camera forward.
+        const __m128 b = _mm_mul_ps(bias, sx);
+        const auto transform = [&](int row)
+        {
+            const __m128 v = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(mat[row * 4], px), _mm_mul_ps(mat[row * 4 + 1], py)), _mm_mul_ps(mat[row * 4 + 2], pz)),
+                mat[row * 4 + 3]);
+            return v;
+        };
+        const __m128 cx = _mm_add_ps(transform(0), _mm_mul_ps(forward.x, b));
+        const __m128 cy = _mm_add_ps(transform(1), _mm_mul_ps(forward.y, b));
+        const __m128 cz = _mm_add_ps(transform(2), _mm_mul_ps(forward.z, b));
+
+        // The size clamp.
+        const __m128 depth = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(rd.depthPlane[0]), px), _mm_mul_ps(_mm_set1_ps(rd.depthPlane[1]), py)),
+                                                   _mm_mul_ps(_mm_set1_ps(rd.depthPlane[2]), pz)),
+                                        _mm_set1_ps(rd.depthPlane[3]));
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.minSizeSlope)), _mm_set1_ps(rd.minSizeOffset));
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(depth, _mm_set1_ps(rd.maxSizeSlope)), _mm_set1_ps(rd.maxSizeOffset));
+        const __m128 larger = _mm_max_ps(sx, _mm_set1_ps(1e-6f));
+        __m128 sHalf = _mm_and_ps(_mm_cmpge_ps(lo, zero), _mm_mul_ps(_mm_max_ps(larger, lo), half));
+        sHalf = Select(_mm_cmpge_ps(hi, zero), _mm_min_ps(sHalf, _mm_mul_ps(half, hi)), sHalf);
+        const __m128 factor = _mm_and_ps(_mm_cmplt_ps(age, hundred), _mm_div_ps(sHalf, larger));
+        const __m128 h = _mm_mul_ps(sx, factor);
+        const __m128 minusH = _mm_sub_ps(zero, h);
+
+        // R = right' cos - up' sin, U = right' sin + up' cos.
+        const __m128 rx = _mm_sub_ps(_mm_mul_ps(right.x, cosTheta), _mm_mul_ps(up.x, sinTheta));
+        const __m128 ry = _mm_sub_ps(_mm_mul_ps(right.y, cosTheta), _mm_mul_ps(up.y, sinTheta));
+        const __m128 rz = _mm_sub_ps(_mm_mul_ps(right.z, cosTheta), _mm_mul_ps(up.z, sinTheta));
+        const __m128 ux = _mm_add_ps(_mm_mul_ps(right.x, sinTheta), _mm_mul_ps(up.x, cosTheta));
+        const __m128 uy = _mm_add_ps(_mm_mul_ps(right.y, sinTheta), _mm_mul_ps(up.y, cosTheta));
+        const __m128 uz = _mm_add_ps(_mm_mul_ps(right.z, sinTheta), _mm_mul_ps(up.z, cosTheta));
+        // Corners c + R e + U f + F 0 for (e, f) = (-h, h), (h, h), (h, -h), (-h, -h).
+        const __m128 edgeR[4] = {minusH, h, h, minusH};
+        const __m128 edgeU[4] = {h, h, minusH, minusH};
+        alignas(16) float corner[4][3][4];
+        const __m128 fz = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j)
+        {
+            _mm_store_ps(corner[j][0], _mm_add_ps(_mm_add_ps(_mm_add_ps(cx, _mm_mul_ps(rx, edgeR[j])), _mm_mul_ps(ux, edgeU[j])), fz));
+            _mm_store_ps(corner[j][1], _mm_add_ps(_mm_add_ps(_mm_add_ps(cy, _mm_mul_ps(ry, edgeR[j])), _mm_mul_ps(uy, edgeU[j])), fz));
+            _mm_store_ps(corner[j][2], _mm_add_ps(_mm_add_ps(_mm_add_ps(cz, _mm_mul_ps(rz, edgeR[j])), _mm_mul_ps(uz, edgeU[j])), fz));
+        }
+        // Normals from the offsets of corners A and B.
+        const __m128 ax = _mm_sub_ps(_mm_load_ps(corner[0][0]), cx), ay = _mm_sub_ps(_mm_load_ps(corner[0][1]), cy),
+                     az = _mm_sub_ps(_mm_load_ps(corner[0][2]), cz);
+        const __m128 bx = _mm_sub_ps(_mm_load_ps(corner[1][0]), cx), by = _mm_sub_ps(_mm_load_ps(corner[1][1]), cy),
+                     bz = _mm_sub_ps(_mm_load_ps(corner[1][2]), cz);
+        __m128 fallbackA, fallbackB;
+        const __m128 ra = InverseLength(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)), fallbackA);
+        const __m128 rb = InverseLength(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz)), fallbackB);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 nax = Select(fallbackA, one, _mm_mul_ps(ax, ra)), nay = Select(fallbackA, zero, _mm_mul_ps(ay, ra)),
+                     naz = Select(fallbackA, zero, _mm_mul_ps(az, ra));
+        const __m128 nbx = Select(fallbackB, zero, _mm_mul_ps(bx, rb)), nby = Select(fallbackB, one, _mm_mul_ps(by, rb)),
+                     nbz = Select(fallbackB, zero, _mm_mul_ps(bz, rb));
+        const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(nay, nbz), _mm_mul_ps(naz, nby)), oneMinusT);
+        const __m128 ny = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(naz, nbx), _mm_mul_ps(nax, nbz)), oneMinusT);
+        const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(nax, nby), _mm_mul_ps(nay, nbx)), oneMinusT);
+        alignas(16) float normal[4][3][4];
+        const __m128 tax = _mm_mul_ps(nax, t), tay = _mm_mul_ps(nay, t), taz = _mm_mul_ps(naz, t);
+        const __m128 tbx = _mm_mul_ps(nbx, t), tby = _mm_mul_ps(nby, t), tbz = _mm_mul_ps(nbz, t);
+        _mm_store_ps(normal[0][0], _mm_add_ps(tax, nx));
+        _mm_store_ps(normal[0][1], _mm_add_ps(tay, ny));
+        _mm_store_ps(normal[0][2], _mm_add_ps(taz, nz));
+        _mm_store_ps(normal[1][0], _mm_add_ps(tbx, nx));
+        _mm_store_ps(normal[1][1], _mm_add_ps(tby, ny));
+        _mm_store_ps(normal[1][2], _mm_add_ps(tbz, nz));
+        _mm_store_ps(normal[2][0], _mm_sub_ps(nx, tax));
+        _mm_store_ps(normal[2][1], _mm_sub_ps(ny, tay));
+        _mm_store_ps(normal[2][2], _mm_sub_ps(nz, taz));
+        _mm_store_ps(normal[3][0], _mm_sub_ps(nx, tbx));
+        _mm_store_ps(normal[3][1], _mm_sub_ps(ny, tby));
+        _mm_store_ps(normal[3][2], _mm_sub_ps(nz, tbz));
+
+        static const float kUV[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const ColorRGBA32 color = arrays.colors[index[lane]];
+            for (int j = 0; j < 4; ++j)
+            {
+                float vertex[9] = {corner[j][0][lane], corner[j][1][lane], corner[j][2][lane], normal[j][0][lane], normal[j][1][lane],
+                                   normal[j][2][lane], 0.0f, kUV[j][0], kUV[j][1]};
+                std::memcpy(&vertex[6], &color, 4);
+                std::memcpy(out, vertex, sizeof(vertex));
+                out += sizeof(vertex);
+            }
+        }
+    }
+}
+
 template <int Row, bool ThreeAngles, bool General>
 void WriteQuads(uint8_t* destination, const ParticleSystemRenderData& rd, const ParticleRendererSettings& settings,
                 const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays)
@@ -183,12 +335,20 @@ void WriteQuads(uint8_t* destination, const ParticleSystemRenderData& rd, const 
     const uint32_t uvMask = (rd.flags >> kParticleRenderUVChannelShift) & 0x3Fu;
     const bool flipInUse = (rd.flags & kParticleRenderFlipInUse) != 0;
     const Vector3f pivot = General ? settings.m_Pivot : Vector3f::zero;
+    const bool defaultLayout = settings.m_UseCustomVertexStreams == 0;
+    if constexpr (Row == kParticleQuadBillboard && !ThreeAngles && !General)
+    {
+        if (defaultLayout && !flipInUse && !sheetOn)
+        {
+            WriteFastBillboards(destination, rd, setup, particles, arrays);
+            return;
+        }
+    }
     const CameraInverse cameraInverse = Row == kParticleQuadStretched ? InvertCameraBasis(setup.cameraRight, setup.cameraUp, setup.cameraForward)
                                                                       : CameraInverse{{Vector3f::zero, Vector3f::zero, Vector3f::zero}};
 
     // Custom streams: one record per particle, room for a stride smaller than
     // its own streams at the end.
-    const bool defaultLayout = settings.m_UseCustomVertexStreams == 0;
     const uint32_t stride = defaultLayout ? 0u : settings.customStreamStride;
     const uint32_t recordSum = defaultLayout ? 0u : SumParticleStreamRecordBytes(settings.m_VertexStreams);
     RecordBuffer records(defaultLayout ? 0 : stride * rounded + (recordSum > stride ? recordSum - stride : 0));

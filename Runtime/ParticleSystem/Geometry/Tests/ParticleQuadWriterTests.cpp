@@ -447,3 +447,36 @@ TEST(ParticleQuadCornerTest, NormalsBendByTheWeight)
                 ExpectNear(v[j].normal, Cross(Vector3f(-h, h, 0.0f), Vector3f(h, h, 0.0f)), 1e-6f, "A x B");
     }
 }
+
+TEST_F(ParticleQuadWriterTest, TheFourWideBillboardsMatchTheLaneByLanePipeline)
+{
+    MakeParticles(11);
+    for (size_t i = 0; i < 11; ++i)
+    {
+        SetParticle(i, Vector3f(0.3f * static_cast<float>(i), -0.7f * static_cast<float>(i), 0.1f * static_cast<float>(i)),
+                    0.2f + 0.13f * static_cast<float>(i));
+        m_Particles.rotation.z[i] = 0.9f * static_cast<float>(i) - 3.0f;
+        m_Particles.agePercent[i] = i == 3 ? 100.0f : 9.0f * static_cast<float>(i);
+    }
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 1) = 0.25f;
+    m.Get(2, 3) = 4.0f;
+    m_RenderData.simulationToWorld = m;
+    m_RenderData.cameraRotation[2] = 0.2f;
+    m_RenderData.cameraRotation[3] = std::sqrt(1.0f - 0.04f);
+    m_RenderData.minSizeOffset = 0.5f;
+    m_RenderData.maxSizeSlope = 0.1f;
+    m_RenderData.normalBendWeight = 0.3f;
+    m_RenderData.flags = kParticleRenderShadowCaster;
+    m_Settings.m_ShadowBias = 0.2f;
+    for (bool sorted : {false, true})
+    {
+        m_RenderData.flags &= ~uint32_t(kParticleRenderFlipInUse);
+        const std::vector<uint8_t> fourWide = Write(sorted);
+        // A flip that never flips takes the lane-by-lane pipeline.
+        m_RenderData.flags |= kParticleRenderFlipInUse;
+        const std::vector<uint8_t> laneByLane = Write(sorted);
+        ASSERT_EQ(fourWide.size(), laneByLane.size());
+        EXPECT_EQ(std::memcmp(fourWide.data(), laneByLane.data(), fourWide.size()), 0) << (sorted ? "sorted" : "in order");
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +10,10 @@
 #include "Runtime/BaseClasses/TypeRegistryFunctions.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleGeometryBatchLayout.h"
 #include "Runtime/ParticleSystem/Geometry/ParticleSystemGeometryJob.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleSystemTrailJob.h"
+#include "Runtime/ParticleSystem/Modules/TrailModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
@@ -214,4 +218,144 @@ TEST(ParticleGeometryJobTest, TheTwistIsTheRollAboutTheForwardAxis)
     EXPECT_NEAR(Twist(h, 0.0f, 0.0f, h), 0.0f, 1e-3f) << "90 degrees about x";
     // Forward onto (0, 0, -1): still a defined angle.
     EXPECT_TRUE(std::isfinite(Twist(0.0f, 1.0f, 0.0f, 0.0f)));
+}
+
+namespace
+{
+// A loose system with a camera at (0, 0, -10) looking along +z.
+class ParticleTrailJobTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureParticleClasses();
+        m_System = CreateObjectFromCode<ParticleSystem>();
+        std::memset(&m_View, 0, sizeof(m_View));
+        const float axes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
+        std::memcpy(m_View.cameraRight, axes[0], 16);
+        std::memcpy(m_View.cameraUp, axes[1], 16);
+        std::memcpy(m_View.cameraForward, axes[2], 16);
+        std::memcpy(m_View.cameraPosition, axes[3], 16);
+        for (int row = 0; row < 3; ++row)
+            std::memcpy(m_View.worldToCamera[row], axes[row], 16);
+        m_View.worldToCameraTranslation[2] = 10.0f;
+        m_View.simulationToWorld = Matrix4x4f::identity;
+        m_System->GetModules().trails.enabled = true;
+    }
+    void TearDown() override { Object::DeleteInstance(m_System); }
+
+    void MakeParticles(size_t count)
+    {
+        ParticleSystemParticles& particles = m_System->GetParticles();
+        particles.Reserve(32);
+        particles.Resize(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            particles.position.x[i] = static_cast<float>(i);
+            particles.position.y[i] = 0.1f * static_cast<float>(i * i);
+            particles.position.z[i] = 0.0f;
+            particles.velocity.x[i] = particles.velocity.y[i] = particles.velocity.z[i] = 0.0f;
+            particles.animatedVelocity.x[i] = particles.animatedVelocity.y[i] = particles.animatedVelocity.z[i] = 0.0f;
+            particles.rotation.z[i] = 0.0f;
+            particles.size.x[i] = 1.0f;
+            // Particle 0 is the youngest.
+            particles.agePercent[i] = 5.0f * static_cast<float>(i);
+            particles.invStartLifetime[i] = 1.0f;
+            particles.randomSeed[i] = static_cast<uint32_t>(31 * i + 7);
+            particles.color[i] = ColorRGBA32(255, 255, 255, 255);
+        }
+    }
+    // The vertices written, with 16 guard bytes checked.
+    std::vector<uint8_t> Write(uint32_t reserved, uint32_t& written)
+    {
+        ParticleSystemTrailJob job;
+        job.Init(*m_System, m_View, false, false);
+        const size_t stride = m_System->GetModules().trails.generateLightingData ? 52 : 24;
+        std::vector<uint8_t> out(reserved * stride + 16, 0xCD);
+        written = job.WriteGeometry(out.data(), reserved);
+        for (size_t i = written * stride; i < out.size(); ++i)
+            EXPECT_EQ(out[i], 0xCD) << "past the written vertices: " << i;
+        out.resize(written * stride);
+        return out;
+    }
+    static Vector3f PositionAt(const std::vector<uint8_t>& out, size_t vertex)
+    {
+        float p[3];
+        std::memcpy(p, out.data() + vertex * 24, 12);
+        return Vector3f(p[0], p[1], p[2]);
+    }
+    static float UAt(const std::vector<uint8_t>& out, size_t vertex)
+    {
+        float u;
+        std::memcpy(&u, out.data() + vertex * 24 + 16, 4);
+        return u;
+    }
+
+    ParticleSystem* m_System = nullptr;
+    ParticleSystemRenderData m_View;
+};
+} // namespace
+
+TEST_F(ParticleTrailJobTest, APerParticleTrailOfKPointsWritesTwoKPlusFourVertices)
+{
+    MakeParticles(2);
+    ParticleSystemParticles& particles = m_System->GetParticles();
+    particles.position.x[0] = 4.0f;
+    particles.position.y[0] = 0.0f;
+    particles.AddTrailHistory();
+    ParticleTrailHistory& history = particles.trailHistory;
+    ASSERT_GE(history.maxEntries, 3u);
+    history.start[0] = 0;
+    history.count[0] = 3;
+    for (int j = 0; j < 3; ++j)
+        history.entries[static_cast<size_t>(j)] = ParticleTrailEntry{Vector3f(static_cast<float>(j + 1), 0.0f, 0.0f), static_cast<float>(j)};
+    history.count[1] = 0;
+    EXPECT_EQ(CountParticleTrailVertices(m_System->GetModules().trails, particles), 10u);
+    uint32_t written = 0;
+    const std::vector<uint8_t> out = Write(64, written);
+    EXPECT_EQ(written, 10u) << "2k + 4 for k = 3; nothing for the particle without points";
+    // The strip starts at the particle itself.
+    const Vector3f start = (PositionAt(out, 0) + PositionAt(out, 2)) * 0.5f;
+    EXPECT_NEAR(start.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(start.y, 0.0f, 1e-4f);
+    const Vector3f end = (PositionAt(out, 7) + PositionAt(out, 8)) * 0.5f;
+    EXPECT_NEAR(end.x, 1.0f, 1e-4f) << "and ends at the oldest point";
+}
+
+TEST_F(ParticleTrailJobTest, RibbonsTakeEveryRthParticleByAge)
+{
+    MakeParticles(10);
+    TrailModule& trail = m_System->GetModules().trails;
+    trail.mode = kParticleTrailRibbon;
+    trail.ribbonCount = 3;
+    trail.textureMode = 3;
+    const uint32_t reserved = CountParticleTrailVertices(trail, m_System->GetParticles());
+    ASSERT_EQ(reserved, 26u);
+    uint32_t written = 0;
+    const std::vector<uint8_t> out = Write(reserved, written);
+    EXPECT_EQ(written, 26u) << "10, 8 and 8";
+    // Ribbon 0: the oldest particle (9) first, then 6, 3, 0; u counts points.
+    const float expectedU[10] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 3};
+    for (size_t v = 0; v < 10; ++v)
+        EXPECT_EQ(UAt(out, v), expectedU[v]) << v;
+    EXPECT_NEAR((PositionAt(out, 0).x + PositionAt(out, 2).x) * 0.5f, 9.0f, 1e-4f);
+    EXPECT_NEAR((PositionAt(out, 7).x + PositionAt(out, 8).x) * 0.5f, 0.0f, 1e-4f);
+    // Ribbon 1 starts at particle 8.
+    EXPECT_NEAR((PositionAt(out, 10).x + PositionAt(out, 12).x) * 0.5f, 8.0f, 1e-4f);
+
+    trail.generateLightingData = true;
+    Write(reserved, written);
+    EXPECT_EQ(written, 26u) << "52-byte vertices";
+}
+
+TEST_F(ParticleTrailJobTest, AOneParticleSegmentWritesFillerAtTheCamera)
+{
+    MakeParticles(1);
+    m_System->GetModules().trails.mode = kParticleTrailRibbon;
+    m_System->GetModules().trails.ribbonCount = 1;
+    uint32_t written = 0;
+    const std::vector<uint8_t> out = Write(CountParticleTrailVertices(m_System->GetModules().trails, m_System->GetParticles()), written);
+    ASSERT_EQ(written, 4u);
+    for (size_t v = 0; v < 4; ++v)
+        EXPECT_EQ(PositionAt(out, v), Vector3f(0.0f, 0.0f, -10.0f)) << v;
 }
