@@ -3,8 +3,10 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/ClipSetBindings.h"
 #include "Runtime/Animation/Data/ControllerConstant.h"
 #include "Runtime/Animation/Data/StateMachine.h"
+#include "Runtime/Animation/Data/TransitionChecks.h"
 #include "Runtime/Animation/Data/ValueArray.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/Crc32.h"
@@ -59,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(BundleMakerAnimatorControllerTest, ADescribedControllerLoadsBackWithItsNamesClipsAndImageLength)
+TEST_F(BundleMakerAnimatorControllerTest, ADescribedControllerLoadsBackWithItsNamesClipsImageLengthAndBindingSetAndItsTransitionsFire)
 {
     DataFolderDescription description;
     std::string error;
@@ -138,6 +140,32 @@ TEST_F(BundleMakerAnimatorControllerTest, ADescribedControllerLoadsBackWithItsNa
     EXPECT_EQ(back.m_ConditionConstantArray[1]->m_EventThreshold, 3.0f);
     ASSERT_EQ(machine.m_AnyStateTransitionCount, 1u);
     EXPECT_EQ(machine.m_AnyStateTransitionConstantArray[0]->m_DestinationState, 2u);
+
+    // The transition checks read the made constant: "Waving" set takes
+    // "Idle" towards "Wave", clear it does not.
+    EXPECT_EQ(FindStateByID(machine, ID("Base Layer.Wave")), 1);
+    memory::HeapAllocator allocator(kMemTempAlloc);
+    ValueArray* current = CreateValueArray(constant->m_Values.Get(), allocator);
+    ValueArrayCopy(*constant->m_DefaultValues, *current);
+    TransitionTimeRecord time;
+    time.values = current;
+    time.previousTime = 0.1f;
+    time.time = 0.2f;
+    for (const bool waving : {false, true})
+    {
+        current->m_BoolValues[0] = waving;
+        TransitionCheckResult result;
+        CheckTransition(toWave, time, result, values);
+        EXPECT_EQ(result.found, waving);
+    }
+    allocator.Deallocate(current);
+
+    // Loading built the binding set of its clips.
+    const ClipSetBindings* bindings = controller->GetClipSetBindings();
+    ASSERT_NE(bindings, nullptr);
+    ASSERT_EQ(bindings->clipSet->m_ClipCount, 2u);
+    EXPECT_EQ(bindings->clipSet->m_Entries[0].m_Clip, clips[0].Get());
+    EXPECT_TRUE(bindings->clipSet->m_Entries[1].m_HasTables);
 
     // Every name and path is in the table.
     for (const char* name : {"Waving", "Speed", "Count", "Jump", "Base Layer", "Top", "Idle", "Wave", "Blend", "Base Layer.Idle",
