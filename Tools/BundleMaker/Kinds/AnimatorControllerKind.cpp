@@ -184,6 +184,11 @@ bool ClipIndex(ControllerBuild& build, const JsonValue& object, const std::strin
         error = At(where, "clip") + ": no animation clip \"" + name + "\" is made before the controller";
         return false;
     }
+    if (clip->GetLegacy())
+    {
+        error = At(where, "clip") + ": \"" + name + "\" is a legacy clip, which a controller cannot play";
+        return false;
+    }
     for (index = 0; index < build.clips.size(); ++index)
         if (build.clips[index] == clip)
             return true;

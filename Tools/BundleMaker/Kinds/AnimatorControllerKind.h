@@ -12,9 +12,9 @@
 //   1), "blending" ("override" or "additive"), "stateMachine": {
 //   "defaultState" (a state's name; the first state), "states" (at least
 //   one): [{"name" (required, unique in the layer), "clip" (an animation
-//   clip made by an earlier entry) or "blendTree" ({"parameter" (a float
-//   parameter), "children": [{"clip", "threshold" (number)}, ...]}, one
-//   dimension, thresholds increasing) or neither (a state without motion),
+//   clip made by an earlier entry, not a legacy one) or "blendTree"
+//   ({"parameter" (a float parameter), "children": [{"clip", "threshold"
+//   (number)}, ...]}, one dimension, thresholds increasing) or neither (a state without motion),
 //   "speed" (number, 1), "loop" (boolean, false)}], "transitions": [{"from"
 //   (a state's name) or "any": true, "to" (a state's name), "exitTime"
 //   (number; without it the transition has no exit time), "duration"

@@ -26,7 +26,8 @@ uint32_t ID(const char* name)
 // Two clips of one moving position each.
 const char* const kClips = R"(
     {"kind": "AnimationClip", "name": "IdleClip", "curves": [{"path": "Arm", "kind": "position", "keys": [[0, 0, 0, 0], [1, 0, 1, 0]]}]},
-    {"kind": "AnimationClip", "name": "WaveClip", "curves": [{"path": "Arm", "kind": "position", "keys": [[0, 0, 0, 0], [0.5, 1, 0, 0]]}]})";
+    {"kind": "AnimationClip", "name": "WaveClip", "curves": [{"path": "Arm", "kind": "position", "keys": [[0, 0, 0, 0], [0.5, 1, 0, 0]]}]},
+    {"kind": "AnimationClip", "name": "OldClip", "legacy": true})";
 
 // A bool "Waving" takes "Idle" to "Wave" and back when it clears.
 const char* const kWavingController = R"(
@@ -209,6 +210,8 @@ TEST_F(BundleMakerAnimatorControllerTest, DescriptionsTheControllerCannotTakeAre
          R"("states"[0]."mirror": unknown member)"},
         {R"({"states": []})", R"(unknown parameter "states")"},
         {R"({"layers": [{"name": "L"}]})", R"("layers"[0]."stateMachine" is required)"},
+        {R"({"layers": [{"name": "L", "stateMachine": {"states": [{"name": "A", "clip": "OldClip"}]}}]})",
+         R"("states"[0]."clip": "OldClip" is a legacy clip)"},
     };
     for (const Case& c : cases)
     {
@@ -219,7 +222,7 @@ TEST_F(BundleMakerAnimatorControllerTest, DescriptionsTheControllerCannotTakeAre
         std::vector<MadeFile> files;
         LogCapture quiet;
         EXPECT_FALSE(MakeDataFolderFiles(description, "test", ArchiveMode::kNone, files, error)) << c.parameters;
-        EXPECT_EQ(error.rfind("test: assets[2]", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("test: assets[3]", 0), 0u) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.parameters << "\n" << error;
     }
 }
