@@ -9,7 +9,6 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -36,12 +35,15 @@ const StateMachineMessage* FindStateMachineMessage(uint32_t bit)
 
 StateMachineMessageClasses GetStateMachineMessageClasses()
 {
+    // Looked up one by one: filling the module's whole class record would
+    // report every class of it the loaded assembly lacks, for a script that
+    // merely declares a message.
+    constexpr const char* kAssembly = "VeltoEngine.AnimationModule.dll";
     StateMachineMessageClasses classes;
-    const AnimationScriptingClasses& animation = GetAnimationScriptingClasses();
-    classes.stateMachineBehaviour = animation.stateMachineBehaviour;
-    classes.animator = animation.animator;
-    classes.stateInfo = animation.animatorStateInfo;
-    classes.controllerPlayable = animation.animatorControllerPlayable;
+    classes.stateMachineBehaviour = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "StateMachineBehaviour");
+    classes.animator = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "Animator");
+    classes.stateInfo = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "AnimatorStateInfo");
+    classes.controllerPlayable = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine.Animations", "AnimatorControllerPlayable");
     classes.int32 = GetCommonScriptingClasses().int32;
     return classes;
 }
@@ -150,17 +152,19 @@ MonoBehaviour* ReceivingBehaviour(const dynamic_array<InstanceID>& ids, const dy
 bool IStateMachineBehaviourSender::Dispatch(const StateMachineMessageArguments& arguments, uint32_t bit, bool isStateMessage)
 {
     const StateMachineBehaviourVectorDescription& description = GetStateMachineBehaviourVectorDescription();
-    const StateRange* range = FindStateRange(description, arguments.stateID, arguments.layerIndex);
-    if (range == nullptr)
+    const StateRange* found = FindStateRange(description, arguments.stateID, arguments.layerIndex);
+    if (found == nullptr)
         return false;
+    // A copy: a script may change the description.
+    const StateRange range = *found;
     const StateMachineMessage* message = FindStateMachineMessage(bit);
     const int longForm = isStateMessage ? 4 : 3;
     bool called = false;
-    for (uint64_t k = 0; k < range->m_Count && IsValid(); ++k)
+    for (uint64_t k = 0; k < range.m_Count && IsValid(); ++k)
     {
         // Read again at every step: a script may have changed them.
         MonoBehaviour* behaviour = ReceivingBehaviour(GetStateMachineBehaviours(), GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourIndices,
-                                                      uint64_t(range->m_StartIndex) + k);
+                                                      uint64_t(range.m_StartIndex) + k);
         if (behaviour == nullptr)
             continue;
         if (message == nullptr)

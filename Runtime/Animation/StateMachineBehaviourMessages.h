@@ -45,8 +45,8 @@ extern const StateMachineMessage kStateMachineMessages[kStateMachineMessageCount
 // The message of one bit; null for any other value.
 const StateMachineMessage* FindStateMachineMessage(uint32_t bit);
 
-// The managed classes a message method's parameters are checked against.
-// By default the animation module's class record and the common Int32.
+// The managed classes a message method's parameters are checked against:
+// the animation module's, looked up in its assembly, and the common Int32.
 struct StateMachineMessageClasses
 {
     ScriptingClass stateMachineBehaviour = nullptr;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Misc/ResourceManager/BuiltinResourceManager.h"
 #include "Tools/BundleMaker/Kinds/AnimationClipKind.h"
+#include "Tools/BundleMaker/Kinds/AnimatorControllerKind.h"
 #include "Tools/BundleMaker/Kinds/AudioClipKind.h"
 #include "Tools/BundleMaker/Kinds/AvatarKind.h"
 #include "Tools/BundleMaker/Kinds/FontKind.h"
@@ -75,6 +76,7 @@ void RegisterBuiltinAssetKinds()
         RegisterAudioClipAssetKind();
         RegisterAvatarAssetKind();
         RegisterAnimationClipAssetKind();
+        RegisterAnimatorControllerAssetKind();
         return true;
     }();
     (void)registered;

@@ -34,6 +34,7 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"

@@ -12,7 +12,6 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 
 // State machine behaviours of test scripts receive their messages from a
@@ -387,9 +386,6 @@ protected:
             RegisterStateMachineMessages();
             managed::LoadAssembly({kAnimationModule, &RegisterAnimationModuleStandIns});
             managed::LoadAssembly({kScriptAssembly, &RegisterScripts});
-            // The module record finds the stand-ins (and logs what it lacks)
-            // once, before any test captures the log.
-            FillAnimationScriptingClasses();
             return true;
         }();
         (void)ready;
@@ -464,8 +460,11 @@ TEST_F(StateMachineBehaviourMessageTest, TheFinderTakesOnlyTheTwoFormsOfEachKind
     // A state message's form is not a state machine message's.
     EXPECT_EQ(FindStateMachineMessageMethod(EnterThree::StaticClass(), "OnStateEnter"), nullptr);
 
-    // The script cache holds what the finder found, in the message's slot.
+    // The script cache holds what the finder found, in the message's slot,
+    // and finding it reports nothing.
+    scriptingtest::LogCapture log;
     MonoBehaviour* derived = Behaviour(UpdatingDerived::StaticClass());
+    EXPECT_TRUE(log.entries.empty()) << log.entries[0].message;
     EXPECT_EQ(derived->GetMethod(23), FindStateMessageMethod(UpdatingBase::StaticClass(), "OnStateUpdate"));
     EXPECT_EQ(derived->GetMethod(22), nullptr);
     EXPECT_EQ(Behaviour(EnterFive::StaticClass())->GetMethod(21), nullptr);
