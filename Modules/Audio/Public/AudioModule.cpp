@@ -24,6 +24,12 @@ namespace
 {
 class AudioModuleInterface final : public IAudio
 {
+    static void Run(void (*entry)())
+    {
+        if (entry != nullptr)
+            entry();
+    }
+
 public:
     void SetPause(bool paused) override
     {
@@ -62,12 +68,12 @@ public:
         AudioManager* manager = GetAudioManager();
         return manager != nullptr ? manager->GetDSPBufferLength() : 0;
     }
-    // No video textures exist in this engine yet: the list is empty.
-    void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
-    void PauseVideoTextures() override {}
-    void VideoTextureHookA() override {}
-    void VideoTextureHookB() override {}
+    // The video textures' list, through the video module's entries.
+    void StopVideoTextures() override { Run(GetVideoTextureListServices().stopAll); }
+    void UpdateVideoTextures() override { Run(GetVideoTextureListServices().updateAll); }
+    void PauseVideoTextures() override { Run(GetVideoTextureListServices().pauseAll); }
+    void VideoTextureHookA() override { Run(GetVideoTextureListServices().hookA); }
+    void VideoTextureHookB() override { Run(GetVideoTextureListServices().hookB); }
     AudioClip* CreateAudioClipFromStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
                                          int soundType) override
     {

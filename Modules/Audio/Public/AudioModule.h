@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/Seam.h"
+
 class ModuleRegistration;
 class AudioClip;
 class IWWWStream;
@@ -12,9 +14,8 @@ class DSP;
 
 // The audio module's interface object: what core code asks of audio
 // (GetAudioInterface; absent while the module is not created). It forwards
-// to the audio manager and the sound manager; the operations whose objects
-// are not built yet (video textures, clips from downloads, script filters)
-// answer none and do nothing.
+// to the audio manager and the sound manager, and its video texture entries
+// to the video module's list (VideoTextureListServices).
 //
 // Threads: main thread.
 class IAudio
@@ -54,6 +55,20 @@ protected:
 };
 // The interface while the module is created, else null.
 IAudio* GetAudioInterface();
+
+// The engine's list of video textures, as the interface's video texture
+// entries walk it (filled by the video module; null entries do nothing):
+// the per-frame update, the pause of a scene load that replaces the loaded
+// scenes, the stop of the quit sequence and the two spare hooks.
+struct VideoTextureListServices
+{
+    void (*updateAll)() = nullptr;
+    void (*pauseAll)() = nullptr;
+    void (*stopAll)() = nullptr;
+    void (*hookA)() = nullptr;
+    void (*hookB)() = nullptr;
+};
+VELTO_SEAM(VideoTextureListServices, GetVideoTextureListServices, "")
 
 // Made once by the engine's initialisation (Create), removed at shut-down
 // (Destroy); stores the three player-loop callbacks while it exists.

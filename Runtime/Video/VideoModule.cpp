@@ -1,0 +1,33 @@
+#include "Runtime/Video/VideoModule.h"
+
+#include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/ModuleRegistration.h"
+#include "Runtime/Video/BaseVideoTexture.h"
+
+namespace
+{
+// Once per frame, while a graphics device is there to receive the frames.
+void UpdateVideoTexturesWithDevice()
+{
+    if (HasGfxDevice())
+        BaseVideoTexture::UpdateVideoTextures();
+}
+
+void InstallVideoTextureList()
+{
+    VideoTextureListServices& list = GetVideoTextureListServices();
+    list.updateAll = &UpdateVideoTexturesWithDevice;
+    list.pauseAll = &BaseVideoTexture::PauseVideoTextures;
+    list.stopAll = &BaseVideoTexture::StopVideoTextures;
+    list.hookA = &BaseVideoTexture::HookAVideoTextures;
+    list.hookB = &BaseVideoTexture::HookBVideoTextures;
+}
+} // namespace
+
+void RegisterVideoModule(ModuleRegistration& registration)
+{
+    registration.SetEngineModule("Audio", nullptr, nullptr);
+    registration.AddClass(&RegisterClass_BaseVideoTexture);
+    registration.FillSeam(&InstallVideoTextureList);
+}
