@@ -12,6 +12,7 @@
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
 #include "Shell/MotionSensors.h"
 #include "Shell/VeltoAppController.h"
+#include "Shell/WebRequestConnection.h"
 
 namespace
 {
@@ -107,6 +108,7 @@ void PrepareShell()
         s_PreviousExceptionHandler = previous;
     static const ios::UncaughtExceptionServices kUncaught{&LogUncaughtException};
     Seam<ios::UncaughtExceptionServices>::Install(&kUncaught);
+    InstallWebRequestConnection();
     SetOSVersionFlags(ios::Device::Current().SystemVersion());
     // The fallbacks for older systems (preferred frame rate, maximum frame
     // rate, safe-area insets) are answered by the platform itself here.

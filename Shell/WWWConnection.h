@@ -50,7 +50,7 @@ public:
     virtual void OnFailWithError(void* udata, int32_t code) { (void)udata, (void)code; }
     virtual void OnFinished(void* udata) { (void)udata; }
 };
-VELTO_SEAM_SHARED(TransportiPhoneServices, GetTransportiPhoneServices, "the engine's web request module")
+VELTO_SEAM_SHARED(TransportiPhoneServices, GetTransportiPhoneServices, "")
 
 // The header dictionary the engine builds for a request, in its order.
 using WebHeaderDictionary = std::vector<std::pair<std::string, std::string>>;

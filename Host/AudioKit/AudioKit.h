@@ -161,6 +161,7 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class DSPConnection;
 class System;
 
 struct Vector
@@ -425,9 +426,12 @@ public:
     Result AddDSP(DSP* dsp);
     Result GetDSPHead(DSP** head);
     Result GetNumChannels(int* count);
-    // The product of the volumes from this group up to the master, 0 when a
-    // group on the way is muted.
+    // The product of the volumes (times each group's audibility factor) from
+    // this group up to the master, 0 when a group on the way is muted.
     Result GetAudibility(float* audibility);
+    // A factor the group's audibility is told with, 1 at first; it changes
+    // nothing of what is heard (a unit in the chain does the attenuation).
+    Result SetAudibilityFactor(float factor);
     Result GetName(char* name, int length);
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);
@@ -467,12 +471,33 @@ public:
     Result GetParameter(int index, float* value, char* valueText, int textLength);
     // The channel group whose chain holds the unit (null when none holds it).
     Result GetChannelGroup(ChannelGroup** group);
+    // A unit in a group's chain passes on its processed block through its
+    // output connection (mix 1 at first); a dry connection, once added
+    // (mix 1 at first), carries the block the unit was given around it to
+    // the same place. Both belong to the unit: kErrInvalidParam while no
+    // group's chain holds it. A second AddDryConnection answers the first.
+    Result GetOutputConnection(DSPConnection** connection);
+    Result AddDryConnection(DSPConnection** connection);
+    Result GetSystemObject(System** system);
     Result SetUserData(void* userData);
     Result GetUserData(void** userData);
 
 protected:
     DSP() = default;
     ~DSP() = default;
+};
+
+// A connection of a unit in a group's chain (DSP::GetOutputConnection,
+// DSP::AddDryConnection): the level its signal joins the chain's next stage.
+class DSPConnection
+{
+public:
+    Result SetMix(float mix);
+    Result GetMix(float* mix);
+
+protected:
+    DSPConnection() = default;
+    ~DSPConnection() = default;
 };
 
 // A reverb placed in the world: channels within its maximum distance send
@@ -495,6 +520,12 @@ protected:
     Reverb() = default;
     ~Reverb() = default;
 };
+
+// The synthetic recording driver: its name, and the signal it records, frame
+// n of a recording at a frequency (a 440 Hz sine of amplitude 0.5 from the
+// recording's start).
+constexpr const char* kSyntheticRecordDriverName = "Synthetic Microphone";
+float SyntheticRecordSample(uint64_t frame, int frequency);
 
 class System
 {
@@ -568,6 +599,9 @@ public:
     Result PlaySound(int channelIndex, Sound* sound, bool paused, Channel** channel);
     Result PlayDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
     Result CreateDSP(const DSPDescription* description, DSP** dsp);
+    // The kit's built-in effects by type number: type 1 is a unit that passes
+    // its input on unchanged; the kit has no others (kErrUnsupported).
+    Result CreateDSPByType(int type, DSP** dsp);
     Result CreateChannelGroup(const char* name, ChannelGroup** group);
     Result CreateReverb(Reverb** reverb);
     Result GetMasterChannelGroup(ChannelGroup** group);
@@ -584,6 +618,10 @@ public:
     Result IsRecording(int driver, bool* recording);
     // Frames written since the start (modulo the sound's length).
     Result GetRecordPosition(int driver, uint32_t* position);
+    // Replaces the recording drivers by synthetic ones of these names and
+    // capability bits (tests); count -1 goes back to what the host setting
+    // VELTO_RECORD_DRIVER chooses (README.md).
+    Result SetSyntheticRecordDrivers(int count, const char* const* names, const uint32_t* caps);
     Result Set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward, const Vector* up);
     Result Get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     Result SetUserData(void* userData);

@@ -102,22 +102,7 @@ void TakeRecorded(void* userData, Uint8* stream, int length)
         return;
     SystemImpl& system = *sound->system;
     std::lock_guard<std::recursive_mutex> guard(system.lock);
-    if (!recording.active || sound->frames == 0 || sound->samples.Data() == nullptr)
-        return;
-    const float* input = reinterpret_cast<const float*>(stream);
-    const size_t count = static_cast<size_t>(length) / sizeof(float);
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (!recording.loop && recording.written >= sound->frames)
-        {
-            recording.active = false;
-            return;
-        }
-        sound->samples.Data()[recording.written % sound->frames * static_cast<size_t>(sound->channels)] = input[i];
-        ++recording.written;
-    }
-    if (!recording.loop && recording.written >= sound->frames)
-        recording.active = false;
+    WriteRecorded(recording, reinterpret_cast<const float*>(stream), static_cast<size_t>(length) / sizeof(float));
 }
 } // namespace
 

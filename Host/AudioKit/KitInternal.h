@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
@@ -148,6 +149,14 @@ struct SoundImpl : Sound, KitAllocated
     }
 };
 
+struct DSPImpl;
+// A unit's output or dry connection in its group's chain.
+struct DSPConnectionImpl : DSPConnection
+{
+    DSPImpl* unit = nullptr;
+    float mix = 1.0f;
+};
+
 struct DSPImpl : DSP, KitAllocated
 {
     SystemImpl* system = nullptr;
@@ -168,6 +177,10 @@ struct DSPImpl : DSP, KitAllocated
     // The block whose output scratch holds (one run per block).
     uint64_t processedClock = ~0ull;
     KitBuffer sum{kMemoryDSPBuffer};
+    // In a group's chain: the output connection and, once added, the dry one.
+    DSPConnectionImpl wet;
+    DSPConnectionImpl dry;
+    bool hasDry = false;
 };
 
 struct ChannelImpl : Channel, KitAllocated
@@ -256,6 +269,7 @@ struct ChannelGroupImpl : ChannelGroup, KitAllocated
     std::vector<DSPImpl*> dsps;
     DSPImpl* head = nullptr;
     void* userData = nullptr;
+    float audibilityFactor = 1.0f;
     KitBuffer mix{kMemoryDSPBuffer};
 };
 
@@ -367,8 +381,18 @@ struct SystemImpl : System, KitAllocated
         bool loop;
         bool active;
         uint64_t written;
+        // A synthetic driver's recording is fed by the mixer: the output
+        // frames mixed since its start set how many frames are due.
+        bool synthetic = false;
+        uint64_t outputFrames = 0;
     };
     std::vector<std::unique_ptr<Recording>> recordings;
+    // The synthetic drivers a test set (SetSyntheticRecordDrivers), in
+    // place of the host setting's choice.
+    bool recordDriversSet = false;
+    std::vector<std::pair<std::string, uint32_t>> syntheticRecordDrivers;
+    // Writes the signal of the synthetic recordings for a mixed block.
+    void AdvanceSyntheticRecordings(uint32_t frames);
     Thread streamThread;
     std::condition_variable_any streamIdle;
     Thread openerThread;
@@ -474,9 +498,23 @@ void StartDeviceOutput(SystemImpl& system);
 void CloseDeviceOutput(SystemImpl& system);
 int CountDeviceDrivers();
 bool DeviceDriverName(int index, char* name, int length);
-// Recording through SDL2's capture devices.
+// Recording through SDL2's capture devices (index among SDL's).
 int CountRecordDrivers();
 bool RecordDriverName(int index, char* name, int length);
+// A driver's GUID: its name's 64-bit FNV-1a hash, then that mixed with the
+// index (stable while the name is).
+void GuidOfName(const char* text, int driver, uint8_t guid[16]);
+// The recording drivers the system lists, in driver order (Recording.cpp).
+struct RecordDriverEntry
+{
+    std::string name;
+    uint32_t caps = 0;
+    bool synthetic = false;
+};
+std::vector<RecordDriverEntry> ListRecordDrivers(SystemImpl& system);
+// Appends mono samples to a recording's sound, wrapping when it loops, else
+// ending it at the sound's end. The system's lock is held.
+void WriteRecorded(SystemImpl::Recording& recording, const float* samples, size_t count);
 bool OpenRecordDevice(SystemImpl& system, SystemImpl::Recording& recording);
 void CloseRecordDevice(SystemImpl::Recording& recording);
 

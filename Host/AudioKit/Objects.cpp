@@ -1157,9 +1157,16 @@ Result ChannelGroup::GetAudibility(float* audibility)
     Guard guard(self->system->lock);
     float value = 1.0f;
     for (const ChannelGroupImpl* up = self; up != nullptr; up = up->parent)
-        value *= up->mute ? 0.0f : up->volume;
+        value *= up->mute ? 0.0f : up->volume * up->audibilityFactor;
     *audibility = value;
     return kOk;
+}
+
+Result ChannelGroup::SetAudibilityFactor(float factor)
+{
+    if (!Finite(factor))
+        return kErrInvalidFloat;
+    return LockedSet(Impl(this), &ChannelGroupImpl::audibilityFactor, std::max(factor, 0.0f));
 }
 
 Result ChannelGroup::GetName(char* name, int length)
@@ -1214,6 +1221,18 @@ Result System::CreateDSP(const DSPDescription* description, DSP** dsp)
     self->dspUnits.push_back(created);
     *dsp = created;
     return kOk;
+}
+
+Result System::CreateDSPByType(int type, DSP** dsp)
+{
+    if (dsp == nullptr)
+        return kErrInvalidParam;
+    *dsp = nullptr;
+    if (type != 1)
+        return kErrUnsupported;
+    DSPDescription description{};
+    std::snprintf(description.name, sizeof(description.name), "%s", "Unit");
+    return CreateDSP(&description, dsp);
 }
 
 Result DSP::Release()
@@ -1478,6 +1497,69 @@ Result DSP::GetChannelGroup(ChannelGroup** group)
     DSPImpl* self = Impl(this);
     Guard guard(self->system->lock);
     *group = self->group;
+    return kOk;
+}
+
+Result DSP::GetOutputConnection(DSPConnection** connection)
+{
+    if (connection == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (self->group == nullptr || self->group->head == self)
+        return kErrInvalidParam;
+    self->wet.unit = self;
+    *connection = &self->wet;
+    return kOk;
+}
+
+Result DSP::AddDryConnection(DSPConnection** connection)
+{
+    if (connection == nullptr)
+        return kErrInvalidParam;
+    DSPImpl* self = Impl(this);
+    Guard guard(self->system->lock);
+    if (self->group == nullptr || self->group->head == self)
+        return kErrInvalidParam;
+    if (!self->hasDry)
+    {
+        self->dry.unit = self;
+        self->dry.mix = 1.0f;
+        self->hasDry = true;
+    }
+    *connection = &self->dry;
+    return kOk;
+}
+
+Result DSP::GetSystemObject(System** system)
+{
+    if (system == nullptr)
+        return kErrInvalidParam;
+    *system = Impl(this)->system;
+    return kOk;
+}
+
+Result DSPConnection::SetMix(float mix)
+{
+    if (!Finite(mix))
+        return kErrInvalidFloat;
+    auto* self = static_cast<DSPConnectionImpl*>(this);
+    if (self->unit == nullptr)
+        return kErrInvalidHandle;
+    Guard guard(self->unit->system->lock);
+    self->mix = mix;
+    return kOk;
+}
+
+Result DSPConnection::GetMix(float* mix)
+{
+    if (mix == nullptr)
+        return kErrInvalidParam;
+    auto* self = static_cast<DSPConnectionImpl*>(this);
+    if (self->unit == nullptr)
+        return kErrInvalidHandle;
+    Guard guard(self->unit->system->lock);
+    *mix = self->mix;
     return kOk;
 }
 

@@ -229,10 +229,6 @@ int SystemImpl::CountDrivers() const
     return output == kOutputDevice ? CountDeviceDrivers() : output == kOutputMemory ? memoryDrivers : 1;
 }
 
-namespace
-{
-// A driver's GUID: its name's 64-bit FNV-1a hash, then that mixed with the
-// index (stable while the name is).
 void GuidOfName(const char* text, int driver, uint8_t guid[16])
 {
     uint64_t hash = 1469598103934665603ull;
@@ -242,7 +238,6 @@ void GuidOfName(const char* text, int driver, uint8_t guid[16])
     hash = (hash ^ static_cast<uint64_t>(driver)) * 1099511628211ull;
     std::memcpy(guid + 8, &hash, 8);
 }
-} // namespace
 
 Result System::GetVersion(uint32_t* version)
 {
@@ -730,112 +725,6 @@ Result System::GetChannelsPlaying(int* count)
     SystemImpl* self = Impl(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
     *count = static_cast<int>(self->playing.size());
-    return kOk;
-}
-
-Result System::GetRecordNumDrivers(int* count)
-{
-    if (count == nullptr)
-        return kErrInvalidParam;
-    *count = CountRecordDrivers();
-    return kOk;
-}
-
-Result System::GetRecordDriverInfo(int driver, char* name, int nameLength, uint8_t guid[16])
-{
-    char text[512] = {};
-    if (driver < 0 || !RecordDriverName(driver, text, sizeof(text)))
-        return kErrInvalidParam;
-    if (name != nullptr && nameLength > 0)
-        std::snprintf(name, static_cast<size_t>(nameLength), "%s", text);
-    if (guid != nullptr)
-        GuidOfName(text, driver, guid);
-    return kOk;
-}
-
-Result System::GetRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency, int* maxFrequency)
-{
-    int count = 0;
-    GetRecordNumDrivers(&count);
-    if (driver < 0 || driver >= count)
-        return kErrInvalidParam;
-    // SDL converts to what is asked: 16-bit and float samples at any rate.
-    if (caps != nullptr)
-        *caps = kRecordCapsPCM16 | kRecordCapsPCMFloat;
-    if (minFrequency != nullptr)
-        *minFrequency = 8000;
-    if (maxFrequency != nullptr)
-        *maxFrequency = 192000;
-    return kOk;
-}
-
-Result System::RecordStart(int driver, Sound* sound, bool loop)
-{
-    if (sound == nullptr || driver < 0)
-        return kErrInvalidParam;
-    SystemImpl* self = Impl(this);
-    SoundImpl* target = Impl(sound);
-    RecordStop(driver);
-    std::unique_ptr<SystemImpl::Recording> recording;
-    {
-        std::lock_guard<std::recursive_mutex> guard(self->lock);
-        if (!self->initialized)
-            return kErrUninitialized;
-        if ((target->mode & kModeOpenUser) == 0 || target->streaming || target->channels != 1 || target->frames == 0 ||
-            target->openState != kOpenReady)
-            return kErrInvalidParam;
-        recording.reset(new SystemImpl::Recording{driver, 0, target, loop, true, 0});
-    }
-    if (!OpenRecordDevice(*self, *recording))
-        return kErrInvalidParam;
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
-    self->recordings.push_back(std::move(recording));
-    return kOk;
-}
-
-Result System::RecordStop(int driver)
-{
-    SystemImpl* self = Impl(this);
-    std::unique_ptr<SystemImpl::Recording> stopped;
-    {
-        std::lock_guard<std::recursive_mutex> guard(self->lock);
-        for (auto it = self->recordings.begin(); it != self->recordings.end(); ++it)
-            if ((*it)->driver == driver)
-            {
-                stopped = std::move(*it);
-                self->recordings.erase(it);
-                break;
-            }
-    }
-    // Closed without the lock: the device's thread takes it to write.
-    if (stopped != nullptr)
-        CloseRecordDevice(*stopped);
-    return kOk;
-}
-
-Result System::IsRecording(int driver, bool* recording)
-{
-    if (recording == nullptr)
-        return kErrInvalidParam;
-    SystemImpl* self = Impl(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
-    *recording = false;
-    for (const std::unique_ptr<SystemImpl::Recording>& running : self->recordings)
-        if (running->driver == driver)
-            *recording = running->active;
-    return kOk;
-}
-
-Result System::GetRecordPosition(int driver, uint32_t* position)
-{
-    if (position == nullptr)
-        return kErrInvalidParam;
-    SystemImpl* self = Impl(this);
-    std::lock_guard<std::recursive_mutex> guard(self->lock);
-    *position = 0;
-    for (const std::unique_ptr<SystemImpl::Recording>& running : self->recordings)
-        if (running->driver == driver && running->sound->frames > 0)
-            *position = static_cast<uint32_t>(running->written % running->sound->frames);
     return kOk;
 }
 
@@ -1634,7 +1523,8 @@ void SystemImpl::MixBlock()
     for (ChannelGroupImpl* group : postOrder)
     {
         float* mix = group->mix.Data();
-        if (mix == nullptr)
+        // An inactive head stops the group: nothing of it is processed or heard.
+        if (mix == nullptr || (group->head != nullptr && !group->head->active))
             continue;
         // The reverbs' tails join the master's mix ahead of its units, so
         // they pass through the master's chain.
@@ -1650,10 +1540,27 @@ void SystemImpl::MixBlock()
                         mix[i] += output[i] * input.mix;
         for (DSPImpl* dsp : group->dsps)
         {
-            if (!dsp->active || dsp->bypass || dsp->description.read == nullptr || !dsp->scratch.Resize(blockSize))
+            // What a unit passes on: its output (its input when it does not
+            // run) at its output connection's mix, plus its input at the dry
+            // connection's.
+            const bool runs = dsp->active && !dsp->bypass && dsp->description.read != nullptr;
+            const bool mixed = dsp->wet.mix != 1.0f || dsp->hasDry;
+            if ((!runs && !mixed) || !dsp->scratch.Resize(blockSize))
                 continue;
-            dsp->description.read(&dsp->state, mix, dsp->scratch.Data(), length, outputs, outputs);
-            std::memcpy(mix, dsp->scratch.Data(), blockSize * sizeof(float));
+            if (runs)
+                dsp->description.read(&dsp->state, mix, dsp->scratch.Data(), length, outputs, outputs);
+            else
+                std::memcpy(dsp->scratch.Data(), mix, blockSize * sizeof(float));
+            const float* processed = dsp->scratch.Data();
+            if (!mixed)
+                std::memcpy(mix, processed, blockSize * sizeof(float));
+            else
+            {
+                const float wet = dsp->wet.mix;
+                const float dry = dsp->hasDry ? dsp->dry.mix : 0.0f;
+                for (size_t i = 0; i < blockSize; ++i)
+                    mix[i] = processed[i] * wet + mix[i] * dry;
+            }
         }
         const float gain = group->mute ? 0.0f : group->volume;
         float* out = group->parent != nullptr ? group->parent->mix.Data() : lastBlock.Data();
@@ -1666,6 +1573,7 @@ void SystemImpl::MixBlock()
             for (size_t i = 0; i < blockSize; ++i)
                 out[i] = mix[i] * gain;
     }
+    AdvanceSyntheticRecordings(length);
     clock = blockEnd;
 }
 } // namespace audiokit

@@ -58,8 +58,8 @@ struct GIMetaPassServices
 VELTO_SEAM_DEFAULT(GIMetaPassServices, GetGIMetaPassServices, "(tests)")
 
 // A module that reads the GI output (the realtime lightmaps or the probe
-// coefficients) and hears when a frame's update changed it; no module of
-// the engine is one yet, so by default nobody hears.
+// coefficients) and hears when a frame's update changed it: the light-probe
+// proxy volumes' manager, which marks its volumes dirty. One at a time.
 class IGIOutputConsumer
 {
 public:
@@ -67,7 +67,7 @@ public:
     // Answers what the consumer gives back; null by default.
     virtual void* OnGIOutputChanged() { return nullptr; }
 };
-VELTO_SEAM(IGIOutputConsumer, GetGIOutputConsumer, "(tests)")
+VELTO_SEAM(IGIOutputConsumer, GetGIOutputConsumer, "")
 // The installed consumer's answer; null without one.
 void* NotifyGIOutputConsumers();
 

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbesServices.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/GISystemVisualisation.h"
@@ -95,6 +96,12 @@ VeltoInputLightFalloffTable* SharedLightFalloffTable()
 {
     return s_Manager != nullptr ? s_Manager->GetLightFalloffTable() : nullptr;
 }
+
+// Reflection probes refreshed on awake wait for this answer.
+bool IsRealtimeGIConvergedForProbes()
+{
+    return s_Manager == nullptr || s_Manager->IsConverged();
+}
 } // namespace
 
 void GIRuntimeModuleUpdate()
@@ -114,6 +121,7 @@ void GIRuntimeModuleInit()
     Seam<IRealtimeGI>::Install(&s_Listener);
     GetLightRenderDataModules().getSharedFalloffTable = &SharedLightFalloffTable;
     GetSharedRendererSceneServices().reportActiveLights = &ReportActiveLights;
+    GetReflectionProbesServices().isRealtimeGIConverged = &IsRealtimeGIConvergedForProbes;
     GetGlobalCallbacks().afterCameraRender.Register(&RenderSystemVisualisation);
 }
 
@@ -124,6 +132,7 @@ void GIRuntimeModuleShutdown()
     Seam<IRealtimeGI>::Install(nullptr);
     GetLightRenderDataModules().getSharedFalloffTable = nullptr;
     GetSharedRendererSceneServices().reportActiveLights = nullptr;
+    GetReflectionProbesServices().isRealtimeGIConverged = nullptr;
     GetGlobalCallbacks().afterCameraRender.Unregister(&RenderSystemVisualisation);
     GISystemVisualisation::Destroy();
     delete s_Manager;

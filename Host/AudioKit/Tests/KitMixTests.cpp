@@ -223,6 +223,76 @@ TEST_F(KitTest, ADSPReadCallbackTakesInterleavedBlocksOfTheBufferLength)
     EXPECT_EQ(kOk, dsp->Release());
 }
 
+TEST_F(KitTest, AChainUnitPassesItsOutputAtItsMixAndItsInputAtTheDryMix)
+{
+    DSPDescription description{};
+    description.read = &DoubleRead;
+    DSP* dsp = nullptr;
+    ASSERT_EQ(kOk, system->CreateDSP(&description, &dsp));
+    DSPConnection* wet = nullptr;
+    EXPECT_EQ(kErrInvalidParam, dsp->GetOutputConnection(&wet)) << "in no chain yet";
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kOk, system->CreateChannelGroup("Effects", &group));
+    ASSERT_EQ(kOk, group->AddDSP(dsp));
+    DSPConnection* dry = nullptr;
+    ASSERT_EQ(kOk, dsp->GetOutputConnection(&wet));
+    ASSERT_EQ(kOk, dsp->AddDryConnection(&dry));
+    DSPConnection* again = nullptr;
+    ASSERT_EQ(kOk, dsp->AddDryConnection(&again));
+    EXPECT_EQ(again, dry);
+    ASSERT_EQ(kOk, wet->SetMix(0.25f));
+    ASSERT_EQ(kOk, dry->SetMix(0.75f));
+    float mix = 0.0f;
+    ASSERT_EQ(kOk, dry->GetMix(&mix));
+    EXPECT_EQ(mix, 0.75f);
+    EXPECT_EQ(kErrInvalidFloat, wet->SetMix(std::nanf("")));
+    std::vector<float> sides(2048, 0.5f);
+    Channel* channel = Play(FloatSound(sides, 2), true);
+    ASSERT_EQ(kOk, channel->SetChannelGroup(group));
+    ASSERT_EQ(kOk, channel->SetPaused(false));
+    // Doubled at 0.25 and passed at 0.75: 0.5 * (2 * 0.25 + 0.75).
+    EXPECT_NEAR(Mix()[0], 0.625f, kTolerance);
+    // Bypassed, the unit's output is its input: the two mixes add up.
+    ASSERT_EQ(kOk, dsp->SetBypass(true));
+    EXPECT_NEAR(Mix()[0], 0.5f, kTolerance);
+
+    // An inactive head silences its group and runs none of its units.
+    DSP* head = nullptr;
+    ASSERT_EQ(kOk, group->GetDSPHead(&head));
+    ASSERT_EQ(kOk, head->SetActive(false));
+    ASSERT_EQ(kOk, dsp->SetBypass(false));
+    s_Read = ReadRecord();
+    EXPECT_EQ(Mix()[0], 0.0f);
+    EXPECT_EQ(s_Read.calls, 0);
+    ASSERT_EQ(kOk, head->SetActive(true));
+    EXPECT_NEAR(Mix()[0], 0.625f, kTolerance);
+    System* owner = nullptr;
+    ASSERT_EQ(kOk, dsp->GetSystemObject(&owner));
+    EXPECT_EQ(owner, system);
+    EXPECT_EQ(kOk, dsp->Release());
+}
+
+TEST_F(KitTest, OnlyBuiltInEffectTypeOneExistsAndTheAudibilityFactorIsToldNotHeard)
+{
+    DSP* unit = nullptr;
+    EXPECT_EQ(kErrUnsupported, system->CreateDSPByType(7, &unit));
+    EXPECT_EQ(unit, nullptr);
+    ASSERT_EQ(kOk, system->CreateDSPByType(1, &unit));
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kOk, system->CreateChannelGroup("Plain", &group));
+    ASSERT_EQ(kOk, group->AddDSP(unit));
+    ASSERT_EQ(kOk, group->SetAudibilityFactor(0.5f));
+    float audibility = 0.0f;
+    ASSERT_EQ(kOk, group->GetAudibility(&audibility));
+    EXPECT_EQ(audibility, 0.5f);
+    std::vector<float> sides(2048, 0.5f);
+    Channel* channel = Play(FloatSound(sides, 2), true);
+    ASSERT_EQ(kOk, channel->SetChannelGroup(group));
+    ASSERT_EQ(kOk, channel->SetPaused(false));
+    EXPECT_NEAR(Mix()[0], 0.5f, kTolerance);
+    EXPECT_EQ(kOk, unit->Release());
+}
+
 TEST_F(KitTest, AChannelsOwnDSPRunsOverThatChannelAloneBeforeItsGroup)
 {
     s_Read = ReadRecord();

@@ -218,3 +218,25 @@ void InstallAudioManagerCalls()
 {
     Seam<AudioCallServices>::Install(&s_AudioManagerCalls);
 }
+
+bool AudioManagerCalls::FindRecordingDevice(const core::string& name, int32_t* deviceID)
+{
+    AudioManager* manager = GetAudioManager();
+    const int32_t index = manager != nullptr ? manager->GetRecordDeviceIndex(name) : -1;
+    if (index == -1)
+        return false;
+    *deviceID = index;
+    return true;
+}
+
+int32_t AudioManagerCalls::StartRecording(int32_t deviceID, bool loop, int32_t lengthSeconds, int32_t frequency)
+{
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr ? manager->StartMicrophone(deviceID, loop, lengthSeconds, frequency) : 0;
+}
+
+int32_t AudioManagerCalls::RecordPosition(int32_t deviceID)
+{
+    AudioManager* manager = GetAudioManager();
+    return manager != nullptr ? static_cast<int32_t>(manager->GetRecordPosition(deviceID)) : 0;
+}

@@ -8,7 +8,7 @@
 // error texts, the plug-in names and the active listener; the clips' length,
 // readiness and ambisonic flag and new clips; the sources' playback and
 // settings; the extension properties of sources and listeners; clips fed by
-// scripts. Recording devices keep the seam's null default.
+// scripts; the recording devices.
 //
 // Threads: main thread.
 class AudioManagerCalls : public AudioCallServices
@@ -47,6 +47,10 @@ public:
     bool Spatialize(Object* source) override;
     bool Mute(Object* source) override;
     void SetMute(Object* source, bool mute) override;
+
+    bool FindRecordingDevice(const core::string& name, int32_t* deviceID) override;
+    int32_t StartRecording(int32_t deviceID, bool loop, int32_t lengthSeconds, int32_t frequency) override;
+    int32_t RecordPosition(int32_t deviceID) override;
 };
 
 // Installs the audio manager's calls in the internal calls' audio seam (the

@@ -13,11 +13,14 @@
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Director/AudioPlayable.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/sound/WeakPtr.h"
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TimeManager.h"
 #include "Runtime/BaseClasses/ObjectJsonTransfer.h"
 #include "Runtime/File/FileEntry.h"
 #include "Runtime/File/FileSystem.h"
@@ -572,6 +575,10 @@ void AudioManager::CloseSoundSystem()
         static_cast<AudioListener*>(object)->ReleaseFilters();
     for (ListNode<ReverbZone>& zone : m_ReverbZones)
         zone.GetData()->ReleaseReverb();
+    for (ListNode<AudioPlayableOutput>& output : m_PlayableOutputs)
+        AudioPlayableTraversal::ReleaseOutput(*output.GetData());
+    for (ListNode<AudioMixer>& mixer : m_Mixers)
+        mixer.GetData()->Release();
     AudioSampleProviderChannel::ReleaseAll();
     for (audiokit::ChannelGroup** group :
          {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -615,6 +622,12 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    const TimeManager* time = GetTimeManager();
+    for (ListNode<AudioMixer>& mixer : m_Mixers)
+    {
+        AudioMixer& stepped = *mixer.GetData();
+        stepped.Step(time == nullptr ? 0.0f : stepped.updateMode != 0 ? time->GetUnscaledDeltaTime() : time->GetDeltaTime());
+    }
     StartScheduledSources();
     for (ListNode<AudioListenerLink>& node : m_Listeners)
         node.GetData()->Update();
@@ -634,6 +647,11 @@ void AudioManager::Update()
     // The managed per-update hook (skipped while the scripting record has
     // no such method).
     InvokeAudioManagerUpdate();
+}
+
+void AudioManager::AddMixer(AudioMixer& mixer)
+{
+    m_Mixers.push_back(mixer.node);
 }
 
 void AudioManager::FixedUpdate()

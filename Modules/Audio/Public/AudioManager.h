@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Host/AudioKit/AudioKit.h"
@@ -18,6 +19,8 @@ class SoundManager;
 class AudioPluginDefinitionHandle;
 class AudioScriptBuffers;
 class AudioClip;
+class AudioPlayableOutput;
+class AudioMixer;
 class IWWWStream;
 
 // What the manager asks of an audio source on its lists; the source
@@ -39,6 +42,9 @@ public:
     virtual void UpdatePauseState() {}
     virtual void Update() {}
     virtual void FixedUpdate() {}
+    // Places the source's groups under its output again (a mixer it plays
+    // into was started or re-routed).
+    virtual void SetupGroups() {}
 
     ListNode<AudioSourceLink> activeNode{this};
     ListNode<AudioSourceLink> scheduleNode{this};
@@ -197,6 +203,14 @@ public:
     void AddReverbZone(ReverbZone& zone) { m_ReverbZones.push_back(zone.node); }
     void RemoveReverbZone(ReverbZone& zone) { zone.node.RemoveFromList(); }
     List<ListNode<ReverbZone>>& GetReverbZones() { return m_ReverbZones; }
+    // The audio playable outputs whose trees give back their kit state when
+    // the kit closes (Director/AudioPlayable.cpp).
+    void AddPlayableOutput(AudioPlayableOutput& output);
+    void RemovePlayableOutput(AudioPlayableOutput& output);
+    List<ListNode<AudioPlayableOutput>>& GetPlayableOutputs() { return m_PlayableOutputs; }
+    // The mixers stepped every frame and released when the kit closes.
+    void AddMixer(AudioMixer& mixer);
+    List<ListNode<AudioMixer>>& GetMixers() { return m_Mixers; }
     AudioListenerLink* GetActiveListener();
     // Kit listener 0 takes the attributes; the manager keeps the newest
     // listener's world-to-local matrix.
@@ -261,6 +275,22 @@ public:
     // Whether the kit mixes the output (the memory output in tests mixes on
     // request).
     int GetOpenedOutput() const;
+
+    // Recording devices (AudioRecordDevices.cpp): the names in driver order,
+    // made unique with " 1", " 2" (the name map rebuilt); a name's driver (an
+    // empty name: the input device's, else 0; -1 for none); a recording into
+    // a new clip named "Microphone" (its instance id, 0 when none started)
+    // and the recording's position in frames. EndMicrophone stops the
+    // driver's recording, IsRecording tells whether it runs, GetDeviceCaps
+    // gives the frequencies it takes (0 and 0 without it).
+    std::vector<core::string> GetRecordDevices();
+    int32_t GetRecordDeviceIndex(const core::string& name);
+    SoundHandle::Instance* CreateRecordSound(int32_t driver, int32_t lengthSeconds, int32_t frequency, AudioClip* clip);
+    int32_t StartMicrophone(int32_t driver, bool loop, int32_t lengthSeconds, int32_t frequency);
+    uint32_t GetRecordPosition(int32_t driver);
+    void EndMicrophone(int32_t driver);
+    bool IsRecording(int32_t driver);
+    void GetDeviceCaps(int32_t driver, int32_t* minFrequency, int32_t* maxFrequency);
 
 private:
     void ApplyVolumeAndSettings();
@@ -341,6 +371,9 @@ private:
     List<ListNode<AudioListenerLink>> m_Listeners;
     List<ListNode<AudioSourceLink>> m_ScheduledSources;
     List<ListNode<ReverbZone>> m_ReverbZones;
+    List<ListNode<AudioPlayableOutput>> m_PlayableOutputs;
+    std::map<core::string, int32_t> m_RecordDevices;
+    List<ListNode<AudioMixer>> m_Mixers;
 
 public:
     const SessionRecord& GetSessionRecord() const { return m_Session; }

@@ -231,7 +231,7 @@ public:
     audiokit::ChannelGroup* CreateEffectGroups();
     // A component added to the game object joins the chain ("OnDidAddComponent").
     static void InitializeClass();
-    void SetupGroups();
+    void SetupGroups() override;
     void ApplyFilters();
     void ReleaseEffectGroups();
     void ReleaseIdleFilterDSPs(bool force);

@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioPluginDefinition.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -152,6 +153,9 @@ audiokit::ChannelGroup* AudioSource::CreateEffectGroups()
             EmitLog(kSpatializerNotFound, kLogModeScriptingWarning, __FILE__, __LINE__, GetInstanceID());
     }
     SetupGroups();
+    // A mixer this source plays into, and every mixer it feeds, wake up.
+    if (AudioMixer* mixer = GetAudioMixerGroupResolver().Resolve(m_OutputAudioMixerGroup).mixer)
+        mixer->Resume();
     return m_DryGroup;
 }
 
@@ -160,7 +164,12 @@ void AudioSource::SetupGroups()
     AudioManager* manager = GetAudioManager();
     if (m_DryGroup == nullptr || m_WetGroup == nullptr || manager == nullptr)
         return;
-    audiokit::ChannelGroup* output = m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+    audiokit::ChannelGroup* output = nullptr;
+    const AudioMixerGroupRef mixerGroup = GetAudioMixerGroupResolver().Resolve(m_OutputAudioMixerGroup);
+    if (mixerGroup.mixer != nullptr)
+        output = mixerGroup.mixer->GetGroupChannelGroup(mixerGroup.guid);
+    if (output == nullptr)
+        output = m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
     if (output == nullptr)
         return;
     audiokit::ChannelGroup* parent = nullptr;

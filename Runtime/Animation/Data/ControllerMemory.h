@@ -9,6 +9,10 @@
 #include "Runtime/Animation/Data/ValueArray.h"
 
 class AnimationClip;
+namespace gestalo
+{
+class StateMachineMixers;
+}
 
 // What changes while one animator plays a controller: the controller memory
 // (one state machine memory per state machine, the parameter values and the
@@ -181,8 +185,9 @@ struct StateMachineOutput
     uint32_t m_CurrentStateEvent = kNoStateEvent;
     uint32_t m_NextStateEvent = kNoStateEvent;
     uint32_t m_InterruptedStateEvent = kNoStateEvent;
-    // The motion-set mixers, one per motion set (set by the owner).
-    void** m_MotionSetMixers = nullptr;
+    // The playables that blend the states, one motion-set mixer per motion
+    // set (set by the owner before each evaluation; null for none).
+    StateMachineMixers* m_Mixers = nullptr;
     bool m_IKOnFeet = false;
     bool m_NoMotion = false;
     bool m_Interrupted = false;

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Light/LightFalloffTable.h"
 #include "Runtime/Camera/Light/LightRenderData.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbesServices.h"
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GILights.h"
 #include "Runtime/GI/GIRuntimeModule.h"
@@ -251,6 +252,28 @@ TEST(GIRuntimeModuleTest, ASceneDataFolderIsBesideTheSceneUnderGIWithTheScenesNa
     for (const Case& c : {Case{"Assets/Scenes/Lit.scene", "Assets/Scenes/GI/Lit"}, Case{"Lit.scene", "GI/Lit"},
                           Case{"Assets/a.b/Lit", "Assets/a.b/GI/Lit"}, Case{"Assets/Lit.v2.scene", "Assets/GI/Lit.v2"}})
         EXPECT_EQ(std::string(GetGISceneDataFolder(c.path).c_str()), c.folder) << c.path;
+}
+
+// Probes refreshed on awake wait on the module's manager: converged without
+// systems, not while a newly registered system has not been solved.
+TEST_F(EnlightenRuntimeManagerTest, ReflectionProbesAskTheModulesManagerWhetherGIConverged)
+{
+    EXPECT_EQ(GetReflectionProbesServices().isRealtimeGIConverged, nullptr);
+    GIRuntimeModuleInit();
+    EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+    ASSERT_NE(manager, nullptr);
+    bool (*converged)() = GetReflectionProbesServices().isRealtimeGIConverged;
+    ASSERT_NE(converged, nullptr);
+    EXPECT_TRUE(converged());
+    AddSystem(Input(1), Data(1), 0, true);
+    manager->SetProcessorCount(1);
+    manager->LoadSceneData(3, m_Folder.c_str(), Mapping());
+    manager->SyncSceneData(3, "", Mapping());
+    ASSERT_NE(manager->FindSystemByDataHash(Data(1)), nullptr);
+    EXPECT_FALSE(manager->IsConverged());
+    EXPECT_FALSE(converged());
+    GIRuntimeModuleShutdown();
+    EXPECT_EQ(GetReflectionProbesServices().isRealtimeGIConverged, nullptr);
 }
 
 namespace

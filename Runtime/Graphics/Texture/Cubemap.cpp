@@ -61,12 +61,16 @@ void Cubemap::AddToUploadRequest(TextureUploadRequest& request, int mipCount)
 {
     (void)mipCount;
     ClampWrapModes();
+    // The sampler word was packed from the stored wrap modes before this
+    // call: the upload applies it, so it is clamped too.
+    const uint32_t clamp = static_cast<uint32_t>(kTexWrapClamp);
+    request.packedSettings = (request.packedSettings & ~(0x3Fu << 25)) | (clamp << 25) | (clamp << 27) | (clamp << 29);
     // Faces are streamed whole: no top levels are skipped.
     FillAsyncUploadDesc(request, 0);
-    request.imageCount = kFaceCount;
+    // The request's data size is one face with its mips, read six times
+    // over; a crunched stream holds all six faces in one piece.
     const bool crunched = IsCrunchedFormat(m_TextureFormat) || (initFlags & kTexture2DCrunched) != 0;
-    if (!crunched)
-        request.dataSize *= static_cast<uint64_t>(kFaceCount);
+    request.imageCount = crunched ? 1 : kFaceCount;
 }
 
 void Cubemap::UploadTexture(bool dontUseSubImage)

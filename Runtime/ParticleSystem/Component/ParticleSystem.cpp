@@ -514,6 +514,9 @@ void ParticleSystem::UpdateJob(void* userData)
 void ParticleSystem::PreUpdate(ParticleSystemUpdateData& data)
 {
     ParticleSystemModules& modules = *m_Modules;
+    // What an earlier update queued and nobody handed over (a synchronous
+    // update off the list) is dropped: its bodies may be gone by now.
+    m_State->collisionQueryData.Clear();
     UpdateRigidbodyVelocity();
     if (modules.externalForces.enabled)
         modules.externalForces.CollectForces(data);
@@ -968,6 +971,7 @@ void ParticleSystem::BeginUpdateAll()
     // Emitters that moved, start, follow a renderer or live in a custom space.
     RefreshEmitterTransforms();
     ScheduleUpdates(1.0f);
+    SubmitCollisionQueries();
 }
 
 void ParticleSystem::EndUpdateAll()

@@ -292,6 +292,10 @@ public:
     static void DistributeCollisionBudget();
     bool NeedsCollisionBudget() const;
     int32_t GetCollisionQueryBudget() const { return m_CollisionQueryBudget; }
+    // Hands each listed system's pending collision batch to the 2D physics
+    // module (collision mode 2D) or the 3D one and empties it; a batch whose
+    // module is absent is dropped.
+    static void SubmitCollisionQueries();
     // The text logged when a sub-emitter is driven by two parents.
     static const char kSubEmitterChildMessage[];
     static void EndUpdateAll();

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Jobs/JobBatch.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -325,5 +327,26 @@ void ParticleSystem::DistributeCollisionBudget()
         const int64_t more = std::max<int64_t>(std::min(room, budget), 0);
         system->m_CollisionQueryBudget += static_cast<int32_t>(more);
         budget -= more;
+    }
+}
+
+void ParticleSystem::SubmitCollisionQueries()
+{
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    if (manager == nullptr)
+        return;
+    for (ParticleSystem* system : manager->systems)
+    {
+        ParticleCollisionQueryData& batch = system->m_State->collisionQueryData;
+        if (!batch.pending)
+            continue;
+        if (system->m_Modules->collision.collisionMode != kCollisionMode3D)
+        {
+            if (IPhysics2D* physics2D = GetPhysics2DInterface())
+                physics2D->ApplyParticleForces(batch.forces);
+        }
+        else if (IRaycast* physics = GetRaycastInterface())
+            physics->ApplyParticleForces(batch.forces);
+        batch.Clear();
     }
 }

@@ -35,11 +35,29 @@ void SubEmitters::GetEmitPosition(Vector3f& position, Vector3f& velocity, const 
 void SubEmitters::ApplyInheritedProperties(ParticleSubEmitterRequest& request, int32_t properties, const ScriptParticleRecord& particle,
                                            const ParticleSystem& parent, float t4)
 {
-    (void)parent;
+    const ParticleSystemModules& modules = parent.GetModules();
+    const Vector3f totalVelocity = particle.velocity + particle.animatedVelocity;
     if ((properties & kSubEmitterInheritColor) != 0)
-        request.inherited.color = particle.color;
+    {
+        // The colour the parent shows, its colour modules included.
+        ColorRGBA32 color = particle.color;
+        if (modules.color.enabled)
+            modules.color.ApplyToParticle(particle.startLifetime, particle.remainingLifetime, particle.randomSeed, color);
+        if (modules.colorBySpeed.enabled)
+            modules.colorBySpeed.ApplyToParticle(totalVelocity, particle.randomSeed, color);
+        request.inherited.color = color;
+    }
     if ((properties & kSubEmitterInheritSize) != 0)
-        request.inherited.sizeScale = particle.size;
+    {
+        // The size the parent shows; one size for all axes without 3D sizes.
+        const bool allAxes = (particle.flags & kScriptParticleUses3DSize) != 0;
+        float sizes[3] = {particle.size.x, particle.size.y, particle.size.z};
+        if (modules.size.enabled)
+            modules.size.ApplyToParticle(particle.startLifetime, particle.remainingLifetime, particle.randomSeed, allAxes, sizes);
+        if (modules.sizeBySpeed.enabled)
+            modules.sizeBySpeed.ApplyToParticle(totalVelocity, particle.randomSeed, allAxes, sizes);
+        request.inherited.sizeScale = allAxes ? Vector3f(sizes[0], sizes[1], sizes[2]) : Vector3f(sizes[0], sizes[0], sizes[0]);
+    }
     if ((properties & kSubEmitterInheritRotation) != 0)
     {
         request.inherited.rotationOffset = particle.rotation;

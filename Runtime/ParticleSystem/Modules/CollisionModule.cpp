@@ -290,11 +290,13 @@ void FindWorldCandidates(ParticleSystemUpdateData& updateData, const CollisionPa
         if (parameters.query3D != nullptr)
             parameters.query3D->CollideParticles(parameters.scene3D, deltaTime, blocks.data(), static_cast<int32_t>(blockCount),
                                                  static_cast<int32_t>(sweepEnd), parameters.querySettings, candidates,
-                                                 state.collisionForces);
+                                                 state.collisionQueryData.forces);
         else
             parameters.query2D->QueryParticleCollisions(parameters.scene2D, deltaTime, blocks.data(), static_cast<int32_t>(blockCount),
                                                         static_cast<int32_t>(sweepEnd), parameters.querySettings, candidates,
-                                                        state.collisionForces);
+                                                        state.collisionQueryData.forces);
+        if (!state.collisionQueryData.forces.empty())
+            state.collisionQueryData.pending = true;
         for (size_t c = found; c < candidates.size(); ++c)
         {
             ParticleCollisionRecord& candidate = candidates[c];

@@ -6,7 +6,7 @@
 
 ParticleSystemState::ParticleSystemState(MemLabelId memoryLabel)
     : proceduralQueue(memoryLabel), localToWorld(Matrix4x4f::identity), worldToLocal(Matrix4x4f::identity), emitterScale(1.0f, 1.0f, 1.0f),
-      collisionForces(memoryLabel),
+      collisionQueryData(memoryLabel),
       boundsMin(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                                     std::numeric_limits<float>::infinity()),
       boundsMax(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()),

@@ -27,6 +27,23 @@ struct ParticleProceduralEmission
     uint64_t spreadCount;
 };
 
+// The physics work an update's collision pass leaves for the main thread:
+// the collider forces it queued against dynamic bodies, marked pending once
+// it queued any. The schedule hands a pending batch to the physics module
+// that answered the pass and empties it; each update starts with it empty.
+struct ParticleCollisionQueryData
+{
+    explicit ParticleCollisionQueryData(MemLabelId label) : forces(label) {}
+    void Clear()
+    {
+        forces.clear();
+        pending = false;
+    }
+
+    dynamic_array<ParticleForceRecord> forces;
+    bool pending = false;
+};
+
 // The playback state of one system, never saved. The component refreshes the
 // emitter data at the start of every update; the modules read it.
 class ParticleSystemState
@@ -61,9 +78,9 @@ public:
     // multiple of 4) and the index at which the next budgeted sweeps start.
     int32_t raycastBudget = 0;
     int32_t raycastStart = 0;
-    // Collider forces the collision pass queued, applied on the main thread
-    // after the updates.
-    dynamic_array<ParticleForceRecord> collisionForces;
+    // Collider forces the collision pass queued, handed to physics on the
+    // main thread after the updates.
+    ParticleCollisionQueryData collisionQueryData;
 
     // The start delay evaluated for the current play.
     float currentStartDelay = 0.0f;

@@ -182,6 +182,9 @@ TEST_F(CameraCubemapTest, RefusedTexturesLogTheirErrorBeforeAnyDeviceWork)
 {
     Camera& camera = MakeCamera("Probe Camera");
     CubeTestTexture& unreadable = MakeCubemap(16, kTexFormatRGBA32, false);
+    Cubemap& locked = NewTexture<Cubemap>("Locked Cube");
+    ASSERT_TRUE(locked.InitTexture(16, 16, kTexFormatRGBA32, 0u, 6, -1, nullptr, 0));
+    locked.SetIsReadable(false);
     CubeTestTexture& alpha = MakeCubemap(16, kTexFormatAlpha8);
     RenderTexture& flat = MakeTarget(16, 16);
     TestTexture& other = NewTexture<TestTexture>("Other");
@@ -192,6 +195,7 @@ TEST_F(CameraCubemapTest, RefusedTexturesLogTheirErrorBeforeAnyDeviceWork)
     };
     const Case cases[] = {
         {&unreadable, "Unable to render to cubemap for camera with name 'Probe Camera'. Make sure it's marked as 'Readable'."},
+        {&locked, "Unable to render to cubemap for camera with name 'Probe Camera'. Make sure it's marked as 'Readable'."},
         {&alpha, "Unsupported texture format while rendering to cubemap for camera with name 'Probe Camera'. Needs to be RGBA32, ARGB32, "
                  "RGB24, RGBAFloat or RGBAHalf."},
         {&flat, "Render texture must be a cubemap for camera with name 'Probe Camera'"},

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Misc/ModuleRegistration.h"
@@ -21,6 +22,19 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(LightProbeProxyVolume)
 namespace
 {
 LightProbeProxyVolumeManager* s_Manager = nullptr;
+
+// Hears the GI runtime's output changes for the manager.
+class ProxyVolumeGIOutputListener final : public IGIOutputConsumer
+{
+public:
+    void* OnGIOutputChanged() override
+    {
+        if (s_Manager != nullptr)
+            MarkAllLightProbeProxyVolumesDirty(*s_Manager);
+        return nullptr;
+    }
+};
+ProxyVolumeGIOutputListener s_GIOutputListener;
 
 constexpr uint32_t kUseProxyVolume = 2;
 constexpr float kDegenerateExtentSquared = 1.1920929e-7f;
@@ -306,16 +320,26 @@ LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager()
     return s_Manager;
 }
 
+void MarkAllLightProbeProxyVolumesDirty(LightProbeProxyVolumeManager& manager)
+{
+    for (LightProbeProxyVolume* volume : manager.volumes)
+        if (ChangesMarkDirty(*volume))
+            volume->dirty = true;
+}
+
 void CreateLightProbeProxyVolumeManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = new LightProbeProxyVolumeManager();
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = new LightProbeProxyVolumeManager();
+    Seam<IGIOutputConsumer>::Install(&s_GIOutputListener);
 }
 
 void DestroyLightProbeProxyVolumeManager()
 {
     if (s_Manager == nullptr)
         return;
+    Seam<IGIOutputConsumer>::Install(nullptr);
     for (LightProbeProxyVolume* volume : s_Manager->volumes)
         volume->index = -1;
     delete s_Manager;

@@ -69,6 +69,10 @@ void CreateLightProbeProxyVolumeManager();
 void DestroyLightProbeProxyVolumeManager();
 // The frame's pass over the volumes (called before cameras render).
 void UpdateLightProbeProxyVolumes(LightProbeProxyVolumeManager& manager);
+// The real-time GI output changed: every volume is dirty again, except one
+// that refreshes by itself while the world plays. The manager hears the GI
+// runtime's output changes from its creation to its destruction.
+void MarkAllLightProbeProxyVolumesDirty(LightProbeProxyVolumeManager& manager);
 // The device kinds and formats that can sample the volumes' textures.
 bool IsLightProbeProxyVolumeSupportedByDevice();
 

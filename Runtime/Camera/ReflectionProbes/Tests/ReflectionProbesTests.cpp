@@ -13,6 +13,7 @@
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbeCapture.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbesModule.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbesServices.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -359,6 +360,32 @@ TEST_F(ReflectionProbesTest, WithRealtimeProbesOffByQualityTheQueuedWorkWaits)
     probe.RenderProbe(0, kInstanceIDNone, false);
     EXPECT_FALSE(GetReflectionProbes().Update());
     EXPECT_EQ(3u, GetReflectionProbes().GetTimeSlicedQueueSize());
+}
+
+// A complete render of a probe refreshed on awake waits while real-time GI
+// has not converged; other refresh modes do not wait.
+TEST_F(ReflectionProbesTest, AnOnAwakeProbesCompleteRenderWaitsForGIToConverge)
+{
+    static bool s_Converged = false;
+    s_Converged = false;
+    Seam<ReflectionProbesServices>::ScopedOverride gi(ReflectionProbesServices{[] { return s_Converged; }});
+    ReflectionProbe& onAwake = MakeProbe("On Awake");
+    onAwake.m_RefreshMode = 0;
+    ReflectionProbe& scripted = MakeProbe("Scripted");
+    onAwake.RenderProbe(2, kInstanceIDNone, false);
+    scripted.RenderProbe(2, kInstanceIDNone, false);
+    GetReflectionProbes().Update();
+    EXPECT_TRUE(scripted.realtimeTextureValid);
+    EXPECT_FALSE(onAwake.realtimeTextureValid);
+    EXPECT_TRUE(onAwake.renderInFlight);
+    EXPECT_EQ(6u, s_Renders.size());
+    GetReflectionProbes().Update();
+    EXPECT_FALSE(onAwake.realtimeTextureValid);
+    s_Converged = true;
+    GetReflectionProbes().Update();
+    EXPECT_TRUE(onAwake.realtimeTextureValid);
+    EXPECT_FALSE(onAwake.renderInFlight);
+    EXPECT_EQ(12u, s_Renders.size());
 }
 
 TEST_F(ReflectionProbesTest, TheDefaultReflectionFillsBothNoProbeSlots)

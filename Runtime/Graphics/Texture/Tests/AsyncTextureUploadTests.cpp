@@ -10,6 +10,7 @@
 
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Image/CrunchDecompression.h"
 #include "Runtime/Graphics/Image/ImageDataSize.h"
 #include "Runtime/Graphics/Texture/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
@@ -113,6 +114,146 @@ TEST_F(AsyncTextureUploadTest, AStreamedTextureUploadsTheBytesOfItsResourceFile)
     ASSERT_EQ(m_UploadedBytes.size(), 1u);
     EXPECT_EQ(m_UploadedBytes[0], expected);
     EXPECT_EQ(m_Device.CountCalls(kGfxOpSetTextureName), 1);
+}
+
+// A cube stored in a resource file is read in the background and reaches
+// the device as one cube of its six faces, sampled with clamped wrapping
+// whatever its stored wrap modes say.
+TEST_F(AsyncTextureUploadTest, AStreamedCubemapUploadsItsSixFacesAsOneClampedCube)
+{
+    constexpr uint32_t kFace = 4 * 4 * 4;
+    std::vector<uint8_t> file(32 + 6 * kFace);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i < 32 ? 0xEE : 1 + (i - 32) / kFace);
+    const std::string path = WriteFile("streamed-cube.resS", file);
+
+    Cubemap& cube = NewTexture<Cubemap>("Streamed Cube");
+    ASSERT_TRUE(cube.InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 1, nullptr, 0));
+    cube.SetIsReadable(false);
+    cube.GetSettings().m_WrapU = kTexWrapRepeat;
+    cube.GetSettings().m_WrapV = kTexWrapMirror;
+    cube.GetSettings().m_WrapW = kTexWrapRepeat;
+    cube.GetStreamData().path = path.c_str();
+    cube.GetStreamData().offset = 32;
+    cube.GetStreamData().size = 6 * kFace;
+    std::vector<uint8_t> uploaded;
+    m_Device.SetHook(
+        kGfxOpUploadTextureCube,
+        [](void* bytes, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+        {
+            const uint8_t* data = call.Get<const uint8_t*>(1);
+            static_cast<std::vector<uint8_t>*>(bytes)->assign(data, data + call.Get<uint32_t>(2));
+        },
+        &uploaded);
+    cube.AwakeFromLoadThreaded();
+    m_Device.ClearLog();
+    cube.AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    EXPECT_TRUE(cube.IsAsyncUploadFinished());
+    EXPECT_TRUE(Uploads().empty());
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpUploadTextureCube), 1);
+    const GfxRecordedCall* upload = nullptr;
+    const GfxRecordedCall* sampler = nullptr;
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetOperation() == kGfxOpUploadTextureCube)
+            upload = &call;
+        if (call.GetOperation() == kGfxOpSetTextureParams && call.Get<TextureID>(0) == cube.GetTextureID())
+            sampler = &call;
+    }
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->Get<TextureID>(0), cube.GetTextureID());
+    EXPECT_EQ(upload->Get<uint32_t>(2), 6 * kFace);
+    EXPECT_EQ(upload->Get<uint32_t>(3), kFace);
+    EXPECT_EQ(upload->Get<int>(4), 4);
+    EXPECT_EQ(upload->Get<int>(6), 1);
+    EXPECT_EQ(uploaded, std::vector<uint8_t>(file.begin() + 32, file.end()));
+    ASSERT_NE(sampler, nullptr);
+    const TextureSamplerState& state = sampler->Get<const TextureSamplerState&>(1);
+    EXPECT_EQ(state.wrapU, kTexWrapClamp);
+    EXPECT_EQ(state.wrapV, kTexWrapClamp);
+    EXPECT_EQ(state.wrapW, kTexWrapClamp);
+    EXPECT_EQ(cube.GetSettings().m_WrapU, kTexWrapClamp);
+}
+
+namespace
+{
+// Unpacks any stream into six one-level 8 x 8 DXT1 faces, face i filled
+// with the byte i + 1.
+class SixFaceCrunchDecoder : public CrunchDecoder
+{
+public:
+    void* Open(const void*, uint32_t size) override
+    {
+        openedSize = size;
+        return this;
+    }
+    bool GetTextureInfo(void*, CrunchTextureInfo& info) override
+    {
+        info.width = 8;
+        info.height = 8;
+        info.levels = 1;
+        info.faces = 6;
+        info.userData0 = 1;
+        info.format = 0;
+        return true;
+    }
+    bool UnpackLevel(void*, void* const* destinations, uint32_t destinationSize, uint32_t, uint32_t) override
+    {
+        for (int face = 0; face < 6; ++face)
+            std::memset(destinations[face], face + 1, destinationSize);
+        return true;
+    }
+    bool Close(void*) override { return true; }
+    uint32_t openedSize = 0;
+};
+} // namespace
+
+// A crunched cube's stream holds all six faces: it is read once, whole, and
+// unpacked into six faces of one device cube.
+TEST_F(AsyncTextureUploadTest, AStreamedCrunchedCubemapReadsItsStreamOnceAndUploadsSixFaces)
+{
+    SixFaceCrunchDecoder decoder;
+    Seam<CrunchDecoder>::ScopedOverride crunch(&decoder);
+    constexpr uint32_t kStream = 40;
+    const std::string path = WriteFile("streamed-crunched-cube.resS", std::vector<uint8_t>(16 + kStream, 0x5A));
+
+    Cubemap& cube = NewTexture<Cubemap>("Crunched Cube");
+    ASSERT_TRUE(cube.InitTexture(8, 8, kTexFormatDXT1Crunched, 0, 6, 1, nullptr, 0));
+    cube.SetIsReadable(false);
+    cube.GetStreamData().path = path.c_str();
+    cube.GetStreamData().offset = 16;
+    cube.GetStreamData().size = kStream;
+    std::vector<uint8_t> uploaded;
+    m_Device.SetHook(
+        kGfxOpUploadTextureCube,
+        [](void* bytes, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+        {
+            const uint8_t* data = call.Get<const uint8_t*>(1);
+            static_cast<std::vector<uint8_t>*>(bytes)->assign(data, data + call.Get<uint32_t>(2));
+        },
+        &uploaded);
+    cube.AwakeFromLoadThreaded();
+    m_Device.ClearLog();
+    cube.AwakeAfterLoad(kAwakeLoadedFromDisk);
+
+    EXPECT_TRUE(cube.IsAsyncUploadFinished());
+    EXPECT_EQ(decoder.openedSize, kStream);
+    ASSERT_EQ(m_Device.CountCalls(kGfxOpUploadTextureCube), 1);
+    for (const GfxRecordedCall& call : m_Device.GetLog())
+    {
+        if (call.GetOperation() != kGfxOpUploadTextureCube)
+            continue;
+        // The unpacking lays each face out as a full chain.
+        const uint32_t face = call.Get<uint32_t>(3);
+        EXPECT_EQ(face, CalculateFullMipChainDataSize(8, 8, kTexFormatDXT1));
+        EXPECT_EQ(call.Get<uint32_t>(2), 6 * face);
+        EXPECT_EQ(call.Get<int>(4), 8);
+        EXPECT_EQ(call.Get<GraphicsFormat>(5), GetGraphicsFormat(kTexFormatDXT1, false));
+    }
+    ASSERT_EQ(uploaded.size(), 6 * CalculateFullMipChainDataSize(8, 8, kTexFormatDXT1));
+    for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(uploaded[face * uploaded.size() / 6], face + 1) << face;
 }
 
 TEST_F(AsyncTextureUploadTest, RangesPastTheirFileAndFailedReadsLogNameAndPath)

@@ -21,7 +21,9 @@
 #include "Runtime/Dynamics/DynamicsRegistration.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Serialize/FieldRenamingTable.h"
+#include "Runtime/BaseClasses/Physics2DInterface.h"
 #include "Runtime/Dynamics/Public/PhysicsInterface.h"
+#include "Runtime/Dynamics/Public/PhysicsRaycastInterface.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/QualitySettings/QualitySettings.h"
@@ -2337,6 +2339,102 @@ TEST_F(ParticleSystemScheduleTest, TheRaycastBudgetIsSharedByQuality)
     EXPECT_EQ(inactive->GetCollisionQueryBudget(), 0);
     Object::DeleteInstance(quality);
 }
+
+// Stands in for the physics modules: every swept particle pushes one body.
+class ForceRecorder3D : public IRaycast
+{
+public:
+    void CollideParticles(PhysicsSceneHandle, const float[4], const ParticleSweepBlock* blocks, int32_t blockCount, int32_t particleCount,
+                          const ParticleCollisionSettings&, dynamic_array<ParticleCollisionRecord>&,
+                          dynamic_array<ParticleForceRecord>& forces) override
+    {
+        for (int32_t b = 0; b < blockCount; ++b)
+            for (int lane = 0; lane < 4; ++lane)
+                if (blocks[b].index[lane] < particleCount)
+                    forces.push_back(ParticleForceRecord{Vector3f(0.0f, -1.0f, 0.0f), Vector3f::zero, nullptr});
+    }
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord>& forces) override { applied.push_back(forces.size()); }
+    void TestParticlesAgainstColliders(ParticleTriggerBlock*, int32_t, Collider* const*, int32_t) override {}
+    bool Raycast(PhysicsSceneHandle, const Ray&, int32_t, QueryTriggerInteraction, RaycastHit&, float) override { return false; }
+    void RaycastAll(PhysicsSceneHandle, const Ray&, int32_t, QueryTriggerInteraction, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+    PhysicsSceneHandle GetGameObjectPhysicsScene(GameObject&) override { return 0; }
+
+    std::vector<size_t> applied;
+};
+
+class ForceRecorder2D : public IPhysics2D
+{
+public:
+    GameObject* Raycast(GameObject&, const Ray&, float, int32_t) override { return nullptr; }
+    void QueryParticleCollisions(int32_t, const float[4], const ParticleSweepBlock* blocks, int32_t blockCount, int32_t particleCount,
+                                 const ParticleCollisionSettings&, dynamic_array<ParticleCollisionRecord, 4>&,
+                                 dynamic_array<ParticleForceRecord, 8>& forces) override
+    {
+        for (int32_t b = 0; b < blockCount; ++b)
+            for (int lane = 0; lane < 4; ++lane)
+                if (blocks[b].index[lane] < particleCount)
+                    forces.push_back(ParticleForceRecord{Vector3f(1.0f, 0.0f, 0.0f), Vector3f::zero, nullptr});
+    }
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord, 8>& forces) override { applied.push_back(forces.size()); }
+
+    std::vector<size_t> applied;
+};
+
+TEST_F(ParticleSystemScheduleTest, CollisionBatchesGoToThePhysicsOfTheirModeOncePerFrame)
+{
+    ForceRecorder3D physics3D;
+    ForceRecorder2D physics2D;
+    Seam<IRaycast>::ScopedOverride installed3D(&physics3D);
+    Seam<IPhysics2D>::ScopedOverride installed2D(&physics2D);
+    ParticleSystem& system = MakeSystem("Colliding");
+    system.GetModules().emission.EditData().rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+    CollisionModule& collision = system.GetModules().collision;
+    collision.enabled = true;
+    collision.type = kCollisionTypeWorld;
+    collision.quality = kCollisionQualityHigh;
+    for (int i = 0; i < 3; ++i)
+    {
+        AddParticle(system, 0.0f, 100.0f);
+        ParticleSystemParticles& particles = system.GetParticles();
+        particles.position.x[i] = particles.position.y[i] = particles.position.z[i] = 0.0f;
+        particles.velocity.x[i] = particles.velocity.z[i] = 0.0f;
+        particles.velocity.y[i] = -1.0f;
+    }
+    const ParticleCollisionQueryData& batch = system.GetState().collisionQueryData;
+
+    // The clock's first frame has no delta time.
+    Frame(0.1);
+    physics3D.applied.clear();
+    Frame(0.1);
+    Frame(0.1);
+    // Three forces per sub-step, each frame's once, none carried over.
+    ASSERT_EQ(physics3D.applied.size(), 2u);
+    EXPECT_GT(physics3D.applied[0], 0u);
+    EXPECT_EQ(physics3D.applied[0] % 3, 0u);
+    EXPECT_EQ(physics3D.applied[1], physics3D.applied[0]);
+    EXPECT_TRUE(physics2D.applied.empty());
+    EXPECT_FALSE(batch.pending);
+    EXPECT_TRUE(batch.forces.empty());
+
+    collision.collisionMode = kCollisionMode2D;
+    Frame(0.1);
+    EXPECT_EQ(physics2D.applied, (std::vector<size_t>{physics3D.applied[0]}));
+    EXPECT_EQ(physics3D.applied.size(), 2u);
+
+    // Nothing pending: nothing handed over; no module to take it: dropped.
+    ParticleSystem::SubmitCollisionQueries();
+    EXPECT_EQ(physics2D.applied.size(), 1u);
+    system.GetState().collisionQueryData.forces.push_back(ParticleForceRecord{Vector3f::zero, Vector3f::zero, nullptr});
+    system.GetState().collisionQueryData.pending = true;
+    {
+        Seam<IPhysics2D>::ScopedOverride absent(nullptr);
+        ParticleSystem::SubmitCollisionQueries();
+    }
+    EXPECT_EQ(physics2D.applied.size(), 1u);
+    EXPECT_FALSE(batch.pending);
+    EXPECT_TRUE(batch.forces.empty());
+}
 } // namespace
 
 namespace
@@ -2424,6 +2522,7 @@ TEST_F(ParticleSystemTest, SubEmitterInheritedPropertiesByBit)
     EXPECT_EQ(none.inherited.lifetimeScale, 1.0f);
 
     ParticleSubEmitterRequest all;
+    parent.flags = kScriptParticleUses3DSize;
     SubEmitters::ApplyInheritedProperties(all, 31, parent, owner, 0.5f);
     EXPECT_EQ(all.inherited.color, parent.color);
     EXPECT_EQ(all.inherited.sizeScale, parent.size);
@@ -2431,6 +2530,57 @@ TEST_F(ParticleSystemTest, SubEmitterInheritedPropertiesByBit)
     EXPECT_EQ(all.inherited.axisOfRotation, parent.axisOfRotation);
     EXPECT_EQ(all.inherited.lifetimeScale, 0.75f);
     EXPECT_EQ(all.inherited.time, 0.5f);
+
+    // Without 3D sizes every axis takes the x size.
+    parent.flags = 0;
+    ParticleSubEmitterRequest uniform;
+    SubEmitters::ApplyInheritedProperties(uniform, kSubEmitterInheritSize, parent, owner, 0.5f);
+    EXPECT_EQ(uniform.inherited.sizeScale, Vector3f(2.0f, 2.0f, 2.0f));
+}
+
+TEST_F(ParticleSystemTest, SubEmittersInheritTheColourAndSizeTheParentShows)
+{
+    ParticleSystem& owner = MakeSystem("Owner");
+    ParticleSystemModules& modules = owner.GetModules();
+    modules.color.enabled = true;
+    modules.color.gradient.Reset(kMinMaxGradientColor);
+    modules.color.gradient.maxColor = ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f);
+    modules.colorBySpeed.enabled = true;
+    modules.colorBySpeed.gradient.Reset(kMinMaxGradientColor);
+    modules.colorBySpeed.gradient.maxColor = ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f);
+    modules.size.enabled = true;
+    modules.size.curve.Reset(kMinMaxCurveScalar, 2.0f);
+    modules.sizeBySpeed.enabled = true;
+    modules.sizeBySpeed.curve.Reset(kMinMaxCurveScalar, 3.0f);
+
+    ScriptParticleRecord parent;
+    std::memset(&parent, 0, sizeof(parent));
+    parent.color = ColorRGBA32(10, 20, 30, 40);
+    parent.size = Vector3f(2.0f, 3.0f, 4.0f);
+    parent.startLifetime = 1.0f;
+    parent.remainingLifetime = 0.5f;
+    parent.velocity = Vector3f(0.0f, 1.0f, 0.0f);
+    struct Case
+    {
+        uint32_t flags;
+        Vector3f size;
+    };
+    for (const Case& c : {Case{kScriptParticleUses3DSize, Vector3f(12.0f, 18.0f, 24.0f)}, Case{0u, Vector3f(12.0f, 12.0f, 12.0f)}})
+    {
+        parent.flags = c.flags;
+        ParticleSubEmitterRequest request;
+        SubEmitters::ApplyInheritedProperties(request, kSubEmitterInheritColor | kSubEmitterInheritSize, parent, owner, 0.5f);
+        EXPECT_EQ(request.inherited.color, ColorRGBA32(10, 0, 0, 40)) << "green by the colour module, blue by colour by speed";
+        EXPECT_EQ(request.inherited.sizeScale, c.size) << "size 2 times size by speed 3";
+    }
+
+    // Disabled modules leave the parent's own values.
+    modules.color.enabled = modules.colorBySpeed.enabled = modules.size.enabled = modules.sizeBySpeed.enabled = false;
+    parent.flags = kScriptParticleUses3DSize;
+    ParticleSubEmitterRequest plain;
+    SubEmitters::ApplyInheritedProperties(plain, kSubEmitterInheritColor | kSubEmitterInheritSize, parent, owner, 0.5f);
+    EXPECT_EQ(plain.inherited.color, parent.color);
+    EXPECT_EQ(plain.inherited.sizeScale, parent.size);
 }
 
 TEST(ParticleSubEmitterFiringTest, StoredPropertiesByVersion)

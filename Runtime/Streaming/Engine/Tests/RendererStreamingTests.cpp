@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Graphics/Mesh/SkinnedMesh/SkinnedMeshRenderer.h"
 #include "Runtime/Streaming/Engine/Tests/TextureStreamingModuleTestSupport.h"
 
 TEST_F(TextureStreamingModuleTest, RenderersJoinOnEnteringTheSceneAndLeaveOnLeavingIt)
@@ -110,4 +111,40 @@ TEST_F(TextureStreamingModuleTest, RenderersInTheSceneBeforeStreamingStartedJoin
     GetQualitySettingsServices().applyStreamingSettings(false, 512ull * 1024 * 1024, 512);
     SwitchOn();
     EXPECT_EQ(manager.GetData().renderers.size(), 1u);
+}
+
+// A skinned renderer measures its textures by the mesh it skins, even beside
+// a mesh filter showing another; without a mesh of its own it references
+// nothing.
+TEST_F(TextureStreamingModuleTest, ASkinnedRendererIsMeasuredByItsOwnMeshNotAMeshFilters)
+{
+    static const bool registered = []
+    {
+        RegisterClass_SkinnedMeshRenderer("Core");
+        InitializeTypeRegistry();
+        return true;
+    }();
+    (void)registered;
+    Texture2D& albedo = NewStreamingTexture("Albedo");
+    Material* material = NewMaterial(BuildPropertyShader());
+    material->SetTexture(FastPropertyName("_MainTex"), &albedo);
+    GameObject& gameObject = MakeGameObject("Skinned", false);
+    AddTestComponent<MeshFilter>(gameObject).SetMesh(&NewMesh(7.0f, 1.0f));
+    SkinnedMeshRenderer& renderer = AddTestComponent<SkinnedMeshRenderer>(gameObject);
+    renderer.SetMesh(&NewMesh(3.0f, 1.0f));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    SwitchOn();
+    Activate(renderer);
+    UpdateTextureStreamingManager();
+
+    ASSERT_EQ(RecordOf(renderer).textures.size(), 1u);
+    EXPECT_EQ(RecordOf(renderer).textures[0].texture, IndexOf(albedo));
+    EXPECT_FLOAT_EQ(RecordOf(renderer).textures[0].metric, 3.0f) << "the skinned mesh's density, not the filter's 7";
+
+    renderer.SetMesh(nullptr);
+    renderer.SetEnabled(false);
+    renderer.SetEnabled(true);
+    UpdateTextureStreamingManager();
+    EXPECT_TRUE(RecordOf(renderer).textures.empty());
 }

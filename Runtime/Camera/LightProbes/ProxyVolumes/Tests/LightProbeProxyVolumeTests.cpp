@@ -7,8 +7,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/LightProbes/ProxyVolumes/LightProbeProxyVolume.h"
 #include "Runtime/Camera/RenderLoops/SceneLighting/SceneLighting.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Transform/Transform.h"
 
 // Proxy volumes' bounds, grids and published records with the manager made
@@ -121,5 +123,36 @@ TEST_F(LightProbeProxyVolumeTest, TheFramePassIndexesTheVolumesAndPublishesTheir
     a.SetEnabled(false);
     EXPECT_EQ(1u, manager.volumes.size());
     EXPECT_EQ(-1, a.index);
+}
+// A change of the GI output marks every volume dirty, but not one that
+// refreshes by itself while the world plays; after the manager goes the GI
+// runtime tells nobody.
+TEST_F(LightProbeProxyVolumeTest, GIOutputChangesMarkTheVolumesDirty)
+{
+    LightProbeProxyVolume& once = MakeVolume(Vector3f(0.0f, 0.0f, 0.0f));
+    LightProbeProxyVolume& everyFrame = MakeVolume(Vector3f(1.0f, 0.0f, 0.0f));
+    everyFrame.m_RefreshMode = 1;
+    struct Case
+    {
+        bool playing;
+        bool onceDirty;
+        bool everyFrameDirty;
+    };
+    for (const Case& c : {Case{false, true, true}, Case{true, true, false}})
+    {
+        SCOPED_TRACE(c.playing);
+        SetIsWorldPlaying(c.playing);
+        once.dirty = false;
+        everyFrame.dirty = false;
+        EXPECT_EQ(NotifyGIOutputConsumers(), nullptr);
+        EXPECT_EQ(once.dirty, c.onceDirty);
+        EXPECT_EQ(everyFrame.dirty, c.everyFrameDirty);
+    }
+    SetIsWorldPlaying(false);
+    DestroyLightProbeProxyVolumeManager();
+    once.dirty = false;
+    NotifyGIOutputConsumers();
+    EXPECT_FALSE(once.dirty);
+    CreateLightProbeProxyVolumeManager();
 }
 } // namespace

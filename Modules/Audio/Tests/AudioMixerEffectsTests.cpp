@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Public/mixer/AudioMixerEffects.h"
+
+namespace
+{
+// A unit state as the plug-in host hands it to a process callback.
+AudioEffectUnitState UnitState(void* data, float* sideChain = nullptr, uint32_t sampleRate = 48000)
+{
+    AudioEffectUnitState state{};
+    state.structSize = sizeof(AudioEffectUnitState);
+    state.sampleRate = sampleRate;
+    state.effectData = data;
+    state.sideChainBuffer = sideChain;
+    return state;
+}
+
+TEST(MixerFastMath, ApproxOneMinusPowAndTheFastExponential)
+{
+    EXPECT_EQ(ApproxOneMinusPow(0.5f, 1.0f), 0.5f);
+    EXPECT_EQ(ApproxOneMinusPow(0.5f, 0.0f), 1.0f);
+    EXPECT_EQ(ApproxOneMinusPow(0.5f, -2.0f), 1.0f);
+    EXPECT_NEAR(ApproxOneMinusPow(0.75f, 2.0f), 0.5f, 0.01f);
+    EXPECT_EQ(MixerFastExp2(0.0f), 1.0f);
+    EXPECT_EQ(MixerFastExp2(3.0f), 8.0f);
+    EXPECT_EQ(MixerFastExp2(-200.0f), 0.0f) << "clamped to -127, below the normal range";
+    EXPECT_NEAR(MixerFastLog2(8.0f), 3.0f, 1e-6f);
+    // The mixer object's suspend ratio at -80 dB.
+    EXPECT_NEAR(MixerFastExp2(3.322996f * (0.1f * -80.0f)), 1e-8f, 1e-9f);
+}
+
+TEST(MixerEffectDefinitions, TheDuckVolumeOffersItsSevenParameters)
+{
+    const NativeAudioEffectDefinition& duck = GetDuckVolumeDefinition().GetDefinition();
+    EXPECT_STREQ(duck.name, "Duck Volume");
+    EXPECT_EQ(duck.flags, kAudioEffectSideChainTarget);
+    EXPECT_EQ(duck.structSize, 136u);
+    EXPECT_EQ(duck.parameterStructSize, 64u);
+    ASSERT_EQ(duck.parameterCount, 7u);
+    struct Row
+    {
+        const char* name;
+        const char* unit;
+        const char* description;
+        float min, max, defaultValue, scale, exponent;
+    };
+    const Row rows[7] = {
+        {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80, 0, -10, 1, 1},
+        {"Ratio", "%", "Ducking ratio", 0.2f, 10, 2, 1, 1},
+        {"Attack Time", "s", "Attack time for sidechain level detector", 0, 10, 0.1f, 1, 3},
+        {"Release Time", "s", "Release time for sidechain level detector", 0, 10, 0.3f, 1, 3},
+        {"Make-up Gain", "dB", "Make-up gain", -80, 40, 0, 1, 1},
+        {"Knee", "dB", "Sharpness of compression curve knee", 0, 50, 10, 1, 1},
+        {"Sidechain Mix", "%", "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.", 0, 1, 1, 100,
+         1},
+    };
+    for (int i = 0; i < 7; ++i)
+    {
+        const AudioEffectParameterDefinition& p = duck.parameters[i];
+        EXPECT_STREQ(p.name, rows[i].name);
+        EXPECT_STREQ(p.unit, rows[i].unit);
+        EXPECT_STREQ(p.description, rows[i].description);
+        EXPECT_EQ(p.min, rows[i].min) << i;
+        EXPECT_EQ(p.max, rows[i].max) << i;
+        EXPECT_EQ(p.defaultValue, rows[i].defaultValue) << i;
+        float scale = 0.0f, exponent = 0.0f;
+        std::memcpy(&scale, p.unread, 4);
+        std::memcpy(&exponent, p.unread + 4, 4);
+        EXPECT_EQ(scale, rows[i].scale) << i;
+        EXPECT_EQ(exponent, rows[i].exponent) << i;
+    }
+    struct Other
+    {
+        AudioPluginDefinitionHandle& handle;
+        const char* name;
+        uint64_t flags;
+    };
+    for (const Other& other : {Other{GetReceiveDefinition(), "Receive", kAudioEffectSideChainTarget}, Other{GetSendDefinition(), "Send", 0},
+                               Other{GetEmbeddedFaderDefinition(), "EmbeddedFader", 0}, Other{GetVUFaderDefinition(), "VUFader", 0}})
+    {
+        EXPECT_STREQ(other.handle.GetDefinition().name, other.name);
+        EXPECT_EQ(other.handle.GetDefinition().flags, other.flags);
+        EXPECT_EQ(other.handle.GetDefinition().parameterCount, 0u);
+        EXPECT_NE(other.handle.GetDefinition().process, nullptr);
+    }
+}
+
+// The duck volume with its parameters set (threshold, ratio, attack,
+// release, make-up, knee, side-chain mix).
+struct Duck
+{
+    AudioMixerDuckState state{};
+    explicit Duck(float sidechainMix, float makeUpDb = 0.0f)
+    {
+        const float parameters[kDuckParameterCount] = {-10.0f, 2.0f, 0.01f, 0.3f, makeUpDb, 10.0f, sidechainMix};
+        std::memcpy(state.parameters, parameters, sizeof(parameters));
+    }
+};
+
+TEST(MixerDuckVolume, TheSidechainMixChoosesWhatTheDetectorHears)
+{
+    const uint32_t frames = 256;
+    std::vector<float> loud(frames * 2, 0.9f), quiet(frames * 2, 0.0f), out(frames * 2);
+    for (float mix : {1.0f, 0.0f})
+    {
+        // Loud input, silent side-chain.
+        Duck duck(mix);
+        std::vector<float> sideChain = quiet;
+        AudioEffectUnitState unit = UnitState(&duck.state, sideChain.data());
+        ProcessDuckVolume(&unit, loud.data(), out.data(), frames, 2, 2);
+        if (mix == 1.0f)
+            EXPECT_LT(duck.state.envelope, 1e-6f) << "only the side-chain is heard";
+        else
+            EXPECT_GT(duck.state.envelope, 0.5f) << "only the input is heard";
+    }
+    // Silent input, loud side-chain: heard with mix 1 only.
+    for (float mix : {1.0f, 0.0f})
+    {
+        Duck duck(mix);
+        std::vector<float> sideChain = loud;
+        AudioEffectUnitState unit = UnitState(&duck.state, sideChain.data());
+        ProcessDuckVolume(&unit, quiet.data(), out.data(), frames, 2, 2);
+        EXPECT_EQ(duck.state.envelope > 0.5f, mix == 1.0f) << mix;
+    }
+}
+
+TEST(MixerDuckVolume, BelowTheKneeTheGainIsTheMakeUpGainReachedOverEightFrames)
+{
+    Duck duck(0.0f, 6.0f);
+    const float makeUp = std::pow(10.0f, 6.0f * 0.05f);
+    std::vector<float> in(2 * 16, 0.001f), out(2 * 16);
+    AudioEffectUnitState unit = UnitState(&duck.state);
+    ProcessDuckVolume(&unit, in.data(), out.data(), 16, 2, 2);
+    for (int f = 0; f < 8; ++f)
+        EXPECT_NEAR(out[2 * f] / 0.001f, makeUp * static_cast<float>(f + 1) / 8.0f, 1e-3f) << f;
+    for (int f = 8; f < 16; ++f)
+        EXPECT_NEAR(out[2 * f + 1] / 0.001f, makeUp, 1e-3f) << f;
+    EXPECT_NEAR(duck.state.gain, makeUp, 1e-4f);
+
+    // Far above the threshold the gain comes down towards its ratio.
+    std::vector<float> loud(2 * 4096, 3.0f), loudOut(2 * 4096);
+    ProcessDuckVolume(&unit, loud.data(), loudOut.data(), 4096, 2, 2);
+    EXPECT_LT(duck.state.gain, makeUp * 0.5f);
+}
+
+TEST(MixerFader, AtOneItPassesTheInputAndAtHalfItRampsWithinOneBlockAndHolds)
+{
+    const uint32_t frames = 64;
+    std::vector<float> in(frames * 2), out(frames * 2);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<float>(i % 7) * 0.1f - 0.3f;
+    AudioMixerFaderRecord fader{};
+    fader.flags = kMixerFaderApplyGain;
+    fader.targetGain = 1.0f;
+    fader.currentGain = 1.0f;
+    AudioEffectUnitState unit = UnitState(&fader);
+    ProcessFader(&unit, in.data(), out.data(), frames, 2, 2);
+    EXPECT_EQ(out, in);
+
+    fader.targetGain = 0.5f;
+    ProcessFader(&unit, in.data(), out.data(), frames, 2, 2);
+    EXPECT_FLOAT_EQ(out[0], in[0] * (1.0f - 0.5f / frames));
+    EXPECT_FLOAT_EQ(out[2 * (frames - 1)], in[2 * (frames - 1)] * 0.5f);
+    EXPECT_EQ(fader.currentGain, 0.5f);
+    ProcessFader(&unit, in.data(), out.data(), frames, 2, 2);
+    for (size_t i = 0; i < in.size(); ++i)
+        EXPECT_FLOAT_EQ(out[i], in[i] * 0.5f) << i;
+}
+
+TEST(MixerFader, ChannelsPastTheEighthAreFadedButNotMetered)
+{
+    const int channels = 10;
+    const uint32_t frames = 32;
+    std::vector<float> in(frames * channels, 0.0f), out(frames * channels);
+    for (uint32_t f = 0; f < frames; ++f)
+        in[f * channels + 9] = 0.8f;
+    AudioMixerFaderRecord fader{};
+    AudioMixerRuntime::InitMeter(fader, 48000.0f);
+    fader.flags = kMixerFaderApplyGain | kMixerFaderMetering;
+    fader.targetGain = 0.5f;
+    fader.currentGain = 0.5f;
+    AudioEffectUnitState unit = UnitState(&fader);
+    ProcessFader(&unit, in.data(), out.data(), frames, channels, channels);
+    EXPECT_FLOAT_EQ(out[9], 0.4f);
+    EXPECT_LT(fader.highestPeak, 1e-6f);
+    EXPECT_LT(fader.highestRmsPower, 1e-6f);
+
+    // The same level on the first channel is metered.
+    for (uint32_t f = 0; f < frames; ++f)
+        in[f * channels] = 0.8f;
+    ProcessFader(&unit, in.data(), out.data(), frames, channels, channels);
+    EXPECT_FLOAT_EQ(fader.highestPeak, 0.4f);
+    EXPECT_FLOAT_EQ(fader.meters[0].peakHold, 0.4f);
+    EXPECT_GT(fader.highestRmsPower, 0.0f);
+}
+
+TEST(MixerFader, SuspendDetectionFollowsThePowerAndCountsDown)
+{
+    AudioMixerFaderRecord fader{};
+    AudioMixerRuntime::InitMeter(fader, 48000.0f);
+    fader.flags = kMixerFaderSuspendDetection;
+    fader.suspendCountdown = 100;
+    std::vector<float> in(2 * 64, 0.5f), out(2 * 64);
+    AudioEffectUnitState unit = UnitState(&fader);
+    ProcessFader(&unit, in.data(), out.data(), 64, 2, 2);
+    EXPECT_EQ(out, in);
+    EXPECT_GT(fader.detectorPower, 0.0f);
+    EXPECT_EQ(fader.suspendCountdown, 36);
+    ProcessFader(&unit, in.data(), out.data(), 64, 2, 2);
+    EXPECT_EQ(fader.suspendCountdown, 0);
+}
+
+TEST(MixerSendReceive, TheSendAddsItsRampedLevelIntoTheSideChainAndTheReceiveAddsItToItsInput)
+{
+    const uint32_t frames = 4;
+    std::vector<float> in(frames * 2, 1.0f), out(frames * 2), sideChain(frames * 2, 0.0f);
+    AudioMixerEffectState send{};
+    send.wetLevel = 1.0f;
+    AudioEffectUnitState unit = UnitState(&send, sideChain.data());
+    ProcessSend(&unit, in.data(), out.data(), frames, 2, 2);
+    EXPECT_EQ(out, in);
+    EXPECT_FLOAT_EQ(sideChain[0], 1.0f / 8.0f);
+    EXPECT_FLOAT_EQ(sideChain[7], 1.0f);
+    EXPECT_EQ(send.sendLevel, 1.0f);
+
+    std::vector<float> received(frames * 2);
+    AudioEffectUnitState receive = UnitState(nullptr, sideChain.data());
+    ProcessReceive(&receive, in.data(), received.data(), frames, 2, 2);
+    EXPECT_FLOAT_EQ(received[7], 2.0f);
+    EXPECT_FLOAT_EQ(received[0], 1.125f);
+}
+} // namespace

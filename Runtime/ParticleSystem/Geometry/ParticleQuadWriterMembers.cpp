@@ -1,0 +1,413 @@
+// The eighteen quad writers: one pipeline compiled per render row, rotation
+// form and path, four particles per step.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Allocator/Memory.h"
+#include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleQuadWriters.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleGeometryMath.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
+#include "Runtime/ParticleSystem/ParticleSinCos.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+
+namespace
+{
+using namespace particle_geometry;
+
+constexpr size_t kStackRecordBytes = 1999;
+
+
+
+
+
+
+// The record buffer: on the stack while it is small, else "TempAlloc".
+class RecordBuffer
+{
+public:
+    explicit RecordBuffer(size_t bytes)
+    {
+        if (bytes == 0)
+            return;
+        if (bytes + 15 <= kStackRecordBytes)
+            m_Data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_Stack) + 15) & ~uintptr_t(15));
+        else
+            m_Data = m_Heap = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16));
+        std::memset(m_Data, 0, bytes);
+    }
+    ~RecordBuffer()
+    {
+        if (m_Heap != nullptr)
+            VELTO_FREE(kMemTempAlloc, m_Heap);
+    }
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+    uint8_t* Get() const { return m_Data; }
+
+private:
+    uint8_t m_Stack[kStackRecordBytes];
+    uint8_t* m_Data = nullptr;
+    uint8_t* m_Heap = nullptr;
+};
+
+// The camera-space inverse of the camera basis (columns right, up,
+// forward), zero for a degenerate basis.
+struct CameraInverse
+{
+    Vector3f rows[3];
+    Vector3f Apply(const Vector3f& v) const { return Vector3f(Dot(rows[0], v), Dot(rows[1], v), Dot(rows[2], v)); }
+};
+CameraInverse InvertCameraBasis(const Vector3f& right, const Vector3f& up, const Vector3f& forward)
+{
+    CameraInverse inverse{{Vector3f::zero, Vector3f::zero, Vector3f::zero}};
+    const float meanSquared = (Dot(right, right) + Dot(up, up) + Dot(forward, forward)) * (1.0f / 3.0f);
+    if (meanSquared < 1e-30f)
+        return inverse;
+    // On the axes divided by their root-mean-square length, scaled back.
+    const float r = 1.0f / std::sqrt(meanSquared);
+    const Vector3f a = right * r, b = up * r, c = forward * r;
+    const float det = Dot(a, Cross(b, c));
+    if (std::fabs(det) <= 1e-6f)
+        return inverse;
+    const float k = r / det;
+    inverse.rows[0] = Cross(b, c) * k;
+    inverse.rows[1] = Cross(c, a) * k;
+    inverse.rows[2] = Cross(a, b) * k;
+    return inverse;
+}
+
+struct WriterSetup
+{
+    Vector3f right, up, forward;    // scaled corner axes
+    Vector3f cameraForward;         // unscaled, for the shadow bias
+    Vector3f cameraRight, cameraUp; // unscaled, for the stretched world points
+    Vector3f cameraPosition;
+    Vector3f scale;
+    float roll;
+    float shadowBias;
+};
+
+template <int Row> WriterSetup MakeSetup(const ParticleSystemRenderData& rd, const ParticleRendererSettings& settings)
+{
+    WriterSetup setup;
+    setup.cameraRight = Axis(rd.cameraRight);
+    setup.cameraUp = Axis(rd.cameraUp);
+    setup.cameraForward = Axis(rd.cameraForward);
+    setup.cameraPosition = Axis(rd.cameraPosition);
+    setup.scale = rd.scale;
+    Vector3f right = setup.cameraRight, up = setup.cameraUp, forward = setup.cameraForward;
+    const int32_t alignment = settings.m_RenderAlignment;
+    if (Row == kParticleQuadBillboard && alignment == kParticleAlignWorld)
+    {
+        right = Vector3f(1.0f, 0.0f, 0.0f);
+        up = Vector3f(0.0f, 1.0f, 0.0f);
+        forward = Vector3f(0.0f, 0.0f, 1.0f);
+    }
+    else if (Row == kParticleQuadBillboard && alignment == kParticleAlignLocal)
+    {
+        if ((rd.flags & kParticleRenderLocalFromMatrix) != 0)
+        {
+            right = Column(rd.simulationToWorld, 0);
+            up = Column(rd.simulationToWorld, 1);
+            forward = Column(rd.simulationToWorld, 2);
+            setup.scale = Vector3f(1.0f, 1.0f, 1.0f);
+        }
+        else
+        {
+            const float x = rd.systemRotation[0], y = rd.systemRotation[1], z = rd.systemRotation[2], w = rd.systemRotation[3];
+            right = Vector3f(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * w * z, 2.0f * x * z - 2.0f * w * y);
+            up = Vector3f(2.0f * x * y - 2.0f * w * z, 1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * w * x);
+            forward = Vector3f(2.0f * x * z + 2.0f * w * y, 2.0f * y * z - 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y);
+        }
+    }
+    setup.right = Scaled(right, setup.scale);
+    setup.up = Scaled(up, setup.scale);
+    setup.forward = Scaled(forward, setup.scale);
+    setup.roll = 0.0f;
+    const bool rolls = Row == kParticleQuadFacing || (Row == kParticleQuadBillboard && (alignment == kParticleAlignView || alignment == kParticleAlignFacing));
+    if (settings.m_AllowRoll == 0 && rolls)
+    {
+        float roll[4];
+        _mm_storeu_ps(roll, QuaternionTwistAngle(_mm_loadu_ps(rd.cameraRotation)));
+        setup.roll = roll[0];
+    }
+    setup.shadowBias = (rd.flags & kParticleRenderShadowCaster) != 0 ? settings.m_ShadowBias : 0.0f;
+    return setup;
+}
+
+// The three rotated axes in a basis.
+void RotateAxes(const Vector3f& right, const Vector3f& up, const Vector3f& forward, bool threeAngles, float thetaX, float thetaY, float sinZ,
+                float cosZ, Vector3f& r, Vector3f& u, Vector3f& f)
+{
+    if (!threeAngles)
+    {
+        r = right * cosZ - up * sinZ;
+        u = right * sinZ + up * cosZ;
+        f = forward;
+        return;
+    }
+    float angles[4] = {thetaX, thetaY, 0.0f, 0.0f};
+    float s[4], c[4];
+    __m128 sv, cv;
+    SinCos4(_mm_loadu_ps(angles), sv, cv);
+    _mm_storeu_ps(s, sv);
+    _mm_storeu_ps(c, cv);
+    const float sx = s[0], cx = c[0], sy = s[1], cy = c[1], sz = sinZ, cz = cosZ;
+    r = right * (cy * cz - sx * sy * sz) + up * (-cx * sz) + forward * (sx * cy * sz + sy * cz);
+    u = right * (sx * sy * cz + cy * sz) + up * (cx * cz) + forward * (sy * sz - sx * cy * cz);
+    f = right * (-cx * sy) + up * sx + forward * (cx * cy);
+}
+
+template <int Row, bool ThreeAngles, bool General>
+void WriteQuads(uint8_t* destination, const ParticleSystemRenderData& rd, const ParticleRendererSettings& settings,
+                const ParticleSystemModules& modules, const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays)
+{
+    const size_t count = particles.GetParticleCount();
+    if (count == 0)
+        return;
+    const size_t rounded = (count + 3) & ~size_t(3);
+    const WriterSetup setup = MakeSetup<Row>(rd, settings);
+    const Matrix4x4f& m = rd.simulationToWorld;
+    const ParticleChannel3& sizes = particles.usesNoiseSize ? particles.noiseSize : particles.size;
+    const float* sizeY = General && particles.uses3DSize ? sizes.y.data() : sizes.x.data();
+    const bool threeAngles = ThreeAngles && particles.uses3DRotation;
+    const bool sheetOn = (rd.flags & kParticleRenderSheetOn) != 0;
+    const UVModule& sheet = modules.uv;
+    const dynamic_array<SpriteFrameData>& spriteFrames = sheet.GetSpriteFrames();
+    const int spriteCount = static_cast<int>(std::min<size_t>(spriteFrames.size(), rd.sheetFrameCount));
+    const bool sprites = General && sheetOn && sheet.mode == kUVModeSprites && spriteCount > 0;
+    const float frameCount = static_cast<float>(rd.sheetFrameCount);
+    const uint32_t uvMask = (rd.flags >> kParticleRenderUVChannelShift) & 0x3Fu;
+    const bool flipInUse = (rd.flags & kParticleRenderFlipInUse) != 0;
+    const Vector3f pivot = General ? settings.m_Pivot : Vector3f::zero;
+    const CameraInverse cameraInverse = Row == kParticleQuadStretched ? InvertCameraBasis(setup.cameraRight, setup.cameraUp, setup.cameraForward)
+                                                                      : CameraInverse{{Vector3f::zero, Vector3f::zero, Vector3f::zero}};
+
+    // Custom streams: one record per particle, room for a stride smaller than
+    // its own streams at the end.
+    const bool defaultLayout = settings.m_UseCustomVertexStreams == 0;
+    const uint32_t stride = defaultLayout ? 0u : settings.customStreamStride;
+    const uint32_t recordSum = defaultLayout ? 0u : SumParticleStreamRecordBytes(settings.m_VertexStreams);
+    RecordBuffer records(defaultLayout ? 0 : stride * rounded + (recordSum > stride ? recordSum - stride : 0));
+    uint8_t* table[kParticleVertexStreamCount] = {};
+    if (!defaultLayout)
+        PrepareCustomVertexStreams(settings.m_VertexStreams, records.Get(), stride, ThreeAngles, rd, particles, arrays, table, false);
+
+    ParticleQuadBatch batch;
+    uint8_t* out = destination;
+    for (size_t k = 0; k < count; k += 4)
+    {
+        ResetQuadCornerAttributes(batch);
+        float theta[4], thetaX[4] = {}, thetaY[4] = {}, frames[4];
+        uint32_t seeds[4];
+        float sx[4], sy[4], sizeXUnscaled[4], age[4];
+        Vector3f position[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            size_t p = arrays.sortPairs != nullptr ? arrays.sortPairs[k + lane].index : k + lane;
+            // Lanes past the count repeat the last particle.
+            p = std::min(p, count - 1);
+            batch.particle[lane] = static_cast<uint32_t>(p);
+            position[lane] = Vector3f(particles.position.x.data()[p], particles.position.y.data()[p], particles.position.z.data()[p]);
+            Vector3f v(particles.velocity.x.data()[p] + particles.animatedVelocity.x.data()[p],
+                       particles.velocity.y.data()[p] + particles.animatedVelocity.y.data()[p],
+                       particles.velocity.z.data()[p] + particles.animatedVelocity.z.data()[p]);
+            if (particles.usesSpeedModifier)
+                v = v * particles.speedModifier.data()[p];
+            batch.velocity[lane] = v;
+            theta[lane] = particles.rotation.z.data()[p] + setup.roll;
+            if (threeAngles)
+            {
+                thetaX[lane] = particles.rotation.x.data()[p];
+                thetaY[lane] = particles.rotation.y.data()[p];
+            }
+            sx[lane] = sizes.x.data()[p];
+            sy[lane] = sizeY[p];
+            sizeXUnscaled[lane] = sx[lane];
+            age[lane] = particles.agePercent.data()[p];
+            seeds[lane] = particles.randomSeed.data()[p];
+            frames[lane] = sheetOn && arrays.frames != nullptr ? arrays.frames[p] * frameCount : 0.0f;
+        }
+        float sinTheta[4], cosTheta[4];
+        {
+            float phi[4];
+            for (int lane = 0; lane < 4; ++lane)
+                phi[lane] = Row == kParticleQuadHorizontal || Row == kParticleQuadVertical ? theta[lane] + 0.7853982f : theta[lane];
+            __m128 s, c;
+            SinCos4(_mm_loadu_ps(phi), s, c);
+            _mm_storeu_ps(sinTheta, s);
+            _mm_storeu_ps(cosTheta, c);
+        }
+        float pivotSin[4] = {}, pivotCos[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (General && (Row == kParticleQuadHorizontal || Row == kParticleQuadVertical))
+        {
+            __m128 s, c;
+            SinCos4(_mm_loadu_ps(theta), s, c);
+            _mm_storeu_ps(pivotSin, s);
+            _mm_storeu_ps(pivotCos, c);
+        }
+
+        Vector3f cornerA[4], cornerB[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const Vector3f& p = position[lane];
+            const Vector3f c = m.MultiplyPoint3(p) + setup.cameraForward * (setup.shadowBias * sx[lane]);
+            batch.centre[lane] = c;
+            const float depth = rd.depthPlane[0] * p.x + rd.depthPlane[1] * p.y + rd.depthPlane[2] * p.z + rd.depthPlane[3];
+            const float lo = depth * rd.minSizeSlope + rd.minSizeOffset;
+            const float hi = depth * rd.maxSizeSlope + rd.maxSizeOffset;
+            float px = pivot.x * sx[lane], py = pivot.y * sy[lane];
+            const float pz = pivot.z * sizeXUnscaled[lane];
+            if (sprites)
+            {
+                const float n = std::floor(frames[lane]);
+                const int index = !(n > 0.0f) ? 0 : n >= static_cast<float>(spriteCount - 1) ? spriteCount - 1 : static_cast<int>(n);
+                const SpriteFrameData& frame = spriteFrames[static_cast<size_t>(index)];
+                sx[lane] *= frame.sizeScale[0];
+                sy[lane] *= frame.sizeScale[1];
+                if (Row != kParticleQuadStretched)
+                {
+                    px += sx[lane] * frame.pivotOffset[0];
+                    py += sy[lane] * frame.pivotOffset[1];
+                }
+            }
+            const float larger = std::max(std::max(sx[lane], sy[lane]), 1e-6f);
+            float s = lo >= 0.0f ? std::max(larger, lo) * 0.5f : 0.0f;
+            s = hi >= 0.0f ? std::min(s, 0.5f * hi) : s;
+            const float factor = age[lane] < 100.0f ? s / larger : 0.0f;
+            const float hx = sx[lane] * factor;
+            const float hy = (General ? sy[lane] : sx[lane]) * factor;
+
+            Vector3f corners[4];
+            if (Row == kParticleQuadStretched)
+            {
+                const Vector3f pCam = cameraInverse.Apply(c - setup.cameraPosition);
+                const Vector3f worldVelocity = Rotate3x3(m, batch.velocity[lane]);
+                const Vector3f vCam = Vector3f(Dot(Axis(rd.worldToCamera[0]), worldVelocity), Dot(Axis(rd.worldToCamera[1]), worldVelocity),
+                                               Dot(Axis(rd.worldToCamera[2]), worldVelocity)) -
+                                      rd.cameraVelocity * (settings.m_CameraVelocityScale * setup.scale.x);
+                const float speedSquared = Dot(vCam, vCam);
+                const float k = speedSquared <= 1e-30f ? 0.0f : 1.0f / std::sqrt(speedSquared);
+                Vector3f head = General ? pCam + vCam * (sy[lane] * 2.0f * settings.m_Pivot.y * setup.scale.y * k) : pCam;
+                const float stretch = settings.m_VelocityScale + settings.m_LengthScale * setup.scale.x * sy[lane] * k;
+                Vector3f tail = head - vCam * stretch;
+                float a = tail.y * head.z - tail.z * head.y;
+                float b = tail.z * head.x - tail.x * head.z;
+                const float ab = a * a + b * b;
+                if (ab <= 1e-30f)
+                    a = b = 0.0f;
+                else
+                {
+                    const float r = hx / std::sqrt(ab);
+                    a *= r;
+                    b *= r;
+                }
+                if (General)
+                {
+                    const Vector3f shift = Vector3f(a, b, 0.0f) * (2.0f * settings.m_Pivot.x * setup.scale.x);
+                    head = head + shift;
+                    tail = tail + shift;
+                }
+                const Vector3f headWorld = setup.cameraPosition + setup.cameraRight * head.x + setup.cameraUp * head.y + setup.cameraForward * head.z;
+                const Vector3f tailWorld = setup.cameraPosition + setup.cameraRight * tail.x + setup.cameraUp * tail.y + setup.cameraForward * tail.z;
+                const Vector3f side = setup.right * a + setup.up * b;
+                corners[0] = headWorld + side;
+                corners[1] = tailWorld + side;
+                corners[2] = tailWorld - side;
+                corners[3] = headWorld - side;
+                batch.offsetA[lane] = side;
+                batch.offsetB[lane] = tailWorld - headWorld;
+            }
+            else if (Row == kParticleQuadHorizontal || Row == kParticleQuadVertical)
+            {
+                const auto world = [&setup](const Vector3f& v) { return setup.right * v.x + setup.up * v.y + setup.forward * v.z; };
+                const Vector3f pOffset = rd.billboardRight * (hx * cosTheta[lane]) + rd.billboardUp * (hy * sinTheta[lane]);
+                const Vector3f qOffset = rd.billboardUp * (hy * cosTheta[lane]) - rd.billboardRight * (hx * sinTheta[lane]);
+                Vector3f g = Vector3f::zero;
+                if (General)
+                {
+                    const float cs = pivotCos[lane], sn = pivotSin[lane];
+                    g = Row == kParticleQuadHorizontal ? world(Vector3f(px, pz * cs - py * sn, py * cs + pz * sn))
+                                                       : world(Vector3f(py, pz * cs - px * sn, px * cs + pz * sn));
+                }
+                const Vector3f pw = world(pOffset), qw = world(qOffset);
+                corners[0] = c + pw + g;
+                corners[1] = c + qw + g;
+                corners[2] = c - pw + g;
+                corners[3] = c - qw + g;
+                batch.offsetA[lane] = pw;
+                batch.offsetB[lane] = qw;
+            }
+            else
+            {
+                Vector3f right = setup.right, up = setup.up, forward = setup.forward;
+                if (Row == kParticleQuadFacing)
+                {
+                    const Vector3f f = Normalised(c - setup.cameraPosition, Vector3f(0.0f, 0.0f, 1.0f));
+                    const Vector3f r = Normalised(Cross(setup.cameraUp, f), Vector3f(1.0f, 0.0f, 0.0f));
+                    const Vector3f u = Cross(f, r);
+                    right = r * setup.scale.x;
+                    up = u * setup.scale.y;
+                    forward = f * setup.scale.z;
+                }
+                else if (Row == kParticleQuadVelocity)
+                {
+                    const Vector3f w = Normalised(batch.velocity[lane], Vector3f(0.0f, 0.0f, 1.0f));
+                    const Vector3f r = Normalised(Rotate3x3(m, Vector3f(-w.y, w.x, 0.0f)), Vector3f(1.0f, 0.0f, 0.0f));
+                    const Vector3f f = Normalised(Rotate3x3(m, w), Vector3f(0.0f, 0.0f, 1.0f));
+                    const Vector3f u = Cross(f, r);
+                    right = r * setup.scale.x;
+                    up = u * setup.scale.y;
+                    forward = f * setup.scale.z;
+                }
+                Vector3f rAxis, uAxis, fAxis;
+                RotateAxes(right, up, forward, threeAngles, thetaX[lane], thetaY[lane], sinTheta[lane], cosTheta[lane], rAxis, uAxis, fAxis);
+                const float left = px - hx, rightEdge = px + hx, top = py + hy, bottom = py - hy;
+                const Vector3f depthOffset = fAxis * pz;
+                corners[0] = c + rAxis * left + uAxis * top + depthOffset;
+                corners[1] = c + rAxis * rightEdge + uAxis * top + depthOffset;
+                corners[2] = c + rAxis * rightEdge + uAxis * bottom + depthOffset;
+                corners[3] = c + rAxis * left + uAxis * bottom + depthOffset;
+                batch.offsetA[lane] = corners[0] - c;
+                batch.offsetB[lane] = corners[1] - c;
+            }
+            for (int j = 0; j < 4; ++j)
+                batch.corners[j][lane] = corners[j];
+            cornerA[lane] = corners[0];
+            cornerB[lane] = corners[1];
+            batch.tangent[lane] = Vector3f::zero;
+            batch.tangentSign[lane] = -1.0f;
+        }
+
+        if (flipInUse)
+            ApplyRandomFlip(settings.m_Flip.x, settings.m_Flip.y, seeds, batch, cornerA, cornerB);
+        if (flipInUse || !defaultLayout)
+            for (int lane = 0; lane < 4; ++lane)
+                batch.tangent[lane] = Normalised(cornerB[lane] - cornerA[lane], Vector3f::zero);
+        if (sheetOn)
+            ComputeSheetUVs(rd, frames, uvMask, sheet.mode == kUVModeSprites, spriteFrames.data(), spriteFrames.size(), defaultLayout, batch);
+        out = EmitParticleQuadVertices(out, batch, defaultLayout, table, records.Get(), stride, m, rd.normalBendWeight, arrays.colors);
+    }
+}
+
+using Writer = ParticleQuadWriterFunction;
+const Writer kWriters[ParticleGeometryWriterChoice::kQuadMemberCount] = {
+    &WriteQuads<kParticleQuadBillboard, false, false>, &WriteQuads<kParticleQuadBillboard, false, true>,
+    &WriteQuads<kParticleQuadBillboard, true, false>,  &WriteQuads<kParticleQuadBillboard, true, true>,
+    &WriteQuads<kParticleQuadFacing, false, false>,    &WriteQuads<kParticleQuadFacing, false, true>,
+    &WriteQuads<kParticleQuadFacing, true, false>,     &WriteQuads<kParticleQuadFacing, true, true>,
+    &WriteQuads<kParticleQuadVelocity, false, false>,  &WriteQuads<kParticleQuadVelocity, false, true>,
+    &WriteQuads<kParticleQuadVelocity, true, false>,   &WriteQuads<kParticleQuadVelocity, true, true>,
+    &WriteQuads<kParticleQuadStretched, false, false>, &WriteQuads<kParticleQuadStretched, false, true>,
+    &WriteQuads<kParticleQuadHorizontal, false, false>, &WriteQuads<kParticleQuadHorizontal, false, true>,
+    &WriteQuads<kParticleQuadVertical, false, false>,  &WriteQuads<kParticleQuadVertical, false, true>,
+};
+} // namespace
+
+ParticleQuadWriterFunction GetParticleQuadWriter(int member)
+{
+    return member >= 0 && member < ParticleGeometryWriterChoice::kQuadMemberCount ? kWriters[member] : nullptr;
+}
