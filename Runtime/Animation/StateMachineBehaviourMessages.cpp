@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -249,13 +250,13 @@ bool FireDueStateMachineMessages(IStateMachineBehaviourSender& sender, StateMach
                                  const StateMachineMessageCaller& caller, const StateMachineDueMessages& due, int32_t layerIndex,
                                  uint32_t mask)
 {
-    const int32_t source = due.sourceIsExitState ? kAnimatorExitStateSlot : kAnimatorCurrentStateSlot;
-    const int32_t destination = due.sourceIsExitState ? kAnimatorCurrentStateSlot : kAnimatorNextStateSlot;
+    const int32_t source = due.sourceIsExitState ? kExitStateSlot : kCurrentStateSlot;
+    const int32_t destination = due.sourceIsExitState ? kCurrentStateSlot : kNextStateSlot;
     const struct
     {
         uint32_t bits;
         int32_t slot;
-    } deliveries[3] = {{due.sourceMask & mask, source}, {due.interruptedMask & mask, kAnimatorInterruptedStateSlot},
+    } deliveries[3] = {{due.sourceMask & mask, source}, {due.interruptedMask & mask, kInterruptedStateSlot},
                        {due.destinationMask & mask, destination}};
     bool called = false;
     for (const auto& delivery : deliveries)

@@ -154,21 +154,12 @@ private:
     bool m_Multithreaded;
 };
 
-// The state slots a state info is read for: the current state, the next
-// state, the state a transition left (exit) and the interrupted state.
-enum AnimatorStateSlot : int32_t
-{
-    kAnimatorCurrentStateSlot = 0,
-    kAnimatorNextStateSlot = 1,
-    kAnimatorExitStateSlot = 2,
-    kAnimatorInterruptedStateSlot = 3,
-};
-
 // The messages due for one state machine, recorded by its evaluation: a
 // mask for the source state, one for the destination and one for the
 // interrupted state. Without the flag the source is the current state and
 // the destination the next; with it the source is the state a transition
-// left and the destination the current state.
+// left (exit) and the destination the current state. The state slots are the
+// controller playable's (AnimatorStateSlot).
 struct StateMachineDueMessages
 {
     uint32_t sourceMask = 0;
@@ -183,6 +174,7 @@ struct StateMachineDueMessages
 class StateMachineMessageTarget
 {
 public:
+    // slot: AnimatorStateSlot.
     virtual bool GetStateInfo(int32_t layerIndex, int32_t slot, AnimatorStateInfoRecord& info) = 0;
     virtual bool IsBound() const = 0;
 

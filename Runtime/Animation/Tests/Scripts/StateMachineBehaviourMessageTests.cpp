@@ -7,6 +7,7 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -592,7 +593,7 @@ public:
     bool GetStateInfo(int32_t layerIndex, int32_t slot, AnimatorStateInfoRecord& info) override
     {
         reads.push_back(slot);
-        if (slot == kAnimatorInterruptedStateSlot && !interrupted)
+        if (slot == kInterruptedStateSlot && !interrupted)
             return false;
         info = StateInfo(100 * uint32_t(layerIndex + 1) + uint32_t(slot));
         return true;
