@@ -14,6 +14,7 @@ void RegisterAnimationModule(ModuleRegistration& registration)
     // The behaviour messages take their script slots before any script
     // cache is built.
     registration.SetEngineModule("Animation", &RegisterStateMachineMessages, nullptr);
+    registration.FillSeam(&InstallStateMachineBehaviourServices);
     registration.AddClass(&RegisterClass_Avatar);
     registration.AddClass(&RegisterClass_Motion);
     registration.AddClass(&RegisterClass_AnimationClip);

@@ -3,15 +3,24 @@
 #include <cstring>
 
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Serialize/Persistent/CloneObject.h"
 #include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/StringFormat.h"
+
+namespace
+{
+constexpr const char* kAssembly = "VeltoEngine.AnimationModule.dll";
+}
 
 const StateMachineMessage kStateMachineMessages[kStateMachineMessageCount] = {
     {kStateMachineMessageStateEnter, "OnStateEnter", kScriptMessageFirstAnimationState + 0, true},
@@ -38,7 +47,6 @@ StateMachineMessageClasses GetStateMachineMessageClasses()
     // Looked up one by one: filling the module's whole class record would
     // report every class of it the loaded assembly lacks, for a script that
     // merely declares a message.
-    constexpr const char* kAssembly = "VeltoEngine.AnimationModule.dll";
     StateMachineMessageClasses classes;
     classes.stateMachineBehaviour = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "StateMachineBehaviour");
     classes.animator = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "Animator");
@@ -228,34 +236,17 @@ bool IStateMachineBehaviourSender::SendStateMachineMessage(const StateMachineMes
     return Dispatch(arguments, bit, false);
 }
 
-bool StateMachineBehaviourRelay::SendsStateMachineMessages() const
-{
-    return !m_Multithreaded && m_Sender.IsValid() && m_Sender.HasStateMachineBehaviours();
-}
-
-void StateMachineBehaviourRelay::StateMachineEntered(int32_t layerIndex, uint32_t fullPathID)
-{
-    if (SendsStateMachineMessages())
-        m_Sender.SendStateMachineMessage(m_Caller, fullPathID, layerIndex, kStateMachineMessageEnter);
-}
-
-void StateMachineBehaviourRelay::StateMachineExited(int32_t layerIndex, uint32_t fullPathID)
-{
-    if (SendsStateMachineMessages())
-        m_Sender.SendStateMachineMessage(m_Caller, fullPathID, layerIndex, kStateMachineMessageExit);
-}
-
 bool FireDueStateMachineMessages(IStateMachineBehaviourSender& sender, StateMachineMessageTarget& target,
                                  const StateMachineMessageCaller& caller, const StateMachineDueMessages& due, int32_t layerIndex,
                                  uint32_t mask)
 {
-    const int32_t source = due.sourceIsExitState ? kAnimatorExitStateSlot : kAnimatorCurrentStateSlot;
-    const int32_t destination = due.sourceIsExitState ? kAnimatorCurrentStateSlot : kAnimatorNextStateSlot;
+    const int32_t source = due.sourceIsExitState ? kExitStateSlot : kCurrentStateSlot;
+    const int32_t destination = due.sourceIsExitState ? kCurrentStateSlot : kNextStateSlot;
     const struct
     {
         uint32_t bits;
         int32_t slot;
-    } deliveries[3] = {{due.sourceMask & mask, source}, {due.interruptedMask & mask, kAnimatorInterruptedStateSlot},
+    } deliveries[3] = {{due.sourceMask & mask, source}, {due.interruptedMask & mask, kInterruptedStateSlot},
                        {due.destinationMask & mask, destination}};
     bool called = false;
     for (const auto& delivery : deliveries)
@@ -267,4 +258,80 @@ bool FireDueStateMachineMessages(IStateMachineBehaviourSender& sender, StateMach
             called |= sender.SendStateMessage(caller, info, layerIndex, delivery.bits);
     }
     return called;
+}
+
+namespace
+{
+bool IsSharedBetweenAnimators(ScriptingClass klass)
+{
+    ScriptingClass attribute = GetScriptingClassFromAssembly(kAssembly, "VeltoEngine", "SharedBetweenAnimatorsAttribute");
+    return attribute != nullptr && ScriptingClassHasAttribute(klass, attribute);
+}
+
+bool DescribeStateMachineBehaviour(int32_t id, core::string& className, bool& shared)
+{
+    MonoBehaviour* behaviour = PPtr<MonoBehaviour>::FromInstanceID(id).Get();
+    ScriptingClass klass = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+    if (klass == nullptr)
+        return false;
+    const char* nameSpace = GetScriptingClassNamespace(klass);
+    className = nameSpace != nullptr && *nameSpace != 0 ? core::string(nameSpace) + "." + GetScriptingClassName(klass)
+                                                        : core::string(GetScriptingClassName(klass));
+    shared = IsSharedBetweenAnimators(klass);
+    return true;
+}
+
+int32_t CloneStateMachineBehaviour(int32_t id)
+{
+    Object* source = PPtr<Object>::FromInstanceID(id).Get();
+    MonoBehaviour* clone = source != nullptr ? dynamic_cast<MonoBehaviour*>(CloneObject(*source)) : nullptr;
+    if (clone == nullptr)
+        return 0;
+    clone->SetHideFlags(61);
+    return clone->GetInstanceID();
+}
+
+void DestroyStateMachineBehaviourInstance(int32_t id)
+{
+    MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(InstanceIDToObjectIfLoaded(id));
+    if (behaviour == nullptr || behaviour->GetClass() == nullptr || IsSharedBetweenAnimators(behaviour->GetClass()))
+        return;
+    DestroyObjectImmediate(behaviour);
+}
+
+// The controller playable seen through the sender face.
+class ControllerPlayableSender final : public IStateMachineBehaviourSender
+{
+public:
+    explicit ControllerPlayableSender(AnimatorControllerPlayable& playable) : m_Playable(playable) {}
+    bool IsValid() const override { return m_Playable.IsValid(); }
+    bool HasStateMachineBehaviours() const override { return m_Playable.HasStateMachineBehaviours(); }
+    const dynamic_array<InstanceID>& GetStateMachineBehaviours() const override { return m_Playable.GetStateMachineBehaviours(); }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
+    {
+        static const StateMachineBehaviourVectorDescription none;
+        RuntimeAnimatorController* controller = m_Playable.GetAnimatorController();
+        return controller != nullptr ? controller->GetStateMachineBehaviourVectorDescription() : none;
+    }
+
+private:
+    AnimatorControllerPlayable& m_Playable;
+};
+
+void SendStateMachineMessageOfPlayable(AnimatorControllerPlayable& playable, uint32_t fullPathID, int32_t layerIndex, uint32_t bit)
+{
+    ControllerPlayableSender sender(playable);
+    StateMachineMessageCaller caller;
+    caller.controllerPlayable = playable.GetPlayableHandle();
+    sender.SendStateMachineMessage(caller, fullPathID, layerIndex, bit);
+}
+} // namespace
+
+void InstallStateMachineBehaviourServices()
+{
+    StateMachineBehaviourServices& services = GetStateMachineBehaviourServices();
+    services.describeBehaviour = &DescribeStateMachineBehaviour;
+    services.cloneBehaviour = &CloneStateMachineBehaviour;
+    services.destroyBehaviourInstance = &DestroyStateMachineBehaviourInstance;
+    services.sendStateMachineMessage = &SendStateMachineMessageOfPlayable;
 }

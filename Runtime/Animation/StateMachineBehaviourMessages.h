@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Data/TransitionChecks.h"
 #include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -130,45 +129,12 @@ protected:
     ~IStateMachineBehaviourSender() = default;
 };
 
-// What one state machine's evaluation sends its sub-state machine messages
-// through: the controller playable's sender for the caller. Only a
-// controller whose state machines run on the main thread (multithreaded
-// setting off) with behaviours delivers them; the evaluation stops once the
-// sender is no longer valid.
-class StateMachineBehaviourRelay final : public gestalo::StateMachineMessageSender
-{
-public:
-    StateMachineBehaviourRelay(IStateMachineBehaviourSender& sender, const StateMachineMessageCaller& caller, bool multithreaded)
-        : m_Sender(sender), m_Caller(caller), m_Multithreaded(multithreaded)
-    {
-    }
-
-    bool Stopped() const override { return !m_Sender.IsValid(); }
-    bool SendsStateMachineMessages() const override;
-    void StateMachineEntered(int32_t layerIndex, uint32_t fullPathID) override;
-    void StateMachineExited(int32_t layerIndex, uint32_t fullPathID) override;
-
-private:
-    IStateMachineBehaviourSender& m_Sender;
-    StateMachineMessageCaller m_Caller;
-    bool m_Multithreaded;
-};
-
-// The state slots a state info is read for: the current state, the next
-// state, the state a transition left (exit) and the interrupted state.
-enum AnimatorStateSlot : int32_t
-{
-    kAnimatorCurrentStateSlot = 0,
-    kAnimatorNextStateSlot = 1,
-    kAnimatorExitStateSlot = 2,
-    kAnimatorInterruptedStateSlot = 3,
-};
-
 // The messages due for one state machine, recorded by its evaluation: a
 // mask for the source state, one for the destination and one for the
 // interrupted state. Without the flag the source is the current state and
 // the destination the next; with it the source is the state a transition
-// left and the destination the current state.
+// left (exit) and the destination the current state. The state slots are the
+// controller playable's (AnimatorStateSlot).
 struct StateMachineDueMessages
 {
     uint32_t sourceMask = 0;
@@ -183,6 +149,7 @@ struct StateMachineDueMessages
 class StateMachineMessageTarget
 {
 public:
+    // slot: AnimatorStateSlot.
     virtual bool GetStateInfo(int32_t layerIndex, int32_t slot, AnimatorStateInfoRecord& info) = 0;
     virtual bool IsBound() const = 0;
 
@@ -196,3 +163,11 @@ protected:
 bool FireDueStateMachineMessages(IStateMachineBehaviourSender& sender, StateMachineMessageTarget& target,
                                  const StateMachineMessageCaller& caller, const StateMachineDueMessages& due, int32_t layerIndex,
                                  uint32_t mask);
+
+// Fills the controller playable's behaviour services: a behaviour's class
+// and whether it is shared between animators (SharedBetweenAnimatorsAttribute),
+// its per-animator clone (hide flags 61), the immediate destruction of a
+// clone, and the sub-state machine messages through the playable's sender
+// face. Until the animator binds its playables, the messages name no
+// animator.
+void InstallStateMachineBehaviourServices();

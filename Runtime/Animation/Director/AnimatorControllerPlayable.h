@@ -13,7 +13,12 @@
 class AnimatorControllerPlayable;
 class DirectorManager;
 class RuntimeAnimatorController;
-struct ClipSet;
+namespace gestalo
+{
+struct ControllerClipBindings;
+}
+// The controller's clip table (ClipSetBindings.h).
+using ClipSet = gestalo::ControllerClipBindings;
 
 // What the controller playable needs of the state machine behaviours: their
 // classes, their per-animator instances and the delivery of the sub-state

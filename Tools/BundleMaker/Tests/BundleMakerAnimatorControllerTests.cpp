@@ -8,6 +8,8 @@
 #include "Runtime/Animation/Data/StateMachine.h"
 #include "Runtime/Animation/Data/TransitionChecks.h"
 #include "Runtime/Animation/Data/ValueArray.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Tools/BundleMaker/DescriptionJson.h"
@@ -172,6 +174,47 @@ TEST_F(BundleMakerAnimatorControllerTest, ADescribedControllerLoadsBackWithItsNa
     for (const char* name : {"Waving", "Speed", "Count", "Jump", "Base Layer", "Top", "Idle", "Wave", "Blend", "Base Layer.Idle",
                              "Base Layer.Wave", "Base Layer.Blend", "Rest", "Top.Rest"})
         EXPECT_EQ(controller->LookupTOS(ID(name)), name);
+}
+
+TEST_F(BundleMakerAnimatorControllerTest, TheMadeControllerPlaysAndTheWavingParameterMovesItIntoWaveWithinTheTransition)
+{
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(Description(std::string(kClips) + "," + kWavingController).c_str(), "controller.json",
+                                               description, error))
+        << error;
+    Make(description);
+    AnimatorController* controller = LoadNamed<AnimatorController>("Waver");
+    ASSERT_NE(controller, nullptr);
+
+    DirectorManager manager;
+    PlayableGraph* graph = manager.CreateGraph("Waving");
+    AnimatorControllerPlayable* playable = NewGraphPlayable<AnimatorControllerPlayable>(*graph, manager, manager);
+    playable->SetAnimatorController(controller);
+    ASSERT_TRUE(playable->IsValid());
+    AnimatorStateInfoRecord info;
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, kCurrentStateSlot, info));
+    EXPECT_EQ(info.fullPathHash, ID("Base Layer.Idle"));
+    playable->UpdateStateMachines(0.1f);
+    EXPECT_FALSE(playable->IsInTransition(0)) << "nothing fires while the parameter is clear";
+
+    EXPECT_EQ(playable->SetBool(ID("Waving"), true), kParameterDone);
+    playable->UpdateStateMachines(0.05f);
+    ASSERT_TRUE(playable->IsInTransition(0));
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, kNextStateSlot, info));
+    EXPECT_EQ(info.fullPathHash, ID("Base Layer.Wave"));
+    // The transition lasts a quarter of the one-second "Idle" state.
+    float elapsed = 0.0f;
+    while (playable->IsInTransition(0) && elapsed < 1.0f)
+    {
+        playable->UpdateStateMachines(0.05f);
+        elapsed += 0.05f;
+    }
+    EXPECT_LE(elapsed, 0.25f + 1e-4f);
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, kCurrentStateSlot, info));
+    EXPECT_EQ(info.fullPathHash, ID("Base Layer.Wave"));
+    LogCapture quiet;
+    manager.DestroyAllGraphs();
 }
 
 TEST_F(BundleMakerAnimatorControllerTest, DescriptionsTheControllerCannotTakeAreRefusedNamingTheMember)

@@ -7,8 +7,10 @@
 #include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Runtime/Animation/Director/AnimationClipEventRange.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/BaseClasses/ObjectRegistry.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentTestSupport.h"
@@ -59,6 +61,11 @@ class StateMachineBehaviourLike : public mstest::EngineScriptableObject
 public:
     // The base's own empty message, which no script inherits as its method.
     void OnStateExit(AnimatorLike*, StateInfoLike, int32_t) {}
+};
+
+class SharedAttributeLike : public managed::Object
+{
+    MANAGED_CLASS(SharedAttributeLike, managed::Object)
 };
 
 // What the scripts were called with, in order.
@@ -164,6 +171,12 @@ public:
     {
         Calls().push_back({"OnStateMachineExit", animator, uint32_t(pathHash), -1, playable.node});
     }
+};
+
+// One instance serves every animator.
+class SharedEnter : public StateMachineBehaviourLike
+{
+    MANAGED_CLASS(SharedEnter, StateMachineBehaviourLike)
 };
 
 class ThrowingEnter : public StateMachineBehaviourLike
@@ -289,6 +302,18 @@ void MachineListener::Describe(managed::ClassBuilder<MachineListener>& d)
 }
 MANAGED_CLASS_DEFINE(MachineListener)
 
+void SharedAttributeLike::Describe(managed::ClassBuilder<SharedAttributeLike>& d)
+{
+    d.Name("VeltoEngine", "SharedBetweenAnimatorsAttribute", kAnimationModule);
+}
+MANAGED_CLASS_DEFINE(SharedAttributeLike)
+
+void SharedEnter::Describe(managed::ClassBuilder<SharedEnter>& d)
+{
+    d.Name("Game", "SharedEnter", kScriptAssembly).Attribute(SharedAttributeLike::StaticClass());
+}
+MANAGED_CLASS_DEFINE(SharedEnter)
+
 void ThrowingEnter::Describe(managed::ClassBuilder<ThrowingEnter>& d)
 {
     d.Name("Game", "ThrowingEnter", kScriptAssembly);
@@ -311,6 +336,7 @@ void RegisterAnimationModuleStandIns(managed::Image& image)
     image.Register<StateInfoLike>();
     image.Register<ControllerPlayableLike>();
     image.Register<StateMachineBehaviourLike>();
+    image.Register<SharedAttributeLike>();
 }
 
 void RegisterScripts(managed::Image& image)
@@ -324,6 +350,7 @@ void RegisterScripts(managed::Image& image)
     image.Register<UpdatingDerived>();
     image.Register<AllStates>();
     image.Register<MachineListener>();
+    image.Register<SharedEnter>();
     image.Register<ThrowingEnter>();
     image.Register<InvalidatingEnter>();
 }
@@ -552,39 +579,6 @@ TEST_F(StateMachineBehaviourMessageTest, ADispatchEndsWhenAScriptEndsTheSendersV
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"InvalidatingEnter.OnStateEnter"}));
 }
 
-TEST_F(StateMachineBehaviourMessageTest, SubStateMachineMessagesReachTheirBehavioursOnlyFromAMainThreadController)
-{
-    TestSender sender;
-    sender.Give(0xABCD, 0, {Behaviour(MachineListener::StaticClass()), Behaviour(EnterThree::StaticClass())});
-
-    StateMachineBehaviourRelay mainThread(sender, m_Caller, false);
-    EXPECT_TRUE(mainThread.SendsStateMachineMessages());
-    mainThread.StateMachineEntered(0, 0xABCD);
-    mainThread.StateMachineExited(0, 0xABCD);
-    ASSERT_EQ(CallNames(), (std::vector<std::string>{"OnStateMachineEnter", "OnStateMachineExit"}));
-    EXPECT_EQ(Calls()[0].animator, m_Animator.Get());
-    EXPECT_EQ(Calls()[0].id, 0xABCDu);
-    EXPECT_EQ(Calls()[1].playableNode, 0x1230u);
-    EXPECT_FALSE(mainThread.Stopped());
-
-    // A multithreaded controller's state machines run off the main thread:
-    // no sub-state machine message; state messages still go out.
-    Calls().clear();
-    StateMachineBehaviourRelay multithreaded(sender, m_Caller, true);
-    EXPECT_FALSE(multithreaded.SendsStateMachineMessages());
-    multithreaded.StateMachineEntered(0, 0xABCD);
-    multithreaded.StateMachineExited(0, 0xABCD);
-    EXPECT_TRUE(Calls().empty());
-
-    // Without behaviours, or once the sender is not valid, nothing goes out
-    // and the evaluation is told to stop.
-    TestSender empty;
-    EXPECT_FALSE(StateMachineBehaviourRelay(empty, m_Caller, false).SendsStateMachineMessages());
-    sender.valid = false;
-    EXPECT_FALSE(mainThread.SendsStateMachineMessages());
-    EXPECT_TRUE(mainThread.Stopped());
-}
-
 // The animator's side: state infos by layer and slot.
 class TestTarget final : public StateMachineMessageTarget
 {
@@ -592,7 +586,7 @@ public:
     bool GetStateInfo(int32_t layerIndex, int32_t slot, AnimatorStateInfoRecord& info) override
     {
         reads.push_back(slot);
-        if (slot == kAnimatorInterruptedStateSlot && !interrupted)
+        if (slot == kInterruptedStateSlot && !interrupted)
             return false;
         info = StateInfo(100 * uint32_t(layerIndex + 1) + uint32_t(slot));
         return true;
@@ -645,6 +639,40 @@ TEST_F(StateMachineBehaviourMessageTest, DueMessagesGoToTheSourceTheInterruptedA
     target.bound = false;
     EXPECT_FALSE(FireDueStateMachineMessages(sender, target, m_Caller, due, 0, 7));
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(StateMachineBehaviourMessageTest, TheControllerPlayablesServicesDescribeCloneAndDestroyBehaviours)
+{
+    Seam<StateMachineBehaviourServices>::ScopedOverride seam;
+    InstallStateMachineBehaviourServices();
+    const StateMachineBehaviourServices& services = GetStateMachineBehaviourServices();
+    ASSERT_NE(services.describeBehaviour, nullptr);
+
+    MonoBehaviour* own = Behaviour(EnterThree::StaticClass());
+    MonoBehaviour* shared = Behaviour(SharedEnter::StaticClass());
+    core::string name;
+    bool isShared = true;
+    ASSERT_TRUE(services.describeBehaviour(own->GetInstanceID(), name, isShared));
+    EXPECT_EQ(name, "Game.EnterThree");
+    EXPECT_FALSE(isShared);
+    ASSERT_TRUE(services.describeBehaviour(shared->GetInstanceID(), name, isShared));
+    EXPECT_TRUE(isShared);
+    EXPECT_FALSE(services.describeBehaviour(987654, name, isShared)) << "an id that resolves to nothing";
+
+    // A clone per animator, hidden, with its own instance; destroyed at once.
+    const int32_t cloneID = services.cloneBehaviour(own->GetInstanceID());
+    ASSERT_NE(cloneID, 0);
+    MonoBehaviour* clone = dynamic_cast<MonoBehaviour*>(InstanceIDToObjectIfLoaded(cloneID));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetHideFlags(), 61u);
+    EXPECT_EQ(clone->GetClass(), EnterThree::StaticClass());
+    EXPECT_NE(clone->GetInstance().Get(), own->GetInstance().Get());
+    services.destroyBehaviourInstance(cloneID);
+    EXPECT_EQ(InstanceIDToObjectIfLoaded(cloneID), nullptr);
+    // A shared behaviour is never destroyed for an animator.
+    services.destroyBehaviourInstance(shared->GetInstanceID());
+    EXPECT_NE(InstanceIDToObjectIfLoaded(shared->GetInstanceID()), nullptr);
+    EXPECT_EQ(services.cloneBehaviour(987654), 0);
 }
 } // namespace
 } // namespace smbtest
