@@ -187,10 +187,13 @@ void ParticleSystemGeometryJob::Execute(ParticleGeometryJobBatch& batch, uint32_
 {
     GeometryJobDescriptor& descriptor = batch.descriptors[index];
     ParticleSystemGeometryJob& record = batch.records[index];
-    if (descriptor.vertexData == nullptr && descriptor.indexData != nullptr)
-        WriteParticleQuadIndices(static_cast<uint16_t*>(descriptor.indexData), static_cast<uint32_t>(std::max(descriptor.indexCount, 0)));
-    else if (descriptor.vertexData != nullptr || descriptor.indexData != nullptr)
-        record.WriteGeometry(static_cast<uint8_t*>(descriptor.vertexData), static_cast<uint8_t*>(descriptor.indexData));
+    // A pointer of a zero count is no pointer (the device may place one).
+    uint8_t* vertices = descriptor.vertexCount > 0 ? static_cast<uint8_t*>(descriptor.vertexData) : nullptr;
+    uint8_t* indices = descriptor.indexCount > 0 ? static_cast<uint8_t*>(descriptor.indexData) : nullptr;
+    if (vertices == nullptr && indices != nullptr)
+        WriteParticleQuadIndices(reinterpret_cast<uint16_t*>(indices), static_cast<uint32_t>(descriptor.indexCount));
+    else if ((vertices != nullptr || indices != nullptr) && record.particles != nullptr)
+        record.WriteGeometry(vertices, indices);
     record.Release();
 }
 
@@ -202,9 +205,19 @@ void ParticleSystemGeometryJob::ExecuteInstanced(ParticleInstancedGeometryBlock&
     VELTO_FREE(kMemTempJobAlloc, &block);
 }
 
+namespace
+{
+constexpr size_t kBatchHeaderBytes = RoundUpTo16(sizeof(ParticleGeometryJobBatch));
+} // namespace
+
+ParticleGeometryJobBatch* GeometryJobBatchFromDescriptors(GeometryJobDescriptor* descriptors)
+{
+    return reinterpret_cast<ParticleGeometryJobBatch*>(reinterpret_cast<uint8_t*>(descriptors) - kBatchHeaderBytes);
+}
+
 ParticleGeometryJobBatch* AllocateGeometryJobBatch(uint32_t count)
 {
-    const size_t headerBytes = RoundUpTo16(sizeof(ParticleGeometryJobBatch));
+    const size_t headerBytes = kBatchHeaderBytes;
     const size_t descriptorBytes = RoundUpTo16(sizeof(GeometryJobDescriptor) * count);
     const size_t recordBytes = sizeof(ParticleSystemGeometryJob) * count;
     uint8_t* block = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, headerBytes + descriptorBytes + recordBytes, 16));

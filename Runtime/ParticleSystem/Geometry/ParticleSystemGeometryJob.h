@@ -257,6 +257,9 @@ struct ParticleGeometryJobBatch
 ParticleGeometryJobBatch* AllocateGeometryJobBatch(uint32_t count);
 // The device's free callback after the batch's last job.
 void FreeGeometryJobBatch(ParticleGeometryJobBatch* batch);
+// The batch whose descriptor array this is (the device hands the jobs the
+// descriptors; the block starts with the batch just before them).
+ParticleGeometryJobBatch* GeometryJobBatchFromDescriptors(GeometryJobDescriptor* descriptors);
 
 // The instanced block: the output the device allocates, then the record.
 struct alignas(16) ParticleInstancedGeometryBlock

@@ -365,9 +365,19 @@ void ParticleSystemTrailJob::Execute(ParticleTrailJobBatch& batch, uint32_t inde
     record.Release();
 }
 
+namespace
+{
+constexpr size_t kTrailBatchHeaderBytes = (sizeof(ParticleTrailJobBatch) + 15) & ~size_t(15);
+} // namespace
+
+ParticleTrailJobBatch* TrailJobBatchFromDescriptors(GeometryJobDescriptor* descriptors)
+{
+    return reinterpret_cast<ParticleTrailJobBatch*>(reinterpret_cast<uint8_t*>(descriptors) - kTrailBatchHeaderBytes);
+}
+
 ParticleTrailJobBatch* AllocateTrailJobBatch(uint32_t count)
 {
-    const size_t headerBytes = (sizeof(ParticleTrailJobBatch) + 15) & ~size_t(15);
+    const size_t headerBytes = kTrailBatchHeaderBytes;
     const size_t descriptorBytes = (sizeof(GeometryJobDescriptor) * count + 15) & ~size_t(15);
     uint8_t* block = static_cast<uint8_t*>(
         VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, headerBytes + descriptorBytes + sizeof(ParticleSystemTrailJob) * count, 16));

@@ -80,3 +80,4 @@ struct ParticleTrailJobBatch
 };
 ParticleTrailJobBatch* AllocateTrailJobBatch(uint32_t count);
 void FreeTrailJobBatch(ParticleTrailJobBatch* batch);
+ParticleTrailJobBatch* TrailJobBatchFromDescriptors(GeometryJobDescriptor* descriptors);

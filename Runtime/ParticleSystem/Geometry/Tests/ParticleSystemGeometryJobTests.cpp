@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/ParticleSystem/Geometry/Tests/ParticleGeometryTestSupport.h"
+
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -18,19 +20,6 @@
 
 namespace
 {
-void EnsureParticleClasses()
-{
-    static const bool registered = []
-    {
-        EnsureObjectModelClassesRegisteredForTests();
-        RegisterClass_ParticleSystem("ParticleSystem");
-        InitializeTypeRegistry();
-        GetMessageHandler().Initialize();
-        ParticleSystem::InitializeClass();
-        return true;
-    }();
-    (void)registered;
-}
 
 ParticleRendererSettings Settings(uint16_t mode, int32_t alignment)
 {
@@ -177,7 +166,7 @@ TEST(ParticleGeometryJobTest, PivotsUpToTheThresholdKeepTheFastPath)
 
 TEST(ParticleGeometryJobTest, TheJobReleasesTheStorageOfADestroyedComponentOnce)
 {
-    EnsureParticleClasses();
+    EnsureParticleGeometryClassesForTests();
     ParticleSystem* system = CreateObjectFromCode<ParticleSystem>();
     ParticleSystemParticles& particles = system->GetParticles();
     particles.Resize(3);
@@ -228,7 +217,7 @@ class ParticleTrailJobTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureParticleClasses();
+        EnsureParticleGeometryClassesForTests();
         m_System = CreateObjectFromCode<ParticleSystem>();
         std::memset(&m_View, 0, sizeof(m_View));
         const float axes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}};
