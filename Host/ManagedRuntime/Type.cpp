@@ -40,6 +40,17 @@ Ref<Type> Type::Of(const Class* klass)
     return Ref<Type>::FromObject(expected);
 }
 
+Type* Type::Borrow(const Class* klass)
+{
+    if (!klass)
+        return nullptr;
+    if (Object* existing = klass->m_TypeObject.load(std::memory_order_acquire))
+        return static_cast<Type*>(existing);
+    // First use: Of makes it and hands the class its count; the caller's
+    // reference dropped here leaves that one.
+    return Of(klass).Get();
+}
+
 Ref<Type> Type::GetType(String* typeName)
 {
     if (!typeName)

@@ -16,6 +16,10 @@ class Type final : public Object
 public:
     // The type object of a class; null for null.
     static Ref<Type> Of(const Class* klass);
+    // The same object as Of without a counted reference of the caller's: the
+    // class holds one until ShutdownRuntime, so the pointer stays good for as
+    // long as the runtime runs. Null for null.
+    static Type* Borrow(const Class* klass);
     // Type.GetType(typeName, false): the class the name gives
     // (FindClassByTypeName, Reflection.h), or null; a null name raises
     // System.ArgumentNullException.

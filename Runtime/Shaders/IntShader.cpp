@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/IntShader.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 #include <string_view>
@@ -496,7 +497,20 @@ void SubShader::UpdateInfo(const char* shaderName, int32_t ownerInstanceID)
 
 // IntShader
 
-IntShader::IntShader() = default;
+namespace
+{
+std::atomic<uint64_t> s_PassesVersions{0};
+}
+
+IntShader::IntShader()
+{
+    NotePassesChanged();
+}
+
+void IntShader::NotePassesChanged()
+{
+    m_PassesVersion = s_PassesVersions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 IntShader::~IntShader()
 {
@@ -612,6 +626,7 @@ void IntShader::Build(SerializedShader& parsed, std::vector<PPtr<Shader>>& depen
     for (SubShader* subShader : m_SubShaders)
         for (int32_t i = 0; i < subShader->GetPassCount(); ++i)
             CollectStatePropertyNames(subShader->GetPass(i).GetState(), *m_DefaultProperties, m_StatePropertyNames);
+    NotePassesChanged();
 }
 
 void IntShader::RemoveUnsupportedSubShaders()
@@ -627,10 +642,12 @@ void IntShader::RemoveUnsupportedSubShaders()
     for (SubShader* subShader : m_RemovedSubShaders)
         FreeShaderObject(subShader);
     m_RemovedSubShaders.clear();
+    NotePassesChanged();
 }
 
 void IntShader::UpdateSubShaderInfo(const char* shaderName, int32_t ownerInstanceID)
 {
+    NotePassesChanged();
     m_UsesLitPasses = false;
     for (SubShader* subShader : m_SubShaders)
     {

@@ -216,10 +216,17 @@ public:
     const core::string& GetCustomEditorName() const { return m_CustomEditorName; }
     const core::string& GetFallbackName() const { return m_FallbackName; }
     const std::vector<std::pair<core::string, core::string>>& GetDependencies() const { return m_Dependencies; }
+    // A new number whenever the subshaders or their passes may have changed
+    // (made, built, support checked, info updated); numbers come from one
+    // process-wide count, so a runtime shader made at a freed one's address
+    // never shows a number the old one had. Subshaders are changed through
+    // these members only.
+    uint64_t GetPassesVersion() const { return m_PassesVersion; }
 
 private:
     void BuildDefaultProperties(const SerializedShader& parsed);
     void AddFallbackSubShaders(Shader* fallback);
+    void NotePassesChanged();
 
     std::vector<SubShader*> m_SubShaders;
     std::vector<SubShader*> m_RemovedSubShaders;
@@ -236,6 +243,7 @@ private:
     core::string m_CustomEditorName;
     core::string m_FallbackName;
     std::vector<std::pair<core::string, core::string>> m_Dependencies;
+    uint64_t m_PassesVersion = 0;
 };
 
 // Destroys and frees a runtime shader made by IntShader::Create.

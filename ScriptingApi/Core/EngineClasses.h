@@ -179,13 +179,13 @@ template <class T> managed::Ref<T> GameObject::GetComponent()
 {
     static_assert(offsetof(ComponentResultSlot<T>, end) == sizeof(void*), "the result is the word before the given address");
     ComponentResultSlot<T> slot;
-    GetComponentFastPath(TypeObjectOf<T>().Get(), slot.EndAddress());
+    GetComponentFastPath(BorrowedTypeObjectOf<T>(), slot.EndAddress());
     return std::move(slot.result);
 }
 
 template <class T> managed::Ref<T> GameObject::GetComponentInChildren(bool includeInactive)
 {
-    return ResultCast<T>(GetComponentInChildren(TypeObjectOf<T>().Get(), includeInactive));
+    return ResultCast<T>(GetComponentInChildren(BorrowedTypeObjectOf<T>(), includeInactive));
 }
 
 template <class T> managed::Ref<T> GameObject::GetComponentInChildren()
@@ -195,12 +195,12 @@ template <class T> managed::Ref<T> GameObject::GetComponentInChildren()
 
 template <class T> managed::Ref<ArrayOf<T>> GameObject::GetComponents()
 {
-    return ResultCast<ArrayOf<T>>(GetComponentsInternal(TypeObjectOf<T>().Get(), true, false, true, false, nullptr));
+    return ResultCast<ArrayOf<T>>(GetComponentsInternal(BorrowedTypeObjectOf<T>(), true, false, true, false, nullptr));
 }
 
 template <class T> managed::Ref<ArrayOf<T>> GameObject::GetComponentsInChildren(bool includeInactive)
 {
-    return ResultCast<ArrayOf<T>>(GetComponentsInternal(TypeObjectOf<T>().Get(), true, true, includeInactive, false, nullptr));
+    return ResultCast<ArrayOf<T>>(GetComponentsInternal(BorrowedTypeObjectOf<T>(), true, true, includeInactive, false, nullptr));
 }
 
 template <class T> managed::Ref<ArrayOf<T>> GameObject::GetComponentsInChildren()
@@ -210,45 +210,45 @@ template <class T> managed::Ref<ArrayOf<T>> GameObject::GetComponentsInChildren(
 
 template <class T> void GameObject::GetComponents(ListOf<T>* results)
 {
-    GetComponentsInternal(TypeObjectOf<T>().Get(), false, false, true, false, results);
+    GetComponentsInternal(BorrowedTypeObjectOf<T>(), false, false, true, false, results);
 }
 
 template <class T> void GameObject::GetComponentsInChildren(bool includeInactive, ListOf<T>* results)
 {
-    GetComponentsInternal(TypeObjectOf<T>().Get(), true, true, includeInactive, false, results);
+    GetComponentsInternal(BorrowedTypeObjectOf<T>(), true, true, includeInactive, false, results);
 }
 
 template <class T> void GameObject::GetComponentsInParent(bool includeInactive, ListOf<T>* results)
 {
-    GetComponentsInternal(TypeObjectOf<T>().Get(), true, true, includeInactive, true, results);
+    GetComponentsInternal(BorrowedTypeObjectOf<T>(), true, true, includeInactive, true, results);
 }
 
 template <class T> managed::Ref<T> GameObject::AddComponent()
 {
-    return ResultAs<T>(AddComponent(TypeObjectOf<T>().Get()));
+    return ResultAs<T>(AddComponent(BorrowedTypeObjectOf<T>()));
 }
 
 template <class T> managed::Ref<T> Component::GetComponent()
 {
     static_assert(offsetof(ComponentResultSlot<T>, end) == sizeof(void*), "the result is the word before the given address");
     ComponentResultSlot<T> slot;
-    GetComponentFastPath(TypeObjectOf<T>().Get(), slot.EndAddress());
+    GetComponentFastPath(BorrowedTypeObjectOf<T>(), slot.EndAddress());
     return std::move(slot.result);
 }
 
 template <class T> void Component::GetComponents(ListOf<T>* results)
 {
-    GetComponentsForListInternal(TypeObjectOf<T>().Get(), results);
+    GetComponentsForListInternal(BorrowedTypeObjectOf<T>(), results);
 }
 
 template <class T> managed::Ref<T> Component::GetComponentInChildren()
 {
-    return ResultCast<T>(GetComponentInChildren(TypeObjectOf<T>().Get(), false));
+    return ResultCast<T>(GetComponentInChildren(BorrowedTypeObjectOf<T>(), false));
 }
 
 template <class T> managed::Ref<T> Component::GetComponentInParent()
 {
-    return ResultCast<T>(GetComponentInParent(TypeObjectOf<T>().Get()));
+    return ResultCast<T>(GetComponentInParent(BorrowedTypeObjectOf<T>()));
 }
 
 template <class T> managed::Ref<ArrayOf<T>> Component::GetComponents()

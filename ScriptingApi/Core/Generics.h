@@ -27,6 +27,13 @@ template <class T> managed::Ref<managed::Type> TypeObjectOf()
     return managed::Type::Of(managed::ClassOf<T>::Get());
 }
 
+// The same object without a counted reference, for passing straight to a
+// call: the class keeps its type object while the runtime runs.
+template <class T> managed::Type* BorrowedTypeObjectOf()
+{
+    return managed::Type::Borrow(managed::ClassOf<T>::Get());
+}
+
 // "as T": the answer when it is a T, otherwise null.
 template <class T> managed::Ref<T> ResultAs(managed::Object* answer)
 {

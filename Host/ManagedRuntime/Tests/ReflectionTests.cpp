@@ -96,9 +96,23 @@ void LookupInner::Describe(managed::ClassBuilder<LookupInner>& d)
 }
 MANAGED_CLASS_DEFINE(LookupInner)
 
+// A class whose type object no other test asks for, so the first borrow
+// makes it.
+class BorrowedTypeProbe final : public managed::Object
+{
+    MANAGED_CLASS(BorrowedTypeProbe, managed::Object)
+};
+
+void BorrowedTypeProbe::Describe(managed::ClassBuilder<BorrowedTypeProbe>& d)
+{
+    d.Name("ReflTest", "BorrowedTypeProbe", kReflectionAssembly);
+}
+MANAGED_CLASS_DEFINE(BorrowedTypeProbe)
+
 void RegisterLookupClasses()
 {
     managed::Image* image = managed::GetOrCreateImage(kReflectionAssembly);
+    image->Register<BorrowedTypeProbe>();
     image->Register<LookupBase>();
     image->Register<LookupDerived>();
     image->Register<LookupOuter>();
@@ -202,6 +216,28 @@ TEST_F(ReflectionTest, ClassLookupByTypeName)
     EXPECT_EQ(managed::String::StaticClass(), managed::Type::GetType(managed::String::Create("System.String").Get())->GetTypeClass());
     EXPECT_EQ(nullptr, managed::Type::GetType(managed::String::Create("Foo, NoSuch").Get()));
     EXPECT_EQ(0u, CatchManaged([] { managed::Type::GetType(nullptr); }).find("System.ArgumentNullException"));
+}
+
+// Outside the live-object count: the first borrow makes a type object that
+// lives as long as its class.
+TEST(TypeObjectBorrowTest, ABorrowAnswersTheClassesObjectAndTakesNoCount)
+{
+    managed::InitializeRuntime();
+    RegisterLookupClasses();
+    EXPECT_EQ(nullptr, managed::Type::Borrow(nullptr));
+
+    managed::Type* made = managed::Type::Borrow(BorrowedTypeProbe::StaticClass());
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(1, made->GetRefCount()) << "held by the class alone";
+    EXPECT_EQ(BorrowedTypeProbe::StaticClass(), made->GetTypeClass());
+    EXPECT_EQ(made, managed::Type::Of(BorrowedTypeProbe::StaticClass()).Get()) << "one object per class";
+    EXPECT_EQ(made, managed::Type::Borrow(BorrowedTypeProbe::StaticClass()));
+    EXPECT_EQ(1, made->GetRefCount());
+
+    managed::Type* string = managed::Type::Borrow(managed::String::StaticClass());
+    const int32_t count = string->GetRefCount();
+    EXPECT_EQ(string, managed::Type::Borrow(managed::String::StaticClass()));
+    EXPECT_EQ(count, string->GetRefCount());
 }
 
 using IntAction = managed::Action<int32_t>;

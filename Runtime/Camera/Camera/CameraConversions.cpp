@@ -203,7 +203,7 @@ bool Camera::UsesDynamicResolution()
 
 Vector3f Camera::WorldToScreenPoint(const Vector3f& point, int eye, bool* success)
 {
-    const RectInt viewport = RoundRectToPixels(GetPixelRect(true));
+    const RectInt viewport = GetPixelRectRounded();
     const Rectf viewportRect(static_cast<float>(viewport.x), static_cast<float>(viewport.y), static_cast<float>(viewport.width),
                              static_cast<float>(viewport.height));
     Vector3f screen;

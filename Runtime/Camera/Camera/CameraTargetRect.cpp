@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/Camera/Camera.h"
 #include "Runtime/GfxDevice/DynamicResolutionRegistry.h"
@@ -19,6 +20,32 @@ Rectf TargetRectOfSize(float width, float height)
 {
     return Rectf(0.0f, 0.0f, width, height);
 }
+
+// The part of the target the normalized viewport covers, clamped to it.
+Rectf PixelRectInTarget(const Rectf& target, const Rectf& viewport)
+{
+    float x = viewport.x * target.width;
+    float y = viewport.y * target.height;
+    float right = x + viewport.width * target.width;
+    float top = y + viewport.height * target.height;
+    x = std::max(x, 0.0f);
+    y = std::max(y, 0.0f);
+    right = std::min(right, target.width);
+    top = std::min(top, target.height);
+    return Rectf(x, y, std::max(right - x, 0.0f), std::max(top - y, 0.0f));
+}
+
+// The rounded pixel rectangle is a pure function of the target's size and
+// the normalized viewport; conversions over many points ask for the same one
+// each time, so the last one is kept per thread with its inputs, compared bit
+// for bit.
+struct RoundedPixelRect
+{
+    float inputs[6] = {};
+    RectInt rounded;
+    bool valid = false;
+};
+thread_local RoundedPixelRect t_RoundedPixelRect;
 } // namespace
 
 Rectf Camera::GetCameraTargetRect(bool useDynamicScaling)
@@ -64,20 +91,19 @@ Rectf Camera::GetCameraTargetRect(bool useDynamicScaling)
 
 Rectf Camera::GetPixelRect(bool useDynamicScaling)
 {
-    const Rectf target = GetCameraTargetRect(useDynamicScaling);
-    const Rectf& viewport = m_NormalizedViewPortRect;
-    float x = viewport.x * target.width;
-    float y = viewport.y * target.height;
-    float right = x + viewport.width * target.width;
-    float top = y + viewport.height * target.height;
-    x = std::max(x, 0.0f);
-    y = std::max(y, 0.0f);
-    right = std::min(right, target.width);
-    top = std::min(top, target.height);
-    return Rectf(x, y, std::max(right - x, 0.0f), std::max(top - y, 0.0f));
+    return PixelRectInTarget(GetCameraTargetRect(useDynamicScaling), m_NormalizedViewPortRect);
 }
 
 RectInt Camera::GetPixelRectRounded()
 {
-    return RoundRectToPixels(GetPixelRect(true));
+    const Rectf target = GetCameraTargetRect(true);
+    const Rectf& viewport = m_NormalizedViewPortRect;
+    const float inputs[6] = {target.width, target.height, viewport.x, viewport.y, viewport.width, viewport.height};
+    RoundedPixelRect& last = t_RoundedPixelRect;
+    if (last.valid && std::memcmp(last.inputs, inputs, sizeof(inputs)) == 0)
+        return last.rounded;
+    last.rounded = RoundRectToPixels(PixelRectInTarget(target, viewport));
+    std::memcpy(last.inputs, inputs, sizeof(inputs));
+    last.valid = true;
+    return last.rounded;
 }

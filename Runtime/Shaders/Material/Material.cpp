@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/PassApplication.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -48,6 +49,31 @@ Shader* ResolveShaderForChange(const Material& material, PPtr<Shader> shaderPoin
     Shader* shader = ResolveMaterialShader(shaderPointer);
     last = ChangedMaterialShader{&material, shaderPointer.GetInstanceID(), generation, shader};
     return shader;
+}
+
+// The shadow-caster pass a property change last found on this thread, with
+// the runtime shader, its passes' version and the services it was asked
+// through. While the version stands the runtime shader's passes are the same
+// ones, so the pass found is still one of them.
+struct ChangedMaterialShadowCaster
+{
+    const Prismal::IntShader* runtime = nullptr;
+    uint64_t passesVersion = 0;
+    const ShaderAssetServices* services = nullptr;
+    Prismal::Pass* pass = nullptr;
+};
+thread_local ChangedMaterialShadowCaster t_ChangedMaterialShadowCaster;
+
+Prismal::Pass* FindShadowCasterPassForChange(Prismal::IntShader* runtime)
+{
+    ChangedMaterialShadowCaster& last = t_ChangedMaterialShadowCaster;
+    const ShaderAssetServices* services = &GetShaderAssetServices();
+    if (last.runtime == runtime && last.passesVersion == runtime->GetPassesVersion() && last.services == services)
+        return last.pass;
+    int32_t passIndex = 0;
+    Prismal::Pass* pass = Shader::FindShadowCasterPass(runtime, passIndex);
+    last = ChangedMaterialShadowCaster{runtime, runtime->GetPassesVersion(), services, pass};
+    return pass;
 }
 
 Texture* ResolveMaterialTexture(PPtr<Texture> texture)
@@ -277,8 +303,7 @@ void Material::NotePropertyChanged(FastPropertyName name)
         return;
     auto contains = [name](const dynamic_array<int32_t>& names)
     { return std::find(names.begin(), names.end(), name.index) != names.end(); };
-    int32_t passIndex = 0;
-    Prismal::Pass* shadowCaster = Shader::FindShadowCasterPass(runtime, passIndex);
+    Prismal::Pass* shadowCaster = FindShadowCasterPassForChange(runtime);
     const bool drivesState =
         (shadowCaster != nullptr && contains(shadowCaster->GetState().GetStatePropertyNames())) || contains(runtime->GetStatePropertyNames());
     if (drivesState)

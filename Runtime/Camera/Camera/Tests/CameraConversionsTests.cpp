@@ -166,6 +166,11 @@ TEST_F(CameraConversionsTest, PixelRectanglesOnTheScreen)
     EXPECT_EQ(camera.GetPixelRect(true), Rectf(0.0f, 96.0f, 256.0f, 192.0f));
     camera.SetNormalizedViewportRect(Rectf(0.1f, 0.1f, 0.3f, 0.3f));
     EXPECT_EQ(camera.GetPixelRectRounded(), RectInt(102, 77, 308, 230));
+    // The screen resized between two asks of one viewport: the new size's pixels.
+    CameraTestScreen::width = 2048;
+    EXPECT_EQ(camera.GetPixelRectRounded(), RectInt(205, 77, 614, 230));
+    CameraTestScreen::width = 1024;
+    EXPECT_EQ(camera.GetPixelRectRounded(), RectInt(102, 77, 308, 230));
     camera.SetNormalizedViewportRect(Rectf(1.5f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(camera.GetPixelRect(true).width, 0.0f);
 }

@@ -116,4 +116,41 @@ TEST_F(MaterialPassTest, StateDrivingPropertyOfAnotherPassThanTheShadowCasterMar
     material->SetFloat(FastPropertyName("_Cull"), 0.0f);
     EXPECT_FALSE(material->IsSharedMaterialDataReady());
 }
+
+// Property changes remember the shadow-caster pass they found: another
+// runtime shader, or the same one after a support check dropped that pass,
+// must be searched again (the dropped pass is freed).
+TEST_F(MaterialPassTest, PropertyChangesSeeTheShadowCasterPassOfTheShaderAsItIsNow)
+{
+    SerializedPass culledShadows = MakePass("Shadows", "SHADOWCASTER");
+    culledShadows.m_State.culling.name = FastPropertyName("_Cull");
+    SerializedShader culledParsed = MakeParsedShader("Test/CulledShadows", {MakeSubShader({culledShadows, MakePass("Lit", nullptr)})});
+    culledParsed.m_Props.push_back(MakeShaderProperty("_Cull", kSerializedPropertyFloat, 2.0f));
+    Shader* culled = BuildShader(culledParsed);
+    SerializedShader plainParsed =
+        MakeParsedShader("Test/PlainShadows", {MakeSubShader({MakePass("Shadows", "SHADOWCASTER"), MakePass("Lit", nullptr)})});
+    plainParsed.m_Props.push_back(MakeShaderProperty("_Cull", kSerializedPropertyFloat, 2.0f));
+    Material* culledMaterial = NewMaterial(culled);
+    Material* plainMaterial = NewMaterial(BuildShader(plainParsed));
+    const FastPropertyName cull("_Cull");
+
+    culledMaterial->SetFloat(cull, 0.0f);
+    EXPECT_FALSE(culledMaterial->IsSharedMaterialDataReady());
+    plainMaterial->SetFloat(cull, 0.0f);
+    EXPECT_TRUE(plainMaterial->IsSharedMaterialDataReady()) << "no pass of that shader reads the property";
+
+    culledMaterial->SetFloat(cull, 1.0f);
+    culledMaterial->SetPass(0, *GetGlobalShaderPassContext(), 0);
+    ASSERT_TRUE(culledMaterial->IsSharedMaterialDataReady());
+    Prismal::IntShader* runtime = culled->GetParsedShader();
+    int32_t shadowIndex = -1;
+    ASSERT_NE(Shader::FindShadowCasterPass(runtime, shadowIndex), nullptr);
+    runtime->GetSubShader(0).GetPass(shadowIndex).GetState().SetInvalid();
+    Shader::QueueRecheckSupport(culled);
+    Shader::ProcessPendingUnsupported();
+    ASSERT_EQ(culled->GetParsedShader(), runtime);
+    ASSERT_EQ(Shader::FindShadowCasterPass(runtime, shadowIndex), nullptr);
+    culledMaterial->SetFloat(cull, 2.0f);
+    EXPECT_FALSE(culledMaterial->IsSharedMaterialDataReady()) << "the shader's own state names still hold the property";
+}
 } // namespace
