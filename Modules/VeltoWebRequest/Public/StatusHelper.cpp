@@ -1,6 +1,26 @@
 #include "Modules/VeltoWebRequest/Public/StatusHelper.h"
 
+#include <new>
+
 #include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Runtime/Allocator/Memory.h"
+
+StatusHelper& ResponseHelper::Append()
+{
+    StatusHelper* record = new (VELTO_MALLOC(kMemWebRequest, sizeof(StatusHelper))) StatusHelper();
+    m_Records.push_back(record);
+    return *record;
+}
+
+void ResponseHelper::Clear()
+{
+    for (StatusHelper* record : m_Records)
+    {
+        record->~StatusHelper();
+        VELTO_FREE(kMemWebRequest, record);
+    }
+    m_Records.clear_dealloc();
+}
 
 bool IsRedirectStatusCode(int64_t code)
 {

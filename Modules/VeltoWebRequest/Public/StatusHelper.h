@@ -31,6 +31,28 @@ private:
     core::string m_ReasonText;
 };
 
+// The responses of a request, one record per transmission, oldest first.
+// Records keep their place in memory while the list lives (a transport fills
+// the newest one).
+class ResponseHelper
+{
+public:
+    ResponseHelper() : m_Records(kMemWebRequest) {}
+    ~ResponseHelper() { Clear(); }
+    ResponseHelper(const ResponseHelper&) = delete;
+    ResponseHelper& operator=(const ResponseHelper&) = delete;
+
+    // A new empty record at the end.
+    StatusHelper& Append();
+    size_t GetCount() const { return m_Records.size(); }
+    // The newest record, or null before the first transmission.
+    StatusHelper* GetLast() const { return m_Records.empty() ? nullptr : m_Records.back(); }
+    void Clear();
+
+private:
+    dynamic_array<StatusHelper*> m_Records;
+};
+
 bool IsRedirectStatusCode(int64_t code);
 
 // The reason phrase of a status code; "Unknown HTTP status" for codes the

@@ -1,0 +1,65 @@
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
+
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
+
+static RuntimeStatic<VeltoWebRequestManager> s_Manager(kMemWebRequest, 16, "WebRequest", "VeltoWebRequestManager");
+
+VeltoWebRequestManager& GetVeltoWebRequestManager()
+{
+    return *s_Manager.Get();
+}
+
+VeltoWebRequestManager::VeltoWebRequestManager() : m_Requests(kMemWebRequest) {}
+
+void VeltoWebRequestManager::Initialize()
+{
+    OnInitialize();
+    m_Initialized = true;
+}
+
+void VeltoWebRequestManager::Register(VeltoWebRequest* request)
+{
+    if (!m_Initialized)
+    {
+        ErrorString("Cannot create web request without initializing the system");
+        return;
+    }
+    OnInitialize();
+    Mutex::AutoUnlock lock(m_RequestsMutex);
+    m_Requests.push_back(request);
+}
+
+void VeltoWebRequestManager::Unregister(VeltoWebRequest* request)
+{
+    OnShutdown();
+    Mutex::AutoUnlock lock(m_RequestsMutex);
+    for (size_t i = 0; i < m_Requests.size(); ++i)
+        if (m_Requests[i] == request)
+        {
+            m_Requests[i] = m_Requests.back();
+            m_Requests.pop_back();
+            return;
+        }
+}
+
+void VeltoWebRequestManager::Shutdown()
+{
+    if (!m_Initialized)
+        return;
+    {
+        Mutex::AutoUnlock lock(m_RequestsMutex);
+        for (VeltoWebRequest* request : m_Requests)
+            if (request->GetState() == kWebRequestStateInFlight)
+                request->Abort();
+    }
+    OnShutdown();
+    m_Initialized = false;
+}
+
+size_t VeltoWebRequestManager::GetRegisteredCount()
+{
+    Mutex::AutoUnlock lock(m_RequestsMutex);
+    return m_Requests.size();
+}
