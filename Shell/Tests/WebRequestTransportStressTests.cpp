@@ -43,10 +43,10 @@ struct Slot : TransportCompletion
     std::unique_ptr<TransportiPhone> transport = std::make_unique<TransportiPhone>();
 };
 
-// Transmissions on the connection's queue while the test's thread aborts
-// some of them at random moments: each completes exactly once, with its
-// body or aborted, and a transport released and destroyed right after its
-// completion is never called again.
+// Transmissions on the connection's queue while another thread aborts some
+// of them at random moments, also while their connections are released:
+// each completes exactly once, with its body or aborted, and a transport
+// destroyed after its release is never called again.
 TEST(WebRequestTransportStressTests, AbortsRacingTheCallbacksCompleteEachTransmissionOnce)
 {
     Seam<WebConnectionFunctions>::ScopedOverride connection{GetShellWebConnectionFunctions()};
@@ -74,16 +74,31 @@ TEST(WebRequestTransportStressTests, AbortsRacingTheCallbacksCompleteEachTransmi
             data.request = &slot;
             ASSERT_EQ(slot.transport->Send(data), 0);
         }
-        for (auto& slot : slots)
+        // Another thread aborts half of them at random moments, also while
+        // this one releases their connections.
+        std::vector<int> chosen;
+        std::vector<unsigned> delays;
+        for (int i = 0; i < kInFlight; ++i)
             if (random() % 2 == 0)
             {
-                std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-                slot->transport->Abort();
+                chosen.push_back(i);
+                delays.push_back(random() % 3000);
             }
+        std::thread aborter([&]() {
+            for (size_t k = 0; k < chosen.size(); ++k)
+            {
+                std::this_thread::sleep_for(std::chrono::microseconds(delays[k]));
+                slots[chosen[k]]->transport->Abort();
+            }
+        });
         for (auto& slot : slots)
         {
             ASSERT_TRUE(slot->Wait());
             slot->transport->ReleaseConnection();
+        }
+        aborter.join();
+        for (auto& slot : slots)
+        {
             slot->transport.reset();
             std::lock_guard<std::mutex> lock(slot->mutex);
             ASSERT_EQ(slot->results.size(), 1u);

@@ -229,10 +229,15 @@ struct ShellRecord
 };
 ShellRecord s_Shell;
 int s_Connection;
+// A transport the fake connection aborts while it is being made, as another
+// thread's abort would.
+TransportiPhone* s_AbortWhileCreating = nullptr;
 
 void* FakeCreate(void* transport, const char* method, const WebConnectionHeader* headers, size_t count, const char* url)
 {
     ++s_Shell.creates;
+    if (s_AbortWhileCreating != nullptr)
+        s_AbortWhileCreating->Abort();
     s_Shell.transport = transport;
     s_Shell.method = method;
     s_Shell.headers.clear();
@@ -434,6 +439,48 @@ TEST_F(TransportiPhoneTest, AResponseFillsTheRecordAndTheHandlerAndCompletesOnce
     EXPECT_EQ(m_Handler->completions, 0);
 }
 
+TEST_F(TransportiPhoneTest, WithoutATimeLimitTheConnectionsEndCompletesTheContentUnlessItFailed)
+{
+    TransportRequestData data = Data(m_Handler.get());
+    data.timeout = kWebRequestNoTimeout;
+    EXPECT_EQ(m_Transport.Send(data), 0);
+    m_Transport.OnResponseStatus(200);
+    m_Transport.OnResponseHeadersDone(2);
+    m_Transport.OnReceiveData(reinterpret_cast<const uint8_t*>("ok"), 2, 2);
+    m_Transport.OnConnectionFinished();
+    EXPECT_EQ(m_Handler->completions, 1);
+    EXPECT_EQ(m_Completions.results, std::vector<int64_t>({0}));
+
+    Held<RecordingHandler> failed{RecordingHandler::Create()};
+    Completions failedCompletions;
+    TransportiPhone failing;
+    TransportRequestData failedData = Data(failed.get());
+    failedData.timeout = kWebRequestNoTimeout;
+    failedData.request = &failedCompletions;
+    EXPECT_EQ(failing.Send(failedData), 0);
+    failing.OnConnectionError(-1005);
+    failing.OnConnectionFinished();
+    EXPECT_EQ(failed->completions, 0);
+    EXPECT_EQ(failedCompletions.results, std::vector<int64_t>({kWebErrorCannotConnectToHost}));
+}
+
+TEST_F(TransportiPhoneTest, UploadProgressReachesTheUploadHandler)
+{
+    struct CountingUpload : UploadHandlerRaw
+    {
+        void OnBytesSent(uint64_t total) override { totals.push_back(total); }
+        std::vector<uint64_t> totals;
+    };
+    auto* upload = new (VELTO_MALLOC(kMemWebRequest, sizeof(CountingUpload))) CountingUpload();
+    TransportRequestData data = Data();
+    data.uploadHandler = upload;
+    EXPECT_EQ(m_Transport.Send(data), 0);
+    m_Transport.OnBodyBytesSent(512);
+    m_Transport.OnBodyBytesSent(1024);
+    EXPECT_EQ(upload->totals, std::vector<uint64_t>({512, 1024}));
+    upload->Release();
+}
+
 TEST_F(TransportiPhoneTest, An404IsAnHttpErrorWithItsCodeReadable)
 {
     EXPECT_EQ(m_Transport.Send(Data(m_Handler.get())), 0);
@@ -502,6 +549,18 @@ TEST_F(TransportiPhoneTest, AbortingAStreamedUploadStopsItsChunksAndSendingAfter
     EXPECT_EQ(s_Shell.cancels, 1);
     EXPECT_EQ(m_Completions.results, std::vector<int64_t>({kWebErrorAborted}));
     EXPECT_EQ(m_Transport.Send(data), kWebErrorAborted);
+}
+
+TEST_F(TransportiPhoneTest, AnAbortWhileTheConnectionIsMadeEndsTheSendWithoutACompletion)
+{
+    s_AbortWhileCreating = &m_Transport;
+    EXPECT_EQ(m_Transport.Send(Data(m_Handler.get())), kWebErrorAborted);
+    s_AbortWhileCreating = nullptr;
+    EXPECT_EQ(s_Shell.starts, 1);
+    EXPECT_EQ(s_Shell.cancels, 1);
+    // Whatever the connection still reports, nobody is told.
+    m_Transport.OnConnectionFinished();
+    EXPECT_TRUE(m_Completions.results.empty());
 }
 
 TEST_F(TransportiPhoneTest, AHandlerThatCannotKeepTheDataFailsTheTransfer)
