@@ -1,6 +1,7 @@
 #include "Host/ManagedRuntime/Image.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
+#include "ScriptingApi/Core/CollectionAttributes.h"
 #include "ScriptingApi/Core/CoreModule.h"
 #include "ScriptingApi/Core/CullingGroup.h"
 #include "ScriptingApi/Core/Curves.h"
@@ -17,6 +18,7 @@
 #include "ScriptingApi/Core/Mesh.h"
 #include "ScriptingApi/Core/Material.h"
 #include "ScriptingApi/Core/PlayerConnection.h"
+#include "ScriptingApi/Core/PlayerLoopMarkers.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
 #include "ScriptingApi/Core/Playables.h"
 #include "ScriptingApi/Core/PropertyName.h"
@@ -249,6 +251,12 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Playables::PlayableBehaviour>();
     image.Register<PropertyName>();
     image.Register<PropertyNameUtils>();
+    image.Register<AssemblyIsEditorAssembly>();
+    image.Register<PreferBinarySerialization>();
+    image.Register<PreloadData>();
+    image.Register<LowerResBlitTexture>();
+    Velto::Collections::RegisterCollectionAttributes(image);
+    Experimental::PlayerLoop::RegisterPlayerLoopMarkers(image);
 }
 } // namespace
 

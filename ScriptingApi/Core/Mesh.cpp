@@ -423,6 +423,7 @@ void MeshFilter::Describe(managed::ClassBuilder<MeshFilter>& d)
     d.Name("VeltoEngine", "MeshFilter", kCoreModuleAssembly).Flags(managed::kTypeSealed);
     d.Method<&MeshFilter::get_sharedMesh>("get_sharedMesh");
     d.Method<&MeshFilter::set_mesh>("set_mesh").Params({"value"});
+    d.Method<&MeshFilter::DontStripMeshFilter>("DontStripMeshFilter", managed::kMethodPrivate);
 }
 MANAGED_CLASS_DEFINE(MeshFilter)
 

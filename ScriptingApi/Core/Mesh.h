@@ -154,6 +154,9 @@ public:
     managed::Ref<Mesh> get_sharedMesh();
     // Null clears the filter's mesh.
     void set_mesh(Mesh* value);
+    // Named by the engine's class record so the class is always kept; does
+    // nothing.
+    void DontStripMeshFilter() {}
 };
 
 template <class T>

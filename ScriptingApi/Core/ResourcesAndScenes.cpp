@@ -88,6 +88,13 @@ Ref<AsyncOperation> Resources::UnloadUnusedAssets()
 
 // ---- TextAsset ----
 
+void PreloadData::Describe(managed::ClassBuilder<PreloadData>& d)
+{
+    d.Name("VeltoEngine", "PreloadData", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+    d.Method<&PreloadData::PreloadDataDontStripMe>("PreloadDataDontStripMe", managed::kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(PreloadData)
+
 void TextAsset::Describe(managed::ClassBuilder<TextAsset>& d)
 {
     using namespace managed;

@@ -41,6 +41,17 @@ public:
     managed::Ref<managed::String> ToString() override { return get_text(); }
 };
 
+// The list of assets a scene's data loads before the objects that use them.
+class PreloadData final : public Object
+{
+    MANAGED_CLASS(PreloadData, Object)
+
+public:
+    // Named by the engine's class record so the class is always kept; does
+    // nothing.
+    void PreloadDataDontStripMe() {}
+};
+
 template <class T> managed::Ref<T> Resources::GetBuiltinResource(managed::String* path)
 {
     return ResultCast<T>(GetBuiltinResource(TypeObjectOf<T>().Get(), path));

@@ -99,6 +99,18 @@ void DisallowMultipleComponent::Describe(managed::ClassBuilder<DisallowMultipleC
 }
 MANAGED_CLASS_DEFINE(DisallowMultipleComponent)
 
+void AssemblyIsEditorAssembly::Describe(managed::ClassBuilder<AssemblyIsEditorAssembly>& d)
+{
+    d.Name("VeltoEngine", "AssemblyIsEditorAssembly", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(AssemblyIsEditorAssembly)
+
+void PreferBinarySerialization::Describe(managed::ClassBuilder<PreferBinarySerialization>& d)
+{
+    d.Name("VeltoEngine", "PreferBinarySerialization", "VeltoEngine.CoreModule.dll").Flags(managed::kTypeSealed);
+}
+MANAGED_CLASS_DEFINE(PreferBinarySerialization)
+
 void AddComponentMenu::Describe(managed::ClassBuilder<AddComponentMenu>& d)
 {
     using namespace managed;

@@ -122,6 +122,18 @@ public:
     explicit ExtensionOfNativeClassAttribute(managed::Type*) {}
 };
 
+// Marks an assembly of editor code; it carries nothing.
+class AssemblyIsEditorAssembly final : public managed::Attribute
+{
+    MANAGED_CLASS(AssemblyIsEditorAssembly, managed::Attribute)
+};
+
+// Marks a class whose assets prefer the binary form; it carries nothing.
+class PreferBinarySerialization final : public managed::Attribute
+{
+    MANAGED_CLASS(PreferBinarySerialization, managed::Attribute)
+};
+
 // A command of a component's context menu: the method it calls carries the
 // attribute, with the command's label as its text.
 class ContextMenu final : public managed::Attribute

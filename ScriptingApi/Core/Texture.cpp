@@ -674,6 +674,13 @@ bool CubemapArray::get_isReadable()
 
 // ---- RenderTexture ----
 
+void LowerResBlitTexture::Describe(managed::ClassBuilder<LowerResBlitTexture>& d)
+{
+    d.Name("VeltoEngine", "LowerResBlitTexture", kCoreModuleFile).Flags(managed::kTypeSealed);
+    d.Method<&LowerResBlitTexture::LowerResBlitTextureDontStripMe>("LowerResBlitTextureDontStripMe", managed::kMethodPrivate);
+}
+MANAGED_CLASS_DEFINE(LowerResBlitTexture)
+
 void RenderTexture::Describe(managed::ClassBuilder<RenderTexture>& d)
 {
     using namespace managed;

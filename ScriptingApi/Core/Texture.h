@@ -283,6 +283,18 @@ private:
                          Experimental::Rendering::TextureCreationFlags flags);
 };
 
+// The texture the screen renders into below its resolution before the
+// picture is scaled up.
+class LowerResBlitTexture final : public Texture
+{
+    MANAGED_CLASS(LowerResBlitTexture, Texture)
+
+public:
+    // Named by the engine's class record so the class is always kept; does
+    // nothing.
+    void LowerResBlitTextureDontStripMe() {}
+};
+
 class RenderTexture final : public Texture
 {
     MANAGED_CLASS(RenderTexture, Texture)

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -30,6 +32,20 @@ TEST_F(PlayerProgramTest, RunsTheMadeDataHeadlessWithTheNullRendererAndEndsThrou
     EXPECT_NE(run.err.find("Built from 'main' branch, Version '5.0.0f1', Build type 'Release', Scripting Backend 'kovrun'"),
               std::string::npos);
     EXPECT_EQ(run.err.find("no boot config"), std::string::npos);
+    // The engine's class records find the player loop's markers, the
+    // collection attributes, the assembly and class marks, the class-keeping
+    // methods and the class library's attribute-usage mark.
+    std::istringstream lines(run.err);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.find("Unable to find") == std::string::npos)
+            continue;
+        for (const char* declared :
+             {"]VeltoEngine.Experimental.PlayerLoop.", "]Velto.Collections.", "]VeltoEngine.AssemblyIsEditorAssembly",
+              "]VeltoEngine.PreferBinarySerialization", "DontStrip", "System.AttributeUsageAttribute"})
+            EXPECT_EQ(line.find(declared), std::string::npos) << line;
+    }
 }
 
 // The audio kit starts with the engine: a headless run takes no device, so

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Host/ManagedRuntime/ClassLibrary/AppDomain.h"
+#include "Host/ManagedRuntime/ClassLibrary/AttributeUsage.h"
 #include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
@@ -138,5 +139,6 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<Guid>();
     corlib.Register<DateTimeKind>();
     corlib.Register<DateTime>();
+    corlib.Register<AttributeUsageAttribute>();
 }
 } // namespace managed
