@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include "Runtime/Allocator/Memory.h"
 #include <cstdint>
 #include <vector>
 
@@ -347,4 +350,41 @@ TEST_F(ParticleTrailJobTest, AOneParticleSegmentWritesFillerAtTheCamera)
     ASSERT_EQ(written, 4u);
     for (size_t v = 0; v < 4; ++v)
         EXPECT_EQ(PositionAt(out, v), Vector3f(0.0f, 0.0f, -10.0f)) << v;
+}
+
+TEST(ParticleGeometryJobTest, TheInstancedTaskWritesReleasesAndFreesItsBlock)
+{
+    EnsureParticleGeometryClassesForTests();
+    ParticleSystem* system = CreateObjectFromCode<ParticleSystem>();
+    ParticleSystemParticles& particles = system->GetParticles();
+    particles.Reserve(32);
+    particles.Resize(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        particles.position.x[i] = particles.position.y[i] = particles.position.z[i] = 0.0f;
+        particles.velocity.x[i] = particles.velocity.y[i] = particles.velocity.z[i] = 0.0f;
+        particles.animatedVelocity.x[i] = particles.animatedVelocity.y[i] = particles.animatedVelocity.z[i] = 0.0f;
+        particles.rotation.z[i] = 0.0f;
+        particles.size.x[i] = 1.0f;
+        particles.agePercent[i] = 1.0f;
+        particles.randomSeed[i] = 3;
+        particles.color[i] = ColorRGBA32(1, 2, 3, 4);
+    }
+    void* memory = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleInstancedGeometryBlock), alignof(ParticleInstancedGeometryBlock));
+    ParticleInstancedGeometryBlock* block = new (memory) ParticleInstancedGeometryBlock{};
+    std::vector<uint8_t> output(4 * 4 * 36, 0xCD);
+    block->output = output.data();
+    block->record.Init(*system);
+    block->record.settings.m_VertexStreams[0] = 45;
+    block->record.renderData.simulationToWorld = Matrix4x4f::identity;
+    block->record.renderData.cameraRotation[3] = 1.0f;
+    block->record.renderData.scale = Vector3f(1.0f, 1.0f, 1.0f);
+    block->record.renderData.maxSizeOffset = -1.0f;
+    ParticleSystem::RetainParticleData(particles);
+    ParticleSystemGeometryJob::ExecuteInstanced(*block);
+    EXPECT_EQ(particles.referenceCount.load(), 1) << "released";
+    ColorRGBA32 color;
+    std::memcpy(&color, output.data() + 24, 4);
+    EXPECT_EQ(color, ColorRGBA32(0, 0, 0, 0)) << "written (no renderer preparation: zero colours)";
+    Object::DeleteInstance(system);
 }
