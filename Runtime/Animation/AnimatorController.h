@@ -53,6 +53,9 @@ public:
         return m_StateMachineBehaviourVectorDescription;
     }
     bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
+    // Whether its state machines may run off the main thread (then no
+    // sub-state machine message reaches a behaviour).
+    void SetMultiThreadedStateMachine(bool multithreaded) { m_MultiThreadedStateMachine = multithreaded; }
     // A copy of the clip list.
     dynamic_array<PPtr<AnimationClip>> GetDependencyClips() override;
 
