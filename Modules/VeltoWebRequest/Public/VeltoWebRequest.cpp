@@ -14,6 +14,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -64,6 +65,8 @@ VeltoWebRequest::~VeltoWebRequest()
     if (m_CertificateHandler != nullptr)
         m_CertificateHandler->Release();
     DeleteWebRequestObject(m_Transport.exchange(nullptr, std::memory_order_acq_rel));
+    if (m_AsyncOperation != nullptr)
+        m_AsyncOperation->Release();
 }
 
 void VeltoWebRequest::Release()
@@ -183,6 +186,15 @@ int64_t VeltoWebRequest::GetResponseCode()
     return last != nullptr ? last->GetStatusCode() : 0;
 }
 
+void VeltoWebRequest::SetAsyncOperation(AsyncOperation* operation)
+{
+    if (operation != nullptr)
+        operation->Retain();
+    if (m_AsyncOperation != nullptr)
+        m_AsyncOperation->Release();
+    m_AsyncOperation = operation;
+}
+
 JobFence VeltoWebRequest::GetLastJobFence()
 {
     Mutex::AutoUnlock lock(m_FenceMutex);
@@ -220,6 +232,8 @@ int64_t VeltoWebRequest::Send()
     const int64_t earlier = GetResult();
     if (IsWebError(earlier))
     {
+        // Aborted before sending: nothing goes out and nothing completes.
+        SetAsyncOperation(nullptr);
         m_State.store(earlier == kWebErrorGenericHttpError ? kWebRequestStateHttpError : kWebRequestStateNetworkError, std::memory_order_release);
         return earlier;
     }
@@ -460,6 +474,24 @@ void VeltoWebRequest::Finalize()
                                   : result == kWebErrorGenericHttpError ? kWebRequestStateHttpError
                                                                          : kWebRequestStateNetworkError;
     m_State.store(state, std::memory_order_release);
+    if (m_AsyncOperation != nullptr)
+    {
+        // The operation's completion runs on the main thread and drops the
+        // request's reference on it there.
+        AsyncOperation* operation = m_AsyncOperation;
+        m_AsyncOperation = nullptr;
+        if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+            queue->ScheduleMainThreadCallback(&CompleteOperationOnMainThread, operation);
+        else
+            CompleteOperationOnMainThread(operation);
+    }
+}
+
+void VeltoWebRequest::CompleteOperationOnMainThread(void* data)
+{
+    auto* operation = static_cast<AsyncOperation*>(data);
+    operation->InvokeCompletion();
+    operation->Release();
 }
 
 void VeltoWebRequest::Abort()
