@@ -13,7 +13,9 @@
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestAsyncOperation.h"
 #include "Modules/VeltoWebRequest/Public/WebRequestErrors.h"
+#include "Runtime/Scripting/EngineCallbacks.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingPointerHolder.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -26,6 +28,24 @@ static VeltoWebRequest& Self(ScriptingObjectPtr self)
 static core::string Text(ScriptingStringPtr text)
 {
     return text != nullptr ? ScriptingStringToString(text) : core::string();
+}
+
+bool ResolveWebRequestRedirect(const char* currentUrl, const char* location, core::string& target)
+{
+    // Read without filling: the record fills on the main thread as the
+    // domain loads.
+    const WebRequestScriptingClasses* classes = GetWebRequestScriptingClassesIfPresent();
+    if (classes == nullptr || classes->webRequestUtilsRedirectTo == nullptr)
+        return ResolveAbsoluteRedirect(currentUrl, location, target);
+    ScriptingThreadAttachScope attach(GetScriptingDomain());
+    target = InvokeWebRequestRedirectTo(currentUrl, location);
+    return !target.empty();
+}
+
+void InstallWebRequestRedirectResolution()
+{
+    static const WebRequestRedirectResolution kResolution{&ResolveWebRequestRedirect};
+    Seam<WebRequestRedirectResolution>::Install(&kResolution);
 }
 
 intptr_t VeltoWebRequest_Create()

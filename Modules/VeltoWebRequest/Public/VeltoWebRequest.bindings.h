@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/CoreString.h"
 
 // The internal calls of the managed web-request classes of
 // "VeltoEngine.VeltoWebRequestModule.dll" (namespace VeltoEngine.Networking).
@@ -11,6 +12,15 @@
 // the object is null or holds nothing, before anything else.
 //
 // Threads: main thread (managed code).
+
+// The redirect target through the managed WebRequestUtils.RedirectTo, on the
+// calling thread attached to the managed domain; false when it raised or gave
+// nothing. Before the class library has the method, as without it
+// (ResolveAbsoluteRedirect). Any thread.
+bool ResolveWebRequestRedirect(const char* currentUrl, const char* location, core::string& target);
+// Installs it as the requests' WebRequestRedirectResolution; at the module's
+// start-up.
+void InstallWebRequestRedirectResolution();
 
 // A new registered request; its address.
 intptr_t VeltoWebRequest_Create();

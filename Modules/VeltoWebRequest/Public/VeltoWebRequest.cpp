@@ -31,10 +31,9 @@ template <class T> void DeleteWebRequestObject(T* object)
     object->~T();
     VELTO_FREE(kMemWebRequest, object);
 }
+} // namespace
 
-// A "Location" with a scheme as it is; anything else cannot be resolved
-// without the managed class library.
-bool ResolveWithoutLibrary(const char*, const char* location, core::string& target)
+bool ResolveAbsoluteRedirect(const char*, const char* location, core::string& target)
 {
     const char* c = location;
     while ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z'))
@@ -44,7 +43,6 @@ bool ResolveWithoutLibrary(const char*, const char* location, core::string& targ
     target.assign(location);
     return true;
 }
-} // namespace
 
 VeltoWebRequest* VeltoWebRequest::Create()
 {
@@ -383,7 +381,7 @@ void VeltoWebRequest::ResolveRedirect(void* data)
         const core::string* location = request.m_Responses.GetLast()->GetHeaders().GetHeader("Location");
         core::string target(kMemWebRequest);
         const auto resolve = GetWebRequestRedirectResolution().resolve;
-        const bool resolved = (resolve != nullptr ? resolve : &ResolveWithoutLibrary)(request.m_Url.c_str(), location->c_str(), target);
+        const bool resolved = (resolve != nullptr ? resolve : &ResolveAbsoluteRedirect)(request.m_Url.c_str(), location->c_str(), target);
         // Unresolved, the URL is empty and the next transmission fails in
         // the transport.
         request.m_Url = resolved ? target : core::string(kMemWebRequest);

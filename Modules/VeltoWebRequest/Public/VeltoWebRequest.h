@@ -39,6 +39,10 @@ struct WebRequestRedirectResolution
 };
 VELTO_SEAM_SHARED(WebRequestRedirectResolution, GetWebRequestRedirectResolution, "the web request's managed bindings")
 
+// The resolution without the managed class library: a "Location" with a
+// scheme as it is, false for any other.
+bool ResolveAbsoluteRedirect(const char* currentUrl, const char* location, core::string& target);
+
 // One HTTP request: URL, method, headers, the handlers, the responses of its
 // transmissions (one per redirect hop) and its result. Sending runs the
 // pipeline's steps (prepare, transfer, handle the response, redirect,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Host/ManagedRuntime/Array.h"
 #include "Host/ManagedRuntime/Class.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
+#include "Runtime/Scripting/ScriptingMethodCall.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 
@@ -56,10 +58,32 @@ void OperationHolder::Describe(managed::ClassBuilder<OperationHolder>& d)
 }
 MANAGED_CLASS_DEFINE(OperationHolder)
 
+// The class library's redirect resolution: relative targets join the
+// current URL; "bad" raises.
+class RedirectUtils : public managed::Object
+{
+    MANAGED_CLASS(RedirectUtils, managed::Object)
+public:
+    static managed::Ref<managed::String> RedirectTo(managed::String* baseUri, managed::String* location)
+    {
+        const std::string target = ScriptingStringToString(location).c_str();
+        if (target == "bad")
+            managed::RaiseInvalidOperationException("bad target");
+        return NewScriptingStringFromUTF8((std::string(ScriptingStringToString(baseUri).c_str()) + target).c_str());
+    }
+};
+void RedirectUtils::Describe(managed::ClassBuilder<RedirectUtils>& d)
+{
+    d.Name("Game", "RedirectUtils", "WebRequestBindingsTests.dll");
+    d.Method<&RedirectUtils::RedirectTo>("RedirectTo").Params({"baseUri", "location"});
+}
+MANAGED_CLASS_DEFINE(RedirectUtils)
+
 void RegisterBindingsAssembly(managed::Image& image)
 {
     image.Register<NativeHolder>();
     image.Register<OperationHolder>();
+    image.Register<RedirectUtils>();
 }
 
 managed::Ref<NativeHolder> Holder(const void* native)
@@ -228,5 +252,29 @@ TEST_F(WebRequestBindingsTest, HandlersTextsAndTheByteCopy)
     EXPECT_EQ(std::string(ScriptingStringToString(VeltoWebRequest_GetWebErrorString(17).Get()).c_str()), "Request aborted");
     EXPECT_EQ(std::string(ScriptingStringToString(VeltoWebRequest_GetHTTPStatusString(404).Get()).c_str()), "Not Found");
     EXPECT_EQ(std::string(ScriptingStringToString(VeltoWebRequest_GetHTTPStatusString(425).Get()).c_str()), "Unknown HTTP status");
+}
+TEST_F(WebRequestBindingsTest, RedirectTargetsComeFromTheClassLibraryOnceItHasThem)
+{
+    core::string target(kMemWebRequest);
+    {
+        // Without the method: absolute targets only.
+        GetWebRequestScriptingClasses().webRequestUtilsRedirectTo = nullptr;
+        EXPECT_TRUE(ResolveWebRequestRedirect("http://127.0.0.1/a", "http://localhost/b", target));
+        EXPECT_EQ(target, core::string("http://localhost/b"));
+        EXPECT_FALSE(ResolveWebRequestRedirect("http://127.0.0.1/a", "/b", target));
+    }
+    GetWebRequestScriptingClasses().webRequestUtilsRedirectTo = FindScriptingMethodByArgCount(RedirectUtils::StaticClass(), "RedirectTo", 2);
+    ASSERT_NE(GetWebRequestScriptingClasses().webRequestUtilsRedirectTo, nullptr);
+    // From a job thread as the request's resolution runs.
+    bool resolved = false;
+    std::thread worker([&] { resolved = ResolveWebRequestRedirect("http://127.0.0.1", "/next", target); });
+    worker.join();
+    EXPECT_TRUE(resolved);
+    EXPECT_EQ(target, core::string("http://127.0.0.1/next"));
+    LogCapture log;
+    EXPECT_FALSE(ResolveWebRequestRedirect("http://127.0.0.1", "bad", target));
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("VeltoWebRequest redirect failed: ", 0), 0u) << messages[0];
 }
 } // namespace webbindingstest
