@@ -14,6 +14,7 @@
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PreloadManager/AsyncOperation.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -30,10 +31,9 @@ template <class T> void DeleteWebRequestObject(T* object)
     object->~T();
     VELTO_FREE(kMemWebRequest, object);
 }
+} // namespace
 
-// A "Location" with a scheme as it is; anything else cannot be resolved
-// without the managed class library.
-bool ResolveWithoutLibrary(const char*, const char* location, core::string& target)
+bool ResolveAbsoluteRedirect(const char*, const char* location, core::string& target)
 {
     const char* c = location;
     while ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z'))
@@ -43,7 +43,6 @@ bool ResolveWithoutLibrary(const char*, const char* location, core::string& targ
     target.assign(location);
     return true;
 }
-} // namespace
 
 VeltoWebRequest* VeltoWebRequest::Create()
 {
@@ -64,6 +63,8 @@ VeltoWebRequest::~VeltoWebRequest()
     if (m_CertificateHandler != nullptr)
         m_CertificateHandler->Release();
     DeleteWebRequestObject(m_Transport.exchange(nullptr, std::memory_order_acq_rel));
+    if (m_AsyncOperation != nullptr)
+        m_AsyncOperation->Release();
 }
 
 void VeltoWebRequest::Release()
@@ -183,6 +184,15 @@ int64_t VeltoWebRequest::GetResponseCode()
     return last != nullptr ? last->GetStatusCode() : 0;
 }
 
+void VeltoWebRequest::SetAsyncOperation(AsyncOperation* operation)
+{
+    if (operation != nullptr)
+        operation->Retain();
+    if (m_AsyncOperation != nullptr)
+        m_AsyncOperation->Release();
+    m_AsyncOperation = operation;
+}
+
 JobFence VeltoWebRequest::GetLastJobFence()
 {
     Mutex::AutoUnlock lock(m_FenceMutex);
@@ -220,6 +230,8 @@ int64_t VeltoWebRequest::Send()
     const int64_t earlier = GetResult();
     if (IsWebError(earlier))
     {
+        // Aborted before sending: nothing goes out and nothing completes.
+        SetAsyncOperation(nullptr);
         m_State.store(earlier == kWebErrorGenericHttpError ? kWebRequestStateHttpError : kWebRequestStateNetworkError, std::memory_order_release);
         return earlier;
     }
@@ -369,7 +381,7 @@ void VeltoWebRequest::ResolveRedirect(void* data)
         const core::string* location = request.m_Responses.GetLast()->GetHeaders().GetHeader("Location");
         core::string target(kMemWebRequest);
         const auto resolve = GetWebRequestRedirectResolution().resolve;
-        const bool resolved = (resolve != nullptr ? resolve : &ResolveWithoutLibrary)(request.m_Url.c_str(), location->c_str(), target);
+        const bool resolved = (resolve != nullptr ? resolve : &ResolveAbsoluteRedirect)(request.m_Url.c_str(), location->c_str(), target);
         // Unresolved, the URL is empty and the next transmission fails in
         // the transport.
         request.m_Url = resolved ? target : core::string(kMemWebRequest);
@@ -460,6 +472,24 @@ void VeltoWebRequest::Finalize()
                                   : result == kWebErrorGenericHttpError ? kWebRequestStateHttpError
                                                                          : kWebRequestStateNetworkError;
     m_State.store(state, std::memory_order_release);
+    if (m_AsyncOperation != nullptr)
+    {
+        // The operation's completion runs on the main thread and drops the
+        // request's reference on it there.
+        AsyncOperation* operation = m_AsyncOperation;
+        m_AsyncOperation = nullptr;
+        if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+            queue->ScheduleMainThreadCallback(&CompleteOperationOnMainThread, operation);
+        else
+            CompleteOperationOnMainThread(operation);
+    }
+}
+
+void VeltoWebRequest::CompleteOperationOnMainThread(void* data)
+{
+    auto* operation = static_cast<AsyncOperation*>(data);
+    operation->InvokeCompletion();
+    operation->Release();
 }
 
 void VeltoWebRequest::Abort()

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AsyncOperation;
 class CertificateHandler;
 class DownloadHandler;
 class UploadHandler;
@@ -37,6 +38,10 @@ struct WebRequestRedirectResolution
     bool (*resolve)(const char* currentUrl, const char* location, core::string& target) = nullptr;
 };
 VELTO_SEAM_SHARED(WebRequestRedirectResolution, GetWebRequestRedirectResolution, "the web request's managed bindings")
+
+// The resolution without the managed class library: a "Location" with a
+// scheme as it is, false for any other.
+bool ResolveAbsoluteRedirect(const char* currentUrl, const char* location, core::string& target);
 
 // One HTTP request: URL, method, headers, the handlers, the responses of its
 // transmissions (one per redirect hop) and its result. Sending runs the
@@ -93,6 +98,12 @@ public:
     // The fence of the last step job scheduled.
     JobFence GetLastJobFence();
 
+    // The operation managed code waits on: the request holds one reference
+    // on it until the request ends, then hands it to a main-thread call that
+    // runs its completion and drops it. Null detaches it.
+    void SetAsyncOperation(AsyncOperation* operation);
+    AsyncOperation* GetAsyncOperation() const { return m_AsyncOperation; }
+
     // The asynchronous transport's end (on its thread).
     void OnTransportComplete(int64_t result) override;
 
@@ -113,6 +124,7 @@ private:
     static void RunSteps(void* request);
     static void ResolveRedirect(void* request);
     static void CompleteContentOnMainThread(void* request);
+    static void CompleteOperationOnMainThread(void* operation);
 
     // First error wins: stores the code while the result is 0 or 1.
     void StoreResult(int64_t code);
@@ -143,4 +155,5 @@ private:
     bool m_ChunkedTransfer = false;
     // The upload goes on the first transmission and after a 307 only.
     bool m_SendBody = true;
+    AsyncOperation* m_AsyncOperation = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Runtime/BaseClasses/EngineLifecycleCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
@@ -62,4 +63,30 @@ size_t VeltoWebRequestManager::GetRegisteredCount()
 {
     Mutex::AutoUnlock lock(m_RequestsMutex);
     return m_Requests.size();
+}
+
+static bool s_ManagerInitialized = false;
+static bool s_ManagerShutDown = false;
+
+static void InitializeWebRequestManager()
+{
+    if (s_ManagerInitialized)
+        return;
+    s_ManagerInitialized = true;
+    GetVeltoWebRequestManager().Initialize();
+}
+
+static void ShutdownWebRequestManager()
+{
+    if (s_ManagerShutDown)
+        return;
+    s_ManagerShutDown = true;
+    GetVeltoWebRequestManager().Shutdown();
+}
+
+void RegisterWebRequestLifecycleCallbacks()
+{
+    EngineLifecycleCallbacks& callbacks = GetEngineLifecycleCallbacks();
+    callbacks.initialize.Register(&InitializeWebRequestManager);
+    callbacks.cleanup.Register(&ShutdownWebRequestManager);
 }

@@ -38,3 +38,7 @@ private:
 
 // The process's manager, made on first use under "WebRequest".
 VeltoWebRequestManager& GetVeltoWebRequestManager();
+
+// The module's engine lifecycle callbacks: the manager's initialisation and
+// its shut-down, each run once.
+void RegisterWebRequestLifecycleCallbacks();
