@@ -8,6 +8,7 @@
 #include "Host/iOS/SystemLog.h"
 #include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Runtime/Video/WebCamCapture.h"
 #include "Shell/VeltoAppController.h"
 
 namespace
@@ -616,4 +617,15 @@ bool VeltoCameraCaptureIsFlipped(void* controller)
 bool VeltoCameraCaptureFocusAt(void* controller, float x, float y)
 {
     return controller != nullptr && AsController(controller)->SetFocusPointWithX(x, y);
+}
+
+void InstallCameraCapture()
+{
+    static const WebCamCaptureFunctions kFunctions = {
+        &VeltoCameraCaptureListDevices, &VeltoCameraCaptureOpen,          &VeltoCameraCaptureStart,
+        &VeltoCameraCapturePause,       &VeltoCameraCaptureStop,          &VeltoCameraCaptureSize,
+        &VeltoCameraCaptureReadToMemory, &VeltoCameraCaptureVideoRotationDeg, &VeltoCameraCaptureIsFlipped,
+        &VeltoCameraCaptureFocusAt,
+    };
+    Seam<WebCamCaptureFunctions>::Install(kFunctions);
 }

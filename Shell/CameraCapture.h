@@ -128,3 +128,6 @@ int VeltoCameraCaptureVideoRotationDeg(void* controller);
 int VeltoCameraCaptureVideoRotationDegInOrientation(void* controller, int orientation);
 bool VeltoCameraCaptureIsFlipped(void* controller);
 bool VeltoCameraCaptureFocusAt(void* controller, float x, float y);
+
+// Gives the engine's webcam textures these functions (WebCamCaptureFunctions).
+void InstallCameraCapture();

@@ -10,6 +10,7 @@
 #include "Host/iOS/ProcessInfo.h"
 #include "Host/iOS/SystemLog.h"
 #include "PlatformDependent/rUderaVazuda/VeltoEntryFunctions.h"
+#include "Shell/CameraCapture.h"
 #include "Shell/MotionSensors.h"
 #include "Shell/VeltoAppController.h"
 #include "Shell/WebRequestConnection.h"
@@ -109,6 +110,7 @@ void PrepareShell()
     static const ios::UncaughtExceptionServices kUncaught{&LogUncaughtException};
     Seam<ios::UncaughtExceptionServices>::Install(&kUncaught);
     InstallWebRequestConnection();
+    InstallCameraCapture();
     SetOSVersionFlags(ios::Device::Current().SystemVersion());
     // The fallbacks for older systems (preferred frame rate, maximum frame
     // rate, safe-area insets) are answered by the platform itself here.

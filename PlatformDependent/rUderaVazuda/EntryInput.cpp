@@ -19,6 +19,7 @@
 #include "Runtime/Misc/FrameState.h"
 #include "Runtime/Misc/InputEventData.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Video/WebCamCapture.h"
 
 namespace
 {
@@ -250,6 +251,11 @@ void VeltoReportAttitude(float x, float y, float z, float w)
     attitude[1] = y;
     attitude[2] = z;
     attitude[3] = w;
+}
+
+WebCamFrameReceiver SeamDefault(const WebCamFrameReceiver*)
+{
+    return {[](void* webcam, uintptr_t texture) { WebCamCaptureFrameArrived(texture, webcam); }};
 }
 
 void VeltoReceiveWebCamFrame(void* webcam, uintptr_t texture)

@@ -68,12 +68,13 @@ VELTO_SEAM(ShellServices, GetShellServices, "")
 // The engine's webcam textures as the shell's camera capture reaches them:
 // every frame of an open capture goes, as a native texture (0 when it could
 // not be made), to the webcam record that opened it (VeltoReceiveWebCamFrame).
+// Default: the webcam texture's frame arrival (WebCamCaptureFrameArrived).
 // Null: the frame is dropped.
 struct WebCamFrameReceiver
 {
     void (*receiveWebCamFrame)(void* webcam, uintptr_t texture) = nullptr;
 };
-VELTO_SEAM(WebCamFrameReceiver, GetWebCamFrameReceiver, "the native webcam texture")
+VELTO_SEAM_DEFAULT(WebCamFrameReceiver, GetWebCamFrameReceiver, "(tests)")
 
 // The shell's on-screen keyboard as the engine drives it (the shell installs
 // these with its callbacks; each null slot does nothing and answers the

@@ -30,11 +30,23 @@ Object* WebCamReceiver(ScriptingObjectPtr self)
 
 ScriptingArrayRef ResolutionArray(const std::vector<int32_t>& pairs)
 {
-    // (width, height) pairs as the managed array of int pairs: two ints an
-    // element.
-    ScriptingArrayRef array = NewScriptingArray(managed::ClassOf<int32_t>::Get(), sizeof(int32_t), static_cast<int32_t>(pairs.size()));
-    for (size_t i = 0; i < pairs.size(); ++i)
-        *static_cast<int32_t*>(ScriptingArrayElementAddress(array.Get(), static_cast<int32_t>(i), sizeof(int32_t))) = pairs[i];
+    // (width, height) pairs as managed Resolution records (width, height,
+    // refresh rate 0); none while that class is absent.
+    struct ResolutionLayout
+    {
+        int32_t width;
+        int32_t height;
+        int32_t refreshRate;
+    };
+    ScriptingClass resolutionClass = GetCoreScriptingClasses().resolution;
+    if (resolutionClass == nullptr)
+        return ScriptingArrayRef();
+    const int32_t count = static_cast<int32_t>(pairs.size() / 2);
+    ScriptingArrayRef array = NewScriptingArray(resolutionClass, sizeof(ResolutionLayout), count);
+    if (!array || array->GetElementSize() != sizeof(ResolutionLayout))
+        return ScriptingArrayRef();
+    for (int32_t i = 0; i < count; ++i)
+        *static_cast<ResolutionLayout*>(array->GetElementAddress(i)) = {pairs[2 * static_cast<size_t>(i)], pairs[2 * static_cast<size_t>(i) + 1], 0};
     return array;
 }
 } // namespace
@@ -47,9 +59,9 @@ std::vector<WebCamTextureServices::Device> CollectWebCamDevices()
     {
         bool listed = false;
         for (const WebCamTextureServices::Device& existing : devices)
-            listed = listed || existing.name == device.name;
+            listed = listed || existing.name == device.name || existing.depthCameraName == device.name;
         if (!listed)
-            devices.push_back({device.name, device.flags, 1, {}});
+            devices.push_back({device.name, device.flags, 1, {}, {}});
     }
     return devices;
 }
@@ -119,7 +131,7 @@ ScriptingArrayRef WebCamTexture_get_devices()
     {
         WebCamDeviceLayout& element = *static_cast<WebCamDeviceLayout*>(array->GetElementAddress(static_cast<int32_t>(i)));
         element.name = NewScriptingStringFromUTF8Length(devices[i].name.c_str(), devices[i].name.size());
-        element.depthCameraName = NewScriptingStringFromUTF8("");
+        element.depthCameraName = NewScriptingStringFromUTF8Length(devices[i].depthCameraName.c_str(), devices[i].depthCameraName.size());
         element.flags = devices[i].flags;
         element.kind = devices[i].kind;
         if (!devices[i].resolutions.empty())

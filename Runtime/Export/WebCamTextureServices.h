@@ -22,6 +22,8 @@ public:
         int32_t flags = 0; // 1: front facing, 2: auto-focus point
         int32_t kind = 1;
         std::vector<int32_t> resolutions; // (width, height) pairs
+        // For a colour-and-depth camera the name followed by " DepthData".
+        core::string depthCameraName;
     };
     // A camera device other engine code registered with a factory.
     struct VirtualDevice
@@ -123,4 +125,4 @@ public:
         (void)height;
     }
 };
-VELTO_SEAM(WebCamTextureServices, GetWebCamTextureServices, "the native webcam texture (Runtime/Video)")
+VELTO_SEAM(WebCamTextureServices, GetWebCamTextureServices, "")

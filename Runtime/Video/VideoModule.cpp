@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ModuleRegistration.h"
 #include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/WebCamTexture.h"
+#include "Runtime/Video/WebCamTextureServicesImpl.h"
 
 namespace
 {
@@ -29,5 +31,7 @@ void RegisterVideoModule(ModuleRegistration& registration)
 {
     registration.SetEngineModule("Audio", nullptr, nullptr);
     registration.AddClass(&RegisterClass_BaseVideoTexture);
+    registration.AddClass(&RegisterClass_WebCamTexture);
     registration.FillSeam(&InstallVideoTextureList);
+    registration.FillSeam(&InstallWebCamTextureServices);
 }

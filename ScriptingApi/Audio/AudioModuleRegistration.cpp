@@ -3,6 +3,7 @@
 #include "ScriptingApi/Audio/AudioExtensions.h"
 #include "ScriptingApi/Audio/AudioModule.h"
 #include "ScriptingApi/Audio/AudioSampleProvider.h"
+#include "ScriptingApi/Audio/WebCamClasses.h"
 
 namespace VeltoEngine
 {
@@ -28,6 +29,10 @@ void RegisterAudioModuleClasses(managed::Image& image)
     image.Register<Experimental::Audio::AudioSampleProvider>();
     image.Register<Experimental::Audio::AudioSampleProvider::FramesHandler>();
     image.Register<Experimental::Audio::AudioSampleProvider::ConsumeFramesFunction>();
+    image.Register<Microphone>();
+    image.Register<WebCamKind>();
+    image.Register<WebCamDevice>();
+    image.Register<WebCamTexture>();
 }
 } // namespace
 

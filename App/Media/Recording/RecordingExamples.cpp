@@ -8,9 +8,12 @@
 #include "Host/ManagedRuntime/ClassLibrary/StringOperations.h"
 #include "Host/ManagedRuntime/Coroutine.h"
 #include "Host/ManagedRuntime/Describe.h"
+#include "Host/ManagedRuntime/Exception.h"
 #include "Host/ManagedRuntime/Image.h"
+#include "Host/ManagedRuntime/ManagedException.h"
 #include "Host/ManagedRuntime/New.h"
 #include "ScriptingApi/Audio/AudioClasses.h"
+#include "ScriptingApi/Audio/WebCamClasses.h"
 #include "ScriptingApi/Core/Application.h"
 #include "ScriptingApi/Core/Camera.h"
 #include "ScriptingApi/Core/Debug.h"
@@ -57,14 +60,25 @@ void ShowRecording(String* path)
 }
 } // namespace
 
-Ref<managed::Object> MicrophoneServices::Start(String*, bool, int32_t, int32_t)
+Ref<managed::Object> MicrophoneServices::Start(String* deviceName, bool loop, int32_t lengthSeconds, int32_t frequency)
 {
-    return {};
+    // A device the audio module does not know (none at all, or no audio
+    // system) records nothing: no clip.
+    try
+    {
+        return Ref<managed::Object>(VeltoEngine::Microphone::Start(deviceName, loop, lengthSeconds, frequency));
+    }
+    catch (const managed::ManagedException& e)
+    {
+        if (dynamic_cast<managed::ArgumentException*>(e.GetException().Get()) == nullptr)
+            throw;
+        return {};
+    }
 }
 
-int32_t MicrophoneServices::GetPosition(String*)
+int32_t MicrophoneServices::GetPosition(String* deviceName)
 {
-    return 0;
+    return VeltoEngine::Microphone::GetPosition(deviceName);
 }
 
 namespace

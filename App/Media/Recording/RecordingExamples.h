@@ -36,8 +36,9 @@ class MicrophoneServices
 {
 public:
     virtual ~MicrophoneServices() = default;
-    // Records the device (null: the default microphone) into a new clip;
-    // null when nothing records.
+    // Records the device (null: the default microphone) into a new clip
+    // through the managed microphone; null when nothing records (the audio
+    // module knows no such device).
     virtual managed::Ref<managed::Object> Start(managed::String* deviceName, bool loop, int32_t lengthSeconds, int32_t frequency);
     // The recording position in samples; 0 before the first sample.
     virtual int32_t GetPosition(managed::String* deviceName);
@@ -48,7 +49,7 @@ public:
     virtual void Play(VeltoEngine::Component* source);
     virtual void Stop(VeltoEngine::Component* source);
 };
-VELTO_SEAM(MicrophoneServices, GetMicrophoneServices, "the managed Microphone and AudioSource (VeltoEngine.Microphone, VeltoEngine.AudioSource)")
+VELTO_SEAM(MicrophoneServices, GetMicrophoneServices, "(tests)")
 
 // On a UI element: a hold of more than kTapSeconds starts a recording
 // (onPressed), which ends at the release or after kHoldSeconds (onReleased);

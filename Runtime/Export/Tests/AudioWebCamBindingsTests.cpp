@@ -282,7 +282,7 @@ protected:
 
 TEST_F(WebCamBindingsTest, TheDeviceListHasAVirtualDeviceOnce)
 {
-    m_WebCams.cameras = {{"Cam", 1, 1, {640, 480}}, {"Virtual", 0, 2, {}}};
+    m_WebCams.cameras = {{"Cam", 1, 1, {640, 480}, {}}, {"Virtual", 0, 2, {}, {}}};
     m_WebCams.virtualDevices = {{"Virtual", 4}, {"Other", 8}};
     const std::vector<WebCamTextureServices::Device> devices = CollectWebCamDevices();
     ASSERT_EQ(devices.size(), 3u);
@@ -305,7 +305,7 @@ TEST_F(WebCamBindingsTest, AnEmptyNameWithoutACameraIsNoCameraAvailable)
     WebCamTexture_Internal_CreateWebCamTexture(managedTexture.Get(), Text("").Get(), 1280, 720, 30);
     EXPECT_EQ(m_WebCams.deviceName, "no camera available.");
     EXPECT_EQ(m_WebCams.createdFor, (std::vector<std::string>{""}));
-    m_WebCams.cameras = {{"Cam", 0, 1, {}}};
+    m_WebCams.cameras = {{"Cam", 0, 1, {}, {}}};
     m_WebCams.virtualDevices = {{"Virtual", 0}};
     WebCamTexture_Internal_CreateWebCamTexture(managedTexture.Get(), Text("").Get(), 1280, 720, 30);
     EXPECT_EQ(m_WebCams.deviceName, "Cam");

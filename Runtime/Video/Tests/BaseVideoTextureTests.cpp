@@ -3,13 +3,12 @@
 #include <climits>
 #include <string>
 
-#include "Runtime/BaseClasses/BaseClassesRegistration.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Image/ImageView.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Video/Tests/VideoTestSupport.h"
 
 namespace
 {
@@ -41,18 +40,7 @@ class BaseVideoTextureTest : public testing::Test
 protected:
     void SetUp() override
     {
-        static const bool registered = []
-        {
-            RegisterObjectModelClasses();
-            RegisterClass_Texture("Core");
-            RegisterClass_BaseVideoTexture("Audio");
-            RegisterClass_TestVideoTexture("Tests");
-            InitializeTypeRegistry();
-            return true;
-        }();
-        (void)registered;
-        Texture::InitializeClass();
-        BaseVideoTexture::InitializeClass();
+        EnsureVideoClassesForTests();
         SetGfxDevice(&m_Device);
         GetGraphicsCaps().npotSupport = 0;
     }

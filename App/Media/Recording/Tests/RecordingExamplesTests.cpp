@@ -687,6 +687,45 @@ TEST_F(ScreenRecorderExampleTest, WithoutAMicrophoneASourceHoldingAClipPlaysItTh
     std::remove(path);
 }
 
+// The default services record from the audio module's devices through the
+// managed microphone: the kit's synthetic microphone gives a clip whose
+// position advances as the mixer runs.
+TEST_F(ScreenRecorderExampleTest, TheDefaultMicrophoneRecordsFromTheAudioModulesDevice)
+{
+    m_Installed.reset();
+    struct SyntheticMicrophoneOutput : MemoryOutput
+    {
+        void PrepareSystem(audiokit::System& system) override
+        {
+            MemoryOutput::PrepareSystem(system);
+            const char* const names[] = {audiokit::kSyntheticRecordDriverName};
+            const uint32_t caps[] = {0xFFFFFFFFu};
+            system.SetSyntheticRecordDrivers(1, names, caps);
+        }
+    } output;
+    Seam<AudioOutputServices>::ScopedOverride outputSeam(&output);
+    AudioManagerCalls audioCalls;
+    Seam<AudioCallServices>::ScopedOverride callsSeam(&audioCalls);
+    Seam<ScriptComponentModules>::ScopedOverride filterSlots;
+    InstallAudioFilterSlots();
+    AudioManager* manager = CreateObjectFromCode<AudioManager>();
+    manager->AwakeAfterLoad(kAwakeCreated);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+
+    Recording::MicrophoneServices& microphone = Recording::GetMicrophoneServices();
+    const managed::Ref<managed::Object> clip = microphone.Start(nullptr, true, 2, 48000);
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(managed::Cast<VeltoEngine::AudioClip>(clip.Get()));
+    ASSERT_EQ(audiokit::kOk, manager->GetFMODSystem()->MixBlocks(1));
+    EXPECT_GT(microphone.GetPosition(nullptr), 0);
+    EXPECT_EQ(microphone.GetPosition(managed::String::Create("No Such Microphone").Get()), 0);
+    EXPECT_FALSE(microphone.Start(managed::String::Create("No Such Microphone").Get(), true, 2, 48000)) << "an unknown device records nothing";
+
+    manager->EndMicrophone(0);
+    Object::DeleteInstance(static_cast<Object*>(managed::Cast<ve::Object>(clip.Get())->GetCachedPtr()));
+    Object::DeleteInstance(manager);
+}
+
 TEST_F(ScreenRecorderExampleTest, AStartCutOffByTurningTheRecorderOffCanBeMadeAgain)
 {
     m_Example->recordMicrophone = true;
