@@ -46,6 +46,22 @@ public:
         (void)system;
         (void)managedParticle;
     }
+    // Emits the count of particles at once, as the system's modules define
+    // them (the count is above 0).
+    virtual void Emit(Object* system, int32_t count)
+    {
+        (void)system;
+        (void)count;
+    }
+    // The same, each property whose flag is set in the managed emit
+    // parameters (the bytes the managed call passes by reference) taken from
+    // them.
+    virtual void EmitWithParams(Object* system, const void* managedEmitParams, int32_t count)
+    {
+        (void)system;
+        (void)managedEmitParams;
+        (void)count;
+    }
     // How many of the renderer's four mesh references resolve to a loaded
     // mesh.
     virtual int32_t LoadedMeshCount(Object* renderer)

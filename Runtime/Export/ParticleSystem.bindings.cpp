@@ -170,6 +170,24 @@ void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, void* particle)
     particles.EmitOne(native, particle);
 }
 
+void ParticleSystem_Emit_Internal(ScriptingObjectPtr self, int32_t count)
+{
+    Object* native = ScriptingObjectToNativeOrThrow(&self);
+    ParticleModuleServices& particles = GetParticleModuleServices();
+    particles.SyncJobs(native, true);
+    if (count > 0)
+        particles.Emit(native, count);
+}
+
+void ParticleSystem_Emit_Injected(ScriptingObjectPtr self, void* emitParams, int32_t count)
+{
+    Object* native = ScriptingObjectToNativeOrThrow(&self);
+    ParticleModuleServices& particles = GetParticleModuleServices();
+    particles.SyncJobs(native, true);
+    if (count > 0)
+        particles.EmitWithParams(native, emitParams, count);
+}
+
 int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self)
 {
     return GetParticleModuleServices().LoadedMeshCount(ScriptingObjectToNativeOrThrow(&self));

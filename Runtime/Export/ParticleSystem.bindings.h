@@ -43,6 +43,10 @@ void ParticleSystem_MainModule_GetStartColor(ScriptingObjectPtr system, ManagedM
 // Stores the value, then clamps it as an emission rate (ClampScalars).
 void ParticleSystem_EmissionModule_SetRateOverTime(ScriptingObjectPtr system, ManagedMinMaxCurve* value);
 void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, void* particle);
+// Both complete the system's pending work (all particle jobs too) first; a
+// count of 0 or less then emits nothing.
+void ParticleSystem_Emit_Internal(ScriptingObjectPtr self, int32_t count);
+void ParticleSystem_Emit_Injected(ScriptingObjectPtr self, void* emitParams, int32_t count);
 int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self);
 
 // The conversions between the managed and native values.

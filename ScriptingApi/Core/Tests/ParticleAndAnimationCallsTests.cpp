@@ -44,8 +44,16 @@ public:
     }
     void SyncJobs(Object*, bool waitForAll) override { syncs.push_back(waitForAll); }
     void SetChangedByScript(Object*) override { ++changes; }
+    void Emit(Object*, int32_t count) override { emits.push_back({count, nullptr}); }
+    void EmitWithParams(Object*, const void* emitParams, int32_t count) override { emits.push_back({count, emitParams}); }
+    struct Emitted
+    {
+        int32_t count;
+        const void* emitParams;
+    };
     std::map<Object*, System> systems;
     std::vector<bool> syncs;
+    std::vector<Emitted> emits;
     int changes = 0;
 };
 
@@ -224,6 +232,34 @@ TEST_F(ParticleAndAnimationCallsTest, AModuleWithoutItsSystemRaisesTheModuleMess
     EXPECT_EQ(CallAndCatch([&] { ParticleSystemRenderer_Internal_GetMeshCount(unbound.Get()); }), "System.NullReferenceException: ");
 }
 
+TEST_F(ParticleAndAnimationCallsTest, ImmediateEmitsCompleteAllParticleWorkFirstAndEmitOnlyAPositiveCount)
+{
+    unsigned char emitParams[132] = {};
+    const int32_t counts[] = {3, 0, -2};
+    for (int32_t count : counts)
+    {
+        ParticleSystem_Emit_Internal(System(), count);
+        ParticleSystem_Emit_Injected(System(), emitParams, count);
+    }
+    // Every call completes the pending work with all particle jobs, even
+    // when it then emits nothing.
+    EXPECT_EQ(m_Particles.syncs, std::vector<bool>(6, true));
+    ASSERT_EQ(m_Particles.emits.size(), 2u);
+    EXPECT_EQ(m_Particles.emits[0].count, 3);
+    EXPECT_EQ(m_Particles.emits[0].emitParams, nullptr);
+    EXPECT_EQ(m_Particles.emits[1].count, 3);
+    EXPECT_EQ(m_Particles.emits[1].emitParams, emitParams);
+
+    ScriptingObjectRef unbound = NewScriptingObject(GetCoreScriptingClasses().object);
+    for (ScriptingObjectPtr system : {unbound.Get(), static_cast<ScriptingObjectPtr>(nullptr)})
+    {
+        EXPECT_EQ(CallAndCatch([&] { ParticleSystem_Emit_Internal(system, 1); }), "System.NullReferenceException: ");
+        EXPECT_EQ(CallAndCatch([&] { ParticleSystem_Emit_Injected(system, emitParams, 1); }), "System.NullReferenceException: ");
+    }
+    EXPECT_EQ(m_Particles.syncs.size(), 6u);
+    EXPECT_EQ(m_Particles.emits.size(), 2u);
+}
+
 TEST_F(ParticleAndAnimationCallsTest, StatesOutsideTheListRaiseAndNormalizedTimeScalesByLength)
 {
     m_Animations.states = {{2.0f, 0.0f}, {4.0f, 0.0f}};
@@ -254,6 +290,8 @@ TEST_F(ParticleAndAnimationCallsTest, TheNullDefaultsAnswerWithoutCrashing)
     EXPECT_FALSE(Animation_get_animatePhysics(System()));
     EXPECT_EQ(ParticleSystemRenderer_Internal_GetMeshCount(System()), 0);
     ParticleSystem_Internal_EmitOld(System(), nullptr);
+    ParticleSystem_Emit_Internal(System(), 4);
+    ParticleSystem_Emit_Injected(System(), nullptr, 4);
     EXPECT_EQ(CallAndCatch([&] { Animation_Play(nullptr, nullptr, 1); }), "System.NullReferenceException: ");
 }
 } // namespace
