@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/CommandBuffer/RenderingCommandBuffer.h"
@@ -11,6 +15,8 @@
 #include "Runtime/GfxDevice/InstancingMode.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshGpuTestSupport.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/InstancedProperties.h"
@@ -26,6 +32,7 @@
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tests/GpuProgramStateSnapshot.h"
 #include "Runtime/Shaders/Tests/RuntimeShaderTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -433,6 +440,114 @@ TEST_F(DrawCommandTest, AnInstancedMeshDrawAppliesTheSheetsSharedValuesAndDrawsI
     EXPECT_FALSE(m_Context.keywords.IsEnabled(kInstancingOnKeyword));
 
     m_Queue.Clear(false);
+    for (Object* object : m_Created)
+        Object::DeleteInstance(object);
+    m_Created.clear();
+    UninstallMeshGpuUpload();
+}
+
+// The renderer, mesh filter and mesh renderer classes, for draw entries that
+// name a renderer.
+void EnsureMeshRendererClassesForDrawTests()
+{
+    static const bool registered = []
+    {
+        if (FindTypeByName("Renderer") == nullptr)
+            RegisterClass_Renderer("Core");
+        if (FindTypeByName("MeshRenderer") == nullptr)
+            RegisterClass_MeshRenderer("Core");
+        if (FindTypeByName("MeshFilter") == nullptr)
+            RegisterClass_MeshFilter("Core");
+        InitializeTypeRegistry();
+        Renderer::InitializeClass();
+        MeshRenderer::InitializeClass();
+        MeshFilter::InitializeClass();
+        GetMessageHandler().BuildSupportTable();
+        return true;
+    }();
+    (void)registered;
+}
+
+// What a renderer entry's draw handed the device: the world matrix and each
+// draw's first range.
+struct RendererDrawSeen
+{
+    std::vector<Matrix4x4f> matrices;
+    std::vector<DrawBuffersRange> ranges;
+};
+
+void RecordRendererMatrix(void* user, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    static_cast<RendererDrawSeen*>(user)->matrices.push_back(call.Get<const Matrix4x4f&>(0));
+}
+
+void RecordRendererDraw(void* user, RecordingGfxDevice&, const GfxRecordedCall& call, void*)
+{
+    if (const DrawBuffersRange* ranges = call.Get<const DrawBuffersRange*>(4))
+        static_cast<RendererDrawSeen*>(user)->ranges.push_back(ranges[0]);
+}
+
+TEST_F(DrawCommandTest, ARendererEntryIsFilledByItsMeshRendererAndDrawsItsLastSubMeshPastTheCount)
+{
+    EnsureMeshRendererClassesForDrawTests();
+    m_Journal.Attach(m_Device);
+    InstallMeshGpuUpload();
+    // Two triangle sub-meshes, indices 0-2 and 3-5.
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    m_Created.push_back(mesh);
+    const Vector3f positions[6] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
+                                   Vector3f(3, 0, 0), Vector3f(4, 0, 0), Vector3f(3, 2, 0)};
+    mesh->SetVertices(positions, 6);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t first[3] = {0, 1, 2};
+    const uint32_t second[3] = {3, 4, 5};
+    ASSERT_TRUE(mesh->SetIndices(first, 3, 0, kPrimitiveTriangles, true, 0));
+    ASSERT_TRUE(mesh->SetIndices(second, 3, 1, kPrimitiveTriangles, true, 0));
+    mesh->RecalculateBounds();
+
+    GameObject& gameObject = MakeTestGameObject("Drawn");
+    MeshFilter* filter = static_cast<MeshFilter*>(AddComponentInternal(gameObject, TypeOf<MeshFilter>(), nullptr));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponentInternal(gameObject, TypeOf<MeshRenderer>(), nullptr));
+    ASSERT_TRUE(filter != nullptr && renderer != nullptr);
+    filter->SetMesh(mesh);
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    ASSERT_NE(nullptr, transform);
+    transform->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+
+    Material* material = CreateObjectFromCode<Material>();
+    m_Created.push_back(material);
+    material->SetShader(MakeMaterial(1)->shader);
+    m_Buffer->materials.push_back(material->GetInstanceID());
+    RenderCommandDrawEntry entry;
+    entry.rendererID = renderer->GetInstanceID();
+    entry.materialIndex = 0;
+    m_Buffer->drawEntries.push_back(entry);
+    DrawRenderer(7, 0);
+
+    RendererDrawSeen seen;
+    m_Device.SetHook(kGfxOpSetWorldMatrixAndType, &RecordRendererMatrix, &seen);
+    m_Device.SetHook(kGfxOpDrawBuffers, &RecordRendererDraw, &seen);
+    CommandBufferState* state = CommandBufferState::Prepare(*m_Buffer, m_Queue, nullptr, nullptr);
+    ASSERT_EQ(1u, state->nodeIndices.size());
+    ASSERT_NE(-1, state->nodeIndices[0]) << "the renderer fills the entry's node";
+    const RenderNode& node = m_Queue.GetNode(static_cast<uint32_t>(state->nodeIndices[0]));
+    EXPECT_EQ(renderer->GetInstanceID(), node.instanceID);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), node.worldMatrix.GetPosition());
+    EXPECT_EQ(&MeshNodeDraw, node.drawCallback);
+    EXPECT_NE(nullptr, node.typeData) << "the mesh's draw record";
+    ExecuteRenderingCommands(*m_Buffer, m_Context, m_Queue, *state, 0, kRenderCommandGraphicsQueue);
+    CommandBufferState::Destroy(state);
+    m_Device.SetHook(kGfxOpSetWorldMatrixAndType, nullptr, nullptr);
+    m_Device.SetHook(kGfxOpDrawBuffers, nullptr, nullptr);
+
+    ASSERT_FALSE(seen.matrices.empty());
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), seen.matrices[0].GetPosition()) << "the renderer's matrix";
+    ASSERT_EQ(1u, seen.ranges.size());
+    EXPECT_EQ(3, seen.ranges[0].indexCount);
+    EXPECT_EQ(static_cast<int32_t>(3 * mesh->GetSharedMeshData().GetIndexSize()), seen.ranges[0].firstIndexByte) << "the last sub-mesh";
+
+    m_Queue.Clear(false);
+    DestroyObjectChecked(&gameObject);
     for (Object* object : m_Created)
         Object::DeleteInstance(object);
     m_Created.clear();
