@@ -271,11 +271,11 @@ void AnimatorControllerPlayable::CreateStateMachineGraph()
 
     const ClipSetBindings* bindings = m_Controller->GetClipSetBindings();
     const ClipSet* clips = bindings != nullptr ? bindings->clipSet : nullptr;
-    if (clips != nullptr && clips->clipCount != 0)
+    if (clips != nullptr && clips->m_ClipCount != 0)
     {
-        m_ClipConstants = AllocateZeroed<const ClipMuscleConstant*>(m_Allocator, clips->clipCount);
-        for (uint32_t c = 0; m_ClipConstants != nullptr && c < clips->clipCount; ++c)
-            m_ClipConstants[c] = clips->entries[c].clip != nullptr ? clips->entries[c].clip->GetRuntimeMuscleClip() : nullptr;
+        m_ClipConstants = AllocateZeroed<const ClipMuscleConstant*>(m_Allocator, clips->m_ClipCount);
+        for (uint32_t c = 0; m_ClipConstants != nullptr && c < clips->m_ClipCount; ++c)
+            m_ClipConstants[c] = clips->m_Entries[c].m_Clip != nullptr ? clips->m_Entries[c].m_Clip->GetRuntimeMuscleClip() : nullptr;
     }
 
     m_SlotCount = m_Constant->m_StateMachineCount;
@@ -293,7 +293,7 @@ void AnimatorControllerPlayable::CreateStateMachineGraph()
             slot.count = 0;
         slot.clips = clips;
         slot.clipConstants.constants = m_ClipConstants;
-        slot.clipConstants.count = m_ClipConstants != nullptr ? clips->clipCount : 0;
+        slot.clipConstants.count = m_ClipConstants != nullptr ? clips->m_ClipCount : 0;
         slot.memory = MachineMemoryOf(*m_Memory, j);
     }
 
@@ -427,8 +427,8 @@ void AnimatorControllerPlayable::RefreshClips()
                     if (node.m_ChildCount != 0 || node.m_ClipID == BlendTreeNodeConstant::kNone)
                         continue;
                     if (AnimationClipPlayable* clip = tree->GetClipInput(leaf++))
-                        BlendTreeSetClip(*clip, slot.clips != nullptr && node.m_ClipID < slot.clips->clipCount
-                                                    ? slot.clips->entries[node.m_ClipID].clip
+                        BlendTreeSetClip(*clip, slot.clips != nullptr && node.m_ClipID < slot.clips->m_ClipCount
+                                                    ? slot.clips->m_Entries[node.m_ClipID].m_Clip
                                                     : nullptr);
                 }
             }

@@ -13,7 +13,7 @@
 class AnimatorControllerPlayable;
 class DirectorManager;
 class RuntimeAnimatorController;
-struct ClipSet;
+using ClipSet = gestalo::ControllerClipBindings;
 
 // What the controller playable needs of the state machine behaviours: their
 // classes, their per-animator instances and the delivery of the sub-state

@@ -98,9 +98,9 @@ TEST(AnimatorControllerPlayableStress, ParallelPlayablesOfOneControllerMatchASer
     memory::HeapAllocator allocator(kMemAnimation);
     const ClipSetBindings* bindings = controller->GetClipSetBindings();
     ASSERT_NE(bindings, nullptr);
-    ValueArray* defaults = CreateValueArray(bindings->clipSet->valueArray, allocator);
+    ValueArray* defaults = CreateValueArray(bindings->clipSet->m_Values, allocator);
     AnimationEvalConstant constant;
-    constant.valueLayout = bindings->clipSet->valueArray;
+    constant.valueLayout = bindings->clipSet->m_Values;
     constant.defaultValues = defaults;
     constant.bindings = bindings;
     {

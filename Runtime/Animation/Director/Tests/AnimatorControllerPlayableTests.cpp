@@ -357,7 +357,7 @@ protected:
         const ClipSetBindings* bindings = m_Controller->GetClipSetBindings();
         ASSERT_NE(bindings, nullptr);
         m_Constant.bindings = bindings;
-        m_Constant.valueLayout = bindings->clipSet->valueArray;
+        m_Constant.valueLayout = bindings->clipSet->m_Values;
         m_Defaults = CreateValueArray(m_Constant.valueLayout, m_Allocator);
         m_Constant.defaultValues = m_Defaults;
         m_State = CreateAnimationEvalState(m_Constant.valueLayout, false, false, m_Allocator);
