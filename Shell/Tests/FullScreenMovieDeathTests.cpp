@@ -67,41 +67,42 @@ bool MovieStarted()
 
 // Asked with aspect scaling (mode 1), a movie of the screen's own aspect is
 // shown filling the screen, any other keeps its aspect.
+// Aspect scaling of a movie whose aspect is the screen's fills the screen,
+// upright and on a landscape screen alike; another aspect keeps it.
 TEST_F(ShellScenarioTest, AMovieOfTheScreensAspectAskedWithAspectScalingFillsTheScreen)
 {
     struct Case
     {
+        double screenWidth, screenHeight;
         int width, height;
         const char* gravity;
     };
-    const Case cases[] = {{36, 64, kVideoGravityResizeAspectFill}, {48, 64, kVideoGravityResizeAspect}};
-    std::vector<std::string> movies;
+    const Case cases[] = {{360, 640, 36, 64, kVideoGravityResizeAspectFill},
+                          {360, 640, 48, 64, kVideoGravityResizeAspect},
+                          {640, 360, 64, 36, kVideoGravityResizeAspectFill}};
     for (const Case& test : cases)
     {
-        movies.push_back(m_Root + "/movie" + std::to_string(test.width) + ".mp4");
-        ASSERT_TRUE(test_movie::WriteMovie(movies.back(), test.width, test.height, 20, 10));
-    }
-    EXPECT_SCENARIO_PASSES((
-        [&]
-        {
-            ios::ScreenSpec screen;
-            screen.width = 360;
-            screen.height = 640;
-            LaunchedShell shell;
-            LaunchShell(shell, m_Data, Home(), {apiOpenGLES3}, nullptr, screen);
-            ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
-            ASSERT_EQ(shell.controller->GetRootView()->Bounds().size.width, 360.0);
-            for (size_t i = 0; i < movies.size(); ++i)
+        SCOPED_TRACE(std::to_string(test.width) + "x" + std::to_string(test.height) + " on " + std::to_string(test.screenWidth));
+        const std::string movie = m_Root + "/movie" + std::to_string(test.width) + "x" + std::to_string(test.height) + ".mp4";
+        ASSERT_TRUE(test_movie::WriteMovie(movie, test.width, test.height, 20, 10));
+        EXPECT_SCENARIO_PASSES((
+            [&]
             {
-                SCOPED_TRACE(movies[i]);
+                ios::ScreenSpec screen;
+                screen.width = test.screenWidth;
+                screen.height = test.screenHeight;
+                LaunchedShell shell;
+                LaunchShell(shell, m_Data, Home(), {apiOpenGLES3}, nullptr, screen);
+                ASSERT_TRUE(RunPassesUntil([] { return GetShellState().appReady; }));
+                ASSERT_EQ(shell.controller->GetRootView()->Bounds().size.width, test.screenWidth);
                 const float black[4] = {0, 0, 0, 1};
-                PlayFullScreenMovieShell(movies[i].c_str(), false, black, 0, 1);
+                PlayFullScreenMovieShell(movie.c_str(), false, black, 0, 1);
                 ASSERT_TRUE(RunPassesUntil(&MovieStarted));
-                EXPECT_EQ(AVKitVideoPlayback::Current()->videoViewController()->videoGravity, cases[i].gravity);
+                EXPECT_EQ(AVKitVideoPlayback::Current()->videoViewController()->videoGravity, test.gravity);
                 AVKitVideoPlayback::Current()->finish();
                 EXPECT_FALSE(VeltoQueryPaused());
-            }
-            VeltoShutdown();
-        }));
+                VeltoShutdown();
+            }));
+    }
 }
 } // namespace

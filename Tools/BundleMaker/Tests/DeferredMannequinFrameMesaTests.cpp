@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Shared/ContentNames.h"
@@ -51,7 +53,7 @@ protected:
             GTEST_SKIP() << "no EGL display";
     }
 
-    static DataFolderDescription Describe(int renderingPath)
+    static DataFolderDescription Describe(int renderingPath, bool hdr = false)
     {
         DataFolderDescription description = MakeMannequinSceneDescription();
         std::vector<GameObjectDescription>& roots = description.scenes[0].roots;
@@ -109,9 +111,11 @@ protected:
         description.managers.push_back(quality);
         ManagerOverride graphics;
         graphics.className = "GraphicsSettings";
-        const std::string path = std::to_string(renderingPath);
-        graphics.fields = R"({"m_TierSettings_Tier1": {"renderingPath": )" + path + R"(}, "m_TierSettings_Tier2": {"renderingPath": )" +
-                          path + R"(}, "m_TierSettings_Tier3": {"renderingPath": )" + path + "}}";
+        // HDR cameras need the tier's permission and its half-float mode.
+        const std::string tier = R"({"renderingPath": )" + std::to_string(renderingPath) +
+                                 (hdr ? R"(, "useHDR": true, "hdrMode": 1})" : R"(, "useHDR": false})");
+        graphics.fields = R"({"m_TierSettings_Tier1": )" + tier + R"(, "m_TierSettings_Tier2": )" + tier + R"(, "m_TierSettings_Tier3": )" +
+                          tier + "}";
         description.managers.push_back(graphics);
         description.assets.push_back(AssetDescription{"Mesh", "Floor Plane", 0, R"({"generator": "plane", "width": 12, "depth": 12})"});
         description.assets.push_back(
@@ -182,3 +186,94 @@ TEST_F(DeferredMannequinFrameMesaTest, WithoutTheDeferredShadingShaderTheOpaqueO
     EXPECT_GT(different, kDeferredFrameWidth * kDeferredFrameHeight / 10);
 }
 } // namespace
+
+namespace
+{
+// A bright white point light on the floor in front of the mannequin, and a
+// half-transparent black veil over part of the floor (drawn by the forward
+// loop after the opaque objects, halving what lies behind it).
+void AddBrightLightUnderAVeil(DataFolderDescription& description)
+{
+    GameObjectDescription* scene = FindDeferredSceneObject(description.scenes[0].roots, ContentNames::kSceneObjectName);
+    ASSERT_NE(scene, nullptr);
+    GameObjectDescription light;
+    light.name = "Bright Light";
+    light.localPosition = Vector3f(0.9f, 0.5f, 0.3f);
+    light.components.push_back(ComponentDescription{
+        "Light", nullptr,
+        R"({"m_Type": 2, "m_Range": 2.4, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}, "m_Intensity": 6, "m_Shadows": {"m_Type": 0}})"});
+    scene->children.push_back(light);
+    GameObjectDescription veil;
+    veil.name = "Veil";
+    veil.localPosition = Vector3f(0.9f, 0.05f, 0.3f);
+    veil.components.push_back(ComponentDescription{"MeshFilter", nullptr, R"({"m_Mesh": {"asset": "Veil Plane"}})"});
+    veil.components.push_back(ComponentDescription{"MeshRenderer", nullptr, R"({"m_Materials": [{"asset": "Veil Material"}]})"});
+    scene->children.push_back(veil);
+    description.assets.push_back(AssetDescription{"Mesh", "Veil Plane", 0, R"({"generator": "plane", "width": 1.6, "depth": 1.6})"});
+    description.assets.push_back(AssetDescription{
+        "Material", "Veil Material", 0,
+        R"({"shader": "Standard", "colors": {"_Color": [0, 0, 0, 0.5]}, "floats": {"_SrcBlend": 5, "_DstBlend": 10, "_ZWrite": 0}, "renderQueue": 3000})"});
+}
+
+// Pixels where the first frame is brighter than the second by more than the
+// worst tolerance, and where it is darker.
+std::pair<int, int> CountBrighterAndDarker(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second)
+{
+    int brighter = 0, darker = 0;
+    for (size_t at = 0; at + 4 <= first.size() && at + 4 <= second.size(); at += 4)
+    {
+        int most = 0, least = 0;
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            const int difference = static_cast<int>(first[at + channel]) - static_cast<int>(second[at + channel]);
+            most = std::max(most, difference);
+            least = std::min(least, difference);
+        }
+        brighter += most > ReferenceImages::kWorstTolerance ? 1 : 0;
+        darker += least < -ReferenceImages::kWorstTolerance ? 1 : 0;
+    }
+    return {brighter, darker};
+}
+} // namespace
+
+// An HDR deferred camera renders into a half-float target: lights add into
+// it (no final pass) and what exceeds 1 is clipped only when the frame
+// reaches the screen. Without anything drawn over them the HDR and LDR
+// frames are the same, a light brighter than the screen's white included;
+// the veil drawn after the lights halves the HDR target's overbright floor,
+// which stays brighter than the LDR frame's halved white, and the HDR
+// deferred frame is the HDR forward one.
+TEST_F(DeferredMannequinFrameMesaTest, AnHdrDeferredCameraKeepsLightAboveWhiteUntilTheFrameReachesTheScreen)
+{
+    DataFolderDescription ldrBright = Describe(3, false);
+    DataFolderDescription hdrBright = Describe(3, true);
+    for (DataFolderDescription* description : {&ldrBright, &hdrBright})
+    {
+        AddBrightLightUnderAVeil(*description);
+        GameObjectDescription* veil = FindDeferredSceneObject(description->scenes[0].roots, "Veil");
+        ASSERT_NE(veil, nullptr);
+        veil->active = false;
+    }
+    const std::vector<uint8_t> ldrUnveiled = RenderFrame(ldrBright, "ldr-unveiled");
+    const std::vector<uint8_t> hdrUnveiled = RenderFrame(hdrBright, "hdr-unveiled");
+    ASSERT_FALSE(ldrUnveiled.empty());
+    ASSERT_FALSE(hdrUnveiled.empty());
+    ReferenceImages::ExpectMatchesImage(hdrUnveiled, ldrUnveiled, kDeferredFrameWidth, kDeferredFrameHeight, "hdr-against-ldr-unveiled");
+
+    DataFolderDescription ldr = Describe(3, false);
+    DataFolderDescription hdr = Describe(3, true);
+    DataFolderDescription hdrForward = Describe(1, true);
+    AddBrightLightUnderAVeil(ldr);
+    AddBrightLightUnderAVeil(hdr);
+    AddBrightLightUnderAVeil(hdrForward);
+    const std::vector<uint8_t> ldrFrame = RenderFrame(ldr, "ldr-veiled");
+    const std::vector<uint8_t> hdrFrame = RenderFrame(hdr, "hdr-veiled");
+    const std::vector<uint8_t> hdrForwardFrame = RenderFrame(hdrForward, "hdr-forward-veiled");
+    ASSERT_FALSE(ldrFrame.empty());
+    ASSERT_FALSE(hdrFrame.empty());
+    ASSERT_FALSE(hdrForwardFrame.empty());
+    const auto [brighter, darker] = CountBrighterAndDarker(hdrFrame, ldrFrame);
+    EXPECT_GT(brighter, 200);
+    EXPECT_EQ(darker, 0);
+    ReferenceImages::ExpectMatchesImage(hdrFrame, hdrForwardFrame, kDeferredFrameWidth, kDeferredFrameHeight, "hdr-deferred-against-forward");
+}
