@@ -13,11 +13,14 @@
 #include "Runtime/Camera/CommandBuffer/Tests/RenderCommandWriter.h"
 #include "Runtime/Camera/RenderNodeQueue/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/InstancingMode.h"
+#include "Runtime/GfxDevice/Tests/TestDynamicVBO.h"
+#include "Runtime/Graphics/GraphicsHelper/RenderTargetClear.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshGpu.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshGpuTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/InstancedProperties.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -552,5 +555,55 @@ TEST_F(DrawCommandTest, ARendererEntryIsFilledByItsMeshRendererAndDrawsItsLastSu
         Object::DeleteInstance(object);
     m_Created.clear();
     UninstallMeshGpuUpload();
+}
+
+TEST_F(DrawCommandTest, AMaterialBlitDrawsWithUnitScaleAndZeroOffsetWhateverWasRecorded)
+{
+    // The blit's quad goes through a dynamic VBO that keeps it.
+    TestDynamicVBO::ScopedMaker vbo;
+    TestDynamicVBO::Install(vbo);
+    DeclareFullScreenQuadFormat();
+    RenderTexture* source = CreateObjectFromCode<RenderTexture>();
+    m_Created.push_back(source);
+    source->SetWidth(16);
+    source->SetHeight(16);
+    m_Buffer->sourceTextures.push_back(source->GetInstanceID());
+    Material* material = CreateObjectFromCode<Material>();
+    m_Created.push_back(material);
+    material->SetShader(MakeMaterial(1)->shader);
+    material->SetTexture(FastPropertyName("_MainTex"), nullptr);
+    m_Buffer->materials.push_back(material->GetInstanceID());
+    {
+        RenderCommandWriter writer(*m_Buffer);
+        uint8_t* a = writer.Begin(kRenderCommandBlit);
+        RenderCommandWriter::Put(a, 0, int32_t{0}); // the listed source
+        RenderCommandWriter::Put(a, 12, int32_t{-1});
+        RenderCommandWriter::Put(a, 16, int32_t{2}); // the camera target
+        RenderCommandWriter::Put(a, 20, int32_t{-1});
+        RenderCommandWriter::Put(a, 24, int32_t{0}); // material
+        RenderCommandWriter::Put(a, 28, int16_t{0}); // pass
+        RenderCommandWriter::Put(a, 32, Vector2f(2.0f, 3.0f));
+        RenderCommandWriter::Put(a, 40, Vector2f(0.5f, 0.25f));
+    }
+
+    InstancedDrawSeen seen;
+    m_Device.SetHook(kGfxOpApplyShaderProperties, &RecordAppliedSheet, &seen);
+    CommandBufferState* state = CommandBufferState::Prepare(*m_Buffer, m_Queue, nullptr, nullptr);
+    ExecuteRenderingCommands(*m_Buffer, m_Context, m_Queue, *state, 0, kRenderCommandGraphicsQueue);
+    CommandBufferState::Destroy(state);
+    m_Device.SetHook(kGfxOpApplyShaderProperties, nullptr, nullptr);
+
+    std::vector<Vector4f> scaleOffsets;
+    for (const ShaderPropertySheet* applied : seen.applied)
+    {
+        const int32_t index = applied->FindVectorPropertyIndex(FastPropertyName("_MainTex_ST"));
+        if (index >= 0)
+            scaleOffsets.push_back(*applied->GetValueAtOffset<Vector4f>(applied->GetDataOffset(index)));
+    }
+    EXPECT_EQ((std::vector<Vector4f>{Vector4f(1.0f, 1.0f, 0.0f, 0.0f)}), scaleOffsets) << "one pass drawn, the source unscaled";
+    EXPECT_EQ(1u, TestDynamicVBO::Of(m_Device).draws.size());
+    for (Object* object : m_Created)
+        Object::DeleteInstance(object);
+    m_Created.clear();
 }
 } // namespace

@@ -522,4 +522,41 @@ TEST_F(CommandBufferTest, APluginTextureUpdateGetsItsValuesLaidOutByForm)
         EXPECT_EQ(0, std::memcmp(&c.expected, &seen, sizeof(seen)));
     }
 }
+
+TEST_F(CommandBufferTest, OnlyTheLastShadowSamplingTextureIsRestored)
+{
+    // Two shadow maps and a colour texture, each filtered trilinearly.
+    RenderTexture* textures[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        textures[i] = CreateObjectFromCode<RenderTexture>();
+        textures[i]->SetWidth(16);
+        textures[i]->SetHeight(16);
+        textures[i]->SetColorFormat(i < 2 ? kRTFormatShadowMap : 0);
+        textures[i]->SetFilterMode(2);
+        m_Buffer->targetTextures.push_back(textures[i]->GetInstanceID());
+    }
+    RenderCommandWriter writer(*m_Buffer);
+    // The colour texture, set last, is no shadow map and leaves the second
+    // shadow map the one to restore.
+    for (int32_t index : {0, 1, 2})
+    {
+        uint8_t* a = writer.Begin(kRenderCommandSetShadowSamplingMode);
+        RenderCommandWriter::Put(a, 0, index);
+        RenderCommandWriter::Put(a, 4, int32_t{0});
+        RenderCommandWriter::Put(a, 8, int32_t{-1});
+        RenderCommandWriter::Put(a, 12, int32_t{1});
+    }
+    const int colourMode = textures[2]->GetShadowSamplingMode();
+    Execute();
+
+    EXPECT_EQ(1, textures[0]->GetShadowSamplingMode()) << "the first stays as the buffer left it";
+    EXPECT_EQ(0, textures[0]->GetFilterMode());
+    EXPECT_EQ(0, textures[1]->GetShadowSamplingMode()) << "the last is restored";
+    EXPECT_EQ(2, textures[1]->GetFilterMode()) << "with its filter mode from before the command";
+    EXPECT_EQ(colourMode, textures[2]->GetShadowSamplingMode()) << "the colour texture untouched";
+    EXPECT_EQ(2, textures[2]->GetFilterMode());
+    for (RenderTexture* texture : textures)
+        Object::DeleteInstance(texture);
+}
 } // namespace
