@@ -1,5 +1,6 @@
 #include "App/Media/Movies/LiveSources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,8 @@
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/ManagedException.h"
+#include "Host/ManagedRuntime/New.h"
+#include "ScriptingApi/Audio/WebCamClasses.h"
 #include "ScriptingApi/Core/Application.h"
 
 namespace MovieKit
@@ -290,9 +293,117 @@ int64_t HttpMjpegReader::GetBytesReceived()
     return m_Receiver ? m_Receiver->GetBytesReceived() : 0;
 }
 
-Ref<managed::Object> WebcamDevices::Create(String* deviceName, int32_t, int32_t, int32_t)
+namespace
 {
-    RaiseMovieFormatError(Messages::kNoCamera, deviceName ? String::ToUTF8(deviceName).c_str() : "");
+// The object as a managed webcam texture whose native texture is alive;
+// null otherwise.
+Ref<VeltoEngine::WebCamTexture> AsWebCam(managed::Object* camera)
+{
+    Ref<VeltoEngine::WebCamTexture> texture = managed::As<VeltoEngine::WebCamTexture>(camera);
+    return texture && VeltoEngine::Object::op_Implicit(texture.Get()) ? texture : Ref<VeltoEngine::WebCamTexture>();
+}
+} // namespace
+
+std::vector<WebcamDevices::Device> WebcamDevices::Devices()
+{
+    std::vector<Device> devices;
+    const Ref<Array<VeltoEngine::WebCamDevice>> listed = VeltoEngine::WebCamTexture::get_devices();
+    if (!listed)
+        return devices;
+    for (int32_t i = 0; i < listed->GetLength(); ++i)
+        devices.push_back({(*listed)[i].get_name(), (*listed)[i].get_facesUser()});
+    return devices;
+}
+
+Ref<managed::Object> WebcamDevices::Create(String* deviceName, int32_t requestedWidth, int32_t requestedHeight, int32_t requestedFps)
+{
+    bool listed = false;
+    for (const Device& device : Devices())
+        listed = listed || deviceName == nullptr || String::Equals(device.name.Get(), deviceName);
+    if (!listed)
+        RaiseMovieFormatError(Messages::kNoCamera, deviceName ? String::ToUTF8(deviceName).c_str() : "");
+    Ref<VeltoEngine::WebCamTexture> texture = managed::New<VeltoEngine::WebCamTexture>();
+    texture->Construct(deviceName != nullptr ? deviceName : String::Create("").Get(), requestedWidth, requestedHeight, requestedFps);
+    return texture;
+}
+
+void WebcamDevices::Play(managed::Object* camera)
+{
+    if (const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera))
+        texture->PlayCapture();
+}
+
+void WebcamDevices::Stop(managed::Object* camera)
+{
+    if (const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera))
+        texture->StopCapture();
+}
+
+bool WebcamDevices::IsAlive(managed::Object* camera)
+{
+    return static_cast<bool>(AsWebCam(camera));
+}
+
+bool WebcamDevices::IsPlaying(managed::Object* camera)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    return texture && texture->get_isPlaying();
+}
+
+bool WebcamDevices::DidUpdateThisFrame(managed::Object* camera)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    return texture && texture->get_didUpdateThisFrame();
+}
+
+int32_t WebcamDevices::Width(managed::Object* camera)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    return texture ? texture->get_width() : 0;
+}
+
+int32_t WebcamDevices::Height(managed::Object* camera)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    return texture ? texture->get_height() : 0;
+}
+
+float WebcamDevices::RequestedFps(managed::Object* camera)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    return texture ? texture->get_requestedFPS() : 0.0f;
+}
+
+void WebcamDevices::GetPixels32(managed::Object* camera, Array<VeltoEngine::Color32>* pixels)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    if (!texture || pixels == nullptr)
+        return;
+    const int64_t count = static_cast<int64_t>(texture->get_width()) * texture->get_height();
+    if (pixels->GetLength() == count)
+    {
+        texture->GetPixels32(pixels);
+        return;
+    }
+    // Another length: the image is read whole and copied as far as it fits.
+    const Ref<Array<VeltoEngine::Color32>> image = texture->GetPixels32(nullptr);
+    if (!image)
+        return;
+    const int32_t copied = std::min(image->GetLength(), pixels->GetLength());
+    for (int32_t i = 0; i < copied; ++i)
+        (*pixels)[i] = (*image)[i];
+}
+
+int32_t WebcamDevices::VideoRotationAngle(managed::Object* camera)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    return texture ? texture->get_videoRotationAngle() : 0;
+}
+
+bool WebcamDevices::VideoVerticallyMirrored(managed::Object* camera)
+{
+    const Ref<VeltoEngine::WebCamTexture> texture = AsWebCam(camera);
+    return texture && texture->get_videoVerticallyMirrored();
 }
 
 void WebcamReader::Describe(managed::ClassBuilder<WebcamReader>& d)

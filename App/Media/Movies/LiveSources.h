@@ -138,9 +138,11 @@ private:
 };
 
 // What the app's webcam users (this source, the recorder's webcam preview
-// and recorder) need of the engine's webcam texture. The null default has no
-// camera: no device is listed and Create raises MovieFormatError naming the
-// device.
+// and recorder) need of the engine's webcam texture. The default goes through
+// the managed webcam texture (VeltoEngine.WebCamTexture); an object that is no
+// webcam texture answers nothing. Create raises MovieFormatError naming the
+// device when no listed camera has that name (with a null name: when none is
+// listed).
 class WebcamDevices
 {
 public:
@@ -152,26 +154,26 @@ public:
     };
 
     virtual ~WebcamDevices() = default;
-    virtual std::vector<Device> Devices() { return {}; }
+    virtual std::vector<Device> Devices();
     // A camera for the device name (null: the default one); a requested size
     // or rate of 0 leaves the camera's own.
     virtual Ref<managed::Object> Create(managed::String* deviceName, int32_t requestedWidth, int32_t requestedHeight, int32_t requestedFps);
-    virtual void Play(managed::Object*) {}
-    virtual void Stop(managed::Object*) {}
-    virtual bool IsAlive(managed::Object*) { return false; }
-    virtual bool IsPlaying(managed::Object*) { return false; }
-    virtual bool DidUpdateThisFrame(managed::Object*) { return false; }
-    virtual int32_t Width(managed::Object*) { return 0; }
-    virtual int32_t Height(managed::Object*) { return 0; }
-    virtual float RequestedFps(managed::Object*) { return 0.0f; }
+    virtual void Play(managed::Object* camera);
+    virtual void Stop(managed::Object* camera);
+    virtual bool IsAlive(managed::Object* camera);
+    virtual bool IsPlaying(managed::Object* camera);
+    virtual bool DidUpdateThisFrame(managed::Object* camera);
+    virtual int32_t Width(managed::Object* camera);
+    virtual int32_t Height(managed::Object* camera);
+    virtual float RequestedFps(managed::Object* camera);
     // The current image into the array (at most its length), rows bottom-up.
-    virtual void GetPixels32(managed::Object*, Array<VeltoEngine::Color32>*) {}
+    virtual void GetPixels32(managed::Object* camera, Array<VeltoEngine::Color32>* pixels);
     // The capture's rotation in degrees and whether its image is mirrored
     // vertically.
-    virtual int32_t VideoRotationAngle(managed::Object*) { return 0; }
-    virtual bool VideoVerticallyMirrored(managed::Object*) { return false; }
+    virtual int32_t VideoRotationAngle(managed::Object* camera);
+    virtual bool VideoVerticallyMirrored(managed::Object* camera);
 };
-VELTO_SEAM(WebcamDevices, GetWebcamDevices, "the managed webcam texture (VeltoEngine.WebCamTexture)")
+VELTO_SEAM(WebcamDevices, GetWebcamDevices, "(tests)")
 
 // The device camera as uncompressed 24-bit frames (B, G, R, rows bottom-up).
 // Needs the user's camera authorisation (MovieFormatError without).

@@ -17,6 +17,7 @@
 #include "Host/ManagedRuntime/Cast.h"
 #include "Host/ManagedRuntime/ClassOf.h"
 #include "Host/ManagedRuntime/New.h"
+#include "Host/ManagedRuntime/Tests/ManagedTestSupport.h"
 #include "Modules/Audio/Public/AudioCalls.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
@@ -24,6 +25,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TimeManager.h"
+#include "Runtime/Export/WebCamTextureServices.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Mono/ScriptComponent/ScriptComponentModules.h"
 #include "Runtime/Mono/ScriptComponent/Tests/ScriptComponentMakeTestSupport.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -453,6 +456,46 @@ TEST_F(WebcamExampleTest, WithoutPermissionOrCameraThePreviewMakesNothing)
         EXPECT_FALSE(m_Preview->webcamTexture);
         EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), std::string(c.warning)), log.messages.end());
     }
+}
+
+// The movie kit's default webcam interface asks the engine through the
+// managed webcam texture: the device list comes through the internal calls
+// (here over engine webcam services that list two cameras), and a name that
+// is not listed makes no camera.
+TEST_F(WebcamExampleTest, TheDefaultWebcamsListTheEnginesCamerasThroughTheManagedTexture)
+{
+    struct TwoCameras final : WebCamTextureServices
+    {
+        std::vector<Device> CaptureDevices() override
+        {
+            Device front;
+            front.name = "Front Camera";
+            front.flags = 3;
+            Device back;
+            back.name = "Back Camera";
+            back.flags = 2;
+            back.kind = 3;
+            back.depthCameraName = "Back Camera DepthData";
+            return {front, back};
+        }
+    } cameras;
+    Seam<WebCamTextureServices>::ScopedOverride camerasSeam(&cameras);
+    // The audio module's class record, as the audio manager's first update
+    // makes it in the player.
+    ASSERT_NE(GetAudioScriptingClasses().webCamDevice, nullptr);
+    m_Installed.reset();
+    MovieKit::WebcamDevices& webcams = MovieKit::GetWebcamDevices();
+    const std::vector<MovieKit::WebcamDevices::Device> devices = webcams.Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(managed::String::ToUTF8(devices[0].name.Get()), "Front Camera");
+    EXPECT_TRUE(devices[0].isFrontFacing);
+    EXPECT_EQ(managed::String::ToUTF8(devices[1].name.Get()), "Back Camera");
+    EXPECT_FALSE(devices[1].isFrontFacing) << "bit 0 alone";
+    const std::string raised = managedtest::CatchManaged([&] { webcams.Create(managed::String::Create("Side Camera").Get(), 0, 0, 0); });
+    EXPECT_NE(raised.find("No camera \"Side Camera\": this system has no webcam."), std::string::npos) << raised;
+    const Ref<managed::Object> notACamera = managed::New<managed::Object>();
+    EXPECT_FALSE(webcams.IsAlive(notACamera.Get()));
+    EXPECT_EQ(webcams.Width(notACamera.Get()), 0);
 }
 
 TEST_F(WebcamExampleTest, TheRecorderTakesTheCamerasSizeTurnedAndOneFramePerNewImage)
