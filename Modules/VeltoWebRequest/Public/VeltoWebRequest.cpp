@@ -255,9 +255,15 @@ void VeltoWebRequest::ScheduleSteps()
         RunSteps(this);
         return;
     }
+    // The scheduled steps may finish and drop the pipeline's reference
+    // before the fence is stored: hold the request until then.
+    AddRef();
     JobFence fence = queue->ScheduleJob(&RunSteps, this);
-    Mutex::AutoUnlock lock(m_FenceMutex);
-    m_LastJobFence = fence;
+    {
+        Mutex::AutoUnlock lock(m_FenceMutex);
+        m_LastJobFence = fence;
+    }
+    Release();
 }
 
 void VeltoWebRequest::RunSteps(void* data)
