@@ -110,6 +110,14 @@ void GfxDevice::AddDeviceCallback(GfxDeviceCallback callback)
     m_DeviceCallbacks.push_back(callback);
 }
 
+void GfxDevice::InvokeDeviceCallback(GfxDeviceCallback callback)
+{
+    CheckOrReturn(callback != nullptr, "InvokeDeviceCallback: no callback given");
+    callback(*this, 0);
+    if (m_ForwardDeviceCallback == nullptr || !m_ForwardDeviceCallback(*this, callback))
+        callback(*this, 1);
+}
+
 DynamicVBO* GfxDevice::GetDynamicVBO()
 {
     // Acquire and release: a caller that sees the pointer without the lock also

@@ -117,6 +117,9 @@ public:
 
     // Callbacks that RunFrameCallbacks calls with phase 0 and then 1.
     void AddDeviceCallback(GfxDeviceCallback callback);
+    // Runs one callback as RunFrameCallbacks runs its list: phase 0 now and
+    // phase 1 on the render thread (now as well on a device without one).
+    void InvokeDeviceCallback(GfxDeviceCallback callback);
     // The device's dynamic vertex and index buffer, made on first use; null
     // while no maker of dynamic buffers is installed.
     DynamicVBO* GetDynamicVBO();
@@ -252,6 +255,11 @@ protected:
     uint32_t m_MatrixChangeBits = 0;
     GfxDeviceRenderer m_Renderer = kGfxRendererNull;
     bool m_IsClient = false;
+    // Set by a device that records for a render thread (this object's own
+    // hook, not a seam): sends phase 1 of InvokeDeviceCallback there and
+    // answers true; false runs it at once.
+    using DeviceCallbackForwarder = bool (*)(GfxDevice& device, GfxDeviceCallback callback);
+    DeviceCallbackForwarder m_ForwardDeviceCallback = nullptr;
     int32_t m_FramesInFlight = 1;
     int32_t m_DefaultDepthSetting = 0;
     RenderSurfaceBase* m_BackBufferColor = nullptr;

@@ -87,6 +87,17 @@ TEST(GfxDeviceBase, FrameCallbacksRunTwiceEachInOrder)
     EXPECT_EQ((std::vector<std::string>{"A0", "A1", "B0", "B1"}), s_BaseEvents);
 }
 
+TEST(GfxDeviceBase, AnInvokedCallbackRunsBothPhasesOnceWithoutJoiningTheList)
+{
+    s_BaseEvents.clear();
+    NullGfxDevice device;
+    device.InvokeDeviceCallback(&CallbackA);
+    EXPECT_EQ((std::vector<std::string>{"A0", "A1"}), s_BaseEvents);
+    s_BaseEvents.clear();
+    device.RunFrameCallbacks();
+    EXPECT_TRUE(s_BaseEvents.empty());
+}
+
 TEST(GfxDeviceBase, PluginEventsBracketOnlyTheEventCall)
 {
     s_BaseEvents.clear();

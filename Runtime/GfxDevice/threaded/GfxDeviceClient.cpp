@@ -45,6 +45,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t creationFlags, uint3
     m_Threaded = m_Recording = GetThreadingMode() != 1;
     m_NoWait = (creationFlags & kCreationFlagNoWait) != 0;
     m_IsClient = true;
+    m_ForwardDeviceCallback = &GfxDeviceClient::ForwardDeviceCallback;
     m_ActiveRenderTargetSelection[0] = -1;
     m_ActiveRenderTargetSelection[1] = 0;
     m_ActiveRenderTargetSelection[2] = 0;
@@ -3248,6 +3249,18 @@ void GfxDeviceClient::RunFrameCallbacks()
     for (size_t i = 0; i < m_DeviceCallbacks.size(); ++i)
         WriteValue(m_DeviceCallbacks[i]);
     Submit();
+}
+
+bool GfxDeviceClient::ForwardDeviceCallback(GfxDevice& device, GfxDeviceCallback callback)
+{
+    GfxDeviceClient& client = static_cast<GfxDeviceClient&>(device);
+    if (!client.m_Recording)
+        return false;
+    client.WriteCommand(kGfxCommandRunFrameCallbacks);
+    client.WriteValue<uint64_t>(1);
+    client.WriteValue(callback);
+    client.Submit();
+    return true;
 }
 
 void GfxDeviceClient::CopyStateFrom(GfxDevice* other)

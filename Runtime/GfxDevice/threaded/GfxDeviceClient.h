@@ -437,6 +437,10 @@ public:
     void CopyStateFrom(GfxDevice* other) override;
 
 private:
+    // InvokeDeviceCallback's phase 1, recorded as a one-callback frame-callback
+    // command while the client records.
+    static bool ForwardDeviceCallback(GfxDevice& device, GfxDeviceCallback callback);
+
     template <class Descriptor> struct DescriptorLess
     {
         bool operator()(const Descriptor& a, const Descriptor& b) const { return std::memcmp(&a, &b, sizeof(Descriptor)) < 0; }

@@ -223,8 +223,7 @@ void ParticleGeometryBufferPool::Cleanup()
     if (device != nullptr)
     {
         // One last render frame unmaps every slot.
-        OnRenderFrame(*device, 0);
-        OnRenderFrame(*device, 1);
+        device->InvokeDeviceCallback(&ParticleGeometryBufferPool::OnRenderFrame);
         device->WaitOnCPUFence(device->InsertCPUFence());
     }
     RenderBufferManager* buffers = GetRenderBufferManager();

@@ -7,6 +7,7 @@
 
 #include "Runtime/Allocator/Memory.h"
 #include "Runtime/Graphics/LineRenderer/LineBuilder.h"
+#include "Runtime/ParticleSystem/Geometry/ParticleRecordSort.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Component/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
@@ -125,18 +126,6 @@ uint8_t* EmitVertices(uint32_t j, uint32_t m, uint8_t* out, const Matrix4x4f& ma
     return out;
 }
 } // namespace
-
-void SortTrailKeys(ParticleTrailKey* first, ParticleTrailKey* last, size_t count)
-{
-    (void)count;
-    const auto key = [](const ParticleTrailKey& k)
-    {
-        uint32_t ageBits;
-        std::memcpy(&ageBits, &k.age, 4);
-        return (static_cast<uint64_t>(k.group) << 32) | ageBits;
-    };
-    std::sort(first, last, [&key](const ParticleTrailKey& a, const ParticleTrailKey& b) { return key(a) > key(b); });
-}
 
 void ParticleSystemTrailJob::Init(ParticleSystem& system, const ParticleSystemRenderData& renderData, bool mesh, bool shadowPass)
 {
@@ -285,13 +274,18 @@ uint32_t ParticleSystemTrailJob::WriteGeometry(uint8_t* output, uint32_t reserve
     }
 
     // Ribbons through the particles, oldest first within each group.
-    dynamic_array<ParticleTrailKey> keys(kMemTempAlloc);
+    dynamic_array<ParticleSortRecord> keys(kMemTempAlloc);
     keys.resize_uninitialized(count);
     const bool split = trail.splitSubEmitterRibbons && particles->usesRibbonGroup;
     for (size_t i = 0; i < count; ++i)
-        keys[i] = ParticleTrailKey{static_cast<uint32_t>(i), 0u, particles->agePercent[i] / particles->invStartLifetime[i],
-                                   split ? particles->ribbonGroup[i] : 0u};
-    SortTrailKeys(keys.begin(), keys.end(), count);
+    {
+        const float age = particles->agePercent[i] / particles->invStartLifetime[i];
+        uint32_t ageBits;
+        std::memcpy(&ageBits, &age, 4);
+        const uint64_t group = split ? particles->ribbonGroup[i] : 0u;
+        keys[i] = ParticleSortRecord{static_cast<uint32_t>(i), (group << 32) | ageBits};
+    }
+    SortParticleRecords(keys.begin(), keys.end(), count);
     const size_t ribbons = static_cast<size_t>(std::max(trail.ribbonCount, 1));
     const float ribbonWidth = emitterSize * widthScale * trail.widthOverTrail.scalar;
     points.reserve(count / ribbons + 2);
@@ -306,7 +300,7 @@ uint32_t ParticleSystemTrailJob::WriteGeometry(uint8_t* output, uint32_t reserve
             size_t next = position;
             while (next < count)
             {
-                if (split && next != position && keys[next].group != keys[next - ribbons].group)
+                if (split && next != position && (keys[next].key >> 32) != (keys[next - ribbons].key >> 32))
                     break;
                 const uint32_t i = keys[next].index;
                 points.push_back(Vector3f(particles->position.x[i], particles->position.y[i], particles->position.z[i]));

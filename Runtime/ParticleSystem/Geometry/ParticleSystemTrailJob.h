@@ -28,18 +28,6 @@ struct TrailParticleValues
     ColorRGBA32 color;
 };
 
-// A ribbon key: the particle, a word the sort does not read, the age key and
-// the group key.
-struct ParticleTrailKey
-{
-    uint32_t index;
-    uint32_t unused;
-    float age;
-    uint32_t group;
-};
-// Descending by the group key (high half) and the age key's bits (low half).
-void SortTrailKeys(ParticleTrailKey* first, ParticleTrailKey* last, size_t count);
-
 struct ParticleSystemTrailJob
 {
     // From the component, the renderer's mode and the geometry record's view;

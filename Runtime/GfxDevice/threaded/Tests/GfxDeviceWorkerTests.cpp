@@ -190,6 +190,21 @@ TEST_F(GfxDeviceWorkerTest, FrameCallbacksRunOnBothSides)
     const std::vector<std::pair<GfxDevice*, int>> expected = {{m_Client, 0}, {m_Backend, 1}};
     EXPECT_EQ(s_FrameCallbacks, expected);
 }
+
+TEST_F(GfxDeviceWorkerTest, AnInvokedCallbackRunsPhaseOneOnTheBackEnd)
+{
+    s_FrameCallbacks.clear();
+    m_Client->InvokeDeviceCallback(&RecordFrameCallback);
+    // Phase 0 at once; phase 1 waits for the worker.
+    EXPECT_EQ(s_FrameCallbacks, (std::vector<std::pair<GfxDevice*, int>>{{m_Client, 0}}));
+    Run(1);
+    const std::vector<std::pair<GfxDevice*, int>> expected = {{m_Client, 0}, {m_Backend, 1}};
+    EXPECT_EQ(s_FrameCallbacks, expected);
+    // Not added to the frame-callback list.
+    s_FrameCallbacks.clear();
+    m_Client->RunFrameCallbacks();
+    EXPECT_TRUE(s_FrameCallbacks.empty());
+}
 } // namespace
 
 namespace

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/ParticleSystem/Renderer/ParticleVertexStreamLayout.h"
+
+namespace
+{
+std::vector<uint8_t> List(std::initializer_list<uint8_t> ids)
+{
+    std::vector<uint8_t> list(ids);
+    list.push_back(kParticleStreamListEnd);
+    return list;
+}
+
+ParticleVertexStreamLayout Layout(const uint8_t* custom, bool meshMode, bool instancing, const ParticleLayoutMeshChannels& mesh = {})
+{
+    ParticleVertexStreamLayout layout;
+    const uint16_t base = BuildParticleActiveStreams(custom, meshMode, instancing, mesh, layout);
+    ComputeParticleVertexChannels(custom != nullptr, instancing, base, layout);
+    return layout;
+}
+
+constexpr int kTexCoord0 = kParticleVertexChannelTexCoord0;
+} // namespace
+
+TEST(ParticleVertexStreamLayoutTest, TheBuiltInQuadListIsThirtySixBytesWithOneTwoFloatCoordinate)
+{
+    const ParticleVertexStreamLayout layout = Layout(nullptr, false, false);
+    EXPECT_EQ(std::vector<uint8_t>(layout.activeStreams, layout.activeStreams + 5), List({0, 1, 3, 4}));
+    EXPECT_EQ(layout.stride, 36);
+    EXPECT_EQ(layout.formats[kTexCoord0], kParticleChannelFloat2);
+    EXPECT_EQ(layout.formats[0], kParticleChannelFloat3);
+    EXPECT_EQ(layout.formats[3], kParticleChannelUNorm8x4);
+    EXPECT_EQ(layout.channelMask, 0x1B);
+    EXPECT_EQ(layout.uvCount, 1);
+    EXPECT_NE(layout.hash, 0u);
+}
+
+TEST(ParticleVertexStreamLayoutTest, CustomListsPackTheirStreamsIntoFourFloatCoordinates)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> list;
+        uint16_t stride;
+        uint16_t coordinate0;
+        uint16_t coordinate1;
+    };
+    const Case cases[] = {
+        // UV0 and Center close coordinate 0; one float of Center and Size1 end as two.
+        {"center and size", List({kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter,
+                                  kParticleStreamSize1}),
+         40, kParticleChannelFloat4, kParticleChannelFloat2},
+        // A four-float stream takes the next coordinate at once.
+        {"random after UV0", List({kParticleStreamPosition, kParticleStreamTexCoord0, kParticleStreamSeedRandom4}), 36,
+         kParticleChannelFloat4, kParticleChannelFloat2},
+        {"one float alone", List({kParticleStreamPosition, kParticleStreamSheetBlend}), 16, 0x100, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const ParticleVertexStreamLayout layout = Layout(c.list.data(), false, false);
+        EXPECT_EQ(layout.stride, c.stride) << c.name;
+        EXPECT_EQ(layout.formats[kTexCoord0], c.coordinate0) << c.name;
+        EXPECT_EQ(layout.formats[kTexCoord0 + 1], c.coordinate1) << c.name;
+        EXPECT_EQ(layout.formats[kTexCoord0 + 2], 0) << c.name;
+    }
+}
+
+TEST(ParticleVertexStreamLayoutTest, NineOrMoreCoordinatesAllDescribeTheLast)
+{
+    std::vector<uint8_t> list;
+    for (int i = 0; i < 10; ++i)
+        list.push_back(kParticleStreamCustomA4);
+    list.push_back(kParticleStreamListEnd);
+    const ParticleVertexStreamLayout layout = Layout(list.data(), false, false);
+    EXPECT_EQ(layout.stride, 160);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(layout.formats[kTexCoord0 + k], kParticleChannelFloat4) << k;
+    EXPECT_EQ(layout.formats[12], 0) << "blend channels are never set";
+}
+
+TEST(ParticleVertexStreamLayoutTest, MeshListsFollowTheMeshChannelsAndInstancingKeepsOnlyPositionAndColour)
+{
+    ParticleLayoutMeshChannels mesh;
+    mesh.present = true;
+    mesh.normals = true;
+    mesh.uvSets = 2;
+    const ParticleVertexStreamLayout cpu = Layout(nullptr, true, false, mesh);
+    EXPECT_EQ(std::vector<uint8_t>(cpu.activeStreams, cpu.activeStreams + 6), List({0, 1, 3, 4, 5}));
+    EXPECT_EQ(cpu.stride, 52);
+    EXPECT_EQ(cpu.formats[kTexCoord0], kParticleChannelFloat2);
+    EXPECT_EQ(cpu.formats[kTexCoord0 + 1], kParticleChannelFloat4);
+    EXPECT_EQ(cpu.uvCount, 2);
+
+    const ParticleVertexStreamLayout instanced = Layout(nullptr, true, true, mesh);
+    EXPECT_EQ(std::vector<uint8_t>(instanced.activeStreams, instanced.activeStreams + 4),
+              List({kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame}));
+    EXPECT_EQ(instanced.channelMask, 0x9) << "the sheet frame goes to the instance record";
+    EXPECT_EQ(instanced.stride, 16);
+    EXPECT_EQ(instanced.uvCount, 2) << "the mesh's UV sets";
+    const ParticleInstanceRecordSize record = ComputeParticleInstanceRecordSize(instanced.activeStreams);
+    EXPECT_EQ(record.stride, 56u);
+    EXPECT_EQ(record.customBytes, 4u);
+
+    const ParticleVertexStreamLayout none = Layout(nullptr, true, false, ParticleLayoutMeshChannels{});
+    EXPECT_EQ(none.activeStreams[0], kParticleStreamListEnd);
+    EXPECT_EQ(none.stride, 0);
+}
+
+TEST(ParticleVertexStreamLayoutTest, NoiseStreamsSetTheirFlagsEvenWhenInstancingSkipsThem)
+{
+    const std::vector<uint8_t> list = List({kParticleStreamPosition, kParticleStreamAccumulatedNoise1});
+    for (bool instancing : {false, true})
+    {
+        const ParticleVertexStreamLayout layout = Layout(list.data(), true, instancing, ParticleLayoutMeshChannels{true, false, false, 1});
+        EXPECT_TRUE(layout.noiseSum) << instancing;
+        EXPECT_FALSE(layout.noiseImpulse) << instancing;
+        EXPECT_EQ(layout.stride, instancing ? 12 : 16) << instancing;
+    }
+    const std::vector<uint8_t> impulse = List({kParticleStreamCurrentNoise3});
+    EXPECT_TRUE(Layout(impulse.data(), false, false).noiseImpulse);
+}
+
+TEST(ParticleVertexStreamLayoutTest, AnUnknownIdIsLoggedAndSkipped)
+{
+    const std::vector<uint8_t> list = List({kParticleStreamPosition, 200, kParticleStreamColor});
+    LogCapture log;
+    const ParticleVertexStreamLayout layout = Layout(list.data(), false, false);
+    EXPECT_EQ(layout.stride, 16) << "the rest of the list still counts";
+    EXPECT_EQ(ComputeParticleInstanceRecordSize(layout.activeStreams).stride, 52u);
+    const std::vector<std::string> errors = log.Messages(kLogTypeError);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Unexpected Particle System vertex stream (200)");
+    EXPECT_EQ(errors[1], errors[0]);
+}
+
+TEST(ParticleVertexStreamLayoutTest, TheSameListGivesTheSameHash)
+{
+    const ParticleVertexStreamLayout a = Layout(nullptr, false, false);
+    const ParticleVertexStreamLayout b = Layout(nullptr, false, false);
+    EXPECT_EQ(a.hash, b.hash);
+    const std::vector<uint8_t> list = List({0, 3});
+    EXPECT_NE(Layout(list.data(), false, false).hash, a.hash);
+}
+
+TEST(ParticleVertexStreamLayoutTest, TheInstanceBufferGrowsInThirtyTwosAndIsKeptWhileItFits)
+{
+    EXPECT_EQ(ParticleInstanceBufferElements(40), 64u);
+    EXPECT_EQ(ParticleInstanceBufferElements(70), 96u);
+    EXPECT_EQ(ParticleInstanceBufferElements(32), 32u);
+    EXPECT_TRUE(ParticleInstanceBufferNeedsRecreate(false, 0, 0, 40, 56));
+    EXPECT_FALSE(ParticleInstanceBufferNeedsRecreate(true, 64, 56, 40, 56));
+    EXPECT_TRUE(ParticleInstanceBufferNeedsRecreate(true, 64, 56, 70, 56));
+    EXPECT_FALSE(ParticleInstanceBufferNeedsRecreate(true, 96, 56, 30, 56)) << "shrinking keeps it";
+    EXPECT_TRUE(ParticleInstanceBufferNeedsRecreate(true, 96, 56, 30, 60));
+}
