@@ -50,4 +50,13 @@ inline void ExpectXformNear(const xform& a, const xform& b, float tolerance = 1e
     EXPECT_NEAR(a.q.w, sign * b.q.w, tolerance);
     ExpectVector3Near(a.s, b.s.x, b.s.y, b.s.z, tolerance);
 }
+
+// The same rotation up to its sign.
+inline void ExpectSameRotation(const float4& a, const float4& b, float tolerance = 1e-5f)
+{
+    xform x, y;
+    x.q = a;
+    y.q = b;
+    ExpectXformNear(x, y, tolerance);
+}
 } // namespace gestalo::avatartest

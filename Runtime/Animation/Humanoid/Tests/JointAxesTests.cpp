@@ -41,13 +41,6 @@ struct Limb
     Axes& MidAxes() { return skeleton->m_AxesArray[0]; }
 };
 
-void ExpectSameRotation(const float4& a, const float4& b, float tolerance = 1e-5f)
-{
-    xform x, y;
-    x.q = a;
-    y.q = b;
-    ExpectXformNear(x, y, tolerance);
-}
 } // namespace
 
 TEST(JointAxes, NodeWithoutAxesProjectsWithTheSmallestDivisor)
