@@ -19,7 +19,7 @@ float4 Lerp(const float4& a, const float4& b, float t)
     return Add(a, Mul(Sub(b, a), t));
 }
 
-xform Identity()
+xform IdentityTransform()
 {
     xform x;
     x.s.w = 1.0f;
@@ -90,13 +90,13 @@ bool HumanPoseMaskHasRightFootGoal(const HumanPoseMask& mask)
 
 void HumanPoseClear(HumanPose& pose)
 {
-    pose.m_RootX = Identity();
+    pose.m_RootX = IdentityTransform();
     pose.m_LookAtPosition = float3(0.0f, 0.0f, 0.0f);
     pose.m_LookAtWeight = float4(0.0f, 0.0f, 0.0f, 0.0f);
     for (HumanGoal& goal : pose.m_GoalArray)
     {
         goal = HumanGoal();
-        goal.m_X = Identity();
+        goal.m_X = IdentityTransform();
     }
     SetFingers(pose.m_LeftHandPose, 0.0f);
     SetFingers(pose.m_RightHandPose, 0.0f);
@@ -142,7 +142,7 @@ void HumanPoseCopyMasked(HumanPose& destination, const HumanPose& source, const 
         return;
     }
     ForEachArrayValue(destination, source, [&mask](float& d, const float& s, uint32_t bit) { d = mask.Test(bit) ? s : 0.0f; });
-    ForEachTransform(destination, [&](xform& x, uint32_t bit) { x = mask.Test(bit) ? SourceTransform(source, bit) : Identity(); });
+    ForEachTransform(destination, [&](xform& x, uint32_t bit) { x = mask.Test(bit) ? SourceTransform(source, bit) : IdentityTransform(); });
     ForEachTranslation(destination, source,
                        [&mask](float3& d, const float3& s, uint32_t bit) { d = mask.Test(bit) ? s : float3(0.0f, 0.0f, 0.0f, 0.0f); });
 }
@@ -154,7 +154,7 @@ void HumanPoseResetUnmasked(HumanPose& pose, const HumanPoseMask& mask)
                      [&mask](xform& x, uint32_t bit)
                      {
                          if (!mask.Test(bit))
-                             x = Identity();
+                             x = IdentityTransform();
                      });
     ForEachTranslation(pose, pose,
                        [&mask](float3& d, const float3&, uint32_t bit)
