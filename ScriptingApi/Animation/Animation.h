@@ -11,6 +11,7 @@
 #include "ScriptingApi/Core/EngineClasses.h"
 #include "ScriptingApi/Core/Quaternion.h"
 #include "ScriptingApi/Core/ScriptableObject.h"
+#include "ScriptingApi/Core/TrackedReference.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/Vector.h"
 
@@ -60,9 +61,9 @@ struct AnimationTexts
 
 // The managed shell of one clip's state inside an animation component: the
 // native state's address.
-class AnimationState final : public managed::Object
+class AnimationState final : public TrackedReference
 {
-    MANAGED_CLASS(AnimationState, managed::Object)
+    MANAGED_CLASS(AnimationState, TrackedReference)
 
 public:
     void set_normalizedTime(float value);
@@ -70,8 +71,6 @@ public:
     void set_layer(int32_t value);
     void AddMixingTransformRecursive(Transform* mix, bool recursive);
     void AddMixingTransform(Transform* mix) { AddMixingTransformRecursive(mix, true); }
-
-    intptr_t m_Ptr = 0;
 };
 
 class Animation final : public Behaviour, public managed::IEnumerable

@@ -29,7 +29,6 @@ namespace VeltoEngine
 void AnimationState::Describe(ClassBuilder<AnimationState>& d)
 {
     d.Name("VeltoEngine", "AnimationState", kAnimationModuleAssembly).Flags(kTypeSealed);
-    d.Field("m_Ptr", &AnimationState::m_Ptr, kFieldAssembly);
     d.Method<&AnimationState::set_normalizedTime>("set_normalizedTime").Params({"value"});
     d.Method<&AnimationState::set_speed>("set_speed").Params({"value"});
     d.Method<&AnimationState::set_layer>("set_layer").Params({"value"});

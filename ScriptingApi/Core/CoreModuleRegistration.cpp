@@ -38,6 +38,7 @@
 #include "ScriptingApi/Core/GUILayer.h"
 #include "ScriptingApi/Core/SendMouseEvents.h"
 #include "ScriptingApi/Core/Texture.h"
+#include "ScriptingApi/Core/TrackedReference.h"
 #include "ScriptingApi/Core/Transform.h"
 #include "ScriptingApi/Core/ValueTypes.h"
 #include "ScriptingApi/Core/VeltoException.h"
@@ -251,6 +252,7 @@ void RegisterCoreModuleClasses(managed::Image& image)
     image.Register<Playables::PlayableBehaviour>();
     image.Register<PropertyName>();
     image.Register<PropertyNameUtils>();
+    image.Register<TrackedReference>();
     image.Register<AssemblyIsEditorAssembly>();
     image.Register<PreferBinarySerialization>();
     image.Register<PreloadData>();

@@ -163,6 +163,16 @@ TEST_F(AnimationApiTest, ThreeStatesEnumerateThreeTimesThenStopAndResetStartsOve
     EXPECT_EQ(states->GetCurrent().Get(), TheEngine().states[0].Get());
 }
 
+TEST_F(AnimationApiTest, StatesAreTrackedReferencesEqualWhenTheyNameOneState)
+{
+    ASSERT_EQ(AnimationState::StaticClass()->GetParent(), TrackedReference::StaticClass());
+    Ref<AnimationState> walk = managed::New<AnimationState>(), alsoWalk = managed::New<AnimationState>();
+    walk->m_Ptr = alsoWalk->m_Ptr = 0x1000;
+    EXPECT_TRUE(TrackedReference::op_Equality(walk.Get(), alsoWalk.Get()));
+    EXPECT_FALSE(TrackedReference::op_Equality(walk.Get(), TheEngine().states[0].Get()));
+    EXPECT_FALSE(TrackedReference::op_Equality(walk.Get(), nullptr));
+}
+
 TEST_F(AnimationApiTest, ParametersGoByNameAsTheyAre)
 {
     Ref<Animator> animator = managed::New<Animator>();

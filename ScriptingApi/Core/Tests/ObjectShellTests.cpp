@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Host/ManagedRuntime/InternalCall.h"
+#include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Statics.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingApi/Core/DocumentationAttributes.h"
 #include "ScriptingApi/Core/Tests/ScriptingApiTestSupport.h"
+#include "ScriptingApi/Core/TrackedReference.h"
 
 namespace
 {
@@ -46,6 +48,45 @@ TEST_F(ObjectShellTest, ADestroyedShellReadsAsNullToTheEngineButNotToAReferenceT
     EXPECT_EQ(shell->GetInstanceID(), 0);
     EXPECT_EQ(shell->GetHashCode(), hash);
     EXPECT_EQ(std::string(managed::String::ToUTF8(shell->ToString().Get()).c_str()), "null");
+}
+
+// Tracked references compare by the record they name; null stands for a
+// record that is gone.
+TEST_F(ObjectShellTest, TrackedReferencesCompareByTheirRecordsAndNullEqualsAGoneOne)
+{
+    auto reference = [](intptr_t address)
+    {
+        Ref<ve::TrackedReference> made = managed::New<ve::TrackedReference>();
+        made->m_Ptr = address;
+        return made;
+    };
+    Ref<ve::TrackedReference> gone = reference(0), first = reference(0x40), alsoFirst = reference(0x40), second = reference(0x80),
+                              alsoGone = reference(0);
+    const struct
+    {
+        ve::TrackedReference* x;
+        ve::TrackedReference* y;
+        bool equal;
+    } cases[] = {
+        {nullptr, nullptr, true},           {nullptr, gone.Get(), true},        {gone.Get(), nullptr, true},
+        {nullptr, first.Get(), false},      {first.Get(), nullptr, false},      {first.Get(), alsoFirst.Get(), true},
+        {first.Get(), second.Get(), false}, {gone.Get(), alsoGone.Get(), true},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(ve::TrackedReference::op_Equality(c.x, c.y), c.equal)
+            << (c.x != nullptr ? c.x->m_Ptr : -1) << " " << (c.y != nullptr ? c.y->m_Ptr : -1);
+        if (c.x != nullptr)
+        {
+            EXPECT_EQ(c.x->Equals(c.y), c.equal);
+        }
+    }
+    // Another class is taken as null.
+    Ref<ve::Object> shell = ShellOf(&MakeGameObject("Other"));
+    EXPECT_FALSE(first->Equals(shell.Get()));
+    EXPECT_TRUE(gone->Equals(shell.Get()));
+    Ref<ve::TrackedReference> far = reference(static_cast<intptr_t>(0x100000005));
+    EXPECT_EQ(far->GetHashCode(), 5);
 }
 
 TEST_F(ObjectShellTest, TwoDestroyedShellsAreUnequalButEachEqualsNull)

@@ -287,6 +287,14 @@ TEST_F(BundleMakerMeshRendererMesaTest, TwoSmallCubesOfOneMaterialAreDrawnAsOneD
     EXPECT_EQ(PixelBytes(pixels, kCubeMesaSize / 2, kCubeMesaSize / 2), ColorBytes(clear));
     EXPECT_EQ(console.text, "");
 
+    // A run of one candidate is drawn alone, with no batch.
+    batch.drawCount = 1;
+    const int32_t drawsBefore = m_Device->GetFrameStats().draws;
+    DrawMeshNodesBatched(queue, batch, channels);
+    EXPECT_EQ(1, m_Device->GetFrameStats().dynamicBatches - batchesBefore);
+    EXPECT_EQ(1, m_Device->GetFrameStats().draws - drawsBefore);
+    EXPECT_EQ(console.text, "");
+
     UninstallDynamicGeometry();
     queue.Clear(false);
     m_Device->DestroyRenderSurface(color);
