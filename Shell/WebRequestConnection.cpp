@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Host/iOS/OperationQueue.h"
+#include "Modules/TLS/TLSInterface.h"
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
 #include "Shell/WWWConnection.h"
 
@@ -51,6 +52,21 @@ void Release(void* connection)
 
 const WebConnectionFunctions kFunctions = {&Create, &Start, &Cancel, &Release};
 
+// A server's certificate as the TLS layer's list, for the certificate
+// handler; null when the bytes are no certificate.
+void* ParseServerCertificate(const uint8_t* bytes, size_t length)
+{
+    TlsErrorState state = tls::CreateErrorState();
+    return tls::ParseX509ListDer(bytes, length, &state);
+}
+
+void FreeServerCertificate(void* list)
+{
+    tls::FreeX509List(static_cast<TlsX509List*>(list));
+}
+
+const ServerCertificateParsing kCertificateParsing = {&ParseServerCertificate, &FreeServerCertificate};
+
 TransportiPhone* Transport(void* udata)
 {
     return static_cast<TransportiPhone*>(udata);
@@ -80,6 +96,11 @@ const WebConnectionFunctions& GetShellWebConnectionFunctions()
     return kFunctions;
 }
 
+const ServerCertificateParsing& GetShellServerCertificateParsing()
+{
+    return kCertificateParsing;
+}
+
 TransportiPhoneServices& GetShellTransportServices()
 {
     static ShellTransportServices s_Services;
@@ -90,4 +111,5 @@ void InstallWebRequestConnection()
 {
     Seam<WebConnectionFunctions>::Install(&kFunctions);
     Seam<TransportiPhoneServices>::Install(&GetShellTransportServices());
+    Seam<ServerCertificateParsing>::Install(&kCertificateParsing);
 }

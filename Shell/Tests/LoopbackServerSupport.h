@@ -76,6 +76,16 @@ struct TestCertificate
         unsigned char* cursor = der.data();
         i2d_X509(certificate, &cursor);
     }
+    // A certificate and its key made elsewhere (DER).
+    TestCertificate(const std::vector<uint8_t>& certificateDer, const std::vector<uint8_t>& keyDer) : der(certificateDer)
+    {
+        const unsigned char* cursor = der.data();
+        certificate = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+        cursor = keyDer.data();
+        key = d2i_AutoPrivateKey(nullptr, &cursor, static_cast<long>(keyDer.size()));
+    }
+    TestCertificate(const TestCertificate&) = delete;
+    TestCertificate& operator=(const TestCertificate&) = delete;
     ~TestCertificate()
     {
         X509_free(certificate);
@@ -90,14 +100,15 @@ inline const TestCertificate& SharedCertificate()
 }
 
 // An HTTP/1.1 server on 127.0.0.1 (optionally over TLS with the test
-// certificate), one connection at a time, that records each request and
-// answers it from the handler.
+// certificate, or with the identity given), one connection at a time, that
+// records each request and answers it from the handler.
 class LoopbackServer
 {
 public:
     using Handler = std::function<std::string(const ReceivedRequest&)>;
 
-    explicit LoopbackServer(Handler handler, bool tls = false) : m_Handler(std::move(handler))
+    explicit LoopbackServer(Handler handler, bool tls = false) : LoopbackServer(std::move(handler), tls ? &SharedCertificate() : nullptr) {}
+    LoopbackServer(Handler handler, const TestCertificate* identity) : m_Handler(std::move(handler))
     {
         m_Listen = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
@@ -108,11 +119,11 @@ public:
         socklen_t length = sizeof(address);
         getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length);
         m_Port = ntohs(address.sin_port);
-        if (tls)
+        if (identity != nullptr)
         {
             m_Tls = SSL_CTX_new(TLS_server_method());
-            SSL_CTX_use_certificate(m_Tls, SharedCertificate().certificate);
-            SSL_CTX_use_PrivateKey(m_Tls, SharedCertificate().key);
+            SSL_CTX_use_certificate(m_Tls, identity->certificate);
+            SSL_CTX_use_PrivateKey(m_Tls, identity->key);
         }
         m_Thread = std::thread([this]() { Serve(); });
     }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Host/iOS/URLConnection.h"
+#include "Modules/TLS/TLSInterface.h"
+#include "Modules/TLS/Tests/TLSTestIdentities.h"
 #include "Modules/VeltoWebRequest/Public/CertificateHandler.h"
 #include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
 #include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
@@ -29,7 +31,6 @@
 using loopback::Answer;
 using loopback::LoopbackServer;
 using loopback::ReceivedRequest;
-using loopback::SharedCertificate;
 
 namespace
 {
@@ -104,31 +105,50 @@ private:
     std::vector<size_t> pieces;
 };
 
-// Accepts the server's certificate when it is the loopback server's.
-class TestCertificateHandler : public CertificateHandler
+// A test CA, another CA, and the loopback server's certificate for
+// 127.0.0.1 that the test CA signs, made with mbed TLS for the run.
+struct TestAuthority
 {
-public:
-    static TestCertificateHandler* Create(bool trustTestCertificate)
+    TestAuthority()
     {
-        auto* handler = new (VELTO_MALLOC(kMemWebRequest, sizeof(TestCertificateHandler))) TestCertificateHandler();
-        handler->m_Trust = trustTestCertificate;
-        return handler;
+        maker.MakeKey(authorityKey);
+        maker.MakeKey(otherKey);
+        maker.MakeKey(serverKey);
+        authority = maker.MakeCertificate(authorityKey, "Velto Test CA", authorityKey, "Velto Test CA", true);
+        other = maker.MakeCertificate(otherKey, "Other Test CA", otherKey, "Other Test CA", true);
+        server = maker.MakeCertificate(serverKey, "127.0.0.1", authorityKey, "Velto Test CA", false);
+        serverKeyDer = tls_test::IdentityMaker::KeyDer(serverKey);
     }
-    bool ValidateCertificate(void* list) override { return m_Trust && *static_cast<std::vector<uint8_t>*>(list) == SharedCertificate().der; }
-
-private:
-    bool m_Trust = false;
+    tls_test::IdentityMaker maker;
+    tls_test::IdentityMaker::Key authorityKey, otherKey, serverKey;
+    tls_test::Bytes authority, other, server, serverKeyDer;
 };
 
-// The TLS layer's certificate list, as far as these tests need one.
-void* ParseCertificate(const uint8_t* bytes, size_t length)
+// Accepts the server's certificate when it verifies, for 127.0.0.1, against
+// the one CA it trusts.
+class TrustedAuthorityHandler : public CertificateHandler
 {
-    return new std::vector<uint8_t>(bytes, bytes + length);
-}
-void FreeCertificate(void* list)
-{
-    delete static_cast<std::vector<uint8_t>*>(list);
-}
+public:
+    static TrustedAuthorityHandler* Create(const tls_test::Bytes& authority)
+    {
+        auto* handler = new (VELTO_MALLOC(kMemWebRequest, sizeof(TrustedAuthorityHandler))) TrustedAuthorityHandler();
+        TlsErrorState state = tls::CreateErrorState();
+        handler->m_Trust = tls::ParseX509ListDer(authority.data(), authority.size(), &state);
+        return handler;
+    }
+    bool ValidateCertificate(void* list) override
+    {
+        TlsErrorState state = tls::CreateErrorState();
+        const TlsX509ListRef chain = tls::GetX509ListRef(static_cast<TlsX509List*>(list), &state);
+        const TlsX509ListRef trust = tls::GetX509ListRef(m_Trust, &state);
+        const uint32_t result = tls::VerifyWithExplicitCA(chain, trust, "127.0.0.1", 9, nullptr, nullptr, &state);
+        return result == kTlsVerifyOk && state.code == kTlsErrorNone;
+    }
+
+private:
+    ~TrustedAuthorityHandler() override { tls::FreeX509List(m_Trust); }
+    TlsX509List* m_Trust = nullptr;
+};
 
 int ClosedPort()
 {
@@ -296,35 +316,41 @@ TEST_F(WebRequestTransportTests, AServerThatNeverAnswersTimesOutOrIsAborted)
     transport.ReleaseConnection();
 }
 
-TEST_F(WebRequestTransportTests, HttpsToTheLoopbackServerNeedsItsCertificateTrustedByTheHandler)
+TEST_F(WebRequestTransportTests, HttpsToTheLoopbackServerNeedsItsTestCATrustedByTheCertificateHandler)
 {
-    Seam<ServerCertificateParsing>::ScopedOverride tls{ServerCertificateParsing{&ParseCertificate, &FreeCertificate}};
-    LoopbackServer server([](const ReceivedRequest&) { return Answer("200 OK", "Content-Length: 2\r\n", "ok"); }, true);
+    // The shell's own parsing: the TLS layer's certificate lists.
+    Seam<ServerCertificateParsing>::ScopedOverride tls{GetShellServerCertificateParsing()};
+    const TestAuthority authority;
+    const loopback::TestCertificate identity(authority.server, authority.serverKeyDer);
+    LoopbackServer server([](const ReceivedRequest&) { return Answer("200 OK", "Content-Length: 2\r\n", "ok"); }, &identity);
     struct Case
     {
         const char* name;
-        bool handler;
-        bool trust;
+        const tls_test::Bytes* trusted;
         int64_t result;
     };
     const Case cases[] = {
-        {"trusted through the certificate handler", true, true, 0},
-        {"refused by the certificate handler", true, false, kWebErrorSSLCertificateError},
-        {"no certificate handler: the system's roots refuse it", false, false, kWebErrorSSLCertificateError},
+        {"the handler trusts the test CA", &authority.authority, 0},
+        {"the handler trusts another CA", &authority.other, kWebErrorSSLCertificateError},
+        {"no certificate handler: the system's roots refuse it", nullptr, kWebErrorSSLCertificateError},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        TestCertificateHandler* certificates = test.handler ? TestCertificateHandler::Create(test.trust) : nullptr;
+        TrustedAuthorityHandler* certificates = test.trusted != nullptr ? TrustedAuthorityHandler::Create(*test.trusted) : nullptr;
+        DownloadHandlerBuffer* body = DownloadHandlerBuffer::Create();
         Completion completion;
         TransportiPhone transport;
         TransportRequestData data = Data(server.Url("/secure"));
         data.certificateHandler = certificates;
+        data.downloadHandler = body;
         data.request = &completion;
         ASSERT_EQ(transport.Send(data), 0);
         ASSERT_TRUE(completion.Wait());
         EXPECT_EQ(completion.Results(), std::vector<int64_t>({test.result}));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(body->GetData()), body->GetDataLength()), test.result == 0 ? "ok" : "");
         transport.ReleaseConnection();
+        body->Release();
         if (certificates != nullptr)
             certificates->Release();
     }

@@ -38,7 +38,7 @@ struct ServerCertificateParsing
     void* (*parseX509ListDer)(const uint8_t* bytes, size_t length) = nullptr;
     void (*freeX509List)(void* list) = nullptr;
 };
-VELTO_SEAM_SHARED(ServerCertificateParsing, GetServerCertificateParsing, "the TLS layer (Modules/TLS)")
+VELTO_SEAM_SHARED(ServerCertificateParsing, GetServerCertificateParsing, "")
 
 // The request error of a connection error code (the URL loading numbering).
 int64_t MapConnectionErrorCode(int64_t code);
