@@ -221,3 +221,13 @@ void UploadHandler_Release(ScriptingObjectPtr self)
 {
     GetPointerHolderSelf<UploadHandler>(self).Release();
 }
+
+ScriptingObjectRef WebRequestWWW_InternalCreateAudioClipUsingDH(ScriptingObjectPtr handler, ScriptingStringPtr url, bool streamWhileDownloading,
+                                                                bool compressed, int32_t audioType)
+{
+    auto* native = reinterpret_cast<DownloadHandler*>(ReadPointerHolderField(handler));
+    const WebRequestAudioClipCreation& audio = GetWebRequestAudioClipCreation();
+    if (native == nullptr || audio.createClip == nullptr)
+        return nullptr;
+    return audio.createClip(native, Text(url).c_str(), streamWhileDownloading, compressed, audioType);
+}

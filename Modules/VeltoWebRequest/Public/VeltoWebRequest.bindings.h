@@ -4,6 +4,9 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
+
+class DownloadHandler;
 
 // The internal calls of the managed web-request classes of
 // "VeltoEngine.VeltoWebRequestModule.dll" (namespace VeltoEngine.Networking).
@@ -62,3 +65,18 @@ ScriptingArrayRef DownloadHandler_InternalGetByteArray(ScriptingObjectPtr handle
 intptr_t DownloadHandlerBuffer_Create(ScriptingObjectPtr managedHandler);
 void CertificateHandler_Release(ScriptingObjectPtr self);
 void UploadHandler_Release(ScriptingObjectPtr self);
+
+// The audio clip of a download: the managed wrapper of a clip fed by the
+// handler's data (url, streaming and compressed flags, the managed audio
+// type's number), or null when no clip is made. The audio side of web
+// requests (Modules/VeltoWebRequestAudio) fills it at its start-up.
+struct WebRequestAudioClipCreation
+{
+    ScriptingObjectRef (*createClip)(DownloadHandler* handler, const char* url, bool streamWhileDownloading, bool compressed, int32_t audioType) = nullptr;
+};
+VELTO_SEAM(WebRequestAudioClipCreation, GetWebRequestAudioClipCreation, "")
+
+// Static; the clip of the managed handler's native handler, null when it
+// holds none (or is null) or without the audio side.
+ScriptingObjectRef WebRequestWWW_InternalCreateAudioClipUsingDH(ScriptingObjectPtr handler, ScriptingStringPtr url, bool streamWhileDownloading,
+                                                                bool compressed, int32_t audioType);

@@ -239,6 +239,7 @@ TEST_F(VeltoWebRequestTest, RedirectsChangeTheMethodAndTheBodyByTheirStatus)
         request->SetMethod(kWebRequestMethodPost);
         request->SetUploadHandler(upload.get());
         request->SetDownloadHandler(m_Handler);
+        EXPECT_EQ(request->GetResponseCode(), 0);
         EXPECT_EQ(request->Send(), 0);
         Answer(0, c.status, {{"Location", "http://127.0.0.1:8080/second"}}, "moved");
         Answer(1, 200, {}, "here");
@@ -265,11 +266,14 @@ TEST_F(VeltoWebRequestTest, RedirectLimitsAndAMissingLocationEndTheRequest)
 {
     m_Request->SetUrl("http://127.0.0.1:8080/first");
     ASSERT_EQ(m_Request->SetRedirectLimit(0), 0);
+    EXPECT_EQ(m_Request->GetResponseCode(), 0);
     EXPECT_EQ(m_Request->Send(), 0);
     Answer(0, 302, {{"Location", "http://127.0.0.1:8080/second"}});
     ASSERT_TRUE(WaitDone());
     EXPECT_EQ(m_Request->GetResult(), kWebErrorTooManyRedirects);
     EXPECT_EQ(m_Request->GetState(), kWebRequestStateNetworkError);
+    // The redirect was the last response.
+    EXPECT_EQ(m_Request->GetResponseCode(), 302);
 
     VeltoWebRequest* nowhere = VeltoWebRequest::Create();
     nowhere->SetUrl("http://127.0.0.1:8080/first");
@@ -356,5 +360,33 @@ TEST_F(VeltoWebRequestTest, TheManagerKnowsLiveRequestsAndAbortsTheOnesInFlightA
     ASSERT_FALSE(log.Messages().empty());
     EXPECT_EQ(log.Messages()[0], "Cannot create web request without initializing the system");
     unregistered->Release();
+}
+// The engine's clean-up order: the manager's shut-down aborts the request in
+// flight, then the job queues' shut-down lets its pipeline's job finish.
+TEST(VeltoWebRequestShutdownTest, EngineShutdownAbortsARequestInFlightAndWaitsForItsJob)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        s_Transmissions.clear();
+    }
+    Seam<WebConnectionFunctions>::ScopedOverride shell{WebConnectionFunctions{&RecordCreate, &RecordStart, &Ignore, &Ignore}};
+    CreateJobQueues(1);
+    GetVeltoWebRequestManager().Initialize();
+    VeltoWebRequest* flying = VeltoWebRequest::Create();
+    flying->SetUrl("http://127.0.0.1:8080/never-answered");
+    ASSERT_EQ(flying->Send(), 0);
+    ASSERT_TRUE(WaitFor([]() {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        return !s_Transmissions.empty();
+    }));
+    GetVeltoWebRequestManager().Shutdown();
+    ShutdownJobQueues();
+    // No waiting here: the job ran to its end before the queues stopped.
+    EXPECT_TRUE(flying->IsDone());
+    EXPECT_EQ(flying->GetResult(), kWebErrorAborted);
+    EXPECT_EQ(flying->GetState(), kWebRequestStateNetworkError);
+    EXPECT_EQ(flying->GetRefCount(), 1) << "the pipeline let go of the request";
+    flying->Release();
+    DestroyJobQueues();
 }
 } // namespace

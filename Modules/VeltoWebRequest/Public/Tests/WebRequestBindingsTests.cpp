@@ -277,4 +277,50 @@ TEST_F(WebRequestBindingsTest, RedirectTargetsComeFromTheClassLibraryOnceItHasTh
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("VeltoWebRequest redirect failed: ", 0), 0u) << messages[0];
 }
+
+// What the audio side was asked for.
+struct ClipRequest
+{
+    int calls = 0;
+    DownloadHandler* handler = nullptr;
+    std::string url;
+    bool stream = false;
+    bool compressed = false;
+    int32_t audioType = 0;
+};
+ClipRequest s_ClipRequest;
+ScriptingObjectRef RecordClipRequest(DownloadHandler* handler, const char* url, bool stream, bool compressed, int32_t audioType)
+{
+    s_ClipRequest = {s_ClipRequest.calls + 1, handler, url, stream, compressed, audioType};
+    return nullptr;
+}
+
+TEST_F(WebRequestBindingsTest, AnAudioClipNeedsANativeHandlerAndTheAudioSide)
+{
+    s_ClipRequest = {};
+    DownloadHandlerBuffer* buffer = DownloadHandlerBuffer::Create();
+    managed::Ref<NativeHolder> handler = Holder(buffer);
+    managed::Ref<NativeHolder> emptyHandler = Holder(nullptr);
+    ScriptingStringRef url = NewScriptingStringFromUTF8("http://127.0.0.1/a.wav");
+    {
+        // Without the audio side nothing makes a clip.
+        Seam<WebRequestAudioClipCreation>::ScopedOverride none{WebRequestAudioClipCreation{}};
+        EXPECT_EQ(WebRequestWWW_InternalCreateAudioClipUsingDH(handler.Get(), url.Get(), false, false, 20), nullptr);
+    }
+    Seam<WebRequestAudioClipCreation>::ScopedOverride audio{WebRequestAudioClipCreation{&RecordClipRequest}};
+    // A managed handler without its native handler, or none at all: null,
+    // and the audio side is not asked.
+    EXPECT_EQ(WebRequestWWW_InternalCreateAudioClipUsingDH(emptyHandler.Get(), url.Get(), false, false, 20), nullptr);
+    EXPECT_EQ(WebRequestWWW_InternalCreateAudioClipUsingDH(nullptr, url.Get(), false, false, 20), nullptr);
+    EXPECT_EQ(s_ClipRequest.calls, 0);
+    // Otherwise the audio side gets the native handler and the arguments.
+    WebRequestWWW_InternalCreateAudioClipUsingDH(handler.Get(), url.Get(), true, true, 13);
+    EXPECT_EQ(s_ClipRequest.calls, 1);
+    EXPECT_EQ(s_ClipRequest.handler, buffer);
+    EXPECT_EQ(s_ClipRequest.url, "http://127.0.0.1/a.wav");
+    EXPECT_TRUE(s_ClipRequest.stream);
+    EXPECT_TRUE(s_ClipRequest.compressed);
+    EXPECT_EQ(s_ClipRequest.audioType, 13);
+    DownloadHandler_Release(handler.Get());
+}
 } // namespace webbindingstest

@@ -7,6 +7,7 @@
 #include "Modules/VeltoWebRequest/Public/DownloadHandler.h"
 #include "Modules/VeltoWebRequest/Public/HeaderHelper.h"
 #include "Modules/VeltoWebRequestAudio/Public/DownloadHandlerAudioHelper.h"
+#include "Modules/VeltoWebRequestAudio/Public/WebRequestAudioModule.h"
 
 namespace
 {
@@ -61,6 +62,8 @@ TEST(DownloadHandlerAudioHelperTest, AClipNeedsANativeHandlerAndTheAudioModule)
     ASSERT_EQ(GetAudioInterface(), nullptr);
     DownloadHandlerBuffer* buffer = DownloadHandlerBuffer::Create();
     EXPECT_EQ(WebRequestWWW::InternalCreateAudioClipUsingDH(buffer, "http://127.0.0.1/a.wav", false, false, 20), nullptr);
+    // Nor a managed clip.
+    EXPECT_EQ(CreateWebRequestAudioClip(buffer, "http://127.0.0.1/a.wav", false, false, 20), nullptr);
     // No helper is left holding the handler.
     EXPECT_EQ(buffer->GetRefCount(), 1);
     buffer->Release();
