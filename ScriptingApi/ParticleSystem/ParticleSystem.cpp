@@ -1,5 +1,6 @@
 #include "ScriptingApi/ParticleSystem/ParticleSystem.h"
 
+#include "Host/ManagedRuntime/ClassLibrary/Obsolete.h"
 #include "Host/ManagedRuntime/Describe.h"
 #include "Host/ManagedRuntime/Image.h"
 #include "Host/ManagedRuntime/InternalCall.h"
@@ -23,6 +24,8 @@ InternalCallSlot<void(ShellPtr, MinMaxGradient*)> s_SetStartColor(
 InternalCallSlot<void(ShellPtr, MinMaxGradient*)> s_GetStartColor(
     "VeltoEngine.ParticleSystem/MainModule::GetStartColor(VeltoEngine.ParticleSystem,VeltoEngine.ParticleSystem/MinMaxGradient&)");
 InternalCallSlot<int32_t(ShellPtr)> s_GetMeshCount("VeltoEngine.ParticleSystemRenderer::Internal_GetMeshCount()");
+
+constexpr const char* kStartColorObsolete = "startColor property is deprecated. Use main.startColor instead.";
 
 Vector3 Scaled(Vector3 degrees, float factor)
 {
@@ -227,7 +230,10 @@ void Particle::Describe(managed::ClassBuilder<Particle>& d)
     d.Field("m_Flags", &Particle::m_Flags, kFieldPrivate);
     d.Method<&Particle::set_position>("set_position").Params({"value"});
     d.Method<&Particle::set_velocity>("set_velocity").Params({"value"});
-    d.Method<&Particle::set_lifetime>("set_lifetime").Params({"value"});
+    d.Method<&Particle::set_lifetime>("set_lifetime")
+        .Params({"value"})
+        .Attribute<ObsoleteAttribute>(
+            "Please use Particle.remainingLifetime instead. (VeltoUpgradable) -> VeltoEngine.ParticleSystem/Particle.remainingLifetime");
     d.Method<&Particle::set_remainingLifetime>("set_remainingLifetime").Params({"value"});
     d.Method<&Particle::set_startLifetime>("set_startLifetime").Params({"value"});
     d.Method<&Particle::set_startColor>("set_startColor").Params({"value"});
@@ -286,13 +292,22 @@ void ParticleSystem::Describe(managed::ClassBuilder<ParticleSystem>& d)
     d.Name("VeltoEngine", "ParticleSystem", kParticleSystemModuleAssembly).Flags(kTypeSealed);
     d.Method<&ParticleSystem::Emit>("Emit").Params({"count"});
     d.Method<&ParticleSystem::EmitWithParams>("Emit").Params({"emitParams", "count"});
-    d.Method<&ParticleSystem::EmitParticle>("Emit").Params({"particle"});
-    d.Method<&ParticleSystem::EmitAt>("Emit").Params({"position", "velocity", "size", "lifetime", "color"});
+    d.Method<&ParticleSystem::EmitParticle>("Emit")
+        .Params({"particle"})
+        .Attribute<ObsoleteAttribute>("Emit with a single particle structure is deprecated. Pass a ParticleSystem.EmitParams parameter "
+                                      "instead, which allows you to override some/all of the emission properties");
+    d.Method<&ParticleSystem::EmitAt>("Emit")
+        .Params({"position", "velocity", "size", "lifetime", "color"})
+        .Attribute<ObsoleteAttribute>("Emit with specific parameters is deprecated. Pass a ParticleSystem.EmitParams parameter instead, "
+                                      "which allows you to override some/all of the emission properties");
     d.Property<&ParticleSystem::get_main>("main");
     d.Property<&ParticleSystem::get_emission>("emission");
-    d.Method<&ParticleSystem::set_emissionRate>("set_emissionRate").Params({"value"});
-    d.Method<&ParticleSystem::get_startColor>("get_startColor");
-    d.Method<&ParticleSystem::set_startColor>("set_startColor").Params({"value"});
+    d.Method<&ParticleSystem::set_emissionRate>("set_emissionRate")
+        .Params({"value"})
+        .Attribute<ObsoleteAttribute>("emissionRate property is deprecated. Use emission.rateOverTime, emission.rateOverDistance, "
+                                      "emission.rateOverTimeMultiplier or emission.rateOverDistanceMultiplier instead.");
+    d.Method<&ParticleSystem::get_startColor>("get_startColor").Attribute<ObsoleteAttribute>(kStartColorObsolete);
+    d.Method<&ParticleSystem::set_startColor>("set_startColor").Params({"value"}).Attribute<ObsoleteAttribute>(kStartColorObsolete);
     d.Method<&ParticleSystem::Internal_EmitOld>("Internal_EmitOld", kMethodPrivate | kMethodStatic).Params({"self", "particle"});
     d.Method<&ParticleSystem::Emit_Internal>("Emit_Internal", kMethodPrivate | kMethodStatic).Params({"self", "count"});
     d.Method<&ParticleSystem::Emit_Injected>("Emit_Injected", kMethodPrivate | kMethodStatic).Params({"self", "emitParams", "count"});

@@ -4,6 +4,7 @@
 
 #include "Host/ManagedRuntime/ClassLibrary/AppDomain.h"
 #include "Host/ManagedRuntime/ClassLibrary/AttributeUsage.h"
+#include "Host/ManagedRuntime/ClassLibrary/Obsolete.h"
 #include "Host/ManagedRuntime/ClassLibrary/BinaryStreams.h"
 #include "Host/ManagedRuntime/ClassLibrary/ClassLibraryExceptions.h"
 #include "Host/ManagedRuntime/ClassLibrary/Comparers.h"
@@ -140,5 +141,6 @@ void RegisterClassLibraryClasses(Image& corlib)
     corlib.Register<DateTimeKind>();
     corlib.Register<DateTime>();
     corlib.Register<AttributeUsageAttribute>();
+    corlib.Register<ObsoleteAttribute>();
 }
 } // namespace managed

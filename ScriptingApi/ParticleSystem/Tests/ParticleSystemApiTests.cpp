@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 
+#include "Host/ManagedRuntime/ClassLibrary/Obsolete.h"
 #include "Host/ManagedRuntime/InternalCall.h"
 #include "Host/ManagedRuntime/LayoutAudit.h"
 #include "Host/ManagedRuntime/New.h"
@@ -155,6 +157,54 @@ TEST_F(ParticleSystemApiTest, TheRotationSettersTakeDegreesAndFlagThreeDimension
     EXPECT_EQ(particle.m_Flags, Particle::kRotation3D);
     particle.set_startSize(4.0f);
     EXPECT_EQ(particle.m_Flags, Particle::kRotation3D);
+}
+
+// The legacy members carry their obsolete marks with the replacement named;
+// the current forms carry none.
+TEST_F(ParticleSystemApiTest, TheLegacyMembersAreMarkedObsoleteWithTheirReplacements)
+{
+    const std::string emitTail = " is deprecated. Pass a ParticleSystem.EmitParams parameter instead, which allows you to override some/all "
+                                 "of the emission properties";
+    const std::string startColor = "startColor property is deprecated. Use main.startColor instead.";
+    // Name and parameter count -> the mark's text ("" for none).
+    const std::map<std::pair<std::string, int>, std::string> expected = {
+        {{"Emit", 1}, ""},
+        {{"Emit", 2}, ""},
+        {{"Emit", 1 + 100}, "Emit with a single particle structure" + emitTail},
+        {{"Emit", 5}, "Emit with specific parameters" + emitTail},
+        {{"set_emissionRate", 1},
+         "emissionRate property is deprecated. Use emission.rateOverTime, emission.rateOverDistance, emission.rateOverTimeMultiplier or "
+         "emission.rateOverDistanceMultiplier instead."},
+        {{"get_startColor", 0}, startColor},
+        {{"set_startColor", 1}, startColor},
+    };
+    const managed::Class* obsolete = managed::ObsoleteAttribute::StaticClass();
+    ASSERT_STREQ(obsolete->GetName(), "ObsoleteAttribute");
+    std::map<std::pair<std::string, int>, std::string> marked;
+    for (const managed::Method* method : ParticleSystem::StaticClass()->GetMethods())
+    {
+        if ((method->GetFlags() & managed::kMethodStatic) != 0)
+            continue;
+        int count = method->GetParameterCount();
+        // The particle form of Emit, told apart from the count form.
+        if (std::string(method->GetName()) == "Emit" && count == 1 && std::string(method->GetParameterName(0)) == "particle")
+            count += 100;
+        const managed::CustomAttribute* mark = method->FindAttribute(obsolete);
+        marked[{method->GetName(), count}] = mark != nullptr && mark->text != nullptr ? mark->text : "";
+    }
+    for (const auto& [member, text] : expected)
+    {
+        ASSERT_EQ(marked.count(member), 1u) << member.first << " " << member.second;
+        EXPECT_EQ(marked[member], text) << member.first << " " << member.second;
+    }
+    const managed::Method* setLifetime = Particle::StaticClass()->FindMethod("set_lifetime", 1);
+    ASSERT_NE(setLifetime, nullptr);
+    ASSERT_NE(setLifetime->FindAttribute(obsolete), nullptr);
+    EXPECT_STREQ(setLifetime->FindAttribute(obsolete)->text,
+                 "Please use Particle.remainingLifetime instead. (VeltoUpgradable) -> VeltoEngine.ParticleSystem/Particle.remainingLifetime");
+    const managed::Method* setRemaining = Particle::StaticClass()->FindMethod("set_remainingLifetime", 1);
+    ASSERT_NE(setRemaining, nullptr);
+    EXPECT_EQ(setRemaining->FindAttribute(obsolete), nullptr);
 }
 
 TEST_F(ParticleSystemApiTest, TheValueTypesHaveTheEnginesLayouts)
