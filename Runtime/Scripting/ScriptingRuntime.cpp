@@ -349,7 +349,12 @@ void GetScriptingClassNestedTypes(ScriptingClass klass, dynamic_array<ScriptingC
 
 ScriptingField GetScriptingFieldByName(ScriptingClass klass, const char* name)
 {
-    return klass->FindField(name);
+    // A derived class holds its bases' fields too (an operation subclass's
+    // native handle lives in the core operation).
+    for (ScriptingClass current = klass; current != nullptr; current = current->GetParent())
+        if (ScriptingField field = current->FindField(name))
+            return field;
+    return nullptr;
 }
 
 const char* GetScriptingFieldName(ScriptingField field)

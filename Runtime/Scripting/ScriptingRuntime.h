@@ -122,6 +122,7 @@ bool ScriptingClassHasAttribute(ScriptingClass klass, ScriptingClass attributeCl
 void GetScriptingClassMethods(ScriptingClass klass, dynamic_array<ScriptingMethod>& out);
 void GetScriptingClassFields(ScriptingClass klass, dynamic_array<ScriptingField>& out);
 void GetScriptingClassNestedTypes(ScriptingClass klass, dynamic_array<ScriptingClass>& out);
+// Searched in the class, then in its bases.
 ScriptingField GetScriptingFieldByName(ScriptingClass klass, const char* name);
 const char* GetScriptingFieldName(ScriptingField field);
 uint32_t GetScriptingFieldFlags(ScriptingField field);
