@@ -23,13 +23,13 @@ class Texture3D;
 class Texture2DArray;
 class CubemapArray;
 class WebCamTexture;
+// The base of a class below, registered by its module.
 class BaseVideoTexture;
 class Animator;
 // The base of a class below, registered by its module.
 class Motion;
 class Animation;
 class ParticleSystemRenderer;
-class VeltoConnectSettings;
 class FlareLayer;
 class Halo;
 class GUITexture;
@@ -101,11 +101,9 @@ const EngineClassListEntry kEngineClassList[] = {
     VELTO_CLASS_NO_FACTORY(Texture2DArray, 187, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(CubemapArray, 188, "Core", Texture, ""),
     VELTO_CLASS_NO_FACTORY(WebCamTexture, 158, "Audio", BaseVideoTexture, ""),
-    VELTO_CLASS_NO_FACTORY(BaseVideoTexture, 237, "Audio", Texture, ""),
     VELTO_CLASS_NO_FACTORY(Animator, 95, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Animation, 111, "Animation", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(ParticleSystemRenderer, 199, "ParticleSystem", Renderer, ""),
-    VELTO_CLASS_EMPTY_GLOBAL_MANAGER(VeltoConnectSettings, 310, "VeltoConnect"),
     VELTO_CLASS_NO_FACTORY(FlareLayer, 124, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(Halo, 122, "Core", Behaviour, ""),
     VELTO_CLASS_NO_FACTORY(GUITexture, 131, "Core", GUIElement, ""),

@@ -85,12 +85,12 @@ TEST(ClassListTest, EveryEntryRegistersItsIDNameModuleNamespaceAndBase)
     const EngineClassListEntry* list = GetEngineClassList(count);
     // The engine's list (the classes not built) and the classes the composed
     // modules register.
-    ASSERT_EQ(count, 14u);
+    ASSERT_EQ(count, 12u);
     size_t composedClasses = 0;
     for (const ModuleRegistration& registration : GetComposedModuleRegistrations())
         composedClasses += registration.GetClasses().size();
-    ASSERT_EQ(composedClasses, 85u);
-    ASSERT_EQ(ComposedModuleClasses().size(), 85u);
+    ASSERT_EQ(composedClasses, 87u);
+    ASSERT_EQ(ComposedModuleClasses().size(), 87u);
     std::set<const Type*> seen;
     for (size_t i = 0; i < count; ++i)
     {
@@ -196,7 +196,7 @@ TEST(ClassListTest, FiguresOfThisBuild)
         withFactory += type->factory != nullptr ? 1 : 0;
         ++built;
     }
-    EXPECT_EQ(built, 85);
+    EXPECT_EQ(built, 87);
     EXPECT_EQ(withFactory, 75);
 
     size_t internalCallCount = 0;
@@ -212,13 +212,17 @@ TEST(ClassListTest, FiguresOfThisBuild)
     // The engine's 761 calls (729 bound) and the five texture copy and
     // convert calls.
     EXPECT_EQ(internalCallCount, 766u);
-    EXPECT_EQ(realInternalCalls, 734);
+    EXPECT_EQ(realInternalCalls, 758);
 }
 
-TEST(ClassListTest, UnbuiltManagerLoadsAsAnEmptyManagerInItsSlot)
+// The cloud service settings come from their module's registration and
+// take their slot.
+TEST(ClassListTest, ModuleManagerLoadsInItsSlotAndAnUnbuiltClassHasNoFactory)
 {
     EnsureEngineClassesForTests();
     const Type* connectSettings = FindTypeByPersistentTypeID(310);
+    ASSERT_NE(connectSettings, nullptr);
+    EXPECT_STREQ(connectSettings->GetName(), "VeltoConnectSettings");
     Object* manager = Object::CreateInstanceOfType(TypeOf<GlobalGameManager>(), connectSettings);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetType(), connectSettings);
