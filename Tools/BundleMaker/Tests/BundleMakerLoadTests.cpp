@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App/Shared/ContentNames.h"
+#include "Modules/CloudServices/VeltoConnectSettings.h"
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -477,6 +478,40 @@ TEST_F(BundleMakerTest, ManagerFieldValuesOfAJsonDescriptionReadBack)
     PlayerSettings* player = LoadAt<PlayerSettings>("globalgamemanagers", kPlayerSettingsSlot + 1);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetDefaultScreenOrientation(), 3);
+}
+
+// The cloud service settings are made with every service off and no
+// endpoint, so that a made player sends nothing; a description turns them on.
+TEST_F(BundleMakerTest, CloudServiceSettingsAreMadeWithoutEndpoints)
+{
+    Make(MakeCubeDataFolderDescription());
+    VeltoConnectSettings* made = LoadAt<VeltoConnectSettings>("globalgamemanagers", kVeltoConnectSettingsSlot + 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->GetEnabled());
+    EXPECT_TRUE(made->GetEventUrl().empty());
+    EXPECT_TRUE(made->GetEventOldUrl().empty());
+    EXPECT_TRUE(made->GetConfigUrl().empty());
+    EXPECT_TRUE(made->GetCrashReportingSettings().GetEventUrl().empty());
+    EXPECT_FALSE(made->GetCrashReportingSettings().GetEnabled());
+    EXPECT_EQ(made->GetCrashReportingSettings().GetLogBufferSize(), 10u);
+}
+
+TEST_F(BundleMakerTest, CloudServiceSettingsOfAJsonDescriptionReadBack)
+{
+    const char* const json = R"({"scenes": [{"path": "Assets/A.velto", "objects": [{}]}], "managers": {
+        "VeltoConnectSettings": {"m_Enabled": true, "m_EventUrl": "http://127.0.0.1:9",
+                                 "CrashReportingSettings": {"m_Enabled": true, "m_LogBufferSize": 20}}}})";
+    DataFolderDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescriptionJson(json, "cloud.json", description, error)) << error;
+    Make(description);
+    VeltoConnectSettings* made = LoadAt<VeltoConnectSettings>("globalgamemanagers", kVeltoConnectSettingsSlot + 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->GetEnabled());
+    EXPECT_EQ(made->GetEventUrl(), "http://127.0.0.1:9");
+    EXPECT_TRUE(made->GetCrashReportingSettings().GetEnabled());
+    EXPECT_EQ(made->GetCrashReportingSettings().GetLogBufferSize(), 20u);
+    EXPECT_FALSE(made->GetAnalyticsSettings().GetEnabled());
 }
 
 TEST_F(BundleMakerTest, BuildSettingsNameTheDescribedScenesInOrder)

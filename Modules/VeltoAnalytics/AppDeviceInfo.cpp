@@ -1,0 +1,266 @@
+#include "Modules/VeltoAnalytics/AppDeviceInfo.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "PlatformDependent/rUderaVazuda/Preferences/PlayerPrefs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/BuildSettings/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
+#include "Runtime/Misc/VRDevice.h"
+#include "Runtime/Utilities/Guid.h"
+
+namespace
+{
+constexpr int32_t kAnalyticsPlatformId = 8;
+
+// Bits 1 to 9 of "gfx_tex": formats that can be sampled (bits 0 and 4 are
+// always set).
+constexpr int kSampledFormatBits[][2] = {{1, 101}, {2, 113}, {3, 118}, {5, 124}, {6, 136}, {7, 52}, {8, 48}, {9, 49}};
+// Bits 1 to 7 of "gfx_rt": formats that can be rendered to (bit 0 always).
+constexpr int kRenderFormatBits[][2] = {{1, 144}, {2, 145}, {3, 48}, {4, 52}, {5, 75}, {6, 49}, {7, 46}};
+// Bit 8 of "gfx_rt": the device renders into cube maps.
+constexpr uint32_t kRenderToCubemapBit = 1u << 8;
+
+// The VR device while it reports itself active, else null.
+IVRDevice* GetActiveVRDevice()
+{
+    IVRDevice* device = GetVRDeviceInterface();
+    return device != nullptr && device->IsActive() ? device : nullptr;
+}
+} // namespace
+
+namespace AppDeviceInfo
+{
+core::string GetAppBuildVersion()
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr ? settings->GetVersion() : core::string();
+}
+
+bool GetBuildTags(std::vector<core::string>& tags)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    if (settings == nullptr)
+        return false;
+    tags = settings->GetBuildTags();
+    return true;
+}
+
+std::vector<core::string> GetEnabledVRDevices()
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr ? settings->GetEnabledVRDevices() : std::vector<core::string>();
+}
+
+uint8_t IsHolographicRemotingEnabled()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetIsWsaHolographicRemotingEnabled() ? 1 : 0;
+}
+
+core::string GetGfxName()
+{
+    return GetGraphicsCaps().rendererString;
+}
+
+core::string GetGfxVendor()
+{
+    return GetGraphicsCaps().vendorString;
+}
+
+core::string GetGfxVersion()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    core::string version = caps.versionString;
+    const core::string& driver = caps.driverVersionString;
+    if (driver.empty())
+        return version;
+    const size_t at = version.find(driver);
+    if (at != core::string::npos && at >= 2)
+        version.erase(at - 1, driver.size() + 1);
+    return version;
+}
+
+core::string GetGfxDriver()
+{
+    return GetGraphicsCaps().driverVersionString;
+}
+
+uint32_t GetGfxDeviceId()
+{
+    return static_cast<uint32_t>(GetGraphicsCaps().rendererID);
+}
+
+uint32_t GetGfxVendorId()
+{
+    return static_cast<uint32_t>(GetGraphicsCaps().vendorID);
+}
+
+uint32_t GetVramMB()
+{
+    const float megabytes = GetGraphicsCaps().videoMemoryMB;
+    return megabytes > 0.0f ? static_cast<uint32_t>(megabytes) : 0u;
+}
+
+uint32_t GetGfxShaderLevel()
+{
+    return static_cast<uint32_t>(GetGraphicsShaderLevel());
+}
+
+uint32_t GetGfxApi()
+{
+    return HasGfxDevice() ? static_cast<uint32_t>(GetGfxDevice().GetRenderer()) : 0u;
+}
+
+uint32_t GetGfxTextureSupport()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    uint32_t bits = 1u | (1u << 4);
+    for (const auto& [bit, format] : kSampledFormatBits)
+        if (caps.IsFormatSupported(static_cast<GraphicsFormat>(format), kUsageSample))
+            bits |= 1u << bit;
+    return bits;
+}
+
+uint32_t GetGfxRenderTargetSupport()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    uint32_t bits = 1u;
+    for (const auto& [bit, format] : kRenderFormatBits)
+        if (caps.IsFormatSupported(static_cast<GraphicsFormat>(format), kUsageRender))
+            bits |= 1u << bit;
+    if (caps.hasRenderToCubemap)
+        bits |= kRenderToCubemapBit;
+    return bits;
+}
+
+uint32_t GetMaxTextureSize()
+{
+    return static_cast<uint32_t>(GetGraphicsCaps().maxTextureSize);
+}
+
+uint32_t GetCopyTextureSupport()
+{
+    return GetGraphicsCaps().copyTextureSupport;
+}
+
+uint32_t GetMaxCubemapSize()
+{
+    return static_cast<uint32_t>(GetGraphicsCaps().maxCubeMapSize);
+}
+
+uint32_t GetRenderTargetCount()
+{
+    return static_cast<uint32_t>(GetGraphicsCaps().maxMRTs);
+}
+
+// The device interface has no queries for the name, the model, the aspect
+// ratio, the stereo and mirror modes, the render scale and the play areas:
+// those read as without a device.
+core::string GetVRDeviceName()
+{
+    return core::string();
+}
+
+core::string GetVRDeviceModel()
+{
+    return core::string();
+}
+
+float GetVRRefreshRate()
+{
+    IVRDevice* device = GetActiveVRDevice();
+    return device != nullptr ? device->GetDisplayRefreshRate() : 0.0f;
+}
+
+float GetVRFieldOfView()
+{
+    IVRDevice* device = GetVRDeviceInterface();
+    return device != nullptr ? device->GetFieldOfView() : 0.0f;
+}
+
+float GetVRAspectRatio()
+{
+    return -1.0f;
+}
+
+float GetVRUserIpd()
+{
+    IVRDevice* device = GetActiveVRDevice();
+    return device != nullptr ? device->GetEyeSeparation() : 0.0f;
+}
+
+int32_t GetStereoRenderingMode()
+{
+    return -1;
+}
+
+int32_t GetVRMirrorMode()
+{
+    return -1;
+}
+
+float GetVRRenderScale()
+{
+    return 0.0f;
+}
+
+void GetVRPlayAreaDimension(float (&dimension)[3])
+{
+    dimension[0] = dimension[1] = dimension[2] = 0.0f;
+}
+
+void GetVRTrackedAreaDimension(float (&dimension)[3])
+{
+    dimension[0] = dimension[1] = dimension[2] = 0.0f;
+}
+
+void GetVRPlayAreaGeometry(std::vector<float>& points)
+{
+    (void)points;
+}
+
+void GetVRTrackedAreaGeometry(std::vector<float>& points)
+{
+    (void)points;
+}
+} // namespace AppDeviceInfo
+
+int32_t GetAnalyticsPlatformId()
+{
+    return kAnalyticsPlatformId;
+}
+
+bool IsDevelopmentBuild()
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr && settings->GetIsDebugBuild();
+}
+
+core::string GetCloudProjectId()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->GetCloudProjectId() : core::string();
+}
+
+core::string GetProductGuidText()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    const GUID guid = settings != nullptr ? settings->GetProductGUID() : GUID();
+    return GUIDToString(reinterpret_cast<const uint8_t*>(guid.data));
+}
+
+void SetU64Pref(const char* key, uint64_t value)
+{
+    PlayerPrefs::SetString(key, std::to_string(value).c_str());
+}
+
+uint64_t GetU64Pref(const char* key, uint64_t defaultValue)
+{
+    const core::string text = PlayerPrefs::GetString(key, std::to_string(defaultValue).c_str());
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return 0;
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
