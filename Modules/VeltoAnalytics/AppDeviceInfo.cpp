@@ -13,6 +13,7 @@
 #include "Runtime/Misc/BuildSettings/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings/PlayerSettings.h"
 #include "Runtime/Misc/VRDevice.h"
+#include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/Guid.h"
 
 namespace
@@ -399,6 +400,13 @@ void GetVRTrackedAreaGeometry(std::vector<float>& points)
 core::string GetAppShortVersion()
 {
     return TextOf(GetAppDevicePlatformFacts().bundleShortVersion);
+}
+
+uint64_t NewAnalyticsSessionId()
+{
+    uint8_t uuid[16];
+    CreatePlatformUUIDBytes(uuid);
+    return ComputeCityHash64(uuid, sizeof(uuid)) & ~(uint64_t(1) << 63);
 }
 
 int32_t GetAnalyticsPlatformId()

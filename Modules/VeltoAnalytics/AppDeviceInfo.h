@@ -127,6 +127,10 @@ void GetVRTrackedAreaGeometry(std::vector<float>& points);
 
 // The bundle's short version, else its version.
 core::string GetAppShortVersion();
+// A new analytics session id: the 64-bit city hash of a new platform UUID's
+// 16 bytes with the top bit cleared, so that it stays positive as a signed
+// number.
+uint64_t NewAnalyticsSessionId();
 // The analytics platform id: always 8.
 int32_t GetAnalyticsPlatformId();
 // The build settings' "isDebugBuild"; false without build settings.

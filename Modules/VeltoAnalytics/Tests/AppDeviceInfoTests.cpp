@@ -158,3 +158,12 @@ TEST(AppDeviceInfoTest, PlatformFactsFillTheDeviceFacts)
     Seam<AppDevicePlatformFacts>::ScopedOverride unknownMode(facts);
     EXPECT_EQ(AppDeviceInfo::GetInstallMode(), "");
 }
+
+TEST(AppDeviceInfoTest, NewSessionIdsAreDistinctWithTheTopBitClear)
+{
+    const uint64_t first = NewAnalyticsSessionId();
+    const uint64_t second = NewAnalyticsSessionId();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first >> 63, 0u);
+    EXPECT_EQ(second >> 63, 0u);
+}
