@@ -4,6 +4,32 @@
 #include <vector>
 
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Seam.h"
+
+// What the platform layer tells about the device and the app bundle,
+// installed at the player's start. A null entry reads as unknown (empty, 0,
+// false).
+struct AppDevicePlatformFacts
+{
+    const char* (*bundleIdentifier)() = nullptr;
+    const char* (*bundleVersion)() = nullptr;
+    const char* (*bundleShortVersion)() = nullptr;
+    int32_t (*installMode)() = nullptr;
+    const char* (*installStore)() = nullptr;
+    bool (*arKitLoaded)() = nullptr;
+    const char* (*deviceModel)() = nullptr;
+    const char* (*deviceName)() = nullptr;
+    core::string (*operatingSystem)() = nullptr;
+    const char* (*processorArchitecture)() = nullptr;
+    int (*processorCount)() = nullptr;
+    int32_t (*physicalMemoryMB)() = nullptr;
+    int32_t (*systemLanguage)() = nullptr;
+    bool (*gyroscopeAvailable)() = nullptr;
+    bool (*multipleTouchEnabled)() = nullptr;
+    bool (*iPhoneModel)() = nullptr;
+    bool (*touchPressureSupported)() = nullptr;
+};
+VELTO_SEAM(AppDevicePlatformFacts, GetAppDevicePlatformFacts, "")
 
 // What analytics events and crash reports say about the app, the graphics
 // hardware and a VR device. Each getter reads the engine's managers, the
@@ -13,6 +39,39 @@
 // Threads: main thread.
 namespace AppDeviceInfo
 {
+// The bundle's identifier and "CFBundleVersion".
+core::string GetAppName();
+core::string GetAppVersion();
+// "store", "dev_release", "adhoc", "enterprise", "editor" for the install
+// modes 1 to 5, else empty.
+core::string GetInstallMode();
+core::string GetInstallStore();
+uint8_t IsARPluginLoaded();
+
+core::string GetDeviceModel();
+core::string GetDeviceName();
+core::string GetOSVersion();
+core::string GetCpuName();
+uint32_t GetCpuCount();
+// Always 0.
+uint32_t GetCpuFrequency();
+uint32_t GetRamMB();
+// The system language's code ("en"); empty when unknown.
+core::string GetLanguage();
+// The screen manager's dots per inch, truncated; 0 without a screen manager.
+uint32_t GetDpi();
+// "%u x %u" of the screen's and of the rendering width and height; "0 x 0"
+// without a screen manager.
+core::string GetScreenResolution();
+core::string GetAppResolution();
+// Always 0 (the key is then left out).
+float GetUIScale();
+// Bit sets of the sensors and the device (bit by bit in AppDeviceInfo.cpp).
+uint32_t GetSensorFlags();
+uint32_t GetDeviceFlags();
+// The device capability bits of "gfx_flags" (one table in AppDeviceInfo.cpp).
+uint32_t GetGfxFlags();
+
 // The build settings' "m_Version"; empty without build settings.
 core::string GetAppBuildVersion();
 // The build settings' "buildTags"; false (and the list untouched) without
@@ -66,6 +125,12 @@ void GetVRPlayAreaGeometry(std::vector<float>& points);
 void GetVRTrackedAreaGeometry(std::vector<float>& points);
 } // namespace AppDeviceInfo
 
+// The bundle's short version, else its version.
+core::string GetAppShortVersion();
+// A new analytics session id: the 64-bit city hash of a new platform UUID's
+// 16 bytes with the top bit cleared, so that it stays positive as a signed
+// number.
+uint64_t NewAnalyticsSessionId();
 // The analytics platform id: always 8.
 int32_t GetAnalyticsPlatformId();
 // The build settings' "isDebugBuild"; false without build settings.

@@ -2,11 +2,14 @@
 
 #include "Host/iOS/Bundle.h"
 #include "Host/iOS/Clock.h"
+#include "Host/iOS/MotionManager.h"
 #include "Host/iOS/SystemLog.h"
 #include "Host/iOS/ViewController.h"
 #include "Modules/GameCenter/Public/GameCenter.h"
 #include "Modules/IMGUI/GUI.bindings.h"
+#include "Modules/VeltoAnalytics/AppDeviceInfo.h"
 #include "PlatformDependent/rUderaVazuda/DeviceFacts.h"
+#include "PlatformDependent/rUderaVazuda/DeviceInformation.h"
 #include "PlatformDependent/rUderaVazuda/DirectGLESDevice.h"
 #include "PlatformDependent/rUderaVazuda/DisplayGlue.h"
 #include "PlatformDependent/rUderaVazuda/EntryLayerState.h"
@@ -117,6 +120,55 @@ bool PlatformReachabilityFlags(uint32_t* flags)
 {
     *flags = GetInternetReachability() == 2 ? 0x2u : 0u;
     return true;
+}
+
+const char* BundleIdentifierText()
+{
+    return GetBundleIdentifier().c_str();
+}
+
+const char* BundleVersionText()
+{
+    return GetBundleVersion().c_str();
+}
+
+const char* BundleShortVersionText()
+{
+    return GetBundleShortVersion().c_str();
+}
+
+core::string OperatingSystemText()
+{
+    return core::string(GetOperatingSystemString().c_str());
+}
+
+bool GyroscopeAvailable()
+{
+    return ios::MotionSensors::GyroAvailable();
+}
+
+// The device and bundle facts that analytics and crash reports carry.
+void InstallAppDevicePlatformFacts()
+{
+    AppDevicePlatformFacts facts;
+    facts.bundleIdentifier = &BundleIdentifierText;
+    facts.bundleVersion = &BundleVersionText;
+    facts.bundleShortVersion = &BundleShortVersionText;
+    facts.installMode = &GetInstallMode;
+    facts.installStore = &GetInstallStore;
+    facts.arKitLoaded = &IsARKitLoaded;
+    facts.deviceModel = &GetDeviceModelName;
+    facts.deviceName = &DeviceName;
+    facts.operatingSystem = &OperatingSystemText;
+    facts.processorArchitecture = &GetProcessorArchitectureName;
+    facts.processorCount = &GetProcessorCount;
+    facts.physicalMemoryMB = &GetPhysicalMemoryMB;
+    facts.systemLanguage = &GetSystemLanguage;
+    facts.gyroscopeAvailable = &GyroscopeAvailable;
+    facts.multipleTouchEnabled = &IsMultipleTouchEnabled;
+    facts.iPhoneModel = &IsIPhoneModel;
+    facts.touchPressureSupported = &IsTouchPressureSupported;
+    Seam<AppDevicePlatformFacts>::Install(facts);
 }
 } // namespace
 
@@ -269,6 +321,7 @@ void VeltoStartWithoutGraphics(const char* bundlePath)
     facts.processorCount = &GetProcessorCount;
     facts.physicalMemoryMB = &GetPhysicalMemoryMB;
     Seam<SystemInfoPlatformFacts>::Install(facts);
+    InstallAppDevicePlatformFacts();
     if (!PlayerInitEngineNoGraphics(dataFolder))
         FailStartupStage("engine intialization failed");
     InstallPlatformPlayerLoopSystems();

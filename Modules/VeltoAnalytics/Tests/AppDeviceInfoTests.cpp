@@ -102,3 +102,68 @@ TEST_F(AppDeviceInfoPrefsTest, U64PrefsKeepTheirDecimalText)
     PlayerPrefs::SetString("velto.count", "-3");
     EXPECT_EQ(GetU64Pref("velto.count", 7), 0u);
 }
+
+namespace
+{
+bool Yes()
+{
+    return true;
+}
+int32_t InstallModeThree()
+{
+    return 3;
+}
+int32_t InstallModeSix()
+{
+    return 6;
+}
+int32_t English()
+{
+    return 10;
+}
+const char* Model()
+{
+    return "iPhone10,3";
+}
+} // namespace
+
+TEST(AppDeviceInfoTest, WithoutPlatformFactsTheDeviceFactsAreUnknown)
+{
+    Seam<AppDevicePlatformFacts>::ScopedOverride none;
+    EXPECT_EQ(AppDeviceInfo::GetAppName(), "");
+    EXPECT_EQ(AppDeviceInfo::GetInstallMode(), "");
+    EXPECT_EQ(AppDeviceInfo::GetDeviceModel(), "");
+    EXPECT_EQ(AppDeviceInfo::GetCpuCount(), 0u);
+    EXPECT_EQ(AppDeviceInfo::GetLanguage(), "");
+    EXPECT_EQ(AppDeviceInfo::GetSensorFlags(), 0x86u) << "bits 1, 2 and 7 only";
+    EXPECT_EQ(AppDeviceInfo::GetDpi(), 0u);
+    EXPECT_EQ(AppDeviceInfo::GetScreenResolution(), "0 x 0");
+    EXPECT_EQ(AppDeviceInfo::GetDeviceFlags() & 0xC0000FFFu, 0xC0000840u) << "no build classification without build settings";
+}
+
+TEST(AppDeviceInfoTest, PlatformFactsFillTheDeviceFacts)
+{
+    AppDevicePlatformFacts facts;
+    facts.installMode = &InstallModeThree;
+    facts.systemLanguage = &English;
+    facts.deviceModel = &Model;
+    facts.gyroscopeAvailable = &Yes;
+    facts.touchPressureSupported = &Yes;
+    Seam<AppDevicePlatformFacts>::ScopedOverride installed(facts);
+    EXPECT_EQ(AppDeviceInfo::GetInstallMode(), "adhoc");
+    EXPECT_EQ(AppDeviceInfo::GetLanguage(), "en");
+    EXPECT_EQ(AppDeviceInfo::GetDeviceModel(), "iPhone10,3");
+    EXPECT_EQ(AppDeviceInfo::GetSensorFlags(), 0x86u | 0x1u | 0x40u);
+    facts.installMode = &InstallModeSix;
+    Seam<AppDevicePlatformFacts>::ScopedOverride unknownMode(facts);
+    EXPECT_EQ(AppDeviceInfo::GetInstallMode(), "");
+}
+
+TEST(AppDeviceInfoTest, NewSessionIdsAreDistinctWithTheTopBitClear)
+{
+    const uint64_t first = NewAnalyticsSessionId();
+    const uint64_t second = NewAnalyticsSessionId();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first >> 63, 0u);
+    EXPECT_EQ(second >> 63, 0u);
+}
