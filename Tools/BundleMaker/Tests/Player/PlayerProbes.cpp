@@ -19,6 +19,7 @@
 #include "App/Frames/ScreenshotSequence.h"
 #include "App/Media/Recording/CameraRecording.h"
 #include "App/Media/Recording/NativeTextureRecorder.h"
+#include "App/Media/Recording/RecordingExamples.h"
 #include "App/Media/Sharing/FilePicker.h"
 #include "App/Screens/CameraOptionsPanel.h"
 #include "App/Screens/ConfigurableOrbitCamera.h"
@@ -79,6 +80,7 @@ void RegisterProbeClasses(managed::Image& image)
     image.Register<HelpMovieProbe>();
     image.Register<FullScreenMovieProbe>();
     image.Register<TourProbe>();
+    image.Register<WebcamRecordingProbe>();
 }
 
 std::string ThreadName()
@@ -265,6 +267,50 @@ void JoystickProbe::Update()
 {
     if (VeltoEngine::Input::GetKeyDown(managed::String::Create("joystick button 14").Get()))
         Log(kJoystickButtonLine + std::to_string(VeltoEngine::Time::get_time()));
+}
+
+MANAGED_CLASS_DEFINE(WebcamRecordingProbe)
+
+void WebcamRecordingProbe::Describe(managed::ClassBuilder<WebcamRecordingProbe>& d)
+{
+    using namespace managed;
+    d.Name(kProbeNamespace, "WebcamRecordingProbe", kProbeAssembly).Flags(kTypeSealed);
+    d.Field("recordedFrames", &WebcamRecordingProbe::recordedFrames, kFieldPrivate);
+    d.Method<&WebcamRecordingProbe::Start>("Start", kMethodPrivate);
+    d.Method<&WebcamRecordingProbe::Update>("Update", kMethodPrivate);
+}
+
+void WebcamRecordingProbe::Start()
+{
+    managed::Ref<Recording::WebcamRecorder> recorder = GetComponent<Recording::WebcamRecorder>();
+    if (!recorder)
+        return Log("WebcamRecordingProbe: no WebcamRecorder");
+    recorder->preview = GetComponent<Recording::WebcamPreview>();
+    recorder->rawImage = GetComponent<VeltoEngine::UI::RawImage>();
+}
+
+void WebcamRecordingProbe::Update()
+{
+    managed::Ref<Recording::WebcamRecorder> recorder = GetComponent<Recording::WebcamRecorder>();
+    if (!recorder || !recorder->preview || !recorder->rawImage)
+        return;
+    if (recordedFrames < 0)
+    {
+        const managed::Ref<VeltoEngine::Texture> webcam = recorder->preview->webcamTexture;
+        if (!webcam || recorder->rawImage->get_texture().Get() != webcam.Get())
+            return;
+        recorder->StartRecording();
+        recordedFrames = 0;
+        Log(kWebcamRecordingStartedLine + std::to_string(VeltoEngine::Time::get_frameCount()));
+        return;
+    }
+    if (recordedFrames >= kWebcamRecordingFrames)
+        return;
+    if (++recordedFrames == kWebcamRecordingFrames)
+    {
+        recorder->StopRecording();
+        Log(kWebcamRecordingStoppedLine + std::to_string(recordedFrames) + " frames");
+    }
 }
 
 MANAGED_CLASS_DEFINE(RecorderProbe)

@@ -144,6 +144,29 @@ public:
     int32_t updates = 0;
 };
 
+// The webcam recording probe: the frames the recording lasts (two seconds
+// of the player's 30 a second) and the log lines at its start and stop
+// ("<frame>" and "after <frames> frames").
+inline constexpr int kWebcamRecordingFrames = 60;
+inline constexpr const char* kWebcamRecordingStartedLine = "WebcamRecordingProbe: started in frame ";
+inline constexpr const char* kWebcamRecordingStoppedLine = "WebcamRecordingProbe: stopped after ";
+
+// Beside the example WebcamPreview, WebcamRecorder, a raw image and an
+// aspect-ratio fitter: on "Start" hands the recorder the preview and the raw
+// image; each "Update" starts the recording once the preview shows its
+// camera, and stops it kWebcamRecordingFrames frames later.
+class WebcamRecordingProbe final : public VeltoEngine::MonoBehaviour
+{
+    MANAGED_CLASS(WebcamRecordingProbe, VeltoEngine::MonoBehaviour)
+
+public:
+    WebcamRecordingProbe() = default;
+    void Start();
+    void Update();
+
+    int32_t recordedFrames = -1;
+};
+
 // The GUI probe's controls, in GUI points: a box behind a label and a
 // button; each press the button answers logs kPressedLine once.
 inline constexpr float kGUIBox[4] = {10.0f, 10.0f, 220.0f, 140.0f};

@@ -31,6 +31,7 @@
 #include "Shell/Tests/PlayerProgramSupport.h"
 #include "Tools/BundleMaker/BundleMaker.h"
 #include "Tools/BundleMaker/Kinds/FigureKind.h"
+#include "Tools/BundleMaker/SceneComponents.h"
 #include "Tools/BundleMaker/Tests/BundleMakerTestSupport.h"
 #include "Tools/BundleMaker/Tests/Player/PlayerProbes.h"
 
@@ -754,6 +755,71 @@ TEST_F(ProbePlayerTest, AScriptedControllersPressReachesAScriptAsJoystickButton1
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string log = run.err + run.out;
     EXPECT_EQ(Count(log, PlayerProbes::kJoystickButtonLine), 2u) << log;
+}
+
+// The recorder library's webcam example in the player over the synthetic
+// back camera the host setting lists: the preview opens the camera through
+// the engine's webcam texture (its authorisation asked and granted on the
+// way), the recorder copies each new camera image through the preview's
+// material into the recording for two seconds, and the finished movie lies
+// in the persistent data folder holding the camera's generated pattern.
+TEST_F(ProbePlayerTest, TheWebcamRecorderRecordsTheSyntheticCamerasImagesIntoAMovie)
+{
+    DataFolderDescription description = MakeCubeDataFolderDescription();
+    GameObjectDescription canvas = MakeCanvasObjectDescription("Webcam Canvas", CanvasSettings{});
+    RectTransformDescription layout;
+    layout.sizeDelta = Vector2f(400.0f, 300.0f);
+    GameObjectDescription webcam = MakeUIObjectDescription("Webcam", layout);
+    AddRawImage(webcam, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    for (const char* script : {"VeltoEngine.UI.AspectRatioFitter", "Recording.WebcamPreview", "Recording.WebcamRecorder",
+                               "PlayerProbes.WebcamRecordingProbe"})
+    {
+        ComponentDescription component;
+        component.script = script;
+        webcam.components.push_back(component);
+    }
+    canvas.children.push_back(webcam);
+    description.scenes[0].roots.push_back(canvas);
+
+    const player_tests::ProgramRun run = RunPlayer(description, "--cameras back --frames 120");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = run.err + run.out;
+    EXPECT_EQ(log.find(Recording::Messages::kPreviewNoCamera), std::string::npos) << log;
+    EXPECT_EQ(log.find(Recording::Messages::kPreviewNoPermission), std::string::npos) << log;
+    EXPECT_EQ(log.find(Recording::Messages::kPreviewNoShader), std::string::npos) << log;
+    ASSERT_FALSE(LineAfter(log, PlayerProbes::kWebcamRecordingStartedLine).empty()) << log;
+    EXPECT_EQ(LineAfter(log, PlayerProbes::kWebcamRecordingStoppedLine),
+              std::to_string(PlayerProbes::kWebcamRecordingFrames) + " frames") << log;
+    const std::string path = LineAfter(log, Recording::Messages::kExampleRecordingSaved);
+    ASSERT_FALSE(path.empty()) << log;
+    EXPECT_EQ(Count(log, Recording::Messages::kExampleRecordingSaved), 1u);
+
+    const recordertest::MovieContents movie = recordertest::ReadMovie(path);
+    ASSERT_TRUE(movie.opened) << path;
+    // The player's portrait screen turns the back camera's 1280 x 720 by 90
+    // degrees: the recorder swaps width and height.
+    EXPECT_EQ(movie.width, 720);
+    EXPECT_EQ(movie.height, 1280);
+    // The preview asks no rate, which the capture takes as 24 a second.
+    EXPECT_NEAR(static_cast<double>(movie.frameSeconds.size()), 48.0, 2.0) << "one frame per camera image";
+    ASSERT_FALSE(movie.frameSeconds.empty());
+    // The frames are stamped by the recording clock, which runs in real time
+    // while this run's engine runs on the virtual clock: only their order is
+    // fixed.
+    for (size_t i = 1; i < movie.frameSeconds.size(); ++i)
+        EXPECT_GT(movie.frameSeconds[i], movie.frameSeconds[i - 1]) << i;
+    // The camera's pattern turned a quarter: its blue, rising left to right,
+    // rises top to bottom; its green, rising top to bottom, is half in the
+    // middle column; its red counts the camera's images in steps of 16.
+    for (size_t i = 0; i < movie.topColours.size(); ++i)
+    {
+        EXPECT_NEAR(movie.topColours[i].b, 63, 12) << i;
+        EXPECT_NEAR(movie.bottomColours[i].b, 191, 12) << i;
+        EXPECT_NEAR(movie.topColours[i].g, 127, 12) << i;
+        EXPECT_NEAR(movie.bottomColours[i].g, 127, 12) << i;
+        const int red = movie.topColours[i].r;
+        EXPECT_LE(std::min(red % 16, 16 - red % 16), 4) << "a camera image's red in frame " << i << ": " << red;
+    }
 }
 
 TEST_F(ProbePlayerTest, TheWebLinkButtonOpensItsPageOnceForATapInsideOnly)
