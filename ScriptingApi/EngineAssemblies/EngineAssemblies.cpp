@@ -12,6 +12,7 @@
 #include "ScriptingApi/TextRendering/TextRenderingModule.h"
 #include "ScriptingApi/UI/UI.h"
 #include "ScriptingApi/UIModule/UIModule.h"
+#include "ScriptingApi/VeltoWebRequest/VeltoWebRequestModule.h"
 
 namespace VeltoEngine
 {
@@ -38,6 +39,7 @@ std::span<const managed::AssemblyRegistration> GetEngineAssemblies()
         kParticleSystemModuleRegistration,
         kAnimationModuleRegistration,
         kAudioModuleRegistration,
+        kVeltoWebRequestModuleRegistration,
     };
     return assemblies;
 }

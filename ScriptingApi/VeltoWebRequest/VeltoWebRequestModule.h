@@ -175,6 +175,7 @@ public:
     void set_ownsUploadHandler(bool value) { m_OwnsUploadHandler = value; }
 
     static managed::Ref<managed::String> GetWebErrorString(VeltoWebRequestError error);
+    intptr_t GetNativePointer() const { return m_Ptr; }
     static managed::Ref<managed::String> GetHTTPStatusString(int64_t responseCode);
 
 private:
