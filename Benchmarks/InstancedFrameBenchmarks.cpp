@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/BinarySubProgramWriter.h"
 #include "Runtime/Shaders/InstancedProperties.h"
 #include "Runtime/GfxDevice/ShaderKeywords.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
