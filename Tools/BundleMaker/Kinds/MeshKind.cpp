@@ -45,7 +45,7 @@ std::string MeshGeneratorParameterNames(const std::string& generator)
         names += ", \"" + name + "\"";
     if (generator == "bodyPart")
         names += ", \"bone\"";
-    return names + ", \"readable\", \"compression\"";
+    return names + ", \"readable\", \"compression\", \"lightmapUVs\"";
 }
 
 int FindFigureBone(const char* name)
@@ -56,10 +56,10 @@ int FindFigureBone(const char* name)
     return BipedFigure::kNoParent;
 }
 
-// Reads the parameters other than "generator" into numbers, bone and
-// readable; false with the reason.
+// Reads the parameters other than "generator" into numbers, bone,
+// readable, compression and lightmapUVs; false with the reason.
 bool ReadMeshParameters(const rapidjson::Value& parameters, const std::string& generator, MeshGeneratorNumbers& numbers, std::string& bone,
-                        bool& readable, int& compression, std::string& error)
+                        bool& readable, int& compression, bool& lightmapUVs, std::string& error)
 {
     for (const auto& member : parameters.GetObject())
     {
@@ -68,6 +68,8 @@ bool ReadMeshParameters(const rapidjson::Value& parameters, const std::string& g
             continue;
         if (key == "readable" && member.value.IsBool())
             readable = member.value.GetBool();
+        else if (key == "lightmapUVs" && member.value.IsBool() && generator != "figure")
+            lightmapUVs = member.value.GetBool();
         else if (key == "compression" && member.value.IsInt() && member.value.GetInt() >= 0 && member.value.GetInt() <= 3)
             compression = member.value.GetInt();
         else if (key == "bone" && generator == "bodyPart" && member.value.IsString())
@@ -146,7 +148,8 @@ bool FillGeneratedMesh(const rapidjson::Value& parameters, const std::string& ge
     std::string bone;
     bool readable = true;
     int compression = 0;
-    if (!ReadMeshParameters(parameters, generator, numbers, bone, readable, compression, error))
+    bool lightmapUVs = false;
+    if (!ReadMeshParameters(parameters, generator, numbers, bone, readable, compression, lightmapUVs, error))
         return false;
     mesh.SetIsReadable(readable);
     mesh.SetMeshCompression(static_cast<uint8_t>(compression));
@@ -164,7 +167,13 @@ bool FillGeneratedMesh(const rapidjson::Value& parameters, const std::string& ge
     }
     else if (!GenerateMeshGeometry(generator, numbers, geometry, error))
         return false;
-    return FillMeshWithGeometry(geometry, mesh, error);
+    if (!FillMeshWithGeometry(geometry, mesh, error))
+        return false;
+    // The realtime lightmap's UV set (the second), a copy of the first: the
+    // generated charts already cover 0..1 without overlapping.
+    if (lightmapUVs)
+        mesh.SetUVs(1, &geometry.uvs.data()->x, static_cast<uint32_t>(geometry.uvs.size()), 2);
+    return true;
 }
 
 bool BuildMeshEntry(const AssetDescription& entry, std::vector<BuiltAsset>& made, std::string& error, bool builtinResource)

@@ -107,7 +107,10 @@ std::vector<ShaderDescription> MakeBuiltinShaderDescriptions()
                         {"INSTANCING_ON"},
                         {"DIRECTIONAL", "INSTANCING_ON"},
                         {"DIRECTIONAL", "SHADOWS_DEPTH", "INSTANCING_ON"},
-                        {"DIRECTIONAL", "SHADOWS_SCREEN", "INSTANCING_ON"}};
+                        {"DIRECTIONAL", "SHADOWS_SCREEN", "INSTANCING_ON"},
+                        // Renderers with a realtime lightmap.
+                        {"DYNAMICLIGHTMAP_ON"},
+                        {"DIRECTIONAL", "DYNAMICLIGHTMAP_ON"}};
     forward.srcBlendProperty = "_SrcBlend";
     forward.destBlendProperty = "_DstBlend";
     forward.zWriteProperty = "_ZWrite";

@@ -10,6 +10,9 @@
 // With INSTANCING_ON the object's two matrices come per instance from the
 // instancing block, at "velto_BaseInstanceID" plus the instance's index; the
 // device sizes the array for each draw.
+// With DYNAMICLIGHTMAP_ON the realtime lightmap ("velto_DynamicLightmap", RGBM
+// decoded by "velto_DynamicLightmap_HDR") adds its light, read at the second
+// UV set placed by "velto_DynamicLightmapST".
 
 #ifdef INSTANCING_ON
 #ifndef VELTO_RUNTIME_INSTANCING_ARRAY_SIZE
@@ -49,10 +52,18 @@ out highp vec4 vs_TEXCOORD1;
 #ifdef SHADOWS_SCREEN
 out highp vec4 vs_TEXCOORD1;
 #endif
+#ifdef DYNAMICLIGHTMAP_ON
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec2 in_TEXCOORD1;
+out highp vec2 vs_TEXCOORD2;
+#endif
 
 void main()
 {
     vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+#ifdef DYNAMICLIGHTMAP_ON
+    vs_TEXCOORD2 = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+#endif
     // The inverse transpose of the object-to-world matrix turns normals.
     vs_NORMAL0 = normalize((vec4(in_NORMAL0, 0.0) * velto_WorldToObject).xyz);
     highp vec4 world = velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
@@ -84,6 +95,11 @@ in highp vec4 vs_TEXCOORD1;
 uniform lowp sampler2D _ShadowMapTexture;
 in highp vec4 vs_TEXCOORD1;
 #endif
+#ifdef DYNAMICLIGHTMAP_ON
+uniform mediump sampler2D velto_DynamicLightmap;
+uniform mediump vec4 velto_DynamicLightmap_HDR;
+in highp vec2 vs_TEXCOORD2;
+#endif
 in highp vec2 vs_TEXCOORD0;
 in mediump vec3 vs_NORMAL0;
 layout(location = 0) out mediump vec4 SV_Target0;
@@ -92,6 +108,10 @@ void main()
 {
     mediump vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     mediump vec3 light = glstate_lightmodel_ambient.rgb;
+#ifdef DYNAMICLIGHTMAP_ON
+    mediump vec4 realtime = texture(velto_DynamicLightmap, vs_TEXCOORD2);
+    light += (velto_DynamicLightmap_HDR.x * pow(realtime.a, velto_DynamicLightmap_HDR.y)) * realtime.rgb;
+#endif
 #ifdef DIRECTIONAL
     mediump vec3 normal = normalize(vs_NORMAL0);
     mediump float attenuation = 1.0;

@@ -182,6 +182,9 @@ TEST_F(BundleMakerMeshTest, RefusedEntriesSayWhy)
         {kMeshAssetKind, "M", R"({"generator": "bodyPart", "bone": "Root"})", "the biped figure has no bone with a body part named \"Root\""},
         {kMeshAssetKind, "M", R"({"generator": "cube", "readable": 1})", "\"readable\" is unknown or of the wrong type"},
         {kMeshAssetKind, "M", R"({"generator": "cube", "compression": 4})", "\"compression\" is unknown or of the wrong type"},
+        {kMeshAssetKind, "M", R"({"generator": "plane", "lightmapUVs": 1})", "\"lightmapUVs\" is unknown or of the wrong type"},
+        // The figure's skinned mesh has its own UV layout.
+        {kMeshAssetKind, "M", R"({"generator": "figure", "lightmapUVs": true})", "\"lightmapUVs\" is unknown or of the wrong type"},
         {kMeshAssetKind, "M", R"({"generator": "lightSphere", "subdivisions": 5})", "\"subdivisions\" must be 0 to 4, not 5"},
     };
     for (const Case& c : cases)
