@@ -14,6 +14,7 @@
 #include "Host/ManagedRuntime/New.h"
 #include "Host/ManagedRuntime/Runtime.h"
 #include "Modules/VeltoWebRequest/Public/TransportiPhone.h"
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.bindings.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequestManager.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -270,6 +271,7 @@ TEST_F(VeltoWebRequestApiTest, EverySetterAfterASendIsRefusedAndChangesNothing)
 // The shell's HTTP connection, answered by the test: the transport it was
 // made for is kept so that the test can feed the response.
 std::atomic<void*> s_Transport{nullptr};
+std::string s_ConnectionUrl;
 int s_Connection;
 void* FakeCreate(void*, const char*, const WebConnectionHeader*, size_t, const char*)
 {
@@ -284,6 +286,7 @@ class AnsweredRequestTest : public VeltoWebRequestApiTest
 protected:
     static void* Capture(void* transport, const char* method, const WebConnectionHeader* headers, size_t count, const char* url)
     {
+        s_ConnectionUrl = url;
         s_Transport.store(transport);
         return FakeCreate(transport, method, headers, count, url);
     }
@@ -340,6 +343,33 @@ TEST_F(AnsweredRequestTest, TheErrorTextFollowsTheOutcome)
     EXPECT_TRUE(unresolved->get_isNetworkError());
     EXPECT_EQ(Utf8(unresolved->get_error().Get()), "Cannot resolve destination host");
     unresolved->Dispose();
+}
+
+TEST_F(AnsweredRequestTest, ARedirectIsFollowedThroughTheManagedResolution)
+{
+    // As the module's start-up installs it.
+    Seam<WebRequestRedirectResolution>::ScopedOverride resolution{WebRequestRedirectResolution{&ResolveWebRequestRedirect}};
+    Ref<Request> request = Started("http://127.0.0.1:9/a/first");
+    void* first = s_Transport.load();
+    ASSERT_NE(first, nullptr);
+    s_Transport.store(nullptr);
+    static_cast<TransportiPhone*>(first)->OnResponseStatus(302);
+    static_cast<TransportiPhone*>(first)->OnResponseHeader("Location", "final?x=1");
+    static_cast<TransportiPhone*>(first)->OnResponseHeadersDone(0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (s_Transport.load() == nullptr && std::chrono::steady_clock::now() < end)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(s_Transport.load(), nullptr);
+    EXPECT_EQ(s_ConnectionUrl, "http://127.0.0.1:9/a/final?x=1");
+    Answer(200, "text/plain", "done");
+    ASSERT_TRUE(WaitDone(request.Get()));
+    EXPECT_EQ(request->get_responseCode(), 200);
+    EXPECT_EQ(request->get_error(), nullptr);
+    EXPECT_EQ(Utf8(request->get_downloadHandler()->get_text().Get()), "done");
+    request->Dispose();
 }
 
 TEST_F(AnsweredRequestTest, TheBodyIsDecodedWithTheContentTypesCharset)
