@@ -163,3 +163,65 @@ TEST(HumanIK, ClampWeightPullsTheTargetTowardTheGaze)
     ExpectVector3Near(HumanClampLookAtTarget(*figure.human, *figure.global, near, 0.5f), near.x, near.y, near.z, 1e-4f);
     ExpectVector3Near(HumanClampLookAtTarget(*figure.human, *figure.global, wide, 0.0f), wide.x, wide.y, wide.z, 0);
 }
+
+namespace
+{
+// Root, hips, spine (7), chest (8), upper chest (9), neck (10), head (11).
+struct LookAtFigure
+{
+    CountingAllocator allocator;
+    Human* human = nullptr;
+    SkeletonPose* local = nullptr;
+    SkeletonPose* global = nullptr;
+    SkeletonPose* scratch = nullptr;
+
+    LookAtFigure()
+    {
+        human = NewBlobRecord<Human>(allocator);
+        Skeleton* skeleton = MakeNodeChain(allocator, {1, 2, 3, 4, 5, 6, 7});
+        const int32_t bones[7] = {-1, 0, 7, 8, 9, 10, 11};
+        SkeletonPose* defaults = CreateSkeletonPose(*skeleton, allocator);
+        for (int32_t i = 1; i < 7; ++i)
+        {
+            defaults->m_X[i].t = float3(0, i == 1 ? 1.0f : 0.15f, 0);
+            human->m_HumanBoneIndex[bones[i]] = i;
+        }
+        human->m_Skeleton.Set(skeleton);
+        human->m_SkeletonPose.Set(defaults);
+        local = CreateSkeletonPose(*skeleton, allocator);
+        global = CreateSkeletonPose(*skeleton, allocator);
+        scratch = CreateSkeletonPose(*skeleton, allocator);
+        CopySkeletonPose(*defaults, *local);
+        SkeletonPoseComputeGlobal(*skeleton, *local, *global);
+    }
+};
+} // namespace
+
+TEST(HumanIK, LookAtWeightsOfTheSpineAndNeck)
+{
+    const float3 target(1.0f, 1.8f, 1.0f);
+    {
+        LookAtFigure figure;
+        const float4 spine = figure.global->m_X[2].q;
+        const float4 r =
+            HumanLookAtRotation(figure.global->m_X[2].t, figure.global->m_X[6].t, figure.global->m_X[6].q, float3(0, 1, 0), target, 0.5f);
+        HumanPose pose;
+        pose.m_LookAtPosition = target;
+        pose.m_LookAtWeight = float4(0, 1, 0, 0);
+        HumanSolveIK(*figure.human, pose, *figure.local, *figure.global, *figure.scratch);
+        SkeletonPoseComputeGlobal(*figure.human->m_Skeleton, *figure.local, *figure.global);
+        ExpectSameRotation(figure.global->m_X[2].q, blobmath::Normalize(blobmath::QuatMul(r, spine)), 1e-5f); // the spine at half weight
+    }
+    {
+        LookAtFigure figure;
+        const float4 neck = figure.global->m_X[5].q;
+        const float4 r = HumanLookAtRotation(figure.global->m_X[5].t, HumanEyePoint(*figure.human, *figure.global), figure.global->m_X[6].q,
+                                             float3(0, 1, 0), target, 0.35f);
+        HumanPose pose;
+        pose.m_LookAtPosition = target;
+        pose.m_LookAtWeight = float4(0, 0, 0.7f, 0);
+        HumanSolveIK(*figure.human, pose, *figure.local, *figure.global, *figure.scratch);
+        SkeletonPoseComputeGlobal(*figure.human->m_Skeleton, *figure.local, *figure.global);
+        ExpectSameRotation(figure.global->m_X[5].q, blobmath::Normalize(blobmath::QuatMul(r, neck)), 1e-5f); // the neck at 0.35
+    }
+}

@@ -7,8 +7,12 @@
 
 #include "App/Shared/BipedFigure.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Data/AvatarEvaluation.h"
 #include "Runtime/Animation/Humanoid/AvatarConstantCheck.h"
+#include "Runtime/Animation/Humanoid/HumanRetarget.h"
 #include "Runtime/Animation/Humanoid/HumanTables.h"
+#include "Runtime/Animation/Humanoid/HumanTwist.h"
+#include "Runtime/Animation/Humanoid/SkeletonPoseOps.h"
 #include "Runtime/BaseClasses/BaseClassesRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Utilities/Crc32.h"
@@ -145,4 +149,92 @@ TEST_F(FigureAvatarTest, TheHumanMapsTheFigureBonesWithAxesFromTheirJointLimits)
         EXPECT_EQ(axes.m_PreQ.w, 1.0f) << "the rest rotations are the identity";
     }
     EXPECT_EQ(skeleton.m_Node[0].m_AxesId, -1) << "the root object";
+}
+
+namespace
+{
+float RetargetLength(const float4& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// The humanoid figure's human retargeted from the pose into the workspace
+// poses (with the twist distributed when asked).
+struct FigureRetarget
+{
+    memory::HeapAllocator allocator{kMemAnimation};
+    const Human* human = nullptr;
+    AvatarEvalWorkspace* workspace = nullptr;
+
+    explicit FigureRetarget(const AvatarConstant& constant)
+    {
+        human = constant.m_Human.Get();
+        workspace = CreateAvatarEvalWorkspace(constant, allocator);
+    }
+    ~FigureRetarget() { DestroyAvatarEvalWorkspace(workspace, allocator); }
+    void Run(const HumanPose& pose, bool twist)
+    {
+        HumanPose work;
+        HumanPoseToSkeletonPose(*human, pose, nullptr, xform(), work, *workspace->m_LocalPose, *workspace->m_GlobalPose);
+        if (twist)
+            HumanDistributeTwist(*human, *workspace->m_LocalPose, *workspace->m_ScratchPose);
+        SkeletonPoseComputeGlobal(*human->m_Skeleton, *workspace->m_LocalPose, *workspace->m_GlobalPose);
+    }
+};
+} // namespace
+
+TEST_F(FigureAvatarTest, ZeroMusclesRetargetToTheRestPose)
+{
+    const AvatarConstant& constant = Make(true);
+    ASSERT_TRUE(constant.IsHuman());
+    FigureRetarget retarget(constant);
+    ASSERT_NE(retarget.workspace->m_LocalPose, nullptr);
+    retarget.Run(HumanPose(), false);
+    const SkeletonPose& rest = *retarget.human->m_SkeletonPose;
+    const SkeletonPose& local = *retarget.workspace->m_LocalPose;
+    const int32_t hips = retarget.human->m_HumanBoneIndex[0];
+    for (uint32_t i = 1; i < local.m_Count; ++i)
+    {
+        if (static_cast<int32_t>(i) == hips)
+            continue;
+        SCOPED_TRACE(i);
+        const xform& a = local.m_X[i];
+        const xform& b = rest.m_X[i];
+        const float sign = a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w < 0.0f ? -1.0f : 1.0f;
+        EXPECT_NEAR(a.q.x, sign * b.q.x, 1e-4f);
+        EXPECT_NEAR(a.q.y, sign * b.q.y, 1e-4f);
+        EXPECT_NEAR(a.q.z, sign * b.q.z, 1e-4f);
+        EXPECT_NEAR(a.q.w, sign * b.q.w, 1e-4f);
+        EXPECT_NEAR(a.t.x, b.t.x, 1e-4f);
+        EXPECT_NEAR(a.t.y, b.t.y, 1e-4f);
+        EXPECT_NEAR(a.t.z, b.t.z, 1e-4f);
+    }
+}
+
+TEST_F(FigureAvatarTest, AnimatedMusclesRetargetToAFinitePoseKeepingEveryBoneLength)
+{
+    const AvatarConstant& constant = Make(true);
+    FigureRetarget retarget(constant);
+    ASSERT_NE(retarget.workspace->m_LocalPose, nullptr);
+    HumanPose pose;
+    for (uint32_t m = 0; m < kHumanMuscleCount; ++m)
+        pose.m_DoFArray[m] = 0.8f * std::sin(1.3f * static_cast<float>(m) + 0.4f);
+    pose.m_RootX.t = float3(0.2f, 1.0f, -0.3f);
+    retarget.Run(pose, true);
+    const SkeletonPose& rest = *retarget.human->m_SkeletonPose;
+    const SkeletonPose& local = *retarget.workspace->m_LocalPose;
+    const SkeletonPose& global = *retarget.workspace->m_GlobalPose;
+    const int32_t hips = retarget.human->m_HumanBoneIndex[0];
+    for (uint32_t i = 0; i < local.m_Count; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(std::isfinite(global.m_X[i].t.x) && std::isfinite(global.m_X[i].t.y) && std::isfinite(global.m_X[i].t.z));
+        EXPECT_TRUE(std::isfinite(local.m_X[i].q.x) && std::isfinite(local.m_X[i].q.w));
+        const int32_t parent = retarget.human->m_Skeleton->m_Node[i].m_ParentId;
+        if (parent <= 0 || static_cast<int32_t>(i) == hips)
+            continue;
+        const float4 bone(global.m_X[i].t.x - global.m_X[parent].t.x, global.m_X[i].t.y - global.m_X[parent].t.y,
+                          global.m_X[i].t.z - global.m_X[parent].t.z, 0.0f);
+        EXPECT_NEAR(RetargetLength(bone), RetargetLength(rest.m_X[i].t), 1e-4f);
+    }
 }
